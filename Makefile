@@ -1,0 +1,42 @@
+# The two commands a developer needs on a fresh Debian 12 machine:
+#   make test   install what is missing, build the dev preset, run every test
+#   make run    install what is missing, build the release preset, start the program
+.PHONY: all deps test build run bench format clean
+
+SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build/dev/build.ninja:
+	cmake --preset dev
+
+build: deps build/dev/build.ninja
+	cmake --build --preset dev
+
+test: build
+	ctest --preset dev
+
+build/release/build.ninja:
+	cmake --preset release
+
+release: deps build/release/build.ninja
+	cmake --build --preset release
+
+run: release
+	@if [ -x build/release/src/app/larkspire ]; then \
+		exec build/release/src/app/larkspire; \
+	else \
+		echo "Larkspire has no desktop program yet: the libraries and their tests are built (make test)."; \
+	fi
+
+bench: release
+	@scripts/run-benchmarks.sh build/release/bench
+
+format:
+	clang-format -i $(SOURCES)
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs every Debian package the build and the tests need. Idempotent: when
+# everything is present it only asks dpkg and returns; the package lists are
+# refreshed only when something is missing.
+set -eu
+
+PACKAGES="
+  g++ cmake ninja-build ccache pkg-config clang-format make
+  git git-lfs
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libfmt-dev nlohmann-json3-dev libre2-dev
+"
+
+missing=""
+for pkg in $PACKAGES; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  case "$status" in
+    "install ok installed") ;;
+    *) missing="$missing $pkg" ;;
+  esac
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "installing:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

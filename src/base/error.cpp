@@ -1,0 +1,31 @@
+#include "base/error.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace larkspire::base {
+
+std::string ErrnoText(int errnum) {
+  char buf[256];
+  // GNU strerror_r returns the message, not always in buf.
+  std::string text = strerror_r(errnum, buf, sizeof buf);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+std::string SystemFailure::what() const {
+  std::string out = op_;
+  if (!path_.empty()) out += " " + path_;
+  out += ": " + ErrnoText(errnum_);
+  return out;
+}
+
+bool Is(const Err& err, const Err& target) {
+  if (!target) return !err;
+  for (Err cur = err; cur; cur = cur->unwrap()) {
+    if (cur == target) return true;
+  }
+  return false;
+}
+
+}  // namespace larkspire::base

@@ -1,0 +1,30 @@
+#pragma once
+
+// File helpers: whole-file reads, writes that are never seen half-done, and
+// folders created with an exact mode.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace larkspire::base {
+
+// Writes data to path through a temporary file in the same folder (created
+// with mode, flushed to disk) renamed onto the target. The old file is never
+// removed first; the temporary file never outlives a failure.
+Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0600);
+
+// Creates path and every missing parent with exactly mode (the umask does not
+// apply). Existing folders are left as they are; an existing non-folder fails.
+Err MkdirAll(const std::string& path, mode_t mode);
+
+// The whole content of a regular file.
+Result<std::string> ReadFile(const std::string& path);
+
+// The folder part of a path ("." when it has none).
+std::string DirName(std::string_view path);
+
+}  // namespace larkspire::base

@@ -1,0 +1,134 @@
+#include "base/process.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/file.h"
+#include "base/strings.h"
+#include "testing/temp_repo.h"
+#include "testing/wait.h"
+
+namespace larkspire::base {
+namespace {
+
+using namespace std::chrono_literals;
+
+ProcessSpec shell(const std::string& script) {
+  ProcessSpec spec;
+  spec.Path = "/bin/sh";
+  spec.Args = {"sh", "-c", script};
+  spec.Env = Environ();
+  return spec;
+}
+
+pid_t readPid(const std::string& path) {
+  pid_t pid = 0;
+  testing::WaitUntil([&] {
+    std::ifstream in(path);
+    return static_cast<bool>(in >> pid);
+  });
+  return pid;
+}
+
+TEST(ProcessTest, CollectsOutputAndExitStatus) {
+  auto r = RunProcess(Context::Background(), shell("echo out; echo err >&2; exit 3"));
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.Exited);
+  EXPECT_EQ(r.ExitStatus, 3);
+  EXPECT_EQ(r.Stdout, "out\n");
+  EXPECT_EQ(r.Stderr, "err\n");
+  EXPECT_EQ(r.Error.what(), "exit status 3");
+
+  auto ok = RunProcess(Context::Background(), shell("exit 0"));
+  EXPECT_FALSE(ok.Error);
+  EXPECT_EQ(ok.ExitStatus, 0);
+}
+
+TEST(ProcessTest, UsesTheGivenEnvironmentAndFolder) {
+  testing::TempDir dir;
+  auto spec = shell("pwd; echo \"$ONLY\"; echo \"${HOME-unset}\"; cat");
+  spec.Env = {"ONLY=this", "PATH=/usr/bin:/bin"};
+  spec.Dir = dir.Path();
+  auto r = RunProcess(Context::Background(), spec);
+  EXPECT_EQ(r.Stdout, dir.Path() + "\nthis\nunset\n");  // stdin is /dev/null: cat ends at once
+}
+
+TEST(ProcessTest, AnExecutableThatCannotStartIsNotStarted) {
+  ProcessSpec spec;
+  spec.Path = "/nonexistent/tool";
+  spec.Args = {"tool"};
+  auto r = RunProcess(Context::Background(), spec);
+  EXPECT_FALSE(r.Started);
+  EXPECT_EQ(r.Error.what(), "fork/exec /nonexistent/tool: no such file or directory");
+}
+
+TEST(ProcessTest, LargeInputAndOutputFlowWithoutDeadlock) {
+  std::string input(3 << 20, 'x');
+  for (size_t i = 0; i < input.size(); i += 97) input[i] = '\n';
+  auto spec = shell("cat; cat /dev/null >&2");
+  spec.Stdin = input;
+  auto r = RunProcess(Context::Background(), spec);
+  ASSERT_FALSE(r.Error) << r.Error.what();
+  EXPECT_EQ(r.Stdout, input);
+}
+
+TEST(ProcessTest, AChildThatIgnoresItsInputDoesNotHurtUs) {
+  std::string input(4 << 20, 'y');
+  auto spec = shell("exit 0");
+  spec.Stdin = input;
+  auto r = RunProcess(Context::Background(), spec);
+  EXPECT_FALSE(r.Error) << r.Error.what();
+}
+
+TEST(ProcessTest, CancellationKillsTheWholeGroup) {
+  testing::TempDir dir;
+  std::string pidFile = dir.Join("grandchild");
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  std::thread canceller([&, cancel = cancel] {
+    readPid(pidFile);
+    cancel();
+  });
+  auto r = RunProcess(ctx, shell("sleep 60 & echo $! > " + pidFile + "; wait"));
+  canceller.join();
+  EXPECT_TRUE(r.Started);
+  EXPECT_EQ(r.Signal, SIGKILL);
+  EXPECT_EQ(r.Error.what(), "signal: killed");
+  EXPECT_TRUE(testing::WaitUntil([&] { return testing::ProcessGone(readPid(pidFile)); }));
+}
+
+TEST(ProcessTest, AnEndedContextStartsNothing) {
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  cancel();
+  auto r = RunProcess(ctx, shell("exit 0"));
+  EXPECT_FALSE(r.Started);
+  EXPECT_TRUE(Is(r.Error, Canceled));
+}
+
+TEST(ProcessTest, OutputHeldOpenByALeftoverProcessEndsAfterTheWaitDelay) {
+  auto spec = shell("sleep 3 & echo done");
+  spec.WaitDelay = 100ms;
+  auto r = RunProcess(Context::Background(), spec);
+  EXPECT_EQ(r.ExitStatus, 0);
+  EXPECT_EQ(r.Stdout, "done\n");
+  EXPECT_TRUE(Is(r.Error, WaitDelayExpired));
+}
+
+TEST(ProcessTest, StoppingTheOutputReaderClosesThePipe) {
+  auto spec = shell("while :; do echo line; done");
+  std::string seen;
+  spec.OnStdout = [&](std::string_view chunk) {
+    seen.append(chunk);
+    return false;
+  };
+  auto r = RunProcess(Context::Background(), spec);
+  EXPECT_FALSE(seen.empty());
+  EXPECT_TRUE(r.Stdout.empty());
+  EXPECT_EQ(r.Signal, SIGPIPE);  // the writer died on the broken pipe
+}
+
+}  // namespace
+}  // namespace larkspire::base

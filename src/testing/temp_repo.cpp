@@ -1,0 +1,97 @@
+#include "testing/temp_repo.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "base/context.h"
+#include "base/file.h"
+#include "base/process.h"
+#include "base/strings.h"
+#include "testing/isolation.h"
+
+namespace larkspire::testing {
+
+TempDir::TempDir() {
+  std::string base = IsolationRoot().empty() ? std::string("/tmp") : IsolationRoot();
+  std::string tmpl = base + "/dir-XXXXXX";
+  if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
+  // Resolve symbolic links so paths compare byte for byte with what git reports.
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(tmpl, ec);
+  path_ = ec ? tmpl : canonical.string();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+GitRun RunGit(const std::string& dir, const std::vector<std::string>& args,
+              std::string_view stdinData) {
+  base::ProcessSpec spec;
+  spec.Path = GitPath();
+  spec.Args.push_back("git");
+  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
+  spec.Env = base::Environ();
+  spec.Dir = dir;
+  if (!stdinData.empty()) spec.Stdin = stdinData;
+  auto r = base::RunProcess(base::Context::Background(), spec);
+  return GitRun{r.Exited ? r.ExitStatus : -1, std::move(r.Stdout), std::move(r.Stderr)};
+}
+
+TempRepo::TempRepo(bool bare) {
+  if (bare) {
+    Git({"init", "-q", "--bare", "-b", "main"});
+  } else {
+    Git({"init", "-q", "-b", "main"});
+  }
+}
+
+void TempRepo::Write(std::string_view rel, std::string_view content) const {
+  std::string path = Path(rel);
+  if (auto err = base::MkdirAll(base::DirName(path), 0755)) ADD_FAILURE() << err.what();
+  if (auto err = base::WriteFileAtomic(path, content, 0644)) ADD_FAILURE() << err.what();
+}
+
+std::string TempRepo::Read(std::string_view rel) const {
+  auto r = base::ReadFile(Path(rel));
+  if (!r) {
+    ADD_FAILURE() << r.error().what();
+    return {};
+  }
+  return *r;
+}
+
+std::string TempRepo::Git(std::initializer_list<std::string_view> args) const {
+  return Git(std::vector<std::string>(args.begin(), args.end()));
+}
+
+std::string TempRepo::Git(const std::vector<std::string>& args) const {
+  auto r = RunGit(Root(), args);
+  if (r.ExitStatus != 0) {
+    ADD_FAILURE() << "git " << base::Join(args, " ") << " failed (" << r.ExitStatus
+                  << "): " << r.Stderr;
+  }
+  return r.Stdout;
+}
+
+std::string TempRepo::Commit(std::string_view message) const {
+  Git({"add", "-A"});
+  Git({"commit", "-q", "--allow-empty", "-m", message});
+  return Head();
+}
+
+std::string TempRepo::CommitFile(std::string_view rel, std::string_view content,
+                                 std::string_view message) const {
+  Write(rel, content);
+  return Commit(message);
+}
+
+std::string TempRepo::Head() const {
+  return std::string(base::TrimSpace(Git({"rev-parse", "HEAD"})));
+}
+
+}  // namespace larkspire::testing

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larkspire::testing {
+
+// A folder under the isolated test root, removed with everything in it when
+// the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string Join(std::string_view rel) const { return path_ + "/" + std::string(rel); }
+
+ private:
+  std::string path_;
+};
+
+// What one git command printed.
+struct GitRun {
+  int ExitStatus = -1;
+  std::string Stdout;
+  std::string Stderr;
+};
+
+// Runs the real git in dir; no prefix, the isolated environment.
+GitRun RunGit(const std::string& dir, const std::vector<std::string>& args,
+              std::string_view stdinData = {});
+
+// A real Git repository in a temporary folder, with helpers to write files and
+// commit. The test process's identity and configuration are isolated by the
+// test main. Failed git commands are reported as test failures.
+class TempRepo {
+ public:
+  // git init on branch "main"; bare when asked.
+  explicit TempRepo(bool bare = false);
+
+  const std::string& Root() const { return dir_.Path(); }
+  std::string Path(std::string_view rel) const { return dir_.Join(rel); }
+
+  // Writes a file below the root, creating its folders.
+  void Write(std::string_view rel, std::string_view content) const;
+  std::string Read(std::string_view rel) const;
+
+  // Runs git in the root; a failure is a test failure. Returns stdout.
+  std::string Git(std::initializer_list<std::string_view> args) const;
+  std::string Git(const std::vector<std::string>& args) const;
+
+  // Stages everything and commits; returns the new HEAD hash.
+  std::string Commit(std::string_view message) const;
+
+  // Writes one file and commits it; returns the new HEAD hash.
+  std::string CommitFile(std::string_view rel, std::string_view content,
+                         std::string_view message) const;
+
+  std::string Head() const;
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace larkspire::testing
