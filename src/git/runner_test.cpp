@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/isolation.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
@@ -19,26 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
-
-// Sets a variable of our own environment for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* key, const char* value) : key_(key) {
-    if (const char* old = ::getenv(key)) old_ = old;
-    ::setenv(key, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(key_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(key_);
-    }
-  }
-
- private:
-  const char* key_;
-  std::optional<std::string> old_;
-};
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -121,9 +102,9 @@ TEST_F(RunnerTest, EnvironmentDropsRepositoryOverridesAndForcesItsEntries) {
 }
 
 TEST_F(RunnerTest, TheChildGetsThePrefixAndTheHardenedEnvironment) {
-  ScopedEnv gitDir("GIT_DIR", "/tmp/not-this-repo");
-  ScopedEnv index("GIT_INDEX_FILE", "/tmp/other-index");
-  ScopedEnv editor("GIT_EDITOR", "vim");
+  testing::ScopedEnv gitDir("GIT_DIR", "/tmp/not-this-repo");
+  testing::ScopedEnv index("GIT_INDEX_FILE", "/tmp/other-index");
+  testing::ScopedEnv editor("GIT_EDITOR", "vim");
   Runner r = fake("printf '%s\\n' \"$0\" \"$@\"; echo --; env");
   r.Env = {"LC_ALL=fr_FR"};
   auto result = r.Run(base::Context::Background(), {"log", "a b"});

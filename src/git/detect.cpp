@@ -1,0 +1,105 @@
+#include "git/detect.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "base/path.h"
+#include "base/process.h"
+#include "base/strings.h"
+
+namespace larkspire::git {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProbeLimit = 5s;
+const char* const kFixedCandidates[] = {"/opt/homebrew/bin/git", "/usr/local/bin/git",
+                                        "/usr/bin/git"};
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+// The first executable "git" in the folders of PATH. Relative folders are
+// passed over: running a git found through the current folder is unsafe.
+std::string lookPath() {
+  const char* env = ::getenv("PATH");
+  std::string_view dirs = env ? env : "";
+  while (!dirs.empty()) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate = base::JoinPath(dir, "git");
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+// The word after the first "version" that has a word after it.
+std::string versionWord(std::string_view output) {
+  auto words = base::Fields(output);
+  for (size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == "version") return words[i + 1];
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> detectCandidates(const std::vector<std::string>& preferred) {
+  std::vector<std::string> raw;
+  for (const auto& p : preferred) {
+    if (!base::TrimSpace(p).empty()) raw.push_back(p);
+  }
+  if (const char* env = ::getenv("LARKSPIRE_GIT"); env && *env) raw.emplace_back(env);
+  if (auto found = lookPath(); !found.empty()) raw.push_back(found);
+  raw.insert(raw.end(), std::begin(kFixedCandidates), std::end(kFixedCandidates));
+
+  std::vector<std::string> out;
+  for (const auto& r : raw) {
+    std::string cleaned = base::CleanPath(r);
+    if (std::find(out.begin(), out.end(), cleaned) == out.end()) out.push_back(cleaned);
+  }
+  return out;
+}
+
+base::Result<Executable> probe(const base::Context& ctx, const std::string& candidate) {
+  struct stat st;
+  if (::stat(candidate.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", candidate));
+
+  auto [limited, cancel] = base::WithTimeout(ctx, kProbeLimit);
+  base::ProcessSpec spec;
+  spec.Path = candidate;
+  spec.Args = {candidate, "--version"};
+  spec.Env = base::Environ();
+  auto r = base::RunProcess(limited, spec);
+  base::Err ctxErr = r.Error ? limited.Err() : nullptr;
+  cancel();
+  if (r.Error) return base::Fail(ctxErr ? ctxErr : r.Error);
+
+  std::string output(base::TrimSpace(r.Stdout));
+  if (base::ToLower(output + r.Stderr).find("xcode-select") != std::string::npos) {
+    return base::Fail(base::New("git is the Xcode command line tools stub"));
+  }
+  std::string version = versionWord(output);
+  if (version.empty()) {
+    return base::Fail(base::Errorf("unexpected git version output {}", base::Quote(output)));
+  }
+  return Executable{candidate, version};
+}
+
+base::Result<Executable> Detect(const base::Context& ctx, const std::vector<std::string>& preferred) {
+  auto candidates = detectCandidates(preferred);
+  for (const auto& candidate : candidates) {
+    if (auto found = probe(ctx, candidate)) return found;
+    // A cancelled search found nothing out about git: say so, not "not found".
+    if (auto ctxErr = ctx.Err()) return base::Fail(ctxErr);
+  }
+  return base::Fail(base::Errorf("git not found (tried {})", base::Join(candidates, ", ")));
+}
+
+}  // namespace larkspire::git

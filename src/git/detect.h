@@ -1,0 +1,31 @@
+#pragma once
+
+// Finds a git executable that really works.
+
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace larkspire::git {
+
+// A usable git: its path and the version word of "git --version".
+struct Executable {
+  std::string Path;
+  std::string Version;
+};
+
+// Tries the candidates in order and returns the first that answers with a
+// version: the non-blank preferred paths, $LARKSPIRE_GIT, the first "git" on
+// PATH, then the usual install locations. Fails with "git not found (tried
+// ...)", or with the context's error when the context ended.
+base::Result<Executable> Detect(const base::Context& ctx, const std::vector<std::string>& preferred);
+
+// Runs one candidate with --version under a 5-second limit.
+base::Result<Executable> probe(const base::Context& ctx, const std::string& candidate);
+
+// The candidates Detect tries, cleaned lexically and without repeats.
+std::vector<std::string> detectCandidates(const std::vector<std::string>& preferred);
+
+}  // namespace larkspire::git

@@ -1,0 +1,105 @@
+#include "git/detect.h"
+
+#include <gtest/gtest.h>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "testing/fake_exec.h"
+#include "testing/isolation.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::git {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DetectTest : public ::testing::Test {
+ protected:
+  std::string fakeGit(const std::string& folder, const std::string& body) {
+    std::string dir = dir_.Join(folder);
+    EXPECT_FALSE(base::MkdirAll(dir, 0755));
+    return testing::FakeExecutable(dir, "git", body);
+  }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(DetectTest, ProbeReadsTheVersionWordOrExplainsWhyNot) {
+  struct Case {
+    std::string body;
+    std::string version;  // empty: the probe fails with error
+    std::string error;
+  } cases[] = {
+      {"echo 'git version 2.44.0'", "2.44.0", ""},
+      {"echo 'git version 2.39.3 (Apple Git-145)'", "2.39.3", ""},
+      {"echo 'git version'", "", "unexpected git version output \"git version\""},
+      {"echo version", "", "unexpected git version output \"version\""},
+      {"printf 'no\\tversion\\n'", "", "unexpected git version output \"no\\tversion\""},
+      {"echo 'git version 2.0'; echo 'Run XCODE-SELECT --install' >&2", "",
+       "git is the Xcode command line tools stub"},
+      {"echo 'xcode-select: note: no developer tools were found'; exit 0", "",
+       "git is the Xcode command line tools stub"},
+      {"exit 3", "", "exit status 3"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string path = fakeGit("case" + std::to_string(n++), c.body);
+    auto r = probe(base::Context::Background(), path);
+    if (c.version.empty()) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().what(), c.error);
+    } else {
+      ASSERT_TRUE(r) << r.error().what();
+      EXPECT_EQ(r->Version, c.version);
+      EXPECT_EQ(r->Path, path);
+    }
+  }
+  auto missing = probe(base::Context::Background(), dir_.Join("none/git"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().what().find("no such file or directory"), std::string::npos);
+}
+
+TEST_F(DetectTest, ProbeEndsASlowCandidateWithTheCallersDeadline) {
+  std::string path = fakeGit("slow", "sleep 30");
+  auto [ctx, cancel] = base::WithTimeout(base::Context::Background(), 100ms);
+  auto r = probe(ctx, path);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(base::Is(r.error(), base::DeadlineExceeded));
+}
+
+TEST_F(DetectTest, CandidatesComeInOrderCleanedAndOnce) {
+  std::string onPath = fakeGit("bin", "echo 'git version 2.1'");
+  testing::ScopedEnv path("PATH", ("relative/dir::" + dir_.Join("bin")).c_str());
+  testing::ScopedEnv env("LARKSPIRE_GIT", (dir_.Path() + "//bin/./git").c_str());
+  auto list = detectCandidates({"  ", "/usr/local/bin/../bin/git", dir_.Join("pref/git")});
+  EXPECT_EQ(list, (std::vector<std::string>{"/usr/local/bin/git", dir_.Join("pref/git"), onPath,
+                                            "/opt/homebrew/bin/git", "/usr/bin/git"}));
+}
+
+TEST_F(DetectTest, DetectTakesTheFirstCandidateThatWorks) {
+  std::string broken = fakeGit("broken", "exit 1");
+  std::string good = fakeGit("good", "echo 'git version 2.45.1'");
+  testing::ScopedEnv env("LARKSPIRE_GIT", good.c_str());
+  auto r = Detect(base::Context::Background(), {"", broken});
+  ASSERT_TRUE(r) << r.error().what();
+  EXPECT_EQ(r->Path, good);
+  EXPECT_EQ(r->Version, "2.45.1");
+
+  testing::ScopedEnv noEnv("LARKSPIRE_GIT", nullptr);
+  auto real = Detect(base::Context::Background(), {});
+  ASSERT_TRUE(real) << real.error().what();
+  EXPECT_FALSE(real->Version.empty());
+}
+
+TEST_F(DetectTest, ACancelledDetectionSaysSoInsteadOfNotFound) {
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  auto r = Detect(ctx, {testing::GitPath()});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(base::Is(r.error(), base::Canceled));
+}
+
+}  // namespace
+}  // namespace larkspire::git

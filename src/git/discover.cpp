@@ -1,0 +1,116 @@
+#include "git/discover.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/strings.h"
+
+namespace larkspire::git {
+namespace {
+
+bool gitMarkerExists(const std::string& folder) {
+  struct stat st;
+  return ::lstat(base::JoinPath(folder, ".git").c_str(), &st) == 0;
+}
+
+// Trimmed and cleaned lexically; empty stays empty.
+std::string cleanGitPath(std::string_view output) {
+  auto trimmed = base::TrimSpace(output);
+  return trimmed.empty() ? std::string() : base::CleanPath(trimmed);
+}
+
+bool dubiousOwnership(const base::Err& err) {
+  auto ce = base::As<CommandError>(err);
+  return ce && ce->Stderr.find("dubious ownership") != std::string::npos;
+}
+
+// Runs one discovery command; a failure leaves the answer empty.
+struct Asker {
+  const Runner& runner;
+  const base::Context& ctx;
+
+  std::optional<std::string> operator()(std::vector<std::string> args) const {
+    auto out = runner.Output(ctx, args);
+    if (!out) return std::nullopt;
+    return std::move(*out);
+  }
+};
+
+}  // namespace
+
+base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
+                              const std::string& folder) {
+  Runner runner = base;
+  runner.Dir = folder;
+  runner.GitDir.clear();
+  runner.WorkTree.clear();
+  runner.Record = nullptr;
+
+  Repo repo;
+  auto gitDir = runner.Output(ctx, {"rev-parse", "--absolute-git-dir"});
+  if (gitDir) {
+    repo.GitDir = cleanGitPath(*gitDir);
+  } else if (dubiousOwnership(gitDir.error())) {
+    return base::Fail(std::make_shared<const UntrustedRepository>(folder, gitDir.error()));
+  }
+  // A cancelled discovery proves nothing about the folder.
+  if (auto err = ctx.Err()) return base::Fail(err);
+
+  Asker ask{runner, ctx};
+  if (auto top = ask({"rev-parse", "--show-toplevel"})) repo.Root = cleanGitPath(*top);
+  if (repo.Root.empty()) {
+    auto bare = ask({"rev-parse", "--is-bare-repository"});
+    repo.Bare = bare && base::TrimSpace(*bare) == "true";
+    if (repo.Bare && !repo.GitDir.empty()) repo.Root = repo.GitDir;
+  }
+  if (auto err = ctx.Err()) return base::Fail(err);
+  if (repo.Root.empty()) return base::Fail(NotARepository);
+
+  if (auto common = ask({"rev-parse", "--git-common-dir"})) {
+    std::string dir(base::TrimSpace(*common));
+    if (dir.empty() || dir.front() != '/') dir = base::JoinPath(folder, dir);
+    if (auto abs = base::AbsPath(dir)) repo.CommonDir = *abs;
+  }
+  if (repo.CommonDir.empty()) repo.CommonDir = repo.GitDir;
+  repo.Worktree = repo.CommonDir != repo.GitDir;
+
+  auto shallow = ask({"rev-parse", "--is-shallow-repository"});
+  repo.Shallow = shallow && base::TrimSpace(*shallow) == "true";
+  if (auto branch = ask({"symbolic-ref", "--short", "-q", "HEAD"})) {
+    repo.Branch = base::TrimSpace(*branch);
+  }
+  if (auto head = ask({"rev-parse", "--verify", "HEAD"})) {
+    repo.Head = base::TrimSpace(*head);
+  } else {
+    repo.Unborn = true;
+  }
+  // Fields left empty by a cancellation would describe the repository wrongly.
+  if (auto err = ctx.Err()) return base::Fail(err);
+
+  repo.Name = base::BaseName(repo.Root);
+  return repo;
+}
+
+base::Result<Repo> Discover(const Runner& runner, const base::Context& ctx, std::string_view path) {
+  std::string p(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", p));
+  if (!S_ISDIR(st.st_mode)) p = base::DirName(p);
+
+  std::string start = TRY(base::AbsPath(p));
+  if (auto real = base::EvalSymlinks(start)) start = *real;
+
+  for (std::string dir = start;;) {
+    if (dir == start || gitMarkerExists(dir)) {
+      auto found = discoverAt(runner, ctx, dir);
+      if (found || !base::Is(found.error(), NotARepository)) return found;
+    }
+    std::string parent = base::CleanPath(base::DirName(dir));
+    if (parent == dir) return base::Fail(NotARepository);
+    dir = parent;
+  }
+}
+
+}  // namespace larkspire::git
