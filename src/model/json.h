@@ -1,0 +1,44 @@
+#pragma once
+
+// JSON text of the records that are ever written as JSON, under exactly their
+// keys. Decoding is strict: a value of the wrong type is an error, null keeps
+// the default, unknown keys are ignored. Invalid UTF-8 (git data may hold it)
+// is written as U+FFFD, never an exception.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace larkspire::model {
+
+struct RecentRepo;
+struct BatchJournal;
+struct Rewrite;
+struct LFSLock;
+struct Note;
+struct LogFile;
+struct Backup;
+struct SystemInfo;
+struct BranchReviewReceipt;
+
+#define LARKSPIRE_MODEL_JSON(T)                                \
+  std::string ToJSON(const T& value);                          \
+  std::string ToJSON(const std::vector<T>& values);            \
+  base::Err FromJSON(std::string_view text, T& out);           \
+  base::Err FromJSON(std::string_view text, std::vector<T>& out);
+
+LARKSPIRE_MODEL_JSON(RecentRepo)
+LARKSPIRE_MODEL_JSON(BatchJournal)
+LARKSPIRE_MODEL_JSON(Rewrite)
+LARKSPIRE_MODEL_JSON(LFSLock)
+LARKSPIRE_MODEL_JSON(Note)
+LARKSPIRE_MODEL_JSON(LogFile)
+LARKSPIRE_MODEL_JSON(Backup)
+LARKSPIRE_MODEL_JSON(SystemInfo)
+LARKSPIRE_MODEL_JSON(BranchReviewReceipt)
+
+#undef LARKSPIRE_MODEL_JSON
+
+}  // namespace larkspire::model

@@ -1,0 +1,34 @@
+#include "model/snapshot.h"
+
+#include <algorithm>
+
+#include "model/json_codec.h"
+
+namespace larkspire::model {
+
+int64_t BatchJournal::Done() const {
+  return std::ranges::count_if(
+      Status, [](const auto& entry) { return entry.second != batch_status::Pending; });
+}
+
+void to_json(Json& j, const BatchJournal& v) {
+  j = Json::object();
+  codec::Put(j, "id", v.ID);
+  codec::Put(j, "repoId", v.RepoID);
+  codec::Put(j, "paths", v.Paths);
+  codec::Put(j, "status", v.Status);
+  codec::Put(j, "createdAt", v.CreatedAt);
+  codec::Put(j, "updatedAt", v.UpdatedAt);
+}
+
+void from_json(const Json& j, BatchJournal& v) {
+  codec::RequireObject(j);
+  codec::Get(j, "id", v.ID);
+  codec::Get(j, "repoId", v.RepoID);
+  codec::Get(j, "paths", v.Paths);
+  codec::Get(j, "status", v.Status);
+  codec::Get(j, "createdAt", v.CreatedAt);
+  codec::Get(j, "updatedAt", v.UpdatedAt);
+}
+
+}  // namespace larkspire::model
