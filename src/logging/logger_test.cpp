@@ -1,0 +1,138 @@
+#include "logging/logger.h"
+
+#include <gtest/gtest.h>
+
+
+#include "base/file.h"
+#include "logging/test_writer.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::logging {
+namespace {
+
+// Everything in the log folder's files, in no particular order of files.
+std::string allLogText(const Logger& logger, const std::string& dir) {
+  std::string text;
+  auto files = logger.Files();
+  EXPECT_TRUE(files.has_value());
+  for (const model::LogFile& f : files.value_or(std::vector<model::LogFile>{})) {
+    text += base::ReadFile(dir + "/" + f.Name).value_or("");
+  }
+  return text;
+}
+
+class LoggingLoggerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (logger_) [[maybe_unused]]
+      base::Err ignored = logger_->Close();
+    SetDefault(SLogger());
+  }
+
+  Logger& setup(Level level, bool console) {
+    auto logger = logging::Setup(dir_, level, 0, 0, console, console_);
+    EXPECT_TRUE(logger.has_value()) << logger.error().what();
+    logger_ = std::move(*logger);
+    return *logger_;
+  }
+
+  testing::TempDir tmp_;
+  std::string dir_ = tmp_.Join("user/logs");
+  std::shared_ptr<CaptureWriter> console_ = std::make_shared<CaptureWriter>();
+  std::optional<Logger> logger_;
+};
+
+TEST(LoggingLevelTest, ParseLevel) {
+  struct Case {
+    std::string name;
+    Level want;
+  };
+  const Case cases[] = {{"debug", Level::Debug}, {"info", Level::Info}, {"warn", Level::Warn},
+                        {"error", Level::Error}, {"", Level::Info},     {"WARN", Level::Info}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseLevel(c.name), c.want);
+  }
+}
+
+TEST_F(LoggingLoggerTest, LevelFiltersBothOutputsAndSetLevelChangesIt) {
+  Logger& log = setup(Level::Warn, true);
+  log.Info("hidden info");
+  log.Warn("shown warn", "n", 1);
+  EXPECT_EQ(allLogText(log, dir_).find("hidden"), std::string::npos);
+  EXPECT_EQ(console_->Text().find("hidden"), std::string::npos);
+  EXPECT_NE(allLogText(log, dir_).find(R"("level":"WARN","msg":"shown warn","n":1})"),
+            std::string::npos);
+  EXPECT_NE(console_->Text().find("level=WARN msg=\"shown warn\" n=1\n"), std::string::npos);
+
+  log.SetLevel(Level::Debug);
+  SLogger derived = log.With("op", "git.commit");  // derived loggers follow too
+  derived.Debug("now debug");
+  EXPECT_NE(allLogText(log, dir_).find(R"("level":"DEBUG","msg":"now debug","op":"git.commit"})"),
+            std::string::npos);
+  EXPECT_NE(console_->Text().find("level=DEBUG msg=\"now debug\" op=git.commit\n"),
+            std::string::npos);
+}
+
+TEST_F(LoggingLoggerTest, ConsoleOffWritesNothingThere) {
+  Logger& log = setup(Level::Debug, false);
+  log.Error("to the file only");
+  EXPECT_EQ(console_->Text(), "");
+  EXPECT_NE(allLogText(log, dir_).find("to the file only"), std::string::npos);
+}
+
+TEST_F(LoggingLoggerTest, SetupMakesPrivateFolderAndInstallsDefault) {
+  Logger& log = setup(Level::Info, false);
+  Default().Info("through the default");
+  EXPECT_NE(allLogText(log, dir_).find("through the default"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(LoggingLoggerTest, SetupFailsWhenFolderCannotBeMade) {
+  ASSERT_FALSE(base::WriteFileAtomic(tmp_.Join("file"), "x"));
+  EXPECT_FALSE(logging::Setup(tmp_.Join("file/logs"), Level::Info, 0, 0, false).has_value());
+}
+
+TEST_F(LoggingLoggerTest, PlainLineBecomesInfoRecord) {
+  Logger& log = setup(Level::Info, true);
+  LogLine(log, "copied 3 files\r\n\n");
+  EXPECT_NE(allLogText(log, dir_).find(R"("level":"INFO","msg":"copied 3 files"})"),
+            std::string::npos);
+}
+
+TEST_F(LoggingLoggerTest, TailReadsOnlyFilesOfTheLogFolder) {
+  Logger& log = setup(Level::Info, false);
+  log.Info("first");
+  log.Info("second");
+  auto files = log.Files();
+  ASSERT_TRUE(files.has_value());
+  ASSERT_EQ(files->size(), 1u);
+  auto lines = log.Tail(files->front().Name, 1);
+  ASSERT_TRUE(lines.has_value()) << lines.error().what();
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_NE(lines->front().find(R"("msg":"second")"), std::string::npos);
+
+  for (std::string name : {"", ".", "..", "../logs/x.log", "sub/x.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(log.Tail(name, 10).has_value());
+  }
+}
+
+TEST_F(LoggingLoggerTest, CloseLeavesDefaultDiscarding) {
+  Logger& log = setup(Level::Debug, true);
+  log.Info("before close");
+  ASSERT_FALSE(log.Close());
+  Default().Error("after close");
+  Default().With("k", 1).Warn("after close");
+
+  EXPECT_EQ(console_->Text().find("after close"), std::string::npos);
+  auto files = log.Files();
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(files->size(), 1u);  // no new file was opened
+  EXPECT_EQ(allLogText(log, dir_).find("after close"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace larkspire::logging

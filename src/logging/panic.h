@@ -1,0 +1,27 @@
+#pragma once
+
+// Panics: an exception escaping a unit of work. These helpers describe one
+// and stop it at the edge of a background task.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "logging/slog.h"
+
+namespace larkspire::logging {
+
+// The text of a panic value: what() of a standard exception, otherwise
+// "unknown exception". Empty for a null pointer.
+std::string PanicText(const std::exception_ptr& panic);
+
+// The call stack of the current thread, one frame a line.
+std::string StackTrace();
+
+// To be called in a catch (...) block of a background task's body: logs the
+// exception being handled at error level as "panic recovered" with the
+// attributes "op", "panic" and "stack". Outside a catch block, or with a
+// logger that discards, nothing happens.
+void Recover(const SLogger& logger, std::string_view op);
+
+}  // namespace larkspire::logging

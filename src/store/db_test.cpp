@@ -1,0 +1,187 @@
+#include "store/db.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "logging/slog.h"
+#include "store/backup.h"
+#include "store/test_helpers.h"
+#include "testing/log_capture.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::store {
+namespace {
+
+using testutil::Ctx;
+using testutil::MustOpen;
+using testutil::MustVersion;
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+class StoreDBTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+};
+
+TEST_F(StoreDBTest, NewFileGetsTheWholeSchema) {
+  const std::string path = dir_.Join("data/app/app.db");
+  auto db = MustOpen(path);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(db->Path(), path);
+  EXPECT_EQ(MustVersion(*db), 7);
+  EXPECT_EQ(testutil::SchemaOf(*db), testutil::WantSchema());
+  EXPECT_EQ(testutil::Scalar(*db,
+                             "SELECT COUNT(*) FROM sqlite_master "
+                             "WHERE type = 'table' AND sql LIKE '%AUTOINCREMENT%'"),
+            "2");  // notes and git_rewrites never reuse an id
+  EXPECT_EQ(testutil::Scalar(*db,
+                             "SELECT COUNT(*) FROM sqlite_master "
+                             "WHERE type = 'index' AND sql IS NOT NULL"),
+            "0");  // no indexes besides the primary keys
+  EXPECT_EQ(modeOf(dir_.Join("data")), 0755u);
+  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(ListBackups(dir_.Join("data/app/backups"))->size(), 0u);  // nothing to back up
+
+  auto health = db->Health(Ctx());
+  ASSERT_TRUE(health.has_value()) << health.error().what();
+  EXPECT_EQ(health->SchemaVersion, 7);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(health->Size, st.st_size);
+  EXPECT_GT(health->Size, 0);
+}
+
+TEST_F(StoreDBTest, ConnectionSettings) {
+  struct Case {
+    std::string pragma;
+    std::string file;
+    std::string memory;
+  };
+  const std::vector<Case> cases = {
+      {"journal_mode", "wal", "memory"},  // a database in memory keeps no log file
+      {"synchronous", "1", "1"},          // NORMAL
+      {"foreign_keys", "1", "1"},        {"busy_timeout", "5000", "5000"},
+      {"temp_store", "2", "2"},  // MEMORY
+  };
+  auto file = MustOpen(dir_.Join("app.db"));
+  auto memory = MustOpen(std::string(kMemoryPath));
+  ASSERT_TRUE(file && memory);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pragma);
+    EXPECT_EQ(testutil::Scalar(*file, "PRAGMA " + c.pragma), c.file);
+    EXPECT_EQ(testutil::Scalar(*memory, "PRAGMA " + c.pragma), c.memory);
+  }
+}
+
+TEST_F(StoreDBTest, InMemoryDatabaseTouchesNoFile) {
+  auto db = MustOpen(std::string(kMemoryPath));
+  ASSERT_TRUE(db);
+  EXPECT_EQ(testutil::SchemaOf(*db), testutil::WantSchema());
+  auto health = db->Health(Ctx());
+  ASSERT_TRUE(health.has_value());
+  EXPECT_EQ(health->Size, 0);
+  EXPECT_EQ(health->SchemaVersion, 7);
+  struct stat st;
+  EXPECT_NE(::stat(":memory:", &st), 0) << "no file named after the in-memory path";
+}
+
+TEST_F(StoreDBTest, OpenFailures) {
+  ASSERT_FALSE(base::WriteFileAtomic(dir_.Join("file"), "x"));
+  ASSERT_FALSE(base::WriteFileAtomic(dir_.Join("garbage.db"), std::string(4096, 'g')));
+  struct Case {
+    std::string name;
+    std::string path;
+    std::vector<MigrationFile> migrations;
+    std::string code;
+    std::string op;
+  };
+  const std::vector<Case> cases = {
+      {"the folder cannot be made", dir_.Join("file/app.db"), EmbeddedMigrationFiles(),
+       apperr::codes::IO, "store.mkdir"},
+      {"the file is not a database", dir_.Join("garbage.db"), EmbeddedMigrationFiles(),
+       apperr::codes::Database, "store.pragma"},
+      {"a migration without a version",
+       dir_.Join("a.db"),
+       {{"notes.sql", "SELECT 1"}},
+       apperr::codes::Database,
+       "store.migrate.load"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = DB::Open(Ctx(), c.path, {}, c.migrations);
+    ASSERT_FALSE(db.has_value());
+    auto err = apperr::AsError(db.error());
+    ASSERT_TRUE(err) << db.error().what();
+    EXPECT_EQ(err->Code, c.code);
+    EXPECT_EQ(err->Op, c.op);
+    EXPECT_TRUE(err->Err) << "wraps its cause";
+  }
+}
+
+TEST_F(StoreDBTest, LogsEachMigrationAndReadiness) {
+  auto capture = std::make_shared<testing::RecordingHandler>();
+  const std::string path = dir_.Join("app.db");
+  {
+    auto db = DB::Open(Ctx(), path, logging::SLogger(capture), testutil::FirstMigrations(2));
+    ASSERT_TRUE(db.has_value());
+  }
+  EXPECT_EQ(capture->TakeLines(),
+            (std::vector<std::string>{"INFO migration applied version=1 file=0001_notes.sql",
+                                      "INFO migration applied version=2 file=0002_app_kv.sql",
+                                      "INFO database ready path=" + path}));
+
+  // A failed pre-migration backup is reported and the opening goes on.
+  ASSERT_FALSE(base::WriteFileAtomic(dir_.Join("backups"), "not a folder"));
+  auto db = DB::Open(Ctx(), path, logging::SLogger(capture), testutil::FirstMigrations(3));
+  ASSERT_TRUE(db.has_value()) << db.error().what();
+  EXPECT_EQ(MustVersion(**db), 3);
+  auto lines = capture->TakeLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with("WARN pre-migration backup failed err=store.backup.mkdir: "))
+      << lines[0];
+  EXPECT_EQ(lines[1], "INFO migration applied version=3 file=0003_proj_state.sql");
+}
+
+TEST_F(StoreDBTest, EveryOperationFailsCleanlyAfterClose) {
+  auto db = MustOpen(dir_.Join("app.db"));
+  ASSERT_TRUE(db);
+  ASSERT_FALSE(db->Close());
+  EXPECT_FALSE(db->Close());
+  struct Case {
+    std::string op;
+    std::function<base::Err()> call;
+  };
+  const std::vector<Case> cases = {
+      {"store.migrate.version", [&] { return db->SchemaVersion(Ctx()).error(); }},
+      {"store.migrate.version", [&] { return db->Health(Ctx()).error(); }},
+      {"store.migrate.list", [&] { return db->Migrate(Ctx()); }},
+      {"store.vacuum.optimize", [&] { return db->Vacuum(Ctx()); }},
+      {"store.backup.checkpoint",
+       [&] { return db->BackupTo(Ctx(), dir_.Join("backups"), 5).error(); }},
+      {"store.exec", [&] { return db->Execute(Ctx(), "SELECT 1").error(); }},
+      {"store.query", [&] { return db->Query(Ctx(), "SELECT 1").error(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    auto err = c.call();
+    auto coded = apperr::AsError(err);
+    ASSERT_TRUE(coded) << err.what();
+    EXPECT_EQ(coded->Code, apperr::codes::Database);
+    EXPECT_EQ(coded->Op, c.op);
+    EXPECT_TRUE(base::Is(err, ErrClosed)) << err.what();
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::store

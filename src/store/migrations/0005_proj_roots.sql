@@ -1,0 +1,4 @@
+CREATE TABLE IF NOT EXISTS proj_roots (
+  path TEXT PRIMARY KEY,
+  pos INTEGER NOT NULL
+);
