@@ -11,6 +11,7 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "spawn_loop.h"
 #include "git/runner.h"
 #include "scratch_dir.h"
 #include "synth_repo.h"
@@ -51,15 +52,7 @@ void BM_BareSpawnRevParse(benchmark::State& state) {
   spec.Args = {setup.Git, "rev-parse", "HEAD"};
   spec.Env = base::Environ();
   spec.Dir = setup.Repo;
-  auto ctx = base::Context::Background();
-  for (auto _ : state) {
-    auto result = base::RunProcess(ctx, spec);
-    if (result.Error) {
-      state.SkipWithError(result.Error.what().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(result.Stdout.data());
-  }
+  bench::TimeBareSpawn(state, spec);
 }
 
 // Wall time, not CPU time: the work happens in the child, so our own CPU time

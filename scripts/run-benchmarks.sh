@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every bench_* program in a build folder, prints their results, then the
-# runner-overhead ratio computed from the medians in their JSON output.
+# runner-overhead and status-read-overhead ratios computed from the medians in
+# their JSON output.
 #
 #   scripts/run-benchmarks.sh <bench-build-dir> [benchmark flags...]
 #
@@ -43,24 +44,34 @@ NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # its iterations.
 medians, single = {}, {}
 for path in sys.argv[1:]:
-    with open(path) as f:
-        for b in json.load(f).get("benchmarks", []):
-            if b.get("error_occurred"):
-                continue
-            t = b["real_time"] * NS[b.get("time_unit", "ns")]
-            name = b.get("run_name", b["name"]).split("/")[0]
-            if b.get("run_type") == "aggregate":
-                if b.get("aggregate_name") == "median":
-                    medians[name] = t
-            else:
-                single.setdefault(name, []).append(t)
+    # A program whose benchmarks the filter left out writes an empty file.
+    try:
+        with open(path) as f:
+            report = json.load(f)
+    except ValueError:
+        continue
+    for b in report.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        t = b["real_time"] * NS[b.get("time_unit", "ns")]
+        name = b.get("run_name", b["name"]).split("/")[0]
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                medians[name] = t
+        else:
+            single.setdefault(name, []).append(t)
 times = {name: sum(ts) / len(ts) for name, ts in single.items()}
 times.update(medians)
 
-runner, bare = times.get("BM_RunnerRevParse"), times.get("BM_BareSpawnRevParse")
-if runner is None or bare is None:
-    print("runner overhead: not measured (BM_RunnerRevParse or BM_BareSpawnRevParse missing)")
-else:
-    print(f"runner overhead: BM_RunnerRevParse / BM_BareSpawnRevParse = "
-          f"{runner / bare:.2f}x (target <= 1.10)")
+
+def ratio(label, ours, baseline, target):
+    a, b = times.get(ours), times.get(baseline)
+    if a is None or b is None:
+        print(f"{label}: not measured ({ours} or {baseline} missing)")
+    else:
+        print(f"{label}: {ours} / {baseline} = {a / b:.2f}x (target <= {target})")
+
+
+ratio("runner overhead", "BM_RunnerRevParse", "BM_BareSpawnRevParse", "1.10")
+ratio("status read overhead", "BM_LayerStatus", "BM_RawStatus", "1.15")
 PY

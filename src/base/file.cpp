@@ -83,6 +83,18 @@ Err MkdirAll(const std::string& path, mode_t mode) {
   return nullptr;
 }
 
+Err EnsurePrivateDir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return SystemError(errno, "mkdir", path);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return SystemError(errno, "lstat", path);
+  if (!S_ISDIR(st.st_mode)) return Errorf("{} is not a folder", path);
+  if (st.st_uid != ::geteuid()) return Errorf("{} belongs to another user", path);
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+    return SystemError(errno, "chmod", path);
+  }
+  return nullptr;
+}
+
 Result<std::string> ReadFile(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return Fail(SystemError(errno, "open", path));

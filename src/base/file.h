@@ -21,6 +21,11 @@ Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode 
 // apply). Existing folders are left as they are; an existing non-folder fails.
 Err MkdirAll(const std::string& path, mode_t mode);
 
+// Creates folder path (mode 0700) when missing and checks that it is a real
+// folder, not a symbolic link, owned by this user and closed to others (a
+// looser mode is tightened). For private folders under shared parents.
+Err EnsurePrivateDir(const std::string& path);
+
 // The whole content of a regular file.
 Result<std::string> ReadFile(const std::string& path);
 

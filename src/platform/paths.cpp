@@ -89,16 +89,7 @@ std::string Paths::AppTemp() const {
 
 base::Result<std::string> Paths::EnsureAppTemp() const {
   std::string dir = AppTemp();
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return base::Fail(base::SystemError(errno, "mkdir", dir));
-  }
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "lstat", dir));
-  if (!S_ISDIR(st.st_mode)) return base::Fail(base::Errorf("{} is not a folder", dir));
-  if (st.st_uid != ::geteuid()) return base::Fail(base::Errorf("{} belongs to another user", dir));
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-    return base::Fail(base::SystemError(errno, "chmod", dir));
-  }
+  TRY(base::EnsurePrivateDir(dir));
   return dir;
 }
 

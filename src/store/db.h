@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 #include "base/error.h"
 #include "logging/slog.h"
 #include "model/diagnostics.h"
+#include "model/notes.h"
+#include "model/rewrite.h"
+#include "projects/index.h"
 #include "store/conn.h"
 #include "store/migrations.h"
 
@@ -31,12 +35,23 @@ inline constexpr std::string_view kMemoryPath = ":memory:";
 inline constexpr std::string_view kBackupFolder = "backups";
 inline constexpr int kKeepBackups = 5;
 
+// Most records of one repository the rewrite journal keeps.
+inline constexpr int64_t kKeepRewrites = 50;
+
 struct DBHealth {
   int64_t Size = 0;           // bytes of the database file; 0 in memory or when unreadable
   int64_t SchemaVersion = 0;  // highest applied migration
 };
 
-class DB {
+// A rewrite the journal stored, and whether dropping the repository's records
+// beyond the newest kKeepRewrites failed (code "database", Op
+// "store.rewrites.prune"); the record is kept either way.
+struct SavedRewrite {
+  model::Rewrite Rewrite;
+  base::Err PruneErr;
+};
+
+class DB : public projects::IndexStore {
  public:
   // Opens path (kMemoryPath for a database in memory), creating its folder
   // and the file as needed, sets the connection's pragmas and applies the
@@ -49,7 +64,7 @@ class DB {
                                                 logging::SLogger logger,
                                                 std::vector<MigrationFile> migrations);
 
-  ~DB();
+  ~DB() override;
   DB(const DB&) = delete;
   DB& operator=(const DB&) = delete;
 
@@ -73,6 +88,50 @@ class DB {
   // Refreshes the query planner's statistics, rebuilds the file compactly and
   // empties the write-ahead log.
   base::Err Vacuum(const base::Context& ctx);
+
+  // Notes, newest change first (the higher id first within one millisecond).
+  // A query, trimmed, lists only the notes whose title or body holds it as
+  // literal text, ignoring the case of ASCII letters. limit <= 0 means 500 and
+  // is capped at 2000; a negative offset means 0.
+  base::Result<std::vector<model::Note>> ListNotes(const base::Context& ctx,
+                                                   const std::string& query, int64_t limit,
+                                                   int64_t offset);
+  base::Result<int64_t> NoteCount(const base::Context& ctx);
+  // A missing note fails with code "not_found", message "note not found".
+  base::Result<model::Note> GetNote(const base::Context& ctx, int64_t id);
+  base::Result<model::Note> CreateNote(const base::Context& ctx, const std::string& title,
+                                       const std::string& body);
+  base::Result<model::Note> UpdateNote(const base::Context& ctx, int64_t id,
+                                       const std::string& title, const std::string& body);
+  base::Err DeleteNote(const base::Context& ctx, int64_t id);
+  // Deletes every note; how many there were. Ids are never reused.
+  base::Result<int64_t> ClearNotes(const base::Context& ctx);
+
+  // Named text values the services keep. nullopt when the key was never set;
+  // a stored value that is not text reads as "".
+  base::Result<std::optional<std::string>> GetKV(const base::Context& ctx, const std::string& key);
+  // Sets or overwrites key.
+  base::Err SetKV(const base::Context& ctx, const std::string& key, const std::string& value);
+
+  // The project catalogue's index (projects::IndexStore). A save replaces the
+  // whole index in one transaction.
+  base::Result<projects::Index> LoadIndex(const base::Context& ctx) override;
+  base::Err SaveIndex(const base::Context& ctx, const projects::Index& index) override;
+
+  // The rewrite journal. Every read and delete is scoped to a repository id:
+  // a record of another repository is not found ("not_found", "rewrite not
+  // found").
+  //
+  // Stores rewrite (its ID is ignored; a zero CreatedAt means now) and keeps
+  // the repository's newest kKeepRewrites records.
+  base::Result<SavedRewrite> SaveRewrite(const base::Context& ctx, const model::Rewrite& rewrite);
+  // Newest first (the higher id first within one millisecond); limit outside
+  // 1..kKeepRewrites means kKeepRewrites.
+  base::Result<std::vector<model::Rewrite>> ListRewrites(const base::Context& ctx,
+                                                         const std::string& repoID, int64_t limit);
+  base::Result<model::Rewrite> GetRewrite(const base::Context& ctx, const std::string& repoID,
+                                          int64_t id);
+  base::Err DeleteRewrite(const base::Context& ctx, const std::string& repoID, int64_t id);
 
   // One statement with bound arguments, for callers outside the store;
   // failures are code "database" with Op "store.exec" and "store.query".

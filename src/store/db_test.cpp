@@ -171,6 +171,21 @@ TEST_F(StoreDBTest, EveryOperationFailsCleanlyAfterClose) {
        [&] { return db->BackupTo(Ctx(), dir_.Join("backups"), 5).error(); }},
       {"store.exec", [&] { return db->Execute(Ctx(), "SELECT 1").error(); }},
       {"store.query", [&] { return db->Query(Ctx(), "SELECT 1").error(); }},
+      {"store.notes.list", [&] { return db->ListNotes(Ctx(), "", 0, 0).error(); }},
+      {"store.notes.count", [&] { return db->NoteCount(Ctx()).error(); }},
+      {"store.notes.get", [&] { return db->GetNote(Ctx(), 1).error(); }},
+      {"store.notes.create", [&] { return db->CreateNote(Ctx(), "t", "b").error(); }},
+      {"store.notes.update", [&] { return db->UpdateNote(Ctx(), 1, "t", "b").error(); }},
+      {"store.notes.delete", [&] { return db->DeleteNote(Ctx(), 1); }},
+      {"store.notes.clear", [&] { return db->ClearNotes(Ctx()).error(); }},
+      {"store.kv.get", [&] { return db->GetKV(Ctx(), "k").error(); }},
+      {"store.kv.set", [&] { return db->SetKV(Ctx(), "k", "v"); }},
+      {"store.projects.repos", [&] { return db->LoadIndex(Ctx()).error(); }},
+      {"store.projects.save", [&] { return db->SaveIndex(Ctx(), {}); }},
+      {"store.rewrites.save", [&] { return db->SaveRewrite(Ctx(), {}).error(); }},
+      {"store.rewrites.list", [&] { return db->ListRewrites(Ctx(), "/r", 0).error(); }},
+      {"store.rewrites.get", [&] { return db->GetRewrite(Ctx(), "/r", 1).error(); }},
+      {"store.rewrites.delete", [&] { return db->DeleteRewrite(Ctx(), "/r", 1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);

@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "apperr/error.h"
 #include "base/context.h"
 #include "store/db.h"
 #include "store/migrations.h"
+#include "testing/temp_repo.h"
 
 namespace larkspire::store::testutil {
 
@@ -39,6 +41,35 @@ inline int64_t MustVersion(DB& db) {
   auto v = db.SchemaVersion(Ctx());
   EXPECT_TRUE(v.has_value()) << v.error().what();
   return v.value_or(-1);
+}
+
+// A test with a fresh database file of the whole schema.
+class DBFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = MustOpen(dir_.Join("app.db"));
+    ASSERT_TRUE(db_);
+  }
+  testing::TempDir dir_;
+  std::shared_ptr<DB> db_;
+};
+
+// err is the coded failure of op with code and msg; database failures wrap
+// their cause, the others have none.
+inline void ExpectCoded(const base::Err& err, std::string_view code, std::string_view op,
+                        std::string_view msg = {}) {
+  auto coded = apperr::AsError(err);
+  ASSERT_TRUE(coded) << "want " << code << " from " << op << ", got: " << err.what();
+  EXPECT_EQ(coded->Code, code) << err.what();
+  EXPECT_EQ(coded->Op, op) << err.what();
+  EXPECT_EQ(coded->Msg, msg) << err.what();
+  EXPECT_EQ(static_cast<bool>(coded->Err), code == apperr::codes::Database) << err.what();
+}
+
+// Runs one statement; a failure fails the test.
+inline void MustExec(DB& db, std::string_view sql, std::vector<Value> args = {}) {
+  auto r = db.Execute(Ctx(), sql, args);
+  EXPECT_TRUE(r.has_value()) << sql << ": " << r.error().what();
 }
 
 // The user tables of the database, by name.

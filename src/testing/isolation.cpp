@@ -33,7 +33,7 @@ void IsolateProcess() {
   root() = tmpl;
   std::atexit(removeRoot);
 
-  for (const char* dir : {"home", "config", "data", "state", "cache"}) {
+  for (const char* dir : {"home", "config", "data", "state", "cache", "run", "tmp"}) {
     if (auto err = base::MkdirAll(root() + "/" + dir, 0700)) throw std::runtime_error(err.what());
   }
   mustSet("HOME", root() + "/home");
@@ -41,6 +41,8 @@ void IsolateProcess() {
   mustSet("XDG_DATA_HOME", root() + "/data");
   mustSet("XDG_STATE_HOME", root() + "/state");
   mustSet("XDG_CACHE_HOME", root() + "/cache");
+  mustSet("XDG_RUNTIME_DIR", root() + "/run");
+  mustSet("TMPDIR", root() + "/tmp");
   mustSet("GIT_CONFIG_NOSYSTEM", "1");
   mustSet("GIT_AUTHOR_NAME", "Test Author");
   mustSet("GIT_AUTHOR_EMAIL", "author@example.com");

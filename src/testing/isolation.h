@@ -4,7 +4,7 @@
 
 namespace larkspire::testing {
 
-// Points HOME, the XDG folders and Git's identity at a private temporary
+// Points HOME, the XDG folders, TMPDIR and Git's identity at a private temporary
 // folder for the whole test process, so no test reads or writes the user's
 // configuration. Called once by the test main; removes the folder at exit.
 void IsolateProcess();

@@ -1,0 +1,8 @@
+#include "projects/index.h"
+
+namespace larkspire::projects {
+
+// Defined here so that the interface's vtable has one home.
+IndexStore::~IndexStore() = default;
+
+}  // namespace larkspire::projects

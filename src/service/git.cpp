@@ -1,0 +1,263 @@
+#include "service/git.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "config/store.h"
+#include "git/discover.h"
+#include "service/classify.h"
+#include "store/db.h"
+
+namespace larkspire::service {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool absolute(const char* v) { return v && v[0] == '/'; }
+
+// "trash" beside the database file; without a database file, a folder
+// private to this user (never a fixed name in the shared temporary folder).
+std::pair<std::string, bool> snapshotFolder(const std::shared_ptr<store::DB>& db) {
+  if (db && !db->Path().empty() && db->Path() != ":memory:") {
+    return {base::JoinPath(base::DirName(db->Path()), "trash"), false};
+  }
+  if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); absolute(runtime)) {
+    return {base::JoinPath(runtime, "larkspire-trash"), true};
+  }
+  const char* tmp = ::getenv("TMPDIR");
+  std::string base = tmp && *tmp ? tmp : "/tmp";
+  return {base::JoinPath(base, "larkspire-trash-" + std::to_string(::geteuid())), true};
+}
+
+// A failed detection is a missing git, unless the caller gave up first.
+base::Err detectFailure(const base::Err& err) {
+  bool ended = base::Is(err, base::Canceled) || base::Is(err, base::DeadlineExceeded);
+  return apperr::Wrap(ended ? apperr::codes::Cancelled : apperr::codes::GitMissing, "git.detect",
+                      err);
+}
+
+struct openTarget {
+  std::string folder;
+  bool namedFile = false;
+};
+
+base::Result<openTarget> resolveOpenTarget(std::string_view raw) {
+  constexpr const char* op = "git.open";
+  std::string_view path = base::TrimSpace(raw);
+  if (path.empty()) return base::Fail(apperr::New(apperr::codes::Validation, op, "missing repository path"));
+  auto abs = base::AbsPath(path);
+  if (!abs) return base::Fail(apperr::Wrap(apperr::codes::IO, op, abs.error()));
+  struct stat st;
+  if (::stat(abs->c_str(), &st) != 0) {
+    int e = errno;
+    auto code = e == ENOENT ? apperr::codes::NotFound : apperr::codes::IO;
+    return base::Fail(apperr::Wrap(code, op, base::SystemError(e, "stat", *abs)));
+  }
+  openTarget target{*abs, false};
+  if (!S_ISDIR(st.st_mode)) {
+    target.folder = base::DirName(*abs);
+    target.namedFile = true;
+  }
+  if (auto real = base::EvalSymlinks(target.folder)) target.folder = *real;
+  return target;
+}
+
+}  // namespace
+
+int64_t countRecords(std::string_view output) {
+  int64_t n = 0;
+  while (!output.empty()) {
+    size_t nul = output.find('\0');
+    std::string_view piece = output.substr(0, nul);
+    if (!base::TrimSpace(piece).empty()) ++n;
+    if (nul == std::string_view::npos) break;
+    output.remove_prefix(nul + 1);
+  }
+  return n;
+}
+
+Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger)
+    : cfg_(std::move(cfg)),
+      db_(std::move(db)),
+      logger_(std::move(logger)),
+      snapshotDir_(snapshotFolder(db_).first),
+      snapshotFallback_(snapshotFolder(db_).second) {}
+
+std::shared_ptr<Git> Git::NewGit(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
+                                 logging::SLogger logger) {
+  return std::shared_ptr<Git>(new Git(std::move(cfg), std::move(db), std::move(logger)));
+}
+
+std::string Git::configuredBinary() const {
+  if (!cfg_) return {};
+  return std::string(base::TrimSpace(cfg_->Snapshot().Git.Binary));
+}
+
+base::Result<git::Executable> Git::binary(const base::Context& ctx) {
+  std::string value = configuredBinary();
+  {
+    std::lock_guard lock(mu_);
+    if (!bin_.Path.empty() && value == binValue_) return bin_;
+  }
+  auto found = git::Detect(ctx, {value});
+  if (!found) return base::Fail(detectFailure(found.error()));
+  std::lock_guard lock(mu_);
+  bin_ = *found;
+  binValue_ = value;
+  return bin_;
+}
+
+base::Result<model::GitBinary> Git::DetectBinary(const base::Context& ctx,
+                                                 std::string_view candidate) {
+  auto found = git::Detect(ctx, {std::string(base::TrimSpace(candidate))});
+  if (!found) return base::Fail(detectFailure(found.error()));
+  return model::GitBinary{found->Path, found->Version};
+}
+
+base::Result<std::shared_ptr<repoState>> Git::state(std::string_view id) {
+  std::lock_guard lock(mu_);
+  auto it = repos_.find(id);
+  if (it == repos_.end()) {
+    return base::Fail(apperr::New(apperr::codes::GitNotRepo, "git.repo", "repository is not open"));
+  }
+  return it->second;
+}
+
+base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view path) {
+  constexpr const char* op = "git.open";
+  openTarget target = TRY(resolveOpenTarget(path));
+  const auto started = Clock::now();
+  git::Executable exe = TRY(binary(ctx));
+
+  git::Runner runner;
+  runner.Path = exe.Path;
+  runner.Dir = target.folder;
+
+  git::Repo found;
+  if (auto discovered = git::Discover(runner, ctx, target.folder)) {
+    found = std::move(*discovered);
+  } else if (base::Is(discovered.error(), git::NotARepository)) {
+    found.Root = target.folder;
+    found.Name = base::BaseName(target.folder);
+  } else {
+    return base::Fail(classify(ctx, op, discovered.error()));
+  }
+  const bool hasGit = !found.GitDir.empty();
+  const std::string id = target.namedFile && hasGit ? found.Root : target.folder;
+
+  runner.Dir = found.Root.empty() ? id : found.Root;
+  if (hasGit) {
+    runner.GitDir = found.GitDir;
+    if (!found.Bare) runner.WorkTree = found.Root;
+  }
+  auto st = std::make_shared<repoState>();
+  st->repo = found;
+  st->workDir = id;
+  st->runner = runner;
+  std::weak_ptr<repoState> weak = st;
+  st->runner.Record = [weak](const git::CommandRecord& record) {
+    if (auto s = weak.lock()) s->addRecord(record);
+  };
+
+  std::string active;
+  {
+    std::lock_guard lock(mu_);
+    repos_[id] = st;
+    active = activeID_;
+  }
+  const std::string name = base::BaseName(id);
+  remember(ctx, id, name, found.Branch);
+  cleanupSnapshots();
+  if (auto err = ctx.Err()) return base::Fail(classify(ctx, op, err));
+
+  if (active.empty() || active == id) {
+    if (!hasGit || found.Bare) {
+      stopWatch();
+    } else {
+      startWatch(found.Root, found.GitDir, id);
+    }
+  }
+
+  model::Repo repo;
+  repo.ID = id;
+  repo.Root = id;
+  repo.GitRoot = found.Root;
+  repo.GitDir = found.GitDir;
+  repo.Name = name;
+  repo.Branch = found.Branch;
+  repo.Head = found.Head;
+  repo.GitVersion = exe.Version;
+  repo.Bare = found.Bare;
+  repo.Shallow = found.Shallow;
+  repo.Worktree = found.Worktree;
+  repo.Unborn = found.Unborn;
+  repo.Detached = found.Branch.empty() && !found.Head.empty();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  logger_.Info("repository opened", "name", name, "worktree", found.Worktree, "bare", found.Bare,
+               "git", hasGit, "inherited", hasGit && id != found.Root, "ms", ms.count());
+  return repo;
+}
+
+void Git::Activate(std::string_view rawID) {
+  const std::string id(base::TrimSpace(rawID));
+  std::shared_ptr<repoState> st;
+  std::string watched;
+  {
+    std::lock_guard lock(mu_);
+    activeID_ = id;
+    if (auto it = repos_.find(id); it != repos_.end()) st = it->second;
+    watched = watchedID_;
+  }
+  if (!id.empty()) {
+    if (!st || watched == id) return;
+    if (st->hasGit() && !st->repo.Bare) {
+      startWatch(st->repo.Root, st->repo.GitDir, id);
+      logger_.Info("repo.activate", "name", st->repo.Name, "watch", true);
+      return;
+    }
+  }
+  stopWatch();
+}
+
+void Git::Close() {
+  stopWatch();
+  std::lock_guard lock(mu_);
+  repos_.clear();
+  activeID_.clear();
+}
+
+base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context&,
+                                                            std::string_view id, int64_t n) {
+  auto st = TRY(state(id));
+  std::vector<model::CommandRecord> out;
+  for (const auto& r : st->recentOutput(n)) {
+    model::CommandRecord m;
+    m.Args = r.Args;
+    m.ExitCode = r.ExitCode;
+    m.Stderr = r.Stderr;
+    m.DurationMS = std::chrono::duration_cast<std::chrono::milliseconds>(r.Duration).count();
+    m.At = r.At;
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+void Git::startWatch(const std::string&, const std::string&, const std::string& id) {
+  std::lock_guard lock(mu_);
+  watchedID_ = id;
+}
+
+void Git::stopWatch() {
+  std::lock_guard lock(mu_);
+  watchedID_.clear();
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,119 @@
+#pragma once
+
+// The Git service: the one object through which screens, the automation
+// server and other features reach Git. It keeps the registry of open
+// repositories, each with its own runner, write lock and command log. Its
+// operations are grouped by feature over several source files.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/detect.h"
+#include "logging/slog.h"
+#include "model/repo.h"
+#include "model/snapshot.h"
+#include "service/repo_state.h"
+#include "service/snapshot_meta.h"
+
+namespace larkspire::config {
+class Store;
+}
+namespace larkspire::store {
+class DB;
+}
+
+namespace larkspire::service {
+
+// The number of non-blank NUL-separated records of one Git output.
+int64_t countRecords(std::string_view output);
+
+class Git {
+ public:
+  // cfg and db may be null (no settings: defaults; no database: no recent
+  // list, snapshots in the private temporary folder).
+  static std::shared_ptr<Git> NewGit(std::shared_ptr<config::Store> cfg,
+                                     std::shared_ptr<store::DB> db, logging::SLogger logger);
+
+  Git(const Git&) = delete;
+  Git& operator=(const Git&) = delete;
+
+  // ---- Core -------------------------------------------------------------
+  base::Result<model::Repo> Open(const base::Context& ctx, std::string_view path);
+  void Activate(std::string_view id);
+  void Close();
+  base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
+  base::Result<std::vector<model::CommandRecord>> Output(const base::Context& ctx,
+                                                         std::string_view id, int64_t n);
+
+  // ---- Recent repositories ----------------------------------------------
+  base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);
+  base::Err ForgetRecent(const base::Context& ctx, std::string_view path);
+  base::Err ClearRecent(const base::Context& ctx);
+
+  // ---- Recovery snapshots ------------------------------------------------
+  base::Result<std::vector<model::Snapshot>> Snapshots(std::string_view repoID);
+  base::Result<model::SnapshotDetail> SnapshotDetail(std::string_view repoID,
+                                                     std::string_view snapshotID);
+  base::Err DeleteSnapshot(std::string_view repoID, std::string_view snapshotID);
+  base::Result<int64_t> PurgeExpiredSnapshots(std::string_view repoID);
+  base::Err ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
+                           std::string_view destination);
+
+  // ---- Inside the service (used by the other operation groups) ------------
+  base::Result<std::shared_ptr<repoState>> state(std::string_view id);
+  base::Result<git::Executable> binary(const base::Context& ctx);
+  void remember(const base::Context& ctx, const std::string& path, const std::string& name,
+                const std::string& branch);
+
+  const std::string& snapshotDir() const { return snapshotDir_; }
+  // The snapshot folder is the private per-user fallback (no database file).
+  bool snapshotDirIsFallback() const { return snapshotFallback_; }
+  const logging::SLogger& logger() const { return logger_; }
+  base::Result<model::Snapshot> savePatchSnapshot(std::string_view repoID, std::string_view path,
+                                                  std::string_view action, std::string_view patch);
+  base::Result<model::Snapshot> saveFileSnapshot(std::string_view repoID, std::string_view path,
+                                                 std::string_view action,
+                                                 const std::string& source, bool overwrite);
+  base::Result<model::Snapshot> saveBytesSnapshot(std::string_view repoID, std::string_view path,
+                                                  std::string_view action, std::string_view bytes);
+  void recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile);
+  base::Err writeSnapshotMeta(const snapshotMeta& meta);
+  base::Result<snapshotMeta> readSnapshot(std::string_view snapshotID);
+  void removeSnapshot(const snapshotMeta& meta);
+  void cleanupSnapshots();
+
+ private:
+  Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger);
+
+  // The repository watcher of the active repository. The watcher itself is
+  // not part of this build yet; these keep the places where it attaches.
+  void startWatch(const std::string& root, const std::string& gitDir, const std::string& id);
+  void stopWatch();
+
+  std::string configuredBinary() const;
+
+  const std::shared_ptr<config::Store> cfg_;
+  const std::shared_ptr<store::DB> db_;
+  const logging::SLogger logger_;
+  const std::string snapshotDir_;
+  const bool snapshotFallback_;
+
+  // Guards the fields below it; held briefly, never while Git runs.
+  std::mutex mu_;
+  git::Executable bin_;
+  std::string binValue_;
+  std::map<std::string, std::shared_ptr<repoState>, std::less<>> repos_;
+  std::string activeID_;
+  std::string watchedID_;
+  std::array<uint8_t, 32> pushKey_{};
+};
+
+}  // namespace larkspire::service

@@ -1,0 +1,199 @@
+#include "service/git.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "apperr/error.h"
+#include "testing/isolation.h"
+#include "testing/log_capture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+class ServiceGitTest : public ::testing::Test {
+ protected:
+  ServiceGitTest()
+      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
+        git_(Git::NewGit(nullptr, nullptr, log_.logger)) {}
+
+  base::Result<model::Repo> open(const std::string& path) {
+    return git_->Open(base::Context::Background(), path);
+  }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  testing::RecordingLogger log_;
+  std::shared_ptr<Git> git_;
+};
+
+TEST_F(ServiceGitTest, OpenRegistersTheRightIdForEachKindOfPath) {
+  testing::TempRepo repo;
+  std::string head = repo.CommitFile("sub/dir/file.txt", "x\n", "first");
+  testing::TempRepo bare(/*bare=*/true);
+  testing::TempDir plain;
+  testing::TempDir links;
+  std::string link = links.Join("link");
+  ASSERT_EQ(::symlink(repo.Root().c_str(), link.c_str()), 0);
+
+  struct Case {
+    std::string name, opened, id, gitRoot, runnerDir;
+    bool hasGit, bare;
+  } cases[] = {
+      {"file in a tree", repo.Path("sub/dir/file.txt"), repo.Root(), repo.Root(), repo.Root(), true,
+       false},
+      {"sub-folder", repo.Path("sub"), repo.Path("sub"), repo.Root(), repo.Root(), true, false},
+      {"plain folder", plain.Path(), plain.Path(), plain.Path(), plain.Path(), false, false},
+      {"bare", bare.Root(), bare.Root(), bare.Root(), bare.Root(), true, true},
+      {"symlinked path", link, repo.Root(), repo.Root(), repo.Root(), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = open(c.opened);
+    ASSERT_TRUE(r) << r.error().what();
+    EXPECT_EQ(r->ID, c.id);
+    EXPECT_EQ(r->Root, c.id);
+    EXPECT_EQ(r->GitRoot, c.gitRoot);
+    EXPECT_EQ(r->Name, std::filesystem::path(c.id).filename().string());
+    EXPECT_EQ(r->Bare, c.bare);
+    EXPECT_FALSE(r->GitVersion.empty());
+    auto st = git_->state(c.id);
+    ASSERT_TRUE(st);
+    EXPECT_EQ((*st)->hasGit(), c.hasGit);
+    EXPECT_EQ((*st)->runner.Dir, c.runnerDir);
+    EXPECT_EQ((*st)->runner.WorkTree.empty(), !c.hasGit || c.bare);
+    if (!c.hasGit) {
+      EXPECT_EQ(r->GitDir, "");
+      EXPECT_EQ(r->Branch, "");
+      EXPECT_FALSE(r->Detached);
+    }
+  }
+  auto sub = open(repo.Path("sub"));
+  EXPECT_EQ(sub->Head, head);
+  EXPECT_EQ(sub->Branch, "main");
+  auto records = log_.handler->Records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().Message, "repository opened");
+  EXPECT_TRUE(testing::AttrOf<bool>(records.back(), "inherited"));
+}
+
+TEST_F(ServiceGitTest, UnbornAndDetachedRepositories) {
+  testing::TempRepo repo;
+  auto unborn = open(repo.Root());
+  ASSERT_TRUE(unborn);
+  EXPECT_TRUE(unborn->Unborn);
+  EXPECT_EQ(unborn->Head, "");
+  EXPECT_FALSE(unborn->Detached);
+
+  std::string first = repo.CommitFile("a", "1", "one");
+  repo.CommitFile("a", "2", "two");
+  repo.Git({"checkout", "-q", first});
+  auto detached = open(repo.Root());
+  ASSERT_TRUE(detached);
+  EXPECT_EQ(detached->Branch, "");
+  EXPECT_EQ(detached->Head, first);
+  EXPECT_TRUE(detached->Detached);
+}
+
+TEST_F(ServiceGitTest, OpenRefusesBadPathsWithCodes) {
+  struct Case {
+    std::string path, code, msg;
+  } cases[] = {
+      {"  ", "validation", "missing repository path"},
+      {scratch_.Join("does/not/exist"), "not_found", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = open(c.path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(apperr::CodeOf(r.error()), c.code);
+    auto e = apperr::AsError(r.error());
+    EXPECT_EQ(e->Op, "git.open");
+    EXPECT_EQ(e->Msg, c.msg);
+  }
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  testing::TempRepo repo;
+  auto cancelled = git_->Open(ctx, repo.Root());
+  ASSERT_FALSE(cancelled);
+  // The executable is detected first: a cancelled detection is no missing git.
+  EXPECT_EQ(apperr::CodeOf(cancelled.error()), "cancelled");
+}
+
+TEST_F(ServiceGitTest, ReopeningReplacesTheStateWhileTheOldOneStaysUsable) {
+  testing::TempRepo repo;
+  repo.CommitFile("a", "1", "one");
+  ASSERT_TRUE(open(repo.Root()));
+  auto old = git_->state(repo.Root()).value();
+  ASSERT_TRUE(open(repo.Root()));
+  auto fresh = git_->state(repo.Root()).value();
+  EXPECT_NE(old, fresh);
+  // An operation that still holds the old state finishes on it.
+  std::lock_guard lock(old->write);
+  EXPECT_FALSE(old->runner.RunOK(base::Context::Background(), {"rev-parse", "HEAD"}));
+  EXPECT_EQ(old->recentOutput(0).size(), 1u);
+  EXPECT_TRUE(fresh->recentOutput(0).empty());
+}
+
+TEST_F(ServiceGitTest, CommandLogKeepsTheLastHundredMasked) {
+  testing::TempRepo repo;
+  repo.CommitFile("a", "1", "one");
+  ASSERT_TRUE(open(repo.Root()));
+  auto st = git_->state(repo.Root()).value();
+  auto bg = base::Context::Background();
+  ASSERT_FALSE(st->runner.RunOK(bg, {"rev-parse", "--verify", "HEAD~0"}));
+  for (int i = 0; i < 99; ++i) ASSERT_FALSE(st->runner.RunOK(bg, {"rev-parse", "HEAD"}));
+  EXPECT_TRUE(st->runner.RunOK(bg, {"config", "--get", "https://user:token@host/r"}));
+
+  auto all = git_->Output(bg, repo.Root(), 0).value();
+  ASSERT_EQ(all.size(), 100u);
+  EXPECT_EQ(all.front().Args, (std::vector<std::string>{"rev-parse", "HEAD"}));
+  EXPECT_EQ(all.back().Args, (std::vector<std::string>{"config", "--get", "https://***@host/r"}));
+  EXPECT_EQ(all.back().ExitCode, 1);
+  EXPECT_FALSE(all.back().At.IsZero());
+  EXPECT_EQ(git_->Output(bg, repo.Root(), 3).value().size(), 3u);
+  EXPECT_EQ(git_->Output(bg, repo.Root(), 500).value().size(), 100u);
+}
+
+TEST_F(ServiceGitTest, CloseForgetsEveryRepository) {
+  testing::TempRepo repo;
+  ASSERT_TRUE(open(repo.Root()));
+  git_->Activate(repo.Root());
+  git_->Close();
+  auto gone = git_->Output(base::Context::Background(), repo.Root(), 0);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(apperr::CodeOf(gone.error()), "git_not_repo");
+  auto e = apperr::AsError(gone.error());
+  EXPECT_EQ(e->Op, "git.repo");
+  EXPECT_EQ(e->Msg, "repository is not open");
+  // Ids compare byte for byte: no trimming, no trailing separator.
+  ASSERT_TRUE(open(repo.Root()));
+  EXPECT_TRUE(git_->state(repo.Root()));
+  EXPECT_FALSE(git_->state(repo.Root() + "/"));
+  EXPECT_FALSE(git_->state(" " + repo.Root()));
+}
+
+TEST_F(ServiceGitTest, DetectBinaryFallsBackToTheOtherCandidates) {
+  auto found = git_->DetectBinary(base::Context::Background(), scratch_.Join("no-git-here"));
+  ASSERT_TRUE(found) << found.error().what();
+  EXPECT_FALSE(found->Version.empty());
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  auto cancelled = git_->DetectBinary(ctx, "");
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(apperr::CodeOf(cancelled.error()), "cancelled");
+  EXPECT_EQ(apperr::AsError(cancelled.error())->Op, "git.detect");
+}
+
+TEST(ServiceCountRecordsTest, CountsNonBlankRecords) {
+  EXPECT_EQ(countRecords(std::string("a\0\0b\0", 5)), 2);
+  EXPECT_EQ(countRecords(""), 0);
+  EXPECT_EQ(countRecords(std::string(" \0x", 3)), 1);
+}
+
+}  // namespace
+}  // namespace larkspire::service

@@ -1,0 +1,40 @@
+#pragma once
+
+// The state of one open repository, shared by every operation on it.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "git/discover.h"
+#include "git/runner.h"
+
+namespace larkspire::service {
+
+struct repoState {
+  git::Repo repo;       // as discovered when opened; not refreshed
+  std::string workDir;  // the id the state is registered under
+  git::Runner runner;   // Record feeds this state's command log
+  // The write lock: changing operations hold it for their whole Git work;
+  // reads never take it. Taken before outputMu.
+  std::mutex write;
+
+  // A Git folder was found (a plain folder opens all the same).
+  bool hasGit() const { return !repo.GitDir.empty(); }
+  // The folder whose files the file screens show.
+  const std::string& filesDir() const { return workDir.empty() ? repo.Root : workDir; }
+
+  // The command log: the last 100 commands, oldest first.
+  void addRecord(const git::CommandRecord& record);
+  // The last n records (all of them when n <= 0 or larger than the log).
+  std::vector<git::CommandRecord> recentOutput(int64_t n) const;
+
+ private:
+  static constexpr size_t kMaxRecords = 100;
+  mutable std::mutex outputMu_;
+  std::deque<git::CommandRecord> outputs_;
+};
+
+}  // namespace larkspire::service

@@ -1,0 +1,95 @@
+#pragma once
+
+// The recovery snapshot store: the files one snapshot leaves in the snapshot
+// folder and the plain helpers behind the snapshot operations of Git.
+//
+// Per snapshot, directly inside the folder: "<id>.json" (the metadata) and one
+// payload: "<id>.patch", "<id>.file" or the folder "<id>.abort". Stash and ref
+// snapshots keep their payload in the repository.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "model/snapshot.h"
+#include "service/snapshot_meta.h"
+
+namespace larkspire::service {
+
+// Snapshots older than this are expired.
+inline constexpr std::chrono::hours kSnapshotMaxAge{24};
+// Housekeeping keeps at most this many snapshots ...
+inline constexpr size_t kSnapshotKeepCount = 200;
+// ... holding at most this many bytes of payload.
+inline constexpr int64_t kSnapshotByteBudget = int64_t{512} * 1024 * 1024;
+// Previews of file and patch payloads are cut here.
+inline constexpr size_t kSnapshotPreviewLimit = 262'144;
+// The detail of a folder snapshot lists at most this many paths.
+inline constexpr size_t kSnapshotPathLimit = 200;
+
+// True for ids the store makes itself: 1 to 20 decimal digits. Ids from
+// anywhere else are joined to the snapshot folder only when this holds.
+bool validSnapshotID(std::string_view id);
+
+// The metadata as stored: one compact JSON object, keys in record order,
+// "action" and "expected" left out when empty, "overwrite" when false and
+// "files" when 0, "createdAt" in UTC.
+base::Result<std::string> encodeSnapshotMeta(const snapshotMeta& meta);
+// Reads the stored form; unknown keys are ignored, a value of the wrong type
+// is an error.
+base::Result<snapshotMeta> decodeSnapshotMeta(std::string_view text);
+
+// A payload path read back from metadata, when it names an entry directly
+// inside the snapshot folder dir: every folder on the way resolved, the last
+// element not followed. Anything else (another folder, a relative path, an
+// object id) fails. Use it before reading, exporting or deleting a payload.
+base::Result<std::string> snapshotPayloadPath(const std::string& dir, std::string_view data);
+
+// The state of a work-tree file: "absent" when it does not exist, else
+// "sha256:" and the 64 lower-case hex digits of its content's digest. Any
+// other failure (a folder, no permission) is an error.
+base::Result<std::string> pathSnapshotState(const std::string& path);
+
+// The record as the screens see it, with its size from snapshotSize.
+model::Snapshot snapshotModel(const snapshotMeta& meta, const std::string& dir);
+
+// Payload bytes of a snapshot in the folder dir: 0 for a stash; for a folder
+// snapshot the sizes of every file below it; otherwise the size of the file
+// "data" names. What cannot be read, or lies outside dir, counts nothing.
+int64_t snapshotSize(const snapshotMeta& meta, const std::string& dir);
+
+// Up to limit paths of the files below folder, relative to it, taken in walk
+// order (lexical, depth first) without the control files "index.patch" and
+// "expected.json" at its top, then sorted by bytes. Folder links are not
+// followed; folders that cannot be listed are passed over.
+std::vector<std::string> snapshotTreePaths(const std::string& folder, size_t limit);
+
+// Copies source (links followed; regular files only) to destination, which
+// gets source's permission bits when it is created.
+base::Err copyFile(const std::string& source, const std::string& destination);
+
+// Copies every file below folder source to the same relative path under
+// destination (missing folders made 0700), in lexical walk order; returns the
+// number copied. Links are followed as copyFile does, so a link to a folder
+// fails the copy. The first failure ends the copy and is returned.
+base::Result<int64_t> copySnapshotDir(const std::string& source, const std::string& destination);
+
+// PurgeExpiredSnapshots takes a snapshot created at or before now minus 24
+// hours.
+bool snapshotPurgeable(const snapshotMeta& meta, base::Time now);
+
+// The snapshots housekeeping removes at now, out of every readable record of
+// the folder (in folder order): those created strictly before now minus 24
+// hours; then, walking the rest newest first, each at position 200 or beyond
+// and each whose size would take the kept total over 512 MiB.
+std::vector<snapshotMeta> snapshotsToClean(
+    std::vector<snapshotMeta> records, base::Time now,
+    const std::function<int64_t(const snapshotMeta&)>& sizeOf);
+
+}  // namespace larkspire::service
