@@ -40,4 +40,14 @@ inline std::size_t splitN(std::string_view text, char sep, std::span<std::string
   return count;
 }
 
+// Takes the next line off the front of text: up to its line feed (removed),
+// without one trailing carriage return.
+inline std::string_view nextLine(std::string_view& text) {
+  std::size_t lf = text.find('\n');
+  std::string_view line = text.substr(0, lf);
+  text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
 }  // namespace larkspire::git

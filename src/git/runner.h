@@ -137,6 +137,7 @@ inline constexpr std::string_view kConfigPrefix[] = {
     "-c", "advice.detachedHead=false", "-c", "core.editor=true",
     "-c", "core.longpaths=true",      "-c", "diff.noprefix=false",
     "-c", "diff.mnemonicPrefix=false", "-c", "log.showSignature=false",
+    "-c", "diff.submodule=short",
 };
 
 }  // namespace larkspire::git

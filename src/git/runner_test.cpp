@@ -64,7 +64,8 @@ TEST_F(RunnerTest, ArgumentVectorStartsWithTheFixedPrefix) {
   EXPECT_EQ(args.back(), "status");
   for (const char* pinned : {"color.ui=false", "advice.detachedHead=false", "core.editor=true",
                              "core.longpaths=true", "diff.noprefix=false",
-                             "diff.mnemonicPrefix=false", "log.showSignature=false"}) {
+                             "diff.mnemonicPrefix=false", "log.showSignature=false",
+                             "diff.submodule=short"}) {
     EXPECT_NE(std::find(args.begin(), args.end(), pinned), args.end()) << pinned;
   }
 

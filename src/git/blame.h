@@ -1,0 +1,47 @@
+#pragma once
+
+// Blame of a file, in the work tree or at a revision, read from git's
+// porcelain blame format into one record per line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/time.h"
+#include "git/runner.h"
+
+namespace larkspire::git {
+
+// One line of a blamed file.
+struct BlameLine {
+  int64_t Line = 0;  // line number in the blamed version, from 1
+  std::string Hash;  // the commit that last changed the line
+  std::string Author;
+  std::string Email;    // without the angle brackets
+  base::Time Time;      // author time in UTC; the zero time when git gave none
+  std::string Summary;  // subject line of the commit
+  std::string Text;     // the content after the tab, a CR of a CR LF file kept
+
+  friend bool operator==(const BlameLine&, const BlameLine&) = default;
+};
+
+// Blame of the work-tree file path (relative to the runner's Dir). With
+// ignoreRevs, the commits listed in ".git-blame-ignore-revs" of the work tree
+// are passed over.
+base::Result<std::vector<BlameLine>> Blame(const Runner& runner, const base::Context& ctx,
+                                           std::string_view path, bool ignoreWhitespace,
+                                           bool ignoreRevs);
+
+// Blame of path as it is at revision.
+base::Result<std::vector<BlameLine>> BlameRev(const Runner& runner, const base::Context& ctx,
+                                              std::string_view revision, std::string_view path,
+                                              bool ignoreWhitespace, bool ignoreRevs);
+
+// The lines of "git blame --porcelain" output. Never fails: lines it does not
+// recognise are passed over.
+std::vector<BlameLine> ParseBlame(std::string_view out);
+
+}  // namespace larkspire::git

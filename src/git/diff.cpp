@@ -1,0 +1,557 @@
+#include "git/diff.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "base/strings.h"
+#include "git/args.h"
+#include "git/parse_util.h"
+#include "git/worktree_file.h"
+
+namespace larkspire::git {
+namespace {
+
+constexpr std::string_view kSubprojectCommit = "Subproject commit ";
+constexpr std::string_view kGitlinkMode = "160000";
+
+// Line numbers come from outside: they add without overflowing.
+int64_t satAdd(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return out;
+}
+
+void advance(int64_t& counter) {
+  counter = satAdd(counter, 1);
+}
+
+std::string_view cutPrefix(std::string_view s, std::string_view prefix) {
+  if (s.starts_with(prefix)) s.remove_prefix(prefix.size());
+  return s;
+}
+
+// A path token of the "diff --git" line, quoted or not, without its "a/" or
+// "b/".
+std::string pathToken(std::string_view token, std::string_view prefix) {
+  return std::string(cutPrefix(UnquotePath(token), prefix));
+}
+
+// The position of the quote that closes the quoted token starting at s[0],
+// or npos. A backslash escapes the byte after it.
+size_t closingQuote(std::string_view s) {
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == '\\') {
+      ++i;
+    } else if (s[i] == '"') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// "start,count" or "start" (count 1); an unreadable number counts 0.
+void readRange(std::string_view text, int64_t& start, int64_t& count) {
+  size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    start = parseInt64(text).value_or(0);
+    count = 1;
+    return;
+  }
+  start = parseInt64(text.substr(0, comma)).value_or(0);
+  count = parseInt64(text.substr(comma + 1)).value_or(0);
+}
+
+bool isLineMarker(char c) {
+  return c == ' ' || c == '+' || c == '-';
+}
+
+// One pass over the lines of one file's diff.
+class diffParser {
+ public:
+  void Line(std::string_view line) {
+    if (line.ends_with('\r')) {
+      d_.CRLF = true;
+      line.remove_suffix(1);
+    }
+    if (open_ && hunkLine(line)) return;
+    header(line);
+  }
+
+  Diff Finish() {
+    closeHunk();
+    d_.Path = d_.NewPath.empty() ? d_.OldPath : d_.NewPath;
+    submodule();
+    return std::move(d_);
+  }
+
+ private:
+  // Takes a line of the open hunk; false when the line closes the hunk and
+  // is to be read as a header line.
+  bool hunkLine(std::string_view line) {
+    if (line.starts_with("@@")) {
+      closeHunk();
+      return false;
+    }
+    if (line.starts_with('\\')) {
+      if (!hunk_.Lines.empty()) hunk_.Lines.back().NoNewline = true;
+      return true;
+    }
+    bool usedUp = oldNo_ >= oldEnd_ && newNo_ >= newEnd_;
+    if (usedUp && (line.empty() || !isLineMarker(line.front()))) {
+      closeHunk();
+      return false;
+    }
+    DiffLine& dl = hunk_.Lines.emplace_back();
+    if (!line.empty() && isLineMarker(line.front())) {
+      dl.Kind = line.front();
+      line.remove_prefix(1);
+    }
+    dl.Text = line;
+    if (dl.Kind != '+') {
+      dl.OldNo = oldNo_;
+      advance(oldNo_);
+    }
+    if (dl.Kind != '-') {
+      dl.NewNo = newNo_;
+      advance(newNo_);
+    }
+    return true;
+  }
+
+  void header(std::string_view line) {
+    auto rest = [&](std::string_view prefix) { return line.substr(prefix.size()); };
+    if (line.starts_with("diff --git ")) {
+      gitLine(rest("diff --git "));
+    } else if (line.starts_with("old mode ")) {
+      d_.OldMode = base::TrimSpace(rest("old mode "));
+    } else if (line.starts_with("new mode ")) {
+      d_.NewMode = base::TrimSpace(rest("new mode "));
+    } else if (line.starts_with("new file mode ")) {
+      d_.NewFile = true;
+      d_.OldMode.clear();
+      d_.NewMode = base::TrimSpace(rest("new file mode "));
+    } else if (line.starts_with("deleted file mode ")) {
+      d_.DeletedFile = true;
+      d_.OldMode = base::TrimSpace(rest("deleted file mode "));
+      d_.NewMode.clear();
+    } else if (line.starts_with("similarity index ")) {
+      std::string_view value = rest("similarity index ");
+      if (value.ends_with('%')) value.remove_suffix(1);
+      d_.Similarity = parseInt64(value).value_or(0);
+    } else if (line.starts_with("rename from ")) {
+      d_.OldPath = UnquotePath(rest("rename from "));
+    } else if (line.starts_with("rename to ")) {
+      d_.NewPath = UnquotePath(rest("rename to "));
+    } else if (line.starts_with("copy from ")) {
+      // A copy names its two paths like a rename; the "diff --git" line
+      // cannot be split reliably when the names differ.
+      d_.OldPath = UnquotePath(rest("copy from "));
+    } else if (line.starts_with("copy to ")) {
+      d_.NewPath = UnquotePath(rest("copy to "));
+    } else if (line.starts_with("Binary files ") || line == "GIT binary patch") {
+      d_.Binary = true;
+    } else if (line.starts_with("index ")) {
+      indexLine(rest("index "));
+    } else if (line.starts_with("@@")) {
+      openHunk(line);
+    }
+  }
+
+  // "<old>..<new> [mode]"
+  void indexLine(std::string_view rest) {
+    std::vector<std::string> pieces = base::Fields(rest);
+    if (pieces.empty()) return;
+    std::string_view oids = pieces[0];
+    size_t dots = oids.find("..");
+    if (dots != std::string_view::npos && oids.find("..", dots + 2) == std::string_view::npos) {
+      if (d_.OldOID.empty()) d_.OldOID = oids.substr(0, dots);
+      if (d_.NewOID.empty()) d_.NewOID = oids.substr(dots + 2);
+    }
+    if (pieces.size() > 1 && pieces[1] == kGitlinkMode) {
+      d_.Submodule = true;
+      if (d_.NewMode.empty()) d_.NewMode = kGitlinkMode;
+      if (d_.OldMode.empty() && !d_.NewFile) d_.OldMode = kGitlinkMode;
+    }
+  }
+
+  void gitLine(std::string_view rest) {
+    rest = base::TrimSpace(rest);
+    d_.OldPath.clear();
+    d_.NewPath.clear();
+    if (rest.starts_with('"') && quotedPaths(rest)) return;
+
+    // Plain names: the split is the " b/" whose two sides name the same
+    // path, which finds it even in a path that holds " b/" itself.
+    size_t first = std::string_view::npos;
+    for (size_t at = rest.find(" b/"); at != std::string_view::npos;
+         at = rest.find(" b/", at + 1)) {
+      if (first == std::string_view::npos) first = at;
+      std::string_view left = cutPrefix(rest.substr(0, at), "a/");
+      std::string_view right = rest.substr(at + 3);
+      if (left == right) {
+        d_.OldPath = left;
+        d_.NewPath = right;
+        return;
+      }
+    }
+    if (first != std::string_view::npos) {
+      // Differing names (a rename or copy, whose own lines follow).
+      d_.OldPath = pathToken(rest.substr(0, first), "a/");
+      d_.NewPath = rest.substr(first + 3);
+      return;
+    }
+    std::vector<std::string> pieces = base::Fields(rest);
+    if (pieces.size() == 2) {
+      d_.OldPath = pathToken(pieces[0], "a/");
+      d_.NewPath = pathToken(pieces[1], "b/");
+    }
+  }
+
+  // Both names quoted: "a/…" "b/…".
+  bool quotedPaths(std::string_view rest) {
+    size_t end1 = closingQuote(rest);
+    if (end1 == std::string_view::npos) return false;
+    std::string_view second = base::TrimSpace(rest.substr(end1 + 1));
+    if (!second.starts_with('"')) return false;
+    size_t end2 = closingQuote(second);
+    if (end2 == std::string_view::npos || !base::TrimSpace(second.substr(end2 + 1)).empty()) {
+      return false;
+    }
+    std::string oldPath = pathToken(rest.substr(0, end1 + 1), "a/");
+    std::string newPath = pathToken(second.substr(0, end2 + 1), "b/");
+    if (oldPath.empty() || newPath.empty()) return false;
+    d_.OldPath = std::move(oldPath);
+    d_.NewPath = std::move(newPath);
+    return true;
+  }
+
+  // "@@ -old[,n] +new[,n] @@ context"
+  void openHunk(std::string_view line) {
+    hunk_ = Hunk{};
+    hunk_.Header = line;
+    std::string_view ranges = line.substr(2);
+    if (size_t close = ranges.find("@@"); close != std::string_view::npos) {
+      ranges = ranges.substr(0, close);
+    }
+    for (const std::string& piece : base::Fields(ranges)) {
+      if (piece.size() < 2) continue;
+      std::string_view range = std::string_view(piece).substr(1);
+      if (piece.front() == '-') readRange(range, hunk_.OldStart, hunk_.OldLines);
+      if (piece.front() == '+') readRange(range, hunk_.NewStart, hunk_.NewLines);
+    }
+    oldNo_ = hunk_.OldStart;
+    newNo_ = hunk_.NewStart;
+    oldEnd_ = satAdd(hunk_.OldStart, hunk_.OldLines);
+    newEnd_ = satAdd(hunk_.NewStart, hunk_.NewLines);
+    open_ = true;
+  }
+
+  void closeHunk() {
+    if (!open_) return;
+    d_.Hunks.push_back(std::move(hunk_));
+    open_ = false;
+  }
+
+  // A gitlink shows its commits as "Subproject commit <name>" lines. Only a
+  // diff whose modes say gitlink is read that way: an ordinary file may hold
+  // such a line too.
+  void submodule() {
+    if (d_.OldMode == kGitlinkMode || d_.NewMode == kGitlinkMode) d_.Submodule = true;
+    if (!d_.Submodule) return;
+    for (const Hunk& h : d_.Hunks) {
+      for (const DiffLine& l : h.Lines) {
+        std::string_view text = base::TrimSpace(l.Text);
+        if (text.size() <= kSubprojectCommit.size() || !text.starts_with(kSubprojectCommit)) {
+          continue;
+        }
+        std::string_view name = base::TrimSpace(text.substr(kSubprojectCommit.size()));
+        if (name.empty()) continue;
+        if (l.Kind == '+') d_.NewOID = name;
+        if (l.Kind == '-') d_.OldOID = name;
+      }
+    }
+  }
+
+  Diff d_;
+  Hunk hunk_;
+  bool open_ = false;
+  int64_t oldNo_ = 0;
+  int64_t newNo_ = 0;
+  int64_t oldEnd_ = 0;
+  int64_t newEnd_ = 0;
+};
+
+}  // namespace
+
+std::pair<int64_t, int64_t> Diff::ChangedLineCount() const {
+  int64_t added = 0;
+  int64_t removed = 0;
+  for (const Hunk& h : Hunks) {
+    for (const DiffLine& l : h.Lines) {
+      if (l.Kind == '+') ++added;
+      if (l.Kind == '-') ++removed;
+    }
+  }
+  return {added, removed};
+}
+
+bool Diff::Truncate(int64_t maxLines) {
+  int64_t shown = 0;
+  for (size_t i = 0; i < Hunks.size(); ++i) {
+    int64_t room = maxLines - shown;
+    if (room <= 0) {
+      Hunks.resize(i);
+      return true;
+    }
+    auto lines = static_cast<int64_t>(Hunks[i].Lines.size());
+    if (lines > room) {
+      Hunks[i].Lines.resize(static_cast<size_t>(room));
+      Hunks.resize(i + 1);
+      return true;
+    }
+    shown += lines;
+  }
+  return false;
+}
+
+Diff ParseDiff(std::string_view text) {
+  diffParser parser;
+  while (true) {
+    size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) {
+      parser.Line(text);
+      break;
+    }
+    parser.Line(text.substr(0, lf));
+    text.remove_prefix(lf + 1);
+  }
+  return parser.Finish();
+}
+
+std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
+  base::Result<WorktreeFile> file = ReadWorktreeFile(root, rel, kUntrackedDiffMaxBytes);
+  if (!file) return std::nullopt;
+  const std::string& content = file->Bytes;
+  if (content.find('\0') != std::string::npos) return std::nullopt;
+
+  bool crlf = content.find("\r\n") != std::string::npos;
+  std::string text;
+  text.reserve(content.size());
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
+    text.push_back(content[i]);
+  }
+  std::string_view body = text;
+  bool finalNewline = body.ends_with('\n');
+  if (finalNewline) body.remove_suffix(1);
+  // An empty file, or one holding only a line break, has no line to show.
+  if (body.empty()) return std::nullopt;
+
+  Hunk h;
+  h.NewStart = 1;
+  while (true) {
+    size_t lf = body.find('\n');
+    DiffLine& l = h.Lines.emplace_back();
+    l.Kind = '+';
+    l.NewNo = static_cast<int64_t>(h.Lines.size());
+    l.Text = body.substr(0, lf);
+    if (lf == std::string_view::npos) break;
+    body.remove_prefix(lf + 1);
+  }
+  h.Lines.back().NoNewline = !finalNewline;
+  h.NewLines = static_cast<int64_t>(h.Lines.size());
+  h.Header = fmt::format("@@ -0,0 +1,{} @@", h.NewLines);
+
+  Diff d;
+  d.Path = rel;
+  d.NewPath = rel;
+  d.NewFile = true;
+  // A link is stored as its target text, without a line feed.
+  d.NewMode = file->Link ? "120000" : file->Executable ? "100755" : "100644";
+  d.CRLF = crlf;
+  d.Hunks.push_back(std::move(h));
+  return d;
+}
+
+base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
+                            const DiffOptions& opts) {
+  if (base::TrimSpace(opts.Path).empty()) return base::Fail(base::New("diff path is empty"));
+  // The diff may become a patch: no conversion for display, no external
+  // diff program, and the submodule form the parser reads whatever the
+  // user's configuration says.
+  std::vector<std::string> args = {
+      "diff",
+      "--no-color",
+      "--no-ext-diff",
+      "--no-textconv",
+      "--submodule=short",
+      fmt::format("--unified={}", opts.Context < 0 ? 3 : opts.Context)};
+  if (opts.IgnoreWhitespace) args.emplace_back("-w");
+  std::string_view oldRev = base::TrimSpace(opts.OldRev);
+  std::string_view newRev = base::TrimSpace(opts.NewRev);
+  if (!oldRev.empty() && !newRev.empty()) {
+    TRY(RefuseOptionLike("revision", oldRev));
+    TRY(RefuseOptionLike("revision", newRev));
+    args.emplace_back("--end-of-options");
+    args.emplace_back(oldRev);
+    args.emplace_back(newRev);
+  } else if (opts.Staged) {
+    args.emplace_back("--cached");
+  }
+  args.emplace_back("--");
+  args.push_back(opts.Path);
+  std::string out = TRY(runner.Literal().Output(ctx, args));
+  Diff d = ParseDiff(out);
+  d.Path = opts.Path;
+  return d;
+}
+
+std::vector<CompareFile> ParseNameStatus(std::string_view out) {
+  std::vector<CompareFile> files;
+  auto next = [&out](std::string_view& field) {
+    if (out.empty()) return false;
+    size_t nul = out.find('\0');
+    field = out.substr(0, nul);
+    out.remove_prefix(nul == std::string_view::npos ? out.size() : nul + 1);
+    return true;
+  };
+  std::string_view status;
+  while (next(status)) {
+    if (status.empty()) continue;
+    std::string_view path;
+    if (!next(path)) break;
+    // A rename or copy names its source first.
+    if ((status.front() == 'R' || status.front() == 'C') && !next(path)) break;
+    if (path.empty()) continue;
+    files.push_back({.Path = std::string(path), .Status = std::string(status)});
+  }
+  return files;
+}
+
+base::Result<std::vector<CompareFile>> CompareNameStatus(const Runner& runner,
+                                                         const base::Context& ctx,
+                                                         std::string_view oldRev,
+                                                         std::string_view newRev) {
+  oldRev = base::TrimSpace(oldRev);
+  newRev = base::TrimSpace(newRev);
+  if (oldRev.empty() || newRev.empty()) return base::Fail(base::New("compare requires two revs"));
+  TRY(RefuseOptionLike("revision", oldRev));
+  TRY(RefuseOptionLike("revision", newRev));
+  // NUL-separated, so a path comes back byte for byte, never quoted.
+  std::string out =
+      TRY(runner.Output(ctx, {"diff", "--name-status", "--no-renames", "-z", "--end-of-options",
+                              std::string(oldRev), std::string(newRev), "--"}));
+  return ParseNameStatus(out);
+}
+
+std::string QuotePath(std::string_view path) {
+  auto special = [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == 0x7f; };
+  bool quote = false;
+  for (char c : path) quote = quote || special(static_cast<unsigned char>(c));
+  if (!quote) return std::string(path);
+
+  std::string out = "\"";
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (special(c)) {
+          out += fmt::format("\\{:03o}", c);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string UnquotePath(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+  std::string_view inner = value.substr(1, value.size() - 2);
+  std::string out;
+  out.reserve(inner.size());
+  auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+  for (size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (c == '"' || c == '\n') return std::string(value);
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (++i >= inner.size()) return std::string(value);
+    switch (inner[i]) {
+      case 'a':
+        out.push_back('\a');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'v':
+        out.push_back('\v');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      default: {
+        // Three octal digits: one byte.
+        if (i + 2 >= inner.size() || !isOctal(inner[i]) || !isOctal(inner[i + 1]) ||
+            !isOctal(inner[i + 2])) {
+          return std::string(value);
+        }
+        int byte = (inner[i] - '0') * 64 + (inner[i + 1] - '0') * 8 + (inner[i + 2] - '0');
+        if (byte > 0xff) return std::string(value);
+        out.push_back(static_cast<char>(byte));
+        i += 2;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace larkspire::git

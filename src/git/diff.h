@@ -1,0 +1,137 @@
+#pragma once
+
+// One file's unified diff as records: parsed from git's output, built for an
+// untracked file, or asked of git for one path; and the files that differ
+// between two revisions. The parser never fails: what it does not recognise
+// it skips.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/runner.h"
+
+namespace larkspire::git {
+
+// One line of a hunk.
+struct DiffLine {
+  char Kind = ' ';    // ' ' context, '+' added, '-' removed
+  std::string Text;   // without the marker and without a trailing CR
+  int64_t OldNo = 0;  // 0 for an added line
+  int64_t NewNo = 0;  // 0 for a removed line
+  // The last line of its side, without a final line feed.
+  bool NoNewline = false;
+
+  friend bool operator==(const DiffLine&, const DiffLine&) = default;
+};
+
+struct Hunk {
+  std::string Header;  // the whole "@@ … @@ context" line, CR removed
+  int64_t OldStart = 0;
+  int64_t OldLines = 0;
+  int64_t NewStart = 0;
+  int64_t NewLines = 0;
+  std::vector<DiffLine> Lines;
+
+  friend bool operator==(const Hunk&, const Hunk&) = default;
+};
+
+// One file's diff.
+struct Diff {
+  std::string Path;  // the path asked for; else the new path, or the old one
+  std::string OldPath;
+  std::string NewPath;
+  std::string OldMode;     // octal text ("100644"); empty for an added file
+  std::string NewMode;     // empty for a deleted file
+  int64_t Similarity = 0;  // of a rename or copy, in percent
+  bool Binary = false;     // no hunks then
+  bool CRLF = false;       // some line of the output ended in CR LF
+  bool NewFile = false;
+  bool DeletedFile = false;
+  bool Submodule = false;
+  std::string OldOID;  // abbreviated; a submodule's full commit name
+  std::string NewOID;
+  std::vector<Hunk> Hunks;
+
+  // Not binary, not a submodule and without hunks: a mode change, a pure
+  // rename or an empty new file is empty too.
+  bool Empty() const { return !Binary && !Submodule && Hunks.empty(); }
+
+  // The added and the removed lines over all hunks.
+  std::pair<int64_t, int64_t> ChangedLineCount() const;
+
+  // Keeps at most maxLines hunk lines in all: the hunk in which the limit
+  // falls keeps only its first lines (header and numbers unchanged), later
+  // hunks are dropped. True when anything was cut.
+  bool Truncate(int64_t maxLines);
+
+  friend bool operator==(const Diff&, const Diff&) = default;
+};
+
+// How many hunk lines a diff shows unless the caller asks for all.
+inline constexpr int64_t kDiffLineLimit = 5000;
+
+// The request of DiffFile.
+struct DiffOptions {
+  bool Staged = false;   // the index against HEAD
+  int64_t Context = -1;  // lines of context; negative means 3
+  std::string Path;
+  // Two revisions to compare, old first; used only when both are given.
+  std::string OldRev;
+  std::string NewRev;
+  bool IgnoreWhitespace = false;
+
+  friend bool operator==(const DiffOptions&, const DiffOptions&) = default;
+};
+
+// A file that differs between two revisions.
+struct CompareFile {
+  std::string Path;
+  std::string Status;  // git's letter: "A", "D", "M", "T" …
+
+  friend bool operator==(const CompareFile&, const CompareFile&) = default;
+};
+
+// The largest untracked file UntrackedDiff shows.
+inline constexpr int64_t kUntrackedDiffMaxBytes = 2 * 1024 * 1024;
+
+// Parses git's unified diff of one file.
+Diff ParseDiff(std::string_view text);
+
+// The all-added diff of an untracked file at rel below the work-tree root;
+// nothing when it cannot be shown as text (missing, a folder, a special file,
+// over 2 MiB, unreadable, holding a NUL byte, empty). A symbolic link shows
+// its target as git would store it.
+std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel);
+
+// The diff of one path: the work tree against the index, the index against
+// HEAD, or two revisions. Path of the result is the path asked for. Named
+// DiffFile because Diff names the record.
+base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
+                            const DiffOptions& opts);
+
+// The files that differ between two revisions, in git's order.
+base::Result<std::vector<CompareFile>> CompareNameStatus(const Runner& runner,
+                                                         const base::Context& ctx,
+                                                         std::string_view oldRev,
+                                                         std::string_view newRev);
+
+// Parses the output of `git diff --name-status -z`.
+std::vector<CompareFile> ParseNameStatus(std::string_view out);
+
+// Git's quoting of paths, non-ASCII bytes left alone: a path holding a
+// control byte, a double quote or a backslash is written in double quotes
+// with C escapes (\t, \", \\, three octal digits for other control bytes);
+// any other path is written unchanged.
+std::string QuotePath(std::string_view path);
+
+// Reads that form back. A value that is not quoted, or does not decode, is
+// returned unchanged, quotes included.
+std::string UnquotePath(std::string_view value);
+
+}  // namespace larkspire::git

@@ -1,0 +1,95 @@
+#include "git/index_commands.h"
+
+#include "git/status.h"
+
+namespace larkspire::git {
+namespace {
+
+// command followed by "--" and the paths, run with the paths taken literally.
+base::Err runOnPaths(const Runner& runner, const base::Context& ctx,
+                     std::vector<std::string> command, const std::vector<std::string>& paths) {
+  command.push_back("--");
+  command.insert(command.end(), paths.begin(), paths.end());
+  return runner.Literal().RunOK(ctx, command);
+}
+
+// The same, but nothing runs when there are no paths: git would read an empty
+// list as "everything" or refuse it.
+base::Err runOnSomePaths(const Runner& runner, const base::Context& ctx,
+                         std::vector<std::string> command, const std::vector<std::string>& paths) {
+  if (paths.empty()) return nullptr;
+  return runOnPaths(runner, ctx, std::move(command), paths);
+}
+
+// git apply with the patch on standard input; reverse goes right before "-".
+base::Err apply(const Runner& runner, const base::Context& ctx, std::vector<std::string> command,
+                std::string_view patch, bool reverse) {
+  if (reverse) command.push_back("--reverse");
+  command.push_back("-");
+  return runner.RunStdin(ctx, patch, command).Err;
+}
+
+}  // namespace
+
+base::Err StageFile(const Runner& runner, const base::Context& ctx, const std::string& path) {
+  return runOnPaths(runner, ctx, {"add", "-A"}, {path});
+}
+
+base::Err StageFiles(const Runner& runner, const base::Context& ctx,
+                     const std::vector<std::string>& paths) {
+  return runOnSomePaths(runner, ctx, {"add", "-A"}, paths);
+}
+
+base::Err UnstageFile(const Runner& runner, const base::Context& ctx, const std::string& path) {
+  auto status = ReadStatus(runner, ctx);
+  if (!status) return runOnPaths(runner, ctx, {"restore", "--staged"}, {path});
+  // Without a commit there is no HEAD to restore from.
+  if (status->Unborn) return runOnPaths(runner, ctx, {"rm", "--cached", "-q"}, {path});
+  // Both sides of a staged rename leave the index together.
+  for (const FileStatus& f : status->Files) {
+    if (f.Path == path && !f.OrigPath.empty() && f.OrigPath != path) {
+      return runOnPaths(runner, ctx, {"restore", "--staged"}, {path, f.OrigPath});
+    }
+  }
+  return runOnPaths(runner, ctx, {"restore", "--staged"}, {path});
+}
+
+base::Err UnstageFiles(const Runner& runner, const base::Context& ctx,
+                       const std::vector<std::string>& paths) {
+  return runOnSomePaths(runner, ctx, {"restore", "--staged"}, paths);
+}
+
+base::Err RemoveCached(const Runner& runner, const base::Context& ctx,
+                       const std::vector<std::string>& paths) {
+  return runOnSomePaths(runner, ctx, {"rm", "--cached", "-q"}, paths);
+}
+
+base::Err ApplyCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                      bool reverse) {
+  return apply(runner, ctx, {"apply", "--cached", "--unidiff-zero"}, patch, reverse);
+}
+
+base::Err ApplyWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                        bool reverse) {
+  return apply(runner, ctx, {"apply", "--unidiff-zero"}, patch, reverse);
+}
+
+base::Err CheckWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                        bool reverse) {
+  return apply(runner, ctx, {"apply", "--check", "--unidiff-zero"}, patch, reverse);
+}
+
+base::Err RestoreWorktree(const Runner& runner, const base::Context& ctx, const std::string& path) {
+  return runOnPaths(runner, ctx, {"restore", "--worktree"}, {path});
+}
+
+bool IsUntracked(const Runner& runner, const base::Context& ctx, std::string_view path) {
+  auto status = ReadStatus(runner, ctx);
+  if (!status) return false;
+  for (const FileStatus& f : status->Files) {
+    if (f.Path == path) return f.Untracked;
+  }
+  return false;
+}
+
+}  // namespace larkspire::git

@@ -1,0 +1,61 @@
+#pragma once
+
+// The git commands that move paths and patches in and out of the index and
+// the work tree: stage, unstage, drop from the index, apply a patch, restore a
+// file. A failed command returns the runner's CommandError unchanged. File
+// names are taken literally (no wildcards, no pathspec magic) and always
+// follow "--". Nothing here locks: the caller holds the repository's write
+// lock around every change.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/runner.h"
+
+namespace larkspire::git {
+
+// Stages the path as it is in the work tree, a deletion included.
+base::Err StageFile(const Runner& runner, const base::Context& ctx, const std::string& path);
+
+// Stages the paths in one command; runs nothing for an empty list.
+base::Err StageFiles(const Runner& runner, const base::Context& ctx,
+                     const std::vector<std::string>& paths);
+
+// Takes the path out of the index, also on a branch without commits (where
+// there is no HEAD to restore from) and for both sides of a staged rename.
+base::Err UnstageFile(const Runner& runner, const base::Context& ctx, const std::string& path);
+
+// Restores the paths of the index from HEAD; runs nothing for an empty list.
+base::Err UnstageFiles(const Runner& runner, const base::Context& ctx,
+                       const std::vector<std::string>& paths);
+
+// Removes the paths from the index and keeps the files; runs nothing for an
+// empty list.
+base::Err RemoveCached(const Runner& runner, const base::Context& ctx,
+                       const std::vector<std::string>& paths);
+
+// Applies a patch (git's diff format, zero context lines allowed) to the
+// index; reverse applies it backwards.
+base::Err ApplyCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                      bool reverse);
+
+// Applies a patch to the work tree.
+base::Err ApplyWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                        bool reverse);
+
+// Tests whether the patch would apply to the work tree; changes nothing. No
+// error means it would.
+base::Err CheckWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                        bool reverse);
+
+// Overwrites the work-tree copy of the path with its index copy.
+base::Err RestoreWorktree(const Runner& runner, const base::Context& ctx, const std::string& path);
+
+// Whether the status lists the path as untracked; false when the status
+// cannot be read or does not list the path.
+bool IsUntracked(const Runner& runner, const base::Context& ctx, std::string_view path);
+
+}  // namespace larkspire::git

@@ -1,0 +1,654 @@
+#include "git/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "base/strings.h"
+#include "testing/fake_exec.h"
+#include "testing/git_runner.h"
+#include "testing/temp_repo.h"
+
+// Filters name only the fields a case sets; GCC 12 would warn about every
+// field a designated initializer leaves out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace larkspire::git {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The error of a result; null on success.
+template <typename T>
+base::Err errOf(const base::Result<T>& r) {
+  return r ? nullptr : r.error();
+}
+
+class GitLogTest : public ::testing::Test {
+ protected:
+  // A runner that notes the arguments of every command it finishes.
+  Runner recording() {
+    Runner r = runner;
+    r.Record = [this](const CommandRecord& rec) { ran.push_back(rec.Args); };
+    return r;
+  }
+
+  std::vector<std::string> subjects(const base::Result<std::vector<LogEntry>>& log) {
+    std::vector<std::string> out;
+    EXPECT_TRUE(log) << log.error().what();
+    if (log) {
+      for (const LogEntry& e : *log) out.push_back(e.Subject);
+    }
+    return out;
+  }
+
+  testing::TempRepo repo;
+  Runner runner = testing::RepoRunner(repo);
+  base::Context ctx = base::Context::Background();
+  std::vector<Args> ran;
+};
+
+// ---- log pages --------------------------------------------------------------
+
+TEST_F(GitLogTest, LogReadsRootMergeDecorationsAndTimes) {
+  std::string root = repo.CommitFile("f", "1\n", "root");
+  repo.Git({"checkout", "-q", "-b", "side"});
+  std::string side = repo.CommitFile("s", "s\n", "side work");
+  repo.Git({"checkout", "-q", "main"});
+  std::string mainTip = repo.CommitFile("f", "2\n", "main work");
+  repo.Git({"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+  repo.Git({"commit", "-q", "--allow-empty", "--date=1600000000 +0200", "-m", "dated"});
+  repo.Git({"tag", "v1"});
+  repo.Git({"update-ref", "refs/remotes/origin/main", "HEAD"});
+  std::string merge = repo.Git({"rev-parse", "HEAD^"});
+  merge = std::string(base::TrimSpace(merge));
+
+  auto log = Log(runner, ctx, "", 0, 0, false, {});
+  ASSERT_TRUE(log) << log.error().what();
+  ASSERT_EQ(log->size(), 5u);
+  EXPECT_EQ(subjects(log),
+            (std::vector<std::string>{"dated", "merge side", "main work", "side work", "root"}));
+
+  const LogEntry& dated = (*log)[0];
+  EXPECT_EQ(dated.Hash, repo.Head());
+  EXPECT_TRUE(dated.Hash.starts_with(dated.Short)) << dated.Short;
+  EXPECT_GE(dated.Short.size(), 7u);
+  EXPECT_EQ(dated.Author, "Test Author");
+  EXPECT_EQ(dated.Email, "author@example.com");
+  EXPECT_EQ(dated.Time.Unix(), 1600000000);
+  EXPECT_EQ(dated.Time.OffsetSeconds(),
+            base::Time::FromUnix(1600000000, 0).Local().OffsetSeconds());
+  EXPECT_EQ(dated.Parents, std::vector<std::string>{merge});
+  EXPECT_EQ(dated.Refs, (std::vector<std::string>{"HEAD", "main", "tag: v1", "origin/main"}));
+
+  EXPECT_EQ((*log)[1].Parents, (std::vector<std::string>{mainTip, side}));
+  EXPECT_TRUE((*log)[1].Refs.empty());
+  EXPECT_TRUE((*log)[4].Parents.empty()) << "a root commit has no parents";
+  EXPECT_EQ((*log)[4].Hash, root);
+
+  // The parser on the same output gives the same page.
+  auto raw = testing::RunGit(repo.Root(), {"log", std::string(kLogFormat)});
+  ASSERT_EQ(raw.ExitStatus, 0) << raw.Stderr;
+  EXPECT_EQ(ParseLog(raw.Stdout), *log);
+}
+
+TEST_F(GitLogTest, ParseLogKeepsUnreadableTimesAndDropsShortRecords) {
+  repo.CommitFile("f", "1\n", "one");
+  repo.CommitFile("f", "2\n", "two");
+  repo.CommitFile("f", "3\n", "three");
+  auto raw = testing::RunGit(repo.Root(), {"log", std::string(kLogFormat)});
+  ASSERT_EQ(raw.ExitStatus, 0) << raw.Stderr;
+  std::vector<std::string> lines;
+  for (std::string_view rest = raw.Stdout; !rest.empty();) {
+    size_t lf = rest.find('\n');
+    lines.emplace_back(rest.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    rest.remove_prefix(lf + 1);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  auto fieldsOf = [](const std::string& line) {
+    std::vector<std::string> f;
+    for (std::string_view rest = line;;) {
+      size_t sep = rest.find('\x1f');
+      f.emplace_back(rest.substr(0, sep));
+      if (sep == std::string_view::npos) break;
+      rest.remove_prefix(sep + 1);
+    }
+    return f;
+  };
+  auto join = [](const std::vector<std::string>& f) { return base::Join(f, "\x1f"); };
+
+  // "three": a time that is not a number; "two": cut to six fields.
+  std::vector<std::string> three = fieldsOf(lines[0]);
+  three[4] = "soon";
+  std::vector<std::string> two = fieldsOf(lines[1]);
+  two.resize(6);
+  std::string edited = join(three) + "\n" + join(two) + "\x1e\n" + lines[2] + "\n";
+
+  auto got = ParseLog(edited);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Subject, "three");
+  EXPECT_TRUE(got[0].Time.IsZero());
+  EXPECT_EQ(got[1].Subject, "one");
+  EXPECT_FALSE(got[1].Time.IsZero());
+}
+
+TEST_F(GitLogTest, LogArguments) {
+  repo.CommitFile("f", "1\n", "one");
+  struct Case {
+    std::string name;
+    std::string revision;
+    int64_t skip, max;
+    bool all;
+    LogFilter filter;
+    Args want;  // after "log" and the format
+  };
+  const std::vector<Case> cases = {
+      {"defaults", "", -5, 0, false, {}, {"--skip=0", "--max-count=50", "--"}},
+      {"large page",
+       "main",
+       3,
+       500,
+       false,
+       {},
+       {"--skip=3", "--max-count=500", "--end-of-options", "main", "--"}},
+      {"grep only",
+       "",
+       0,
+       10,
+       false,
+       {.Grep = " Fix "},
+       {"--skip=0", "--max-count=10", "--regexp-ignore-case", "--grep=Fix", "--"}},
+      {"content",
+       "",
+       0,
+       10,
+       false,
+       {.Content = "foo"},
+       {"--skip=0", "--max-count=10", "-Sfoo", "--"}},
+      {"blank values",
+       "",
+       0,
+       10,
+       false,
+       {.Grep = " ", .Author = "\t", .Content = "", .Since = " \n", .Until = "  "},
+       {"--skip=0", "--max-count=10", "--"}},
+      {"every filter",
+       "",
+       0,
+       10,
+       false,
+       {.Grep = "g", .Author = "a", .Content = "c", .Since = "s", .Until = "u"},
+       {"--skip=0", "--max-count=10", "--regexp-ignore-case", "--grep=g", "--author=a", "-Sc",
+        "--since=s", "--until=u", "--"}},
+      {"all ignores the revision",
+       "main",
+       0,
+       10,
+       true,
+       {},
+       {"--skip=0", "--max-count=10", "--all", "--"}},
+  };
+  Runner r = recording();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ran.clear();
+    auto log = Log(r, ctx, c.revision, c.skip, c.max, c.all, c.filter);
+    ASSERT_TRUE(log) << log.error().what();
+    Args want = {"log", std::string(kLogFormat)};
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], want);
+  }
+
+  ran.clear();
+  ASSERT_TRUE(LogPath(r, ctx, "main", "dir/f", 2, 0, false, {.Author = "x"}));
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0], (Args{"log", std::string(kLogFormat), "--follow", "--skip=2", "--max-count=50",
+                          "--author=x", "--end-of-options", "main", "--", "dir/f"}));
+}
+
+TEST_F(GitLogTest, LogFiltersAndPages) {
+  repo.CommitFile("f", "alpha\n", "Fix the parser");
+  repo.Git({"-c", "user.name=Other Person", "-c", "user.email=other@example.com", "commit", "-q",
+            "--allow-empty", "--author=Other Person <other@example.com>", "-m", "other work"});
+  repo.CommitFile("g", "needle\n", "add g");
+  repo.CommitFile("h", "h\n", "fix typo");
+
+  struct Case {
+    std::string name;
+    int64_t skip, max;
+    LogFilter filter;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"everything", 0, 0, {}, {"fix typo", "add g", "other work", "Fix the parser"}},
+      {"a page", 1, 2, {}, {"add g", "other work"}},
+      {"grep ignores case", 0, 0, {.Grep = "FIX"}, {"fix typo", "Fix the parser"}},
+      {"author", 0, 0, {.Author = "other@example"}, {"other work"}},
+      {"content", 0, 0, {.Content = " needle "}, {"add g"}},
+      {"until the past", 0, 0, {.Until = "2001-01-01"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(subjects(Log(runner, ctx, "", c.skip, c.max, false, c.filter)), c.want);
+  }
+}
+
+TEST_F(GitLogTest, LogPathFollowsRenamesAndTakesPathsLiterally) {
+  repo.CommitFile("a.txt", "one\ntwo\nthree\nfour\n", "create a");
+  repo.Git({"mv", "a.txt", "b.txt"});
+  repo.Commit("rename to b");
+  repo.CommitFile("b.txt", "one\ntwo\nthree\nfour\nfive\n", "edit b");
+  repo.CommitFile("*.txt", "star\n", "star file");
+  repo.CommitFile("-dash", "dash\n", "dash file");
+
+  struct Case {
+    std::string path;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"b.txt", {"edit b", "rename to b", "create a"}},
+      {"*.txt", {"star file"}},
+      {"-dash", {"dash file"}},
+      {"missing.txt", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(subjects(LogPath(runner, ctx, "", c.path, 0, 0, false, {})), c.want);
+  }
+  EXPECT_EQ(subjects(LogPath(runner, ctx, "HEAD~3", "b.txt", 0, 0, false, {})),
+            (std::vector<std::string>{"rename to b", "create a"}));
+}
+
+// A revision that also names a file must not turn into a path: git would list
+// the file's history, show HEAD, or reset the file in the index instead.
+TEST_F(GitLogTest, RevisionThatNamesAFileIsNotReadAsAPath) {
+  repo.CommitFile("README", "1\n", "one");
+  repo.CommitFile("README", "2\n", "two");
+  repo.Write("README", "3\n");
+  repo.Git({"add", "README"});
+
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+  };
+  const std::vector<Case> cases = {
+      {"log", [&] { return errOf(Log(runner, ctx, "README", 0, 0, false, {})); }},
+      {"commit detail", [&] { return errOf(ReadCommitDetail(runner, ctx, "README", false)); }},
+      {"soft reset", [&] { return ResetSoft(runner, ctx, "README"); }},
+      {"mixed reset", [&] { return ResetMixed(runner, ctx, "README"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Err err = c.call();
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(base::As<CommandError>(err)) << err.what();
+  }
+  EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "README\n") << "the index changed";
+}
+
+TEST_F(GitLogTest, OptionLikeValuesAreRefused) {
+  repo.CommitFile("f", "1\n", "one");
+  repo.Write("f", "2\n");
+  repo.Git({"stash", "-q"});
+  testing::TempDir dir;
+  const std::string target = dir.Join("written");
+  Runner r = recording();
+
+  for (const std::string& value : {"--output=" + target, " --output=" + target}) {
+    SCOPED_TRACE(value);
+    struct Case {
+      std::string name;
+      base::Err err;
+    };
+    ran.clear();
+    const std::vector<Case> cases = {
+        {"log", errOf(Log(r, ctx, value, 0, 0, false, {}))},
+        {"log path", errOf(LogPath(r, ctx, value, "f", 0, 0, false, {}))},
+        {"commit detail", errOf(ReadCommitDetail(r, ctx, value, false))},
+        {"soft reset", ResetSoft(r, ctx, value)},
+        {"mixed reset", ResetMixed(r, ctx, value)},
+        {"hard reset", ResetHard(r, ctx, value)},
+        {"stash files", errOf(StashFiles(r, ctx, value))},
+        {"stash file count", errOf(StashFileCount(r, ctx, value))},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(c.err);
+      EXPECT_FALSE(base::As<CommandError>(c.err)) << c.err.what();
+    }
+    EXPECT_TRUE(ran.empty()) << "git ran";
+    EXPECT_NE(::access(target.c_str(), F_OK), 0) << "a file was written";
+  }
+
+  // Paths follow "--" and filter values stay joined to their options: both
+  // run, and neither becomes an option.
+  const std::string opt = "--output=" + target;
+  EXPECT_EQ(subjects(LogPath(r, ctx, "", opt, 0, 0, false, {})), std::vector<std::string>{});
+  EXPECT_EQ(subjects(Log(r, ctx, "", 0, 0, false,
+                         {.Grep = opt, .Author = opt, .Content = opt, .Since = opt, .Until = opt})),
+            std::vector<std::string>{});
+  EXPECT_NE(::access(target.c_str(), F_OK), 0) << "a file was written";
+}
+
+// ---- commit detail ------------------------------------------------------------
+
+TEST_F(GitLogTest, CommitDetailOfEveryKindOfChange) {
+  const std::string longText = "line one\nline two\nline three\nline four\nline five\n";
+  repo.Write("d.txt", "gone\n");
+  repo.Write("m.txt", "keep\nold\n");
+  repo.Write("q.txt", longText);
+  repo.Write("bin.dat", std::string("\0\1\2", 3));
+  repo.Commit("base");
+  repo.Write("a.txt", "new\nfile\n");
+  repo.Git({"rm", "-q", "d.txt"});
+  repo.Write("m.txt", "keep\nnew\nmore\n");
+  repo.Git({"mv", "q.txt", "r.txt"});
+  repo.Write("bin.dat", std::string("\0\1\3", 3));
+  repo.Git({"add", "-A"});
+  repo.Git({"commit", "-q", "--date=1600000000 +0000", "-m",
+            "Change everything\n\n  The body\nspans lines.  \n"});
+  repo.Git({"tag", "v2"});
+
+  auto d = ReadCommitDetail(runner, ctx, "HEAD", false);
+  ASSERT_TRUE(d) << d.error().what();
+  EXPECT_EQ(d->Hash, repo.Head());
+  EXPECT_EQ(d->Subject, "Change everything");
+  EXPECT_EQ(d->Body, "The body\nspans lines.");
+  EXPECT_EQ(d->Time.Unix(), 1600000000);
+  EXPECT_EQ(d->Parents.size(), 1u);
+  EXPECT_EQ(d->Refs, (std::vector<std::string>{"HEAD", "main", "tag: v2"}));
+  EXPECT_EQ(d->Signature, "N");
+  EXPECT_EQ(d->Signer, "");
+
+  const std::vector<CommitFile> want = {
+      {"a.txt", "A", 2, 0, false}, {"bin.dat", "M", 0, 0, true}, {"d.txt", "D", 0, 1, false},
+      {"m.txt", "M", 2, 1, false}, {"r.txt", "R", 0, 0, false},
+  };
+  EXPECT_EQ(d->Files, want);
+  ASSERT_EQ(d->Diffs.size(), want.size());
+  EXPECT_EQ(d->Diffs[4].OldPath, "q.txt");
+
+  // Each piece parses as git's own diff of that one file.
+  for (const Diff& piece : d->Diffs) {
+    SCOPED_TRACE(piece.Path);
+    auto one = testing::RunGit(repo.Root(), {"show", "--format=", "--find-renames", "HEAD", "--",
+                                             piece.OldPath, piece.NewPath});
+    ASSERT_EQ(one.ExitStatus, 0) << one.Stderr;
+    std::string text = one.Stdout;
+    if (text.ends_with('\n') && &piece != &d->Diffs.back()) text.pop_back();
+    EXPECT_EQ(piece, ParseDiff(text));
+  }
+}
+
+TEST_F(GitLogTest, CommitDetailIgnoresWhitespaceWhenAsked) {
+  repo.CommitFile("f.txt", "a b\nc\n", "base");
+  repo.CommitFile("f.txt", "a  b\nc\n", "spaces");
+
+  auto plain = ReadCommitDetail(runner, ctx, "HEAD", false);
+  ASSERT_TRUE(plain) << plain.error().what();
+  EXPECT_EQ(plain->Files, (std::vector<CommitFile>{{"f.txt", "M", 1, 1, false}}));
+
+  auto ignoring = ReadCommitDetail(runner, ctx, "HEAD", true);
+  ASSERT_TRUE(ignoring) << ignoring.error().what();
+  for (const CommitFile& f : ignoring->Files) {
+    EXPECT_EQ(f.Additions + f.Deletions, 0) << f.Path;
+  }
+  for (const Diff& d : ignoring->Diffs) EXPECT_TRUE(d.Hunks.empty()) << d.Path;
+}
+
+TEST_F(GitLogTest, CommitDetailReadsStoredContentNotAConversion) {
+  // A text conversion would show different lines than the commit stores, and
+  // a patch built from them would not apply.
+  testing::TempDir tools;
+  std::string conv = testing::FakeExecutable(tools.Path(), "upper", "tr a-z A-Z < \"$1\"");
+  repo.Git({"config", "diff.upper.textconv", conv});
+  repo.Write(".gitattributes", "*.txt diff=upper\n");
+  repo.CommitFile("f.txt", "hello\n", "add f");
+
+  auto d = ReadCommitDetail(runner, ctx, "HEAD", false);
+  ASSERT_TRUE(d) << d.error().what();
+  auto file = std::find_if(d->Diffs.begin(), d->Diffs.end(),
+                           [](const Diff& x) { return x.Path == "f.txt"; });
+  ASSERT_NE(file, d->Diffs.end());
+  ASSERT_EQ(file->Hunks.size(), 1u);
+  ASSERT_EQ(file->Hunks[0].Lines.size(), 1u);
+  EXPECT_EQ(file->Hunks[0].Lines[0].Text, "hello");
+}
+
+TEST_F(GitLogTest, CommitDetailOfUnknownRevisionFails) {
+  repo.CommitFile("f", "1\n", "one");
+  auto d = ReadCommitDetail(runner, ctx, "nosuch", false);
+  ASSERT_FALSE(d);
+  EXPECT_TRUE(base::As<CommandError>(d.error())) << d.error().what();
+}
+
+TEST(GitParseDiffFilesTest, PiecesOfRealPatches) {
+  testing::TempRepo repo;
+  repo.CommitFile("one", "1\n", "one");
+
+  // An empty patch is one piece without paths.
+  auto empty = ParseDiffFiles("");
+  ASSERT_EQ(empty.size(), 1u);
+  EXPECT_EQ(empty[0].Path, "");
+
+  // A file whose content holds a "diff --git " line stays one piece.
+  repo.Write("g", "diff --git a/x b/x\nplain\n");
+  repo.Write("h", "h\n");
+  repo.Commit("two files");
+  auto patch = testing::RunGit(repo.Root(), {"show", "--format=", "HEAD"});
+  ASSERT_EQ(patch.ExitStatus, 0) << patch.Stderr;
+  auto diffs = ParseDiffFiles(patch.Stdout);
+  ASSERT_EQ(diffs.size(), 2u);
+  EXPECT_EQ(diffs[0].Path, "g");
+  EXPECT_EQ(diffs[0].Hunks.at(0).Lines.size(), 2u);
+  EXPECT_EQ(diffs[1].Path, "h");
+
+  // Text before the first header forms a piece of its own.
+  auto lead = ParseDiffFiles("preamble\n" + patch.Stdout);
+  ASSERT_EQ(lead.size(), 3u);
+  EXPECT_EQ(lead[0].Path, "");
+  EXPECT_EQ(lead[1], diffs[0]);
+}
+
+// ---- recent messages and the reflog ----------------------------------------------
+
+TEST_F(GitLogTest, RecentMessages) {
+  const std::string huge(5000, 'x');
+  repo.Git({"commit", "-q", "--allow-empty", "-m", "first"});
+  repo.Git({"commit", "-q", "--allow-empty", "-m", huge});
+  repo.Git({"commit", "-q", "--allow-empty", "-m", "subject\n\nbody line\n"});
+
+  Runner r = recording();
+  auto got = RecentMessages(r, ctx, 3);
+  ASSERT_TRUE(got) << got.error().what();
+  EXPECT_EQ(*got,
+            (std::vector<std::string>{"subject\n\nbody line", huge.substr(0, 4096), "first"}));
+
+  for (int64_t count : {0, 50, -1}) {
+    SCOPED_TRACE(count);
+    ran.clear();
+    auto all = RecentMessages(r, ctx, count);
+    ASSERT_TRUE(all) << all.error().what();
+    EXPECT_EQ(all->size(), 3u);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], (Args{"log", "-n20", "--format=%B%x00"}));
+  }
+  ran.clear();
+  ASSERT_TRUE(RecentMessages(r, ctx, 1));
+  EXPECT_EQ(ran.at(0).at(1), "-n1");
+}
+
+TEST_F(GitLogTest, Reflog) {
+  std::string one = repo.CommitFile("f", "1\n", "one");
+  std::string two = repo.CommitFile("f", "2\n", "two");
+  repo.Git({"reset", "-q", "--hard", "HEAD~1"});
+
+  Runner r = recording();
+  auto got = Reflog(r, ctx, 2);
+  ASSERT_TRUE(got) << got.error().what();
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_EQ((*got)[0].Hash, one);
+  EXPECT_TRUE(one.starts_with((*got)[0].Short));
+  EXPECT_EQ((*got)[0].Selector, "HEAD@{0}");
+  EXPECT_EQ((*got)[0].Message, "reset: moving to HEAD~1");
+  EXPECT_FALSE((*got)[0].Time.IsZero());
+  EXPECT_EQ((*got)[1].Hash, two);
+  EXPECT_EQ((*got)[1].Selector, "HEAD@{1}");
+  EXPECT_EQ((*got)[1].Message, "commit: two");
+
+  struct Case {
+    int64_t count;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{{0, "-n40"}, {-3, "-n40"}, {1000, "-n200"}, {7, "-n7"}}) {
+    SCOPED_TRACE(c.count);
+    ran.clear();
+    ASSERT_TRUE(Reflog(r, ctx, c.count));
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].back(), c.want);
+  }
+}
+
+// ---- resets ---------------------------------------------------------------------
+
+TEST_F(GitLogTest, Resets) {
+  struct Case {
+    std::string name;
+    std::function<base::Err(const Runner&, std::string_view)> reset;
+    std::string staged, unstaged;  // name-only diffs after the reset
+  };
+  const std::vector<Case> cases = {
+      {"soft", [&](auto& r, auto t) { return ResetSoft(r, ctx, t); }, "f\n", ""},
+      {"mixed", [&](auto& r, auto t) { return ResetMixed(r, ctx, t); }, "", "f\n"},
+      {"hard", [&](auto& r, auto t) { return ResetHard(r, ctx, t); }, "", ""},
+  };
+  std::string first = repo.CommitFile("f", "1\n", "one");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.CommitFile("f", c.name + "\n", c.name);
+    ran.clear();
+    Runner r = recording();
+
+    base::Err err = c.reset(r, "  \t");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.what(), "empty reset target");
+    EXPECT_TRUE(ran.empty()) << "git ran";
+
+    ASSERT_FALSE(c.reset(r, " " + first + " "));
+    EXPECT_EQ(repo.Head(), first);
+    EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), c.staged);
+    EXPECT_EQ(repo.Git({"diff", "--name-only"}), c.unstaged);
+    repo.Git({"reset", "-q", "--hard", first});
+  }
+}
+
+// ---- stashes ---------------------------------------------------------------------
+
+TEST_F(GitLogTest, StashesAndTheirFiles) {
+  repo.Write("m.txt", "keep\n");
+  repo.Write("d.txt", "gone\n");
+  repo.Commit("base");
+
+  auto none = StashCount(runner, ctx);
+  ASSERT_FALSE(none) << "no stash yet";
+  EXPECT_TRUE(base::As<CommandError>(none.error())) << none.error().what();
+  auto noList = Stashes(runner, ctx);
+  ASSERT_TRUE(noList) << noList.error().what();
+  EXPECT_TRUE(noList->empty());
+
+  repo.Write("m.txt", "first\n");
+  repo.Git({"stash", "push", "-q", "-m", "first"});
+  repo.Write("m.txt", "keep\nsecond\n");
+  repo.Git({"rm", "-q", "d.txt"});
+  repo.Write("u.txt", "untracked\n");
+  repo.Git({"stash", "push", "-q", "--include-untracked", "-m", "second"});
+
+  auto list = Stashes(runner, ctx);
+  ASSERT_TRUE(list) << list.error().what();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].Ref, "stash@{0}");
+  EXPECT_EQ((*list)[0].Message, "On main: second");
+  EXPECT_GT((*list)[0].Time, 0);
+  EXPECT_EQ((*list)[1].Ref, "stash@{1}");
+  EXPECT_EQ((*list)[1].Message, "On main: first");
+
+  auto count = StashCount(runner, ctx);
+  ASSERT_TRUE(count) << count.error().what();
+  EXPECT_EQ(*count, 2);
+
+  auto files = StashFiles(runner, ctx, "stash@{0}");
+  ASSERT_TRUE(files) << files.error().what();
+  EXPECT_EQ(*files, (std::vector<StashFile>{{"d.txt", "D", 0, 1, false},
+                                            {"m.txt", "M", 1, 0, false},
+                                            {"u.txt", "A", 1, 0, false}}));
+  auto fileCount = StashFileCount(runner, ctx, "stash@{0}");
+  ASSERT_TRUE(fileCount) << fileCount.error().what();
+  EXPECT_EQ(*fileCount, 3);
+  fileCount = StashFileCount(runner, ctx, "stash@{1}");
+  ASSERT_TRUE(fileCount) << fileCount.error().what();
+  EXPECT_EQ(*fileCount, 1);
+
+  auto missing = StashFiles(runner, ctx, "stash@{5}");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(base::As<CommandError>(missing.error())) << missing.error().what();
+}
+
+// ---- parsers on damaged input ---------------------------------------------------
+
+TEST_F(GitLogTest, ParsersSurviveTruncatedAndGarbledOutput) {
+  repo.CommitFile("f", "1\n2\n", "one");
+  repo.Git({"tag", "-a", "-m", "annotated", "v1"});
+  repo.Write("f", "1\n3\n");
+  repo.Write("g", "new\n");
+  repo.Git({"add", "-A"});
+  repo.Git({"commit", "-q", "-m", "two\n\nbody"});
+  repo.Write("f", "4\n");
+  repo.Git({"stash", "-q"});
+
+  auto out = [&](std::initializer_list<std::string_view> args) {
+    auto run = testing::RunGit(repo.Root(), std::vector<std::string>(args.begin(), args.end()));
+    EXPECT_EQ(run.ExitStatus, 0) << run.Stderr;
+    return run.Stdout;
+  };
+  const std::string log = out({"log", kLogFormat});
+  const std::string reflog = out({"reflog", "--format=%H%x1f%h%x1f%gd%x1f%gs%x1f%ct%x1e"});
+  const std::string stashes = out({"stash", "list", "--format=%gd%x1f%gs%x1f%ct%x1e"});
+  const std::string meta = out(
+      {"show", "-s",
+       "--format=%H%x1f%h%x1f%an%x1f%ae%x1f%at%x1f%P%x1f%s%x1f%b%x1f%D%x1f%G?%x1f%GS%x1e", "HEAD"});
+  const std::string patch = out({"show", "--format=", "HEAD"});
+
+  ASSERT_EQ(ParseLog(log).size(), 2u);
+  ASSERT_GE(ParseReflog(reflog).size(), 2u);
+  ASSERT_EQ(ParseStashList(stashes).size(), 1u);
+  ASSERT_EQ(ParseCommitMeta(meta).Body, "body");
+  ASSERT_EQ(ParseDiffFiles(patch).size(), 2u);
+
+  // Every prefix, and every prefix with its last byte replaced by a
+  // separator, parses without reading out of bounds (the sanitizers watch).
+  for (const std::string* text : {&log, &reflog, &stashes, &meta, &patch}) {
+    for (size_t n = 0; n <= text->size(); ++n) {
+      std::string cut = text->substr(0, n);
+      for (char last : {'\0', '\x1e', '\x1f', '\n'}) {
+        std::string garbled = cut;
+        if (!garbled.empty()) garbled.back() = last;
+        (void)ParseLog(garbled);
+        (void)ParseReflog(garbled);
+        (void)ParseStashList(garbled);
+        (void)ParseCommitMeta(garbled);
+        (void)ParseDiffFiles(garbled);
+      }
+    }
+  }
+
+  // Short metadata leaves every field empty; no time reads as the zero time.
+  EXPECT_EQ(ParseCommitMeta(meta.substr(0, meta.find('\x1f', 45))), CommitDetail{});
+  EXPECT_TRUE(ParseCommitMeta("").Time.IsZero());
+}
+
+}  // namespace
+}  // namespace larkspire::git

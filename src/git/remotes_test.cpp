@@ -1,0 +1,152 @@
+#include "git/remotes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "base/strings.h"
+#include "testing/git_runner.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::git {
+
+static void PrintTo(const Remote& r, std::ostream* os) {
+  *os << "{" << base::Quote(r.Name) << " fetch=" << base::Quote(r.FetchURL)
+      << " push=" << base::Quote(r.PushURL) << "}";
+}
+
+namespace {
+
+const base::Context bg = base::Context::Background();
+
+TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
+  testing::TempRepo repo;
+  Runner r = testing::RepoRunner(repo);
+  ASSERT_FALSE(AddRemote(r, bg, "origin", "/srv/repos/app.git"));
+  ASSERT_FALSE(AddRemote(r, bg, "team/upstream", "/srv/with space/app.git"));
+  ASSERT_FALSE(AddRemote(r, bg, "cred", "https://user:s3cret@example.com/app.git"));
+  repo.Git({"remote", "set-url", "--push", "cred", "ssh://git@example.com/push (fetch) x.git"});
+
+  auto remotes = Remotes(r, bg);
+  ASSERT_TRUE(remotes) << remotes.error().what();
+  const std::vector<Remote> want = {
+      {"cred", "https://example.com/app.git", "ssh://example.com/push (fetch) x.git"},
+      {"origin", "/srv/repos/app.git", "/srv/repos/app.git"},
+      {"team/upstream", "/srv/with space/app.git", "/srv/with space/app.git"},
+  };
+  EXPECT_EQ(*remotes, want);
+
+  // The same listing with CR LF line ends reads the same.
+  std::string real = repo.Git({"remote", "-v"});
+  EXPECT_NE(real.find("s3cret"), std::string::npos) << "git itself prints the credentials";
+  std::string crlf;
+  for (char c : real) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(parseRemotes(crlf), want);
+}
+
+TEST(GitRemotesTest, ParsesWhatItCanRead) {
+  struct Case {
+    std::string name;
+    std::string out;
+    std::vector<Remote> want;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", {}},
+      {"different fetch and push", "o\tf (fetch)\no\tp (push)\n", {{"o", "f", "p"}}},
+      {"listed twice keeps its first place",
+       "a\tu1 (fetch)\nb\tu2 (fetch)\na\tu3 (push)\n",
+       {{"a", "u1", "u3"}, {"b", "u2", ""}}},
+      {"a later line overwrites", "a\tu1 (fetch)\na\tu2 (fetch)\n", {{"a", "u2", ""}}},
+      {"unknown direction sets nothing", "a\tu1 (mirror)\n", {{"a", "", ""}}},
+      {"too few fields", "a\n\tb\na\tu1\na\t (fetch)\n(fetch)\n\n", {}},
+      {"no final line feed", "a\tu1 (fetch)", {{"a", "u1", ""}}},
+      {"garbage",
+       std::string("\xff\0\t\xfe (fetch)\n\r\n\r", 17),
+       {{std::string("\xff\0", 2), "\xfe", ""}}},
+      {"name separated by a blank", "a u1 (fetch)\n", {{"a", "u1", ""}}},
+      {"credentials removed", "a\thttps://tok@host/r (push)\n", {{"a", "", "https://host/r"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parseRemotes(c.out), c.want);
+  }
+}
+
+TEST(GitRemotesTest, ChangesRemotes) {
+  testing::TempRepo repo;
+  Runner r = testing::RepoRunner(repo);
+  ASSERT_FALSE(AddRemote(r, bg, "origin", "/a"));
+  ASSERT_FALSE(SetRemoteURL(r, bg, "origin", "/b c"));
+  ASSERT_FALSE(RenameRemote(r, bg, "origin", "team/origin"));
+  auto remotes = Remotes(r, bg);
+  ASSERT_TRUE(remotes);
+  EXPECT_EQ(*remotes, (std::vector<Remote>{{"team/origin", "/b c", "/b c"}}));
+
+  ASSERT_FALSE(RemoveRemote(r, bg, "team/origin"));
+  remotes = Remotes(r, bg);
+  ASSERT_TRUE(remotes);
+  EXPECT_TRUE(remotes->empty());
+
+  // Git's own refusals come back as its failures.
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+  };
+  const std::vector<Case> failures = {
+      {"remove unknown", [&] { return RemoveRemote(r, bg, "nope"); }},
+      {"rename unknown", [&] { return RenameRemote(r, bg, "nope", "other"); }},
+      {"set-url unknown", [&] { return SetRemoteURL(r, bg, "nope", "/x"); }},
+      {"add invalid name", [&] { return AddRemote(r, bg, "a b", "/x"); }},
+      {"add empty name", [&] { return AddRemote(r, bg, "", "/x"); }},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.name);
+    base::Err err = c.call();
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(base::As<CommandError>(err)) << err.what();
+  }
+}
+
+TEST(GitRemotesTest, RefusesOptionLikeNames) {
+  testing::TempRepo repo;
+  Runner r = testing::RepoRunner(repo);
+  repo.Git({"remote", "add", "origin", "/a"});
+  testing::TempDir scratch;
+  std::string victim = scratch.Join("victim");
+  int runs = 0;
+  r.Record = [&](const CommandRecord&) { ++runs; };
+
+  using Call = std::function<base::Err(const std::string&)>;
+  const std::vector<std::pair<std::string, Call>> wrappers = {
+      {"AddRemote", [&](auto& v) { return AddRemote(r, bg, v, "/x"); }},
+      {"SetRemoteURL", [&](auto& v) { return SetRemoteURL(r, bg, v, "/x"); }},
+      {"RemoveRemote", [&](auto& v) { return RemoveRemote(r, bg, v); }},
+      {"RenameRemote old", [&](auto& v) { return RenameRemote(r, bg, v, "other"); }},
+      {"RenameRemote new", [&](auto& v) { return RenameRemote(r, bg, "origin", v); }},
+  };
+  const std::vector<std::string> values = {"--output=" + victim, "--upload-pack=touch " + victim,
+                                           "--receive-pack=touch " + victim,
+                                           "--exec=touch " + victim, "\t-v"};
+  for (const auto& [name, call] : wrappers) {
+    for (const auto& value : values) {
+      SCOPED_TRACE(name + " with " + value);
+      EXPECT_TRUE(call(value));
+      EXPECT_NE(::access(victim.c_str(), F_OK), 0);
+    }
+  }
+  EXPECT_EQ(runs, 0) << "git ran for a refused value";
+
+  // A URL is data: one that looks like an option is stored as it is, and
+  // fetching from it runs nothing.
+  ASSERT_FALSE(SetRemoteURL(r, bg, "origin", "--upload-pack=touch " + victim));
+  EXPECT_TRUE(r.RunOK(bg, {"fetch", "origin"}));
+  EXPECT_NE(::access(victim.c_str(), F_OK), 0);
+  auto remotes = Remotes(r, bg);
+  ASSERT_TRUE(remotes);
+  EXPECT_EQ(*remotes, (std::vector<Remote>{{"origin", "--upload-pack=touch " + victim,
+                                            "--upload-pack=touch " + victim}}));
+}
+
+}  // namespace
+}  // namespace larkspire::git

@@ -1,0 +1,51 @@
+#pragma once
+
+// Creating, applying, dropping and storing stash entries. Each operation
+// checks its arguments and runs one fixed git command; git's failures come
+// back unchanged.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/runner.h"
+
+namespace larkspire::git {
+
+// Stashes the changes of the work tree and the index, or only the index
+// when stagedOnly, untracked files too when includeUntracked, and only the
+// given paths (taken literally) when there are any. A blank message leaves
+// git's own.
+base::Err CreateStash(const Runner& runner, const base::Context& ctx, std::string_view message,
+                      bool includeUntracked, bool stagedOnly,
+                      const std::vector<std::string>& paths);
+
+// Applies the stash entry ref, removing it afterwards when pop; restoreIndex
+// brings back what was staged as staged.
+base::Err ApplyStash(const Runner& runner, const base::Context& ctx, std::string_view ref, bool pop,
+                     bool restoreIndex);
+
+// Creates the branch at the commit the entry ref was made on, applies the
+// entry there and drops it.
+base::Err StashBranch(const Runner& runner, const base::Context& ctx, std::string_view branch,
+                      std::string_view ref);
+
+base::Err DropStash(const Runner& runner, const base::Context& ctx, std::string_view ref);
+
+// The object name of the entry ref.
+base::Result<std::string> StashOID(const Runner& runner, const base::Context& ctx,
+                                   std::string_view ref);
+
+// Records the stash commit oid as the newest entry; a blank message leaves
+// git's own.
+base::Err StoreStash(const Runner& runner, const base::Context& ctx, std::string_view message,
+                     std::string_view oid);
+
+// Makes a stash commit of the current changes without recording it or
+// touching the work tree; empty when there was nothing to stash.
+base::Result<std::string> CreateStashCommit(const Runner& runner, const base::Context& ctx,
+                                            std::string_view message);
+
+}  // namespace larkspire::git

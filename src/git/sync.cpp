@@ -1,0 +1,165 @@
+#include "git/sync.h"
+
+#include "base/strings.h"
+#include "git/args.h"
+
+// Every remote, branch and source handed to git here is refused when it looks
+// like an option: a remote such as "--upload-pack=<command>" would make fetch
+// or pull run that command. "--end-of-options" guards fetch, push and remote
+// prune as well; pull accepts it but hands the remote and branch on to fetch
+// without it, so for pull the refusal is the only guard.
+
+namespace larkspire::git {
+namespace {
+
+// The text's own rule, for when the configured remotes cannot be listed:
+// split at the first "/" when it has text on both sides.
+UpstreamRef splitAtFirstSlash(std::string_view name) {
+  size_t slash = name.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == name.size()) {
+    return {"", std::string(name), true};
+  }
+  return {std::string(name.substr(0, slash)), std::string(name.substr(slash + 1)), true};
+}
+
+// The names printed by "git remote", one a line.
+std::vector<std::string> remoteNames(std::string_view out) {
+  std::vector<std::string> names;
+  while (!out.empty()) {
+    size_t lf = out.find('\n');
+    std::string_view line = out.substr(0, lf);
+    if (!line.empty()) names.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    out.remove_prefix(lf + 1);
+  }
+  return names;
+}
+
+}  // namespace
+
+Result RunProgress(const Runner& runner, const base::Context& ctx, ProgressFunc progress,
+                   const std::vector<std::string>& args) {
+  Runner copy = runner;
+  copy.Progress = std::move(progress);
+  return copy.Run(ctx, args);
+}
+
+UpstreamRef SplitUpstream(std::string_view name, const std::vector<std::string>& remotes) {
+  if (name.empty()) return {};
+  const std::string* best = nullptr;
+  for (const auto& remote : remotes) {
+    if (remote.empty() || name.size() <= remote.size() + 1) continue;
+    if (!name.starts_with(remote) || name[remote.size()] != '/') continue;
+    if (!best || remote.size() > best->size()) best = &remote;
+  }
+  if (!best) return {"", std::string(name), true};
+  return {*best, std::string(name.substr(best->size() + 1)), true};
+}
+
+UpstreamRef Upstream(const Runner& runner, const base::Context& ctx) {
+  auto out =
+      runner.Output(ctx, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"});
+  if (!out) return {};
+  std::string_view name = base::TrimSpace(*out);
+  if (name.empty()) return {};
+  auto remotes = runner.Output(ctx, {"remote"});
+  if (!remotes) return splitAtFirstSlash(name);
+  return SplitUpstream(name, remoteNames(*remotes));
+}
+
+base::Err Fetch(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                ProgressFunc progress) {
+  TRY(RefuseOptionLike("remote", remote));
+  std::vector<std::string> args = {"fetch", "--prune", "--progress"};
+  if (remote.empty()) {
+    args.push_back("--all");
+  } else {
+    args.insert(args.end(), {"--end-of-options", std::string(remote)});
+  }
+  return RunProgress(runner, ctx, std::move(progress), args).Err;
+}
+
+base::Err FetchTags(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                    ProgressFunc progress) {
+  TRY(RefuseOptionLike("remote", remote));
+  std::vector<std::string> args = {"fetch", "--tags", "--prune", "--progress"};
+  if (base::TrimSpace(remote).empty()) {
+    args.push_back("--all");
+  } else {
+    args.insert(args.end(), {"--end-of-options", std::string(remote)});
+  }
+  return RunProgress(runner, ctx, std::move(progress), args).Err;
+}
+
+base::Err PruneRemote(const Runner& runner, const base::Context& ctx, std::string_view remote) {
+  std::string_view name = base::TrimSpace(remote);
+  if (name.empty()) return base::New("prune requires a remote");
+  TRY(RefuseOptionLike("remote", name));
+  return runner.RunOK(ctx, {"remote", "prune", "--end-of-options", std::string(name)});
+}
+
+base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view remote,
+               std::string_view branch, std::string_view mode, ProgressFunc progress) {
+  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseOptionLike("branch", branch));
+  std::vector<std::string> args = {"pull"};
+  if (mode == "rebase") {
+    args.push_back("--rebase");
+  } else if (mode == "ff-only") {
+    args.push_back("--ff-only");
+  } else {
+    args.push_back("--no-rebase");
+  }
+  if (!remote.empty()) {
+    args.emplace_back(remote);
+    if (!branch.empty()) args.emplace_back(branch);
+  }
+  return RunProgress(runner, ctx, std::move(progress), args).Err;
+}
+
+base::Err Push(const Runner& runner, const base::Context& ctx, std::string_view remote,
+               std::string_view branch, bool setUpstream, bool forceWithLease,
+               ProgressFunc progress) {
+  if (base::TrimSpace(remote).empty() || base::TrimSpace(branch).empty()) {
+    return base::New("remote and branch are required");
+  }
+  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseOptionLike("branch", branch));
+  std::vector<std::string> args = {"push", "--porcelain"};
+  if (forceWithLease) args.push_back("--force-with-lease");
+  if (setUpstream) args.push_back("-u");
+  args.insert(args.end(), {"--end-of-options", std::string(remote), std::string(branch)});
+  return RunProgress(runner, ctx, std::move(progress), args).Err;
+}
+
+base::Err PushRef(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                  std::string_view source, std::string_view destination, bool forceWithLease) {
+  std::string_view name = base::TrimSpace(remote);
+  std::string_view src = base::TrimSpace(source);
+  std::string_view dst = base::TrimSpace(destination);
+  if (name.empty() || src.empty() || dst.empty()) {
+    return base::New("remote, source and destination are required");
+  }
+  TRY(RefuseOptionLike("remote", name));
+  TRY(RefuseOptionLike("source", src));
+  TRY(RefuseOptionLike("destination", dst));
+  std::vector<std::string> args = {"push", "--porcelain"};
+  if (forceWithLease) args.push_back("--force-with-lease");
+  args.insert(args.end(), {"--end-of-options", std::string(name),
+                           std::string(src) + ":refs/heads/" + std::string(dst)});
+  return RunProgress(runner, ctx, nullptr, args).Err;
+}
+
+base::Err DeleteRemoteBranch(const Runner& runner, const base::Context& ctx,
+                             std::string_view remote, std::string_view branch) {
+  std::string_view name = base::TrimSpace(remote);
+  std::string_view target = base::TrimSpace(branch);
+  if (name.empty() || target.empty()) return base::New("remote and branch are required");
+  TRY(RefuseOptionLike("remote", name));
+  TRY(RefuseOptionLike("branch", target));
+  // "--delete" goes before the remote so that "--end-of-options" can guard both.
+  return runner.RunOK(
+      ctx, {"push", "--delete", "--end-of-options", std::string(name), std::string(target)});
+}
+
+}  // namespace larkspire::git

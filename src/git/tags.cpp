@@ -1,0 +1,135 @@
+#include "git/tags.h"
+
+#include <array>
+
+#include "base/strings.h"
+#include "git/args.h"
+#include "git/parse_util.h"
+
+namespace larkspire::git {
+namespace {
+
+constexpr std::string_view kTagsPrefix = "refs/tags/";
+constexpr size_t kTagFields = 7;  // of kTagFormat
+
+// The trimmed tag as a full reference, so a tag is never taken for a branch
+// of the same name.
+std::string tagRef(std::string_view tag) {
+  std::string_view t = base::TrimSpace(tag);
+  if (t.starts_with(kTagsPrefix)) return std::string(t);
+  return std::string(kTagsPrefix) + std::string(t);
+}
+
+// The checks shared by the operations that push one tag reference.
+base::Err checkRemoteTag(std::string_view remote, std::string_view tag) {
+  if (base::TrimSpace(remote).empty() || base::TrimSpace(tag).empty()) {
+    return base::New("remote and tag are required");
+  }
+  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseOptionLike("tag", tag));
+  // A ":" would push the tag onto another reference of the remote (a branch,
+  // say) and a "*" would push every matching tag; no tag name holds either.
+  if (tag.find_first_of(":*") != std::string_view::npos) {
+    return base::New("tag must not contain \":\" or \"*\"");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> tagArgs(std::string_view name, std::string_view target,
+                                 std::string_view message, bool annotated, bool sign) {
+  std::vector<std::string> args{"tag"};
+  if (sign) {
+    args.emplace_back("-s");
+  } else if (annotated) {
+    args.emplace_back("-a");
+  }
+  if ((sign || annotated) && !base::TrimSpace(message).empty()) {
+    args.emplace_back("-m");
+    args.emplace_back(message);
+  }
+  args.emplace_back("--end-of-options");
+  args.emplace_back(name);
+  if (!base::TrimSpace(target).empty()) args.emplace_back(target);
+  return args;
+}
+
+std::vector<Tag> parseTags(std::string_view out) {
+  std::vector<Tag> tags;
+  while (!out.empty()) {
+    std::string_view line = nextLine(out);
+    if (line.empty()) continue;
+
+    // One more slot than fields takes the empty rest after the last NUL.
+    std::array<std::string_view, kTagFields + 1> f;
+    if (splitN(line, '\0', f) < kTagFields) continue;
+    Tag t;
+    t.Name = f[0];
+    t.Object = f[1];
+    t.Annotated = f[2] == "tag";
+    t.Target = f[3].empty() ? f[1] : f[3];
+    t.Tagger = f[4];
+    t.Message = f[5];
+    t.Time = parseInt64(f[6]).value_or(0);
+    tags.push_back(std::move(t));
+  }
+  return tags;
+}
+
+base::Result<std::vector<Tag>> Tags(const Runner& runner, const base::Context& ctx) {
+  auto out = TRY(runner.Output(ctx, {"tag", "--list", std::string(kTagFormat)}));
+  return parseTags(out);
+}
+
+base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_view name,
+                    std::string_view target, std::string_view message, bool annotated, bool sign) {
+  TRY(RefuseOptionLike("tag name", name));
+  TRY(RefuseOptionLike("tag target", target));
+  return runner.RunOK(ctx, tagArgs(name, target, message, annotated, sign));
+}
+
+base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,
+                             std::string_view target, std::string_view message) {
+  TRY(RefuseOptionLike("tag name", name));
+  TRY(RefuseOptionLike("tag target", target));
+  return runner.RunOK(ctx, {"tag", "-a", "-m", std::string(message), "--end-of-options",
+                            std::string(name), std::string(target)});
+}
+
+base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name) {
+  TRY(RefuseOptionLike("tag name", name));
+  return runner.RunOK(ctx, {"tag", "-d", "--end-of-options", std::string(name)});
+}
+
+base::Result<std::string> TagMessage(const Runner& runner, const base::Context& ctx,
+                                     std::string_view name) {
+  TRY(RefuseOptionLike("tag name", name));
+  auto out = TRY(runner.Output(
+      ctx, {"tag", "--list", "--format=%(contents)", "--end-of-options", std::string(name)}));
+  if (out.ends_with('\n')) out.pop_back();
+  return out;
+}
+
+base::Err PushAllTags(const Runner& runner, const base::Context& ctx, std::string_view remote) {
+  std::string_view r = base::TrimSpace(remote);
+  if (r.empty()) return base::New("remote is required");
+  TRY(RefuseOptionLike("remote", r));
+  return runner.RunOK(ctx, {"push", "--tags", "--end-of-options", std::string(r)});
+}
+
+base::Err PushTag(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                  std::string_view tag) {
+  TRY(checkRemoteTag(remote, tag));
+  return runner.RunOK(
+      ctx, {"push", "--end-of-options", std::string(base::TrimSpace(remote)), tagRef(tag)});
+}
+
+base::Err DeleteRemoteTag(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                          std::string_view tag) {
+  TRY(checkRemoteTag(remote, tag));
+  return runner.RunOK(ctx, {"push", "--delete", "--end-of-options",
+                            std::string(base::TrimSpace(remote)), tagRef(tag)});
+}
+
+}  // namespace larkspire::git

@@ -1,0 +1,76 @@
+#pragma once
+
+// Tags: the listing, creating and deleting them, reading a whole message,
+// and pushing one or all of them to a remote or deleting one there.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/runner.h"
+
+namespace larkspire::git {
+
+// One tag as Tags reads it.
+struct Tag {
+  std::string Name;     // without "refs/tags/"
+  std::string Target;   // what the tag refers to (the commit of an annotated tag)
+  std::string Object;   // the tag object, or the commit of a lightweight tag
+  std::string Message;  // subject of the tag message, or of the commit
+  std::string Tagger;   // empty for a lightweight tag
+  bool Annotated = false;
+  int64_t Time = 0;  // Unix seconds: tagger date, or committer date; 0 when unreadable
+
+  friend bool operator==(const Tag&, const Tag&) = default;
+};
+
+// The format of the listing Tags reads: seven fields, each ended by a NUL.
+// The name is the reference without "refs/tags/": git's short form would turn
+// a tag that shares its name with a branch into "tags/<name>", which names no
+// tag.
+inline constexpr std::string_view kTagFormat =
+    "--format=%(refname:lstrip=2)%00%(objectname)%00%(objecttype)%00%(*objectname)%00"
+    "%(taggername)%00%(subject)%00%(creatordate:unix)%00";
+
+// Every tag in git's order. Lines that cannot be read are skipped.
+base::Result<std::vector<Tag>> Tags(const Runner& runner, const base::Context& ctx);
+
+// Creates a tag on target (HEAD when target is blank): signed, annotated or
+// lightweight. The name and target must not look like options.
+base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_view name,
+                    std::string_view target, std::string_view message, bool annotated, bool sign);
+
+// Creates an annotated tag with message on target.
+base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,
+                             std::string_view target, std::string_view message);
+
+base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name);
+
+// The whole message of a tag (for a signed tag, the signature included), with
+// one final line feed removed; empty when there is no such tag.
+base::Result<std::string> TagMessage(const Runner& runner, const base::Context& ctx,
+                                     std::string_view name);
+
+// Pushes every tag to remote.
+base::Err PushAllTags(const Runner& runner, const base::Context& ctx, std::string_view remote);
+
+// Pushes one tag to the tag of the same name on remote; tag may be a short
+// name or a full "refs/tags/…" reference.
+base::Err PushTag(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                  std::string_view tag);
+
+// Deletes one tag on remote; tag as for PushTag.
+base::Err DeleteRemoteTag(const Runner& runner, const base::Context& ctx, std::string_view remote,
+                          std::string_view tag);
+
+// The argument list of CreateTag.
+std::vector<std::string> tagArgs(std::string_view name, std::string_view target,
+                                 std::string_view message, bool annotated, bool sign);
+
+// The tags of the listing Tags runs.
+std::vector<Tag> parseTags(std::string_view out);
+
+}  // namespace larkspire::git
