@@ -17,9 +17,15 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "git/detect.h"
+#include "git/diff.h"
 #include "logging/slog.h"
+#include "model/commit.h"
+#include "model/diff.h"
+#include "model/history.h"
 #include "model/repo.h"
 #include "model/snapshot.h"
+#include "model/staging.h"
+#include "model/status.h"
 #include "service/repo_state.h"
 #include "service/snapshot_meta.h"
 
@@ -52,6 +58,69 @@ class Git {
   base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
   base::Result<std::vector<model::CommandRecord>> Output(const base::Context& ctx,
                                                          std::string_view id, int64_t n);
+
+  // ---- Status, diff and comparison ----------------------------------------
+  base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id);
+  // Fills line counts, binary, LFS and modification times into a copy of
+  // changes; on an unknown id the list comes back unchanged with the error.
+  std::pair<std::vector<model::Change>, base::Err> EnrichChangeStats(
+      const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes);
+  base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req);
+  base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
+                                    std::string_view oldRev, std::string_view newRev);
+  base::Result<std::vector<model::CommitCompareFile>> CompareCommits(const base::Context& ctx,
+                                                                     std::string_view id,
+                                                                     std::string_view oldRev,
+                                                                     std::string_view newRev);
+  base::Result<model::CompareStats> CompareStats(const base::Context& ctx, std::string_view id,
+                                                 std::string_view oldRev,
+                                                 std::string_view newRev);
+  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx,
+                                           const model::DiffRequest& req);
+  // The stale-view token of the index or work-tree diff of one path: the
+  // SHA-256 of the raw and patch diffs, plus the file's size and time for
+  // the work tree. Compare it under the write lock before changing the path.
+  base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
+                                            const std::string& path, bool staged);
+
+  // ---- Staging ------------------------------------------------------------
+  // Stages (or with Unstage takes out of the index) a whole file, one hunk of
+  // its diff, or chosen lines of that hunk.
+  base::Err Stage(const base::Context& ctx, const model::StageRequest& req);
+  // Stages or unstages several hunk and line picks of one file as one patch.
+  base::Err StagePlan(const base::Context& ctx, std::string_view id, std::string_view path,
+                      const std::vector<model::DiffOp>& ops, bool unstage,
+                      std::string_view expected);
+  // Stages or unstages whole files with an outcome per path. The error is set
+  // only when the batch could not run (repository not open, status
+  // unreadable, cancelled); the outcome then holds what was decided so far.
+  std::pair<model::BatchOutcome, base::Err> BatchStage(const base::Context& ctx,
+                                                       std::string_view id,
+                                                       const std::vector<std::string>& paths,
+                                                       bool unstage);
+  // The diff a plan of picks is cut from: the staged or the work-tree side of
+  // the path with the configured context, an untracked file as all added.
+  // Failures are classified with Op "git.diff".
+  base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st,
+                                   const std::string& path, bool staged);
+  // planDiff with the command's failure unclassified.
+  base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st,
+                                      const std::string& path, bool staged);
+
+  // ---- Commit -------------------------------------------------------------
+  base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req);
+  // The full messages of the last count commits (20 unless 1 to 20), newest
+  // first; none for a folder without Git.
+  base::Result<std::vector<std::string>> RecentMessages(const base::Context& ctx,
+                                                        std::string_view id, int64_t count);
+  // The first 64 KiB of the file "commit.template" names; empty when unset.
+  base::Result<std::string> CommitTemplate(const base::Context& ctx, std::string_view id);
+  // Saves one record of the rewrite journal when the rewrite moved HEAD
+  // (needs the database, a Git folder, an old base and an old tip); a blank
+  // newBase means the old base. A failure to save is only logged.
+  void recordRewriteAfter(const base::Context& ctx, const repoState* st, std::string_view kind,
+                          std::string_view oldBase, std::string_view oldTip,
+                          std::string_view newBase);
 
   // ---- Recent repositories ----------------------------------------------
   base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);

@@ -1,0 +1,192 @@
+// The change list's refresh of a large work tree through the Git service —
+// Status, then EnrichChangeStats over the changes it listed — against
+// spawning the git commands it runs bare: the status, then the index and the
+// work-tree numstat side by side, in one run so both see the same machine
+// state.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/context.h"
+#include "base/process.h"
+#include "git/runner.h"
+#include "git/status.h"
+#include "scratch_dir.h"
+#include "service/git.h"
+#include "synth_repo.h"
+
+namespace {
+
+namespace base = larkspire::base;
+namespace bench = larkspire::bench;
+namespace git = larkspire::git;
+namespace service = larkspire::service;
+
+constexpr int kRepoFiles = 50'000;
+constexpr int kRepoChanged = 5'000;
+
+struct Setup {
+  std::string Git;
+  std::string Repo;
+  std::shared_ptr<service::Git> Service;
+  std::string ID;  // the repository as the service opened it
+};
+
+// Filled by main before any benchmark runs.
+Setup setup;
+
+void BM_ServiceStatus(benchmark::State& state) {
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    auto wt = setup.Service->Status(ctx, setup.ID);
+    if (!wt) {
+      state.SkipWithError(wt.error().what().c_str());
+      break;
+    }
+    auto [changes, err] = setup.Service->EnrichChangeStats(ctx, setup.ID, wt->Changes);
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(changes.data());
+  }
+}
+
+base::ProcessSpec gitSpec(std::vector<std::string> args) {
+  base::ProcessSpec spec;
+  spec.Path = setup.Git;
+  spec.Args = {setup.Git};
+  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
+  spec.Env = base::Environ();
+  spec.Dir = setup.Repo;
+  return spec;
+}
+
+// The same commands with the git layer's own arguments, output collected and
+// not parsed.
+void BM_RawServiceStatus(benchmark::State& state) {
+  const base::ProcessSpec status =
+      gitSpec({std::begin(git::kStatusArgs), std::end(git::kStatusArgs)});
+  const base::ProcessSpec staged =
+      gitSpec({"diff", "--numstat", "-z", "--find-renames", "--cached"});
+  const base::ProcessSpec worktree = gitSpec({"diff", "--numstat", "-z", "--find-renames"});
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    base::ProcessResult results[3];
+    results[0] = base::RunProcess(ctx, status);
+    {
+      std::jthread stagedTask([&] { results[1] = base::RunProcess(ctx, staged); });
+      std::jthread worktreeTask([&] { results[2] = base::RunProcess(ctx, worktree); });
+    }
+    for (const auto& r : results) {
+      if (r.Error) state.SkipWithError(r.Error.what().c_str());
+      benchmark::DoNotOptimize(r.Stdout.data());
+    }
+    if (state.error_occurred()) break;
+  }
+}
+
+// Wall time, not CPU time: most of the work happens in the git children.
+void ConfigureRead(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_ServiceStatus)->Apply(ConfigureRead);
+BENCHMARK(BM_RawServiceStatus)->Apply(ConfigureRead);
+
+int fail(std::string_view what, const base::Err& err) {
+  fmt::print(stderr, "bench_service_status: {}: {}\n", what, err.what());
+  return 1;
+}
+
+git::Runner repoRunner() {
+  git::Runner runner;
+  runner.Path = setup.Git;
+  runner.Dir = setup.Repo;
+  runner.GitDir = setup.Repo + "/.git";
+  runner.WorkTree = setup.Repo;
+  return runner;
+}
+
+// Stages every other changed file, so that the refresh needs both the index
+// and the work-tree numbers.
+base::Err stageHalf(const base::Context& ctx, const git::Runner& runner) {
+  auto st = git::ReadStatus(runner, ctx);
+  if (!st) return st.error();
+  std::string paths;
+  for (size_t i = 0; i < st->Files.size(); i += 2) {
+    paths += st->Files[i].Path;
+    paths.push_back('\0');
+  }
+  return runner.RunStdin(ctx, paths, {"add", "--pathspec-from-file=-", "--pathspec-file-nul"}).Err;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  // Both sides inherit this environment: keep the machine's and the user's
+  // configuration out of the measurement.
+  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+
+  auto git = bench::FindOnPath("git");
+  if (!git) return fail("git", git.error());
+  auto scratch = bench::ScratchDir::Create();
+  if (!scratch) return fail("scratch folder", scratch.error());
+  // Opening a repository tidies the service's snapshot folder; keep it in
+  // the scratch folder, away from the user's own.
+  setenv("XDG_RUNTIME_DIR", scratch->Path().c_str(), 1);
+  setup.Git = *git;
+  setup.Repo = scratch->Path() + "/repo";
+  bench::SynthOptions opts{.Dir = setup.Repo,
+                           .Git = setup.Git,
+                           .Commits = 5,
+                           .Files = kRepoFiles,
+                           .Changed = kRepoChanged,
+                           .Seed = 1,
+                           .MergeEvery = 0};
+  auto ctx = base::Context::Background();
+  if (auto err = bench::GenerateRepo(ctx, opts)) return fail("synthetic repository", err);
+  const git::Runner runner = repoRunner();
+  if (auto err = stageHalf(ctx, runner)) return fail("staging", err);
+
+  // Files written in the same second as the index count as possibly changed
+  // and are compared by content on every read that may not refresh the index
+  // (ours never does). Let the clock move on, then have one ordinary status
+  // refresh the index, as any earlier git command in a real repository has.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  if (auto err = runner.RunOK(ctx, {"status", "--porcelain"})) return fail("index refresh", err);
+
+  setup.Service = service::Git::NewGit(nullptr, nullptr, {});
+  auto repo = setup.Service->Open(ctx, setup.Repo);
+  if (!repo) return fail("open", repo.error());
+  setup.ID = repo->ID;
+
+  // Measure what was meant to be measured: every change listed, both kinds.
+  auto wt = setup.Service->Status(ctx, setup.ID);
+  if (!wt) return fail("status", wt.error());
+  if (wt->Changes.size() != static_cast<size_t>(kRepoChanged) || wt->Staged == 0 ||
+      wt->Unstaged == 0) {
+    fmt::print(stderr,
+               "bench_service_status: expected {} changes, staged and unstaged; the status lists "
+               "{} ({} staged, {} unstaged)\n",
+               kRepoChanged, wt->Changes.size(), wt->Staged, wt->Unstaged);
+    return 1;
+  }
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  setup.Service.reset();
+  return 0;
+}

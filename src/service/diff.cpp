@@ -1,0 +1,285 @@
+// The diff of one file with its stale-view fingerprint, the patch between two
+// revisions, the files and commit counts that differ between two revisions,
+// and the two sides of an image.
+
+#include "service/diff.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "config/settings.h"
+#include "config/store.h"
+#include "git/blob.h"
+#include "git/index_commands.h"
+#include "service/classify.h"
+#include "service/conflict_guard.h"
+#include "service/git.h"
+
+namespace larkspire::service {
+namespace {
+
+// A revision a user typed that git would read as an option.
+base::Err refuseOptionLikeRevision(std::string_view op, std::string_view rev) {
+  if (!base::TrimSpace(rev).starts_with('-')) return nullptr;
+  return apperr::New(apperr::codes::Validation, std::string(op), "invalid revision");
+}
+
+base::Result<std::string> sha256Hex(std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr) != 1) {
+    return base::Fail(base::New("sha256 failed"));
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(len * 2);
+  for (unsigned int i = 0; i < len; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xf];
+  }
+  return hex;
+}
+
+// One whole decimal integer; false for anything else.
+bool parseInt(std::string_view text, int64_t& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+// What the diff shows for an untracked image git has nothing to say about:
+// a new binary file.
+model::Diff newImageRecord(const std::string& path) {
+  model::Diff d;
+  d.Path = path;
+  d.NewPath = path;
+  d.Binary = true;
+  d.NewFile = true;
+  return d;
+}
+
+// Stores one side of an image diff read by got. False when the side is over
+// the preview cap: tooLarge is set and nothing more is read.
+base::Result<bool> keepSide(const base::Context& ctx, base::Result<git::PreviewBytes> got,
+                            std::string& bytes, bool& missing, bool& tooLarge) {
+  if (!got) {
+    if (base::Is(got.error(), git::BlobTooLarge)) {
+      tooLarge = true;
+      return false;
+    }
+    return base::Fail(classify(ctx, "git.image-diff", got.error()));
+  }
+  bytes = std::move(got->Bytes);
+  missing = got->Missing;
+  return true;
+}
+
+}  // namespace
+
+model::Diff toModelDiff(const git::Diff& d) {
+  model::Diff out;
+  out.Path = d.Path;
+  out.OldPath = d.OldPath;
+  out.NewPath = d.NewPath;
+  out.OldMode = d.OldMode;
+  out.NewMode = d.NewMode;
+  out.Binary = d.Binary;
+  out.CRLF = d.CRLF;
+  out.NewFile = d.NewFile;
+  out.Submodule = d.Submodule;
+  out.OldOID = d.OldOID;
+  out.NewOID = d.NewOID;
+  out.Hunks.reserve(d.Hunks.size());
+  for (const git::Hunk& h : d.Hunks) {
+    model::Hunk& mh = out.Hunks.emplace_back();
+    mh.Header = h.Header;
+    mh.OldStart = h.OldStart;
+    mh.OldLines = h.OldLines;
+    mh.NewStart = h.NewStart;
+    mh.NewLines = h.NewLines;
+    mh.Lines.reserve(h.Lines.size());
+    for (const git::DiffLine& l : h.Lines) {
+      mh.Lines.push_back(model::DiffLine{static_cast<uint8_t>(l.Kind), l.Text, l.OldNo, l.NewNo});
+    }
+  }
+  return out;
+}
+
+base::Result<model::Diff> Git::Diff(const base::Context& ctx, const model::DiffRequest& req) {
+  constexpr const char* op = "git.diff";
+  auto st = TRY(state(req.RepoID));
+  TRY(refuseOptionLikeRevision(op, req.OldRev));
+  TRY(refuseOptionLikeRevision(op, req.NewRev));
+
+  int64_t context = req.Context;
+  if (context < 0) context = (cfg_ ? cfg_->Snapshot() : config::Default()).Git.DiffContext;
+  const git::DiffOptions opts{.Staged = req.Staged,
+                              .Context = context,
+                              .Path = req.Path,
+                              .OldRev = req.OldRev,
+                              .NewRev = req.NewRev,
+                              .IgnoreWhitespace = req.IgnoreWhitespace};
+  auto layer = git::DiffFile(st->runner, ctx, opts);
+  if (!layer) return base::Fail(classify(ctx, op, layer.error()));
+  git::Diff found = std::move(*layer);
+
+  // Git shows nothing for a file it does not track: build the diff from the
+  // file itself (read through the capped, confined work-tree reader).
+  bool newImage = false;
+  if (found.Empty() && !req.Staged && git::IsUntracked(st->runner, ctx, req.Path)) {
+    if (auto untracked = git::UntrackedDiff(st->repo.Root, req.Path)) {
+      found = std::move(*untracked);
+    } else {
+      newImage = git::IsImagePath(req.Path);
+    }
+  }
+
+  bool truncated = false;
+  if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
+  model::Diff d = newImage ? newImageRecord(req.Path) : toModelDiff(found);
+  d.Truncated = truncated;
+
+  if (req.OldRev.empty() && req.NewRev.empty() && !d.Path.empty()) {
+    // A diff without a token is still worth showing; the screen then simply
+    // cannot guard a later change with it.
+    if (auto token = fileFingerprint(ctx, *st, d.Path, req.Staged)) d.Fingerprint = *token;
+  }
+  return d;
+}
+
+base::Result<std::string> Git::fileFingerprint(const base::Context& ctx, repoState& st,
+                                               const std::string& path, bool staged) {
+  constexpr const char* op = "git.fingerprint";
+  std::vector<std::string> patchArgs = {"diff", "--no-ext-diff", "--no-color"};
+  std::vector<std::string> rawArgs = {"diff", "--raw", "-z", "--no-ext-diff", "--no-color"};
+  for (auto* args : {&patchArgs, &rawArgs}) {
+    if (staged) args->emplace_back("--cached");
+    args->emplace_back("--");
+    args->push_back(path);
+  }
+  const git::Runner runner = st.runner.Literal();
+  auto patch = runner.Output(ctx, patchArgs);
+  if (!patch) return base::Fail(classify(ctx, op, patch.error()));
+  auto raw = runner.Output(ctx, rawArgs);
+  if (!raw) return base::Fail(classify(ctx, op, raw.error()));
+
+  std::string input = path;
+  input += '\0';
+  input += staged ? "true" : "false";
+  input += '\0';
+  input += *raw;
+  input += '\0';
+  input += *patch;
+  // The work-tree side also changes with a save that leaves the content
+  // alone; its size and time catch that.
+  // Only a path inside the work tree is looked at, and a link as itself.
+  struct stat sb;
+  auto abs = confinePath(st.repo.Root, path);
+  if (!staged && abs && ::lstat(abs->c_str(), &sb) == 0) {
+    const int64_t nanos = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1'000'000'000 +
+                          static_cast<int64_t>(sb.st_mtim.tv_nsec);
+    input += '\0';
+    input += std::to_string(static_cast<int64_t>(sb.st_size));
+    input += '\0';
+    input += std::to_string(nanos);
+  }
+  auto token = sha256Hex(input);
+  if (!token) return base::Fail(apperr::Wrap(apperr::codes::Internal, op, token.error()));
+  return *token;
+}
+
+base::Result<std::string> Git::RefDiff(const base::Context& ctx, std::string_view id,
+                                       std::string_view oldRev, std::string_view newRev) {
+  constexpr const char* op = "git.diff-refs";
+  auto st = TRY(state(id));
+  oldRev = base::TrimSpace(oldRev);
+  newRev = base::TrimSpace(newRev);
+  if (oldRev.empty() || newRev.empty()) {
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "two revisions are required"));
+  }
+  TRY(refuseOptionLikeRevision(op, oldRev));
+  TRY(refuseOptionLikeRevision(op, newRev));
+  auto out = st->runner.Output(ctx, {"diff", "--no-color", "--no-ext-diff", "--no-renames",
+                                     std::string(oldRev), std::string(newRev)});
+  if (!out) return base::Fail(classify(ctx, op, out.error()));
+  return std::move(*out);
+}
+
+base::Result<std::vector<model::CommitCompareFile>> Git::CompareCommits(const base::Context& ctx,
+                                                                        std::string_view id,
+                                                                        std::string_view oldRev,
+                                                                        std::string_view newRev) {
+  constexpr const char* op = "git.compare";
+  auto st = TRY(state(id));
+  TRY(refuseOptionLikeRevision(op, oldRev));
+  TRY(refuseOptionLikeRevision(op, newRev));
+  auto files = git::CompareNameStatus(st->runner, ctx, oldRev, newRev);
+  if (!files) return base::Fail(classify(ctx, op, files.error()));
+  std::vector<model::CommitCompareFile> out;
+  out.reserve(files->size());
+  for (git::CompareFile& f : *files) {
+    out.push_back(model::CommitCompareFile{std::move(f.Path), std::move(f.Status)});
+  }
+  return out;
+}
+
+base::Result<model::CompareStats> Git::CompareStats(const base::Context& ctx, std::string_view id,
+                                                    std::string_view oldRev,
+                                                    std::string_view newRev) {
+  constexpr const char* op = "git.compare.stats";
+  auto st = TRY(state(id));
+  oldRev = base::TrimSpace(oldRev);
+  newRev = base::TrimSpace(newRev);
+  if (oldRev.empty() || newRev.empty()) {
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing revisions"));
+  }
+  TRY(refuseOptionLikeRevision(op, oldRev));
+  TRY(refuseOptionLikeRevision(op, newRev));
+  auto out = st->runner.Output(ctx, {"rev-list", "--left-right", "--count",
+                                     std::string(oldRev) + "..." + std::string(newRev)});
+  if (!out) return base::Fail(classify(ctx, op, out.error()));
+
+  const std::string_view text = base::TrimSpace(*out);
+  const std::vector<std::string> fields = base::Fields(text);
+  model::CompareStats stats;
+  if (fields.size() != 2 || !parseInt(fields[0], stats.OldOnly) ||
+      !parseInt(fields[1], stats.NewOnly)) {
+    return base::Fail(apperr::Wrap(
+        apperr::codes::Git, op, base::Errorf("reading commit counts from {}", base::Quote(text))));
+  }
+  return stats;
+}
+
+base::Result<model::ImageDiff> Git::ImageDiff(const base::Context& ctx,
+                                              const model::DiffRequest& req) {
+  auto st = TRY(state(req.RepoID));
+  const std::string path(base::TrimSpace(req.Path));
+  model::ImageDiff out;
+  out.Path = path;
+  out.OldMissing = true;
+  out.NewMissing = true;
+  if (path.empty() || !git::IsImagePath(path)) return out;
+
+  // Each reader measures before it reads, so a side over the cap is never
+  // loaded; the sides are read in order and the first one too large ends it.
+  const std::string oldSpec = (req.Staged ? "HEAD:" : ":") + path;
+  if (!TRY(keepSide(ctx, git::Blob(st->runner, ctx, oldSpec, git::kPreviewLimit), out.Old,
+                    out.OldMissing, out.TooLarge))) {
+    return out;
+  }
+  auto newSide = req.Staged ? git::Blob(st->runner, ctx, ":" + path, git::kPreviewLimit)
+                            : git::WorktreeBytes(st->runner, path, git::kPreviewLimit);
+  TRY(keepSide(ctx, std::move(newSide), out.New, out.NewMissing, out.TooLarge));
+  return out;
+}
+
+}  // namespace larkspire::service
