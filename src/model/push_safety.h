@@ -69,7 +69,7 @@ struct PushPreflightTag {
 
 // The scan of a pending push.
 struct PushPreflight {
-  std::string Kind;     // one of push_target_kind except "head"
+  std::string Kind;     // one of push_target_kind
   std::string Remote;   // remote name
   std::string Branch;   // branch pushed (kind "branch")
   std::string Tag;      // tag pushed (kind "tag")

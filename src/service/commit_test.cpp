@@ -15,6 +15,7 @@
 #include "service/git.h"
 #include "store/db.h"
 #include "testing/fake_exec.h"
+#include "testing/coded_error.h"
 #include "testing/log_capture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -24,11 +25,7 @@ namespace {
 
 void expectError(const base::Err& err, std::string_view code, std::string_view op,
                  std::string_view msg) {
-  auto e = apperr::AsError(err);
-  ASSERT_TRUE(e) << (err ? err.what() : "no error");
-  EXPECT_EQ(e->Code, code) << err.what();
-  EXPECT_EQ(e->Op, op);
-  EXPECT_EQ(e->Msg, msg);
+  testing::ExpectCodedError(err, code, op, msg);
 }
 
 void configureIdentity(const testing::TempRepo& repo) {

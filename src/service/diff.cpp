@@ -4,7 +4,6 @@
 
 #include "service/diff.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -22,6 +21,7 @@
 #include "git/index_commands.h"
 #include "service/classify.h"
 #include "service/conflict_guard.h"
+#include "service/digest.h"
 #include "service/git.h"
 
 namespace larkspire::service {
@@ -33,21 +33,6 @@ base::Err refuseOptionLikeRevision(std::string_view op, std::string_view rev) {
   return apperr::New(apperr::codes::Validation, std::string(op), "invalid revision");
 }
 
-base::Result<std::string> sha256Hex(std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr) != 1) {
-    return base::Fail(base::New("sha256 failed"));
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
-}
 
 // One whole decimal integer; false for anything else.
 bool parseInt(std::string_view text, int64_t& out) {
@@ -192,7 +177,7 @@ base::Result<std::string> Git::fileFingerprint(const base::Context& ctx, repoSta
     input += '\0';
     input += std::to_string(nanos);
   }
-  auto token = sha256Hex(input);
+  auto token = Sha256Hex(input);
   if (!token) return base::Fail(apperr::Wrap(apperr::codes::Internal, op, token.error()));
   return *token;
 }

@@ -22,10 +22,12 @@
 #include "model/commit.h"
 #include "model/diff.h"
 #include "model/history.h"
+#include "model/push_safety.h"
 #include "model/repo.h"
 #include "model/snapshot.h"
 #include "model/staging.h"
 #include "model/status.h"
+#include "model/sync.h"
 #include "service/repo_state.h"
 #include "service/snapshot_meta.h"
 
@@ -121,6 +123,101 @@ class Git {
   void recordRewriteAfter(const base::Context& ctx, const repoState* st, std::string_view kind,
                           std::string_view oldBase, std::string_view oldTip,
                           std::string_view newBase);
+
+  // ---- Push preflight scan --------------------------------------------------
+  // A push target as resolved and the commit the push publishes (for "tags"
+  // the tag fingerprint).
+  struct ResolvedPush {
+    model::PushTarget Target;
+    std::string Head;
+  };
+  // One scan: the resolved target, its head and the report.
+  struct PushScan {
+    model::PushTarget Target;
+    std::string Head;
+    model::PushPreflight Report;
+  };
+  // Resolves the target, scans what the push would publish and returns the
+  // plan; a clean report comes with an approval of level "clean".
+  base::Result<model::PushPlan> PreparePush(const base::Context& ctx, std::string_view repoID,
+                                            const model::PushTarget& target);
+  // The report alone of a "branch" push.
+  base::Result<model::PushPreflight> PushPreflight(const base::Context& ctx,
+                                                   std::string_view repoID,
+                                                   std::string_view remote,
+                                                   std::string_view branch);
+  // The whole scan for one open repository (what ConfirmPush and the gate
+  // rerun). Reads only and takes no lock. Errors carry Op
+  // "git.push.preflight"; on error nothing of the scan is returned.
+  base::Result<PushScan> pushPreflightReport(const base::Context& ctx, repoState& st,
+                                             const model::PushTarget& target);
+  // Resolves a target without scanning: kind, remote ("origin" when empty),
+  // branch or tag trimmed and checked, and the head commit.
+  static base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
+                                                           const git::Runner& runner,
+                                                           const model::PushTarget& target);
+  // The fingerprint (64 hex digits) of a report that approvals bind; empty
+  // only when the digest library fails, which must count as a mismatch.
+  static std::string pushReportDigest(const model::PushPreflight& report);
+  // The large-file threshold in bytes from the settings (10 MiB without).
+  int64_t preflightLargeFileBytes() const;
+
+  // ---- Push approval gate, fetch, pull and push ----------------------------
+  // Rescans a reviewed plan and, when it is still what the user saw and the
+  // confirmation covers its findings, returns an approval of level
+  // "confirmed" ("clean" when the fresh scan found nothing).
+  base::Result<model::PushApproval> ConfirmPush(const base::Context& ctx,
+                                                const model::PushPlan& plan,
+                                                const model::PushConfirm& confirm);
+
+  // Fetches one remote, or every remote when the request names none.
+  base::Err Fetch(const base::Context& ctx, const model::SyncRequest& req);
+  // Fetches the tags of one remote, or of every remote when it is blank.
+  base::Err FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote);
+  // Removes the remote-tracking branches whose branch is gone from remote.
+  base::Err PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote);
+  // Pulls the request's remote and branch, or the upstream, with the
+  // configured pull mode.
+  base::Err Pull(const base::Context& ctx, const model::SyncRequest& req);
+  // Pushes a branch (the current one unless the request names one) after
+  // the approval gate: exactly the commit the gate approved is published.
+  base::Err Push(const base::Context& ctx, const model::SyncRequest& req);
+  // Pushes the current commit to a named branch of a remote, after the gate.
+  base::Err PushBranch(const base::Context& ctx, std::string_view id, std::string_view remote,
+                       std::string_view branch, const model::PushApproval& approval);
+  // Deletes a branch on a remote.
+  base::Err DeleteRemoteBranch(const base::Context& ctx, std::string_view id,
+                               std::string_view remote, std::string_view branch);
+
+  // The gate every push passes before it takes the write lock: resolves the
+  // target, then accepts a valid approval token for exactly that target and
+  // head, or, without a token, a fresh scan that found nothing at all.
+  // Returns the resolved target and the commit the push must publish.
+  base::Result<ResolvedPush> pushGate(const base::Context& ctx, repoState& st,
+                                      std::string_view repoID, const model::PushTarget& target,
+                                      std::string_view token);
+  // A signed approval of level "clean" or "confirmed" for one repository,
+  // resolved target, head and report; empty when the key cannot be made.
+  std::string mintPushApproval(std::string_view repoID, const model::PushTarget& target,
+                               std::string_view head, const model::PushPreflight& report,
+                               std::string_view level);
+  // Whether token is a fresh approval, signed by this service, for exactly
+  // this repository, resolved target and head.
+  bool verifyPushApproval(std::string_view token, std::string_view repoID,
+                          const model::PushTarget& target, std::string_view head);
+  // The approval key of this service, made from the system's random source
+  // on first use; it lives in memory only.
+  base::Result<std::array<uint8_t, 32>> pushApprovalKey();
+  // Before a push with lease (caller holds the write lock): pins the remote
+  // branch's last fetched tip under "refs/larkspire/backup/<id>" and records
+  // a snapshot of kind "ref". pushed is the commit about to be published
+  // (HEAD when empty). Nothing is saved when the remote-tracking ref is
+  // missing or already equals that commit (zero Snapshot).
+  base::Result<model::Snapshot> snapshotForcePush(const base::Context& ctx, repoState& st,
+                                                  std::string_view repoID,
+                                                  std::string_view remote,
+                                                  std::string_view branch,
+                                                  std::string_view pushed = {});
 
   // ---- Recent repositories ----------------------------------------------
   base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);

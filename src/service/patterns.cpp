@@ -22,8 +22,10 @@ LARKSPIRE_PATTERN(CloudAccessKeyID, R"(\b(?:AKIA|ASIA|AGPA|AIDA|AROA|AIPA|ANPA|A
 // Classic tokens: "gh" + one of p, o, u, s, r + "_" + 36 characters;
 // fine-grained personal access tokens: "github_pat_" + 22 to 255 characters.
 LARKSPIRE_PATTERN(GitHubToken, R"(\b(?:gh[pousr]_[A-Za-z0-9]{36}|github_pat_[A-Za-z0-9_]{22,255})\b)")
-// "xox" + one of b, a, p, r, s, o + "-" + at least 10 characters.
-LARKSPIRE_PATTERN(SlackToken, R"(\bxox[baprso]-[A-Za-z0-9-]{10,})")
+// "xox" + one of b, a, p, r, s, o + "-" + at least 10 characters, standing
+// as a whole word: no letter, digit or underscore right after it (a word
+// boundary after a letter or digit, none after a hyphen).
+LARKSPIRE_PATTERN(SlackToken, R"(\bxox[baprso]-[A-Za-z0-9-]{9,}(?:[A-Za-z0-9]\b|-\B))")
 LARKSPIRE_PATTERN(AssignedSecret,
                   R"re((?i)(?:api[_-]?key|secret|passwd|password|access[_-]?key|client[_-]?secret|auth[_-]?token)\s*[:=]\s*["']?([A-Za-z0-9+/=_-]{20,})["']?)re")
 LARKSPIRE_PATTERN(FileLineReference, R"(([A-Za-z0-9_.][A-Za-z0-9_.\-/]*\.[A-Za-z0-9_]+):(\d+)(?:-(\d+))?)")

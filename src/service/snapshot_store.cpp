@@ -1,8 +1,8 @@
+#include "service/digest.h"
 #include "service/snapshot_store.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,10 +92,7 @@ base::Err writeFile(const std::string& path, std::string_view data, mode_t mode)
 }
 
 base::Result<std::string> sha256Hex(int fd, const std::string& path) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return base::Fail(base::New("sha256 unavailable"));
-  }
+  Sha256 hash;
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -104,19 +101,9 @@ base::Result<std::string> sha256Hex(int fd, const std::string& path) {
       return base::Fail(base::SystemError(errno, "read", path));
     }
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buf, static_cast<size_t>(n));
+    hash.Update(std::string_view(buf, static_cast<size_t>(n)));
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1)
-    return base::Fail(base::New("sha256 failed"));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < len; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xf];
-  }
-  return hex;
+  return hash.HexDigest();
 }
 
 // Calls visit(rel, abs) for every entry below a folder that is not a folder,
@@ -180,12 +167,6 @@ base::Result<std::string> snapshotRoot(const Git& g) {
     }
   }
   return base::EvalSymlinks(dir);
-}
-
-// Creates the snapshot folder (0700) when missing.
-base::Err ensureSnapshotDir(const Git& g) {
-  if (g.snapshotDirIsFallback()) return base::EnsurePrivateDir(g.snapshotDir());
-  return base::MkdirAll(g.snapshotDir(), 0700);
 }
 
 // Every readable record of the folder, in file-name order. A missing folder
@@ -701,6 +682,11 @@ void Git::cleanupSnapshots() {
   auto doomed = snapshotsToClean(std::move(*records), base::Time::Now(),
                                  [&](const snapshotMeta& meta) { return snapshotSize(meta, dir); });
   for (const auto& meta : doomed) removeSnapshot(meta);
+}
+
+base::Err ensureSnapshotDir(const Git& g) {
+  if (g.snapshotDirIsFallback()) return base::EnsurePrivateDir(g.snapshotDir());
+  return base::MkdirAll(g.snapshotDir(), 0700);
 }
 
 }  // namespace larkspire::service

@@ -22,6 +22,8 @@
 
 namespace larkspire::service {
 
+class Git;
+
 // Snapshots older than this are expired.
 inline constexpr std::chrono::hours kSnapshotMaxAge{24};
 // Housekeeping keeps at most this many snapshots ...
@@ -91,5 +93,9 @@ bool snapshotPurgeable(const snapshotMeta& meta, base::Time now);
 std::vector<snapshotMeta> snapshotsToClean(
     std::vector<snapshotMeta> records, base::Time now,
     const std::function<int64_t(const snapshotMeta&)>& sizeOf);
+
+// Creates the snapshot folder (0700) when missing; the private fallback
+// folder must be a real folder of this user.
+base::Err ensureSnapshotDir(const Git& g);
 
 }  // namespace larkspire::service

@@ -1,0 +1,89 @@
+#pragma once
+
+// The content scan of a push: the lines a push adds, read from one streamed
+// diff, checked for conflict markers left in files and for text that looks
+// like a secret. Findings go into the push report with the file and line
+// only; the matched text itself is never recorded or logged.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/runner.h"
+#include "model/push_safety.h"
+
+namespace larkspire::service {
+
+// Reading stops after this many bytes (each line counted with one byte for
+// its end) or lines of the diff.
+inline constexpr int64_t kPreflightMaxContentBytes = 32 * 1024 * 1024;
+inline constexpr int64_t kPreflightMaxContentLines = 400'000;
+// Findings recorded for one file; more are dropped.
+inline constexpr int kPreflightMaxFindingsPerPath = 20;
+
+// The path of a "+++ " line (the text after it): unquoted when Git quoted
+// it, without its "b/"; nothing for "/dev/null" or an empty name.
+std::optional<std::string> preflightDiffPath(std::string_view text);
+
+// The first new-side line of a unified hunk header; nothing for a header of
+// another form.
+std::optional<int64_t> preflightHunkStart(std::string_view header);
+
+// The conflict marker an added line begins with ("<<<<<<<", "=======" while
+// inside a conflict, ">>>>>>>"), or empty; updates inside.
+std::string_view preflightConflictMarker(std::string_view content, bool& inside);
+
+struct preflightSecret {
+  std::string Code;      // one of model::push_code
+  std::string Severity;  // one of model::push_severity
+};
+
+// The first secret rule an added line matches: private key, cloud access
+// key id, GitHub token, Slack token, then a high-entropy value assigned to a
+// credential-like name.
+std::optional<preflightSecret> preflightSecretMatch(std::string_view content);
+
+// A value of at least 20 bytes with no placeholder word and an entropy of at
+// least 3.5 bits per byte.
+bool preflightHighEntropy(std::string_view value);
+
+// Shannon entropy in bits per byte; 0 for an empty text.
+double preflightShannon(std::string_view text);
+
+// The scanner's state over one diff, fed line by line (line ends removed).
+class preflightContentScanner {
+ public:
+  explicit preflightContentScanner(model::PushPreflight& report) : report_(report) {}
+
+  // Examines one line; false once the budget is spent (the report is then
+  // marked truncated and the line is not examined).
+  bool Line(std::string_view line);
+
+  int64_t LinesRead() const { return lines_; }
+
+ private:
+  void addedLine(std::string_view content);
+  void record(const std::string& code, const std::string& severity, std::string_view detail);
+
+  model::PushPreflight& report_;
+  int64_t bytes_ = 0;
+  int64_t lines_ = 0;
+  std::string path_;
+  int64_t line_ = 0;     // next new-side line; 0 until a hunk header sets it
+  bool header_ = false;  // between "diff --git" and the file's first hunk
+  bool inside_ = false;  // an opening conflict marker has no closing one yet
+  std::map<std::string, int, std::less<>> findings_;
+};
+
+// Scans the lines that the diff from `from` to head adds (added and modified
+// files) into report. A failed diff is classified; a cancelled context gives
+// cancelled; reaching the budget is no error.
+base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
+                               std::string_view from, std::string_view head,
+                               model::PushPreflight& report);
+
+}  // namespace larkspire::service
