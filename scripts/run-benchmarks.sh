@@ -76,4 +76,5 @@ ratio("runner overhead", "BM_RunnerRevParse", "BM_BareSpawnRevParse", "1.10")
 ratio("status read overhead", "BM_LayerStatus", "BM_RawStatus", "1.15")
 ratio("log read overhead", "BM_LayerLog", "BM_RawLog", "1.10")
 ratio("service status overhead", "BM_ServiceStatus", "BM_RawServiceStatus", "1.25")
+ratio("history walk overhead", "BM_HistoryWalk", "BM_RawHistoryWalk", "1.15")
 PY

@@ -19,6 +19,7 @@
 #include "git/detect.h"
 #include "git/diff.h"
 #include "logging/slog.h"
+#include "model/branch.h"
 #include "model/commit.h"
 #include "model/diff.h"
 #include "model/history.h"
@@ -218,6 +219,65 @@ class Git {
                                                   std::string_view remote,
                                                   std::string_view branch,
                                                   std::string_view pushed = {});
+
+  // ---- Branches, merges, rebase, cherry-pick and revert ---------------------
+  // The local and remote-tracking branches; none for a folder without Git.
+  base::Result<std::vector<model::Branch>> Branches(const base::Context& ctx, std::string_view id);
+  // The number of commits reachable from revision.
+  base::Result<int64_t> BranchCount(const base::Context& ctx, std::string_view id,
+                                    std::string_view revision);
+  // Deletes, renames, creates or switches to a branch, the first that the
+  // request asks for. Switching to a remote-tracking branch makes or reuses
+  // the matching local branch.
+  base::Err Branch(const base::Context& ctx, const model::BranchRequest& req);
+  // Merges revision into the current branch with git's default message.
+  base::Err Merge(const base::Context& ctx, std::string_view id, std::string_view revision);
+  // Merges branch into the current branch: squashed without a commit, with a
+  // merge commit always (noFF), or fast-forwarding when possible.
+  base::Err MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch,
+                      bool noFF, bool squash);
+  // What merging branch into the current branch would give; changes nothing.
+  base::Result<model::MergePreview> PreviewMerge(const base::Context& ctx, std::string_view id,
+                                                 std::string_view branch);
+  // Rebases the current branch onto upstream and records the rewrite.
+  base::Err Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream);
+  base::Err CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit);
+  // Cherry-picks commits in the order given, in one git run.
+  base::Err CherryPickMany(const base::Context& ctx, std::string_view id,
+                           const std::vector<std::string>& commits);
+  base::Err Revert(const base::Context& ctx, std::string_view id, std::string_view commit);
+  // Reverts commits in the order given, in one git run.
+  base::Err RevertMany(const base::Context& ctx, std::string_view id,
+                       const std::vector<std::string>& commits);
+  // Reverts the merge commit relative to its parent number parent (1 or more).
+  base::Err RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit,
+                        int64_t parent);
+
+  // ---- History and commit detail -------------------------------------------
+  // One page of the log with its lane graph, computed from that page alone.
+  // Git is asked for one commit beyond the page to tell whether more follow.
+  // A folder without Git, or a branch without commits, gives an empty page.
+  base::Result<model::HistoryPage> History(const base::Context& ctx,
+                                           const model::HistoryRequest& req);
+  // One commit with its files and per-file diffs (each cut at the diff line
+  // limit, Truncated then set); the line counts of Files cover the whole
+  // file. The variant can leave white-space changes out of the patch.
+  base::Result<model::CommitDetail> CommitDetail(const base::Context& ctx, std::string_view id,
+                                                 std::string_view revision);
+  base::Result<model::CommitDetail> CommitDetailWhitespace(const base::Context& ctx,
+                                                           std::string_view id,
+                                                           std::string_view revision,
+                                                           bool ignoreWhitespace);
+  // The newest entries of HEAD's reflog (40 when count is not positive, at
+  // most 200), newest first.
+  base::Result<std::vector<model::ReflogEntry>> Reflog(const base::Context& ctx,
+                                                       std::string_view id, int64_t count);
+  // Detaches HEAD at revision, under the write lock.
+  base::Err CheckoutDetached(const base::Context& ctx, std::string_view id,
+                             std::string_view revision);
+  // Moves the branch back one commit keeping its changes staged; the only
+  // commit of a branch leaves the branch unborn. Under the write lock.
+  base::Err UndoCommit(const base::Context& ctx, std::string_view id);
 
   // ---- Recent repositories ----------------------------------------------
   base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);
