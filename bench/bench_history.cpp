@@ -24,6 +24,7 @@
 #include "model/history.h"
 #include "scratch_dir.h"
 #include "service/git.h"
+#include "bench_env.h"
 #include "spawn_loop.h"
 #include "synth_repo.h"
 
@@ -75,10 +76,7 @@ base::Err generateApart(const bench::SynthOptions& opts) {
 const Setup& setup() {
   static const Setup s = [] {
     Setup made;
-    // Both sides inherit this environment: keep the machine's and the user's
-    // configuration out of the measurement.
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    bench::IsolateGitConfig();
 
     auto gitPath = bench::FindOnPath("git");
     if (!gitPath) {
@@ -90,9 +88,7 @@ const Setup& setup() {
       made.Error = "scratch folder: " + scratch.error().what();
       return made;
     }
-    // Opening a repository tidies the service's snapshot folder; keep it in
-    // the scratch folder, away from the user's own.
-    setenv("XDG_RUNTIME_DIR", scratch->Path().c_str(), 1);
+    bench::KeepSnapshotsIn(scratch->Path());
     made.Git = *gitPath;
     made.Repo = scratch->Path() + "/repo";
     made.Scratch.emplace(std::move(*scratch));

@@ -14,6 +14,7 @@
 #include "git/log.h"
 #include "git/runner.h"
 #include "scratch_dir.h"
+#include "bench_env.h"
 #include "spawn_loop.h"
 #include "synth_repo.h"
 
@@ -38,10 +39,7 @@ struct Setup {
 const Setup& setup() {
   static const Setup s = [] {
     Setup made;
-    // Both reads inherit this environment: keep the machine's and the user's
-    // configuration out of the measurement.
-    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    bench::IsolateGitConfig();
 
     auto gitPath = bench::FindOnPath("git");
     if (!gitPath) {

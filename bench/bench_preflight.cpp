@@ -26,6 +26,7 @@
 #include "service/git.h"
 #include "service/push_content.h"
 #include "synth_repo.h"
+#include "bench_env.h"
 
 namespace {
 
@@ -138,15 +139,10 @@ std::vector<std::string> contentDiffArgs(const Fixture& f) {
 
 base::Err build(Fixture& f) {
   auto ctx = base::Context::Background();
-  // Every git the program runs inherits this: keep the machine's and the
-  // user's configuration out of the measurement.
-  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+  bench::IsolateGitConfig();
   f.Git = TRY(bench::FindOnPath("git"));
   f.Scratch.emplace(TRY(bench::ScratchDir::Create()));
-  // Opening a repository tidies the service's snapshot folder; keep it in
-  // the scratch folder, away from the user's own.
-  setenv("XDG_RUNTIME_DIR", f.Scratch->Path().c_str(), 1);
+  bench::KeepSnapshotsIn(f.Scratch->Path());
   f.Repo = f.Scratch->Path() + "/repo";
   TRY(bench::GenerateRepo(ctx, {.Dir = f.Repo,
                                 .Git = f.Git,

@@ -11,6 +11,7 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "bench_env.h"
 #include "spawn_loop.h"
 #include "git/runner.h"
 #include "scratch_dir.h"
@@ -70,10 +71,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // Both variants inherit this environment: keep the machine's and the user's
-  // configuration out of the measurement.
-  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+  bench::IsolateGitConfig();
 
   auto git = bench::FindOnPath("git");
   if (!git) {

@@ -22,6 +22,7 @@
 #include "scratch_dir.h"
 #include "service/git.h"
 #include "synth_repo.h"
+#include "bench_env.h"
 
 namespace {
 
@@ -135,18 +136,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // Both sides inherit this environment: keep the machine's and the user's
-  // configuration out of the measurement.
-  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+  bench::IsolateGitConfig();
 
   auto git = bench::FindOnPath("git");
   if (!git) return fail("git", git.error());
   auto scratch = bench::ScratchDir::Create();
   if (!scratch) return fail("scratch folder", scratch.error());
-  // Opening a repository tidies the service's snapshot folder; keep it in
-  // the scratch folder, away from the user's own.
-  setenv("XDG_RUNTIME_DIR", scratch->Path().c_str(), 1);
+  bench::KeepSnapshotsIn(scratch->Path());
   setup.Git = *git;
   setup.Repo = scratch->Path() + "/repo";
   bench::SynthOptions opts{.Dir = setup.Repo,
@@ -161,12 +157,7 @@ int main(int argc, char** argv) {
   const git::Runner runner = repoRunner();
   if (auto err = stageHalf(ctx, runner)) return fail("staging", err);
 
-  // Files written in the same second as the index count as possibly changed
-  // and are compared by content on every read that may not refresh the index
-  // (ours never does). Let the clock move on, then have one ordinary status
-  // refresh the index, as any earlier git command in a real repository has.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  if (auto err = runner.RunOK(ctx, {"status", "--porcelain"})) return fail("index refresh", err);
+  if (auto err = bench::SettleIndex(ctx, runner)) return fail("index refresh", err);
 
   setup.Service = service::Git::NewGit(nullptr, nullptr, {});
   auto repo = setup.Service->Open(ctx, setup.Repo);

@@ -23,6 +23,7 @@
 #include "scratch_dir.h"
 #include "service/git.h"
 #include "synth_repo.h"
+#include "bench_env.h"
 
 namespace {
 
@@ -71,15 +72,10 @@ std::string fileText(bool changed) {
 
 base::Err build(Fixture& f) {
   auto ctx = base::Context::Background();
-  // Every git the program runs inherits this: keep the machine's and the
-  // user's configuration out of the measurement.
-  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+  bench::IsolateGitConfig();
   f.Git = TRY(bench::FindOnPath("git"));
   f.Scratch.emplace(TRY(bench::ScratchDir::Create()));
-  // Opening a repository tidies the service's snapshot folder; keep it in
-  // the scratch folder, away from the user's own.
-  setenv("XDG_RUNTIME_DIR", f.Scratch->Path().c_str(), 1);
+  bench::KeepSnapshotsIn(f.Scratch->Path());
   f.Repo = f.Scratch->Path() + "/repo";
   TRY(base::MkdirAll(f.Repo, 0755));
 
@@ -92,11 +88,7 @@ base::Err build(Fixture& f) {
   TRY(f.Plain.RunOK(ctx, {"add", "--", kPath}));
   TRY(f.Plain.RunOK(ctx, {"commit", "-q", "-m", "base"}));
   TRY(base::WriteFileAtomic(f.Repo + "/" + kPath, fileText(true), 0644));
-  // A file written in the same second as the index counts as possibly
-  // changed and is compared by content on every read; let the clock move on
-  // and refresh the index, as any earlier command in a real repository has.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  TRY(f.Plain.RunOK(ctx, {"status", "--porcelain"}));
+  TRY(bench::SettleIndex(ctx, f.Plain));
 
   f.Service = service::Git::NewGit(nullptr, nullptr, {});
   auto repo = TRY(f.Service->Open(ctx, f.Repo));

@@ -15,6 +15,7 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "bench_env.h"
 #include "spawn_loop.h"
 #include "git/runner.h"
 #include "git/status.h"
@@ -147,10 +148,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  // Both reads inherit this environment: keep the machine's and the user's
-  // configuration out of the measurement.
-  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+  bench::IsolateGitConfig();
 
   setup.Porcelain = syntheticPorcelain(kParsedEntries);
 
@@ -170,13 +168,8 @@ int main(int argc, char** argv) {
   auto ctx = base::Context::Background();
   if (auto err = bench::GenerateRepo(ctx, opts)) return fail("synthetic repository", err);
 
-  // Files written in the same second as the index count as possibly changed
-  // and are compared by content on every read that may not refresh the index
-  // (ours never does). Let the clock move on, then have one ordinary status
-  // refresh the index, as any earlier git command in a real repository has.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   git::Runner runner = repoRunner();
-  if (auto err = runner.RunOK(ctx, {"status", "--porcelain"})) return fail("index refresh", err);
+  if (auto err = bench::SettleIndex(ctx, runner)) return fail("index refresh", err);
 
   // Measure what was meant to be measured.
   auto st = git::ReadStatus(runner, ctx);

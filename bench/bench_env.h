@@ -1,0 +1,37 @@
+#pragma once
+
+// Set-up steps every benchmark program shares.
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "git/runner.h"
+
+namespace larkspire::bench {
+
+// Every git the program runs inherits this environment: keep the machine's
+// and the user's configuration out of the measurement.
+inline void IsolateGitConfig() {
+  ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+}
+
+// Opening a repository tidies the service's snapshot folder; keep it in dir,
+// away from the user's own.
+inline void KeepSnapshotsIn(const std::string& dir) { ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); }
+
+// Files written in the same second as the index count as possibly changed and
+// are compared by content on every read that may not refresh the index. Let
+// the clock move on, then have one ordinary status refresh the index, as any
+// earlier git command in a real repository has.
+inline base::Err SettleIndex(const base::Context& ctx, const git::Runner& runner) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  return runner.RunOK(ctx, {"status", "--porcelain"});
+}
+
+}  // namespace larkspire::bench
