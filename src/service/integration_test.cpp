@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "git/merge_preview.h"
 #include "service/git.h"
+#include "service/journal_fixture.h"
 #include "store/db.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
@@ -53,7 +54,7 @@ struct Forked {
   }
 };
 
-class ServiceIntegrationTest : public ::testing::Test {
+class ServiceIntegrationTest : public JournalFixture {
  protected:
   std::string open(const std::string& path) {
     auto opened = git_->Open(ctx_, path);
@@ -61,24 +62,6 @@ class ServiceIntegrationTest : public ::testing::Test {
     return opened ? opened->ID : std::string();
   }
 
-  std::vector<model::Rewrite> journal(const std::string& id) {
-    auto list = db_->ListRewrites(ctx_, id, 0);
-    EXPECT_TRUE(list) << list.error().what();
-    return list ? *list : std::vector<model::Rewrite>{};
-  }
-
-  void SetUp() override {
-    auto db = store::DB::Open(ctx_, dir_.Join("app.db"));
-    ASSERT_TRUE(db) << db.error().what();
-    db_ = *db;
-    git_ = Git::NewGit(nullptr, db_, log_.logger);
-  }
-
-  base::Context ctx_ = base::Context::Background();
-  testing::TempDir dir_;
-  testing::RecordingLogger log_;
-  std::shared_ptr<store::DB> db_;
-  std::shared_ptr<Git> git_;
 };
 
 TEST_F(ServiceIntegrationTest, MergesFastForwardWithACommitSquashedOrInConflict) {

@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "service/git.h"
+#include "service/journal_fixture.h"
 #include "store/db.h"
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
@@ -11,7 +12,7 @@
 namespace larkspire::service {
 namespace {
 
-class ServiceRewriteRecordTest : public ::testing::Test {
+class ServiceRewriteRecordTest : public JournalFixture {
  protected:
   // Opens path for git and returns its state.
   std::shared_ptr<repoState> open(Git& git, const std::string& path) {
@@ -22,24 +23,6 @@ class ServiceRewriteRecordTest : public ::testing::Test {
     return st ? *st : nullptr;
   }
 
-  std::vector<model::Rewrite> journal(const std::string& id) {
-    auto list = db_->ListRewrites(ctx_, id, 0);
-    EXPECT_TRUE(list) << list.error().what();
-    return list ? *list : std::vector<model::Rewrite>{};
-  }
-
-  void SetUp() override {
-    auto db = store::DB::Open(ctx_, dir_.Join("app.db"));
-    ASSERT_TRUE(db) << db.error().what();
-    db_ = *db;
-    git_ = Git::NewGit(nullptr, db_, log_.logger);
-  }
-
-  base::Context ctx_ = base::Context::Background();
-  testing::TempDir dir_;
-  testing::RecordingLogger log_;
-  std::shared_ptr<store::DB> db_;
-  std::shared_ptr<Git> git_;
 };
 
 TEST_F(ServiceRewriteRecordTest, RewriteRevNamesACommitOrNothing) {
