@@ -85,11 +85,15 @@ int64_t countRecords(std::string_view output) {
 }
 
 Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger)
+    : Git(std::move(cfg), db, std::move(logger), snapshotFolder(db)) {}
+
+Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
+         std::pair<std::string, bool> snapshots)
     : cfg_(std::move(cfg)),
       db_(std::move(db)),
       logger_(std::move(logger)),
-      snapshotDir_(snapshotFolder(db_).first),
-      snapshotFallback_(snapshotFolder(db_).second) {}
+      snapshotDir_(std::move(snapshots.first)),
+      snapshotFallback_(snapshots.second) {}
 
 std::shared_ptr<Git> Git::NewGit(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
                                  logging::SLogger logger) {

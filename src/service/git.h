@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -318,6 +319,9 @@ class Git {
 
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger);
+  // snapshots: the snapshot folder and whether it is the private fallback.
+  Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
+      std::pair<std::string, bool> snapshots);
 
   // The repository watcher of the active repository. The watcher itself is
   // not part of this build yet; these keep the places where it attaches.
