@@ -23,18 +23,20 @@ using Clock = std::chrono::steady_clock;
 
 bool absolute(const char* v) { return v && v[0] == '/'; }
 
-// "trash" beside the database file; without a database file, a folder
-// private to this user (never a fixed name in the shared temporary folder).
-std::pair<std::string, bool> snapshotFolder(const std::shared_ptr<store::DB>& db) {
+// The folder name beside the database file; without a database file, a
+// folder private to this user (never a fixed name in the shared temporary
+// folder). The flag tells the private fallback.
+std::pair<std::string, bool> dataFolder(const std::shared_ptr<store::DB>& db,
+                                        const std::string& name) {
   if (db && !db->Path().empty() && db->Path() != ":memory:") {
-    return {base::JoinPath(base::DirName(db->Path()), "trash"), false};
+    return {base::JoinPath(base::DirName(db->Path()), name), false};
   }
   if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); absolute(runtime)) {
-    return {base::JoinPath(runtime, "larkspire-trash"), true};
+    return {base::JoinPath(runtime, "larkspire-" + name), true};
   }
   const char* tmp = ::getenv("TMPDIR");
   std::string base = tmp && *tmp ? tmp : "/tmp";
-  return {base::JoinPath(base, "larkspire-trash-" + std::to_string(::geteuid())), true};
+  return {base::JoinPath(base, "larkspire-" + name + "-" + std::to_string(::geteuid())), true};
 }
 
 // A failed detection is a missing git, unless the caller gave up first.
@@ -85,15 +87,18 @@ int64_t countRecords(std::string_view output) {
 }
 
 Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger)
-    : Git(std::move(cfg), db, std::move(logger), snapshotFolder(db)) {}
+    : Git(std::move(cfg), db, std::move(logger), dataFolder(db, "trash"),
+          dataFolder(db, "journal")) {}
 
 Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
-         std::pair<std::string, bool> snapshots)
+         std::pair<std::string, bool> snapshots, std::pair<std::string, bool> journal)
     : cfg_(std::move(cfg)),
       db_(std::move(db)),
       logger_(std::move(logger)),
       snapshotDir_(std::move(snapshots.first)),
-      snapshotFallback_(snapshots.second) {}
+      snapshotFallback_(snapshots.second),
+      journalDir_(std::move(journal.first)),
+      journalFallback_(journal.second) {}
 
 std::shared_ptr<Git> Git::NewGit(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
                                  logging::SLogger logger) {

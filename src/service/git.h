@@ -28,6 +28,7 @@
 #include "model/repo.h"
 #include "model/snapshot.h"
 #include "model/staging.h"
+#include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
 #include "service/repo_state.h"
@@ -280,6 +281,97 @@ class Git {
   // commit of a branch leaves the branch unborn. Under the write lock.
   base::Err UndoCommit(const base::Context& ctx, std::string_view id);
 
+  // ---- Stashes --------------------------------------------------------------
+  // The stash entries, newest first; none for a folder without Git.
+  base::Result<std::vector<model::Stash>> Stashes(const base::Context& ctx, std::string_view id);
+  // The files of one entry, its untracked part included, sorted by path.
+  base::Result<std::vector<model::CommitFile>> StashFiles(const base::Context& ctx,
+                                                          std::string_view id,
+                                                          std::string_view ref);
+  base::Result<int64_t> StashFileCount(const base::Context& ctx, std::string_view id,
+                                       std::string_view ref);
+  // Makes branch at the entry's base commit, applies the entry and drops it.
+  base::Err StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref,
+                        std::string_view branch);
+  // Creates an entry (empty Ref), drops one after saving a snapshot of it
+  // (Drop), or applies or pops one.
+  base::Err Stash(const base::Context& ctx, const model::StashRequest& req);
+
+  // ---- Resets and operations in progress -------------------------------------
+  base::Err ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target);
+  base::Err ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target);
+  // Saves every changed, staged, untracked or conflicted file first and
+  // returns that snapshot (zero when there was nothing to save).
+  base::Result<model::Snapshot> ResetHard(const base::Context& ctx, std::string_view id,
+                                          std::string_view target);
+  base::Err ContinueOperation(const base::Context& ctx, std::string_view id);
+  base::Err SkipOperation(const base::Context& ctx, std::string_view id);
+  // Saves the work tree like ResetHard, then aborts the operation in
+  // progress.
+  base::Result<model::Snapshot> AbortOperation(const base::Context& ctx, std::string_view id);
+  base::Err StartBisect(const base::Context& ctx, std::string_view id, std::string_view badRevision);
+  // mark: "good", "bad" or "skip".
+  base::Err BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark);
+  base::Err BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision,
+                          std::string_view mark);
+
+  // ---- Lock recovery and batch discard ----------------------------------------
+  // The lock files of the Git folder, sorted by relative path.
+  base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx, std::string_view id);
+  // Removes them, waiting first for the repository's own changing operation.
+  // The removed ones come back also with an error.
+  std::pair<std::vector<model::GitLock>, base::Err> ClearLocks(const base::Context& ctx,
+                                                               std::string_view id);
+  // Discards whole files after one snapshot of them all, with an outcome per
+  // path and a journal on disk while the loop runs. The snapshot list holds
+  // that one snapshot, or nothing when no path needed discarding or the
+  // batch stopped with an error.
+  struct BatchDiscardResult {
+    model::BatchOutcome Outcome;
+    std::vector<model::Snapshot> Snapshots;
+    base::Err Err;
+  };
+  BatchDiscardResult BatchDiscard(const base::Context& ctx, std::string_view id,
+                                  const std::vector<std::string>& paths);
+
+  // ---- Discard of files, hunks and lines ---------------------------------------
+  // Each saves a snapshot first and returns it.
+  base::Result<model::Snapshot> Discard(const base::Context& ctx, std::string_view id,
+                                        std::string_view path);
+  base::Result<model::Snapshot> DiscardHunk(const base::Context& ctx, std::string_view id,
+                                            std::string_view path, int64_t hunk,
+                                            std::string_view expected);
+  base::Result<model::Snapshot> DiscardLines(const base::Context& ctx, std::string_view id,
+                                             std::string_view path, int64_t hunk,
+                                             const std::vector<int64_t>& lines,
+                                             std::string_view expected);
+  base::Result<model::Snapshot> DiscardPlan(const base::Context& ctx, std::string_view id,
+                                            std::string_view path,
+                                            const std::vector<model::DiffOp>& ops,
+                                            std::string_view expected);
+  // Discards every change of one path under the write lock; with snapshot
+  // false nothing is saved and the zero Snapshot comes back.
+  base::Result<model::Snapshot> discardPath(const base::Context& ctx, std::string_view id,
+                                            std::string_view path, bool snapshot);
+
+  // ---- Batch journal -----------------------------------------------------------
+  // The journal left by a batch discard that did not finish, if any.
+  struct PendingJournal {
+    model::BatchJournal Journal;
+    bool Found = false;
+  };
+  base::Result<PendingJournal> PendingBatch(std::string_view repoID);
+  base::Err ClearBatchJournal(std::string_view repoID);
+  const std::string& journalDir() const { return journalDir_; }
+  bool journalDirIsFallback() const { return journalFallback_; }
+  std::string journalPath(std::string_view repoID) const;
+  base::Result<model::BatchJournal> startBatchJournal(std::string_view repoID,
+                                                      const std::vector<std::string>& paths);
+  base::Err writeBatchJournal(const model::BatchJournal& journal);
+  // A failed write is only logged.
+  void updateBatchJournal(model::BatchJournal& journal, const std::string& path,
+                          const std::string& state);
+
   // ---- Recent repositories ----------------------------------------------
   base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);
   base::Err ForgetRecent(const base::Context& ctx, std::string_view path);
@@ -293,6 +385,9 @@ class Git {
   base::Result<int64_t> PurgeExpiredSnapshots(std::string_view repoID);
   base::Err ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                            std::string_view destination);
+  // Undoes one snapshot of the repository and removes it.
+  base::Err Restore(const base::Context& ctx, std::string_view repoID,
+                    std::string_view snapshotID);
 
   // ---- Inside the service (used by the other operation groups) ------------
   base::Result<std::shared_ptr<repoState>> state(std::string_view id);
@@ -316,12 +411,39 @@ class Git {
   base::Result<snapshotMeta> readSnapshot(std::string_view snapshotID);
   void removeSnapshot(const snapshotMeta& meta);
   void cleanupSnapshots();
+  // A work-tree snapshot (kind "abort") of every staged, changed, untracked
+  // or conflicted path, or only of paths when given; includeGiven also takes
+  // given paths that exist as files though the status does not list them.
+  // The caller holds the write lock where it needs one. Nothing saved: the
+  // zero Snapshot and an empty folder.
+  struct WorktreeSnapshot {
+    model::Snapshot Snapshot;
+    std::string Folder;
+  };
+  base::Result<WorktreeSnapshot> snapshotWorktreeMode(const base::Context& ctx, repoState& st,
+                                                      std::string_view repoID,
+                                                      std::string_view message,
+                                                      std::string_view action,
+                                                      const std::vector<std::string>& paths,
+                                                      bool includeGiven);
+  // Records in the snapshot folder the state each saved file has now, after
+  // the action; a failure is only logged.
+  void recordAbortSnapshotState(const std::string& root, const std::string& folder);
+  // Removes a work-tree snapshot: its folder and its metadata.
+  void removeWorktreeSnapshot(const WorktreeSnapshot& snap);
+  base::Result<model::Snapshot> saveStashSnapshot(std::string_view repoID, std::string_view message,
+                                                  std::string_view commit);
+  // Caller holds the write lock.
+  base::Result<model::Snapshot> dropStashWithSnapshot(const base::Context& ctx, repoState& st,
+                                                      std::string_view repoID,
+                                                      std::string_view ref);
 
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger);
-  // snapshots: the snapshot folder and whether it is the private fallback.
+  // snapshots, journal: the snapshot and journal folders, each with whether
+  // it is the private fallback.
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
-      std::pair<std::string, bool> snapshots);
+      std::pair<std::string, bool> snapshots, std::pair<std::string, bool> journal);
 
   // The repository watcher of the active repository. The watcher itself is
   // not part of this build yet; these keep the places where it attaches.
@@ -335,6 +457,8 @@ class Git {
   const logging::SLogger logger_;
   const std::string snapshotDir_;
   const bool snapshotFallback_;
+  const std::string journalDir_;
+  const bool journalFallback_;
 
   // Guards the fields below it; held briefly, never while Git runs.
   std::mutex mu_;
