@@ -21,6 +21,7 @@
 #include "base/strings.h"
 #include "model/json_codec.h"
 #include "service/git.h"
+#include "service/worktree_fs.h"
 
 namespace larkspire::service {
 namespace {
@@ -91,25 +92,10 @@ base::Err writeFile(const std::string& path, std::string_view data, mode_t mode)
   return nullptr;
 }
 
-base::Result<std::string> sha256Hex(int fd, const std::string& path) {
-  Sha256 hash;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Fail(base::SystemError(errno, "read", path));
-    }
-    if (n == 0) break;
-    hash.Update(std::string_view(buf, static_cast<size_t>(n)));
-  }
-  return hash.HexDigest();
-}
-
 // Calls visit(rel, abs) for every entry below a folder that is not a folder,
 // depth first, the entries of each folder in byte order; links to folders are
 // not followed. visit returns false to stop the walk.
-using walkVisitor = std::function<bool(const std::string& rel, const std::string& abs)>;
+using walkVisitor = snapshotWalkVisitor;
 
 struct folderWalk {
   const walkVisitor& visit;
@@ -335,12 +321,7 @@ base::Result<std::string> snapshotPayloadPath(const std::string& dir, std::strin
 }
 
 base::Result<std::string> pathSnapshotState(const std::string& path) {
-  auto fd = openRegular(path);
-  if (!fd) {
-    if (notExist(fd.error())) return std::string("absent");
-    return base::Fail(fd.error());
-  }
-  return "sha256:" + TRY(sha256Hex(fd->get(), path));
+  return entryState(AT_FDCWD, path);
 }
 
 model::Snapshot snapshotModel(const snapshotMeta& meta, const std::string& dir) {
@@ -396,7 +377,7 @@ std::vector<std::string> snapshotTreePaths(const std::string& folder, size_t lim
   (void)walkFiles(
       folder,
       [&](const std::string& rel, const std::string&) {
-        if (rel != "index.patch" && rel != "expected.json") paths.push_back(rel);
+        paths.push_back(rel);
         return paths.size() < limit;
       },
       /*stopOnError=*/false);
@@ -430,23 +411,18 @@ base::Err copyFile(const std::string& source, const std::string& destination) {
 }
 
 base::Result<int64_t> copySnapshotDir(const std::string& source, const std::string& destination) {
-  int64_t copied = 0;
-  base::Err failure;
-  auto walkErr = walkFiles(
-      source,
-      [&](const std::string& rel, const std::string& abs) {
-        const std::string target = destination + "/" + rel;
-        failure = base::MkdirAll(base::DirName(target), 0700);
-        if (!failure) failure = copyFile(abs, target);
-        if (failure) return false;
-        ++copied;
-        return true;
-      },
-      /*stopOnError=*/true);
-  if (walkErr) return base::Fail(walkErr);
-  if (failure) return base::Fail(failure);
-  return copied;
+  struct stat st;
+  if (::lstat(source.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "lstat", source));
+  if (!S_ISDIR(st.st_mode)) return base::Fail(base::Errorf("{} is not a folder", source));
+  return copyEntryInto(source, destination);
 }
+
+base::Err walkSnapshotEntries(const std::string& folder, const snapshotWalkVisitor& visit,
+                              bool stopOnError) {
+  return walkFiles(folder, visit, stopOnError);
+}
+
+std::string abortTreeFolder(const std::string& folder) { return folder + "/files"; }
 
 bool snapshotPurgeable(const snapshotMeta& meta, base::Time now) {
   return !(meta.CreatedAt > now.Add(-kSnapshotMaxAge));
@@ -618,7 +594,7 @@ base::Result<model::SnapshotDetail> Git::SnapshotDetail(std::string_view repoID,
   } else if (kind == model::snapshot_kind::Abort) {
     auto folder = snapshotPayloadPath(snapshotDir(), meta->Data);
     if (!folder) return base::Fail(apperr::Wrap(GitSnapshot, op, folder.error()));
-    detail.Paths = snapshotTreePaths(*folder, kSnapshotPathLimit);
+    detail.Paths = snapshotTreePaths(abortTreeFolder(*folder), kSnapshotPathLimit);
   } else if (kind == model::snapshot_kind::Stash) {
     detail.Preview = meta->Data;
   } else if (kind == model::snapshot_kind::Ref) {

@@ -53,9 +53,10 @@ base::Result<snapshotMeta> decodeSnapshotMeta(std::string_view text);
 // object id) fails. Use it before reading, exporting or deleting a payload.
 base::Result<std::string> snapshotPayloadPath(const std::string& dir, std::string_view data);
 
-// The state of a work-tree file: "absent" when it does not exist, else
-// "sha256:" and the 64 lower-case hex digits of its content's digest. Any
-// other failure (a folder, no permission) is an error.
+// The state of a work-tree entry: "absent" when it does not exist, else
+// "sha256:" and the 64 lower-case hex digits of the digest of its content (a
+// link's target text for a link, which is never followed). Any other failure
+// (a folder, no permission) is an error.
 base::Result<std::string> pathSnapshotState(const std::string& path);
 
 // The record as the screens see it, with its size from snapshotSize.
@@ -66,20 +67,33 @@ model::Snapshot snapshotModel(const snapshotMeta& meta, const std::string& dir);
 // "data" names. What cannot be read, or lies outside dir, counts nothing.
 int64_t snapshotSize(const snapshotMeta& meta, const std::string& dir);
 
-// Up to limit paths of the files below folder, relative to it, taken in walk
-// order (lexical, depth first) without the control files "index.patch" and
-// "expected.json" at its top, then sorted by bytes. Folder links are not
-// followed; folders that cannot be listed are passed over.
+// Up to limit paths of the entries below folder, relative to it, taken in
+// walk order (lexical, depth first), then sorted by bytes. Folder links are
+// not followed; folders that cannot be listed are passed over.
 std::vector<std::string> snapshotTreePaths(const std::string& folder, size_t limit);
+
+// Calls visit(rel, abs) for every entry below folder that is not a folder
+// (links included, never followed), depth first, in byte order; visit
+// returns false to stop. A folder that cannot be listed ends the walk with
+// stopOnError, else it is passed over; either way the first such failure is
+// returned. folder itself must be a folder, not a link to one.
+using snapshotWalkVisitor = std::function<bool(const std::string& rel, const std::string& abs)>;
+base::Err walkSnapshotEntries(const std::string& folder, const snapshotWalkVisitor& visit,
+                              bool stopOnError);
+
+// A work-tree snapshot folder "<id>.abort" keeps the copies of the work-tree
+// files in this subfolder, apart from its control files "index.patch" and
+// "expected.json", so no work-tree path can collide with them.
+std::string abortTreeFolder(const std::string& folder);
 
 // Copies source (links followed; regular files only) to destination, which
 // gets source's permission bits when it is created.
 base::Err copyFile(const std::string& source, const std::string& destination);
 
-// Copies every file below folder source to the same relative path under
-// destination (missing folders made 0700), in lexical walk order; returns the
-// number copied. Links are followed as copyFile does, so a link to a folder
-// fails the copy. The first failure ends the copy and is returned.
+// Copies every entry below folder source to the same relative path under
+// destination (folders made 0700), in lexical walk order, as copyEntryInto
+// does: links stay links, special files are passed over. Returns the number
+// copied; the first failure ends the copy and is returned.
 base::Result<int64_t> copySnapshotDir(const std::string& source, const std::string& destination);
 
 // PurgeExpiredSnapshots takes a snapshot created at or before now minus 24

@@ -460,9 +460,11 @@ TEST_F(ServiceSnapshotStoreTest, DetailShowsEachKind) {
       {"abort folder of 250 files",
        [&] {
          store(record("5", repo_, "abort", base::Time::Now(), inDir("5.abort")));
-         for (int i = 0; i < 199; ++i) put(inDir("5.abort/a/f" + std::to_string(1000 + i)), "");
-         put(inDir("5.abort/a.txt"), "");
-         for (int i = 0; i < 50; ++i) put(inDir("5.abort/b" + std::to_string(1000 + i)), "");
+         for (int i = 0; i < 199; ++i) {
+           put(inDir("5.abort/files/a/f" + std::to_string(1000 + i)), "");
+         }
+         put(inDir("5.abort/files/a.txt"), "");
+         for (int i = 0; i < 50; ++i) put(inDir("5.abort/files/b" + std::to_string(1000 + i)), "");
          return std::string("5");
        },
        [](const model::SnapshotDetail& d) {
@@ -472,16 +474,17 @@ TEST_F(ServiceSnapshotStoreTest, DetailShowsEachKind) {
          EXPECT_EQ(d.Paths[1], "a/f1000");
          EXPECT_EQ(d.Paths.back(), "a/f1198");
        }},
-      {"abort control files",
+      {"abort control files apart from the copies",
        [&] {
          store(record("6", repo_, "abort", base::Time::Now(), inDir("6.abort")));
-         for (const char* f : {"index.patch", "expected.json", "sub/index.patch", "z"}) {
+         for (const char* f : {"index.patch", "expected.json", "files/index.patch",
+                               "files/sub/index.patch", "files/z"}) {
            put(inDir(std::string("6.abort/") + f), "");
          }
          return std::string("6");
        },
        [](const model::SnapshotDetail& d) {
-         EXPECT_EQ(d.Paths, (std::vector<std::string>{"sub/index.patch", "z"}));
+         EXPECT_EQ(d.Paths, (std::vector<std::string>{"index.patch", "sub/index.patch", "z"}));
        }},
       {"stash",
        [&] {
@@ -813,7 +816,8 @@ TEST(ServiceSnapshotCopyTest, CopiesATreeInWalkOrder) {
   put(src.Join("a/b/c.txt"), "c", 0640);
   put(src.Join("a.txt"), "a");
   put(src.Join("z"), "z", 0750);
-  ASSERT_EQ(::symlink("z", src.Join("link").c_str()), 0);  // followed: copied as a file
+  ASSERT_EQ(::symlink("z", src.Join("link").c_str()), 0);  // copied as a link
+  ASSERT_EQ(::mkfifo(src.Join("pipe").c_str(), 0600), 0);  // passed over, never opened
 
   auto copied = copySnapshotDir(src.Path(), dst.Join("copy"));
   ASSERT_TRUE(copied) << copied.error().what();
@@ -822,14 +826,16 @@ TEST(ServiceSnapshotCopyTest, CopiesATreeInWalkOrder) {
   EXPECT_EQ(modeOf(dst.Join("copy/a/b/c.txt")), 0640u);
   EXPECT_EQ(modeOf(dst.Join("copy/a/b")), 0700u);
   EXPECT_EQ(modeOf(dst.Join("copy/z")), 0750u);
-  EXPECT_EQ(read(dst.Join("copy/link")), "z");
-  EXPECT_FALSE(fs::is_symlink(dst.Join("copy/link")));
+  EXPECT_EQ(fs::read_symlink(dst.Join("copy/link")), "z");
+  EXPECT_FALSE(exists(dst.Join("copy/pipe")));
   EXPECT_EQ(snapshotTreePaths(dst.Join("copy"), 10),
             (std::vector<std::string>{"a.txt", "a/b/c.txt", "link", "z"}));
   EXPECT_EQ(snapshotTreePaths(dst.Join("copy"), 1), (std::vector<std::string>{"a/b/c.txt"}));
 
-  ASSERT_EQ(::symlink("missing", src.Join("m").c_str()), 0);  // a dangling link fails the copy
-  EXPECT_FALSE(copySnapshotDir(src.Path(), dst.Join("again")));
+  ASSERT_EQ(::symlink("missing", src.Join("m").c_str()), 0);  // a dangling link is a link too
+  auto again = copySnapshotDir(src.Path(), dst.Join("again"));
+  ASSERT_TRUE(again) << again.error().what();
+  EXPECT_EQ(fs::read_symlink(dst.Join("again/m")), "missing");
   EXPECT_FALSE(copySnapshotDir(src.Join("none"), dst.Join("none")));
 }
 
@@ -838,6 +844,9 @@ TEST(ServiceSnapshotStateTest, StateOfAPath) {
   put(d.Join("f"), "abc");
   EXPECT_EQ(*pathSnapshotState(d.Join("f")), kAbcState);
   EXPECT_EQ(*pathSnapshotState(d.Join("missing")), "absent");
+  // A link's state is that of its target text, wherever (or whether) it points.
+  ASSERT_EQ(::symlink("abc", d.Join("link").c_str()), 0);
+  EXPECT_EQ(*pathSnapshotState(d.Join("link")), kAbcState);
   EXPECT_FALSE(pathSnapshotState(d.Path()));
 }
 

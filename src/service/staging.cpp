@@ -68,14 +68,6 @@ base::Err refuseStale(const base::Context& ctx, Git& g, repoState& st, const std
   return nullptr;
 }
 
-// Whether a file system entry exists at the path inside the work tree (a
-// path that leaves it names nothing there).
-bool presentInWorktree(const repoState& st, const std::string& path) {
-  auto full = confinePath(st.repo.Root, path);
-  struct stat sb;
-  return full && ::lstat(full->c_str(), &sb) == 0;
-}
-
 // Whether the index has any entry for the path.
 bool inIndex(const base::Context& ctx, const repoState& st, const std::string& path) {
   auto out = st.runner.Literal().Output(ctx, {"ls-files", "-z", "--cached", "--", path});
@@ -191,6 +183,12 @@ std::string failureReason(const base::Err& err) {
   }
   if (text.empty()) text = base::TrimSpace(err.what());
   return cutText(text, kFailureReasonChars);
+}
+
+bool presentInWorktree(const repoState& st, const std::string& path) {
+  auto full = confinePath(st.repo.Root, path);
+  struct stat sb;
+  return full && ::lstat(full->c_str(), &sb) == 0;
 }
 
 std::vector<std::string> uniquePaths(const std::vector<std::string>& paths) {

@@ -79,6 +79,10 @@ model::BatchOutcome batchStagePerPath(const base::Context& ctx, repoState& st,
 // and then "…".
 std::string failureReason(const base::Err& err);
 
+// Whether a file system entry exists at the path inside the work tree (a
+// path that leaves it names nothing there).
+bool presentInWorktree(const repoState& st, const std::string& path);
+
 // The paths trimmed, blanks and repeats dropped, in input order.
 std::vector<std::string> uniquePaths(const std::vector<std::string>& paths);
 

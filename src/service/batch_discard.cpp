@@ -1,0 +1,90 @@
+// Discarding several whole files at once: one work-tree snapshot of them all
+// first, then a journal on disk while the files are discarded one by one, and
+// an outcome for every path.
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+#include "apperr/error.h"
+#include "git/status.h"
+#include "service/classify.h"
+#include "service/git.h"
+#include "service/staging.h"
+
+namespace larkspire::service {
+namespace {
+
+bool letterChanged(char32_t letter) { return letter != 0 && letter != U'.'; }
+
+}  // namespace
+
+Git::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_view id,
+                                          const std::vector<std::string>& paths) {
+  auto found = state(id);
+  if (!found) return {{}, {}, found.error()};
+  repoState& st = **found;
+  auto status = git::ReadStatus(st.runner, ctx);
+  if (!status) return {{}, {}, classify(ctx, "git.batch.status", status.error())};
+
+  model::BatchOutcome out;
+  out.RepoID = std::string(id);
+  out.Action = model::batch_action::Discard;
+  std::unordered_map<std::string_view, const git::FileStatus*> listed;
+  for (const git::FileStatus& f : status->Files) listed.emplace(f.Path, &f);
+
+  std::vector<std::string> chosen;
+  for (const std::string& path : uniquePaths(paths)) {
+    auto skip = [&](const std::string& code) {
+      out.Skipped.push_back(path);
+      out.SkipReasons[path] = code;
+    };
+    auto it = listed.find(path);
+    if (it == listed.end()) {
+      skip(presentInWorktree(st, path) ? model::skip_reason::Nothing : model::skip_reason::Missing);
+    } else if (it->second->Conflict) {
+      skip(model::skip_reason::Conflict);
+    } else if (it->second->Untracked || letterChanged(it->second->Index) ||
+               letterChanged(it->second->Worktree)) {
+      chosen.push_back(path);
+    } else {
+      skip(model::skip_reason::Nothing);
+    }
+  }
+  if (chosen.empty()) return {std::move(out), {}, nullptr};
+
+  auto snap = snapshotWorktreeMode(ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
+                                   model::snapshot_action::DiscardBatch, chosen, false);
+  if (!snap) return {std::move(out), {}, snap.error()};
+  if (snap->Snapshot.ID.empty()) {
+    return {std::move(out), {},
+            apperr::New(apperr::codes::GitSnapshot, "git.discard.batch",
+                        "could not snapshot the batch")};
+  }
+  auto journal = startBatchJournal(id, chosen);
+  if (!journal) {
+    removeWorktreeSnapshot(*snap);
+    return {std::move(out), {}, journal.error()};
+  }
+
+  for (const std::string& path : chosen) {
+    // The batch snapshot covers every path; each discard locks on its own.
+    auto done = discardPath(ctx, id, path, false);
+    if (done) {
+      out.Succeeded.push_back(path);
+      updateBatchJournal(*journal, path, model::batch_status::Succeeded);
+      continue;
+    }
+    out.Failed.push_back(path);
+    out.FailureReasons[path] = failureReason(done.error());
+    if (apperr::Is(classify(ctx, "git.batch.discard", done.error()), apperr::codes::GitLocked)) {
+      out.Locked = true;
+    }
+    updateBatchJournal(*journal, path, model::batch_status::Failed);
+  }
+  (void)ClearBatchJournal(id);
+  recordAbortSnapshotState(st.repo.Root, snap->Folder);
+  return {std::move(out), {snap->Snapshot}, nullptr};
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,89 @@
+// The batch journal: one small file per repository, beside the database,
+// that says how far a multi-file discard got. It exists only while the
+// discard runs, so one found later is the sign of a batch that was cut off.
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "model/json.h"
+#include "service/digest.h"
+#include "service/git.h"
+
+namespace larkspire::service {
+namespace {
+
+using apperr::codes::IO;
+
+bool missing(const base::Err& err) {
+  auto sys = base::As<base::SystemFailure>(err);
+  return sys && sys->errnum() == ENOENT;
+}
+
+}  // namespace
+
+std::string Git::journalPath(std::string_view repoID) const {
+  // The digest cannot fail in practice; should it, every repository shares
+  // one file, whose recorded id still tells them apart.
+  std::string digest = Sha256Hex(repoID).value_or(std::string(16, '0'));
+  return journalDir() + "/" + digest.substr(0, 16) + ".json";
+}
+
+base::Err Git::writeBatchJournal(const model::BatchJournal& journal) {
+  base::Err err = journalDirIsFallback() ? base::EnsurePrivateDir(journalDir())
+                                         : base::MkdirAll(journalDir(), 0700);
+  if (err) return apperr::Wrap(IO, "git.journal.mkdir", err);
+  std::string text;
+  try {
+    text = model::ToJSON(journal);
+  } catch (const std::exception& e) {
+    return apperr::Wrap(IO, "git.journal.encode", base::Errorf("{}", e.what()));
+  }
+  return apperr::Wrap(IO, "git.journal.write",
+                      base::WriteFileAtomic(journalPath(journal.RepoID), text, 0600));
+}
+
+base::Result<model::BatchJournal> Git::startBatchJournal(std::string_view repoID,
+                                                         const std::vector<std::string>& paths) {
+  model::BatchJournal journal;
+  journal.CreatedAt = base::Time::Now().UTC();
+  journal.UpdatedAt = journal.CreatedAt;
+  journal.ID = std::to_string(base::Time::Now().UnixNano());
+  journal.RepoID = std::string(repoID);
+  journal.Paths = paths;
+  for (const std::string& path : paths) journal.Status[path] = model::batch_status::Pending;
+  TRY(writeBatchJournal(journal));
+  return journal;
+}
+
+void Git::updateBatchJournal(model::BatchJournal& journal, const std::string& path,
+                             const std::string& state) {
+  journal.Status[path] = state;
+  journal.UpdatedAt = base::Time::Now().UTC();
+  if (auto err = writeBatchJournal(journal)) logger().Warn("batch journal update failed", "err", err);
+}
+
+base::Result<Git::PendingJournal> Git::PendingBatch(std::string_view repoID) {
+  auto text = base::ReadFile(journalPath(repoID));
+  if (!text) {
+    if (missing(text.error())) return PendingJournal{};
+    return base::Fail(apperr::Wrap(IO, "git.journal.read", text.error()));
+  }
+  model::BatchJournal journal;
+  if (auto err = model::FromJSON(*text, journal)) {
+    return base::Fail(apperr::Wrap(apperr::codes::Validation, "git.journal.decode", err));
+  }
+  // Another repository's file (a digest collision, a copied file) or an
+  // empty one says nothing about this repository.
+  if (journal.RepoID != repoID || journal.Status.empty()) return PendingJournal{};
+  return PendingJournal{std::move(journal), true};
+}
+
+base::Err Git::ClearBatchJournal(std::string_view repoID) {
+  const std::string path = journalPath(repoID);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return nullptr;
+  return apperr::Wrap(IO, "git.journal.clear", base::SystemError(errno, "remove", path));
+}
+
+}  // namespace larkspire::service

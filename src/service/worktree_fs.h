@@ -1,0 +1,62 @@
+#pragma once
+
+// File-system steps of the recovery features on work-tree entries, by
+// descriptor and without following links on the way: the state of an entry,
+// writing an entry back, and copying entries into a snapshot. A symbolic link
+// is an entry of its own (its target text), never a way to another folder.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/fd.h"
+
+namespace larkspire::service {
+
+// The state of an entry that does not exist.
+inline constexpr std::string_view kAbsentState = "absent";
+
+// The elements of a repository-relative path. Empty paths, absolute paths and
+// "." or ".." elements are refused (repeated slashes are tolerated).
+base::Result<std::vector<std::string>> relativeElements(std::string_view rel);
+
+// The folder that holds rel below root, opened by descriptor one element at
+// a time without following links; root itself may be reached through links.
+// With create, missing folders are made with mode folderMode; without it a
+// missing folder leaves the descriptor invalid (the entry is absent). A link
+// or a non-folder on the way is refused.
+struct worktreeParent {
+  base::UniqueFd dir;  // invalid when a folder on the way is missing
+  std::string name;    // the last element
+};
+base::Result<worktreeParent> openWorktreeParent(const std::string& root, std::string_view rel,
+                                                bool create, mode_t folderMode = 0755);
+
+// The state of an entry: "absent", or "sha256:" and the digest of a regular
+// file's content or of a link's target text. Folders and special files fail.
+base::Result<std::string> entryState(int dirFd, const std::string& name);
+
+// entryState of rel below root, reached without following links; a missing
+// folder on the way makes the entry absent.
+base::Result<std::string> worktreeEntryState(const std::string& root, std::string_view rel);
+
+// Replaces the entry name in dirFd with a copy of the entry at source (a
+// regular file, streamed, or a link, recreated as a link). The copy is made
+// beside the target and renamed over it, so nothing is ever written through a
+// link that stands at the target. A regular file gets newMode, or with
+// keepMode the mode of the regular file it replaces. A folder at the target
+// is not replaced.
+base::Err replaceEntryFrom(int dirFd, const std::string& name, const std::string& source,
+                           mode_t newMode, bool keepMode);
+
+// Copies the entry at source into destination (which must not exist): a
+// regular file with its permission bits, a link as a link, a folder with
+// everything below it (folders made 0700). FIFOs, devices and sockets are
+// passed over. Returns the number of entries copied.
+base::Result<int64_t> copyEntryInto(const std::string& source, const std::string& destination);
+
+}  // namespace larkspire::service
