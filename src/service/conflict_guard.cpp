@@ -65,6 +65,34 @@ base::Err openFolder(const std::string& dir, base::UniqueFd& out) {
   return nullptr;
 }
 
+// The folder that holds rel below root, open, with the entry's name in it.
+struct worktreeEntry {
+  base::UniqueFd dir;
+  std::string name;
+  std::string full;  // root joined with rel, for messages
+};
+
+// Opens the folder of rel only when every link on the way to it resolves to a
+// folder inside the resolved root; the last element is left to the caller.
+base::Result<worktreeEntry> openWorktreeEntry(std::string_view root, std::string_view rel) {
+  // The system calls below would stop at a NUL and open another file.
+  if (rel.find('\0') != std::string_view::npos || root.find('\0') != std::string_view::npos) {
+    return base::Fail(git::PathEscapesWorktree);
+  }
+  const std::string cleanRoot = base::CleanPath(root);
+  worktreeEntry entry;
+  entry.full = base::JoinPath(cleanRoot, rel);
+  if (!within(entry.full, cleanRoot)) return base::Fail(git::PathEscapesWorktree);
+  if (entry.full == cleanRoot) return base::Fail(git::PathIsDirectory);
+
+  const std::string realRoot = TRY(base::EvalSymlinks(cleanRoot));
+  const std::string realParent = TRY(base::EvalSymlinks(base::DirName(entry.full)));
+  if (!within(realParent, realRoot)) return base::Fail(git::PathEscapesWorktree);
+  TRY(openFolder(realParent, entry.dir));
+  entry.name = base::BaseName(entry.full);
+  return entry;
+}
+
 }  // namespace
 
 base::Result<std::string> confinePath(std::string_view root, std::string_view path) {
@@ -84,26 +112,17 @@ base::Result<std::string> worktreePath(const repoState& st, std::string_view pat
 
 base::Err streamWorktreeFile(std::string_view root, std::string_view rel,
                              const std::function<bool(std::string_view)>& onChunk) {
-  // The system calls below would stop at a NUL and open another file.
-  if (rel.find('\0') != std::string_view::npos || root.find('\0') != std::string_view::npos) {
-    return git::PathEscapesWorktree;
+  worktreeEntry entry = TRY(openWorktreeEntry(root, rel));
+  return streamAt(entry.dir.get(), entry.name, entry.full, onChunk);
+}
+
+base::Err removeWorktreeFile(std::string_view root, std::string_view rel) {
+  worktreeEntry entry = TRY(openWorktreeEntry(root, rel));
+  // unlinkat never follows the last element: a link goes, not its target.
+  if (::unlinkat(entry.dir.get(), entry.name.c_str(), 0) != 0) {
+    return base::SystemError(errno, "remove", entry.full);
   }
-  const std::string cleanRoot = base::CleanPath(root);
-  const std::string full = base::JoinPath(cleanRoot, rel);
-  if (!within(full, cleanRoot)) return git::PathEscapesWorktree;
-  if (full == cleanRoot) return git::PathIsDirectory;
-
-  // Every link on the way to the file's folder is resolved, and the folder
-  // must still be inside the resolved root.
-  auto realRoot = base::EvalSymlinks(cleanRoot);
-  if (!realRoot) return realRoot.error();
-  auto realParent = base::EvalSymlinks(base::DirName(full));
-  if (!realParent) return realParent.error();
-  if (!within(*realParent, *realRoot)) return git::PathEscapesWorktree;
-
-  base::UniqueFd dir;
-  if (auto err = openFolder(*realParent, dir)) return err;
-  return streamAt(dir.get(), base::BaseName(full), full, onChunk);
+  return nullptr;
 }
 
 bool conflictMarkerScan::Feed(std::string_view piece) {

@@ -36,6 +36,12 @@ base::Result<std::string> confinePath(std::string_view root, std::string_view pa
 base::Err streamWorktreeFile(std::string_view root, std::string_view rel,
                              const std::function<bool(std::string_view)>& onChunk);
 
+// Deletes the file rel below root under the same rule for its folder
+// (otherwise git::PathEscapesWorktree). A link as the last element is removed
+// itself, never its target; a folder is not removed. A missing file fails
+// with a system error carrying ENOENT.
+base::Err removeWorktreeFile(std::string_view root, std::string_view rel);
+
 // Finds a line that starts with seven '<' in text fed in pieces, wherever the
 // pieces are cut.
 class conflictMarkerScan {

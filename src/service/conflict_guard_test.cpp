@@ -1,5 +1,6 @@
 #include "service/conflict_guard.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,32 @@ TEST_F(ServiceConflictGuardFileTest, WorktreeReadsNeverLeaveTheTree) {
   auto climbed = worktreeHasConflictMarkers(st_, "../x");
   ASSERT_FALSE(climbed);
   EXPECT_EQ(apperr::CodeOf(climbed.error()), apperr::codes::Validation);
+}
+
+TEST_F(ServiceConflictGuardFileTest, RemovalsNeverLeaveTheTree) {
+  const std::string secret = outside_.Join("secret.txt");
+  ASSERT_FALSE(base::WriteFileAtomic(secret, "keep\n", 0644));
+  ASSERT_EQ(::symlink(outside_.Path().c_str(), repo_.Path("out").c_str()), 0);
+  ASSERT_EQ(::symlink(secret.c_str(), repo_.Path("link.txt").c_str()), 0);
+  ::mkdir(repo_.Path("dir").c_str(), 0755);
+  auto exists = [](const std::string& path) {
+    struct stat sb;
+    return ::lstat(path.c_str(), &sb) == 0;
+  };
+
+  // Through a linked folder, or by text: refused.
+  EXPECT_EQ(removeWorktreeFile(repo_.Root(), "out/secret.txt"), git::PathEscapesWorktree);
+  EXPECT_EQ(removeWorktreeFile(repo_.Root(), "../x"), git::PathEscapesWorktree);
+  // A link goes, its target stays.
+  ASSERT_FALSE(removeWorktreeFile(repo_.Root(), "link.txt"));
+  EXPECT_FALSE(exists(repo_.Path("link.txt")));
+  EXPECT_TRUE(exists(secret));
+  // A folder is not a file.
+  EXPECT_TRUE(removeWorktreeFile(repo_.Root(), "dir"));
+  EXPECT_TRUE(exists(repo_.Path("dir")));
+  auto missing = base::As<base::SystemFailure>(removeWorktreeFile(repo_.Root(), "nope.txt"));
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->errnum(), ENOENT);
 }
 
 TEST_F(ServiceConflictGuardFileTest, WorktreePathConfinesToTheRoot) {
