@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/operation.h"
+#include "model/snapshot.h"
 #include "service/git.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
@@ -175,6 +177,31 @@ TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
   }
 }
 
+TEST_F(ServiceOperationsTest, HardResetSavesTheWorkTreeFirst) {
+  const std::string first = repo_.CommitFile("a.txt", "1\n", "first");
+  repo_.CommitFile("a.txt", "2\n", "second");
+  repo_.Write("a.txt", "changed\n");
+  repo_.Write("u.txt", "untracked\n");
+  const std::string id = open();
+
+  auto failed = git_->ResetHard(ctx_, id, "no-such");
+  expectGitFailure(errorOf(failed), "git", "git.reset.hard", "no-such");
+  // The snapshot of a failed reset stays: the reset may have touched files.
+  ASSERT_EQ(snapshots(id).size(), 1u);
+  EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
+
+  auto snap = git_->ResetHard(ctx_, id, "HEAD~1");
+  ASSERT_TRUE(snap) << snap.error().what();
+  EXPECT_FALSE(snap->ID.empty());
+  EXPECT_EQ(snap->Kind, model::snapshot_kind::Abort);
+  EXPECT_EQ(snap->Action, model::snapshot_action::ResetHard);
+  EXPECT_EQ(snap->Path, "larkspire: hard reset HEAD~1");
+  EXPECT_GT(snap->Files, 0);
+  EXPECT_EQ(repo_.Head(), first);
+  EXPECT_EQ(repo_.Read("a.txt"), "1\n");
+  EXPECT_EQ(snapshots(id).size(), 2u);
+}
+
 // ---- continue, skip and abort ----
 
 TEST_F(ServiceOperationsTest, DrivesTheOperationInProgressOrRefuses) {
@@ -261,6 +288,30 @@ TEST_F(ServiceOperationsTest, AbortWithNothingInProgressSavesNothing) {
   expectGitFailure(errorOf(snap), "git", "git.operation.abort", "no operation to abort");
   EXPECT_THAT(snapshots(id), IsEmpty());
   EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
+}
+
+TEST_F(ServiceOperationsTest, AbortSavesTheWorkTreeAndKeepsItWhenTheAbortFails) {
+  conflictedMerge(repo_);
+  const std::string id = open();
+
+  // Git cannot take the index while this lock file is there.
+  repo_.Write(".git/index.lock", "");
+  auto failed = git_->AbortOperation(ctx_, id);
+  expectGitFailure(errorOf(failed), "git_locked", "git.operation.abort", "index.lock");
+  EXPECT_EQ(inProgress(repo_), "merge");
+  // The abort may have changed files already: its snapshot is their only copy.
+  ASSERT_EQ(snapshots(id).size(), 1u);
+
+  ASSERT_EQ(::unlink(repo_.Path(".git/index.lock").c_str()), 0);
+  auto snap = git_->AbortOperation(ctx_, id);
+  ASSERT_TRUE(snap) << snap.error().what();
+  EXPECT_FALSE(snap->ID.empty());
+  EXPECT_EQ(snap->Action, model::snapshot_action::Abort);
+  EXPECT_EQ(snap->Path, "larkspire: abort merge");
+  EXPECT_GT(snap->Files, 0);
+  EXPECT_EQ(inProgress(repo_), "");
+  EXPECT_EQ(repo_.Read("a.txt"), "main\n");
+  EXPECT_EQ(snapshots(id).size(), 2u);
 }
 
 // ---- bisect ----

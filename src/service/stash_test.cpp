@@ -9,6 +9,7 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "model/snapshot.h"
 #include "service/git.h"
 #include "testing/coded_error.h"
 #include "testing/scoped_env.h"
@@ -249,6 +250,13 @@ TEST_F(ServiceStashTest, AppliesPopsOrDropsTheEntryNamed) {
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(subjects(repo), c.wantLeft);
     EXPECT_EQ(porcelain(repo), c.wantStatus);
+    // Only a drop throws the entry away, and it saves it first.
+    auto saved = git_->Snapshots(req.RepoID);
+    ASSERT_TRUE(saved) << saved.error().what();
+    ASSERT_EQ(saved->size(), c.drop ? 1u : 0u);
+    if (c.drop) {
+      EXPECT_EQ(saved->front().Kind, model::snapshot_kind::Stash);
+    }
   }
 }
 
