@@ -106,13 +106,22 @@ class RecoveryFixture : public ::testing::Test {
   // files, a file in a new folder, a modified binary file, a link, and
   // root-level files named like the control files of a snapshot.
   void makeChanges() {
+    commitBase();
+    changeEverything();
+  }
+
+  // The first commit of makeChanges (with whatever else was written).
+  void commitBase() {
     repo_.Write("tracked.txt", "one\ntwo\nthree\n");
     repo_.Write("staged.txt", "s1\ns2\n");
     repo_.Write("both.txt", "b1\nb2\n");
     repo_.Write("bin.dat", std::string("\0\1\2binary\0", 10));
     repo_.Write("keep.txt", "unchanged\n");
     repo_.Commit("base");
+  }
 
+  // The local changes of makeChanges, over commitBase.
+  void changeEverything() {
     repo_.Write("tracked.txt", "one\nTWO\nthree\n");
     repo_.Write("staged.txt", "s1\nS2\n");
     repo_.Write("both.txt", "b1\nB2\n");
