@@ -14,24 +14,38 @@
 namespace larkspire::base {
 namespace {
 
-Err writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError(errno, "write", path);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return nullptr;
-}
-
 std::string baseName(std::string_view path) {
   auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
+
+Err WriteAll(int fd, std::string_view data, const std::string& what) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError(errno, "write", what);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return nullptr;
+}
+
+Err ReadChunks(int fd, const std::string& what,
+               const std::function<Err(std::string_view)>& onChunk) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError(errno, "read", what);
+    }
+    if (n == 0) return nullptr;
+    if (auto err = onChunk(std::string_view(buf, static_cast<size_t>(n)))) return err;
+  }
+}
 
 std::string DirName(std::string_view path) {
   auto slash = path.rfind('/');
@@ -54,7 +68,7 @@ Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode)
     return err;
   };
   if (::fchmod(fd.get(), mode) != 0) return fail(SystemError(errno, "chmod", tmp));
-  if (auto err = writeAll(fd.get(), data, tmp)) return fail(err);
+  if (auto err = WriteAll(fd.get(), data, tmp)) return fail(err);
   if (::fsync(fd.get()) != 0) return fail(SystemError(errno, "fsync", tmp));
   if (::close(fd.release()) != 0) return fail(SystemError(errno, "close", tmp));
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(SystemError(errno, "rename", path));

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ Err MkdirAll(const std::string& path, mode_t mode);
 // folder, not a symbolic link, owned by this user and closed to others (a
 // looser mode is tightened). For private folders under shared parents.
 Err EnsurePrivateDir(const std::string& path);
+
+// Writes all of data to fd, through short writes and interruptions; what
+// names the file in errors.
+Err WriteAll(int fd, std::string_view data, const std::string& what);
+
+// Reads fd to its end and hands each piece to onChunk; an error of either
+// ends the reading and is returned.
+Err ReadChunks(int fd, const std::string& what, const std::function<Err(std::string_view)>& onChunk);
 
 // The whole content of a regular file.
 Result<std::string> ReadFile(const std::string& path);

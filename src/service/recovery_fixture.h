@@ -24,6 +24,12 @@
 
 namespace larkspire::service {
 
+// Whether anything (a link included) stands at path.
+inline bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 // One work-tree entry: its kind and permission bits, and its content (a
 // link's target text for a link).
 struct treeEntry {

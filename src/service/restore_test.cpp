@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 // The index listing without the entries of one path (whose unmerged stages
 // no snapshot can bring back).
 std::string indexWithout(const std::string& listing, const std::string& path) {

@@ -71,23 +71,11 @@ base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path
   return out;
 }
 
-base::Err writeAll(int fd, std::string_view data, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::SystemError(errno, "write", path);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return nullptr;
-}
-
 // Creates or truncates path with mode (for a new file) and writes data.
 base::Err writeFile(const std::string& path, std::string_view data, mode_t mode) {
   base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!fd.valid()) return base::SystemError(errno, "open", path);
-  if (auto err = writeAll(fd.get(), data, path)) return err;
+  if (auto err = base::WriteAll(fd.get(), data, path)) return err;
   if (::close(fd.release()) != 0) return base::SystemError(errno, "close", path);
   return nullptr;
 }
@@ -393,18 +381,10 @@ base::Err copyFile(const std::string& source, const std::string& destination) {
   base::UniqueFd out(
       ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
   if (!out.valid()) return base::SystemError(errno, "open", destination);
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(in->get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::SystemError(errno, "read", source);
-    }
-    if (n == 0) break;
-    if (auto err =
-            writeAll(out.get(), std::string_view(buf, static_cast<size_t>(n)), destination)) {
-      return err;
-    }
+  if (auto err = base::ReadChunks(in->get(), source, [&](std::string_view piece) {
+        return base::WriteAll(out.get(), piece, destination);
+      })) {
+    return err;
   }
   if (::close(out.release()) != 0) return base::SystemError(errno, "close", destination);
   return nullptr;

@@ -260,6 +260,25 @@ TEST_F(ServiceStashTest, AppliesPopsOrDropsTheEntryNamed) {
   }
 }
 
+TEST_F(ServiceStashTest, FailedDropLeavesNoSnapshot) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  repo.Write("a.txt", "a2\n");
+  repo.Git({"stash", "push", "-q"});
+  model::StashRequest req = request(open(repo.Root()));
+  // Resolves to a commit, so the snapshot is saved, but is no stash entry.
+  req.Ref = "HEAD";
+  req.Drop = true;
+  auto err = git_->Stash(ctx_, req);
+  auto e = apperr::AsError(err);
+  ASSERT_TRUE(e) << (err ? err.what() : "success");
+  EXPECT_EQ(e->Op, "git.stash.drop");
+  auto saved = git_->Snapshots(req.RepoID);
+  ASSERT_TRUE(saved) << saved.error().what();
+  EXPECT_TRUE(saved->empty());
+  EXPECT_EQ(subjects(repo).size(), 1u);
+}
+
 TEST_F(ServiceStashTest, FailedPopKeepsTheEntry) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "base");

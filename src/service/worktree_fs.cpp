@@ -22,33 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-base::Err writeAll(int fd, std::string_view data, const std::string& what) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::SystemError(errno, "write", what);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return nullptr;
-}
-
-// Calls onChunk with the content of fd, piece by piece.
-base::Err streamFd(int fd, const std::string& what,
-                   const std::function<base::Err(std::string_view)>& onChunk) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::SystemError(errno, "read", what);
-    }
-    if (n == 0) return nullptr;
-    if (auto err = onChunk(std::string_view(buf, static_cast<size_t>(n)))) return err;
-  }
-}
-
 // The target text of the link name in dirFd (dirFd may be AT_FDCWD).
 base::Result<std::string> readLinkAt(int dirFd, const std::string& name) {
   std::string text(PATH_MAX, '\0');
@@ -139,7 +112,7 @@ base::Result<std::string> entryState(int dirFd, const std::string& name) {
     base::UniqueFd fd(
         ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", name));
-    TRY(streamFd(fd.get(), name, [&](std::string_view piece) -> base::Err {
+    TRY(base::ReadChunks(fd.get(), name, [&](std::string_view piece) -> base::Err {
       hash.Update(piece);
       return nullptr;
     }));
@@ -180,8 +153,8 @@ base::Err replaceEntryFrom(int dirFd, const std::string& name, const std::string
     base::UniqueFd out(::openat(dirFd, tmp.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) return base::SystemError(errno, "open", name);
-    base::Err err = streamFd(in.get(), source, [&](std::string_view piece) {
-      return writeAll(out.get(), piece, name);
+    base::Err err = base::ReadChunks(in.get(), source, [&](std::string_view piece) {
+      return base::WriteAll(out.get(), piece, name);
     });
     if (!err && ::fchmod(out.get(), mode) != 0) err = base::SystemError(errno, "chmod", name);
     if (!err && ::close(out.release()) != 0) err = base::SystemError(errno, "close", name);

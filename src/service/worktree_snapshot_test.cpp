@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
   struct Case {
     std::string rel;
