@@ -189,9 +189,9 @@ base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view p
 
   if (active.empty() || active == id) {
     if (!hasGit || found.Bare) {
-      stopWatch();
+      stopRepoWatch();
     } else {
-      startWatch(found.Root, found.GitDir, id);
+      startRepoWatch(found.Root, found.GitDir, id);
     }
   }
 
@@ -223,25 +223,28 @@ void Git::Activate(std::string_view rawID) {
     std::lock_guard lock(mu_);
     activeID_ = id;
     if (auto it = repos_.find(id); it != repos_.end()) st = it->second;
-    watched = watchedID_;
+    if (activeWatch_) watched = activeWatch_->repoID();
   }
   if (!id.empty()) {
     if (!st || watched == id) return;
     if (st->hasGit() && !st->repo.Bare) {
-      startWatch(st->repo.Root, st->repo.GitDir, id);
+      startRepoWatch(st->repo.Root, st->repo.GitDir, id);
       logger_.Info("repo.activate", "name", st->repo.Name, "watch", true);
       return;
     }
   }
-  stopWatch();
+  stopRepoWatch();
 }
 
 void Git::Close() {
-  stopWatch();
+  stopRepoWatch();
   std::lock_guard lock(mu_);
   repos_.clear();
   activeID_.clear();
+  onRepoChange_ = nullptr;
 }
+
+Git::~Git() { stopRepoWatch(); }
 
 base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context&,
                                                             std::string_view id, int64_t n) {
@@ -259,14 +262,42 @@ base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context&
   return out;
 }
 
-void Git::startWatch(const std::string&, const std::string&, const std::string& id) {
+void Git::SetOnRepoChange(RepoChangeFunc onChange) {
   std::lock_guard lock(mu_);
-  watchedID_ = id;
+  onRepoChange_ = onChange;
+  if (activeWatch_) activeWatch_->setOnChange(std::move(onChange));
 }
 
-void Git::stopWatch() {
+void Git::startRepoWatch(const std::string& root, const std::string& gitDir,
+                         const std::string& id) {
+  std::lock_guard watchLock(watchMu_);
+  std::shared_ptr<repoWatch> running;
+  RepoChangeFunc onChange;
+  {
+    std::lock_guard lock(mu_);
+    if (!activeID_.empty() && activeID_ != id) return;
+    running = activeWatch_;
+    onChange = onRepoChange_;
+  }
+  if (running) {
+    if (running->repoID() == id) return;
+    running->stop();
+  }
+  auto started = repoWatch::newRepoWatch(root, gitDir, id, std::move(onChange), logger_);
+  if (!started) logger_.Warn("repo watch unavailable", "root", root, "err", started.error());
   std::lock_guard lock(mu_);
-  watchedID_.clear();
+  activeWatch_ = started ? std::move(*started) : nullptr;
+}
+
+void Git::stopRepoWatch() {
+  std::lock_guard watchLock(watchMu_);
+  std::shared_ptr<repoWatch> running;
+  {
+    std::lock_guard lock(mu_);
+    running = std::move(activeWatch_);
+    activeWatch_ = nullptr;
+  }
+  if (running) running->stop();
 }
 
 }  // namespace larkspire::service

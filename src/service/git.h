@@ -33,6 +33,7 @@
 #include "model/sync.h"
 #include "service/repo_state.h"
 #include "service/snapshot_meta.h"
+#include "service/watch.h"
 
 namespace larkspire::config {
 class Store;
@@ -55,6 +56,8 @@ class Git {
 
   Git(const Git&) = delete;
   Git& operator=(const Git&) = delete;
+  // Stops the repository watcher.
+  ~Git();
 
   // ---- Core -------------------------------------------------------------
   base::Result<model::Repo> Open(const base::Context& ctx, std::string_view path);
@@ -63,6 +66,9 @@ class Git {
   base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
   base::Result<std::vector<model::CommandRecord>> Output(const base::Context& ctx,
                                                          std::string_view id, int64_t n);
+  // The callback the repository watcher calls after a change of the active
+  // repository (none to stop calling); it runs on the watcher's thread.
+  void SetOnRepoChange(RepoChangeFunc onChange);
 
   // ---- Status, diff and comparison ----------------------------------------
   base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id);
@@ -445,10 +451,10 @@ class Git {
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
       std::pair<std::string, bool> snapshots, std::pair<std::string, bool> journal);
 
-  // The repository watcher of the active repository. The watcher itself is
-  // not part of this build yet; these keep the places where it attaches.
-  void startWatch(const std::string& root, const std::string& gitDir, const std::string& id);
-  void stopWatch();
+  // The watcher of the active repository: started for one with a Git folder
+  // that is not bare (replacing a watcher of another), stopped otherwise.
+  void startRepoWatch(const std::string& root, const std::string& gitDir, const std::string& id);
+  void stopRepoWatch();
 
   std::string configuredBinary() const;
 
@@ -460,13 +466,16 @@ class Git {
   const std::string journalDir_;
   const bool journalFallback_;
 
+  // Serialises starting and stopping the watcher; taken before mu_.
+  std::mutex watchMu_;
   // Guards the fields below it; held briefly, never while Git runs.
   std::mutex mu_;
   git::Executable bin_;
   std::string binValue_;
   std::map<std::string, std::shared_ptr<repoState>, std::less<>> repos_;
   std::string activeID_;
-  std::string watchedID_;
+  std::shared_ptr<repoWatch> activeWatch_;
+  RepoChangeFunc onRepoChange_;
   std::array<uint8_t, 32> pushKey_{};
 };
 

@@ -1,0 +1,98 @@
+#pragma once
+
+// The repository watcher: one recursive watcher on the work tree of the
+// active repository (folder hints only) and one on its Git folder (exact
+// events). Relevant events, those outside dependency, build and editor
+// folders and Git's object store and logs, are collapsed into one call of the
+// change callback 300 ms after the last of them.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/error.h"
+#include "logging/slog.h"
+#include "platform/watcher.h"
+
+namespace larkspire::service {
+
+// Called with the repository id after a change; runs on the watcher's timer
+// thread with no lock of the service held.
+using RepoChangeFunc = std::function<void(const std::string& repoID)>;
+
+// How long the watcher waits after the last relevant event.
+inline constexpr std::chrono::milliseconds kRepoWatchDebounce{300};
+// How long stop waits for the watcher's threads to end.
+inline constexpr std::chrono::seconds kRepoWatchStopWait{2};
+
+// The filters, on paths relative to the watched folder. A work-tree path is
+// ignored inside the repository's own ".git" and below any of the build,
+// dependency and editor folder names; a Git-folder path below "objects",
+// "lfs" or "logs"; in both, files named ".DS_Store".
+bool watchWorktreeIgnored(std::string_view path, bool isDir);
+bool watchTreeIgnored(std::string_view path, bool isDir);
+bool watchGitIgnored(std::string_view path, bool isDir);
+// Creating or writing Git's "index.lock" and "HEAD.lock" is no change worth
+// telling; removing or renaming them (a command finished) is.
+bool watchEventIgnored(std::string_view path, std::string_view kind);
+
+class repoWatch : public std::enable_shared_from_this<repoWatch> {
+ public:
+  // Starts both platform watchers and the watcher's threads. The threads
+  // keep the watcher alive on their own: a stop that gives up waiting never
+  // leaves one touching freed memory.
+  static base::Result<std::shared_ptr<repoWatch>> newRepoWatch(std::string root,
+                                                               std::string gitDir,
+                                                               std::string repoID,
+                                                               RepoChangeFunc onChange,
+                                                               logging::SLogger logger = {});
+  ~repoWatch();
+  repoWatch(const repoWatch&) = delete;
+  repoWatch& operator=(const repoWatch&) = delete;
+
+  // Stops both platform watchers once and waits until the threads have
+  // ended, at most kRepoWatchStopWait.
+  void stop();
+
+  const std::string& repoID() const { return repoID_; }
+  void setOnChange(RepoChangeFunc onChange);
+
+ private:
+  repoWatch(std::string root, std::string gitDir, std::string repoID, RepoChangeFunc onChange,
+            std::shared_ptr<platform::FileWatcher> worktree,
+            std::shared_ptr<platform::FileWatcher> git);
+
+  void loop();
+  void readWorktree();
+  void readGit();
+  // A relevant event: (re)starts the debounce.
+  void schedule();
+  // The debounce timer's thread: calls the callback once the events pause.
+  void timer();
+  bool gitEventIgnored(const platform::FileWatchEvent& event) const;
+  void closeWatchers();
+
+  const std::string repoID_;
+  const std::string root_;
+  const std::string gitDir_;
+  const std::shared_ptr<platform::FileWatcher> worktree_;
+  const std::shared_ptr<platform::FileWatcher> git_;
+  std::once_flag stopOnce_;
+
+  // Guards the fields below.
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool pending_ = false;
+  std::chrono::steady_clock::time_point due_;
+  bool loopEnded_ = false;   // both platform watchers have stopped
+  bool timerEnded_ = false;  // the timer thread has ended (after the loop)
+  std::thread::id timerThread_;
+  RepoChangeFunc onChange_;
+};
+
+}  // namespace larkspire::service
