@@ -43,34 +43,6 @@ bool notExist(const base::Err& err) {
 
 // ---- plain file access ----
 
-// Opens a regular file for reading. A FIFO or device is refused without
-// blocking on it; extraFlags may add O_NOFOLLOW.
-base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags = 0) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
-  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", path));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
-  if (!S_ISREG(st.st_mode)) return base::Fail(base::Errorf("{} is not a regular file", path));
-  return fd;
-}
-
-// At most limit bytes from fd.
-base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path) {
-  std::string out;
-  char buf[65536];
-  while (out.size() < limit) {
-    size_t want = std::min(sizeof buf, limit - out.size());
-    ssize_t n = ::read(fd, buf, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Fail(base::SystemError(errno, "read", path));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
-
 base::Err writeAll(int fd, std::string_view data, const std::string& path) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -257,6 +229,33 @@ base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_
 }
 
 }  // namespace
+
+// ---- plain file access ----
+
+base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
+  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", path));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
+  if (!S_ISREG(st.st_mode)) return base::Fail(base::Errorf("{} is not a regular file", path));
+  return fd;
+}
+
+base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < limit) {
+    size_t want = std::min(sizeof buf, limit - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Fail(base::SystemError(errno, "read", path));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
 
 // ---- plain helpers ----
 
