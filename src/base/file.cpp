@@ -1,7 +1,5 @@
 #include "base/file.h"
 
-#include "base/fd.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,6 +8,8 @@
 
 #include <utility>
 #include <vector>
+
+#include "base/fd.h"
 
 namespace larkspire::base {
 namespace {

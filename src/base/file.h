@@ -33,7 +33,8 @@ Err WriteAll(int fd, std::string_view data, const std::string& what);
 
 // Reads fd to its end and hands each piece to onChunk; an error of either
 // ends the reading and is returned.
-Err ReadChunks(int fd, const std::string& what, const std::function<Err(std::string_view)>& onChunk);
+Err ReadChunks(int fd, const std::string& what,
+               const std::function<Err(std::string_view)>& onChunk);
 
 // The whole content of a regular file.
 Result<std::string> ReadFile(const std::string& path);

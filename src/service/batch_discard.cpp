@@ -15,7 +15,9 @@
 namespace larkspire::service {
 namespace {
 
-bool letterChanged(char32_t letter) { return letter != 0 && letter != U'.'; }
+bool letterChanged(char32_t letter) {
+  return letter != 0 && letter != U'.';
+}
 
 }  // namespace
 
@@ -53,11 +55,13 @@ Git::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_
   }
   if (chosen.empty()) return {std::move(out), {}, nullptr};
 
-  auto snap = snapshotWorktreeMode(ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
-                                   model::snapshot_action::DiscardBatch, chosen, false);
+  auto snap =
+      snapshotWorktreeMode(ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
+                           model::snapshot_action::DiscardBatch, chosen, false);
   if (!snap) return {std::move(out), {}, snap.error()};
   if (snap->Snapshot.ID.empty()) {
-    return {std::move(out), {},
+    return {std::move(out),
+            {},
             apperr::New(apperr::codes::GitSnapshot, "git.discard.batch",
                         "could not snapshot the batch")};
   }

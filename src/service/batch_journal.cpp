@@ -3,6 +3,7 @@
 // discard runs, so one found later is the sign of a batch that was cut off.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "apperr/error.h"
@@ -10,11 +11,15 @@
 #include "model/json.h"
 #include "service/digest.h"
 #include "service/git.h"
+#include "service/snapshot_store.h"
 
 namespace larkspire::service {
 namespace {
 
 using apperr::codes::IO;
+
+// A journal names each path of its batch twice; anything near this is not ours.
+constexpr size_t kJournalReadLimit = size_t{256} << 20;
 
 bool missing(const base::Err& err) {
   auto sys = base::As<base::SystemFailure>(err);
@@ -61,15 +66,24 @@ void Git::updateBatchJournal(model::BatchJournal& journal, const std::string& pa
                              const std::string& state) {
   journal.Status[path] = state;
   journal.UpdatedAt = base::Time::Now().UTC();
-  if (auto err = writeBatchJournal(journal)) logger().Warn("batch journal update failed", "err", err);
+  if (auto err = writeBatchJournal(journal))
+    logger().Warn("batch journal update failed", "err", err);
 }
 
 base::Result<Git::PendingJournal> Git::PendingBatch(std::string_view repoID) {
-  auto text = base::ReadFile(journalPath(repoID));
-  if (!text) {
-    if (missing(text.error())) return PendingJournal{};
-    return base::Fail(apperr::Wrap(IO, "git.journal.read", text.error()));
+  // Read like the snapshot metadata: a FIFO or device put in its place is
+  // refused, never waited on, and the read is capped.
+  const std::string path = journalPath(repoID);
+  auto fd = openRegular(path, O_NOFOLLOW);
+  if (!fd) {
+    if (missing(fd.error())) return PendingJournal{};
+    return base::Fail(apperr::Wrap(IO, "git.journal.read", fd.error()));
   }
+  auto text = readUpTo(fd->get(), kJournalReadLimit + 1, path);
+  if (text && text->size() > kJournalReadLimit) {
+    text = base::Fail(base::Errorf("{} is too large", path));
+  }
+  if (!text) return base::Fail(apperr::Wrap(IO, "git.journal.read", text.error()));
   model::BatchJournal journal;
   if (auto err = model::FromJSON(*text, journal)) {
     return base::Fail(apperr::Wrap(apperr::codes::Validation, "git.journal.decode", err));

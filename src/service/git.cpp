@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool absolute(const char* v) { return v && v[0] == '/'; }
+bool absolute(const char* v) {
+  return v && v[0] == '/';
+}
 
 // The folder name beside the database file; without a database file, a
 // folder private to this user (never a fixed name in the shared temporary
@@ -54,7 +56,8 @@ struct openTarget {
 base::Result<openTarget> resolveOpenTarget(std::string_view raw) {
   constexpr const char* op = "git.open";
   std::string_view path = base::TrimSpace(raw);
-  if (path.empty()) return base::Fail(apperr::New(apperr::codes::Validation, op, "missing repository path"));
+  if (path.empty())
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing repository path"));
   auto abs = base::AbsPath(path);
   if (!abs) return base::Fail(apperr::Wrap(apperr::codes::IO, op, abs.error()));
   struct stat st;

@@ -84,10 +84,8 @@ class Git {
                                                                      std::string_view oldRev,
                                                                      std::string_view newRev);
   base::Result<model::CompareStats> CompareStats(const base::Context& ctx, std::string_view id,
-                                                 std::string_view oldRev,
-                                                 std::string_view newRev);
-  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx,
-                                           const model::DiffRequest& req);
+                                                 std::string_view oldRev, std::string_view newRev);
+  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx, const model::DiffRequest& req);
   // The stale-view token of the index or work-tree diff of one path: the
   // SHA-256 of the raw and patch diffs, plus the file's size and time for
   // the work tree. Compare it under the write lock before changing the path.
@@ -112,8 +110,8 @@ class Git {
   // The diff a plan of picks is cut from: the staged or the work-tree side of
   // the path with the configured context, an untracked file as all added.
   // Failures are classified with Op "git.diff".
-  base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st,
-                                   const std::string& path, bool staged);
+  base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st, const std::string& path,
+                                   bool staged);
   // planDiff with the command's failure unclassified.
   base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st,
                                       const std::string& path, bool staged);
@@ -152,8 +150,7 @@ class Git {
                                             const model::PushTarget& target);
   // The report alone of a "branch" push.
   base::Result<model::PushPreflight> PushPreflight(const base::Context& ctx,
-                                                   std::string_view repoID,
-                                                   std::string_view remote,
+                                                   std::string_view repoID, std::string_view remote,
                                                    std::string_view branch);
   // The whole scan for one open repository (what ConfirmPush and the gate
   // rerun). Reads only and takes no lock. Errors carry Op
@@ -223,8 +220,7 @@ class Git {
   // (HEAD when empty). Nothing is saved when the remote-tracking ref is
   // missing or already equals that commit (zero Snapshot).
   base::Result<model::Snapshot> snapshotForcePush(const base::Context& ctx, repoState& st,
-                                                  std::string_view repoID,
-                                                  std::string_view remote,
+                                                  std::string_view repoID, std::string_view remote,
                                                   std::string_view branch,
                                                   std::string_view pushed = {});
 
@@ -315,7 +311,8 @@ class Git {
   // Saves the work tree like ResetHard, then aborts the operation in
   // progress.
   base::Result<model::Snapshot> AbortOperation(const base::Context& ctx, std::string_view id);
-  base::Err StartBisect(const base::Context& ctx, std::string_view id, std::string_view badRevision);
+  base::Err StartBisect(const base::Context& ctx, std::string_view id,
+                        std::string_view badRevision);
   // mark: "good", "bad" or "skip".
   base::Err BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark);
   base::Err BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision,
@@ -392,8 +389,7 @@ class Git {
   base::Err ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                            std::string_view destination);
   // Undoes one snapshot of the repository and removes it.
-  base::Err Restore(const base::Context& ctx, std::string_view repoID,
-                    std::string_view snapshotID);
+  base::Err Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID);
 
   // ---- Inside the service (used by the other operation groups) ------------
   base::Result<std::shared_ptr<repoState>> state(std::string_view id);
@@ -408,8 +404,8 @@ class Git {
   base::Result<model::Snapshot> savePatchSnapshot(std::string_view repoID, std::string_view path,
                                                   std::string_view action, std::string_view patch);
   base::Result<model::Snapshot> saveFileSnapshot(std::string_view repoID, std::string_view path,
-                                                 std::string_view action,
-                                                 const std::string& source, bool overwrite);
+                                                 std::string_view action, const std::string& source,
+                                                 bool overwrite);
   base::Result<model::Snapshot> saveBytesSnapshot(std::string_view repoID, std::string_view path,
                                                   std::string_view action, std::string_view bytes);
   void recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile);
@@ -426,12 +422,9 @@ class Git {
     model::Snapshot Snapshot;
     std::string Folder;
   };
-  base::Result<WorktreeSnapshot> snapshotWorktreeMode(const base::Context& ctx, repoState& st,
-                                                      std::string_view repoID,
-                                                      std::string_view message,
-                                                      std::string_view action,
-                                                      const std::vector<std::string>& paths,
-                                                      bool includeGiven);
+  base::Result<WorktreeSnapshot> snapshotWorktreeMode(
+      const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,
+      std::string_view action, const std::vector<std::string>& paths, bool includeGiven);
   // Records in the snapshot folder the state each saved file has now, after
   // the action; a failure is only logged.
   void recordAbortSnapshotState(const std::string& root, const std::string& folder);

@@ -39,8 +39,7 @@ base::Err restoreFile(const Git& g, const repoState& st, const snapshotMeta& met
   const std::string payload = TRY(payloadOf(g, meta));
   struct stat sb;
   if (::lstat(payload.c_str(), &sb) != 0) {
-    return apperr::Wrap(GitSnapshot, "git.restore.read",
-                        base::SystemError(errno, "stat", payload));
+    return apperr::Wrap(GitSnapshot, "git.restore.read", base::SystemError(errno, "stat", payload));
   }
   if (!S_ISREG(sb.st_mode)) {
     return apperr::Wrap(GitSnapshot, "git.restore.read",
@@ -87,7 +86,8 @@ base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
   const std::string remote = meta.Path.substr(0, slash);
   const std::string branch = slash == std::string::npos ? "" : meta.Path.substr(slash + 1);
   if (slash == std::string::npos || remote.empty() || branch.empty() || remote.front() == '-' ||
-      git::RefuseOptionLike("commit", meta.Data) || git::RefuseOptionLike("commit", meta.Expected)) {
+      git::RefuseOptionLike("commit", meta.Data) ||
+      git::RefuseOptionLike("commit", meta.Expected)) {
     return apperr::New(GitSnapshot, op, "unknown remote branch");
   }
   auto listed = st.runner.Output(ctx, {"ls-remote", remote, "refs/heads/" + branch});
@@ -98,10 +98,10 @@ base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
     return apperr::New(GitSnapshot, op,
                        "the remote moved since this force push; resolve it manually");
   }
-  TRY(classify(ctx, op,
-               st.runner.RunOK(ctx, {"push",
-                                     "--force-with-lease=refs/heads/" + branch + ":" + meta.Expected,
-                                     remote, meta.Data + ":refs/heads/" + branch})));
+  TRY(classify(
+      ctx, op,
+      st.runner.RunOK(ctx, {"push", "--force-with-lease=refs/heads/" + branch + ":" + meta.Expected,
+                            remote, meta.Data + ":refs/heads/" + branch})));
   // The backup ref has done its work; a failure to delete it only leaves it.
   (void)st.runner.RunOK(ctx, {"update-ref", "-d", kBackupRefPrefix + meta.ID});
   return nullptr;

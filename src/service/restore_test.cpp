@@ -84,10 +84,10 @@ TEST_F(ServiceRestoreTest, BatchDiscard) {
   makeChanges();
   open();
   const repoSnapshot before = capture();
-  auto done = git_->BatchDiscard(ctx_, id_,
-                                 {"tracked.txt", "staged.txt", "both.txt", "added.txt", "bin.dat",
-                                  "untracked.txt", "new.bin", "newdir/deep/file.txt", "index.patch",
-                                  "expected.json", "link"});
+  auto done = git_->BatchDiscard(
+      ctx_, id_,
+      {"tracked.txt", "staged.txt", "both.txt", "added.txt", "bin.dat", "untracked.txt", "new.bin",
+       "newdir/deep/file.txt", "index.patch", "expected.json", "link"});
   ASSERT_FALSE(done.Err) << done.Err.what();
   EXPECT_TRUE(done.Outcome.Complete());
   EXPECT_FALSE(exists(repo_.Path("index.patch")));

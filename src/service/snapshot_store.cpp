@@ -1,4 +1,3 @@
-#include "service/digest.h"
 #include "service/snapshot_store.h"
 
 #include <errno.h>
@@ -20,6 +19,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "model/json_codec.h"
+#include "service/digest.h"
 #include "service/git.h"
 #include "service/worktree_fs.h"
 
@@ -42,34 +42,6 @@ bool notExist(const base::Err& err) {
 }
 
 // ---- plain file access ----
-
-// Opens a regular file for reading. A FIFO or device is refused without
-// blocking on it; extraFlags may add O_NOFOLLOW.
-base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags = 0) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
-  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", path));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
-  if (!S_ISREG(st.st_mode)) return base::Fail(base::Errorf("{} is not a regular file", path));
-  return fd;
-}
-
-// At most limit bytes from fd.
-base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path) {
-  std::string out;
-  char buf[65536];
-  while (out.size() < limit) {
-    size_t want = std::min(sizeof buf, limit - out.size());
-    ssize_t n = ::read(fd, buf, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Fail(base::SystemError(errno, "read", path));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
 
 // Creates or truncates path with mode (for a new file) and writes data.
 base::Err writeFile(const std::string& path, std::string_view data, mode_t mode) {
@@ -246,6 +218,33 @@ base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_
 
 }  // namespace
 
+// ---- plain file access ----
+
+base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
+  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", path));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
+  if (!S_ISREG(st.st_mode)) return base::Fail(base::Errorf("{} is not a regular file", path));
+  return fd;
+}
+
+base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < limit) {
+    size_t want = std::min(sizeof buf, limit - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Fail(base::SystemError(errno, "read", path));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
 // ---- plain helpers ----
 
 bool validSnapshotID(std::string_view id) {
@@ -392,7 +391,8 @@ base::Err copyFile(const std::string& source, const std::string& destination) {
 
 base::Result<int64_t> copySnapshotDir(const std::string& source, const std::string& destination) {
   struct stat st;
-  if (::lstat(source.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "lstat", source));
+  if (::lstat(source.c_str(), &st) != 0)
+    return base::Fail(base::SystemError(errno, "lstat", source));
   if (!S_ISDIR(st.st_mode)) return base::Fail(base::Errorf("{} is not a folder", source));
   return copyEntryInto(source, destination);
 }
@@ -402,7 +402,9 @@ base::Err walkSnapshotEntries(const std::string& folder, const snapshotWalkVisit
   return walkFiles(folder, visit, stopOnError);
 }
 
-std::string abortTreeFolder(const std::string& folder) { return folder + "/files"; }
+std::string abortTreeFolder(const std::string& folder) {
+  return folder + "/files";
+}
 
 bool snapshotPurgeable(const snapshotMeta& meta, base::Time now) {
   return !(meta.CreatedAt > now.Add(-kSnapshotMaxAge));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/fd.h"
 #include "base/time.h"
 #include "model/snapshot.h"
 #include "service/snapshot_meta.h"
@@ -34,6 +35,13 @@ inline constexpr int64_t kSnapshotByteBudget = int64_t{512} * 1024 * 1024;
 inline constexpr size_t kSnapshotPreviewLimit = 262'144;
 // The detail of a folder snapshot lists at most this many paths.
 inline constexpr size_t kSnapshotPathLimit = 200;
+
+// Opens a regular file for reading. A FIFO or device is refused without
+// blocking on it; extraFlags may add O_NOFOLLOW.
+base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags = 0);
+
+// At most limit bytes from fd.
+base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path);
 
 // True for ids the store makes itself: 1 to 20 decimal digits. Ids from
 // anywhere else are joined to the snapshot folder only when this holds.

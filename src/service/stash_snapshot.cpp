@@ -44,7 +44,8 @@ base::Result<model::Snapshot> Git::dropStashWithSnapshot(const base::Context& ct
                                                          std::string_view rawRef) {
   constexpr const char* op = "git.stash.drop";
   const std::string ref(base::TrimSpace(rawRef));
-  if (ref.empty()) return base::Fail(apperr::New(apperr::codes::Validation, op, "missing stash ref"));
+  if (ref.empty())
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing stash ref"));
   if (ref.front() == '-') {
     return base::Fail(apperr::New(apperr::codes::Validation, op, "invalid stash ref"));
   }

@@ -150,8 +150,8 @@ base::Err replaceEntryFrom(int dirFd, const std::string& name, const std::string
   } else if (S_ISREG(src.st_mode)) {
     base::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!in.valid()) return base::SystemError(errno, "open", source);
-    base::UniqueFd out(::openat(dirFd, tmp.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    base::UniqueFd out(
+        ::openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) return base::SystemError(errno, "open", name);
     base::Err err = base::ReadChunks(in.get(), source, [&](std::string_view piece) {
       return base::WriteAll(out.get(), piece, name);

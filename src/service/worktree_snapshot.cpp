@@ -34,7 +34,9 @@ using apperr::codes::GitSnapshot;
 // "expected.json" is ours and small; anything near this is not.
 constexpr size_t kStatesReadLimit = size_t{256} << 20;
 
-bool letterChanged(char32_t letter) { return letter != 0 && letter != U'.'; }
+bool letterChanged(char32_t letter) {
+  return letter != 0 && letter != U'.';
+}
 
 void removeTree(const std::string& folder) {
   std::error_code ec;
@@ -262,7 +264,8 @@ base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
     model::codec::RequireObject(j);
     std::map<std::string, std::string> states;
     for (const auto& [rel, state] : j.items()) {
-      if (!state.is_string()) return base::Fail(base::Errorf("{}: state of {} is not text", path, rel));
+      if (!state.is_string())
+        return base::Fail(base::Errorf("{}: state of {} is not text", path, rel));
       states[rel] = state.get<std::string>();
     }
     return states;

@@ -22,14 +22,10 @@ TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
     std::string rel;
     std::vector<std::string> want;  // empty: refused
   } cases[] = {
-      {"a.txt", {"a.txt"}},
-      {"a/b/c", {"a", "b", "c"}},
-      {"a//b/", {"a", "b"}},
-      {"", {}},
-      {"/etc/passwd", {}},
-      {"../x", {}},
-      {"a/../../x", {}},
-      {"./a", {}},
+      {"a.txt", {"a.txt"}},  {"a/b/c", {"a", "b", "c"}},
+      {"a//b/", {"a", "b"}}, {"", {}},
+      {"/etc/passwd", {}},   {"../x", {}},
+      {"a/../../x", {}},     {"./a", {}},
       {"a/.", {}},
   };
   for (const auto& c : cases) {
@@ -46,7 +42,8 @@ TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
 
 class ServiceWorktreeSnapshotTest : public RecoveryFixture {
  protected:
-  Git::WorktreeSnapshot take(const std::vector<std::string>& paths = {}, bool includeGiven = false) {
+  Git::WorktreeSnapshot take(const std::vector<std::string>& paths = {},
+                             bool includeGiven = false) {
     auto snap = git_->snapshotWorktreeMode(ctx_, st(), id_, "larkspire: hard reset HEAD",
                                            "reset-hard", paths, includeGiven);
     EXPECT_TRUE(snap) << snap.error().what();
@@ -73,10 +70,10 @@ TEST_F(ServiceWorktreeSnapshotTest, SavesEveryChangeWithControlFilesApart) {
     ASSERT_TRUE(tree.contains(rel)) << rel;
     EXPECT_EQ(entry, tree.at(rel)) << rel;  // content, link target and permission bits
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"added.txt", "bin.dat", "both.txt", "expected.json",
-                                             "index.patch", "link", "new.bin",
-                                             "newdir/deep/file.txt", "staged.txt", "tracked.txt",
-                                             "untracked.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"added.txt", "bin.dat", "both.txt", "expected.json",
+                                      "index.patch", "link", "new.bin", "newdir/deep/file.txt",
+                                      "staged.txt", "tracked.txt", "untracked.txt"}));
   EXPECT_EQ(snap.Snapshot.Files, 11);
   EXPECT_EQ(saved.at("link").kind, 'l');
 
