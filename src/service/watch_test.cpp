@@ -152,10 +152,12 @@ TEST_F(ServiceWatchTest, IgnoredFoldersAndFilesCallNothing) {
   fs::create_directories(repo_.Path("deep/.venv"));
   EXPECT_EQ(settledCalls(id_), 1);  // the folders themselves appearing
   const int before = calls(id_);
-  repo_.Write("node_modules/pkg/lib/index.js", "x");
-  repo_.Write("web/build/out.o", "x");
-  repo_.Write("deep/.venv/cfg", "x");
-  repo_.Write("web/.DS_Store", "x");
+  // Written in place: an atomic write's temporary file beside ".DS_Store"
+  // would be a change of its own.
+  for (const char* rel : {"node_modules/pkg/lib/index.js", "web/build/out.o", "deep/.venv/cfg",
+                          "web/.DS_Store"}) {
+    std::ofstream(repo_.Path(rel)) << "x";
+  }
   repo_.Git({"cat-file", "-t", "HEAD"});  // reads only
   EXPECT_EQ(callsAfterQuiet(id_), before);
 }
