@@ -20,6 +20,11 @@ constexpr std::array<std::string_view, 16> kIgnoredNames = {
 
 constexpr std::array<std::string_view, 3> kIgnoredGitFolders = {"objects", "lfs", "logs"};
 
+// Event kinds compared on the readers' threads, which may still run while
+// the program exits: plain literals, no objects with destructors.
+constexpr std::string_view kRemove = "remove";
+constexpr std::string_view kRename = "rename";
+
 std::string_view lastElement(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -85,7 +90,7 @@ bool watchGitIgnored(std::string_view path, bool isDir) {
 bool watchEventIgnored(std::string_view path, std::string_view kind) {
   const std::string_view name = lastElement(path);
   if (name != "index.lock" && name != "HEAD.lock") return false;
-  return kind != platform::file_watch_op::Remove && kind != platform::file_watch_op::Rename;
+  return kind != kRemove && kind != kRename;
 }
 
 // ---- the watcher ----------------------------------------------------------------------
@@ -192,7 +197,7 @@ bool repoWatch::gitEventIgnored(const platform::FileWatchEvent& e) const {
   };
   if (!ignored(e.Path)) return false;
   // A rename counts when either of its ends is of interest.
-  if (e.Op == platform::file_watch_op::Rename && !e.OldPath.empty()) return ignored(e.OldPath);
+  if (e.Op == kRename && !e.OldPath.empty()) return ignored(e.OldPath);
   return true;
 }
 
