@@ -4,17 +4,24 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPalette>
+#include <QProcess>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/wait.h"
 
 namespace larkspire::platform {
 namespace {
@@ -142,16 +149,101 @@ TEST_F(DesktopTest, ApplyThemeSetsDarkOrLightElseFollowsTheSystem) {
   }
 }
 
-TEST_F(DesktopTest, NotifyWithoutASessionBusIsNotAvailable) {
+const QString kNotifyService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// A notification server of our own on a private bus.
+class fakeNotifications : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  QString summary, body;
+  QStringList actions;
+  QList<uint> closed;
+
+ public Q_SLOTS:
+  uint Notify(const QString& /*app*/, uint /*replaces*/, const QString& /*icon*/, const QString& s,
+              const QString& b, const QStringList& a, const QVariantMap& /*hints*/, int /*timeout*/) {
+    summary = s;
+    body = b;
+    actions = a;
+    return 7;
+  }
+  void CloseNotification(uint id) { closed << id; }
+};
+
+// Runs fn on another thread while this one serves the event loop (the fake
+// server lives here and must answer the blocking call).
+base::Err onWorker(const std::function<base::Err()>& fn) {
+  std::atomic<bool> done = false;
+  base::Err result;
+  std::thread worker([&] {
+    result = fn();
+    done = true;
+  });
+  while (!done) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  worker.join();
+  return result;
+}
+
+bool serveUntil(const std::function<bool()>& pred) {
+  return larkspire::testing::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return pred();
+  });
+}
+
+TEST_F(DesktopTest, NotifyShowsTheNotificationAndRunsTheClickAction) {
   larkspire::testing::TempDir dir;
-  std::string address = "unix:path=" + dir.Join("no-bus");
+  std::string address = "unix:path=" + dir.Join("bus");
+  QProcess daemon;
+  daemon.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                QStringLiteral("--print-address"), QStringLiteral("--address=") + QString::fromStdString(address)});
+  ASSERT_TRUE(daemon.waitForStarted());
+  ASSERT_TRUE(daemon.waitForReadyRead(10000));  // it prints its address once it listens
   larkspire::testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
-  EXPECT_TRUE(base::Is(Notify("Larkspire", "push completed"), NotificationsUnavailable));
-  bool clicked = false;
-  EXPECT_TRUE(base::Is(Notify("Larkspire", "push completed", [&] { clicked = true; }),
+
+  // A bus without a notification service.
+  EXPECT_TRUE(base::Is(onWorker([] { return Notify("Larkspire", "push completed"); }),
                        NotificationsUnavailable));
-  EXPECT_FALSE(clicked);
+
+  fakeNotifications fake;
+  QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(address), "fake");
+  ASSERT_TRUE(server.registerObject(kNotifyPath, &fake, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(server.registerService(kNotifyService));
+
+  int clicks = 0;
+  ASSERT_FALSE(onWorker([&] { return Notify("Push", "main → origin/main", [&] { ++clicks; }); }));
+  EXPECT_EQ(fake.summary, QStringLiteral("Push"));
+  EXPECT_EQ(fake.body, QString::fromUtf8("main → origin/main"));
+  EXPECT_TRUE(fake.actions.contains(QStringLiteral("default")));
+
+  auto invoke = [&](uint id) {
+    auto signal = QDBusMessage::createSignal(kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"));
+    signal << id << QStringLiteral("default");
+    server.send(signal);
+  };
+  invoke(8);  // another notification's click
+  invoke(7);
+  ASSERT_TRUE(serveUntil([&] { return !fake.closed.isEmpty(); }));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(fake.closed, QList<uint>{7});
+
+  // Without a click action the notification offers none.
+  ASSERT_FALSE(onWorker([] { return Notify("Fetch", "done"); }));
+  EXPECT_TRUE(fake.actions.isEmpty());
+
+  QDBusConnection::disconnectFromBus("fake");
+  daemon.kill();
+  daemon.waitForFinished();
 }
 
 }  // namespace
 }  // namespace larkspire::platform
+
+#include "desktop_test.moc"
