@@ -9,6 +9,8 @@ PACKAGES="
   git git-lfs
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev nlohmann-json3-dev libre2-dev libsqlite3-dev libssl-dev
+  libsecret-1-dev
+  qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins dbus-daemon
 "
 
 missing=""

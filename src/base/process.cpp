@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cctype>
+#include <system_error>
+#include <thread>
 
 #include "base/fd.h"
 
@@ -309,6 +311,42 @@ ProcessResult RunProcess(const Context& ctx, const ProcessSpec& spec) {
   child.Reap();
   result.Duration = Clock::now() - start;
   return result;
+}
+
+Err StartDetached(const ProcessSpec& spec) {
+  SpawnSetup s;
+  short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  posix_spawnattr_setflags(&s.attr, flags);
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&s.attr, &defaults);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigmask(&s.attr, &empty);
+
+  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+  if (!spec.Dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, spec.Dir.c_str());
+
+  auto argv = cStrings(spec.Args);
+  auto envp = cStrings(spec.Env);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, spec.Path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
+  if (rc != 0) return SystemError(rc, "fork/exec", spec.Path);
+
+  auto reap = [pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  };
+  try {
+    std::thread(reap).detach();
+  } catch (const std::system_error&) {
+    // No thread to wait with: the child still runs and stays a zombie after
+    // it ends, which is better than failing a start that happened.
+  }
+  return nullptr;
 }
 
 std::vector<std::string> Environ() {

@@ -55,6 +55,13 @@ struct ProcessResult {
 // been reused).
 ProcessResult RunProcess(const Context& ctx, const ProcessSpec& spec);
 
+// Starts a child that is left to run on its own: a session (and so a process
+// group) of its own, so that ending a task or its process group never reaches
+// it, standard streams on /dev/null, and no context. Only Path, Args, Env and
+// Dir of spec are used. Returns the start failure (a missing program or
+// working folder included); a background thread reaps the child when it ends.
+Err StartDetached(const ProcessSpec& spec);
+
 // The error reported when the output pipes were still held open WaitDelay
 // after the child exited with status 0.
 inline const Err WaitDelayExpired = New("wait delay expired before output was complete");

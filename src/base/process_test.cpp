@@ -130,5 +130,40 @@ TEST(ProcessTest, StoppingTheOutputReaderClosesThePipe) {
   EXPECT_EQ(r.Signal, SIGPIPE);  // the writer died on the broken pipe
 }
 
+// The detached child leads a session of its own (so it leaves our process
+// group and terminal behind) and runs in the given folder; the call returns
+// without waiting for it.
+TEST(ProcessTest, StartDetachedRunsTheChildInASessionOfItsOwn) {
+  testing::TempDir dir;
+  std::string out = dir.Join("ids");
+  // Field 5 of /proc/<pid>/stat is the process group, field 6 the session.
+  auto spec = shell("read -r pid _ _ _ pgrp sid _ < /proc/$$/stat; echo \"$pid $pgrp $sid $PWD\" > " +
+                    out + ".tmp; mv " + out + ".tmp " + out + "; exec sleep 60");
+  spec.Dir = dir.Path();
+  ASSERT_FALSE(StartDetached(spec));
+  pid_t pid = 0, pgrp = 0, sid = 0;
+  std::string cwd;
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    std::ifstream in(out);
+    return static_cast<bool>(in >> pid >> pgrp >> sid >> cwd);
+  }));
+  EXPECT_EQ(pgrp, pid);
+  EXPECT_EQ(sid, pid);
+  EXPECT_NE(sid, ::getsid(0));
+  EXPECT_EQ(cwd, dir.Path());
+  ::kill(pid, SIGKILL);
+  EXPECT_TRUE(testing::WaitUntil([&] { return ::kill(pid, 0) != 0; }));  // reaped, not a zombie
+}
+
+TEST(ProcessTest, StartDetachedReportsAStartFailure) {
+  auto missing = shell("exit 0");
+  missing.Path = "/nonexistent/program";
+  EXPECT_NE(StartDetached(missing).what().find("/nonexistent/program"), std::string::npos);
+
+  auto noFolder = shell("exit 0");
+  noFolder.Dir = "/nonexistent/folder";
+  EXPECT_TRUE(StartDetached(noFolder));
+}
+
 }  // namespace
 }  // namespace larkspire::base
