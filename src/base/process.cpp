@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cctype>
+#include <system_error>
+#include <thread>
 
 #include "base/fd.h"
 
@@ -290,12 +292,56 @@ void Child::Reap() {
   }
 }
 
+// Starts a child that is left to run on its own: a new session (so no
+// process-group kill of ours reaches it), /dev/null for its standard streams,
+// and a detached thread that reaps it so it never lingers as a zombie.
+Err startDetached(const ProcessSpec& spec) {
+  SpawnSetup s;
+  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETSIGMASK);
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&s.attr, &defaults);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigmask(&s.attr, &empty);
+  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+  if (!spec.Dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, spec.Dir.c_str());
+
+  auto argv = cStrings(spec.Args);
+  auto envp = cStrings(spec.Env);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, spec.Path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
+  if (rc != 0) return SystemError(rc, "fork/exec", spec.Path);
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread for the reaper: reap now if it already ended; otherwise the
+    // child stays a zombie until we exit, which is still better than waiting.
+    int status = 0;
+    ::waitpid(pid, &status, WNOHANG);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const Context& ctx, const ProcessSpec& spec) {
   ProcessResult result;
   if (auto err = ctx.Err()) {
     result.Error = err;
+    return result;
+  }
+  if (spec.Detached) {
+    result.Error = startDetached(spec);
+    result.Started = !result.Error;
     return result;
   }
   auto start = Clock::now();

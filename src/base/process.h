@@ -33,6 +33,12 @@ struct ProcessSpec {
   // may stay open (held by a process the child left behind) before they are
   // closed and the wait ends.
   std::chrono::milliseconds WaitDelay{2000};
+  // Starts the child in a session of its own and returns once it started:
+  // its standard streams are /dev/null (Stdin and the output callbacks are
+  // not used), the context only stops a start that has not happened yet and
+  // never kills it, and a background thread reaps it whenever it ends. For
+  // programs that outlive the task that started them (an external editor).
+  bool Detached = false;
 };
 
 struct ProcessResult {
@@ -50,7 +56,7 @@ struct ProcessResult {
   Err Error;
 };
 
-// Runs the child to its end. When ctx ends while it runs, the child's process
+// Runs the child to its end (or, with Detached, only starts it). When ctx ends while it runs, the child's process
 // group gets SIGKILL (before the child is reaped, so the group id cannot have
 // been reused).
 ProcessResult RunProcess(const Context& ctx, const ProcessSpec& spec);

@@ -100,6 +100,25 @@ TEST(ProcessTest, CancellationKillsTheWholeGroup) {
   EXPECT_TRUE(testing::WaitUntil([&] { return testing::ProcessGone(readPid(pidFile)); }));
 }
 
+// A detached child outlives the end of the context that started it, and is
+// reaped (not left a zombie) once it exits.
+TEST(ProcessTest, ADetachedChildOutlivesItsContextAndIsReaped) {
+  testing::TempDir dir;
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  auto spec = shell("echo $$ > " + dir.Join("pid") + "; while [ ! -e " + dir.Join("go") +
+                    " ]; do sleep 0.05; done; echo done > " + dir.Join("out"));
+  spec.Detached = true;
+  auto r = RunProcess(ctx, spec);
+  ASSERT_TRUE(r.Started) << r.Error.what();
+  EXPECT_FALSE(r.Error);
+  pid_t pid = readPid(dir.Join("pid"));
+  EXPECT_EQ(::getsid(pid), pid) << "a session of its own";
+  cancel();
+  ASSERT_FALSE(WriteFileAtomic(dir.Join("go"), ""));
+  EXPECT_TRUE(testing::WaitUntil([&] { return static_cast<bool>(ReadFile(dir.Join("out"))); }));
+  EXPECT_TRUE(testing::WaitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
+}
+
 TEST(ProcessTest, AnEndedContextStartsNothing) {
   auto [ctx, cancel] = WithCancel(Context::Background());
   cancel();
