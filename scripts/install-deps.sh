@@ -8,7 +8,7 @@ PACKAGES="
   g++ cmake ninja-build ccache pkg-config clang-format make
   git git-lfs
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfmt-dev nlohmann-json3-dev libre2-dev libsqlite3-dev libssl-dev
+  libfmt-dev nlohmann-json3-dev libre2-dev libsqlite3-dev libssl-dev libminizip-dev
   libsecret-1-dev
   qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins dbus-daemon
 "

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cctype>
-#include <system_error>
 #include <thread>
 
 #include "base/fd.h"

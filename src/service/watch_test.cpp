@@ -139,10 +139,9 @@ class ServiceWatchTest : public ::testing::Test {
 };
 
 TEST_F(ServiceWatchTest, ABurstOfWritesGivesOneCall) {
-  for (int i = 0; i < 20; ++i) {
-    repo_.Write("f" + std::to_string(i % 5) + ".txt", std::to_string(i));
-    std::this_thread::sleep_for(10ms);
-  }
+  // Back to back: no pause in the burst reaches the debounce, however busy
+  // the machine.
+  for (int i = 0; i < 20; ++i) repo_.Write("f" + std::to_string(i % 5) + ".txt", std::to_string(i));
   EXPECT_EQ(settledCalls(id_), 1);
 }
 

@@ -40,7 +40,12 @@ base::Result<std::string> readLinkAt(int dirFd, const std::string& name) {
 std::string temporaryName(const std::string& name) {
   uint64_t r = 0;
   if (::getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint64_t>(::getpid());
-  return "." + name.substr(0, 200) + ".larkspire-" + std::to_string(r);
+  // Appended piece by piece: GCC 12 at -O3 misreads a chain of + here.
+  std::string out = ".";
+  out.append(name, 0, 200);
+  out.append(".larkspire-");
+  out.append(std::to_string(r));
+  return out;
 }
 
 }  // namespace

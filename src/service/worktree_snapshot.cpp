@@ -208,15 +208,16 @@ base::Result<Git::WorktreeSnapshot> Git::snapshotWorktreeMode(
     removeTree(folder);
     return base::Fail(err);
   }
-  return WorktreeSnapshot{.Snapshot = {.ID = meta.ID,
-                                       .RepoID = meta.RepoID,
-                                       .Path = meta.Path,
-                                       .Kind = meta.Kind,
-                                       .Action = meta.Action,
-                                       .Bytes = 0,
-                                       .Files = files,
-                                       .CreatedAt = now},
-                          .Folder = folder};
+  WorktreeSnapshot out;
+  out.Snapshot.ID = meta.ID;
+  out.Snapshot.RepoID = meta.RepoID;
+  out.Snapshot.Path = meta.Path;
+  out.Snapshot.Kind = meta.Kind;
+  out.Snapshot.Action = meta.Action;
+  out.Snapshot.Files = files;
+  out.Snapshot.CreatedAt = now;
+  out.Folder = folder;
+  return out;
 }
 
 void Git::recordAbortSnapshotState(const std::string& root, const std::string& folder) {

@@ -1,0 +1,245 @@
+#include "logging/diagnostics_archive.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "base/file.h"
+#include "testing/coded_error.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::logging {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The entries of a ZIP file in stored order, read back with the library; every
+// entry must be deflated.
+Entries readZip(const std::string& path) {
+  Entries out;
+  unzFile zf = unzOpen64(path.c_str());
+  EXPECT_NE(zf, nullptr) << path;
+  if (!zf) return out;
+  for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
+    unz_file_info64 info{};
+    char name[256];
+    EXPECT_EQ(unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+    EXPECT_EQ(info.compression_method, static_cast<uLong>(Z_DEFLATED)) << name;
+    EXPECT_EQ(unzOpenCurrentFile(zf), UNZ_OK);
+    std::string data(info.uncompressed_size, '\0');
+    if (!data.empty()) {
+      EXPECT_EQ(unzReadCurrentFile(zf, data.data(), static_cast<unsigned>(data.size())),
+                static_cast<int>(data.size()));
+    }
+    EXPECT_EQ(unzCloseCurrentFile(zf), UNZ_OK) << "CRC of " << name;
+    out.emplace_back(name, std::move(data));
+  }
+  unzClose(zf);
+  return out;
+}
+
+std::vector<std::string> namesOf(const Entries& entries) {
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.first);
+  return names;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write(const std::string& path, std::string_view data) {
+  ASSERT_FALSE(base::WriteFileAtomic(path, data, 0644));
+}
+
+// A fixed moment, so the archive's name is known beforehand.
+const base::Time kAt = base::Time::FromUnix(1'700'000'000, 0);
+const std::string kName = "diagnostics-" + kAt.Local().FileStamp() + ".zip";
+
+struct ExportFixture : ::testing::Test {
+  testing::TempDir root;
+  std::string logs = root.Join("logs");
+  std::string dest = root.Join("exports");
+
+  ExportRequest request() {
+    ExportRequest req;
+    req.LogDir = logs;
+    req.DestDir = dest;
+    req.Info.AppVersion = "1.2.3";
+    req.Now = [] { return kAt; };
+    return req;
+  }
+  std::string target() const { return dest + "/" + kName; }
+
+  // A log folder with two logs written out of name order, the crash log, and
+  // what must stay out: another file kind, a folder named like a log, and a
+  // log that cannot be read.
+  void fillLogs() {
+    ASSERT_FALSE(base::MkdirAll(logs + "/old.log", 0700));
+    write(logs + "/larkspire-2.log", "second\n");
+    write(logs + "/larkspire-1.log", "first\n");
+    write(logs + "/panic.log", "crash\n");
+    write(logs + "/notes.txt", "not a log\n");
+    ASSERT_EQ(::symlink("missing-target", (logs + "/dangling.log").c_str()), 0);
+  }
+};
+
+using DiagnosticsExport = ExportFixture;
+
+TEST_F(DiagnosticsExport, WritesEntriesInOrder) {
+  fillLogs();
+  auto req = request();
+  req.Settings = "{\n  \"version\": 1\n}\n";
+  req.Readme = "read me\n";
+
+  auto path = Export(base::Context::Background(), req);
+  ASSERT_TRUE(path) << path.error().what();
+  EXPECT_EQ(*path, target());
+  EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
+
+  Entries entries = readZip(*path);
+  EXPECT_EQ(namesOf(entries),
+            (std::vector<std::string>{"system.json", "settings.json", "README.txt",
+                                      "larkspire-1.log", "larkspire-2.log", "panic.log"}));
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_TRUE(entries[0].second.starts_with("{\n  \"appVersion\": \"1.2.3\",\n"))
+      << entries[0].second;
+  EXPECT_TRUE(entries[0].second.ends_with("}\n"));
+  EXPECT_NE(entries[0].second.find("\"exportedAt\": \"" + kAt.RFC3339Nano() + "\""),
+            std::string::npos)
+      << "a zero export time is set to the present";
+  EXPECT_EQ(entries[1].second, *req.Settings);
+  EXPECT_EQ(entries[2].second, "read me\n");
+  EXPECT_EQ(entries[3].second, "first\n");
+  EXPECT_EQ(entries[5].second, "crash\n");
+}
+
+TEST_F(DiagnosticsExport, WithoutLogsAddsTheNoLogsNote) {
+  struct Case {
+    const char* name;
+    bool makeLogs;  // a folder with only an unreadable log, else no folder
+  };
+  for (const Case& c : {Case{"missing log folder", false}, Case{"only unreadable logs", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(logs);
+    std::filesystem::remove_all(dest);
+    if (c.makeLogs) {
+      ASSERT_FALSE(base::MkdirAll(logs, 0700));
+      ASSERT_EQ(::symlink("missing-target", (logs + "/app.log").c_str()), 0);
+    }
+    auto path = Export(base::Context::Background(), request());
+    ASSERT_TRUE(path) << path.error().what();
+    Entries entries = readZip(*path);
+    EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"system.json", "no-logs.txt"}));
+    if (entries.size() == 2) {
+      EXPECT_EQ(entries[1].second, kNoLogsText);
+    }
+  }
+}
+
+TEST_F(DiagnosticsExport, ReplacesAnArchiveOfTheSameName) {
+  ASSERT_TRUE(Export(base::Context::Background(), request()));
+  auto req = request();
+  req.Readme = "again\n";
+  auto path = Export(base::Context::Background(), req);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
+  EXPECT_EQ(namesOf(readZip(*path)),
+            (std::vector<std::string>{"system.json", "README.txt", "no-logs.txt"}));
+}
+
+TEST_F(DiagnosticsExport, CancelledBetweenEntriesKeepsTheOldArchive) {
+  fillLogs();
+  ASSERT_FALSE(base::MkdirAll(dest, 0700));
+  write(target(), "old archive");
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  auto req = request();
+  std::vector<std::string> added;
+  req.OnEntry = [&, cancel = cancel](const std::string& name) {
+    added.push_back(name);
+    if (name == "larkspire-1.log") cancel();
+  };
+
+  auto path = Export(ctx, req);
+  ASSERT_FALSE(path);
+  testing::ExpectCodedError(path.error(), "cancelled", "logs.export", "");
+  EXPECT_TRUE(base::Is(path.error(), base::Canceled));
+  EXPECT_EQ(added, (std::vector<std::string>{"system.json", "larkspire-1.log"}));
+  EXPECT_EQ(listDir(dest), std::vector<std::string>{kName}) << "no temporary file is left";
+  EXPECT_EQ(*base::ReadFile(target()), "old archive");
+}
+
+TEST_F(DiagnosticsExport, CancelledBeforeTheFirstEntryWritesNothing) {
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  auto path = Export(ctx, request());
+  ASSERT_FALSE(path);
+  testing::ExpectCodedError(path.error(), "cancelled", "logs.export", "");
+  EXPECT_TRUE(listDir(dest).empty());
+}
+
+// The final name is held by a folder: the one rename fails and nothing is
+// removed to make room.
+TEST_F(DiagnosticsExport, FailedRenameLeavesTheDestination) {
+  ASSERT_FALSE(base::MkdirAll(target(), 0700));
+  write(target() + "/keep", "kept");
+  auto path = Export(base::Context::Background(), request());
+  ASSERT_FALSE(path);
+  testing::ExpectCodedError(path.error(), "io", "logs.export.rename", "");
+  EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
+  EXPECT_EQ(*base::ReadFile(target() + "/keep"), "kept");
+}
+
+// A file-size limit makes the archive's writes fail part way (EFBIG): the
+// old archive of the same name stays as it was.
+TEST_F(DiagnosticsExport, FailedWriteKeepsTheOldArchive) {
+  ASSERT_FALSE(base::MkdirAll(logs, 0700));
+  std::string noise(1 << 20, '\0');
+  uint32_t x = 12345;
+  for (auto& c : noise) {
+    x = x * 1103515245 + 12345;  // incompressible bytes
+    c = static_cast<char>(x >> 24);
+  }
+  write(logs + "/big.log", noise);
+  ASSERT_FALSE(base::MkdirAll(dest, 0700));
+  write(target(), "old archive");
+
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto path = Export(base::Context::Background(), request());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_FALSE(path);
+  EXPECT_EQ(apperr::CodeOf(path.error()), "io") << path.error().what();
+  EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
+  EXPECT_EQ(*base::ReadFile(target()), "old archive");
+}
+
+TEST_F(DiagnosticsExport, RefusesAnEmptyDestination) {
+  auto req = request();
+  req.DestDir.clear();
+  auto path = Export(base::Context::Background(), req);
+  ASSERT_FALSE(path);
+  testing::ExpectCodedError(path.error(), "validation", "logs.export",
+                            "missing destination directory");
+}
+
+}  // namespace
+}  // namespace larkspire::logging
