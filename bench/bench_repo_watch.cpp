@@ -80,8 +80,9 @@ Fixture& fixture() {
 }
 
 // One round: 1,000 files rewritten as fast as possible, then the wait for
-// the callback. Manual time: from the last write to the callback. The
-// counter calls_per_burst shows that a burst gives one call.
+// the callback. Manual time: from the last write to the first callback after
+// it. The counter calls_per_burst counts every call a burst caused (one
+// when the burst takes less than the platform's 500 ms batch limit).
 void BM_BurstToCallback(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
@@ -108,7 +109,10 @@ void BM_BurstToCallback(benchmark::State& state) {
     }
     const Clock::time_point lastWrite = Clock::now();
     std::unique_lock lock(f.Mu);
-    if (!f.Called.wait_for(lock, std::chrono::seconds(10), [&] { return f.Calls > before; })) {
+    // A long burst may already have been told about part-way (the platform
+    // delivers a batch at least every 500 ms): wait for the call after it.
+    if (!f.Called.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return f.Calls > before && f.LastCall >= lastWrite; })) {
       state.SkipWithError("no change callback within 10 s");
       return;
     }
