@@ -96,7 +96,7 @@ std::optional<DesktopEntry> readDesktopEntry(const std::string& file) {
 }
 
 // The first desktop entry of ids in the data folders. An entry marked
-// Hidden counts as removed, as the specification of desktop entries says.
+// Hidden counts as removed, as the desktop-entry format defines it.
 std::optional<DesktopEntry> findDesktopEntry(const std::vector<std::string_view>& ids) {
   auto dirs = applicationDirs();
   for (auto id : ids) {
