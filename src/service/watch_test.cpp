@@ -141,7 +141,9 @@ class ServiceWatchTest : public ::testing::Test {
 TEST_F(ServiceWatchTest, ABurstOfWritesGivesOneCall) {
   // Back to back: no pause in the burst reaches the debounce, however busy
   // the machine.
-  for (int i = 0; i < 20; ++i) repo_.Write("f" + std::to_string(i % 5) + ".txt", std::to_string(i));
+  for (int i = 0; i < 20; ++i) {
+    std::ofstream(repo_.Path("f" + std::to_string(i % 5) + ".txt")) << i;
+  }
   EXPECT_EQ(settledCalls(id_), 1);
 }
 
