@@ -47,7 +47,9 @@ Result<Pipe> makePipe() {
   return p;
 }
 
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // Keeps the spawn attribute and file-action objects destroyed on every path.
 struct SpawnSetup {

@@ -37,11 +37,11 @@ struct ProcessSpec {
 
 struct ProcessResult {
   bool Started = false;
-  bool Exited = false;   // ended by exit(); ExitStatus is valid
-  int ExitStatus = -1;   // when Exited
-  int Signal = 0;        // the signal that ended it, or 0
-  std::string Stdout;    // collected unless OnStdout was given
-  std::string Stderr;    // collected unless OnStderr was given
+  bool Exited = false;         // ended by exit(); ExitStatus is valid
+  int ExitStatus = -1;         // when Exited
+  int Signal = 0;              // the signal that ended it, or 0
+  std::string Stdout;          // collected unless OnStdout was given
+  std::string Stderr;          // collected unless OnStderr was given
   Clock::duration Duration{};  // from just before the start until reaped
   // Null when the child started, exited with status 0 and its output reached
   // its end. Otherwise: the start failure, "exit status N", "signal: killed",

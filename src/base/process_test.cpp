@@ -1,11 +1,10 @@
 #include "base/process.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "base/file.h"
 #include "base/strings.h"
@@ -137,8 +136,9 @@ TEST(ProcessTest, StartDetachedRunsTheChildInASessionOfItsOwn) {
   testing::TempDir dir;
   std::string out = dir.Join("ids");
   // Field 5 of /proc/<pid>/stat is the process group, field 6 the session.
-  auto spec = shell("read -r pid _ _ _ pgrp sid _ < /proc/$$/stat; echo \"$pid $pgrp $sid $PWD\" > " +
-                    out + ".tmp; mv " + out + ".tmp " + out + "; exec sleep 60");
+  auto spec =
+      shell("read -r pid _ _ _ pgrp sid _ < /proc/$$/stat; echo \"$pid $pgrp $sid $PWD\" > " + out +
+            ".tmp; mv " + out + ".tmp " + out + "; exec sleep 60");
   spec.Dir = dir.Path();
   ASSERT_FALSE(StartDetached(spec));
   pid_t pid = 0, pgrp = 0, sid = 0;

@@ -52,7 +52,8 @@ TEST_F(EditorCatalogue, DetectsThroughDesktopEntriesThenTheSearchPath) {
   std::string idea = tool("idea");  // shadowed by the desktop entry below
   std::string codeReal = tool("code-real");
   std::string vscodeEntry = desktop(systemApps, "code.desktop", "Exec=\"" + codeReal + "\" %F\n");
-  std::string ideaEntry = desktop(userApps, "jetbrains-idea.desktop", "Exec=/opt/idea/bin/idea.sh %f\n");
+  std::string ideaEntry =
+      desktop(userApps, "jetbrains-idea.desktop", "Exec=/opt/idea/bin/idea.sh %f\n");
   // A launcher in front of the program: found, but no tool to hand arguments to.
   std::string windsurfEntry =
       desktop(systemApps, "windsurf.desktop", "Exec=env ELECTRON=1 windsurf %F\n");
@@ -125,12 +126,18 @@ TEST_F(EditorLaunch, ArgumentsPerLineStyle) {
       {"no line style", plainApp, "/r/a.txt", 12, {"/x/idea", "/r/a.txt"}},
       {"line 0", gotoApp, "/r/a.txt", 0, {"/x/code", "/r/a.txt"}},
       {"negative line", suffixApp, " /r/a.txt", -1, {"/x/zed", " /r/a.txt"}},
-      {"desktop entry", entryApp, "/r/a.txt", 12,
+      {"desktop entry",
+       entryApp,
+       "/r/a.txt",
+       12,
        {"gio", "launch", "/apps/jetbrains-idea.desktop", "/r/a.txt"}},
       {"dash goto", gotoApp, "-g", 3, {"/x/code", "-g", cwd + "/-g:3"}},
       {"dash suffix", suffixApp, "--help", 3, {"/x/zed", cwd + "/--help:3"}},
       {"dash plain", plainApp, "-rf", 0, {"/x/idea", cwd + "/-rf"}},
-      {"dash desktop entry", entryApp, "-a.txt", 1,
+      {"dash desktop entry",
+       entryApp,
+       "-a.txt",
+       1,
        {"gio", "launch", "/apps/jetbrains-idea.desktop", cwd + "/-a.txt"}},
   };
   for (const auto& c : cases) {
@@ -151,8 +158,7 @@ TEST_F(EditorLaunch, OpenRefusesWhatItCannotOpen) {
     base::Err want;
   };
   for (const auto& c : {Case{"vscode", " \t", EmptyPath}, Case{"system", "/a", UnknownEditor},
-                        Case{"nano", "/a", UnknownEditor},
-                        Case{"sublime", "/a", EditorUnavailable},
+                        Case{"nano", "/a", UnknownEditor}, Case{"sublime", "/a", EditorUnavailable},
                         Case{"xcode", "/a", EditorUnavailable}}) {
     SCOPED_TRACE(c.id);
     EXPECT_TRUE(base::Is(Open(base::Context::Background(), c.id, c.path, 1), c.want));

@@ -7,13 +7,12 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <vector>
-
 #include <nlohmann/json.hpp>
-#include <zip.h>
+#include <vector>
 
 #include "apperr/error.h"
 #include "base/fd.h"
@@ -209,7 +208,8 @@ base::Err cancelled(const base::Context& ctx) {
 
 base::Result<std::string> Export(const base::Context& ctx, ExportRequest req) {
   if (req.DestDir.empty()) {
-    return base::Fail(apperr::New(codes::Validation, "logs.export", "missing destination directory"));
+    return base::Fail(
+        apperr::New(codes::Validation, "logs.export", "missing destination directory"));
   }
   if (auto err = base::MkdirAll(req.DestDir, 0700)) {
     return base::Fail(apperr::Wrap(codes::IO, "logs.export.mkdir", err));
@@ -258,8 +258,10 @@ base::Result<std::string> Export(const base::Context& ctx, ExportRequest req) {
   }
   if (!added) (void)archive.Add("no-logs.txt", kNoLogsText);
 
-  if (auto err = archive.Finish()) return base::Fail(apperr::Wrap(codes::IO, "logs.export.zip", err));
-  if (auto err = archive.Close()) return base::Fail(apperr::Wrap(codes::IO, "logs.export.close", err));
+  if (auto err = archive.Finish())
+    return base::Fail(apperr::Wrap(codes::IO, "logs.export.zip", err));
+  if (auto err = archive.Close())
+    return base::Fail(apperr::Wrap(codes::IO, "logs.export.close", err));
 
   std::string target =
       base::JoinPath(req.DestDir, "diagnostics-" + archive.now().Local().FileStamp() + ".zip");

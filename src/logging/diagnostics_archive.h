@@ -17,8 +17,8 @@
 namespace larkspire::logging {
 
 struct ExportRequest {
-  std::string LogDir;   // folder whose "*.log" files go into the archive
-  std::string DestDir;  // folder that receives the archive (created 0700)
+  std::string LogDir;      // folder whose "*.log" files go into the archive
+  std::string DestDir;     // folder that receives the archive (created 0700)
   model::SystemInfo Info;  // written as "system.json"
   // The settings document as JSON text, written as "settings.json" unchanged;
   // absent leaves the entry out. config::ToJSON gives the expected form (two

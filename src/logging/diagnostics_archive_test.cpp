@@ -30,7 +30,8 @@ Entries readZip(const std::string& path) {
   for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
     unz_file_info64 info{};
     char name[256];
-    EXPECT_EQ(unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+    EXPECT_EQ(unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0),
+              UNZ_OK);
     EXPECT_EQ(info.compression_method, static_cast<uLong>(Z_DEFLATED)) << name;
     EXPECT_EQ(unzOpenCurrentFile(zf), UNZ_OK);
     std::string data(info.uncompressed_size, '\0');

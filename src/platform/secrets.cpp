@@ -17,9 +17,9 @@ base::Err checkKey(std::string_view key) {
 
 // Our own schema: items carry the service name and the caller's key.
 const SecretSchema* schema() {
-  static const SecretSchema* s =
-      secret_schema_new("com.larkspire.app.Secret", SECRET_SCHEMA_NONE, "service",
-                        SECRET_SCHEMA_ATTRIBUTE_STRING, "key", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+  static const SecretSchema* s = secret_schema_new("com.larkspire.app.Secret", SECRET_SCHEMA_NONE,
+                                                   "service", SECRET_SCHEMA_ATTRIBUTE_STRING, "key",
+                                                   SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
   return s;
 }
 
@@ -37,7 +37,8 @@ class Call {
   explicit Call(std::string_view key) {
     attrs_ = g_hash_table_new(g_str_hash, g_str_equal);
     key_ = std::string(key);
-    g_hash_table_insert(attrs_, const_cast<char*>("service"), const_cast<char*>(kSecretsService.data()));
+    g_hash_table_insert(attrs_, const_cast<char*>("service"),
+                        const_cast<char*>(kSecretsService.data()));
     g_hash_table_insert(attrs_, const_cast<char*>("key"), key_.data());
   }
   ~Call() {
@@ -96,7 +97,8 @@ class secretServiceSecrets final : public Secrets {
     Call call(key);
     TRY(call.Connect());
     std::string label = "Larkspire: " + std::string(key);
-    SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+    SecretValue* secret =
+        secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
     GError* error = nullptr;
     secret_service_store_sync(call.service(), schema(), call.attrs(), SECRET_COLLECTION_DEFAULT,
                               label.c_str(), secret, nullptr, &error);
@@ -148,8 +150,12 @@ class memorySecrets final : public Secrets {
 
 }  // namespace
 
-std::shared_ptr<Secrets> NewSecretServiceSecrets() { return std::make_shared<secretServiceSecrets>(); }
+std::shared_ptr<Secrets> NewSecretServiceSecrets() {
+  return std::make_shared<secretServiceSecrets>();
+}
 
-std::shared_ptr<Secrets> NewMemorySecrets() { return std::make_shared<memorySecrets>(); }
+std::shared_ptr<Secrets> NewMemorySecrets() {
+  return std::make_shared<memorySecrets>();
+}
 
 }  // namespace larkspire::platform

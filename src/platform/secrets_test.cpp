@@ -13,9 +13,9 @@ enum class Op { Get, Set, Delete };
 struct Step {
   Op op;
   std::string key;
-  std::string value;     // stored by Set; expected from a Get that succeeds
-  bool ok;               // whether the operation succeeds
-  bool notFound = false; // a failed Get reports SecretNotFound
+  std::string value;      // stored by Set; expected from a Get that succeeds
+  bool ok;                // whether the operation succeeds
+  bool notFound = false;  // a failed Get reports SecretNotFound
 };
 
 // One store, one sequence of operations: each step's result and, for every

@@ -1,11 +1,10 @@
 #include "platform/terminal.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "base/file.h"
 #include "testing/fake_exec.h"
@@ -18,13 +17,18 @@ namespace {
 
 // A terminal that writes, in one step, how many arguments it got, its
 // session and its working folder into record, then stays open.
-std::string fakeTerminal(const std::string& dir, const std::string& name, const std::string& record) {
+std::string fakeTerminal(const std::string& dir, const std::string& name,
+                         const std::string& record) {
   return larkspire::testing::FakeExecutable(
       dir, name,
       "read -r _ _ _ _ _ sid _ < /proc/$$/stat\n"
-      "printf '%s\\n%s\\n%s\\n' \"$#\" \"$sid\" \"$PWD\" > '" + record + ".tmp'\n"
-      "mv '" + record + ".tmp' '" + record + "'\n"
-      "exec sleep 60");
+      "printf '%s\\n%s\\n%s\\n' \"$#\" \"$sid\" \"$PWD\" > '" +
+          record +
+          ".tmp'\n"
+          "mv '" +
+          record + ".tmp' '" + record +
+          "'\n"
+          "exec sleep 60");
 }
 
 struct Recorded {
@@ -55,7 +59,8 @@ TEST(TerminalTest, StartsTheTerminalDetachedInTheFolder) {
     std::string folder = dir.Join("--help -e rm");
     ASSERT_FALSE(base::MkdirAll(folder, 0755));
     std::string record = dir.Join("record");
-    std::string program = fakeTerminal(dir.Join("bin"), c.viaVariable ? "term" : "x-terminal-emulator", record);
+    std::string program =
+        fakeTerminal(dir.Join("bin"), c.viaVariable ? "term" : "x-terminal-emulator", record);
 
     std::string padded = " " + program + "\n";
     larkspire::testing::ScopedEnv terminal("TERMINAL", c.viaVariable ? padded.c_str() : nullptr);

@@ -247,7 +247,9 @@ void Git::Close() {
   onRepoChange_ = nullptr;
 }
 
-Git::~Git() { stopRepoWatch(); }
+Git::~Git() {
+  stopRepoWatch();
+}
 
 base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context&,
                                                             std::string_view id, int64_t n) {

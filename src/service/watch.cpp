@@ -14,7 +14,7 @@ namespace {
 // Dependency, build, tool and editor folders: their churn is never a change
 // of the repository worth a refresh.
 constexpr std::array<std::string_view, 16> kIgnoredNames = {
-    ".hg",    ".svn",  ".venv", "venv",   "dist",   "build",  "target",      "vendor",
+    ".hg",   ".svn",    ".venv", "venv",  "dist",   "build",  "target",      "vendor",
     ".idea", ".vscode", ".next", ".nuxt", ".cache", ".turbo", "__pycache__", "node_modules",
 };
 
@@ -31,15 +31,17 @@ std::string_view lastElement(std::string_view path) {
 }
 
 // An empty or "." path is the watched folder itself.
-bool isRoot(std::string_view path) { return path.empty() || path == "."; }
+bool isRoot(std::string_view path) {
+  return path.empty() || path == ".";
+}
 
 bool isDSStoreFile(std::string_view path, bool isDir) {
   return !isDir && lastElement(path) == ".DS_Store";
 }
 
 bool atOrBelow(std::string_view path, std::string_view folder) {
-  return path == folder || (path.starts_with(folder) && path.size() > folder.size() &&
-                            path[folder.size()] == '/');
+  return path == folder ||
+         (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
 // Waits for a platform watcher to end: it ends soon after Close, and the
@@ -155,8 +157,7 @@ void repoWatch::stop() {
   // Stopped from the change callback, the timer thread cannot end before
   // the callback returns: wait for the loop alone then.
   const bool fromTimer = std::this_thread::get_id() == timerThread_;
-  cv_.wait_for(lock, kRepoWatchStopWait,
-               [&] { return loopEnded_ && (timerEnded_ || fromTimer); });
+  cv_.wait_for(lock, kRepoWatchStopWait, [&] { return loopEnded_ && (timerEnded_ || fromTimer); });
 }
 
 void repoWatch::loop() {

@@ -46,8 +46,7 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   // Starts both platform watchers and the watcher's threads. The threads
   // keep the watcher alive on their own: a stop that gives up waiting never
   // leaves one touching freed memory.
-  static base::Result<std::shared_ptr<repoWatch>> newRepoWatch(std::string root,
-                                                               std::string gitDir,
+  static base::Result<std::shared_ptr<repoWatch>> newRepoWatch(std::string root, std::string gitDir,
                                                                std::string repoID,
                                                                RepoChangeFunc onChange,
                                                                logging::SLogger logger = {});

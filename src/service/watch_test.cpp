@@ -62,12 +62,15 @@ TEST(ServiceWatchFilterTest, GitFolderFilters) {
     bool isDir;
     bool ignored;
   } cases[] = {
-      {"", true, false},         {"HEAD", false, false},
+      {"", true, false},
+      {"HEAD", false, false},
       {"refs/heads/main", false, false},
-      {"objects", true, true},   {"objects/ab/cdef", false, true},
+      {"objects", true, true},
+      {"objects/ab/cdef", false, true},
       {"lfs/objects/x", false, true},
       {"logs/HEAD", false, true},
-      {"logsfoo", false, false}, {".DS_Store", false, true},
+      {"logsfoo", false, false},
+      {".DS_Store", false, true},
       {"index", false, false},
   };
   for (const auto& c : cases) EXPECT_EQ(watchGitIgnored(c.path, c.isDir), c.ignored) << c.path;
@@ -155,8 +158,8 @@ TEST_F(ServiceWatchTest, IgnoredFoldersAndFilesCallNothing) {
   const int before = calls(id_);
   // Written in place: an atomic write's temporary file beside ".DS_Store"
   // would be a change of its own.
-  for (const char* rel : {"node_modules/pkg/lib/index.js", "web/build/out.o", "deep/.venv/cfg",
-                          "web/.DS_Store"}) {
+  for (const char* rel :
+       {"node_modules/pkg/lib/index.js", "web/build/out.o", "deep/.venv/cfg", "web/.DS_Store"}) {
     std::ofstream(repo_.Path(rel)) << "x";
   }
   repo_.Git({"cat-file", "-t", "HEAD"});  // reads only

@@ -40,7 +40,8 @@ base::Result<std::string> toPNG(std::string_view bytes) {
   QByteArray png;
   QBuffer out(&png);
   out.open(QIODevice::WriteOnly);
-  if (!image.save(&out, "PNG") || png.isEmpty()) return base::Fail(base::New("encode image as png"));
+  if (!image.save(&out, "PNG") || png.isEmpty())
+    return base::Fail(base::New("encode image as png"));
   return std::string(png.constData(), static_cast<size_t>(png.size()));
 }
 

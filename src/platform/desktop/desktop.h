@@ -14,7 +14,8 @@
 
 namespace larkspire::platform {
 
-inline const base::Err NotificationsUnavailable = base::New("desktop notifications are not available");
+inline const base::Err NotificationsUnavailable =
+    base::New("desktop notifications are not available");
 
 // Shows a desktop notification (freedesktop notifications over the session
 // bus). When onClick is given, a click on the notification runs it on the

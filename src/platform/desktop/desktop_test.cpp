@@ -1,5 +1,6 @@
 #include "platform/desktop/desktop.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QBuffer>
@@ -12,12 +13,9 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QProcess>
-
 #include <atomic>
 #include <memory>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -124,8 +122,8 @@ TEST_F(DesktopTest, ApplyThemeSetsDarkOrLightElseFollowsTheSystem) {
     Want want;
   };
   const Case cases[] = {
-      {"dark", Want::Dark},   {"light", Want::Light},  {"", Want::System},
-      {"Dark", Want::System}, {"LIGHT", Want::System}, {"system", Want::System},
+      {"dark", Want::Dark},    {"light", Want::Light},  {"", Want::System},
+      {"Dark", Want::System},  {"LIGHT", Want::System}, {"system", Want::System},
       {"dark ", Want::System},
   };
   for (const Case& c : cases) {
@@ -164,7 +162,8 @@ class fakeNotifications : public QObject {
 
  public Q_SLOTS:
   uint Notify(const QString& /*app*/, uint /*replaces*/, const QString& /*icon*/, const QString& s,
-              const QString& b, const QStringList& a, const QVariantMap& /*hints*/, int /*timeout*/) {
+              const QString& b, const QStringList& a, const QVariantMap& /*hints*/,
+              int /*timeout*/) {
     summary = s;
     body = b;
     actions = a;
@@ -202,8 +201,9 @@ TEST_F(DesktopTest, NotifyShowsTheNotificationAndRunsTheClickAction) {
   std::string address = "unix:path=" + dir.Join("bus");
   QProcess daemon;
   daemon.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                QStringLiteral("--print-address"), QStringLiteral("--address=") + QString::fromStdString(address)});
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--nopidfile"), QStringLiteral("--print-address"),
+                QStringLiteral("--address=") + QString::fromStdString(address)});
   ASSERT_TRUE(daemon.waitForStarted());
   ASSERT_TRUE(daemon.waitForReadyRead(10000));  // it prints its address once it listens
   larkspire::testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
@@ -224,7 +224,8 @@ TEST_F(DesktopTest, NotifyShowsTheNotificationAndRunsTheClickAction) {
   EXPECT_TRUE(fake.actions.contains(QStringLiteral("default")));
 
   auto invoke = [&](uint id) {
-    auto signal = QDBusMessage::createSignal(kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"));
+    auto signal =
+        QDBusMessage::createSignal(kNotifyPath, kNotifyService, QStringLiteral("ActionInvoked"));
     signal << id << QStringLiteral("default");
     server.send(signal);
   };

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <atomic>
 
 #include "platform/desktop/desktop.h"
@@ -18,7 +17,9 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kCallTimeoutMs = 5000;
 
-QString qstring(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qstring(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Waits on the main thread for the click on one notification, runs the
 // action, closes the notification and goes away; it also goes away when the
@@ -87,8 +88,8 @@ base::Err Notify(std::string_view title, std::string_view body, std::function<vo
   auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   QStringList actions;
   if (listener) actions << QStringLiteral("default") << QStringLiteral("Open");
-  call << QCoreApplication::applicationName() << uint(0) << QString() << qstring(title) << qstring(body)
-       << actions << QVariantMap() << int(-1);
+  call << QCoreApplication::applicationName() << uint(0) << QString() << qstring(title)
+       << qstring(body) << actions << QVariantMap() << int(-1);
   QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
 
   if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -35,16 +35,17 @@ QPalette paletteOf(const Colors& c) {
 }
 
 QPalette darkPalette() {
-  return paletteOf({QColor(45, 45, 45), QColor(230, 230, 230), QColor(30, 30, 30), QColor(53, 53, 53),
-                    QColor(53, 53, 53), QColor(42, 130, 218), Qt::white, QColor(90, 160, 240),
-                    QColor(140, 140, 140), QColor(120, 120, 120), QColor(60, 60, 60),
-                    QColor(230, 230, 230)});
+  return paletteOf({QColor(45, 45, 45), QColor(230, 230, 230), QColor(30, 30, 30),
+                    QColor(53, 53, 53), QColor(53, 53, 53), QColor(42, 130, 218), Qt::white,
+                    QColor(90, 160, 240), QColor(140, 140, 140), QColor(120, 120, 120),
+                    QColor(60, 60, 60), QColor(230, 230, 230)});
 }
 
 QPalette lightPalette() {
   return paletteOf({QColor(239, 239, 239), Qt::black, Qt::white, QColor(247, 247, 247),
                     QColor(239, 239, 239), QColor(48, 140, 198), Qt::white, QColor(0, 90, 200),
-                    QColor(120, 120, 120), QColor(150, 150, 150), QColor(255, 255, 220), Qt::black});
+                    QColor(120, 120, 120), QColor(150, 150, 150), QColor(255, 255, 220),
+                    Qt::black});
 }
 
 }  // namespace
