@@ -1,5 +1,7 @@
 #include "base/error.h"
 
+#include <errno.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -26,6 +28,11 @@ bool Is(const Err& err, const Err& target) {
     if (cur == target) return true;
   }
   return false;
+}
+
+bool IsNotExist(const Err& err) {
+  auto sys = As<SystemFailure>(err);
+  return sys && sys->errnum() == ENOENT;
 }
 
 }  // namespace larkspire::base

@@ -131,6 +131,9 @@ std::shared_ptr<const T> As(const Err& err) {
   return nullptr;
 }
 
+// True when err is, or wraps, a system failure with ENOENT (nothing there).
+bool IsNotExist(const Err& err);
+
 // Value or error.
 template <class T>
 using Result = std::expected<T, Err>;

@@ -48,11 +48,6 @@ base::Err writeSettings(const std::string& path, const Settings& settings) {
   return nullptr;
 }
 
-bool notFound(const base::Err& err) {
-  auto sys = base::As<base::SystemFailure>(err);
-  return sys && sys->errnum() == ENOENT;
-}
-
 }  // namespace
 
 Store::Store(std::string path, logging::SLogger logger)
@@ -71,7 +66,7 @@ base::Err Store::load() {
   }
   auto bytes = base::ReadFile(path_);
   if (!bytes) {
-    if (notFound(bytes.error())) return nullptr;
+    if (base::IsNotExist(bytes.error())) return nullptr;
     return apperr::Wrap(codes::IO, "config.read", bytes.error());
   }
 

@@ -20,11 +20,6 @@ PreviewBytes missing() {
   return PreviewBytes{.Bytes = {}, .Missing = true};
 }
 
-bool notExist(const base::Err& err) {
-  auto sys = base::As<base::SystemFailure>(err);
-  return sys && sys->errnum() == ENOENT;
-}
-
 // The version line every pointer of the Git LFS format, version 1, begins with.
 constexpr std::string_view kLFSVersionLine = "version https://git-lfs.github.com/spec/v1";
 // An LFS pointer is sniffed from this many bytes of the start of a file.
@@ -68,7 +63,7 @@ base::Result<PreviewBytes> WorktreeBytes(const Runner& runner, std::string_view 
   auto file = ReadWorktreeFile(runner.Dir, path, previewLimit(limit));
   if (!file) {
     if (file.error() == FileTooLarge) return base::Fail(BlobTooLarge);
-    if (notExist(file.error())) return missing();
+    if (base::IsNotExist(file.error())) return missing();
     return base::Fail(file.error());
   }
   return PreviewBytes{.Bytes = std::move(file->Bytes), .Missing = false};

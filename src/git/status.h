@@ -38,6 +38,11 @@ struct FileStatus {
   std::string OIDWorktree;
   std::string Score;  // "R" or "C" and the similarity of a rename or copy ("R100")
 
+  // The index differs from HEAD, or the work tree from the index, for this
+  // path (a letter that is present and not '.').
+  bool IndexChanged() const { return Index != 0 && Index != U'.'; }
+  bool WorktreeChanged() const { return Worktree != 0 && Worktree != U'.'; }
+
   friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
 

@@ -13,14 +13,6 @@
 #include "service/staging.h"
 
 namespace larkspire::service {
-namespace {
-
-bool letterChanged(char32_t letter) {
-  return letter != 0 && letter != U'.';
-}
-
-}  // namespace
-
 Git::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_view id,
                                           const std::vector<std::string>& paths) {
   auto found = state(id);
@@ -46,8 +38,8 @@ Git::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_
       skip(presentInWorktree(st, path) ? model::skip_reason::Nothing : model::skip_reason::Missing);
     } else if (it->second->Conflict) {
       skip(model::skip_reason::Conflict);
-    } else if (it->second->Untracked || letterChanged(it->second->Index) ||
-               letterChanged(it->second->Worktree)) {
+    } else if (it->second->Untracked || it->second->IndexChanged() ||
+               it->second->WorktreeChanged()) {
       chosen.push_back(path);
     } else {
       skip(model::skip_reason::Nothing);

@@ -21,11 +21,6 @@ using apperr::codes::IO;
 // A journal names each path of its batch twice; anything near this is not ours.
 constexpr size_t kJournalReadLimit = size_t{256} << 20;
 
-bool missing(const base::Err& err) {
-  auto sys = base::As<base::SystemFailure>(err);
-  return sys && sys->errnum() == ENOENT;
-}
-
 }  // namespace
 
 std::string Git::journalPath(std::string_view repoID) const {
@@ -76,7 +71,7 @@ base::Result<Git::PendingJournal> Git::PendingBatch(std::string_view repoID) {
   const std::string path = journalPath(repoID);
   auto fd = openRegular(path, O_NOFOLLOW);
   if (!fd) {
-    if (missing(fd.error())) return PendingJournal{};
+    if (base::IsNotExist(fd.error())) return PendingJournal{};
     return base::Fail(apperr::Wrap(IO, "git.journal.read", fd.error()));
   }
   auto text = readUpTo(fd->get(), kJournalReadLimit + 1, path);

@@ -86,8 +86,7 @@ base::Err restoreFromHead(const base::Context& ctx, const repoState& st, const s
 base::Err removeFile(const discardTarget& t, bool missingOK) {
   base::Err err = removeWorktreeFile(t.st.repo.Root, t.path);
   if (!err) return nullptr;
-  auto sys = base::As<base::SystemFailure>(err);
-  if (missingOK && sys && sys->errnum() == ENOENT) return nullptr;
+  if (missingOK && base::IsNotExist(err)) return nullptr;
   return apperr::Wrap(GitSnapshot, "git.discard.remove", err);
 }
 
@@ -296,7 +295,7 @@ base::Result<model::Snapshot> Git::discardPath(const base::Context& ctx, std::st
   const git::Diff worktree = TRY(wholeFileDiff(ctx, *st, path, false));
   if (!sameAsIndex(worktree)) return discardWorktree(ctx, t, worktree);
   if (entry->Untracked) return discardUntracked(t);
-  if (entry->Index != 0 && entry->Index != U'.') return discardStaged(ctx, t, *entry);
+  if (entry->IndexChanged()) return discardStaged(ctx, t, *entry);
   return base::Fail(noChanges());
 }
 

@@ -36,11 +36,6 @@ constexpr size_t kMetaReadLimit = size_t{1} << 20;
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 constexpr const char* kOtherRepo = "snapshot belongs to another repository";
 
-bool notExist(const base::Err& err) {
-  auto sys = base::As<base::SystemFailure>(err);
-  return sys && sys->errnum() == ENOENT;
-}
-
 // ---- plain file access ----
 
 // Creates or truncates path with mode (for a new file) and writes data.
@@ -120,7 +115,7 @@ base::Result<std::string> snapshotRoot(const Git& g) {
 base::Result<std::vector<snapshotMeta>> readAllSnapshots(Git& g) {
   auto root = snapshotRoot(g);
   if (!root) {
-    if (notExist(root.error())) return std::vector<snapshotMeta>{};
+    if (base::IsNotExist(root.error())) return std::vector<snapshotMeta>{};
     return base::Fail(root.error());
   }
   std::vector<std::string> names;

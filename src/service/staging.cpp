@@ -138,8 +138,7 @@ base::Result<bool> worktreeMixed(const repoState& st, std::string_view path) {
   if (!err) return scan.Mixed();
   // Nothing to scan: the file is gone, or git keeps no lines of it (a link
   // is stored as its target text; special files are not stored at all).
-  auto sys = base::As<base::SystemFailure>(err);
-  if ((sys && sys->errnum() == ENOENT) || err == git::NotARegularFile) return false;
+  if (base::IsNotExist(err) || err == git::NotARegularFile) return false;
   return base::Fail(apperr::Wrap(apperr::codes::GitMixedEndings, kMixedOp, err));
 }
 
@@ -313,14 +312,14 @@ std::pair<model::BatchOutcome, base::Err> Git::BatchStage(const base::Context& c
     } else if (unstage) {
       if (f.Untracked) {
         skip(model::skip_reason::Untracked);
-      } else if (f.Index != 0 && f.Index != U'.') {
+      } else if (f.IndexChanged()) {
         choose(f.OrigPath);
       } else {
         skip(model::skip_reason::UnstageState);
       }
     } else if (f.Untracked) {
       choose({});
-    } else if (f.Worktree == 0 || f.Worktree == U'.') {
+    } else if (!f.WorktreeChanged()) {
       skip(model::skip_reason::Nothing);
     } else if (auto markers = worktreeHasConflictMarkers(st, path); markers && *markers) {
       skip(model::skip_reason::Markers);

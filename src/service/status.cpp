@@ -33,18 +33,14 @@ std::string letter(char32_t c) {
   return c == 0 ? std::string() : std::string(1, static_cast<char>(c));
 }
 
-bool changed(char32_t c) {
-  return c != 0 && c != U'.';
-}
-
 model::Change toModelChange(const git::FileStatus& f) {
   model::Change c;
   c.Path = f.Path;
   c.OldPath = f.OrigPath;
   c.Index = letter(f.Index);
   c.Worktree = letter(f.Worktree);
-  c.Staged = !f.Untracked && changed(f.Index);
-  c.Unstaged = f.Untracked || changed(f.Worktree);
+  c.Staged = !f.Untracked && f.IndexChanged();
+  c.Unstaged = f.Untracked || f.WorktreeChanged();
   c.Untracked = f.Untracked;
   c.Conflict = f.Conflict;
   c.Submodule = f.Submodule;

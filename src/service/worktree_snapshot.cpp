@@ -34,10 +34,6 @@ using apperr::codes::GitSnapshot;
 // "expected.json" is ours and small; anything near this is not.
 constexpr size_t kStatesReadLimit = size_t{256} << 20;
 
-bool letterChanged(char32_t letter) {
-  return letter != 0 && letter != U'.';
-}
-
 void removeTree(const std::string& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -127,7 +123,7 @@ base::Result<Git::WorktreeSnapshot> Git::snapshotWorktreeMode(
   std::unordered_set<std::string> seen;
   for (const git::FileStatus& f : status->Files) {
     if (f.Path.empty() || f.Ignored) continue;
-    if (!(f.Conflict || f.Untracked || letterChanged(f.Index) || letterChanged(f.Worktree))) {
+    if (!(f.Conflict || f.Untracked || f.IndexChanged() || f.WorktreeChanged())) {
       continue;
     }
     if (limited && !given.contains(f.Path)) continue;
