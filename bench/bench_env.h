@@ -23,7 +23,9 @@ inline void IsolateGitConfig() {
 
 // Opening a repository tidies the service's snapshot folder; keep it in dir,
 // away from the user's own.
-inline void KeepSnapshotsIn(const std::string& dir) { ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); }
+inline void KeepSnapshotsIn(const std::string& dir) {
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
 
 // Files written in the same second as the index count as possibly changed and
 // are compared by content on every read that may not refresh the index. Let

@@ -20,11 +20,11 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "bench_env.h"
 #include "git/log.h"
 #include "model/history.h"
 #include "scratch_dir.h"
 #include "service/git.h"
-#include "bench_env.h"
 #include "spawn_loop.h"
 #include "synth_repo.h"
 

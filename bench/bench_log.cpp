@@ -11,10 +11,10 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "bench_env.h"
 #include "git/log.h"
 #include "git/runner.h"
 #include "scratch_dir.h"
-#include "bench_env.h"
 #include "spawn_loop.h"
 #include "synth_repo.h"
 

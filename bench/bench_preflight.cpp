@@ -20,13 +20,13 @@
 #include "base/error.h"
 #include "base/process.h"
 #include "base/strings.h"
+#include "bench_env.h"
 #include "git/runner.h"
 #include "model/push_safety.h"
 #include "scratch_dir.h"
 #include "service/git.h"
 #include "service/push_content.h"
 #include "synth_repo.h"
-#include "bench_env.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "base/context.h"
 #include "base/process.h"
+#include "bench_env.h"
 #include "git/runner.h"
 #include "git/status.h"
 #include "scratch_dir.h"
 #include "service/git.h"
 #include "synth_repo.h"
-#include "bench_env.h"
 
 namespace {
 

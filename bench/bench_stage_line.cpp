@@ -18,12 +18,12 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "base/process.h"
+#include "bench_env.h"
 #include "git/patch.h"
 #include "git/runner.h"
 #include "scratch_dir.h"
 #include "service/git.h"
 #include "synth_repo.h"
-#include "bench_env.h"
 
 namespace {
 

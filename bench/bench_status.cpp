@@ -16,10 +16,10 @@
 #include "base/context.h"
 #include "base/process.h"
 #include "bench_env.h"
-#include "spawn_loop.h"
 #include "git/runner.h"
 #include "git/status.h"
 #include "scratch_dir.h"
+#include "spawn_loop.h"
 #include "synth_repo.h"
 
 namespace {

@@ -20,7 +20,7 @@ struct ContextState : std::enable_shared_from_this<ContextState> {
   std::map<uint64_t, std::function<void()>> callbacks;
   uint64_t nextId = 1;
   int efd = -1;
-  Registration parentLink;  // removed from the parent once this one ends
+  Registration parentLink;               // removed from the parent once this one ends
   std::shared_ptr<ContextState> parent;  // a child keeps its parent alive
 
   ~ContextState() {
@@ -73,7 +73,9 @@ class DeadlineTimer {
   }
 
  private:
-  DeadlineTimer() { std::thread([this] { loop(); }).detach(); }
+  DeadlineTimer() {
+    std::thread([this] { loop(); }).detach();
+  }
 
   void loop() {
     std::unique_lock lock(mu_);

@@ -3,14 +3,14 @@
 // Error values: an immutable chain of failures handed around by a shared
 // handle. A null handle means success. Failures are values, never thrown.
 
+#include <fmt/format.h>
+
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace larkspire::base {
 
@@ -23,11 +23,10 @@ class [[nodiscard]] Err {
   Err() = default;
   Err(std::nullptr_t) {}
   template <class T>
-    requires std::is_base_of_v<Failure, T>
-  Err(std::shared_ptr<const T> node) : node_(std::move(node)) {}
+  requires std::is_base_of_v<Failure, T> Err(std::shared_ptr<const T> node)
+      : node_(std::move(node)) {}
   template <class T>
-    requires std::is_base_of_v<Failure, T>
-  Err(std::shared_ptr<T> node) : node_(std::move(node)) {}
+  requires std::is_base_of_v<Failure, T> Err(std::shared_ptr<T> node) : node_(std::move(node)) {}
 
   explicit operator bool() const { return node_ != nullptr; }
   const Failure* get() const { return node_.get(); }
@@ -53,7 +52,9 @@ class Failure {
   virtual Err unwrap() const { return nullptr; }
 };
 
-inline std::string Err::what() const { return node_ ? node_->what() : std::string(); }
+inline std::string Err::what() const {
+  return node_ ? node_->what() : std::string();
+}
 
 // A plain text error without a cause.
 class TextFailure final : public Failure {
@@ -68,7 +69,8 @@ class TextFailure final : public Failure {
 // "context: cause" — adds words in front of a cause and keeps it reachable.
 class WrapFailure final : public Failure {
  public:
-  WrapFailure(std::string context, Err cause) : context_(std::move(context)), cause_(std::move(cause)) {}
+  WrapFailure(std::string context, Err cause)
+      : context_(std::move(context)), cause_(std::move(cause)) {}
   std::string what() const override { return context_ + ": " + cause_.what(); }
   Err unwrap() const override { return cause_; }
 
@@ -97,7 +99,9 @@ class SystemFailure final : public Failure {
 // The lower-case system message of an errno value ("no such file or directory").
 std::string ErrnoText(int errnum);
 
-inline Err New(std::string text) { return std::make_shared<const TextFailure>(std::move(text)); }
+inline Err New(std::string text) {
+  return std::make_shared<const TextFailure>(std::move(text));
+}
 
 template <class... Args>
 Err Errorf(fmt::format_string<Args...> format, Args&&... args) {
@@ -138,7 +142,9 @@ bool IsNotExist(const Err& err);
 template <class T>
 using Result = std::expected<T, Err>;
 
-inline std::unexpected<Err> Fail(Err err) { return std::unexpected<Err>(std::move(err)); }
+inline std::unexpected<Err> Fail(Err err) {
+  return std::unexpected<Err>(std::move(err));
+}
 
 namespace detail {
 
@@ -152,12 +158,16 @@ struct Propagated {
   }
 };
 
-inline bool Failed(const Err& e) { return static_cast<bool>(e); }
+inline bool Failed(const Err& e) {
+  return static_cast<bool>(e);
+}
 template <class T>
 bool Failed(const Result<T>& r) {
   return !r.has_value();
 }
-inline Propagated TakeFailure(Err& e) { return {std::move(e)}; }
+inline Propagated TakeFailure(Err& e) {
+  return {std::move(e)};
+}
 template <class T>
 Propagated TakeFailure(Result<T>& r) {
   return {std::move(r.error())};
@@ -175,10 +185,10 @@ T TakeValue(Result<T>& r) {
 // TRY(expr): expr is an Err or a Result<T>. On failure, returns the failure
 // from the enclosing function (which returns Err or some Result<U>); otherwise
 // evaluates to the value (nothing for an Err).
-#define TRY(expr)                                                                     \
-  ({                                                                                  \
-    auto _try_result = (expr);                                                        \
-    if (::larkspire::base::detail::Failed(_try_result))                               \
-      return ::larkspire::base::detail::TakeFailure(_try_result);                     \
-    ::larkspire::base::detail::TakeValue(_try_result);                                \
+#define TRY(expr)                                                 \
+  ({                                                              \
+    auto _try_result = (expr);                                    \
+    if (::larkspire::base::detail::Failed(_try_result))           \
+      return ::larkspire::base::detail::TakeFailure(_try_result); \
+    ::larkspire::base::detail::TakeValue(_try_result);            \
   })

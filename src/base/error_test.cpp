@@ -1,7 +1,6 @@
 #include "base/error.h"
 
 #include <errno.h>
-
 #include <gtest/gtest.h>
 
 namespace larkspire::base {

@@ -1,10 +1,9 @@
 #include "base/file.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "testing/temp_repo.h"
 

@@ -1,8 +1,7 @@
 #include "base/path.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace larkspire::base {
 namespace {

@@ -10,8 +10,10 @@ TEST(ArgsTest, RefusesOptionLikeValues) {
     std::string value;
     bool refused;
   } cases[] = {
-      {"main", false}, {"feature/x-y", false}, {"", false}, {"a-", false},
-      {"-", true},     {"--upload-pack=touch /tmp/x", true}, {"  -f", true}, {"\t--all\n", true},
+      {"main", false}, {"feature/x-y", false},
+      {"", false},     {"a-", false},
+      {"-", true},     {"--upload-pack=touch /tmp/x", true},
+      {"  -f", true},  {"\t--all\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

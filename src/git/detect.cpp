@@ -69,7 +69,8 @@ std::vector<std::string> detectCandidates(const std::vector<std::string>& prefer
 
 base::Result<Executable> probe(const base::Context& ctx, const std::string& candidate) {
   struct stat st;
-  if (::stat(candidate.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", candidate));
+  if (::stat(candidate.c_str(), &st) != 0)
+    return base::Fail(base::SystemError(errno, "stat", candidate));
 
   auto [limited, cancel] = base::WithTimeout(ctx, kProbeLimit);
   base::ProcessSpec spec;
@@ -92,7 +93,8 @@ base::Result<Executable> probe(const base::Context& ctx, const std::string& cand
   return Executable{candidate, version};
 }
 
-base::Result<Executable> Detect(const base::Context& ctx, const std::vector<std::string>& preferred) {
+base::Result<Executable> Detect(const base::Context& ctx,
+                                const std::vector<std::string>& preferred) {
   auto candidates = detectCandidates(preferred);
   for (const auto& candidate : candidates) {
     if (auto found = probe(ctx, candidate)) return found;

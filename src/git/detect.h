@@ -20,7 +20,8 @@ struct Executable {
 // version: the non-blank preferred paths, $LARKSPIRE_GIT, the first "git" on
 // PATH, then the usual install locations. Fails with "git not found (tried
 // ...)", or with the context's error when the context ended.
-base::Result<Executable> Detect(const base::Context& ctx, const std::vector<std::string>& preferred);
+base::Result<Executable> Detect(const base::Context& ctx,
+                                const std::vector<std::string>& preferred);
 
 // Runs one candidate with --version under a 5-second limit.
 base::Result<Executable> probe(const base::Context& ctx, const std::string& candidate);

@@ -1,11 +1,10 @@
 #include "git/discover.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "base/file.h"
 #include "testing/isolation.h"
@@ -117,7 +116,8 @@ TEST_F(DiscoverTest, ShallowClone) {
   origin.CommitFile("a", "2", "two");
   testing::TempDir place;
   std::string clone = place.Join("clone");
-  auto run = testing::RunGit(place.Path(), {"clone", "-q", "--depth", "1", "file://" + origin.Root(), clone});
+  auto run = testing::RunGit(place.Path(),
+                             {"clone", "-q", "--depth", "1", "file://" + origin.Root(), clone});
   ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
   auto r = discover(clone);
   ASSERT_TRUE(r) << r.error().what();

@@ -13,8 +13,8 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
-#include "testing/isolation.h"
 #include "testing/git_runner.h"
+#include "testing/isolation.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -43,7 +43,9 @@ void plant(const std::string& path, std::string_view content) {
   ASSERT_TRUE(out) << "cannot write " << path;
 }
 
-Runner runnerFor(const testing::TempRepo& repo) { return testing::RepoRunner(repo); }
+Runner runnerFor(const testing::TempRepo& repo) {
+  return testing::RepoRunner(repo);
+}
 
 // main:  base -- main change (f)
 // side:  base -- side change (f) -- side two (g) -- side three (h)

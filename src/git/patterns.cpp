@@ -10,8 +10,7 @@ const re2::RE2& BisectExitCodePattern() {
 }
 
 const re2::RE2& RangeDiffPairPattern() {
-  static const re2::RE2 pattern(
-      R"(^(\d+|-):\s+(\S+)\s+(=|!|<|>)\s+(\d+|-):\s+(\S+)(?:\s(.*))?$)");
+  static const re2::RE2 pattern(R"(^(\d+|-):\s+(\S+)\s+(=|!|<|>)\s+(\d+|-):\s+(\S+)(?:\s(.*))?$)");
   return pattern;
 }
 

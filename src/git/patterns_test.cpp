@@ -1,16 +1,16 @@
 #include "git/patterns.h"
 
-#include <re2/re2.h>
-
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 namespace larkspire::git {
 namespace {
 
 TEST(PatternsTest, BisectExitCode) {
   std::string code;
-  EXPECT_TRUE(RE2::PartialMatch("bisect found first bad commit\nrunning 'make'\nEXIT CODE 3 FROM make",
-                                BisectExitCodePattern(), &code));
+  EXPECT_TRUE(
+      RE2::PartialMatch("bisect found first bad commit\nrunning 'make'\nEXIT CODE 3 FROM make",
+                        BisectExitCodePattern(), &code));
   EXPECT_EQ(code, "3");
   EXPECT_TRUE(RE2::PartialMatch("exit code -1 from 'x'", BisectExitCodePattern(), &code));
   EXPECT_EQ(code, "-1");
@@ -28,8 +28,8 @@ TEST(PatternsTest, RangeDiffPairLine) {
   EXPECT_EQ(newHash, "e4f5a6b");
   EXPECT_EQ(subject, "Fix the parser");
 
-  ASSERT_TRUE(RE2::FullMatch("-:  ------- > 2:  0123abc", RangeDiffPairPattern(), &oldPos,
-                             &oldHash, &sign, &newPos, &newHash, &subject));
+  ASSERT_TRUE(RE2::FullMatch("-:  ------- > 2:  0123abc", RangeDiffPairPattern(), &oldPos, &oldHash,
+                             &sign, &newPos, &newHash, &subject));
   EXPECT_EQ(oldPos, "-");
   EXPECT_EQ(sign, ">");
   EXPECT_EQ(subject, "");

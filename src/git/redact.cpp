@@ -23,8 +23,18 @@ size_t userInfoEnd(std::string_view arg, size_t& schemeEnd) {
 
 bool endsAuthority(char c) {
   switch (c) {
-    case '/': case '?': case '#': case ' ': case '\t': case '\r': case '\n':
-    case '\'': case '"': case '<': case '>': case '`':
+    case '/':
+    case '?':
+    case '#':
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case '\'':
+    case '"':
+    case '<':
+    case '>':
+    case '`':
       return true;
     default:
       return false;

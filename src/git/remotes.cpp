@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "git/args.h"
-#include "git/redact.h"
 #include "git/parse_util.h"
+#include "git/redact.h"
 
 namespace larkspire::git {
 namespace {

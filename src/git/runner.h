@@ -55,10 +55,10 @@ class CommandError final : public base::Failure {
   base::Err unwrap() const override { return Err; }
 
   const std::vector<std::string> Args;  // the caller's arguments, unmasked
-  const int64_t ExitCode;  // exit status, or -1 (signal, never started, no status)
-  const std::string Stdout;  // capped
-  const std::string Stderr;  // whole; mask it before logging (RedactText)
-  const base::Err Err;       // the process failure, or the context's error
+  const int64_t ExitCode;               // exit status, or -1 (signal, never started, no status)
+  const std::string Stdout;             // capped
+  const std::string Stderr;             // whole; mask it before logging (RedactText)
+  const base::Err Err;                  // the process failure, or the context's error
 };
 
 // Per-repository cache shared by every copy of a runner.
@@ -70,10 +70,10 @@ struct runnerCache {
 // Runs git for one repository. A plain record, copied freely; copies share the
 // cache.
 struct Runner {
-  std::string Path;      // the git executable
-  std::string Dir;       // working folder of the child
-  std::string GitDir;    // passed as --git-dir= when set
-  std::string WorkTree;  // passed as --work-tree= when set
+  std::string Path;              // the git executable
+  std::string Dir;               // working folder of the child
+  std::string GitDir;            // passed as --git-dir= when set
+  std::string WorkTree;          // passed as --work-tree= when set
   std::vector<std::string> Env;  // "KEY=value", applied after everything else
   // Receives the progress lines of standard error.
   std::function<void(const std::string&)> Progress;
@@ -118,8 +118,8 @@ struct Runner {
 // Inherited variables that never reach git: they would point it at another
 // repository, index or object store.
 inline constexpr std::string_view kDroppedEnv[] = {
-    "GIT_DIR",        "GIT_WORK_TREE",        "GIT_COMMON_DIR",
-    "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_DIR",        "GIT_WORK_TREE",           "GIT_COMMON_DIR",
+    "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
     "GIT_PREFIX",     "GIT_CEILING_DIRECTORIES", "GIT_SEQUENCE_EDITOR",
 };
 
@@ -133,9 +133,9 @@ inline constexpr std::string_view kForcedEnv[] = {
 // Configuration pinned on every command so user settings cannot change the
 // output our parsers read.
 inline constexpr std::string_view kConfigPrefix[] = {
-    "-c", "core.quotepath=false",     "-c", "color.ui=false",
+    "-c", "core.quotepath=false",      "-c", "color.ui=false",
     "-c", "advice.detachedHead=false", "-c", "core.editor=true",
-    "-c", "core.longpaths=true",      "-c", "diff.noprefix=false",
+    "-c", "core.longpaths=true",       "-c", "diff.noprefix=false",
     "-c", "diff.mnemonicPrefix=false", "-c", "log.showSignature=false",
     "-c", "diff.submodule=short",
 };

@@ -1,11 +1,10 @@
 #include "git/runner.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "base/file.h"
 #include "base/strings.h"
@@ -62,10 +61,10 @@ TEST_F(RunnerTest, ArgumentVectorStartsWithTheFixedPrefix) {
   EXPECT_EQ(args[0], "-c");
   EXPECT_EQ(args[1], "core.quotepath=false");
   EXPECT_EQ(args.back(), "status");
-  for (const char* pinned : {"color.ui=false", "advice.detachedHead=false", "core.editor=true",
-                             "core.longpaths=true", "diff.noprefix=false",
-                             "diff.mnemonicPrefix=false", "log.showSignature=false",
-                             "diff.submodule=short"}) {
+  for (const char* pinned :
+       {"color.ui=false", "advice.detachedHead=false", "core.editor=true", "core.longpaths=true",
+        "diff.noprefix=false", "diff.mnemonicPrefix=false", "log.showSignature=false",
+        "diff.submodule=short"}) {
     EXPECT_NE(std::find(args.begin(), args.end(), pinned), args.end()) << pinned;
   }
 
@@ -116,7 +115,9 @@ TEST_F(RunnerTest, TheChildGetsThePrefixAndTheHardenedEnvironment) {
   Args argv(out.begin() + 1, sep);
   EXPECT_EQ(argv, r.argv({"log", "a b"}));
   Args env(sep + 1, out.end());
-  auto has = [&](const std::string& e) { return std::find(env.begin(), env.end(), e) != env.end(); };
+  auto has = [&](const std::string& e) {
+    return std::find(env.begin(), env.end(), e) != env.end();
+  };
   EXPECT_TRUE(has("LC_ALL=fr_FR"));
   EXPECT_TRUE(has("GIT_TERMINAL_PROMPT=0"));
   EXPECT_TRUE(has("GIT_EDITOR=true"));
@@ -170,7 +171,8 @@ TEST_F(RunnerTest, LiteralPathspecsTakeFileNamesAsTheyAre) {
 }
 
 TEST_F(RunnerTest, CredentialsAreMaskedInRecordsAndMessagesButKeptInTheError) {
-  Runner r = fake("echo \"fatal: unable to access 'https://user:token@host/r/': denied\" >&2; exit 128");
+  Runner r =
+      fake("echo \"fatal: unable to access 'https://user:token@host/r/': denied\" >&2; exit 128");
   Args args = {"fetch", "https://user:token@host/r", "main"};
   auto result = r.Run(base::Context::Background(), args);
   auto ce = commandError(result.Err);
@@ -178,8 +180,9 @@ TEST_F(RunnerTest, CredentialsAreMaskedInRecordsAndMessagesButKeptInTheError) {
   EXPECT_EQ(ce->ExitCode, 128);
   EXPECT_EQ(ce->Args, args);
   EXPECT_NE(ce->Stderr.find("user:token@"), std::string::npos);
-  EXPECT_EQ(result.Err.what(),
-            "git fetch https://***@host/r main: fatal: unable to access 'https://***@host/r/': denied");
+  EXPECT_EQ(
+      result.Err.what(),
+      "git fetch https://***@host/r main: fatal: unable to access 'https://***@host/r/': denied");
   ASSERT_EQ(records_.size(), 1u);
   EXPECT_EQ(records_[0].Args, (Args{"fetch", "https://***@host/r", "main"}));
   EXPECT_EQ(records_[0].Stderr, "fatal: unable to access 'https://***@host/r/': denied");
@@ -318,13 +321,12 @@ TEST_F(RunnerTest, ExtraEnvironmentAppliesToOneCall) {
 TEST_F(RunnerTest, StreamDeliversLinesTheWayTheyCome) {
   Runner r = fake("printf 'one\\n\\ntwo\\r\\r\\nthree'");
   std::vector<std::string> got;
-  auto err = r.StreamStdout(
-      base::Context::Background(),
-      [&](std::string_view line) {
-        got.emplace_back(line);
-        return true;
-      },
-      {"log"});
+  auto err = r.StreamStdout(base::Context::Background(),
+                            [&](std::string_view line) {
+                              got.emplace_back(line);
+                              return true;
+                            },
+                            {"log"});
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(got, (Args{"one", "", "two", "three"}));
   ASSERT_EQ(records_.size(), 1u);
@@ -335,14 +337,13 @@ TEST_F(RunnerTest, StreamCutsLongLinesAtOneMebibyte) {
   Runner r = fake("head -c 2097152 /dev/zero | tr '\\000' a; echo; echo after");
   std::vector<size_t> sizes;
   std::string last;
-  auto err = r.StreamStdout(
-      base::Context::Background(),
-      [&](std::string_view line) {
-        sizes.push_back(line.size());
-        last = line;
-        return true;
-      },
-      {"log"});
+  auto err = r.StreamStdout(base::Context::Background(),
+                            [&](std::string_view line) {
+                              sizes.push_back(line.size());
+                              last = line;
+                              return true;
+                            },
+                            {"log"});
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(sizes, (std::vector<size_t>{1u << 20, 5}));
   EXPECT_EQ(last, "after");
@@ -361,8 +362,8 @@ TEST_F(RunnerTest, StreamStoppedByTheCallbackIsNoError) {
 
 TEST_F(RunnerTest, StreamFailureIsACommandErrorWithoutStdout) {
   Runner r = fake("echo partial; echo bad >&2; exit 5");
-  auto err = r.StreamStdout(base::Context::Background(), [](std::string_view) { return true; },
-                            {"log"});
+  auto err =
+      r.StreamStdout(base::Context::Background(), [](std::string_view) { return true; }, {"log"});
   auto ce = commandError(err);
   ASSERT_TRUE(ce);
   EXPECT_EQ(ce->ExitCode, 5);

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "base/strings.h"
-#include "testing/isolation.h"
 #include "testing/git_runner.h"
+#include "testing/isolation.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about

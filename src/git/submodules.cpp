@@ -1,7 +1,7 @@
 #include "git/submodules.h"
-#include "git/parse_util.h"
 
 #include "base/strings.h"
+#include "git/parse_util.h"
 
 namespace larkspire::git {
 namespace {

@@ -14,10 +14,10 @@
 namespace larkspire::git {
 
 struct WorktreeFile {
-  std::string Bytes;     // the content, or the link's target for a symbolic link
-  bool Link = false;     // the path is a symbolic link
+  std::string Bytes;  // the content, or the link's target for a symbolic link
+  bool Link = false;  // the path is a symbolic link
   bool Executable = false;
-  int64_t Size = 0;      // the size on disk (the target's length for a link)
+  int64_t Size = 0;  // the size on disk (the target's length for a link)
 };
 
 // Fixed errors callers compare by identity.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "base/file.h"
 #include "logging/test_writer.h"
 #include "testing/temp_repo.h"

@@ -32,11 +32,19 @@ base::Err decode(std::string_view text, T& out) {
 
 }  // namespace
 
-#define LARKSPIRE_MODEL_JSON(T)                                                            \
-  std::string ToJSON(const T& value) { return encode(value); }                             \
-  std::string ToJSON(const std::vector<T>& values) { return encode(values); }              \
-  base::Err FromJSON(std::string_view text, T& out) { return decode(text, out); }          \
-  base::Err FromJSON(std::string_view text, std::vector<T>& out) { return decode(text, out); }
+#define LARKSPIRE_MODEL_JSON(T)                                    \
+  std::string ToJSON(const T& value) {                             \
+    return encode(value);                                          \
+  }                                                                \
+  std::string ToJSON(const std::vector<T>& values) {               \
+    return encode(values);                                         \
+  }                                                                \
+  base::Err FromJSON(std::string_view text, T& out) {              \
+    return decode(text, out);                                      \
+  }                                                                \
+  base::Err FromJSON(std::string_view text, std::vector<T>& out) { \
+    return decode(text, out);                                      \
+  }
 
 LARKSPIRE_MODEL_JSON(RecentRepo)
 LARKSPIRE_MODEL_JSON(BatchJournal)

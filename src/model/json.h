@@ -23,10 +23,10 @@ struct Backup;
 struct SystemInfo;
 struct BranchReviewReceipt;
 
-#define LARKSPIRE_MODEL_JSON(T)                                \
-  std::string ToJSON(const T& value);                          \
-  std::string ToJSON(const std::vector<T>& values);            \
-  base::Err FromJSON(std::string_view text, T& out);           \
+#define LARKSPIRE_MODEL_JSON(T)                      \
+  std::string ToJSON(const T& value);                \
+  std::string ToJSON(const std::vector<T>& values);  \
+  base::Err FromJSON(std::string_view text, T& out); \
   base::Err FromJSON(std::string_view text, std::vector<T>& out);
 
 LARKSPIRE_MODEL_JSON(RecentRepo)

@@ -14,10 +14,9 @@ const Json* find(const Json& j, const char* key) {
 }  // namespace
 
 void WrongType(const char* key, const char* want, const Json& got) {
-  throw Json::type_error::create(302,
-                                 std::string("key \"") + key + "\": expected " + want +
-                                     ", got " + got.type_name(),
-                                 nullptr);
+  throw Json::type_error::create(
+      302, std::string("key \"") + key + "\": expected " + want + ", got " + got.type_name(),
+      nullptr);
 }
 
 void Put(Json& j, const char* key, const std::string& v, bool omitEmpty) {
@@ -35,7 +34,9 @@ void Put(Json& j, const char* key, bool v, bool omitEmpty) {
   j[key] = v;
 }
 
-void Put(Json& j, const char* key, const base::Time& v) { j[key] = v.RFC3339Nano(); }
+void Put(Json& j, const char* key, const base::Time& v) {
+  j[key] = v.RFC3339Nano();
+}
 
 void Put(Json& j, const char* key, const std::vector<std::string>& v, bool omitEmpty) {
   if (omitEmpty && v.empty()) return;
@@ -115,6 +116,8 @@ void RequireObject(const Json& j) {
 
 }  // namespace codec
 
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace larkspire::model

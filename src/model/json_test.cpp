@@ -2,9 +2,9 @@
 
 #include "model/json.h"
 
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "model/admin.h"
 #include "model/branch_review.h"
@@ -17,7 +17,9 @@
 namespace larkspire::model {
 namespace {
 
-base::Time at(int64_t ms) { return base::Time::FromUnixMilli(ms); }
+base::Time at(int64_t ms) {
+  return base::Time::FromUnixMilli(ms);
+}
 
 // A record, its exact JSON text, and a decode-then-encode of that text.
 struct Case {
@@ -108,13 +110,16 @@ std::vector<Case> cases() {
 
   const std::string zero = R"("0001-01-01T00:00:00Z")";
   return {
-      makeCase("recent repo", recent("/home/u/proj", "main"),
-               R"({"path":"/home/u/proj","name":"proj","branch":"main","openedAt":"2023-11-14T22:13:20.123Z"})"),
+      makeCase(
+          "recent repo", recent("/home/u/proj", "main"),
+          R"({"path":"/home/u/proj","name":"proj","branch":"main","openedAt":"2023-11-14T22:13:20.123Z"})"),
       makeCase("recent repo without branch, invalid UTF-8 in the path", recent("/p/\xff", ""),
-               "{\"path\":\"/p/\xef\xbf\xbd\",\"name\":\"proj\",\"openedAt\":\"2023-11-14T22:13:20.123Z\"}"),
-      makeCase("recent list", std::vector<RecentRepo>{recent("/a", ""), recent("/b", "x")},
-               R"([{"path":"/a","name":"proj","openedAt":"2023-11-14T22:13:20.123Z"},)"
-               R"({"path":"/b","name":"proj","branch":"x","openedAt":"2023-11-14T22:13:20.123Z"}])"),
+               "{\"path\":\"/p/"
+               "\xef\xbf\xbd\",\"name\":\"proj\",\"openedAt\":\"2023-11-14T22:13:20.123Z\"}"),
+      makeCase(
+          "recent list", std::vector<RecentRepo>{recent("/a", ""), recent("/b", "x")},
+          R"([{"path":"/a","name":"proj","openedAt":"2023-11-14T22:13:20.123Z"},)"
+          R"({"path":"/b","name":"proj","branch":"x","openedAt":"2023-11-14T22:13:20.123Z"}])"),
       makeCase("empty recent list", std::vector<RecentRepo>{}, "[]"),
       makeCase("batch journal", journal,
                R"({"id":"1700000000000000001","repoId":"/r","paths":["a.txt","b.txt"],)"
@@ -125,24 +130,31 @@ std::vector<Case> cases() {
                    R"(,"updatedAt":)" + zero + "}"),
       makeCase("rewrite with zero time", rewrite,
                R"({"id":7,"repoId":"/r","kind":"amend","oldBase":"","oldTip":"aaa","newBase":"",)"
-               R"("newTip":"bbb","createdAt":)" + zero + "}"),
-      makeCase("lfs lock", lock,
-               R"({"id":"12","path":"big.psd","owner":"ada","lockedAt":"1970-01-01T00:00:00Z","mine":true})"),
+               R"("newTip":"bbb","createdAt":)" +
+                   zero + "}"),
+      makeCase(
+          "lfs lock", lock,
+          R"({"id":"12","path":"big.psd","owner":"ada","lockedAt":"1970-01-01T00:00:00Z","mine":true})"),
       makeCase("note with an offset", note,
                R"({"id":3,"title":"todo","body":"line1\nline2 \"quoted\"",)"
                R"("createdAt":"2023-11-14T23:13:20+01:00","updatedAt":"2023-11-14T22:13:20.5Z"})"),
-      makeCase("log file", log,
-               R"({"name":"larkspire-20261214-101500.123.log","size":2048,"modTime":"2023-11-14T22:13:20Z"})"),
-      makeCase("backup", backup,
-               R"({"path":"/data/backups/app-20261214-101500.db","size":4096,"modTime":)" + zero + "}"),
-      makeCase("system info without build facts", info,
-               R"({"appVersion":"0.1.0","os":"linux","arch":"amd64","locale":"en","region":"US",)"
-               R"("configVersion":0,"schemaVersion":0,"databaseSize":0,"paths":{"data":"/d","logs":"/l"},)"
-               R"("logFiles":[{"name":"larkspire-20261214-101500.123.log","size":2048,)"
-               R"("modTime":"2023-11-14T22:13:20Z"}],"exportedAt":)" + zero + "}"),
-      makeCase("branch review receipt under field names", receipt,
-               R"({"Base":"main","BaseOID":"b0","Head":"topic","HeadOID":"h0","Digest":"sha256:ab",)"
-               R"("Agent":"agent","Model":"m1","Files":2,"Bytes":300,"CreatedAt":"2023-11-14T22:13:20Z"})"),
+      makeCase(
+          "log file", log,
+          R"({"name":"larkspire-20261214-101500.123.log","size":2048,"modTime":"2023-11-14T22:13:20Z"})"),
+      makeCase(
+          "backup", backup,
+          R"({"path":"/data/backups/app-20261214-101500.db","size":4096,"modTime":)" + zero + "}"),
+      makeCase(
+          "system info without build facts", info,
+          R"({"appVersion":"0.1.0","os":"linux","arch":"amd64","locale":"en","region":"US",)"
+          R"("configVersion":0,"schemaVersion":0,"databaseSize":0,"paths":{"data":"/d","logs":"/l"},)"
+          R"("logFiles":[{"name":"larkspire-20261214-101500.123.log","size":2048,)"
+          R"("modTime":"2023-11-14T22:13:20Z"}],"exportedAt":)" +
+              zero + "}"),
+      makeCase(
+          "branch review receipt under field names", receipt,
+          R"({"Base":"main","BaseOID":"b0","Head":"topic","HeadOID":"h0","Digest":"sha256:ab",)"
+          R"("Agent":"agent","Model":"m1","Files":2,"Bytes":300,"CreatedAt":"2023-11-14T22:13:20Z"})"),
   };
 }
 

@@ -76,7 +76,9 @@ std::string userFolder(const std::string& homeDir, std::string_view name,
 
 }  // namespace
 
-std::string Paths::File(std::string_view name) const { return base::JoinPath(UserData, name); }
+std::string Paths::File(std::string_view name) const {
+  return base::JoinPath(UserData, name);
+}
 
 std::string Paths::AppTemp() const {
   // The user's runtime folder is private by definition; the shared temporary

@@ -19,8 +19,8 @@ inline constexpr std::string_view kAppName = "Larkspire";
 
 struct Paths {
   std::string Home;
-  std::string UserData;   // settings, database, backups, exports, snapshots
-  std::string Logs;       // rotating logs and the crash log
+  std::string UserData;  // settings, database, backups, exports, snapshots
+  std::string Logs;      // rotating logs and the crash log
   std::string Cache;
   std::string Temp;       // the system's temporary folder
   std::string Resources;  // the executable's folder

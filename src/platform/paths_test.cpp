@@ -1,12 +1,11 @@
 #include "platform/paths.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "base/file.h"
 #include "testing/scoped_env.h"
@@ -175,12 +174,10 @@ TEST_F(CleanTempTest, PrefixesAndAgeRules) {
     std::chrono::nanoseconds maxAge;
     bool removed;
   } cases[] = {
-      {"tmp_1", 24h, true},
-      {"export_2", 24h, true},
+      {"tmp_1", 24h, true},    {"export_2", 24h, true},
       {"x_tmp_3", 24h, false},  // the prefix must lead the name
       {"tmp_4", -1h, true},     // zero or less means 24 hours
-      {"tmp_5", 0ns, true},
-      {"tmp_6", 72h, false},
+      {"tmp_5", 0ns, true},    {"tmp_6", 72h, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

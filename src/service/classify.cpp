@@ -40,9 +40,9 @@ const apperr::Code& codeForText(const std::string& text, std::string_view op) {
     return GitRejected;
   }
   if (has(text, {"your local changes to the following files would be overwritten",
-                 "your local changes would be overwritten", "please commit your changes or stash them",
-                 "you have unstaged changes", "you have uncommitted changes",
-                 "cannot switch branch while"})) {
+                 "your local changes would be overwritten",
+                 "please commit your changes or stash them", "you have unstaged changes",
+                 "you have uncommitted changes", "cannot switch branch while"})) {
     return GitDirty;
   }
   if (has(text, {"unmerged", "needs merge", "conflict"})) return GitConflict;
@@ -55,7 +55,8 @@ const apperr::Code& codeForText(const std::string& text, std::string_view op) {
       hasAll(text, "user.name", "user.email")) {
     return GitIdentity;
   }
-  if (has(text, {"failed to sign", "gpg failed", "signing failed", "no signing key", "gpg: skipped"})) {
+  if (has(text,
+          {"failed to sign", "gpg failed", "signing failed", "no signing key", "gpg: skipped"})) {
     return GitSigning;
   }
   if (has(text, {"hook declined", "hook failure", "commit-msg hook"}) ||

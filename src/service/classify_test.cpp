@@ -46,13 +46,15 @@ TEST(ServiceClassifyTest, GitTextDecidesTheCodeInRuleOrder) {
        "git_patch"},
       {"git.apply", "error: No valid patches in input (allow with \"--allow-empty\")", "",
        "git_patch"},
-      {"git.commit", "Author identity unknown\n*** Please tell me who you are.", "", "git_identity"},
+      {"git.commit", "Author identity unknown\n*** Please tell me who you are.", "",
+       "git_identity"},
       {"git.commit", "error: gpg failed to sign the data\nfatal: failed to write commit object", "",
        "git_signing"},
       {"git.commit", "husky > pre-commit hook failed (add --no-verify to bypass)", "", "git_hook"},
       {"git.commit.check", "fatal: cannot exec '.git/hooks/commit-msg': Permission denied", "",
        "git_hook"},
-      {"git.merge", "fatal: cannot exec '.git/hooks/pre-merge-commit': Permission denied", "", "git"},
+      {"git.merge", "fatal: cannot exec '.git/hooks/pre-merge-commit': Permission denied", "",
+       "git"},
       {"git.status", "fatal: something new", "", "git"},
   };
   for (const auto& c : cases) {

@@ -33,7 +33,6 @@ base::Err refuseOptionLikeRevision(std::string_view op, std::string_view rev) {
   return apperr::New(apperr::codes::Validation, std::string(op), "invalid revision");
 }
 
-
 // One whole decimal integer; false for anything else.
 bool parseInt(std::string_view text, int64_t& out) {
   const char* end = text.data() + text.size();

@@ -1,10 +1,9 @@
 #include "service/git.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "apperr/error.h"
 #include "testing/isolation.h"

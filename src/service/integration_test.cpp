@@ -61,7 +61,6 @@ class ServiceIntegrationTest : public JournalFixture {
     EXPECT_TRUE(opened) << opened.error().what();
     return opened ? opened->ID : std::string();
   }
-
 };
 
 TEST_F(ServiceIntegrationTest, MergesFastForwardWithACommitSquashedOrInConflict) {

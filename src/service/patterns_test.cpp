@@ -1,8 +1,7 @@
 #include "service/patterns.h"
 
-#include <re2/re2.h>
-
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 namespace larkspire::service {
 namespace {
@@ -32,7 +31,8 @@ TEST(ServicePatternsTest, SecretScannerPatternsHitTheRealShapesOnly) {
       {patterns::GitHubToken, "classic too short", "ghp_" + std::string(35, 'a'), false},
       {patterns::GitHubToken, "unknown kind", "ghx_" + std::string(36, 'a'), false},
       {patterns::GitHubToken, "fine-grained", "github_pat_" + std::string(82, 'B'), true},
-      {patterns::GitHubToken, "fine-grained too short", "github_pat_" + std::string(21, 'B'), false},
+      {patterns::GitHubToken, "fine-grained too short", "github_pat_" + std::string(21, 'B'),
+       false},
       {patterns::SlackToken, "bot", "xoxb-123456789012-abcdefABCDEF", true},
       {patterns::SlackToken, "unknown kind", "xoxz-123456789012", false},
       {patterns::SlackToken, "too short", "xoxp-12345", false},

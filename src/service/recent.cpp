@@ -31,9 +31,8 @@ base::Result<std::vector<model::RecentRepo>> Git::Recent(const base::Context& ct
   auto value = TRY(db_->GetKV(ctx, kRecentKey));
   if (!value || value->empty()) return list;
   if (model::FromJSON(*value, list)) return std::vector<model::RecentRepo>{};
-  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-    return a.OpenedAt > b.OpenedAt;
-  });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& a, const auto& b) { return a.OpenedAt > b.OpenedAt; });
   if (list.size() > kMaxRecent) list.resize(kMaxRecent);
   return list;
 }
@@ -42,7 +41,8 @@ void Git::remember(const base::Context& ctx, const std::string& path, const std:
                    const std::string& branch) {
   if (!db_) return;
   std::lock_guard lock(recentMu());
-  std::vector<model::RecentRepo> list{model::RecentRepo{path, name, branch, base::Time::Now().UTC()}};
+  std::vector<model::RecentRepo> list{
+      model::RecentRepo{path, name, branch, base::Time::Now().UTC()}};
   if (auto current = Recent(ctx)) {
     for (auto& r : *current) {
       if (r.Path != path) list.push_back(std::move(r));
@@ -57,7 +57,8 @@ void Git::remember(const base::Context& ctx, const std::string& path, const std:
 base::Err Git::ForgetRecent(const base::Context& ctx, std::string_view rawPath) {
   if (!db_) return nullptr;
   const std::string path(base::TrimSpace(rawPath));
-  if (path.empty()) return apperr::New(apperr::codes::Validation, "git.recent.forget", "missing path");
+  if (path.empty())
+    return apperr::New(apperr::codes::Validation, "git.recent.forget", "missing path");
   std::lock_guard lock(recentMu());
   auto list = TRY(Recent(ctx));
   std::erase_if(list, [&](const model::RecentRepo& r) { return r.Path == path; });
@@ -68,7 +69,8 @@ base::Err Git::ForgetRecent(const base::Context& ctx, std::string_view rawPath) 
 base::Err Git::ClearRecent(const base::Context& ctx) {
   if (!db_) return nullptr;
   std::lock_guard lock(recentMu());
-  return apperr::Wrap(apperr::codes::Internal, "git.recent.clear", db_->SetKV(ctx, kRecentKey, "[]"));
+  return apperr::Wrap(apperr::codes::Internal, "git.recent.clear",
+                      db_->SetKV(ctx, kRecentKey, "[]"));
 }
 
 }  // namespace larkspire::service

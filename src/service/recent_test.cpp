@@ -62,8 +62,9 @@ TEST_F(ServiceRecentTest, StoredValuesThatAreNotAListReadAsEmpty) {
   std::string twelve = "[";
   for (int i = 0; i < 12; ++i) {
     if (i) twelve += ",";
-    twelve += R"({"path":"/p)" + std::to_string(i) + R"(","name":"p","openedAt":"2026-01-01T00:00:)" +
-              (i < 10 ? "0" : "") + std::to_string(i) + R"(Z"})";
+    twelve += R"({"path":"/p)" + std::to_string(i) +
+              R"(","name":"p","openedAt":"2026-01-01T00:00:)" + (i < 10 ? "0" : "") +
+              std::to_string(i) + R"(Z"})";
   }
   ASSERT_FALSE(db_->SetKV(ctx_, "git.recent", twelve + "]"));
   auto names = paths();

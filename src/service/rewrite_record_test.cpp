@@ -22,7 +22,6 @@ class ServiceRewriteRecordTest : public JournalFixture {
     auto st = git.state(opened->ID);
     return st ? *st : nullptr;
   }
-
 };
 
 TEST_F(ServiceRewriteRecordTest, RewriteRevNamesACommitOrNothing) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include "apperr/error.h"
 

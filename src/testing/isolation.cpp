@@ -21,7 +21,9 @@ void removeRoot() {
   if (!root().empty()) std::filesystem::remove_all(root(), ec);
 }
 
-void mustSet(const char* key, const std::string& value) { ::setenv(key, value.c_str(), 1); }
+void mustSet(const char* key, const std::string& value) {
+  ::setenv(key, value.c_str(), 1);
+}
 
 }  // namespace
 
@@ -59,7 +61,9 @@ void IsolateProcess() {
   if (err) throw std::runtime_error(err.what());
 }
 
-const std::string& IsolationRoot() { return root(); }
+const std::string& IsolationRoot() {
+  return root();
+}
 
 const std::string& GitPath() {
   static const std::string path = [] {

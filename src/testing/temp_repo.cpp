@@ -1,10 +1,9 @@
 #include "testing/temp_repo.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "base/context.h"
 #include "base/file.h"
