@@ -19,10 +19,9 @@ TEST(OpenFolderTest, PassesTheFolderAsAnAbsolutePath) {
   ASSERT_FALSE(base::MkdirAll(dir.Join("bin"), 0755));
   ASSERT_FALSE(base::MkdirAll(dir.Join("-n data"), 0755));
   std::string record = dir.Join("record");
-  larkspire::testing::FakeExecutable(
-      dir.Join("bin"), "xdg-open",
-      "printf '%s|%s\\n' \"$#\" \"$1\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" +
-          record + "'");
+  larkspire::testing::FakeExecutable(dir.Join("bin"), "xdg-open",
+                                     "printf '%s|%s\\n' \"$#\" \"$1\" > '" + record +
+                                         ".tmp' && mv '" + record + ".tmp' '" + record + "'");
   larkspire::testing::ScopedEnv path("PATH", (dir.Join("bin") + ":/usr/bin:/bin").c_str());
   char* cwd = ::getcwd(nullptr, 0);
   ASSERT_EQ(::chdir(dir.Path().c_str()), 0);

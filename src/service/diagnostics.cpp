@@ -20,7 +20,9 @@ Diagnostics::Diagnostics(Deps deps) : d_(std::move(deps)) {
   if (!d_.OpenFolder) d_.OpenFolder = platform::OpenFolder;
 }
 
-std::string Diagnostics::BackupDir() const { return d_.Paths.File("backups"); }
+std::string Diagnostics::BackupDir() const {
+  return d_.Paths.File("backups");
+}
 
 std::string Diagnostics::ExportDir() const {
   return base::JoinPath(d_.Paths.File("exports"), "logs");
@@ -86,19 +88,24 @@ base::Result<int64_t> Diagnostics::ClearNotes(const base::Context& ctx) const {
   return d_.DB->ClearNotes(ctx);
 }
 
-base::Err Diagnostics::Vacuum(const base::Context& ctx) const { return d_.DB->Vacuum(ctx); }
+base::Err Diagnostics::Vacuum(const base::Context& ctx) const {
+  return d_.DB->Vacuum(ctx);
+}
 
 base::Result<std::vector<model::LogFile>> Diagnostics::LogFiles() const {
   return d_.Logs.Files();
 }
 
-base::Result<std::vector<std::string>> Diagnostics::Tail(const std::string& name,
-                                                        int lines) const {
+base::Result<std::vector<std::string>> Diagnostics::Tail(const std::string& name, int lines) const {
   return d_.Logs.Tail(name, lines);
 }
 
-base::Err Diagnostics::OpenDataFolder() const { return d_.OpenFolder(d_.Paths.UserData); }
+base::Err Diagnostics::OpenDataFolder() const {
+  return d_.OpenFolder(d_.Paths.UserData);
+}
 
-base::Err Diagnostics::OpenLogFolder() const { return d_.OpenFolder(d_.Paths.Logs); }
+base::Err Diagnostics::OpenLogFolder() const {
+  return d_.OpenFolder(d_.Paths.Logs);
+}
 
 }  // namespace larkspire::service

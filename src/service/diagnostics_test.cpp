@@ -50,10 +50,11 @@ class DiagnosticsTest : public ::testing::Test {
                         .AppVersion = std::move(appVersion),
                         .Locale = [] { return std::string("zh-Hans"); },
                         .Region = [] { return std::string("CN"); },
-                        .OpenFolder = [this](const std::string& folder) {
-                          opened_.push_back(folder);
-                          return base::Err{};
-                        }});
+                        .OpenFolder =
+                            [this](const std::string& folder) {
+                              opened_.push_back(folder);
+                              return base::Err{};
+                            }});
   }
 
   base::Context ctx_ = base::Context::Background();
@@ -85,8 +86,8 @@ TEST_F(DiagnosticsTest, SummaryNamesTheBuildTargetAndTheSixFolders) {
     EXPECT_NE(folder, paths_.Desktop);
     EXPECT_NE(folder, paths_.Documents);
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"cache", "home", "logs", "resources", "temp",
-                                            "userData"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"cache", "home", "logs", "resources", "temp", "userData"}));
 
   // An empty application version falls back to the build's; no commit and no
   // build date leave their keys out of the JSON form.

@@ -32,11 +32,11 @@ inline constexpr std::string_view TargetArch =
 #elif defined(__riscv) && __riscv_xlen == 64
     "riscv64";
 #elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    "ppc64le";
+        "ppc64le";
 #elif defined(__s390x__)
-    "s390x";
+        "s390x";
 #else
-    "unknown";
+        "unknown";
 #endif
 
 }  // namespace larkspire::version
