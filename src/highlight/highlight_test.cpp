@@ -14,15 +14,15 @@ namespace larkspire::highlight {
 namespace {
 
 using Kind = model::SyntaxKind;
-using Piece = std::pair<std::string, int>;  // text, kind
+using TextKind = std::pair<std::string, int>;  // text, kind
 
-std::vector<Piece> runs(const std::vector<model::SyntaxSpan>& spans) {
-  std::vector<Piece> out;
+std::vector<TextKind> runs(const std::vector<model::SyntaxSpan>& spans) {
+  std::vector<TextKind> out;
   for (const auto& s : spans) out.emplace_back(s.Text, static_cast<int>(s.Kind));
   return out;
 }
 
-Piece piece(std::string text, Kind kind) {
+TextKind span(std::string text, Kind kind) {
   return {std::move(text), static_cast<int>(kind)};
 }
 
@@ -88,24 +88,24 @@ TEST(LineTokens, MultiLineConstructsColourEveryLine) {
   struct Case {
     std::string path;
     std::vector<std::string> lines;
-    std::vector<std::vector<Piece>> want;
+    std::vector<std::vector<TextKind>> want;
   };
   const std::vector<Case> cases = {
       {"a.cpp",
        {"/* one", "   two", "three */", "int y;"},
-       {{piece("/* one", Kind::Comment)},
-        {piece("   two", Kind::Comment)},
-        {piece("three */", Kind::Comment)},
-        {piece("int", Kind::Keyword), piece(" y", Kind::Plain), piece(";", Kind::Operator)}}},
+       {{span("/* one", Kind::Comment)},
+        {span("   two", Kind::Comment)},
+        {span("three */", Kind::Comment)},
+        {span("int", Kind::Keyword), span(" y", Kind::Plain), span(";", Kind::Operator)}}},
       // An empty line inside the comment has no spans; its neighbours keep theirs.
       {"a.cpp",
        {"/* one", "", "three */"},
-       {{piece("/* one", Kind::Comment)}, {}, {piece("three */", Kind::Comment)}}},
+       {{span("/* one", Kind::Comment)}, {}, {span("three */", Kind::Comment)}}},
       {"a.go",
        {"s := `raw", "text`"},
-       {{piece("s ", Kind::Plain), piece(":=", Kind::Operator), piece(" ", Kind::Plain),
-         piece("`raw", Kind::String)},
-        {piece("text`", Kind::String)}}},
+       {{span("s ", Kind::Plain), span(":=", Kind::Operator), span(" ", Kind::Plain),
+         span("`raw", Kind::String)},
+        {span("text`", Kind::String)}}},
   };
   for (const auto& c : cases) {
     Highlighted h = LineTokens(nullptr, c.path, c.lines);
@@ -120,37 +120,37 @@ TEST(LineTokens, MapsElementsToKindsAndMergesNeighbours) {
   struct Case {
     std::string path;
     std::string line;
-    std::vector<Piece> want;
+    std::vector<TextKind> want;
   };
   const std::vector<Case> cases = {
       // Keyword, blank, keyword: three spans, not one.
       {"a.cpp",
        "const static",
-       {piece("const", Kind::Keyword), piece(" ", Kind::Plain), piece("static", Kind::Keyword)}},
+       {span("const", Kind::Keyword), span(" ", Kind::Plain), span("static", Kind::Keyword)}},
       // Punctuation and braces side by side form one operator span.
-      {"a.cpp", "f({});", {piece("f", Kind::Function), piece("({});", Kind::Operator)}},
+      {"a.cpp", "f({});", {span("f", Kind::Function), span("({});", Kind::Operator)}},
       {"a.cpp",
        "class Foo {",
-       {piece("class", Kind::Keyword), piece(" ", Kind::Plain), piece("Foo", Kind::Class),
-        piece(" ", Kind::Plain), piece("{", Kind::Operator)}},
+       {span("class", Kind::Keyword), span(" ", Kind::Plain), span("Foo", Kind::Class),
+        span(" ", Kind::Plain), span("{", Kind::Operator)}},
       {"a.cpp",
        "x = 0x1F; // note",
-       {piece("x ", Kind::Plain), piece("=", Kind::Operator), piece(" ", Kind::Plain),
-        piece("0x1F", Kind::Number), piece(";", Kind::Operator), piece(" ", Kind::Plain),
-        piece("// note", Kind::Comment)}},
+       {span("x ", Kind::Plain), span("=", Kind::Operator), span(" ", Kind::Plain),
+        span("0x1F", Kind::Number), span(";", Kind::Operator), span(" ", Kind::Plain),
+        span("// note", Kind::Comment)}},
       // An escape inside a string stays part of the string.
-      {"a.cpp", R"("a\nb")", {piece(R"("a\nb")", Kind::String)}},
+      {"a.cpp", R"("a\nb")", {span(R"("a\nb")", Kind::String)}},
       {"a.py",
        "def f(x):",
-       {piece("def", Kind::Keyword), piece(" ", Kind::Plain), piece("f", Kind::Function),
-        piece("(", Kind::Operator), piece("x", Kind::Plain), piece("):", Kind::Operator)}},
+       {span("def", Kind::Keyword), span(" ", Kind::Plain), span("f", Kind::Function),
+        span("(", Kind::Operator), span("x", Kind::Plain), span("):", Kind::Operator)}},
       {"a.json",
        R"({"k": "v", "n": true})",
-       {piece("{", Kind::Operator), piece(R"("k")", Kind::Function), piece(":", Kind::Operator),
-        piece(R"( "v")", Kind::String), piece(",", Kind::Operator), piece(" ", Kind::Plain),
-        piece(R"("n")", Kind::Function), piece(": ", Kind::Operator), piece("true", Kind::Keyword),
-        piece("}", Kind::Operator)}},
-      {"Makefile", "# built", {piece("# built", Kind::Comment)}},
+       {span("{", Kind::Operator), span(R"("k")", Kind::Function), span(":", Kind::Operator),
+        span(R"( "v")", Kind::String), span(",", Kind::Operator), span(" ", Kind::Plain),
+        span(R"("n")", Kind::Function), span(": ", Kind::Operator), span("true", Kind::Keyword),
+        span("}", Kind::Operator)}},
+      {"Makefile", "# built", {span("# built", Kind::Comment)}},
   };
   for (const auto& c : cases) {
     Highlighted h = LineTokens(nullptr, c.path, std::vector<std::string>{c.line});

@@ -8,10 +8,10 @@ namespace larkspire::highlight {
 namespace {
 
 using Kind = model::SyntaxKind;
-using Piece = std::pair<std::string, int>;  // text, kind
+using TextKind = std::pair<std::string, int>;  // text, kind
 
-std::vector<std::vector<Piece>> runs(const SpanLines& lines) {
-  std::vector<std::vector<Piece>> out;
+std::vector<std::vector<TextKind>> runs(const SpanLines& lines) {
+  std::vector<std::vector<TextKind>> out;
   for (const auto& spans : lines) {
     auto& line = out.emplace_back();
     for (const auto& s : spans) line.emplace_back(s.Text, static_cast<int>(s.Kind));
@@ -31,7 +31,7 @@ TEST(LineSpans, MergesNeighboursOfOneKindWithinALine) {
   spans.EndLine();
   spans.Add(Kind::Plain, "past the last line");
   const std::vector<std::string> lines = {"if x)", "{"};
-  std::vector<std::vector<Piece>> want = {{{"if", 1}, {" x", 0}, {")", 7}}, {{"{", 7}}};
+  std::vector<std::vector<TextKind>> want = {{{"if", 1}, {" x", 0}, {")", 7}}, {{"{", 7}}};
   EXPECT_EQ(runs(std::move(spans).Finish(lines)), want);
 }
 
@@ -49,7 +49,7 @@ TEST(LineSpans, LineThatDoesNotRebuildIsLeftPlain) {
 
   const std::vector<std::string> lines = {"int", "// lost a char!", "return 0;", "\"y\"",
                                           "never reached"};
-  std::vector<std::vector<Piece>> want = {{{"int", 1}}, {}, {}, {}, {}};
+  std::vector<std::vector<TextKind>> want = {{{"int", 1}}, {}, {}, {}, {}};
   EXPECT_EQ(runs(std::move(spans).Finish(lines)), want);
 }
 
