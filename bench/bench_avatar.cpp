@@ -64,9 +64,9 @@ const std::vector<std::string>& names() {
 // FromName and Render of every name: what drawing 10,000 tiles costs.
 void BM_AvatarFromNameRender(benchmark::State& state) {
   const std::vector<std::string>& all = names();
-  // The Part's worked example, checked once untimed.
+  // The reference example, checked once untimed.
   if (avatar::FromName("abc").Seed != 0x0dd490490804b508ULL) {
-    state.SkipWithError("FromName(\"abc\") does not give the Part's seed");
+    state.SkipWithError("FromName(\"abc\") does not give the reference seed");
     return;
   }
   for (auto _ : state) {

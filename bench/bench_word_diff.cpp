@@ -8,7 +8,7 @@
 //
 // BM_WordDiffLongestPair: the worst pair still compared word by word, 2,000
 // and 2,000 characters of one-character tokens ("a, b c d, e f g, ..."), so
-// 2,000 tokens a side and the Part's worst-case table of 2,001 x 2,001
+// 2,000 tokens a side and the worst-case table of 2,001 x 2,001
 // 16-bit cells; every 37th character of the new side is replaced.
 
 #include <benchmark/benchmark.h>

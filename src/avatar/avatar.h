@@ -1,6 +1,6 @@
 #pragma once
 
-// Repository avatars (Part 1.126): a repository's name turned into a
+// Repository avatars: a repository's name turned into a
 // deterministic 14 x 14 pixel-art creature. The same name gives the same
 // picture on every machine, with no stored state. FromName derives the
 // description (Spec), Render draws it on a transparent background, and

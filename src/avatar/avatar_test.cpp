@@ -19,7 +19,7 @@ static void PrintTo(const Color& c, std::ostream* os) {
 
 namespace {
 
-// The Part's hash and generator, written out again so that the tests check
+// The hash and generator, written out again so that the tests check
 // the library against the formulas rather than against itself.
 uint64_t Mix(uint64_t x) {
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -293,7 +293,7 @@ TEST(AvatarTest, FixedMouths) {
   }
 }
 
-// The Rat of the Part with dot eyes and the straight mouth, cell by cell.
+// The fixed Rat with dot eyes and the straight mouth, cell by cell.
 TEST(AvatarTest, RenderGridRat) {
   Spec s;
   s.Beast = 1;
@@ -318,7 +318,7 @@ TEST(AvatarTest, RenderGridRat) {
   EXPECT_EQ(Rows(RenderGrid(s)), want);
 }
 
-// The Crab of the Part with arc eyes, cheeks, the side marking and the bow.
+// The fixed Crab with arc eyes, cheeks, the side marking and the bow.
 TEST(AvatarTest, RenderGridCrab) {
   Spec s;
   s.Beast = 4;

@@ -3,7 +3,7 @@
 namespace larkspire::avatar {
 namespace {
 
-// The art of the Rat (1) and the Crab (4) is the Part's own; the other 34
+// The art of the Rat (1) and the Crab (4) is the fixed reference art; the other 34
 // are drawn for this project in the same style: front-facing heads, eyes and
 // mouth where the table puts them, rows 0 and 13 and columns 0 and 13 empty,
 // 29 of the 36 left-right mirror images (the Fish, Eel, Snake, Earthworm,

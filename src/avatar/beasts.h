@@ -1,6 +1,6 @@
 #pragma once
 
-// The fixed tables of the avatars (Part 1.126): the 36 beasts with their art,
+// The fixed tables of the avatars: the 36 beasts with their art,
 // colours and face positions, and the name hints that pick a beast directly.
 
 #include <array>

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;  // the beast has no second colour
 
-// The beast table of the Part, row by row (art aside).
+// The beast table, row by row (art aside).
 TEST(AvatarBeastsTest, Table) {
   struct Row {
     std::string character;
@@ -84,7 +84,7 @@ TEST(AvatarBeastsTest, Table) {
   }
 }
 
-// The two pieces of art the Part gives.
+// The two fixed pieces of art.
 TEST(AvatarBeastsTest, ArtOfThePart) {
   const std::array<std::string_view, kSize> rat = {
       "..............", "..##......##..", "..##......##..", "..##########..", "..##########..",
@@ -102,7 +102,7 @@ bool Filled(const Beast& b, int x, int y) {
   return b.Art[static_cast<size_t>(y)][static_cast<size_t>(x)] != '.';
 }
 
-// The bounds the Part sets on every beast's art, and faces where the table
+// The bounds set on every beast's art, and faces where the table
 // puts them.
 TEST(AvatarBeastsTest, ArtBounds) {
   int mirrored = 0;
@@ -166,7 +166,7 @@ TEST(AvatarBeastsTest, NameHints) {
   EXPECT_EQ(hinted.size(), 34u);
   EXPECT_FALSE(hinted.contains(13));
   EXPECT_FALSE(hinted.contains(35));
-  // The order is the Part's: first and last rows, and the pig's five words.
+  // The fixed order: first and last rows, and the pig's five words.
   EXPECT_EQ(hints.front().Words[0], "swallow");
   EXPECT_EQ(hints.back().Words[0], "boar");
   EXPECT_EQ(hints[32].Words, (std::array<std::string_view, 5>{"pig", "piggy", "hog", "猪", "豕"}));

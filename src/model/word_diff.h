@@ -1,7 +1,7 @@
 #pragma once
 
 // Word diff inside a hunk: which words of a removed line and of the added line
-// that replaces it differ (Part 1.122). Pure computation over strings; safe
+// that replaces it differ. Pure computation over strings; safe
 // to call from any thread.
 //
 // A line is read as Unicode characters decoded from UTF-8; a byte that does

@@ -17,10 +17,9 @@ constexpr size_t kMaxScanRoots = 20;
 
 std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
                                         std::shared_ptr<store::DB> db, logging::Logger logs,
-                                        std::shared_ptr<task::Runner> tasks,
-                                        std::string appVersion, Diagnostics::TextFunc locale,
-                                        Diagnostics::TextFunc region, platform::Paths paths,
-                                        DesktopServices desktop) {
+                                        std::shared_ptr<task::Runner> tasks, std::string appVersion,
+                                        Diagnostics::TextFunc locale, Diagnostics::TextFunc region,
+                                        platform::Paths paths, DesktopServices desktop) {
   logging::SLogger logger = logs;
   if (!desktop.Secrets) desktop.Secrets = platform::NewSecretServiceSecrets();
   if (!desktop.Notify) desktop.Notify = platform::Notify;

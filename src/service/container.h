@@ -65,10 +65,9 @@ struct DesktopServices {
 // return the language and region the application shows.
 std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
                                         std::shared_ptr<store::DB> db, logging::Logger logs,
-                                        std::shared_ptr<task::Runner> tasks,
-                                        std::string appVersion, Diagnostics::TextFunc locale,
-                                        Diagnostics::TextFunc region, platform::Paths paths,
-                                        DesktopServices desktop = {});
+                                        std::shared_ptr<task::Runner> tasks, std::string appVersion,
+                                        Diagnostics::TextFunc locale, Diagnostics::TextFunc region,
+                                        platform::Paths paths, DesktopServices desktop = {});
 
 // The container of one more window: the process container's shared services
 // and a Git of its own. Null without a process container.

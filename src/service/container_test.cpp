@@ -23,9 +23,9 @@ class ContainerTest : public ::testing::Test {
     DesktopServices desktop;
     desktop.Secrets = platform::NewMemorySecrets();
     desktop.Notify = std::move(notify);
-    return NewContainer(cfg.Store, db_, *logs, task::Runner::New({}), "1.0.0",
-                        [] { return std::string("en"); }, [] { return std::string("GB"); },
-                        paths, std::move(desktop));
+    return NewContainer(
+        cfg.Store, db_, *logs, task::Runner::New({}), "1.0.0", [] { return std::string("en"); },
+        [] { return std::string("GB"); }, paths, std::move(desktop));
   }
 
   larkspire::testing::TempDir dir_;
@@ -55,10 +55,11 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
   EXPECT_NE(a->Git, b->Git);
 
   // A setting changed through one window is what the other reads.
-  ASSERT_EQ(a->Settings->Update([](config::Settings& s) {
-                         s.Theme = "dark";
-                         return base::Err{};
-                       })
+  ASSERT_EQ(a->Settings
+                ->Update([](config::Settings& s) {
+                  s.Theme = "dark";
+                  return base::Err{};
+                })
                 .Err,
             nullptr);
   EXPECT_EQ(b->Settings->Snapshot().Theme, "dark");
