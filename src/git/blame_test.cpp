@@ -201,8 +201,16 @@ TEST_F(GitBlameTest, ParseMatchesLinePorcelain) {
   ASSERT_EQ(full.ExitStatus, 0) << full.Stderr;
   ASSERT_NE(plain.Stdout.find("boundary"), std::string::npos) << "the root is a boundary";
   auto got = ParseBlame(plain.Stdout);
+  auto want = ParseBlame(full.Stdout);
+  // Lines not committed yet carry the time of each blame run, which may
+  // differ by a second between the two runs.
+  for (auto* lines : {&got, &want}) {
+    for (auto& line : *lines) {
+      if (line.Hash == std::string(40, '0')) line.Time = {};
+    }
+  }
   EXPECT_EQ(got.size(), 6u);
-  EXPECT_EQ(got, ParseBlame(full.Stdout));
+  EXPECT_EQ(got, want);
 }
 
 TEST(GitParseBlameTest, SHA256Repository) {
