@@ -17,8 +17,9 @@ void registerCatalog(std::unique_ptr<const Catalog> catalog) {
   // Never destroyed: accessors may run on other threads until the very end.
   static auto* const kept = new std::vector<std::unique_ptr<const Catalog>>();
   std::lock_guard lock(mu);
-  application.store(catalog.get(), std::memory_order_release);
+  const Catalog* current = catalog.get();
   kept->push_back(std::move(catalog));
+  application.store(current, std::memory_order_release);
   AdvanceCatalogVersion();
 }
 
@@ -34,6 +35,7 @@ std::string CurrentLocale() {
 }
 
 void Register(std::unique_ptr<const Catalog> catalog) {
+  if (!catalog) return;
   Init();  // so that a later first Init cannot replace catalog
   registerCatalog(std::move(catalog));
 }
@@ -52,11 +54,11 @@ const Catalog& Application() {
   return *application.load(std::memory_order_acquire);
 }
 
-std::string Text(std::string_view key) {
+std::string Text(const char* key) {
   return Application().Format(CurrentLocale(), key);
 }
 
-std::string Text(std::string_view key, std::initializer_list<Arg> args) {
+std::string Text(const char* key, std::initializer_list<Arg> args) {
   return Application().Format(CurrentLocale(), key, Args(args.begin(), args.size()));
 }
 

@@ -35,7 +35,7 @@ void Init();
 // The catalogue files embedded in the program.
 std::unique_ptr<FileSet> EmbeddedFiles();
 
-// Makes catalog the application's catalogue. Registered catalogues live as
+// Makes catalog (unless null) the application's catalogue. Registered catalogues live as
 // long as the process, since other threads may still be reading the one
 // they replace.
 void Register(std::unique_ptr<const Catalog> catalog);
@@ -44,11 +44,13 @@ void Register(std::unique_ptr<const Catalog> catalog);
 // error and ends the program with status 1.
 void RegisterOrExit(base::Result<std::unique_ptr<Catalog>> built);
 
-// The application's catalogue (after Init).
+// The application's catalogue, built first when Init has not run yet.
 const Catalog& Application();
 
-// The application catalogue's text of key in the current locale.
-std::string Text(std::string_view key);
-std::string Text(std::string_view key, std::initializer_list<Arg> args);
+// The application catalogue's text of key in the current locale. The key is
+// a C string because the accessors pass literals: a string_view built at each
+// of two thousand call sites doubles the time the accessors take to compile.
+std::string Text(const char* key);
+std::string Text(const char* key, std::initializer_list<Arg> args);
 
 }  // namespace larkspire::locales
