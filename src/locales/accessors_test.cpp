@@ -63,6 +63,30 @@ TEST_F(AccessorsTest, UseTheLocaleOfTheProvider) {
   EXPECT_EQ(WorkbenchCommitDone(1, "abc1234"), "workbenchCommitDone");
 }
 
+std::string taiwan() {
+  return "zh-TW";
+}
+std::string french() {
+  return "fr";
+}
+
+TEST_F(AccessorsTest, ShippedCatalogueFollowsTheLocale) {
+  SetLocaleProvider(chinese);
+  EXPECT_EQ(NavLogs(), "日志");
+  EXPECT_EQ(LogsCount(0), "还没有日志文件");
+  EXPECT_EQ(LogsCount(1), "1 个日志文件");
+  EXPECT_EQ(LogsCount(2000), "2,000 个日志文件");
+  EXPECT_EQ(WorkbenchCommitDone(1, "abc1234"), "已提交 1 个文件 · abc1234");
+  EXPECT_EQ(AppName(), "Larkspire");
+
+  // No catalogue for traditional Chinese or French: English.
+  for (auto* provider : {taiwan, french}) {
+    SetLocaleProvider(provider);
+    EXPECT_EQ(NavLogs(), "Logs");
+    EXPECT_EQ(LogsCount(1), "1 log file");
+  }
+}
+
 TEST(AccessorsDeathTest, ABrokenBuildStopsTheProgram) {
   EXPECT_EXIT(RegisterOrExit(Catalog::New(
                   std::make_unique<MemoryFiles>(testing::Files{{"zh-Hans.json", "{}"}}), "en")),
