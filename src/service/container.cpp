@@ -24,6 +24,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
   if (!desktop.Secrets) desktop.Secrets = platform::NewSecretServiceSecrets();
   if (!desktop.Notify) desktop.Notify = platform::Notify;
 
+  auto updater = std::make_shared<platform::Updater>(paths.File("updater.json"));
   auto diagnostics = std::make_shared<Diagnostics>(Diagnostics::Deps{
       .Paths = std::move(paths),
       .Logs = logs,
@@ -41,7 +42,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .Git = Git::NewGit(cfg, db, logger),
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
-      .Updates = std::make_shared<Updates>(logger),
+      .Updates = std::make_shared<Updates>(logger, std::move(updater)),
       .Shortcuts = std::make_shared<Shortcuts>(std::move(desktop.Shortcuts), logger),
       .Notifications = Notifications(std::move(desktop.Notify)),
       .Secrets = std::move(desktop.Secrets),

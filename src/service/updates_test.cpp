@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/log_capture.h"
+#include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
@@ -38,6 +39,19 @@ TEST(Updates, CheckRecordsWhenItWasAsked) {
   EXPECT_FALSE(updates.LastCheck().IsZero());
   EXPECT_FALSE(updates.LastCheck() < before);
   EXPECT_EQ(log.handler->TakeLines(), std::vector<std::string>{"INFO checking for updates"});
+}
+
+TEST(Updates, AnUnsavedPreferenceIsWarnedAndKept) {
+  larkspire::testing::TempDir dir;
+  testing::RecordingLogger log;
+  Updates updates(log.logger,
+                  std::make_shared<platform::Updater>(dir.Join("missing/updater.json")));
+  updates.SetAutomaticDownloads(true);
+  EXPECT_TRUE(updates.AutomaticDownloads());
+  auto lines = log.handler->TakeLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("WARN update preferences could not be saved")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("INFO automatic update downloads changed")) << lines[1];
 }
 
 }  // namespace
