@@ -14,25 +14,13 @@
 #include <vector>
 
 #include "avatar/avatar.h"
+#include "lcg.h"
 
 namespace {
 
 namespace avatar = larkspire::avatar;
 
 constexpr int kNames = 10'000;
-
-// A small deterministic generator: the same names on every run.
-class lcg {
- public:
-  uint32_t Next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state_ >> 33);
-  }
-  uint32_t Below(uint32_t n) { return Next() % n; }
-
- private:
-  uint64_t state_ = 7;
-};
 
 const std::vector<std::string>& names() {
   static const std::vector<std::string> built = [] {
@@ -42,7 +30,7 @@ const std::vector<std::string>& names() {
         "Larkspire", "Search",  "Tiger",  "rat",   "dragon",  "crab",  "monkey",   "ui",
         "数据",      "平台",    "Café",   "ÉCOLE", "kit",     "lib",   "sdk",      "server"};
     static constexpr std::string_view kSeps[] = {"-", "_", ".", " ", ""};
-    lcg rng;
+    larkspire::bench::Lcg rng(7);
     std::vector<std::string> out;
     out.reserve(kNames);
     for (int i = 0; i < kNames; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "git/diff.h"
+#include "lcg.h"
 
 namespace {
 
@@ -25,21 +26,8 @@ struct Corpus {
   int64_t Removed = 0;
 };
 
-// A small deterministic generator: the same corpus on every run.
-class lcg {
- public:
-  uint32_t Next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state_ >> 33);
-  }
-  uint32_t Below(uint32_t n) { return Next() % n; }
-
- private:
-  uint64_t state_ = 42;
-};
-
 // A line of source code of 10 to 100 characters, indented.
-std::string sourceLine(lcg& rng) {
+std::string sourceLine(larkspire::bench::Lcg& rng) {
   static constexpr std::string_view kWords[] = {
       "auto",   "const",  "return", "value",  "result",  "if",  "for",   "std::string",
       "size_t", "index",  "buffer", "parse(", "));",     "{",   "}",     "= 0;",
@@ -55,7 +43,7 @@ std::string sourceLine(lcg& rng) {
 
 // One file's diff with 1 to 12 hunks of 3 context lines around 1 to 8
 // removed and 1 to 10 added lines.
-std::string fileDiff(lcg& rng, int n, Corpus& corpus) {
+std::string fileDiff(larkspire::bench::Lcg& rng, int n, Corpus& corpus) {
   std::string path = fmt::format("src/module{:03}/component_{}.cpp", n % 257, n);
   std::string out = fmt::format(
       "diff --git a/{0} b/{0}\nindex {1:07x}..{2:07x} 100644\n"
@@ -93,7 +81,7 @@ std::string fileDiff(lcg& rng, int n, Corpus& corpus) {
 const Corpus& corpus() {
   static const Corpus c = [] {
     Corpus built;
-    lcg rng;
+    larkspire::bench::Lcg rng(42);
     for (int n = 0; built.Bytes < kTotalBytes; ++n) {
       std::string file = fileDiff(rng, n, built);
       built.Bytes += file.size();
