@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -60,6 +61,12 @@ struct CommandRecord {
   std::string Stderr;    // trimmed, cut at 500 bytes followed by "…"
   int64_t DurationMS = 0;
   base::Time At;  // when the command ran
+};
+
+// The lock files removed, and the error that stopped the removal.
+struct ClearedLocks {
+  std::vector<GitLock> Removed;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
+#include "model/staging.h"
 
 namespace larkspire::model {
 
@@ -87,6 +89,21 @@ struct BatchJournal {
   // Number of paths already handled: entries of Status that are not
   // "pending". Paths missing from Status are not counted.
   int64_t Done() const;
+};
+
+// A discard of whole files: the outcome per path, the one snapshot taken
+// before it (none when nothing needed discarding or the batch stopped with an
+// error) and the error that stopped it.
+struct BatchDiscardResult {
+  BatchOutcome Outcome;
+  std::vector<Snapshot> Snapshots;
+  base::Err Err;
+};
+
+// The journal left by a batch discard that did not finish, if any.
+struct PendingJournal {
+  BatchJournal Journal;
+  bool Found = false;
 };
 
 }  // namespace larkspire::model

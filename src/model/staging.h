@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace larkspire::model {
 
 // One stage or unstage action on one file.
@@ -63,6 +65,28 @@ struct BatchOutcome {
   std::string FailureReason(const std::string& path) const;
   // The skip reason of path; "" when it has none.
   std::string SkipReason(const std::string& path) const;
+};
+
+// Several hunk and line picks of one file, staged or unstaged as one patch.
+struct StagePlanRequest {
+  std::string RepoID;
+  std::string Path;
+  std::vector<DiffOp> Ops;
+  bool Unstage = false;
+  std::string Expected;  // fingerprint of the diff the user saw
+};
+
+// The outcome of a batch and the error that stopped it (set only when the
+// batch could not run; the outcome then holds what was decided so far).
+struct BatchResult {
+  BatchOutcome Outcome;
+  base::Err Err;
+};
+
+// How a branch is merged into the current one.
+struct MergeOptions {
+  bool NoFF = false;    // always make a merge commit
+  bool Squash = false;  // squash without committing; wins over NoFF
 };
 
 }  // namespace larkspire::model

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 #include "model/operation.h"
 
@@ -101,6 +102,13 @@ struct ChangeMap {
   int64_t Additions = 0;
   int64_t Deletions = 0;
   bool StagedOnly = false;  // only the staged changes are under review
+};
+
+// Changes with their statistics filled in, and the error that stopped the
+// filling (the list then comes back as it was given).
+struct EnrichedChanges {
+  std::vector<Change> Changes;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model
