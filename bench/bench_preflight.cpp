@@ -25,7 +25,7 @@
 #include "model/push_safety.h"
 #include "scratch_dir.h"
 #include "service/git.h"
-#include "service/push_content.h"
+#include "service/pushsafety/push_content.h"
 #include "synth_repo.h"
 
 namespace {

@@ -2,28 +2,21 @@
 
 #include <errno.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-
-#include "apperr/error.h"
 #include "base/file.h"
 #include "base/path.h"
-#include "base/strings.h"
-#include "config/store.h"
-#include "git/discover.h"
-#include "service/classify.h"
+#include "service/core/recent.h"
+#include "service/core/registry.h"
+#include "service/pushsafety/push_safety.h"
+#include "service/recovery/batch_journal.h"
+#include "service/recovery/recovery.h"
+#include "service/recovery/snapshot_store.h"
+#include "service/worktree/working_tree.h"
 #include "store/db.h"
 
 namespace larkspire::service {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-bool absolute(const char* v) {
-  return v && v[0] == '/';
-}
 
 // The folder name beside the database file; without a database file, a
 // folder private to this user (never a fixed name in the shared temporary
@@ -33,7 +26,7 @@ std::pair<std::string, bool> dataFolder(const std::shared_ptr<store::DB>& db,
   if (db && !db->Path().empty() && db->Path() != ":memory:") {
     return {base::JoinPath(base::DirName(db->Path()), name), false};
   }
-  if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); absolute(runtime)) {
+  if (const char* runtime = ::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
     return {base::JoinPath(runtime, "larkspire-" + name), true};
   }
   const char* tmp = ::getenv("TMPDIR");
@@ -41,268 +34,375 @@ std::pair<std::string, bool> dataFolder(const std::shared_ptr<store::DB>& db,
   return {base::JoinPath(base, "larkspire-" + name + "-" + std::to_string(::geteuid())), true};
 }
 
-// A failed detection is a missing git, unless the caller gave up first.
-base::Err detectFailure(const base::Err& err) {
-  bool ended = base::Is(err, base::Canceled) || base::Is(err, base::DeadlineExceeded);
-  return apperr::Wrap(ended ? apperr::codes::Cancelled : apperr::codes::GitMissing, "git.detect",
-                      err);
+}  // namespace
+
+GitParts DefaultGitParts(const std::shared_ptr<config::Store>& cfg,
+                         const std::shared_ptr<store::DB>& db, const logging::SLogger& logger) {
+  auto [snapshots, snapshotsFallback] = dataFolder(db, "trash");
+  auto [journal, journalFallback] = dataFolder(db, "journal");
+  return GitParts{
+      .Repos = std::make_shared<Registry>(cfg, logger),
+      .Recent = std::make_shared<RecentRepos>(db, logger),
+      .Snapshots = std::make_shared<SnapshotStore>(snapshots, snapshotsFallback, logger),
+      .Journal = std::make_shared<BatchJournalStore>(journal, journalFallback, logger),
+      .Approvals = std::make_shared<PushApprovals>(),
+  };
 }
 
-struct openTarget {
-  std::string folder;
-  bool namedFile = false;
-};
+std::shared_ptr<Git> Git::NewGit(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
+                                 logging::SLogger logger) {
+  GitParts parts = DefaultGitParts(cfg, db, logger);
+  return NewGit(std::move(cfg), std::move(db), std::move(logger), std::move(parts));
+}
 
-base::Result<openTarget> resolveOpenTarget(std::string_view raw) {
-  constexpr const char* op = "git.open";
-  std::string_view path = base::TrimSpace(raw);
-  if (path.empty())
-    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing repository path"));
-  auto abs = base::AbsPath(path);
-  if (!abs) return base::Fail(apperr::Wrap(apperr::codes::IO, op, abs.error()));
-  struct stat st;
-  if (::stat(abs->c_str(), &st) != 0) {
-    int e = errno;
-    auto code = e == ENOENT ? apperr::codes::NotFound : apperr::codes::IO;
-    return base::Fail(apperr::Wrap(code, op, base::SystemError(e, "stat", *abs)));
-  }
-  openTarget target{*abs, false};
-  if (!S_ISDIR(st.st_mode)) {
-    target.folder = base::DirName(*abs);
-    target.namedFile = true;
-  }
-  if (auto real = base::EvalSymlinks(target.folder)) target.folder = *real;
-  return target;
+std::shared_ptr<Git> Git::NewGit(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
+                                 logging::SLogger logger, GitParts parts) {
+  return std::shared_ptr<Git>(
+      new Git(std::move(cfg), std::move(db), std::move(logger), std::move(parts)));
+}
+
+namespace {
+
+Env envOf(const GitParts& parts, std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
+          logging::SLogger logger) {
+  return Env{parts.Repos, std::move(cfg), std::move(db), std::move(logger)};
 }
 
 }  // namespace
 
-int64_t countRecords(std::string_view output) {
-  int64_t n = 0;
-  while (!output.empty()) {
-    size_t nul = output.find('\0');
-    std::string_view piece = output.substr(0, nul);
-    if (!base::TrimSpace(piece).empty()) ++n;
-    if (nul == std::string_view::npos) break;
-    output.remove_prefix(nul + 1);
-  }
-  return n;
-}
-
-Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger)
-    : Git(std::move(cfg), db, std::move(logger), dataFolder(db, "trash"),
-          dataFolder(db, "journal")) {}
-
 Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
-         std::pair<std::string, bool> snapshots, std::pair<std::string, bool> journal)
-    : cfg_(std::move(cfg)),
-      db_(std::move(db)),
-      logger_(std::move(logger)),
-      snapshotDir_(std::move(snapshots.first)),
-      snapshotFallback_(snapshots.second),
-      journalDir_(std::move(journal.first)),
-      journalFallback_(journal.second) {}
+         GitParts parts)
+    : parts_(std::move(parts)),
+      pushSafety_(std::make_shared<PushSafety>(envOf(parts_, cfg, db, logger), parts_.Approvals)),
+      recovery_(std::make_shared<Recovery>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
+                                           parts_.Journal)),
+      workingTree_(std::make_shared<WorkingTree>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
+                                                 pushSafety_)) {}
 
-std::shared_ptr<Git> Git::NewGit(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
-                                 logging::SLogger logger) {
-  return std::shared_ptr<Git>(new Git(std::move(cfg), std::move(db), std::move(logger)));
-}
-
-std::string Git::configuredBinary() const {
-  if (!cfg_) return {};
-  return std::string(base::TrimSpace(cfg_->Snapshot().Git.Binary));
-}
-
-base::Result<git::Executable> Git::binary(const base::Context& ctx) {
-  std::string value = configuredBinary();
-  {
-    std::lock_guard lock(mu_);
-    if (!bin_.Path.empty() && value == binValue_) return bin_;
-  }
-  auto found = git::Detect(ctx, {value});
-  if (!found) return base::Fail(detectFailure(found.error()));
-  std::lock_guard lock(mu_);
-  bin_ = *found;
-  binValue_ = value;
-  return bin_;
-}
-
-base::Result<model::GitBinary> Git::DetectBinary(const base::Context& ctx,
-                                                 std::string_view candidate) {
-  auto found = git::Detect(ctx, {std::string(base::TrimSpace(candidate))});
-  if (!found) return base::Fail(detectFailure(found.error()));
-  return model::GitBinary{found->Path, found->Version};
-}
-
-base::Result<std::shared_ptr<repoState>> Git::state(std::string_view id) {
-  std::lock_guard lock(mu_);
-  auto it = repos_.find(id);
-  if (it == repos_.end()) {
-    return base::Fail(apperr::New(apperr::codes::GitNotRepo, "git.repo", "repository is not open"));
-  }
-  return it->second;
+Git::~Git() {
+  parts_.Repos->Close();
 }
 
 base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view path) {
-  constexpr const char* op = "git.open";
-  openTarget target = TRY(resolveOpenTarget(path));
-  const auto started = Clock::now();
-  git::Executable exe = TRY(binary(ctx));
-
-  git::Runner runner;
-  runner.Path = exe.Path;
-  runner.Dir = target.folder;
-
-  git::Repo found;
-  if (auto discovered = git::Discover(runner, ctx, target.folder)) {
-    found = std::move(*discovered);
-  } else if (base::Is(discovered.error(), git::NotARepository)) {
-    found.Root = target.folder;
-    found.Name = base::BaseName(target.folder);
-  } else {
-    return base::Fail(classify(ctx, op, discovered.error()));
-  }
-  const bool hasGit = !found.GitDir.empty();
-  const std::string id = target.namedFile && hasGit ? found.Root : target.folder;
-
-  runner.Dir = found.Root.empty() ? id : found.Root;
-  if (hasGit) {
-    runner.GitDir = found.GitDir;
-    if (!found.Bare) runner.WorkTree = found.Root;
-  }
-  auto st = std::make_shared<repoState>();
-  st->repo = found;
-  st->workDir = id;
-  st->runner = runner;
-  std::weak_ptr<repoState> weak = st;
-  st->runner.Record = [weak](const git::CommandRecord& record) {
-    if (auto s = weak.lock()) s->addRecord(record);
-  };
-
-  std::string active;
-  {
-    std::lock_guard lock(mu_);
-    repos_[id] = st;
-    active = activeID_;
-  }
-  const std::string name = base::BaseName(id);
-  remember(ctx, id, name, found.Branch);
-  cleanupSnapshots();
-  if (auto err = ctx.Err()) return base::Fail(classify(ctx, op, err));
-
-  if (active.empty() || active == id) {
-    if (!hasGit || found.Bare) {
-      stopRepoWatch();
-    } else {
-      startRepoWatch(found.Root, found.GitDir, id);
-    }
-  }
-
-  model::Repo repo;
-  repo.ID = id;
-  repo.Root = id;
-  repo.GitRoot = found.Root;
-  repo.GitDir = found.GitDir;
-  repo.Name = name;
-  repo.Branch = found.Branch;
-  repo.Head = found.Head;
-  repo.GitVersion = exe.Version;
-  repo.Bare = found.Bare;
-  repo.Shallow = found.Shallow;
-  repo.Worktree = found.Worktree;
-  repo.Unborn = found.Unborn;
-  repo.Detached = found.Branch.empty() && !found.Head.empty();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-  logger_.Info("repository opened", "name", name, "worktree", found.Worktree, "bare", found.Bare,
-               "git", hasGit, "inherited", hasGit && id != found.Root, "ms", ms.count());
-  return repo;
-}
-
-void Git::Activate(std::string_view rawID) {
-  const std::string id(base::TrimSpace(rawID));
-  std::shared_ptr<repoState> st;
-  std::string watched;
-  {
-    std::lock_guard lock(mu_);
-    activeID_ = id;
-    if (auto it = repos_.find(id); it != repos_.end()) st = it->second;
-    if (activeWatch_) watched = activeWatch_->repoID();
-  }
-  if (!id.empty()) {
-    if (!st || watched == id) return;
-    if (st->hasGit() && !st->repo.Bare) {
-      startRepoWatch(st->repo.Root, st->repo.GitDir, id);
-      logger_.Info("repo.activate", "name", st->repo.Name, "watch", true);
-      return;
-    }
-  }
-  stopRepoWatch();
-}
-
-void Git::Close() {
-  stopRepoWatch();
-  std::lock_guard lock(mu_);
-  repos_.clear();
-  activeID_.clear();
-  onRepoChange_ = nullptr;
-}
-
-Git::~Git() {
-  stopRepoWatch();
+  return parts_.Repos->Open(ctx, path,
+                            [this](const base::Context& c, const std::string& id,
+                                   const std::string& name, const std::string& branch) {
+                              parts_.Recent->remember(c, id, name, branch);
+                              parts_.Snapshots->cleanupSnapshots();
+                            });
 }
 
 base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context&,
                                                             std::string_view id, int64_t n) {
-  auto st = TRY(state(id));
-  std::vector<model::CommandRecord> out;
-  for (const auto& r : st->recentOutput(n)) {
-    model::CommandRecord m;
-    m.Args = r.Args;
-    m.ExitCode = r.ExitCode;
-    m.Stderr = r.Stderr;
-    m.DurationMS = std::chrono::duration_cast<std::chrono::milliseconds>(r.Duration).count();
-    m.At = r.At;
-    out.push_back(std::move(m));
-  }
-  return out;
+  return parts_.Repos->Output(id, n);
+}
+
+void Git::Activate(std::string_view id) {
+  parts_.Repos->Activate(id);
+}
+
+void Git::Close() {
+  parts_.Repos->Close();
+}
+
+base::Result<model::GitBinary> Git::DetectBinary(const base::Context& ctx, std::string_view candidate) {
+  return parts_.Repos->DetectBinary(ctx, candidate);
 }
 
 void Git::SetOnRepoChange(RepoChangeFunc onChange) {
-  std::lock_guard lock(mu_);
-  onRepoChange_ = onChange;
-  if (activeWatch_) activeWatch_->setOnChange(std::move(onChange));
+  parts_.Repos->SetOnRepoChange(onChange);
 }
 
-void Git::startRepoWatch(const std::string& root, const std::string& gitDir,
-                         const std::string& id) {
-  std::lock_guard watchLock(watchMu_);
-  std::shared_ptr<repoWatch> running;
-  RepoChangeFunc onChange;
-  {
-    std::lock_guard lock(mu_);
-    if (!activeID_.empty() && activeID_ != id) return;
-    running = activeWatch_;
-    onChange = onRepoChange_;
-  }
-  if (running) {
-    if (running->repoID() == id) return;
-    running->stop();
-  }
-  auto started = repoWatch::newRepoWatch(root, gitDir, id, std::move(onChange), logger_);
-  if (!started) logger_.Warn("repo watch unavailable", "root", root, "err", started.error());
-  std::lock_guard lock(mu_);
-  activeWatch_ = started ? std::move(*started) : nullptr;
+base::Result<model::Worktree> Git::Status(const base::Context& ctx, std::string_view id) {
+  return workingTree_->Status(ctx, id);
 }
 
-void Git::stopRepoWatch() {
-  std::lock_guard watchLock(watchMu_);
-  std::shared_ptr<repoWatch> running;
-  {
-    std::lock_guard lock(mu_);
-    running = std::move(activeWatch_);
-    activeWatch_ = nullptr;
-  }
-  if (running) running->stop();
+model::EnrichedChanges Git::EnrichChangeStats(const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes) {
+  return workingTree_->EnrichChangeStats(ctx, id, changes);
+}
+
+base::Result<model::Diff> Git::Diff(const base::Context& ctx, const model::DiffRequest& req) {
+  return workingTree_->Diff(ctx, req);
+}
+
+base::Result<std::string> Git::RefDiff(const base::Context& ctx, std::string_view id, std::string_view oldRev, std::string_view newRev) {
+  return workingTree_->RefDiff(ctx, id, oldRev, newRev);
+}
+
+base::Result<std::vector<model::CommitCompareFile>> Git::CompareCommits(const base::Context& ctx, std::string_view id, std::string_view oldRev, std::string_view newRev) {
+  return workingTree_->CompareCommits(ctx, id, oldRev, newRev);
+}
+
+base::Result<model::CompareStats> Git::CompareStats(const base::Context& ctx, std::string_view id, std::string_view oldRev, std::string_view newRev) {
+  return workingTree_->CompareStats(ctx, id, oldRev, newRev);
+}
+
+base::Result<model::ImageDiff> Git::ImageDiff(const base::Context& ctx, const model::DiffRequest& req) {
+  return workingTree_->ImageDiff(ctx, req);
+}
+
+base::Err Git::Stage(const base::Context& ctx, const model::StageRequest& req) {
+  return workingTree_->Stage(ctx, req);
+}
+
+base::Err Git::StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) {
+  return workingTree_->StagePlan(ctx, req);
+}
+
+model::BatchResult Git::BatchStage(const base::Context& ctx, std::string_view id, const std::vector<std::string>& paths, bool unstage) {
+  return workingTree_->BatchStage(ctx, id, paths, unstage);
+}
+
+base::Result<model::Commit> Git::Commit(const base::Context& ctx, const model::CommitRequest& req) {
+  return workingTree_->Commit(ctx, req);
+}
+
+base::Result<std::vector<std::string>> Git::RecentMessages(const base::Context& ctx, std::string_view id, int64_t count) {
+  return workingTree_->RecentMessages(ctx, id, count);
+}
+
+base::Result<std::string> Git::CommitTemplate(const base::Context& ctx, std::string_view id) {
+  return workingTree_->CommitTemplate(ctx, id);
+}
+
+base::Result<model::PushPlan> Git::PreparePush(const base::Context& ctx, std::string_view repoID, const model::PushTarget& target) {
+  return pushSafety_->PreparePush(ctx, repoID, target);
+}
+
+base::Result<model::PushPreflight> Git::PushPreflight(const base::Context& ctx, std::string_view repoID, std::string_view remote, std::string_view branch) {
+  return pushSafety_->PushPreflight(ctx, repoID, remote, branch);
+}
+
+base::Result<model::PushApproval> Git::ConfirmPush(const base::Context& ctx, const model::PushPlan& plan, const model::PushConfirm& confirm) {
+  return pushSafety_->ConfirmPush(ctx, plan, confirm);
+}
+
+base::Err Git::Fetch(const base::Context& ctx, const model::SyncRequest& req) {
+  return workingTree_->Fetch(ctx, req);
+}
+
+base::Err Git::FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote) {
+  return workingTree_->FetchTags(ctx, id, remote);
+}
+
+base::Err Git::PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote) {
+  return workingTree_->PruneRemote(ctx, id, remote);
+}
+
+base::Err Git::Pull(const base::Context& ctx, const model::SyncRequest& req) {
+  return workingTree_->Pull(ctx, req);
+}
+
+base::Err Git::Push(const base::Context& ctx, const model::SyncRequest& req) {
+  return workingTree_->Push(ctx, req);
+}
+
+base::Err Git::PushBranch(const base::Context& ctx, std::string_view id, std::string_view remote, std::string_view branch, const model::PushApproval& approval) {
+  return workingTree_->PushBranch(ctx, id, remote, branch, approval);
+}
+
+base::Err Git::DeleteRemoteBranch(const base::Context& ctx, std::string_view id, std::string_view remote, std::string_view branch) {
+  return workingTree_->DeleteRemoteBranch(ctx, id, remote, branch);
+}
+
+base::Result<std::vector<model::Branch>> Git::Branches(const base::Context& ctx, std::string_view id) {
+  return workingTree_->Branches(ctx, id);
+}
+
+base::Result<int64_t> Git::BranchCount(const base::Context& ctx, std::string_view id, std::string_view revision) {
+  return workingTree_->BranchCount(ctx, id, revision);
+}
+
+base::Err Git::Branch(const base::Context& ctx, const model::BranchRequest& req) {
+  return workingTree_->Branch(ctx, req);
+}
+
+base::Err Git::Merge(const base::Context& ctx, std::string_view id, std::string_view revision) {
+  return workingTree_->Merge(ctx, id, revision);
+}
+
+base::Err Git::MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch, const model::MergeOptions& opts) {
+  return workingTree_->MergeInto(ctx, id, branch, opts);
+}
+
+base::Result<model::MergePreview> Git::PreviewMerge(const base::Context& ctx, std::string_view id, std::string_view branch) {
+  return workingTree_->PreviewMerge(ctx, id, branch);
+}
+
+base::Err Git::Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream) {
+  return workingTree_->Rebase(ctx, id, upstream);
+}
+
+base::Err Git::CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit) {
+  return workingTree_->CherryPick(ctx, id, commit);
+}
+
+base::Err Git::CherryPickMany(const base::Context& ctx, std::string_view id, const std::vector<std::string>& commits) {
+  return workingTree_->CherryPickMany(ctx, id, commits);
+}
+
+base::Err Git::Revert(const base::Context& ctx, std::string_view id, std::string_view commit) {
+  return workingTree_->Revert(ctx, id, commit);
+}
+
+base::Err Git::RevertMany(const base::Context& ctx, std::string_view id, const std::vector<std::string>& commits) {
+  return workingTree_->RevertMany(ctx, id, commits);
+}
+
+base::Err Git::RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit, int64_t parent) {
+  return workingTree_->RevertMerge(ctx, id, commit, parent);
+}
+
+base::Result<model::HistoryPage> Git::History(const base::Context& ctx, const model::HistoryRequest& req) {
+  return workingTree_->History(ctx, req);
+}
+
+base::Result<model::CommitDetail> Git::CommitDetail(const base::Context& ctx, std::string_view id, std::string_view revision) {
+  return workingTree_->CommitDetail(ctx, id, revision);
+}
+
+base::Result<model::CommitDetail> Git::CommitDetailWhitespace(const base::Context& ctx, std::string_view id, std::string_view revision, bool ignoreWhitespace) {
+  return workingTree_->CommitDetailWhitespace(ctx, id, revision, ignoreWhitespace);
+}
+
+base::Result<std::vector<model::ReflogEntry>> Git::Reflog(const base::Context& ctx, std::string_view id, int64_t count) {
+  return workingTree_->Reflog(ctx, id, count);
+}
+
+base::Err Git::CheckoutDetached(const base::Context& ctx, std::string_view id, std::string_view revision) {
+  return workingTree_->CheckoutDetached(ctx, id, revision);
+}
+
+base::Err Git::UndoCommit(const base::Context& ctx, std::string_view id) {
+  return workingTree_->UndoCommit(ctx, id);
+}
+
+base::Result<std::vector<model::Stash>> Git::Stashes(const base::Context& ctx, std::string_view id) {
+  return workingTree_->Stashes(ctx, id);
+}
+
+base::Result<std::vector<model::CommitFile>> Git::StashFiles(const base::Context& ctx, std::string_view id, std::string_view ref) {
+  return workingTree_->StashFiles(ctx, id, ref);
+}
+
+base::Result<int64_t> Git::StashFileCount(const base::Context& ctx, std::string_view id, std::string_view ref) {
+  return workingTree_->StashFileCount(ctx, id, ref);
+}
+
+base::Err Git::StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref, std::string_view branch) {
+  return workingTree_->StashBranch(ctx, id, ref, branch);
+}
+
+base::Err Git::Stash(const base::Context& ctx, const model::StashRequest& req) {
+  return workingTree_->Stash(ctx, req);
+}
+
+base::Err Git::ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) {
+  return workingTree_->ResetSoft(ctx, id, target);
+}
+
+base::Err Git::ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target) {
+  return workingTree_->ResetMixed(ctx, id, target);
+}
+
+base::Result<model::Snapshot> Git::ResetHard(const base::Context& ctx, std::string_view id, std::string_view target) {
+  return workingTree_->ResetHard(ctx, id, target);
+}
+
+base::Err Git::ContinueOperation(const base::Context& ctx, std::string_view id) {
+  return workingTree_->ContinueOperation(ctx, id);
+}
+
+base::Err Git::SkipOperation(const base::Context& ctx, std::string_view id) {
+  return workingTree_->SkipOperation(ctx, id);
+}
+
+base::Result<model::Snapshot> Git::AbortOperation(const base::Context& ctx, std::string_view id) {
+  return workingTree_->AbortOperation(ctx, id);
+}
+
+base::Err Git::StartBisect(const base::Context& ctx, std::string_view id, std::string_view badRevision) {
+  return workingTree_->StartBisect(ctx, id, badRevision);
+}
+
+base::Err Git::BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark) {
+  return workingTree_->BisectMark(ctx, id, mark);
+}
+
+base::Err Git::BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision, std::string_view mark) {
+  return workingTree_->BisectMarkRev(ctx, id, revision, mark);
+}
+
+base::Result<std::vector<model::GitLock>> Git::Locks(const base::Context& ctx, std::string_view id) {
+  return recovery_->Locks(ctx, id);
+}
+
+model::ClearedLocks Git::ClearLocks(const base::Context& ctx, std::string_view id) {
+  return recovery_->ClearLocks(ctx, id);
+}
+
+model::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
+  return recovery_->BatchDiscard(ctx, id, paths);
+}
+
+base::Result<model::Snapshot> Git::Discard(const base::Context& ctx, std::string_view id, std::string_view path) {
+  return recovery_->Discard(ctx, id, path);
+}
+
+base::Result<model::Snapshot> Git::DiscardHunk(const base::Context& ctx, std::string_view id, std::string_view path, int64_t hunk, std::string_view expected) {
+  return recovery_->DiscardHunk(ctx, id, path, hunk, expected);
+}
+
+base::Result<model::Snapshot> Git::DiscardLines(const base::Context& ctx, std::string_view id, std::string_view path, int64_t hunk, const std::vector<int64_t>& lines, std::string_view expected) {
+  return recovery_->DiscardLines(ctx, id, path, hunk, lines, expected);
+}
+
+base::Result<model::Snapshot> Git::DiscardPlan(const base::Context& ctx, std::string_view id, std::string_view path, const std::vector<model::DiffOp>& ops, std::string_view expected) {
+  return recovery_->DiscardPlan(ctx, id, path, ops, expected);
+}
+
+base::Result<model::PendingJournal> Git::PendingBatch(std::string_view repoID) {
+  return parts_.Journal->PendingBatch(repoID);
+}
+
+base::Err Git::ClearBatchJournal(std::string_view repoID) {
+  return parts_.Journal->ClearBatchJournal(repoID);
+}
+
+base::Result<std::vector<model::RecentRepo>> Git::Recent(const base::Context& ctx) {
+  return parts_.Recent->Recent(ctx);
+}
+
+base::Err Git::ForgetRecent(const base::Context& ctx, std::string_view path) {
+  return parts_.Recent->ForgetRecent(ctx, path);
+}
+
+base::Err Git::ClearRecent(const base::Context& ctx) {
+  return parts_.Recent->ClearRecent(ctx);
+}
+
+base::Result<std::vector<model::Snapshot>> Git::Snapshots(std::string_view repoID) {
+  return parts_.Snapshots->Snapshots(repoID);
+}
+
+base::Result<model::SnapshotDetail> Git::SnapshotDetail(std::string_view repoID, std::string_view snapshotID) {
+  return parts_.Snapshots->SnapshotDetail(repoID, snapshotID);
+}
+
+base::Err Git::DeleteSnapshot(std::string_view repoID, std::string_view snapshotID) {
+  return parts_.Snapshots->DeleteSnapshot(repoID, snapshotID);
+}
+
+base::Result<int64_t> Git::PurgeExpiredSnapshots(std::string_view repoID) {
+  return parts_.Snapshots->PurgeExpiredSnapshots(repoID);
+}
+
+base::Err Git::ExportSnapshot(std::string_view repoID, std::string_view snapshotID, std::string_view destination) {
+  return parts_.Snapshots->ExportSnapshot(repoID, snapshotID, destination);
+}
+
+base::Err Git::Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID) {
+  return recovery_->Restore(ctx, repoID, snapshotID);
 }
 
 }  // namespace larkspire::service

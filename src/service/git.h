@@ -1,24 +1,18 @@
 #pragma once
 
 // The Git service: the one object through which screens, the automation
-// server and other features reach Git. It keeps the registry of open
-// repositories, each with its own runner, write lock and command log. Its
-// operations are grouped by feature over several source files.
+// server and other features reach Git. It is a front over its parts: the
+// registry of open repositories, the recent list, the snapshot store, the
+// batch journal and the push approvals, and the operation groups built on
+// them (working tree and history, recovery, push safety).
 
-#include <array>
-#include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
-#include "git/detect.h"
-#include "git/diff.h"
 #include "logging/slog.h"
 #include "model/branch.h"
 #include "model/commit.h"
@@ -31,9 +25,7 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
-#include "service/repo_state.h"
-#include "service/snapshot_meta.h"
-#include "service/watch.h"
+#include "service/core/watch.h"
 
 namespace larkspire::config {
 class Store;
@@ -44,8 +36,29 @@ class DB;
 
 namespace larkspire::service {
 
-// The number of non-blank NUL-separated records of one Git output.
-int64_t countRecords(std::string_view output);
+class Registry;
+class RecentRepos;
+class SnapshotStore;
+class BatchJournalStore;
+class PushApprovals;
+class PushSafety;
+class Recovery;
+class WorkingTree;
+
+// The parts a Git service is built over. Tests build their own to look
+// inside; the program takes the defaults.
+struct GitParts {
+  std::shared_ptr<Registry> Repos;
+  std::shared_ptr<RecentRepos> Recent;
+  std::shared_ptr<SnapshotStore> Snapshots;
+  std::shared_ptr<BatchJournalStore> Journal;
+  std::shared_ptr<PushApprovals> Approvals;
+};
+
+// The default parts: the snapshot and journal folders beside the database
+// file, or private per-user folders without one.
+GitParts DefaultGitParts(const std::shared_ptr<config::Store>& cfg,
+                         const std::shared_ptr<store::DB>& db, const logging::SLogger& logger);
 
 class Git {
  public:
@@ -53,6 +66,9 @@ class Git {
   // list, snapshots in the private temporary folder).
   static std::shared_ptr<Git> NewGit(std::shared_ptr<config::Store> cfg,
                                      std::shared_ptr<store::DB> db, logging::SLogger logger);
+  static std::shared_ptr<Git> NewGit(std::shared_ptr<config::Store> cfg,
+                                     std::shared_ptr<store::DB> db, logging::SLogger logger,
+                                     GitParts parts);
 
   Git(const Git&) = delete;
   Git& operator=(const Git&) = delete;
@@ -64,6 +80,7 @@ class Git {
   void Activate(std::string_view id);
   void Close();
   base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
+  // The last n commands run on the repository (all when n <= 0).
   base::Result<std::vector<model::CommandRecord>> Output(const base::Context& ctx,
                                                          std::string_view id, int64_t n);
   // The callback the repository watcher calls after a change of the active
@@ -74,7 +91,7 @@ class Git {
   base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id);
   // Fills line counts, binary, LFS and modification times into a copy of
   // changes; on an unknown id the list comes back unchanged with the error.
-  std::pair<std::vector<model::Change>, base::Err> EnrichChangeStats(
+  model::EnrichedChanges EnrichChangeStats(
       const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes);
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req);
   base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
@@ -86,35 +103,18 @@ class Git {
   base::Result<model::CompareStats> CompareStats(const base::Context& ctx, std::string_view id,
                                                  std::string_view oldRev, std::string_view newRev);
   base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx, const model::DiffRequest& req);
-  // The stale-view token of the index or work-tree diff of one path: the
-  // SHA-256 of the raw and patch diffs, plus the file's size and time for
-  // the work tree. Compare it under the write lock before changing the path.
-  base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
-                                            const std::string& path, bool staged);
 
   // ---- Staging ------------------------------------------------------------
   // Stages (or with Unstage takes out of the index) a whole file, one hunk of
   // its diff, or chosen lines of that hunk.
   base::Err Stage(const base::Context& ctx, const model::StageRequest& req);
   // Stages or unstages several hunk and line picks of one file as one patch.
-  base::Err StagePlan(const base::Context& ctx, std::string_view id, std::string_view path,
-                      const std::vector<model::DiffOp>& ops, bool unstage,
-                      std::string_view expected);
+  base::Err StagePlan(const base::Context& ctx, const model::StagePlanRequest& req);
   // Stages or unstages whole files with an outcome per path. The error is set
   // only when the batch could not run (repository not open, status
   // unreadable, cancelled); the outcome then holds what was decided so far.
-  std::pair<model::BatchOutcome, base::Err> BatchStage(const base::Context& ctx,
-                                                       std::string_view id,
-                                                       const std::vector<std::string>& paths,
-                                                       bool unstage);
-  // The diff a plan of picks is cut from: the staged or the work-tree side of
-  // the path with the configured context, an untracked file as all added.
-  // Failures are classified with Op "git.diff".
-  base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st, const std::string& path,
-                                   bool staged);
-  // planDiff with the command's failure unclassified.
-  base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st,
-                                      const std::string& path, bool staged);
+  model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
+                                const std::vector<std::string>& paths, bool unstage);
 
   // ---- Commit -------------------------------------------------------------
   base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req);
@@ -124,26 +124,8 @@ class Git {
                                                         std::string_view id, int64_t count);
   // The first 64 KiB of the file "commit.template" names; empty when unset.
   base::Result<std::string> CommitTemplate(const base::Context& ctx, std::string_view id);
-  // Saves one record of the rewrite journal when the rewrite moved HEAD
-  // (needs the database, a Git folder, an old base and an old tip); a blank
-  // newBase means the old base. A failure to save is only logged.
-  void recordRewriteAfter(const base::Context& ctx, const repoState* st, std::string_view kind,
-                          std::string_view oldBase, std::string_view oldTip,
-                          std::string_view newBase);
 
-  // ---- Push preflight scan --------------------------------------------------
-  // A push target as resolved and the commit the push publishes (for "tags"
-  // the tag fingerprint).
-  struct ResolvedPush {
-    model::PushTarget Target;
-    std::string Head;
-  };
-  // One scan: the resolved target, its head and the report.
-  struct PushScan {
-    model::PushTarget Target;
-    std::string Head;
-    model::PushPreflight Report;
-  };
+  // ---- Push preflight scan and approval -------------------------------------
   // Resolves the target, scans what the push would publish and returns the
   // plan; a clean report comes with an approval of level "clean".
   base::Result<model::PushPlan> PreparePush(const base::Context& ctx, std::string_view repoID,
@@ -152,23 +134,6 @@ class Git {
   base::Result<model::PushPreflight> PushPreflight(const base::Context& ctx,
                                                    std::string_view repoID, std::string_view remote,
                                                    std::string_view branch);
-  // The whole scan for one open repository (what ConfirmPush and the gate
-  // rerun). Reads only and takes no lock. Errors carry Op
-  // "git.push.preflight"; on error nothing of the scan is returned.
-  base::Result<PushScan> pushPreflightReport(const base::Context& ctx, repoState& st,
-                                             const model::PushTarget& target);
-  // Resolves a target without scanning: kind, remote ("origin" when empty),
-  // branch or tag trimmed and checked, and the head commit.
-  static base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
-                                                           const git::Runner& runner,
-                                                           const model::PushTarget& target);
-  // The fingerprint (64 hex digits) of a report that approvals bind; empty
-  // only when the digest library fails, which must count as a mismatch.
-  static std::string pushReportDigest(const model::PushPreflight& report);
-  // The large-file threshold in bytes from the settings (10 MiB without).
-  int64_t preflightLargeFileBytes() const;
-
-  // ---- Push approval gate, fetch, pull and push ----------------------------
   // Rescans a reviewed plan and, when it is still what the user saw and the
   // confirmation covers its findings, returns an approval of level
   // "confirmed" ("clean" when the fresh scan found nothing).
@@ -176,6 +141,7 @@ class Git {
                                                 const model::PushPlan& plan,
                                                 const model::PushConfirm& confirm);
 
+  // ---- Fetch, pull and push ---------------------------------------------------
   // Fetches one remote, or every remote when the request names none.
   base::Err Fetch(const base::Context& ctx, const model::SyncRequest& req);
   // Fetches the tags of one remote, or of every remote when it is blank.
@@ -195,35 +161,6 @@ class Git {
   base::Err DeleteRemoteBranch(const base::Context& ctx, std::string_view id,
                                std::string_view remote, std::string_view branch);
 
-  // The gate every push passes before it takes the write lock: resolves the
-  // target, then accepts a valid approval token for exactly that target and
-  // head, or, without a token, a fresh scan that found nothing at all.
-  // Returns the resolved target and the commit the push must publish.
-  base::Result<ResolvedPush> pushGate(const base::Context& ctx, repoState& st,
-                                      std::string_view repoID, const model::PushTarget& target,
-                                      std::string_view token);
-  // A signed approval of level "clean" or "confirmed" for one repository,
-  // resolved target, head and report; empty when the key cannot be made.
-  std::string mintPushApproval(std::string_view repoID, const model::PushTarget& target,
-                               std::string_view head, const model::PushPreflight& report,
-                               std::string_view level);
-  // Whether token is a fresh approval, signed by this service, for exactly
-  // this repository, resolved target and head.
-  bool verifyPushApproval(std::string_view token, std::string_view repoID,
-                          const model::PushTarget& target, std::string_view head);
-  // The approval key of this service, made from the system's random source
-  // on first use; it lives in memory only.
-  base::Result<std::array<uint8_t, 32>> pushApprovalKey();
-  // Before a push with lease (caller holds the write lock): pins the remote
-  // branch's last fetched tip under "refs/larkspire/backup/<id>" and records
-  // a snapshot of kind "ref". pushed is the commit about to be published
-  // (HEAD when empty). Nothing is saved when the remote-tracking ref is
-  // missing or already equals that commit (zero Snapshot).
-  base::Result<model::Snapshot> snapshotForcePush(const base::Context& ctx, repoState& st,
-                                                  std::string_view repoID, std::string_view remote,
-                                                  std::string_view branch,
-                                                  std::string_view pushed = {});
-
   // ---- Branches, merges, rebase, cherry-pick and revert ---------------------
   // The local and remote-tracking branches; none for a folder without Git.
   base::Result<std::vector<model::Branch>> Branches(const base::Context& ctx, std::string_view id);
@@ -239,7 +176,7 @@ class Git {
   // Merges branch into the current branch: squashed without a commit, with a
   // merge commit always (noFF), or fast-forwarding when possible.
   base::Err MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch,
-                      bool noFF, bool squash);
+                      const model::MergeOptions& opts);
   // What merging branch into the current branch would give; changes nothing.
   base::Result<model::MergePreview> PreviewMerge(const base::Context& ctx, std::string_view id,
                                                  std::string_view branch);
@@ -323,19 +260,13 @@ class Git {
   base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx, std::string_view id);
   // Removes them, waiting first for the repository's own changing operation.
   // The removed ones come back also with an error.
-  std::pair<std::vector<model::GitLock>, base::Err> ClearLocks(const base::Context& ctx,
-                                                               std::string_view id);
+  model::ClearedLocks ClearLocks(const base::Context& ctx, std::string_view id);
   // Discards whole files after one snapshot of them all, with an outcome per
   // path and a journal on disk while the loop runs. The snapshot list holds
   // that one snapshot, or nothing when no path needed discarding or the
   // batch stopped with an error.
-  struct BatchDiscardResult {
-    model::BatchOutcome Outcome;
-    std::vector<model::Snapshot> Snapshots;
-    base::Err Err;
-  };
-  BatchDiscardResult BatchDiscard(const base::Context& ctx, std::string_view id,
-                                  const std::vector<std::string>& paths);
+  model::BatchDiscardResult BatchDiscard(const base::Context& ctx, std::string_view id,
+                                         const std::vector<std::string>& paths);
 
   // ---- Discard of files, hunks and lines ---------------------------------------
   // Each saves a snapshot first and returns it.
@@ -352,28 +283,11 @@ class Git {
                                             std::string_view path,
                                             const std::vector<model::DiffOp>& ops,
                                             std::string_view expected);
-  // Discards every change of one path under the write lock; with snapshot
-  // false nothing is saved and the zero Snapshot comes back.
-  base::Result<model::Snapshot> discardPath(const base::Context& ctx, std::string_view id,
-                                            std::string_view path, bool snapshot);
 
   // ---- Batch journal -----------------------------------------------------------
   // The journal left by a batch discard that did not finish, if any.
-  struct PendingJournal {
-    model::BatchJournal Journal;
-    bool Found = false;
-  };
-  base::Result<PendingJournal> PendingBatch(std::string_view repoID);
+  base::Result<model::PendingJournal> PendingBatch(std::string_view repoID);
   base::Err ClearBatchJournal(std::string_view repoID);
-  const std::string& journalDir() const { return journalDir_; }
-  bool journalDirIsFallback() const { return journalFallback_; }
-  std::string journalPath(std::string_view repoID) const;
-  base::Result<model::BatchJournal> startBatchJournal(std::string_view repoID,
-                                                      const std::vector<std::string>& paths);
-  base::Err writeBatchJournal(const model::BatchJournal& journal);
-  // A failed write is only logged.
-  void updateBatchJournal(model::BatchJournal& journal, const std::string& path,
-                          const std::string& state);
 
   // ---- Recent repositories ----------------------------------------------
   base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);
@@ -391,85 +305,14 @@ class Git {
   // Undoes one snapshot of the repository and removes it.
   base::Err Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID);
 
-  // ---- Inside the service (used by the other operation groups) ------------
-  base::Result<std::shared_ptr<repoState>> state(std::string_view id);
-  base::Result<git::Executable> binary(const base::Context& ctx);
-  void remember(const base::Context& ctx, const std::string& path, const std::string& name,
-                const std::string& branch);
-
-  const std::string& snapshotDir() const { return snapshotDir_; }
-  // The snapshot folder is the private per-user fallback (no database file).
-  bool snapshotDirIsFallback() const { return snapshotFallback_; }
-  const logging::SLogger& logger() const { return logger_; }
-  base::Result<model::Snapshot> savePatchSnapshot(std::string_view repoID, std::string_view path,
-                                                  std::string_view action, std::string_view patch);
-  base::Result<model::Snapshot> saveFileSnapshot(std::string_view repoID, std::string_view path,
-                                                 std::string_view action, const std::string& source,
-                                                 bool overwrite);
-  base::Result<model::Snapshot> saveBytesSnapshot(std::string_view repoID, std::string_view path,
-                                                  std::string_view action, std::string_view bytes);
-  void recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile);
-  base::Err writeSnapshotMeta(const snapshotMeta& meta);
-  base::Result<snapshotMeta> readSnapshot(std::string_view snapshotID);
-  void removeSnapshot(const snapshotMeta& meta);
-  void cleanupSnapshots();
-  // A work-tree snapshot (kind "abort") of every staged, changed, untracked
-  // or conflicted path, or only of paths when given; includeGiven also takes
-  // given paths that exist as files though the status does not list them.
-  // The caller holds the write lock where it needs one. Nothing saved: the
-  // zero Snapshot and an empty folder.
-  struct WorktreeSnapshot {
-    model::Snapshot Snapshot;
-    std::string Folder;
-  };
-  base::Result<WorktreeSnapshot> snapshotWorktreeMode(
-      const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,
-      std::string_view action, const std::vector<std::string>& paths, bool includeGiven);
-  // Records in the snapshot folder the state each saved file has now, after
-  // the action; a failure is only logged.
-  void recordAbortSnapshotState(const std::string& root, const std::string& folder);
-  // Removes a work-tree snapshot: its folder and its metadata.
-  void removeWorktreeSnapshot(const WorktreeSnapshot& snap);
-  base::Result<model::Snapshot> saveStashSnapshot(std::string_view repoID, std::string_view message,
-                                                  std::string_view commit);
-  // Caller holds the write lock.
-  base::Result<model::Snapshot> dropStashWithSnapshot(const base::Context& ctx, repoState& st,
-                                                      std::string_view repoID,
-                                                      std::string_view ref);
-
  private:
-  Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger);
-  // snapshots, journal: the snapshot and journal folders, each with whether
-  // it is the private fallback.
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
-      std::pair<std::string, bool> snapshots, std::pair<std::string, bool> journal);
+      GitParts parts);
 
-  // The watcher of the active repository: started for one with a Git folder
-  // that is not bare (replacing a watcher of another), stopped otherwise.
-  void startRepoWatch(const std::string& root, const std::string& gitDir, const std::string& id);
-  void stopRepoWatch();
-
-  std::string configuredBinary() const;
-
-  const std::shared_ptr<config::Store> cfg_;
-  const std::shared_ptr<store::DB> db_;
-  const logging::SLogger logger_;
-  const std::string snapshotDir_;
-  const bool snapshotFallback_;
-  const std::string journalDir_;
-  const bool journalFallback_;
-
-  // Serialises starting and stopping the watcher; taken before mu_.
-  std::mutex watchMu_;
-  // Guards the fields below it; held briefly, never while Git runs.
-  std::mutex mu_;
-  git::Executable bin_;
-  std::string binValue_;
-  std::map<std::string, std::shared_ptr<repoState>, std::less<>> repos_;
-  std::string activeID_;
-  std::shared_ptr<repoWatch> activeWatch_;
-  RepoChangeFunc onRepoChange_;
-  std::array<uint8_t, 32> pushKey_{};
+  const GitParts parts_;
+  const std::shared_ptr<PushSafety> pushSafety_;
+  const std::shared_ptr<Recovery> recovery_;
+  const std::shared_ptr<WorkingTree> workingTree_;
 };
 
 }  // namespace larkspire::service

@@ -1,4 +1,6 @@
 #include "service/git.h"
+#include "service/worktree/commit.h"
+#include "service/service_fixture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,7 +20,7 @@ class ServiceGitTest : public ::testing::Test {
  protected:
   ServiceGitTest()
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        git_(Git::NewGit(nullptr, nullptr, log_.logger)) {}
+        svc_(NewTestService(nullptr, nullptr, log_.logger)), git_(svc_.git) {}
 
   base::Result<model::Repo> open(const std::string& path) {
     return git_->Open(base::Context::Background(), path);
@@ -27,6 +29,7 @@ class ServiceGitTest : public ::testing::Test {
   testing::TempDir scratch_;
   testing::ScopedEnv runtime_;
   testing::RecordingLogger log_;
+  TestService svc_;
   std::shared_ptr<Git> git_;
 };
 
@@ -60,7 +63,7 @@ TEST_F(ServiceGitTest, OpenRegistersTheRightIdForEachKindOfPath) {
     EXPECT_EQ(r->Name, std::filesystem::path(c.id).filename().string());
     EXPECT_EQ(r->Bare, c.bare);
     EXPECT_FALSE(r->GitVersion.empty());
-    auto st = git_->state(c.id);
+    auto st = svc_.repos().state(c.id);
     ASSERT_TRUE(st);
     EXPECT_EQ((*st)->hasGit(), c.hasGit);
     EXPECT_EQ((*st)->runner.Dir, c.runnerDir);
@@ -127,9 +130,9 @@ TEST_F(ServiceGitTest, ReopeningReplacesTheStateWhileTheOldOneStaysUsable) {
   testing::TempRepo repo;
   repo.CommitFile("a", "1", "one");
   ASSERT_TRUE(open(repo.Root()));
-  auto old = git_->state(repo.Root()).value();
+  auto old = svc_.repos().state(repo.Root()).value();
   ASSERT_TRUE(open(repo.Root()));
-  auto fresh = git_->state(repo.Root()).value();
+  auto fresh = svc_.repos().state(repo.Root()).value();
   EXPECT_NE(old, fresh);
   // An operation that still holds the old state finishes on it.
   std::lock_guard lock(old->write);
@@ -142,7 +145,7 @@ TEST_F(ServiceGitTest, CommandLogKeepsTheLastHundredMasked) {
   testing::TempRepo repo;
   repo.CommitFile("a", "1", "one");
   ASSERT_TRUE(open(repo.Root()));
-  auto st = git_->state(repo.Root()).value();
+  auto st = svc_.repos().state(repo.Root()).value();
   auto bg = base::Context::Background();
   ASSERT_FALSE(st->runner.RunOK(bg, {"rev-parse", "--verify", "HEAD~0"}));
   for (int i = 0; i < 99; ++i) ASSERT_FALSE(st->runner.RunOK(bg, {"rev-parse", "HEAD"}));
@@ -171,9 +174,9 @@ TEST_F(ServiceGitTest, CloseForgetsEveryRepository) {
   EXPECT_EQ(e->Msg, "repository is not open");
   // Ids compare byte for byte: no trimming, no trailing separator.
   ASSERT_TRUE(open(repo.Root()));
-  EXPECT_TRUE(git_->state(repo.Root()));
-  EXPECT_FALSE(git_->state(repo.Root() + "/"));
-  EXPECT_FALSE(git_->state(" " + repo.Root()));
+  EXPECT_TRUE(svc_.repos().state(repo.Root()));
+  EXPECT_FALSE(svc_.repos().state(repo.Root() + "/"));
+  EXPECT_FALSE(svc_.repos().state(" " + repo.Root()));
 }
 
 TEST_F(ServiceGitTest, DetectBinaryFallsBackToTheOtherCandidates) {

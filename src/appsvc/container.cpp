@@ -1,0 +1,85 @@
+#include "appsvc/container.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "base/context.h"
+#include "base/file.h"
+#include "platform/desktop/desktop.h"
+#include "version/version.h"
+
+namespace larkspire::service {
+namespace {
+
+constexpr size_t kMaxScanRoots = 20;
+
+}  // namespace
+
+std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
+                                        std::shared_ptr<store::DB> db, logging::Logger logs,
+                                        std::shared_ptr<task::Runner> tasks, std::string appVersion,
+                                        Diagnostics::TextFunc locale, Diagnostics::TextFunc region,
+                                        platform::Paths paths, DesktopServices desktop) {
+  logging::SLogger logger = logs;
+  if (!desktop.Secrets) desktop.Secrets = platform::NewSecretServiceSecrets();
+  if (!desktop.Notify) desktop.Notify = platform::Notify;
+
+  auto updater = std::make_shared<platform::Updater>(paths.File("updater.json"));
+  auto diagnostics = std::make_shared<Diagnostics>(Diagnostics::Deps{
+      .Paths = std::move(paths),
+      .Logs = logs,
+      .Config = cfg,
+      .DB = db,
+      .Version = version::Current(),
+      .AppVersion = appVersion,
+      .Locale = std::move(locale),
+      .Region = std::move(region),
+      .OpenFolder = std::move(desktop.OpenFolder),
+  });
+  auto c = std::make_shared<Container>(Container{
+      .Settings = std::make_shared<Settings>(cfg),
+      .Notes = std::make_shared<Notes>(db, logger),
+      .Git = Git::NewGit(cfg, db, logger),
+      .Editors = std::make_shared<Editors>(logger),
+      .Diagnostics = std::move(diagnostics),
+      .Updates = std::make_shared<Updates>(logger, std::move(updater)),
+      .Shortcuts = std::make_shared<Shortcuts>(std::move(desktop.Shortcuts), logger),
+      .Notifications = Notifications(std::move(desktop.Notify)),
+      .Secrets = std::move(desktop.Secrets),
+      .Tasks = std::move(tasks),
+      .Logger = logger,
+      .cfg = std::move(cfg),
+      .db = std::move(db),
+      .logs = std::move(logs),
+      .appVersion = std::move(appVersion),
+  });
+  return c;
+}
+
+std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Container>& process) {
+  if (!process) return nullptr;
+  auto c = std::make_shared<Container>(*process);
+  c->Git = Git::NewGit(c->cfg, c->db, c->Logger);
+  return c;
+}
+
+std::vector<std::string> scanRootsFrom(const std::vector<model::RecentRepo>& recent) {
+  std::vector<std::string> roots;
+  std::unordered_set<std::string> taken;
+  for (const auto& repo : recent) {
+    std::string parent = base::DirName(repo.Path);
+    if (parent.empty() || parent == "/" || parent == ".") continue;
+    if (!taken.insert(parent).second) continue;
+    roots.push_back(std::move(parent));
+    if (roots.size() >= kMaxScanRoots) break;
+  }
+  return roots;
+}
+
+std::vector<std::string> ExtraScanRoots(service::Git& git) {
+  auto recent = git.Recent(base::Context::Background());
+  if (!recent) return {};
+  return scanRootsFrom(*recent);
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,127 @@
+#include "appsvc/container.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+class ContainerTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Container> process(NotifyFunc notify = {}) {
+    auto cfg = config::Store::Open(dir_.Join("settings.json"));
+    EXPECT_EQ(cfg.Err, nullptr);
+    auto db = store::DB::Open(base::Context::Background(), dir_.Join("larkspire.db"));
+    EXPECT_TRUE(db);
+    auto logs = logging::Setup(dir_.Join("logs"), logging::Level::Info, 0, 0, false);
+    EXPECT_TRUE(logs);
+    db_ = *db;
+    platform::Paths paths;
+    paths.UserData = dir_.Path();
+    paths.Logs = dir_.Join("logs");
+    DesktopServices desktop;
+    desktop.Secrets = platform::NewMemorySecrets();
+    desktop.Notify = std::move(notify);
+    return NewContainer(
+        cfg.Store, db_, *logs, task::Runner::New({}), "1.0.0", [] { return std::string("en"); },
+        [] { return std::string("GB"); }, paths, std::move(desktop));
+  }
+
+  larkspire::testing::TempDir dir_;
+  std::shared_ptr<store::DB> db_;
+};
+
+TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
+  auto p = process();
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  ASSERT_TRUE(a && b);
+  for (const auto& w : {a, b}) {
+    EXPECT_EQ(w->Settings, p->Settings);
+    EXPECT_EQ(w->Notes, p->Notes);
+    EXPECT_EQ(w->Editors, p->Editors);
+    EXPECT_EQ(w->Diagnostics, p->Diagnostics);
+    EXPECT_EQ(w->Updates, p->Updates);
+    EXPECT_EQ(w->Shortcuts, p->Shortcuts);
+    EXPECT_EQ(w->Secrets, p->Secrets);
+    EXPECT_EQ(w->Tasks, p->Tasks);
+    EXPECT_EQ(w->cfg, p->cfg);
+    EXPECT_EQ(w->db, p->db);
+    EXPECT_EQ(w->appVersion, "1.0.0");
+    ASSERT_NE(w->Git, nullptr);
+    EXPECT_NE(w->Git, p->Git);
+  }
+  EXPECT_NE(a->Git, b->Git);
+
+  // A setting changed through one window is what the other reads.
+  ASSERT_EQ(a->Settings
+                ->Update([](config::Settings& s) {
+                  s.Theme = "dark";
+                  return base::Err{};
+                })
+                .Err,
+            nullptr);
+  EXPECT_EQ(b->Settings->Snapshot().Theme, "dark");
+
+  EXPECT_EQ(NewWindowContainer(nullptr), nullptr);
+}
+
+TEST_F(ContainerTest, WiresTheDesktopServicesAndTheSummary) {
+  std::string shown;
+  auto p = process([&](std::string_view title, std::string_view body, std::function<void()>) {
+    shown = std::string(title) + ": " + std::string(body);
+    return base::Err{};
+  });
+  auto w = NewWindowContainer(p);
+  EXPECT_FALSE(w->Notifications.Show("Fetched", "origin"));
+  EXPECT_EQ(shown, "Fetched: origin");
+
+  ASSERT_FALSE(w->Secrets->Set("token", "s3cret"));
+  EXPECT_EQ(p->Secrets->Get("token").value_or(""), "s3cret");
+
+  auto info = w->Diagnostics->Info(base::Context::Background());
+  ASSERT_TRUE(info) << info.error().what();
+  EXPECT_EQ(info->AppVersion, "1.0.0");
+  EXPECT_EQ(info->Locale, "en");
+  EXPECT_EQ(info->Region, "GB");
+}
+
+TEST(ScanRootsTest, ParentsOfTheRecentRepositories) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> recent;
+    std::vector<std::string> want;
+  };
+  std::vector<std::string> many;
+  std::vector<std::string> first20;
+  for (int i = 0; i < 25; i++) {
+    many.push_back("/r" + std::to_string(i) + "/repo");
+    if (i < 20) first20.push_back("/r" + std::to_string(i));
+  }
+  const Case cases[] = {
+      {"shared parents once, the root never", {"/w/a/x", "/w/a/y", "/w/b", "/z"}, {"/w/a", "/w"}},
+      {"no folder part", {"repo", "", "/w/a/x"}, {"/w/a"}},
+      {"at most twenty", many, first20},
+      {"none", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<model::RecentRepo> recent;
+    for (const auto& path : c.recent) {
+      model::RecentRepo repo;
+      repo.Path = path;
+      recent.push_back(repo);
+    }
+    EXPECT_EQ(scanRootsFrom(recent), c.want);
+  }
+}
+
+TEST_F(ContainerTest, AFailedRecentReadGivesNoExtraRoots) {
+  auto p = process();
+  ASSERT_FALSE(db_->Close());
+  EXPECT_TRUE(ExtraScanRoots(*p->Git).empty());
+}
+
+}  // namespace
+}  // namespace larkspire::service

@@ -1,0 +1,181 @@
+#include "appsvc/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "model/json_codec.h"
+#include "store/db.h"
+#include "testing/fake_exec.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "version/target.h"
+
+namespace larkspire::service {
+namespace {
+
+// A diagnostics service over a real settings file, database and log folder
+// in a temporary folder.
+class DiagnosticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    paths_.Home = dir_.Path();
+    paths_.UserData = dir_.Join("data");
+    paths_.Logs = dir_.Join("logs");
+    paths_.Cache = dir_.Join("cache");
+    paths_.Temp = dir_.Join("tmp");
+    paths_.Resources = dir_.Join("res");
+    paths_.Desktop = dir_.Join("Desktop");
+    paths_.Documents = dir_.Join("Documents");
+    auto cfg = config::Store::Open(paths_.File("settings.json"));
+    ASSERT_EQ(cfg.Err, nullptr);
+    cfg_ = cfg.Store;
+    auto db = store::DB::Open(ctx_, paths_.File("larkspire.db"));
+    ASSERT_TRUE(db) << db.error().what();
+    db_ = *db;
+    auto logs = logging::Setup(paths_.Logs, logging::Level::Info, 0, 0, false);
+    ASSERT_TRUE(logs) << logs.error().what();
+    logs_.emplace(*logs);
+  }
+
+  Diagnostics make(std::string appVersion = "1.2.3", version::Info build = {"0.9.0", "abc", ""}) {
+    return Diagnostics({.Paths = paths_,
+                        .Logs = *logs_,
+                        .Config = cfg_,
+                        .DB = db_,
+                        .Version = std::move(build),
+                        .AppVersion = std::move(appVersion),
+                        .Locale = [] { return std::string("zh-Hans"); },
+                        .Region = [] { return std::string("CN"); },
+                        .OpenFolder =
+                            [this](const std::string& folder) {
+                              opened_.push_back(folder);
+                              return base::Err{};
+                            }});
+  }
+
+  base::Context ctx_ = base::Context::Background();
+  larkspire::testing::TempDir dir_;
+  platform::Paths paths_;
+  std::shared_ptr<config::Store> cfg_;
+  std::shared_ptr<store::DB> db_;
+  std::optional<logging::Logger> logs_;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(DiagnosticsTest, SummaryNamesTheBuildTargetAndTheSixFolders) {
+  auto info = make().Info(ctx_);
+  ASSERT_TRUE(info) << info.error().what();
+  EXPECT_EQ(info->AppVersion, "1.2.3");
+  EXPECT_EQ(info->Commit, "abc");
+  EXPECT_EQ(info->OS, version::TargetOS);
+  EXPECT_EQ(info->Arch, version::TargetArch);
+  EXPECT_EQ(info->OS, "linux");
+  EXPECT_EQ(info->Locale, "zh-Hans");
+  EXPECT_EQ(info->Region, "CN");
+  EXPECT_EQ(info->ConfigVersion, config::CurrentVersion);
+  EXPECT_GT(info->SchemaVersion, 0);
+  EXPECT_GT(info->DatabaseSize, 0);
+  EXPECT_FALSE(info->LogFiles.empty());
+  std::vector<std::string> keys;
+  for (const auto& [key, folder] : info->Paths) {
+    keys.push_back(key);
+    EXPECT_NE(folder, paths_.Desktop);
+    EXPECT_NE(folder, paths_.Documents);
+  }
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"cache", "home", "logs", "resources", "temp", "userData"}));
+
+  // An empty application version falls back to the build's; no commit and no
+  // build date leave their keys out of the JSON form.
+  auto bare = make("", {"0.9.0", "", ""}).Info(ctx_);
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->AppVersion, "0.9.0");
+  model::Json json = *bare;
+  EXPECT_FALSE(json.contains("commit"));
+  EXPECT_FALSE(json.contains("buildDate"));
+  EXPECT_EQ(json["os"], "linux");
+}
+
+TEST_F(DiagnosticsTest, ClosedDatabaseGivesNoSummaryAndNoArchive) {
+  auto diag = make();
+  ASSERT_FALSE(db_->Close());
+  EXPECT_FALSE(diag.Info(ctx_));
+  EXPECT_FALSE(diag.Export(ctx_));
+  EXPECT_FALSE(std::filesystem::exists(diag.ExportDir()));
+}
+
+TEST_F(DiagnosticsTest, PathCheckComparesWithTheLoginShell) {
+  larkspire::testing::ScopedEnv path("PATH", "/usr/bin:/bin");
+  {
+    larkspire::testing::ScopedEnv shell(
+        "SHELL", larkspire::testing::FakeExecutable(dir_.Path(), "login-sh",
+                                                    "printf '/opt/x/bin:/usr/bin:/opt/x/bin'")
+                     .c_str());
+    auto checked = make().PathCheck(ctx_);
+    ASSERT_EQ(checked.Err, nullptr) << checked.Err.what();
+    EXPECT_TRUE(checked.Check.Supported);
+    EXPECT_EQ(checked.Check.AppPath, "/usr/bin:/bin");
+    EXPECT_EQ(checked.Check.LoginPath, "/opt/x/bin:/usr/bin:/opt/x/bin");
+    EXPECT_EQ(checked.Check.Missing, std::vector<std::string>{"/opt/x/bin"});
+  }
+  {
+    // A failed probe still shows the program's own path.
+    larkspire::testing::ScopedEnv shell(
+        "SHELL", larkspire::testing::FakeExecutable(dir_.Path(), "broken-sh", "exit 2").c_str());
+    auto checked = make().PathCheck(ctx_);
+    auto e = apperr::AsError(checked.Err);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Code, apperr::codes::IO);
+    EXPECT_EQ(e->Op, "diagnostics.path");
+    EXPECT_TRUE(checked.Check.Supported);
+    EXPECT_EQ(checked.Check.AppPath, "/usr/bin:/bin");
+    EXPECT_TRUE(checked.Check.LoginPath.empty());
+  }
+}
+
+TEST_F(DiagnosticsTest, ExportWritesTheArchiveAndLogsItsPath) {
+  auto diag = make();
+  auto path = diag.Export(ctx_);
+  ASSERT_TRUE(path) << path.error().what();
+  EXPECT_EQ(base::DirName(*path), paths_.File("exports/logs"));
+  auto bytes = base::ReadFile(*path);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->substr(0, 2), "PK");
+
+  auto files = logs_->Files();
+  ASSERT_TRUE(files && !files->empty());
+  auto lines = logs_->Tail(files->front().Name, 5);
+  ASSERT_TRUE(lines);
+  ASSERT_FALSE(lines->empty());
+  auto last = model::Json::parse(lines->back());
+  EXPECT_EQ(last["msg"], "diagnostics exported");
+  EXPECT_EQ(last["path"], *path);
+}
+
+TEST_F(DiagnosticsTest, BackupsNotesAndFolders) {
+  auto diag = make();
+  auto backup = diag.Backup(ctx_);
+  ASSERT_TRUE(backup) << backup.error().what();
+  EXPECT_EQ(base::DirName(backup->Path), paths_.File("backups"));
+  auto backups = diag.Backups();
+  ASSERT_TRUE(backups);
+  ASSERT_EQ(backups->size(), 1u);
+  EXPECT_EQ(backups->front().Path, backup->Path);
+  EXPECT_FALSE(diag.Vacuum(ctx_));
+
+  ASSERT_TRUE(db_->CreateNote(ctx_, "a", ""));
+  ASSERT_TRUE(db_->CreateNote(ctx_, "b", ""));
+  EXPECT_EQ(diag.ClearNotes(ctx_).value_or(-1), 2);
+  EXPECT_EQ(db_->NoteCount(ctx_).value_or(-1), 0);
+
+  EXPECT_FALSE(diag.OpenDataFolder());
+  EXPECT_FALSE(diag.OpenLogFolder());
+  EXPECT_EQ(opened_, (std::vector<std::string>{paths_.UserData, paths_.Logs}));
+}
+
+}  // namespace
+}  // namespace larkspire::service

@@ -1,0 +1,104 @@
+#include "service/core/classify.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "git/discover.h"
+#include "git/runner.h"
+#include "git/status.h"
+#include "service/core/repo_state.h"
+
+namespace larkspire::service {
+namespace {
+
+bool has(const std::string& text, std::initializer_list<std::string_view> phrases) {
+  for (auto p : phrases) {
+    if (text.find(p) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool hasAll(const std::string& text, std::string_view a, std::string_view b) {
+  return text.find(a) != std::string::npos && text.find(b) != std::string::npos;
+}
+
+// The code for a command's text, rules tried in order.
+const apperr::Code& codeForText(const std::string& text, std::string_view op) {
+  using namespace apperr::codes;
+  if (has(text, {"not a git repository"})) return GitNotRepo;
+  if (has(text, {"index.lock"}) || hasAll(text, "unable to create", "lock")) return GitLocked;
+  if (has(text, {"authentication failed", "could not read username",
+                 "permission denied (publickey)", "terminal prompts disabled"})) {
+    return GitAuth;
+  }
+  if (has(text, {"could not resolve host", "network is unreachable", "connection timed out"})) {
+    return GitNetwork;
+  }
+  if (has(text, {"non-fast-forward", "rejected", "fetch first", "protected branch"})) {
+    return GitRejected;
+  }
+  if (has(text, {"your local changes to the following files would be overwritten",
+                 "your local changes would be overwritten",
+                 "please commit your changes or stash them", "you have unstaged changes",
+                 "you have uncommitted changes", "cannot switch branch while"})) {
+    return GitDirty;
+  }
+  if (has(text, {"unmerged", "needs merge", "conflict"})) return GitConflict;
+  if (has(text, {"patch does not apply", "corrupt patch", "unrecognized input",
+                 "patch fragment without header", "no valid patches in input",
+                 "only garbage was found in the patch input"})) {
+    return GitPatch;
+  }
+  if (has(text, {"author identity unknown", "please tell me who you are"}) ||
+      hasAll(text, "user.name", "user.email")) {
+    return GitIdentity;
+  }
+  if (has(text,
+          {"failed to sign", "gpg failed", "signing failed", "no signing key", "gpg: skipped"})) {
+    return GitSigning;
+  }
+  if (has(text, {"hook declined", "hook failure", "commit-msg hook"}) ||
+      hasAll(text, "pre-commit", "failed") ||
+      (op.find("commit") != std::string_view::npos && has(text, {".git/hooks/"}))) {
+    return GitHook;
+  }
+  return Git;
+}
+
+base::Err coded(const apperr::Code& code, std::string_view op, const base::Err& err) {
+  return apperr::Wrap(code, std::string(op), err);
+}
+
+}  // namespace
+
+base::Err classify(const base::Context&, std::string_view op, const base::Err& err) {
+  if (!err) return nullptr;
+  if (base::Is(err, base::Canceled) || base::Is(err, base::DeadlineExceeded)) {
+    return coded(apperr::codes::Cancelled, op, err);
+  }
+  if (base::Is(err, git::NotARepository)) return coded(apperr::codes::GitNotRepo, op, err);
+  auto ce = base::As<git::CommandError>(err);
+  if (!ce) return coded(apperr::codes::Git, op, err);
+  std::string text = base::ToLower(ce->Stderr + "\n" + ce->Stdout);
+  return coded(codeForText(text, op), op, err);
+}
+
+base::Err classifyWithStatus(const base::Context& ctx, repoState& st, std::string_view op,
+                             const base::Err& err) {
+  if (!err) return nullptr;
+  if (auto status = git::ReadStatus(st.runner, ctx)) {
+    for (const auto& f : status->Files) {
+      if (f.Conflict) return coded(apperr::codes::GitConflict, op, err);
+    }
+  }
+  return classify(ctx, op, err);
+}
+
+bool isEmptyHistory(const base::Err& err) {
+  auto ce = base::As<git::CommandError>(err);
+  return ce && base::ToLower(ce->Stderr).find("does not have any commits yet") != std::string::npos;
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,86 @@
+// Discarding several whole files at once: one work-tree snapshot of them all
+// first, then a journal on disk while the files are discarded one by one, and
+// an outcome for every path.
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+#include "apperr/error.h"
+#include "git/status.h"
+#include "service/core/classify.h"
+#include "service/recovery/recovery.h"
+#include "service/core/patch_plan.h"
+
+namespace larkspire::service {
+model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::string_view id,
+                                                 const std::vector<std::string>& paths) {
+  auto found = state(id);
+  if (!found) return {{}, {}, found.error()};
+  repoState& st = **found;
+  auto status = git::ReadStatus(st.runner, ctx);
+  if (!status) return {{}, {}, classify(ctx, "git.batch.status", status.error())};
+
+  model::BatchOutcome out;
+  out.RepoID = std::string(id);
+  out.Action = model::batch_action::Discard;
+  std::unordered_map<std::string_view, const git::FileStatus*> listed;
+  for (const git::FileStatus& f : status->Files) listed.emplace(f.Path, &f);
+
+  std::vector<std::string> chosen;
+  for (const std::string& path : uniquePaths(paths)) {
+    auto skip = [&](const std::string& code) {
+      out.Skipped.push_back(path);
+      out.SkipReasons[path] = code;
+    };
+    auto it = listed.find(path);
+    if (it == listed.end()) {
+      skip(presentInWorktree(st, path) ? model::skip_reason::Nothing : model::skip_reason::Missing);
+    } else if (it->second->Conflict) {
+      skip(model::skip_reason::Conflict);
+    } else if (it->second->Untracked || it->second->IndexChanged() ||
+               it->second->WorktreeChanged()) {
+      chosen.push_back(path);
+    } else {
+      skip(model::skip_reason::Nothing);
+    }
+  }
+  if (chosen.empty()) return {std::move(out), {}, nullptr};
+
+  auto snap =
+      snapshots_->snapshotWorktreeMode(ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
+                           model::snapshot_action::DiscardBatch, chosen, false);
+  if (!snap) return {std::move(out), {}, snap.error()};
+  if (snap->Snapshot.ID.empty()) {
+    return {std::move(out),
+            {},
+            apperr::New(apperr::codes::GitSnapshot, "git.discard.batch",
+                        "could not snapshot the batch")};
+  }
+  auto journal = journal_->startBatchJournal(id, chosen);
+  if (!journal) {
+    snapshots_->removeWorktreeSnapshot(*snap);
+    return {std::move(out), {}, journal.error()};
+  }
+
+  for (const std::string& path : chosen) {
+    // The batch snapshot covers every path; each discard locks on its own.
+    auto done = discardPath(ctx, id, path, false);
+    if (done) {
+      out.Succeeded.push_back(path);
+      journal_->updateBatchJournal(*journal, path, model::batch_status::Succeeded);
+      continue;
+    }
+    out.Failed.push_back(path);
+    out.FailureReasons[path] = failureReason(done.error());
+    if (apperr::Is(classify(ctx, "git.batch.discard", done.error()), apperr::codes::GitLocked)) {
+      out.Locked = true;
+    }
+    journal_->updateBatchJournal(*journal, path, model::batch_status::Failed);
+  }
+  (void)journal_->ClearBatchJournal(id);
+  snapshots_->recordAbortSnapshotState(st.repo.Root, snap->Folder);
+  return {std::move(out), {snap->Snapshot}, nullptr};
+}
+
+}  // namespace larkspire::service

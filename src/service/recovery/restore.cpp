@@ -1,0 +1,142 @@
+// Restoring a recovery snapshot: each kind puts back what its action threw
+// away, after checking that nothing it would overwrite changed since, and the
+// snapshot is removed once it is back.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/strings.h"
+#include "git/args.h"
+#include "git/index_commands.h"
+#include "git/stash_commands.h"
+#include "service/core/classify.h"
+#include "service/recovery/recovery.h"
+#include "service/recovery/snapshot_store.h"
+#include "service/recovery/worktree_fs.h"
+#include "service/recovery/worktree_snapshot.h"
+
+namespace larkspire::service {
+namespace {
+
+using apperr::codes::GitRestore;
+using apperr::codes::GitSnapshot;
+
+constexpr const char* kBackupRefPrefix = "refs/larkspire/backup/";
+
+// The payload path of a snapshot, confined to the snapshot folder.
+base::Result<std::string> payloadOf(const SnapshotStore& g, const snapshotMeta& meta) {
+  auto path = snapshotPayloadPath(g.snapshotDir(), meta.Data);
+  if (!path) return base::Fail(apperr::Wrap(GitSnapshot, "git.restore.read", path.error()));
+  return path;
+}
+
+base::Err restoreFile(const SnapshotStore& g, const repoState& st, const snapshotMeta& meta) {
+  const std::string payload = TRY(payloadOf(g, meta));
+  struct stat sb;
+  if (::lstat(payload.c_str(), &sb) != 0) {
+    return apperr::Wrap(GitSnapshot, "git.restore.read", base::SystemError(errno, "stat", payload));
+  }
+  if (!S_ISREG(sb.st_mode)) {
+    return apperr::Wrap(GitSnapshot, "git.restore.read",
+                        base::Errorf("{} is not a regular file", payload));
+  }
+  auto parent = openWorktreeParent(st.repo.Root, meta.Path, true, 0755);
+  if (!parent) return apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
+  const int dir = parent->dir.get();
+  if (!meta.Expected.empty()) {
+    auto now = entryState(dir, parent->name);
+    if (!now) return apperr::Wrap(GitRestore, "git.restore.check", now.error());
+    if (*now != meta.Expected && *now != kAbsentState) {
+      return apperr::New(GitRestore, "git.restore.stale",
+                         "the file changed since the snapshot was taken");
+    }
+  } else if (!meta.Overwrite &&
+             ::fstatat(dir, parent->name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0) {
+    return apperr::New(GitRestore, "git.restore", "file already exists");
+  }
+  return apperr::Wrap(GitSnapshot, "git.restore.write",
+                      replaceEntryFrom(dir, parent->name, payload, 0600, /*keepMode=*/true));
+}
+
+base::Err restorePatch(const base::Context& ctx, const SnapshotStore& g, const repoState& st,
+                       const snapshotMeta& meta) {
+  const std::string payload = TRY(payloadOf(g, meta));
+  auto patch = base::ReadFile(payload);
+  if (!patch) return apperr::Wrap(GitSnapshot, "git.restore.read", patch.error());
+  // Zero-context hunks are allowed, as when the discard applied them.
+  if (auto err = git::CheckWorktree(st.runner, ctx, *patch, false)) {
+    if (ctx.Err()) return classify(ctx, "git.restore.check", err);
+    return apperr::Wrapf(GitRestore, "git.restore.check", err,
+                         "current changes conflict with this snapshot");
+  }
+  return classify(ctx, "git.restore.apply", git::ApplyWorktree(st.runner, ctx, *patch, false));
+}
+
+// Pushes the remote tip a force push replaced back, but only while the
+// remote still holds what the force push left there.
+base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
+                           const snapshotMeta& meta) {
+  constexpr const char* op = "git.restore.push";
+  const size_t slash = meta.Path.find('/');
+  const std::string remote = meta.Path.substr(0, slash);
+  const std::string branch = slash == std::string::npos ? "" : meta.Path.substr(slash + 1);
+  if (slash == std::string::npos || remote.empty() || branch.empty() || remote.front() == '-' ||
+      git::RefuseOptionLike("commit", meta.Data) ||
+      git::RefuseOptionLike("commit", meta.Expected)) {
+    return apperr::New(GitSnapshot, op, "unknown remote branch");
+  }
+  auto listed = st.runner.Output(ctx, {"ls-remote", remote, "refs/heads/" + branch});
+  if (!listed) return classify(ctx, op, listed.error());
+  const std::vector<std::string> fields = base::Fields(*listed);
+  const std::string tip = fields.empty() ? std::string() : fields.front();
+  if (tip != meta.Expected) {
+    return apperr::New(GitSnapshot, op,
+                       "the remote moved since this force push; resolve it manually");
+  }
+  TRY(classify(
+      ctx, op,
+      st.runner.RunOK(ctx, {"push", "--force-with-lease=refs/heads/" + branch + ":" + meta.Expected,
+                            remote, meta.Data + ":refs/heads/" + branch})));
+  // The backup ref has done its work; a failure to delete it only leaves it.
+  (void)st.runner.RunOK(ctx, {"update-ref", "-d", kBackupRefPrefix + meta.ID});
+  return nullptr;
+}
+
+}  // namespace
+
+base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
+                       std::string_view snapshotID) {
+  auto st = TRY(state(repoID));
+  std::lock_guard lock(st->write);
+  auto meta = snapshots_->readSnapshot(snapshotID);
+  if (!meta) return apperr::Wrap(GitSnapshot, "git.restore", meta.error());
+  if (meta->RepoID != repoID) {
+    return apperr::New(GitSnapshot, "git.restore", "snapshot belongs to another repository");
+  }
+
+  const std::string& kind = meta->Kind;
+  if (kind == model::snapshot_kind::File) {
+    TRY(restoreFile(*snapshots_, *st, *meta));
+  } else if (kind == model::snapshot_kind::Patch) {
+    TRY(restorePatch(ctx, *snapshots_, *st, *meta));
+  } else if (kind == model::snapshot_kind::Abort) {
+    const std::string folder = TRY(payloadOf(*snapshots_, *meta));
+    TRY(restoreAbortTree(ctx, st->runner, st->repo.Root, folder));
+  } else if (kind == model::snapshot_kind::Stash) {
+    TRY(classify(ctx, "git.restore.stash",
+                 git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
+  } else if (kind == model::snapshot_kind::Ref) {
+    TRY(restoreForcePush(ctx, *st, *meta));
+  } else {
+    return apperr::New(GitSnapshot, "git.restore", "unknown snapshot kind");
+  }
+  snapshots_->removeSnapshot(*meta);
+  return nullptr;
+}
+
+}  // namespace larkspire::service

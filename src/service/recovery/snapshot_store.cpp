@@ -1,0 +1,648 @@
+#include "service/recovery/snapshot_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/fd.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "model/json_codec.h"
+#include "service/core/digest.h"
+#include "service/recovery/worktree_fs.h"
+
+namespace larkspire::service {
+namespace {
+
+namespace fs = std::filesystem;
+using apperr::codes::GitSnapshot;
+
+constexpr std::string_view kMetaSuffix = ".json";
+constexpr size_t kMaxIDDigits = 20;
+// Metadata is a few hundred bytes; anything near this is not ours.
+constexpr size_t kMetaReadLimit = size_t{1} << 20;
+constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
+constexpr const char* kOtherRepo = "snapshot belongs to another repository";
+
+// ---- plain file access ----
+
+// Creates or truncates path with mode (for a new file) and writes data.
+base::Err writeFile(const std::string& path, std::string_view data, mode_t mode) {
+  base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!fd.valid()) return base::SystemError(errno, "open", path);
+  if (auto err = base::WriteAll(fd.get(), data, path)) return err;
+  if (::close(fd.release()) != 0) return base::SystemError(errno, "close", path);
+  return nullptr;
+}
+
+// Calls visit(rel, abs) for every entry below a folder that is not a folder,
+// depth first, the entries of each folder in byte order; links to folders are
+// not followed. visit returns false to stop the walk.
+using walkVisitor = snapshotWalkVisitor;
+
+struct folderWalk {
+  const walkVisitor& visit;
+  bool stopOnError;
+  base::Err failure;  // the first folder that could not be listed
+
+  // False once the walk is to stop.
+  bool below(const std::string& abs, const std::string& rel) {
+    std::error_code ec;
+    std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+    for (fs::directory_iterator it(abs, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeEc;
+      bool folder = it->symlink_status(typeEc).type() == fs::file_type::directory;
+      entries.emplace_back(it->path().filename().string(), folder);
+    }
+    if (ec) {
+      if (!failure) failure = base::SystemError(ec.value(), "read folder", abs);
+      return !stopOnError;
+    }
+    std::ranges::sort(entries);
+    for (const auto& [name, folder] : entries) {
+      std::string childAbs = abs + "/" + name;
+      std::string childRel = rel.empty() ? name : rel + "/" + name;
+      if (!(folder ? below(childAbs, childRel) : visit(childRel, childAbs))) return false;
+    }
+    return true;
+  }
+};
+
+// Walks folder, which must be a folder itself (not a link to one). A folder
+// below it that cannot be listed ends the walk with stopOnError, else it is
+// passed over; either way the first such failure is returned.
+base::Err walkFiles(const std::string& folder, const walkVisitor& visit, bool stopOnError) {
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) return base::SystemError(errno, "lstat", folder);
+  if (!S_ISDIR(st.st_mode)) return base::Errorf("{} is not a folder", folder);
+  folderWalk walk{visit, stopOnError, nullptr};
+  walk.below(folder, "");
+  return walk.failure;
+}
+
+// ---- the snapshot folder ----
+
+// The snapshot folder with links resolved, fit for reading and deleting in:
+// the private fallback folder must be a real folder of this user (a folder
+// someone else made under the shared name is never used). A missing folder
+// fails with ENOENT.
+base::Result<std::string> snapshotRoot(const SnapshotStore& g) {
+  const std::string& dir = g.snapshotDir();
+  if (g.snapshotDirIsFallback()) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return base::Fail(base::SystemError(errno, "lstat", dir));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+      return base::Fail(base::Errorf("{} is not a private folder of this user", dir));
+    }
+  }
+  return base::EvalSymlinks(dir);
+}
+
+// Every readable record of the folder, in file-name order. A missing folder
+// has none; unreadable and undecodable metadata is passed over.
+base::Result<std::vector<snapshotMeta>> readAllSnapshots(SnapshotStore& g) {
+  auto root = snapshotRoot(g);
+  if (!root) {
+    if (base::IsNotExist(root.error())) return std::vector<snapshotMeta>{};
+    return base::Fail(root.error());
+  }
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(*root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->symlink_status(typeEc).type() == fs::file_type::directory) continue;
+    std::string name = it->path().filename().string();
+    if (name.ends_with(kMetaSuffix)) names.push_back(std::move(name));
+  }
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return std::vector<snapshotMeta>{};
+    return base::Fail(base::SystemError(ec.value(), "read folder", *root));
+  }
+  std::ranges::sort(names);
+  std::vector<snapshotMeta> records;
+  for (const auto& name : names) {
+    std::string_view id = std::string_view(name).substr(0, name.size() - kMetaSuffix.size());
+    if (auto meta = g.readSnapshot(id)) records.push_back(std::move(*meta));
+  }
+  return records;
+}
+
+struct payloadBytes {
+  std::string bytes;
+  bool truncated = false;
+};
+
+// The payload "data" names, confined to the snapshot folder: at most limit
+// bytes, with truncated set when there was more.
+base::Result<payloadBytes> readPayload(const std::string& dir, std::string_view data,
+                                       size_t limit) {
+  std::string path = TRY(snapshotPayloadPath(dir, data));
+  base::UniqueFd fd = TRY(openRegular(path, O_NOFOLLOW));
+  payloadBytes out;
+  out.bytes = TRY(readUpTo(fd.get(), limit == kNoLimit ? kNoLimit : limit + 1, path));
+  if (out.bytes.size() > limit) {
+    out.bytes.resize(limit);
+    out.truncated = true;
+  }
+  return out;
+}
+
+// Saves a snapshot whose payload is the one file "<id><suffix>": write
+// produces it and returns its size, then the metadata follows. Nothing stays
+// behind when either step fails.
+base::Result<model::Snapshot> saveSingleFile(
+    SnapshotStore& g, std::string_view repoID, std::string_view path, std::string_view action,
+    const std::string& kind, bool overwrite, std::string_view suffix,
+    const std::function<base::Result<int64_t>(const std::string&)>& write) {
+  const base::Time now = base::Time::Now().UTC();
+  const std::string id = std::to_string(now.UnixNano());
+  if (auto err = g.ensureDir()) {
+    return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.mkdir", err));
+  }
+  auto dir = base::AbsPath(g.snapshotDir());
+  if (!dir) return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.mkdir", dir.error()));
+  const std::string payload = *dir + "/" + id + std::string(suffix);
+
+  auto bytes = write(payload);
+  if (!bytes) {
+    ::unlink(payload.c_str());
+    return base::Fail(bytes.error());
+  }
+  snapshotMeta meta{.ID = id,
+                    .RepoID = std::string(repoID),
+                    .Path = std::string(path),
+                    .Kind = kind,
+                    .Action = std::string(action),
+                    .Data = payload,
+                    .Expected = {},
+                    .Overwrite = overwrite,
+                    .Files = 1,
+                    .CreatedAt = now};
+  if (auto err = g.writeSnapshotMeta(meta)) {
+    ::unlink(payload.c_str());
+    return base::Fail(err);
+  }
+  return model::Snapshot{.ID = meta.ID,
+                         .RepoID = meta.RepoID,
+                         .Path = meta.Path,
+                         .Kind = meta.Kind,
+                         .Action = meta.Action,
+                         .Bytes = *bytes,
+                         .Files = 1,
+                         .CreatedAt = now};
+}
+
+base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_view bytes) {
+  if (auto err = writeFile(payload, bytes, 0600)) {
+    return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.write", err));
+  }
+  return static_cast<int64_t>(bytes.size());
+}
+
+}  // namespace
+
+SnapshotStore::SnapshotStore(std::string dir, bool fallback, logging::SLogger logger)
+    : dir_(std::move(dir)), fallback_(fallback), logger_(std::move(logger)) {}
+
+// ---- plain file access ----
+
+base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
+  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", path));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
+  if (!S_ISREG(st.st_mode)) return base::Fail(base::Errorf("{} is not a regular file", path));
+  return fd;
+}
+
+base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < limit) {
+    size_t want = std::min(sizeof buf, limit - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Fail(base::SystemError(errno, "read", path));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// ---- plain helpers ----
+
+bool validSnapshotID(std::string_view id) {
+  return !id.empty() && id.size() <= kMaxIDDigits &&
+         std::ranges::all_of(id, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+base::Result<std::string> encodeSnapshotMeta(const snapshotMeta& meta) {
+  try {
+    model::Json j = model::Json::object();
+    model::codec::Put(j, "id", meta.ID);
+    model::codec::Put(j, "repoId", meta.RepoID);
+    model::codec::Put(j, "path", meta.Path);
+    model::codec::Put(j, "kind", meta.Kind);
+    model::codec::Put(j, "action", meta.Action, true);
+    model::codec::Put(j, "data", meta.Data);
+    model::codec::Put(j, "expected", meta.Expected, true);
+    model::codec::Put(j, "overwrite", meta.Overwrite, true);
+    model::codec::Put(j, "files", meta.Files, true);
+    model::codec::Put(j, "createdAt", meta.CreatedAt.UTC());
+    return model::Dump(j);
+  } catch (const std::exception& e) {
+    return base::Fail(base::Errorf("encode snapshot metadata: {}", e.what()));
+  }
+}
+
+base::Result<snapshotMeta> decodeSnapshotMeta(std::string_view text) {
+  try {
+    const model::Json j = model::Json::parse(text);
+    model::codec::RequireObject(j);
+    snapshotMeta meta;
+    model::codec::Get(j, "id", meta.ID);
+    model::codec::Get(j, "repoId", meta.RepoID);
+    model::codec::Get(j, "path", meta.Path);
+    model::codec::Get(j, "kind", meta.Kind);
+    model::codec::Get(j, "action", meta.Action);
+    model::codec::Get(j, "data", meta.Data);
+    model::codec::Get(j, "expected", meta.Expected);
+    model::codec::Get(j, "overwrite", meta.Overwrite);
+    model::codec::Get(j, "files", meta.Files);
+    model::codec::Get(j, "createdAt", meta.CreatedAt);
+    return meta;
+  } catch (const std::exception& e) {
+    return base::Fail(base::Errorf("decode snapshot metadata: {}", e.what()));
+  }
+}
+
+base::Result<std::string> snapshotPayloadPath(const std::string& dir, std::string_view data) {
+  if (data.empty() || data.front() != '/') {
+    return base::Fail(
+        base::Errorf("snapshot payload {} is not an absolute path", base::Quote(data)));
+  }
+  const std::string clean = base::CleanPath(data);
+  const std::string root = TRY(base::EvalSymlinks(dir));
+  auto parent = base::EvalSymlinks(base::DirName(clean));
+  if (clean == "/" || !parent || *parent != root) {
+    return base::Fail(
+        base::Errorf("snapshot payload {} lies outside the snapshot folder", base::Quote(data)));
+  }
+  return root + "/" + base::BaseName(clean);
+}
+
+base::Result<std::string> pathSnapshotState(const std::string& path) {
+  return entryState(AT_FDCWD, path);
+}
+
+model::Snapshot snapshotModel(const snapshotMeta& meta, const std::string& dir) {
+  model::Snapshot s{.ID = meta.ID,
+                    .RepoID = meta.RepoID,
+                    .Path = meta.Path,
+                    .Kind = meta.Kind,
+                    .Action = meta.Action,
+                    .Bytes = snapshotSize(meta, dir),
+                    .Files = meta.Files,
+                    .CreatedAt = meta.CreatedAt};
+  if (s.Action.empty()) {
+    if (s.Kind == model::snapshot_kind::Abort) {
+      s.Action = model::snapshot_action::Abort;
+    } else if (s.Kind == model::snapshot_kind::Stash) {
+      s.Action = model::snapshot_action::StashDrop;
+    } else {
+      s.Action = model::snapshot_action::Discard;
+    }
+  }
+  if (s.Files == 0 && s.Kind != model::snapshot_kind::Stash) s.Files = 1;
+  return s;
+}
+
+int64_t snapshotSize(const snapshotMeta& meta, const std::string& dir) {
+  if (meta.Kind == model::snapshot_kind::Stash) return 0;
+  auto path = snapshotPayloadPath(dir, meta.Data);
+  if (!path) return 0;
+  auto regularSize = [](const std::string& p) -> int64_t {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return st.st_size;
+  };
+  struct stat st;
+  if (meta.Kind == model::snapshot_kind::Abort && ::lstat(path->c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    int64_t total = 0;
+    (void)walkFiles(
+        *path,
+        [&](const std::string&, const std::string& abs) {
+          total += regularSize(abs);
+          return true;
+        },
+        /*stopOnError=*/false);
+    return total;
+  }
+  return regularSize(*path);
+}
+
+std::vector<std::string> snapshotTreePaths(const std::string& folder, size_t limit) {
+  std::vector<std::string> paths;
+  if (limit == 0) return paths;
+  (void)walkFiles(
+      folder,
+      [&](const std::string& rel, const std::string&) {
+        paths.push_back(rel);
+        return paths.size() < limit;
+      },
+      /*stopOnError=*/false);
+  std::ranges::sort(paths);
+  return paths;
+}
+
+base::Err copyFile(const std::string& source, const std::string& destination) {
+  auto in = openRegular(source);
+  if (!in) return in.error();
+  struct stat st;
+  if (::fstat(in->get(), &st) != 0) return base::SystemError(errno, "stat", source);
+  base::UniqueFd out(
+      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
+  if (!out.valid()) return base::SystemError(errno, "open", destination);
+  if (auto err = base::ReadChunks(in->get(), source, [&](std::string_view piece) {
+        return base::WriteAll(out.get(), piece, destination);
+      })) {
+    return err;
+  }
+  if (::close(out.release()) != 0) return base::SystemError(errno, "close", destination);
+  return nullptr;
+}
+
+base::Result<int64_t> copySnapshotDir(const std::string& source, const std::string& destination) {
+  struct stat st;
+  if (::lstat(source.c_str(), &st) != 0)
+    return base::Fail(base::SystemError(errno, "lstat", source));
+  if (!S_ISDIR(st.st_mode)) return base::Fail(base::Errorf("{} is not a folder", source));
+  return copyEntryInto(source, destination);
+}
+
+base::Err walkSnapshotEntries(const std::string& folder, const snapshotWalkVisitor& visit,
+                              bool stopOnError) {
+  return walkFiles(folder, visit, stopOnError);
+}
+
+std::string abortTreeFolder(const std::string& folder) {
+  return folder + "/files";
+}
+
+bool snapshotPurgeable(const snapshotMeta& meta, base::Time now) {
+  return !(meta.CreatedAt > now.Add(-kSnapshotMaxAge));
+}
+
+std::vector<snapshotMeta> snapshotsToClean(
+    std::vector<snapshotMeta> records, base::Time now,
+    const std::function<int64_t(const snapshotMeta&)>& sizeOf) {
+  const base::Time cutoff = now.Add(-kSnapshotMaxAge);
+  std::vector<snapshotMeta> remove;
+  std::vector<snapshotMeta> kept;
+  for (auto& meta : records) (meta.CreatedAt < cutoff ? remove : kept).push_back(std::move(meta));
+  std::ranges::stable_sort(
+      kept, [](const snapshotMeta& a, const snapshotMeta& b) { return a.CreatedAt > b.CreatedAt; });
+  int64_t total = 0;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i >= kSnapshotKeepCount) {
+      remove.push_back(std::move(kept[i]));
+      continue;
+    }
+    const int64_t size = sizeOf(kept[i]);
+    if (total + size > kSnapshotByteBudget) {
+      remove.push_back(std::move(kept[i]));
+    } else {
+      total += size;
+    }
+  }
+  return remove;
+}
+
+// ---- Git: saving ----
+
+base::Result<model::Snapshot> SnapshotStore::savePatchSnapshot(std::string_view repoID, std::string_view path,
+                                                     std::string_view action,
+                                                     std::string_view patch) {
+  return saveSingleFile(
+      *this, repoID, path, action, model::snapshot_kind::Patch, false, ".patch",
+      [&](const std::string& payload) { return writeBytesPayload(payload, patch); });
+}
+
+base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view repoID, std::string_view path,
+                                                    std::string_view action,
+                                                    const std::string& source, bool overwrite) {
+  return saveSingleFile(*this, repoID, path, action, model::snapshot_kind::File, overwrite, ".file",
+                        [&](const std::string& payload) -> base::Result<int64_t> {
+                          if (auto err = copyFile(source, payload)) {
+                            return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.copy", err));
+                          }
+                          struct stat st;
+                          return ::stat(payload.c_str(), &st) == 0 ? int64_t{st.st_size}
+                                                                   : int64_t{0};
+                        });
+}
+
+base::Result<model::Snapshot> SnapshotStore::saveBytesSnapshot(std::string_view repoID, std::string_view path,
+                                                     std::string_view action,
+                                                     std::string_view bytes) {
+  return saveSingleFile(
+      *this, repoID, path, action, model::snapshot_kind::File, false, ".file",
+      [&](const std::string& payload) { return writeBytesPayload(payload, bytes); });
+}
+
+void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile) {
+  if (snapshot.ID.empty() || snapshot.Kind != model::snapshot_kind::File) return;
+  auto state = pathSnapshotState(changedFile);
+  if (!state) {
+    logger().Warn("snapshot state not recorded", "snapshot", snapshot.ID, "error", state.error());
+    return;
+  }
+  auto meta = readSnapshot(snapshot.ID);
+  if (!meta) {
+    logger().Warn("snapshot metadata not read", "snapshot", snapshot.ID, "error", meta.error());
+    return;
+  }
+  meta->Expected = *state;
+  if (auto err = writeSnapshotMeta(*meta)) {
+    logger().Warn("snapshot state not written", "snapshot", snapshot.ID, "error", err);
+  }
+}
+
+// ---- Git: metadata ----
+
+// Written through a temporary file and a rename: the rewrite that records the
+// expected state must never leave a torn record, which would lose the
+// snapshot.
+base::Err SnapshotStore::writeSnapshotMeta(const snapshotMeta& meta) {
+  if (!validSnapshotID(meta.ID)) {
+    return apperr::Wrap(GitSnapshot, "git.snapshot.meta",
+                        base::Errorf("invalid snapshot id {}", base::Quote(meta.ID)));
+  }
+  auto text = encodeSnapshotMeta(meta);
+  if (!text) return apperr::Wrap(GitSnapshot, "git.snapshot.encode", text.error());
+  return apperr::Wrap(
+      GitSnapshot, "git.snapshot.meta",
+      base::WriteFileAtomic(snapshotDir() + "/" + meta.ID + std::string(kMetaSuffix), *text, 0600));
+}
+
+base::Result<snapshotMeta> SnapshotStore::readSnapshot(std::string_view snapshotID) {
+  if (!validSnapshotID(snapshotID)) {
+    return base::Fail(base::Errorf("invalid snapshot id {}", base::Quote(snapshotID)));
+  }
+  const std::string root = TRY(snapshotRoot(*this));
+  const std::string path = root + "/" + std::string(snapshotID) + std::string(kMetaSuffix);
+  base::UniqueFd fd = TRY(openRegular(path, O_NOFOLLOW));
+  const std::string text = TRY(readUpTo(fd.get(), kMetaReadLimit + 1, path));
+  if (text.size() > kMetaReadLimit) return base::Fail(base::Errorf("{} is too large", path));
+  auto meta = decodeSnapshotMeta(text);
+  if (!meta) return base::Fail(base::Wrap(meta.error(), path));
+  // The record's id names its files; one that differs from its file name is
+  // not a record of this folder.
+  if (meta->ID != snapshotID) {
+    return base::Fail(base::Errorf("{} holds snapshot {}", path, base::Quote(meta->ID)));
+  }
+  return meta;
+}
+
+void SnapshotStore::removeSnapshot(const snapshotMeta& meta) {
+  auto root = snapshotRoot(*this);
+  if (!root) return;
+  if (meta.Kind != model::snapshot_kind::Stash && meta.Kind != model::snapshot_kind::Ref) {
+    // The last element is never followed: a link is removed, not its target.
+    if (auto payload = snapshotPayloadPath(*root, meta.Data)) {
+      std::error_code ec;
+      fs::remove_all(*payload, ec);
+    } else {
+      logger().Warn("snapshot payload left in place", "snapshot", meta.ID, "error",
+                    payload.error());
+    }
+  }
+  if (validSnapshotID(meta.ID)) {
+    ::unlink((*root + "/" + meta.ID + std::string(kMetaSuffix)).c_str());
+  }
+}
+
+// ---- Git: what the screens call ----
+
+base::Result<std::vector<model::Snapshot>> SnapshotStore::Snapshots(std::string_view repoID) {
+  auto records = readAllSnapshots(*this);
+  if (!records) return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshots", records.error()));
+  std::vector<model::Snapshot> out;
+  for (const auto& meta : *records) {
+    if (meta.RepoID == repoID) out.push_back(snapshotModel(meta, snapshotDir()));
+  }
+  std::ranges::stable_sort(out, [](const model::Snapshot& a, const model::Snapshot& b) {
+    return a.CreatedAt > b.CreatedAt;
+  });
+  return out;
+}
+
+base::Result<model::SnapshotDetail> SnapshotStore::SnapshotDetail(std::string_view repoID,
+                                                        std::string_view snapshotID) {
+  constexpr const char* op = "git.snapshot.read";
+  auto meta = readSnapshot(snapshotID);
+  if (!meta) return base::Fail(apperr::Wrap(GitSnapshot, op, meta.error()));
+  if (meta->RepoID != repoID) return base::Fail(apperr::New(GitSnapshot, op, kOtherRepo));
+
+  model::SnapshotDetail detail;
+  static_cast<model::Snapshot&>(detail) = snapshotModel(*meta, snapshotDir());
+  const std::string& kind = meta->Kind;
+  if (kind != model::snapshot_kind::Stash) detail.SourcePath = meta->Data;
+
+  if (kind == model::snapshot_kind::File || kind == model::snapshot_kind::Patch) {
+    auto payload = readPayload(snapshotDir(), meta->Data, kSnapshotPreviewLimit);
+    if (!payload) return base::Fail(apperr::Wrap(GitSnapshot, op, payload.error()));
+    detail.Truncated = payload->truncated;
+    detail.Binary =
+        kind == model::snapshot_kind::File && payload->bytes.find('\0') != std::string::npos;
+    if (!detail.Binary) detail.Preview = std::move(payload->bytes);
+  } else if (kind == model::snapshot_kind::Abort) {
+    auto folder = snapshotPayloadPath(snapshotDir(), meta->Data);
+    if (!folder) return base::Fail(apperr::Wrap(GitSnapshot, op, folder.error()));
+    detail.Paths = snapshotTreePaths(abortTreeFolder(*folder), kSnapshotPathLimit);
+  } else if (kind == model::snapshot_kind::Stash) {
+    detail.Preview = meta->Data;
+  } else if (kind == model::snapshot_kind::Ref) {
+    if (auto slash = meta->Path.find('/'); slash != std::string::npos) {
+      detail.Remote = meta->Path.substr(0, slash);
+      detail.Branch = meta->Path.substr(slash + 1);
+    }
+    detail.OldOID = meta->Data;
+    detail.NewOID = meta->Expected;
+  }
+  return detail;
+}
+
+base::Err SnapshotStore::DeleteSnapshot(std::string_view repoID, std::string_view snapshotID) {
+  constexpr const char* op = "git.snapshot.delete";
+  auto meta = readSnapshot(snapshotID);
+  if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());
+  if (meta->RepoID != repoID) return apperr::New(GitSnapshot, op, kOtherRepo);
+  removeSnapshot(*meta);
+  return nullptr;
+}
+
+base::Result<int64_t> SnapshotStore::PurgeExpiredSnapshots(std::string_view repoID) {
+  auto records = readAllSnapshots(*this);
+  if (!records) {
+    return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshots.purge", records.error()));
+  }
+  const base::Time now = base::Time::Now();
+  int64_t removed = 0;
+  for (const auto& meta : *records) {
+    if (meta.RepoID != repoID || !snapshotPurgeable(meta, now)) continue;
+    removeSnapshot(meta);
+    ++removed;
+  }
+  return removed;
+}
+
+base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
+                              std::string_view destination) {
+  constexpr const char* op = "git.snapshot.export";
+  const std::string dest(base::TrimSpace(destination));
+  if (dest.empty()) return apperr::New(apperr::codes::Validation, op, "missing destination");
+  auto meta = readSnapshot(snapshotID);
+  if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());
+  if (meta->RepoID != repoID) return apperr::New(GitSnapshot, op, kOtherRepo);
+  if (meta->Kind != model::snapshot_kind::File && meta->Kind != model::snapshot_kind::Patch) {
+    return apperr::New(GitSnapshot, op, "this snapshot has no file to export");
+  }
+  auto payload = readPayload(snapshotDir(), meta->Data, kNoLimit);
+  if (!payload) return apperr::Wrap(GitSnapshot, op, payload.error());
+  // A failed export leaves what was at the destination as it was.
+  return apperr::Wrap(apperr::codes::IO, op, base::WriteFileAtomic(dest, payload->bytes, 0600));
+}
+
+// ---- Git: housekeeping ----
+
+void SnapshotStore::cleanupSnapshots() {
+  auto records = readAllSnapshots(*this);
+  if (!records) return;
+  const std::string& dir = snapshotDir();
+  auto doomed = snapshotsToClean(std::move(*records), base::Time::Now(),
+                                 [&](const snapshotMeta& meta) { return snapshotSize(meta, dir); });
+  for (const auto& meta : doomed) removeSnapshot(meta);
+}
+
+base::Err SnapshotStore::ensureDir() const {
+  const SnapshotStore& g = *this;
+  if (g.snapshotDirIsFallback()) return base::EnsurePrivateDir(g.snapshotDir());
+  return base::MkdirAll(g.snapshotDir(), 0700);
+}
+
+}  // namespace larkspire::service

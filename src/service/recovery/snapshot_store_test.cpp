@@ -1,0 +1,856 @@
+#include "service/recovery/snapshot_store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/strings.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "store/db.h"
+#include "testing/log_capture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int64_t kMiB = 1024 * 1024;
+// sha256("abc")
+constexpr const char* kAbcState =
+    "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Writes a test file with exactly mode, making its folders.
+void put(const std::string& path, std::string_view content, mode_t mode = 0644) {
+  ASSERT_FALSE(base::MkdirAll(base::DirName(path), 0700));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::fchmod(fd, mode), 0);
+  EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(fd);
+}
+
+std::string read(const std::string& path) {
+  auto r = base::ReadFile(path);
+  EXPECT_TRUE(r) << path;
+  return r ? *r : std::string();
+}
+
+// A file of size bytes that takes no room on disk.
+void sparse(const std::string& path, int64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+void expectCoded(const base::Err& err, const apperr::Code& code, std::string_view op,
+                 std::string_view msg = {}) {
+  auto e = apperr::AsError(err);
+  ASSERT_TRUE(e) << (err ? err.what() : "success");
+  EXPECT_EQ(e->Code, code);
+  EXPECT_EQ(e->Op, op);
+  if (!msg.empty()) {
+    EXPECT_EQ(e->Msg, msg);
+  }
+}
+
+snapshotMeta record(std::string id, std::string repo, std::string kind, base::Time created,
+                    std::string data = {}) {
+  snapshotMeta meta;
+  meta.ID = std::move(id);
+  meta.RepoID = std::move(repo);
+  meta.Path = "file.txt";
+  meta.Kind = std::move(kind);
+  meta.Data = std::move(data);
+  meta.CreatedAt = created;
+  return meta;
+}
+
+// A service without database: snapshots go to a private folder of its own.
+class ServiceSnapshotStoreTest : public ::testing::Test {
+ protected:
+  ServiceSnapshotStoreTest()
+      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
+        svc_(NewTestService(nullptr, nullptr, log_.logger)), git_(svc_.git) {}
+
+  const std::string& dir() const { return svc_.snapshots().snapshotDir(); }
+  std::string inDir(std::string_view name) const { return dir() + "/" + std::string(name); }
+
+  // Writes a record (and makes the folder).
+  void store(const snapshotMeta& meta) {
+    ASSERT_FALSE(base::MkdirAll(dir(), 0700));
+    auto err = svc_.snapshots().writeSnapshotMeta(meta);
+    ASSERT_FALSE(err) << err.what();
+  }
+
+  // A "file" snapshot whose payload holds content.
+  void storeFile(const std::string& id, const std::string& repo, std::string_view content,
+                 base::Time created = base::Time::Now()) {
+    store(record(id, repo, model::snapshot_kind::File, created, inDir(id + ".file")));
+    put(inDir(id + ".file"), content, 0600);
+  }
+
+  std::vector<std::string> listedIDs(const std::string& repo) {
+    auto list = git_->Snapshots(repo);
+    EXPECT_TRUE(list) << list.error().what();
+    std::vector<std::string> ids;
+    if (list) {
+      for (const auto& s : *list) ids.push_back(s.ID);
+    }
+    return ids;
+  }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  testing::RecordingLogger log_;
+  TestService svc_;
+  std::shared_ptr<Git> git_;
+  const std::string repo_ = "/work/repo";
+};
+
+// ---- metadata ----
+
+TEST(ServiceSnapshotMetaTest, EncodesKeysInOrderAndLeavesOutEmptyOptionals) {
+  const base::Time created = base::Time::FromUnix(1'700'000'000, 120'000'000).In(2 * 3600);
+  struct Case {
+    std::string name;
+    snapshotMeta meta;
+    std::string json;
+  } cases[] = {
+      {"every field",
+       {"1700000000120000000", "/r", "a.txt", "file", "discard", "/t/1.file", "absent", true, 1,
+        created},
+       R"({"id":"1700000000120000000","repoId":"/r","path":"a.txt","kind":"file",)"
+       R"("action":"discard","data":"/t/1.file","expected":"absent","overwrite":true,"files":1,)"
+       R"("createdAt":"2023-11-14T22:13:20.12Z"})"},
+      {"optionals empty",
+       {"7", "/r", "msg", "stash", "", "abc123", "", false, 0, base::Time::FromUnix(5, 0)},
+       R"({"id":"7","repoId":"/r","path":"msg","kind":"stash","data":"abc123",)"
+       R"("createdAt":"1970-01-01T00:00:05Z"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = encodeSnapshotMeta(c.meta);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, c.json);
+    auto back = decodeSnapshotMeta(*text);
+    ASSERT_TRUE(back) << back.error().what();
+    EXPECT_EQ(back->ID, c.meta.ID);
+    EXPECT_EQ(back->Expected, c.meta.Expected);
+    EXPECT_EQ(back->Overwrite, c.meta.Overwrite);
+    EXPECT_EQ(back->Files, c.meta.Files);
+    EXPECT_EQ(back->CreatedAt, c.meta.CreatedAt);
+  }
+}
+
+TEST(ServiceSnapshotMetaTest, DecodeIgnoresUnknownKeysAndRefusesWrongTypes) {
+  auto ok = decodeSnapshotMeta(R"({"id":"1","kind":"ref","extra":[1],"files":3})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->Kind, "ref");
+  EXPECT_EQ(ok->Files, 3);
+  for (std::string_view bad :
+       {R"({"id":1})", R"({"files":"1"})", R"({"createdAt":"yesterday"})", "[]", "{broken"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(decodeSnapshotMeta(bad));
+  }
+}
+
+TEST(ServiceSnapshotMetaTest, OnlyTheStoresOwnIdsAreValid) {
+  for (std::string_view id : {"0", "1700000000000000000", "12345678901234567890"}) {
+    EXPECT_TRUE(validSnapshotID(id)) << id;
+  }
+  for (std::string_view id : {"", "../x", "1/2", "12a", " 1", "123456789012345678901", "-1"}) {
+    EXPECT_FALSE(validSnapshotID(id)) << id;
+  }
+}
+
+// ---- saving ----
+
+TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
+  testing::TempDir work;
+  const std::string source = work.Join("tool.sh");
+  put(source, "#!/bin/sh\n", 0750);
+
+  struct Case {
+    std::string name;
+    std::function<base::Result<model::Snapshot>()> save;
+    std::string kind, suffix, payload;
+    mode_t mode;
+    bool overwrite;
+  } cases[] = {
+      {"patch", [&] { return svc_.snapshots().savePatchSnapshot(repo_, "a.txt", "discard-hunk", "diff\n"); },
+       "patch", ".patch", "diff\n", 0600, false},
+      {"bytes", [&] { return svc_.snapshots().saveBytesSnapshot(repo_, "a.txt", "restore-stash-file", "xy"); },
+       "file", ".file", "xy", 0600, false},
+      {"file copy",
+       [&] { return svc_.snapshots().saveFileSnapshot(repo_, "tool.sh", "discard-file", source, true); },
+       "file", ".file", "#!/bin/sh\n", 0750, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::Time before = base::Time::Now();
+    auto snap = c.save();
+    ASSERT_TRUE(snap) << snap.error().what();
+    EXPECT_EQ(modeOf(dir()), 0700u);
+    EXPECT_TRUE(validSnapshotID(snap->ID));
+    EXPECT_EQ(snap->RepoID, repo_);
+    EXPECT_EQ(snap->Kind, c.kind);
+    EXPECT_EQ(snap->Bytes, static_cast<int64_t>(c.payload.size()));
+    EXPECT_EQ(snap->Files, 1);
+    EXPECT_GE(snap->CreatedAt, before);
+    EXPECT_EQ(std::to_string(snap->CreatedAt.UnixNano()), snap->ID);
+
+    const std::string payload = inDir(snap->ID + c.suffix);
+    EXPECT_EQ(read(payload), c.payload);
+    EXPECT_EQ(modeOf(payload), c.mode);
+    EXPECT_EQ(modeOf(inDir(snap->ID + ".json")), 0600u);
+    auto meta = svc_.snapshots().readSnapshot(snap->ID);
+    ASSERT_TRUE(meta) << meta.error().what();
+    EXPECT_EQ(meta->Kind, c.kind);
+    EXPECT_EQ(meta->Action, snap->Action);
+    EXPECT_EQ(meta->Data, payload);
+    EXPECT_EQ(meta->Files, 1);
+    EXPECT_EQ(meta->Overwrite, c.overwrite);
+    EXPECT_EQ(meta->CreatedAt, snap->CreatedAt);
+  }
+}
+
+TEST_F(ServiceSnapshotStoreTest, FailedSavesLeaveNothingBehind) {
+  testing::TempDir work;
+  const std::string fifo = work.Join("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& source : {work.Join("missing"), fifo, work.Path()}) {
+    SCOPED_TRACE(source);
+    auto snap = svc_.snapshots().saveFileSnapshot(repo_, "x", "discard", source, false);
+    ASSERT_FALSE(snap);
+    expectCoded(snap.error(), apperr::codes::GitSnapshot, "git.snapshot.copy");
+    EXPECT_TRUE(fs::is_empty(dir()));
+  }
+
+  // A snapshot folder that cannot be made.
+  put(work.Join("plain"), "");
+  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", work.Join("plain").c_str());
+  auto git = NewTestService(nullptr, nullptr, {});
+  auto snap = git.snapshots().savePatchSnapshot(repo_, "x", "discard", "p");
+  ASSERT_FALSE(snap);
+  expectCoded(snap.error(), apperr::codes::GitSnapshot, "git.snapshot.mkdir");
+}
+
+TEST_F(ServiceSnapshotStoreTest, FallbackFolderIsPrivateAndNeverALink) {
+  EXPECT_EQ(dir(), scratch_.Join("larkspire-trash"));
+  EXPECT_FALSE(exists(dir()));
+  EXPECT_TRUE(listedIDs(repo_).empty());
+  EXPECT_FALSE(exists(dir())) << "listing must not create the folder";
+
+  testing::TempDir elsewhere;
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), dir().c_str()), 0);
+  put(elsewhere.Join("1.json"), R"({"id":"1","repoId":"/work/repo","kind":"stash"})");
+  auto list = git_->Snapshots(repo_);
+  ASSERT_FALSE(list);
+  expectCoded(list.error(), apperr::codes::GitSnapshot, "git.snapshots");
+  auto snap = svc_.snapshots().savePatchSnapshot(repo_, "x", "discard", "p");
+  ASSERT_FALSE(snap);
+  expectCoded(snap.error(), apperr::codes::GitSnapshot, "git.snapshot.mkdir");
+  EXPECT_TRUE(exists(elsewhere.Join("1.json")));
+}
+
+TEST(ServiceSnapshotFolderTest, FolderBesideTheDatabaseIsMadeOnceAndKeepsItsMode) {
+  for (mode_t existing : {mode_t{0}, mode_t{0755}}) {
+    SCOPED_TRACE(existing);
+    testing::TempDir data;
+    auto db = store::DB::Open(base::Context::Background(), data.Join("app.db"));
+    ASSERT_TRUE(db) << db.error().what();
+    if (existing) {
+      ASSERT_FALSE(base::MkdirAll(data.Join("trash"), existing));
+    }
+    auto git = NewTestService(nullptr, *db, {});
+    ASSERT_EQ(git.snapshots().snapshotDir(), data.Join("trash"));
+    auto snap = git.snapshots().savePatchSnapshot("/r", "a", "discard", "p");
+    ASSERT_TRUE(snap) << snap.error().what();
+    EXPECT_EQ(modeOf(data.Join("trash")), existing ? existing : 0700u);
+  }
+}
+
+// ---- expected state ----
+
+TEST_F(ServiceSnapshotStoreTest, RecordsTheStateOfTheChangedFile) {
+  testing::TempDir work;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& file)> act;
+    std::string kind;
+    std::string expected;  // empty: nothing recorded
+    std::string warning;
+  } cases[] = {
+      {"changed", [](const std::string& f) { put(f, "abc"); }, "file", kAbcState, ""},
+      {"deleted", [](const std::string& f) { ::unlink(f.c_str()); }, "file", "absent", ""},
+      {"now a folder",
+       [](const std::string& f) {
+         ::unlink(f.c_str());
+         ::mkdir(f.c_str(), 0700);
+       },
+       "file", "", "snapshot state not recorded"},
+      {"patch kind", [](const std::string& f) { put(f, "abc"); }, "patch", "", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = work.Join("f" + std::to_string(n++));
+    put(file, "old");
+    auto snap = c.kind == "file" ? svc_.snapshots().saveFileSnapshot(repo_, "f", "discard", file, false)
+                                 : svc_.snapshots().savePatchSnapshot(repo_, "f", "discard", "p");
+    ASSERT_TRUE(snap);
+    c.act(file);
+    log_.handler->TakeLines();
+    svc_.snapshots().recordSnapshotState(*snap, file);
+    EXPECT_EQ(svc_.snapshots().readSnapshot(snap->ID)->Expected, c.expected);
+    auto lines = log_.handler->TakeLines();
+    if (c.warning.empty()) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_TRUE(lines[0].starts_with("WARN " + c.warning + " snapshot=" + snap->ID + " error="))
+          << lines[0];
+    }
+  }
+  svc_.snapshots().recordSnapshotState(model::Snapshot{}, work.Join("f0"));  // nothing saved: no-op
+  EXPECT_TRUE(log_.handler->TakeLines().empty());
+}
+
+// ---- listing ----
+
+TEST_F(ServiceSnapshotStoreTest, ListsOwnSnapshotsNewestFirst) {
+  const base::Time t = base::Time::Now();
+  store(record("3", repo_, "patch", t.Add(-1h)));
+  store(record("20", repo_, "stash", t.Add(-1h)));  // same time: file-name order, "20" < "3"
+  store(record("100", repo_, "abort", t));
+  store(record("5", "/other", "file", t));
+  snapshotMeta stash = record("40", repo_, "stash", t.Add(-2h), "f00d");
+  stash.Action = "stash-drop";
+  store(stash);
+  put(inDir("6.json"), "{broken");
+  put(inDir("7.json"), R"({"id":"8","repoId":"/work/repo","kind":"file"})");  // not its own id
+  put(inDir("notes.json"), R"({"id":"notes","repoId":"/work/repo"})");
+  ASSERT_FALSE(base::MkdirAll(inDir("9.json"), 0700));
+
+  EXPECT_EQ(listedIDs(repo_), (std::vector<std::string>{"100", "20", "3", "40"}));
+
+  auto list = *git_->Snapshots(repo_);
+  struct Want {
+    std::string action;
+    int64_t files;
+  } want[] = {{"abort", 1}, {"stash-drop", 0}, {"discard", 1}, {"stash-drop", 0}};
+  ASSERT_EQ(list.size(), std::size(want));
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(list[i].ID);
+    EXPECT_EQ(list[i].Action, want[i].action);
+    EXPECT_EQ(list[i].Files, want[i].files);
+    EXPECT_EQ(list[i].Bytes, 0);
+  }
+}
+
+TEST(ServiceSnapshotSizeTest, CountsPayloadBytesInsideTheFolderOnly) {
+  testing::TempDir dir;
+  testing::TempDir outside;
+  put(dir.Join("1.file"), "12345");
+  put(dir.Join("2.abort/a/b.txt"), "123");
+  put(dir.Join("2.abort/index.patch"), "1234");
+  put(outside.Join("big"), std::string(100, 'x'));
+  ASSERT_EQ(::symlink(outside.Join("big").c_str(), dir.Join("3.file").c_str()), 0);
+
+  struct Case {
+    std::string kind, data;
+    int64_t size;
+  } cases[] = {
+      {"file", dir.Join("1.file"), 5},
+      {"abort", dir.Join("2.abort"), 7},
+      {"stash", dir.Join("1.file"), 0},
+      {"ref", "0123abcd", 0},
+      {"file", dir.Join("missing.file"), 0},
+      {"file", outside.Join("big"), 0},
+      {"file", dir.Join("3.file"), 0},  // a link is not followed out
+      {"file", dir.Path() + "/../" + fs::path(outside.Path()).filename().string() + "/big", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind + " " + c.data);
+    EXPECT_EQ(snapshotSize(record("1", "/r", c.kind, {}, c.data), dir.Path()), c.size);
+  }
+}
+
+// ---- detail ----
+
+TEST_F(ServiceSnapshotStoreTest, DetailShowsEachKind) {
+  std::string big(300 * 1024, 'a');
+  std::string nulEarly = big;
+  nulEarly[1000] = '\0';
+  std::string nulLate = big;
+  nulLate[270'000] = '\0';
+  const std::string patchWithNul = std::string("diff\0x", 6);
+
+  struct Case {
+    std::string name;
+    std::function<std::string()> make;  // returns the id
+    std::function<void(const model::SnapshotDetail&)> check;
+  } cases[] = {
+      {"long text file",
+       [&] {
+         storeFile("1", repo_, big);
+         return std::string("1");
+       },
+       [&](const model::SnapshotDetail& d) {
+         EXPECT_TRUE(d.Truncated);
+         EXPECT_FALSE(d.Binary);
+         EXPECT_EQ(d.Preview, big.substr(0, kSnapshotPreviewLimit));
+         EXPECT_EQ(d.SourcePath, inDir("1.file"));
+         EXPECT_EQ(d.Bytes, static_cast<int64_t>(big.size()));
+       }},
+      {"NUL in the kept part",
+       [&] {
+         storeFile("2", repo_, nulEarly);
+         return std::string("2");
+       },
+       [](const model::SnapshotDetail& d) {
+         EXPECT_TRUE(d.Binary);
+         EXPECT_TRUE(d.Truncated);
+         EXPECT_EQ(d.Preview, "");
+       }},
+      {"NUL only after the cut",
+       [&] {
+         storeFile("3", repo_, nulLate);
+         return std::string("3");
+       },
+       [](const model::SnapshotDetail& d) {
+         EXPECT_FALSE(d.Binary);
+         EXPECT_EQ(d.Preview.size(), kSnapshotPreviewLimit);
+       }},
+      {"patch",
+       [&] {
+         store(record("4", repo_, "patch", base::Time::Now(), inDir("4.patch")));
+         put(inDir("4.patch"), patchWithNul);
+         return std::string("4");
+       },
+       [&](const model::SnapshotDetail& d) {
+         EXPECT_FALSE(d.Binary);
+         EXPECT_FALSE(d.Truncated);
+         EXPECT_EQ(d.Preview, patchWithNul);
+       }},
+      {"abort folder of 250 files",
+       [&] {
+         store(record("5", repo_, "abort", base::Time::Now(), inDir("5.abort")));
+         for (int i = 0; i < 199; ++i) {
+           put(inDir("5.abort/files/a/f" + std::to_string(1000 + i)), "");
+         }
+         put(inDir("5.abort/files/a.txt"), "");
+         for (int i = 0; i < 50; ++i) put(inDir("5.abort/files/b" + std::to_string(1000 + i)), "");
+         return std::string("5");
+       },
+       [](const model::SnapshotDetail& d) {
+         // The first 200 in walk order (a/ before a.txt), then sorted by bytes.
+         ASSERT_EQ(d.Paths.size(), kSnapshotPathLimit);
+         EXPECT_EQ(d.Paths.front(), "a.txt");
+         EXPECT_EQ(d.Paths[1], "a/f1000");
+         EXPECT_EQ(d.Paths.back(), "a/f1198");
+       }},
+      {"abort control files apart from the copies",
+       [&] {
+         store(record("6", repo_, "abort", base::Time::Now(), inDir("6.abort")));
+         for (const char* f : {"index.patch", "expected.json", "files/index.patch",
+                               "files/sub/index.patch", "files/z"}) {
+           put(inDir(std::string("6.abort/") + f), "");
+         }
+         return std::string("6");
+       },
+       [](const model::SnapshotDetail& d) {
+         EXPECT_EQ(d.Paths, (std::vector<std::string>{"index.patch", "sub/index.patch", "z"}));
+       }},
+      {"stash",
+       [&] {
+         store(record("7", repo_, "stash", base::Time::Now(), "c0ffee"));
+         return std::string("7");
+       },
+       [](const model::SnapshotDetail& d) {
+         EXPECT_EQ(d.Preview, "c0ffee");
+         EXPECT_EQ(d.SourcePath, "");
+       }},
+      {"ref",
+       [&] {
+         snapshotMeta m = record("8", repo_, "ref", base::Time::Now(), "0ld");
+         m.Path = "origin/feature/x";
+         m.Expected = "n3w";
+         store(m);
+         return std::string("8");
+       },
+       [](const model::SnapshotDetail& d) {
+         EXPECT_EQ(d.Remote, "origin");
+         EXPECT_EQ(d.Branch, "feature/x");
+         EXPECT_EQ(d.OldOID, "0ld");
+         EXPECT_EQ(d.NewOID, "n3w");
+         EXPECT_EQ(d.Action, "discard");
+       }},
+      {"ref without a slash",
+       [&] {
+         snapshotMeta m = record("9", repo_, "ref", base::Time::Now(), "0ld");
+         m.Path = "origin";
+         store(m);
+         return std::string("9");
+       },
+       [](const model::SnapshotDetail& d) {
+         EXPECT_EQ(d.Remote, "");
+         EXPECT_EQ(d.Branch, "");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto detail = git_->SnapshotDetail(repo_, c.make());
+    ASSERT_TRUE(detail) << detail.error().what();
+    c.check(*detail);
+  }
+}
+
+TEST_F(ServiceSnapshotStoreTest, DetailFailures) {
+  storeFile("1", "/other", "x");
+  store(record("2", repo_, "file", base::Time::Now(), inDir("2.file")));  // payload missing
+  struct Case {
+    std::string id, msg;
+  } cases[] = {{"1", "snapshot belongs to another repository"}, {"2", ""}, {"3", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto detail = git_->SnapshotDetail(repo_, c.id);
+    ASSERT_FALSE(detail);
+    expectCoded(detail.error(), apperr::codes::GitSnapshot, "git.snapshot.read", c.msg);
+  }
+}
+
+// ---- export ----
+
+TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
+  testing::TempDir out;
+  storeFile("1", repo_, "saved");
+  store(record("2", repo_, "patch", base::Time::Now(), inDir("2.patch")));
+  put(inDir("2.patch"), "diff");
+  store(record("3", repo_, "abort", base::Time::Now(), inDir("3.abort")));
+  store(record("4", repo_, "stash", base::Time::Now(), "c0ffee"));
+  store(record("5", repo_, "ref", base::Time::Now(), "0ld"));
+  storeFile("6", "/other", "theirs");
+  put(out.Join("existing"), "old", 0644);
+
+  struct Case {
+    std::string id, dest, content;
+    apperr::Code code;  // empty: success
+    std::string msg;
+  } cases[] = {
+      {"1", out.Join("existing"), "saved", "", ""},
+      {"2", "  " + out.Join("p.patch") + "\n", "diff", "", ""},
+      {"3", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
+      {"4", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
+      {"5", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
+      {"6", out.Join("x"), "", apperr::codes::GitSnapshot,
+       "snapshot belongs to another repository"},
+      {"1", " \t", "", apperr::codes::Validation, "missing destination"},
+      {"1", out.Join("no/such/folder/f"), "", apperr::codes::IO, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id + " to " + c.dest);
+    auto err = git_->ExportSnapshot(repo_, c.id, c.dest);
+    if (c.code.empty()) {
+      ASSERT_FALSE(err) << err.what();
+      const std::string dest(base::TrimSpace(c.dest));
+      EXPECT_EQ(read(dest), c.content);
+      EXPECT_EQ(modeOf(dest), 0600u);
+    } else {
+      expectCoded(err, c.code, "git.snapshot.export", c.msg);
+    }
+  }
+  EXPECT_FALSE(exists(out.Join("x")));
+}
+
+// ---- delete and purge ----
+
+TEST_F(ServiceSnapshotStoreTest, DeleteRemovesOwnSnapshotsOnly) {
+  storeFile("1", repo_, "x");
+  store(record("2", repo_, "abort", base::Time::Now(), inDir("2.abort")));
+  put(inDir("2.abort/a/b"), "x");
+  store(record("3", repo_, "ref", base::Time::Now(), "0ld"));
+  storeFile("4", "/other", "theirs");
+
+  for (const char* id : {"1", "2", "3"}) {
+    SCOPED_TRACE(id);
+    auto err = git_->DeleteSnapshot(repo_, id);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_FALSE(exists(inDir(std::string(id) + ".json")));
+  }
+  EXPECT_FALSE(exists(inDir("1.file")));
+  EXPECT_FALSE(exists(inDir("2.abort")));
+
+  expectCoded(git_->DeleteSnapshot(repo_, "4"), apperr::codes::GitSnapshot, "git.snapshot.delete",
+              "snapshot belongs to another repository");
+  expectCoded(git_->DeleteSnapshot(repo_, "1"), apperr::codes::GitSnapshot, "git.snapshot.delete");
+  EXPECT_TRUE(exists(inDir("4.json")));
+  EXPECT_TRUE(exists(inDir("4.file")));
+}
+
+TEST(ServiceSnapshotAgeTest, PurgeTakesTheExactBoundaryHousekeepingDoesNot) {
+  const base::Time now = base::Time::FromUnix(1'800'000'000, 500);
+  struct Case {
+    std::string name;
+    std::chrono::nanoseconds age;
+    bool purged, cleaned;
+  } cases[] = {
+      {"newer", 24h - 1ns, false, false},
+      {"exactly 24 hours", 24h, true, false},
+      {"older", 24h + 1ns, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    snapshotMeta meta = record("1", "/r", "stash", now.Add(-c.age));
+    EXPECT_EQ(snapshotPurgeable(meta, now), c.purged);
+    auto doomed = snapshotsToClean({meta}, now, [](const snapshotMeta&) { return 0; });
+    EXPECT_EQ(doomed.size(), c.cleaned ? 1u : 0u);
+  }
+}
+
+TEST_F(ServiceSnapshotStoreTest, PurgeRemovesThisRepositorysExpiredSnapshots) {
+  EXPECT_EQ(*git_->PurgeExpiredSnapshots(repo_), 0);  // no folder yet
+  const base::Time now = base::Time::Now();
+  storeFile("1", repo_, "old", now.Add(-25h));
+  store(record("2", repo_, "stash", now.Add(-48h)));
+  storeFile("3", repo_, "new", now.Add(-1h));
+  storeFile("4", "/other", "old", now.Add(-25h));
+  put(inDir("5.json"), "{broken");
+
+  auto removed = git_->PurgeExpiredSnapshots(repo_);
+  ASSERT_TRUE(removed) << removed.error().what();
+  EXPECT_EQ(*removed, 2);
+  EXPECT_FALSE(exists(inDir("1.json")));
+  EXPECT_FALSE(exists(inDir("1.file")));
+  EXPECT_FALSE(exists(inDir("2.json")));
+  for (const char* left : {"3.json", "3.file", "4.json", "4.file", "5.json"}) {
+    EXPECT_TRUE(exists(inDir(left))) << left;
+  }
+}
+
+// ---- housekeeping ----
+
+TEST(ServiceSnapshotCleanTest, KeepsTheNewest200WithinTheByteBudget) {
+  const base::Time now = base::Time::FromUnix(1'800'000'000, 0);
+  struct Case {
+    std::string name;
+    std::vector<int64_t> sizes;  // newest first
+    std::vector<size_t> removed;
+  } cases[] = {
+      {"201 small", std::vector<int64_t>(201, 1), {200}},
+      {"300, 300, 100 MiB", {300 * kMiB, 300 * kMiB, 100 * kMiB}, {1}},
+      {"exactly 512 MiB", {256 * kMiB, 256 * kMiB, 1}, {2}},
+      {"a large newest one", {513 * kMiB, 10}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<snapshotMeta> records;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      // Listed oldest first, as the folder's names would be.
+      size_t age = c.sizes.size() - 1 - i;
+      records.push_back(record(std::to_string(age), "/r", "file",
+                               now.Add(-std::chrono::minutes(static_cast<int64_t>(age)))));
+    }
+    auto doomed = snapshotsToClean(
+        records, now, [&](const snapshotMeta& m) { return c.sizes[std::stoul(m.ID)]; });
+    std::vector<size_t> got;
+    for (const auto& m : doomed) got.push_back(std::stoul(m.ID));
+    std::ranges::sort(got);
+    EXPECT_EQ(got, c.removed);
+  }
+}
+
+TEST_F(ServiceSnapshotStoreTest, HousekeepingOverEveryRepository) {
+  svc_.snapshots().cleanupSnapshots();  // no folder: nothing happens
+  EXPECT_FALSE(exists(dir()));
+
+  const base::Time now = base::Time::Now();
+  struct Sized {
+    std::string id;
+    int64_t size;
+    std::chrono::nanoseconds age;
+  } sized[] = {{"11", 300 * kMiB, 1h}, {"12", 300 * kMiB, 2h}, {"13", 100 * kMiB, 3h}};
+  for (const auto& s : sized) {
+    store(record(s.id, s.id == "13" ? "/other" : repo_, "file", now.Add(-s.age),
+                 inDir(s.id + ".file")));
+    sparse(inDir(s.id + ".file"), s.size);
+  }
+  storeFile("14", repo_, "expired", now.Add(-25h));
+  put(inDir("15.json"), "{broken");
+
+  svc_.snapshots().cleanupSnapshots();
+  for (const char* gone : {"12.json", "12.file", "14.json", "14.file"}) {
+    EXPECT_FALSE(exists(inDir(gone))) << gone;
+  }
+  for (const char* kept : {"11.json", "11.file", "13.json", "13.file", "15.json"}) {
+    EXPECT_TRUE(exists(inDir(kept))) << kept;
+  }
+}
+
+TEST_F(ServiceSnapshotStoreTest, HousekeepingKeepsThe200Newest) {
+  const base::Time now = base::Time::Now();
+  for (int i = 0; i < 201; ++i) {
+    store(record(std::to_string(1000 + i), i % 2 ? repo_ : "/other", "stash",
+                 now.Add(-std::chrono::seconds(i))));
+  }
+  svc_.snapshots().cleanupSnapshots();
+  EXPECT_FALSE(exists(inDir("1200.json")));
+  EXPECT_TRUE(exists(inDir("1199.json")));
+  EXPECT_TRUE(exists(inDir("1000.json")));
+}
+
+// ---- what comes from outside ----
+
+TEST_F(ServiceSnapshotStoreTest, HostileIdsAreRefusedWithoutTouchingFiles) {
+  storeFile("1", repo_, "x");
+  // Records a joined "../x" or "1/2" would reach.
+  put(scratch_.Join("x.json"), R"({"id":"../x","repoId":"/work/repo","kind":"stash"})");
+  ASSERT_FALSE(base::MkdirAll(inDir("1"), 0700));
+  put(inDir("1/2.json"), R"({"id":"1/2","repoId":"/work/repo","kind":"stash"})");
+
+  for (const std::string& id : {std::string("../x"), std::string(""), std::string("12a"),
+                                std::string(25, '1'), std::string("1/2"), std::string("1.json")}) {
+    SCOPED_TRACE(id);
+    auto detail = git_->SnapshotDetail(repo_, id);
+    ASSERT_FALSE(detail);
+    expectCoded(detail.error(), apperr::codes::GitSnapshot, "git.snapshot.read");
+    expectCoded(git_->DeleteSnapshot(repo_, id), apperr::codes::GitSnapshot, "git.snapshot.delete");
+    expectCoded(git_->ExportSnapshot(repo_, id, scratch_.Join("out")), apperr::codes::GitSnapshot,
+                "git.snapshot.export");
+  }
+  // A record handed in with such an id removes nothing either.
+  svc_.snapshots().removeSnapshot(record("../x", repo_, "stash", {}));
+  EXPECT_TRUE(exists(scratch_.Join("x.json")));
+  EXPECT_TRUE(exists(inDir("1/2.json")));
+  EXPECT_TRUE(exists(inDir("1.json")));
+  EXPECT_FALSE(exists(scratch_.Join("out")));
+}
+
+TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
+  testing::TempDir outside;
+  const std::string victim = outside.Join("victim.txt");
+  // scratch_ and outside share a parent folder.
+  const std::string escape = dir() + "/../../" + fs::path(outside.Path()).filename().string();
+
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& id)> remove;
+  } routes[] = {
+      {"delete", [&](const std::string& id) { ASSERT_FALSE(git_->DeleteSnapshot(repo_, id)); }},
+      {"purge", [&](const std::string&) { ASSERT_TRUE(git_->PurgeExpiredSnapshots(repo_)); }},
+      {"housekeeping", [&](const std::string&) { svc_.snapshots().cleanupSnapshots(); }},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    put(victim, "keep me");
+    put(outside.Join("tree/deep.txt"), "keep me");
+    const base::Time old = base::Time::Now().Add(-25h);
+    struct Hostile {
+      std::string id, kind, data;
+    } hostile[] = {
+        {"1", "file", victim},                   // another folder
+        {"2", "abort", outside.Join("tree")},    // a whole folder elsewhere
+        {"3", "patch", escape + "/victim.txt"},  // climbs out with ".."
+        {"4", "abort", inDir("4.abort")},        // a link to a folder elsewhere
+        {"5", "file", inDir("5.file")},          // a link to a file elsewhere
+        {"6", "file", "victim.txt"},             // relative
+    };
+    for (const auto& h : hostile) store(record(h.id, repo_, h.kind, old, h.data));
+    ASSERT_EQ(::symlink(outside.Join("tree").c_str(), inDir("4.abort").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), inDir("5.file").c_str()), 0);
+
+    for (const auto& h : hostile) {
+      SCOPED_TRACE(h.id);
+      if (h.kind != "abort") {
+        auto detail = git_->SnapshotDetail(repo_, h.id);
+        ASSERT_FALSE(detail);
+        expectCoded(detail.error(), apperr::codes::GitSnapshot, "git.snapshot.read");
+        expectCoded(git_->ExportSnapshot(repo_, h.id, scratch_.Join("out")),
+                    apperr::codes::GitSnapshot, "git.snapshot.export");
+      } else if (h.id == "2") {
+        ASSERT_FALSE(git_->SnapshotDetail(repo_, h.id));
+      } else {
+        EXPECT_TRUE(git_->SnapshotDetail(repo_, h.id)->Paths.empty());  // the link is not walked
+      }
+      route.remove(h.id);
+    }
+    EXPECT_EQ(read(victim), "keep me");
+    EXPECT_EQ(read(outside.Join("tree/deep.txt")), "keep me");
+    EXPECT_FALSE(exists(scratch_.Join("out")));
+    // The records and the links themselves are gone.
+    for (const auto& h : hostile) EXPECT_FALSE(exists(inDir(h.id + ".json"))) << h.id;
+    EXPECT_FALSE(exists(inDir("4.abort")));
+    EXPECT_FALSE(exists(inDir("5.file")));
+  }
+}
+
+// ---- copying and folder paths ----
+
+TEST(ServiceSnapshotCopyTest, CopiesATreeInWalkOrder) {
+  testing::TempDir src;
+  testing::TempDir dst;
+  put(src.Join("a/b/c.txt"), "c", 0640);
+  put(src.Join("a.txt"), "a");
+  put(src.Join("z"), "z", 0750);
+  ASSERT_EQ(::symlink("z", src.Join("link").c_str()), 0);  // copied as a link
+  ASSERT_EQ(::mkfifo(src.Join("pipe").c_str(), 0600), 0);  // passed over, never opened
+
+  auto copied = copySnapshotDir(src.Path(), dst.Join("copy"));
+  ASSERT_TRUE(copied) << copied.error().what();
+  EXPECT_EQ(*copied, 4);
+  EXPECT_EQ(read(dst.Join("copy/a/b/c.txt")), "c");
+  EXPECT_EQ(modeOf(dst.Join("copy/a/b/c.txt")), 0640u);
+  EXPECT_EQ(modeOf(dst.Join("copy/a/b")), 0700u);
+  EXPECT_EQ(modeOf(dst.Join("copy/z")), 0750u);
+  EXPECT_EQ(fs::read_symlink(dst.Join("copy/link")), "z");
+  EXPECT_FALSE(exists(dst.Join("copy/pipe")));
+  EXPECT_EQ(snapshotTreePaths(dst.Join("copy"), 10),
+            (std::vector<std::string>{"a.txt", "a/b/c.txt", "link", "z"}));
+  EXPECT_EQ(snapshotTreePaths(dst.Join("copy"), 1), (std::vector<std::string>{"a/b/c.txt"}));
+
+  ASSERT_EQ(::symlink("missing", src.Join("m").c_str()), 0);  // a dangling link is a link too
+  auto again = copySnapshotDir(src.Path(), dst.Join("again"));
+  ASSERT_TRUE(again) << again.error().what();
+  EXPECT_EQ(fs::read_symlink(dst.Join("again/m")), "missing");
+  EXPECT_FALSE(copySnapshotDir(src.Join("none"), dst.Join("none")));
+}
+
+TEST(ServiceSnapshotStateTest, StateOfAPath) {
+  testing::TempDir d;
+  put(d.Join("f"), "abc");
+  EXPECT_EQ(*pathSnapshotState(d.Join("f")), kAbcState);
+  EXPECT_EQ(*pathSnapshotState(d.Join("missing")), "absent");
+  // A link's state is that of its target text, wherever (or whether) it points.
+  ASSERT_EQ(::symlink("abc", d.Join("link").c_str()), 0);
+  EXPECT_EQ(*pathSnapshotState(d.Join("link")), kAbcState);
+  EXPECT_FALSE(pathSnapshotState(d.Path()));
+}
+
+}  // namespace
+}  // namespace larkspire::service

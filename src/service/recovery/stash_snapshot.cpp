@@ -1,0 +1,73 @@
+// The snapshot of a dropped stash entry: its commit, which a restore stores
+// back as the newest entry.
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "git/log.h"
+#include "git/stash_commands.h"
+#include "service/core/classify.h"
+#include "service/core/repo_state.h"
+#include "service/recovery/snapshot_store.h"
+
+namespace larkspire::service {
+
+base::Result<model::Snapshot> SnapshotStore::saveStashSnapshot(std::string_view repoID,
+                                                     std::string_view message,
+                                                     std::string_view commit) {
+  if (auto err = ensureDir()) {
+    return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, "git.snapshot.mkdir", err));
+  }
+  const base::Time now = base::Time::Now().UTC();
+  const snapshotMeta meta{.ID = std::to_string(now.UnixNano()),
+                          .RepoID = std::string(repoID),
+                          .Path = std::string(message),
+                          .Kind = model::snapshot_kind::Stash,
+                          .Action = model::snapshot_action::StashDrop,
+                          .Data = std::string(commit),
+                          .Expected = {},
+                          .Overwrite = false,
+                          .Files = 0,
+                          .CreatedAt = now};
+  TRY(writeSnapshotMeta(meta));
+  return model::Snapshot{.ID = meta.ID,
+                         .RepoID = meta.RepoID,
+                         .Path = meta.Path,
+                         .Kind = meta.Kind,
+                         .Action = meta.Action,
+                         .Bytes = 0,
+                         .Files = 0,
+                         .CreatedAt = now};
+}
+
+base::Result<model::Snapshot> SnapshotStore::dropStashWithSnapshot(const base::Context& ctx, repoState& st,
+                                                         std::string_view repoID,
+                                                         std::string_view rawRef) {
+  constexpr const char* op = "git.stash.drop";
+  const std::string ref(base::TrimSpace(rawRef));
+  if (ref.empty())
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing stash ref"));
+  if (ref.front() == '-') {
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "invalid stash ref"));
+  }
+  auto commit = git::StashOID(st.runner, ctx, ref);
+  if (!commit) return base::Fail(classify(ctx, op, commit.error()));
+
+  std::string message = ref;
+  if (auto list = git::Stashes(st.runner, ctx)) {
+    for (const git::Stash& entry : *list) {
+      if (entry.Ref == ref && !base::TrimSpace(entry.Message).empty()) {
+        message = entry.Message;
+        break;
+      }
+    }
+  }
+  model::Snapshot snap = TRY(saveStashSnapshot(repoID, message, *commit));
+  if (auto err = git::DropStash(st.runner, ctx, ref)) {
+    // The entry is still there: a snapshot of it would only confuse.
+    if (auto meta = readSnapshot(snap.ID)) removeSnapshot(*meta);
+    return base::Fail(classify(ctx, op, err));
+  }
+  return snap;
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,230 @@
+// The diff of one file with its stale-view fingerprint, the patch between two
+// revisions, the files and commit counts that differ between two revisions,
+// and the two sides of an image.
+
+#include "service/worktree/diff.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "config/settings.h"
+#include "config/store.h"
+#include "git/blob.h"
+#include "git/index_commands.h"
+#include "service/core/classify.h"
+#include "service/core/conflict_guard.h"
+#include "service/core/digest.h"
+#include "service/core/patch_plan.h"
+#include "service/worktree/working_tree.h"
+
+namespace larkspire::service {
+namespace {
+
+// A revision a user typed that git would read as an option.
+base::Err refuseOptionLikeRevision(std::string_view op, std::string_view rev) {
+  if (!base::TrimSpace(rev).starts_with('-')) return nullptr;
+  return apperr::New(apperr::codes::Validation, std::string(op), "invalid revision");
+}
+
+// One whole decimal integer; false for anything else.
+bool parseInt(std::string_view text, int64_t& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+// What the diff shows for an untracked image git has nothing to say about:
+// a new binary file.
+model::Diff newImageRecord(const std::string& path) {
+  model::Diff d;
+  d.Path = path;
+  d.NewPath = path;
+  d.Binary = true;
+  d.NewFile = true;
+  return d;
+}
+
+// Stores one side of an image diff read by got. False when the side is over
+// the preview cap: tooLarge is set and nothing more is read.
+base::Result<bool> keepSide(const base::Context& ctx, base::Result<git::PreviewBytes> got,
+                            std::string& bytes, bool& missing, bool& tooLarge) {
+  if (!got) {
+    if (base::Is(got.error(), git::BlobTooLarge)) {
+      tooLarge = true;
+      return false;
+    }
+    return base::Fail(classify(ctx, "git.image-diff", got.error()));
+  }
+  bytes = std::move(got->Bytes);
+  missing = got->Missing;
+  return true;
+}
+
+}  // namespace
+
+model::Diff toModelDiff(const git::Diff& d) {
+  model::Diff out;
+  out.Path = d.Path;
+  out.OldPath = d.OldPath;
+  out.NewPath = d.NewPath;
+  out.OldMode = d.OldMode;
+  out.NewMode = d.NewMode;
+  out.Binary = d.Binary;
+  out.CRLF = d.CRLF;
+  out.NewFile = d.NewFile;
+  out.Submodule = d.Submodule;
+  out.OldOID = d.OldOID;
+  out.NewOID = d.NewOID;
+  out.Hunks.reserve(d.Hunks.size());
+  for (const git::Hunk& h : d.Hunks) {
+    model::Hunk& mh = out.Hunks.emplace_back();
+    mh.Header = h.Header;
+    mh.OldStart = h.OldStart;
+    mh.OldLines = h.OldLines;
+    mh.NewStart = h.NewStart;
+    mh.NewLines = h.NewLines;
+    mh.Lines.reserve(h.Lines.size());
+    for (const git::DiffLine& l : h.Lines) {
+      mh.Lines.push_back(model::DiffLine{static_cast<uint8_t>(l.Kind), l.Text, l.OldNo, l.NewNo});
+    }
+  }
+  return out;
+}
+
+base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx, const model::DiffRequest& req) {
+  constexpr const char* op = "git.diff";
+  auto st = TRY(state(req.RepoID));
+  TRY(refuseOptionLikeRevision(op, req.OldRev));
+  TRY(refuseOptionLikeRevision(op, req.NewRev));
+
+  int64_t context = req.Context;
+  if (context < 0) context = (cfg_ ? cfg_->Snapshot() : config::Default()).Git.DiffContext;
+  const git::DiffOptions opts{.Staged = req.Staged,
+                              .Context = context,
+                              .Path = req.Path,
+                              .OldRev = req.OldRev,
+                              .NewRev = req.NewRev,
+                              .IgnoreWhitespace = req.IgnoreWhitespace};
+  auto layer = git::DiffFile(st->runner, ctx, opts);
+  if (!layer) return base::Fail(classify(ctx, op, layer.error()));
+  git::Diff found = std::move(*layer);
+
+  // Git shows nothing for a file it does not track: build the diff from the
+  // file itself (read through the capped, confined work-tree reader).
+  bool newImage = false;
+  if (found.Empty() && !req.Staged && git::IsUntracked(st->runner, ctx, req.Path)) {
+    if (auto untracked = git::UntrackedDiff(st->repo.Root, req.Path)) {
+      found = std::move(*untracked);
+    } else {
+      newImage = git::IsImagePath(req.Path);
+    }
+  }
+
+  bool truncated = false;
+  if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
+  model::Diff d = newImage ? newImageRecord(req.Path) : toModelDiff(found);
+  d.Truncated = truncated;
+
+  if (req.OldRev.empty() && req.NewRev.empty() && !d.Path.empty()) {
+    // A diff without a token is still worth showing; the screen then simply
+    // cannot guard a later change with it.
+    if (auto token = fileFingerprint(ctx, *st, d.Path, req.Staged)) d.Fingerprint = *token;
+  }
+  return d;
+}
+
+
+base::Result<std::string> WorkingTree::RefDiff(const base::Context& ctx, std::string_view id,
+                                       std::string_view oldRev, std::string_view newRev) {
+  constexpr const char* op = "git.diff-refs";
+  auto st = TRY(state(id));
+  oldRev = base::TrimSpace(oldRev);
+  newRev = base::TrimSpace(newRev);
+  if (oldRev.empty() || newRev.empty()) {
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "two revisions are required"));
+  }
+  TRY(refuseOptionLikeRevision(op, oldRev));
+  TRY(refuseOptionLikeRevision(op, newRev));
+  auto out = st->runner.Output(ctx, {"diff", "--no-color", "--no-ext-diff", "--no-renames",
+                                     std::string(oldRev), std::string(newRev)});
+  if (!out) return base::Fail(classify(ctx, op, out.error()));
+  return std::move(*out);
+}
+
+base::Result<std::vector<model::CommitCompareFile>> WorkingTree::CompareCommits(const base::Context& ctx,
+                                                                        std::string_view id,
+                                                                        std::string_view oldRev,
+                                                                        std::string_view newRev) {
+  constexpr const char* op = "git.compare";
+  auto st = TRY(state(id));
+  TRY(refuseOptionLikeRevision(op, oldRev));
+  TRY(refuseOptionLikeRevision(op, newRev));
+  auto files = git::CompareNameStatus(st->runner, ctx, oldRev, newRev);
+  if (!files) return base::Fail(classify(ctx, op, files.error()));
+  std::vector<model::CommitCompareFile> out;
+  out.reserve(files->size());
+  for (git::CompareFile& f : *files) {
+    out.push_back(model::CommitCompareFile{std::move(f.Path), std::move(f.Status)});
+  }
+  return out;
+}
+
+base::Result<model::CompareStats> WorkingTree::CompareStats(const base::Context& ctx, std::string_view id,
+                                                    std::string_view oldRev,
+                                                    std::string_view newRev) {
+  constexpr const char* op = "git.compare.stats";
+  auto st = TRY(state(id));
+  oldRev = base::TrimSpace(oldRev);
+  newRev = base::TrimSpace(newRev);
+  if (oldRev.empty() || newRev.empty()) {
+    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing revisions"));
+  }
+  TRY(refuseOptionLikeRevision(op, oldRev));
+  TRY(refuseOptionLikeRevision(op, newRev));
+  auto out = st->runner.Output(ctx, {"rev-list", "--left-right", "--count",
+                                     std::string(oldRev) + "..." + std::string(newRev)});
+  if (!out) return base::Fail(classify(ctx, op, out.error()));
+
+  const std::string_view text = base::TrimSpace(*out);
+  const std::vector<std::string> fields = base::Fields(text);
+  model::CompareStats stats;
+  if (fields.size() != 2 || !parseInt(fields[0], stats.OldOnly) ||
+      !parseInt(fields[1], stats.NewOnly)) {
+    return base::Fail(apperr::Wrap(
+        apperr::codes::Git, op, base::Errorf("reading commit counts from {}", base::Quote(text))));
+  }
+  return stats;
+}
+
+base::Result<model::ImageDiff> WorkingTree::ImageDiff(const base::Context& ctx,
+                                              const model::DiffRequest& req) {
+  auto st = TRY(state(req.RepoID));
+  const std::string path(base::TrimSpace(req.Path));
+  model::ImageDiff out;
+  out.Path = path;
+  out.OldMissing = true;
+  out.NewMissing = true;
+  if (path.empty() || !git::IsImagePath(path)) return out;
+
+  // Each reader measures before it reads, so a side over the cap is never
+  // loaded; the sides are read in order and the first one too large ends it.
+  const std::string oldSpec = (req.Staged ? "HEAD:" : ":") + path;
+  if (!TRY(keepSide(ctx, git::Blob(st->runner, ctx, oldSpec, git::kPreviewLimit), out.Old,
+                    out.OldMissing, out.TooLarge))) {
+    return out;
+  }
+  auto newSide = req.Staged ? git::Blob(st->runner, ctx, ":" + path, git::kPreviewLimit)
+                            : git::WorktreeBytes(st->runner, path, git::kPreviewLimit);
+  TRY(keepSide(ctx, std::move(newSide), out.New, out.NewMissing, out.TooLarge));
+  return out;
+}
+
+}  // namespace larkspire::service

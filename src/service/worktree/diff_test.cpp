@@ -1,0 +1,382 @@
+#include "service/worktree/diff.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/strings.h"
+#include "git/blob.h"
+#include "git/worktree_file.h"
+#include "service/core/patch_plan.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+// The failure of r; null when it holds a value.
+template <class T>
+base::Err errOf(const base::Result<T>& r) {
+  return r ? nullptr : r.error();
+}
+
+std::string lines(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "line " + std::to_string(i) + "\n";
+  return out;
+}
+
+class ServiceDiffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto r = git_->Open(ctx_, repo_.Root());
+    ASSERT_TRUE(r) << r.error().what();
+    id_ = r->ID;
+  }
+
+  model::DiffRequest request(const std::string& path, bool staged = false) {
+    model::DiffRequest req;
+    req.RepoID = id_;
+    req.Path = path;
+    req.Staged = staged;
+    req.Context = -1;
+    return req;
+  }
+
+  std::string fingerprint(const std::string& path, bool staged) {
+    auto st = svc_.repos().state(id_);
+    EXPECT_TRUE(st);
+    auto token = fileFingerprint(ctx_, **st, path, staged);
+    EXPECT_TRUE(token) << token.error().what();
+    return token ? *token : std::string();
+  }
+
+  // Sets the file's modification time (and access time) to sec.nsec.
+  void setTime(const std::string& rel, timespec when) {
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, repo_.Path(rel).c_str(), times, 0), 0);
+  }
+
+  timespec modTime(const std::string& rel) {
+    struct stat sb {};
+    EXPECT_EQ(::stat(repo_.Path(rel).c_str(), &sb), 0);
+    return sb.st_mtim;
+  }
+
+  base::Context ctx_ = base::Context::Background();
+  testing::TempRepo repo_;
+  TestService svc_ = NewTestService(nullptr, nullptr, {});
+  std::shared_ptr<Git> git_ = svc_.git;
+  std::string id_;
+};
+
+TEST_F(ServiceDiffTest, WorkTreeAndIndexDiffsCarryAFingerprint) {
+  repo_.CommitFile("a.txt", "one\ntwo\n", "first");
+  repo_.Write("a.txt", "one\nTWO\n");
+  repo_.Git({"add", "a.txt"});
+  repo_.Write("a.txt", "one\nTWO\nthree\n");
+
+  for (bool staged : {false, true}) {
+    SCOPED_TRACE(staged ? "staged" : "work tree");
+    auto d = git_->Diff(ctx_, request("a.txt", staged));
+    ASSERT_TRUE(d) << d.error().what();
+    EXPECT_EQ(d->Path, "a.txt");
+    ASSERT_EQ(d->Hunks.size(), 1u);
+    EXPECT_FALSE(d->Truncated);
+    EXPECT_EQ(d->Fingerprint.size(), 64u);
+    EXPECT_EQ(d->Fingerprint, fingerprint("a.txt", staged));
+    const auto& l = d->Hunks[0].Lines;
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back().Kind, '+');
+    EXPECT_EQ(l.back().Text, staged ? "TWO" : "three");
+  }
+}
+
+TEST_F(ServiceDiffTest, FingerprintFollowsWhatTheDiffShowsAndTheFileOnDisk) {
+  repo_.CommitFile("a.txt", "one\n", "first");
+  repo_.Write("a.txt", "two\n");
+  repo_.Git({"add", "a.txt"});
+  const timespec saved = modTime("a.txt");
+  const std::string worktree = fingerprint("a.txt", false);
+  const std::string staged = fingerprint("a.txt", true);
+  EXPECT_NE(worktree, staged);
+
+  // Reading again changes nothing.
+  EXPECT_EQ(fingerprint("a.txt", false), worktree);
+  EXPECT_EQ(fingerprint("a.txt", true), staged);
+
+  // Saving the same content again moves the file's time: the work-tree view
+  // is stale, the index view is not.
+  repo_.Write("a.txt", "two\n");
+  setTime("a.txt", {saved.tv_sec + 5, 0});
+  EXPECT_NE(fingerprint("a.txt", false), worktree);
+  EXPECT_EQ(fingerprint("a.txt", true), staged);
+
+  // A same-size edit with the time put back is caught by the diff itself.
+  setTime("a.txt", saved);
+  EXPECT_EQ(fingerprint("a.txt", false), worktree);
+  repo_.Write("a.txt", "TWO\n");
+  setTime("a.txt", saved);
+  EXPECT_NE(fingerprint("a.txt", false), worktree);
+}
+
+TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
+  repo_.CommitFile("keep.txt", "k\n", "first");
+  repo_.Write("notes.txt", "alpha\nbeta\n");
+  repo_.Write("shot.PNG", std::string("\x89PNG\0\0", 6));
+  repo_.Write("blob.dat", std::string("a\0b", 3));
+
+  struct Case {
+    std::string path;
+    size_t addedLines;
+    bool binary, newFile;
+  } cases[] = {
+      {"notes.txt", 2, false, true},
+      {"shot.PNG", 0, true, true},    // an image: the binary new-file record
+      {"blob.dat", 0, false, false},  // binary and no image: nothing to show
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto d = git_->Diff(ctx_, request(c.path));
+    ASSERT_TRUE(d) << d.error().what();
+    EXPECT_EQ(d->Binary, c.binary);
+    EXPECT_EQ(d->NewFile, c.newFile);
+    size_t added = 0;
+    for (const auto& h : d->Hunks) added += h.Lines.size();
+    EXPECT_EQ(added, c.addedLines);
+    EXPECT_EQ(d->NewPath, c.newFile ? c.path : "");
+  }
+}
+
+TEST_F(ServiceDiffTest, LongDiffsAreCutAtTheLineLimitUnlessAskedForAll) {
+  repo_.Write("exact.txt", "");
+  repo_.Write("long.txt", "");
+  repo_.Commit("empty files");
+  repo_.Write("exact.txt", lines(5000));
+  repo_.Write("long.txt", lines(5001));
+
+  struct Case {
+    std::string path;
+    bool noTruncate;
+    size_t lines;
+    bool truncated;
+  } cases[] = {
+      {"exact.txt", false, 5000, false},
+      {"long.txt", false, 5000, true},
+      {"long.txt", true, 5001, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.noTruncate ? " whole" : ""));
+    auto req = request(c.path);
+    req.NoTruncate = c.noTruncate;
+    auto d = git_->Diff(ctx_, req);
+    ASSERT_TRUE(d) << d.error().what();
+    ASSERT_EQ(d->Hunks.size(), 1u);
+    EXPECT_EQ(d->Hunks[0].Lines.size(), c.lines);
+    EXPECT_EQ(d->Truncated, c.truncated);
+    // The header still announces the whole hunk.
+    EXPECT_EQ(d->Hunks[0].NewLines, c.path == "long.txt" ? 5001 : 5000);
+  }
+}
+
+TEST_F(ServiceDiffTest, RevisionDiffsHaveNoFingerprint) {
+  const std::string first = repo_.CommitFile("a.txt", "one\n", "first");
+  const std::string second = repo_.CommitFile("a.txt", "two\n", "second");
+  auto req = request("a.txt");
+  req.OldRev = first;
+  req.NewRev = second;
+  auto d = git_->Diff(ctx_, req);
+  ASSERT_TRUE(d) << d.error().what();
+  ASSERT_EQ(d->Hunks.size(), 1u);
+  EXPECT_TRUE(d->Fingerprint.empty());
+
+  auto patch = git_->RefDiff(ctx_, id_, first, " " + second + " ");
+  ASSERT_TRUE(patch) << patch.error().what();
+  EXPECT_NE(patch->find("-one\n+two\n"), std::string::npos);
+}
+
+TEST_F(ServiceDiffTest, ComparesTwoRevisions) {
+  const std::string base = repo_.CommitFile("a.txt", "a\n", "base");
+  repo_.Git({"checkout", "-q", "-b", "side"});
+  repo_.CommitFile("b.txt", "b\n", "side 1");
+  repo_.CommitFile("a.txt", "A\n", "side 2");
+  repo_.Git({"checkout", "-q", "main"});
+  repo_.CommitFile("c.txt", "c\n", "main 1");
+
+  auto files = git_->CompareCommits(ctx_, id_, "main", "side");
+  ASSERT_TRUE(files) << files.error().what();
+  std::vector<std::string> got;
+  for (const auto& f : *files) got.push_back(f.Status + " " + f.Path);
+  EXPECT_EQ(got, (std::vector<std::string>{"M a.txt", "A b.txt", "D c.txt"}));
+
+  struct Case {
+    std::string oldRev, newRev;
+    int64_t oldOnly, newOnly;
+  } cases[] = {
+      {"main", "side", 1, 2},
+      {" side ", "main", 2, 1},
+      {base, base, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.oldRev + "..." + c.newRev);
+    auto stats = git_->CompareStats(ctx_, id_, c.oldRev, c.newRev);
+    ASSERT_TRUE(stats) << stats.error().what();
+    EXPECT_EQ(stats->OldOnly, c.oldOnly);
+    EXPECT_EQ(stats->NewOnly, c.newOnly);
+  }
+}
+
+TEST_F(ServiceDiffTest, RevisionArgumentsAreChecked) {
+  const std::string head = repo_.CommitFile("a.txt", "a\n", "first");
+  auto diffWith = [&](std::string oldRev, std::string newRev) {
+    auto req = request("a.txt");
+    req.OldRev = std::move(oldRev);
+    req.NewRev = std::move(newRev);
+    return errOf(git_->Diff(ctx_, req));
+  };
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+    std::string code, op, msg;
+  } cases[] = {
+      {"diff old", [&] { return diffWith(" --output=/tmp/x", head); }, "validation", "git.diff",
+       "invalid revision"},
+      {"diff new", [&] { return diffWith(head, "-R"); }, "validation", "git.diff",
+       "invalid revision"},
+      {"ref diff blank", [&] { return errOf(git_->RefDiff(ctx_, id_, " ", head)); }, "validation",
+       "git.diff-refs", "two revisions are required"},
+      {"ref diff option", [&] { return errOf(git_->RefDiff(ctx_, id_, head, " --output=x")); },
+       "validation", "git.diff-refs", "invalid revision"},
+      {"compare option", [&] { return errOf(git_->CompareCommits(ctx_, id_, "-p", head)); },
+       "validation", "git.compare", "invalid revision"},
+      {"compare missing", [&] { return errOf(git_->CompareCommits(ctx_, id_, head, "")); }, "git",
+       "git.compare", ""},
+      {"compare unknown", [&] { return errOf(git_->CompareCommits(ctx_, id_, head, "nope")); },
+       "git", "git.compare", ""},
+      {"stats blank", [&] { return errOf(git_->CompareStats(ctx_, id_, head, "\t")); },
+       "validation", "git.compare.stats", "missing revisions"},
+      {"stats option", [&] { return errOf(git_->CompareStats(ctx_, id_, "--all", head)); },
+       "validation", "git.compare.stats", "invalid revision"},
+      {"stats unknown", [&] { return errOf(git_->CompareStats(ctx_, id_, head, "nope")); }, "git",
+       "git.compare.stats", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Err err = c.call();
+    auto e = apperr::AsError(err);
+    ASSERT_TRUE(e) << err.what();
+    EXPECT_EQ(e->Code, c.code);
+    EXPECT_EQ(e->Op, c.op);
+    EXPECT_EQ(e->Msg, c.msg);
+  }
+}
+
+TEST_F(ServiceDiffTest, UnknownRepositoryIsRefused) {
+  auto req = request("a.png");
+  req.RepoID = "/no/such/repo";
+  const base::Err errs[] = {
+      errOf(git_->Diff(ctx_, req)),
+      errOf(git_->ImageDiff(ctx_, req)),
+      errOf(git_->RefDiff(ctx_, req.RepoID, "a", "b")),
+      errOf(git_->CompareCommits(ctx_, req.RepoID, "a", "b")),
+      errOf(git_->CompareStats(ctx_, req.RepoID, "a", "b")),
+  };
+  for (const auto& err : errs) EXPECT_EQ(apperr::CodeOf(err), "git_not_repo") << err.what();
+}
+
+TEST_F(ServiceDiffTest, ImageDiffReadsBothSidesWithinTheCap) {
+  const std::string big(git::kPreviewLimit + 1, 'x');
+  repo_.Write("LOGO.PNG", "old image");
+  repo_.Write("huge.png", big);
+  repo_.Write("grows.png", "small");
+  repo_.Write("notes.txt", "text");
+  repo_.Commit("images");
+  repo_.Write("LOGO.PNG", "new image");
+  repo_.Write("fresh.png", "fresh image");
+  repo_.Write("grows.png", big);
+
+  struct Case {
+    std::string path;
+    bool staged;
+    std::string oldBytes, newBytes;
+    bool oldMissing, newMissing, tooLarge;
+  } cases[] = {
+      {" LOGO.PNG ", false, "old image", "new image", false, false, false},
+      {"LOGO.PNG", true, "old image", "old image", false, false, false},
+      {"notes.txt", false, "", "", true, true, false},
+      {"fresh.png", false, "", "fresh image", true, false, false},
+      {"huge.png", false, "", "", true, true, true},         // old side too large: nothing read
+      {"grows.png", false, "small", "", false, true, true},  // new side too large
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto req = request(c.path, c.staged);
+    auto img = git_->ImageDiff(ctx_, req);
+    ASSERT_TRUE(img) << img.error().what();
+    EXPECT_EQ(img->Path, std::string(base::TrimSpace(c.path)));
+    EXPECT_EQ(img->Old, c.oldBytes);
+    EXPECT_EQ(img->New, c.newBytes);
+    EXPECT_EQ(img->OldMissing, c.oldMissing);
+    EXPECT_EQ(img->NewMissing, c.newMissing);
+    EXPECT_EQ(img->TooLarge, c.tooLarge);
+  }
+}
+
+TEST_F(ServiceDiffTest, ImageDiffNeverReadsOutsideTheWorkTree) {
+  repo_.CommitFile("keep.txt", "k\n", "first");
+  testing::TempDir outside;
+  ASSERT_FALSE(base::WriteFileAtomic(outside.Join("secret.png"), "secret"));
+  ASSERT_EQ(::symlink(outside.Path().c_str(), repo_.Path("linked").c_str()), 0);
+
+  auto img = git_->ImageDiff(ctx_, request("linked/secret.png"));
+  ASSERT_FALSE(img);
+  EXPECT_TRUE(base::Is(img.error(), git::PathEscapesWorktree)) << img.error().what();
+}
+
+TEST(ServiceToModelDiffTest, CopiesFileFactsAndEveryLine) {
+  git::Diff d;
+  d.Path = "p";
+  d.OldPath = "o";
+  d.NewPath = "n";
+  d.OldMode = "100644";
+  d.NewMode = "100755";
+  d.Similarity = 90;
+  d.Binary = true;
+  d.CRLF = true;
+  d.NewFile = true;
+  d.Submodule = true;
+  d.OldOID = "abc";
+  d.NewOID = "def";
+  d.Hunks.push_back(
+      git::Hunk{"@@ -1 +1 @@ f", 1, 1, 1, 1, {{'-', "a", 1, 0, false}, {'+', "b", 0, 1, true}}});
+  model::Diff m = toModelDiff(d);
+  EXPECT_EQ(m.Path, "p");
+  EXPECT_EQ(m.OldPath, "o");
+  EXPECT_EQ(m.NewPath, "n");
+  EXPECT_EQ(m.OldMode, "100644");
+  EXPECT_EQ(m.NewMode, "100755");
+  EXPECT_TRUE(m.Binary && m.CRLF && m.NewFile && m.Submodule);
+  EXPECT_EQ(m.OldOID, "abc");
+  EXPECT_EQ(m.NewOID, "def");
+  EXPECT_FALSE(m.Truncated);
+  EXPECT_TRUE(m.Fingerprint.empty());
+  ASSERT_EQ(m.Hunks.size(), 1u);
+  EXPECT_EQ(m.Hunks[0].Header, "@@ -1 +1 @@ f");
+  ASSERT_EQ(m.Hunks[0].Lines.size(), 2u);
+  EXPECT_EQ(m.Hunks[0].Lines[0].Kind, '-');
+  EXPECT_EQ(m.Hunks[0].Lines[0].OldNo, 1);
+  EXPECT_EQ(m.Hunks[0].Lines[1].Kind, '+');
+  EXPECT_EQ(m.Hunks[0].Lines[1].Text, "b");
+  EXPECT_EQ(m.Hunks[0].Lines[1].NewNo, 1);
+}
+
+}  // namespace
+}  // namespace larkspire::service

@@ -1,0 +1,151 @@
+// Resets of the current branch and the operation in progress: continue, skip
+// or abort it, and start and mark a bisect. Each holds the write lock for its
+// Git work. The hard reset and the abort save the work tree first and return
+// that snapshot, under the same lock, so nothing changes in between.
+
+#include <mutex>
+#include <string>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "git/log.h"
+#include "git/operation.h"
+#include "git/runner.h"
+#include "git/sequencer.h"
+#include "model/snapshot.h"
+#include "service/core/classify.h"
+#include "service/worktree/working_tree.h"
+#include "service/core/repo_state.h"
+
+namespace larkspire::service {
+namespace {
+
+constexpr const char* kSoftOp = "git.reset.soft";
+constexpr const char* kMixedOp = "git.reset.mixed";
+constexpr const char* kHardOp = "git.reset.hard";
+constexpr const char* kContinueOp = "git.operation.continue";
+constexpr const char* kSkipOp = "git.operation.skip";
+constexpr const char* kAbortOp = "git.operation.abort";
+constexpr const char* kStartBisectOp = "git.bisect.start";
+
+constexpr const char* kInvalidRevision = "invalid revision";
+
+base::Err invalid(std::string op, const char* msg) {
+  return apperr::New(apperr::codes::Validation, std::move(op), msg);
+}
+
+bool optionLike(std::string_view value) {
+  return value.starts_with('-');
+}
+
+// Refuses a target git would read as an option. The git layer refuses it
+// too, but only once it runs: a hard reset would have saved its snapshot.
+base::Err refuseOptionLikeTarget(const char* op, std::string_view target) {
+  return optionLike(base::TrimSpace(target)) ? invalid(op, kInvalidRevision) : nullptr;
+}
+
+std::string bisectOp(std::string_view mark) {
+  return "git.bisect." + std::string(mark);
+}
+
+using resetFunc = base::Err (*)(const git::Runner&, const base::Context&, std::string_view);
+
+// A reset that keeps the work tree. The git layer trims the target and
+// refuses a blank one ("empty reset target").
+base::Err keepingReset(WorkingTree& git, const base::Context& ctx, std::string_view id,
+                       std::string_view target, const char* op, resetFunc reset,
+                       std::string_view logMessage) {
+  auto st = TRY(git.state(id));
+  TRY(refuseOptionLikeTarget(op, target));
+  std::lock_guard lock(st->write);
+  TRY(classify(ctx, op, reset(st->runner, ctx, target)));
+  git.logger().Info(logMessage, "hash", target);
+  return nullptr;
+}
+
+}  // namespace
+
+base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) {
+  return keepingReset(*this, ctx, id, target, kSoftOp, git::ResetSoft, "soft reset");
+}
+
+base::Err WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target) {
+  return keepingReset(*this, ctx, id, target, kMixedOp, git::ResetMixed, "mixed reset");
+}
+
+base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, std::string_view id,
+                                             std::string_view target) {
+  auto st = TRY(state(id));
+  const std::string_view trimmed = base::TrimSpace(target);
+  if (trimmed.empty()) return base::Fail(invalid(kHardOp, "missing target"));
+  TRY(refuseOptionLikeTarget(kHardOp, trimmed));
+
+  std::lock_guard lock(st->write);
+  const SnapshotStore::WorktreeSnapshot snap =
+      TRY(snapshots_->snapshotWorktreeMode(ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
+                               model::snapshot_action::ResetHard, {}, false));
+  // A failed reset keeps the snapshot: the reset may have changed files already.
+  TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
+  snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
+  logger_.Info("hard reset", "hash", trimmed, "snapshotFiles", snap.Snapshot.Files);
+  return snap.Snapshot;
+}
+
+base::Err WorkingTree::ContinueOperation(const base::Context& ctx, std::string_view id) {
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  return classify(ctx, kContinueOp, git::ContinueOperation(st->runner, ctx));
+}
+
+base::Err WorkingTree::SkipOperation(const base::Context& ctx, std::string_view id) {
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  base::Err err = git::SkipOperation(st->runner, ctx);
+  // A skip git ran can stop on the conflicts of the next step. A refusal
+  // stays a refusal, even while a merge has conflicted files.
+  if (base::As<git::CommandError>(err)) return classifyWithStatus(ctx, *st, kSkipOp, err);
+  return classify(ctx, kSkipOp, err);
+}
+
+base::Result<model::Snapshot> WorkingTree::AbortOperation(const base::Context& ctx, std::string_view id) {
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  // Nothing in progress: refused before a snapshot is saved for nothing.
+  const git::Operation op = git::ReadOperation(st->runner, ctx);
+  if (op.Empty()) return base::Fail(classify(ctx, kAbortOp, base::New("no operation to abort")));
+
+  const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
+      ctx, *st, id, "larkspire: abort " + op.Kind, model::snapshot_action::Abort, {}, false));
+  // A failed or cancelled abort keeps the snapshot: files may have changed
+  // already and it is their only copy. It expires like any other.
+  TRY(classify(ctx, kAbortOp, git::AbortOperation(st->runner, ctx)));
+  snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
+  return snap.Snapshot;
+}
+
+base::Err WorkingTree::StartBisect(const base::Context& ctx, std::string_view id,
+                           std::string_view badRevision) {
+  const std::string_view bad = base::TrimSpace(badRevision);
+  if (bad.empty() || optionLike(bad)) return invalid(kStartBisectOp, "invalid bad revision");
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  return classify(ctx, kStartBisectOp, git::StartBisect(st->runner, ctx, bad));
+}
+
+base::Err WorkingTree::BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark) {
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  // The git layer refuses a mark other than good, bad or skip.
+  return classify(ctx, bisectOp(mark), git::BisectMark(st->runner, ctx, mark));
+}
+
+base::Err WorkingTree::BisectMarkRev(const base::Context& ctx, std::string_view id,
+                             std::string_view revision, std::string_view mark) {
+  const std::string_view rev = base::TrimSpace(revision);
+  if (rev.empty() || optionLike(rev)) return invalid(bisectOp(mark), kInvalidRevision);
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  return classify(ctx, bisectOp(mark), git::BisectMarkRev(st->runner, ctx, rev, mark));
+}
+
+}  // namespace larkspire::service

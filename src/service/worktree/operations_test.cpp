@@ -1,0 +1,376 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "git/operation.h"
+#include "model/snapshot.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/coded_error.h"
+#include "testing/log_capture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+template <class T>
+base::Err errorOf(const base::Result<T>& r) {
+  return r ? base::Err() : r.error();
+}
+
+// A failure the git layer refused or git reported: code, Op and cause.
+void expectGitFailure(const base::Err& err, std::string_view code, std::string_view op,
+                      std::string_view cause) {
+  testing::ExpectCodedError(err, code, op, "");
+  EXPECT_THAT(err.what(), HasSubstr(cause));
+}
+
+std::string trimmed(const std::string& s) {
+  return std::string(base::TrimSpace(s));
+}
+
+// What is in progress, read from the Git folder.
+std::string inProgress(const testing::TempRepo& repo) {
+  return git::operationIn(repo.Path(".git")).Kind;
+}
+
+// main and side both change a.txt; merging side stops on the conflict.
+void conflictedMerge(const testing::TempRepo& repo) {
+  repo.CommitFile("a.txt", "base\n", "base");
+  repo.Git({"switch", "-q", "-c", "side"});
+  repo.CommitFile("a.txt", "side\n", "side");
+  repo.Git({"switch", "-q", "main"});
+  repo.CommitFile("a.txt", "main\n", "main");
+  ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "side"}).ExitStatus, 0);
+  ASSERT_EQ(inProgress(repo), "merge");
+}
+
+// Three commits with a bisect started between the first and the last.
+void bisecting(const testing::TempRepo& repo) {
+  const std::string good = repo.CommitFile("a.txt", "1\n", "c1");
+  repo.CommitFile("a.txt", "2\n", "c2");
+  repo.CommitFile("a.txt", "3\n", "c3");
+  repo.Git({"bisect", "start", "HEAD", good});
+  ASSERT_EQ(inProgress(repo), "bisect");
+}
+
+class ServiceOperationsTest : public ::testing::Test {
+ protected:
+  std::string open() {
+    auto opened = git_->Open(ctx_, repo_.Root());
+    EXPECT_TRUE(opened) << opened.error().what();
+    return opened ? opened->ID : std::string();
+  }
+
+  // How many Git commands the service has run on the repository.
+  size_t commands(const std::string& id) {
+    auto log = git_->Output(ctx_, id, 0);
+    EXPECT_TRUE(log) << log.error().what();
+    return log ? log->size() : 0;
+  }
+
+  std::vector<model::Snapshot> snapshots(const std::string& id) {
+    auto list = git_->Snapshots(id);
+    EXPECT_TRUE(list) << list.error().what();
+    return list ? *list : std::vector<model::Snapshot>{};
+  }
+
+  // Recovery snapshots go to a private folder of this test.
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_{"XDG_RUNTIME_DIR", scratch_.Path().c_str()};
+  base::Context ctx_ = base::Context::Background();
+  testing::RecordingLogger log_;
+  TestService svc_ = NewTestService(nullptr, nullptr, log_.logger);
+  std::shared_ptr<Git> git_ = svc_.git;
+  testing::TempRepo repo_;
+};
+
+// ---- resets ----
+
+TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
+  repo_.CommitFile("a.txt", "1\n", "first");
+  const std::string head = repo_.CommitFile("a.txt", "2\n", "second");
+  repo_.Write("a.txt", "staged\n");
+  repo_.Git({"add", "a.txt"});
+  repo_.Write("a.txt", "changed\n");
+  repo_.Write("u.txt", "untracked\n");
+  const std::string status = repo_.Git({"status", "--porcelain"});
+  const std::string id = open();
+  auto hard = [&](std::string_view target) { return errorOf(git_->ResetHard(ctx_, id, target)); };
+
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+    std::string wantCode, wantOp, wantMsg, wantCause;
+  } cases[] = {
+      {"blank hard target", [&] { return hard(" \t"); }, "validation", "git.reset.hard",
+       "missing target", ""},
+      {"blank soft target", [&] { return git_->ResetSoft(ctx_, id, "  "); }, "git",
+       "git.reset.soft", "", "empty reset target"},
+      {"blank mixed target", [&] { return git_->ResetMixed(ctx_, id, ""); }, "git",
+       "git.reset.mixed", "", "empty reset target"},
+      {"option-like soft target", [&] { return git_->ResetSoft(ctx_, id, "--hard"); }, "validation",
+       "git.reset.soft", "invalid revision", ""},
+      {"option-like mixed target", [&] { return git_->ResetMixed(ctx_, id, " -q"); }, "validation",
+       "git.reset.mixed", "invalid revision", ""},
+      {"option-like hard target", [&] { return hard(" --soft"); }, "validation", "git.reset.hard",
+       "invalid revision", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = commands(id);
+    const base::Err err = c.call();
+    testing::ExpectCodedError(err, c.wantCode, c.wantOp, c.wantMsg);
+    EXPECT_THAT(err.what(), HasSubstr(c.wantCause));
+    EXPECT_EQ(commands(id), before);
+    EXPECT_EQ(repo_.Head(), head);
+    EXPECT_EQ(repo_.Git({"status", "--porcelain"}), status);
+    EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
+  }
+  EXPECT_THAT(snapshots(id), IsEmpty());
+}
+
+TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
+  struct Case {
+    std::string name;
+    std::function<base::Err(Git&, const std::string&)> reset;
+    std::string wantStatus, wantLog;
+  } cases[] = {
+      {"soft keeps the index",
+       [&](Git& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
+       "INFO soft reset hash=HEAD~1"},
+      {"mixed keeps the work tree",
+       [&](Git& g, const std::string& id) { return g.ResetMixed(ctx_, id, "HEAD~1"); },
+       " M a.txt\n", "INFO mixed reset hash=HEAD~1"},
+      {"hard trims and resets a clean tree without a snapshot",
+       [&](Git& g, const std::string& id) {
+         auto snap = g.ResetHard(ctx_, id, " HEAD~1\n");
+         EXPECT_TRUE(!snap || snap->ID.empty());
+         return errorOf(snap);
+       },
+       "", "INFO hard reset hash=HEAD~1 snapshotFiles=0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    const std::string first = repo.CommitFile("a.txt", "1\n", "first");
+    repo.CommitFile("a.txt", "2\n", "second");
+    auto opened = git_->Open(ctx_, repo.Root());
+    ASSERT_TRUE(opened) << opened.error().what();
+    log_.handler->TakeLines();
+
+    auto err = c.reset(*git_, opened->ID);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(repo.Head(), first);
+    EXPECT_EQ(repo.Git({"status", "--porcelain"}), c.wantStatus);
+    EXPECT_THAT(log_.handler->TakeLines(), ElementsAre(c.wantLog));
+    EXPECT_THAT(snapshots(opened->ID), IsEmpty());
+  }
+}
+
+TEST_F(ServiceOperationsTest, HardResetSavesTheWorkTreeFirst) {
+  const std::string first = repo_.CommitFile("a.txt", "1\n", "first");
+  repo_.CommitFile("a.txt", "2\n", "second");
+  repo_.Write("a.txt", "changed\n");
+  repo_.Write("u.txt", "untracked\n");
+  const std::string id = open();
+
+  auto failed = git_->ResetHard(ctx_, id, "no-such");
+  expectGitFailure(errorOf(failed), "git", "git.reset.hard", "no-such");
+  // The snapshot of a failed reset stays: the reset may have touched files.
+  ASSERT_EQ(snapshots(id).size(), 1u);
+  EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
+
+  auto snap = git_->ResetHard(ctx_, id, "HEAD~1");
+  ASSERT_TRUE(snap) << snap.error().what();
+  EXPECT_FALSE(snap->ID.empty());
+  EXPECT_EQ(snap->Kind, model::snapshot_kind::Abort);
+  EXPECT_EQ(snap->Action, model::snapshot_action::ResetHard);
+  EXPECT_EQ(snap->Path, "larkspire: hard reset HEAD~1");
+  EXPECT_GT(snap->Files, 0);
+  EXPECT_EQ(repo_.Head(), first);
+  EXPECT_EQ(repo_.Read("a.txt"), "1\n");
+  EXPECT_EQ(snapshots(id).size(), 2u);
+}
+
+// ---- continue, skip and abort ----
+
+TEST_F(ServiceOperationsTest, DrivesTheOperationInProgressOrRefuses) {
+  enum class Step { Continue, Skip, Abort };
+  struct Case {
+    std::string name;
+    std::function<void(const testing::TempRepo&)> setUp;
+    Step step;
+    std::string wantCause;  // empty: succeeds
+    std::string wantAfter;  // what is in progress afterwards
+  } cases[] = {
+      {"nothing to continue", [](auto&) {}, Step::Continue, "no operation to continue", ""},
+      {"nothing to skip", [](auto&) {}, Step::Skip, "no operation to skip", ""},
+      {"nothing to abort", [](auto&) {}, Step::Abort, "no operation to abort", ""},
+      {"a merge is not skipped", conflictedMerge, Step::Skip, "no operation to skip", "merge"},
+      {"a resolved merge continues",
+       [](const testing::TempRepo& r) {
+         conflictedMerge(r);
+         r.Write("a.txt", "resolved\n");
+         r.Git({"add", "a.txt"});
+       },
+       Step::Continue, "", ""},
+      {"a merge aborts", conflictedMerge, Step::Abort, "", ""},
+      {"a bisect does not continue", bisecting, Step::Continue, "no operation to continue",
+       "bisect"},
+      {"a bisect does not skip", bisecting, Step::Skip, "no operation to skip", "bisect"},
+      {"a bisect aborts by its reset", bisecting, Step::Abort, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.CommitFile("base.txt", "base\n", "start");
+    c.setUp(repo);
+    auto opened = git_->Open(ctx_, repo.Root());
+    ASSERT_TRUE(opened) << opened.error().what();
+    const std::string& id = opened->ID;
+
+    base::Err err;
+    std::string op;
+    switch (c.step) {
+      case Step::Continue:
+        err = git_->ContinueOperation(ctx_, id);
+        op = "git.operation.continue";
+        break;
+      case Step::Skip:
+        err = git_->SkipOperation(ctx_, id);
+        op = "git.operation.skip";
+        break;
+      case Step::Abort:
+        err = errorOf(git_->AbortOperation(ctx_, id));
+        op = "git.operation.abort";
+        break;
+    }
+    if (c.wantCause.empty()) {
+      EXPECT_FALSE(err) << err.what();
+    } else {
+      expectGitFailure(err, "git", op, c.wantCause);
+    }
+    EXPECT_EQ(inProgress(repo), c.wantAfter);
+  }
+}
+
+TEST_F(ServiceOperationsTest, SkipThatStopsOnConflictsIsAConflict) {
+  repo_.CommitFile("a.txt", "base\n", "base");
+  repo_.Git({"switch", "-q", "-c", "side"});
+  repo_.CommitFile("a.txt", "side 1\n", "s1");
+  repo_.CommitFile("a.txt", "side 2\n", "s2");
+  repo_.Git({"switch", "-q", "main"});
+  repo_.CommitFile("a.txt", "main\n", "m");
+  ASSERT_NE(testing::RunGit(repo_.Root(), {"cherry-pick", "side~1", "side"}).ExitStatus, 0);
+  const std::string id = open();
+
+  expectGitFailure(git_->SkipOperation(ctx_, id), "git_conflict", "git.operation.skip", "");
+  EXPECT_EQ(inProgress(repo_), "cherry-pick");
+}
+
+TEST_F(ServiceOperationsTest, AbortWithNothingInProgressSavesNothing) {
+  repo_.CommitFile("a.txt", "a\n", "base");
+  repo_.Write("a.txt", "changed\n");
+  repo_.Write("u.txt", "untracked\n");
+  const std::string id = open();
+
+  auto snap = git_->AbortOperation(ctx_, id);
+  expectGitFailure(errorOf(snap), "git", "git.operation.abort", "no operation to abort");
+  EXPECT_THAT(snapshots(id), IsEmpty());
+  EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
+}
+
+TEST_F(ServiceOperationsTest, AbortSavesTheWorkTreeAndKeepsItWhenTheAbortFails) {
+  conflictedMerge(repo_);
+  const std::string id = open();
+
+  // Git cannot take the index while this lock file is there.
+  repo_.Write(".git/index.lock", "");
+  auto failed = git_->AbortOperation(ctx_, id);
+  expectGitFailure(errorOf(failed), "git_locked", "git.operation.abort", "index.lock");
+  EXPECT_EQ(inProgress(repo_), "merge");
+  // The abort may have changed files already: its snapshot is their only copy.
+  ASSERT_EQ(snapshots(id).size(), 1u);
+
+  ASSERT_EQ(::unlink(repo_.Path(".git/index.lock").c_str()), 0);
+  auto snap = git_->AbortOperation(ctx_, id);
+  ASSERT_TRUE(snap) << snap.error().what();
+  EXPECT_FALSE(snap->ID.empty());
+  EXPECT_EQ(snap->Action, model::snapshot_action::Abort);
+  EXPECT_EQ(snap->Path, "larkspire: abort merge");
+  EXPECT_GT(snap->Files, 0);
+  EXPECT_EQ(inProgress(repo_), "");
+  EXPECT_EQ(repo_.Read("a.txt"), "main\n");
+  EXPECT_EQ(snapshots(id).size(), 2u);
+}
+
+// ---- bisect ----
+
+TEST_F(ServiceOperationsTest, RefusesBadBisectRevisionsEvenForAnUnknownRepository) {
+  const std::string id = "/not/open";
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+    std::string wantOp, wantMsg;
+  } cases[] = {
+      {"empty bad", [&] { return git_->StartBisect(ctx_, id, ""); }, "git.bisect.start",
+       "invalid bad revision"},
+      {"blank bad", [&] { return git_->StartBisect(ctx_, id, " \t"); }, "git.bisect.start",
+       "invalid bad revision"},
+      {"option-like bad", [&] { return git_->StartBisect(ctx_, id, " -x"); }, "git.bisect.start",
+       "invalid bad revision"},
+      {"blank marked", [&] { return git_->BisectMarkRev(ctx_, id, " ", "good"); },
+       "git.bisect.good", "invalid revision"},
+      {"option-like marked", [&] { return git_->BisectMarkRev(ctx_, id, "--term-bad=x", "skip"); },
+       "git.bisect.skip", "invalid revision"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ExpectCodedError(c.call(), "validation", c.wantOp, c.wantMsg);
+  }
+}
+
+TEST_F(ServiceOperationsTest, BisectStartsAndMarks) {
+  const std::string c0 = repo_.CommitFile("a.txt", "0\n", "c0");
+  std::vector<std::string> later;
+  for (int i = 1; i <= 4; ++i) {
+    later.push_back(repo_.CommitFile("a.txt", std::to_string(i) + "\n", "c" + std::to_string(i)));
+  }
+  const std::string id = open();
+
+  expectGitFailure(git_->BisectMark(ctx_, id, "good"), "git", "git.bisect.good",
+                   "no bisect in progress");
+
+  auto err = git_->StartBisect(ctx_, id, " HEAD ");
+  ASSERT_FALSE(err) << err.what();
+  err = git_->BisectMarkRev(ctx_, id, " " + c0 + "\n", "good");
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(trimmed(repo_.Git({"rev-parse", "refs/bisect/good-" + c0})), c0);
+  const std::string middle = repo_.Head();
+  EXPECT_NE(middle, c0);
+  EXPECT_NE(middle, later.back());
+
+  expectGitFailure(git_->BisectMark(ctx_, id, "Good"), "git", "git.bisect.Good",
+                   "bisect mark must be good, bad, or skip");
+  expectGitFailure(git_->BisectMarkRev(ctx_, id, "no-such", "skip"), "git", "git.bisect.skip",
+                   "no-such");
+
+  err = git_->BisectMark(ctx_, id, "bad");
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(trimmed(repo_.Git({"rev-parse", "refs/bisect/bad"})), middle);
+}
+
+}  // namespace
+}  // namespace larkspire::service

@@ -1,0 +1,58 @@
+#include "service/worktree/rewrite_record.h"
+
+#include "base/strings.h"
+#include "git/args.h"
+#include "model/rewrite.h"
+#include "service/core/repo_state.h"
+#include "store/db.h"
+#include "service/core/repo_state.h"
+#include "store/db.h"
+
+namespace larkspire::service {
+namespace {
+
+// The trimmed output of a read-only command; empty when it fails.
+std::string outputOrEmpty(const base::Context& ctx, const repoState& st,
+                          const std::vector<std::string>& args) {
+  auto out = st.runner.Output(ctx, args);
+  return out ? std::string(base::TrimSpace(*out)) : std::string();
+}
+
+}  // namespace
+
+std::string rewriteRev(const base::Context& ctx, const repoState* st, std::string_view revision) {
+  const std::string_view rev = base::TrimSpace(revision);
+  // A value that git would take as an option names no commit.
+  if (!st || rev.empty() || git::RefuseOptionLike("revision", rev)) return {};
+  return outputOrEmpty(ctx, *st, {"rev-parse", "--verify", std::string(rev)});
+}
+
+std::string rewriteMergeBase(const base::Context& ctx, const repoState* st, std::string_view a,
+                             std::string_view b) {
+  if (!st || a.empty() || b.empty()) return {};
+  if (git::RefuseOptionLike("revision", a) || git::RefuseOptionLike("revision", b)) return {};
+  return outputOrEmpty(ctx, *st, {"merge-base", std::string(a), std::string(b)});
+}
+
+void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
+                        const repoState* st, std::string_view kind, std::string_view oldBase,
+                        std::string_view oldTip, std::string_view newBase) {
+  if (!db || !st || !st->hasGit() || oldBase.empty() || oldTip.empty()) return;
+  // A rewrite that left HEAD where it was replaced nothing.
+  const std::string newTip = rewriteRev(ctx, st, "HEAD");
+  if (newTip.empty() || newTip == oldTip) return;
+
+  model::Rewrite record;
+  record.RepoID = st->workDir;
+  record.Kind = std::string(kind);
+  record.OldBase = std::string(oldBase);
+  record.OldTip = std::string(oldTip);
+  record.NewBase = std::string(newBase.empty() ? oldBase : newBase);
+  record.NewTip = newTip;
+  // CreatedAt stays zero: the store stamps the current time.
+  auto saved = db->SaveRewrite(ctx, record);
+  base::Err err = saved ? saved->PruneErr : saved.error();
+  if (err) logger.Warn("rewrite record failed", "kind", record.Kind, "err", err);
+}
+
+}  // namespace larkspire::service

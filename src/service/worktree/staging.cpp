@@ -1,0 +1,218 @@
+// Staging: moving whole files, hunks and chosen lines between the work tree
+// and the index, one file at a time or as a batch with an outcome per path.
+
+#include "service/worktree/staging.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "config/settings.h"
+#include "config/store.h"
+#include "git/index_commands.h"
+#include "git/status.h"
+#include "git/worktree_file.h"
+#include "service/core/classify.h"
+#include "service/core/conflict_guard.h"
+#include "service/worktree/working_tree.h"
+
+namespace larkspire::service {
+namespace {
+
+constexpr const char* kStageOp = "git.stage";
+constexpr const char* kPlanOp = "git.stage.plan";
+constexpr const char* kMixedOp = "git.mixed";
+constexpr const char* kBatchOp = "git.batch.stage";
+
+base::Err invalid(const char* op, std::string msg) {
+  return apperr::New(apperr::codes::Validation, op, std::move(msg));
+}
+
+// A file with conflict markers left in it is never staged.
+base::Err refuseMarkers(const repoState& st, std::string_view path) {
+  if (TRY(worktreeHasConflictMarkers(st, path))) {
+    return apperr::New(apperr::codes::GitConflict, kStageOp, "conflict markers remain");
+  }
+  return nullptr;
+}
+
+// Hunk and line patches of a file that mixes line ends would rewrite the
+// ends of the lines they touch: refused, on the side being changed.
+base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view path, bool unstage,
+                      const char* op) {
+  bool mixed = unstage ? TRY(indexMixed(ctx, st, path)) : TRY(worktreeMixed(st, path));
+  if (mixed) {
+    return apperr::New(apperr::codes::GitMixedEndings, op,
+                       "mixed line endings cannot be staged by hunk");
+  }
+  return nullptr;
+}
+
+
+
+
+}  // namespace
+
+// ---- Helpers ----------------------------------------------------------------
+
+model::BatchOutcome batchStagePerPath(const base::Context& ctx, repoState& st,
+                                      const std::vector<std::string>& chosen, bool unstage,
+                                      model::BatchOutcome outcome) {
+  for (const std::string& path : chosen) {
+    base::Err err =
+        unstage ? git::UnstageFile(st.runner, ctx, path) : git::StageFile(st.runner, ctx, path);
+    if (!err) {
+      outcome.Succeeded.push_back(path);
+      continue;
+    }
+    outcome.Failed.push_back(path);
+    outcome.FailureReasons[path] = failureReason(err);
+    if (apperr::Is(classify(ctx, kBatchOp, err), apperr::codes::GitLocked)) outcome.Locked = true;
+  }
+  return outcome;
+}
+
+// ---- Operations -------------------------------------------------------------
+
+base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest& req) {
+  auto st = TRY(state(req.RepoID));
+  std::lock_guard lock(st->write);
+  // Checked trimmed, used as given.
+  const std::string& path = req.Path;
+  if (base::TrimSpace(path).empty()) return invalid(kStageOp, "missing path");
+  if (!req.Unstage) TRY(refuseMarkers(*st, path));
+
+  if (req.Hunk < 0) {
+    if (!req.Lines.empty()) return invalid(kStageOp, "line staging requires a hunk");
+    base::Err err = req.Unstage ? git::UnstageFile(st->runner, ctx, path)
+                                : git::StageFile(st->runner, ctx, path);
+    return classify(ctx, kStageOp, err);
+  }
+
+  TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp));
+  TRY(refuseStale(ctx, *st, path, req.Unstage, req.Expected));
+  auto diff = stagingDiff(ctx, *st, path, req.Unstage, diffContext());
+  if (!diff) return classify(ctx, "git.stage.diff", diff.error());
+
+  const git::PatchDirection dir = stagingDirection(req.Unstage);
+  auto patch = req.Lines.empty() ? git::HunkPatch(*diff, req.Hunk, dir)
+                                 : git::LinePatch(*diff, req.Hunk, req.Lines, dir);
+  if (!patch) {
+    const char* op = req.Lines.empty() ? "git.stage.hunk" : "git.stage.lines";
+    return apperr::Wrap(apperr::codes::Validation, op, patch.error());
+  }
+  return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, req.Unstage));
+}
+
+base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) {
+  const std::vector<model::DiffOp>& ops = req.Ops;
+  const bool unstage = req.Unstage;
+  const std::string_view expected = req.Expected;
+  auto st = TRY(state(req.RepoID));
+  const std::string path(base::TrimSpace(req.Path));
+  if (path.empty() || ops.empty()) return invalid(kPlanOp, "missing path or operations");
+  std::lock_guard lock(st->write);
+  if (!unstage) TRY(refuseMarkers(*st, path));
+  TRY(refuseMixed(ctx, *st, path, unstage, kPlanOp));
+  TRY(refuseStale(ctx, *st, path, unstage, expected));
+
+  git::Diff diff = TRY(planDiff(ctx, *st, path, unstage, diffContext()));
+  auto patch = planPatch(ops, diff, stagingDirection(unstage));
+  if (!patch) return apperr::Wrap(apperr::codes::Validation, kPlanOp, patch.error());
+  return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, unstage));
+}
+
+model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string_view id,
+                                           const std::vector<std::string>& paths, bool unstage) {
+  auto found = state(id);
+  if (!found) return {model::BatchOutcome{}, found.error()};
+  repoState& st = **found;
+  model::BatchOutcome out;
+  out.RepoID = std::string(id);
+  out.Action = unstage ? model::batch_action::Unstage : model::batch_action::Stage;
+
+  std::lock_guard lock(st.write);
+  auto status = git::ReadStatus(st.runner, ctx);
+  if (!status) return {std::move(out), classify(ctx, "git.batch.status", status.error())};
+  std::unordered_map<std::string_view, const git::FileStatus*> listed;
+  for (const git::FileStatus& f : status->Files) listed.emplace(f.Path, &f);
+
+  std::vector<std::string> chosen;
+  std::vector<std::string> args;  // chosen paths, plus the sources of staged renames
+  for (const std::string& path : uniquePaths(paths)) {
+    auto skip = [&](const std::string& code) {
+      out.Skipped.push_back(path);
+      out.SkipReasons[path] = code;
+    };
+    auto choose = [&](const std::string& renamedFrom) {
+      chosen.push_back(path);
+      args.push_back(path);
+      if (!renamedFrom.empty() && renamedFrom != path) args.push_back(renamedFrom);
+    };
+    auto it = listed.find(path);
+    if (it == listed.end()) {
+      skip(presentInWorktree(st, path) ? model::skip_reason::Nothing : model::skip_reason::Missing);
+      continue;
+    }
+    const git::FileStatus& f = *it->second;
+    if (f.Conflict) {
+      skip(model::skip_reason::Conflict);
+    } else if (unstage) {
+      if (f.Untracked) {
+        skip(model::skip_reason::Untracked);
+      } else if (f.IndexChanged()) {
+        choose(f.OrigPath);
+      } else {
+        skip(model::skip_reason::UnstageState);
+      }
+    } else if (f.Untracked) {
+      choose({});
+    } else if (!f.WorktreeChanged()) {
+      skip(model::skip_reason::Nothing);
+    } else if (auto markers = worktreeHasConflictMarkers(st, path); markers && *markers) {
+      skip(model::skip_reason::Markers);
+    } else {
+      choose({});
+    }
+  }
+  if (chosen.empty()) return {std::move(out), nullptr};
+
+  size_t bytes = 0;
+  for (const std::string& a : args) bytes += a.size() + 1;
+  if (bytes > kBatchPathBytes) {
+    return {batchStagePerPath(ctx, st, chosen, unstage, std::move(out)), nullptr};
+  }
+
+  base::Err err;
+  if (!unstage) {
+    err = git::StageFiles(st.runner, ctx, args);
+  } else if (status->Unborn) {
+    err = git::RemoveCached(st.runner, ctx, args);
+  } else {
+    err = git::UnstageFiles(st.runner, ctx, args);
+  }
+  if (!err) {
+    out.Succeeded = std::move(chosen);
+    return {std::move(out), nullptr};
+  }
+  if (ctx.Err()) return {std::move(out), classify(ctx, kBatchOp, err)};
+  if (apperr::Is(classify(ctx, kBatchOp, err), apperr::codes::GitLocked)) {
+    // Every path would meet the same lock: no retry one by one.
+    out.Locked = true;
+    const std::string reason = failureReason(err);
+    for (const std::string& path : chosen) out.FailureReasons[path] = reason;
+    out.Failed = std::move(chosen);
+    return {std::move(out), nullptr};
+  }
+  return {batchStagePerPath(ctx, st, chosen, unstage, std::move(out)), nullptr};
+}
+
+}  // namespace larkspire::service

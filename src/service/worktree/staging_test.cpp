@@ -1,0 +1,655 @@
+#include "service/worktree/staging.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/context.h"
+#include "base/file.h"
+#include "base/strings.h"
+#include "git/runner.h"
+#include "service/core/patch_plan.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+const std::string kAbsent = "<not in the index>";
+
+// Lines l1 … l10 with l4 to l6 replaced by the given lines.
+std::string tenLines(const std::vector<std::string>& middle = {"l4", "l5", "l6"}) {
+  std::string out = "l1\nl2\nl3\n";
+  for (const auto& l : middle) out += l + "\n";
+  return out + "l7\nl8\nl9\nl10\n";
+}
+
+std::string lines(std::initializer_list<std::string_view> ls) {
+  std::string out;
+  for (auto l : ls) (out += l) += "\n";
+  return out;
+}
+
+void expectError(const base::Err& err, const apperr::Code& code, std::string_view op,
+                 std::string_view msg) {
+  auto e = apperr::AsError(err);
+  ASSERT_TRUE(e) << "no coded error: " << err.what();
+  EXPECT_EQ(e->Code, code) << err.what();
+  EXPECT_EQ(e->Op, op) << err.what();
+  EXPECT_EQ(e->Msg, msg) << err.what();
+}
+
+class ServiceStagingTest : public ::testing::Test {
+ protected:
+  ServiceStagingTest()
+      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
+        svc_(NewTestService(nullptr, nullptr, {})), git_(svc_.git) {}
+
+  void open() {
+    auto r = git_->Open(ctx_, repo_.Root());
+    ASSERT_TRUE(r) << r.error().what();
+    id_ = r->ID;
+  }
+
+  // The staged bytes of path, byte for byte.
+  std::string indexed(const std::string& path) const {
+    auto r = testing::RunGit(repo_.Root(), {"cat-file", "blob", ":0:" + path});
+    return r.ExitStatus == 0 ? r.Stdout : kAbsent;
+  }
+
+  base::Err stage(const std::string& path, int64_t hunk, std::vector<int64_t> ls = {},
+                  bool unstage = false, std::string expected = "") {
+    model::StageRequest req;
+    req.RepoID = id_;
+    req.Path = path;
+    req.Hunk = hunk;
+    req.Lines = std::move(ls);
+    req.Unstage = unstage;
+    req.Expected = std::move(expected);
+    return git_->Stage(ctx_, req);
+  }
+
+  std::string fingerprint(const std::string& path, bool staged) {
+    auto st = svc_.repos().state(id_);
+    EXPECT_TRUE(st);
+    auto fp = fileFingerprint(ctx_, **st, path, staged);
+    EXPECT_TRUE(fp) << fp.error().what();
+    return fp ? *fp : "";
+  }
+
+  base::Context ctx_ = base::Context::Background();
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  testing::TempRepo repo_;
+  TestService svc_;
+  std::shared_ptr<Git> git_;
+  std::string id_;
+};
+
+TEST_F(ServiceStagingTest, WholeFilesMoveInAndOutOfTheIndex) {
+  repo_.CommitFile("f.txt", "one\n", "base");
+  repo_.Write("f.txt", "one\ntwo\n");
+  repo_.Write("new.txt", "fresh\n");
+  open();
+
+  ASSERT_FALSE(stage("f.txt", -1));
+  EXPECT_EQ(indexed("f.txt"), "one\ntwo\n");
+  ASSERT_FALSE(stage("new.txt", -1));
+  EXPECT_EQ(indexed("new.txt"), "fresh\n");
+
+  ASSERT_FALSE(stage("f.txt", -1, {}, true));
+  EXPECT_EQ(indexed("f.txt"), "one\n");
+  ASSERT_FALSE(stage("new.txt", -1, {}, true));
+  EXPECT_EQ(indexed("new.txt"), kAbsent);
+  EXPECT_EQ(repo_.Read("f.txt"), "one\ntwo\n");  // the work tree keeps the change
+}
+
+TEST_F(ServiceStagingTest, PathsAreTakenLiterally) {
+  repo_.CommitFile("keep.txt", "k\n", "base");
+  repo_.Write("a[1].txt", "bracket\n");
+  repo_.Write("a1.txt", "plain\n");
+  open();
+
+  ASSERT_FALSE(stage("a[1].txt", -1));
+  EXPECT_EQ(indexed("a[1].txt"), "bracket\n");
+  EXPECT_EQ(indexed("a1.txt"), kAbsent);
+
+  auto [outcome, err] = git_->BatchStage(ctx_, id_, {"a[1].txt"}, true);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(outcome.Succeeded, std::vector<std::string>{"a[1].txt"});
+  EXPECT_EQ(indexed("a[1].txt"), kAbsent);
+
+  repo_.Git({"add", "--", "a1.txt"});
+  model::BatchResult batch = git_->BatchStage(ctx_, id_, {"a[1].txt"}, false);
+  outcome = batch.Outcome;
+  err = batch.Err;
+  ASSERT_FALSE(err) << err.what();
+  ASSERT_FALSE(stage("a[1].txt", -1, {}, true));
+  EXPECT_EQ(indexed("a1.txt"), "plain\n");
+}
+
+TEST_F(ServiceStagingTest, LinesOfAHunkStageAndUnstageExactly) {
+  const std::string head = tenLines();
+  const std::string work = tenLines({"n4", "n5", "n6"});
+  repo_.CommitFile("f.txt", head, "base");
+  repo_.Write("f.txt", work);
+  open();
+  // The one hunk: 0-2 context, 3-5 removed l4 l5 l6, 6-8 added n4 n5 n6,
+  // 9-11 context.
+  struct Case {
+    std::string name;
+    std::vector<int64_t> lines;
+    std::string staged;    // the index after staging the lines from HEAD
+    std::string unstaged;  // after unstaging them from the whole change
+  } cases[] = {
+      {"first removed line", {3}, tenLines({"l5", "l6"}), tenLines({"l4", "n4", "n5", "n6"})},
+      {"last removed line", {5}, tenLines({"l4", "l5"}), tenLines({"l6", "n4", "n5", "n6"})},
+      {"first added line", {6}, tenLines({"l4", "l5", "l6", "n4"}), tenLines({"n5", "n6"})},
+      {"middle added line", {7}, tenLines({"l4", "l5", "l6", "n5"}), tenLines({"n4", "n6"})},
+      {"last added line", {8}, tenLines({"l4", "l5", "l6", "n6"}), tenLines({"n4", "n5"})},
+      {"a removal and an addition",
+       {4, 7},
+       tenLines({"l4", "l6", "n5"}),
+       tenLines({"l5", "n4", "n6"})},
+      {"the whole hunk", {}, work, head},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git({"reset", "-q"});
+    ASSERT_FALSE(stage("f.txt", 0, c.lines));
+    EXPECT_EQ(indexed("f.txt"), c.staged);
+
+    repo_.Git({"add", "f.txt"});
+    ASSERT_FALSE(stage("f.txt", 0, c.lines, true));
+    EXPECT_EQ(indexed("f.txt"), c.unstaged);
+    EXPECT_EQ(repo_.Read("f.txt"), work);
+  }
+}
+
+TEST_F(ServiceStagingTest, LineEndsAndMissingFinalLineFeedsSurvive) {
+  struct Case {
+    std::string name, head, work;
+    std::vector<int64_t> stageLines;
+    std::string staged;  // the index after staging stageLines from HEAD
+    std::vector<int64_t> unstageLines;
+    std::string unstaged;  // after unstaging unstageLines from the whole change
+  } cases[] = {
+      // Hunk: " a", "-b" (no LF), "+b", "+c" (no LF).
+      {"line added after a last line without LF", "a\nb", "a\nb\nc", {}, "a\nb\nc", {3}, "a\nb\n"},
+      {"only the final line feed", "a\nb", "a\nb\nc", {1, 2}, "a\nb\n", {}, "a\nb"},
+      // Hunk: " a", "-b", "+b" (no LF).
+      {"final line feed removed", "a\nb\n", "a\nb", {1, 2}, "a\nb", {1, 2}, "a\nb\n"},
+      // Hunk: " a", "-b", "+B", " c", "+d".
+      {"CRLF lines",
+       "a\r\nb\r\nc\r\n",
+       "a\r\nB\r\nc\r\nd\r\n",
+       {4},
+       "a\r\nb\r\nc\r\nd\r\n",
+       {1, 2},
+       "a\r\nb\r\nc\r\nd\r\n"},
+      {"CRLF hunk",
+       "a\r\nb\r\nc\r\n",
+       "a\r\nB\r\nc\r\nd\r\n",
+       {},
+       "a\r\nB\r\nc\r\nd\r\n",
+       {},
+       "a\r\nb\r\nc\r\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "f" + std::to_string(n++) + ".txt";
+    repo_.CommitFile(path, c.head, "base " + path);
+    repo_.Write(path, c.work);
+    if (id_.empty()) open();
+
+    ASSERT_FALSE(stage(path, 0, c.stageLines));
+    EXPECT_EQ(indexed(path), c.staged);
+    repo_.Git({"add", path});
+    ASSERT_FALSE(stage(path, 0, c.unstageLines, true));
+    EXPECT_EQ(indexed(path), c.unstaged);
+    EXPECT_EQ(repo_.Read(path), c.work);
+  }
+}
+
+TEST_F(ServiceStagingTest, MixedLineEndsRefuseHunksButNotWholeFiles) {
+  repo_.CommitFile("m.txt", "a\r\nb\r\n", "base");
+  repo_.Write("m.txt", "a\r\nb\r\nc\n");
+  open();
+
+  expectError(stage("m.txt", 0), apperr::codes::GitMixedEndings, "git.stage",
+              "mixed line endings cannot be staged by hunk");
+  expectError(git_->StagePlan(ctx_, {id_, "m.txt", {{0, {}}}, false, ""}),
+              apperr::codes::GitMixedEndings, "git.stage.plan",
+              "mixed line endings cannot be staged by hunk");
+  EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\n");
+
+  ASSERT_FALSE(stage("m.txt", -1));
+  EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\nc\n");
+  // Now the staged copy is the mixed one.
+  expectError(stage("m.txt", 0, {}, true), apperr::codes::GitMixedEndings, "git.stage",
+              "mixed line endings cannot be staged by hunk");
+  ASSERT_FALSE(stage("m.txt", -1, {}, true));
+  EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\n");
+}
+
+TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
+  repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.Write("f.txt", tenLines({"n4", "l5", "l6"}));
+  open();
+  const std::string shown = fingerprint("f.txt", false);
+  repo_.Write("f.txt", tenLines({"n4", "n5", "l6"}));
+
+  expectError(stage("f.txt", 0, {}, false, shown), apperr::codes::GitStale, "git.stage.stale",
+              "the diff changed since it was shown");
+  expectError(git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}}, false, shown}), apperr::codes::GitStale,
+              "git.stage.stale", "the diff changed since it was shown");
+  EXPECT_EQ(indexed("f.txt"), tenLines());
+
+  // The fingerprint of what is there now passes; a whole file ignores it.
+  ASSERT_FALSE(stage("f.txt", 0, {}, false, fingerprint("f.txt", false)));
+  EXPECT_EQ(indexed("f.txt"), tenLines({"n4", "n5", "l6"}));
+  repo_.Write("f.txt", tenLines({"n4", "n5", "n6"}));
+  ASSERT_FALSE(stage("f.txt", -1, {}, false, "not a fingerprint"));
+  EXPECT_EQ(indexed("f.txt"), tenLines({"n4", "n5", "n6"}));
+
+  // Unstaging compares the staged side.
+  const std::string stagedView = fingerprint("f.txt", true);
+  repo_.Git({"reset", "-q"});
+  expectError(stage("f.txt", 0, {}, true, stagedView), apperr::codes::GitStale, "git.stage.stale",
+              "the diff changed since it was shown");
+}
+
+TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
+  repo_.CommitFile("c.txt", "ok\n", "base");
+  repo_.CommitFile("clean.txt", "x\n", "clean");
+  repo_.Write("c.txt", "ok\n<<<<<<< mine\nmore\n");
+  repo_.Write("clean.txt", "x\ny\n");
+  open();
+  const std::string marker = "conflict markers remain";
+
+  expectError(stage("c.txt", -1), apperr::codes::GitConflict, "git.stage", marker);
+  expectError(stage("c.txt", 0), apperr::codes::GitConflict, "git.stage", marker);
+  // The conflict comes before the argument check of a line pick.
+  expectError(stage("c.txt", -1, {2}), apperr::codes::GitConflict, "git.stage", marker);
+  expectError(git_->StagePlan(ctx_, {id_, "c.txt", {{0, {}}}, false, ""}), apperr::codes::GitConflict,
+              "git.stage", marker);
+  auto [outcome, err] = git_->BatchStage(ctx_, id_, {"c.txt"}, false);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(outcome.SkipReason("c.txt"), model::skip_reason::Markers);
+  EXPECT_EQ(indexed("c.txt"), "ok\n");
+
+  expectError(stage("clean.txt", -1, {2}), apperr::codes::Validation, "git.stage",
+              "line staging requires a hunk");
+  expectError(stage("  ", -1), apperr::codes::Validation, "git.stage", "missing path");
+  expectError(stage("../x", -1), apperr::codes::Validation, "git.path",
+              "path escapes the repository");
+
+  // Unstaging does not look: a file staged with its markers can leave.
+  repo_.Git({"add", "c.txt"});
+  ASSERT_FALSE(stage("c.txt", -1, {}, true));
+  EXPECT_EQ(indexed("c.txt"), "ok\n");
+}
+
+TEST_F(ServiceStagingTest, UntrackedBinaryAndDeletedFiles) {
+  repo_.CommitFile("gone.txt", "g1\ng2\n", "base");
+  ASSERT_EQ(::unlink(repo_.Path("gone.txt").c_str()), 0);
+  repo_.Write("new.txt", "x\ny\nz\n");
+  repo_.Write("pick.txt", "x\ny\nz\n");
+  repo_.Write("bin.dat", std::string("\0\1\2", 3));
+  open();
+
+  // An untracked file is one hunk of added lines.
+  ASSERT_FALSE(stage("new.txt", 0));
+  EXPECT_EQ(indexed("new.txt"), "x\ny\nz\n");
+  ASSERT_FALSE(stage("pick.txt", 0, {0, 2}));
+  EXPECT_EQ(indexed("pick.txt"), "x\nz\n");
+
+  auto binary = stage("bin.dat", 0);
+  expectError(binary, apperr::codes::Validation, "git.stage.hunk", "");
+  EXPECT_EQ(apperr::AsError(binary)->Err.what(), "hunk 0 out of range");
+  ASSERT_FALSE(stage("bin.dat", -1));
+  EXPECT_EQ(indexed("bin.dat"), std::string("\0\1\2", 3));
+
+  // A file gone from the work tree is not mixed; nor is a staged deletion.
+  ASSERT_FALSE(stage("gone.txt", 0));
+  EXPECT_EQ(indexed("gone.txt"), kAbsent);
+  ASSERT_FALSE(stage("gone.txt", 0, {}, true));
+  EXPECT_EQ(indexed("gone.txt"), "g1\ng2\n");
+}
+
+TEST_F(ServiceStagingTest, PlansApplyTheirPicksAsOnePatch) {
+  std::vector<std::string> head;
+  for (int i = 1; i <= 30; ++i) head.push_back("l" + std::to_string(i));
+  auto text = [](const std::vector<std::string>& ls) { return base::Join(ls, "\n") + "\n"; };
+  auto with = [&](std::initializer_list<int> changed) {
+    std::vector<std::string> ls = head;
+    for (int at : changed) ls[static_cast<size_t>(at - 1)] = "C" + std::to_string(at);
+    return text(ls);
+  };
+  repo_.CommitFile("f.txt", text(head), "base");
+  repo_.Write("f.txt", with({2, 15, 28}));  // three hunks
+  open();
+
+  struct Case {
+    std::string name;
+    std::vector<model::DiffOp> ops;
+    std::string staged;
+  } cases[] = {
+      {"hunks out of order", {{2, {}}, {0, {}}}, with({2, 28})},
+      {"a whole pick beats an earlier line pick", {{1, {4}}, {1, {}}}, with({15})},
+      {"a whole pick beats a later line pick", {{0, {}}, {0, {1}}}, with({2})},
+      // Hunk 1: three context lines, -l15, +C15, three context lines.
+      {"line picks merge", {{1, {3}}, {1, {4}}, {1, {3}}}, with({15})},
+      {"one removal only",
+       {{1, {3}}},
+       [&] {
+         std::vector<std::string> ls = head;
+         ls.erase(ls.begin() + 14);
+         return text(ls);
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git({"reset", "-q"});
+    ASSERT_FALSE(git_->StagePlan(ctx_, {id_, " f.txt ", c.ops, false, ""}));
+    EXPECT_EQ(indexed("f.txt"), c.staged);
+  }
+
+  // Unstaging a plan takes exactly those picks back out.
+  repo_.Git({"add", "f.txt"});
+  ASSERT_FALSE(git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}, {2, {}}}, true, ""}));
+  EXPECT_EQ(indexed("f.txt"), with({15}));
+
+  auto outOfRange = git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}, {5, {}}}, false, ""});
+  expectError(outOfRange, apperr::codes::Validation, "git.stage.plan", "");
+  EXPECT_EQ(apperr::AsError(outOfRange)->Err.what(), "hunk 5 out of range");
+  expectError(git_->StagePlan(ctx_, {id_, " ", {{0, {}}}, false, ""}), apperr::codes::Validation,
+              "git.stage.plan", "missing path or operations");
+  expectError(git_->StagePlan(ctx_, {id_, "f.txt", {}, false, ""}), apperr::codes::Validation,
+              "git.stage.plan", "missing path or operations");
+  EXPECT_EQ(indexed("f.txt"), with({15}));
+}
+
+TEST_F(ServiceStagingTest, PlanPatchesMatchTheHunkWriters) {
+  repo_.CommitFile("f.txt", lines({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k",
+                                   "l", "m", "n", "o", "p", "q", "r", "s", "t", "u"}),
+                   "base");
+  repo_.Write("f.txt", lines({"A", "b", "c", "d", "e", "f", "g", "h", "i", "J", "k",
+                              "l", "m", "n", "o", "p", "q", "r", "s", "t", "U"}));
+  open();
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  auto diff = planDiff(ctx_, **st, "f.txt", false, 3);
+  ASSERT_TRUE(diff) << diff.error().what();
+  ASSERT_EQ(diff->Hunks.size(), 3u);
+  const auto dir = git::PatchDirection::Forward;
+
+  std::vector<model::DiffOp> picks = {{2, {}}, {0, {}}};
+  const int64_t both[] = {0, 2};
+  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunksPatch(*diff, both, dir));
+  picks = {{1, {3}}, {1, {}}};
+  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunkPatch(*diff, 1, dir));
+  picks = {{1, {}}, {1, {4}}};
+  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunkPatch(*diff, 1, dir));
+  picks = {{1, {4}}, {1, {4}}};
+  const int64_t added[] = {4};
+  EXPECT_EQ(planPatch(picks, *diff, dir), git::LinePatch(*diff, 1, added, dir));
+  picks = {{-1, {}}};
+  auto bad = planPatch(picks, *diff, dir);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().what(), "hunk -1 out of range");
+}
+
+TEST_F(ServiceStagingTest, BatchStagingDecidesPerPath) {
+  repo_.CommitFile("c.txt", "base\n", "c");
+  repo_.Git({"switch", "-q", "-c", "side"});
+  repo_.CommitFile("c.txt", "side\n", "side");
+  repo_.Git({"switch", "-q", "main"});
+  repo_.CommitFile("c.txt", "main\n", "main");
+  for (auto f : {"mod.txt", "same.txt", "staged.txt", "del.txt", "marks.txt"}) {
+    repo_.Write(f, "v1\n");
+  }
+  repo_.Commit("files");
+  testing::RunGit(repo_.Root(), {"merge", "-q", "side"});  // leaves c.txt conflicted
+  repo_.Write("mod.txt", "v2\n");
+  repo_.Write("staged.txt", "v2\n");
+  repo_.Git({"add", "staged.txt"});
+  ASSERT_EQ(::unlink(repo_.Path("del.txt").c_str()), 0);
+  repo_.Write("marks.txt", "v1\n<<<<<<< HEAD\n");
+  repo_.Write("new.txt", "n\n");
+  open();
+
+  auto [out, err] =
+      git_->BatchStage(ctx_, id_,
+                       {"mod.txt", " mod.txt ", "", "same.txt", "staged.txt", "del.txt",
+                        "marks.txt", "new.txt", "ghost.txt", "c.txt", "mod.txt"},
+                       false);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.RepoID, id_);
+  EXPECT_EQ(out.Action, "stage");
+  EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"mod.txt", "del.txt", "new.txt"}));
+  EXPECT_EQ(out.Skipped, (std::vector<std::string>{"same.txt", "staged.txt", "marks.txt",
+                                                   "ghost.txt", "c.txt"}));
+  EXPECT_EQ(out.SkipReasons, (std::map<std::string, std::string>{{"same.txt", "nothing"},
+                                                                 {"staged.txt", "nothing"},
+                                                                 {"marks.txt", "markers"},
+                                                                 {"ghost.txt", "missing"},
+                                                                 {"c.txt", "conflict"}}));
+  EXPECT_TRUE(out.Failed.empty());
+  EXPECT_TRUE(out.FailureReasons.empty());
+  EXPECT_FALSE(out.Locked);
+  EXPECT_EQ(indexed("mod.txt"), "v2\n");
+  EXPECT_EQ(indexed("del.txt"), kAbsent);
+  EXPECT_EQ(indexed("new.txt"), "n\n");
+  EXPECT_EQ(indexed("marks.txt"), "v1\n");
+}
+
+TEST_F(ServiceStagingTest, BatchUnstagingDecidesPerPathAndRestoresRenames) {
+  repo_.Write("old.txt", "o\n");
+  repo_.Write("mod.txt", "v1\n");
+  repo_.Write("work.txt", "v1\n");
+  repo_.Commit("base");
+  repo_.Git({"mv", "old.txt", "new.txt"});
+  repo_.Write("mod.txt", "v2\n");
+  repo_.Git({"add", "mod.txt"});
+  repo_.Write("work.txt", "v2\n");
+  repo_.Write("u.txt", "u\n");
+  open();
+
+  auto [out, err] =
+      git_->BatchStage(ctx_, id_, {"new.txt", "mod.txt", "u.txt", "work.txt", "ghost.txt"}, true);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Action, "unstage");
+  EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"new.txt", "mod.txt"}));
+  EXPECT_EQ(out.SkipReasons,
+            (std::map<std::string, std::string>{
+                {"u.txt", "untracked"}, {"work.txt", "unstage-state"}, {"ghost.txt", "missing"}}));
+  // Both names of the rename left the index together.
+  EXPECT_EQ(indexed("old.txt"), "o\n");
+  EXPECT_EQ(indexed("new.txt"), kAbsent);
+  EXPECT_EQ(indexed("mod.txt"), "v1\n");
+}
+
+TEST_F(ServiceStagingTest, BatchUnstagingWorksWithoutCommits) {
+  repo_.Write("a.txt", "a\n");
+  repo_.Write("b.txt", "b\n");
+  repo_.Git({"add", "a.txt", "b.txt"});
+  open();
+
+  auto [out, err] = git_->BatchStage(ctx_, id_, {"a.txt", "b.txt"}, true);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(repo_.Git({"ls-files"}), "");
+  EXPECT_EQ(repo_.Read("a.txt"), "a\n");
+  auto records = git_->Output(ctx_, id_, 1);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(base::Join(records->front().Args, " "), "rm --cached -q -- a.txt b.txt");
+
+  // Stage works on the unborn branch too, whole file and hunk.
+  ASSERT_FALSE(stage("a.txt", 0));
+  EXPECT_EQ(indexed("a.txt"), "a\n");
+  ASSERT_FALSE(stage("a.txt", -1, {}, true));
+  EXPECT_EQ(indexed("a.txt"), kAbsent);
+}
+
+TEST_F(ServiceStagingTest, ALockedIndexFailsEveryPathOnce) {
+  repo_.CommitFile("keep.txt", "k\n", "base");
+  for (auto f : {"a.txt", "b.txt", "c.txt"}) repo_.Write(f, "x\n");
+  open();
+  repo_.Write(".git/index.lock", "");
+
+  auto [out, err] = git_->BatchStage(ctx_, id_, {"a.txt", "b.txt", "c.txt"}, false);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_TRUE(out.Locked);
+  EXPECT_TRUE(out.Succeeded.empty());
+  EXPECT_EQ(out.Failed, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  ASSERT_EQ(out.FailureReasons.size(), 3u);
+  for (const auto& [path, reason] : out.FailureReasons) {
+    EXPECT_NE(reason.find("index.lock"), std::string::npos) << path << ": " << reason;
+  }
+  // One command, no retry per path.
+  auto records = git_->Output(ctx_, id_, 0);
+  ASSERT_TRUE(records);
+  int adds = 0;
+  for (const auto& r : *records) adds += !r.Args.empty() && r.Args.front() == "add";
+  EXPECT_EQ(adds, 1);
+
+  ASSERT_EQ(::unlink(repo_.Path(".git/index.lock").c_str()), 0);
+  EXPECT_EQ(indexed("a.txt"), kAbsent);
+}
+
+TEST_F(ServiceStagingTest, BatchFallsBackToOneCommandPerPath) {
+  repo_.CommitFile("keep.txt", "k\n", "base");
+  repo_.Write("good.txt", "g\n");
+  // A nested repository without a commit: git add refuses it, and with it
+  // the whole command.
+  ASSERT_FALSE(base::MkdirAll(repo_.Path("nested"), 0755));
+  testing::RunGit(repo_.Path("nested"), {"init", "-q"});
+  repo_.Write("nested/f.txt", "f\n");
+  repo_.Write("after.txt", "a\n");
+  open();
+
+  auto [out, err] = git_->BatchStage(ctx_, id_, {"good.txt", "nested/", "after.txt"}, false);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"good.txt", "after.txt"}));
+  EXPECT_EQ(out.Failed, std::vector<std::string>{"nested/"});
+  EXPECT_NE(out.FailureReason("nested/").find("does not have a commit checked out"),
+            std::string::npos)
+      << out.FailureReason("nested/");
+  EXPECT_FALSE(out.Locked);
+  EXPECT_EQ(indexed("good.txt"), "g\n");
+  EXPECT_EQ(indexed("after.txt"), "a\n");
+}
+
+TEST_F(ServiceStagingTest, ALongPathListRunsOneCommandPerPath) {
+  repo_.CommitFile("keep.txt", "k\n", "base");
+  // 28 paths of about 3,800 bytes: more than 100,000 bytes in all.
+  std::string deep;
+  for (int i = 0; i < 19; ++i) deep += std::string(200, static_cast<char>('a' + i)) + "/";
+  std::vector<std::string> paths;
+  for (int i = 0; i < 28; ++i) {
+    paths.push_back(deep + "f" + std::to_string(10 + i) + ".txt");
+    repo_.Write(paths.back(), std::to_string(i) + "\n");
+  }
+  open();
+
+  auto [out, err] = git_->BatchStage(ctx_, id_, paths, false);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Succeeded, paths);
+  auto records = git_->Output(ctx_, id_, 1);
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(records->front().Args, (std::vector<std::string>{"add", "-A", "--", paths.back()}));
+  EXPECT_EQ(indexed(paths.front()), "0\n");
+}
+
+TEST_F(ServiceStagingTest, BatchFailuresThatStopTheWholeBatch) {
+  repo_.CommitFile("keep.txt", "k\n", "base");
+  repo_.Write("keep.txt", "k2\n");
+  open();
+
+  auto [none, notOpen] = git_->BatchStage(ctx_, "/no/such/repo", {"keep.txt"}, false);
+  expectError(notOpen, apperr::codes::GitNotRepo, "git.repo", "repository is not open");
+  EXPECT_EQ(none.Action, "");
+
+  auto [cctx, cancel] = base::WithCancel(ctx_);
+  cancel();
+  auto [started, cancelled] = git_->BatchStage(cctx, id_, {"keep.txt"}, true);
+  expectError(cancelled, apperr::codes::Cancelled, "git.batch.status", "");
+  EXPECT_EQ(started.RepoID, id_);
+  EXPECT_EQ(started.Action, "unstage");
+  EXPECT_TRUE(started.Succeeded.empty());
+  EXPECT_EQ(indexed("keep.txt"), "k\n");
+}
+
+TEST(ServiceStagingHelpersTest, FailureReasonTakesGitsWordsAndCutsThem) {
+  auto command = [](std::string out, std::string err) -> base::Err {
+    return std::make_shared<const git::CommandError>(std::vector<std::string>{"add"}, 128,
+                                                     std::move(out), std::move(err), nullptr);
+  };
+  const std::string e400 = [] {
+    std::string s;
+    for (int i = 0; i < 400; ++i) s += "\u00e9";
+    return s;
+  }();
+  struct Case {
+    std::string name;
+    base::Err err;
+    std::string want;
+  } cases[] = {
+      {"no error", nullptr, ""},
+      {"standard error, trimmed", command("ignored", "  fatal: no\n"), "fatal: no"},
+      {"standard output when error is empty", command(" out \n", " \n"), "out"},
+      {"wrapped in a coded error",
+       apperr::Wrap(apperr::codes::Git, "git.stage", command("", "fatal: deep")), "fatal: deep"},
+      {"a plain error's text", base::New("  plain failure "), "plain failure"},
+      {"500 characters", base::New(std::string(500, 'x')), std::string(400, 'x') + "\u2026"},
+      {"400 characters stay whole", base::New(std::string(400, 'x')), std::string(400, 'x')},
+      {"counted in characters, not bytes", base::New(e400 + "\u00e9\u00e9"), e400 + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureReason(c.err), c.want);
+  }
+  // A command with nothing printed falls back to its own text.
+  EXPECT_NE(failureReason(command("", "")).find("git add"), std::string::npos);
+}
+
+TEST(ServiceStagingHelpersTest, UniquePathsTrimsAndDropsRepeats) {
+  EXPECT_EQ(uniquePaths({"a", " a ", "", " ", "b", "a", "\tb", "c d"}),
+            (std::vector<std::string>{"a", "b", "c d"}));
+  EXPECT_EQ(uniquePaths({}), std::vector<std::string>{});
+}
+
+TEST(ServiceStagingHelpersTest, LineEndScanFindsBothKinds) {
+  struct Case {
+    std::string name, bytes;
+    bool mixed;
+  } cases[] = {
+      {"CRLF then LF", "a\r\nb\n", true},
+      {"line feed at the very start", "\nx\r\n", true},
+      {"CRLF only", "a\r\nb\r\n", false},
+      {"LF only", "a\nb\n", false},
+      {"lone CR ends no line", "a\rb\nc\n", false},
+      {"no line feed", "a\r", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      lineEndScan scan;
+      scan.Feed(std::string_view(c.bytes).substr(0, cut));
+      EXPECT_EQ(scan.Feed(std::string_view(c.bytes).substr(cut)), c.mixed) << "cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::service

@@ -1,0 +1,123 @@
+// The stash list and the actions on its entries: create one, apply or pop
+// one, drop one after a recovery snapshot of it, and turn one into a branch.
+// Listing only reads; every change runs under the write lock.
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "git/log.h"
+#include "git/stash_commands.h"
+#include "service/core/classify.h"
+#include "service/worktree/working_tree.h"
+#include "service/core/repo_state.h"
+#include "service/worktree/staging.h"
+
+namespace larkspire::service {
+namespace {
+
+constexpr const char* kListOp = "git.stash.list";
+constexpr const char* kFilesOp = "git.stash.files";
+constexpr const char* kBranchOp = "git.stash.branch";
+constexpr const char* kApplyOp = "git.stash.apply";
+constexpr const char* kDropOp = "git.stash.drop";
+constexpr const char* kCreateOp = "git.stash.create";
+
+base::Err invalid(const char* op, const char* msg) {
+  return apperr::New(apperr::codes::Validation, op, msg);
+}
+
+bool optionLike(std::string_view value) {
+  return base::TrimSpace(value).starts_with('-');
+}
+
+// Git would read a ref beginning with "-" as an option. The git layer refuses
+// it too; refusing here makes it the caller's mistake, not a Git failure.
+base::Err refuseOptionLikeRef(const char* op, std::string_view ref) {
+  return optionLike(ref) ? invalid(op, "invalid stash ref") : nullptr;
+}
+
+model::Stash toModelStash(git::Stash&& s) {
+  // An unreadable time comes as 0, which is the Unix epoch.
+  return model::Stash{std::move(s.Ref), std::move(s.Message),
+                      base::Time::FromUnix(s.Time, 0).Local()};
+}
+
+model::CommitFile toModelCommitFile(git::StashFile&& f) {
+  return model::CommitFile{std::move(f.Path), std::move(f.Status), f.Additions, f.Deletions,
+                           f.Binary};
+}
+
+}  // namespace
+
+base::Result<std::vector<model::Stash>> WorkingTree::Stashes(const base::Context& ctx,
+                                                     std::string_view id) {
+  auto st = TRY(state(id));
+  if (!st->hasGit()) return std::vector<model::Stash>{};
+  auto entries = git::Stashes(st->runner, ctx);
+  if (!entries) return base::Fail(classify(ctx, kListOp, entries.error()));
+  std::vector<model::Stash> out;
+  out.reserve(entries->size());
+  for (git::Stash& e : *entries) out.push_back(toModelStash(std::move(e)));
+  return out;
+}
+
+base::Result<std::vector<model::CommitFile>> WorkingTree::StashFiles(const base::Context& ctx,
+                                                             std::string_view id,
+                                                             std::string_view ref) {
+  auto st = TRY(state(id));
+  TRY(refuseOptionLikeRef(kFilesOp, ref));
+  auto files = git::StashFiles(st->runner, ctx, ref);
+  if (!files) return base::Fail(classify(ctx, kFilesOp, files.error()));
+  std::vector<model::CommitFile> out;
+  out.reserve(files->size());
+  for (git::StashFile& f : *files) out.push_back(toModelCommitFile(std::move(f)));
+  return out;
+}
+
+base::Result<int64_t> WorkingTree::StashFileCount(const base::Context& ctx, std::string_view id,
+                                          std::string_view ref) {
+  auto st = TRY(state(id));
+  TRY(refuseOptionLikeRef(kFilesOp, ref));
+  auto count = git::StashFileCount(st->runner, ctx, ref);
+  if (!count) return base::Fail(classify(ctx, kFilesOp, count.error()));
+  return *count;
+}
+
+base::Err WorkingTree::StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref,
+                           std::string_view branch) {
+  auto st = TRY(state(id));
+  const std::string_view entry = base::TrimSpace(ref);
+  const std::string_view name = base::TrimSpace(branch);
+  if (entry.empty() || name.empty()) return invalid(kBranchOp, "missing stash or branch");
+  TRY(refuseOptionLikeRef(kBranchOp, entry));
+  if (optionLike(name)) return invalid(kBranchOp, "invalid branch name");
+
+  std::lock_guard lock(st->write);
+  return classify(ctx, kBranchOp, git::StashBranch(st->runner, ctx, name, entry));
+}
+
+base::Err WorkingTree::Stash(const base::Context& ctx, const model::StashRequest& req) {
+  auto st = TRY(state(req.RepoID));
+  // Ref is not trimmed: only an empty one asks for a new entry.
+  const bool create = req.Ref.empty();
+  if (!create) TRY(refuseOptionLikeRef(req.Drop ? kDropOp : kApplyOp, req.Ref));
+
+  std::lock_guard lock(st->write);
+  if (!create && req.Drop) {
+    TRY(snapshots_->dropStashWithSnapshot(ctx, *st, req.RepoID, req.Ref));
+    return nullptr;
+  }
+  if (!create) {
+    return classify(ctx, kApplyOp,
+                    git::ApplyStash(st->runner, ctx, req.Ref, req.Pop, req.RestoreIndex));
+  }
+  return classify(ctx, kCreateOp,
+                  git::CreateStash(st->runner, ctx, req.Message, req.IncludeUntracked,
+                                   req.StagedOnly, uniquePaths(req.Paths)));
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,368 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "model/snapshot.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/coded_error.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> linesOf(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The error of a result; null when it holds a value.
+template <class T>
+base::Err errorOf(const base::Result<T>& r) {
+  return r ? base::Err() : r.error();
+}
+
+// The subjects of the stash list, newest first.
+std::vector<std::string> subjects(const testing::TempRepo& repo) {
+  return linesOf(testing::RunGit(repo.Root(), {"stash", "list", "--format=%s"}).Stdout);
+}
+
+// The paths an entry holds, its untracked part included, sorted.
+std::vector<std::string> entryPaths(const testing::TempRepo& repo, const std::string& ref) {
+  auto paths =
+      linesOf(repo.Git({"stash", "show", "--name-only", "--include-untracked", "--format=", ref}));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string porcelain(const testing::TempRepo& repo) {
+  return repo.Git({"status", "--porcelain"});
+}
+
+// a.txt and b.txt committed; then a.txt changed, b.txt changed and staged,
+// u.txt untracked.
+void workInProgress(const testing::TempRepo& repo) {
+  repo.Write("a.txt", "a\n");
+  repo.Write("b.txt", "b\n");
+  repo.Commit("base");
+  repo.Write("a.txt", "a2\n");
+  repo.Write("b.txt", "b2\n");
+  repo.Git({"add", "b.txt"});
+  repo.Write("u.txt", "u\n");
+}
+
+class ServiceStashTest : public ::testing::Test {
+ protected:
+  std::string open(const std::string& root) {
+    auto opened = git_->Open(ctx_, root);
+    EXPECT_TRUE(opened) << opened.error().what();
+    return opened ? opened->ID : std::string();
+  }
+
+  // How many Git commands the service has run on the repository.
+  size_t commands(const std::string& id) {
+    auto log = git_->Output(ctx_, id, 0);
+    EXPECT_TRUE(log) << log.error().what();
+    return log ? log->size() : 0;
+  }
+
+  model::StashRequest request(const std::string& id) {
+    model::StashRequest req;
+    req.RepoID = id;
+    return req;
+  }
+
+  // Recovery snapshots go to a private folder of this test.
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_{"XDG_RUNTIME_DIR", scratch_.Path().c_str()};
+  base::Context ctx_ = base::Context::Background();
+  TestService svc_ = NewTestService(nullptr, nullptr, {});
+  std::shared_ptr<Git> git_ = svc_.git;
+};
+
+TEST_F(ServiceStashTest, CreatesAnEntryOfWhatWasAskedFor) {
+  struct Case {
+    std::string name;
+    std::function<void(model::StashRequest&)> ask;
+    std::vector<std::string> wantPaths;
+    std::string wantLeft;  // status afterwards
+    std::string wantSubject;
+  } cases[] = {
+      {"whole work tree", [](auto&) {}, {"a.txt", "b.txt"}, "?? u.txt\n", "WIP on main: "},
+      {"untracked too",
+       [](auto& r) { r.IncludeUntracked = true; },
+       {"a.txt", "b.txt", "u.txt"},
+       "",
+       "WIP on main: "},
+      {"staged only", [](auto& r) { r.StagedOnly = true; }, {"b.txt"}, " M a.txt\n?? u.txt\n", ""},
+      // Only a.txt leaves the work tree; git records the whole index in
+      // the entry all the same.
+      {"paths trimmed, blank ones dropped",
+       [](auto& r) {
+         r.Paths = {" a.txt ", "", " \t"};
+       },
+       {"a.txt", "b.txt"},
+       "M  b.txt\n?? u.txt\n",
+       ""},
+      {"message",
+       [](auto& r) { r.Message = "my work"; },
+       {"a.txt", "b.txt"},
+       "?? u.txt\n",
+       "On main: my work"},
+      {"message of blanks gives git's own",
+       [](auto& r) { r.Message = " \t "; },
+       {"a.txt", "b.txt"},
+       "?? u.txt\n",
+       "WIP on main: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    workInProgress(repo);
+    model::StashRequest req = request(open(repo.Root()));
+    c.ask(req);
+
+    auto err = git_->Stash(ctx_, req);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(entryPaths(repo, "stash@{0}"), c.wantPaths);
+    EXPECT_EQ(porcelain(repo), c.wantLeft);
+    ASSERT_EQ(subjects(repo).size(), 1u);
+    EXPECT_TRUE(subjects(repo)[0].starts_with(c.wantSubject)) << subjects(repo)[0];
+  }
+}
+
+TEST_F(ServiceStashTest, ListsEntriesNewestFirstAndNoneWithoutGit) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  const std::string id = open(repo.Root());
+  auto none = git_->Stashes(ctx_, id);
+  ASSERT_TRUE(none) << none.error().what();
+  EXPECT_THAT(*none, IsEmpty());
+
+  repo.Write("a.txt", "1\n");
+  repo.Git({"stash", "push", "-q", "-m", "first"});
+  repo.Write("a.txt", "2\n");
+  repo.Git({"stash", "push", "-q", "-m", "second"});
+  auto list = git_->Stashes(ctx_, id);
+  ASSERT_TRUE(list) << list.error().what();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].Ref, "stash@{0}");
+  EXPECT_EQ((*list)[0].Message, "On main: second");
+  EXPECT_EQ((*list)[1].Ref, "stash@{1}");
+  EXPECT_EQ((*list)[1].Message, "On main: first");
+  const std::string made = repo.Git({"log", "-1", "--format=%ct", "stash@{0}"});
+  EXPECT_EQ(std::to_string((*list)[0].Time.Unix()), base::TrimSpace(made));
+
+  testing::TempDir plain;
+  auto empty = git_->Stashes(ctx_, open(plain.Path()));
+  ASSERT_TRUE(empty) << empty.error().what();
+  EXPECT_THAT(*empty, IsEmpty());
+}
+
+TEST_F(ServiceStashTest, FilesAndCountOfAnEntryTakeItsUntrackedPart) {
+  testing::TempRepo repo;
+  repo.Write("a.txt", "a\n");
+  repo.Write("b.txt", "b\n");
+  repo.Commit("base");
+  repo.Write("a.txt", "a\nmore\n");
+  repo.Write("b.txt", "");
+  repo.Write("u.txt", "u\n");
+  repo.Git({"stash", "push", "-q", "-u"});
+  const std::string id = open(repo.Root());
+
+  auto count = git_->StashFileCount(ctx_, id, "stash@{0}");
+  ASSERT_TRUE(count) << count.error().what();
+  EXPECT_EQ(*count, 3);
+
+  auto files = git_->StashFiles(ctx_, id, "stash@{0}");
+  ASSERT_TRUE(files) << files.error().what();
+  ASSERT_EQ(files->size(), 3u);
+  const model::CommitFile& a = (*files)[0];
+  EXPECT_EQ(a.Path, "a.txt");
+  EXPECT_EQ(a.Status, "M");
+  EXPECT_EQ(a.Additions, 1);
+  EXPECT_EQ(a.Deletions, 0);
+  EXPECT_EQ((*files)[1].Path, "b.txt");
+  EXPECT_EQ((*files)[1].Deletions, 1);
+  EXPECT_EQ((*files)[2].Path, "u.txt");
+  EXPECT_EQ((*files)[2].Status, "A");
+
+  testing::ExpectCodedError(errorOf(git_->StashFiles(ctx_, id, "stash@{4}")), "git",
+                            "git.stash.files", "");
+  testing::ExpectCodedError(errorOf(git_->StashFileCount(ctx_, id, "stash@{4}")), "git",
+                            "git.stash.files", "");
+}
+
+// Two entries: the older ("first") holds a staged change of b.txt, the newer
+// ("second") a change of a.txt.
+TEST_F(ServiceStashTest, AppliesPopsOrDropsTheEntryNamed) {
+  struct Case {
+    std::string name;
+    bool pop, restoreIndex, drop;
+    std::vector<std::string> wantLeft;  // subjects afterwards
+    std::string wantStatus;
+  } cases[] = {
+      {"apply keeps the entry, changes unstaged",
+       false,
+       false,
+       false,
+       {"On main: second", "On main: first"},
+       " M b.txt\n"},
+      {"pop with the index restores what was staged",
+       true,
+       true,
+       false,
+       {"On main: second"},
+       "M  b.txt\n"},
+      {"drop wins over pop", true, true, true, {"On main: second"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.Write("a.txt", "a\n");
+    repo.Write("b.txt", "b\n");
+    repo.Commit("base");
+    repo.Write("b.txt", "b2\n");
+    repo.Git({"add", "b.txt"});
+    repo.Git({"stash", "push", "-q", "-m", "first"});
+    repo.Write("a.txt", "a2\n");
+    repo.Git({"stash", "push", "-q", "-m", "second"});
+    model::StashRequest req = request(open(repo.Root()));
+    req.Ref = "stash@{1}";
+    req.Pop = c.pop;
+    req.RestoreIndex = c.restoreIndex;
+    req.Drop = c.drop;
+
+    auto err = git_->Stash(ctx_, req);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(subjects(repo), c.wantLeft);
+    EXPECT_EQ(porcelain(repo), c.wantStatus);
+    // Only a drop throws the entry away, and it saves it first.
+    auto saved = git_->Snapshots(req.RepoID);
+    ASSERT_TRUE(saved) << saved.error().what();
+    ASSERT_EQ(saved->size(), c.drop ? 1u : 0u);
+    if (c.drop) {
+      EXPECT_EQ(saved->front().Kind, model::snapshot_kind::Stash);
+    }
+  }
+}
+
+TEST_F(ServiceStashTest, FailedDropLeavesNoSnapshot) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  repo.Write("a.txt", "a2\n");
+  repo.Git({"stash", "push", "-q"});
+  model::StashRequest req = request(open(repo.Root()));
+  // Resolves to a commit, so the snapshot is saved, but is no stash entry.
+  req.Ref = "HEAD";
+  req.Drop = true;
+  auto err = git_->Stash(ctx_, req);
+  auto e = apperr::AsError(err);
+  ASSERT_TRUE(e) << (err ? err.what() : "success");
+  EXPECT_EQ(e->Op, "git.stash.drop");
+  auto saved = git_->Snapshots(req.RepoID);
+  ASSERT_TRUE(saved) << saved.error().what();
+  EXPECT_TRUE(saved->empty());
+  EXPECT_EQ(subjects(repo).size(), 1u);
+}
+
+TEST_F(ServiceStashTest, FailedPopKeepsTheEntry) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  repo.Write("a.txt", "stashed\n");
+  repo.Git({"stash", "push", "-q", "-m", "kept"});
+  repo.Write("a.txt", "in the way\n");
+  model::StashRequest req = request(open(repo.Root()));
+  req.Ref = "stash@{0}";
+  req.Pop = true;
+
+  auto err = git_->Stash(ctx_, req);
+  testing::ExpectCodedError(err, "git_dirty", "git.stash.apply", "");
+  EXPECT_THAT(subjects(repo), ElementsAre("On main: kept"));
+  EXPECT_EQ(repo.Read("a.txt"), "in the way\n");
+}
+
+TEST_F(ServiceStashTest, RefusesOptionLikeValuesBeforeGitRuns) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  repo.Write("a.txt", "a2\n");
+  repo.Git({"stash", "push", "-q", "-m", "entry"});
+  const std::string id = open(repo.Root());
+  auto act = [&](std::string ref, bool pop, bool drop) {
+    model::StashRequest req = request(id);
+    req.Ref = std::move(ref);
+    req.Pop = pop;
+    req.Drop = drop;
+    return git_->Stash(ctx_, req);
+  };
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+    std::string wantOp, wantMsg;
+  } cases[] = {
+      {"apply", [&] { return act("-x", false, false); }, "git.stash.apply", "invalid stash ref"},
+      {"pop", [&] { return act(" --index", true, false); }, "git.stash.apply", "invalid stash ref"},
+      {"drop", [&] { return act("-q", true, true); }, "git.stash.drop", "invalid stash ref"},
+      {"branch from", [&] { return git_->StashBranch(ctx_, id, "-x", "topic"); },
+       "git.stash.branch", "invalid stash ref"},
+      {"branch name", [&] { return git_->StashBranch(ctx_, id, "stash@{0}", " -b"); },
+       "git.stash.branch", "invalid branch name"},
+      {"files", [&] { return errorOf(git_->StashFiles(ctx_, id, "--cached")); }, "git.stash.files",
+       "invalid stash ref"},
+      {"count", [&] { return errorOf(git_->StashFileCount(ctx_, id, " -p")); }, "git.stash.files",
+       "invalid stash ref"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = commands(id);
+    testing::ExpectCodedError(c.call(), "validation", c.wantOp, c.wantMsg);
+    EXPECT_EQ(commands(id), before);
+  }
+  EXPECT_THAT(subjects(repo), ElementsAre("On main: entry"));
+  EXPECT_EQ(porcelain(repo), "");
+}
+
+TEST_F(ServiceStashTest, BranchFromAnEntry) {
+  testing::TempRepo repo;
+  const std::string base = repo.CommitFile("a.txt", "a\n", "base");
+  repo.Write("a.txt", "stashed\n");
+  repo.Git({"stash", "push", "-q", "-m", "entry"});
+  repo.CommitFile("a.txt", "later\n", "later");
+  const std::string id = open(repo.Root());
+
+  for (auto [ref, branch] : {std::pair{" ", "topic"}, std::pair{"stash@{0}", " \t"}}) {
+    const size_t before = commands(id);
+    testing::ExpectCodedError(git_->StashBranch(ctx_, id, ref, branch), "validation",
+                              "git.stash.branch", "missing stash or branch");
+    EXPECT_EQ(commands(id), before);
+  }
+
+  testing::ExpectCodedError(git_->StashBranch(ctx_, id, "stash@{0}", "main"), "git",
+                            "git.stash.branch", "");
+  EXPECT_THAT(subjects(repo), ElementsAre("On main: entry"));
+
+  auto err = git_->StashBranch(ctx_, id, " stash@{0} ", " topic ");
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(base::TrimSpace(repo.Git({"symbolic-ref", "--short", "HEAD"})), "topic");
+  EXPECT_EQ(repo.Head(), base);
+  EXPECT_EQ(repo.Read("a.txt"), "stashed\n");
+  EXPECT_THAT(subjects(repo), IsEmpty());
+}
+
+}  // namespace
+}  // namespace larkspire::service

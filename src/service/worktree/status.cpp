@@ -1,0 +1,184 @@
+// The working-tree status as the change list shows it, and the statistics
+// pass that fills in line counts and file facts afterwards.
+
+#include "git/status.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/path.h"
+#include "git/blob.h"
+#include "git/operation.h"
+#include "service/core/classify.h"
+#include "service/worktree/working_tree.h"
+
+namespace larkspire::service {
+namespace {
+
+// Only this many changes have their work-tree file examined.
+constexpr size_t kExaminedChanges = 4000;
+// Git LFS pointers are small; only files of this size are opened to check.
+constexpr int64_t kMaxLFSPointerBytes = 1023;
+
+// A porcelain status letter as text; empty when the entry has none.
+std::string letter(char32_t c) {
+  return c == 0 ? std::string() : std::string(1, static_cast<char>(c));
+}
+
+model::Change toModelChange(const git::FileStatus& f) {
+  model::Change c;
+  c.Path = f.Path;
+  c.OldPath = f.OrigPath;
+  c.Index = letter(f.Index);
+  c.Worktree = letter(f.Worktree);
+  c.Staged = !f.Untracked && f.IndexChanged();
+  c.Unstaged = f.Untracked || f.WorktreeChanged();
+  c.Untracked = f.Untracked;
+  c.Conflict = f.Conflict;
+  c.Submodule = f.Submodule;
+  c.StatusLetter = f.Conflict ? "U" : f.Untracked ? "?" : c.Staged ? c.Index : c.Worktree;
+  return c;
+}
+
+model::Operation toModelOperation(const git::Operation& op, int64_t conflicts) {
+  model::Operation out;
+  out.Kind = op.Kind;
+  out.Step = op.Step;
+  out.Total = op.Total;
+  out.Conflicts = conflicts;
+  out.Detail = op.Detail;
+  out.Todos = op.Todos;
+  out.Stopped = op.Stopped;
+  out.EditStop = op.EditStop;
+  return out;
+}
+
+// One numstat table; a failed read leaves it empty (its numbers count 0).
+git::StatTable readNumStat(const git::Runner& runner, const base::Context& ctx,
+                           bool cached) noexcept {
+  try {
+    if (auto table = git::NumStat(runner, ctx, cached)) return std::move(*table);
+  } catch (const std::exception&) {
+    // The table stays empty, as for a failed command.
+  }
+  return {};
+}
+
+// Runs fn on a thread of its own, or here when no thread can be started.
+std::jthread startTask(std::function<void()> fn) {
+  try {
+    return std::jthread(fn);
+  } catch (const std::system_error&) {
+    fn();
+    return {};
+  }
+}
+
+// Fills ModTime, and LFS for a small file, from the work-tree file of c.
+void examineFile(const std::string& root, model::Change& c) {
+  struct stat sb;
+  if (::stat(base::JoinPath(root, c.Path).c_str(), &sb) != 0 || S_ISDIR(sb.st_mode)) return;
+  c.ModTime = base::Time::FromUnix(sb.st_mtim.tv_sec, sb.st_mtim.tv_nsec).Local();
+  if (!c.Submodule && sb.st_size >= 1 && sb.st_size <= kMaxLFSPointerBytes) {
+    c.LFS = git::FileLooksLikeLFSPointer(root, c.Path);
+  }
+}
+
+}  // namespace
+
+base::Result<model::Worktree> WorkingTree::Status(const base::Context& ctx, std::string_view id) {
+  auto st = TRY(state(id));
+  model::Worktree wt;
+  wt.RepoID = st->filesDir();
+  if (!st->hasGit()) {
+    wt.ScannedAt = base::Time::Now();
+    return wt;
+  }
+  if (st->repo.Bare) {
+    wt.Branch = st->repo.Branch;
+    wt.Head = st->repo.Head;
+    wt.Bare = true;
+    wt.ScannedAt = base::Time::Now();
+    return wt;
+  }
+
+  auto status = git::ReadStatus(st->runner, ctx);
+  if (!status) return base::Fail(classify(ctx, "git.status", status.error()));
+  const git::Operation op = git::ReadOperation(st->runner, ctx);
+  const git::StatusCounts counts = status->Counts();
+
+  wt.Branch = status->Branch;
+  wt.Upstream = status->Upstream;
+  wt.Head = status->HeadOID;
+  wt.Ahead = status->Ahead;
+  wt.Behind = status->Behind;
+  wt.Detached = status->Detached;
+  wt.Unborn = status->Unborn;
+  wt.Operation = toModelOperation(op, counts.Conflicted);
+  wt.Changes.reserve(status->Files.size());
+  for (const git::FileStatus& f : status->Files) wt.Changes.push_back(toModelChange(f));
+  std::stable_sort(wt.Changes.begin(), wt.Changes.end(),
+                   [](const model::Change& a, const model::Change& b) { return a.Path < b.Path; });
+  wt.Staged = counts.Staged;
+  wt.Unstaged = counts.Unstaged;
+  wt.Conflicts = counts.Conflicted;
+  wt.ScannedAt = base::Time::Now();
+  return wt;
+}
+
+model::EnrichedChanges WorkingTree::EnrichChangeStats(
+    const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes) {
+  auto found = state(id);
+  if (!found) return {changes, found.error()};
+  const std::shared_ptr<repoState> st = *found;
+
+  bool needStaged = false;
+  bool needWorktree = false;
+  for (const model::Change& c : changes) {
+    if (c.Untracked || c.Conflict) continue;
+    needStaged = needStaged || c.Staged;
+    needWorktree = needWorktree || c.Unstaged;
+  }
+
+  std::vector<model::Change> out = changes;
+  // The two numstats run side by side, each writing only its own table; both
+  // are joined before either table is read. Meanwhile this thread looks at
+  // the work-tree files, which the tasks never touch.
+  git::StatTable staged;
+  git::StatTable worktree;
+  {
+    std::jthread stagedTask;
+    std::jthread worktreeTask;
+    if (needStaged) {
+      stagedTask = startTask([&] { staged = readNumStat(st->runner, ctx, true); });
+    }
+    if (needWorktree) {
+      worktreeTask = startTask([&] { worktree = readNumStat(st->runner, ctx, false); });
+    }
+    const size_t examined = std::min(out.size(), kExaminedChanges);
+    for (size_t i = 0; i < examined; ++i) examineFile(st->repo.Root, out[i]);
+  }
+
+  for (model::Change& c : out) {
+    if (c.Untracked || c.Conflict) continue;
+    // A change on both sides shows its staged numbers.
+    const git::StatTable& table = c.Staged ? staged : worktree;
+    git::Stat s;
+    if (auto it = table.find(c.Path); it != table.end()) s = it->second;
+    c.Additions = s.Additions;
+    c.Deletions = s.Deletions;
+    c.Binary = s.Binary;
+    if (c.Binary) c.LFS = false;
+  }
+  return {std::move(out), nullptr};
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,364 @@
+#include "service/worktree/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "config/store.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/coded_error.h"
+#include "testing/log_capture.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+void expectError(const base::Err& err, std::string_view code, std::string_view op,
+                 std::string_view msg) {
+  testing::ExpectCodedError(err, code, op, msg);
+}
+
+std::string trimmed(const std::string& s) {
+  return std::string(base::TrimSpace(s));
+}
+
+// A bare "origin", a work repository whose main tracks origin/main, and a
+// peer clone that publishes commits to origin as someone else would.
+struct Remotes {
+  testing::TempRepo origin{true};
+  testing::TempRepo work;
+  testing::TempRepo peer;
+
+  Remotes() {
+    for (const auto* repo : {&work, &peer}) {
+      repo->Git({"config", "user.name", "Tester"});
+      repo->Git({"config", "user.email", "tester@example.com"});
+    }
+    work.CommitFile("README.md", "hello\n", "first");
+    work.Git({"remote", "add", "origin", origin.Root()});
+    work.Git({"push", "-q", "-u", "origin", "main"});
+    peer.Git({"remote", "add", "origin", origin.Root()});
+    peer.Git({"fetch", "-q", "origin"});
+    peer.Git({"reset", "-q", "--hard", "origin/main"});
+  }
+
+  // The peer commits one file to main and pushes it; returns the commit.
+  std::string publish(std::string_view rel, std::string_view content) const {
+    std::string commit = peer.CommitFile(rel, content, "peer change");
+    peer.Git({"push", "-q", "origin", "HEAD:refs/heads/main"});
+    return commit;
+  }
+
+  // The commit a ref names in repo; empty when it does not exist.
+  static std::string ref(const testing::TempRepo& repo, const std::string& name) {
+    return trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
+  }
+  std::string originTip(const std::string& branch) const {
+    return ref(origin, "refs/heads/" + branch);
+  }
+};
+
+class ServiceSyncTest : public ::testing::Test {
+ protected:
+  std::string open(Git& g, const std::string& path) {
+    auto opened = g.Open(ctx_, path);
+    EXPECT_TRUE(opened) << opened.error().what();
+    return opened ? opened->ID : std::string();
+  }
+
+  // A service whose settings pull with mode.
+  std::shared_ptr<Git> withPullMode(const std::string& mode) {
+    auto store = config::Store::Open(settingsDir_.Join("settings.json")).Store;
+    auto updated = store->Update([&](config::Settings& s) {
+      s.Git.PullMode = mode;
+      return base::Err();
+    });
+    EXPECT_FALSE(updated.Err) << updated.Err.what();
+    return Git::NewGit(store, nullptr, log_.logger);
+  }
+
+  std::vector<std::string> logLines() { return log_.handler->TakeLines(); }
+  // The last line logged since the previous look.
+  std::string lastLogLine() {
+    auto lines = logLines();
+    return lines.empty() ? std::string() : lines.back();
+  }
+
+  base::Context ctx_ = base::Context::Background();
+  testing::RecordingLogger log_;
+  testing::TempDir settingsDir_;
+  TestService svc_ = NewTestService(nullptr, nullptr, log_.logger);
+  std::shared_ptr<Git> git_ = svc_.git;
+};
+
+model::SyncRequest request(std::string id, std::string remote = {}, std::string branch = {},
+                           bool setUpstream = false) {
+  return {.RepoID = std::move(id),
+          .Remote = std::move(remote),
+          .Branch = std::move(branch),
+          .SetUpstream = setUpstream,
+          .ForceWithLease = false,
+          .Approval = {}};
+}
+
+TEST_F(ServiceSyncTest, FetchesEveryRemoteOrOne) {
+  for (std::string remote : {"", "origin"}) {
+    SCOPED_TRACE("remote " + base::Quote(remote));
+    Remotes r;
+    const std::string id = open(*git_, r.work.Root());
+    r.peer.Git({"push", "-q", "origin", "HEAD:refs/heads/topic"});
+    logLines();
+
+    ASSERT_FALSE(git_->Fetch(ctx_, request(id, remote)));
+    EXPECT_EQ(Remotes::ref(r.work, "refs/remotes/origin/topic"), r.peer.Head());
+    EXPECT_EQ(logLines(), std::vector<std::string>{"INFO fetch completed remote=" + remote});
+  }
+}
+
+TEST_F(ServiceSyncTest, FetchesTagsAndPrunesGoneBranches) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.peer.Git({"tag", "v1"});
+  r.peer.Git({"push", "-q", "origin", "v1", "HEAD:refs/heads/topic"});
+  ASSERT_FALSE(git_->FetchTags(ctx_, id, "origin"));
+  EXPECT_FALSE(Remotes::ref(r.work, "refs/tags/v1").empty());
+  ASSERT_FALSE(git_->Fetch(ctx_, request(id)));
+  ASSERT_FALSE(Remotes::ref(r.work, "refs/remotes/origin/topic").empty());
+  logLines();
+
+  r.peer.Git({"push", "-q", "origin", "--delete", "topic"});
+  ASSERT_FALSE(git_->PruneRemote(ctx_, id, "origin"));
+  EXPECT_EQ(Remotes::ref(r.work, "refs/remotes/origin/topic"), "");
+  EXPECT_EQ(logLines(), std::vector<std::string>{"INFO remote pruned remote=origin"});
+
+  auto err = git_->PruneRemote(ctx_, id, "  ");
+  expectError(err, "git", "git.remote.prune", "");
+  EXPECT_NE(err.what().find("prune requires a remote"), std::string::npos) << err.what();
+}
+
+TEST_F(ServiceSyncTest, PlainFolderHasNothingToFetchOrPull) {
+  testing::TempDir folder;
+  const std::string id = open(*git_, folder.Path());
+  logLines();
+  EXPECT_FALSE(git_->Fetch(ctx_, request(id)));
+  EXPECT_FALSE(git_->FetchTags(ctx_, id, ""));
+  EXPECT_FALSE(git_->Pull(ctx_, request(id)));
+  EXPECT_EQ(git_->Output(ctx_, id, 0)->size(), 0u);
+  EXPECT_TRUE(logLines().empty());
+  EXPECT_TRUE(git_->PruneRemote(ctx_, id, "origin"));
+}
+
+TEST_F(ServiceSyncTest, PullsWithTheConfiguredMode) {
+  struct Case {
+    std::string mode;
+    bool localCommit;  // the work repository has a commit of its own
+    std::string code;  // expected failure, empty for success
+    int parents;       // of the resulting HEAD
+    bool onPeer;       // HEAD is the peer's commit itself
+  } cases[] = {
+      {"merge", true, "", 2, false},
+      {"rebase", true, "", 1, false},
+      {"ff-only", true, "git", 0, false},
+      {"ff-only", false, "", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode + (c.localCommit ? " after a local commit" : ""));
+    Remotes r;
+    auto g = withPullMode(c.mode);
+    const std::string id = open(*g, r.work.Root());
+    const std::string theirs = r.publish("theirs.txt", "theirs\n");
+    const std::string before =
+        c.localCommit ? r.work.CommitFile("mine.txt", "mine\n", "mine") : r.work.Head();
+    logLines();
+
+    auto err = g->Pull(ctx_, request(id));
+    if (!c.code.empty()) {
+      expectError(err, c.code, "git.pull", "");
+      EXPECT_EQ(r.work.Head(), before);
+      continue;
+    }
+    ASSERT_FALSE(err) << err.what();
+    const auto parents = base::Fields(r.work.Git({"rev-list", "--parents", "-n1", "HEAD"}));
+    EXPECT_EQ(static_cast<int>(parents.size()) - 1, c.parents);
+    if (c.onPeer) {
+      EXPECT_EQ(r.work.Head(), theirs);
+    }
+    if (c.mode == "rebase") {
+      EXPECT_EQ(trimmed(r.work.Git({"rev-parse", "HEAD~1"})), theirs);
+    }
+    EXPECT_EQ(logLines(),
+              std::vector<std::string>{"INFO pull completed remote=origin branch=main"});
+  }
+}
+
+TEST_F(ServiceSyncTest, PullStoppedByConflictsIsAConflict) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.publish("README.md", "theirs\n");
+  r.work.CommitFile("README.md", "mine\n", "mine");
+  expectError(git_->Pull(ctx_, request(id)), "git_conflict", "git.pull", "");
+}
+
+TEST_F(ServiceSyncTest, PullWithoutUpstreamNeedsRemoteAndBranch) {
+  Remotes r;
+  r.work.Git({"checkout", "-q", "-b", "solo"});
+  const std::string id = open(*git_, r.work.Root());
+  const std::string theirs = r.publish("theirs.txt", "theirs\n");
+
+  expectError(git_->Pull(ctx_, request(id, "origin")), "validation", "git.pull",
+              "no upstream branch");
+  ASSERT_FALSE(git_->Pull(ctx_, request(id, "origin", "main")));
+  EXPECT_EQ(r.work.Head(), theirs);
+}
+
+TEST_F(ServiceSyncTest, PushesTheCurrentBranch) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  const std::string head = r.work.CommitFile("notes.txt", "notes\n", "notes");
+  logLines();
+  ASSERT_FALSE(git_->Push(ctx_, request(id)));
+  EXPECT_EQ(r.originTip("main"), head);
+  EXPECT_FALSE(testing::AttrOf<bool>(log_.handler->Records().back(), "setUpstream"));
+  EXPECT_EQ(lastLogLine(), "INFO push completed remote=origin branch=main setUpstream=");
+}
+
+TEST_F(ServiceSyncTest, PushOfABranchWithoutUpstreamNeedsSetUpstream) {
+  Remotes r;
+  r.work.Git({"checkout", "-q", "-b", "feature"});
+  const std::string head = r.work.CommitFile("feature.txt", "feature\n", "feature");
+  const std::string id = open(*git_, r.work.Root());
+
+  expectError(git_->Push(ctx_, request(id)), "validation", "git.push", "branch has no upstream");
+  EXPECT_EQ(r.originTip("feature"), "");
+
+  ASSERT_FALSE(git_->Push(ctx_, request(id, "", "", /*setUpstream=*/true)));
+  EXPECT_EQ(r.originTip("feature"), head);
+  EXPECT_TRUE(testing::AttrOf<bool>(log_.handler->Records().back(), "setUpstream"));
+  EXPECT_EQ(trimmed(r.work.Git({"rev-parse", "--abbrev-ref", "feature@{upstream}"})),
+            "origin/feature");
+}
+
+TEST_F(ServiceSyncTest, EmptyBranchPushesTheCurrentBranchNotItsUpstreamName) {
+  Remotes r;
+  const std::string published = r.originTip("main");
+  r.work.Git({"checkout", "-q", "-b", "local-name", "--track", "origin/main"});
+  const std::string head = r.work.CommitFile("local.txt", "local\n", "local");
+  const std::string id = open(*git_, r.work.Root());
+
+  ASSERT_FALSE(git_->Push(ctx_, request(id)));
+  EXPECT_EQ(r.originTip("local-name"), head);
+  EXPECT_EQ(r.originTip("main"), published);
+}
+
+TEST_F(ServiceSyncTest, DetachedHeadPushesTheBranchRecordedAtOpen) {
+  Remotes r;
+  const std::string head = r.work.CommitFile("notes.txt", "notes\n", "notes");
+  const std::string id = open(*git_, r.work.Root());
+  r.work.Git({"checkout", "-q", "--detach"});
+  r.work.CommitFile("detached.txt", "detached\n", "detached");
+
+  ASSERT_FALSE(git_->Push(ctx_, request(id, "origin")));
+  EXPECT_EQ(r.originTip("main"), head);
+
+  auto reopened = Git::NewGit(nullptr, nullptr, {});
+  const std::string detachedID = open(*reopened, r.work.Root());
+  expectError(reopened->Push(ctx_, request(detachedID, "origin")), "validation", "git.push",
+              "no branch to push");
+}
+
+TEST_F(ServiceSyncTest, PushesHeadToANamedBranchAndDeletesIt) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.work.Git({"checkout", "-q", "--detach"});
+  const std::string head = r.work.CommitFile("release.txt", "release\n", "release");
+  logLines();
+
+  ASSERT_FALSE(git_->PushBranch(ctx_, id, " origin ", " release ", {}));
+  EXPECT_EQ(r.originTip("release"), head);
+  EXPECT_EQ(lastLogLine(), "INFO pushed HEAD to remote branch remote=origin branch=release");
+  expectError(git_->PushBranch(ctx_, id, "origin", " ", {}), "validation", "git.push.branch",
+              "remote and branch are required");
+
+  expectError(git_->DeleteRemoteBranch(ctx_, id, "origin", ""), "validation",
+              "git.push.delete-branch", "missing remote or branch");
+  ASSERT_FALSE(git_->DeleteRemoteBranch(ctx_, id, " origin ", " release "));
+  EXPECT_EQ(r.originTip("release"), "");
+  EXPECT_EQ(logLines(),
+            std::vector<std::string>{"INFO remote branch deleted remote=origin branch=release"});
+}
+
+// Every name that git would read as an option, or that would turn a refspec
+// into a deletion or a forced update, is refused before any Git runs.
+TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
+  using Call = std::function<base::Err(Git&, const std::string&)>;
+  const base::Context& ctx = ctx_;
+  auto fetch = [&](std::string remote) -> Call {
+    return [=](Git& g, const std::string& id) { return g.Fetch(ctx, request(id, remote)); };
+  };
+  auto pull = [&](std::string remote, std::string branch) -> Call {
+    return [=](Git& g, const std::string& id) { return g.Pull(ctx, request(id, remote, branch)); };
+  };
+  auto push = [&](std::string remote, std::string branch) -> Call {
+    return [=](Git& g, const std::string& id) {
+      return g.Push(ctx, request(id, remote, branch, true));
+    };
+  };
+  auto pushBranch = [&](std::string remote, std::string branch) -> Call {
+    return [=](Git& g, const std::string& id) { return g.PushBranch(ctx, id, remote, branch, {}); };
+  };
+  auto deleteBranch = [&](std::string remote, std::string branch) -> Call {
+    return [=](Git& g, const std::string& id) {
+      return g.DeleteRemoteBranch(ctx, id, remote, branch);
+    };
+  };
+  struct Case {
+    std::string name;
+    Call call;
+    std::string op, msg;
+  } cases[] = {
+      {"fetch remote", fetch("--upload-pack=touch pwned"), "git.fetch", "invalid remote"},
+      {"fetch tags remote",
+       [&](Git& g, const std::string& id) { return g.FetchTags(ctx, id, " -x"); }, "git.fetch-tags",
+       "invalid remote"},
+      {"prune remote", [&](Git& g, const std::string& id) { return g.PruneRemote(ctx, id, "-x"); },
+       "git.remote.prune", "invalid remote"},
+      {"pull remote", pull("-x", "main"), "git.pull", "invalid remote or branch"},
+      {"pull branch", pull("origin", "--rebase"), "git.pull", "invalid remote or branch"},
+      {"pull refspec", pull("origin", "main:main"), "git.pull", "invalid remote or branch"},
+      {"pull forced", pull("origin", "+main"), "git.pull", "invalid remote or branch"},
+      {"push remote", push("--receive-pack=x", "main"), "git.push", "invalid remote or branch"},
+      {"push branch", push("origin", "-f"), "git.push", "invalid remote or branch"},
+      {"push refspec", push("origin", "main:refs/heads/other"), "git.push",
+       "invalid remote or branch"},
+      {"push forced", push("origin", "+main"), "git.push", "invalid remote or branch"},
+      {"push HEAD remote", pushBranch("-x", "main"), "git.push.branch", "invalid remote or branch"},
+      {"push HEAD branch", pushBranch("origin", "-f"), "git.push.branch",
+       "invalid remote or branch"},
+      {"push HEAD deleting", pushBranch("origin", ":main"), "git.push.branch",
+       "invalid remote or branch"},
+      {"push HEAD forced", pushBranch("origin", "+main"), "git.push.branch",
+       "invalid remote or branch"},
+      {"delete remote", deleteBranch("-x", "main"), "git.push.delete-branch",
+       "invalid remote or branch"},
+      {"delete branch", deleteBranch("origin", "--all"), "git.push.delete-branch",
+       "invalid remote or branch"},
+  };
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  const std::string published = r.originTip("main");
+  const size_t commands = git_->Output(ctx_, id, 0)->size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectError(c.call(*git_, id), "validation", c.op, c.msg);
+    EXPECT_EQ(git_->Output(ctx_, id, 0)->size(), commands) << "git ran";
+    expectError(c.call(*git_, "/not/open"), "git_not_repo", "git.repo", "repository is not open");
+  }
+  EXPECT_EQ(r.originTip("main"), published);
+  EXPECT_EQ(r.originTip("other"), "");
+}
+
+}  // namespace
+}  // namespace larkspire::service
