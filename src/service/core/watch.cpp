@@ -6,7 +6,6 @@
 
 #include "base/context.h"
 #include "base/path.h"
-#include "service/git.h"
 
 namespace larkspire::service {
 namespace {
