@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "apperr/error.h"
+#include "testing/coded_error.h"
 #include "testing/isolation.h"
 #include "testing/log_capture.h"
 #include "testing/scoped_env.h"
@@ -159,6 +161,128 @@ TEST_F(ServiceGitTest, CommandLogKeepsTheLastHundredMasked) {
   EXPECT_FALSE(all.back().At.IsZero());
   EXPECT_EQ(git_->Output(bg, repo.Root(), 3).value().size(), 3u);
   EXPECT_EQ(git_->Output(bg, repo.Root(), 500).value().size(), 100u);
+}
+
+// The error of any operation's result.
+template <typename T>
+base::Err errorOf(const base::Result<T>& r) {
+  return r ? nullptr : r.error();
+}
+template <typename T>
+  requires requires(const T& t) { t.Err; }
+base::Err errorOf(const T& r) {
+  return r.Err;
+}
+
+TEST_F(ServiceGitTest, EveryOperationRefusesARepositoryThatIsNotOpen) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  ASSERT_TRUE(open(repo.Root()));  // another repository is open; this id is not
+  const std::string id = repo.Root() + "/elsewhere";
+  const base::Context ctx = base::Context::Background();
+  const std::string head = repo.Git({"rev-parse", "HEAD"}).substr(0, 40);
+  Git& g = *git_;
+  model::PushTarget target;
+  target.Kind = "branch";
+  target.Remote = "origin";
+  target.Branch = "main";
+  model::DiffRequest diff;
+  diff.RepoID = id;
+  diff.Path = "a.txt";
+  model::StageRequest stage;
+  stage.RepoID = id;
+  stage.Path = "a.txt";
+  stage.Hunk = -1;
+  model::CommitRequest commit;
+  commit.RepoID = id;
+  commit.Message = "m";
+  model::SyncRequest sync;
+  sync.RepoID = id;
+  model::BranchRequest branch;
+  branch.RepoID = id;
+  branch.Name = "topic";
+  model::HistoryRequest history;
+  history.RepoID = id;
+  model::StashRequest stash;
+  stash.RepoID = id;
+  model::PushPlan plan;
+  plan.RepoID = id;
+  plan.Target = target;
+
+  struct Case {
+    const char* name;
+    std::function<base::Err()> call;
+  } cases[] = {
+      {"Output", [&] { return errorOf(g.Output(ctx, id, 0)); }},
+      {"Status", [&] { return errorOf(g.Status(ctx, id)); }},
+      {"EnrichChangeStats", [&] { return errorOf(g.EnrichChangeStats(ctx, id, {})); }},
+      {"Diff", [&] { return errorOf(g.Diff(ctx, diff)); }},
+      {"RefDiff", [&] { return errorOf(g.RefDiff(ctx, id, head, head)); }},
+      {"CompareCommits", [&] { return errorOf(g.CompareCommits(ctx, id, head, head)); }},
+      {"CompareStats", [&] { return errorOf(g.CompareStats(ctx, id, head, head)); }},
+      {"ImageDiff", [&] { return errorOf(g.ImageDiff(ctx, diff)); }},
+      {"Stage", [&] { return g.Stage(ctx, stage); }},
+      {"StagePlan", [&] { return g.StagePlan(ctx, {id, "a.txt", {{0, {}}}, false, ""}); }},
+      {"BatchStage", [&] { return errorOf(g.BatchStage(ctx, id, {"a.txt"}, false)); }},
+      {"Commit", [&] { return errorOf(g.Commit(ctx, commit)); }},
+      {"RecentMessages", [&] { return errorOf(g.RecentMessages(ctx, id, 5)); }},
+      {"CommitTemplate", [&] { return errorOf(g.CommitTemplate(ctx, id)); }},
+      {"PreparePush", [&] { return errorOf(g.PreparePush(ctx, id, target)); }},
+      {"PushPreflight", [&] { return errorOf(g.PushPreflight(ctx, id, "origin", "main")); }},
+      {"ConfirmPush", [&] { return errorOf(g.ConfirmPush(ctx, plan, {})); }},
+      {"Fetch", [&] { return g.Fetch(ctx, sync); }},
+      {"FetchTags", [&] { return g.FetchTags(ctx, id, "origin"); }},
+      {"PruneRemote", [&] { return g.PruneRemote(ctx, id, "origin"); }},
+      {"Pull", [&] { return g.Pull(ctx, sync); }},
+      {"Push", [&] { return g.Push(ctx, sync); }},
+      {"PushBranch", [&] { return g.PushBranch(ctx, id, "origin", "main", {}); }},
+      {"DeleteRemoteBranch", [&] { return g.DeleteRemoteBranch(ctx, id, "origin", "main"); }},
+      {"Branches", [&] { return errorOf(g.Branches(ctx, id)); }},
+      {"BranchCount", [&] { return errorOf(g.BranchCount(ctx, id, "main")); }},
+      {"Branch", [&] { return g.Branch(ctx, branch); }},
+      {"Merge", [&] { return g.Merge(ctx, id, "main"); }},
+      {"MergeInto", [&] { return g.MergeInto(ctx, id, "main", {}); }},
+      {"PreviewMerge", [&] { return errorOf(g.PreviewMerge(ctx, id, "main")); }},
+      {"Rebase", [&] { return g.Rebase(ctx, id, "main"); }},
+      {"CherryPick", [&] { return g.CherryPick(ctx, id, head); }},
+      {"CherryPickMany", [&] { return g.CherryPickMany(ctx, id, {head}); }},
+      {"Revert", [&] { return g.Revert(ctx, id, head); }},
+      {"RevertMany", [&] { return g.RevertMany(ctx, id, {head}); }},
+      {"RevertMerge", [&] { return g.RevertMerge(ctx, id, head, 1); }},
+      {"History", [&] { return errorOf(g.History(ctx, history)); }},
+      {"CommitDetail", [&] { return errorOf(g.CommitDetail(ctx, id, head)); }},
+      {"CommitDetailWhitespace",
+       [&] { return errorOf(g.CommitDetailWhitespace(ctx, id, head, true)); }},
+      {"Reflog", [&] { return errorOf(g.Reflog(ctx, id, 10)); }},
+      {"CheckoutDetached", [&] { return g.CheckoutDetached(ctx, id, head); }},
+      {"UndoCommit", [&] { return g.UndoCommit(ctx, id); }},
+      {"Stashes", [&] { return errorOf(g.Stashes(ctx, id)); }},
+      {"StashFiles", [&] { return errorOf(g.StashFiles(ctx, id, "stash@{0}")); }},
+      {"StashFileCount", [&] { return errorOf(g.StashFileCount(ctx, id, "stash@{0}")); }},
+      {"StashBranch", [&] { return g.StashBranch(ctx, id, "stash@{0}", "topic"); }},
+      {"Stash", [&] { return g.Stash(ctx, stash); }},
+      {"ResetSoft", [&] { return g.ResetSoft(ctx, id, head); }},
+      {"ResetMixed", [&] { return g.ResetMixed(ctx, id, head); }},
+      {"ResetHard", [&] { return errorOf(g.ResetHard(ctx, id, head)); }},
+      {"ContinueOperation", [&] { return g.ContinueOperation(ctx, id); }},
+      {"SkipOperation", [&] { return g.SkipOperation(ctx, id); }},
+      {"AbortOperation", [&] { return errorOf(g.AbortOperation(ctx, id)); }},
+      {"StartBisect", [&] { return g.StartBisect(ctx, id, head); }},
+      {"BisectMark", [&] { return g.BisectMark(ctx, id, "good"); }},
+      {"BisectMarkRev", [&] { return g.BisectMarkRev(ctx, id, head, "good"); }},
+      {"Locks", [&] { return errorOf(g.Locks(ctx, id)); }},
+      {"ClearLocks", [&] { return errorOf(g.ClearLocks(ctx, id)); }},
+      {"BatchDiscard", [&] { return errorOf(g.BatchDiscard(ctx, id, {"a.txt"})); }},
+      {"Discard", [&] { return errorOf(g.Discard(ctx, id, "a.txt")); }},
+      {"DiscardHunk", [&] { return errorOf(g.DiscardHunk(ctx, id, "a.txt", 0, "")); }},
+      {"DiscardLines", [&] { return errorOf(g.DiscardLines(ctx, id, "a.txt", 0, {1}, "")); }},
+      {"DiscardPlan", [&] { return errorOf(g.DiscardPlan(ctx, id, "a.txt", {{0, {}}}, "")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ExpectCodedError(c.call(), apperr::codes::GitNotRepo, "git.repo",
+                              "repository is not open");
+  }
 }
 
 TEST_F(ServiceGitTest, CloseForgetsEveryRepository) {

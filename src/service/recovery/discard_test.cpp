@@ -513,8 +513,6 @@ TEST_F(ServiceDiscardTest, RefusalsChangeNothing) {
   EXPECT_EQ(worktree("f.txt"), "a\nB\n");
   EXPECT_EQ(worktree("bin.dat"), std::string("\0\2", 2));
   EXPECT_EQ(snapshotCount(), 0u);
-  ExpectCodedError(errorOf(git_->Discard(ctx_, "not open", "f.txt")), apperr::codes::GitNotRepo,
-                   "git.repo", "repository is not open");
 }
 
 }  // namespace

@@ -84,9 +84,6 @@ TEST_F(ServiceBranchesTest, ListsBranchesAndNoneWithoutGit) {
   auto none = git_->Branches(ctx_, open(plain.Path()));
   ASSERT_TRUE(none) << none.error().what();
   EXPECT_THAT(*none, IsEmpty());
-
-  testing::ExpectCodedError(git_->Branches(ctx_, "/not/open").error(), "git_not_repo", "git.repo",
-                            "repository is not open");
 }
 
 TEST_F(ServiceBranchesTest, CountsCommitsOfARevision) {

@@ -501,18 +501,5 @@ TEST_F(ServiceCommitTest, CommitTemplateReadsTheConfiguredFile) {
   EXPECT_EQ(*none, "");
 }
 
-TEST_F(ServiceCommitTest, UnknownRepositoryIsNotOpen) {
-  testing::TempDir dir;
-  auto made = commit(dir.Path(), "message");
-  ASSERT_FALSE(made);
-  expectError(made.error(), "git_not_repo", "git.repo", "repository is not open");
-  auto messages = git_->RecentMessages(ctx_, dir.Path(), 5);
-  ASSERT_FALSE(messages);
-  expectError(messages.error(), "git_not_repo", "git.repo", "repository is not open");
-  auto tpl = git_->CommitTemplate(ctx_, dir.Path());
-  ASSERT_FALSE(tpl);
-  expectError(tpl.error(), "git_not_repo", "git.repo", "repository is not open");
-}
-
 }  // namespace
 }  // namespace larkspire::service

@@ -290,13 +290,6 @@ TEST_F(ServiceHistoryTest, RefusesOptionLikeRevisionsAndPaths) {
   EXPECT_EQ(trimmed(repo_.Git({"symbolic-ref", "HEAD"})), "refs/heads/main");
 }
 
-TEST_F(ServiceHistoryTest, UnknownRepositoryIsNotOpen) {
-  testing::ExpectCodedError(git_->History(ctx_, Req().repo("/nowhere")).error(), "git_not_repo",
-                            "git.repo", "repository is not open");
-  testing::ExpectCodedError(git_->UndoCommit(ctx_, "/nowhere"), "git_not_repo", "git.repo",
-                            "repository is not open");
-}
-
 TEST_F(ServiceHistoryTest, CommitDetailOfNormalRootAndMergeCommits) {
   const std::string merge = makeMerge();
   const std::string root = trimmed(repo_.Git({"rev-list", "--max-parents=0", "HEAD"}));

@@ -354,7 +354,6 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
     SCOPED_TRACE(c.name);
     expectError(c.call(*git_, id), "validation", c.op, c.msg);
     EXPECT_EQ(git_->Output(ctx_, id, 0)->size(), commands) << "git ran";
-    expectError(c.call(*git_, "/not/open"), "git_not_repo", "git.repo", "repository is not open");
   }
   EXPECT_EQ(r.originTip("main"), published);
   EXPECT_EQ(r.originTip("other"), "");
