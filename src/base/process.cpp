@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "base/fd.h"
+#include "base/path.h"
 
 extern char** environ;
 
@@ -354,6 +357,24 @@ std::vector<std::string> Environ() {
   std::vector<std::string> out;
   for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
   return out;
+}
+
+Result<std::string> LookPath(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  const char* env = ::getenv("PATH");
+  std::string_view dirs = env ? env : "";
+  while (!dirs.empty()) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate = JoinPath(dir, name);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0) {
+      return candidate;
+    }
+  }
+  return Fail(Errorf("{}: executable file not found in PATH", name));
 }
 
 }  // namespace larkspire::base
