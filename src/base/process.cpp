@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "base/fd.h"
+#include "base/path.h"
 
 extern char** environ;
 
@@ -51,20 +54,6 @@ void setNonBlocking(int fd) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// Keeps the spawn attribute and file-action objects destroyed on every path.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-};
-
 std::vector<char*> cStrings(const std::vector<std::string>& items) {
   std::vector<char*> out;
   out.reserve(items.size() + 1);
@@ -72,6 +61,66 @@ std::vector<char*> cStrings(const std::vector<std::string>& items) {
   out.push_back(nullptr);
   return out;
 }
+
+// How a child is set apart from us: a process group of its own (so that
+// cancelling can kill everything it started) or a session of its own (so
+// that nothing done to our group reaches it).
+enum class Isolation { Group, Session };
+
+// The spawn attributes and file actions every child gets, destroyed on every
+// path: its own group or session, SIGPIPE at its default action and no
+// blocked signals (whatever this thread has set), and, after the standard
+// streams the caller arranges, every other descriptor closed.
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(Isolation isolation) {
+    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_init(&actions_);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (isolation == Isolation::Group) {
+      flags |= POSIX_SPAWN_SETPGROUP;
+      posix_spawnattr_setpgroup(&attr_, 0);
+    } else {
+      flags |= POSIX_SPAWN_SETSID;
+    }
+    posix_spawnattr_setflags(&attr_, flags);
+    sigset_t defaults, empty;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr_, &defaults);
+    sigemptyset(&empty);
+    posix_spawnattr_setsigmask(&attr_, &empty);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+
+  // The child's descriptor fd reads or writes path.
+  void Open(int fd, const char* path, int flags) {
+    posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0);
+  }
+  // The child's descriptor fd is a copy of our from.
+  void Dup(int from, int fd) { posix_spawn_file_actions_adddup2(&actions_, from, fd); }
+
+  // Starts spec.Path in spec.Dir (when given) with the standard streams set
+  // up so far and no other descriptor.
+  Err Spawn(const ProcessSpec& spec, pid_t& pid) {
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    if (!spec.Dir.empty()) posix_spawn_file_actions_addchdir_np(&actions_, spec.Dir.c_str());
+    auto argv = cStrings(spec.Args);
+    auto envp = cStrings(spec.Env);
+    int rc = ::posix_spawn(&pid, spec.Path.c_str(), &actions_, &attr_, argv.data(), envp.data());
+    if (rc != 0) return SystemError(rc, "fork/exec", spec.Path);
+    return nullptr;
+  }
+
+ private:
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t actions_;
+};
 
 std::string signalName(int sig) {
   std::string name = ::strsignal(sig);
@@ -138,31 +187,15 @@ Err Child::Start() {
   Pipe inPipe;
   if (spec_.Stdin) inPipe = TRY(makePipe());
 
-  SpawnSetup s;
-  short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  posix_spawnattr_setflags(&s.attr, flags);
-  posix_spawnattr_setpgroup(&s.attr, 0);
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&s.attr, &defaults);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&s.attr, &empty);
-
+  SpawnSetup s(Isolation::Group);
   if (spec_.Stdin) {
-    posix_spawn_file_actions_adddup2(&s.actions, inPipe.read.get(), 0);
+    s.Dup(inPipe.read.get(), 0);
   } else {
-    posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
+    s.Open(0, "/dev/null", O_RDONLY);
   }
-  posix_spawn_file_actions_adddup2(&s.actions, outPipe.write.get(), 1);
-  posix_spawn_file_actions_adddup2(&s.actions, errPipe.write.get(), 2);
-  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
-  if (!spec_.Dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, spec_.Dir.c_str());
-
-  auto argv = cStrings(spec_.Args);
-  auto envp = cStrings(spec_.Env);
-  int rc = ::posix_spawn(&pid_, spec_.Path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
-  if (rc != 0) return SystemError(rc, "fork/exec", spec_.Path);
+  s.Dup(outPipe.write.get(), 1);
+  s.Dup(errPipe.write.get(), 2);
+  TRY(s.Spawn(spec_, pid_));
   out_.Started = true;
 
   out_fd_ = std::move(outPipe.read);
@@ -315,27 +348,12 @@ ProcessResult RunProcess(const Context& ctx, const ProcessSpec& spec) {
 }
 
 Err StartDetached(const ProcessSpec& spec) {
-  SpawnSetup s;
-  short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  posix_spawnattr_setflags(&s.attr, flags);
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&s.attr, &defaults);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&s.attr, &empty);
-
-  posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
-  if (!spec.Dir.empty()) posix_spawn_file_actions_addchdir_np(&s.actions, spec.Dir.c_str());
-
-  auto argv = cStrings(spec.Args);
-  auto envp = cStrings(spec.Env);
+  SpawnSetup s(Isolation::Session);
+  s.Open(0, "/dev/null", O_RDONLY);
+  s.Open(1, "/dev/null", O_WRONLY);
+  s.Open(2, "/dev/null", O_WRONLY);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, spec.Path.c_str(), &s.actions, &s.attr, argv.data(), envp.data());
-  if (rc != 0) return SystemError(rc, "fork/exec", spec.Path);
+  TRY(s.Spawn(spec, pid));
 
   auto reap = [pid] {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -354,6 +372,24 @@ std::vector<std::string> Environ() {
   std::vector<std::string> out;
   for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
   return out;
+}
+
+Result<std::string> LookPath(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::string(name);
+  const char* env = ::getenv("PATH");
+  std::string_view dirs = env ? env : "";
+  while (!dirs.empty()) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate = JoinPath(dir, name);
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0) {
+      return candidate;
+    }
+  }
+  return Fail(Errorf("{}: executable file not found in PATH", name));
 }
 
 }  // namespace larkspire::base

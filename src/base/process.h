@@ -69,4 +69,10 @@ inline const Err WaitDelayExpired = New("wait delay expired before output was co
 // Our own environment as "KEY=value" entries, in order.
 std::vector<std::string> Environ();
 
+// The program to start for name: name itself when it holds a "/", else the
+// first executable regular file of that name in the folders of PATH. Empty
+// and relative folders are passed over: a program found through the current
+// folder is not safe to run.
+Result<std::string> LookPath(std::string_view name);
+
 }  // namespace larkspire::base

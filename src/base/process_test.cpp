@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
 #include "base/file.h"
 #include "base/strings.h"
+#include "testing/fake_exec.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
@@ -163,6 +166,50 @@ TEST(ProcessTest, StartDetachedReportsAStartFailure) {
   auto noFolder = shell("exit 0");
   noFolder.Dir = "/nonexistent/folder";
   EXPECT_TRUE(StartDetached(noFolder));
+}
+
+TEST(ProcessTest, LookPathFindsTheFirstExecutableFileInAbsoluteFolders) {
+  testing::TempDir dir;
+  for (const char* folder : {"plain", "folder/tool", "first", "second"}) {
+    ASSERT_FALSE(MkdirAll(dir.Join(folder), 0755));
+  }
+  ASSERT_FALSE(WriteFileAtomic(dir.Join("plain/tool"), "#!/bin/sh\n", 0644));
+  testing::FakeExecutable(dir.Path(), "tool", "exit 0");  // found only through "."
+  const std::string first = testing::FakeExecutable(dir.Join("first"), "tool", "exit 0");
+  testing::FakeExecutable(dir.Join("second"), "tool", "exit 0");
+  // Relative folders would find the tool in the current folder.
+  char cwd[4096];
+  ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+
+  struct Case {
+    std::string path;  // PATH; folders are relative to dir unless they begin with "/"
+    std::string name;
+    std::string want;  // empty: not found
+  };
+  const std::string d = dir.Path();
+  const std::vector<Case> cases = {
+      {d + "/first:" + d + "/second", "tool", first},
+      {d + "/second:" + d + "/first", "tool", dir.Join("second/tool")},
+      {"::.:first:" + d + "/plain:" + d + "/folder:" + d + "/first", "tool", first},
+      {".:first:second", "tool", ""},
+      {"", "tool", ""},
+      {d + "/first", "other", ""},
+      {"", "bin/anything", "bin/anything"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.name);
+    testing::ScopedEnv path("PATH", c.path.c_str());
+    auto got = LookPath(c.name);
+    if (c.want.empty()) {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().what(), c.name + ": executable file not found in PATH");
+    } else {
+      ASSERT_TRUE(got) << got.error().what();
+      EXPECT_EQ(*got, c.want);
+    }
+  }
+  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 }  // namespace

@@ -18,27 +18,6 @@ constexpr auto kProbeLimit = 5s;
 const char* const kFixedCandidates[] = {"/opt/homebrew/bin/git", "/usr/local/bin/git",
                                         "/usr/bin/git"};
 
-bool isExecutableFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-}
-
-// The first executable "git" in the folders of PATH. Relative folders are
-// passed over: running a git found through the current folder is unsafe.
-std::string lookPath() {
-  const char* env = ::getenv("PATH");
-  std::string_view dirs = env ? env : "";
-  while (!dirs.empty()) {
-    size_t colon = dirs.find(':');
-    std::string_view dir = dirs.substr(0, colon);
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string candidate = base::JoinPath(dir, "git");
-    if (isExecutableFile(candidate)) return candidate;
-  }
-  return {};
-}
-
 // The word after the first "version" that has a word after it.
 std::string versionWord(std::string_view output) {
   auto words = base::Fields(output);
@@ -56,7 +35,7 @@ std::vector<std::string> detectCandidates(const std::vector<std::string>& prefer
     if (!base::TrimSpace(p).empty()) raw.push_back(p);
   }
   if (const char* env = ::getenv("LARKSPIRE_GIT"); env && *env) raw.emplace_back(env);
-  if (auto found = lookPath(); !found.empty()) raw.push_back(found);
+  if (auto found = base::LookPath("git")) raw.push_back(*found);
   raw.insert(raw.end(), std::begin(kFixedCandidates), std::end(kFixedCandidates));
 
   std::vector<std::string> out;

@@ -41,4 +41,8 @@ void Recover(const SLogger& logger, std::string_view op) {
   logger.Error("panic recovered", "op", op, "panic", PanicText(panic), "stack", StackTrace());
 }
 
+base::Err PanicError() {
+  return base::New("panic: " + PanicText(std::current_exception()) + "\n" + StackTrace());
+}
+
 }  // namespace larkspire::logging

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "logging/slog.h"
 
 namespace larkspire::logging {
@@ -23,5 +24,10 @@ std::string StackTrace();
 // attributes "op", "panic" and "stack". Outside a catch block, or with a
 // logger that discards, nothing happens.
 void Recover(const SLogger& logger, std::string_view op);
+
+// To be called in a catch (...) block of work whose caller receives its
+// failure: the exception being handled as an error whose text is "panic: ",
+// its panic text, a line break and the call stack.
+base::Err PanicError();
 
 }  // namespace larkspire::logging

@@ -13,13 +13,12 @@ void to_json(Json& j, const LFSLock& v) {
   codec::Put(j, "mine", v.Mine);
 }
 
-void from_json(const Json& j, LFSLock& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "id", v.ID);
-  codec::Get(j, "path", v.Path);
-  codec::Get(j, "owner", v.Owner);
-  codec::Get(j, "lockedAt", v.LockedAt);
-  codec::Get(j, "mine", v.Mine);
+void Read(codec::Reader& r, LFSLock& v) {
+  r.Get("id", v.ID);
+  r.Get("path", v.Path);
+  r.Get("owner", v.Owner);
+  r.Get("lockedAt", v.LockedAt);
+  r.Get("mine", v.Mine);
 }
 
 }  // namespace larkspire::model

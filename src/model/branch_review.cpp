@@ -24,18 +24,17 @@ void to_json(Json& j, const BranchReviewReceipt& v) {
   codec::Put(j, "CreatedAt", v.CreatedAt);
 }
 
-void from_json(const Json& j, BranchReviewReceipt& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "Base", v.Base);
-  codec::Get(j, "BaseOID", v.BaseOID);
-  codec::Get(j, "Head", v.Head);
-  codec::Get(j, "HeadOID", v.HeadOID);
-  codec::Get(j, "Digest", v.Digest);
-  codec::Get(j, "Agent", v.Agent);
-  codec::Get(j, "Model", v.Model);
-  codec::Get(j, "Files", v.Files);
-  codec::Get(j, "Bytes", v.Bytes);
-  codec::Get(j, "CreatedAt", v.CreatedAt);
+void Read(codec::Reader& r, BranchReviewReceipt& v) {
+  r.Get("Base", v.Base);
+  r.Get("BaseOID", v.BaseOID);
+  r.Get("Head", v.Head);
+  r.Get("HeadOID", v.HeadOID);
+  r.Get("Digest", v.Digest);
+  r.Get("Agent", v.Agent);
+  r.Get("Model", v.Model);
+  r.Get("Files", v.Files);
+  r.Get("Bytes", v.Bytes);
+  r.Get("CreatedAt", v.CreatedAt);
 }
 
 }  // namespace larkspire::model

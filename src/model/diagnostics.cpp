@@ -11,11 +11,10 @@ void to_json(Json& j, const LogFile& v) {
   codec::Put(j, "modTime", v.ModTime);
 }
 
-void from_json(const Json& j, LogFile& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "name", v.Name);
-  codec::Get(j, "size", v.Size);
-  codec::Get(j, "modTime", v.ModTime);
+void Read(codec::Reader& r, LogFile& v) {
+  r.Get("name", v.Name);
+  r.Get("size", v.Size);
+  r.Get("modTime", v.ModTime);
 }
 
 void to_json(Json& j, const Backup& v) {
@@ -25,11 +24,10 @@ void to_json(Json& j, const Backup& v) {
   codec::Put(j, "modTime", v.ModTime);
 }
 
-void from_json(const Json& j, Backup& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "path", v.Path);
-  codec::Get(j, "size", v.Size);
-  codec::Get(j, "modTime", v.ModTime);
+void Read(codec::Reader& r, Backup& v) {
+  r.Get("path", v.Path);
+  r.Get("size", v.Size);
+  r.Get("modTime", v.ModTime);
 }
 
 void to_json(Json& j, const SystemInfo& v) {
@@ -49,21 +47,20 @@ void to_json(Json& j, const SystemInfo& v) {
   codec::Put(j, "exportedAt", v.ExportedAt);
 }
 
-void from_json(const Json& j, SystemInfo& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "appVersion", v.AppVersion);
-  codec::Get(j, "commit", v.Commit);
-  codec::Get(j, "buildDate", v.BuildDate);
-  codec::Get(j, "os", v.OS);
-  codec::Get(j, "arch", v.Arch);
-  codec::Get(j, "locale", v.Locale);
-  codec::Get(j, "region", v.Region);
-  codec::Get(j, "configVersion", v.ConfigVersion);
-  codec::Get(j, "schemaVersion", v.SchemaVersion);
-  codec::Get(j, "databaseSize", v.DatabaseSize);
-  codec::Get(j, "paths", v.Paths);
-  codec::GetRecords(j, "logFiles", v.LogFiles);
-  codec::Get(j, "exportedAt", v.ExportedAt);
+void Read(codec::Reader& r, SystemInfo& v) {
+  r.Get("appVersion", v.AppVersion);
+  r.Get("commit", v.Commit);
+  r.Get("buildDate", v.BuildDate);
+  r.Get("os", v.OS);
+  r.Get("arch", v.Arch);
+  r.Get("locale", v.Locale);
+  r.Get("region", v.Region);
+  r.Get("configVersion", v.ConfigVersion);
+  r.Get("schemaVersion", v.SchemaVersion);
+  r.Get("databaseSize", v.DatabaseSize);
+  r.Get("paths", v.Paths);
+  r.List("logFiles", v.LogFiles, [](codec::Reader& e, LogFile& f) { Read(e, f); });
+  r.Get("exportedAt", v.ExportedAt);
 }
 
 }  // namespace larkspire::model

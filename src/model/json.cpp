@@ -14,20 +14,17 @@ namespace {
 
 template <class T>
 std::string encode(const T& value) {
-  Json j = value;
-  return Dump(j);
+  return Dump(Json(value));
 }
 
-// Parses and converts; the JSON library's exceptions stop here.
 template <class T>
 base::Err decode(std::string_view text, T& out) {
-  try {
-    T value = Json::parse(text.begin(), text.end()).template get<T>();
-    out = std::move(value);
-    return nullptr;
-  } catch (const Json::exception& e) {
-    return base::New(e.what());
-  }
+  return codec::Decode(text, out, [](codec::Reader& r, T& v) { Read(r, v); });
+}
+
+template <class T>
+base::Err decode(std::string_view text, std::vector<T>& out) {
+  return codec::DecodeList(text, out, [](codec::Reader& r, T& v) { Read(r, v); });
 }
 
 }  // namespace

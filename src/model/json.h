@@ -1,9 +1,10 @@
 #pragma once
 
 // JSON text of the records that are ever written as JSON, under exactly their
-// keys. Decoding is strict: a value of the wrong type is an error, null keeps
-// the default, unknown keys are ignored. Invalid UTF-8 (git data may hold it)
-// is written as U+FFFD, never an exception.
+// keys, through the codec of base/json.h. Decoding is strict: a value of the
+// wrong type is an error, null keeps what the target holds, unknown keys are
+// ignored, and a failed decode leaves the target alone. Invalid UTF-8 (git
+// data may hold it) is written as U+FFFD, never an exception.
 
 #include <string>
 #include <string_view>

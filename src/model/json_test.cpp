@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "model/admin.h"
 #include "model/branch_review.h"
@@ -193,6 +194,18 @@ TEST(ModelJSONTest, DecodingIsStrictAboutTypesAndLenientAboutTheRest) {
   EXPECT_TRUE(note.CreatedAt.IsZero());
   EXPECT_TRUE(FromJSON(R"({"id":1.5})", note));
   EXPECT_TRUE(FromJSON(R"({"id":18446744073709551615})", note));
+
+  // A null list element or map value stays empty, like any null.
+  BatchJournal journal;
+  ASSERT_FALSE(FromJSON(R"({"paths":["a",null],"status":{"a":null}})", journal));
+  EXPECT_EQ(journal.Paths, (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(journal.Status, (std::map<std::string, std::string>{{"a", ""}}));
+
+  // A failure inside a nested record names its path.
+  SystemInfo info;
+  base::Err nested = FromJSON(R"({"logFiles":[{},{"size":"big"}]})", info);
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested.what(), R"(key "logFiles[1].size": expected integer, got string)");
 
   std::vector<RecentRepo> list{recent("/keep", "")};
   EXPECT_TRUE(FromJSON(R"({"path":"/x"})", list));

@@ -13,13 +13,12 @@ void to_json(Json& j, const Note& v) {
   codec::Put(j, "updatedAt", v.UpdatedAt);
 }
 
-void from_json(const Json& j, Note& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "id", v.ID);
-  codec::Get(j, "title", v.Title);
-  codec::Get(j, "body", v.Body);
-  codec::Get(j, "createdAt", v.CreatedAt);
-  codec::Get(j, "updatedAt", v.UpdatedAt);
+void Read(codec::Reader& r, Note& v) {
+  r.Get("id", v.ID);
+  r.Get("title", v.Title);
+  r.Get("body", v.Body);
+  r.Get("createdAt", v.CreatedAt);
+  r.Get("updatedAt", v.UpdatedAt);
 }
 
 }  // namespace larkspire::model

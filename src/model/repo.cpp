@@ -12,12 +12,11 @@ void to_json(Json& j, const RecentRepo& v) {
   codec::Put(j, "openedAt", v.OpenedAt);
 }
 
-void from_json(const Json& j, RecentRepo& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "path", v.Path);
-  codec::Get(j, "name", v.Name);
-  codec::Get(j, "branch", v.Branch);
-  codec::Get(j, "openedAt", v.OpenedAt);
+void Read(codec::Reader& r, RecentRepo& v) {
+  r.Get("path", v.Path);
+  r.Get("name", v.Name);
+  r.Get("branch", v.Branch);
+  r.Get("openedAt", v.OpenedAt);
 }
 
 }  // namespace larkspire::model

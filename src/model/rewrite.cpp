@@ -16,16 +16,15 @@ void to_json(Json& j, const Rewrite& v) {
   codec::Put(j, "createdAt", v.CreatedAt);
 }
 
-void from_json(const Json& j, Rewrite& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "id", v.ID);
-  codec::Get(j, "repoId", v.RepoID);
-  codec::Get(j, "kind", v.Kind);
-  codec::Get(j, "oldBase", v.OldBase);
-  codec::Get(j, "oldTip", v.OldTip);
-  codec::Get(j, "newBase", v.NewBase);
-  codec::Get(j, "newTip", v.NewTip);
-  codec::Get(j, "createdAt", v.CreatedAt);
+void Read(codec::Reader& r, Rewrite& v) {
+  r.Get("id", v.ID);
+  r.Get("repoId", v.RepoID);
+  r.Get("kind", v.Kind);
+  r.Get("oldBase", v.OldBase);
+  r.Get("oldTip", v.OldTip);
+  r.Get("newBase", v.NewBase);
+  r.Get("newTip", v.NewTip);
+  r.Get("createdAt", v.CreatedAt);
 }
 
 }  // namespace larkspire::model

@@ -21,14 +21,13 @@ void to_json(Json& j, const BatchJournal& v) {
   codec::Put(j, "updatedAt", v.UpdatedAt);
 }
 
-void from_json(const Json& j, BatchJournal& v) {
-  codec::RequireObject(j);
-  codec::Get(j, "id", v.ID);
-  codec::Get(j, "repoId", v.RepoID);
-  codec::Get(j, "paths", v.Paths);
-  codec::Get(j, "status", v.Status);
-  codec::Get(j, "createdAt", v.CreatedAt);
-  codec::Get(j, "updatedAt", v.UpdatedAt);
+void Read(codec::Reader& r, BatchJournal& v) {
+  r.Get("id", v.ID);
+  r.Get("repoId", v.RepoID);
+  r.Get("paths", v.Paths);
+  r.Get("status", v.Status);
+  r.Get("createdAt", v.CreatedAt);
+  r.Get("updatedAt", v.UpdatedAt);
 }
 
 }  // namespace larkspire::model

@@ -4,7 +4,6 @@
 
 #include "base/path.h"
 #include "base/process.h"
-#include "platform/look_path.h"
 
 namespace larkspire::platform {
 
@@ -16,7 +15,7 @@ base::Err OpenFolder(const std::string& folder) {
     return base::Errorf("open folder {}: not a folder", absolute);
   }
   base::ProcessSpec spec;
-  spec.Path = TRY(lookPath("xdg-open"));
+  spec.Path = TRY(base::LookPath("xdg-open"));
   spec.Args = {"xdg-open", absolute};
   spec.Env = base::Environ();
   return base::StartDetached(spec);

@@ -6,7 +6,6 @@
 
 #include "base/process.h"
 #include "base/strings.h"
-#include "platform/look_path.h"
 
 namespace larkspire::platform {
 namespace {
@@ -34,7 +33,7 @@ base::Result<std::string> LoginShellPath(const base::Context& ctx) {
 
   auto [timed, cancel] = base::WithTimeout(ctx, kShellTimeout);
   base::ProcessSpec spec;
-  spec.Path = TRY(lookPath(shell));
+  spec.Path = TRY(base::LookPath(shell));
   spec.Args = {shell, "-lc", "printf %s \"$PATH\""};
   spec.Env = base::Environ();
   auto result = base::RunProcess(timed, spec);

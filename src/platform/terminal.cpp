@@ -4,7 +4,6 @@
 
 #include "base/process.h"
 #include "base/strings.h"
-#include "platform/look_path.h"
 
 namespace larkspire::platform {
 
@@ -15,7 +14,7 @@ base::Err OpenTerminal(const std::string& folder) {
   if (name.empty()) name = "x-terminal-emulator";
 
   base::ProcessSpec spec;
-  spec.Path = TRY(lookPath(name));
+  spec.Path = TRY(base::LookPath(name));
   spec.Args = {name};
   spec.Env = base::Environ();
   spec.Dir = folder;

@@ -47,6 +47,58 @@ namespace {
 
 constexpr std::chrono::nanoseconds kDefaultCloseTimeout = std::chrono::seconds(3);
 
+// Tells the task that posted a completion when that completion has run, or
+// has been dropped unrun by its executor.
+class Handoff {
+ public:
+  void Finish() {
+    {
+      std::lock_guard lock(mu_);
+      finished_ = true;
+    }
+    ended_.notify_all();
+  }
+
+  void Wait() {
+    std::unique_lock lock(mu_);
+    ended_.wait(lock, [this] { return finished_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable ended_;
+  bool finished_ = false;
+};
+
+// Finishes a handoff when it goes out of scope: inside the posted step when
+// that runs (also when done throws), and with the step's captures when an
+// executor destroys the step unrun.
+class FinishOnExit {
+ public:
+  explicit FinishOnExit(std::shared_ptr<Handoff> h) : handoff_(std::move(h)) {}
+  FinishOnExit(const FinishOnExit&) = delete;
+  FinishOnExit& operator=(const FinishOnExit&) = delete;
+  ~FinishOnExit() { handoff_->Finish(); }
+
+ private:
+  std::shared_ptr<Handoff> handoff_;
+};
+
+// Posts done(err) to executor and waits until it has run or was dropped.
+void reply(Executor& executor, std::function<void(base::Err)> done, base::Err err) {
+  auto handoff = std::make_shared<Handoff>();
+  auto dropped = std::make_shared<FinishOnExit>(handoff);
+  bool posted = executor.Post(
+      [handoff, dropped, done = std::move(done), err = std::move(err)]() mutable {
+        FinishOnExit ran(handoff);
+        // done and what it holds end here, before the task may count as ended.
+        auto call = std::move(done);
+        call(std::move(err));
+      });
+  dropped.reset();
+  if (posted) handoff->Wait();
+}
+
 }  // namespace
 
 std::shared_ptr<Runner> Runner::New(logging::SLogger logger) {
@@ -89,6 +141,26 @@ void Runner::Go(std::string name, Work work) {
                          base::Errorf("start thread: {}", e.what()));
     state_->done();
   }
+}
+
+base::CancelFunc Runner::goAndReply(std::string name, Work work,
+                                    std::shared_ptr<Executor> executor,
+                                    std::function<void(base::Err)> done) {
+  auto [ctx, cancel] = base::WithCancel(state_->ctx);
+  Go(std::move(name), [ctx, work = std::move(work), executor = std::move(executor),
+                       done = std::move(done)](const base::Context&) mutable {
+    base::Err err;
+    try {
+      err = work(ctx);
+    } catch (...) {
+      err = logging::PanicError();
+    }
+    work = nullptr;
+    if (done) reply(*executor, std::move(done), std::move(err));
+    // The work's failure went to done: the runner has nothing to log.
+    return base::Err();
+  });
+  return cancel;
 }
 
 base::Err Runner::Close(std::chrono::nanoseconds timeout) {

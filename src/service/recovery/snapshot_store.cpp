@@ -269,24 +269,21 @@ base::Result<std::string> encodeSnapshotMeta(const snapshotMeta& meta) {
 }
 
 base::Result<snapshotMeta> decodeSnapshotMeta(std::string_view text) {
-  try {
-    const model::Json j = model::Json::parse(text);
-    model::codec::RequireObject(j);
-    snapshotMeta meta;
-    model::codec::Get(j, "id", meta.ID);
-    model::codec::Get(j, "repoId", meta.RepoID);
-    model::codec::Get(j, "path", meta.Path);
-    model::codec::Get(j, "kind", meta.Kind);
-    model::codec::Get(j, "action", meta.Action);
-    model::codec::Get(j, "data", meta.Data);
-    model::codec::Get(j, "expected", meta.Expected);
-    model::codec::Get(j, "overwrite", meta.Overwrite);
-    model::codec::Get(j, "files", meta.Files);
-    model::codec::Get(j, "createdAt", meta.CreatedAt);
-    return meta;
-  } catch (const std::exception& e) {
-    return base::Fail(base::Errorf("decode snapshot metadata: {}", e.what()));
-  }
+  snapshotMeta meta;
+  base::Err err = model::codec::Decode(text, meta, [](model::codec::Reader& r, snapshotMeta& m) {
+    r.Get("id", m.ID);
+    r.Get("repoId", m.RepoID);
+    r.Get("path", m.Path);
+    r.Get("kind", m.Kind);
+    r.Get("action", m.Action);
+    r.Get("data", m.Data);
+    r.Get("expected", m.Expected);
+    r.Get("overwrite", m.Overwrite);
+    r.Get("files", m.Files);
+    r.Get("createdAt", m.CreatedAt);
+  });
+  if (err) return base::Fail(base::Errorf("decode snapshot metadata: {}", err.what()));
+  return meta;
 }
 
 base::Result<std::string> snapshotPayloadPath(const std::string& dir, std::string_view data) {

@@ -258,7 +258,7 @@ base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
   std::string text = TRY(base::ReadFile(path));
   try {
     const model::Json j = model::Json::parse(text);
-    model::codec::RequireObject(j);
+    if (!j.is_object()) return base::Fail(base::Errorf("decode {}: not an object", path));
     std::map<std::string, std::string> states;
     for (const auto& [rel, state] : j.items()) {
       if (!state.is_string())
