@@ -33,17 +33,16 @@ std::string temporaryName(const std::string& name) {
   return out;
 }
 
-// Makes a temporary entry beside name with make(tmp) (which fails with EEXIST
-// when the name is taken), trying a few names; returns the name used.
+// Makes a temporary entry beside name with make(tmp), which returns 0 or the
+// errno (EEXIST when the name is taken), trying a few names; returns the name
+// used. Failures carry the op "create temp".
 Result<std::string> makeTemporary(const std::string& name, const std::string& what,
-                                  const std::function<Err(const std::string&)>& make) {
+                                  const std::function<int(const std::string&)>& make) {
   for (int attempt = 0;; ++attempt) {
     std::string tmp = temporaryName(name);
-    Err err = make(tmp);
-    if (!err) return tmp;
-    auto sys = As<SystemFailure>(err);
-    if (!sys || sys->errnum() != EEXIST || attempt >= 8)
-      return Fail(Wrap(err, "create temp for " + what));
+    const int e = make(tmp);
+    if (e == 0) return tmp;
+    if (e != EEXIST || attempt >= 8) return Fail(SystemError(e, "create temp", what));
   }
 }
 
@@ -140,11 +139,10 @@ Result<std::string> ReadUpTo(int fd, size_t limit, const std::string& what) {
 Err ReplaceAt(int dirFd, const std::string& name, mode_t mode,
               const std::function<Err(int fd)>& fill, const std::string& what) {
   UniqueFd fd;
-  const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) -> Err {
-    auto made = sys::OpenAt(dirFd, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, what);
-    if (!made) return made.error();
-    fd = std::move(*made);
-    return nullptr;
+  const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) {
+    fd.reset(::openat(dirFd, candidate.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd.valid() ? 0 : errno;
   }));
   Err err = sys::Fchmod(fd.get(), mode, what);
   if (!err) err = fill(fd.get());
@@ -166,14 +164,16 @@ Err WriteFileAt(int dirFd, const std::string& name, std::string_view data, mode_
 Err ReplaceWithLinkAt(int dirFd, const std::string& name, const std::string& target,
                       const std::string& what) {
   const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) {
-    return sys::SymlinkAt(target, dirFd, candidate, what);
+    return ::symlinkat(target.c_str(), dirFd, candidate.c_str()) == 0 ? 0 : errno;
   }));
   return renameInto(dirFd, tmp, name, what);
 }
 
 Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  const std::string dir = DirName(path);
-  UniqueFd dirFd = TRY(sys::OpenAt(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY, 0, dir));
+  // The temporary file goes into this folder: failing to open it is failing
+  // to create the temporary file.
+  UniqueFd dirFd(::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd.valid()) return SystemError(errno, "create temp", path);
   return WriteFileAt(dirFd.get(), baseName(path), data, mode, path);
 }
 
