@@ -1,15 +1,16 @@
 #include "base/file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
-#include <vector>
 
-#include "base/fd.h"
+#include "base/sys.h"
 
 namespace larkspire::base {
 namespace {
@@ -17,6 +18,45 @@ namespace {
 std::string baseName(std::string_view path) {
   auto slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// A fresh name for a temporary entry beside name ("." first, so listings of
+// the folder pass over it).
+std::string temporaryName(const std::string& name) {
+  uint64_t r = 0;
+  if (::getrandom(&r, sizeof r, 0) != sizeof r) r ^= static_cast<uint64_t>(::getpid()) << 20;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = ".";
+  out.append(name, 0, 200);  // stays far below NAME_MAX
+  out.append(".tmp-");
+  for (int i = 0; i < 16; ++i, r >>= 4) out.push_back(kHex[r & 15]);
+  return out;
+}
+
+// Makes a temporary entry beside name with make(tmp), which returns 0 or the
+// errno (EEXIST when the name is taken), trying a few names; returns the name
+// used. Failures carry the op "create temp".
+Result<std::string> makeTemporary(const std::string& name, const std::string& what,
+                                  const std::function<int(const std::string&)>& make) {
+  for (int attempt = 0;; ++attempt) {
+    std::string tmp = temporaryName(name);
+    const int e = make(tmp);
+    if (e == 0) return tmp;
+    if (e != EEXIST || attempt >= 8) return Fail(SystemError(e, "create temp", what));
+  }
+}
+
+// Renames tmp over name in dirFd and makes the rename durable; tmp is removed
+// when the rename fails. A failed flush of the folder leaves a complete file
+// and is not reported.
+Err renameInto(int dirFd, const std::string& tmp, const std::string& name,
+               const std::string& what) {
+  if (Err err = sys::RenameAt(dirFd, tmp, dirFd, name, what)) {
+    ::unlinkat(dirFd, tmp.c_str(), 0);
+    return err;
+  }
+  ::fsync(dirFd);
+  return nullptr;
 }
 
 }  // namespace
@@ -54,29 +94,166 @@ std::string DirName(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  std::string dir = DirName(path);
-  std::string tmpl = dir + "/." + baseName(path) + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-  if (fd.get() < 0) return SystemError(errno, "create temp", path);
-  std::string tmp(name.data());
+Result<UniqueFd> OpenRegular(const std::string& path, int extraFlags) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
+  // below, and on a regular file the flag changes nothing.
+  UniqueFd fd =
+      TRY(sys::OpenAt(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_NONBLOCK | extraFlags, 0, path));
+  const struct stat st = TRY(sys::Fstat(fd.get(), path));
+  if (S_ISDIR(st.st_mode)) return Fail(SystemError(EISDIR, "open", path));
+  if (!S_ISREG(st.st_mode)) return Fail(Wrapf(NotRegularFile, "{}", path));
+  return fd;
+}
 
-  auto fail = [&](Err err) {
-    ::unlink(tmp.c_str());
+Result<UniqueFd> OpenRegularAt(int dirFd, const std::string& name, const std::string& what) {
+  auto fd = sys::OpenAt(dirFd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0, what);
+  if (!fd) {
+    // ELOOP: the entry is a link, which is not followed.
+    if (auto sysErr = As<SystemFailure>(fd.error()); sysErr && sysErr->errnum() == ELOOP) {
+      return Fail(Wrapf(NotRegularFile, "{}", what));
+    }
+    return Fail(fd.error());
+  }
+  const struct stat st = TRY(sys::Fstat(fd->get(), what));
+  if (S_ISDIR(st.st_mode)) return Fail(SystemError(EISDIR, "open", what));
+  if (!S_ISREG(st.st_mode)) return Fail(Wrapf(NotRegularFile, "{}", what));
+  return std::move(*fd);
+}
+
+Result<std::string> ReadUpTo(int fd, size_t limit, const std::string& what) {
+  std::string out;
+  char buf[65536];
+  while (out.size() < limit) {
+    size_t want = std::min(sizeof buf, limit - out.size());
+    ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SystemError(errno, "read", what));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+Err ReplaceAt(int dirFd, const std::string& name, mode_t mode,
+              const std::function<Err(int fd)>& fill, const std::string& what) {
+  UniqueFd fd;
+  const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) {
+    fd.reset(::openat(dirFd, candidate.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd.valid() ? 0 : errno;
+  }));
+  Err err = sys::Fchmod(fd.get(), mode, what);
+  if (!err) err = fill(fd.get());
+  if (!err) err = sys::Fsync(fd.get(), what);
+  if (!err) err = sys::Close(fd, what);
+  if (err) {
+    ::unlinkat(dirFd, tmp.c_str(), 0);
     return err;
-  };
-  if (::fchmod(fd.get(), mode) != 0) return fail(SystemError(errno, "chmod", tmp));
-  if (auto err = WriteAll(fd.get(), data, tmp)) return fail(err);
-  if (::fsync(fd.get()) != 0) return fail(SystemError(errno, "fsync", tmp));
-  if (::close(fd.release()) != 0) return fail(SystemError(errno, "close", tmp));
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(SystemError(errno, "rename", path));
+  }
+  return renameInto(dirFd, tmp, name, what);
+}
 
-  // Make the rename itself durable; a failure here leaves a complete file.
-  UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) ::fsync(dirFd.get());
-  return nullptr;
+Err WriteFileAt(int dirFd, const std::string& name, std::string_view data, mode_t mode,
+                const std::string& what) {
+  return ReplaceAt(
+      dirFd, name, mode, [&](int fd) { return WriteAll(fd, data, what); }, what);
+}
+
+Err ReplaceWithLinkAt(int dirFd, const std::string& name, const std::string& target,
+                      const std::string& what) {
+  const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) {
+    return ::symlinkat(target.c_str(), dirFd, candidate.c_str()) == 0 ? 0 : errno;
+  }));
+  return renameInto(dirFd, tmp, name, what);
+}
+
+Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  // The temporary file goes into this folder: failing to open it is failing
+  // to create the temporary file.
+  UniqueFd dirFd(::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirFd.valid()) return SystemError(errno, "create temp", path);
+  return WriteFileAt(dirFd.get(), baseName(path), data, mode, path);
+}
+
+Err CopyFile(const std::string& source, const std::string& destination) {
+  UniqueFd in = TRY(OpenRegular(source));
+  const struct stat st = TRY(sys::Fstat(in.get(), source));
+  UniqueFd out = TRY(sys::OpenAt(AT_FDCWD, destination, O_WRONLY | O_CREAT | O_TRUNC,
+                                 st.st_mode & 0777, destination));
+  TRY(ReadChunks(in.get(), source,
+                 [&](std::string_view piece) { return WriteAll(out.get(), piece, destination); }));
+  return sys::Close(out, destination);
+}
+
+Result<std::vector<std::string>> ListDir(int dirFd, const std::string& what) {
+  // fdopendir takes the descriptor over: hand it a copy, opened afresh so the
+  // listing starts at the beginning whatever the caller read before.
+  UniqueFd own = TRY(sys::OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, what));
+  DIR* dir = ::fdopendir(own.get());
+  if (!dir) return Fail(SystemError(errno, "open", what));
+  own.release();
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int readErr = errno;
+  ::closedir(dir);
+  if (readErr != 0) return Fail(SystemError(readErr, "read folder", what));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+namespace {
+
+struct folderWalk {
+  const WalkVisitor& visit;
+  bool stopOnError;
+  Err failure;  // the first folder that could not be listed
+
+  // False once the walk is to stop.
+  bool below(int dirFd, const std::string& abs, const std::string& rel) {
+    auto names = ListDir(dirFd, abs);
+    if (!names) {
+      if (!failure) failure = names.error();
+      return !stopOnError;
+    }
+    for (const std::string& name : *names) {
+      const std::string childAbs = abs + "/" + name;
+      const std::string childRel = rel.empty() ? name : rel + "/" + name;
+      struct stat st;
+      const bool folder =
+          ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      if (!folder) {
+        if (!visit(childRel, childAbs)) return false;
+        continue;
+      }
+      auto child = sys::OpenAt(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, childAbs);
+      if (!child) {
+        if (!failure) failure = child.error();
+        if (stopOnError) return false;
+        continue;
+      }
+      if (!below(child->get(), childAbs, childRel)) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+Err WalkFiles(const std::string& folder, const WalkVisitor& visit, bool stopOnError) {
+  const struct stat st = TRY(sys::FstatAt(AT_FDCWD, folder, AT_SYMLINK_NOFOLLOW, folder));
+  if (!S_ISDIR(st.st_mode)) return Errorf("{} is not a folder", folder);
+  UniqueFd fd = TRY(sys::OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, folder));
+  folderWalk walk{visit, stopOnError, nullptr};
+  walk.below(fd.get(), folder, "");
+  return walk.failure;
 }
 
 Err MkdirAll(const std::string& path, mode_t mode) {
@@ -110,22 +287,12 @@ Err EnsurePrivateDir(const std::string& path) {
 }
 
 Result<std::string> ReadFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Fail(SystemError(errno, "open", path));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return Fail(SystemError(errno, "stat", path));
-  if (!S_ISREG(st.st_mode)) return Fail(SystemError(EINVAL, "read", path));
+  UniqueFd fd = TRY(OpenRegular(path));
   std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(SystemError(errno, "read", path));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  TRY(ReadChunks(fd.get(), path, [&](std::string_view piece) -> Err {
+    out.append(piece);
+    return nullptr;
+  }));
   return out;
 }
 

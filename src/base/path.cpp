@@ -47,6 +47,16 @@ std::string JoinPath(std::string_view a, std::string_view b) {
   return CleanPath(joined);
 }
 
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> out;
+  for (size_t start = 0;;) {
+    const size_t slash = path.find('/', start);
+    out.emplace_back(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return out;
+    start = slash + 1;
+  }
+}
+
 std::string BaseName(std::string_view path) {
   if (path.empty()) return ".";
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);

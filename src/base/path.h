@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -16,6 +17,10 @@ std::string CleanPath(std::string_view path);
 // Joins two paths with one separator and cleans the result; an empty element
 // is left out.
 std::string JoinPath(std::string_view a, std::string_view b);
+
+// The elements of path between slashes, empty ones kept ("a//b/" gives "a",
+// "", "b", ""); taken literally, nothing cleaned.
+std::vector<std::string> SplitPath(std::string_view path);
 
 // The last element ("." for "", "/" for a path of separators only).
 std::string BaseName(std::string_view path);

@@ -30,6 +30,8 @@ TEST(PathTest, JoinBaseAndAbs) {
   EXPECT_EQ(JoinPath("/repo", ".git"), "/repo/.git");
   EXPECT_EQ(JoinPath("/repo/sub", "../.git"), "/repo/.git");
   EXPECT_EQ(JoinPath("", "x/"), "x");
+  EXPECT_EQ(SplitPath("a//b/"), (std::vector<std::string>{"a", "", "b", ""}));
+  EXPECT_EQ(SplitPath(""), (std::vector<std::string>{""}));
   EXPECT_EQ(BaseName("/a/b/"), "b");
   EXPECT_EQ(BaseName("///"), "/");
   EXPECT_EQ(BaseName(""), ".");

@@ -1,6 +1,5 @@
 #include "git/operation.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +10,9 @@
 #include <utility>
 
 #include "base/fd.h"
+#include "base/file.h"
 #include "base/path.h"
+#include "base/rooted.h"
 #include "base/strings.h"
 #include "git/parse_util.h"
 
@@ -29,14 +30,15 @@ constexpr size_t kStoppedShortLen = 12;
 
 enum class readEnd { head, tail };
 
-// At most kMaxMarkerBytes of a regular file, from its start or (for a tail)
-// its end, where a cut first line is dropped. Missing, unreadable and special
-// files (a FIFO would block the read) count as empty.
-std::string readMarker(const std::string& path, readEnd end = readEnd::head) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) return {};
+// At most kMaxMarkerBytes of the regular file name in the folder dir, from
+// its start or (for a tail) its end, where a cut first line is dropped.
+// Missing, unreadable and special files (a FIFO would block the read) count
+// as empty, and so does a link: nothing is read from outside the Git folder.
+std::string readMarker(const base::Root& dir, std::string_view name, readEnd end = readEnd::head) {
+  auto fd = dir.OpenRegular(name);
+  if (!fd) return {};
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (::fstat(fd->get(), &st) != 0) return {};
   const off_t size = st.st_size;
   const off_t cap = static_cast<off_t>(kMaxMarkerBytes);
   const off_t offset = end == readEnd::tail && size > cap ? size - cap : 0;
@@ -44,7 +46,7 @@ std::string readMarker(const std::string& path, readEnd end = readEnd::head) {
   size_t got = 0;
   while (got < out.size()) {
     ssize_t n =
-        ::pread(fd.get(), out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
+        ::pread(fd->get(), out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {};
     if (n == 0) break;
@@ -74,14 +76,14 @@ bool isStepLine(std::string_view trimmed) {
 }
 
 // The number a marker file holds; 0 when it holds none.
-int64_t numberIn(const std::string& path) {
-  return parseInt64(base::TrimSpace(readMarker(path))).value_or(0);
+int64_t numberIn(const base::Root& dir, std::string_view name) {
+  return parseInt64(base::TrimSpace(readMarker(dir, name))).value_or(0);
 }
 
 // The next steps of a step list, at most kMaxTodos.
-std::vector<std::string> stepList(const std::string& path) {
+std::vector<std::string> stepList(const base::Root& dir, std::string_view name) {
   std::vector<std::string> steps;
-  forEachLine(readMarker(path), [&](std::string_view line) {
+  forEachLine(readMarker(dir, name), [&](std::string_view line) {
     std::string_view step = base::TrimSpace(line);
     if (isStepLine(step)) steps.emplace_back(step);
     return steps.size() < kMaxTodos;
@@ -104,26 +106,26 @@ std::string cutDetail(std::string_view text) {
 }
 
 // What the current step of the rebase folder dir works on.
-std::string stepDetail(const std::string& dir, const std::vector<std::string>& todos) {
+std::string stepDetail(const base::Root& dir, const std::vector<std::string>& todos) {
   std::string detail;
-  forEachLine(readMarker(base::JoinPath(dir, "message")), [&](std::string_view line) {
+  forEachLine(readMarker(dir, "message"), [&](std::string_view line) {
     if (base::TrimSpace(line).empty()) return true;
     detail = cutDetail(line);
     return false;
   });
   if (!detail.empty()) return detail;
   if (!todos.empty()) return cutDetail(todos.front());
-  std::string stopped(base::TrimSpace(readMarker(base::JoinPath(dir, "stopped-sha"))));
+  std::string stopped(base::TrimSpace(readMarker(dir, "stopped-sha")));
   if (stopped.size() > kStoppedShortLen) stopped.resize(kStoppedShortLen);
   return stopped;
 }
 
 // Where the rebase of folder dir stopped, and whether at an "edit" step.
-void readStop(const std::string& dir, Operation& op) {
-  op.Stopped = base::TrimSpace(readMarker(base::JoinPath(dir, "stopped-sha")));
+void readStop(const base::Root& dir, Operation& op) {
+  op.Stopped = base::TrimSpace(readMarker(dir, "stopped-sha"));
   if (op.Stopped.empty()) return;
   std::string_view last;
-  std::string done = readMarker(base::JoinPath(dir, "done"), readEnd::tail);
+  std::string done = readMarker(dir, "done", readEnd::tail);
   forEachLine(done, [&](std::string_view line) {
     std::string_view step = base::TrimSpace(line);
     if (isStepLine(step)) last = step;
@@ -135,14 +137,9 @@ void readStop(const std::string& dir, Operation& op) {
   op.EditStop = verb == "e" || verb == "edit";
 }
 
-bool isDir(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+// Whether the entry name is there in dir (as git asks: a link counts).
+bool exists(const base::Root& dir, std::string_view name) {
+  return dir.Lstat(name).has_value();
 }
 
 // ---- Lock files -----------------------------------------------------------
@@ -162,27 +159,6 @@ bool skippedDir(std::string_view name) {
          std::end(kLockSkippedDirs);
 }
 
-// The names in the folder open on dirFd, sorted; the descriptor stays open.
-base::Result<std::vector<std::string>> listNames(int dirFd, const std::string& path) {
-  base::UniqueFd own(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
-  DIR* dir = own.valid() ? ::fdopendir(own.get()) : nullptr;
-  if (!dir) return base::Fail(base::SystemError(errno, "open", path));
-  own.release();
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) break;
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  int readErr = errno;
-  ::closedir(dir);
-  if (readErr != 0) return base::Fail(base::SystemError(readErr, "readdir", path));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Walks the Git folder through descriptors and never follows a symbolic link
 // below it, so a link planted inside cannot lead the walk elsewhere.
 class lockWalk {
@@ -194,7 +170,7 @@ class lockWalk {
     if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", root_));
     // Only the Git folder itself must be readable; a folder below that
     // cannot be listed is passed over.
-    auto names = listNames(fd.get(), root_);
+    auto names = base::ListDir(fd.get(), root_);
     if (!names) return base::Fail(names.error());
     visit(fd.get(), *names, "", 0);
     std::sort(found_.begin(), found_.end(),
@@ -228,7 +204,7 @@ class lockWalk {
         ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return;
     std::string rel = prefix + name;
-    auto names = listNames(fd.get(), base::JoinPath(root_, rel));
+    auto names = base::ListDir(fd.get(), base::JoinPath(root_, rel));
     if (!names) return;
     visit(fd.get(), *names, rel + "/", depth);
   }
@@ -237,30 +213,12 @@ class lockWalk {
   std::vector<LockFile> found_;
 };
 
-// Deletes rel below the folder open on rootFd, opening each folder on the way
-// without following links. ENOENT means another process removed it first.
-int removeBelow(int rootFd, std::string_view rel) {
-  std::vector<std::string_view> parts;
-  for (size_t start = 0;;) {
-    size_t slash = rel.find('/', start);
-    std::string_view part = rel.substr(start, slash - start);
-    if (part.empty() || part == "." || part == "..") return EINVAL;
-    parts.push_back(part);
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  base::UniqueFd held;
-  int dirFd = rootFd;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string part(parts[i]);
-    base::UniqueFd next(
-        ::openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) return errno;
-    held = std::move(next);
-    dirFd = held.get();
-  }
-  std::string last(parts.back());
-  return ::unlinkat(dirFd, last.c_str(), 0) == 0 ? 0 : errno;
+// Whether rel is a plain relative path: no empty, "." or ".." element. Only
+// such paths come from the listing; anything else is refused as it stands.
+bool plainRelative(std::string_view rel) {
+  return std::ranges::none_of(base::SplitPath(rel), [](const std::string& part) {
+    return part.empty() || part == "." || part == "..";
+  });
 }
 
 }  // namespace
@@ -281,22 +239,26 @@ std::string AbsoluteGitDir(const Runner& runner, const base::Context& ctx) {
 Operation operationIn(const std::string& gitDir) {
   Operation op;
   if (gitDir.empty()) return op;
+  // Every marker is read below the Git folder: links inside it are followed,
+  // none that leads out.
+  auto git = base::Root::Open(gitDir);
+  if (!git) return op;
 
-  if (std::string dir = base::JoinPath(gitDir, "rebase-merge"); isDir(dir)) {
+  if (auto dir = git->Sub("rebase-merge")) {
     op.Kind = "rebase";
-    op.Step = numberIn(base::JoinPath(dir, "msgnum"));
-    op.Total = numberIn(base::JoinPath(dir, "end"));
-    op.Todos = stepList(base::JoinPath(dir, "git-rebase-todo"));
-    op.Detail = stepDetail(dir, op.Todos);
-    readStop(dir, op);
+    op.Step = numberIn(*dir, "msgnum");
+    op.Total = numberIn(*dir, "end");
+    op.Todos = stepList(*dir, "git-rebase-todo");
+    op.Detail = stepDetail(*dir, op.Todos);
+    readStop(*dir, op);
     return op;
   }
-  if (std::string dir = base::JoinPath(gitDir, "rebase-apply"); isDir(dir)) {
-    op.Kind = exists(base::JoinPath(dir, "applying")) ? "am" : "rebase";
-    op.Step = numberIn(base::JoinPath(dir, "next"));
-    op.Total = numberIn(base::JoinPath(dir, "last"));
-    op.Detail = stepDetail(dir, stepList(base::JoinPath(dir, "git-rebase-todo")));
-    readStop(dir, op);
+  if (auto dir = git->Sub("rebase-apply")) {
+    op.Kind = exists(*dir, "applying") ? "am" : "rebase";
+    op.Step = numberIn(*dir, "next");
+    op.Total = numberIn(*dir, "last");
+    op.Detail = stepDetail(*dir, stepList(*dir, "git-rebase-todo"));
+    readStop(*dir, op);
     return op;
   }
   static constexpr std::pair<std::string_view, std::string_view> kMarkers[] = {
@@ -306,7 +268,7 @@ Operation operationIn(const std::string& gitDir) {
       {"BISECT_LOG", "bisect"},
   };
   for (const auto& [file, kind] : kMarkers) {
-    if (exists(base::JoinPath(gitDir, file))) {
+    if (exists(*git, file)) {
       op.Kind = kind;
       break;
     }
@@ -349,17 +311,21 @@ RemovedLocks RemoveLockFiles(std::string_view gitDir) {
 RemovedLocks removeLocks(const std::string& gitDir, std::vector<LockFile> locks) {
   RemovedLocks out;
   if (locks.empty()) return out;
-  base::UniqueFd rootFd(::open(gitDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!rootFd.valid()) {
-    out.Err = base::SystemError(errno, "open", gitDir);
+  // Folders on the way are opened without following any link.
+  auto root = base::Root::Open(gitDir, {.Links = base::RootLinks::Never});
+  if (!root) {
+    out.Err = root.error();
     return out;
   }
   for (LockFile& lock : locks) {
-    int err = removeBelow(rootFd.get(), lock.Rel);
-    if (err == 0) {
+    base::Err err = plainRelative(lock.Rel)
+                        ? root->Remove(lock.Rel)
+                        : base::SystemError(EINVAL, "remove", base::JoinPath(gitDir, lock.Rel));
+    if (!err) {
       out.Removed.push_back(std::move(lock));
-    } else if (err != ENOENT && !out.Err) {
-      out.Err = base::SystemError(err, "remove", base::JoinPath(gitDir, lock.Rel));
+    } else if (!base::IsNotExist(err) && !out.Err) {
+      // ENOENT: another process removed it first.
+      out.Err = err;
     }
   }
   return out;

@@ -1,16 +1,15 @@
 #include "git/worktree_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
-#include "base/fd.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "base/rooted.h"
+#include "base/sys.h"
 
 namespace larkspire::git {
 namespace {
@@ -22,42 +21,14 @@ bool within(std::string_view path, std::string_view root) {
   return path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/';
 }
 
-// The target text of the link name in the folder dirFd.
-base::Result<std::string> readLink(int dirFd, const std::string& name, const std::string& full,
-                                   size_t sizeHint) {
-  std::string buf(std::max<size_t>(sizeHint, 64) + 1, '\0');
-  for (;;) {
-    ssize_t n = ::readlinkat(dirFd, name.c_str(), buf.data(), buf.size());
-    if (n < 0) return base::Fail(base::SystemError(errno, "readlink", full));
-    // A result that fills the buffer may have been cut: grow and ask again.
-    if (static_cast<size_t>(n) < buf.size()) {
-      buf.resize(static_cast<size_t>(n));
-      return buf;
-    }
-    buf.resize(buf.size() * 2);
+// The Git layer's own errors for the refusals of a rooted resolution.
+base::Err translated(base::Err err) {
+  if (base::Is(err, base::PathEscapesRoot)) return PathEscapesWorktree;
+  if (base::Is(err, base::NotRegularFile)) return NotARegularFile;
+  if (auto sys = base::As<base::SystemFailure>(err); sys && sys->errnum() == EISDIR) {
+    return PathIsDirectory;
   }
-}
-
-// At most maxBytes of the open file; it may grow or shrink while read.
-base::Result<std::string> readCapped(int fd, const std::string& full, int64_t size,
-                                     int64_t maxBytes) {
-  std::string out(static_cast<size_t>(std::min(size, maxBytes)), '\0');
-  size_t got = 0;
-  const size_t cap = static_cast<size_t>(maxBytes);
-  for (;;) {
-    if (got == out.size()) {
-      if (got >= cap) break;
-      // The file grew since it was measured: read on up to the cap.
-      out.resize(std::min(cap, std::max<size_t>(got * 2, 4096)));
-    }
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Fail(base::SystemError(errno, "read", full));
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  out.resize(got);
-  return out;
+  return err;
 }
 
 // Shared by ReadWorktreeFile and ReadWorktreeHead: cut is false when a file
@@ -75,31 +46,22 @@ base::Result<WorktreeFile> readWorktree(std::string_view root, std::string_view 
   const std::string cleanRoot = base::CleanPath(root);
   const std::string full = base::JoinPath(cleanRoot, rel);
   if (!within(full, cleanRoot)) return base::Fail(PathEscapesWorktree);
-
-  // By resolution: the folder that holds the file, with every link on the
-  // way resolved, must still be inside the resolved root.
-  auto realRoot = base::EvalSymlinks(cleanRoot);
-  if (!realRoot) return base::Fail(realRoot.error());
   if (full == cleanRoot) return base::Fail(PathIsDirectory);
-  auto realParent = base::EvalSymlinks(base::DirName(full));
-  if (!realParent) return base::Fail(realParent.error());
-  if (!within(*realParent, *realRoot)) return base::Fail(PathEscapesWorktree);
 
-  base::UniqueFd dir(::open(realParent->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return base::Fail(base::SystemError(errno, "open", *realParent));
-
-  // The last element is looked at, never followed.
-  const std::string name = base::BaseName(full);
-  struct stat st;
-  if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return base::Fail(base::SystemError(errno, "lstat", full));
-  }
-  if (S_ISDIR(st.st_mode)) return base::Fail(PathIsDirectory);
+  // By resolution: linked folders on the way are followed only while they
+  // stay inside the work tree; the last element is looked at, never followed.
+  auto tree = base::Root::Open(cleanRoot);
+  if (!tree) return base::Fail(tree.error());
+  auto entry = tree->Entry(full.substr(cleanRoot == "/" ? 1 : cleanRoot.size() + 1));
+  if (!entry) return base::Fail(translated(entry.error()));
+  auto st = entry->Lstat();
+  if (!st) return base::Fail(st.error());
+  if (S_ISDIR(st->st_mode)) return base::Fail(PathIsDirectory);
 
   WorktreeFile file;
-  if (S_ISLNK(st.st_mode)) {
-    if (!cut && st.st_size > limit) return base::Fail(FileTooLarge);
-    auto target = readLink(dir.get(), name, full, static_cast<size_t>(st.st_size));
+  if (S_ISLNK(st->st_mode)) {
+    if (!cut && st->st_size > limit) return base::Fail(FileTooLarge);
+    auto target = entry->ReadLink();
     if (!target) return base::Fail(target.error());
     file.Link = true;
     file.Size = static_cast<int64_t>(target->size());
@@ -107,23 +69,22 @@ base::Result<WorktreeFile> readWorktree(std::string_view root, std::string_view 
     if (cut && file.Bytes.size() > static_cast<size_t>(limit)) file.Bytes.resize(limit);
     return file;
   }
-  if (!S_ISREG(st.st_mode)) return base::Fail(NotARegularFile);
+  if (!S_ISREG(st->st_mode)) return base::Fail(NotARegularFile);
 
   // Opened without following and without blocking: the entry may have been
   // swapped for a link or a FIFO since it was looked at.
-  base::UniqueFd fd(
-      ::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", full));
-  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", full));
-  if (S_ISDIR(st.st_mode)) return base::Fail(PathIsDirectory);
-  if (!S_ISREG(st.st_mode)) return base::Fail(NotARegularFile);
-  if (!cut && st.st_size > limit) return base::Fail(FileTooLarge);
+  auto fd = entry->OpenRegular();
+  if (!fd) return base::Fail(translated(fd.error()));
+  st = base::sys::Fstat(fd->get(), full);
+  if (!st) return base::Fail(st.error());
+  if (!cut && st->st_size > limit) return base::Fail(FileTooLarge);
 
-  auto bytes = readCapped(fd.get(), full, st.st_size, limit);
+  // Read up to the cap even when the file grew since it was measured.
+  auto bytes = base::ReadUpTo(fd->get(), static_cast<size_t>(limit), full);
   if (!bytes) return base::Fail(bytes.error());
   file.Bytes = std::move(*bytes);
-  file.Executable = (st.st_mode & S_IXUSR) != 0;
-  file.Size = st.st_size;
+  file.Executable = (st->st_mode & S_IXUSR) != 0;
+  file.Size = st->st_size;
   return file;
 }
 

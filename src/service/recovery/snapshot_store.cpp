@@ -17,6 +17,7 @@
 #include "base/fd.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "base/rooted.h"
 #include "base/strings.h"
 #include "model/json_codec.h"
 #include "service/core/digest.h"
@@ -34,62 +35,6 @@ constexpr size_t kMaxIDDigits = 20;
 constexpr size_t kMetaReadLimit = size_t{1} << 20;
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 constexpr const char* kOtherRepo = "snapshot belongs to another repository";
-
-// ---- plain file access ----
-
-// Creates or truncates path with mode (for a new file) and writes data.
-base::Err writeFile(const std::string& path, std::string_view data, mode_t mode) {
-  base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (!fd.valid()) return base::SystemError(errno, "open", path);
-  if (auto err = base::WriteAll(fd.get(), data, path)) return err;
-  if (::close(fd.release()) != 0) return base::SystemError(errno, "close", path);
-  return nullptr;
-}
-
-// Calls visit(rel, abs) for every entry below a folder that is not a folder,
-// depth first, the entries of each folder in byte order; links to folders are
-// not followed. visit returns false to stop the walk.
-using walkVisitor = snapshotWalkVisitor;
-
-struct folderWalk {
-  const walkVisitor& visit;
-  bool stopOnError;
-  base::Err failure;  // the first folder that could not be listed
-
-  // False once the walk is to stop.
-  bool below(const std::string& abs, const std::string& rel) {
-    std::error_code ec;
-    std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
-    for (fs::directory_iterator it(abs, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeEc;
-      bool folder = it->symlink_status(typeEc).type() == fs::file_type::directory;
-      entries.emplace_back(it->path().filename().string(), folder);
-    }
-    if (ec) {
-      if (!failure) failure = base::SystemError(ec.value(), "read folder", abs);
-      return !stopOnError;
-    }
-    std::ranges::sort(entries);
-    for (const auto& [name, folder] : entries) {
-      std::string childAbs = abs + "/" + name;
-      std::string childRel = rel.empty() ? name : rel + "/" + name;
-      if (!(folder ? below(childAbs, childRel) : visit(childRel, childAbs))) return false;
-    }
-    return true;
-  }
-};
-
-// Walks folder, which must be a folder itself (not a link to one). A folder
-// below it that cannot be listed ends the walk with stopOnError, else it is
-// passed over; either way the first such failure is returned.
-base::Err walkFiles(const std::string& folder, const walkVisitor& visit, bool stopOnError) {
-  struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0) return base::SystemError(errno, "lstat", folder);
-  if (!S_ISDIR(st.st_mode)) return base::Errorf("{} is not a folder", folder);
-  folderWalk walk{visit, stopOnError, nullptr};
-  walk.below(folder, "");
-  return walk.failure;
-}
 
 // ---- the snapshot folder ----
 
@@ -147,10 +92,12 @@ struct payloadBytes {
 // bytes, with truncated set when there was more.
 base::Result<payloadBytes> readPayload(const std::string& dir, std::string_view data,
                                        size_t limit) {
-  std::string path = TRY(snapshotPayloadPath(dir, data));
-  base::UniqueFd fd = TRY(openRegular(path, O_NOFOLLOW));
+  const std::string path = TRY(snapshotPayloadPath(dir, data));
+  // Opened by name in the folder held open, never by the path again.
+  const base::Root folder = TRY(base::Root::Open(base::DirName(path)));
+  const std::string name = base::BaseName(path);
   payloadBytes out;
-  out.bytes = TRY(readUpTo(fd.get(), limit == kNoLimit ? kNoLimit : limit + 1, path));
+  out.bytes = TRY(folder.ReadFile(name, limit == kNoLimit ? kNoLimit : limit + 1));
   if (out.bytes.size() > limit) {
     out.bytes.resize(limit);
     out.truncated = true;
@@ -204,7 +151,7 @@ base::Result<model::Snapshot> saveSingleFile(
 }
 
 base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_view bytes) {
-  if (auto err = writeFile(payload, bytes, 0600)) {
+  if (auto err = base::WriteFileAtomic(payload, bytes, 0600)) {
     return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.write", err));
   }
   return static_cast<int64_t>(bytes.size());
@@ -218,28 +165,11 @@ SnapshotStore::SnapshotStore(std::string dir, bool fallback, logging::SLogger lo
 // ---- plain file access ----
 
 base::Result<base::UniqueFd> openRegular(const std::string& path, int extraFlags) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
-  if (!fd.valid()) return base::Fail(base::SystemError(errno, "open", path));
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
-  if (!S_ISREG(st.st_mode)) return base::Fail(base::Errorf("{} is not a regular file", path));
-  return fd;
+  return base::OpenRegular(path, extraFlags);
 }
 
 base::Result<std::string> readUpTo(int fd, size_t limit, const std::string& path) {
-  std::string out;
-  char buf[65536];
-  while (out.size() < limit) {
-    size_t want = std::min(sizeof buf, limit - out.size());
-    ssize_t n = ::read(fd, buf, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Fail(base::SystemError(errno, "read", path));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
+  return base::ReadUpTo(fd, limit, path);
 }
 
 // ---- plain helpers ----
@@ -340,7 +270,7 @@ int64_t snapshotSize(const snapshotMeta& meta, const std::string& dir) {
   if (meta.Kind == model::snapshot_kind::Abort && ::lstat(path->c_str(), &st) == 0 &&
       S_ISDIR(st.st_mode)) {
     int64_t total = 0;
-    (void)walkFiles(
+    (void)base::WalkFiles(
         *path,
         [&](const std::string&, const std::string& abs) {
           total += regularSize(abs);
@@ -355,7 +285,7 @@ int64_t snapshotSize(const snapshotMeta& meta, const std::string& dir) {
 std::vector<std::string> snapshotTreePaths(const std::string& folder, size_t limit) {
   std::vector<std::string> paths;
   if (limit == 0) return paths;
-  (void)walkFiles(
+  (void)base::WalkFiles(
       folder,
       [&](const std::string& rel, const std::string&) {
         paths.push_back(rel);
@@ -367,20 +297,7 @@ std::vector<std::string> snapshotTreePaths(const std::string& folder, size_t lim
 }
 
 base::Err copyFile(const std::string& source, const std::string& destination) {
-  auto in = openRegular(source);
-  if (!in) return in.error();
-  struct stat st;
-  if (::fstat(in->get(), &st) != 0) return base::SystemError(errno, "stat", source);
-  base::UniqueFd out(
-      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
-  if (!out.valid()) return base::SystemError(errno, "open", destination);
-  if (auto err = base::ReadChunks(in->get(), source, [&](std::string_view piece) {
-        return base::WriteAll(out.get(), piece, destination);
-      })) {
-    return err;
-  }
-  if (::close(out.release()) != 0) return base::SystemError(errno, "close", destination);
-  return nullptr;
+  return base::CopyFile(source, destination);
 }
 
 base::Result<int64_t> copySnapshotDir(const std::string& source, const std::string& destination) {
@@ -393,7 +310,7 @@ base::Result<int64_t> copySnapshotDir(const std::string& source, const std::stri
 
 base::Err walkSnapshotEntries(const std::string& folder, const snapshotWalkVisitor& visit,
                               bool stopOnError) {
-  return walkFiles(folder, visit, stopOnError);
+  return base::WalkFiles(folder, visit, stopOnError);
 }
 
 std::string abortTreeFolder(const std::string& folder) {
