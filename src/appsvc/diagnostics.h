@@ -18,6 +18,7 @@
 #include "logging/logger.h"
 #include "model/diagnostics.h"
 #include "platform/paths.h"
+#include "service/api/diagnostics_api.h"
 #include "version/version.h"
 
 namespace larkspire::store {
@@ -32,7 +33,7 @@ inline constexpr std::string_view kDiagnosticsReadme =
     "It contains application logs, panic.log, system.json and a copy of settings.json.\n"
     "It does not contain repository data, note bodies or credentials.\n";
 
-class Diagnostics {
+class Diagnostics : public DiagnosticsAPI {
  public:
   using TextFunc = std::function<std::string()>;
   using OpenFolderFunc = std::function<base::Err(const std::string& folder)>;
@@ -52,25 +53,22 @@ class Diagnostics {
 
   explicit Diagnostics(Deps deps);
 
-  base::Result<model::SystemInfo> Info(const base::Context& ctx) const;
+  base::Result<model::SystemInfo> Info(const base::Context& ctx) const override;
   // Always Supported with AppPath; a login shell that cannot report its path
   // fails with code "io", Op "diagnostics.path", beside that record.
-  struct CheckedPath {
-    model::PathCheck Check;
-    base::Err Err;
-  };
-  CheckedPath PathCheck(const base::Context& ctx) const;
+  using CheckedPath = model::CheckedPath;
+  CheckedPath PathCheck(const base::Context& ctx) const override;
   // Writes the diagnostics archive into "<userData>/exports/logs" and returns
   // its path.
-  base::Result<std::string> Export(const base::Context& ctx) const;
-  base::Result<model::Backup> Backup(const base::Context& ctx) const;
-  base::Result<std::vector<model::Backup>> Backups() const;
-  base::Result<int64_t> ClearNotes(const base::Context& ctx) const;
+  base::Result<std::string> Export(const base::Context& ctx) const override;
+  base::Result<model::Backup> Backup(const base::Context& ctx) const override;
+  base::Result<std::vector<model::Backup>> Backups() const override;
+  base::Result<int64_t> ClearNotes(const base::Context& ctx) const override;
   base::Err Vacuum(const base::Context& ctx) const;
-  base::Result<std::vector<model::LogFile>> LogFiles() const;
-  base::Result<std::vector<std::string>> Tail(const std::string& name, int lines) const;
-  base::Err OpenDataFolder() const;
-  base::Err OpenLogFolder() const;
+  base::Result<std::vector<model::LogFile>> LogFiles() const override;
+  base::Result<std::vector<std::string>> Tail(const std::string& name, int lines) const override;
+  base::Err OpenDataFolder() const override;
+  base::Err OpenLogFolder() const override;
   const logging::Logger& Logger() const { return d_.Logs; }
 
   // "<userData>/backups" and "<userData>/exports/logs".

@@ -10,28 +10,27 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "logging/slog.h"
+#include "model/diagnostics.h"
+#include "service/api/editors_api.h"
 
 namespace larkspire::service {
 
 // One installed editor as the screens show it.
-struct Editor {
-  std::string ID;    // the catalogue id
-  std::string Name;  // the display name
-};
+using Editor = model::Editor;
 
 // Keeps no state; any thread may call it.
-class Editors {
+class Editors : public EditorsAPI {
  public:
   explicit Editors(logging::SLogger logger = {}) : logger_(std::move(logger)) {}
 
   // The installed editors, in catalogue order. Never fails.
-  std::vector<Editor> Detect() const;
+  std::vector<Editor> Detect() const override;
 
   // Opens path at line (0 or less: no line) in the editor id. ctx may be null:
   // the start is then bounded by a background context of 8 seconds. Every
   // failure comes back with code "editor", the catalogue's error as cause.
   base::Err Open(const base::Context* ctx, std::string_view id, const std::string& path,
-                 int line) const;
+                 int line) const override;
 
  private:
   logging::SLogger logger_;

@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "logging/slog.h"
 #include "model/notes.h"
+#include "service/api/notes_api.h"
 
 namespace larkspire::store {
 class DB;
@@ -43,7 +44,7 @@ struct NoteText {
 // over-long body fail with code "validation", Op "notes.validate".
 base::Result<NoteText> validateNote(std::string_view title, std::string_view body);
 
-class Notes {
+class Notes : public NotesAPI {
  public:
   // logger may be empty: then the service does not log.
   Notes(std::shared_ptr<store::DB> db, logging::SLogger logger = {})
@@ -51,23 +52,24 @@ class Notes {
 
   // The notes whose title or body holds query (all for a blank one), most
   // recently updated first, at most kNoteListLimit.
-  base::Result<std::vector<model::Note>> List(const base::Context& ctx, std::string_view query);
-  base::Result<int64_t> Count(const base::Context& ctx);
+  base::Result<std::vector<model::Note>> List(const base::Context& ctx,
+                                              std::string_view query) override;
+  base::Result<int64_t> Count(const base::Context& ctx) override;
   // A missing note fails with code "not_found".
   base::Result<model::Note> Get(const base::Context& ctx, int64_t id);
   base::Result<model::Note> Create(const base::Context& ctx, std::string_view title,
-                                   std::string_view body);
+                                   std::string_view body) override;
   // A missing note fails with code "not_found".
   base::Result<model::Note> Update(const base::Context& ctx, int64_t id, std::string_view title,
-                                   std::string_view body);
+                                   std::string_view body) override;
   // A missing note fails with code "not_found".
-  base::Err Delete(const base::Context& ctx, int64_t id);
+  base::Err Delete(const base::Context& ctx, int64_t id) override;
 
   // Writes {"version":1,"exportedAt":...,"notes":[...]} (indented by two
   // spaces, one newline at the end) to destination with mode 0600, through a
   // temporary file renamed onto it: an existing file is replaced whole or, on
   // a failure, kept as it was.
-  base::Err ExportJSON(const base::Context& ctx, const std::string& destination);
+  base::Err ExportJSON(const base::Context& ctx, const std::string& destination) override;
 
  private:
   std::shared_ptr<store::DB> db_;

@@ -8,20 +8,21 @@
 #include <string>
 
 #include "config/store.h"
+#include "service/api/settings_api.h"
 
 namespace larkspire::service {
 
-class Settings {
+class Settings : public SettingsAPI {
  public:
   explicit Settings(std::shared_ptr<config::Store> store) : store_(std::move(store)) {}
 
   // A copy of the settings in force.
-  config::Settings Snapshot() const { return store_->Snapshot(); }
+  config::Settings Snapshot() const override { return store_->Snapshot(); }
   // The store's Update: the settings in force afterwards and the failure (a
   // failed edit or write leaves the stored settings as they were).
-  config::Updated Update(const config::Store::Edit& edit) { return store_->Update(edit); }
+  config::Updated Update(const config::Store::Edit& edit) override { return store_->Update(edit); }
   // The built-in defaults, through the store.
-  config::Updated Reset() { return store_->Reset(); }
+  config::Updated Reset() override { return store_->Reset(); }
   // The settings file the store writes.
   const std::string& Path() const { return store_->Path(); }
 

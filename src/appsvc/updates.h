@@ -10,10 +10,11 @@
 #include "base/time.h"
 #include "logging/slog.h"
 #include "platform/updater.h"
+#include "service/api/updates_api.h"
 
 namespace larkspire::service {
 
-class Updates {
+class Updates : public UpdatesAPI {
  public:
   // updater may be null: the preferences then last for the run only.
   explicit Updates(logging::SLogger logger = {},
@@ -21,15 +22,15 @@ class Updates {
 
   // Records now as the time of the last check; returns at once and reports
   // nothing.
-  void Check();
+  void Check() override;
   // On by default.
   bool AutomaticChecks() const;
-  void SetAutomaticChecks(bool enabled);
+  void SetAutomaticChecks(bool enabled) override;
   // Off by default.
   bool AutomaticDownloads() const;
-  void SetAutomaticDownloads(bool enabled);
+  void SetAutomaticDownloads(bool enabled) override;
   // Zero until the first Check.
-  base::Time LastCheck() const;
+  base::Time LastCheck() const override;
 
  private:
   // A preference that cannot be written stays in force for the run.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/context.h"
-#include "model/diff.h"
+#include "model/files.h"
 
 namespace larkspire::highlight {
 
@@ -21,10 +21,7 @@ namespace larkspire::highlight {
 // spans of a line put together give the line back exactly; a line that
 // would not is left without spans (plain), and so is an empty line.
 // Nothing to colour: an empty Language and no Lines.
-struct Highlighted {
-  std::string Language;
-  std::vector<std::vector<model::SyntaxSpan>> Lines;
-};
+using Highlighted = model::HighlightedLines;
 
 // The name of the lexer for the file name ("cpp", "python", "makefile"), or
 // "" when none applies (unknown names and plain text).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -159,6 +160,21 @@ struct ConflictAIOutcome {
   std::vector<std::string> Duplicates;          // ids answered twice (the first answer stays)
   bool Unterminated = false;                    // the reply ended inside a proposal
   std::string Raw;                              // the whole reply
+};
+
+// A drafted commit message and the number of files its prompt held. On a
+// failure Message holds what the agent wrote before it.
+struct CommitMessageDraft {
+  std::string Message;
+  int64_t Files = 0;
+  base::Err Err;
+};
+
+// The agent's explanation of a diff, as Markdown. On a failure Text holds
+// what the agent wrote before it.
+struct DiffExplanation {
+  std::string Text;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -50,6 +51,13 @@ struct PathCheck {
   std::string AppPath;               // the application's PATH
   std::string LoginPath;             // the PATH a login shell reports
   std::vector<std::string> Missing;  // login-shell PATH entries absent from the application's
+};
+
+// A path check and the error that kept the login shell's side from it (the
+// application's side is filled all the same).
+struct CheckedPath {
+  PathCheck Check;
+  base::Err Err;
 };
 
 // An installed external editor.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 #include "model/diff.h"
 
@@ -66,6 +67,20 @@ struct FilePreview {
   std::string Image;                            // the file's bytes when it is an image
   std::string Language;                         // name of the syntax used for highlighting
   std::vector<std::vector<SyntaxSpan>> Tokens;  // highlighted runs, one list per line of Lines
+};
+
+// The new paths of the files a copy, move or import placed, and the error
+// that stopped it part-way.
+struct PlacedFiles {
+  std::vector<std::string> Paths;
+  base::Err Err;
+};
+
+// The lexer's name and one span list per given line; nothing to colour: an
+// empty Language and no Lines.
+struct HighlightedLines {
+  std::string Language;
+  std::vector<std::vector<SyntaxSpan>> Lines;
 };
 
 }  // namespace larkspire::model

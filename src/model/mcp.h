@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
+
 namespace larkspire::model {
 
 // The state of the automation server.
@@ -33,6 +35,12 @@ struct MCPApprovalRequest {
   std::string Path;     // file to stage or unstage
   std::string Remote;   // remote to fetch
   std::string Summary;  // one-line description for the user
+};
+
+// The server's state after a start, and why the start failed.
+struct MCPStartResult {
+  MCPStatus Status;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -138,6 +139,13 @@ struct BulkSyncReport {
   bool Cancelled = false;                // the run was cancelled
   std::chrono::nanoseconds Duration{0};  // time taken
   std::vector<BulkSyncResult> Results;   // one per repository, in request order
+};
+
+// A bulk report and the error that stopped the run; the report holds what
+// was done up to then.
+struct BulkSyncOutcome {
+  BulkSyncReport Report;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

@@ -25,6 +25,7 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
+#include "service/api/git_api.h"
 #include "service/core/watch.h"
 
 namespace larkspire::config {
@@ -60,7 +61,7 @@ struct GitParts {
 GitParts DefaultGitParts(const std::shared_ptr<config::Store>& cfg,
                          const std::shared_ptr<store::DB>& db, const logging::SLogger& logger);
 
-class Git {
+class Git : public GitAPI {
  public:
   // cfg and db may be null (no settings: defaults; no database: no recent
   // list, snapshots in the private temporary folder).
@@ -73,237 +74,237 @@ class Git {
   Git(const Git&) = delete;
   Git& operator=(const Git&) = delete;
   // Stops the repository watcher.
-  ~Git();
+  ~Git() override;
 
   // ---- Core -------------------------------------------------------------
-  base::Result<model::Repo> Open(const base::Context& ctx, std::string_view path);
-  void Activate(std::string_view id);
-  void Close();
-  base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
+  base::Result<model::Repo> Open(const base::Context& ctx, std::string_view path) override;
+  void Activate(std::string_view id) override;
+  void Close() override;
+  base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate) override;
   // The last n commands run on the repository (all when n <= 0).
   base::Result<std::vector<model::CommandRecord>> Output(const base::Context& ctx,
-                                                         std::string_view id, int64_t n);
+                                                         std::string_view id, int64_t n) override;
   // The callback the repository watcher calls after a change of the active
-  // repository (none to stop calling); it runs on the watcher's thread.
-  void SetOnRepoChange(RepoChangeFunc onChange);
+  // repository (none to stop calling) override; it runs on the watcher's thread.
+  void SetOnRepoChange(RepoChangeFunc onChange) override;
 
   // ---- Status, diff and comparison ----------------------------------------
-  base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id);
+  base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id) override;
   // Fills line counts, binary, LFS and modification times into a copy of
   // changes; on an unknown id the list comes back unchanged with the error.
   model::EnrichedChanges EnrichChangeStats(
-      const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes);
-  base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req);
+      const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes) override;
+  base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req) override;
   base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
-                                    std::string_view oldRev, std::string_view newRev);
+                                    std::string_view oldRev, std::string_view newRev) override;
   base::Result<std::vector<model::CommitCompareFile>> CompareCommits(const base::Context& ctx,
                                                                      std::string_view id,
                                                                      std::string_view oldRev,
-                                                                     std::string_view newRev);
+                                                                     std::string_view newRev) override;
   base::Result<model::CompareStats> CompareStats(const base::Context& ctx, std::string_view id,
-                                                 std::string_view oldRev, std::string_view newRev);
-  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx, const model::DiffRequest& req);
+                                                 std::string_view oldRev, std::string_view newRev) override;
+  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx, const model::DiffRequest& req) override;
 
   // ---- Staging ------------------------------------------------------------
   // Stages (or with Unstage takes out of the index) a whole file, one hunk of
   // its diff, or chosen lines of that hunk.
-  base::Err Stage(const base::Context& ctx, const model::StageRequest& req);
+  base::Err Stage(const base::Context& ctx, const model::StageRequest& req) override;
   // Stages or unstages several hunk and line picks of one file as one patch.
-  base::Err StagePlan(const base::Context& ctx, const model::StagePlanRequest& req);
+  base::Err StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) override;
   // Stages or unstages whole files with an outcome per path. The error is set
   // only when the batch could not run (repository not open, status
-  // unreadable, cancelled); the outcome then holds what was decided so far.
+  // unreadable, cancelled) override; the outcome then holds what was decided so far.
   model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
-                                const std::vector<std::string>& paths, bool unstage);
+                                const std::vector<std::string>& paths, bool unstage) override;
 
   // ---- Commit -------------------------------------------------------------
-  base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req);
+  base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req) override;
   // The full messages of the last count commits (20 unless 1 to 20), newest
   // first; none for a folder without Git.
   base::Result<std::vector<std::string>> RecentMessages(const base::Context& ctx,
-                                                        std::string_view id, int64_t count);
+                                                        std::string_view id, int64_t count) override;
   // The first 64 KiB of the file "commit.template" names; empty when unset.
-  base::Result<std::string> CommitTemplate(const base::Context& ctx, std::string_view id);
+  base::Result<std::string> CommitTemplate(const base::Context& ctx, std::string_view id) override;
 
   // ---- Push preflight scan and approval -------------------------------------
   // Resolves the target, scans what the push would publish and returns the
   // plan; a clean report comes with an approval of level "clean".
   base::Result<model::PushPlan> PreparePush(const base::Context& ctx, std::string_view repoID,
-                                            const model::PushTarget& target);
+                                            const model::PushTarget& target) override;
   // The report alone of a "branch" push.
   base::Result<model::PushPreflight> PushPreflight(const base::Context& ctx,
                                                    std::string_view repoID, std::string_view remote,
-                                                   std::string_view branch);
+                                                   std::string_view branch) override;
   // Rescans a reviewed plan and, when it is still what the user saw and the
   // confirmation covers its findings, returns an approval of level
   // "confirmed" ("clean" when the fresh scan found nothing).
   base::Result<model::PushApproval> ConfirmPush(const base::Context& ctx,
                                                 const model::PushPlan& plan,
-                                                const model::PushConfirm& confirm);
+                                                const model::PushConfirm& confirm) override;
 
   // ---- Fetch, pull and push ---------------------------------------------------
   // Fetches one remote, or every remote when the request names none.
-  base::Err Fetch(const base::Context& ctx, const model::SyncRequest& req);
+  base::Err Fetch(const base::Context& ctx, const model::SyncRequest& req) override;
   // Fetches the tags of one remote, or of every remote when it is blank.
-  base::Err FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote);
+  base::Err FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote) override;
   // Removes the remote-tracking branches whose branch is gone from remote.
-  base::Err PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote);
+  base::Err PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote) override;
   // Pulls the request's remote and branch, or the upstream, with the
   // configured pull mode.
-  base::Err Pull(const base::Context& ctx, const model::SyncRequest& req);
+  base::Err Pull(const base::Context& ctx, const model::SyncRequest& req) override;
   // Pushes a branch (the current one unless the request names one) after
   // the approval gate: exactly the commit the gate approved is published.
-  base::Err Push(const base::Context& ctx, const model::SyncRequest& req);
+  base::Err Push(const base::Context& ctx, const model::SyncRequest& req) override;
   // Pushes the current commit to a named branch of a remote, after the gate.
   base::Err PushBranch(const base::Context& ctx, std::string_view id, std::string_view remote,
-                       std::string_view branch, const model::PushApproval& approval);
+                       std::string_view branch, const model::PushApproval& approval) override;
   // Deletes a branch on a remote.
   base::Err DeleteRemoteBranch(const base::Context& ctx, std::string_view id,
-                               std::string_view remote, std::string_view branch);
+                               std::string_view remote, std::string_view branch) override;
 
   // ---- Branches, merges, rebase, cherry-pick and revert ---------------------
   // The local and remote-tracking branches; none for a folder without Git.
-  base::Result<std::vector<model::Branch>> Branches(const base::Context& ctx, std::string_view id);
+  base::Result<std::vector<model::Branch>> Branches(const base::Context& ctx, std::string_view id) override;
   // The number of commits reachable from revision.
   base::Result<int64_t> BranchCount(const base::Context& ctx, std::string_view id,
-                                    std::string_view revision);
+                                    std::string_view revision) override;
   // Deletes, renames, creates or switches to a branch, the first that the
   // request asks for. Switching to a remote-tracking branch makes or reuses
   // the matching local branch.
-  base::Err Branch(const base::Context& ctx, const model::BranchRequest& req);
+  base::Err Branch(const base::Context& ctx, const model::BranchRequest& req) override;
   // Merges revision into the current branch with git's default message.
-  base::Err Merge(const base::Context& ctx, std::string_view id, std::string_view revision);
+  base::Err Merge(const base::Context& ctx, std::string_view id, std::string_view revision) override;
   // Merges branch into the current branch: squashed without a commit, with a
   // merge commit always (noFF), or fast-forwarding when possible.
   base::Err MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch,
-                      const model::MergeOptions& opts);
+                      const model::MergeOptions& opts) override;
   // What merging branch into the current branch would give; changes nothing.
   base::Result<model::MergePreview> PreviewMerge(const base::Context& ctx, std::string_view id,
-                                                 std::string_view branch);
+                                                 std::string_view branch) override;
   // Rebases the current branch onto upstream and records the rewrite.
-  base::Err Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream);
-  base::Err CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit);
+  base::Err Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream) override;
+  base::Err CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit) override;
   // Cherry-picks commits in the order given, in one git run.
   base::Err CherryPickMany(const base::Context& ctx, std::string_view id,
-                           const std::vector<std::string>& commits);
-  base::Err Revert(const base::Context& ctx, std::string_view id, std::string_view commit);
+                           const std::vector<std::string>& commits) override;
+  base::Err Revert(const base::Context& ctx, std::string_view id, std::string_view commit) override;
   // Reverts commits in the order given, in one git run.
   base::Err RevertMany(const base::Context& ctx, std::string_view id,
-                       const std::vector<std::string>& commits);
+                       const std::vector<std::string>& commits) override;
   // Reverts the merge commit relative to its parent number parent (1 or more).
   base::Err RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit,
-                        int64_t parent);
+                        int64_t parent) override;
 
   // ---- History and commit detail -------------------------------------------
   // One page of the log with its lane graph, computed from that page alone.
   // Git is asked for one commit beyond the page to tell whether more follow.
   // A folder without Git, or a branch without commits, gives an empty page.
   base::Result<model::HistoryPage> History(const base::Context& ctx,
-                                           const model::HistoryRequest& req);
+                                           const model::HistoryRequest& req) override;
   // One commit with its files and per-file diffs (each cut at the diff line
-  // limit, Truncated then set); the line counts of Files cover the whole
+  // limit, Truncated then set) override; the line counts of Files cover the whole
   // file. The variant can leave white-space changes out of the patch.
   base::Result<model::CommitDetail> CommitDetail(const base::Context& ctx, std::string_view id,
-                                                 std::string_view revision);
+                                                 std::string_view revision) override;
   base::Result<model::CommitDetail> CommitDetailWhitespace(const base::Context& ctx,
                                                            std::string_view id,
                                                            std::string_view revision,
-                                                           bool ignoreWhitespace);
+                                                           bool ignoreWhitespace) override;
   // The newest entries of HEAD's reflog (40 when count is not positive, at
   // most 200), newest first.
   base::Result<std::vector<model::ReflogEntry>> Reflog(const base::Context& ctx,
-                                                       std::string_view id, int64_t count);
+                                                       std::string_view id, int64_t count) override;
   // Detaches HEAD at revision, under the write lock.
   base::Err CheckoutDetached(const base::Context& ctx, std::string_view id,
-                             std::string_view revision);
+                             std::string_view revision) override;
   // Moves the branch back one commit keeping its changes staged; the only
   // commit of a branch leaves the branch unborn. Under the write lock.
-  base::Err UndoCommit(const base::Context& ctx, std::string_view id);
+  base::Err UndoCommit(const base::Context& ctx, std::string_view id) override;
 
   // ---- Stashes --------------------------------------------------------------
   // The stash entries, newest first; none for a folder without Git.
-  base::Result<std::vector<model::Stash>> Stashes(const base::Context& ctx, std::string_view id);
+  base::Result<std::vector<model::Stash>> Stashes(const base::Context& ctx, std::string_view id) override;
   // The files of one entry, its untracked part included, sorted by path.
   base::Result<std::vector<model::CommitFile>> StashFiles(const base::Context& ctx,
                                                           std::string_view id,
-                                                          std::string_view ref);
+                                                          std::string_view ref) override;
   base::Result<int64_t> StashFileCount(const base::Context& ctx, std::string_view id,
-                                       std::string_view ref);
+                                       std::string_view ref) override;
   // Makes branch at the entry's base commit, applies the entry and drops it.
   base::Err StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref,
-                        std::string_view branch);
+                        std::string_view branch) override;
   // Creates an entry (empty Ref), drops one after saving a snapshot of it
   // (Drop), or applies or pops one.
-  base::Err Stash(const base::Context& ctx, const model::StashRequest& req);
+  base::Err Stash(const base::Context& ctx, const model::StashRequest& req) override;
 
   // ---- Resets and operations in progress -------------------------------------
-  base::Err ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target);
-  base::Err ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target);
+  base::Err ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) override;
+  base::Err ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target) override;
   // Saves every changed, staged, untracked or conflicted file first and
   // returns that snapshot (zero when there was nothing to save).
   base::Result<model::Snapshot> ResetHard(const base::Context& ctx, std::string_view id,
-                                          std::string_view target);
-  base::Err ContinueOperation(const base::Context& ctx, std::string_view id);
-  base::Err SkipOperation(const base::Context& ctx, std::string_view id);
+                                          std::string_view target) override;
+  base::Err ContinueOperation(const base::Context& ctx, std::string_view id) override;
+  base::Err SkipOperation(const base::Context& ctx, std::string_view id) override;
   // Saves the work tree like ResetHard, then aborts the operation in
   // progress.
-  base::Result<model::Snapshot> AbortOperation(const base::Context& ctx, std::string_view id);
+  base::Result<model::Snapshot> AbortOperation(const base::Context& ctx, std::string_view id) override;
   base::Err StartBisect(const base::Context& ctx, std::string_view id,
-                        std::string_view badRevision);
+                        std::string_view badRevision) override;
   // mark: "good", "bad" or "skip".
-  base::Err BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark);
+  base::Err BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark) override;
   base::Err BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision,
-                          std::string_view mark);
+                          std::string_view mark) override;
 
   // ---- Lock recovery and batch discard ----------------------------------------
   // The lock files of the Git folder, sorted by relative path.
-  base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx, std::string_view id);
+  base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx, std::string_view id) override;
   // Removes them, waiting first for the repository's own changing operation.
   // The removed ones come back also with an error.
-  model::ClearedLocks ClearLocks(const base::Context& ctx, std::string_view id);
+  model::ClearedLocks ClearLocks(const base::Context& ctx, std::string_view id) override;
   // Discards whole files after one snapshot of them all, with an outcome per
   // path and a journal on disk while the loop runs. The snapshot list holds
   // that one snapshot, or nothing when no path needed discarding or the
   // batch stopped with an error.
   model::BatchDiscardResult BatchDiscard(const base::Context& ctx, std::string_view id,
-                                         const std::vector<std::string>& paths);
+                                         const std::vector<std::string>& paths) override;
 
   // ---- Discard of files, hunks and lines ---------------------------------------
   // Each saves a snapshot first and returns it.
   base::Result<model::Snapshot> Discard(const base::Context& ctx, std::string_view id,
-                                        std::string_view path);
+                                        std::string_view path) override;
   base::Result<model::Snapshot> DiscardHunk(const base::Context& ctx, std::string_view id,
                                             std::string_view path, int64_t hunk,
-                                            std::string_view expected);
+                                            std::string_view expected) override;
   base::Result<model::Snapshot> DiscardLines(const base::Context& ctx, std::string_view id,
                                              std::string_view path, int64_t hunk,
                                              const std::vector<int64_t>& lines,
-                                             std::string_view expected);
+                                             std::string_view expected) override;
   base::Result<model::Snapshot> DiscardPlan(const base::Context& ctx, std::string_view id,
                                             std::string_view path,
                                             const std::vector<model::DiffOp>& ops,
-                                            std::string_view expected);
+                                            std::string_view expected) override;
 
   // ---- Batch journal -----------------------------------------------------------
   // The journal left by a batch discard that did not finish, if any.
-  base::Result<model::PendingJournal> PendingBatch(std::string_view repoID);
-  base::Err ClearBatchJournal(std::string_view repoID);
+  base::Result<model::PendingJournal> PendingBatch(std::string_view repoID) override;
+  base::Err ClearBatchJournal(std::string_view repoID) override;
 
   // ---- Recent repositories ----------------------------------------------
-  base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx);
-  base::Err ForgetRecent(const base::Context& ctx, std::string_view path);
-  base::Err ClearRecent(const base::Context& ctx);
+  base::Result<std::vector<model::RecentRepo>> Recent(const base::Context& ctx) override;
+  base::Err ForgetRecent(const base::Context& ctx, std::string_view path) override;
+  base::Err ClearRecent(const base::Context& ctx) override;
 
   // ---- Recovery snapshots ------------------------------------------------
-  base::Result<std::vector<model::Snapshot>> Snapshots(std::string_view repoID);
+  base::Result<std::vector<model::Snapshot>> Snapshots(std::string_view repoID) override;
   base::Result<model::SnapshotDetail> SnapshotDetail(std::string_view repoID,
-                                                     std::string_view snapshotID);
-  base::Err DeleteSnapshot(std::string_view repoID, std::string_view snapshotID);
-  base::Result<int64_t> PurgeExpiredSnapshots(std::string_view repoID);
+                                                     std::string_view snapshotID) override;
+  base::Err DeleteSnapshot(std::string_view repoID, std::string_view snapshotID) override;
+  base::Result<int64_t> PurgeExpiredSnapshots(std::string_view repoID) override;
   base::Err ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
-                           std::string_view destination);
+                           std::string_view destination) override;
   // Undoes one snapshot of the repository and removes it.
-  base::Err Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID);
+  base::Err Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID) override;
 
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,

@@ -1,0 +1,53 @@
+// The interfaces stay abstract and deletable through a base pointer, and the
+// services built so far implement every operation of theirs with the very
+// signature the interface declares (a mismatch leaves the class abstract or
+// breaks its override).
+
+#include <type_traits>
+
+#include "service/api/services.h"
+#include "service/diagnostics.h"
+#include "service/editors_service.h"
+#include "service/notes.h"
+#include "service/settings.h"
+#include "service/updates.h"
+
+namespace larkspire::service {
+namespace {
+
+// Abstract, deletable through itself, and holding no data (nothing but the
+// pointer to its table of operations).
+template <typename API>
+constexpr bool isInterface() {
+  return std::is_abstract_v<API> && std::has_virtual_destructor_v<API> &&
+         sizeof(API) == sizeof(void*);
+}
+
+static_assert(isInterface<GitAPI>());
+static_assert(isInterface<WorkspaceAPI>());
+static_assert(isInterface<FilesAPI>());
+static_assert(isInterface<ProjectsAPI>());
+static_assert(isInterface<SettingsAPI>());
+static_assert(isInterface<NotesAPI>());
+static_assert(isInterface<UpdatesAPI>());
+static_assert(isInterface<EditorsAPI>());
+static_assert(isInterface<DiagnosticsAPI>());
+static_assert(isInterface<AIAPI>());
+static_assert(isInterface<ForgeAPI>());
+static_assert(isInterface<MCPAPI>());
+
+// Publicly derived, with every operation implemented.
+template <typename Service, typename API>
+constexpr bool implements() {
+  return std::is_base_of_v<API, Service> && std::is_convertible_v<Service*, API*> &&
+         !std::is_abstract_v<Service>;
+}
+
+static_assert(implements<Settings, SettingsAPI>());
+static_assert(implements<Notes, NotesAPI>());
+static_assert(implements<Editors, EditorsAPI>());
+static_assert(implements<Diagnostics, DiagnosticsAPI>());
+static_assert(implements<Updates, UpdatesAPI>());
+
+}  // namespace
+}  // namespace larkspire::service
