@@ -6,11 +6,12 @@
 #include <type_traits>
 
 #include "service/api/services.h"
-#include "service/diagnostics.h"
-#include "service/editors_service.h"
-#include "service/notes.h"
-#include "service/settings.h"
-#include "service/updates.h"
+#include "appsvc/diagnostics.h"
+#include "appsvc/editors_service.h"
+#include "appsvc/notes.h"
+#include "appsvc/settings.h"
+#include "appsvc/updates.h"
+#include "service/git.h"
 
 namespace larkspire::service {
 namespace {
@@ -48,6 +49,7 @@ static_assert(implements<Notes, NotesAPI>());
 static_assert(implements<Editors, EditorsAPI>());
 static_assert(implements<Diagnostics, DiagnosticsAPI>());
 static_assert(implements<Updates, UpdatesAPI>());
+static_assert(implements<Git, GitAPI>());
 
 }  // namespace
 }  // namespace larkspire::service
