@@ -89,7 +89,7 @@ void BM_LayerLog(benchmark::State& state) {
   runner.WorkTree = s.Repo;
   auto ctx = base::Context::Background();
   for (auto _ : state) {
-    auto log = git::Log(runner, ctx, "", 0, kCommits, false, {});
+    auto log = git::Log(runner, ctx, "", {.Max = kCommits});
     if (!log) {
       state.SkipWithError(log.error().what().c_str());
       break;

@@ -86,15 +86,14 @@ base::Result<std::vector<BlameLine>> runBlame(const Runner& runner, const base::
 }  // namespace
 
 base::Result<std::vector<BlameLine>> Blame(const Runner& runner, const base::Context& ctx,
-                                           std::string_view path, bool ignoreWhitespace,
-                                           bool ignoreRevs) {
-  return runBlame(runner, ctx, std::nullopt, path, ignoreWhitespace, ignoreRevs);
+                                           std::string_view path, const BlameOptions& opts) {
+  return runBlame(runner, ctx, std::nullopt, path, opts.IgnoreWhitespace, opts.IgnoreRevs);
 }
 
 base::Result<std::vector<BlameLine>> BlameRev(const Runner& runner, const base::Context& ctx,
                                               std::string_view revision, std::string_view path,
-                                              bool ignoreWhitespace, bool ignoreRevs) {
-  return runBlame(runner, ctx, revision, path, ignoreWhitespace, ignoreRevs);
+                                              const BlameOptions& opts) {
+  return runBlame(runner, ctx, revision, path, opts.IgnoreWhitespace, opts.IgnoreRevs);
 }
 
 std::vector<BlameLine> ParseBlame(std::string_view out) {

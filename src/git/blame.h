@@ -28,17 +28,21 @@ struct BlameLine {
   friend bool operator==(const BlameLine&, const BlameLine&) = default;
 };
 
-// Blame of the work-tree file path (relative to the runner's Dir). With
-// ignoreRevs, the commits listed in ".git-blame-ignore-revs" of the work tree
-// are passed over.
+// How to blame.
+struct BlameOptions {
+  bool IgnoreWhitespace = false;
+  // Pass over the commits listed in ".git-blame-ignore-revs" of the work tree.
+  bool IgnoreRevs = false;
+};
+
+// Blame of the work-tree file path (relative to the runner's Dir).
 base::Result<std::vector<BlameLine>> Blame(const Runner& runner, const base::Context& ctx,
-                                           std::string_view path, bool ignoreWhitespace,
-                                           bool ignoreRevs);
+                                           std::string_view path, const BlameOptions& opts);
 
 // Blame of path as it is at revision.
 base::Result<std::vector<BlameLine>> BlameRev(const Runner& runner, const base::Context& ctx,
                                               std::string_view revision, std::string_view path,
-                                              bool ignoreWhitespace, bool ignoreRevs);
+                                              const BlameOptions& opts);
 
 // The lines of "git blame --porcelain" output. Never fails: lines it does not
 // recognise are passed over.

@@ -99,7 +99,8 @@ TEST_F(GitBlameTest, Revisions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = BlameRev(runner, base::Context::Background(), c.rev, " f.txt ", false, c.ignoreRevs);
+    auto got = BlameRev(runner, base::Context::Background(), c.rev, " f.txt ",
+                        {.IgnoreRevs = c.ignoreRevs});
     ASSERT_TRUE(got) << got.error().what();
     EXPECT_EQ(*got, c.want);
   }
@@ -107,7 +108,7 @@ TEST_F(GitBlameTest, Revisions) {
 
 TEST_F(GitBlameTest, WorkTreeWithUncommittedLine) {
   repo.Write("f.txt", "a\nb\nC\nd\ne\nF\r\n");
-  auto got = Blame(runner, base::Context::Background(), "f.txt", false, false);
+  auto got = Blame(runner, base::Context::Background(), "f.txt", {});
   ASSERT_TRUE(got) << got.error().what();
   ASSERT_EQ(got->size(), 6u);
   std::vector<BlameLine> committed = atSecond();
@@ -126,7 +127,8 @@ TEST_F(GitBlameTest, IgnoreWhitespace) {
   std::string spaced = commitAs(repo, "Cy <cy@example.com>", kBobTime, "spaces");
   for (bool ignore : {false, true}) {
     SCOPED_TRACE(ignore);
-    auto got = BlameRev(runner, base::Context::Background(), "HEAD", "f.txt", ignore, false);
+    auto got = BlameRev(runner, base::Context::Background(), "HEAD", "f.txt",
+                        {.IgnoreWhitespace = ignore});
     ASSERT_TRUE(got) << got.error().what();
     ASSERT_EQ(got->size(), 6u);
     EXPECT_EQ(got->front().Hash, ignore ? first : spaced);
@@ -141,7 +143,7 @@ TEST_F(GitBlameTest, PathsAreLiteral) {
   std::string named = commitAs(repo, "Ann <ann@example.com>", kAnnTime, "odd names");
   for (std::string_view path : {"*.txt", ":(glob)x"}) {
     SCOPED_TRACE(path);
-    auto got = BlameRev(runner, base::Context::Background(), "HEAD", path, false, false);
+    auto got = BlameRev(runner, base::Context::Background(), "HEAD", path, {});
     ASSERT_TRUE(got) << got.error().what();
     ASSERT_EQ(got->size(), 1u);
     EXPECT_EQ(got->front().Hash, named);
@@ -156,14 +158,12 @@ TEST_F(GitBlameTest, Failures) {
     std::string wantText;  // a plain argument error; empty: git's CommandError
   };
   const std::vector<Case> cases = {
-      {"blank path", Blame(runner, ctx, " \t", false, false), "blame path is required"},
-      {"blank path at a revision", BlameRev(runner, ctx, "HEAD", "", false, false),
-       "blame path is required"},
-      {"blank revision", BlameRev(runner, ctx, "  ", "f.txt", false, false),
-       "blame revision is required"},
-      {"unknown path", Blame(runner, ctx, "nope.txt", false, false), ""},
-      {"unknown revision", BlameRev(runner, ctx, "nosuch", "f.txt", false, false), ""},
-      {"missing ignore-revs file", Blame(runner, ctx, "f.txt", false, true), ""},
+      {"blank path", Blame(runner, ctx, " \t", {}), "blame path is required"},
+      {"blank path at a revision", BlameRev(runner, ctx, "HEAD", "", {}), "blame path is required"},
+      {"blank revision", BlameRev(runner, ctx, "  ", "f.txt", {}), "blame revision is required"},
+      {"unknown path", Blame(runner, ctx, "nope.txt", {}), ""},
+      {"unknown revision", BlameRev(runner, ctx, "nosuch", "f.txt", {}), ""},
+      {"missing ignore-revs file", Blame(runner, ctx, "f.txt", {.IgnoreRevs = true}), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,7 +182,7 @@ TEST_F(GitBlameTest, OptionLikeRevisionsAreRefused) {
   for (const std::string& rev :
        std::vector<std::string>{"--output=" + target, " --output=" + target, "-w"}) {
     SCOPED_TRACE(rev);
-    auto got = BlameRev(runner, base::Context::Background(), rev, "f.txt", false, false);
+    auto got = BlameRev(runner, base::Context::Background(), rev, "f.txt", {});
     ASSERT_FALSE(got);
     EXPECT_FALSE(base::As<CommandError>(got.error())) << "git ran: " << got.error().what();
     EXPECT_NE(::access(target.c_str(), F_OK), 0) << "a file was written";

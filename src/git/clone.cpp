@@ -22,15 +22,14 @@ bool mayExist(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> cloneArgs(std::string_view url, std::string_view dest, int64_t depth,
-                                   bool recurseSubmodules, bool partial, bool singleBranch,
-                                   std::string_view branch) {
+std::vector<std::string> cloneArgs(std::string_view url, std::string_view dest,
+                                   const CloneOptions& opts) {
   std::vector<std::string> args{"clone", "--progress"};
-  if (depth > 0) args.push_back("--depth=" + std::to_string(depth));
-  if (recurseSubmodules) args.emplace_back("--recurse-submodules");
-  if (partial) args.emplace_back("--filter=blob:none");
-  if (singleBranch) args.emplace_back("--single-branch");
-  if (std::string_view b = base::TrimSpace(branch); !b.empty()) {
+  if (opts.Depth > 0) args.push_back("--depth=" + std::to_string(opts.Depth));
+  if (opts.RecurseSubmodules) args.emplace_back("--recurse-submodules");
+  if (opts.Partial) args.emplace_back("--filter=blob:none");
+  if (opts.SingleBranch) args.emplace_back("--single-branch");
+  if (std::string_view b = base::TrimSpace(opts.Branch); !b.empty()) {
     args.push_back("--branch=" + std::string(b));
   }
   // "--" keeps a URL or folder that begins with "-" from being read as an option.
@@ -58,8 +57,7 @@ base::Err Clone(const Runner& runner, const base::Context& ctx, std::string_view
   Runner copy = runner;
   copy.Dir = parent;
   if (!copy.cache) copy.cache = std::make_shared<runnerCache>();
-  auto args = cloneArgs(url, target, opts.Depth, opts.RecurseSubmodules, opts.Partial,
-                        opts.SingleBranch, opts.Branch);
+  auto args = cloneArgs(url, target, opts);
   base::Err err = RunProgress(copy, ctx, std::move(progress), args).Err;
 
   // Git removes what it made when it fails, but a killed git cannot.

@@ -33,8 +33,7 @@ base::Err Clone(const Runner& runner, const base::Context& ctx, std::string_view
                 std::string_view dest, ProgressFunc progress, const CloneOptions& opts);
 
 // The argument list of Clone.
-std::vector<std::string> cloneArgs(std::string_view url, std::string_view dest, int64_t depth,
-                                   bool recurseSubmodules, bool partial, bool singleBranch,
-                                   std::string_view branch);
+std::vector<std::string> cloneArgs(std::string_view url, std::string_view dest,
+                                   const CloneOptions& opts);
 
 }  // namespace larkspire::git

@@ -88,7 +88,13 @@ TEST(GitCloneTest, CloneArguments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cloneArgs(" u ", " d ", c.depth, c.recurse, c.partial, c.single, c.branch), c.want);
+    EXPECT_EQ(cloneArgs(" u ", " d ",
+                        {.Depth = c.depth,
+                         .RecurseSubmodules = c.recurse,
+                         .Partial = c.partial,
+                         .SingleBranch = c.single,
+                         .Branch = c.branch}),
+              c.want);
   }
 }
 

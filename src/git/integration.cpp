@@ -183,12 +183,12 @@ base::Err Merge(const Runner& runner, const base::Context& ctx, std::string_view
 }
 
 base::Err MergeInto(const Runner& runner, const base::Context& ctx, std::string_view branch,
-                    bool noFF, bool squash) {
+                    const MergeOptions& opts) {
   std::string rev = TRY(trimmedRevision(branch, "merge requires a branch"));
   std::vector<std::string> command = {"merge", "--no-edit"};
-  if (squash) {
+  if (opts.Squash) {
     command = {"merge", "--squash"};
-  } else if (noFF) {
+  } else if (opts.NoFF) {
     command = {"merge", "--no-ff", "--no-edit"};
   }
   return runOnRevisions(runner, ctx, std::move(command), "branch", {&rev, 1});

@@ -84,11 +84,16 @@ base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base:
 // Merges branch into the current branch with the default message.
 base::Err Merge(const Runner& runner, const base::Context& ctx, std::string_view branch);
 
-// Merges branch (trimmed): squashed without a commit when squash (noFF is then
-// moot), else always with a merge commit when noFF, else fast-forwarding when
-// possible.
+// How MergeInto merges.
+struct MergeOptions {
+  bool NoFF = false;    // always make a merge commit
+  bool Squash = false;  // squash without a commit; NoFF is then moot
+};
+
+// Merges branch (trimmed): squashed when Squash, else with a merge commit
+// when NoFF, else fast-forwarding when possible.
 base::Err MergeInto(const Runner& runner, const base::Context& ctx, std::string_view branch,
-                    bool noFF, bool squash);
+                    const MergeOptions& opts);
 
 // Rebases the current branch onto upstream (trimmed).
 base::Err Rebase(const Runner& runner, const base::Context& ctx, std::string_view upstream);

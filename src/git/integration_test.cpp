@@ -458,26 +458,25 @@ TEST(GitIntegrationTest, IntegrationCommands) {
          return Args{"merge", "--no-edit", "--end-of-options", "side"};
        },
        [](auto& repo, auto& h) { EXPECT_EQ(parentsOf(repo, "HEAD"), h.m1 + " " + h.s2); }},
-      {"merge into, trimmed",
-       [](auto& run, auto&) { return MergeInto(run, ctx, " side\t", false, false); },
+      {"merge into, trimmed", [](auto& run, auto&) { return MergeInto(run, ctx, " side\t", {}); },
        [](auto&) {
          return Args{"merge", "--no-edit", "--end-of-options", "side"};
        },
        [](auto& repo, auto& h) { EXPECT_EQ(parentsOf(repo, "HEAD"), h.m1 + " " + h.s2); }},
       {"merge into, fast-forward",
-       [](auto& run, auto&) { return MergeInto(run, ctx, "ahead", false, false); },
+       [](auto& run, auto&) { return MergeInto(run, ctx, "ahead", {}); },
        [](auto&) {
          return Args{"merge", "--no-edit", "--end-of-options", "ahead"};
        },
        [](auto& repo, auto& h) { EXPECT_EQ(repo.Head(), h.a1); }},
       {"merge into, no fast-forward",
-       [](auto& run, auto&) { return MergeInto(run, ctx, "ahead", true, false); },
+       [](auto& run, auto&) { return MergeInto(run, ctx, "ahead", {.NoFF = true}); },
        [](auto&) {
          return Args{"merge", "--no-ff", "--no-edit", "--end-of-options", "ahead"};
        },
        [](auto& repo, auto& h) { EXPECT_EQ(parentsOf(repo, "HEAD"), h.m1 + " " + h.a1); }},
       {"merge into, squash wins over no fast-forward",
-       [](auto& run, auto&) { return MergeInto(run, ctx, "side", true, true); },
+       [](auto& run, auto&) { return MergeInto(run, ctx, "side", {.NoFF = true, .Squash = true}); },
        [](auto&) {
          return Args{"merge", "--squash", "--end-of-options", "side"};
        },
@@ -591,7 +590,7 @@ TEST(GitIntegrationTest, ConflictsStopAndStayInProgress) {
   };
   const std::vector<Case> cases = {
       {"merge", [](auto& run, auto&) { return Merge(run, ctx, "side"); }, "merge"},
-      {"merge into", [](auto& run, auto&) { return MergeInto(run, ctx, "side", true, false); },
+      {"merge into", [](auto& run, auto&) { return MergeInto(run, ctx, "side", {.NoFF = true}); },
        "merge"},
       {"rebase", [](auto& run, auto&) { return Rebase(run, ctx, "side"); }, "rebase"},
       {"cherry-pick", [](auto& run, auto& h) { return CherryPick(run, ctx, h.sideChange); },
@@ -633,7 +632,7 @@ TEST(GitIntegrationTest, UnknownRevisionsFailInGit) {
   };
   const std::vector<Case> cases = {
       {"merge", [](auto& run) { return Merge(run, ctx, "nosuch"); }, "not something we can merge"},
-      {"merge into", [](auto& run) { return MergeInto(run, ctx, "nosuch", false, true); },
+      {"merge into", [](auto& run) { return MergeInto(run, ctx, "nosuch", {.Squash = true}); },
        "not something we can merge"},
       {"rebase", [](auto& run) { return Rebase(run, ctx, "nosuch"); }, "invalid upstream"},
       {"cherry-pick", [](auto& run) { return CherryPick(run, ctx, "nosuch"); }, "bad revision"},
@@ -671,8 +670,9 @@ struct NamedCall {
 const std::vector<NamedCall>& namedCalls() {
   static const std::vector<NamedCall> calls = {
       {"Merge", [](auto& run, auto& v) { return Merge(run, ctx, v); }},
-      {"MergeInto", [](auto& run, auto& v) { return MergeInto(run, ctx, v, false, false); }},
-      {"MergeInto squash", [](auto& run, auto& v) { return MergeInto(run, ctx, v, true, true); }},
+      {"MergeInto", [](auto& run, auto& v) { return MergeInto(run, ctx, v, {}); }},
+      {"MergeInto squash",
+       [](auto& run, auto& v) { return MergeInto(run, ctx, v, {.NoFF = true, .Squash = true}); }},
       {"Rebase", [](auto& run, auto& v) { return Rebase(run, ctx, v); }},
       {"CherryPick", [](auto& run, auto& v) { return CherryPick(run, ctx, v); }},
       {"CherryPickMany",
@@ -727,7 +727,7 @@ TEST(GitIntegrationTest, ArgumentErrors) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"MergeInto blank", [](auto& run) { return MergeInto(run, ctx, " \t", false, false); },
+      {"MergeInto blank", [](auto& run) { return MergeInto(run, ctx, " \t", {}); },
        "merge requires a branch"},
       {"Rebase blank", [](auto& run) { return Rebase(run, ctx, ""); },
        "rebase requires an upstream"},

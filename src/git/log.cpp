@@ -288,17 +288,15 @@ std::vector<Diff> ParseDiffFiles(std::string_view patch) {
 }
 
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
-                                        std::string_view revision, int64_t skip, int64_t max,
-                                        bool all, const LogFilter& filter) {
-  auto args = TRY(logArgs(false, revision, skip, max, all, filter));
+                                        std::string_view revision, const LogOptions& opts) {
+  auto args = TRY(logArgs(false, revision, opts.Skip, opts.Max, opts.All, opts.Filter));
   return readLog(runner, ctx, args);
 }
 
 base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, std::string_view path,
-                                            int64_t skip, int64_t max, bool all,
-                                            const LogFilter& filter) {
-  auto args = TRY(logArgs(true, revision, skip, max, all, filter));
+                                            const LogOptions& opts) {
+  auto args = TRY(logArgs(true, revision, opts.Skip, opts.Max, opts.All, opts.Filter));
   args.emplace_back(path);
   return readLog(runner.Literal(), ctx, args);
 }

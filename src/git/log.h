@@ -107,19 +107,24 @@ struct Stash {
 inline constexpr std::string_view kLogFormat =
     "--format=%H%x1f%h%x1f%an%x1f%ae%x1f%at%x1f%P%x1f%s%x1f%D%x1e";
 
-// A page of the log of revision (HEAD when empty), newest first: skip
-// commits (0 when negative), then at most max (50 when not positive). all
-// lists every ref instead and ignores revision. The output is read as it
-// streams, one record at a time.
+// Which page of the log to read.
+struct LogOptions {
+  int64_t Skip = 0;  // commits passed over first (0 when negative)
+  int64_t Max = 0;   // at most this many commits (50 when not positive)
+  bool All = false;  // every ref instead of the revision
+  LogFilter Filter{};
+};
+
+// A page of the log of revision (HEAD when empty), newest first, as opts
+// asks; with All the revision is ignored. The output is read as it streams,
+// one record at a time.
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
-                                        std::string_view revision, int64_t skip, int64_t max,
-                                        bool all, const LogFilter& filter);
+                                        std::string_view revision, const LogOptions& opts);
 
 // Like Log, for the commits that touch path, followed across renames.
 base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, std::string_view path,
-                                            int64_t skip, int64_t max, bool all,
-                                            const LogFilter& filter);
+                                            const LogOptions& opts);
 
 // The full messages of the last count commits (20 unless count is 1 to 20),
 // newest first, each trimmed and cut to its first 4096 bytes; blank ones are

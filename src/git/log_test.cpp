@@ -65,7 +65,7 @@ TEST_F(GitLogTest, LogReadsRootMergeDecorationsAndTimes) {
   std::string merge = repo.Git({"rev-parse", "HEAD^"});
   merge = std::string(base::TrimSpace(merge));
 
-  auto log = Log(runner, ctx, "", 0, 0, false, {});
+  auto log = Log(runner, ctx, "", {});
   ASSERT_TRUE(log) << log.error().what();
   ASSERT_EQ(log->size(), 5u);
   EXPECT_EQ(subjects(log),
@@ -195,7 +195,8 @@ TEST_F(GitLogTest, LogArguments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ran.clear();
-    auto log = Log(r, ctx, c.revision, c.skip, c.max, c.all, c.filter);
+    auto log =
+        Log(r, ctx, c.revision, {.Skip = c.skip, .Max = c.max, .All = c.all, .Filter = c.filter});
     ASSERT_TRUE(log) << log.error().what();
     Args want = {"log", std::string(kLogFormat)};
     want.insert(want.end(), c.want.begin(), c.want.end());
@@ -204,7 +205,7 @@ TEST_F(GitLogTest, LogArguments) {
   }
 
   ran.clear();
-  ASSERT_TRUE(LogPath(r, ctx, "main", "dir/f", 2, 0, false, {.Author = "x"}));
+  ASSERT_TRUE(LogPath(r, ctx, "main", "dir/f", {.Skip = 2, .Filter = {.Author = "x"}}));
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_EQ(ran[0], (Args{"log", std::string(kLogFormat), "--follow", "--skip=2", "--max-count=50",
                           "--author=x", "--end-of-options", "main", "--", "dir/f"}));
@@ -233,7 +234,8 @@ TEST_F(GitLogTest, LogFiltersAndPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(subjects(Log(runner, ctx, "", c.skip, c.max, false, c.filter)), c.want);
+    EXPECT_EQ(subjects(Log(runner, ctx, "", {.Skip = c.skip, .Max = c.max, .Filter = c.filter})),
+              c.want);
   }
 }
 
@@ -257,9 +259,9 @@ TEST_F(GitLogTest, LogPathFollowsRenamesAndTakesPathsLiterally) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(subjects(LogPath(runner, ctx, "", c.path, 0, 0, false, {})), c.want);
+    EXPECT_EQ(subjects(LogPath(runner, ctx, "", c.path, {})), c.want);
   }
-  EXPECT_EQ(subjects(LogPath(runner, ctx, "HEAD~3", "b.txt", 0, 0, false, {})),
+  EXPECT_EQ(subjects(LogPath(runner, ctx, "HEAD~3", "b.txt", {})),
             (std::vector<std::string>{"rename to b", "create a"}));
 }
 
@@ -276,7 +278,7 @@ TEST_F(GitLogTest, RevisionThatNamesAFileIsNotReadAsAPath) {
     std::function<base::Err()> call;
   };
   const std::vector<Case> cases = {
-      {"log", [&] { return errOf(Log(runner, ctx, "README", 0, 0, false, {})); }},
+      {"log", [&] { return errOf(Log(runner, ctx, "README", {})); }},
       {"commit detail", [&] { return errOf(ReadCommitDetail(runner, ctx, "README", false)); }},
       {"soft reset", [&] { return ResetSoft(runner, ctx, "README"); }},
       {"mixed reset", [&] { return ResetMixed(runner, ctx, "README"); }},
@@ -306,8 +308,8 @@ TEST_F(GitLogTest, OptionLikeValuesAreRefused) {
     };
     ran.clear();
     const std::vector<Case> cases = {
-        {"log", errOf(Log(r, ctx, value, 0, 0, false, {}))},
-        {"log path", errOf(LogPath(r, ctx, value, "f", 0, 0, false, {}))},
+        {"log", errOf(Log(r, ctx, value, {}))},
+        {"log path", errOf(LogPath(r, ctx, value, "f", {}))},
         {"commit detail", errOf(ReadCommitDetail(r, ctx, value, false))},
         {"soft reset", ResetSoft(r, ctx, value)},
         {"mixed reset", ResetMixed(r, ctx, value)},
@@ -327,10 +329,12 @@ TEST_F(GitLogTest, OptionLikeValuesAreRefused) {
   // Paths follow "--" and filter values stay joined to their options: both
   // run, and neither becomes an option.
   const std::string opt = "--output=" + target;
-  EXPECT_EQ(subjects(LogPath(r, ctx, "", opt, 0, 0, false, {})), std::vector<std::string>{});
-  EXPECT_EQ(subjects(Log(r, ctx, "", 0, 0, false,
-                         {.Grep = opt, .Author = opt, .Content = opt, .Since = opt, .Until = opt})),
-            std::vector<std::string>{});
+  EXPECT_EQ(subjects(LogPath(r, ctx, "", opt, {})), std::vector<std::string>{});
+  EXPECT_EQ(
+      subjects(Log(
+          r, ctx, "",
+          {.Filter = {.Grep = opt, .Author = opt, .Content = opt, .Since = opt, .Until = opt}})),
+      std::vector<std::string>{});
   EXPECT_NE(::access(target.c_str(), F_OK), 0) << "a file was written";
 }
 

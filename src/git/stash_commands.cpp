@@ -18,11 +18,10 @@ base::Err refuseRef(std::string_view ref) {
 }  // namespace
 
 base::Err CreateStash(const Runner& runner, const base::Context& ctx, std::string_view message,
-                      bool includeUntracked, bool stagedOnly,
-                      const std::vector<std::string>& paths) {
+                      const CreateStashOptions& opts, const std::vector<std::string>& paths) {
   std::vector<std::string> args = {"stash", "push"};
-  if (includeUntracked) args.push_back("-u");
-  if (stagedOnly) args.push_back("--staged");
+  if (opts.IncludeUntracked) args.push_back("-u");
+  if (opts.StagedOnly) args.push_back("--staged");
   if (!base::TrimSpace(message).empty()) args.insert(args.end(), {"-m", std::string(message)});
   if (paths.empty()) return runner.RunOK(ctx, args);
   args.push_back("--");
@@ -33,11 +32,11 @@ base::Err CreateStash(const Runner& runner, const base::Context& ctx, std::strin
   return runner.Literal().RunOK(ctx, args);
 }
 
-base::Err ApplyStash(const Runner& runner, const base::Context& ctx, std::string_view ref, bool pop,
-                     bool restoreIndex) {
+base::Err ApplyStash(const Runner& runner, const base::Context& ctx, std::string_view ref,
+                     const ApplyStashOptions& opts) {
   TRY(refuseRef(ref));
-  std::vector<std::string> args = {"stash", pop ? "pop" : "apply"};
-  if (restoreIndex) args.push_back("--index");
+  std::vector<std::string> args = {"stash", opts.Pop ? "pop" : "apply"};
+  if (opts.RestoreIndex) args.push_back("--index");
   args.insert(args.end(), {"--end-of-options", std::string(ref)});
   return runner.RunOK(ctx, args);
 }

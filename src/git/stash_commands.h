@@ -14,18 +14,27 @@
 
 namespace larkspire::git {
 
-// Stashes the changes of the work tree and the index, or only the index
-// when stagedOnly, untracked files too when includeUntracked, and only the
-// given paths (taken literally) when there are any. A blank message leaves
-// git's own.
-base::Err CreateStash(const Runner& runner, const base::Context& ctx, std::string_view message,
-                      bool includeUntracked, bool stagedOnly,
-                      const std::vector<std::string>& paths);
+// What CreateStash stashes.
+struct CreateStashOptions {
+  bool IncludeUntracked = false;  // untracked files too
+  bool StagedOnly = false;        // only the index
+};
 
-// Applies the stash entry ref, removing it afterwards when pop; restoreIndex
-// brings back what was staged as staged.
-base::Err ApplyStash(const Runner& runner, const base::Context& ctx, std::string_view ref, bool pop,
-                     bool restoreIndex);
+// Stashes the changes of the work tree and the index, as opts narrows or
+// widens them, and only the given paths (taken literally) when there are
+// any. A blank message leaves git's own.
+base::Err CreateStash(const Runner& runner, const base::Context& ctx, std::string_view message,
+                      const CreateStashOptions& opts, const std::vector<std::string>& paths);
+
+// How ApplyStash applies an entry.
+struct ApplyStashOptions {
+  bool Pop = false;           // remove the entry afterwards
+  bool RestoreIndex = false;  // bring back what was staged as staged
+};
+
+// Applies the stash entry ref.
+base::Err ApplyStash(const Runner& runner, const base::Context& ctx, std::string_view ref,
+                     const ApplyStashOptions& opts);
 
 // Creates the branch at the commit the entry ref was made on, applies the
 // entry there and drops it.

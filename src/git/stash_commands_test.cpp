@@ -50,7 +50,7 @@ class GitStashCommandsTest : public ::testing::Test {
 TEST_F(GitStashCommandsTest, StashOnlyTheGivenPathsLiterally) {
   for (const char* name : {"a", "b", "x*", "xy"}) repo.Write(name, "changed\n");
   for (const char* name : {"n*", "nz"}) repo.Write(name, "untracked\n");
-  ASSERT_FALSE(CreateStash(runner(), ctx, "  ", true, false, {"a", "x*", "n*"}));
+  ASSERT_FALSE(CreateStash(runner(), ctx, "  ", {.IncludeUntracked = true}, {"a", "x*", "n*"}));
   EXPECT_EQ(ran.back(), (Args{"stash", "push", "-u", "--", "a", "x*", "n*"}));
   EXPECT_EQ(status(), " M b\n M xy\n?? nz\n") << "a pattern was expanded or a path missed";
   EXPECT_EQ(repo.Git({"stash", "show", "--include-untracked", "--name-only", "stash@{0}"}),
@@ -60,13 +60,13 @@ TEST_F(GitStashCommandsTest, StashOnlyTheGivenPathsLiterally) {
 TEST_F(GitStashCommandsTest, StashUntrackedWithMessage) {
   repo.Write("a", "changed\n");
   repo.Write("new", "untracked\n");
-  ASSERT_FALSE(CreateStash(runner(), ctx, "keep this", true, false, {}));
+  ASSERT_FALSE(CreateStash(runner(), ctx, "keep this", {.IncludeUntracked = true}, {}));
   EXPECT_EQ(ran.back(), (Args{"stash", "push", "-u", "-m", "keep this"}));
   EXPECT_EQ(status(), "");
   EXPECT_EQ(stashList(), "stash@{0} On main: keep this\n");
   EXPECT_EQ(repo.Git({"show", "stash@{0}^3:new"}), "untracked\n");
 
-  ASSERT_FALSE(ApplyStash(runner(), ctx, "stash@{0}", true, false));
+  ASSERT_FALSE(ApplyStash(runner(), ctx, "stash@{0}", {.Pop = true}));
   EXPECT_EQ(status(), " M a\n?? new\n");
 }
 
@@ -74,7 +74,7 @@ TEST_F(GitStashCommandsTest, StashOnlyTheIndex) {
   repo.Write("a", "staged\n");
   repo.Git({"add", "a"});
   repo.Write("b", "unstaged\n");
-  ASSERT_FALSE(CreateStash(runner(), ctx, "", false, true, {}));
+  ASSERT_FALSE(CreateStash(runner(), ctx, "", {.StagedOnly = true}, {}));
   EXPECT_EQ(ran.back(), (Args{"stash", "push", "--staged"}));
   EXPECT_EQ(status(), " M b\n");
   EXPECT_EQ(repo.Git({"show", "stash@{0}:a"}), "staged\n");
@@ -86,13 +86,13 @@ TEST_F(GitStashCommandsTest, ApplyPopAndDrop) {
   repo.Write("b", "unstaged\n");
   repo.Git({"stash", "push", "-q"});
 
-  ASSERT_FALSE(ApplyStash(runner(), ctx, "stash@{0}", false, true));
+  ASSERT_FALSE(ApplyStash(runner(), ctx, "stash@{0}", {.RestoreIndex = true}));
   EXPECT_EQ(ran.back(), (Args{"stash", "apply", "--index", "--end-of-options", "stash@{0}"}));
   EXPECT_EQ(status(), "M  a\n M b\n") << "the index was not restored";
   EXPECT_NE(stashList(), "") << "apply dropped the entry";
 
   repo.Git({"reset", "-q", "--hard"});
-  ASSERT_FALSE(ApplyStash(runner(), ctx, "stash@{0}", true, false));
+  ASSERT_FALSE(ApplyStash(runner(), ctx, "stash@{0}", {.Pop = true}));
   EXPECT_EQ(ran.back(), (Args{"stash", "pop", "--end-of-options", "stash@{0}"}));
   EXPECT_EQ(status(), " M a\n M b\n");
   EXPECT_EQ(stashList(), "");
@@ -162,8 +162,9 @@ TEST_F(GitStashCommandsTest, OptionLikeValuesAreRefused) {
                                            "--upload-pack=touch " + marker, " --index", "-q"};
   using Call = std::function<base::Err(const Runner&, const std::string&)>;
   const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"apply", [&](auto& r, auto& v) { return ApplyStash(r, ctx, v, false, false); }},
-      {"pop", [&](auto& r, auto& v) { return ApplyStash(r, ctx, v, true, true); }},
+      {"apply", [&](auto& r, auto& v) { return ApplyStash(r, ctx, v, {}); }},
+      {"pop", [&](auto& r,
+                  auto& v) { return ApplyStash(r, ctx, v, {.Pop = true, .RestoreIndex = true}); }},
       {"branch name", [&](auto& r, auto& v) { return StashBranch(r, ctx, v, "stash@{0}"); }},
       {"branch ref", [&](auto& r, auto& v) { return StashBranch(r, ctx, "x", v); }},
       {"drop", [&](auto& r, auto& v) { return DropStash(r, ctx, v); }},
@@ -191,7 +192,7 @@ TEST_F(GitStashCommandsTest, OptionLikeMessagesStayMessages) {
   repo.Write("a", "changed\n");
   auto oid = CreateStashCommit(runner(), ctx, "--output=" + marker);
   ASSERT_TRUE(oid) << oid.error().what();
-  ASSERT_FALSE(CreateStash(runner(), ctx, "--output=" + marker, false, false, {}));
+  ASSERT_FALSE(CreateStash(runner(), ctx, "--output=" + marker, {}, {}));
   EXPECT_EQ(stashList(), "stash@{0} On main: --output=" + marker + "\n");
   EXPECT_FALSE(exists(marker));
 }

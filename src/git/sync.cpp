@@ -118,22 +118,22 @@ base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view 
 }
 
 base::Err Push(const Runner& runner, const base::Context& ctx, std::string_view remote,
-               std::string_view branch, bool setUpstream, bool forceWithLease,
-               ProgressFunc progress) {
+               std::string_view branch, const PushOptions& opts) {
   if (base::TrimSpace(remote).empty() || base::TrimSpace(branch).empty()) {
     return base::New("remote and branch are required");
   }
   TRY(RefuseOptionLike("remote", remote));
   TRY(RefuseOptionLike("branch", branch));
   std::vector<std::string> args = {"push", "--porcelain"};
-  if (forceWithLease) args.push_back("--force-with-lease");
-  if (setUpstream) args.push_back("-u");
+  if (opts.ForceWithLease) args.push_back("--force-with-lease");
+  if (opts.SetUpstream) args.push_back("-u");
   args.insert(args.end(), {"--end-of-options", std::string(remote), std::string(branch)});
-  return RunProgress(runner, ctx, std::move(progress), args).Err;
+  return RunProgress(runner, ctx, opts.Progress, args).Err;
 }
 
 base::Err PushRef(const Runner& runner, const base::Context& ctx, std::string_view remote,
-                  std::string_view source, std::string_view destination, bool forceWithLease) {
+                  std::string_view source, std::string_view destination,
+                  const PushRefOptions& opts) {
   std::string_view name = base::TrimSpace(remote);
   std::string_view src = base::TrimSpace(source);
   std::string_view dst = base::TrimSpace(destination);
@@ -144,7 +144,7 @@ base::Err PushRef(const Runner& runner, const base::Context& ctx, std::string_vi
   TRY(RefuseOptionLike("source", src));
   TRY(RefuseOptionLike("destination", dst));
   std::vector<std::string> args = {"push", "--porcelain"};
-  if (forceWithLease) args.push_back("--force-with-lease");
+  if (opts.ForceWithLease) args.push_back("--force-with-lease");
   args.insert(args.end(), {"--end-of-options", std::string(name),
                            std::string(src) + ":refs/heads/" + std::string(dst)});
   return RunProgress(runner, ctx, nullptr, args).Err;

@@ -63,17 +63,29 @@ base::Err PruneRemote(const Runner& runner, const base::Context& ctx, std::strin
 base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view remote,
                std::string_view branch, std::string_view mode, ProgressFunc progress);
 
+// How to push a branch.
+struct PushOptions {
+  bool SetUpstream = false;     // record remote's branch as the upstream
+  bool ForceWithLease = false;  // overwrite the remote branch if it is where we last saw it
+  ProgressFunc Progress{};      // empty: no progress reported
+};
+
 // Pushes branch to remote (both as given, both required once trimmed), with
 // machine-readable per-ref results; forcing compares the remote branch with
 // its remote-tracking branch before overwriting it.
 base::Err Push(const Runner& runner, const base::Context& ctx, std::string_view remote,
-               std::string_view branch, bool setUpstream, bool forceWithLease,
-               ProgressFunc progress);
+               std::string_view branch, const PushOptions& opts);
+
+// How to push one ref.
+struct PushRefOptions {
+  bool ForceWithLease = false;  // as for PushOptions
+};
 
 // Pushes source to the branch destination of remote (all trimmed, all
 // required): "source:refs/heads/destination".
 base::Err PushRef(const Runner& runner, const base::Context& ctx, std::string_view remote,
-                  std::string_view source, std::string_view destination, bool forceWithLease);
+                  std::string_view source, std::string_view destination,
+                  const PushRefOptions& opts);
 
 // Deletes branch on remote (both trimmed, both required).
 base::Err DeleteRemoteBranch(const Runner& runner, const base::Context& ctx,

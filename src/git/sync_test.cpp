@@ -144,7 +144,7 @@ TEST_F(GitSyncTest, PullStopsInConflictWithGitsError) {
 
 TEST_F(GitSyncTest, PushUpdatesTheRemote) {
   std::string ours = local.CommitFile("g", "g\n", "ours");
-  ASSERT_FALSE(Push(runner(), ctx, "origin", "main", false, false, collect));
+  ASSERT_FALSE(Push(runner(), ctx, "origin", "main", {.Progress = collect}));
   EXPECT_EQ(ran.back(), (Args{"push", "--porcelain", "--end-of-options", "origin", "main"}));
   EXPECT_EQ(remoteTip("main"), ours);
 }
@@ -152,7 +152,7 @@ TEST_F(GitSyncTest, PushUpdatesTheRemote) {
 TEST_F(GitSyncTest, PushSetsTheUpstream) {
   local.Git({"switch", "-q", "-c", "topic"});
   std::string ours = local.CommitFile("t", "t\n", "topic");
-  ASSERT_FALSE(Push(runner(), ctx, "origin", "topic", true, false, nullptr));
+  ASSERT_FALSE(Push(runner(), ctx, "origin", "topic", {.SetUpstream = true}));
   EXPECT_EQ(remoteTip("topic"), ours);
   auto up = Upstream(runner(), ctx);
   EXPECT_TRUE(up.Found);
@@ -164,7 +164,7 @@ TEST_F(GitSyncTest, RejectedPushReturnsGitsText) {
   std::string theirs = pushFromOther("theirs\n");
   local.CommitFile("g", "ours\n", "ours");
 
-  auto err = Push(runner(), ctx, "origin", "main", false, false, collect);
+  auto err = Push(runner(), ctx, "origin", "main", {.Progress = collect});
   auto cmd = base::As<CommandError>(err);
   ASSERT_TRUE(cmd) << err.what();
   EXPECT_NE(cmd->Stdout.find("[rejected]"), std::string::npos) << cmd->Stdout;
@@ -178,7 +178,7 @@ TEST_F(GitSyncTest, LeasePushOverwritesOnlyWhatWasSeen) {
   // Accepted: the remote branch is where our remote-tracking branch says.
   local.Git({"commit", "-q", "--amend", "-m", "one, reworded"});
   std::string amended = local.Head();
-  ASSERT_FALSE(Push(runner(), ctx, "origin", "main", false, true, nullptr));
+  ASSERT_FALSE(Push(runner(), ctx, "origin", "main", {.ForceWithLease = true}));
   EXPECT_EQ(ran.back(), (Args{"push", "--porcelain", "--force-with-lease", "--end-of-options",
                               "origin", "main"}));
   EXPECT_EQ(remoteTip("main"), amended);
@@ -188,7 +188,7 @@ TEST_F(GitSyncTest, LeasePushOverwritesOnlyWhatWasSeen) {
   other.Git({"reset", "-q", "--hard", "origin/main"});
   std::string theirs = pushFromOther("theirs\n");
   local.Git({"commit", "-q", "--amend", "-m", "one, again"});
-  auto err = Push(runner(), ctx, "origin", "main", false, true, nullptr);
+  auto err = Push(runner(), ctx, "origin", "main", {.ForceWithLease = true});
   auto cmd = base::As<CommandError>(err);
   ASSERT_TRUE(cmd) << err.what();
   EXPECT_NE(cmd->Stdout.find("stale info"), std::string::npos) << cmd->Stdout;
@@ -198,7 +198,7 @@ TEST_F(GitSyncTest, LeasePushOverwritesOnlyWhatWasSeen) {
 TEST_F(GitSyncTest, PushRefPushesHeadToANamedBranch) {
   local.Git({"switch", "-q", "--detach"});
   std::string head = local.CommitFile("d", "d\n", "detached");
-  ASSERT_FALSE(PushRef(runner(), ctx, " origin ", " HEAD ", " topic ", false));
+  ASSERT_FALSE(PushRef(runner(), ctx, " origin ", " HEAD ", " topic ", {}));
   EXPECT_EQ(ran.back(),
             (Args{"push", "--porcelain", "--end-of-options", "origin", "HEAD:refs/heads/topic"}));
   EXPECT_EQ(remoteTip("topic"), head);
@@ -240,7 +240,9 @@ TEST_F(GitSyncTest, ArgumentVectors) {
        [&](auto& r) { return Pull(r, ctx, "", "main", "ff-only", nullptr); },
        {"pull", "--ff-only"}},
       {"push with lease and upstream",
-       [&](auto& r) { return Push(r, ctx, "origin", "main", true, true, nullptr); },
+       [&](auto& r) {
+         return Push(r, ctx, "origin", "main", {.SetUpstream = true, .ForceWithLease = true});
+       },
        {"push", "--porcelain", "--force-with-lease", "-u", "--end-of-options", "origin", "main"}},
   };
   for (const auto& c : cases) {
@@ -261,16 +263,14 @@ TEST_F(GitSyncTest, RequiredArguments) {
   const std::vector<Case> cases = {
       {"prune blank", [&](auto& r) { return PruneRemote(r, ctx, " \t"); },
        "prune requires a remote"},
-      {"push blank remote",
-       [&](auto& r) { return Push(r, ctx, " ", "main", false, false, nullptr); },
+      {"push blank remote", [&](auto& r) { return Push(r, ctx, " ", "main", {}); },
        "remote and branch are required"},
-      {"push blank branch",
-       [&](auto& r) { return Push(r, ctx, "origin", "", false, false, nullptr); },
+      {"push blank branch", [&](auto& r) { return Push(r, ctx, "origin", "", {}); },
        "remote and branch are required"},
-      {"push ref blank source", [&](auto& r) { return PushRef(r, ctx, "origin", " ", "x", false); },
+      {"push ref blank source", [&](auto& r) { return PushRef(r, ctx, "origin", " ", "x", {}); },
        "remote, source and destination are required"},
       {"push ref blank destination",
-       [&](auto& r) { return PushRef(r, ctx, "origin", "HEAD", "", false); },
+       [&](auto& r) { return PushRef(r, ctx, "origin", "HEAD", "", {}); },
        "remote, source and destination are required"},
       {"delete blank branch", [&](auto& r) { return DeleteRemoteBranch(r, ctx, "origin", " "); },
        "remote and branch are required"},
@@ -297,15 +297,12 @@ TEST_F(GitSyncTest, OptionLikeValuesAreRefused) {
       {"prune", [&](auto& r, auto& v) { return PruneRemote(r, ctx, v); }},
       {"pull remote", [&](auto& r, auto& v) { return Pull(r, ctx, v, "main", "", nullptr); }},
       {"pull branch", [&](auto& r, auto& v) { return Pull(r, ctx, "origin", v, "", nullptr); }},
-      {"push remote",
-       [&](auto& r, auto& v) { return Push(r, ctx, v, "main", false, false, nullptr); }},
-      {"push branch",
-       [&](auto& r, auto& v) { return Push(r, ctx, "origin", v, false, false, nullptr); }},
-      {"push ref remote", [&](auto& r, auto& v) { return PushRef(r, ctx, v, "HEAD", "x", false); }},
-      {"push ref source",
-       [&](auto& r, auto& v) { return PushRef(r, ctx, "origin", v, "x", false); }},
+      {"push remote", [&](auto& r, auto& v) { return Push(r, ctx, v, "main", {}); }},
+      {"push branch", [&](auto& r, auto& v) { return Push(r, ctx, "origin", v, {}); }},
+      {"push ref remote", [&](auto& r, auto& v) { return PushRef(r, ctx, v, "HEAD", "x", {}); }},
+      {"push ref source", [&](auto& r, auto& v) { return PushRef(r, ctx, "origin", v, "x", {}); }},
       {"push ref destination",
-       [&](auto& r, auto& v) { return PushRef(r, ctx, "origin", "HEAD", v, false); }},
+       [&](auto& r, auto& v) { return PushRef(r, ctx, "origin", "HEAD", v, {}); }},
       {"delete remote", [&](auto& r, auto& v) { return DeleteRemoteBranch(r, ctx, v, "main"); }},
       {"delete branch", [&](auto& r, auto& v) { return DeleteRemoteBranch(r, ctx, "origin", v); }},
   };

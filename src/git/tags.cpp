@@ -38,14 +38,14 @@ base::Err checkRemoteTag(std::string_view remote, std::string_view tag) {
 }  // namespace
 
 std::vector<std::string> tagArgs(std::string_view name, std::string_view target,
-                                 std::string_view message, bool annotated, bool sign) {
+                                 std::string_view message, const TagOptions& opts) {
   std::vector<std::string> args{"tag"};
-  if (sign) {
+  if (opts.Sign) {
     args.emplace_back("-s");
-  } else if (annotated) {
+  } else if (opts.Annotated) {
     args.emplace_back("-a");
   }
-  if ((sign || annotated) && !base::TrimSpace(message).empty()) {
+  if ((opts.Sign || opts.Annotated) && !base::TrimSpace(message).empty()) {
     args.emplace_back("-m");
     args.emplace_back(message);
   }
@@ -83,10 +83,10 @@ base::Result<std::vector<Tag>> Tags(const Runner& runner, const base::Context& c
 }
 
 base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_view name,
-                    std::string_view target, std::string_view message, bool annotated, bool sign) {
+                    std::string_view target, std::string_view message, const TagOptions& opts) {
   TRY(RefuseOptionLike("tag name", name));
   TRY(RefuseOptionLike("tag target", target));
-  return runner.RunOK(ctx, tagArgs(name, target, message, annotated, sign));
+  return runner.RunOK(ctx, tagArgs(name, target, message, opts));
 }
 
 base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,

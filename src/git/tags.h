@@ -38,10 +38,16 @@ inline constexpr std::string_view kTagFormat =
 // Every tag in git's order. Lines that cannot be read are skipped.
 base::Result<std::vector<Tag>> Tags(const Runner& runner, const base::Context& ctx);
 
+// What kind of tag CreateTag makes; neither field: a lightweight tag.
+struct TagOptions {
+  bool Annotated = false;
+  bool Sign = false;  // signed, and so annotated whatever Annotated says
+};
+
 // Creates a tag on target (HEAD when target is blank): signed, annotated or
 // lightweight. The name and target must not look like options.
 base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_view name,
-                    std::string_view target, std::string_view message, bool annotated, bool sign);
+                    std::string_view target, std::string_view message, const TagOptions& opts);
 
 // Creates an annotated tag with message on target.
 base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,
@@ -68,7 +74,7 @@ base::Err DeleteRemoteTag(const Runner& runner, const base::Context& ctx, std::s
 
 // The argument list of CreateTag.
 std::vector<std::string> tagArgs(std::string_view name, std::string_view target,
-                                 std::string_view message, bool annotated, bool sign);
+                                 std::string_view message, const TagOptions& opts);
 
 // The tags of the listing Tags runs.
 std::vector<Tag> parseTags(std::string_view out);

@@ -59,11 +59,11 @@ TEST(GitTagsTest, ListsLightweightAndAnnotatedTags) {
   Runner r = testing::RepoRunner(repo);
 
   // A lightweight tag never takes the message it is given.
-  ASSERT_FALSE(CreateTag(r, bg, "light", "", "ignored", false, false));
-  ASSERT_FALSE(CreateTag(r, bg, "ann", first, "Release one\n\nNotes", true, false));
+  ASSERT_FALSE(CreateTag(r, bg, "light", "", "ignored", {}));
+  ASSERT_FALSE(CreateTag(r, bg, "ann", first, "Release one\n\nNotes", {.Annotated = true}));
   ASSERT_FALSE(CreateAnnotatedTag(r, bg, "v2", second, "Release two"));
   // Shares its name with the branch: still listed under its own name.
-  ASSERT_FALSE(CreateTag(r, bg, "main", first, "", false, false));
+  ASSERT_FALSE(CreateTag(r, bg, "main", first, "", {}));
 
   auto tags = Tags(r, bg);
   ASSERT_TRUE(tags) << tags.error().what();
@@ -194,7 +194,8 @@ TEST(GitTagsTest, TagArguments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(tagArgs(c.tag, c.target, c.message, c.annotated, c.sign), c.want);
+    EXPECT_EQ(tagArgs(c.tag, c.target, c.message, {.Annotated = c.annotated, .Sign = c.sign}),
+              c.want);
   }
 }
 
@@ -210,7 +211,7 @@ TEST(GitTagsTest, SignedTagsUseTheSigningProgram) {
                               "00 0 0\\n' >&2\n"
                               "printf -- '-----BEGIN PGP SIGNATURE-----\\n\\nc2ln\\n"
                               "-----END PGP SIGNATURE-----\\n'");
-  ASSERT_FALSE(CreateTag(good, bg, "signed", "", "Signed release", false, true));
+  ASSERT_FALSE(CreateTag(good, bg, "signed", "", "Signed release", {.Sign = true}));
   auto tags = Tags(good, bg);
   ASSERT_TRUE(tags);
   ASSERT_EQ(tags->size(), 1u);
@@ -224,7 +225,7 @@ TEST(GitTagsTest, SignedTagsUseTheSigningProgram) {
   // Without a usable key git refuses, and no tag is made.
   testing::TempDir bin2;
   Runner refused = signingRunner(repo, bin2, "cat >/dev/null\necho 'no secret key' >&2\nexit 2");
-  base::Err err = CreateTag(refused, bg, "unsigned", "", "x", true, true);
+  base::Err err = CreateTag(refused, bg, "unsigned", "", "x", {.Annotated = true, .Sign = true});
   ASSERT_TRUE(err);
   auto cmd = base::As<CommandError>(err);
   ASSERT_TRUE(cmd) << err.what();
@@ -341,8 +342,9 @@ TEST(GitTagsTest, RefusesOptionLikeNames) {
 
   using Call = std::function<base::Err(const std::string&)>;
   const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"CreateTag name", [&](auto& v) { return CreateTag(f.r, bg, v, "", "m", true, false); }},
-      {"CreateTag target", [&](auto& v) { return CreateTag(f.r, bg, "t", v, "", false, false); }},
+      {"CreateTag name",
+       [&](auto& v) { return CreateTag(f.r, bg, v, "", "m", {.Annotated = true}); }},
+      {"CreateTag target", [&](auto& v) { return CreateTag(f.r, bg, "t", v, "", {}); }},
       {"CreateAnnotatedTag name",
        [&](auto& v) { return CreateAnnotatedTag(f.r, bg, v, "HEAD", "m"); }},
       {"CreateAnnotatedTag target",

@@ -9,7 +9,7 @@ base::Result<WorkspaceState> ReadWorkspaceState(const Runner& runner, const base
 
   // A repository without commits has no log and no stash; neither is a
   // failure of the overview.
-  if (auto last = Log(runner, ctx, "", 0, 1, false, LogFilter{}); last && !last->empty()) {
+  if (auto last = Log(runner, ctx, "", {.Max = 1}); last && !last->empty()) {
     state.Last = std::move(last->front());
     state.HasLast = true;
   }

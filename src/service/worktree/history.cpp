@@ -100,10 +100,9 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   const int64_t limit =
       req.Limit > 0 ? std::min(req.Limit, std::numeric_limits<int64_t>::max() - 1) : kDefaultPage;
   const git::LogFilter filter{req.Grep, req.Author, req.Content, req.Since, req.Until};
-  auto entries = req.Path.empty()
-                     ? git::Log(st->runner, ctx, req.Branch, req.Skip, limit + 1, req.All, filter)
-                     : git::LogPath(st->runner, ctx, req.Branch, req.Path, req.Skip, limit + 1,
-                                    req.All, filter);
+  const git::LogOptions opts{.Skip = req.Skip, .Max = limit + 1, .All = req.All, .Filter = filter};
+  auto entries = req.Path.empty() ? git::Log(st->runner, ctx, req.Branch, opts)
+                                  : git::LogPath(st->runner, ctx, req.Branch, req.Path, opts);
   if (!entries) {
     if (isEmptyHistory(entries.error())) return model::HistoryPage{};
     return base::Fail(classify(ctx, kHistoryOp, entries.error()));

@@ -111,7 +111,8 @@ base::Err WorkingTree::MergeInto(const base::Context& ctx, std::string_view id,
   const std::string name = trimmed(branch);
   if (name.empty() || name.starts_with('-')) return invalid(kMergeOp, kInvalidBranch);
   std::lock_guard lock(st->write);
-  TRY(classifyWithStatus(ctx, *st, kMergeOp, git::MergeInto(st->runner, ctx, name, noFF, squash)));
+  TRY(classifyWithStatus(ctx, *st, kMergeOp,
+                         git::MergeInto(st->runner, ctx, name, {.NoFF = noFF, .Squash = squash})));
   logger_.Info("merge completed", "branch", name, "noFF", noFF, "squash", squash);
   return nullptr;
 }

@@ -113,11 +113,14 @@ base::Err WorkingTree::Stash(const base::Context& ctx, const model::StashRequest
   }
   if (!create) {
     return classify(ctx, kApplyOp,
-                    git::ApplyStash(st->runner, ctx, req.Ref, req.Pop, req.RestoreIndex));
+                    git::ApplyStash(st->runner, ctx, req.Ref,
+                                    {.Pop = req.Pop, .RestoreIndex = req.RestoreIndex}));
   }
-  return classify(ctx, kCreateOp,
-                  git::CreateStash(st->runner, ctx, req.Message, req.IncludeUntracked,
-                                   req.StagedOnly, uniquePaths(req.Paths)));
+  return classify(
+      ctx, kCreateOp,
+      git::CreateStash(st->runner, ctx, req.Message,
+                       {.IncludeUntracked = req.IncludeUntracked, .StagedOnly = req.StagedOnly},
+                       uniquePaths(req.Paths)));
 }
 
 }  // namespace larkspire::service

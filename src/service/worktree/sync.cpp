@@ -150,9 +150,9 @@ base::Err WorkingTree::Push(const base::Context& ctx, const model::SyncRequest& 
   }
   // The approved commit itself is pushed, never whatever the branch points
   // at by now: a commit made after the scan is not published unscanned.
-  TRY(classify(
-      ctx, op,
-      git::PushRef(st->runner, ctx, to.Remote, approved.Head, to.Branch, req.ForceWithLease)));
+  TRY(classify(ctx, op,
+               git::PushRef(st->runner, ctx, to.Remote, approved.Head, to.Branch,
+                            {.ForceWithLease = req.ForceWithLease})));
   if (req.SetUpstream) {
     TRY(classify(ctx, op, setPushUpstream(st->runner, ctx, to.Remote, to.Branch)));
   }
@@ -181,7 +181,7 @@ base::Err WorkingTree::PushBranch(const base::Context& ctx, std::string_view id,
 
   std::lock_guard lock(st->write);
   // The approved commit, not "HEAD", which may have moved since the scan.
-  TRY(classify(ctx, op, git::PushRef(st->runner, ctx, to.Remote, approved.Head, to.Branch, false)));
+  TRY(classify(ctx, op, git::PushRef(st->runner, ctx, to.Remote, approved.Head, to.Branch, {})));
   logger_.Info("pushed HEAD to remote branch", "remote", to.Remote, "branch", to.Branch);
   return nullptr;
 }
