@@ -46,6 +46,7 @@ GitParts DefaultGitParts(const std::shared_ptr<config::Store>& cfg,
       .Snapshots = std::make_shared<SnapshotStore>(snapshots, snapshotsFallback, logger),
       .Journal = std::make_shared<BatchJournalStore>(journal, journalFallback, logger),
       .Approvals = std::make_shared<PushApprovals>(),
+      .Limits = {},
   };
 }
 
@@ -65,7 +66,7 @@ namespace {
 
 Env envOf(const GitParts& parts, std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
           logging::SLogger logger) {
-  return Env{parts.Repos, std::move(cfg), std::move(db), std::move(logger)};
+  return Env{parts.Repos, std::move(cfg), std::move(db), std::move(logger), parts.Limits};
 }
 
 }  // namespace

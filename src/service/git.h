@@ -26,6 +26,7 @@
 #include "model/status.h"
 #include "model/sync.h"
 #include "service/api/git_api.h"
+#include "service/core/limits.h"
 #include "service/core/watch.h"
 
 namespace larkspire::config {
@@ -54,6 +55,7 @@ struct GitParts {
   std::shared_ptr<SnapshotStore> Snapshots;
   std::shared_ptr<BatchJournalStore> Journal;
   std::shared_ptr<PushApprovals> Approvals;
+  service::Limits Limits;
 };
 
 // The default parts: the snapshot and journal folders beside the database

@@ -28,9 +28,11 @@ struct TestService {
 };
 
 inline TestService NewTestService(std::shared_ptr<config::Store> cfg,
-                                  std::shared_ptr<store::DB> db, logging::SLogger logger) {
+                                  std::shared_ptr<store::DB> db, logging::SLogger logger,
+                                  Limits limits = {}) {
   TestService svc;
   svc.parts = DefaultGitParts(cfg, db, logger);
+  svc.parts.Limits = limits;
   svc.git = Git::NewGit(std::move(cfg), std::move(db), std::move(logger), svc.parts);
   return svc;
 }

@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "git/detect.h"
 #include "logging/slog.h"
+#include "service/core/limits.h"
 #include "service/core/registry.h"
 
 namespace larkspire::config {
@@ -27,6 +28,7 @@ struct Env {
   std::shared_ptr<config::Store> cfg;  // may be null: default settings
   std::shared_ptr<store::DB> db;       // may be null: no database
   logging::SLogger logger;
+  Limits limits;
 };
 
 // The base of one group of operations: the shared parts under the names its
@@ -47,12 +49,13 @@ class OperationGroup {
 
  protected:
   explicit OperationGroup(const Env& env)
-      : repos_(env.repos), cfg_(env.cfg), db_(env.db), logger_(env.logger) {}
+      : repos_(env.repos), cfg_(env.cfg), db_(env.db), logger_(env.logger), limits_(env.limits) {}
 
   const std::shared_ptr<Registry> repos_;
   const std::shared_ptr<config::Store> cfg_;
   const std::shared_ptr<store::DB> db_;
   const logging::SLogger logger_;
+  const Limits limits_;
 };
 
 }  // namespace larkspire::service

@@ -228,7 +228,7 @@ base::Result<std::vector<preflightBlob>> largeFiles(const base::Context& ctx,
 // The scan of the range from `from` (empty: the empty tree) to head into
 // report: outgoing commits, added files, large files, then the content.
 base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::string from,
-                    const std::string& head, bool shallow, int64_t threshold,
+                    const std::string& head, bool shallow, int64_t threshold, const Limits& limits,
                     model::PushPreflight& report) {
   if (shallow) {
     report.Incomplete = true;
@@ -246,7 +246,7 @@ base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::st
 
   std::vector<std::string> countArgs = {"rev-list",
                                         "--count",
-                                        fmt::format("--max-count={}", kPreflightMaxCommits + 1),
+                                        fmt::format("--max-count={}", limits.PreflightMaxCommits + 1),
                                         "--end-of-options",
                                         hasBase ? from + ".." + head : head,
                                         "--"};
@@ -257,8 +257,8 @@ base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::st
         apperr::codes::PushPreflightUnsupported, kPreflightOp,
         base::Errorf("parsing {}: invalid syntax", base::Quote(base::TrimSpace(counted))));
   }
-  if (*commits > kPreflightMaxCommits) {
-    report.Commits = kPreflightMaxCommits;
+  if (*commits > limits.PreflightMaxCommits) {
+    report.Commits = limits.PreflightMaxCommits;
     report.Truncated = true;
   } else {
     report.Commits = *commits;
@@ -272,7 +272,7 @@ base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::st
   std::vector<std::string> names;
   for (auto name : splitOn(added, '\0')) {
     if (name.empty()) continue;
-    if (static_cast<int64_t>(names.size()) >= kPreflightMaxFiles) {
+    if (static_cast<int64_t>(names.size()) >= limits.PreflightMaxFiles) {
       report.Truncated = true;
       break;
     }
@@ -449,7 +449,7 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
     } else {
       preflightBase from = remoteBase(ctx, runner, head);
       report.Base = from.label;
-      TRY(scanRange(ctx, runner, from.commit, head, shallow, threshold, report));
+      TRY(scanRange(ctx, runner, from.commit, head, shallow, threshold, limits_, report));
       report.Tags.push_back(tagRow(tag, report));
     }
     report.TagsScanned = 1;
@@ -472,7 +472,7 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
         preflightBase from = remoteBase(ctx, runner, tag.commit);
         model::PushPreflight range;
         range.Base = from.label;
-        TRY(scanRange(ctx, runner, from.commit, tag.commit, shallow, threshold, range));
+        TRY(scanRange(ctx, runner, from.commit, tag.commit, shallow, threshold, limits_, range));
         report.Tags.push_back(tagRow(tag, range));
         ++scanned;
       }
@@ -507,7 +507,7 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
     }
     if (from.commit.empty()) from = remoteBase(ctx, runner, head);
     report.Base = from.label;
-    TRY(scanRange(ctx, runner, from.commit, head, shallow, threshold, report));
+    TRY(scanRange(ctx, runner, from.commit, head, shallow, threshold, limits_, report));
     logger_.Info("push preflight scanned", "kind", report.Kind, "remote", report.Remote, "branch",
                  report.Branch, "commits", report.Commits, "files", report.Files, "blocking",
                  report.Blocking, "warnings", report.Warnings, "truncated", report.Truncated);

@@ -17,10 +17,7 @@ namespace larkspire::service {
 
 inline constexpr const char* kPreflightOp = "git.push.preflight";
 
-// Outgoing commits counted (Git is asked for one more to see the cut).
-inline constexpr int64_t kPreflightMaxCommits = 5000;
-// Added file names held.
-inline constexpr int64_t kPreflightMaxFiles = 20'000;
+// The commit and file caps of a scan are in service::Limits.
 // Issues in one report or tag row.
 inline constexpr size_t kPreflightMaxIssues = 200;
 // Remote-tracking refs tried when searching a comparison base.

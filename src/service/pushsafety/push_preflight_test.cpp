@@ -386,16 +386,16 @@ TEST_F(ServicePushPreflightTest, TagFingerprintFollowsEveryTag) {
 }
 
 TEST_F(ServicePushPreflightTest, LimitsOfCommitsAndFiles) {
-  // One commit adding 20,001 files, then 5,000 more commits.
+  // Caps of 5 commits and 20 files: one commit adding 21 files, then 5 more.
+  svc_ = NewTestService(nullptr, nullptr, log_.logger,
+                        {.PreflightMaxCommits = 5, .PreflightMaxFiles = 20});
+  git_ = svc_.git;
   std::string stream = "blob\nmark :1\ndata 2\nx\n";
   stream +=
       "commit refs/heads/main\nmark :2\ncommitter T <t@example.com> 1600000000 +0000\n"
       "data 4\nbulk\n";
-  // A hundred files per folder: Git finds a path in a wide folder slowly.
-  for (int i = 0; i <= 20000; ++i) {
-    stream += "M 100644 :1 f/" + std::to_string(i / 100) + "/" + std::to_string(i) + "\n";
-  }
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i <= 20; ++i) stream += "M 100644 :1 f/" + std::to_string(i) + "\n";
+  for (int i = 0; i < 5; ++i) {
     stream += "commit refs/heads/main\ncommitter T <t@example.com> 1600000000 +0000\ndata 1\nc\n";
   }
   auto imported = testing::RunGit(repo_.Root(), {"fast-import", "--quiet"}, stream);
@@ -403,8 +403,8 @@ TEST_F(ServicePushPreflightTest, LimitsOfCommitsAndFiles) {
 
   auto plan = prepare();
   ASSERT_TRUE(plan) << plan.error().what();
-  EXPECT_EQ(plan->Report.Commits, 5000);
-  EXPECT_EQ(plan->Report.Files, 20000);
+  EXPECT_EQ(plan->Report.Commits, 5);
+  EXPECT_EQ(plan->Report.Files, 20);
   EXPECT_TRUE(plan->Report.Truncated);
   EXPECT_TRUE(plan->Report.Issues.empty());
 }

@@ -24,7 +24,6 @@ namespace larkspire::service {
 namespace {
 
 // Only this many changes have their work-tree file examined.
-constexpr size_t kExaminedChanges = 4000;
 // Git LFS pointers are small; only files of this size are opened to check.
 constexpr int64_t kMaxLFSPointerBytes = 1023;
 
@@ -163,7 +162,7 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(
     if (needWorktree) {
       worktreeTask = startTask([&] { worktree = readNumStat(st->runner, ctx, false); });
     }
-    const size_t examined = std::min(out.size(), kExaminedChanges);
+    const size_t examined = std::min(out.size(), limits_.ExaminedChanges);
     for (size_t i = 0; i < examined; ++i) examineFile(st->repo.Root, out[i]);
   }
 

@@ -192,23 +192,27 @@ TEST_F(ServiceStatusMixedTest, StatisticsFillNumbersAndFileFacts) {
   }
 }
 
-TEST_F(ServiceStatusTest, OnlyTheFirst4000ChangesHaveTheirFilesExamined) {
+TEST_F(ServiceStatusTest, OnlyTheFirstChangesUpToTheCapHaveTheirFilesExamined) {
+  constexpr size_t kCap = 3;
+  auto capped = NewTestService(nullptr, nullptr, {}, {.ExaminedChanges = kCap});
   testing::TempRepo repo;
-  constexpr int kFiles = 4100;
+  constexpr int kFiles = 5;
   auto name = [](int i) { return fmt::format("f{:05}.txt", i); };
   for (int i = 0; i < kFiles; ++i) repo.Write(name(i), "x\n");
   repo.Commit("many");
   for (int i = 0; i < kFiles; ++i) repo.Write(name(i), kPointer);
 
-  const std::string id = open(repo);
-  auto wt = git_->Status(ctx_, id);
+  auto opened = capped.git->Open(ctx_, repo.Root());
+  ASSERT_TRUE(opened) << opened.error().what();
+  const std::string id = opened->ID;
+  auto wt = capped.git->Status(ctx_, id);
   ASSERT_TRUE(wt) << wt.error().what();
   ASSERT_EQ(wt->Changes.size(), static_cast<size_t>(kFiles));
-  auto [out, err] = git_->EnrichChangeStats(ctx_, id, wt->Changes);
+  auto [out, err] = capped.git->EnrichChangeStats(ctx_, id, wt->Changes);
   ASSERT_FALSE(err) << err.what();
   ASSERT_EQ(out.size(), static_cast<size_t>(kFiles));
   for (size_t i = 0; i < out.size(); ++i) {
-    const bool examined = i < 4000;
+    const bool examined = i < kCap;
     ASSERT_EQ(out[i].Path, name(static_cast<int>(i)));
     ASSERT_EQ(!out[i].ModTime.IsZero(), examined) << out[i].Path;
     ASSERT_EQ(out[i].LFS, examined) << out[i].Path;
