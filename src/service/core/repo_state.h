@@ -2,6 +2,7 @@
 
 // The state of one open repository, shared by every operation on it.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -13,13 +14,31 @@
 
 namespace larkspire::service {
 
+// The write lock of one repository: a mutex that also tells how many callers
+// wait for it, so that an operation queued behind another can be seen.
+class writeLock {
+ public:
+  void lock() {
+    waiting_.fetch_add(1);
+    mu_.lock();
+    waiting_.fetch_sub(1);
+  }
+  bool try_lock() { return mu_.try_lock(); }
+  void unlock() { mu_.unlock(); }
+  int waiting() const { return waiting_.load(); }
+
+ private:
+  std::mutex mu_;
+  std::atomic<int> waiting_{0};
+};
+
 struct repoState {
   git::Repo repo;       // as discovered when opened; not refreshed
   std::string workDir;  // the id the state is registered under
   git::Runner runner;   // Record feeds this state's command log
   // The write lock: changing operations hold it for their whole Git work;
   // reads never take it. Taken before outputMu.
-  std::mutex write;
+  writeLock write;
 
   // A Git folder was found (a plain folder opens all the same).
   bool hasGit() const { return !repo.GitDir.empty(); }

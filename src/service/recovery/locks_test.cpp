@@ -18,6 +18,7 @@
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
+#include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
@@ -117,9 +118,9 @@ TEST_F(ServiceLocksTest, ClearWaitsForTheRepositoryWriteLock) {
     result = git_->ClearLocks(ctx_, id);
     done = true;
   });
-  // Time for the thread to reach the lock: a clear that did not wait for it
-  // would have removed the file by then. One that waits never does.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Once the clearer waits for the lock, a clear that did not wait for it
+  // would already have removed the file.
+  ASSERT_TRUE(testing::WaitUntil([&] { return (*st)->write.waiting() == 1; }));
   EXPECT_TRUE(exists(index));
   EXPECT_FALSE(done);
 
