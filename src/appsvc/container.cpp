@@ -8,7 +8,7 @@
 #include "platform/desktop/desktop.h"
 #include "version/version.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 constexpr size_t kMaxScanRoots = 20;
@@ -39,7 +39,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
   auto c = std::make_shared<Container>(Container{
       .Settings = std::make_shared<Settings>(cfg),
       .Notes = std::make_shared<Notes>(db, logger),
-      .Git = Git::NewGit(cfg, db, logger),
+      .Git = service::Git::NewGit(cfg, db, logger),
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),
@@ -59,7 +59,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
 std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Container>& process) {
   if (!process) return nullptr;
   auto c = std::make_shared<Container>(*process);
-  c->Git = Git::NewGit(c->cfg, c->db, c->Logger);
+  c->Git = service::Git::NewGit(c->cfg, c->db, c->Logger);
   return c;
 }
 
@@ -82,4 +82,4 @@ std::vector<std::string> ExtraScanRoots(service::Git& git) {
   return scanRootsFrom(*recent);
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

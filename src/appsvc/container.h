@@ -32,17 +32,17 @@
 #include "store/db.h"
 #include "task/runner.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 struct Container {
-  std::shared_ptr<service::Settings> Settings;        // shared
-  std::shared_ptr<service::Notes> Notes;              // shared
+  std::shared_ptr<appsvc::Settings> Settings;        // shared
+  std::shared_ptr<appsvc::Notes> Notes;              // shared
   std::shared_ptr<service::Git> Git;                  // window
-  std::shared_ptr<service::Editors> Editors;          // shared
-  std::shared_ptr<service::Diagnostics> Diagnostics;  // shared
-  std::shared_ptr<service::Updates> Updates;          // shared
-  std::shared_ptr<service::Shortcuts> Shortcuts;      // shared
-  service::Notifications Notifications;               // shared, without state
+  std::shared_ptr<appsvc::Editors> Editors;          // shared
+  std::shared_ptr<appsvc::Diagnostics> Diagnostics;  // shared
+  std::shared_ptr<appsvc::Updates> Updates;          // shared
+  std::shared_ptr<appsvc::Shortcuts> Shortcuts;      // shared
+  appsvc::Notifications Notifications;               // shared, without state
   std::shared_ptr<platform::Secrets> Secrets;         // shared, without state
   std::shared_ptr<task::Runner> Tasks;                // shared
   logging::SLogger Logger;                            // shared
@@ -79,4 +79,4 @@ std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Contai
 std::vector<std::string> ExtraScanRoots(service::Git& git);
 std::vector<std::string> scanRootsFrom(const std::vector<model::RecentRepo>& recent);
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -4,7 +4,7 @@
 
 #include "testing/temp_repo.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 class ContainerTest : public ::testing::Test {
@@ -124,4 +124,4 @@ TEST_F(ContainerTest, AFailedRecentReadGivesNoExtraRoots) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

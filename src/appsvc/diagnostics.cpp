@@ -14,7 +14,7 @@
 #include "store/db.h"
 #include "version/target.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 Diagnostics::Diagnostics(Deps deps) : d_(std::move(deps)) {
   if (!d_.OpenFolder) d_.OpenFolder = platform::OpenFolder;
@@ -108,4 +108,4 @@ base::Err Diagnostics::OpenLogFolder() const {
   return d_.OpenFolder(d_.Paths.Logs);
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

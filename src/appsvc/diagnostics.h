@@ -25,7 +25,7 @@ namespace larkspire::store {
 class DB;
 }
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 // The three lines of "README.txt" in the diagnostics archive.
 inline constexpr std::string_view kDiagnosticsReadme =
@@ -33,7 +33,7 @@ inline constexpr std::string_view kDiagnosticsReadme =
     "It contains application logs, panic.log, system.json and a copy of settings.json.\n"
     "It does not contain repository data, note bodies or credentials.\n";
 
-class Diagnostics : public DiagnosticsAPI {
+class Diagnostics : public service::DiagnosticsAPI {
  public:
   using TextFunc = std::function<std::string()>;
   using OpenFolderFunc = std::function<base::Err(const std::string& folder)>;
@@ -79,4 +79,4 @@ class Diagnostics : public DiagnosticsAPI {
   Deps d_;
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -14,7 +14,7 @@
 #include "testing/temp_repo.h"
 #include "version/target.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 // A diagnostics service over a real settings file, database and log folder
@@ -178,4 +178,4 @@ TEST_F(DiagnosticsTest, BackupsNotesAndFolders) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -6,7 +6,7 @@
 #include "base/strings.h"
 #include "editors/editors.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 constexpr auto kOpenTimeout = std::chrono::seconds(8);
@@ -39,4 +39,4 @@ base::Err Editors::Open(const base::Context* ctx, std::string_view id, const std
   return nullptr;
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -13,13 +13,13 @@
 #include "model/diagnostics.h"
 #include "service/api/editors_api.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 // One installed editor as the screens show it.
 using Editor = model::Editor;
 
 // Keeps no state; any thread may call it.
-class Editors : public EditorsAPI {
+class Editors : public service::EditorsAPI {
  public:
   explicit Editors(logging::SLogger logger = {}) : logger_(std::move(logger)) {}
 
@@ -36,4 +36,4 @@ class Editors : public EditorsAPI {
   logging::SLogger logger_;
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -11,7 +11,7 @@
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 // Editors found only on a private search path: no desktop entries anywhere.
@@ -92,4 +92,4 @@ TEST_F(EditorsService, OpenFailuresAreEditorErrorsWithTheCatalogueCause) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -13,8 +13,10 @@
 #include "appsvc/updates.h"
 #include "service/git.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
+
+using namespace service;
 
 // Abstract, deletable through itself, and holding no data (nothing but the
 // pointer to its table of operations).
@@ -49,7 +51,7 @@ static_assert(implements<Notes, NotesAPI>());
 static_assert(implements<Editors, EditorsAPI>());
 static_assert(implements<Diagnostics, DiagnosticsAPI>());
 static_assert(implements<Updates, UpdatesAPI>());
-static_assert(implements<Git, GitAPI>());
+static_assert(implements<service::Git, GitAPI>());
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -9,7 +9,7 @@
 #include "model/json_codec.h"
 #include "store/db.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 base::Result<NoteText> validateNote(std::string_view title, std::string_view body) {
   constexpr const char* op = "notes.validate";
@@ -91,4 +91,4 @@ base::Err Notes::ExportJSON(const base::Context& ctx, const std::string& destina
   return nullptr;
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

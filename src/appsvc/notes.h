@@ -21,7 +21,7 @@ namespace larkspire::store {
 class DB;
 }
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 // Longest title and body a note may have, in bytes.
 inline constexpr size_t kMaxNoteTitle = 200;
@@ -44,7 +44,7 @@ struct NoteText {
 // over-long body fail with code "validation", Op "notes.validate".
 base::Result<NoteText> validateNote(std::string_view title, std::string_view body);
 
-class Notes : public NotesAPI {
+class Notes : public service::NotesAPI {
  public:
   // logger may be empty: then the service does not log.
   Notes(std::shared_ptr<store::DB> db, logging::SLogger logger = {})
@@ -76,4 +76,4 @@ class Notes : public NotesAPI {
   logging::SLogger logger_;
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -15,7 +15,7 @@
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 namespace fs = std::filesystem;
@@ -199,4 +199,4 @@ TEST_F(NotesTest, FailedExportKeepsTheDestinationAndLeavesNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

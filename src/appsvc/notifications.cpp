@@ -2,7 +2,7 @@
 
 #include "platform/desktop/desktop.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 base::Err Notifications::Show(std::string_view title, std::string_view body,
                               std::function<void()> onClick) const {
@@ -10,4 +10,4 @@ base::Err Notifications::Show(std::string_view title, std::string_view body,
   return notify_(title, body, std::move(onClick));
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

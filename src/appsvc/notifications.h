@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 // Shows title and body; runs onClick (when given) when the user clicks the
 // notification. Fails where the system offers no desktop notifications.
@@ -31,4 +31,4 @@ class Notifications {
   NotifyFunc notify_;
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -6,7 +6,7 @@
 
 #include "platform/desktop/desktop.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 TEST(NotificationsTest, ShowPassesThroughToTheInjectedNotify) {
@@ -28,4 +28,4 @@ TEST(NotificationsTest, ShowPassesThroughToTheInjectedNotify) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -10,9 +10,9 @@
 #include "config/store.h"
 #include "service/api/settings_api.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
-class Settings : public SettingsAPI {
+class Settings : public service::SettingsAPI {
  public:
   explicit Settings(std::shared_ptr<config::Store> store) : store_(std::move(store)) {}
 
@@ -30,4 +30,4 @@ class Settings : public SettingsAPI {
   std::shared_ptr<config::Store> store_;
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

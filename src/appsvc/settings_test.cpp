@@ -5,7 +5,7 @@
 #include "config/store.h"
 #include "testing/temp_repo.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 TEST(SettingsServiceTest, UpdateResetAndFailedEditRoundTripThroughTheFile) {
@@ -39,4 +39,4 @@ TEST(SettingsServiceTest, UpdateResetAndFailedEditRoundTripThroughTheFile) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

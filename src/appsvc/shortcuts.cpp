@@ -4,7 +4,7 @@
 
 #include "apperr/error.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 Shortcuts::Shortcuts(std::shared_ptr<ShortcutBackend> backend, logging::SLogger logger)
     : backend_(std::move(backend)), logger_(std::move(logger)) {}
@@ -67,4 +67,4 @@ std::string Shortcuts::Applied() const {
   return state_->applied;
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

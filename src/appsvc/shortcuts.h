@@ -12,7 +12,7 @@
 #include "base/error.h"
 #include "logging/slog.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 // What the UI shell offers for global shortcuts. Accelerators are in the
 // shell's notation, modifiers and key joined by "+" ("CmdOrCtrl+Shift+O").
@@ -65,4 +65,4 @@ class Shortcuts {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -7,7 +7,7 @@
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 // A shell that records every call, keeps the callbacks it was given (so a
@@ -163,4 +163,4 @@ TEST(ShortcutsWithoutBackend, RegistrationFailsAndClearingSucceeds) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -1,6 +1,6 @@
 #include "appsvc/updates.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
 Updates::Updates(logging::SLogger logger, std::shared_ptr<platform::Updater> updater)
     : logger_(std::move(logger)),
@@ -37,4 +37,4 @@ base::Time Updates::LastCheck() const {
   return updater_->LastCheck();
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

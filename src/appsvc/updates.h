@@ -12,9 +12,9 @@
 #include "platform/updater.h"
 #include "service/api/updates_api.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 
-class Updates : public UpdatesAPI {
+class Updates : public service::UpdatesAPI {
  public:
   // updater may be null: the preferences then last for the run only.
   explicit Updates(logging::SLogger logger = {},
@@ -40,4 +40,4 @@ class Updates : public UpdatesAPI {
   std::shared_ptr<platform::Updater> updater_;
 };
 
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc

@@ -5,7 +5,7 @@
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
 
-namespace larkspire::service {
+namespace larkspire::appsvc {
 namespace {
 
 TEST(Updates, PreferencesRoundTrip) {
@@ -55,4 +55,4 @@ TEST(Updates, AnUnsavedPreferenceIsWarnedAndKept) {
 }
 
 }  // namespace
-}  // namespace larkspire::service
+}  // namespace larkspire::appsvc
