@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "model/admin.h"
 #include "model/branch_review.h"
@@ -21,7 +22,9 @@ base::Time at(int64_t ms) {
   return base::Time::FromUnixMilli(ms);
 }
 
-// A record, its exact JSON text, and a decode-then-encode of that text.
+// A record, its exact JSON text, and a decode-then-encode of that text that
+// expects the decoded record to be the record again (or, where the text
+// cannot hold it exactly, decoded).
 struct Case {
   std::string name;
   std::string encoded;
@@ -30,11 +33,13 @@ struct Case {
 };
 
 template <class T>
-Case makeCase(std::string name, const T& value, std::string expected) {
+Case makeCase(std::string name, const T& value, std::string expected,
+              std::optional<T> decoded = std::nullopt) {
   return Case{std::move(name), ToJSON(value), std::move(expected),
-              [](const std::string& text, base::Err& err) {
+              [want = decoded.value_or(value)](const std::string& text, base::Err& err) {
                 T back;
                 err = FromJSON(text, back);
+                EXPECT_EQ(back, want);
                 return ToJSON(back);
               }};
 }
@@ -115,7 +120,8 @@ std::vector<Case> cases() {
           R"({"path":"/home/u/proj","name":"proj","branch":"main","openedAt":"2023-11-14T22:13:20.123Z"})"),
       makeCase("recent repo without branch, invalid UTF-8 in the path", recent("/p/\xff", ""),
                "{\"path\":\"/p/"
-               "\xef\xbf\xbd\",\"name\":\"proj\",\"openedAt\":\"2023-11-14T22:13:20.123Z\"}"),
+               "\xef\xbf\xbd\",\"name\":\"proj\",\"openedAt\":\"2023-11-14T22:13:20.123Z\"}",
+               std::optional(recent("/p/\xef\xbf\xbd", ""))),
       makeCase(
           "recent list", std::vector<RecentRepo>{recent("/a", ""), recent("/b", "x")},
           R"([{"path":"/a","name":"proj","openedAt":"2023-11-14T22:13:20.123Z"},)"

@@ -14,6 +14,7 @@
 
 #include "apperr/error.h"
 #include "base/context.h"
+#include "model/json.h"
 #include "store/db.h"
 #include "store/migrations.h"
 #include "testing/matchers.h"
