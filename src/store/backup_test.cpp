@@ -136,6 +136,9 @@ TEST_F(StoreBackupTest, KeepsTheNewestFiveDatabaseFiles) {
   std::vector<std::string> want = {made.Path};
   for (size_t i = older.size() - 1; i >= 1; --i) want.push_back(base::JoinPath(folder_, older[i]));
   EXPECT_EQ(listedPaths(folder_), want);
+  auto listed = ListBackups(folder_);
+  ASSERT_TRUE(listed.has_value() && !listed->empty());
+  EXPECT_EQ(listed->front(), made) << "the listing describes the backup as it was made";
   struct stat st;
   for (auto kept : {"notes.txt", "app.db-wal", "folder.db"}) {
     EXPECT_EQ(::stat(base::JoinPath(folder_, kept).c_str(), &st), 0) << kept;
