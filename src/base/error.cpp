@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 
 namespace larkspire::base {
 
@@ -28,6 +29,22 @@ bool Is(const Err& err, const Err& target) {
     if (cur == target) return true;
   }
   return false;
+}
+
+void PrintTo(const Err& err, std::ostream* os) {
+  if (!err) {
+    *os << "no error";
+    return;
+  }
+  *os << "error \"" << err.what() << '"';
+}
+
+void detail::PrintResultTo(bool hasValue, const Err& err, std::ostream* os) {
+  if (hasValue) {
+    *os << "a value";
+    return;
+  }
+  PrintTo(err, os);
 }
 
 bool IsNotExist(const Err& err) {

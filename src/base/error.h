@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <expected>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,6 +142,17 @@ bool IsNotExist(const Err& err);
 // Value or error.
 template <class T>
 using Result = std::expected<T, Err>;
+
+// How test failures show an error: "no error", or its text quoted.
+void PrintTo(const Err& err, std::ostream* os);
+namespace detail {
+void PrintResultTo(bool hasValue, const Err& err, std::ostream* os);
+}  // namespace detail
+// A result shows as "a value" (its type may have no printer) or as its error.
+template <class T>
+void PrintTo(const Result<T>& result, std::ostream* os) {
+  detail::PrintResultTo(result.has_value(), result ? Err() : result.error(), os);
+}
 
 inline std::unexpected<Err> Fail(Err err) {
   return std::unexpected<Err>(std::move(err));

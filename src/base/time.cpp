@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <ostream>
 
 #include "base/strings.h"
 
@@ -260,6 +261,10 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
   const int64_t local_seconds =
       DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   return Time(local_seconds - offset, nsec, offset);
+}
+
+void PrintTo(const Time& t, std::ostream* os) {
+  *os << t.RFC3339Nano();
 }
 
 }  // namespace larkspire::base

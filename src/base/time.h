@@ -6,6 +6,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -80,5 +81,8 @@ class Time {
   int32_t nsec_ = 0;                // 0..999'999'999
   int32_t offset_ = 0;              // seconds east of UTC
 };
+
+// How test failures show a time: RFC 3339 with nanoseconds, at its offset.
+void PrintTo(const Time& t, std::ostream* os);
 
 }  // namespace larkspire::base

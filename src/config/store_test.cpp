@@ -2,6 +2,7 @@
 
 #include "config/store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include "base/file.h"
 #include "config/json.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::config {
@@ -150,12 +152,10 @@ TEST_F(ConfigStoreTest, UnusableFileIsBackedUpAndDefaultsUsed) {
 
     auto [store, err] = Store::Open(path(), log.logger);
     ASSERT_TRUE(store);
-    auto coded = apperr::AsError(err);
-    ASSERT_TRUE(coded);
-    EXPECT_EQ(coded->Code, apperr::codes::Validation);
-    EXPECT_EQ(coded->Op, c.op);
-    EXPECT_TRUE(coded->Err);
-    EXPECT_TRUE(err.what().starts_with(c.text)) << err.what();
+    ASSERT_THAT(err, testing::HasCode(apperr::codes::Validation, c.op));
+    const base::Err cause = apperr::AsError(err)->Err;
+    EXPECT_TRUE(cause);
+    EXPECT_THAT(err.what(), ::testing::StartsWith(c.text));
     EXPECT_TRUE(store->Snapshot() == Default());
     EXPECT_EQ(readFile(path()), c.bytes);
 
@@ -171,7 +171,7 @@ TEST_F(ConfigStoreTest, UnusableFileIsBackedUpAndDefaultsUsed) {
     EXPECT_EQ(records[0].Level, logging::Level::Warn);
     EXPECT_EQ(records[0].Message, c.warning);
     EXPECT_EQ(testing::AttrOf<std::string>(records[0], "path"), path());
-    EXPECT_EQ(testing::AttrOf<base::Err>(records[0], "err"), coded->Err);
+    EXPECT_EQ(testing::AttrOf<base::Err>(records[0], "err"), cause);
 
     // The first save replaces the unusable file.
     auto reset = store->Reset();
@@ -229,10 +229,7 @@ TEST_F(ConfigStoreTest, MigratedSettingsStayInForceWhenTheyCannotBeWritten) {
     FileSizeLimit full(16);
     opened = Store::Open(path());
   }
-  auto coded = apperr::AsError(opened.Err);
-  ASSERT_TRUE(coded) << opened.Err.what();
-  EXPECT_EQ(coded->Code, apperr::codes::IO);
-  EXPECT_EQ(coded->Op, "config.write");
+  EXPECT_THAT(opened.Err, testing::HasCode(apperr::codes::IO, "config.write"));
 
   Settings inForce = opened.Store->Snapshot();
   EXPECT_EQ(inForce.Version, 1);
@@ -298,10 +295,8 @@ TEST_F(ConfigStoreTest, FailedSaveKeepsTheOldFile) {
       if (c.sizeLimit) full.emplace(c.sizeLimit);
       updated = store->Update(c.edit);
     }
-    auto coded = apperr::AsError(updated.Err);
-    ASSERT_TRUE(coded) << updated.Err.what();
-    EXPECT_EQ(coded->Op, c.op);
-    EXPECT_TRUE(coded->Err);
+    ASSERT_THAT(updated.Err, testing::HasCode(::testing::_, c.op));
+    EXPECT_TRUE(apperr::AsError(updated.Err)->Err);
     EXPECT_EQ(updated.Settings.Theme, "dark");
     EXPECT_EQ(store->Snapshot().Theme, "dark");
     EXPECT_EQ(store->Revision(), 1u);
@@ -329,12 +324,9 @@ TEST_F(ConfigStoreTest, FailedEditChangesNothing) {
   EXPECT_FALSE(fs::exists(path()));
 
   updated = store->Update(nullptr);
-  auto coded = apperr::AsError(updated.Err);
-  ASSERT_TRUE(coded);
-  EXPECT_EQ(coded->Code, apperr::codes::Validation);
-  EXPECT_EQ(coded->Op, "config.update");
-  EXPECT_EQ(coded->Msg, "nil update");
-  EXPECT_FALSE(coded->Err);
+  ASSERT_THAT(updated.Err,
+              testing::HasCode(apperr::codes::Validation, "config.update", "nil update"));
+  EXPECT_FALSE(apperr::AsError(updated.Err)->Err);
   EXPECT_EQ(store->Revision(), 0u);
 }
 

@@ -135,107 +135,64 @@ TEST_F(GitLogTest, ParseLogKeepsUnreadableTimesAndDropsShortRecords) {
   EXPECT_FALSE(got[1].Time.IsZero());
 }
 
-TEST_F(GitLogTest, LogArguments) {
-  repo.CommitFile("f", "1\n", "one");
-  struct Case {
-    std::string name;
-    std::string revision;
-    int64_t skip, max;
-    bool all;
-    LogFilter filter;
-    Args want;  // after "log" and the format
-  };
-  const std::vector<Case> cases = {
-      {"defaults", "", -5, 0, false, {}, {"--skip=0", "--max-count=50", "--"}},
-      {"large page",
-       "main",
-       3,
-       500,
-       false,
-       {},
-       {"--skip=3", "--max-count=500", "--end-of-options", "main", "--"}},
-      {"grep only",
-       "",
-       0,
-       10,
-       false,
-       {.Grep = " Fix "},
-       {"--skip=0", "--max-count=10", "--regexp-ignore-case", "--grep=Fix", "--"}},
-      {"content",
-       "",
-       0,
-       10,
-       false,
-       {.Content = "foo"},
-       {"--skip=0", "--max-count=10", "-Sfoo", "--"}},
-      {"blank values",
-       "",
-       0,
-       10,
-       false,
-       {.Grep = " ", .Author = "\t", .Content = "", .Since = " \n", .Until = "  "},
-       {"--skip=0", "--max-count=10", "--"}},
-      {"every filter",
-       "",
-       0,
-       10,
-       false,
-       {.Grep = "g", .Author = "a", .Content = "c", .Since = "s", .Until = "u"},
-       {"--skip=0", "--max-count=10", "--regexp-ignore-case", "--grep=g", "--author=a", "-Sc",
-        "--since=s", "--until=u", "--"}},
-      {"all ignores the revision",
-       "main",
-       0,
-       10,
-       true,
-       {},
-       {"--skip=0", "--max-count=10", "--all", "--"}},
-  };
-  Runner r = recording();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ran.clear();
-    auto log =
-        Log(r, ctx, c.revision, {.Skip = c.skip, .Max = c.max, .All = c.all, .Filter = c.filter});
-    ASSERT_TRUE(log) << log.error().what();
-    Args want = {"log", std::string(kLogFormat)};
-    want.insert(want.end(), c.want.begin(), c.want.end());
-    ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0], want);
-  }
-
-  ran.clear();
-  ASSERT_TRUE(LogPath(r, ctx, "main", "dir/f", {.Skip = 2, .Filter = {.Author = "x"}}));
-  ASSERT_EQ(ran.size(), 1u);
-  EXPECT_EQ(ran[0], (Args{"log", std::string(kLogFormat), "--follow", "--skip=2", "--max-count=50",
-                          "--author=x", "--end-of-options", "main", "--", "dir/f"}));
-}
-
 TEST_F(GitLogTest, LogFiltersAndPages) {
   repo.CommitFile("f", "alpha\n", "Fix the parser");
   repo.Git({"-c", "user.name=Other Person", "-c", "user.email=other@example.com", "commit", "-q",
             "--allow-empty", "--author=Other Person <other@example.com>", "-m", "other work"});
   repo.CommitFile("g", "needle\n", "add g");
   repo.CommitFile("h", "h\n", "fix typo");
+  repo.Git({"switch", "-q", "-c", "side"});
+  repo.CommitFile("s", "s\n", "side work");
+  repo.Git({"switch", "-q", "main"});
 
+  const std::vector<std::string> onMain = {"fix typo", "add g", "other work", "Fix the parser"};
+  const std::vector<std::string> onSide = {"side work", "fix typo", "add g", "other work",
+                                           "Fix the parser"};
   struct Case {
     std::string name;
+    std::string revision;
     int64_t skip, max;
+    bool all;
     LogFilter filter;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"everything", 0, 0, {}, {"fix typo", "add g", "other work", "Fix the parser"}},
-      {"a page", 1, 2, {}, {"add g", "other work"}},
-      {"grep ignores case", 0, 0, {.Grep = "FIX"}, {"fix typo", "Fix the parser"}},
-      {"author", 0, 0, {.Author = "other@example"}, {"other work"}},
-      {"content", 0, 0, {.Content = " needle "}, {"add g"}},
-      {"until the past", 0, 0, {.Until = "2001-01-01"}, {}},
+      {"everything: no page size is the default one", "", 0, 0, false, {}, onMain},
+      {"a negative skip skips nothing", "", -5, 0, false, {}, onMain},
+      {"a page", "", 1, 2, false, {}, {"add g", "other work"}},
+      {"a revision", "side", 0, 0, false, {}, onSide},
+      {"all ignores the revision", "main", 0, 0, true, {}, onSide},
+      {"grep ignores case", "", 0, 0, false, {.Grep = "FIX"}, {"fix typo", "Fix the parser"}},
+      {"values are trimmed", "", 0, 0, false, {.Grep = " FIX "}, {"fix typo", "Fix the parser"}},
+      {"blank values filter nothing",
+       "",
+       0,
+       0,
+       false,
+       {.Grep = " ", .Author = "\t", .Content = "", .Since = " \n", .Until = "  "},
+       onMain},
+      {"author", "", 0, 0, false, {.Author = "other@example"}, {"other work"}},
+      {"content", "", 0, 0, false, {.Content = " needle "}, {"add g"}},
+      {"until the past", "", 0, 0, false, {.Until = "2001-01-01"}, {}},
+      {"since the past", "", 0, 0, false, {.Since = "2001-01-01"}, onMain},
+      {"every filter at once",
+       "",
+       0,
+       0,
+       false,
+       {.Grep = "fix", .Author = "author", .Content = "alpha", .Since = "2001-01-01"},
+       {"Fix the parser"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(subjects(Log(runner, ctx, "", {.Skip = c.skip, .Max = c.max, .Filter = c.filter})),
-              c.want);
+    auto got = subjects(
+        Log(runner, ctx, c.revision, {.Skip = c.skip, .Max = c.max, .All = c.all, .Filter = c.filter}));
+    auto want = c.want;
+    if (c.all) {  // the commits share one time, so the tips of two refs come in either order
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(got, want);
   }
 }
 
@@ -263,6 +220,8 @@ TEST_F(GitLogTest, LogPathFollowsRenamesAndTakesPathsLiterally) {
   }
   EXPECT_EQ(subjects(LogPath(runner, ctx, "HEAD~3", "b.txt", {})),
             (std::vector<std::string>{"rename to b", "create a"}));
+  EXPECT_EQ(subjects(LogPath(runner, ctx, "", "b.txt", {.Skip = 1, .Filter = {.Grep = " B "}})),
+            (std::vector<std::string>{"rename to b"}));
 }
 
 // A revision that also names a file must not turn into a path: git would list

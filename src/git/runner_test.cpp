@@ -8,7 +8,11 @@
 
 #include "base/file.h"
 #include "base/strings.h"
+#include "git/diff.h"
+#include "git/log.h"
+#include "git/status.h"
 #include "testing/fake_exec.h"
+#include "testing/git_runner.h"
 #include "testing/isolation.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -54,27 +58,140 @@ std::vector<std::string> lines(std::string_view text) {
   return out;
 }
 
-TEST_F(RunnerTest, ArgumentVectorStartsWithTheFixedPrefix) {
-  Runner bare;
-  auto args = bare.argv({"status"});
-  ASSERT_GE(args.size(), 3u);
-  EXPECT_EQ(args[0], "-c");
-  EXPECT_EQ(args[1], "core.quotepath=false");
-  EXPECT_EQ(args.back(), "status");
-  for (const char* pinned :
-       {"color.ui=false", "advice.detachedHead=false", "core.editor=true", "core.longpaths=true",
-        "diff.noprefix=false", "diff.mnemonicPrefix=false", "log.showSignature=false",
-        "diff.submodule=short"}) {
-    EXPECT_NE(std::find(args.begin(), args.end(), pinned), args.end()) << pinned;
-  }
-
+TEST_F(RunnerTest, RepositoryOptionsComeFirstAndLiteralCopiesLeaveTheOriginal) {
   Runner repo;
   repo.GitDir = "/r/.git";
   repo.WorkTree = "/r";
   auto literal = repo.Literal().argv({"add", "--", "a[1].txt"});
   EXPECT_EQ((Args(literal.begin(), literal.begin() + 4)),
             (Args{"--git-dir=/r/.git", "--work-tree=/r", "--literal-pathspecs", "-c"}));
+  EXPECT_EQ(literal.back(), "a[1].txt");
   EXPECT_EQ(repo.argv({})[2], "-c");  // the original is unchanged
+}
+
+// Everything the readers of this package see in one repository.
+struct Reading {
+  Status status;
+  Diff worktree, staged, submodule;
+  std::vector<LogEntry> log;
+  CommitDetail head;
+  std::vector<StashFile> stash;
+  std::vector<CompareFile> compared;
+};
+
+Reading read(const Runner& r, const std::string& first) {
+  const auto ctx = base::Context::Background();
+  Reading got;
+  auto must = [](auto result) {
+    EXPECT_TRUE(result) << result.error().what();
+    return result ? std::move(*result) : decltype(std::move(*result)){};
+  };
+  got.status = must(ReadStatus(r, ctx));
+  auto diff = [&](std::string path, bool staged) {
+    DiffOptions opts;
+    opts.Path = std::move(path);
+    opts.Staged = staged;
+    return must(DiffFile(r, ctx, opts));
+  };
+  got.worktree = diff("b/renamed.txt", false);
+  got.staged = diff("dir/\xc3\xbc.txt", true);
+  got.submodule = diff("mod", false);
+  got.log = must(Log(r, ctx, "", {.Max = 10}));
+  got.head = must(ReadCommitDetail(r, ctx, "HEAD", false));
+  got.stash = must(StashFiles(r, ctx, "stash@{0}"));
+  got.compared = must(CompareNameStatus(r, ctx, first, "HEAD"));
+  return got;
+}
+
+// A user's configuration can change what git prints for the same repository;
+// what the readers make of it must not change.
+TEST_F(RunnerTest, UserConfigurationLeavesWhatTheReadersSeeUnchanged) {
+  testing::TempRepo sub;
+  const std::string subFirst = sub.CommitFile("s.txt", "s\n", "sub one");
+  const std::string subNext = sub.CommitFile("s.txt", "s2\n", "sub two");
+
+  // Paths below "b/" would lose a prefix they never had, and a non-ASCII
+  // name would come quoted.
+  testing::TempRepo repo;
+  repo.Write("a.txt", "one\ntwo\nthree\n");
+  repo.Write("b/moved.txt", "keep\nthese\nlines\n");
+  repo.Write("dir/\xc3\xbc.txt", "x\n");
+  repo.Git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.Root(), "mod"});
+  repo.Git({"-C", "mod", "checkout", "-q", subFirst});
+  const std::string first = repo.Commit("first");
+
+  // A signed commit (the signature does not verify; asked to show it, git
+  // prints the verdict among the log records) that changes a line, renames
+  // a file and moves the submodule on.
+  repo.Write("a.txt", "one\n2\nthree\n");
+  repo.Git({"mv", "b/moved.txt", "b/renamed.txt"});
+  repo.Git({"-C", "mod", "checkout", "-q", subNext});
+  repo.Git({"add", "-A"});
+  const std::string tree(base::TrimSpace(repo.Git({"write-tree"})));
+  const std::string signedCommit =
+      "tree " + tree + "\nparent " + first +
+      "\nauthor A U Thor <author@example.com> 1700000000 +0000"
+      "\ncommitter A U Thor <author@example.com> 1700000000 +0000"
+      "\ngpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----"
+      "\n\nsigned change\n";
+  auto hashed =
+      testing::RunGit(repo.Root(), {"hash-object", "-t", "commit", "-w", "--stdin"}, signedCommit);
+  ASSERT_EQ(hashed.ExitStatus, 0) << hashed.Stderr;
+  repo.Git({"update-ref", "HEAD", std::string(base::TrimSpace(hashed.Stdout))});
+
+  // A stash, then changes in the work tree, in the index and in the submodule.
+  repo.Write("a.txt", "stashed\n");
+  repo.Git({"stash", "push", "-q"});
+  repo.Write("b/renamed.txt", "keep\nthose\nlines\n");
+  repo.Write("dir/\xc3\xbc.txt", "y\n");
+  repo.Git({"add", "dir"});
+  repo.Write("new.txt", "new\n");
+  repo.Git({"-C", "mod", "checkout", "-q", subFirst});
+
+  const Runner r = testing::RepoRunner(repo);
+  const Reading plain = read(r, first);
+  ASSERT_EQ(plain.log.size(), 2u);
+  EXPECT_EQ(plain.log[0].Subject, "signed change");
+  EXPECT_EQ(plain.worktree.OldPath, "b/renamed.txt");
+  EXPECT_EQ(plain.worktree.NewPath, "b/renamed.txt");
+  EXPECT_EQ(plain.staged.NewPath, "dir/\xc3\xbc.txt");
+  EXPECT_TRUE(plain.submodule.Submodule);
+  EXPECT_EQ(plain.submodule.OldOID, subNext);
+  EXPECT_EQ(plain.head.Files,
+            (std::vector<CommitFile>{
+                {"a.txt", "M", 1, 1}, {"b/renamed.txt", "R", 0, 0}, {"mod", "M", 1, 1}}));
+  EXPECT_EQ(plain.stash, (std::vector<StashFile>{{"a.txt", "M", 1, 3}}));
+  EXPECT_EQ(plain.compared,
+            (std::vector<CompareFile>{
+                {"a.txt", "M"}, {"b/moved.txt", "D"}, {"b/renamed.txt", "A"}, {"mod", "M"}}));
+  EXPECT_EQ(plain.status.Files.size(), 4u);
+
+  const std::pair<std::string, std::string> settings[] = {
+      {"diff.noprefix", "true"},
+      {"diff.mnemonicPrefix", "true"},
+      {"log.showSignature", "true"},
+      {"color.ui", "always"},
+      {"core.quotePath", "true"},
+      {"diff.submodule", "log"},
+      {"color.diff", "always"},
+      {"diff.renames", "false"},
+      {"status.showUntrackedFiles", "no"},
+      {"status.renames", "false"},
+  };
+  for (const auto& [key, value] : settings) {
+    SCOPED_TRACE(key + "=" + value);
+    repo.Git({"config", key, value});
+    const Reading got = read(r, first);
+    repo.Git({"config", "--unset", key});
+    EXPECT_TRUE(got.status == plain.status) << "status";
+    EXPECT_TRUE(got.worktree == plain.worktree) << "work-tree diff";
+    EXPECT_TRUE(got.staged == plain.staged) << "staged diff";
+    EXPECT_TRUE(got.submodule == plain.submodule) << "submodule diff";
+    EXPECT_TRUE(got.log == plain.log) << "log";
+    EXPECT_TRUE(got.head == plain.head) << "commit detail";
+    EXPECT_TRUE(got.stash == plain.stash) << "stash files";
+    EXPECT_TRUE(got.compared == plain.compared) << "compared files";
+  }
 }
 
 TEST_F(RunnerTest, EnvironmentDropsRepositoryOverridesAndForcesItsEntries) {

@@ -1,5 +1,6 @@
 #include "logging/diagnostics_archive.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "base/file.h"
-#include "testing/coded_error.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::logging {
@@ -174,8 +175,7 @@ TEST_F(DiagnosticsExport, CancelledBetweenEntriesKeepsTheOldArchive) {
   };
 
   auto path = Export(ctx, req);
-  ASSERT_FALSE(path);
-  testing::ExpectCodedError(path.error(), "cancelled", "logs.export", "");
+  ASSERT_THAT(path, testing::HasCode("cancelled", "logs.export", ""));
   EXPECT_TRUE(base::Is(path.error(), base::Canceled));
   EXPECT_EQ(added, (std::vector<std::string>{"system.json", "larkspire-1.log"}));
   EXPECT_EQ(listDir(dest), std::vector<std::string>{kName}) << "no temporary file is left";
@@ -186,8 +186,7 @@ TEST_F(DiagnosticsExport, CancelledBeforeTheFirstEntryWritesNothing) {
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   cancel();
   auto path = Export(ctx, request());
-  ASSERT_FALSE(path);
-  testing::ExpectCodedError(path.error(), "cancelled", "logs.export", "");
+  EXPECT_THAT(path, testing::HasCode("cancelled", "logs.export", ""));
   EXPECT_TRUE(listDir(dest).empty());
 }
 
@@ -197,8 +196,7 @@ TEST_F(DiagnosticsExport, FailedRenameLeavesTheDestination) {
   ASSERT_FALSE(base::MkdirAll(target(), 0700));
   write(target() + "/keep", "kept");
   auto path = Export(base::Context::Background(), request());
-  ASSERT_FALSE(path);
-  testing::ExpectCodedError(path.error(), "io", "logs.export.rename", "");
+  EXPECT_THAT(path, testing::HasCode("io", "logs.export.rename", ""));
   EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
   EXPECT_EQ(*base::ReadFile(target() + "/keep"), "kept");
 }
@@ -227,8 +225,7 @@ TEST_F(DiagnosticsExport, FailedWriteKeepsTheOldArchive) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, oldHandler);
 
-  ASSERT_FALSE(path);
-  EXPECT_EQ(apperr::CodeOf(path.error()), "io") << path.error().what();
+  EXPECT_THAT(path, testing::HasCode("io"));
   EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
   EXPECT_EQ(*base::ReadFile(target()), "old archive");
 }
@@ -237,9 +234,7 @@ TEST_F(DiagnosticsExport, RefusesAnEmptyDestination) {
   auto req = request();
   req.DestDir.clear();
   auto path = Export(base::Context::Background(), req);
-  ASSERT_FALSE(path);
-  testing::ExpectCodedError(path.error(), "validation", "logs.export",
-                            "missing destination directory");
+  EXPECT_THAT(path, testing::HasCode("validation", "logs.export", "missing destination directory"));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct LFSLock {
   std::string Owner;  // owner name
   base::Time LockedAt;
   bool Mine = false;  // the current user holds it
+
+  friend bool operator==(const LFSLock&, const LFSLock&) = default;
 };
 
 // One Git hook.

@@ -95,6 +95,8 @@ struct BranchReviewReceipt {
   int64_t Files = 0;  // files covered
   int64_t Bytes = 0;  // bytes sent
   base::Time CreatedAt;
+
+  friend bool operator==(const BranchReviewReceipt&, const BranchReviewReceipt&) = default;
 };
 
 // The result of a branch review.

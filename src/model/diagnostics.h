@@ -18,6 +18,8 @@ struct LogFile {
   std::string Name;  // file name
   int64_t Size = 0;  // bytes
   base::Time ModTime;
+
+  friend bool operator==(const LogFile&, const LogFile&) = default;
 };
 
 // One database backup file.
@@ -25,6 +27,8 @@ struct Backup {
   std::string Path;  // the file
   int64_t Size = 0;  // bytes
   base::Time ModTime;
+
+  friend bool operator==(const Backup&, const Backup&) = default;
 };
 
 // The diagnostics summary, shown in the settings and written into the
@@ -43,6 +47,8 @@ struct SystemInfo {
   std::map<std::string, std::string> Paths;  // the application folders by name
   std::vector<LogFile> LogFiles;
   base::Time ExportedAt;  // when the summary was made
+
+  friend bool operator==(const SystemInfo&, const SystemInfo&) = default;
 };
 
 // Comparison of the application's search path with the login shell's.

@@ -1,5 +1,7 @@
 #include "model/json.h"
 
+#include <ostream>
+
 #include "model/admin.h"
 #include "model/branch_review.h"
 #include "model/diagnostics.h"
@@ -41,6 +43,9 @@ base::Err decode(std::string_view text, std::vector<T>& out) {
   }                                                                \
   base::Err FromJSON(std::string_view text, std::vector<T>& out) { \
     return decode(text, out);                                      \
+  }                                                                \
+  void PrintTo(const T& value, std::ostream* os) {                 \
+    *os << encode(value);                                          \
   }
 
 LARKSPIRE_MODEL_JSON(RecentRepo)

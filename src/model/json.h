@@ -6,6 +6,7 @@
 // ignored, and a failed decode leaves the target alone. Invalid UTF-8 (git
 // data may hold it) is written as U+FFFD, never an exception.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,13 @@ struct Backup;
 struct SystemInfo;
 struct BranchReviewReceipt;
 
-#define LARKSPIRE_MODEL_JSON(T)                      \
-  std::string ToJSON(const T& value);                \
-  std::string ToJSON(const std::vector<T>& values);  \
-  base::Err FromJSON(std::string_view text, T& out); \
-  base::Err FromJSON(std::string_view text, std::vector<T>& out);
+// PrintTo shows a record in test failures as its JSON text.
+#define LARKSPIRE_MODEL_JSON(T)                                   \
+  std::string ToJSON(const T& value);                             \
+  std::string ToJSON(const std::vector<T>& values);               \
+  base::Err FromJSON(std::string_view text, T& out);              \
+  base::Err FromJSON(std::string_view text, std::vector<T>& out); \
+  void PrintTo(const T& value, std::ostream* os);
 
 LARKSPIRE_MODEL_JSON(RecentRepo)
 LARKSPIRE_MODEL_JSON(BatchJournal)

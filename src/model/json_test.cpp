@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "model/admin.h"
 #include "model/branch_review.h"
@@ -22,7 +23,9 @@ base::Time at(int64_t ms) {
   return base::Time::FromUnixMilli(ms);
 }
 
-// A record, its exact JSON text, and a decode-then-encode of that text.
+// A record, its exact JSON text, and a decode-then-encode of that text that
+// expects the decoded record to be the record again (or, where the text
+// cannot hold it exactly, decoded).
 struct Case {
   std::string name;
   std::string encoded;
@@ -31,11 +34,13 @@ struct Case {
 };
 
 template <class T>
-Case makeCase(std::string name, const T& value, std::string expected) {
+Case makeCase(std::string name, const T& value, std::string expected,
+              std::optional<T> decoded = std::nullopt) {
   return Case{std::move(name), ToJSON(value), std::move(expected),
-              [](const std::string& text, base::Err& err) {
+              [want = decoded.value_or(value)](const std::string& text, base::Err& err) {
                 T back;
                 err = FromJSON(text, back);
+                EXPECT_EQ(back, want);
                 return ToJSON(back);
               }};
 }
@@ -116,7 +121,8 @@ std::vector<Case> cases() {
           R"({"path":"/home/u/proj","name":"proj","branch":"main","openedAt":"2023-11-14T22:13:20.123Z"})"),
       makeCase("recent repo without branch, invalid UTF-8 in the path", recent("/p/\xff", ""),
                "{\"path\":\"/p/"
-               "\xef\xbf\xbd\",\"name\":\"proj\",\"openedAt\":\"2023-11-14T22:13:20.123Z\"}"),
+               "\xef\xbf\xbd\",\"name\":\"proj\",\"openedAt\":\"2023-11-14T22:13:20.123Z\"}",
+               std::optional(recent("/p/\xef\xbf\xbd", ""))),
       makeCase(
           "recent list", std::vector<RecentRepo>{recent("/a", ""), recent("/b", "x")},
           R"([{"path":"/a","name":"proj","openedAt":"2023-11-14T22:13:20.123Z"},)"

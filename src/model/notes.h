@@ -16,6 +16,8 @@ struct Note {
   std::string Body;
   base::Time CreatedAt;
   base::Time UpdatedAt;  // time of the last change
+
+  friend bool operator==(const Note&, const Note&) = default;
 };
 
 }  // namespace larkspire::model

@@ -51,6 +51,8 @@ struct RecentRepo {
   std::string Name;    // display name (last path element)
   std::string Branch;  // branch when it was opened
   base::Time OpenedAt;
+
+  friend bool operator==(const RecentRepo&, const RecentRepo&) = default;
 };
 
 // One Git command of a repository's recent command log.

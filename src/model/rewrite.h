@@ -30,6 +30,8 @@ struct Rewrite {
   std::string NewBase;   // base after
   std::string NewTip;    // tip after
   base::Time CreatedAt;  // when it happened
+
+  friend bool operator==(const Rewrite&, const Rewrite&) = default;
 };
 
 // Values of RangeDiffEntry::Status.

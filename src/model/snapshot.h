@@ -89,6 +89,8 @@ struct BatchJournal {
   // Number of paths already handled: entries of Status that are not
   // "pending". Paths missing from Status are not counted.
   int64_t Done() const;
+
+  friend bool operator==(const BatchJournal&, const BatchJournal&) = default;
 };
 
 // A discard of whole files: the outcome per path, the one snapshot taken

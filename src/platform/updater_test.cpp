@@ -11,6 +11,7 @@ namespace {
 TEST(UpdaterTest, PreferencesAndLastCheckLastBetweenRuns) {
   larkspire::testing::TempDir dir;
   const std::string path = dir.Join("updater.json");
+  base::Time checked;
   {
     Updater fresh(path);
     EXPECT_TRUE(fresh.AutomaticChecks());
@@ -19,11 +20,13 @@ TEST(UpdaterTest, PreferencesAndLastCheckLastBetweenRuns) {
     ASSERT_FALSE(fresh.SetAutomaticChecks(false));
     ASSERT_FALSE(fresh.SetAutomaticDownloads(true));
     ASSERT_FALSE(fresh.CheckNow());
+    checked = fresh.LastCheck();
   }
   Updater again(path);
   EXPECT_FALSE(again.AutomaticChecks());
   EXPECT_TRUE(again.AutomaticDownloads());
-  EXPECT_FALSE(again.LastCheck().IsZero());
+  EXPECT_FALSE(checked.IsZero());
+  EXPECT_EQ(again.LastCheck(), checked) << "to the nanosecond";
 }
 
 TEST(UpdaterTest, UnreadableRecordsGiveTheDefaults) {

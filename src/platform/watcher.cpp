@@ -40,8 +40,8 @@ enum class Stop { Closed, Gone, Failed };
 // while they are destroyed at exit. Next turns the way it stopped into the
 // sentinel on the caller's thread.
 struct Channel {
-  Channel(std::string rootPath, base::UniqueFd wakeFd)
-      : root(std::move(rootPath)), wake(std::move(wakeFd)) {}
+  Channel(std::string rootPath, base::UniqueFd wakeFd, std::function<void()> nextWaitsHook)
+      : root(std::move(rootPath)), wake(std::move(wakeFd)), nextWaits(std::move(nextWaitsHook)) {}
 
   const std::string root;
   std::mutex mu;
@@ -53,7 +53,8 @@ struct Channel {
   Stop stop = Stop::Closed;  // how, once done
   base::Err failure;         // why, for Stop::Failed
   std::atomic<size_t> watches{0};
-  const base::UniqueFd wake;  // eventfd: Close wakes the reading thread
+  const base::UniqueFd wake;              // eventfd: Close wakes the reading thread
+  const std::function<void()> nextWaits;  // WatchOptions::NextWaits
 
   void Deliver(std::vector<FileWatchEvent> batch) {
     if (batch.empty()) return;
@@ -169,9 +170,11 @@ class InotifyWatcher final : public FileWatcher {
     });
     {
       std::unique_lock lock(ch_->mu);
-      ch_->cv.wait(lock, [&] {
+      auto ready = [&] {
         return ch_->closed || !ch_->unread.Empty() || ch_->done || ctxEnded->load();
-      });
+      };
+      if (ch_->nextWaits && !ready()) ch_->nextWaits();
+      ch_->cv.wait(lock, ready);
       if (ch_->closed) return base::Fail(WatcherClosed);
       if (!ctxEnded->load()) {
         if (!ch_->unread.Empty()) return ch_->unread.Take();
@@ -222,7 +225,7 @@ base::Result<std::shared_ptr<FileWatcher>> watchFiles(const base::Context& ctx,
   auto tree = TRY(detail::InotifyTree::Open(
       ctx, root, std::move(ignore),
       detail::TreeOptions{options.HintsOnly, options.MaxEntries, options.Logger, {}}));
-  auto ch = std::make_shared<Channel>(root, std::move(wake));
+  auto ch = std::make_shared<Channel>(root, std::move(wake), std::move(options.NextWaits));
   ch->watches.store(tree->Watches());
   try {
     std::thread([ch, tree = std::move(tree), debounce = options.Debounce,

@@ -63,6 +63,10 @@ struct WatchOptions {
   size_t MaxEntries = 100'000;
   // Receives the warnings (watch cap, system inotify limit); may discard.
   logging::SLogger Logger;
+  // Test hook: called by Next, with the watcher's lock held, just before it
+  // blocks for a batch, so that whatever the hook sets off reaches Next only
+  // once it waits. Never set in production.
+  std::function<void()> NextWaits = nullptr;
 };
 
 class FileWatcher {

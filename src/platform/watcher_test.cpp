@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -392,7 +393,13 @@ TEST(FileWatcherTest, StartFailsAtOnce) {
 
 TEST(FileWatcherTest, CloseWakesAWaitingNextAndTheThreadEnds) {
   testing::TempDir dir;
-  auto w = start(dir.Path());
+  testing::Signal waiting;
+  std::atomic<bool> reading = false;  // only the reader's Next raises the signal
+  WatchOptions options;
+  options.NextWaits = [&] {
+    if (reading) waiting.Raise();
+  };
+  auto w = start(dir.Path(), options);
   ASSERT_TRUE(w) << w.error().what();
 
   auto [soon, cancel] = base::WithTimeout(base::Context::Background(), 20ms);
@@ -402,10 +409,12 @@ TEST(FileWatcherTest, CloseWakesAWaitingNextAndTheThreadEnds) {
   cancel();
 
   base::Result<Events> waited;
+  reading = true;
   std::thread reader([&] { waited = (*w)->Next(base::Context::Background()); });
-  std::this_thread::sleep_for(50ms);  // most likely waiting by now; correct either way
+  const bool reached = waiting.Wait();
   EXPECT_FALSE((*w)->Close());
   reader.join();
+  ASSERT_TRUE(reached);
   ASSERT_FALSE(waited);
   EXPECT_TRUE(base::Is(waited.error(), WatcherClosed)) << waited.error().what();
   EXPECT_TRUE((*w)->WaitDone(10s));

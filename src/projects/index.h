@@ -21,6 +21,8 @@ struct Repo {
   std::string Remote;  // URL of the remote "origin"; empty when none
   std::string Branch;  // current branch when last inspected
   base::Time Mtime;    // last modification seen; zero when none
+
+  friend bool operator==(const Repo&, const Repo&) = default;
 };
 
 struct Index {
@@ -28,6 +30,8 @@ struct Index {
   std::vector<std::string> Roots;   // scan root folders, in order
   std::vector<std::string> Hidden;  // repository folders the user hid
   base::Time ScannedAt;             // end of the last finished scan; zero when none
+
+  friend bool operator==(const Index&, const Index&) = default;
 };
 
 // Where the catalogue keeps its index.

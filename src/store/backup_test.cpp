@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,7 @@
 #include "base/path.h"
 #include "store/db.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::store {
@@ -134,6 +136,9 @@ TEST_F(StoreBackupTest, KeepsTheNewestFiveDatabaseFiles) {
   std::vector<std::string> want = {made.Path};
   for (size_t i = older.size() - 1; i >= 1; --i) want.push_back(base::JoinPath(folder_, older[i]));
   EXPECT_EQ(listedPaths(folder_), want);
+  auto listed = ListBackups(folder_);
+  ASSERT_TRUE(listed.has_value() && !listed->empty());
+  EXPECT_EQ(listed->front(), made) << "the listing describes the backup as it was made";
   struct stat st;
   for (auto kept : {"notes.txt", "app.db-wal", "folder.db"}) {
     EXPECT_EQ(::stat(base::JoinPath(folder_, kept).c_str(), &st), 0) << kept;
@@ -159,23 +164,15 @@ TEST_F(StoreBackupTest, Listing) {
 
   ASSERT_FALSE(base::WriteFileAtomic(dir_.Join("plain"), "x"));
   auto notFolder = ListBackups(dir_.Join("plain"));
-  ASSERT_FALSE(notFolder.has_value());
-  auto err = apperr::AsError(notFolder.error());
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->Code, apperr::codes::IO);
-  EXPECT_EQ(err->Op, "store.backup.list");
+  EXPECT_THAT(notFolder, testing::HasCode(apperr::codes::IO, "store.backup.list"));
 }
 
 TEST_F(StoreBackupTest, AnInMemoryDatabaseIsRefused) {
   auto memory = MustOpen(std::string(kMemoryPath));
   ASSERT_TRUE(memory);
   auto backup = memory->BackupTo(Ctx(), folder_, 5);
-  ASSERT_FALSE(backup.has_value());
-  auto err = apperr::AsError(backup.error());
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err->Code, apperr::codes::Validation);
-  EXPECT_EQ(err->Op, "store.backup");
-  EXPECT_EQ(err->Msg, "in-memory databases cannot be backed up");
+  EXPECT_THAT(backup, testing::HasCode(apperr::codes::Validation, "store.backup",
+                                       "in-memory databases cannot be backed up"));
   struct stat st;
   EXPECT_NE(::stat(folder_.c_str(), &st), 0) << "no folder is made";
 }
@@ -218,11 +215,7 @@ TEST_F(StoreBackupTest, AnUnfinishedCheckpointFailsTheBackup) {
   {
     testutil::TurnHolder writer(**other);  // holds the write lock past the busy wait
     auto backup = db_->BackupTo(Ctx(), folder_, 5);
-    ASSERT_FALSE(backup.has_value());
-    auto err = apperr::AsError(backup.error());
-    ASSERT_TRUE(err) << backup.error().what();
-    EXPECT_EQ(err->Code, apperr::codes::Database);
-    EXPECT_EQ(err->Op, "store.backup.checkpoint");
+    EXPECT_THAT(backup, testing::HasCode(apperr::codes::Database, "store.backup.checkpoint"));
   }
   EXPECT_TRUE(listedPaths(folder_).empty());
   EXPECT_TRUE(db_->BackupTo(Ctx(), folder_, 5).has_value());

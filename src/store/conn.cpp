@@ -32,6 +32,36 @@ struct BackupCloser {
 };
 using BackupPtr = std::unique_ptr<sqlite3_backup, BackupCloser>;
 
+// Connections opened while a busy-sleep hook is set use this VFS: the
+// process's default one, but with a sleep that calls the hook first. SQLite
+// keeps using a registered VFS until the process ends, so it is never freed.
+struct busySleepVfs {
+  std::mutex mu;
+  std::function<void()> hook;
+  sqlite3_vfs* base = nullptr;
+  sqlite3_vfs shim{};
+
+  static busySleepVfs& Get() {
+    static auto* vfs = new busySleepVfs;
+    return *vfs;
+  }
+  static int Sleep(sqlite3_vfs*, int micros) {
+    auto& vfs = Get();
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(vfs.mu);
+      hook = vfs.hook;
+    }
+    if (hook) hook();
+    return vfs.base->xSleep(vfs.base, micros);
+  }
+};
+
+int traceStatement(unsigned, void* hook, void*, void*) {
+  (*static_cast<std::function<void()>*>(hook))();
+  return 0;
+}
+
 base::Err sqliteError(int code, std::string message) {
   return std::make_shared<const SqliteFailure>(code, std::move(message));
 }
@@ -91,6 +121,7 @@ struct Conn::Turn {
   std::mutex mu;
   std::condition_variable cv;
   bool held = false;
+  std::function<void()> waiting;  // TestHooks::WaitingForTurn
 
   // Waits until the turn is free and takes it, or returns the context's error
   // once the context ends.
@@ -113,6 +144,7 @@ struct Conn::Turn {
     });
     {
       std::unique_lock lock(turn->mu);
+      if (turn->held && !ended->load() && turn->waiting) turn->waiting();
       turn->cv.wait(lock, [&] { return !turn->held || ended->load(); });
       if (!turn->held) {
         turn->held = true;
@@ -345,6 +377,35 @@ base::Err Conn::BackupInto(const base::Context& ctx, const std::string& target) 
   if (rc != SQLITE_OK) return lastError(dest.get(), rc);
   (void)dest.release();
   return nullptr;
+}
+
+void Conn::SetTestHooks(TestHooks hooks) {
+  {
+    std::lock_guard lock(turn_->mu);
+    turn_->waiting = std::move(hooks.WaitingForTurn);
+  }
+  (void)withTurn(base::Context::Background(), [&](sqlite3* db) -> base::Err {
+    statementRunning_ = std::move(hooks.StatementRunning);
+    if (statementRunning_) {
+      sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, &statementRunning_);
+    } else {
+      sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    }
+    return nullptr;
+  });
+}
+
+void SetBusySleepHookForTesting(std::function<void()> hook) {
+  auto& vfs = busySleepVfs::Get();
+  std::lock_guard lock(vfs.mu);
+  if (vfs.base == nullptr) {
+    vfs.base = sqlite3_vfs_find(nullptr);
+    vfs.shim = *vfs.base;
+    vfs.shim.zName = "larkspire-busy-sleep-hook";
+    vfs.shim.xSleep = busySleepVfs::Sleep;
+    sqlite3_vfs_register(&vfs.shim, 1);
+  }
+  vfs.hook = std::move(hook);
 }
 
 base::Err Conn::Close() {

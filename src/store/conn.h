@@ -147,6 +147,18 @@ class Conn {
   // anything fail with ErrClosed and a second Close returns nothing.
   base::Err Close();
 
+  // Test hooks, so that a test can act once a call has reached a state
+  // instead of sleeping and hoping. Each is called on the thread of the
+  // call; none is set in production. Set them while no call runs.
+  struct TestHooks {
+    // A call found the turn taken and waits for it. Called with the turn's
+    // lock held: whatever the hook sets off reaches the call once it waits.
+    std::function<void()> WaitingForTurn = nullptr;
+    // A statement has begun to run: an interrupt now reaches it.
+    std::function<void()> StatementRunning = nullptr;
+  };
+  void SetTestHooks(TestHooks hooks);
+
  private:
   struct Turn;
   struct Interrupter;
@@ -159,6 +171,12 @@ class Conn {
   sqlite3* db_;  // null once closed; read and changed only while holding the turn
   std::shared_ptr<Turn> turn_;
   std::shared_ptr<Interrupter> interrupter_;
+  std::function<void()> statementRunning_;  // TestHooks::StatementRunning
 };
+
+// Test hook: called whenever a connection opened after it was set sleeps in
+// SQLite's busy wait, i.e. another connection holds a lock it needs. Null
+// (the default) calls nothing; production never sets it.
+void SetBusySleepHookForTesting(std::function<void()> hook);
 
 }  // namespace larkspire::store

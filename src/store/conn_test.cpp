@@ -11,12 +11,14 @@
 #include "base/file.h"
 #include "store/test_helpers.h"
 #include "testing/temp_repo.h"
+#include "testing/wait.h"
 
 namespace larkspire::store {
 namespace {
 
 using namespace std::chrono_literals;
 
+using testing::Signal;
 using testutil::Ctx;
 
 std::unique_ptr<Conn> MustOpen(const std::string& path) {
@@ -33,6 +35,8 @@ class StoreConnTest : public ::testing::Test {
     ASSERT_TRUE(conn_->Execute(Ctx(), "PRAGMA journal_mode=WAL"));
     ASSERT_TRUE(conn_->Execute(Ctx(), "CREATE TABLE t (k TEXT PRIMARY KEY, v)"));
   }
+  // The hooks a test set point at its own signals.
+  void TearDown() override { conn_->SetTestHooks({}); }
 
   int64_t count() {
     auto rows = conn_->Query(Ctx(), "SELECT COUNT(*) FROM t");
@@ -150,14 +154,17 @@ TEST_F(StoreConnTest, CancellationBetweenStatementsRollsBack) {
 
 TEST_F(StoreConnTest, CancellingTheContextInterruptsARunningStatement) {
   auto [ctx, cancel] = base::WithCancel(Ctx());
+  Signal running;
+  conn_->SetTestHooks({.StatementRunning = running.Hook()});
   auto result = std::async(std::launch::async, [&, ctx = ctx] {
     // Counts for ever unless interrupted.
     return conn_->Query(ctx,
                         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                         "SELECT COUNT(*) FROM c");
   });
-  std::this_thread::sleep_for(50ms);  // let it start; it ends the same either way
+  const bool started = running.Wait();
   cancel();
+  ASSERT_TRUE(started);
   auto rows = result.get();
   ASSERT_FALSE(rows.has_value());
   EXPECT_TRUE(base::Is(rows.error(), base::Canceled)) << rows.error().what();
@@ -165,13 +172,16 @@ TEST_F(StoreConnTest, CancellingTheContextInterruptsARunningStatement) {
 }
 
 TEST_F(StoreConnTest, WaitingForTheTurnEndsWithTheContext) {
+  Signal waiting;
+  conn_->SetTestHooks({.WaitingForTurn = waiting.Hook()});
   testutil::TurnHolder holder(*conn_, "INSERT INTO t (k) VALUES ('holder')");
   auto [ctx, cancel] = base::WithCancel(Ctx());
   auto waiter = std::async(std::launch::async, [&, ctx = ctx] {
     return conn_->Execute(ctx, "INSERT INTO t (k) VALUES ('waiter')");
   });
-  std::this_thread::sleep_for(20ms);
+  const bool waited = waiting.Wait();
   cancel();
+  ASSERT_TRUE(waited);
   auto r = waiter.get();
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(base::Is(r.error(), base::Canceled)) << r.error().what();
@@ -180,17 +190,22 @@ TEST_F(StoreConnTest, WaitingForTheTurnEndsWithTheContext) {
 }
 
 TEST_F(StoreConnTest, AWriteWaitsForAnotherConnectionsLock) {
-  auto other = MustOpen(dir_.Join("conn.db"));
-  ASSERT_TRUE(other);
+  Signal sleeping;
+  struct hookInPlace {
+    explicit hookInPlace(Signal& s) { SetBusySleepHookForTesting(s.Hook()); }
+    ~hookInPlace() { SetBusySleepHookForTesting(nullptr); }
+  } hook(sleeping);
+  auto writing = MustOpen(dir_.Join("conn.db"));  // opened with the hook in place
+  ASSERT_TRUE(writing);
   testutil::TurnHolder holder(
-      *other, "INSERT INTO t (k) VALUES ('holder')");  // BEGIN IMMEDIATE on the other connection:
-                                                       // the write lock
+      *conn_, "INSERT INTO t (k) VALUES ('holder')");  // BEGIN IMMEDIATE: the write lock
 
   auto writer = std::async(std::launch::async, [&] {
-    return conn_->Execute(Ctx(), "INSERT INTO t (k) VALUES ('writer')");
+    auto r = writing->Execute(Ctx(), "INSERT INTO t (k) VALUES ('writer')");
+    sleeping.Raise();  // without a busy wait, the write ends here at once
+    return r;
   });
-  // Without the busy wait the write would fail at once, while still locked.
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sleeping.Wait());
   ASSERT_FALSE(holder.Release());
   auto r = writer.get();
   EXPECT_TRUE(r.has_value()) << r.error().what();

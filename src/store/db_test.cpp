@@ -1,5 +1,6 @@
 #include "store/db.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "store/backup.h"
 #include "store/test_helpers.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::store {
@@ -120,12 +122,8 @@ TEST_F(StoreDBTest, OpenFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto db = DB::Open(Ctx(), c.path, {}, c.migrations);
-    ASSERT_FALSE(db.has_value());
-    auto err = apperr::AsError(db.error());
-    ASSERT_TRUE(err) << db.error().what();
-    EXPECT_EQ(err->Code, c.code);
-    EXPECT_EQ(err->Op, c.op);
-    EXPECT_TRUE(err->Err) << "wraps its cause";
+    ASSERT_THAT(db, testing::HasCode(c.code, c.op));
+    EXPECT_TRUE(apperr::AsError(db.error())->Err) << "wraps its cause";
   }
 }
 
@@ -190,10 +188,7 @@ TEST_F(StoreDBTest, EveryOperationFailsCleanlyAfterClose) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
     auto err = c.call();
-    auto coded = apperr::AsError(err);
-    ASSERT_TRUE(coded) << err.what();
-    EXPECT_EQ(coded->Code, apperr::codes::Database);
-    EXPECT_EQ(coded->Op, c.op);
+    EXPECT_THAT(err, testing::HasCode(apperr::codes::Database, c.op));
     EXPECT_TRUE(base::Is(err, ErrClosed)) << err.what();
   }
 }

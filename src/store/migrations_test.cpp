@@ -1,5 +1,6 @@
 #include "store/migrations.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "store/backup.h"
 #include "store/db.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::store {
@@ -107,12 +109,7 @@ TEST(StoreMigrationsTest, AFailingMigrationRollsBack) {
     files.push_back({"0006_bad.sql", c.sql});
     files.push_back(EmbeddedMigrationFiles()[6]);
     auto failed = DB::Open(Ctx(), path, {}, files);
-    ASSERT_FALSE(failed.has_value());
-    auto err = apperr::AsError(failed.error());
-    ASSERT_TRUE(err) << failed.error().what();
-    EXPECT_EQ(err->Code, apperr::codes::Database);
-    EXPECT_EQ(err->Op, c.op);
-    EXPECT_EQ(err->Msg, "0006_bad.sql");
+    EXPECT_THAT(failed, testing::HasCode(apperr::codes::Database, c.op, "0006_bad.sql"));
 
     auto backups = ListBackups(dir.Join("backups"));
     ASSERT_TRUE(backups.has_value());

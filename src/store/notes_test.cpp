@@ -44,29 +44,27 @@ TEST_F(StoreNotesTest, CreateGetUpdateDelete) {
   model::Note created = mustCreate("Groceries", "milk\neggs");
   const int64_t after = base::Time::Now().UnixMilli();
   EXPECT_GT(created.ID, 0);
-  EXPECT_EQ(created.Title, "Groceries");
-  EXPECT_EQ(created.Body, "milk\neggs");
-  EXPECT_EQ(created.CreatedAt, created.UpdatedAt);
+  EXPECT_EQ(created, (model::Note{created.ID, "Groceries", "milk\neggs", created.CreatedAt,
+                                  created.CreatedAt}));
   EXPECT_EQ(created.CreatedAt.OffsetSeconds(), 0) << "read back in UTC";
   EXPECT_GE(created.CreatedAt.UnixMilli(), before);
   EXPECT_LE(created.CreatedAt.UnixMilli(), after);
 
   auto got = db_->GetNote(Ctx(), created.ID);
   ASSERT_TRUE(got.has_value()) << got.error().what();
-  EXPECT_EQ(got->ID, created.ID);
-  EXPECT_EQ(got->Title, created.Title);
-  EXPECT_EQ(got->Body, created.Body);
-  EXPECT_EQ(got->CreatedAt, created.CreatedAt);
+  EXPECT_EQ(*got, created);
 
   // Age the note so that the update's new time shows.
   MustExec(*db_, "UPDATE notes SET created_at = 1000, updated_at = 1000");
   auto updated = db_->UpdateNote(Ctx(), created.ID, "Shopping", "");
   ASSERT_TRUE(updated.has_value()) << updated.error().what();
-  EXPECT_EQ(updated->ID, created.ID);
-  EXPECT_EQ(updated->Title, "Shopping");
-  EXPECT_EQ(updated->Body, "");
-  EXPECT_EQ(updated->CreatedAt, base::Time::FromUnixMilli(1000)) << "never changed";
+  EXPECT_EQ(*updated, (model::Note{created.ID, "Shopping", "", base::Time::FromUnixMilli(1000),
+                                   updated->UpdatedAt}))
+      << "the creation time never changes";
   EXPECT_GE(updated->UpdatedAt.UnixMilli(), before);
+  got = db_->GetNote(Ctx(), created.ID);
+  ASSERT_TRUE(got.has_value()) << got.error().what();
+  EXPECT_EQ(*got, *updated);
   EXPECT_EQ(count(), 1);
 
   ASSERT_FALSE(db_->DeleteNote(Ctx(), created.ID));
@@ -185,11 +183,7 @@ TEST_F(StoreNotesTest, ValuesOfAnotherTypeReadEmpty) {
            "VALUES(7, X'00ff', 'body', 'soon', -5)");
   auto note = db_->GetNote(Ctx(), 7);
   ASSERT_TRUE(note.has_value()) << note.error().what();
-  EXPECT_EQ(note->ID, 7);
-  EXPECT_EQ(note->Title, "");
-  EXPECT_EQ(note->Body, "body");
-  EXPECT_TRUE(note->CreatedAt.IsZero());
-  EXPECT_TRUE(note->UpdatedAt.IsZero());
+  EXPECT_EQ(*note, (model::Note{7, "", "body", base::Time(), base::Time()}));
 }
 
 }  // namespace

@@ -10,25 +10,31 @@
 #include "store/db.h"
 #include "store/test_helpers.h"
 
+namespace larkspire::projects {
+
+// How test failures show the catalogue's records.
+void PrintTo(const Repo& repo, std::ostream* os) {
+  *os << fmt::format("{{{} {} {} {} ", repo.Path, repo.Name, repo.Remote, repo.Branch);
+  base::PrintTo(repo.Mtime, os);
+  *os << "}";
+}
+
+void PrintTo(const Index& index, std::ostream* os) {
+  *os << "{Repos " << ::testing::PrintToString(index.Repos) << " Roots "
+      << ::testing::PrintToString(index.Roots) << " Hidden "
+      << ::testing::PrintToString(index.Hidden) << " ScannedAt ";
+  base::PrintTo(index.ScannedAt, os);
+  *os << "}";
+}
+
+}  // namespace larkspire::projects
+
 namespace larkspire::store {
 namespace {
 
 using testutil::Ctx;
 using testutil::ExpectCoded;
 using testutil::MustExec;
-
-// A repository as one comparable line; the time as its instant in nanoseconds.
-std::string describe(const projects::Repo& repo) {
-  return fmt::format(
-      "{}|{}|{}|{}|{}", repo.Path, repo.Name, repo.Remote, repo.Branch,
-      repo.Mtime.IsZero() ? std::string("zero") : std::to_string(repo.Mtime.UnixNano()));
-}
-
-std::vector<std::string> describe(const std::vector<projects::Repo>& repos) {
-  std::vector<std::string> out;
-  for (const auto& repo : repos) out.push_back(describe(repo));
-  return out;
-}
 
 class StoreProjectIndexTest : public testutil::DBFixture {
  protected:
@@ -38,14 +44,10 @@ class StoreProjectIndexTest : public testutil::DBFixture {
     return index.value_or(projects::Index{});
   }
 
-  // Expects the stored index to be want, hidden paths sorted.
-  void expectLoads(const projects::Index& want, const std::vector<std::string>& wantHidden) {
-    projects::Index got = mustLoad();
-    EXPECT_EQ(describe(got.Repos), describe(want.Repos));
-    EXPECT_EQ(got.Roots, want.Roots);
-    EXPECT_EQ(got.Hidden, wantHidden);
-    EXPECT_EQ(got.ScannedAt, want.ScannedAt);
-    EXPECT_EQ(got.ScannedAt.IsZero(), want.ScannedAt.IsZero());
+  // Expects the stored index to be saved, its hidden paths sorted.
+  void expectLoads(projects::Index saved, std::vector<std::string> sortedHidden) {
+    saved.Hidden = std::move(sortedHidden);
+    EXPECT_EQ(mustLoad(), saved);
   }
 
   static projects::Index sample() {
@@ -157,9 +159,11 @@ TEST_F(StoreProjectIndexTest, ValuesOfAnotherTypeLoadEmpty) {
            "INSERT INTO proj_repos(path, name, remote, branch, mtime, pos) VALUES "
            "('/a', X'01', 'r', 'b', 'soon', 0), ('/b', 'b', '', '', -5, 1), "
            "('/c', 'c', '', '', 1.5, 2)");
-  projects::Index index = mustLoad();
-  EXPECT_EQ(describe(index.Repos),
-            (std::vector<std::string>{"/a||r|b|zero", "/b|b|||zero", "/c|c|||1"}));
+  EXPECT_EQ(mustLoad().Repos, (std::vector<projects::Repo>{
+                                  {"/a", "", "r", "b", base::Time()},
+                                  {"/b", "b", "", "", base::Time()},
+                                  {"/c", "c", "", "", base::Time::FromUnixNano(1)},
+                              }));
 }
 
 TEST_F(StoreProjectIndexTest, LoadFailuresNameTheirStep) {

@@ -47,17 +47,6 @@ class StoreRewritesTest : public testutil::DBFixture {
   }
 };
 
-void expectSame(const model::Rewrite& got, const model::Rewrite& want) {
-  EXPECT_EQ(got.ID, want.ID);
-  EXPECT_EQ(got.RepoID, want.RepoID);
-  EXPECT_EQ(got.Kind, want.Kind);
-  EXPECT_EQ(got.OldBase, want.OldBase);
-  EXPECT_EQ(got.OldTip, want.OldTip);
-  EXPECT_EQ(got.NewBase, want.NewBase);
-  EXPECT_EQ(got.NewTip, want.NewTip);
-  EXPECT_EQ(got.CreatedAt, want.CreatedAt);
-}
-
 TEST_F(StoreRewritesTest, RoundTrip) {
   model::Rewrite in = record("/repo", base::Time::FromUnixMilli(1'700'000'000'123).In(7200), 1);
   in.ID = 99;  // ignored
@@ -65,11 +54,11 @@ TEST_F(StoreRewritesTest, RoundTrip) {
   EXPECT_GT(saved.ID, 0);
   EXPECT_NE(saved.ID, 99);
   in.ID = saved.ID;
-  expectSame(saved, in);
+  EXPECT_EQ(saved, in);
 
   auto got = db_->GetRewrite(Ctx(), "/repo", saved.ID);
   ASSERT_TRUE(got.has_value()) << got.error().what();
-  expectSame(*got, in);
+  EXPECT_EQ(*got, in);
   EXPECT_EQ(got->CreatedAt.OffsetSeconds(), 0) << "read back in UTC";
   EXPECT_EQ(listIDs("/repo"), std::vector<int64_t>{saved.ID});
 }
@@ -159,7 +148,7 @@ TEST_F(StoreRewritesTest, ValuesOfAnotherTypeReadEmpty) {
            "created_at) VALUES(5, '/repo', X'00', 'ob', 'ot', 'nb', 'nt', 'later')");
   auto got = db_->GetRewrite(Ctx(), "/repo", 5);
   ASSERT_TRUE(got.has_value()) << got.error().what();
-  expectSame(*got, model::Rewrite{5, "/repo", "", "ob", "ot", "nb", "nt", base::Time()});
+  EXPECT_EQ(*got, (model::Rewrite{5, "/repo", "", "ob", "ot", "nb", "nt", base::Time()}));
 }
 
 }  // namespace

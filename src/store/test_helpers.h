@@ -2,6 +2,7 @@
 
 // Helpers shared by the store's tests.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -13,8 +14,10 @@
 
 #include "apperr/error.h"
 #include "base/context.h"
+#include "model/json.h"
 #include "store/db.h"
 #include "store/migrations.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::store::testutil {
@@ -58,12 +61,10 @@ class DBFixture : public ::testing::Test {
 // their cause, the others have none.
 inline void ExpectCoded(const base::Err& err, std::string_view code, std::string_view op,
                         std::string_view msg = {}) {
-  auto coded = apperr::AsError(err);
-  ASSERT_TRUE(coded) << "want " << code << " from " << op << ", got: " << err.what();
-  EXPECT_EQ(coded->Code, code) << err.what();
-  EXPECT_EQ(coded->Op, op) << err.what();
-  EXPECT_EQ(coded->Msg, msg) << err.what();
-  EXPECT_EQ(static_cast<bool>(coded->Err), code == apperr::codes::Database) << err.what();
+  ASSERT_THAT(err,
+              larkspire::testing::HasCode(std::string(code), std::string(op), std::string(msg)));
+  EXPECT_EQ(static_cast<bool>(apperr::AsError(err)->Err), code == apperr::codes::Database)
+      << err.what();
 }
 
 // Runs one statement; a failure fails the test.

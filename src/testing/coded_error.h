@@ -1,21 +1,19 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <string>
 #include <string_view>
 
-#include "apperr/error.h"
+#include "testing/matchers.h"
 
 namespace larkspire::testing {
 
 // Expects err to be a coded error with exactly this code, Op and message.
+// New tests write EXPECT_THAT(err, HasCode(code, op, msg)).
 inline void ExpectCodedError(const base::Err& err, std::string_view code, std::string_view op,
                              std::string_view msg) {
-  auto e = apperr::AsError(err);
-  ASSERT_TRUE(e) << (err ? err.what() : "no error");
-  EXPECT_EQ(e->Code, code) << err.what();
-  EXPECT_EQ(e->Op, op);
-  EXPECT_EQ(e->Msg, msg);
+  EXPECT_THAT(err, HasCode(std::string(code), std::string(op), std::string(msg)));
 }
 
 }  // namespace larkspire::testing

@@ -8,12 +8,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPalette>
 #include <QProcess>
-#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -175,16 +175,14 @@ class fakeNotifications : public QObject {
 // Runs fn on another thread while this one serves the event loop (the fake
 // server lives here and must answer the blocking call).
 base::Err onWorker(const std::function<base::Err()>& fn) {
-  std::atomic<bool> done = false;
   base::Err result;
+  QEventLoop loop;
   std::thread worker([&] {
     result = fn();
-    done = true;
+    // Queued, so that it takes effect inside exec() even when fn was quick.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  while (!done) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  loop.exec();
   worker.join();
   return result;
 }
