@@ -244,6 +244,11 @@ void Registry::startRepoWatch(const std::string& root, const std::string& gitDir
   activeWatch_ = started ? std::move(*started) : nullptr;
 }
 
+std::shared_ptr<repoWatch> Registry::activeWatch() {
+  std::lock_guard lock(mu_);
+  return activeWatch_;
+}
+
 void Registry::stopRepoWatch() {
   std::lock_guard watchLock(watchMu_);
   std::shared_ptr<repoWatch> running;

@@ -59,6 +59,9 @@ class Registry {
   // The Git executable of the settings (found again when the setting
   // changed).
   base::Result<git::Executable> binary(const base::Context& ctx);
+  // The running watcher of the active repository, or null; for tests that
+  // wait until it has seen a change.
+  std::shared_ptr<repoWatch> activeWatch();
 
  private:
   // The watcher of the active repository: started for one with a Git folder

@@ -1,5 +1,6 @@
 #include "service/core/watch.h"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <utility>
@@ -181,12 +182,10 @@ void repoWatch::readWorktree() {
     auto batch = worktree_->Next(bg);
     if (!batch) return;
     // One relevant event is enough; the rest of the batch changes nothing.
-    for (const platform::FileWatchEvent& e : *batch) {
-      if (!watchWorktreeIgnored(e.Path, e.IsDir)) {
-        schedule();
-        break;
-      }
-    }
+    const bool relevant = std::ranges::any_of(*batch, [](const platform::FileWatchEvent& e) {
+      return !watchWorktreeIgnored(e.Path, e.IsDir);
+    });
+    took(progress_.worktree, *batch, relevant);
   }
 }
 
@@ -206,20 +205,30 @@ void repoWatch::readGit() {
   for (;;) {
     auto batch = git_->Next(bg);
     if (!batch) return;
-    for (const platform::FileWatchEvent& e : *batch) {
-      if (!gitEventIgnored(e)) {
-        schedule();
-        break;
-      }
-    }
+    const bool relevant = std::ranges::any_of(
+        *batch, [this](const platform::FileWatchEvent& e) { return !gitEventIgnored(e); });
+    took(progress_.git, *batch, relevant);
   }
 }
 
-void repoWatch::schedule() {
+void repoWatch::took(repoWatchProgress::Reads& reads,
+                     const std::vector<platform::FileWatchEvent>& batch, bool relevant) {
+  // Noted under the same lock as the debounce: progress never shows a
+  // relevant batch read without its call due.
   std::lock_guard lock(mu_);
+  reads.events += batch.size();
+  if (!batch.empty()) reads.lastPath = batch.back().Path;
+  if (!relevant) return;
   pending_ = true;
   due_ = std::chrono::steady_clock::now() + kRepoWatchDebounce;
   cv_.notify_all();
+}
+
+repoWatchProgress repoWatch::progress() {
+  std::lock_guard lock(mu_);
+  repoWatchProgress p = progress_;
+  p.busy = pending_ || calling_;
+  return p;
 }
 
 void repoWatch::timer() {
@@ -235,11 +244,13 @@ void repoWatch::timer() {
       continue;
     }
     pending_ = false;
+    calling_ = true;
     RepoChangeFunc onChange = onChange_;
     lock.unlock();
     // The callback may call back into the service, even stop this watcher.
     if (onChange) onChange(repoID_);
     lock.lock();
+    calling_ = false;
   }
   timerEnded_ = true;
   cv_.notify_all();

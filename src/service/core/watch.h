@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/error.h"
 #include "logging/slog.h"
@@ -41,6 +43,20 @@ bool watchGitIgnored(std::string_view path, bool isDir);
 // telling; removing or renaming them (a command finished) is.
 bool watchEventIgnored(std::string_view path, std::string_view kind);
 
+// What the watcher has taken in so far. The events of one platform watcher
+// arrive in order, so once the last path read is one written after others,
+// those others were read too. Lets a test wait for a state instead of
+// sleeping.
+struct repoWatchProgress {
+  struct Reads {
+    uint64_t events = 0;   // events read, relevant or not
+    std::string lastPath;  // the path of the last of them
+  };
+  Reads worktree;
+  Reads git;
+  bool busy = false;  // a call is due or under way
+};
+
 class repoWatch : public std::enable_shared_from_this<repoWatch> {
  public:
   // Starts both platform watchers and the watcher's threads. The threads
@@ -60,6 +76,8 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
 
   const std::string& repoID() const { return repoID_; }
   void setOnChange(RepoChangeFunc onChange);
+  // What the watcher has read so far; see repoWatchProgress.
+  repoWatchProgress progress();
 
  private:
   repoWatch(std::string root, std::string gitDir, std::string repoID, RepoChangeFunc onChange,
@@ -69,8 +87,10 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   void loop();
   void readWorktree();
   void readGit();
-  // A relevant event: (re)starts the debounce.
-  void schedule();
+  // Notes a batch read into reads (a part of progress_) and, for a relevant
+  // one, (re)starts the debounce.
+  void took(repoWatchProgress::Reads& reads, const std::vector<platform::FileWatchEvent>& batch,
+            bool relevant);
   // The debounce timer's thread: calls the callback once the events pause.
   void timer();
   bool gitEventIgnored(const platform::FileWatchEvent& event) const;
@@ -87,6 +107,8 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   std::mutex mu_;
   std::condition_variable cv_;
   bool pending_ = false;
+  bool calling_ = false;  // the timer thread is in the callback
+  repoWatchProgress progress_;
   std::chrono::steady_clock::time_point due_;
   bool loopEnded_ = false;   // both platform watchers have stopped
   bool timerEnded_ = false;  // the timer thread has ended (after the loop)

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "service/git.h"
@@ -24,9 +23,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Long enough past the debounce (and the platform's batching) that a call
-// that has not come by then would not come at all.
-constexpr auto kQuiet = 1200ms;
+enum class Side { WorkTree, Git };
+
+// Probe files, made before a repository is watched. Touching one is a single
+// event of its watcher, read after every earlier event of that watcher: in
+// the work tree a change like any other (its watcher reports the folder
+// "probe"), in the Git folder a lock file whose writing is no change.
+constexpr std::string_view kTreeProbe = "probe/mark";
+constexpr std::string_view kGitProbe = ".git/probe/HEAD.lock";
+
+void plantProbes(const testing::TempRepo& repo) {
+  repo.Write(kTreeProbe, "");
+  repo.Write(kGitProbe, "");
+}
 
 TEST(ServiceWatchFilterTest, WorkTreeFilter) {
   struct Case {
@@ -96,6 +105,7 @@ class ServiceWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     repo_.CommitFile("a.txt", "a\n", "base");
+    plantProbes(repo_);
     svc_ = NewTestService(nullptr, nullptr, {});
     git_ = svc_.git;
     git_->SetOnRepoChange([this](const std::string& id) { count(id); });
@@ -122,18 +132,33 @@ class ServiceWatchTest : public ::testing::Test {
     return calls_[id];
   }
 
-  // Waits for the first call, then for quiet, and returns how many came.
-  int settledCalls(const std::string& id) {
-    testing::WaitUntil([&] { return calls(id) > 0; }, 5s);
-    std::this_thread::sleep_for(kQuiet);
-    return calls(id);
+  static repoWatchProgress::Reads readsOf(const repoWatchProgress& p, Side side) {
+    return side == Side::WorkTree ? p.worktree : p.git;
   }
 
-  // Nothing is called within the quiet spell.
-  int callsAfterQuiet(const std::string& id) {
-    std::this_thread::sleep_for(kQuiet);
-    return calls(id);
+  // The events the active watcher has read from one side so far.
+  uint64_t reads(Side side) {
+    auto watch = svc_.repos().activeWatch();
+    return watch ? readsOf(watch->progress(), side).events : 0;
   }
+
+  // Touches repo's probe on one side and waits until the active watcher has
+  // read it, and so everything written there before it, and no call is due
+  // or under way: every call those writes cause has come.
+  void settle(Side side, const testing::TempRepo& repo) {
+    auto watch = svc_.repos().activeWatch();
+    ASSERT_TRUE(watch) << "no repository is watched";
+    const uint64_t before = readsOf(watch->progress(), side).events;
+    const std::string probe = repo.Path(side == Side::WorkTree ? kTreeProbe : kGitProbe);
+    fs::last_write_time(probe, fs::last_write_time(probe) + 1s);
+    const std::string read = side == Side::WorkTree ? "probe" : "probe/HEAD.lock";
+    EXPECT_TRUE(testing::WaitUntil([&] {
+      const repoWatchProgress p = watch->progress();
+      const repoWatchProgress::Reads r = readsOf(p, side);
+      return r.events > before && r.lastPath == read && !p.busy;
+    })) << "the watcher never read the probe";
+  }
+  void settle(Side side) { settle(side, repo_); }
 
   base::Context ctx_ = base::Context::Background();
   testing::TempRepo repo_;
@@ -145,79 +170,111 @@ class ServiceWatchTest : public ::testing::Test {
 };
 
 TEST_F(ServiceWatchTest, ABurstOfWritesGivesOneCall) {
-  // Back to back: no pause in the burst reaches the debounce, however busy
-  // the machine.
+  // Back to back, the probe last: no pause in the burst reaches the
+  // debounce, however busy the machine.
   for (int i = 0; i < 20; ++i) {
     std::ofstream(repo_.Path("f" + std::to_string(i % 5) + ".txt")) << i;
   }
-  EXPECT_EQ(settledCalls(id_), 1);
+  settle(Side::WorkTree);
+  EXPECT_EQ(calls(id_), 1);
 }
 
 TEST_F(ServiceWatchTest, IgnoredFoldersAndFilesCallNothing) {
   fs::create_directories(repo_.Path("node_modules/pkg/lib"));
   fs::create_directories(repo_.Path("web/build"));
   fs::create_directories(repo_.Path("deep/.venv"));
-  EXPECT_EQ(settledCalls(id_), 1);  // the folders themselves appearing
-  const int before = calls(id_);
+  settle(Side::WorkTree);
+  EXPECT_EQ(calls(id_), 1);  // the folders themselves appearing, with the probe
+  const uint64_t treeReads = reads(Side::WorkTree);
+  const uint64_t gitReads = reads(Side::Git);
   // Written in place: an atomic write's temporary file beside ".DS_Store"
   // would be a change of its own.
   for (const char* rel :
        {"node_modules/pkg/lib/index.js", "web/build/out.o", "deep/.venv/cfg", "web/.DS_Store"}) {
     std::ofstream(repo_.Path(rel)) << "x";
   }
+  settle(Side::WorkTree);
+  EXPECT_EQ(reads(Side::WorkTree), treeReads + 1) << "nothing but the probe was seen";
+  EXPECT_EQ(calls(id_), 2) << "the probe's own call alone";
+
   repo_.Git({"cat-file", "-t", "HEAD"});  // reads only
-  EXPECT_EQ(callsAfterQuiet(id_), before);
+  settle(Side::Git);
+  EXPECT_EQ(reads(Side::Git), gitReads + 1) << "nothing but the probe was seen";
+  EXPECT_EQ(calls(id_), 2);
 }
 
 TEST_F(ServiceWatchTest, GitFolderLocksAndObjects) {
   const std::string lock = repo_.Path(".git/index.lock");
   { std::ofstream(lock) << "x"; }
   std::ofstream(repo_.Path(".git/objects/zz-test")) << "x";
-  EXPECT_EQ(callsAfterQuiet(id_), 0) << "creating a lock or an object is no change";
+  settle(Side::Git);
+  EXPECT_EQ(calls(id_), 0) << "creating a lock or an object is no change";
   fs::remove(lock);
-  EXPECT_EQ(settledCalls(id_), 1) << "removing the lock is";
+  settle(Side::Git);
+  EXPECT_EQ(calls(id_), 1) << "removing the lock is";
   repo_.Git({"update-ref", "refs/heads/other", "HEAD"});
-  EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 2; }, 5s));
+  settle(Side::Git);
+  EXPECT_EQ(calls(id_), 2);
 }
 
+// A work-tree change is waited for as its call; settling then adds the
+// probe's own call and nothing else.
 TEST_F(ServiceWatchTest, RenameFromAnIgnoredFolderIsAChange) {
   fs::create_directories(repo_.Path("node_modules"));
   repo_.Write("node_modules/x.txt", "x");
-  EXPECT_EQ(callsAfterQuiet(id_), 0);
+  settle(Side::WorkTree);
+  EXPECT_EQ(reads(Side::WorkTree), 1u) << "nothing but the probe was seen";
+  EXPECT_EQ(calls(id_), 1);
   fs::rename(repo_.Path("node_modules/x.txt"), repo_.Path("x.txt"));
-  EXPECT_EQ(settledCalls(id_), 1);
-  fs::rename(repo_.Path("x.txt"), repo_.Path("node_modules/y.txt"));
   EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 2; }, 5s));
+  settle(Side::WorkTree);
+  EXPECT_EQ(calls(id_), 3);
+  fs::rename(repo_.Path("x.txt"), repo_.Path("node_modules/y.txt"));
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 4; }, 5s));
 }
 
 TEST_F(ServiceWatchTest, NewFoldersAreWatched) {
   fs::create_directories(repo_.Path("new/deeper"));
   repo_.Write("new/deeper/file.txt", "x");
-  EXPECT_EQ(settledCalls(id_), 1);
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 1; }, 5s));
+  settle(Side::WorkTree);
+  EXPECT_EQ(calls(id_), 2);
   repo_.Write("new/deeper/file.txt", "changed later");
-  EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 2; }, 5s));
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 3; }, 5s));
 }
 
 TEST_F(ServiceWatchTest, TheWatcherFollowsTheActiveRepository) {
   testing::TempRepo other;
   other.CommitFile("b.txt", "b\n", "base");
+  plantProbes(other);
+  std::weak_ptr<repoWatch> first = svc_.repos().activeWatch();
+  ASSERT_FALSE(first.expired());
   const std::string otherID = open(other.Root());
+  EXPECT_TRUE(testing::WaitUntil([&] { return first.expired(); }))
+      << "the first repository's watcher has ended";
 
   repo_.Write("a.txt", "changed");
   other.Write("b.txt", "changed");
-  EXPECT_EQ(settledCalls(otherID), 1);
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(otherID) == 1; }, 5s));
+  settle(Side::WorkTree, other);
+  EXPECT_EQ(calls(otherID), 2);  // the probe's own call
   EXPECT_EQ(calls(id_), 0) << "the first repository is no longer watched";
 
   // Activating the watched repository again keeps its watcher running.
+  std::shared_ptr<repoWatch> watching = svc_.repos().activeWatch();
   git_->Activate(otherID);
+  EXPECT_EQ(svc_.repos().activeWatch(), watching);
   other.Write("b.txt", "again");
-  EXPECT_TRUE(testing::WaitUntil([&] { return calls(otherID) == 2; }, 5s));
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(otherID) == 3; }, 5s));
 
   // A plain folder stops the watcher.
+  std::weak_ptr<repoWatch> stopped = std::exchange(watching, nullptr);
   testing::TempDir plain;
   open(plain.Path());
+  EXPECT_EQ(svc_.repos().activeWatch(), nullptr);
+  EXPECT_TRUE(testing::WaitUntil([&] { return stopped.expired(); })) << "the watcher has ended";
   other.Write("b.txt", "unwatched");
-  EXPECT_EQ(callsAfterQuiet(otherID), 2);
+  EXPECT_EQ(calls(otherID), 3);
 }
 
 TEST_F(ServiceWatchTest, ALaterCallbackIsTheOneCalled) {
