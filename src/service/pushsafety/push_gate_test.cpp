@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/coded_error.h"
 #include "testing/fake_exec.h"
 #include "testing/isolation.h"
@@ -20,10 +21,6 @@
 namespace larkspire::service {
 namespace {
 
-void expectError(const base::Err& err, std::string_view code, std::string_view op,
-                 std::string_view msg) {
-  testing::ExpectCodedError(err, code, op, msg);
-}
 
 template <class T>
 base::Err errOf(const base::Result<T>& r) {
@@ -224,8 +221,7 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
     const std::string published = remoteTip();
     const std::string head = work_.CommitFile("secret-" + c.name, c.content, "add " + c.name);
 
-    expectError(push(), "push_preflight_required", "git.push.gate",
-                "the push has unreviewed findings");
+    EXPECT_THAT(push(), testing::HasCode("push_preflight_required", "git.push.gate", "the push has unreviewed findings"));
     EXPECT_EQ(remoteTip(), published);
 
     auto plan = prepare();
@@ -233,13 +229,11 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
     EXPECT_GT(plan->Report.Blocking, 0);
     EXPECT_EQ(plan->Head, head);
     EXPECT_TRUE(plan->Approval.Token.empty());
-    expectError(push("not-a-token"), "push_preflight_required", "git.push.gate",
-                "the push approval is invalid or stale");
+    EXPECT_THAT(push("not-a-token"), testing::HasCode("push_preflight_required", "git.push.gate", "the push approval is invalid or stale"));
 
     auto approval = git_->ConfirmPush(ctx_, *plan, {.Phrase = " PUSH ", .AcceptWarnings = true});
     if (!c.overridable) {
-      expectError(errOf(approval), "push_preflight_blocked", "git.push.gate",
-                  "the report contains a non-overridable finding");
+      EXPECT_THAT(errOf(approval), testing::HasCode("push_preflight_blocked", "git.push.gate", "the report contains a non-overridable finding"));
       EXPECT_EQ(remoteTip(), published);
       work_.Git({"reset", "-q", "--hard", "HEAD~1"});
       continue;
@@ -293,7 +287,7 @@ TEST_F(ServicePushGateTest, ConfirmationRefusesWhatWasNotReviewed) {
     model::PushConfirm confirm{.Phrase = "push", .AcceptWarnings = true};
     c.change(p, confirm);
     auto approval = git_->ConfirmPush(ctx_, p, confirm);
-    expectError(errOf(approval), c.code, "git.push.gate", c.msg);
+    EXPECT_THAT(errOf(approval), testing::HasCode(c.code, "git.push.gate", c.msg));
   }
   model::PushPlan other = *plan;
   other.Report.Base = "somewhere/else";
@@ -328,8 +322,7 @@ TEST_F(ServicePushGateTest, RefusesATokenForAnotherPush) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.token.empty());
-    expectError(push(c.token), "push_preflight_required", "git.push.gate",
-                "the push approval is invalid or stale");
+    EXPECT_THAT(push(c.token), testing::HasCode("push_preflight_required", "git.push.gate", "the push approval is invalid or stale"));
     EXPECT_EQ(remoteTip(), published);
   }
   ASSERT_FALSE(push(svc_.approvals().mintPushApproval(id_, exact, head, {}, "confirmed")));
@@ -345,8 +338,7 @@ TEST_F(ServicePushGateTest, CleanPlanCarriesAnApprovalForExactlyItsHead) {
 
   // A commit made after the approval is not published with it.
   work_.CommitFile("later.txt", kAWSKeyLine, "later");
-  expectError(push(plan->Approval.Token), "push_preflight_required", "git.push.gate",
-              "the push approval is invalid or stale");
+  EXPECT_THAT(push(plan->Approval.Token), testing::HasCode("push_preflight_required", "git.push.gate", "the push approval is invalid or stale"));
   EXPECT_EQ(remoteTip(), published);
 }
 
@@ -382,7 +374,7 @@ TEST_F(ServicePushGateTest, LeasePushKeepsTheReplacedRemoteTip) {
   work_.Git({"commit", "-q", "--amend", "-m", "first, reworded"});
   const std::string rewritten = work_.Head();
 
-  expectError(push(), "git_rejected", "git.push", "");
+  EXPECT_THAT(push(), testing::HasCode("git_rejected", "git.push", ""));
   EXPECT_TRUE(git_->Snapshots(id_)->empty()) << "a plain push saves nothing";
 
   ASSERT_FALSE(push({}, /*lease=*/true));

@@ -12,6 +12,7 @@
 #include "config/store.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
 
@@ -30,13 +31,6 @@ const std::string kKeyBlock =
     "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
     "-----END OPENSSH PRIVATE KEY-----\n";
 
-void expectError(const base::Err& err, std::string_view code, std::string_view msg) {
-  auto e = apperr::AsError(err);
-  ASSERT_TRUE(e) << (err ? err.what() : "no error");
-  EXPECT_EQ(e->Code, code) << err.what();
-  EXPECT_EQ(e->Op, "git.push.preflight");
-  EXPECT_EQ(e->Msg, msg);
-}
 
 PushTarget target(std::string k, std::string branch = "", std::string tag = "",
                   std::string remote = "") {
@@ -453,7 +447,7 @@ TEST_F(ServicePushPreflightTest, RefusesTargetsAndRepositoriesItCannotScan) {
     SCOPED_TRACE(c.name);
     auto plan = git_->PreparePush(ctx_, id, c.t);
     ASSERT_FALSE(plan);
-    expectError(plan.error(), c.code, c.msg);
+    EXPECT_THAT(plan.error(), testing::HasCode(c.code, "git.push.preflight", c.msg));
     if (!c.what.empty()) {
       EXPECT_EQ(plan.error().what(), c.what);
     }
@@ -465,31 +459,30 @@ TEST_F(ServicePushPreflightTest, RefusesTargetsAndRepositoriesItCannotScan) {
   repo_.Git({"switch", "-q", "--detach"});
   auto detached = git_->PreparePush(ctx_, id, {});
   ASSERT_FALSE(detached);
-  expectError(detached.error(), "push_preflight_ref", "no branch to push");
+  EXPECT_THAT(detached.error(), testing::HasCode("push_preflight_ref", "git.push.preflight", "no branch to push"));
 
   testing::TempRepo empty;
   auto unborn = git_->PreparePush(ctx_, open(empty), target(kind::Head, "main"));
   ASSERT_FALSE(unborn);
-  expectError(unborn.error(), "push_preflight_ref", "HEAD has no commit");
+  EXPECT_THAT(unborn.error(), testing::HasCode("push_preflight_ref", "git.push.preflight", "HEAD has no commit"));
 
   // A partial clone is refused before its target is looked at.
   repo_.Git({"config", "remote.origin.promisor", "true"});
   auto partial = git_->PreparePush(ctx_, id, target("mirror"));
   ASSERT_FALSE(partial);
-  expectError(partial.error(), "push_preflight_unsupported",
-              "partial clone needs network access to read missing objects");
+  EXPECT_THAT(partial.error(), testing::HasCode("push_preflight_unsupported", "git.push.preflight", "partial clone needs network access to read missing objects"));
 
   testing::TempDir plain;
   auto none = git_->PreparePush(ctx_, openPath(plain.Path()), {});
   ASSERT_FALSE(none);
-  expectError(none.error(), "git_not_repo", "no git repository");
+  EXPECT_THAT(none.error(), testing::HasCode("git_not_repo", "git.push.preflight", "no git repository"));
 
   auto [cancelled, cancel] = base::WithCancel(ctx_);
   cancel();
   repo_.Git({"config", "--unset", "remote.origin.promisor"});
   auto stopped = git_->PreparePush(cancelled, id, {});
   ASSERT_FALSE(stopped);
-  expectError(stopped.error(), "cancelled", "");
+  EXPECT_THAT(stopped.error(), testing::HasCode("cancelled", "git.push.preflight", ""));
 }
 
 TEST(ServicePushPreflightDigestTest, CoversWhatTheUserReviews) {

@@ -17,6 +17,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "service/recovery/recovery_fixture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/wait.h"
 
@@ -165,7 +166,7 @@ TEST_F(ServiceBatchJournalTest, PendingBatchFindsOnlyThisRepositorysUnfinishedBa
     auto got = git_->PendingBatch(repo);
     if (!c.errOp.empty()) {
       ASSERT_FALSE(got);
-      expectCode(got.error(), apperr::codes::Validation, c.errOp);
+      EXPECT_THAT(got.error(), testing::HasCode(apperr::codes::Validation, c.errOp));
       continue;
     }
     ASSERT_TRUE(got) << got.error().what();
@@ -185,7 +186,7 @@ TEST_F(ServiceBatchJournalTest, PendingBatchFindsOnlyThisRepositorysUnfinishedBa
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   auto fifo = git_->PendingBatch(repo);
   ASSERT_FALSE(fifo);
-  expectCode(fifo.error(), apperr::codes::IO, "git.journal.read");
+  EXPECT_THAT(fifo.error(), testing::HasCode(apperr::codes::IO, "git.journal.read"));
 }
 
 TEST(ServiceBatchJournalFolderTest, WithoutADatabaseTheFolderIsPrivateToTheUser) {
@@ -209,7 +210,7 @@ TEST(ServiceBatchJournalFolderTest, WithoutADatabaseTheFolderIsPrivateToTheUser)
     ASSERT_EQ(::symlink(elsewhere.Path().c_str(), c.want.c_str()), 0);
     auto planted = git.journal().startBatchJournal("/r", {"a.txt"});
     ASSERT_FALSE(planted);
-    expectCode(planted.error(), apperr::codes::IO, "git.journal.mkdir");
+    EXPECT_THAT(planted.error(), testing::HasCode(apperr::codes::IO, "git.journal.mkdir"));
     EXPECT_THAT(namesIn(elsewhere.Path()), IsEmpty());
 
     ASSERT_EQ(::unlink(c.want.c_str()), 0);
@@ -286,8 +287,7 @@ TEST_F(ServiceBatchJournalTest, DiscardsEveryChosenFileAfterOneSnapshotOfThemAll
   // refuses the restore; back as discarded, everything returns, staged
   // change and untracked file included.
   repo_.Write("a.txt", "edited later\n");
-  expectCode(git_->Restore(ctx_, id_, snaps[0].ID), apperr::codes::GitRestore,
-             "git.restore.abort.stale");
+  EXPECT_THAT(git_->Restore(ctx_, id_, snaps[0].ID), testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale"));
   repo_.Write("a.txt", "a1\n");
   ASSERT_FALSE(git_->Restore(ctx_, id_, snaps[0].ID));
   expectSame(before, capture());
@@ -368,7 +368,7 @@ TEST_F(ServiceBatchJournalTest, AJournalThatCannotBeWrittenStopsTheBatchBeforeAn
   const repoSnapshot before = capture();
 
   auto [out, snaps, err] = git_->BatchDiscard(ctx_, id_, {"a.txt", "b.txt", "new.txt"});
-  expectCode(err, apperr::codes::IO, "git.journal.mkdir");
+  EXPECT_THAT(err, testing::HasCode(apperr::codes::IO, "git.journal.mkdir"));
   EXPECT_THAT(snaps, IsEmpty());
   EXPECT_THAT(out.Succeeded, IsEmpty());
   EXPECT_THAT(out.Failed, IsEmpty());

@@ -21,6 +21,7 @@
 #include "service/service_fixture.h"
 #include "store/db.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -156,15 +157,5 @@ class RecoveryFixture : public ::testing::Test {
   std::string id_;
 };
 
-inline void expectCode(const base::Err& err, const apperr::Code& code, std::string_view op,
-                       std::string_view msg = {}) {
-  auto e = apperr::AsError(err);
-  ASSERT_TRUE(e) << (err ? err.what() : "success");
-  EXPECT_EQ(e->Code, code) << err.what();
-  EXPECT_EQ(e->Op, op) << err.what();
-  if (!msg.empty()) {
-    EXPECT_EQ(e->Msg, msg) << err.what();
-  }
-}
 
 }  // namespace larkspire::service

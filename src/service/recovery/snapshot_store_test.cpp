@@ -18,6 +18,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "store/db.h"
+#include "testing/matchers.h"
 #include "testing/log_capture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -68,16 +69,6 @@ void sparse(const std::string& path, int64_t size) {
   ::close(fd);
 }
 
-void expectCoded(const base::Err& err, const apperr::Code& code, std::string_view op,
-                 std::string_view msg = {}) {
-  auto e = apperr::AsError(err);
-  ASSERT_TRUE(e) << (err ? err.what() : "success");
-  EXPECT_EQ(e->Code, code);
-  EXPECT_EQ(e->Op, op);
-  if (!msg.empty()) {
-    EXPECT_EQ(e->Msg, msg);
-  }
-}
 
 snapshotMeta record(std::string id, std::string repo, std::string kind, base::Time created,
                     std::string data = {}) {
@@ -248,7 +239,7 @@ TEST_F(ServiceSnapshotStoreTest, FailedSavesLeaveNothingBehind) {
     SCOPED_TRACE(source);
     auto snap = svc_.snapshots().saveFileSnapshot(repo_, "x", "discard", source, false);
     ASSERT_FALSE(snap);
-    expectCoded(snap.error(), apperr::codes::GitSnapshot, "git.snapshot.copy");
+    EXPECT_THAT(snap.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.copy"));
     EXPECT_TRUE(fs::is_empty(dir()));
   }
 
@@ -258,7 +249,7 @@ TEST_F(ServiceSnapshotStoreTest, FailedSavesLeaveNothingBehind) {
   auto git = NewTestService(nullptr, nullptr, {});
   auto snap = git.snapshots().savePatchSnapshot(repo_, "x", "discard", "p");
   ASSERT_FALSE(snap);
-  expectCoded(snap.error(), apperr::codes::GitSnapshot, "git.snapshot.mkdir");
+  EXPECT_THAT(snap.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.mkdir"));
 }
 
 TEST_F(ServiceSnapshotStoreTest, FallbackFolderIsPrivateAndNeverALink) {
@@ -272,10 +263,10 @@ TEST_F(ServiceSnapshotStoreTest, FallbackFolderIsPrivateAndNeverALink) {
   put(elsewhere.Join("1.json"), R"({"id":"1","repoId":"/work/repo","kind":"stash"})");
   auto list = git_->Snapshots(repo_);
   ASSERT_FALSE(list);
-  expectCoded(list.error(), apperr::codes::GitSnapshot, "git.snapshots");
+  EXPECT_THAT(list.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshots"));
   auto snap = svc_.snapshots().savePatchSnapshot(repo_, "x", "discard", "p");
   ASSERT_FALSE(snap);
-  expectCoded(snap.error(), apperr::codes::GitSnapshot, "git.snapshot.mkdir");
+  EXPECT_THAT(snap.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.mkdir"));
   EXPECT_TRUE(exists(elsewhere.Join("1.json")));
 }
 
@@ -542,7 +533,7 @@ TEST_F(ServiceSnapshotStoreTest, DetailFailures) {
     SCOPED_TRACE(c.id);
     auto detail = git_->SnapshotDetail(repo_, c.id);
     ASSERT_FALSE(detail);
-    expectCoded(detail.error(), apperr::codes::GitSnapshot, "git.snapshot.read", c.msg);
+    EXPECT_THAT(detail.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read", c.msg));
   }
 }
 
@@ -583,7 +574,7 @@ TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
       EXPECT_EQ(read(dest), c.content);
       EXPECT_EQ(modeOf(dest), 0600u);
     } else {
-      expectCoded(err, c.code, "git.snapshot.export", c.msg);
+      EXPECT_THAT(err, testing::HasCode(c.code, "git.snapshot.export", c.msg));
     }
   }
   EXPECT_FALSE(exists(out.Join("x")));
@@ -607,9 +598,8 @@ TEST_F(ServiceSnapshotStoreTest, DeleteRemovesOwnSnapshotsOnly) {
   EXPECT_FALSE(exists(inDir("1.file")));
   EXPECT_FALSE(exists(inDir("2.abort")));
 
-  expectCoded(git_->DeleteSnapshot(repo_, "4"), apperr::codes::GitSnapshot, "git.snapshot.delete",
-              "snapshot belongs to another repository");
-  expectCoded(git_->DeleteSnapshot(repo_, "1"), apperr::codes::GitSnapshot, "git.snapshot.delete");
+  EXPECT_THAT(git_->DeleteSnapshot(repo_, "4"), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete", "snapshot belongs to another repository"));
+  EXPECT_THAT(git_->DeleteSnapshot(repo_, "1"), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
   EXPECT_TRUE(exists(inDir("4.json")));
   EXPECT_TRUE(exists(inDir("4.file")));
 }
@@ -739,10 +729,9 @@ TEST_F(ServiceSnapshotStoreTest, HostileIdsAreRefusedWithoutTouchingFiles) {
     SCOPED_TRACE(id);
     auto detail = git_->SnapshotDetail(repo_, id);
     ASSERT_FALSE(detail);
-    expectCoded(detail.error(), apperr::codes::GitSnapshot, "git.snapshot.read");
-    expectCoded(git_->DeleteSnapshot(repo_, id), apperr::codes::GitSnapshot, "git.snapshot.delete");
-    expectCoded(git_->ExportSnapshot(repo_, id, scratch_.Join("out")), apperr::codes::GitSnapshot,
-                "git.snapshot.export");
+    EXPECT_THAT(detail.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read"));
+    EXPECT_THAT(git_->DeleteSnapshot(repo_, id), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
+    EXPECT_THAT(git_->ExportSnapshot(repo_, id, scratch_.Join("out")), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.export"));
   }
   // A record handed in with such an id removes nothing either.
   svc_.snapshots().removeSnapshot(record("../x", repo_, "stash", {}));
@@ -790,9 +779,8 @@ TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
       if (h.kind != "abort") {
         auto detail = git_->SnapshotDetail(repo_, h.id);
         ASSERT_FALSE(detail);
-        expectCoded(detail.error(), apperr::codes::GitSnapshot, "git.snapshot.read");
-        expectCoded(git_->ExportSnapshot(repo_, h.id, scratch_.Join("out")),
-                    apperr::codes::GitSnapshot, "git.snapshot.export");
+        EXPECT_THAT(detail.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read"));
+        EXPECT_THAT(git_->ExportSnapshot(repo_, h.id, scratch_.Join("out")), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.export"));
       } else if (h.id == "2") {
         ASSERT_FALSE(git_->SnapshotDetail(repo_, h.id));
       } else {

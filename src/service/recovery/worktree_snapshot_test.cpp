@@ -139,9 +139,7 @@ TEST_F(ServiceWorktreeSnapshotTest, OneChangedFileRefusesTheWholeRestore) {
   svc_.snapshots().recordAbortSnapshotState(repo_.Root(), snap.Folder);
   repo_.Write("f25.txt", "edited after the reset\n");
 
-  expectCode(restoreAbortTree(ctx_, st().runner, repo_.Root(), snap.Folder),
-             apperr::codes::GitRestore, "git.restore.abort.stale",
-             "a file changed since the snapshot was taken");
+  EXPECT_THAT(restoreAbortTree(ctx_, st().runner, repo_.Root(), snap.Folder), testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale", "a file changed since the snapshot was taken"));
   EXPECT_EQ(repo_.Read("f0.txt"), "base\n");
   EXPECT_EQ(repo_.Read("f49.txt"), "base\n");
 
@@ -169,7 +167,7 @@ TEST_F(ServiceWorktreeSnapshotTest, RestoreNeverWritesThroughALinkOutOfTheTree) 
   // Without recorded states nothing is checked: the copies go back, but
   // never through a link.
   base::Err err = restoreAbortTree(ctx_, st().runner, repo_.Root(), snap.Folder);
-  expectCode(err, apperr::codes::GitSnapshot, "git.restore.mkdir");
+  EXPECT_THAT(err, testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
   EXPECT_FALSE(exists(outside.Join("f.txt")));
   EXPECT_EQ(*base::ReadFile(outside.Join("victim.txt")), "outside\n");
 

@@ -15,6 +15,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "store/db.h"
+#include "testing/matchers.h"
 #include "testing/coded_error.h"
 #include "testing/fake_exec.h"
 #include "testing/log_capture.h"
@@ -24,10 +25,6 @@
 namespace larkspire::service {
 namespace {
 
-void expectError(const base::Err& err, std::string_view code, std::string_view op,
-                 std::string_view msg) {
-  testing::ExpectCodedError(err, code, op, msg);
-}
 
 void configureIdentity(const testing::TempRepo& repo) {
   repo.Git({"config", "user.name", "Tester"});
@@ -123,7 +120,7 @@ TEST_F(ServiceCommitTest, BlankMessageIsRefusedBeforeGitRuns) {
 
   auto made = commit(id, " \n\t\n ");
   ASSERT_FALSE(made);
-  expectError(made.error(), "validation", "git.commit", "commit message is required");
+  EXPECT_THAT(made.error(), testing::HasCode("validation", "git.commit", "commit message is required"));
   auto log = git_->Output(ctx_, id, 0);
   ASSERT_TRUE(log);
   EXPECT_TRUE(log->empty());
@@ -137,7 +134,7 @@ TEST_F(ServiceCommitTest, EmptyIndexIsRefusedUnlessAmending) {
 
   auto refused = commit(id, "nothing here");
   ASSERT_FALSE(refused);
-  expectError(refused.error(), "validation", "git.commit", "nothing staged");
+  EXPECT_THAT(refused.error(), testing::HasCode("validation", "git.commit", "nothing staged"));
   EXPECT_EQ(repo.Head(), second);
 
   model::CommitRequest req;
@@ -189,7 +186,7 @@ TEST_F(ServiceCommitTest, RejectingHookStopsTheCommitUnlessSkipped) {
       continue;
     }
     ASSERT_FALSE(made);
-    expectError(made.error(), "git_hook", "git.commit", "");
+    EXPECT_THAT(made.error(), testing::HasCode("git_hook", "git.commit", ""));
     EXPECT_EQ(repo.Head(), base);
     // What StageAll staged stays staged.
     EXPECT_EQ(staged(repo), "b.txt\n");
@@ -245,7 +242,7 @@ TEST_F(ServiceCommitTest, MissingIdentityFailsBeforeAnythingIsStaged) {
       continue;
     }
     ASSERT_FALSE(made);
-    expectError(made.error(), "git_identity", "git.commit", "missing user.name or user.email");
+    EXPECT_THAT(made.error(), testing::HasCode("git_identity", "git.commit", "missing user.name or user.email"));
     EXPECT_EQ(staged(repo), "");
   }
 }
@@ -484,7 +481,7 @@ TEST_F(ServiceCommitTest, CommitTemplateReadsTheConfiguredFile) {
     auto text = git_->CommitTemplate(ctx_, id);
     if (c.refused) {
       ASSERT_FALSE(text);
-      expectError(text.error(), "validation", "git.commit-template", "");
+      EXPECT_THAT(text.error(), testing::HasCode("validation", "git.commit-template", ""));
       EXPECT_TRUE(apperr::AsError(text.error())->Err);
       continue;
     }

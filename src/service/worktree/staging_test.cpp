@@ -14,6 +14,7 @@
 #include "service/core/patch_plan.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -35,14 +36,6 @@ std::string lines(std::initializer_list<std::string_view> ls) {
   return out;
 }
 
-void expectError(const base::Err& err, const apperr::Code& code, std::string_view op,
-                 std::string_view msg) {
-  auto e = apperr::AsError(err);
-  ASSERT_TRUE(e) << "no coded error: " << err.what();
-  EXPECT_EQ(e->Code, code) << err.what();
-  EXPECT_EQ(e->Op, op) << err.what();
-  EXPECT_EQ(e->Msg, msg) << err.what();
-}
 
 class ServiceStagingTest : public ::testing::Test {
  protected:
@@ -222,18 +215,14 @@ TEST_F(ServiceStagingTest, MixedLineEndsRefuseHunksButNotWholeFiles) {
   repo_.Write("m.txt", "a\r\nb\r\nc\n");
   open();
 
-  expectError(stage("m.txt", 0), apperr::codes::GitMixedEndings, "git.stage",
-              "mixed line endings cannot be staged by hunk");
-  expectError(git_->StagePlan(ctx_, {id_, "m.txt", {{0, {}}}, false, ""}),
-              apperr::codes::GitMixedEndings, "git.stage.plan",
-              "mixed line endings cannot be staged by hunk");
+  EXPECT_THAT(stage("m.txt", 0), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage", "mixed line endings cannot be staged by hunk"));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "m.txt", {{0, {}}}, false, ""}), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage.plan", "mixed line endings cannot be staged by hunk"));
   EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\n");
 
   ASSERT_FALSE(stage("m.txt", -1));
   EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\nc\n");
   // Now the staged copy is the mixed one.
-  expectError(stage("m.txt", 0, {}, true), apperr::codes::GitMixedEndings, "git.stage",
-              "mixed line endings cannot be staged by hunk");
+  EXPECT_THAT(stage("m.txt", 0, {}, true), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage", "mixed line endings cannot be staged by hunk"));
   ASSERT_FALSE(stage("m.txt", -1, {}, true));
   EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\n");
 }
@@ -245,10 +234,8 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
   const std::string shown = fingerprint("f.txt", false);
   repo_.Write("f.txt", tenLines({"n4", "n5", "l6"}));
 
-  expectError(stage("f.txt", 0, {}, false, shown), apperr::codes::GitStale, "git.stage.stale",
-              "the diff changed since it was shown");
-  expectError(git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}}, false, shown}), apperr::codes::GitStale,
-              "git.stage.stale", "the diff changed since it was shown");
+  EXPECT_THAT(stage("f.txt", 0, {}, false, shown), testing::HasCode(apperr::codes::GitStale, "git.stage.stale", "the diff changed since it was shown"));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}}, false, shown}), testing::HasCode(apperr::codes::GitStale, "git.stage.stale", "the diff changed since it was shown"));
   EXPECT_EQ(indexed("f.txt"), tenLines());
 
   // The fingerprint of what is there now passes; a whole file ignores it.
@@ -261,8 +248,7 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
   // Unstaging compares the staged side.
   const std::string stagedView = fingerprint("f.txt", true);
   repo_.Git({"reset", "-q"});
-  expectError(stage("f.txt", 0, {}, true, stagedView), apperr::codes::GitStale, "git.stage.stale",
-              "the diff changed since it was shown");
+  EXPECT_THAT(stage("f.txt", 0, {}, true, stagedView), testing::HasCode(apperr::codes::GitStale, "git.stage.stale", "the diff changed since it was shown"));
 }
 
 TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
@@ -273,22 +259,19 @@ TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
   open();
   const std::string marker = "conflict markers remain";
 
-  expectError(stage("c.txt", -1), apperr::codes::GitConflict, "git.stage", marker);
-  expectError(stage("c.txt", 0), apperr::codes::GitConflict, "git.stage", marker);
+  EXPECT_THAT(stage("c.txt", -1), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
+  EXPECT_THAT(stage("c.txt", 0), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
   // The conflict comes before the argument check of a line pick.
-  expectError(stage("c.txt", -1, {2}), apperr::codes::GitConflict, "git.stage", marker);
-  expectError(git_->StagePlan(ctx_, {id_, "c.txt", {{0, {}}}, false, ""}), apperr::codes::GitConflict,
-              "git.stage", marker);
+  EXPECT_THAT(stage("c.txt", -1, {2}), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "c.txt", {{0, {}}}, false, ""}), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
   auto [outcome, err] = git_->BatchStage(ctx_, id_, {"c.txt"}, false);
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(outcome.SkipReason("c.txt"), model::skip_reason::Markers);
   EXPECT_EQ(indexed("c.txt"), "ok\n");
 
-  expectError(stage("clean.txt", -1, {2}), apperr::codes::Validation, "git.stage",
-              "line staging requires a hunk");
-  expectError(stage("  ", -1), apperr::codes::Validation, "git.stage", "missing path");
-  expectError(stage("../x", -1), apperr::codes::Validation, "git.path",
-              "path escapes the repository");
+  EXPECT_THAT(stage("clean.txt", -1, {2}), testing::HasCode(apperr::codes::Validation, "git.stage", "line staging requires a hunk"));
+  EXPECT_THAT(stage("  ", -1), testing::HasCode(apperr::codes::Validation, "git.stage", "missing path"));
+  EXPECT_THAT(stage("../x", -1), testing::HasCode(apperr::codes::Validation, "git.path", "path escapes the repository"));
 
   // Unstaging does not look: a file staged with its markers can leave.
   repo_.Git({"add", "c.txt"});
@@ -311,7 +294,7 @@ TEST_F(ServiceStagingTest, UntrackedBinaryAndDeletedFiles) {
   EXPECT_EQ(indexed("pick.txt"), "x\nz\n");
 
   auto binary = stage("bin.dat", 0);
-  expectError(binary, apperr::codes::Validation, "git.stage.hunk", "");
+  EXPECT_THAT(binary, testing::HasCode(apperr::codes::Validation, "git.stage.hunk", ""));
   EXPECT_EQ(apperr::AsError(binary)->Err.what(), "hunk 0 out of range");
   ASSERT_FALSE(stage("bin.dat", -1));
   EXPECT_EQ(indexed("bin.dat"), std::string("\0\1\2", 3));
@@ -367,12 +350,10 @@ TEST_F(ServiceStagingTest, PlansApplyTheirPicksAsOnePatch) {
   EXPECT_EQ(indexed("f.txt"), with({15}));
 
   auto outOfRange = git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}, {5, {}}}, false, ""});
-  expectError(outOfRange, apperr::codes::Validation, "git.stage.plan", "");
+  EXPECT_THAT(outOfRange, testing::HasCode(apperr::codes::Validation, "git.stage.plan", ""));
   EXPECT_EQ(apperr::AsError(outOfRange)->Err.what(), "hunk 5 out of range");
-  expectError(git_->StagePlan(ctx_, {id_, " ", {{0, {}}}, false, ""}), apperr::codes::Validation,
-              "git.stage.plan", "missing path or operations");
-  expectError(git_->StagePlan(ctx_, {id_, "f.txt", {}, false, ""}), apperr::codes::Validation,
-              "git.stage.plan", "missing path or operations");
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, " ", {{0, {}}}, false, ""}), testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "f.txt", {}, false, ""}), testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
   EXPECT_EQ(indexed("f.txt"), with({15}));
 }
 
@@ -576,13 +557,13 @@ TEST_F(ServiceStagingTest, BatchFailuresThatStopTheWholeBatch) {
   open();
 
   auto [none, notOpen] = git_->BatchStage(ctx_, "/no/such/repo", {"keep.txt"}, false);
-  expectError(notOpen, apperr::codes::GitNotRepo, "git.repo", "repository is not open");
+  EXPECT_THAT(notOpen, testing::HasCode(apperr::codes::GitNotRepo, "git.repo", "repository is not open"));
   EXPECT_EQ(none.Action, "");
 
   auto [cctx, cancel] = base::WithCancel(ctx_);
   cancel();
   auto [started, cancelled] = git_->BatchStage(cctx, id_, {"keep.txt"}, true);
-  expectError(cancelled, apperr::codes::Cancelled, "git.batch.status", "");
+  EXPECT_THAT(cancelled, testing::HasCode(apperr::codes::Cancelled, "git.batch.status", ""));
   EXPECT_EQ(started.RepoID, id_);
   EXPECT_EQ(started.Action, "unstage");
   EXPECT_TRUE(started.Succeeded.empty());

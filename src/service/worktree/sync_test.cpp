@@ -9,6 +9,7 @@
 #include "config/store.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
@@ -16,10 +17,6 @@
 namespace larkspire::service {
 namespace {
 
-void expectError(const base::Err& err, std::string_view code, std::string_view op,
-                 std::string_view msg) {
-  testing::ExpectCodedError(err, code, op, msg);
-}
 
 std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
@@ -135,7 +132,7 @@ TEST_F(ServiceSyncTest, FetchesTagsAndPrunesGoneBranches) {
   EXPECT_EQ(logLines(), std::vector<std::string>{"INFO remote pruned remote=origin"});
 
   auto err = git_->PruneRemote(ctx_, id, "  ");
-  expectError(err, "git", "git.remote.prune", "");
+  EXPECT_THAT(err, testing::HasCode("git", "git.remote.prune", ""));
   EXPECT_NE(err.what().find("prune requires a remote"), std::string::npos) << err.what();
 }
 
@@ -176,7 +173,7 @@ TEST_F(ServiceSyncTest, PullsWithTheConfiguredMode) {
 
     auto err = g->Pull(ctx_, request(id));
     if (!c.code.empty()) {
-      expectError(err, c.code, "git.pull", "");
+      EXPECT_THAT(err, testing::HasCode(c.code, "git.pull", ""));
       EXPECT_EQ(r.work.Head(), before);
       continue;
     }
@@ -199,7 +196,7 @@ TEST_F(ServiceSyncTest, PullStoppedByConflictsIsAConflict) {
   const std::string id = open(*git_, r.work.Root());
   r.publish("README.md", "theirs\n");
   r.work.CommitFile("README.md", "mine\n", "mine");
-  expectError(git_->Pull(ctx_, request(id)), "git_conflict", "git.pull", "");
+  EXPECT_THAT(git_->Pull(ctx_, request(id)), testing::HasCode("git_conflict", "git.pull", ""));
 }
 
 TEST_F(ServiceSyncTest, PullWithoutUpstreamNeedsRemoteAndBranch) {
@@ -208,8 +205,7 @@ TEST_F(ServiceSyncTest, PullWithoutUpstreamNeedsRemoteAndBranch) {
   const std::string id = open(*git_, r.work.Root());
   const std::string theirs = r.publish("theirs.txt", "theirs\n");
 
-  expectError(git_->Pull(ctx_, request(id, "origin")), "validation", "git.pull",
-              "no upstream branch");
+  EXPECT_THAT(git_->Pull(ctx_, request(id, "origin")), testing::HasCode("validation", "git.pull", "no upstream branch"));
   ASSERT_FALSE(git_->Pull(ctx_, request(id, "origin", "main")));
   EXPECT_EQ(r.work.Head(), theirs);
 }
@@ -231,7 +227,7 @@ TEST_F(ServiceSyncTest, PushOfABranchWithoutUpstreamNeedsSetUpstream) {
   const std::string head = r.work.CommitFile("feature.txt", "feature\n", "feature");
   const std::string id = open(*git_, r.work.Root());
 
-  expectError(git_->Push(ctx_, request(id)), "validation", "git.push", "branch has no upstream");
+  EXPECT_THAT(git_->Push(ctx_, request(id)), testing::HasCode("validation", "git.push", "branch has no upstream"));
   EXPECT_EQ(r.originTip("feature"), "");
 
   ASSERT_FALSE(git_->Push(ctx_, request(id, "", "", /*setUpstream=*/true)));
@@ -265,8 +261,7 @@ TEST_F(ServiceSyncTest, DetachedHeadPushesTheBranchRecordedAtOpen) {
 
   auto reopened = Git::NewGit(nullptr, nullptr, {});
   const std::string detachedID = open(*reopened, r.work.Root());
-  expectError(reopened->Push(ctx_, request(detachedID, "origin")), "validation", "git.push",
-              "no branch to push");
+  EXPECT_THAT(reopened->Push(ctx_, request(detachedID, "origin")), testing::HasCode("validation", "git.push", "no branch to push"));
 }
 
 TEST_F(ServiceSyncTest, PushesHeadToANamedBranchAndDeletesIt) {
@@ -279,11 +274,9 @@ TEST_F(ServiceSyncTest, PushesHeadToANamedBranchAndDeletesIt) {
   ASSERT_FALSE(git_->PushBranch(ctx_, id, " origin ", " release ", {}));
   EXPECT_EQ(r.originTip("release"), head);
   EXPECT_EQ(lastLogLine(), "INFO pushed HEAD to remote branch remote=origin branch=release");
-  expectError(git_->PushBranch(ctx_, id, "origin", " ", {}), "validation", "git.push.branch",
-              "remote and branch are required");
+  EXPECT_THAT(git_->PushBranch(ctx_, id, "origin", " ", {}), testing::HasCode("validation", "git.push.branch", "remote and branch are required"));
 
-  expectError(git_->DeleteRemoteBranch(ctx_, id, "origin", ""), "validation",
-              "git.push.delete-branch", "missing remote or branch");
+  EXPECT_THAT(git_->DeleteRemoteBranch(ctx_, id, "origin", ""), testing::HasCode("validation", "git.push.delete-branch", "missing remote or branch"));
   ASSERT_FALSE(git_->DeleteRemoteBranch(ctx_, id, " origin ", " release "));
   EXPECT_EQ(r.originTip("release"), "");
   EXPECT_EQ(logLines(),
@@ -352,7 +345,7 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
   const size_t commands = git_->Output(ctx_, id, 0)->size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    expectError(c.call(*git_, id), "validation", c.op, c.msg);
+    EXPECT_THAT(c.call(*git_, id), testing::HasCode("validation", c.op, c.msg));
     EXPECT_EQ(git_->Output(ctx_, id, 0)->size(), commands) << "git ran";
   }
   EXPECT_EQ(r.originTip("main"), published);
