@@ -16,19 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "config/store.h"
-#include "logging/logger.h"
-#include "model/repo.h"
-#include "platform/paths.h"
-#include "platform/secrets.h"
 #include "appsvc/diagnostics.h"
 #include "appsvc/editors_service.h"
-#include "service/git.h"
 #include "appsvc/notes.h"
 #include "appsvc/notifications.h"
 #include "appsvc/settings.h"
 #include "appsvc/shortcuts.h"
 #include "appsvc/updates.h"
+#include "config/store.h"
+#include "logging/logger.h"
+#include "model/repo.h"
+#include "platform/paths.h"
+#include "platform/secrets.h"
+#include "service/git.h"
 #include "store/db.h"
 #include "task/runner.h"
 
@@ -37,19 +37,19 @@ namespace larkspire::appsvc {
 struct Container {
   std::shared_ptr<appsvc::Settings> Settings;        // shared
   std::shared_ptr<appsvc::Notes> Notes;              // shared
-  std::shared_ptr<service::Git> Git;                  // window
+  std::shared_ptr<service::Git> Git;                 // window
   std::shared_ptr<appsvc::Editors> Editors;          // shared
   std::shared_ptr<appsvc::Diagnostics> Diagnostics;  // shared
   std::shared_ptr<appsvc::Updates> Updates;          // shared
   std::shared_ptr<appsvc::Shortcuts> Shortcuts;      // shared
   appsvc::Notifications Notifications;               // shared, without state
-  std::shared_ptr<platform::Secrets> Secrets;         // shared, without state
-  std::shared_ptr<task::Runner> Tasks;                // shared
-  logging::SLogger Logger;                            // shared
-  std::shared_ptr<config::Store> cfg;                 // shared
-  std::shared_ptr<store::DB> db;                      // shared
-  logging::Logger logs;                               // shared
-  std::string appVersion;                             // shared
+  std::shared_ptr<platform::Secrets> Secrets;        // shared, without state
+  std::shared_ptr<task::Runner> Tasks;               // shared
+  logging::SLogger Logger;                           // shared
+  std::shared_ptr<config::Store> cfg;                // shared
+  std::shared_ptr<store::DB> db;                     // shared
+  logging::Logger logs;                              // shared
+  std::string appVersion;                            // shared
 };
 
 // What the desktop supplies. Left empty, NewContainer takes the Secret

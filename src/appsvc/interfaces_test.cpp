@@ -5,12 +5,12 @@
 
 #include <type_traits>
 
-#include "service/api/services.h"
 #include "appsvc/diagnostics.h"
 #include "appsvc/editors_service.h"
 #include "appsvc/notes.h"
 #include "appsvc/settings.h"
 #include "appsvc/updates.h"
+#include "service/api/services.h"
 #include "service/git.h"
 
 namespace larkspire::appsvc {

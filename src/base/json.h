@@ -93,8 +93,8 @@ class Reader {
   // The list value itself (null leaves out alone), each element read like
   // List's.
   template <class T, class Read>
-  static void Elements(const Json& value, const std::string& where, Err* err,
-                       std::vector<T>& out, Read read);
+  static void Elements(const Json& value, const std::string& where, Err* err, std::vector<T>& out,
+                       Read read);
 
  private:
   const Json* find(const char* key) const;
@@ -138,8 +138,8 @@ void Reader::List(const char* key, std::vector<T>& out, Read read) {
 }
 
 template <class T, class Read>
-void Reader::Elements(const Json& value, const std::string& where, Err* err,
-                      std::vector<T>& out, Read read) {
+void Reader::Elements(const Json& value, const std::string& where, Err* err, std::vector<T>& out,
+                      Read read) {
   if (*err || value.is_null()) return;
   if (!value.is_array()) {
     Reader(nullptr, where, err).fail("", "list", value);

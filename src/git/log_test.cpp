@@ -185,8 +185,8 @@ TEST_F(GitLogTest, LogFiltersAndPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = subjects(
-        Log(runner, ctx, c.revision, {.Skip = c.skip, .Max = c.max, .All = c.all, .Filter = c.filter}));
+    auto got = subjects(Log(runner, ctx, c.revision,
+                            {.Skip = c.skip, .Max = c.max, .All = c.all, .Filter = c.filter}));
     auto want = c.want;
     if (c.all) {  // the commits share one time, so the tips of two refs come in either order
       std::sort(got.begin(), got.end());

@@ -106,7 +106,8 @@ void Git::Close() {
   parts_.Repos->Close();
 }
 
-base::Result<model::GitBinary> Git::DetectBinary(const base::Context& ctx, std::string_view candidate) {
+base::Result<model::GitBinary> Git::DetectBinary(const base::Context& ctx,
+                                                 std::string_view candidate) {
   return parts_.Repos->DetectBinary(ctx, candidate);
 }
 
@@ -118,7 +119,8 @@ base::Result<model::Worktree> Git::Status(const base::Context& ctx, std::string_
   return workingTree_->Status(ctx, id);
 }
 
-model::EnrichedChanges Git::EnrichChangeStats(const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes) {
+model::EnrichedChanges Git::EnrichChangeStats(const base::Context& ctx, std::string_view id,
+                                              const std::vector<model::Change>& changes) {
   return workingTree_->EnrichChangeStats(ctx, id, changes);
 }
 
@@ -126,19 +128,26 @@ base::Result<model::Diff> Git::Diff(const base::Context& ctx, const model::DiffR
   return workingTree_->Diff(ctx, req);
 }
 
-base::Result<std::string> Git::RefDiff(const base::Context& ctx, std::string_view id, std::string_view oldRev, std::string_view newRev) {
+base::Result<std::string> Git::RefDiff(const base::Context& ctx, std::string_view id,
+                                       std::string_view oldRev, std::string_view newRev) {
   return workingTree_->RefDiff(ctx, id, oldRev, newRev);
 }
 
-base::Result<std::vector<model::CommitCompareFile>> Git::CompareCommits(const base::Context& ctx, std::string_view id, std::string_view oldRev, std::string_view newRev) {
+base::Result<std::vector<model::CommitCompareFile>> Git::CompareCommits(const base::Context& ctx,
+                                                                        std::string_view id,
+                                                                        std::string_view oldRev,
+                                                                        std::string_view newRev) {
   return workingTree_->CompareCommits(ctx, id, oldRev, newRev);
 }
 
-base::Result<model::CompareStats> Git::CompareStats(const base::Context& ctx, std::string_view id, std::string_view oldRev, std::string_view newRev) {
+base::Result<model::CompareStats> Git::CompareStats(const base::Context& ctx, std::string_view id,
+                                                    std::string_view oldRev,
+                                                    std::string_view newRev) {
   return workingTree_->CompareStats(ctx, id, oldRev, newRev);
 }
 
-base::Result<model::ImageDiff> Git::ImageDiff(const base::Context& ctx, const model::DiffRequest& req) {
+base::Result<model::ImageDiff> Git::ImageDiff(const base::Context& ctx,
+                                              const model::DiffRequest& req) {
   return workingTree_->ImageDiff(ctx, req);
 }
 
@@ -150,7 +159,8 @@ base::Err Git::StagePlan(const base::Context& ctx, const model::StagePlanRequest
   return workingTree_->StagePlan(ctx, req);
 }
 
-model::BatchResult Git::BatchStage(const base::Context& ctx, std::string_view id, const std::vector<std::string>& paths, bool unstage) {
+model::BatchResult Git::BatchStage(const base::Context& ctx, std::string_view id,
+                                   const std::vector<std::string>& paths, bool unstage) {
   return workingTree_->BatchStage(ctx, id, paths, unstage);
 }
 
@@ -158,7 +168,8 @@ base::Result<model::Commit> Git::Commit(const base::Context& ctx, const model::C
   return workingTree_->Commit(ctx, req);
 }
 
-base::Result<std::vector<std::string>> Git::RecentMessages(const base::Context& ctx, std::string_view id, int64_t count) {
+base::Result<std::vector<std::string>> Git::RecentMessages(const base::Context& ctx,
+                                                           std::string_view id, int64_t count) {
   return workingTree_->RecentMessages(ctx, id, count);
 }
 
@@ -166,15 +177,21 @@ base::Result<std::string> Git::CommitTemplate(const base::Context& ctx, std::str
   return workingTree_->CommitTemplate(ctx, id);
 }
 
-base::Result<model::PushPlan> Git::PreparePush(const base::Context& ctx, std::string_view repoID, const model::PushTarget& target) {
+base::Result<model::PushPlan> Git::PreparePush(const base::Context& ctx, std::string_view repoID,
+                                               const model::PushTarget& target) {
   return pushSafety_->PreparePush(ctx, repoID, target);
 }
 
-base::Result<model::PushPreflight> Git::PushPreflight(const base::Context& ctx, std::string_view repoID, std::string_view remote, std::string_view branch) {
+base::Result<model::PushPreflight> Git::PushPreflight(const base::Context& ctx,
+                                                      std::string_view repoID,
+                                                      std::string_view remote,
+                                                      std::string_view branch) {
   return pushSafety_->PushPreflight(ctx, repoID, remote, branch);
 }
 
-base::Result<model::PushApproval> Git::ConfirmPush(const base::Context& ctx, const model::PushPlan& plan, const model::PushConfirm& confirm) {
+base::Result<model::PushApproval> Git::ConfirmPush(const base::Context& ctx,
+                                                   const model::PushPlan& plan,
+                                                   const model::PushConfirm& confirm) {
   return pushSafety_->ConfirmPush(ctx, plan, confirm);
 }
 
@@ -198,19 +215,23 @@ base::Err Git::Push(const base::Context& ctx, const model::SyncRequest& req) {
   return workingTree_->Push(ctx, req);
 }
 
-base::Err Git::PushBranch(const base::Context& ctx, std::string_view id, std::string_view remote, std::string_view branch, const model::PushApproval& approval) {
+base::Err Git::PushBranch(const base::Context& ctx, std::string_view id, std::string_view remote,
+                          std::string_view branch, const model::PushApproval& approval) {
   return workingTree_->PushBranch(ctx, id, remote, branch, approval);
 }
 
-base::Err Git::DeleteRemoteBranch(const base::Context& ctx, std::string_view id, std::string_view remote, std::string_view branch) {
+base::Err Git::DeleteRemoteBranch(const base::Context& ctx, std::string_view id,
+                                  std::string_view remote, std::string_view branch) {
   return workingTree_->DeleteRemoteBranch(ctx, id, remote, branch);
 }
 
-base::Result<std::vector<model::Branch>> Git::Branches(const base::Context& ctx, std::string_view id) {
+base::Result<std::vector<model::Branch>> Git::Branches(const base::Context& ctx,
+                                                       std::string_view id) {
   return workingTree_->Branches(ctx, id);
 }
 
-base::Result<int64_t> Git::BranchCount(const base::Context& ctx, std::string_view id, std::string_view revision) {
+base::Result<int64_t> Git::BranchCount(const base::Context& ctx, std::string_view id,
+                                       std::string_view revision) {
   return workingTree_->BranchCount(ctx, id, revision);
 }
 
@@ -222,11 +243,13 @@ base::Err Git::Merge(const base::Context& ctx, std::string_view id, std::string_
   return workingTree_->Merge(ctx, id, revision);
 }
 
-base::Err Git::MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch, const model::MergeOptions& opts) {
+base::Err Git::MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch,
+                         const model::MergeOptions& opts) {
   return workingTree_->MergeInto(ctx, id, branch, opts);
 }
 
-base::Result<model::MergePreview> Git::PreviewMerge(const base::Context& ctx, std::string_view id, std::string_view branch) {
+base::Result<model::MergePreview> Git::PreviewMerge(const base::Context& ctx, std::string_view id,
+                                                    std::string_view branch) {
   return workingTree_->PreviewMerge(ctx, id, branch);
 }
 
@@ -238,7 +261,8 @@ base::Err Git::CherryPick(const base::Context& ctx, std::string_view id, std::st
   return workingTree_->CherryPick(ctx, id, commit);
 }
 
-base::Err Git::CherryPickMany(const base::Context& ctx, std::string_view id, const std::vector<std::string>& commits) {
+base::Err Git::CherryPickMany(const base::Context& ctx, std::string_view id,
+                              const std::vector<std::string>& commits) {
   return workingTree_->CherryPickMany(ctx, id, commits);
 }
 
@@ -246,31 +270,40 @@ base::Err Git::Revert(const base::Context& ctx, std::string_view id, std::string
   return workingTree_->Revert(ctx, id, commit);
 }
 
-base::Err Git::RevertMany(const base::Context& ctx, std::string_view id, const std::vector<std::string>& commits) {
+base::Err Git::RevertMany(const base::Context& ctx, std::string_view id,
+                          const std::vector<std::string>& commits) {
   return workingTree_->RevertMany(ctx, id, commits);
 }
 
-base::Err Git::RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit, int64_t parent) {
+base::Err Git::RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit,
+                           int64_t parent) {
   return workingTree_->RevertMerge(ctx, id, commit, parent);
 }
 
-base::Result<model::HistoryPage> Git::History(const base::Context& ctx, const model::HistoryRequest& req) {
+base::Result<model::HistoryPage> Git::History(const base::Context& ctx,
+                                              const model::HistoryRequest& req) {
   return workingTree_->History(ctx, req);
 }
 
-base::Result<model::CommitDetail> Git::CommitDetail(const base::Context& ctx, std::string_view id, std::string_view revision) {
+base::Result<model::CommitDetail> Git::CommitDetail(const base::Context& ctx, std::string_view id,
+                                                    std::string_view revision) {
   return workingTree_->CommitDetail(ctx, id, revision);
 }
 
-base::Result<model::CommitDetail> Git::CommitDetailWhitespace(const base::Context& ctx, std::string_view id, std::string_view revision, bool ignoreWhitespace) {
+base::Result<model::CommitDetail> Git::CommitDetailWhitespace(const base::Context& ctx,
+                                                              std::string_view id,
+                                                              std::string_view revision,
+                                                              bool ignoreWhitespace) {
   return workingTree_->CommitDetailWhitespace(ctx, id, revision, ignoreWhitespace);
 }
 
-base::Result<std::vector<model::ReflogEntry>> Git::Reflog(const base::Context& ctx, std::string_view id, int64_t count) {
+base::Result<std::vector<model::ReflogEntry>> Git::Reflog(const base::Context& ctx,
+                                                          std::string_view id, int64_t count) {
   return workingTree_->Reflog(ctx, id, count);
 }
 
-base::Err Git::CheckoutDetached(const base::Context& ctx, std::string_view id, std::string_view revision) {
+base::Err Git::CheckoutDetached(const base::Context& ctx, std::string_view id,
+                                std::string_view revision) {
   return workingTree_->CheckoutDetached(ctx, id, revision);
 }
 
@@ -278,19 +311,24 @@ base::Err Git::UndoCommit(const base::Context& ctx, std::string_view id) {
   return workingTree_->UndoCommit(ctx, id);
 }
 
-base::Result<std::vector<model::Stash>> Git::Stashes(const base::Context& ctx, std::string_view id) {
+base::Result<std::vector<model::Stash>> Git::Stashes(const base::Context& ctx,
+                                                     std::string_view id) {
   return workingTree_->Stashes(ctx, id);
 }
 
-base::Result<std::vector<model::CommitFile>> Git::StashFiles(const base::Context& ctx, std::string_view id, std::string_view ref) {
+base::Result<std::vector<model::CommitFile>> Git::StashFiles(const base::Context& ctx,
+                                                             std::string_view id,
+                                                             std::string_view ref) {
   return workingTree_->StashFiles(ctx, id, ref);
 }
 
-base::Result<int64_t> Git::StashFileCount(const base::Context& ctx, std::string_view id, std::string_view ref) {
+base::Result<int64_t> Git::StashFileCount(const base::Context& ctx, std::string_view id,
+                                          std::string_view ref) {
   return workingTree_->StashFileCount(ctx, id, ref);
 }
 
-base::Err Git::StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref, std::string_view branch) {
+base::Err Git::StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref,
+                           std::string_view branch) {
   return workingTree_->StashBranch(ctx, id, ref, branch);
 }
 
@@ -306,7 +344,8 @@ base::Err Git::ResetMixed(const base::Context& ctx, std::string_view id, std::st
   return workingTree_->ResetMixed(ctx, id, target);
 }
 
-base::Result<model::Snapshot> Git::ResetHard(const base::Context& ctx, std::string_view id, std::string_view target) {
+base::Result<model::Snapshot> Git::ResetHard(const base::Context& ctx, std::string_view id,
+                                             std::string_view target) {
   return workingTree_->ResetHard(ctx, id, target);
 }
 
@@ -322,7 +361,8 @@ base::Result<model::Snapshot> Git::AbortOperation(const base::Context& ctx, std:
   return workingTree_->AbortOperation(ctx, id);
 }
 
-base::Err Git::StartBisect(const base::Context& ctx, std::string_view id, std::string_view badRevision) {
+base::Err Git::StartBisect(const base::Context& ctx, std::string_view id,
+                           std::string_view badRevision) {
   return workingTree_->StartBisect(ctx, id, badRevision);
 }
 
@@ -330,11 +370,13 @@ base::Err Git::BisectMark(const base::Context& ctx, std::string_view id, std::st
   return workingTree_->BisectMark(ctx, id, mark);
 }
 
-base::Err Git::BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision, std::string_view mark) {
+base::Err Git::BisectMarkRev(const base::Context& ctx, std::string_view id,
+                             std::string_view revision, std::string_view mark) {
   return workingTree_->BisectMarkRev(ctx, id, revision, mark);
 }
 
-base::Result<std::vector<model::GitLock>> Git::Locks(const base::Context& ctx, std::string_view id) {
+base::Result<std::vector<model::GitLock>> Git::Locks(const base::Context& ctx,
+                                                     std::string_view id) {
   return recovery_->Locks(ctx, id);
 }
 
@@ -342,23 +384,33 @@ model::ClearedLocks Git::ClearLocks(const base::Context& ctx, std::string_view i
   return recovery_->ClearLocks(ctx, id);
 }
 
-model::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_view id, const std::vector<std::string>& paths) {
+model::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_view id,
+                                            const std::vector<std::string>& paths) {
   return recovery_->BatchDiscard(ctx, id, paths);
 }
 
-base::Result<model::Snapshot> Git::Discard(const base::Context& ctx, std::string_view id, std::string_view path) {
+base::Result<model::Snapshot> Git::Discard(const base::Context& ctx, std::string_view id,
+                                           std::string_view path) {
   return recovery_->Discard(ctx, id, path);
 }
 
-base::Result<model::Snapshot> Git::DiscardHunk(const base::Context& ctx, std::string_view id, std::string_view path, int64_t hunk, std::string_view expected) {
+base::Result<model::Snapshot> Git::DiscardHunk(const base::Context& ctx, std::string_view id,
+                                               std::string_view path, int64_t hunk,
+                                               std::string_view expected) {
   return recovery_->DiscardHunk(ctx, id, path, hunk, expected);
 }
 
-base::Result<model::Snapshot> Git::DiscardLines(const base::Context& ctx, std::string_view id, std::string_view path, int64_t hunk, const std::vector<int64_t>& lines, std::string_view expected) {
+base::Result<model::Snapshot> Git::DiscardLines(const base::Context& ctx, std::string_view id,
+                                                std::string_view path, int64_t hunk,
+                                                const std::vector<int64_t>& lines,
+                                                std::string_view expected) {
   return recovery_->DiscardLines(ctx, id, path, hunk, lines, expected);
 }
 
-base::Result<model::Snapshot> Git::DiscardPlan(const base::Context& ctx, std::string_view id, std::string_view path, const std::vector<model::DiffOp>& ops, std::string_view expected) {
+base::Result<model::Snapshot> Git::DiscardPlan(const base::Context& ctx, std::string_view id,
+                                               std::string_view path,
+                                               const std::vector<model::DiffOp>& ops,
+                                               std::string_view expected) {
   return recovery_->DiscardPlan(ctx, id, path, ops, expected);
 }
 
@@ -386,7 +438,8 @@ base::Result<std::vector<model::Snapshot>> Git::Snapshots(std::string_view repoI
   return parts_.Snapshots->Snapshots(repoID);
 }
 
-base::Result<model::SnapshotDetail> Git::SnapshotDetail(std::string_view repoID, std::string_view snapshotID) {
+base::Result<model::SnapshotDetail> Git::SnapshotDetail(std::string_view repoID,
+                                                        std::string_view snapshotID) {
   return parts_.Snapshots->SnapshotDetail(repoID, snapshotID);
 }
 
@@ -398,11 +451,13 @@ base::Result<int64_t> Git::PurgeExpiredSnapshots(std::string_view repoID) {
   return parts_.Snapshots->PurgeExpiredSnapshots(repoID);
 }
 
-base::Err Git::ExportSnapshot(std::string_view repoID, std::string_view snapshotID, std::string_view destination) {
+base::Err Git::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
+                              std::string_view destination) {
   return parts_.Snapshots->ExportSnapshot(repoID, snapshotID, destination);
 }
 
-base::Err Git::Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID) {
+base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,
+                       std::string_view snapshotID) {
   return recovery_->Restore(ctx, repoID, snapshotID);
 }
 

@@ -82,7 +82,8 @@ class Git : public GitAPI {
   base::Result<model::Repo> Open(const base::Context& ctx, std::string_view path) override;
   void Activate(std::string_view id) override;
   void Close() override;
-  base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate) override;
+  base::Result<model::GitBinary> DetectBinary(const base::Context& ctx,
+                                              std::string_view candidate) override;
   // The last n commands run on the repository (all when n <= 0).
   base::Result<std::vector<model::CommandRecord>> Output(const base::Context& ctx,
                                                          std::string_view id, int64_t n) override;
@@ -94,18 +95,19 @@ class Git : public GitAPI {
   base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id) override;
   // Fills line counts, binary, LFS and modification times into a copy of
   // changes; on an unknown id the list comes back unchanged with the error.
-  model::EnrichedChanges EnrichChangeStats(
-      const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes) override;
+  model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
+                                           const std::vector<model::Change>& changes) override;
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req) override;
   base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
                                     std::string_view oldRev, std::string_view newRev) override;
-  base::Result<std::vector<model::CommitCompareFile>> CompareCommits(const base::Context& ctx,
-                                                                     std::string_view id,
-                                                                     std::string_view oldRev,
-                                                                     std::string_view newRev) override;
+  base::Result<std::vector<model::CommitCompareFile>> CompareCommits(
+      const base::Context& ctx, std::string_view id, std::string_view oldRev,
+      std::string_view newRev) override;
   base::Result<model::CompareStats> CompareStats(const base::Context& ctx, std::string_view id,
-                                                 std::string_view oldRev, std::string_view newRev) override;
-  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx, const model::DiffRequest& req) override;
+                                                 std::string_view oldRev,
+                                                 std::string_view newRev) override;
+  base::Result<model::ImageDiff> ImageDiff(const base::Context& ctx,
+                                           const model::DiffRequest& req) override;
 
   // ---- Staging ------------------------------------------------------------
   // Stages (or with Unstage takes out of the index) a whole file, one hunk of
@@ -120,11 +122,13 @@ class Git : public GitAPI {
                                 const std::vector<std::string>& paths, bool unstage) override;
 
   // ---- Commit -------------------------------------------------------------
-  base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req) override;
+  base::Result<model::Commit> Commit(const base::Context& ctx,
+                                     const model::CommitRequest& req) override;
   // The full messages of the last count commits (20 unless 1 to 20), newest
   // first; none for a folder without Git.
   base::Result<std::vector<std::string>> RecentMessages(const base::Context& ctx,
-                                                        std::string_view id, int64_t count) override;
+                                                        std::string_view id,
+                                                        int64_t count) override;
   // The first 64 KiB of the file "commit.template" names; empty when unset.
   base::Result<std::string> CommitTemplate(const base::Context& ctx, std::string_view id) override;
 
@@ -148,9 +152,11 @@ class Git : public GitAPI {
   // Fetches one remote, or every remote when the request names none.
   base::Err Fetch(const base::Context& ctx, const model::SyncRequest& req) override;
   // Fetches the tags of one remote, or of every remote when it is blank.
-  base::Err FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote) override;
+  base::Err FetchTags(const base::Context& ctx, std::string_view id,
+                      std::string_view remote) override;
   // Removes the remote-tracking branches whose branch is gone from remote.
-  base::Err PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote) override;
+  base::Err PruneRemote(const base::Context& ctx, std::string_view id,
+                        std::string_view remote) override;
   // Pulls the request's remote and branch, or the upstream, with the
   // configured pull mode.
   base::Err Pull(const base::Context& ctx, const model::SyncRequest& req) override;
@@ -166,7 +172,8 @@ class Git : public GitAPI {
 
   // ---- Branches, merges, rebase, cherry-pick and revert ---------------------
   // The local and remote-tracking branches; none for a folder without Git.
-  base::Result<std::vector<model::Branch>> Branches(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<model::Branch>> Branches(const base::Context& ctx,
+                                                    std::string_view id) override;
   // The number of commits reachable from revision.
   base::Result<int64_t> BranchCount(const base::Context& ctx, std::string_view id,
                                     std::string_view revision) override;
@@ -175,7 +182,8 @@ class Git : public GitAPI {
   // the matching local branch.
   base::Err Branch(const base::Context& ctx, const model::BranchRequest& req) override;
   // Merges revision into the current branch with git's default message.
-  base::Err Merge(const base::Context& ctx, std::string_view id, std::string_view revision) override;
+  base::Err Merge(const base::Context& ctx, std::string_view id,
+                  std::string_view revision) override;
   // Merges branch into the current branch: squashed without a commit, with a
   // merge commit always (noFF), or fast-forwarding when possible.
   base::Err MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch,
@@ -184,8 +192,10 @@ class Git : public GitAPI {
   base::Result<model::MergePreview> PreviewMerge(const base::Context& ctx, std::string_view id,
                                                  std::string_view branch) override;
   // Rebases the current branch onto upstream and records the rewrite.
-  base::Err Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream) override;
-  base::Err CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit) override;
+  base::Err Rebase(const base::Context& ctx, std::string_view id,
+                   std::string_view upstream) override;
+  base::Err CherryPick(const base::Context& ctx, std::string_view id,
+                       std::string_view commit) override;
   // Cherry-picks commits in the order given, in one git run.
   base::Err CherryPickMany(const base::Context& ctx, std::string_view id,
                            const std::vector<std::string>& commits) override;
@@ -225,7 +235,8 @@ class Git : public GitAPI {
 
   // ---- Stashes --------------------------------------------------------------
   // The stash entries, newest first; none for a folder without Git.
-  base::Result<std::vector<model::Stash>> Stashes(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<model::Stash>> Stashes(const base::Context& ctx,
+                                                  std::string_view id) override;
   // The files of one entry, its untracked part included, sorted by path.
   base::Result<std::vector<model::CommitFile>> StashFiles(const base::Context& ctx,
                                                           std::string_view id,
@@ -240,8 +251,10 @@ class Git : public GitAPI {
   base::Err Stash(const base::Context& ctx, const model::StashRequest& req) override;
 
   // ---- Resets and operations in progress -------------------------------------
-  base::Err ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) override;
-  base::Err ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target) override;
+  base::Err ResetSoft(const base::Context& ctx, std::string_view id,
+                      std::string_view target) override;
+  base::Err ResetMixed(const base::Context& ctx, std::string_view id,
+                       std::string_view target) override;
   // Saves every changed, staged, untracked or conflicted file first and
   // returns that snapshot (zero when there was nothing to save).
   base::Result<model::Snapshot> ResetHard(const base::Context& ctx, std::string_view id,
@@ -250,17 +263,20 @@ class Git : public GitAPI {
   base::Err SkipOperation(const base::Context& ctx, std::string_view id) override;
   // Saves the work tree like ResetHard, then aborts the operation in
   // progress.
-  base::Result<model::Snapshot> AbortOperation(const base::Context& ctx, std::string_view id) override;
+  base::Result<model::Snapshot> AbortOperation(const base::Context& ctx,
+                                               std::string_view id) override;
   base::Err StartBisect(const base::Context& ctx, std::string_view id,
                         std::string_view badRevision) override;
   // mark: "good", "bad" or "skip".
-  base::Err BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark) override;
+  base::Err BisectMark(const base::Context& ctx, std::string_view id,
+                       std::string_view mark) override;
   base::Err BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision,
                           std::string_view mark) override;
 
   // ---- Lock recovery and batch discard ----------------------------------------
   // The lock files of the Git folder, sorted by relative path.
-  base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx,
+                                                  std::string_view id) override;
   // Removes them, waiting first for the repository's own changing operation.
   // The removed ones come back also with an error.
   model::ClearedLocks ClearLocks(const base::Context& ctx, std::string_view id) override;
@@ -306,7 +322,8 @@ class Git : public GitAPI {
   base::Err ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                            std::string_view destination) override;
   // Undoes one snapshot of the repository and removes it.
-  base::Err Restore(const base::Context& ctx, std::string_view repoID, std::string_view snapshotID) override;
+  base::Err Restore(const base::Context& ctx, std::string_view repoID,
+                    std::string_view snapshotID) override;
 
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,

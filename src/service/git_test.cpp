@@ -1,6 +1,4 @@
 #include "service/git.h"
-#include "service/worktree/commit.h"
-#include "service/service_fixture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <functional>
 
 #include "apperr/error.h"
+#include "service/service_fixture.h"
+#include "service/worktree/commit.h"
 #include "testing/coded_error.h"
 #include "testing/isolation.h"
 #include "testing/log_capture.h"
@@ -22,7 +22,8 @@ class ServiceGitTest : public ::testing::Test {
  protected:
   ServiceGitTest()
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        svc_(NewTestService(nullptr, nullptr, log_.logger)), git_(svc_.git) {}
+        svc_(NewTestService(nullptr, nullptr, log_.logger)),
+        git_(svc_.git) {}
 
   base::Result<model::Repo> open(const std::string& path) {
     return git_->Open(base::Context::Background(), path);
@@ -169,7 +170,9 @@ base::Err errorOf(const base::Result<T>& r) {
   return r ? nullptr : r.error();
 }
 template <typename T>
-  requires requires(const T& t) { t.Err; }
+requires requires(const T& t) {
+  t.Err;
+}
 base::Err errorOf(const T& r) {
   return r.Err;
 }
@@ -222,7 +225,10 @@ TEST_F(ServiceGitTest, EveryOperationRefusesARepositoryThatIsNotOpen) {
       {"CompareStats", [&] { return errorOf(g.CompareStats(ctx, id, head, head)); }},
       {"ImageDiff", [&] { return errorOf(g.ImageDiff(ctx, diff)); }},
       {"Stage", [&] { return g.Stage(ctx, stage); }},
-      {"StagePlan", [&] { return g.StagePlan(ctx, {id, "a.txt", {{0, {}}}, false, ""}); }},
+      {"StagePlan",
+       [&] {
+         return g.StagePlan(ctx, {id, "a.txt", {{0, {}}}, false, ""});
+       }},
       {"BatchStage", [&] { return errorOf(g.BatchStage(ctx, id, {"a.txt"}, false)); }},
       {"Commit", [&] { return errorOf(g.Commit(ctx, commit)); }},
       {"RecentMessages", [&] { return errorOf(g.RecentMessages(ctx, id, 5)); }},
@@ -276,7 +282,10 @@ TEST_F(ServiceGitTest, EveryOperationRefusesARepositoryThatIsNotOpen) {
       {"Discard", [&] { return errorOf(g.Discard(ctx, id, "a.txt")); }},
       {"DiscardHunk", [&] { return errorOf(g.DiscardHunk(ctx, id, "a.txt", 0, "")); }},
       {"DiscardLines", [&] { return errorOf(g.DiscardLines(ctx, id, "a.txt", 0, {1}, "")); }},
-      {"DiscardPlan", [&] { return errorOf(g.DiscardPlan(ctx, id, "a.txt", {{0, {}}}, "")); }},
+      {"DiscardPlan",
+       [&] {
+         return errorOf(g.DiscardPlan(ctx, id, "a.txt", {{0, {}}}, ""));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,9 +27,8 @@ struct TestService {
   PushApprovals& approvals() const { return *parts.Approvals; }
 };
 
-inline TestService NewTestService(std::shared_ptr<config::Store> cfg,
-                                  std::shared_ptr<store::DB> db, logging::SLogger logger,
-                                  Limits limits = {}) {
+inline TestService NewTestService(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
+                                  logging::SLogger logger, Limits limits = {}) {
   TestService svc;
   svc.parts = DefaultGitParts(cfg, db, logger);
   svc.parts.Limits = limits;

@@ -72,7 +72,8 @@ TEST(TaskReplyTest, ResultReachesDoneOnTheExecutorsThread) {
           workThread = std::this_thread::get_id();
           return c.work(ctx);
         },
-        main, [&](base::Result<int> r) {
+        main,
+        [&](base::Result<int> r) {
           doneThread = std::this_thread::get_id();
           got = describe(r);
           ++calls;
@@ -158,7 +159,8 @@ TEST(TaskReplyTest, InlineExecutorRunsDoneBeforeTheTaskEnds) {
         workThread = std::this_thread::get_id();
         return "clean";
       },
-      std::make_shared<InlineExecutor>(), [&](base::Result<std::string> r) {
+      std::make_shared<InlineExecutor>(),
+      [&](base::Result<std::string> r) {
         doneThread = std::this_thread::get_id();
         got = r.value_or("");
         ++calls;

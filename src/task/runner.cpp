@@ -88,8 +88,8 @@ class FinishOnExit {
 void reply(Executor& executor, std::function<void(base::Err)> done, base::Err err) {
   auto handoff = std::make_shared<Handoff>();
   auto dropped = std::make_shared<FinishOnExit>(handoff);
-  bool posted = executor.Post(
-      [handoff, dropped, done = std::move(done), err = std::move(err)]() mutable {
+  bool posted =
+      executor.Post([handoff, dropped, done = std::move(done), err = std::move(err)]() mutable {
         FinishOnExit ran(handoff);
         // done and what it holds end here, before the task may count as ended.
         auto call = std::move(done);
@@ -143,8 +143,7 @@ void Runner::Go(std::string name, Work work) {
   }
 }
 
-base::CancelFunc Runner::goAndReply(std::string name, Work work,
-                                    std::shared_ptr<Executor> executor,
+base::CancelFunc Runner::goAndReply(std::string name, Work work, std::shared_ptr<Executor> executor,
                                     std::function<void(base::Err)> done) {
   auto [ctx, cancel] = base::WithCancel(state_->ctx);
   Go(std::move(name), [ctx, work = std::move(work), executor = std::move(executor),

@@ -15,11 +15,11 @@
 #include "git/diff.h"
 #include "git/index_commands.h"
 #include "git/status.h"
-#include "service/core/repo_state.h"
 #include "git/worktree_file.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
 #include "service/core/digest.h"
+#include "service/core/repo_state.h"
 
 namespace larkspire::service {
 namespace {
@@ -112,7 +112,6 @@ base::Result<bool> indexMixed(const base::Context& ctx, repoState& st, std::stri
   return scan.Feed(*blob);
 }
 
-
 std::string failureReason(const base::Err& err) {
   if (!err) return {};
   std::string text;
@@ -142,8 +141,8 @@ std::vector<std::string> uniquePaths(const std::vector<std::string>& paths) {
   return out;
 }
 
-base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st, const std::string& path,
-                                     bool staged, int64_t contextLines) {
+base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st,
+                                    const std::string& path, bool staged, int64_t contextLines) {
   git::DiffOptions opts;
   opts.Staged = staged;
   opts.Context = contextLines;
@@ -157,14 +156,14 @@ base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st, con
 }
 
 base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st, const std::string& path,
-                                  bool staged, int64_t contextLines) {
+                                 bool staged, int64_t contextLines) {
   auto diff = stagingDiff(ctx, st, path, staged, contextLines);
   if (!diff) return base::Fail(classify(ctx, "git.diff", diff.error()));
   return diff;
 }
 
 base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
-                                               const std::string& path, bool staged) {
+                                          const std::string& path, bool staged) {
   constexpr const char* op = "git.fingerprint";
   std::vector<std::string> patchArgs = {"diff", "--no-ext-diff", "--no-color"};
   std::vector<std::string> rawArgs = {"diff", "--raw", "-z", "--no-ext-diff", "--no-color"};

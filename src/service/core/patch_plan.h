@@ -46,8 +46,8 @@ base::Result<std::string> planPatch(std::span<const model::DiffOp> picks, const 
 // the path with contextLines of context, an untracked file as all added.
 // stagingDiff leaves a failure of git unclassified; planDiff classifies it
 // with Op "git.diff".
-base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st, const std::string& path,
-                                    bool staged, int64_t contextLines);
+base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st,
+                                    const std::string& path, bool staged, int64_t contextLines);
 base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st, const std::string& path,
                                  bool staged, int64_t contextLines);
 
@@ -86,7 +86,6 @@ base::Result<bool> worktreeMixed(const repoState& st, std::string_view path);
 // staged copy (a staged deletion) is not mixed; a failed read is classified
 // with Op "git.mixed".
 base::Result<bool> indexMixed(const base::Context& ctx, repoState& st, std::string_view path);
-
 
 // The text shown next to a failed path: what git printed (standard error,
 // else standard output) or the error's text, trimmed, at most 400 characters

@@ -38,8 +38,8 @@ base::Result<std::vector<model::RecentRepo>> RecentRepos::Recent(const base::Con
   return list;
 }
 
-void RecentRepos::remember(const base::Context& ctx, const std::string& path, const std::string& name,
-                   const std::string& branch) {
+void RecentRepos::remember(const base::Context& ctx, const std::string& path,
+                           const std::string& name, const std::string& branch) {
   if (!db_) return;
   std::lock_guard lock(recentMu());
   std::vector<model::RecentRepo> list{

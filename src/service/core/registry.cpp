@@ -79,7 +79,7 @@ base::Result<git::Executable> Registry::binary(const base::Context& ctx) {
 }
 
 base::Result<model::GitBinary> Registry::DetectBinary(const base::Context& ctx,
-                                                 std::string_view candidate) {
+                                                      std::string_view candidate) {
   auto found = git::Detect(ctx, {std::string(base::TrimSpace(candidate))});
   if (!found) return base::Fail(detectFailure(found.error()));
   return model::GitBinary{found->Path, found->Version};
@@ -224,7 +224,7 @@ void Registry::SetOnRepoChange(RepoChangeFunc onChange) {
 }
 
 void Registry::startRepoWatch(const std::string& root, const std::string& gitDir,
-                         const std::string& id) {
+                              const std::string& id) {
   std::lock_guard watchLock(watchMu_);
   std::shared_ptr<repoWatch> running;
   RepoChangeFunc onChange;

@@ -36,9 +36,8 @@ class Registry {
 
   // Called once a repository is registered, before Open looks at the
   // context again and starts the watcher: id, display name and branch.
-  using OpenedFunc =
-      std::function<void(const base::Context&, const std::string& id, const std::string& name,
-                         const std::string& branch)>;
+  using OpenedFunc = std::function<void(const base::Context&, const std::string& id,
+                                        const std::string& name, const std::string& branch)>;
 
   // Opens the folder (or the folder of a named file) and registers it under
   // its id; a folder without Git opens as a plain folder.

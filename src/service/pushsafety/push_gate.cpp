@@ -246,9 +246,10 @@ base::Result<pushKey> PushApprovals::pushApprovalKey() {
   return key_;
 }
 
-std::string PushApprovals::mintPushApproval(std::string_view repoID, const model::PushTarget& target,
-                                  std::string_view head, const model::PushPreflight& report,
-                                  std::string_view level) {
+std::string PushApprovals::mintPushApproval(std::string_view repoID,
+                                            const model::PushTarget& target, std::string_view head,
+                                            const model::PushPreflight& report,
+                                            std::string_view level) {
   auto key = pushApprovalKey();
   std::string digest = pushReportDigest(report);
   if (!key || digest.empty()) return {};
@@ -261,7 +262,7 @@ std::string PushApprovals::mintPushApproval(std::string_view repoID, const model
 }
 
 bool PushApprovals::verifyPushApproval(std::string_view token, std::string_view repoID,
-                             const model::PushTarget& target, std::string_view head) {
+                                       const model::PushTarget& target, std::string_view head) {
   auto key = pushApprovalKey();
   if (!key) return false;
   auto payload = openPushApproval(*key, token);
@@ -271,9 +272,9 @@ bool PushApprovals::verifyPushApproval(std::string_view token, std::string_view 
 // ---- the gate ----
 
 base::Result<ResolvedPush> PushSafety::pushGate(const base::Context& ctx, repoState& st,
-                                              std::string_view repoID,
-                                              const model::PushTarget& target,
-                                              std::string_view token) {
+                                                std::string_view repoID,
+                                                const model::PushTarget& target,
+                                                std::string_view token) {
   std::string_view trimmed = base::TrimSpace(token);
   if (!trimmed.empty()) {
     ResolvedPush resolved = TRY(preflightResolveTarget(ctx, st.runner, target));
@@ -294,8 +295,8 @@ base::Result<ResolvedPush> PushSafety::pushGate(const base::Context& ctx, repoSt
 }
 
 base::Result<model::PushApproval> PushSafety::ConfirmPush(const base::Context& ctx,
-                                                   const model::PushPlan& plan,
-                                                   const model::PushConfirm& confirm) {
+                                                          const model::PushPlan& plan,
+                                                          const model::PushConfirm& confirm) {
   if (base::TrimSpace(plan.RepoID).empty()) {
     return base::Fail(apperr::New(PushPreflightRequired, kGateOp, "push plan has no repository"));
   }

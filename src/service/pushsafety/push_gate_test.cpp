@@ -10,17 +10,16 @@
 #include "base/strings.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
-#include "testing/matchers.h"
 #include "testing/coded_error.h"
 #include "testing/fake_exec.h"
 #include "testing/isolation.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
-
 
 template <class T>
 base::Err errOf(const base::Result<T>& r) {
@@ -221,7 +220,8 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
     const std::string published = remoteTip();
     const std::string head = work_.CommitFile("secret-" + c.name, c.content, "add " + c.name);
 
-    EXPECT_THAT(push(), testing::HasCode("push_preflight_required", "git.push.gate", "the push has unreviewed findings"));
+    EXPECT_THAT(push(), testing::HasCode("push_preflight_required", "git.push.gate",
+                                         "the push has unreviewed findings"));
     EXPECT_EQ(remoteTip(), published);
 
     auto plan = prepare();
@@ -229,11 +229,14 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
     EXPECT_GT(plan->Report.Blocking, 0);
     EXPECT_EQ(plan->Head, head);
     EXPECT_TRUE(plan->Approval.Token.empty());
-    EXPECT_THAT(push("not-a-token"), testing::HasCode("push_preflight_required", "git.push.gate", "the push approval is invalid or stale"));
+    EXPECT_THAT(push("not-a-token"), testing::HasCode("push_preflight_required", "git.push.gate",
+                                                      "the push approval is invalid or stale"));
 
     auto approval = git_->ConfirmPush(ctx_, *plan, {.Phrase = " PUSH ", .AcceptWarnings = true});
     if (!c.overridable) {
-      EXPECT_THAT(errOf(approval), testing::HasCode("push_preflight_blocked", "git.push.gate", "the report contains a non-overridable finding"));
+      EXPECT_THAT(errOf(approval),
+                  testing::HasCode("push_preflight_blocked", "git.push.gate",
+                                   "the report contains a non-overridable finding"));
       EXPECT_EQ(remoteTip(), published);
       work_.Git({"reset", "-q", "--hard", "HEAD~1"});
       continue;
@@ -313,16 +316,22 @@ TEST_F(ServicePushGateTest, RefusesATokenForAnotherPush) {
   struct Case {
     std::string name, token;
   } cases[] = {
-      {"another repository", svc_.approvals().mintPushApproval("/elsewhere", exact, head, {}, "confirmed")},
-      {"another branch", svc_.approvals().mintPushApproval(id_, target("dev", false), head, {}, "confirmed")},
-      {"another head", svc_.approvals().mintPushApproval(id_, exact, std::string(40, '1'), {}, "confirmed")},
-      {"with lease", svc_.approvals().mintPushApproval(id_, target("main", true), head, {}, "confirmed")},
-      {"another window", otherWindow.approvals().mintPushApproval(id_, exact, head, {}, "confirmed")},
+      {"another repository",
+       svc_.approvals().mintPushApproval("/elsewhere", exact, head, {}, "confirmed")},
+      {"another branch",
+       svc_.approvals().mintPushApproval(id_, target("dev", false), head, {}, "confirmed")},
+      {"another head",
+       svc_.approvals().mintPushApproval(id_, exact, std::string(40, '1'), {}, "confirmed")},
+      {"with lease",
+       svc_.approvals().mintPushApproval(id_, target("main", true), head, {}, "confirmed")},
+      {"another window",
+       otherWindow.approvals().mintPushApproval(id_, exact, head, {}, "confirmed")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.token.empty());
-    EXPECT_THAT(push(c.token), testing::HasCode("push_preflight_required", "git.push.gate", "the push approval is invalid or stale"));
+    EXPECT_THAT(push(c.token), testing::HasCode("push_preflight_required", "git.push.gate",
+                                                "the push approval is invalid or stale"));
     EXPECT_EQ(remoteTip(), published);
   }
   ASSERT_FALSE(push(svc_.approvals().mintPushApproval(id_, exact, head, {}, "confirmed")));
@@ -338,7 +347,9 @@ TEST_F(ServicePushGateTest, CleanPlanCarriesAnApprovalForExactlyItsHead) {
 
   // A commit made after the approval is not published with it.
   work_.CommitFile("later.txt", kAWSKeyLine, "later");
-  EXPECT_THAT(push(plan->Approval.Token), testing::HasCode("push_preflight_required", "git.push.gate", "the push approval is invalid or stale"));
+  EXPECT_THAT(push(plan->Approval.Token),
+              testing::HasCode("push_preflight_required", "git.push.gate",
+                               "the push approval is invalid or stale"));
   EXPECT_EQ(remoteTip(), published);
 }
 

@@ -18,10 +18,10 @@
 #include "git/sync.h"
 #include "service/core/classify.h"
 #include "service/core/digest.h"
-#include "service/pushsafety/push_safety.h"
+#include "service/core/repo_state.h"
 #include "service/pushsafety/push_content.h"
 #include "service/pushsafety/push_gate.h"
-#include "service/core/repo_state.h"
+#include "service/pushsafety/push_safety.h"
 
 namespace larkspire::service {
 namespace {
@@ -244,12 +244,13 @@ base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::st
   }
   TRY(preflightCancelled(ctx));
 
-  std::vector<std::string> countArgs = {"rev-list",
-                                        "--count",
-                                        fmt::format("--max-count={}", limits.PreflightMaxCommits + 1),
-                                        "--end-of-options",
-                                        hasBase ? from + ".." + head : head,
-                                        "--"};
+  std::vector<std::string> countArgs = {
+      "rev-list",
+      "--count",
+      fmt::format("--max-count={}", limits.PreflightMaxCommits + 1),
+      "--end-of-options",
+      hasBase ? from + ".." + head : head,
+      "--"};
   std::string counted = TRY(mustOutput(ctx, runner, countArgs));
   auto commits = parseCount(base::TrimSpace(counted));
   if (!commits) {
@@ -319,7 +320,7 @@ PushPreflightTag tagRow(const preflightTagRef& tag, const model::PushPreflight& 
 // The branch of a "branch" push: the given one, else the current one, and
 // its commit.
 base::Result<ResolvedPush> branchTarget(const base::Context& ctx, const git::Runner& runner,
-                                             PushTarget target) {
+                                        PushTarget target) {
   const std::string current = currentBranch(ctx, runner);
   std::string name = target.Branch.empty() ? current : target.Branch;
   if (name.empty()) return base::Fail(refError("no branch to push"));
@@ -366,8 +367,8 @@ int64_t PushSafety::preflightLargeFileBytes() const {
 }
 
 base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
-                                                            const git::Runner& runner,
-                                                            const PushTarget& requested) {
+                                                  const git::Runner& runner,
+                                                  const PushTarget& requested) {
   PushTarget target = requested;
   target.Kind = base::TrimSpace(target.Kind);
   target.Remote = base::TrimSpace(target.Remote);
@@ -410,7 +411,7 @@ base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
 }
 
 base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx, repoState& st,
-                                                     const PushTarget& target) {
+                                                       const PushTarget& target) {
   const git::Runner& runner = st.runner;
   TRY(preflightCancelled(ctx));
 
@@ -515,8 +516,9 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
   return PushScan{std::move(resolved.Target), std::move(resolved.Head), std::move(report)};
 }
 
-base::Result<model::PushPlan> PushSafety::PreparePush(const base::Context& ctx, std::string_view repoID,
-                                               const PushTarget& target) {
+base::Result<model::PushPlan> PushSafety::PreparePush(const base::Context& ctx,
+                                                      std::string_view repoID,
+                                                      const PushTarget& target) {
   auto st = TRY(state(repoID));
   if (!st->hasGit()) {
     return base::Fail(apperr::New(apperr::codes::GitNotRepo, kPreflightOp, "no git repository"));
@@ -535,9 +537,9 @@ base::Result<model::PushPlan> PushSafety::PreparePush(const base::Context& ctx, 
 }
 
 base::Result<model::PushPreflight> PushSafety::PushPreflight(const base::Context& ctx,
-                                                      std::string_view repoID,
-                                                      std::string_view remote,
-                                                      std::string_view branch) {
+                                                             std::string_view repoID,
+                                                             std::string_view remote,
+                                                             std::string_view branch) {
   PushTarget target;
   target.Kind = model::push_target_kind::Branch;
   target.Remote = remote;

@@ -12,8 +12,8 @@
 #include "config/store.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
-#include "testing/matchers.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -30,7 +30,6 @@ const std::string kCloudKey = "AKIA" + std::string("Q3ZB7XK2M9WPL4TD");
 const std::string kKeyBlock =
     "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
     "-----END OPENSSH PRIVATE KEY-----\n";
-
 
 PushTarget target(std::string k, std::string branch = "", std::string tag = "",
                   std::string remote = "") {
@@ -459,23 +458,28 @@ TEST_F(ServicePushPreflightTest, RefusesTargetsAndRepositoriesItCannotScan) {
   repo_.Git({"switch", "-q", "--detach"});
   auto detached = git_->PreparePush(ctx_, id, {});
   ASSERT_FALSE(detached);
-  EXPECT_THAT(detached.error(), testing::HasCode("push_preflight_ref", "git.push.preflight", "no branch to push"));
+  EXPECT_THAT(detached.error(),
+              testing::HasCode("push_preflight_ref", "git.push.preflight", "no branch to push"));
 
   testing::TempRepo empty;
   auto unborn = git_->PreparePush(ctx_, open(empty), target(kind::Head, "main"));
   ASSERT_FALSE(unborn);
-  EXPECT_THAT(unborn.error(), testing::HasCode("push_preflight_ref", "git.push.preflight", "HEAD has no commit"));
+  EXPECT_THAT(unborn.error(),
+              testing::HasCode("push_preflight_ref", "git.push.preflight", "HEAD has no commit"));
 
   // A partial clone is refused before its target is looked at.
   repo_.Git({"config", "remote.origin.promisor", "true"});
   auto partial = git_->PreparePush(ctx_, id, target("mirror"));
   ASSERT_FALSE(partial);
-  EXPECT_THAT(partial.error(), testing::HasCode("push_preflight_unsupported", "git.push.preflight", "partial clone needs network access to read missing objects"));
+  EXPECT_THAT(partial.error(),
+              testing::HasCode("push_preflight_unsupported", "git.push.preflight",
+                               "partial clone needs network access to read missing objects"));
 
   testing::TempDir plain;
   auto none = git_->PreparePush(ctx_, openPath(plain.Path()), {});
   ASSERT_FALSE(none);
-  EXPECT_THAT(none.error(), testing::HasCode("git_not_repo", "git.push.preflight", "no git repository"));
+  EXPECT_THAT(none.error(),
+              testing::HasCode("git_not_repo", "git.push.preflight", "no git repository"));
 
   auto [cancelled, cancel] = base::WithCancel(ctx_);
   cancel();

@@ -9,8 +9,8 @@
 #include "apperr/error.h"
 #include "git/status.h"
 #include "service/core/classify.h"
-#include "service/recovery/recovery.h"
 #include "service/core/patch_plan.h"
+#include "service/recovery/recovery.h"
 
 namespace larkspire::service {
 model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::string_view id,
@@ -47,9 +47,9 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
   }
   if (chosen.empty()) return {std::move(out), {}, nullptr};
 
-  auto snap =
-      snapshots_->snapshotWorktreeMode(ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
-                           model::snapshot_action::DiscardBatch, chosen, false);
+  auto snap = snapshots_->snapshotWorktreeMode(
+      ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
+      model::snapshot_action::DiscardBatch, chosen, false);
   if (!snap) return {std::move(out), {}, snap.error()};
   if (snap->Snapshot.ID.empty()) {
     return {std::move(out),

@@ -44,8 +44,8 @@ base::Err BatchJournalStore::writeBatchJournal(const model::BatchJournal& journa
                       base::WriteFileAtomic(journalPath(journal.RepoID), text, 0600));
 }
 
-base::Result<model::BatchJournal> BatchJournalStore::startBatchJournal(std::string_view repoID,
-                                                         const std::vector<std::string>& paths) {
+base::Result<model::BatchJournal> BatchJournalStore::startBatchJournal(
+    std::string_view repoID, const std::vector<std::string>& paths) {
   model::BatchJournal journal;
   journal.CreatedAt = base::Time::Now().UTC();
   journal.UpdatedAt = journal.CreatedAt;
@@ -58,7 +58,7 @@ base::Result<model::BatchJournal> BatchJournalStore::startBatchJournal(std::stri
 }
 
 void BatchJournalStore::updateBatchJournal(model::BatchJournal& journal, const std::string& path,
-                             const std::string& state) {
+                                           const std::string& state) {
   journal.Status[path] = state;
   journal.UpdatedAt = base::Time::Now().UTC();
   if (auto err = writeBatchJournal(journal))

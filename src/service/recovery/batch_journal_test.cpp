@@ -15,8 +15,8 @@
 #include "apperr/error.h"
 #include "base/file.h"
 #include "service/git.h"
-#include "service/service_fixture.h"
 #include "service/recovery/recovery_fixture.h"
+#include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/wait.h"
@@ -287,7 +287,8 @@ TEST_F(ServiceBatchJournalTest, DiscardsEveryChosenFileAfterOneSnapshotOfThemAll
   // refuses the restore; back as discarded, everything returns, staged
   // change and untracked file included.
   repo_.Write("a.txt", "edited later\n");
-  EXPECT_THAT(git_->Restore(ctx_, id_, snaps[0].ID), testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, snaps[0].ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale"));
   repo_.Write("a.txt", "a1\n");
   ASSERT_FALSE(git_->Restore(ctx_, id_, snaps[0].ID));
   expectSame(before, capture());

@@ -24,8 +24,8 @@
 #include "model/snapshot.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
-#include "service/recovery/recovery.h"
 #include "service/core/patch_plan.h"
+#include "service/recovery/recovery.h"
 
 namespace larkspire::service {
 namespace {
@@ -284,7 +284,7 @@ Recovery::Recovery(const Env& env, std::shared_ptr<SnapshotStore> snapshots,
     : OperationGroup(env), snapshots_(std::move(snapshots)), journal_(std::move(journal)) {}
 
 base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, std::string_view id,
-                                               std::string_view rawPath, bool snapshot) {
+                                                    std::string_view rawPath, bool snapshot) {
   auto st = TRY(state(id));
   const std::string path(base::TrimSpace(rawPath));
   if (path.empty()) return base::Fail(invalid(kDiscardOp, "missing path"));
@@ -304,24 +304,24 @@ base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, st
 }
 
 base::Result<model::Snapshot> Recovery::Discard(const base::Context& ctx, std::string_view id,
-                                           std::string_view path) {
+                                                std::string_view path) {
   model::Snapshot snap = TRY(discardPath(ctx, id, path, true));
   logger_.Info("file discarded", "path", snap.Path, "snapshot", snap.ID);
   return snap;
 }
 
 base::Result<model::Snapshot> Recovery::DiscardHunk(const base::Context& ctx, std::string_view id,
-                                               std::string_view path, int64_t hunk,
-                                               std::string_view expected) {
+                                                    std::string_view path, int64_t hunk,
+                                                    std::string_view expected) {
   model::Snapshot snap = TRY(discardHunkOrLines(*this, ctx, id, path, hunk, {}, expected));
   logger_.Info("hunk discarded", "path", snap.Path, "hunk", hunk, "snapshot", snap.ID);
   return snap;
 }
 
 base::Result<model::Snapshot> Recovery::DiscardLines(const base::Context& ctx, std::string_view id,
-                                                std::string_view path, int64_t hunk,
-                                                const std::vector<int64_t>& lines,
-                                                std::string_view expected) {
+                                                     std::string_view path, int64_t hunk,
+                                                     const std::vector<int64_t>& lines,
+                                                     std::string_view expected) {
   if (lines.empty()) return base::Fail(invalid(kLinesOp, "missing lines"));
   model::Snapshot snap = TRY(discardHunkOrLines(*this, ctx, id, path, hunk, lines, expected));
   logger_.Info("lines discarded", "path", snap.Path, "hunk", hunk, "snapshot", snap.ID);
@@ -329,9 +329,9 @@ base::Result<model::Snapshot> Recovery::DiscardLines(const base::Context& ctx, s
 }
 
 base::Result<model::Snapshot> Recovery::DiscardPlan(const base::Context& ctx, std::string_view id,
-                                               std::string_view rawPath,
-                                               const std::vector<model::DiffOp>& ops,
-                                               std::string_view expected) {
+                                                    std::string_view rawPath,
+                                                    const std::vector<model::DiffOp>& ops,
+                                                    std::string_view expected) {
   auto st = TRY(state(id));
   const std::string path(base::TrimSpace(rawPath));
   if (path.empty() || ops.empty())

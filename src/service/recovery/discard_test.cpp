@@ -13,8 +13,8 @@
 #include "model/snapshot.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
-#include "service/service_fixture.h"
 #include "service/recovery/snapshot_store.h"
+#include "service/service_fixture.h"
 #include "testing/coded_error.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -44,7 +44,8 @@ class ServiceDiscardTest : public ::testing::Test {
  protected:
   ServiceDiscardTest()
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        svc_(NewTestService(nullptr, nullptr, {})), git_(svc_.git) {}
+        svc_(NewTestService(nullptr, nullptr, {})),
+        git_(svc_.git) {}
 
   void open() {
     auto r = git_->Open(ctx_, repo_.Root());

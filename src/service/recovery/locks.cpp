@@ -9,8 +9,8 @@
 #include "apperr/error.h"
 #include "git/operation.h"
 #include "service/core/classify.h"
-#include "service/recovery/recovery.h"
 #include "service/core/repo_state.h"
+#include "service/recovery/recovery.h"
 
 namespace larkspire::service {
 namespace {
@@ -27,7 +27,8 @@ std::vector<model::GitLock> toModelLocks(std::vector<git::LockFile>&& locks) {
 
 }  // namespace
 
-base::Result<std::vector<model::GitLock>> Recovery::Locks(const base::Context&, std::string_view id) {
+base::Result<std::vector<model::GitLock>> Recovery::Locks(const base::Context&,
+                                                          std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::GitLock>{};
   auto locks = git::LockFiles(st->repo.GitDir);

@@ -157,5 +157,4 @@ class RecoveryFixture : public ::testing::Test {
   std::string id_;
 };
 
-
 }  // namespace larkspire::service

@@ -16,11 +16,9 @@ constexpr std::string_view kBackupRefPrefix = "refs/larkspire/backup/";
 
 }  // namespace
 
-base::Result<model::Snapshot> SnapshotStore::snapshotForcePush(const base::Context& ctx, repoState& st,
-                                                     std::string_view repoID,
-                                                     std::string_view remote,
-                                                     std::string_view branch,
-                                                     std::string_view pushed) {
+base::Result<model::Snapshot> SnapshotStore::snapshotForcePush(
+    const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view remote,
+    std::string_view branch, std::string_view pushed) {
   const std::string tracking = "refs/remotes/" + std::string(remote) + "/" + std::string(branch);
   auto tipOut = st.runner.Output(ctx, {"rev-parse", "--verify", "--quiet", tracking});
   std::string tip = tipOut ? std::string(base::TrimSpace(*tipOut)) : std::string();

@@ -110,7 +110,7 @@ base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
 }  // namespace
 
 base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
-                       std::string_view snapshotID) {
+                            std::string_view snapshotID) {
   auto st = TRY(state(repoID));
   std::lock_guard lock(st->write);
   auto meta = snapshots_->readSnapshot(snapshotID);

@@ -202,13 +202,16 @@ TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
   repo_.Write("u.txt", "discarded\n");
   open();
   // As a discard leaves it: the file saved, then gone, its state "absent".
-  auto saved = svc_.snapshots().saveFileSnapshot(id_, "u.txt", "discard-file", repo_.Path("u.txt"), false);
+  auto saved =
+      svc_.snapshots().saveFileSnapshot(id_, "u.txt", "discard-file", repo_.Path("u.txt"), false);
   ASSERT_TRUE(saved) << saved.error().what();
   fs::remove(repo_.Path("u.txt"));
   svc_.snapshots().recordSnapshotState(*saved, repo_.Path("u.txt"));
 
   repo_.Write("u.txt", "made by the user since\n");
-  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID), testing::HasCode(apperr::codes::GitRestore, "git.restore.stale", "the file changed since the snapshot was taken"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.stale",
+                               "the file changed since the snapshot was taken"));
   EXPECT_EQ(repo_.Read("u.txt"), "made by the user since\n");
 
   fs::remove(repo_.Path("u.txt"));
@@ -219,7 +222,8 @@ TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
   // was asked for; an overwritten file keeps its mode.
   auto plain = svc_.snapshots().saveBytesSnapshot(id_, "a.txt", "discard", "saved\n");
   ASSERT_TRUE(plain);
-  EXPECT_THAT(git_->Restore(ctx_, id_, plain->ID), testing::HasCode(apperr::codes::GitRestore, "git.restore", "file already exists"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, plain->ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore", "file already exists"));
   ASSERT_EQ(::chmod(repo_.Path("a.txt").c_str(), 0751), 0);
   auto over = svc_.snapshots().saveFileSnapshot(id_, "a.txt", "discard", repo_.Path("u.txt"), true);
   ASSERT_TRUE(over);
@@ -239,24 +243,29 @@ TEST_F(ServiceRestoreTest, FileSnapshotNeverWritesOutsideTheTree) {
   ASSERT_TRUE(saved);
   fs::remove(repo_.Path("d"));
   ASSERT_EQ(::symlink(outside.Path().c_str(), repo_.Path("d").c_str()), 0);
-  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID), testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
   EXPECT_FALSE(exists(outside.Join("x.txt")));
 
   auto climbing = svc_.snapshots().saveBytesSnapshot(id_, "../escape.txt", "discard", "payload\n");
   ASSERT_TRUE(climbing);
-  EXPECT_THAT(git_->Restore(ctx_, id_, climbing->ID), testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, climbing->ID),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
   EXPECT_FALSE(exists(fs::path(repo_.Root()).parent_path() / "escape.txt"));
 }
 
 TEST_F(ServiceRestoreTest, PatchSnapshotThatNoLongerApplies) {
   repo_.CommitFile("a.txt", "one\ntwo\n", "base");
   open();
-  auto saved = svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk",
-                                       "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
-                                       "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n");
+  auto saved =
+      svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk",
+                                         "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
+                                         "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n");
   ASSERT_TRUE(saved);
   repo_.Write("a.txt", "one\nedited again\n");
-  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID), testing::HasCode(apperr::codes::GitRestore, "git.restore.check", "current changes conflict with this snapshot"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.check",
+                               "current changes conflict with this snapshot"));
   EXPECT_EQ(repo_.Read("a.txt"), "one\nedited again\n");
   repo_.Write("a.txt", "one\ntwo\n");
   restore(*saved);
@@ -268,7 +277,9 @@ TEST_F(ServiceRestoreTest, Refusals) {
   open();
   auto other = svc_.snapshots().saveBytesSnapshot("/another/repo", "a.txt", "discard", "x");
   ASSERT_TRUE(other);
-  EXPECT_THAT(git_->Restore(ctx_, id_, other->ID), testing::HasCode(apperr::codes::GitSnapshot, "git.restore", "snapshot belongs to another repository"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, other->ID),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore",
+                               "snapshot belongs to another repository"));
   snapshotMeta mystery;
   mystery.ID = "42";
   mystery.RepoID = id_;
@@ -276,9 +287,12 @@ TEST_F(ServiceRestoreTest, Refusals) {
   mystery.Kind = "mystery";
   mystery.Data = "x";
   ASSERT_FALSE(svc_.snapshots().writeSnapshotMeta(mystery));
-  EXPECT_THAT(git_->Restore(ctx_, id_, "42"), testing::HasCode(apperr::codes::GitSnapshot, "git.restore", "unknown snapshot kind"));
-  EXPECT_THAT(git_->Restore(ctx_, id_, "../42"), testing::HasCode(apperr::codes::GitSnapshot, "git.restore"));
-  EXPECT_THAT(git_->Restore(ctx_, "/not/open", "42"), testing::HasCode(apperr::codes::GitNotRepo, "git.repo"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, "42"),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore", "unknown snapshot kind"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, "../42"),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore"));
+  EXPECT_THAT(git_->Restore(ctx_, "/not/open", "42"),
+              testing::HasCode(apperr::codes::GitNotRepo, "git.repo"));
 }
 
 TEST_F(ServiceRestoreTest, ForcePushComesBackUnlessTheRemoteMoved) {
@@ -302,7 +316,9 @@ TEST_F(ServiceRestoreTest, ForcePushComesBackUnlessTheRemoteMoved) {
   elsewhere.Git({"checkout", "-q", "FETCH_HEAD"});
   elsewhere.CommitFile("c.txt", "c\n", "theirs");
   elsewhere.Git({"push", "-q", remote.Root(), "HEAD:main"});
-  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID), testing::HasCode(apperr::codes::GitSnapshot, "git.restore.push", "the remote moved since this force push; resolve it manually"));
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore.push",
+                               "the remote moved since this force push; resolve it manually"));
 
   remote.Git({"update-ref", "refs/heads/main", pushed});
   restore(*snap);

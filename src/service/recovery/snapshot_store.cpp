@@ -348,17 +348,20 @@ std::vector<snapshotMeta> snapshotsToClean(
 
 // ---- Git: saving ----
 
-base::Result<model::Snapshot> SnapshotStore::savePatchSnapshot(std::string_view repoID, std::string_view path,
-                                                     std::string_view action,
-                                                     std::string_view patch) {
+base::Result<model::Snapshot> SnapshotStore::savePatchSnapshot(std::string_view repoID,
+                                                               std::string_view path,
+                                                               std::string_view action,
+                                                               std::string_view patch) {
   return saveSingleFile(
       *this, repoID, path, action, model::snapshot_kind::Patch, false, ".patch",
       [&](const std::string& payload) { return writeBytesPayload(payload, patch); });
 }
 
-base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view repoID, std::string_view path,
-                                                    std::string_view action,
-                                                    const std::string& source, bool overwrite) {
+base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view repoID,
+                                                              std::string_view path,
+                                                              std::string_view action,
+                                                              const std::string& source,
+                                                              bool overwrite) {
   return saveSingleFile(*this, repoID, path, action, model::snapshot_kind::File, overwrite, ".file",
                         [&](const std::string& payload) -> base::Result<int64_t> {
                           if (auto err = copyFile(source, payload)) {
@@ -370,15 +373,17 @@ base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view r
                         });
 }
 
-base::Result<model::Snapshot> SnapshotStore::saveBytesSnapshot(std::string_view repoID, std::string_view path,
-                                                     std::string_view action,
-                                                     std::string_view bytes) {
+base::Result<model::Snapshot> SnapshotStore::saveBytesSnapshot(std::string_view repoID,
+                                                               std::string_view path,
+                                                               std::string_view action,
+                                                               std::string_view bytes) {
   return saveSingleFile(
       *this, repoID, path, action, model::snapshot_kind::File, false, ".file",
       [&](const std::string& payload) { return writeBytesPayload(payload, bytes); });
 }
 
-void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile) {
+void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot,
+                                        const std::string& changedFile) {
   if (snapshot.ID.empty() || snapshot.Kind != model::snapshot_kind::File) return;
   auto state = pathSnapshotState(changedFile);
   if (!state) {
@@ -466,7 +471,7 @@ base::Result<std::vector<model::Snapshot>> SnapshotStore::Snapshots(std::string_
 }
 
 base::Result<model::SnapshotDetail> SnapshotStore::SnapshotDetail(std::string_view repoID,
-                                                        std::string_view snapshotID) {
+                                                                  std::string_view snapshotID) {
   constexpr const char* op = "git.snapshot.read";
   auto meta = readSnapshot(snapshotID);
   if (!meta) return base::Fail(apperr::Wrap(GitSnapshot, op, meta.error()));
@@ -526,7 +531,7 @@ base::Result<int64_t> SnapshotStore::PurgeExpiredSnapshots(std::string_view repo
 }
 
 base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
-                              std::string_view destination) {
+                                        std::string_view destination) {
   constexpr const char* op = "git.snapshot.export";
   const std::string dest(base::TrimSpace(destination));
   if (dest.empty()) return apperr::New(apperr::codes::Validation, op, "missing destination");

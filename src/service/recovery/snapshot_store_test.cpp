@@ -18,8 +18,8 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "store/db.h"
-#include "testing/matchers.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -69,7 +69,6 @@ void sparse(const std::string& path, int64_t size) {
   ::close(fd);
 }
 
-
 snapshotMeta record(std::string id, std::string repo, std::string kind, base::Time created,
                     std::string data = {}) {
   snapshotMeta meta;
@@ -87,7 +86,8 @@ class ServiceSnapshotStoreTest : public ::testing::Test {
  protected:
   ServiceSnapshotStoreTest()
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        svc_(NewTestService(nullptr, nullptr, log_.logger)), git_(svc_.git) {}
+        svc_(NewTestService(nullptr, nullptr, log_.logger)),
+        git_(svc_.git) {}
 
   const std::string& dir() const { return svc_.snapshots().snapshotDir(); }
   std::string inDir(std::string_view name) const { return dir() + "/" + std::string(name); }
@@ -194,12 +194,18 @@ TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
     mode_t mode;
     bool overwrite;
   } cases[] = {
-      {"patch", [&] { return svc_.snapshots().savePatchSnapshot(repo_, "a.txt", "discard-hunk", "diff\n"); },
+      {"patch",
+       [&] { return svc_.snapshots().savePatchSnapshot(repo_, "a.txt", "discard-hunk", "diff\n"); },
        "patch", ".patch", "diff\n", 0600, false},
-      {"bytes", [&] { return svc_.snapshots().saveBytesSnapshot(repo_, "a.txt", "restore-stash-file", "xy"); },
+      {"bytes",
+       [&] {
+         return svc_.snapshots().saveBytesSnapshot(repo_, "a.txt", "restore-stash-file", "xy");
+       },
        "file", ".file", "xy", 0600, false},
       {"file copy",
-       [&] { return svc_.snapshots().saveFileSnapshot(repo_, "tool.sh", "discard-file", source, true); },
+       [&] {
+         return svc_.snapshots().saveFileSnapshot(repo_, "tool.sh", "discard-file", source, true);
+       },
        "file", ".file", "#!/bin/sh\n", 0750, true},
   };
   for (const auto& c : cases) {
@@ -313,8 +319,9 @@ TEST_F(ServiceSnapshotStoreTest, RecordsTheStateOfTheChangedFile) {
     SCOPED_TRACE(c.name);
     const std::string file = work.Join("f" + std::to_string(n++));
     put(file, "old");
-    auto snap = c.kind == "file" ? svc_.snapshots().saveFileSnapshot(repo_, "f", "discard", file, false)
-                                 : svc_.snapshots().savePatchSnapshot(repo_, "f", "discard", "p");
+    auto snap = c.kind == "file"
+                    ? svc_.snapshots().saveFileSnapshot(repo_, "f", "discard", file, false)
+                    : svc_.snapshots().savePatchSnapshot(repo_, "f", "discard", "p");
     ASSERT_TRUE(snap);
     c.act(file);
     log_.handler->TakeLines();
@@ -533,7 +540,8 @@ TEST_F(ServiceSnapshotStoreTest, DetailFailures) {
     SCOPED_TRACE(c.id);
     auto detail = git_->SnapshotDetail(repo_, c.id);
     ASSERT_FALSE(detail);
-    EXPECT_THAT(detail.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read", c.msg));
+    EXPECT_THAT(detail.error(),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read", c.msg));
   }
 }
 
@@ -598,8 +606,11 @@ TEST_F(ServiceSnapshotStoreTest, DeleteRemovesOwnSnapshotsOnly) {
   EXPECT_FALSE(exists(inDir("1.file")));
   EXPECT_FALSE(exists(inDir("2.abort")));
 
-  EXPECT_THAT(git_->DeleteSnapshot(repo_, "4"), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete", "snapshot belongs to another repository"));
-  EXPECT_THAT(git_->DeleteSnapshot(repo_, "1"), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
+  EXPECT_THAT(git_->DeleteSnapshot(repo_, "4"),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete",
+                               "snapshot belongs to another repository"));
+  EXPECT_THAT(git_->DeleteSnapshot(repo_, "1"),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
   EXPECT_TRUE(exists(inDir("4.json")));
   EXPECT_TRUE(exists(inDir("4.file")));
 }
@@ -730,8 +741,10 @@ TEST_F(ServiceSnapshotStoreTest, HostileIdsAreRefusedWithoutTouchingFiles) {
     auto detail = git_->SnapshotDetail(repo_, id);
     ASSERT_FALSE(detail);
     EXPECT_THAT(detail.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read"));
-    EXPECT_THAT(git_->DeleteSnapshot(repo_, id), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
-    EXPECT_THAT(git_->ExportSnapshot(repo_, id, scratch_.Join("out")), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.export"));
+    EXPECT_THAT(git_->DeleteSnapshot(repo_, id),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
+    EXPECT_THAT(git_->ExportSnapshot(repo_, id, scratch_.Join("out")),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.export"));
   }
   // A record handed in with such an id removes nothing either.
   svc_.snapshots().removeSnapshot(record("../x", repo_, "stash", {}));
@@ -779,8 +792,10 @@ TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
       if (h.kind != "abort") {
         auto detail = git_->SnapshotDetail(repo_, h.id);
         ASSERT_FALSE(detail);
-        EXPECT_THAT(detail.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read"));
-        EXPECT_THAT(git_->ExportSnapshot(repo_, h.id, scratch_.Join("out")), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.export"));
+        EXPECT_THAT(detail.error(),
+                    testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.read"));
+        EXPECT_THAT(git_->ExportSnapshot(repo_, h.id, scratch_.Join("out")),
+                    testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.export"));
       } else if (h.id == "2") {
         ASSERT_FALSE(git_->SnapshotDetail(repo_, h.id));
       } else {

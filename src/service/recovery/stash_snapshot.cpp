@@ -12,8 +12,8 @@
 namespace larkspire::service {
 
 base::Result<model::Snapshot> SnapshotStore::saveStashSnapshot(std::string_view repoID,
-                                                     std::string_view message,
-                                                     std::string_view commit) {
+                                                               std::string_view message,
+                                                               std::string_view commit) {
   if (auto err = ensureDir()) {
     return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, "git.snapshot.mkdir", err));
   }
@@ -39,9 +39,10 @@ base::Result<model::Snapshot> SnapshotStore::saveStashSnapshot(std::string_view 
                          .CreatedAt = now};
 }
 
-base::Result<model::Snapshot> SnapshotStore::dropStashWithSnapshot(const base::Context& ctx, repoState& st,
-                                                         std::string_view repoID,
-                                                         std::string_view rawRef) {
+base::Result<model::Snapshot> SnapshotStore::dropStashWithSnapshot(const base::Context& ctx,
+                                                                   repoState& st,
+                                                                   std::string_view repoID,
+                                                                   std::string_view rawRef) {
   constexpr const char* op = "git.stash.drop";
   const std::string ref(base::TrimSpace(rawRef));
   if (ref.empty())

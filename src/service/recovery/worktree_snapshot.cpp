@@ -19,9 +19,9 @@
 #include "git/status.h"
 #include "model/json_codec.h"
 #include "service/core/classify.h"
+#include "service/core/patch_plan.h"
 #include "service/core/repo_state.h"
 #include "service/recovery/snapshot_store.h"
-#include "service/core/patch_plan.h"
 #include "service/recovery/worktree_fs.h"
 
 namespace larkspire::service {

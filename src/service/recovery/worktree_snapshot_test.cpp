@@ -44,9 +44,9 @@ TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
 class ServiceWorktreeSnapshotTest : public RecoveryFixture {
  protected:
   SnapshotStore::WorktreeSnapshot take(const std::vector<std::string>& paths = {},
-                             bool includeGiven = false) {
+                                       bool includeGiven = false) {
     auto snap = svc_.snapshots().snapshotWorktreeMode(ctx_, st(), id_, "larkspire: hard reset HEAD",
-                                           "reset-hard", paths, includeGiven);
+                                                      "reset-hard", paths, includeGiven);
     EXPECT_TRUE(snap) << snap.error().what();
     return snap ? *snap : SnapshotStore::WorktreeSnapshot{};
   }
@@ -120,8 +120,8 @@ TEST_F(ServiceWorktreeSnapshotTest, AStatusFailureIsReportedAsTheAbortsFailure) 
   testing::TempDir plain;
   auto opened = git_->Open(ctx_, plain.Path());
   ASSERT_TRUE(opened) << opened.error().what();
-  auto snap = svc_.snapshots().snapshotWorktreeMode(ctx_, **svc_.repos().state(opened->ID), opened->ID, "m",
-                                         "reset-hard", {}, false);
+  auto snap = svc_.snapshots().snapshotWorktreeMode(ctx_, **svc_.repos().state(opened->ID),
+                                                    opened->ID, "m", "reset-hard", {}, false);
   ASSERT_FALSE(snap);
   auto e = apperr::AsError(snap.error());
   ASSERT_TRUE(e);
@@ -139,7 +139,9 @@ TEST_F(ServiceWorktreeSnapshotTest, OneChangedFileRefusesTheWholeRestore) {
   svc_.snapshots().recordAbortSnapshotState(repo_.Root(), snap.Folder);
   repo_.Write("f25.txt", "edited after the reset\n");
 
-  EXPECT_THAT(restoreAbortTree(ctx_, st().runner, repo_.Root(), snap.Folder), testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale", "a file changed since the snapshot was taken"));
+  EXPECT_THAT(restoreAbortTree(ctx_, st().runner, repo_.Root(), snap.Folder),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale",
+                               "a file changed since the snapshot was taken"));
   EXPECT_EQ(repo_.Read("f0.txt"), "base\n");
   EXPECT_EQ(repo_.Read("f49.txt"), "base\n");
 

@@ -10,8 +10,8 @@
 #include "git/branch_commands.h"
 #include "git/integration.h"
 #include "service/core/classify.h"
-#include "service/worktree/working_tree.h"
 #include "service/core/repo_state.h"
+#include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
@@ -74,7 +74,7 @@ std::optional<RemoteBranchTarget> remoteBranchTarget(const base::Context& ctx,
 }
 
 base::Result<std::vector<model::Branch>> WorkingTree::Branches(const base::Context& ctx,
-                                                       std::string_view id) {
+                                                               std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::Branch>{};
   auto branches = git::Branches(st->runner, ctx);
@@ -86,7 +86,7 @@ base::Result<std::vector<model::Branch>> WorkingTree::Branches(const base::Conte
 }
 
 base::Result<int64_t> WorkingTree::BranchCount(const base::Context& ctx, std::string_view id,
-                                       std::string_view revision) {
+                                               std::string_view revision) {
   constexpr const char* op = "git.branch-count";
   auto st = TRY(state(id));
   if (optionLike(revision)) return base::Fail(invalid(op, "invalid revision"));

@@ -19,10 +19,10 @@
 #include "git/integration.h"
 #include "git/log.h"
 #include "service/core/classify.h"
-#include "service/worktree/working_tree.h"
 #include "service/core/repo_state.h"
 #include "service/worktree/rewrite_record.h"
 #include "service/worktree/signing.h"
+#include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
@@ -118,7 +118,8 @@ base::Result<std::string> readTemplateFile(const std::string& path) {
   return out;
 }
 
-base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx, const model::CommitRequest& req) {
+base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx,
+                                                const model::CommitRequest& req) {
   auto st = TRY(state(req.RepoID));
   const std::string message(base::TrimSpace(req.Message));
   if (message.empty()) return base::Fail(validation(kCommitOp, "commit message is required"));
@@ -162,7 +163,8 @@ base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx, const 
 }
 
 base::Result<std::vector<std::string>> WorkingTree::RecentMessages(const base::Context& ctx,
-                                                           std::string_view id, int64_t count) {
+                                                                   std::string_view id,
+                                                                   int64_t count) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<std::string>{};
   auto messages = git::RecentMessages(st->runner, ctx, count);
@@ -170,7 +172,8 @@ base::Result<std::vector<std::string>> WorkingTree::RecentMessages(const base::C
   return std::move(*messages);
 }
 
-base::Result<std::string> WorkingTree::CommitTemplate(const base::Context& ctx, std::string_view id) {
+base::Result<std::string> WorkingTree::CommitTemplate(const base::Context& ctx,
+                                                      std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::string();
   auto configured = signingConfigValue(ctx, *st, "commit.template");

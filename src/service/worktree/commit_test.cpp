@@ -15,16 +15,15 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "store/db.h"
-#include "testing/matchers.h"
 #include "testing/coded_error.h"
 #include "testing/fake_exec.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
-
 
 void configureIdentity(const testing::TempRepo& repo) {
   repo.Git({"config", "user.name", "Tester"});
@@ -120,7 +119,8 @@ TEST_F(ServiceCommitTest, BlankMessageIsRefusedBeforeGitRuns) {
 
   auto made = commit(id, " \n\t\n ");
   ASSERT_FALSE(made);
-  EXPECT_THAT(made.error(), testing::HasCode("validation", "git.commit", "commit message is required"));
+  EXPECT_THAT(made.error(),
+              testing::HasCode("validation", "git.commit", "commit message is required"));
   auto log = git_->Output(ctx_, id, 0);
   ASSERT_TRUE(log);
   EXPECT_TRUE(log->empty());
@@ -242,7 +242,8 @@ TEST_F(ServiceCommitTest, MissingIdentityFailsBeforeAnythingIsStaged) {
       continue;
     }
     ASSERT_FALSE(made);
-    EXPECT_THAT(made.error(), testing::HasCode("git_identity", "git.commit", "missing user.name or user.email"));
+    EXPECT_THAT(made.error(),
+                testing::HasCode("git_identity", "git.commit", "missing user.name or user.email"));
     EXPECT_EQ(staged(repo), "");
   }
 }

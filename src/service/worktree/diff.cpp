@@ -99,7 +99,8 @@ model::Diff toModelDiff(const git::Diff& d) {
   return out;
 }
 
-base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx, const model::DiffRequest& req) {
+base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
+                                            const model::DiffRequest& req) {
   constexpr const char* op = "git.diff";
   auto st = TRY(state(req.RepoID));
   TRY(refuseOptionLikeRevision(op, req.OldRev));
@@ -141,9 +142,8 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx, const mode
   return d;
 }
 
-
 base::Result<std::string> WorkingTree::RefDiff(const base::Context& ctx, std::string_view id,
-                                       std::string_view oldRev, std::string_view newRev) {
+                                               std::string_view oldRev, std::string_view newRev) {
   constexpr const char* op = "git.diff-refs";
   auto st = TRY(state(id));
   oldRev = base::TrimSpace(oldRev);
@@ -159,10 +159,9 @@ base::Result<std::string> WorkingTree::RefDiff(const base::Context& ctx, std::st
   return std::move(*out);
 }
 
-base::Result<std::vector<model::CommitCompareFile>> WorkingTree::CompareCommits(const base::Context& ctx,
-                                                                        std::string_view id,
-                                                                        std::string_view oldRev,
-                                                                        std::string_view newRev) {
+base::Result<std::vector<model::CommitCompareFile>> WorkingTree::CompareCommits(
+    const base::Context& ctx, std::string_view id, std::string_view oldRev,
+    std::string_view newRev) {
   constexpr const char* op = "git.compare";
   auto st = TRY(state(id));
   TRY(refuseOptionLikeRevision(op, oldRev));
@@ -177,9 +176,10 @@ base::Result<std::vector<model::CommitCompareFile>> WorkingTree::CompareCommits(
   return out;
 }
 
-base::Result<model::CompareStats> WorkingTree::CompareStats(const base::Context& ctx, std::string_view id,
-                                                    std::string_view oldRev,
-                                                    std::string_view newRev) {
+base::Result<model::CompareStats> WorkingTree::CompareStats(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view oldRev,
+                                                            std::string_view newRev) {
   constexpr const char* op = "git.compare.stats";
   auto st = TRY(state(id));
   oldRev = base::TrimSpace(oldRev);
@@ -205,7 +205,7 @@ base::Result<model::CompareStats> WorkingTree::CompareStats(const base::Context&
 }
 
 base::Result<model::ImageDiff> WorkingTree::ImageDiff(const base::Context& ctx,
-                                              const model::DiffRequest& req) {
+                                                      const model::DiffRequest& req) {
   auto st = TRY(state(req.RepoID));
   const std::string path(base::TrimSpace(req.Path));
   model::ImageDiff out;

@@ -14,9 +14,9 @@
 #include "git/log.h"
 #include "model/graph.h"
 #include "service/core/classify.h"
+#include "service/core/repo_state.h"
 #include "service/worktree/diff.h"
 #include "service/worktree/working_tree.h"
-#include "service/core/repo_state.h"
 
 namespace larkspire::service {
 namespace {
@@ -90,7 +90,7 @@ model::CommitDetail toModelCommitDetail(git::CommitDetail&& d) {
 }  // namespace
 
 base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
-                                              const model::HistoryRequest& req) {
+                                                      const model::HistoryRequest& req) {
   auto st = TRY(state(req.RepoID));
   TRY(refuseOptionLikeRevision(kHistoryOp, req.Branch));
   TRY(refuseOptionLike(kHistoryOp, req.Path, "invalid path"));
@@ -122,15 +122,16 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   return page;
 }
 
-base::Result<model::CommitDetail> WorkingTree::CommitDetail(const base::Context& ctx, std::string_view id,
-                                                    std::string_view revision) {
+base::Result<model::CommitDetail> WorkingTree::CommitDetail(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view revision) {
   return CommitDetailWhitespace(ctx, id, revision, false);
 }
 
 base::Result<model::CommitDetail> WorkingTree::CommitDetailWhitespace(const base::Context& ctx,
-                                                              std::string_view id,
-                                                              std::string_view revision,
-                                                              bool ignoreWhitespace) {
+                                                                      std::string_view id,
+                                                                      std::string_view revision,
+                                                                      bool ignoreWhitespace) {
   auto st = TRY(state(id));
   TRY(refuseOptionLikeRevision(kDetailOp, revision));
   auto detail = git::ReadCommitDetail(st->runner, ctx, revision, ignoreWhitespace);
@@ -139,7 +140,8 @@ base::Result<model::CommitDetail> WorkingTree::CommitDetailWhitespace(const base
 }
 
 base::Result<std::vector<model::ReflogEntry>> WorkingTree::Reflog(const base::Context& ctx,
-                                                          std::string_view id, int64_t count) {
+                                                                  std::string_view id,
+                                                                  int64_t count) {
   auto st = TRY(state(id));
   auto entries = git::Reflog(st->runner, ctx, count);
   if (!entries) return base::Fail(classify(ctx, kReflogOp, entries.error()));
@@ -150,7 +152,7 @@ base::Result<std::vector<model::ReflogEntry>> WorkingTree::Reflog(const base::Co
 }
 
 base::Err WorkingTree::CheckoutDetached(const base::Context& ctx, std::string_view id,
-                                std::string_view revision) {
+                                        std::string_view revision) {
   auto st = TRY(state(id));
   TRY(refuseOptionLikeRevision(kDetachOp, revision));
   std::lock_guard lock(st->write);

@@ -11,9 +11,9 @@
 #include "base/strings.h"
 #include "git/merge_preview.h"
 #include "service/core/classify.h"
-#include "service/worktree/working_tree.h"
 #include "service/core/repo_state.h"
 #include "service/worktree/rewrite_record.h"
+#include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
@@ -96,7 +96,8 @@ model::MergePreview toModelPreview(std::string target, std::string source,
 
 }  // namespace
 
-base::Err WorkingTree::Merge(const base::Context& ctx, std::string_view id, std::string_view revision) {
+base::Err WorkingTree::Merge(const base::Context& ctx, std::string_view id,
+                             std::string_view revision) {
   auto st = TRY(state(id));
   if (base::TrimSpace(revision).starts_with('-')) return invalid(kMergeOp, "invalid revision");
   std::lock_guard lock(st->write);
@@ -117,8 +118,9 @@ base::Err WorkingTree::MergeInto(const base::Context& ctx, std::string_view id,
   return nullptr;
 }
 
-base::Result<model::MergePreview> WorkingTree::PreviewMerge(const base::Context& ctx, std::string_view id,
-                                                    std::string_view branch) {
+base::Result<model::MergePreview> WorkingTree::PreviewMerge(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view branch) {
   auto st = TRY(state(id));
   if (!st->hasGit()) {
     return base::Fail(
@@ -148,7 +150,8 @@ base::Result<model::MergePreview> WorkingTree::PreviewMerge(const base::Context&
   return toModelPreview(std::move(target), source, std::move(*preview));
 }
 
-base::Err WorkingTree::Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream) {
+base::Err WorkingTree::Rebase(const base::Context& ctx, std::string_view id,
+                              std::string_view upstream) {
   auto st = TRY(state(id));
   const std::string onto = trimmed(upstream);
   if (onto.empty()) return invalid(kRebaseOp, "missing upstream");
@@ -162,7 +165,8 @@ base::Err WorkingTree::Rebase(const base::Context& ctx, std::string_view id, std
   return nullptr;
 }
 
-base::Err WorkingTree::CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit) {
+base::Err WorkingTree::CherryPick(const base::Context& ctx, std::string_view id,
+                                  std::string_view commit) {
   auto st = TRY(state(id));
   const std::string c = TRY(commitArg(kCherryPickOp, commit));
   std::lock_guard lock(st->write);
@@ -170,14 +174,15 @@ base::Err WorkingTree::CherryPick(const base::Context& ctx, std::string_view id,
 }
 
 base::Err WorkingTree::CherryPickMany(const base::Context& ctx, std::string_view id,
-                              const std::vector<std::string>& commits) {
+                                      const std::vector<std::string>& commits) {
   auto st = TRY(state(id));
   const auto list = TRY(commitList(kCherryPickOp, commits));
   std::lock_guard lock(st->write);
   return classifyWithStatus(ctx, *st, kCherryPickOp, git::CherryPickMany(st->runner, ctx, list));
 }
 
-base::Err WorkingTree::Revert(const base::Context& ctx, std::string_view id, std::string_view commit) {
+base::Err WorkingTree::Revert(const base::Context& ctx, std::string_view id,
+                              std::string_view commit) {
   auto st = TRY(state(id));
   const std::string c = TRY(commitArg(kRevertOp, commit));
   std::lock_guard lock(st->write);
@@ -185,15 +190,15 @@ base::Err WorkingTree::Revert(const base::Context& ctx, std::string_view id, std
 }
 
 base::Err WorkingTree::RevertMany(const base::Context& ctx, std::string_view id,
-                          const std::vector<std::string>& commits) {
+                                  const std::vector<std::string>& commits) {
   auto st = TRY(state(id));
   const auto list = TRY(commitList(kRevertOp, commits));
   std::lock_guard lock(st->write);
   return classifyWithStatus(ctx, *st, kRevertOp, git::RevertMany(st->runner, ctx, list));
 }
 
-base::Err WorkingTree::RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit,
-                           int64_t parent) {
+base::Err WorkingTree::RevertMerge(const base::Context& ctx, std::string_view id,
+                                   std::string_view commit, int64_t parent) {
   auto st = TRY(state(id));
   const std::string c = TRY(commitArg(kRevertOp, commit));
   if (parent < 1) return invalid(kRevertOp, "invalid mainline parent");

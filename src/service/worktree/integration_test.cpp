@@ -308,8 +308,8 @@ TEST_F(ServiceIntegrationTest, OptionLikeArgumentsAreRefused) {
     std::string op, msg;
   } cases[] = {
       {"merge", [&] { return git_->Merge(ctx_, id, exec); }, "git.merge", "invalid revision"},
-      {"merge into", [&] { return git_->MergeInto(ctx_, id, " -s ours", {}); },
-       "git.merge", "invalid branch"},
+      {"merge into", [&] { return git_->MergeInto(ctx_, id, " -s ours", {}); }, "git.merge",
+       "invalid branch"},
       {"preview", [&] { return git_->PreviewMerge(ctx_, id, "--output=x").error(); },
        "git.merge.preview", "invalid branch"},
       {"rebase", [&] { return git_->Rebase(ctx_, id, exec); }, "git.rebase", "invalid upstream"},

@@ -14,8 +14,8 @@
 #include "git/sequencer.h"
 #include "model/snapshot.h"
 #include "service/core/classify.h"
-#include "service/worktree/working_tree.h"
 #include "service/core/repo_state.h"
+#include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
@@ -65,25 +65,27 @@ base::Err keepingReset(WorkingTree& git, const base::Context& ctx, std::string_v
 
 }  // namespace
 
-base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) {
+base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
+                                 std::string_view target) {
   return keepingReset(*this, ctx, id, target, kSoftOp, git::ResetSoft, "soft reset");
 }
 
-base::Err WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target) {
+base::Err WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id,
+                                  std::string_view target) {
   return keepingReset(*this, ctx, id, target, kMixedOp, git::ResetMixed, "mixed reset");
 }
 
 base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, std::string_view id,
-                                             std::string_view target) {
+                                                     std::string_view target) {
   auto st = TRY(state(id));
   const std::string_view trimmed = base::TrimSpace(target);
   if (trimmed.empty()) return base::Fail(invalid(kHardOp, "missing target"));
   TRY(refuseOptionLikeTarget(kHardOp, trimmed));
 
   std::lock_guard lock(st->write);
-  const SnapshotStore::WorktreeSnapshot snap =
-      TRY(snapshots_->snapshotWorktreeMode(ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
-                               model::snapshot_action::ResetHard, {}, false));
+  const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
+      ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
+      model::snapshot_action::ResetHard, {}, false));
   // A failed reset keeps the snapshot: the reset may have changed files already.
   TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
   snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
@@ -107,7 +109,8 @@ base::Err WorkingTree::SkipOperation(const base::Context& ctx, std::string_view 
   return classify(ctx, kSkipOp, err);
 }
 
-base::Result<model::Snapshot> WorkingTree::AbortOperation(const base::Context& ctx, std::string_view id) {
+base::Result<model::Snapshot> WorkingTree::AbortOperation(const base::Context& ctx,
+                                                          std::string_view id) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   // Nothing in progress: refused before a snapshot is saved for nothing.
@@ -124,7 +127,7 @@ base::Result<model::Snapshot> WorkingTree::AbortOperation(const base::Context& c
 }
 
 base::Err WorkingTree::StartBisect(const base::Context& ctx, std::string_view id,
-                           std::string_view badRevision) {
+                                   std::string_view badRevision) {
   const std::string_view bad = base::TrimSpace(badRevision);
   if (bad.empty() || optionLike(bad)) return invalid(kStartBisectOp, "invalid bad revision");
   auto st = TRY(state(id));
@@ -132,7 +135,8 @@ base::Err WorkingTree::StartBisect(const base::Context& ctx, std::string_view id
   return classify(ctx, kStartBisectOp, git::StartBisect(st->runner, ctx, bad));
 }
 
-base::Err WorkingTree::BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark) {
+base::Err WorkingTree::BisectMark(const base::Context& ctx, std::string_view id,
+                                  std::string_view mark) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   // The git layer refuses a mark other than good, bad or skip.
@@ -140,7 +144,7 @@ base::Err WorkingTree::BisectMark(const base::Context& ctx, std::string_view id,
 }
 
 base::Err WorkingTree::BisectMarkRev(const base::Context& ctx, std::string_view id,
-                             std::string_view revision, std::string_view mark) {
+                                     std::string_view revision, std::string_view mark) {
   const std::string_view rev = base::TrimSpace(revision);
   if (rev.empty() || optionLike(rev)) return invalid(bisectOp(mark), kInvalidRevision);
   auto st = TRY(state(id));

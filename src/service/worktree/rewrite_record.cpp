@@ -5,8 +5,6 @@
 #include "model/rewrite.h"
 #include "service/core/repo_state.h"
 #include "store/db.h"
-#include "service/core/repo_state.h"
-#include "store/db.h"
 
 namespace larkspire::service {
 namespace {

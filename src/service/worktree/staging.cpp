@@ -56,9 +56,6 @@ base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view 
   return nullptr;
 }
 
-
-
-
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------

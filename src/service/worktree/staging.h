@@ -2,8 +2,8 @@
 
 // Staging helpers of the working-tree operations.
 
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "model/staging.h"

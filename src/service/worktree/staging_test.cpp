@@ -36,12 +36,12 @@ std::string lines(std::initializer_list<std::string_view> ls) {
   return out;
 }
 
-
 class ServiceStagingTest : public ::testing::Test {
  protected:
   ServiceStagingTest()
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        svc_(NewTestService(nullptr, nullptr, {})), git_(svc_.git) {}
+        svc_(NewTestService(nullptr, nullptr, {})),
+        git_(svc_.git) {}
 
   void open() {
     auto r = git_->Open(ctx_, repo_.Root());
@@ -215,14 +215,19 @@ TEST_F(ServiceStagingTest, MixedLineEndsRefuseHunksButNotWholeFiles) {
   repo_.Write("m.txt", "a\r\nb\r\nc\n");
   open();
 
-  EXPECT_THAT(stage("m.txt", 0), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage", "mixed line endings cannot be staged by hunk"));
-  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "m.txt", {{0, {}}}, false, ""}), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage.plan", "mixed line endings cannot be staged by hunk"));
+  EXPECT_THAT(stage("m.txt", 0), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage",
+                                                  "mixed line endings cannot be staged by hunk"));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "m.txt", {{0, {}}}, false, ""}),
+              testing::HasCode(apperr::codes::GitMixedEndings, "git.stage.plan",
+                               "mixed line endings cannot be staged by hunk"));
   EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\n");
 
   ASSERT_FALSE(stage("m.txt", -1));
   EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\nc\n");
   // Now the staged copy is the mixed one.
-  EXPECT_THAT(stage("m.txt", 0, {}, true), testing::HasCode(apperr::codes::GitMixedEndings, "git.stage", "mixed line endings cannot be staged by hunk"));
+  EXPECT_THAT(stage("m.txt", 0, {}, true),
+              testing::HasCode(apperr::codes::GitMixedEndings, "git.stage",
+                               "mixed line endings cannot be staged by hunk"));
   ASSERT_FALSE(stage("m.txt", -1, {}, true));
   EXPECT_EQ(indexed("m.txt"), "a\r\nb\r\n");
 }
@@ -234,8 +239,12 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
   const std::string shown = fingerprint("f.txt", false);
   repo_.Write("f.txt", tenLines({"n4", "n5", "l6"}));
 
-  EXPECT_THAT(stage("f.txt", 0, {}, false, shown), testing::HasCode(apperr::codes::GitStale, "git.stage.stale", "the diff changed since it was shown"));
-  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}}, false, shown}), testing::HasCode(apperr::codes::GitStale, "git.stage.stale", "the diff changed since it was shown"));
+  EXPECT_THAT(stage("f.txt", 0, {}, false, shown),
+              testing::HasCode(apperr::codes::GitStale, "git.stage.stale",
+                               "the diff changed since it was shown"));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}}, false, shown}),
+              testing::HasCode(apperr::codes::GitStale, "git.stage.stale",
+                               "the diff changed since it was shown"));
   EXPECT_EQ(indexed("f.txt"), tenLines());
 
   // The fingerprint of what is there now passes; a whole file ignores it.
@@ -248,7 +257,9 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
   // Unstaging compares the staged side.
   const std::string stagedView = fingerprint("f.txt", true);
   repo_.Git({"reset", "-q"});
-  EXPECT_THAT(stage("f.txt", 0, {}, true, stagedView), testing::HasCode(apperr::codes::GitStale, "git.stage.stale", "the diff changed since it was shown"));
+  EXPECT_THAT(stage("f.txt", 0, {}, true, stagedView),
+              testing::HasCode(apperr::codes::GitStale, "git.stage.stale",
+                               "the diff changed since it was shown"));
 }
 
 TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
@@ -259,19 +270,26 @@ TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
   open();
   const std::string marker = "conflict markers remain";
 
-  EXPECT_THAT(stage("c.txt", -1), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
-  EXPECT_THAT(stage("c.txt", 0), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
+  EXPECT_THAT(stage("c.txt", -1),
+              testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
+  EXPECT_THAT(stage("c.txt", 0),
+              testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
   // The conflict comes before the argument check of a line pick.
-  EXPECT_THAT(stage("c.txt", -1, {2}), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
-  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "c.txt", {{0, {}}}, false, ""}), testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
+  EXPECT_THAT(stage("c.txt", -1, {2}),
+              testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "c.txt", {{0, {}}}, false, ""}),
+              testing::HasCode(apperr::codes::GitConflict, "git.stage", std::string(marker)));
   auto [outcome, err] = git_->BatchStage(ctx_, id_, {"c.txt"}, false);
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(outcome.SkipReason("c.txt"), model::skip_reason::Markers);
   EXPECT_EQ(indexed("c.txt"), "ok\n");
 
-  EXPECT_THAT(stage("clean.txt", -1, {2}), testing::HasCode(apperr::codes::Validation, "git.stage", "line staging requires a hunk"));
-  EXPECT_THAT(stage("  ", -1), testing::HasCode(apperr::codes::Validation, "git.stage", "missing path"));
-  EXPECT_THAT(stage("../x", -1), testing::HasCode(apperr::codes::Validation, "git.path", "path escapes the repository"));
+  EXPECT_THAT(stage("clean.txt", -1, {2}), testing::HasCode(apperr::codes::Validation, "git.stage",
+                                                            "line staging requires a hunk"));
+  EXPECT_THAT(stage("  ", -1),
+              testing::HasCode(apperr::codes::Validation, "git.stage", "missing path"));
+  EXPECT_THAT(stage("../x", -1), testing::HasCode(apperr::codes::Validation, "git.path",
+                                                  "path escapes the repository"));
 
   // Unstaging does not look: a file staged with its markers can leave.
   repo_.Git({"add", "c.txt"});
@@ -352,8 +370,12 @@ TEST_F(ServiceStagingTest, PlansApplyTheirPicksAsOnePatch) {
   auto outOfRange = git_->StagePlan(ctx_, {id_, "f.txt", {{0, {}}, {5, {}}}, false, ""});
   EXPECT_THAT(outOfRange, testing::HasCode(apperr::codes::Validation, "git.stage.plan", ""));
   EXPECT_EQ(apperr::AsError(outOfRange)->Err.what(), "hunk 5 out of range");
-  EXPECT_THAT(git_->StagePlan(ctx_, {id_, " ", {{0, {}}}, false, ""}), testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
-  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "f.txt", {}, false, ""}), testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
+  EXPECT_THAT(
+      git_->StagePlan(ctx_, {id_, " ", {{0, {}}}, false, ""}),
+      testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
+  EXPECT_THAT(
+      git_->StagePlan(ctx_, {id_, "f.txt", {}, false, ""}),
+      testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
   EXPECT_EQ(indexed("f.txt"), with({15}));
 }
 
@@ -557,7 +579,8 @@ TEST_F(ServiceStagingTest, BatchFailuresThatStopTheWholeBatch) {
   open();
 
   auto [none, notOpen] = git_->BatchStage(ctx_, "/no/such/repo", {"keep.txt"}, false);
-  EXPECT_THAT(notOpen, testing::HasCode(apperr::codes::GitNotRepo, "git.repo", "repository is not open"));
+  EXPECT_THAT(notOpen,
+              testing::HasCode(apperr::codes::GitNotRepo, "git.repo", "repository is not open"));
   EXPECT_EQ(none.Action, "");
 
   auto [cctx, cancel] = base::WithCancel(ctx_);

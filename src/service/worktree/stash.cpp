@@ -12,9 +12,9 @@
 #include "git/log.h"
 #include "git/stash_commands.h"
 #include "service/core/classify.h"
-#include "service/worktree/working_tree.h"
 #include "service/core/repo_state.h"
 #include "service/worktree/staging.h"
+#include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
@@ -54,7 +54,7 @@ model::CommitFile toModelCommitFile(git::StashFile&& f) {
 }  // namespace
 
 base::Result<std::vector<model::Stash>> WorkingTree::Stashes(const base::Context& ctx,
-                                                     std::string_view id) {
+                                                             std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::Stash>{};
   auto entries = git::Stashes(st->runner, ctx);
@@ -66,8 +66,8 @@ base::Result<std::vector<model::Stash>> WorkingTree::Stashes(const base::Context
 }
 
 base::Result<std::vector<model::CommitFile>> WorkingTree::StashFiles(const base::Context& ctx,
-                                                             std::string_view id,
-                                                             std::string_view ref) {
+                                                                     std::string_view id,
+                                                                     std::string_view ref) {
   auto st = TRY(state(id));
   TRY(refuseOptionLikeRef(kFilesOp, ref));
   auto files = git::StashFiles(st->runner, ctx, ref);
@@ -79,7 +79,7 @@ base::Result<std::vector<model::CommitFile>> WorkingTree::StashFiles(const base:
 }
 
 base::Result<int64_t> WorkingTree::StashFileCount(const base::Context& ctx, std::string_view id,
-                                          std::string_view ref) {
+                                                  std::string_view ref) {
   auto st = TRY(state(id));
   TRY(refuseOptionLikeRef(kFilesOp, ref));
   auto count = git::StashFileCount(st->runner, ctx, ref);
@@ -87,8 +87,8 @@ base::Result<int64_t> WorkingTree::StashFileCount(const base::Context& ctx, std:
   return *count;
 }
 
-base::Err WorkingTree::StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref,
-                           std::string_view branch) {
+base::Err WorkingTree::StashBranch(const base::Context& ctx, std::string_view id,
+                                   std::string_view ref, std::string_view branch) {
   auto st = TRY(state(id));
   const std::string_view entry = base::TrimSpace(ref);
   const std::string_view name = base::TrimSpace(branch);

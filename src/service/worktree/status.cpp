@@ -133,8 +133,8 @@ base::Result<model::Worktree> WorkingTree::Status(const base::Context& ctx, std:
   return wt;
 }
 
-model::EnrichedChanges WorkingTree::EnrichChangeStats(
-    const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes) {
+model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, std::string_view id,
+                                                      const std::vector<model::Change>& changes) {
   auto found = state(id);
   if (!found) return {changes, found.error()};
   const std::shared_ptr<repoState> st = *found;

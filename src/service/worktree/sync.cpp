@@ -71,7 +71,8 @@ base::Err WorkingTree::Fetch(const base::Context& ctx, const model::SyncRequest&
   return nullptr;
 }
 
-base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote) {
+base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id,
+                                 std::string_view remote) {
   constexpr const char* op = "git.fetch-tags";
   auto st = TRY(state(id));
   if (optionLikeRemote(remote)) return invalid(op, kInvalidRemote);
@@ -82,7 +83,8 @@ base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id, 
   return nullptr;
 }
 
-base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote) {
+base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id,
+                                   std::string_view remote) {
   constexpr const char* op = "git.remote.prune";
   auto st = TRY(state(id));
   if (optionLikeRemote(remote)) return invalid(op, kInvalidRemote);
@@ -141,7 +143,8 @@ base::Err WorkingTree::Push(const base::Context& ctx, const model::SyncRequest& 
                                  .Tag = {},
                                  .SetUpstream = req.SetUpstream,
                                  .ForceWithLease = req.ForceWithLease};
-  const ResolvedPush approved = TRY(pushSafety_->pushGate(ctx, *st, req.RepoID, target, req.Approval.Token));
+  const ResolvedPush approved =
+      TRY(pushSafety_->pushGate(ctx, *st, req.RepoID, target, req.Approval.Token));
   const model::PushTarget& to = approved.Target;
 
   std::lock_guard lock(st->write);
@@ -161,8 +164,9 @@ base::Err WorkingTree::Push(const base::Context& ctx, const model::SyncRequest& 
   return nullptr;
 }
 
-base::Err WorkingTree::PushBranch(const base::Context& ctx, std::string_view id, std::string_view remoteArg,
-                          std::string_view branchArg, const model::PushApproval& approval) {
+base::Err WorkingTree::PushBranch(const base::Context& ctx, std::string_view id,
+                                  std::string_view remoteArg, std::string_view branchArg,
+                                  const model::PushApproval& approval) {
   constexpr const char* op = "git.push.branch";
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
@@ -187,7 +191,7 @@ base::Err WorkingTree::PushBranch(const base::Context& ctx, std::string_view id,
 }
 
 base::Err WorkingTree::DeleteRemoteBranch(const base::Context& ctx, std::string_view id,
-                                  std::string_view remoteArg, std::string_view branchArg) {
+                                          std::string_view remoteArg, std::string_view branchArg) {
   constexpr const char* op = "git.push.delete-branch";
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));

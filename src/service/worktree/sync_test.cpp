@@ -9,14 +9,13 @@
 #include "config/store.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
-#include "testing/matchers.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
-
 
 std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
@@ -205,7 +204,8 @@ TEST_F(ServiceSyncTest, PullWithoutUpstreamNeedsRemoteAndBranch) {
   const std::string id = open(*git_, r.work.Root());
   const std::string theirs = r.publish("theirs.txt", "theirs\n");
 
-  EXPECT_THAT(git_->Pull(ctx_, request(id, "origin")), testing::HasCode("validation", "git.pull", "no upstream branch"));
+  EXPECT_THAT(git_->Pull(ctx_, request(id, "origin")),
+              testing::HasCode("validation", "git.pull", "no upstream branch"));
   ASSERT_FALSE(git_->Pull(ctx_, request(id, "origin", "main")));
   EXPECT_EQ(r.work.Head(), theirs);
 }
@@ -227,7 +227,8 @@ TEST_F(ServiceSyncTest, PushOfABranchWithoutUpstreamNeedsSetUpstream) {
   const std::string head = r.work.CommitFile("feature.txt", "feature\n", "feature");
   const std::string id = open(*git_, r.work.Root());
 
-  EXPECT_THAT(git_->Push(ctx_, request(id)), testing::HasCode("validation", "git.push", "branch has no upstream"));
+  EXPECT_THAT(git_->Push(ctx_, request(id)),
+              testing::HasCode("validation", "git.push", "branch has no upstream"));
   EXPECT_EQ(r.originTip("feature"), "");
 
   ASSERT_FALSE(git_->Push(ctx_, request(id, "", "", /*setUpstream=*/true)));
@@ -261,7 +262,8 @@ TEST_F(ServiceSyncTest, DetachedHeadPushesTheBranchRecordedAtOpen) {
 
   auto reopened = Git::NewGit(nullptr, nullptr, {});
   const std::string detachedID = open(*reopened, r.work.Root());
-  EXPECT_THAT(reopened->Push(ctx_, request(detachedID, "origin")), testing::HasCode("validation", "git.push", "no branch to push"));
+  EXPECT_THAT(reopened->Push(ctx_, request(detachedID, "origin")),
+              testing::HasCode("validation", "git.push", "no branch to push"));
 }
 
 TEST_F(ServiceSyncTest, PushesHeadToANamedBranchAndDeletesIt) {
@@ -274,9 +276,11 @@ TEST_F(ServiceSyncTest, PushesHeadToANamedBranchAndDeletesIt) {
   ASSERT_FALSE(git_->PushBranch(ctx_, id, " origin ", " release ", {}));
   EXPECT_EQ(r.originTip("release"), head);
   EXPECT_EQ(lastLogLine(), "INFO pushed HEAD to remote branch remote=origin branch=release");
-  EXPECT_THAT(git_->PushBranch(ctx_, id, "origin", " ", {}), testing::HasCode("validation", "git.push.branch", "remote and branch are required"));
+  EXPECT_THAT(git_->PushBranch(ctx_, id, "origin", " ", {}),
+              testing::HasCode("validation", "git.push.branch", "remote and branch are required"));
 
-  EXPECT_THAT(git_->DeleteRemoteBranch(ctx_, id, "origin", ""), testing::HasCode("validation", "git.push.delete-branch", "missing remote or branch"));
+  EXPECT_THAT(git_->DeleteRemoteBranch(ctx_, id, "origin", ""),
+              testing::HasCode("validation", "git.push.delete-branch", "missing remote or branch"));
   ASSERT_FALSE(git_->DeleteRemoteBranch(ctx_, id, " origin ", " release "));
   EXPECT_EQ(r.originTip("release"), "");
   EXPECT_EQ(logLines(),

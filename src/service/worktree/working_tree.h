@@ -38,8 +38,8 @@ class WorkingTree : public OperationGroup {
   base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id);
   // Fills line counts, binary, LFS and modification times into a copy of
   // changes; on an unknown id the list comes back unchanged with the error.
-  model::EnrichedChanges EnrichChangeStats(
-      const base::Context& ctx, std::string_view id, const std::vector<model::Change>& changes);
+  model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
+                                           const std::vector<model::Change>& changes);
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req);
   base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
                                     std::string_view oldRev, std::string_view newRev);
