@@ -4,7 +4,10 @@
 // can look inside (the registry, the snapshot store, the batch journal, the
 // push approvals) while it drives the service as the screens do.
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 
 #include "logging/slog.h"
 #include "service/core/recent.h"
@@ -13,6 +16,8 @@
 #include "service/pushsafety/push_safety.h"
 #include "service/recovery/batch_journal.h"
 #include "service/recovery/snapshot_store.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
 
 namespace larkspire::service {
 
@@ -35,5 +40,35 @@ inline TestService NewTestService(std::shared_ptr<config::Store> cfg, std::share
   svc.git = Git::NewGit(std::move(cfg), std::move(db), std::move(logger), svc.parts);
   return svc;
 }
+
+// A service with its snapshot folder in a private scratch folder, and one
+// repository to open.
+class ServiceRepoFixture : public ::testing::Test {
+ protected:
+  ServiceRepoFixture()
+      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
+        svc_(NewTestService(nullptr, nullptr, {})),
+        git_(svc_.git) {}
+
+  void open() {
+    auto r = git_->Open(ctx_, repo_.Root());
+    ASSERT_TRUE(r) << r.error().what();
+    id_ = r->ID;
+  }
+
+  // The staged bytes of path, byte for byte, or absent.
+  std::string indexed(const std::string& path, const std::string& absent) const {
+    auto r = testing::RunGit(repo_.Root(), {"cat-file", "blob", ":0:" + path});
+    return r.ExitStatus == 0 ? r.Stdout : absent;
+  }
+
+  base::Context ctx_ = base::Context::Background();
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  testing::TempRepo repo_;
+  TestService svc_;
+  std::shared_ptr<Git> git_;
+  std::string id_;
+};
 
 }  // namespace larkspire::service

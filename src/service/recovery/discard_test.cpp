@@ -40,19 +40,8 @@ base::Err errorOf(const Discarded& r) {
   return r ? nullptr : r.error();
 }
 
-class ServiceDiscardTest : public ::testing::Test {
+class ServiceDiscardTest : public ServiceRepoFixture {
  protected:
-  ServiceDiscardTest()
-      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        svc_(NewTestService(nullptr, nullptr, {})),
-        git_(svc_.git) {}
-
-  void open() {
-    auto r = git_->Open(ctx_, repo_.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    id_ = r->ID;
-  }
-
   // The work-tree file's bytes (a link's target text), or kAbsent.
   std::string worktree(const std::string& path) const {
     struct stat sb;
@@ -67,8 +56,7 @@ class ServiceDiscardTest : public ::testing::Test {
   }
 
   std::string indexed(const std::string& path) const {
-    auto r = testing::RunGit(repo_.Root(), {"cat-file", "blob", ":0:" + path});
-    return r.ExitStatus == 0 ? r.Stdout : kAbsent;
+    return ServiceRepoFixture::indexed(path, kAbsent);
   }
 
   snapshotMeta meta(const model::Snapshot& snap) const {
@@ -103,14 +91,7 @@ class ServiceDiscardTest : public ::testing::Test {
     return list ? list->size() : 0;
   }
 
-  base::Context ctx_ = base::Context::Background();
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  testing::TempRepo repo_;
   testing::TempDir outside_;
-  TestService svc_;
-  std::shared_ptr<Git> git_;
-  std::string id_;
 };
 
 TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {

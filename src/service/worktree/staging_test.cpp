@@ -36,23 +36,11 @@ std::string lines(std::initializer_list<std::string_view> ls) {
   return out;
 }
 
-class ServiceStagingTest : public ::testing::Test {
+class ServiceStagingTest : public ServiceRepoFixture {
  protected:
-  ServiceStagingTest()
-      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()),
-        svc_(NewTestService(nullptr, nullptr, {})),
-        git_(svc_.git) {}
-
-  void open() {
-    auto r = git_->Open(ctx_, repo_.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    id_ = r->ID;
-  }
-
   // The staged bytes of path, byte for byte.
   std::string indexed(const std::string& path) const {
-    auto r = testing::RunGit(repo_.Root(), {"cat-file", "blob", ":0:" + path});
-    return r.ExitStatus == 0 ? r.Stdout : kAbsent;
+    return ServiceRepoFixture::indexed(path, kAbsent);
   }
 
   base::Err stage(const std::string& path, int64_t hunk, std::vector<int64_t> ls = {},
@@ -74,14 +62,6 @@ class ServiceStagingTest : public ::testing::Test {
     EXPECT_TRUE(fp) << fp.error().what();
     return fp ? *fp : "";
   }
-
-  base::Context ctx_ = base::Context::Background();
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  testing::TempRepo repo_;
-  TestService svc_;
-  std::shared_ptr<Git> git_;
-  std::string id_;
 };
 
 TEST_F(ServiceStagingTest, WholeFilesMoveInAndOutOfTheIndex) {
