@@ -24,6 +24,9 @@
 #include "git/runner.h"
 #include "model/push_safety.h"
 #include "scratch_dir.h"
+#include "service/core/patch_plan.h"
+#include "service/core/registry.h"
+#include "service/core/repo_state.h"
 #include "service/git.h"
 #include "service/pushsafety/push_content.h"
 #include "synth_repo.h"
@@ -165,10 +168,11 @@ base::Err build(Fixture& f) {
   TRY(f.Plain.RunOK(ctx, {"remote", "add", "origin", origin}));
   TRY(f.Plain.RunOK(ctx, {"push", "-q", "origin", f.Root + ":refs/heads/main"}));
 
-  f.Service = service::Git::NewGit(nullptr, nullptr, {});
+  const service::GitParts parts = service::DefaultGitParts(nullptr, nullptr, {});
+  f.Service = service::Git::NewGit(nullptr, nullptr, {}, parts);
   auto repo = TRY(f.Service->Open(ctx, f.Repo));
   f.ID = repo.ID;
-  f.State = TRY(f.Service->state(f.ID));
+  f.State = TRY(parts.Repos->state(f.ID));
 
   // One scan, untimed: it shows which commands a scan runs and checks that
   // the push is what it should be.

@@ -19,9 +19,13 @@
 #include "base/file.h"
 #include "base/process.h"
 #include "bench_env.h"
+#include "config/settings.h"
 #include "git/patch.h"
 #include "git/runner.h"
 #include "scratch_dir.h"
+#include "service/core/patch_plan.h"
+#include "service/core/registry.h"
+#include "service/core/repo_state.h"
 #include "service/git.h"
 #include "synth_repo.h"
 
@@ -90,18 +94,20 @@ base::Err build(Fixture& f) {
   TRY(base::WriteFileAtomic(f.Repo + "/" + kPath, fileText(true), 0644));
   TRY(bench::SettleIndex(ctx, f.Plain));
 
-  f.Service = service::Git::NewGit(nullptr, nullptr, {});
+  const service::GitParts parts = service::DefaultGitParts(nullptr, nullptr, {});
+  f.Service = service::Git::NewGit(nullptr, nullptr, {}, parts);
   auto repo = TRY(f.Service->Open(ctx, f.Repo));
-  f.State = TRY(f.Service->state(repo.ID));
+  f.State = TRY(parts.Repos->state(repo.ID));
   f.Request.RepoID = repo.ID;
   f.Request.Path = kPath;
   f.Request.Hunk = 0;
   f.Request.Lines = {kAddedLine};
-  f.Request.Expected = TRY(f.Service->fileFingerprint(ctx, *f.State, kPath, false));
+  f.Request.Expected = TRY(service::fileFingerprint(ctx, *f.State, kPath, false));
 
   // One stage, untimed: it shows which commands the service runs and checks
   // that the line lands in the index.
-  const git::Diff diff = TRY(f.Service->planDiff(ctx, *f.State, kPath, false));
+  const git::Diff diff = TRY(
+      service::planDiff(ctx, *f.State, kPath, false, larkspire::config::Default().Git.DiffContext));
   const int64_t picked[] = {kAddedLine};
   f.Patch = TRY(git::LinePatch(diff, 0, picked, git::PatchDirection::Forward));
   const size_t before = f.State->recentOutput(0).size();
