@@ -178,7 +178,7 @@ class diffParser {
   }
 
   void gitLine(std::string_view rest) {
-    rest = base::TrimSpace(rest);
+    // Not trimmed: a blank at either end belongs to the file name.
     d_.OldPath.clear();
     d_.NewPath.clear();
     if (rest.starts_with('"') && quotedPaths(rest)) return;

@@ -78,11 +78,11 @@ base::Result<std::string> confinePath(std::string_view root, std::string_view pa
 }
 
 base::Result<std::string> worktreePath(const repoState& st, std::string_view path) {
-  std::string_view trimmed = base::TrimSpace(path);
-  if (trimmed.empty()) {
+  // File names are literal: " a" and "a " are files of their own.
+  if (path.empty()) {
     return base::Fail(apperr::New(apperr::codes::Validation, kPathOp, "missing path"));
   }
-  return confinePath(st.repo.Root, trimmed);
+  return confinePath(st.repo.Root, path);
 }
 
 base::Err streamWorktreeFile(std::string_view root, std::string_view rel,

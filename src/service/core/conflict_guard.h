@@ -15,9 +15,9 @@ namespace larkspire::service {
 
 struct repoState;
 
-// The absolute path of a repository-relative path: trimmed, joined to the
-// repository root and cleaned (an absolute path is taken as below the root).
-// Fails with validation, Op "git.path": "missing path" for a blank path,
+// The absolute path of a repository-relative path, taken literally: joined to
+// the repository root and cleaned (an absolute path is taken as below the root).
+// Fails with validation, Op "git.path": "missing path" for an empty path,
 // "path escapes the repository" when the result is not inside the root.
 // Links are not resolved; readers use streamWorktreeFile for that.
 base::Result<std::string> worktreePath(const repoState& st, std::string_view path);

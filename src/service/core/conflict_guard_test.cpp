@@ -139,12 +139,12 @@ TEST_F(ServiceConflictGuardFileTest, WorktreePathConfinesToTheRoot) {
     std::string name, path, want, msg;
   } cases[] = {
       {"plain", "src/a.txt", root + "/src/a.txt", ""},
-      {"blanks around", "  src/a.txt\t", root + "/src/a.txt", ""},
+      {"blanks are part of the name", "  src/a.txt\t", root + "/  src/a.txt\t", ""},
       {"absolute is below the root", "/src/a.txt", root + "/src/a.txt", ""},
       {"dot-dot inside", "a/../b.txt", root + "/b.txt", ""},
       {"dot is the root", ".", root, ""},
       {"empty", "", "", "missing path"},
-      {"blank", " \t ", "", "missing path"},
+      {"a blank name", " \t ", root + "/ \t ", ""},
       {"climbs out", "../x", "", "path escapes the repository"},
       {"climbs out deeper", "a/../../x", "", "path escapes the repository"},
       {"dot-dot alone", "..", "", "path escapes the repository"},

@@ -89,7 +89,7 @@ bool lineEndScan::Feed(std::string_view piece) {
 base::Result<bool> worktreeMixed(const repoState& st, std::string_view path) {
   TRY(worktreePath(st, path));
   lineEndScan scan;
-  base::Err err = streamWorktreeFile(st.repo.Root, base::TrimSpace(path),
+  base::Err err = streamWorktreeFile(st.repo.Root, path,
                                      [&](std::string_view piece) { return !scan.Feed(piece); });
   if (!err) return scan.Mixed();
   // Nothing to scan: the file is gone, or git keeps no lines of it (a link

@@ -110,19 +110,17 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
 }
 
 base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) {
-  const std::vector<model::DiffOp>& ops = req.Ops;
   const bool unstage = req.Unstage;
-  const std::string_view expected = req.Expected;
   auto st = TRY(state(req.RepoID));
-  const std::string path(base::TrimSpace(req.Path));
-  if (path.empty() || ops.empty()) return invalid(kPlanOp, "missing path or operations");
+  const std::string& path = req.Path;  // literal: only an empty path is refused
+  if (path.empty() || req.Ops.empty()) return invalid(kPlanOp, "missing path or operations");
   std::lock_guard lock(st->write);
   if (!unstage) TRY(refuseMarkers(*st, path));
   TRY(refuseMixed(ctx, *st, path, unstage, kPlanOp));
-  TRY(refuseStale(ctx, *st, path, unstage, expected));
+  TRY(refuseStale(ctx, *st, path, unstage, req.Expected));
 
   git::Diff diff = TRY(planDiff(ctx, *st, path, unstage, diffContext()));
-  auto patch = planPatch(ops, diff, stagingDirection(unstage));
+  auto patch = planPatch(req.Ops, diff, stagingDirection(unstage));
   if (!patch) return apperr::Wrap(apperr::codes::Validation, kPlanOp, patch.error());
   return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, unstage));
 }

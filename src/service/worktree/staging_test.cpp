@@ -338,7 +338,7 @@ TEST_F(ServiceStagingTest, PlansApplyTheirPicksAsOnePatch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     repo_.Git({"reset", "-q"});
-    ASSERT_FALSE(git_->StagePlan(ctx_, {id_, " f.txt ", c.ops, false, ""}));
+    ASSERT_FALSE(git_->StagePlan(ctx_, {id_, "f.txt", c.ops, false, ""}));
     EXPECT_EQ(indexed("f.txt"), c.staged);
   }
 
@@ -351,7 +351,7 @@ TEST_F(ServiceStagingTest, PlansApplyTheirPicksAsOnePatch) {
   EXPECT_THAT(outOfRange, testing::HasCode(apperr::codes::Validation, "git.stage.plan", ""));
   EXPECT_EQ(apperr::AsError(outOfRange)->Err.what(), "hunk 5 out of range");
   EXPECT_THAT(
-      git_->StagePlan(ctx_, {id_, " ", {{0, {}}}, false, ""}),
+      git_->StagePlan(ctx_, {id_, "", {{0, {}}}, false, ""}),
       testing::HasCode(apperr::codes::Validation, "git.stage.plan", "missing path or operations"));
   EXPECT_THAT(
       git_->StagePlan(ctx_, {id_, "f.txt", {}, false, ""}),
@@ -633,6 +633,19 @@ TEST(ServiceStagingHelpersTest, LineEndScanFindsBothKinds) {
       EXPECT_EQ(scan.Feed(std::string_view(c.bytes).substr(cut)), c.mixed) << "cut at " << cut;
     }
   }
+}
+
+TEST_F(ServiceStagingTest, PlanPathsAreLiteral) {
+  // " a", "a " and "a" are three files; a plan for one touches only it.
+  for (const char* name : {" a", "a ", "a"}) repo_.Write(name, "1\n");
+  repo_.Commit("base");
+  for (const char* name : {" a", "a ", "a"}) repo_.Write(name, "2\n");
+  open();
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, " a", {{0, {}}}, false, ""}), testing::IsOk());
+  EXPECT_THAT(git_->StagePlan(ctx_, {id_, "a ", {{0, {}}}, false, ""}), testing::IsOk());
+  EXPECT_EQ(indexed(" a"), "2\n");
+  EXPECT_EQ(indexed("a "), "2\n");
+  EXPECT_EQ(indexed("a"), "1\n");
 }
 
 }  // namespace
