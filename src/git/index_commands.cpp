@@ -22,14 +22,23 @@ base::Err runOnSomePaths(const Runner& runner, const base::Context& ctx,
 }
 
 // git apply with the patch on standard input; reverse goes right before "-".
-base::Err apply(const Runner& runner, const base::Context& ctx, std::vector<std::string> command,
-                std::string_view patch, bool reverse) {
-  if (reverse) command.push_back("--reverse");
-  command.push_back("-");
-  return runner.RunStdin(ctx, patch, command).Err;
+base::Err apply(const Runner& runner, const base::Context& ctx,
+                const std::vector<std::string>& command, std::string_view patch, bool reverse) {
+  std::vector<std::string> args = ApplyArgs(command);
+  if (reverse) args.push_back("--reverse");
+  args.push_back("-");
+  return runner.RunStdin(ctx, patch, args).Err;
 }
 
 }  // namespace
+
+std::vector<std::string> ApplyArgs(const std::vector<std::string>& command) {
+  std::vector<std::string> args;
+  args.reserve(std::size(kApplyConfig) + command.size() + 2);
+  args.insert(args.end(), std::begin(kApplyConfig), std::end(kApplyConfig));
+  args.insert(args.end(), command.begin(), command.end());
+  return args;
+}
 
 base::Err StageFile(const Runner& runner, const base::Context& ctx, const std::string& path) {
   return runOnPaths(runner, ctx, {"add", "-A"}, {path});
@@ -67,6 +76,11 @@ base::Err RemoveCached(const Runner& runner, const base::Context& ctx,
 base::Err ApplyCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
                       bool reverse) {
   return apply(runner, ctx, {"apply", "--cached", "--unidiff-zero"}, patch, reverse);
+}
+
+base::Err CheckCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                      bool reverse) {
+  return apply(runner, ctx, {"apply", "--cached", "--check", "--unidiff-zero"}, patch, reverse);
 }
 
 base::Err ApplyWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,

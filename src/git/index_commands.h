@@ -37,9 +37,26 @@ base::Err UnstageFiles(const Runner& runner, const base::Context& ctx,
 base::Err RemoveCached(const Runner& runner, const base::Context& ctx,
                        const std::vector<std::string>& paths);
 
+// Settings pinned on every command that applies one of our patches, so that
+// the user's configuration cannot make git rewrite the lines it applies
+// (whitespace fixes), refuse them (whitespace errors, line-end safety
+// checks) or match them loosely. The line-end conversion itself is left as
+// configured: the diffs our patches are cut from went through the same one.
+inline constexpr std::string_view kApplyConfig[] = {
+    "-c", "apply.whitespace=nowarn", "-c", "apply.ignoreWhitespace=no", "-c", "core.safecrlf=false",
+};
+
+// The arguments of an "apply" command (command starts with "apply") with the
+// pinned settings in front.
+std::vector<std::string> ApplyArgs(const std::vector<std::string>& command);
+
 // Applies a patch (git's diff format, zero context lines allowed) to the
 // index; reverse applies it backwards.
 base::Err ApplyCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
+                      bool reverse);
+
+// Tests whether the patch would apply to the index; changes nothing.
+base::Err CheckCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
                       bool reverse);
 
 // Applies a patch to the work tree.

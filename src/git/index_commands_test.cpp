@@ -167,6 +167,38 @@ TEST(GitIndexCommandsTest, RestoreWorktreeKeepsTheIndexCopy) {
   EXPECT_EQ(repo.Read("f"), "staged\n");
 }
 
+// A patch adding a line with trailing blanks and a blank-only line goes in
+// byte for byte, to the index and the work tree, whatever the user's
+// whitespace and line-end safety settings say.
+TEST(GitIndexCommandsTest, PatchesApplyExactlyUnderHostileSettings) {
+  const std::vector<std::vector<std::string>> settings = {
+      {"apply.whitespace", "fix"},
+      {"apply.whitespace", "error"},
+      {"apply.whitespace", "error-all"},
+      {"apply.ignoreWhitespace", "change"},
+      {"core.whitespace", "trailing-space,space-before-tab,indent-with-non-tab,cr-at-eol"},
+      {"core.safecrlf", "true"},
+  };
+  const std::string patch =
+      "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1 +1,3 @@\n one\n+two  \n+ \t \n";
+  for (const auto& kv : settings) {
+    SCOPED_TRACE(kv[0] + "=" + kv[1]);
+    testing::TempRepo repo;
+    repo.CommitFile("f", "one\n", "first");
+    repo.Git({"config", kv[0], kv[1]});
+    const Runner runner = testing::RepoRunner(repo);
+
+    ASSERT_FALSE(CheckCached(runner, ctx, patch, false));
+    ASSERT_FALSE(ApplyCached(runner, ctx, patch, false));
+    EXPECT_EQ(repo.Git({"show", ":f"}), "one\ntwo  \n \t \n");
+    ASSERT_FALSE(CheckWorktree(runner, ctx, patch, false));
+    ASSERT_FALSE(ApplyWorktree(runner, ctx, patch, false));
+    EXPECT_EQ(repo.Read("f"), "one\ntwo  \n \t \n");
+    ASSERT_FALSE(ApplyWorktree(runner, ctx, patch, true));
+    EXPECT_EQ(repo.Read("f"), "one\n");
+  }
+}
+
 TEST(GitIndexCommandsTest, EmptyListsRunNothing) {
   const std::vector<std::pair<std::string, std::function<base::Err(const Runner&)>>> cases = {
       {"StageFiles", [](auto& run) { return StageFiles(run, ctx, {}); }},
