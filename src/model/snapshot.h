@@ -18,9 +18,12 @@ namespace larkspire::model {
 namespace snapshot_kind {
 inline const std::string File = "file";    // a file's content
 inline const std::string Patch = "patch";  // a patch of changes
-inline const std::string Abort = "abort";  // the state before an abort or hard reset
+// the state before an abort or a hard reset, or the index before a mixed reset
+inline const std::string Abort = "abort";
 inline const std::string Stash = "stash";  // a dropped stash
-inline const std::string Ref = "ref";      // a backup ref pinning a remote tip before a force push
+// a backup ref pinning a remote tip before a force push, or a branch's tip
+// before a forced delete
+inline const std::string Ref = "ref";
 }  // namespace snapshot_kind
 
 // Values of Snapshot::Action: the action a snapshot guards.
@@ -30,9 +33,11 @@ inline const std::string DiscardHunk = "discard-hunk";
 inline const std::string DiscardLines = "discard-lines";
 inline const std::string DiscardBatch = "discard-batch";
 inline const std::string ResetHard = "reset-hard";
+inline const std::string ResetMixed = "reset-mixed";
 inline const std::string Abort = "abort";
 inline const std::string StashDrop = "stash-drop";
 inline const std::string ForcePush = "force-push";
+inline const std::string BranchDelete = "branch-delete";
 inline const std::string Discard = "discard";
 }  // namespace snapshot_action
 

@@ -340,7 +340,8 @@ base::Err Git::ResetSoft(const base::Context& ctx, std::string_view id, std::str
   return workingTree_->ResetSoft(ctx, id, target);
 }
 
-base::Err Git::ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target) {
+base::Result<model::Snapshot> Git::ResetMixed(const base::Context& ctx, std::string_view id,
+                                              std::string_view target) {
   return workingTree_->ResetMixed(ctx, id, target);
 }
 

@@ -253,8 +253,10 @@ class Git : public GitAPI {
   // ---- Resets and operations in progress -------------------------------------
   base::Err ResetSoft(const base::Context& ctx, std::string_view id,
                       std::string_view target) override;
-  base::Err ResetMixed(const base::Context& ctx, std::string_view id,
-                       std::string_view target) override;
+  // Saves the index first when the reset would lose a staged version the
+  // work tree does not hold, and returns that snapshot (zero otherwise).
+  base::Result<model::Snapshot> ResetMixed(const base::Context& ctx, std::string_view id,
+                                           std::string_view target) override;
   // Saves every changed, staged, untracked or conflicted file first and
   // returns that snapshot (zero when there was nothing to save).
   base::Result<model::Snapshot> ResetHard(const base::Context& ctx, std::string_view id,

@@ -268,7 +268,7 @@ TEST_F(ServiceGitTest, EveryOperationRefusesARepositoryThatIsNotOpen) {
       {"StashBranch", [&] { return g.StashBranch(ctx, id, "stash@{0}", "topic"); }},
       {"Stash", [&] { return g.Stash(ctx, stash); }},
       {"ResetSoft", [&] { return g.ResetSoft(ctx, id, head); }},
-      {"ResetMixed", [&] { return g.ResetMixed(ctx, id, head); }},
+      {"ResetMixed", [&] { return errorOf(g.ResetMixed(ctx, id, head)); }},
       {"ResetHard", [&] { return errorOf(g.ResetHard(ctx, id, head)); }},
       {"ContinueOperation", [&] { return g.ContinueOperation(ctx, id); }},
       {"SkipOperation", [&] { return g.SkipOperation(ctx, id); }},

@@ -188,8 +188,10 @@ class GitAPI {
   // ---- Resets and operations in progress -------------------------------------
   virtual base::Err ResetSoft(const base::Context& ctx, std::string_view id,
                               std::string_view target) = 0;
-  virtual base::Err ResetMixed(const base::Context& ctx, std::string_view id,
-                               std::string_view target) = 0;
+  // Returns the snapshot of the index saved first when the reset would lose
+  // a staged version the work tree does not hold (zero otherwise).
+  virtual base::Result<model::Snapshot> ResetMixed(const base::Context& ctx, std::string_view id,
+                                                   std::string_view target) = 0;
   // Returns the snapshot saved first (zero when there was nothing to save).
   virtual base::Result<model::Snapshot> ResetHard(const base::Context& ctx, std::string_view id,
                                                   std::string_view target) = 0;

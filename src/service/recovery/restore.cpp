@@ -15,6 +15,7 @@
 #include "git/index_commands.h"
 #include "git/stash_commands.h"
 #include "service/core/classify.h"
+#include "service/recovery/branch_snapshot.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/recovery/worktree_fs.h"
@@ -130,6 +131,9 @@ base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
   } else if (kind == model::snapshot_kind::Stash) {
     TRY(classify(ctx, "git.restore.stash",
                  git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
+  } else if (kind == model::snapshot_kind::Ref &&
+             meta->Action == model::snapshot_action::BranchDelete) {
+    TRY(restoreDeletedBranch(ctx, *st, *meta));
   } else if (kind == model::snapshot_kind::Ref) {
     TRY(restoreForcePush(ctx, *st, *meta));
   } else {

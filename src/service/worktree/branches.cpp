@@ -11,6 +11,7 @@
 #include "git/integration.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/recovery/branch_snapshot.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -113,7 +114,12 @@ base::Err WorkingTree::Branch(const base::Context& ctx, const model::BranchReque
   std::lock_guard lock(st->write);
   const git::Runner& runner = st->runner;
   if (req.Delete) {
-    return classify(ctx, "git.branch.delete", git::DeleteBranch(runner, ctx, name, req.Force));
+    constexpr const char* op = "git.branch.delete";
+    if (!req.Force) return classify(ctx, op, git::DeleteBranch(runner, ctx, name, false));
+    // A forced delete may drop commits no other ref holds: their tip is
+    // pinned and recorded first, and the screens find the snapshot in the list.
+    auto deleted = forceDeleteBranchWithSnapshot(ctx, *snapshots_, *st, req.RepoID, name, op);
+    return deleted ? nullptr : deleted.error();
   }
   if (!newName.empty()) {
     constexpr const char* op = "git.branch.rename";

@@ -1,7 +1,8 @@
 // Resets of the current branch and the operation in progress: continue, skip
 // or abort it, and start and mark a bisect. Each holds the write lock for its
 // Git work. The hard reset and the abort save the work tree first and return
-// that snapshot, under the same lock, so nothing changes in between.
+// that snapshot, the mixed reset the index it would lose, under the same
+// lock, so nothing changes in between.
 
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "model/snapshot.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/recovery/index_snapshot.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -48,31 +50,35 @@ std::string bisectOp(std::string_view mark) {
   return "git.bisect." + std::string(mark);
 }
 
-using resetFunc = base::Err (*)(const git::Runner&, const base::Context&, std::string_view);
+}  // namespace
 
-// A reset that keeps the work tree. The git layer trims the target and
+// Keeps the index and the work tree. The git layer trims the target and
 // refuses a blank one ("empty reset target").
-base::Err keepingReset(WorkingTree& git, const base::Context& ctx, std::string_view id,
-                       std::string_view target, const char* op, resetFunc reset,
-                       std::string_view logMessage) {
-  auto st = TRY(git.state(id));
-  TRY(refuseOptionLikeTarget(op, target));
+base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
+                                 std::string_view target) {
+  auto st = TRY(state(id));
+  TRY(refuseOptionLikeTarget(kSoftOp, target));
   std::lock_guard lock(st->write);
-  TRY(classify(ctx, op, reset(st->runner, ctx, target)));
-  git.logger().Info(logMessage, "hash", target);
+  TRY(classify(ctx, kSoftOp, git::ResetSoft(st->runner, ctx, target)));
+  logger_.Info("soft reset", "hash", target);
   return nullptr;
 }
 
-}  // namespace
-
-base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
-                                 std::string_view target) {
-  return keepingReset(*this, ctx, id, target, kSoftOp, git::ResetSoft, "soft reset");
-}
-
-base::Err WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id,
-                                  std::string_view target) {
-  return keepingReset(*this, ctx, id, target, kMixedOp, git::ResetMixed, "mixed reset");
+// Keeps the work tree; the index becomes the target's tree, so a staged
+// version the work tree does not hold is saved first.
+base::Result<model::Snapshot> WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id,
+                                                      std::string_view target) {
+  auto st = TRY(state(id));
+  TRY(refuseOptionLikeTarget(kMixedOp, target));
+  const std::string_view trimmed = base::TrimSpace(target);
+  std::lock_guard lock(st->write);
+  model::Snapshot snap;
+  // A blank target is left to the git layer's refusal, with nothing saved.
+  if (!trimmed.empty()) snap = TRY(snapshotIndexBeforeReset(ctx, *snapshots_, *st, id, trimmed));
+  // A failed reset keeps the snapshot: the index may have changed already.
+  TRY(classify(ctx, kMixedOp, git::ResetMixed(st->runner, ctx, target)));
+  logger_.Info("mixed reset", "hash", target);
+  return snap;
 }
 
 base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, std::string_view id,

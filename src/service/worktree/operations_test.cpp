@@ -118,11 +118,12 @@ TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
        "missing target", ""},
       {"blank soft target", [&] { return git_->ResetSoft(ctx_, id, "  "); }, "git",
        "git.reset.soft", "", "empty reset target"},
-      {"blank mixed target", [&] { return git_->ResetMixed(ctx_, id, ""); }, "git",
+      {"blank mixed target", [&] { return errorOf(git_->ResetMixed(ctx_, id, "")); }, "git",
        "git.reset.mixed", "", "empty reset target"},
       {"option-like soft target", [&] { return git_->ResetSoft(ctx_, id, "--hard"); }, "validation",
        "git.reset.soft", "invalid revision", ""},
-      {"option-like mixed target", [&] { return git_->ResetMixed(ctx_, id, " -q"); }, "validation",
+      {"option-like mixed target", [&] { return errorOf(git_->ResetMixed(ctx_, id, " -q")); },
+       "validation",
        "git.reset.mixed", "invalid revision", ""},
       {"option-like hard target", [&] { return hard(" --soft"); }, "validation", "git.reset.hard",
        "invalid revision", ""},
@@ -151,7 +152,11 @@ TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
        [&](Git& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
        "INFO soft reset hash=HEAD~1"},
       {"mixed keeps the work tree",
-       [&](Git& g, const std::string& id) { return g.ResetMixed(ctx_, id, "HEAD~1"); },
+       [&](Git& g, const std::string& id) {
+         auto snap = g.ResetMixed(ctx_, id, "HEAD~1");
+         EXPECT_TRUE(!snap || snap->ID.empty());
+         return errorOf(snap);
+       },
        " M a.txt\n", "INFO mixed reset hash=HEAD~1"},
       {"hard trims and resets a clean tree without a snapshot",
        [&](Git& g, const std::string& id) {

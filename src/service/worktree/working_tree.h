@@ -169,7 +169,10 @@ class WorkingTree : public OperationGroup {
 
   // ---- Resets and operations in progress -------------------------------------
   base::Err ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target);
-  base::Err ResetMixed(const base::Context& ctx, std::string_view id, std::string_view target);
+  // Saves the index first when the reset would lose a staged version the
+  // work tree does not hold, and returns that snapshot (zero otherwise).
+  base::Result<model::Snapshot> ResetMixed(const base::Context& ctx, std::string_view id,
+                                           std::string_view target);
   // Saves every changed, staged, untracked or conflicted file first and
   // returns that snapshot (zero when there was nothing to save).
   base::Result<model::Snapshot> ResetHard(const base::Context& ctx, std::string_view id,
