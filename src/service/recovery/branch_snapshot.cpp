@@ -35,11 +35,12 @@ bool objectName(std::string_view s) {
 base::Result<model::Snapshot> forceDeleteBranchWithSnapshot(const base::Context& ctx,
                                                             SnapshotStore& store, repoState& st,
                                                             std::string_view repoID,
-                                                            std::string_view name,
-                                                            const char* op) {
+                                                            std::string_view name, const char* op) {
   const git::Runner& runner = st.runner;
   const std::string branch(name);
-  auto deleteBranch = [&] { return classify(ctx, op, git::DeleteBranch(runner, ctx, branch, true)); };
+  auto deleteBranch = [&] {
+    return classify(ctx, op, git::DeleteBranch(runner, ctx, branch, true));
+  };
   auto tipOut = runner.Output(ctx, {"rev-parse", "--verify", "--quiet", "refs/heads/" + branch});
   const std::string tip = tipOut ? std::string(base::TrimSpace(*tipOut)) : std::string();
   if (tip.empty()) {
@@ -51,8 +52,8 @@ base::Result<model::Snapshot> forceDeleteBranchWithSnapshot(const base::Context&
   const base::Time now = base::Time::Now().UTC();
   const std::string id = std::to_string(now.UnixNano());
   const std::string pin = backupRef(id);
-  if (auto err = runner.RunOK(ctx, {"update-ref", "-m", "larkspire: before deleting " + branch,
-                                    pin, tip, ""})) {
+  if (auto err = runner.RunOK(
+          ctx, {"update-ref", "-m", "larkspire: before deleting " + branch, pin, tip, ""})) {
     return base::Fail(classify(ctx, kSnapshotOp, err));
   }
   // The roll-back runs even when the caller has given up meanwhile.

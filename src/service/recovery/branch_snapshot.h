@@ -22,8 +22,7 @@ namespace larkspire::service {
 base::Result<model::Snapshot> forceDeleteBranchWithSnapshot(const base::Context& ctx,
                                                             SnapshotStore& store, repoState& st,
                                                             std::string_view repoID,
-                                                            std::string_view name,
-                                                            const char* op);
+                                                            std::string_view name, const char* op);
 
 // Recreates the deleted branch at its saved tip and drops the backup ref.
 // Refused, changing nothing, while a branch of that name exists.

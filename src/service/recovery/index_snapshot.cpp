@@ -49,10 +49,10 @@ bool indexHoldsUnsavedVersion(const git::Status& status) {
 // usual prefixes, no renames, submodules shown.
 base::Result<std::string> indexPatchAgainst(const base::Context& ctx, const git::Runner& runner,
                                             std::string_view target) {
-  return runner.Output(ctx, {"diff", "--cached", "--binary", "--no-color", "--no-ext-diff",
-                             "--no-textconv", "--no-renames", "--ignore-submodules=none",
-                             "--unified=3", "--src-prefix=a/", "--dst-prefix=b/",
-                             "--end-of-options", std::string(target), "--"});
+  return runner.Output(
+      ctx, {"diff", "--cached", "--binary", "--no-color", "--no-ext-diff", "--no-textconv",
+            "--no-renames", "--ignore-submodules=none", "--unified=3", "--src-prefix=a/",
+            "--dst-prefix=b/", "--end-of-options", std::string(target), "--"});
 }
 
 // The number of files a patch changes: one "diff --git" header each.

@@ -50,35 +50,41 @@ std::string bisectOp(std::string_view mark) {
   return "git.bisect." + std::string(mark);
 }
 
-}  // namespace
+using resetFunc = base::Err (*)(const git::Runner&, const base::Context&, std::string_view);
 
-// Keeps the index and the work tree. The git layer trims the target and
-// refuses a blank one ("empty reset target").
-base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
-                                 std::string_view target) {
-  auto st = TRY(state(id));
-  TRY(refuseOptionLikeTarget(kSoftOp, target));
-  std::lock_guard lock(st->write);
-  TRY(classify(ctx, kSoftOp, git::ResetSoft(st->runner, ctx, target)));
-  logger_.Info("soft reset", "hash", target);
-  return nullptr;
-}
-
-// Keeps the work tree; the index becomes the target's tree, so a staged
-// version the work tree does not hold is saved first.
-base::Result<model::Snapshot> WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id,
-                                                      std::string_view target) {
-  auto st = TRY(state(id));
-  TRY(refuseOptionLikeTarget(kMixedOp, target));
+// A reset that keeps the work tree. The git layer trims the target and
+// refuses a blank one ("empty reset target"). With a store, the index the
+// reset would lose is saved first and returned (nothing for a blank target);
+// a failed reset keeps that snapshot, as the index may have changed already.
+base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* store,
+                                           const base::Context& ctx, std::string_view id,
+                                           std::string_view target, const char* op, resetFunc reset,
+                                           std::string_view logMessage) {
+  auto st = TRY(git.state(id));
+  TRY(refuseOptionLikeTarget(op, target));
   const std::string_view trimmed = base::TrimSpace(target);
   std::lock_guard lock(st->write);
   model::Snapshot snap;
-  // A blank target is left to the git layer's refusal, with nothing saved.
-  if (!trimmed.empty()) snap = TRY(snapshotIndexBeforeReset(ctx, *snapshots_, *st, id, trimmed));
-  // A failed reset keeps the snapshot: the index may have changed already.
-  TRY(classify(ctx, kMixedOp, git::ResetMixed(st->runner, ctx, target)));
-  logger_.Info("mixed reset", "hash", target);
+  if (store && !trimmed.empty()) {
+    snap = TRY(snapshotIndexBeforeReset(ctx, *store, *st, id, trimmed));
+  }
+  TRY(classify(ctx, op, reset(st->runner, ctx, target)));
+  git.logger().Info(logMessage, "hash", target);
   return snap;
+}
+
+}  // namespace
+
+base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
+                                 std::string_view target) {
+  auto done = keepingReset(*this, nullptr, ctx, id, target, kSoftOp, git::ResetSoft, "soft reset");
+  return done ? nullptr : done.error();
+}
+
+base::Result<model::Snapshot> WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id,
+                                                      std::string_view target) {
+  return keepingReset(*this, snapshots_.get(), ctx, id, target, kMixedOp, git::ResetMixed,
+                      "mixed reset");
 }
 
 base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, std::string_view id,

@@ -123,8 +123,7 @@ TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
       {"option-like soft target", [&] { return git_->ResetSoft(ctx_, id, "--hard"); }, "validation",
        "git.reset.soft", "invalid revision", ""},
       {"option-like mixed target", [&] { return errorOf(git_->ResetMixed(ctx_, id, " -q")); },
-       "validation",
-       "git.reset.mixed", "invalid revision", ""},
+       "validation", "git.reset.mixed", "invalid revision", ""},
       {"option-like hard target", [&] { return hard(" --soft"); }, "validation", "git.reset.hard",
        "invalid revision", ""},
   };
