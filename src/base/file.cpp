@@ -20,17 +20,34 @@ std::string baseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+constexpr char kHex[] = "0123456789abcdef";
+constexpr std::size_t kTemporaryRandomDigits = 16;
+
+// What every temporary name beside name begins with.
+std::string temporaryPrefix(std::string_view name) {
+  std::string out = ".";
+  out.append(name.substr(0, 200));  // stays far below NAME_MAX
+  out.append(".tmp-");
+  return out;
+}
+
 // A fresh name for a temporary entry beside name ("." first, so listings of
 // the folder pass over it).
 std::string temporaryName(const std::string& name) {
   uint64_t r = 0;
   if (::getrandom(&r, sizeof r, 0) != sizeof r) r ^= static_cast<uint64_t>(::getpid()) << 20;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = ".";
-  out.append(name, 0, 200);  // stays far below NAME_MAX
-  out.append(".tmp-");
-  for (int i = 0; i < 16; ++i, r >>= 4) out.push_back(kHex[r & 15]);
+  std::string out = temporaryPrefix(name);
+  for (std::size_t i = 0; i < kTemporaryRandomDigits; ++i, r >>= 4) out.push_back(kHex[r & 15]);
   return out;
+}
+
+// Whether entry is a name temporaryName(name) can give.
+bool isTemporaryName(std::string_view entry, std::string_view name) {
+  const std::string prefix = temporaryPrefix(name);
+  if (!entry.starts_with(prefix)) return false;
+  const std::string_view random = entry.substr(prefix.size());
+  return random.size() == kTemporaryRandomDigits &&
+         random.find_first_not_of(kHex) == std::string_view::npos;
 }
 
 // Makes a temporary entry beside name with make(tmp), which returns 0 or the
@@ -175,6 +192,28 @@ Err WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode)
   UniqueFd dirFd(::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dirFd.valid()) return SystemError(errno, "create temp", path);
   return WriteFileAt(dirFd.get(), baseName(path), data, mode, path);
+}
+
+Result<int> RemoveStaleTemporaries(const std::string& path, std::chrono::seconds minAge) {
+  const std::string folder = DirName(path);
+  const std::string name = baseName(path);
+  UniqueFd dirFd = TRY(sys::OpenAt(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY, 0, folder));
+  const std::vector<std::string> names = TRY(ListDir(dirFd.get(), folder));
+  const auto now = std::chrono::system_clock::now();
+  int removed = 0;
+  for (const std::string& entry : names) {
+    if (!isTemporaryName(entry, name)) continue;
+    struct stat st;
+    if (::fstatat(dirFd.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (now - modified < minAge) continue;
+    if (::unlinkat(dirFd.get(), entry.c_str(), 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 Err CopyFile(const std::string& source, const std::string& destination) {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -56,6 +57,13 @@ Err ReplaceAt(int dirFd, const std::string& name, mode_t mode,
 // it and renamed over it.
 Err ReplaceWithLinkAt(int dirFd, const std::string& name, const std::string& target,
                       const std::string& what);
+
+// Removes the temporary files that WriteFileAtomic and ReplaceAt leave beside
+// path when the process dies in the middle of a write: regular files of
+// their naming, owned by this user, unchanged for at least minAge (a younger
+// one may be a write in progress in another process). Links, folders and
+// every other name are left alone. How many were removed.
+Result<int> RemoveStaleTemporaries(const std::string& path, std::chrono::seconds minAge);
 
 // Copies the regular file source (links followed) to destination, created or
 // truncated; a new destination gets source's permission bits.

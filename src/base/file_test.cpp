@@ -1,9 +1,13 @@
 #include "base/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "testing/temp_repo.h"
 
@@ -42,6 +46,90 @@ TEST(FileTest, AtomicWriteFailureKeepsTheOldFileAndCleansUp) {
   EXPECT_TRUE(std::filesystem::is_directory(target));
   EXPECT_EQ(entries(dir.Path()), 1u);
   EXPECT_TRUE(WriteFileAtomic(dir.Join("missing/file"), "x"));
+}
+
+// Sets the modification time of path (a link itself, not its target) to age ago.
+void age(const std::string& path, std::chrono::seconds age) {
+  struct timespec times[2];
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+  times[0].tv_sec -= age.count();
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(FileTest, RemoveStaleTemporariesTakesOnlyOldTemporariesOfThatFile) {
+  using namespace std::chrono_literals;
+  testing::TempDir dir;
+  const std::string path = dir.Join("settings.json");
+  ASSERT_FALSE(WriteFileAtomic(path, "kept"));
+  ASSERT_FALSE(WriteFileAtomic(dir.Join("elsewhere"), "a link's target"));
+
+  // The name a save really uses, seen from inside a save that is then cut short.
+  std::string real;
+  {
+    UniqueFd folder(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+    Err cut = ReplaceAt(
+        folder.get(), "settings.json", 0600,
+        [&](int) -> Err {
+          auto names = ListDir(folder.get(), dir.Path());
+          for (const std::string& name : names.value()) {
+            if (name.starts_with(".settings.json")) real = name;
+          }
+          return New("cut short");
+        },
+        path);
+    ASSERT_TRUE(cut);
+    ASSERT_FALSE(real.empty());
+  }
+
+  enum Kind { File, Folder, Link, OtherUsersFile };
+  struct Case {
+    std::string name;
+    Kind kind;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  std::vector<Case> cases = {
+      {real, File, 1h, true},
+      {".settings.json.tmp-0123456789abcdef", File, 2min, true},
+      {".settings.json.tmp-fedcba9876543210", File, 0s, false},  // a save in progress
+      {".settings.json.tmp-0123", File, 1h, false},
+      {".settings.json.tmp-0123456789ABCDEF", File, 1h, false},
+      {".settings.json.tmp-0123456789abcdef0", File, 1h, false},
+      {"settings.json.tmp-0123456789abcdef", File, 1h, false},
+      {".settings.json.bak.tmp-0123456789abcdef", File, 1h, false},
+      {".other.json.tmp-0123456789abcdef", File, 1h, false},
+      {".settings.json.tmp-aaaaaaaaaaaaaaaa", Folder, 1h, false},
+      {".settings.json.tmp-bbbbbbbbbbbbbbbb", Link, 1h, false},
+  };
+  if (::geteuid() == 0)
+    cases.push_back({".settings.json.tmp-cccccccccccccccc", OtherUsersFile, 1h, false});
+  for (const Case& c : cases) {
+    const std::string p = dir.Join(c.name);
+    if (c.kind == Folder) {
+      ASSERT_FALSE(MkdirAll(p, 0700));
+    } else if (c.kind == Link) {
+      ASSERT_EQ(::symlink("elsewhere", p.c_str()), 0);
+    } else {
+      ASSERT_FALSE(WriteFileAtomic(p, "left over"));
+      if (c.kind == OtherUsersFile) {
+        ASSERT_EQ(::chown(p.c_str(), 54321, 54321), 0);
+      }
+    }
+    age(p, c.age);
+  }
+
+  auto removed = RemoveStaleTemporaries(path, 1min);
+  ASSERT_TRUE(removed) << removed.error().what();
+  EXPECT_EQ(*removed, 2);
+  for (const Case& c : cases) {
+    struct stat st;
+    EXPECT_EQ(::lstat(dir.Join(c.name).c_str(), &st) != 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(ReadFile(path).value(), "kept");
+  EXPECT_EQ(ReadFile(dir.Join("elsewhere")).value(), "a link's target");
+  EXPECT_FALSE(RemoveStaleTemporaries(dir.Join("missing/settings.json"), 1min));
 }
 
 TEST(FileTest, MkdirAllSetsTheExactModeOnEveryNewFolder) {

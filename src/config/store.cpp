@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,9 @@ namespace codes = apperr::codes;
 
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kFileMode = 0600;
+// A temporary file of a save this old was left by a process that died while
+// saving; a younger one may belong to another instance saving right now.
+constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
 // The Op that names the step of the atomic write that failed.
 std::string writeStepOp(const base::Err& err) {
@@ -64,6 +68,8 @@ base::Err Store::load() {
   if (auto err = base::MkdirAll(base::DirName(path_), kFolderMode)) {
     return apperr::Wrap(codes::IO, "config.mkdir", err);
   }
+  // Leftovers never stop the start: the worst they do is take room.
+  (void)base::RemoveStaleTemporaries(path_, kStaleTemporaryAge);
   auto bytes = base::ReadFile(path_);
   if (!bytes) {
     if (base::IsNotExist(bytes.error())) return nullptr;

@@ -41,7 +41,8 @@ class Store {
   // Loads the file at path over the defaults. A missing file gives the
   // defaults and no error; a corrupt file or one from a newer version gives
   // the defaults, a backup of its bytes beside it, and the reason. The logger
-  // may be empty.
+  // may be empty. Temporary files of saves that a crash cut short are
+  // removed.
   static Opened Open(std::string path, logging::SLogger logger = {});
 
   Store(const Store&) = delete;

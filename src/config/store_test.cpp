@@ -309,6 +309,21 @@ TEST_F(ConfigStoreTest, FailedSaveKeepsTheOldFile) {
   }
 }
 
+TEST_F(ConfigStoreTest, OpenRemovesTemporaryFilesOfACrashedSave) {
+  writeFile(R"({"version": 1, "theme": "dark"})");
+  const std::string crashed = folder() + "/.settings.json.tmp-0123456789abcdef";
+  const std::string inProgress = folder() + "/.settings.json.tmp-fedcba9876543210";
+  ASSERT_FALSE(base::WriteFileAtomic(crashed, "{\"theme\":"));
+  ASSERT_FALSE(base::WriteFileAtomic(inProgress, "{\"theme\":"));
+  fs::last_write_time(crashed, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  auto [store, err] = Store::Open(path());
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(store->Snapshot().Theme, "dark");
+  // Another instance may be saving right now: a fresh one stays.
+  EXPECT_EQ(others(), std::vector<std::string>{".settings.json.tmp-fedcba9876543210"});
+}
+
 TEST_F(ConfigStoreTest, FailedEditChangesNothing) {
   auto [store, err] = Store::Open(path());
   ASSERT_FALSE(err);

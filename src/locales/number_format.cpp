@@ -5,6 +5,7 @@
 #include <unicode/plurrule.h>
 
 #include "locales/icu_locale.h"
+#include "locales/message.h"
 
 namespace larkspire::locales {
 namespace {
@@ -51,12 +52,15 @@ std::string NumberFormat::Format(std::int64_t value) const {
 
 namespace {
 
+// CLDR's plural operands are taken from the absolute value, so its rules put
+// -1 with 1 ("-1 file"). A count below zero is no quantity of things: it takes
+// "other" in every locale, and "one" stays for exactly 1.
 PluralValue pluralValue(const icu::number::FormattedNumber& number, UErrorCode status,
-                        const icu::PluralRules* rules, std::string fallback) {
+                        const icu::PluralRules* rules, std::string fallback, bool negative) {
   PluralValue out{std::move(fallback), "other"};
   if (U_FAILURE(status)) return out;
   if (std::string text = textOf(number); !text.empty()) out.text = std::move(text);
-  if (rules) {
+  if (rules && !negative) {
     const icu::UnicodeString category = rules->select(number, status);
     if (U_SUCCESS(status)) {
       out.category.clear();
@@ -71,7 +75,7 @@ PluralValue pluralValue(const icu::number::FormattedNumber& number, UErrorCode s
 PluralValue NumberFormat::ForPlural(std::int64_t value, const PluralRules& rules) const {
   UErrorCode status = U_ZERO_ERROR;
   const icu::number::FormattedNumber number = impl_->formatter.formatInt(value, status);
-  return pluralValue(number, status, rules.impl_->rules.get(), std::to_string(value));
+  return pluralValue(number, status, rules.impl_->rules.get(), std::to_string(value), value < 0);
 }
 
 PluralValue NumberFormat::ForPluralDecimal(std::string_view decimal,
@@ -79,7 +83,8 @@ PluralValue NumberFormat::ForPluralDecimal(std::string_view decimal,
   UErrorCode status = U_ZERO_ERROR;
   const icu::number::FormattedNumber number = impl_->formatter.formatDecimal(
       icu::StringPiece(decimal.data(), static_cast<int32_t>(decimal.size())), status);
-  return pluralValue(number, status, rules.impl_->rules.get(), std::string(decimal));
+  return pluralValue(number, status, rules.impl_->rules.get(), std::string(decimal),
+                     NormalDecimal(decimal).starts_with('-'));
 }
 
 }  // namespace larkspire::locales

@@ -55,7 +55,7 @@ int GuardMain(const std::string& dir, const std::string& version,
   } catch (...) {
     AppendCrash(dir, "PANIC",
                 fmt::format("Version: {}\nPanic: {}\n\n{}", version,
-                            PanicText(std::current_exception()), StackTrace()));
+                            PanicText(std::current_exception()), PanicStack()));
     throw;
   }
 }

@@ -21,7 +21,8 @@ base::Err InstallCrashLog(const std::string& dir);
 
 // Runs the program's start-up function body and returns its result. An
 // exception escaping body is recorded as a "PANIC" section (the version, the
-// exception's text and the stack) and thrown on, so the process still ends
+// exception's text and the stack where it was thrown) and thrown on, so the
+// process still ends
 // abnormally.
 int GuardMain(const std::string& dir, const std::string& version, const std::function<int()>& body);
 

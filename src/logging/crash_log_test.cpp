@@ -1,18 +1,35 @@
 #include "logging/crash_log.h"
 
+#include <dlfcn.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "base/file.h"
 #include "logging/json_handler.h"
 #include "logging/panic.h"
 #include "logging/test_writer.h"
 #include "testing/temp_repo.h"
+
+// Functions whose frames a panic's stack must show: external and exported
+// (the test binary is linked with -rdynamic), so that the dynamic linker can
+// name them.
+namespace larkspire::logging::panictest {
+[[gnu::noinline]] void ThrowDatabaseLocked() {
+  throw std::runtime_error("database is locked");
+}
+[[gnu::noinline]] int IndexPastTheEnd(const std::vector<int>& v) {
+  return v.at(v.size()) + 1;  // thrown inside the standard library
+}
+}  // namespace larkspire::logging::panictest
 
 namespace larkspire::logging {
 namespace {
@@ -79,7 +96,10 @@ TEST_F(LoggingCrashLogDeathTest, PanicInStartUpLeavesSectionAndStillAborts) {
   auto run = [this]() noexcept {
     if (InstallCrashLog(dir_)) return;
     // An exception that leaves main ends the process through std::terminate.
-    GuardMain(dir_, "1.2.3", []() -> int { throw std::runtime_error("database is locked"); });
+    GuardMain(dir_, "1.2.3", []() -> int {
+      panictest::ThrowDatabaseLocked();
+      return 0;
+    });
   };
   EXPECT_EXIT(run(), ::testing::KilledBySignal(SIGABRT), "");
 
@@ -87,6 +107,9 @@ TEST_F(LoggingCrashLogDeathTest, PanicInStartUpLeavesSectionAndStillAborts) {
   EXPECT_TRUE(
       contains(log, "^" + titleLine("PANIC") + "Version: 1.2.3\nPanic: database is locked\n\n.+\n"))
       << log;
+  // The stack is the one of the throw, not of the handler after unwinding:
+  // it begins with the throwing function.
+  EXPECT_TRUE(contains(log, "Panic: database is locked\n\n[^\n]*ThrowDatabaseLocked")) << log;
   // The abort that followed is in the same file.
   EXPECT_TRUE(contains(log, titleLine("CRASH") + R"(Signal: SIGABRT \(aborted\)\n\n.+)")) << log;
 }
@@ -107,6 +130,66 @@ TEST_F(LoggingCrashLogDeathTest, FatalSignalAppendsCrashSectionWithBacktrace) {
       << log;
   EXPECT_EQ(modeOf(dir_), 0700u);
   EXPECT_EQ(modeOf(dir_ + "/panic.log"), 0600u);
+}
+
+// Whether frames hold a return address inside fn. A call that cannot return
+// may be a function's last instruction, so its return address is looked up
+// one byte earlier.
+bool holdsFrameOf(const std::vector<void*>& frames, const void* fn) {
+  return std::any_of(frames.begin(), frames.end(), [&](void* frame) {
+    Dl_info info{};
+    return ::dladdr(static_cast<char*>(frame) - 1, &info) != 0 && info.dli_saddr == fn;
+  });
+}
+
+TEST(LoggingPanicTest, StackShowsWhereTheExceptionWasThrown) {
+  struct Case {
+    std::string name;
+    std::function<void()> run;
+    const void* thrower;
+    std::string symbol;
+  };
+  const std::vector<int> empty;
+  const std::vector<Case> cases = {
+      {"thrown by our code", [] { panictest::ThrowDatabaseLocked(); },
+       reinterpret_cast<const void*>(&panictest::ThrowDatabaseLocked), "ThrowDatabaseLocked"},
+      {"thrown inside the standard library", [&] { (void)panictest::IndexPastTheEnd(empty); },
+       reinterpret_cast<const void*>(&panictest::IndexPastTheEnd), "IndexPastTheEnd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.run();
+      ADD_FAILURE() << "nothing thrown";
+    } catch (...) {
+      // An exception thrown and caught while handling this one keeps its own record.
+      try {
+        throw std::logic_error("another");
+      } catch (...) {
+      }
+      EXPECT_TRUE(holdsFrameOf(ThrownAt(), c.thrower));
+      EXPECT_THAT(PanicStack(), ::testing::HasSubstr(c.symbol));
+      EXPECT_THAT(PanicError().what(), ::testing::HasSubstr(c.symbol));
+      // After unwinding, the current stack has lost that frame.
+      EXPECT_THAT(StackTrace(), ::testing::Not(::testing::HasSubstr(c.symbol)));
+    }
+  }
+  // Rethrown on another thread: where it was thrown is unknown there, and the
+  // current stack stands in.
+  std::exception_ptr moved;
+  try {
+    panictest::ThrowDatabaseLocked();
+  } catch (...) {
+    moved = std::current_exception();
+  }
+  std::thread([&] {
+    try {
+      std::rethrow_exception(moved);
+    } catch (...) {
+      EXPECT_TRUE(ThrownAt().empty());
+      EXPECT_FALSE(PanicStack().empty());
+    }
+  }).join();
 }
 
 TEST(LoggingRecoverTest, LogsPanicOfTaskAsErrorRecord) {

@@ -194,6 +194,9 @@ base::Result<std::vector<std::string>> Tail(const std::string& path, int64_t max
     got += static_cast<std::size_t>(r);
   }
   data.resize(got);
+  // A last line without its line feed may be a record still being written.
+  const std::size_t end = data.rfind('\n');
+  data.resize(end == std::string::npos ? 0 : end + 1);
 
   std::vector<std::string> lines;
   std::size_t from = 0;

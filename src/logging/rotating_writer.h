@@ -73,8 +73,9 @@ base::Result<std::shared_ptr<RotatingWriter>> NewRotatingWriter(const std::strin
 
 // The last n lines (500 when n < 1) of the last maxBytes of the file at path
 // (1 MiB when maxBytes < 1). When the window cuts the file, its partial first
-// line is dropped; trailing empty lines are dropped; a carriage return before
-// a line feed stays. Only regular files are read.
+// line is dropped, and so is a last line without its line feed (a record
+// still being written); trailing empty lines are dropped; a carriage return
+// before a line feed stays. Only regular files are read.
 base::Result<std::vector<std::string>> Tail(const std::string& path, int64_t maxBytes, int n);
 
 }  // namespace larkspire::logging

@@ -310,7 +310,11 @@ TEST_F(LoggingRotatingTest, TailWindows) {
   };
   const std::vector<Case> cases = {
       {"last n lines", "a\nb\nc\n", 0, 2, {"b", "c"}},
-      {"fewer lines than n", "a\nb", 0, 10, {"a", "b"}},
+      {"fewer lines than n", "a\nb\n", 0, 10, {"a", "b"}},
+      {"half-written last line left out", "a\nb\n{\"time\":", 0, 10, {"a", "b"}},
+      {"only a half-written line", "{\"time\":", 0, 10, {}},
+      {"half-written line after an empty one", "a\n\nb", 0, 10, {"a"}},
+      {"window cut and half-written end", "first\nsecond\nthi", 12, 10, {"second"}},
       {"empty file", "", 0, 10, {}},
       {"two line feeds at the end", "12345678\n\n", 0, 10, {"12345678"}},
       {"carriage returns kept", "a\r\nb\r\n", 0, 10, {"a\r", "b\r"}},

@@ -196,6 +196,12 @@ base::Result<std::unique_ptr<Conn>> Conn::Open(const std::string& path) {
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   DBPtr db(raw);
   if (rc != SQLITE_OK) return base::Fail(lastError(db.get(), rc));
+  // SQLite quietly falls back to reading when the file cannot be opened for
+  // writing; every later write would then fail far from the cause.
+  if (sqlite3_db_readonly(db.get(), "main") == 1) {
+    return base::Fail(
+        sqliteError(SQLITE_READONLY, fmt::format("{} cannot be opened for writing", path)));
+  }
   sqlite3_extended_result_codes(db.get(), 1);
   rc = sqlite3_busy_timeout(db.get(), kBusyTimeoutMillis);
   if (rc != SQLITE_OK) return base::Fail(lastError(db.get(), rc));

@@ -114,7 +114,7 @@ class Conn {
  public:
   // Opens path (":memory:" for a database held in memory) read-write,
   // creating it when missing, serialised, with extended result codes and a
-  // busy wait of 5 seconds.
+  // busy wait of 5 seconds. A file that can only be read is refused.
   static base::Result<std::unique_ptr<Conn>> Open(const std::string& path);
 
   ~Conn();

@@ -66,6 +66,7 @@ base::Result<std::shared_ptr<DB>> DB::Open(const base::Context& ctx, const std::
   if (auto r = db->conn_->Execute(ctx, kMigrationsTableSQL); !r) {
     return base::Fail(apperr::Wrap(codes::Database, "store.migrate.table", r.error()));
   }
+  TRY(db->refuseNewerSchema(ctx));
   auto todo = TRY(db->pending(ctx));
   if (!todo.empty() && !memory && existed) {
     auto folder = base::JoinPath(base::DirName(path), kBackupFolder);

@@ -57,6 +57,10 @@ class DB : public projects::IndexStore {
   // and the file as needed, sets the connection's pragmas and applies the
   // pending migrations; an existing file is backed up into kBackupFolder
   // beside it before any migration runs. logger may be empty.
+  //
+  // Refused before any backup or migration: a file that cannot be opened for
+  // writing ("store.open"), and a database whose schema is newer than the
+  // newest migration known here ("store.version").
   static base::Result<std::shared_ptr<DB>> Open(const base::Context& ctx, const std::string& path,
                                                 logging::SLogger logger = {});
   // The same with migrations other than the embedded ones, for tests.
@@ -146,6 +150,9 @@ class DB : public projects::IndexStore {
 
   bool inMemory() const { return path_ == kMemoryPath; }
   base::Result<std::vector<Migration>> pending(const base::Context& ctx);
+  // Fails when the database holds a step newer than every migration this
+  // program knows: it was written by a newer program.
+  base::Err refuseNewerSchema(const base::Context& ctx);
   // "PRAGMA wal_checkpoint(TRUNCATE)", failing also when it could not finish.
   base::Err checkpoint(const base::Context& ctx);
 

@@ -1,15 +1,21 @@
 #include "store/db.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "apperr/error.h"
+#include "base/fd.h"
 #include "base/file.h"
 #include "logging/slog.h"
 #include "store/backup.h"
@@ -30,6 +36,43 @@ mode_t modeOf(const std::string& path) {
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+
+// Makes path impossible to open for writing while it lives, for root too:
+// mode 0400, and for root also the immutable attribute (permissions do not
+// stop root). Works() is false where the file system or the capabilities do
+// not allow that.
+class Unwritable {
+ public:
+  explicit Unwritable(std::string path) : path_(std::move(path)) {
+    ::stat(path_.c_str(), &old_);
+    ::chmod(path_.c_str(), 0400);
+    if (::geteuid() == 0) immutable_ = setImmutable(true);
+  }
+  ~Unwritable() {
+    if (immutable_) setImmutable(false);
+    ::chmod(path_.c_str(), old_.st_mode & 07777);
+  }
+  Unwritable(const Unwritable&) = delete;
+  Unwritable& operator=(const Unwritable&) = delete;
+
+  bool Works() const {
+    base::UniqueFd fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+    return !fd.valid();
+  }
+
+ private:
+  bool setImmutable(bool on) const {
+    base::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd.valid() || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+  }
+
+  std::string path_;
+  struct stat old_ {};
+  bool immutable_ = false;
+};
 
 class StoreDBTest : public ::testing::Test {
  protected:
@@ -125,6 +168,53 @@ TEST_F(StoreDBTest, OpenFailures) {
     ASSERT_THAT(db, testing::HasCode(c.code, c.op));
     EXPECT_TRUE(apperr::AsError(db.error())->Err) << "wraps its cause";
   }
+}
+
+// Opening such a file read-only would let every later write fail far from
+// the cause; it is refused at once and left as it was.
+TEST_F(StoreDBTest, RefusesAFileThatCannotBeWritten) {
+  const std::string path = dir_.Join("app.db");
+  ASSERT_TRUE(MustOpen(path));
+  const std::string before = base::ReadFile(path).value();
+  {
+    Unwritable locked(path);
+    if (!locked.Works()) GTEST_SKIP() << "cannot make a file unwritable here";
+    auto db = DB::Open(Ctx(), path);
+    ASSERT_THAT(db, testing::HasCode(apperr::codes::Database, "store.open"));
+    EXPECT_THAT(db.error().what(), ::testing::HasSubstr(path + " cannot be opened for writing"));
+  }
+  EXPECT_EQ(base::ReadFile(path).value(), before);
+  EXPECT_TRUE(MustOpen(path)) << "writable again, opened again";
+}
+
+// A newer program's database is refused before any backup or migration, and
+// left as it was for that program.
+TEST_F(StoreDBTest, RefusesADatabaseOfANewerSchema) {
+  const std::string path = dir_.Join("app.db");
+  auto newer = EmbeddedMigrationFiles();
+  newer.push_back({"0008_later.sql", "CREATE TABLE IF NOT EXISTS later (x INTEGER)"});
+  ASSERT_TRUE(MustOpen(path, newer));
+
+  struct Case {
+    std::string name;
+    std::vector<MigrationFile> migrations;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"this program", EmbeddedMigrationFiles(), "database schema version 8 is newer than 7"},
+      {"an older one", testutil::FirstMigrations(3), "database schema version 8 is newer than 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = DB::Open(Ctx(), path, {}, c.migrations);
+    ASSERT_THAT(db, testing::HasCode(apperr::codes::Database, "store.version"));
+    EXPECT_THAT(db.error().what(), ::testing::HasSubstr(c.want));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("backups")));
+  auto db = MustOpen(path, newer);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(MustVersion(*db), 8);
+  EXPECT_EQ(testutil::Scalar(*db, "SELECT COUNT(*) FROM schema_migrations"), "8");
 }
 
 TEST_F(StoreDBTest, LogsEachMigrationAndReadiness) {

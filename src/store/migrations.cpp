@@ -61,6 +61,16 @@ base::Result<std::vector<Migration>> DB::pending(const base::Context& ctx) {
   return out;
 }
 
+base::Err DB::refuseNewerSchema(const base::Context& ctx) {
+  auto all = LoadMigrations(migrationFiles_);
+  if (!all) return apperr::Wrap(codes::Database, "store.migrate.load", all.error());
+  const int64_t known = all->empty() ? 0 : all->back().version;
+  const int64_t applied = TRY(SchemaVersion(ctx));
+  if (applied <= known) return nullptr;
+  return apperr::Wrap(codes::Database, "store.version",
+                      base::Errorf("database schema version {} is newer than {}", applied, known));
+}
+
 base::Err DB::Migrate(const base::Context& ctx) {
   auto todo = TRY(pending(ctx));
   for (const auto& m : todo) {
