@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <limits>
+#include <system_error>
 #include <unordered_map>
 
 #include "apperr/error.h"
@@ -11,8 +14,35 @@
 #include "service/core/classify.h"
 #include "service/core/patch_plan.h"
 #include "service/recovery/recovery.h"
+#include "service/recovery/worktree_fs.h"
 
 namespace larkspire::service {
+namespace {
+
+// Whether the work-tree entry rel still holds what the batch snapshot saved
+// of it in tree: the same bytes (or link target), or still nothing when the
+// snapshot saved nothing because the entry was absent.
+base::Result<bool> stillAsSaved(const std::string& root, const std::string& tree,
+                                const std::string& rel) {
+  const std::string saved = TRY(worktreeEntryState(tree, rel));
+  const std::string now = TRY(worktreeEntryState(root, rel));
+  return saved == now;
+}
+
+// The number of copies a work-tree snapshot holds now, written back to its
+// metadata after copies were dropped; a failure to rewrite it is harmless.
+int64_t recountFiles(SnapshotStore& store, const SnapshotStore::WorktreeSnapshot& snap) {
+  const auto files = static_cast<int64_t>(
+      snapshotTreePaths(abortTreeFolder(snap.Folder), std::numeric_limits<size_t>::max()).size());
+  if (auto meta = store.readSnapshot(snap.Snapshot.ID)) {
+    meta->Files = files;
+    (void)store.writeSnapshotMeta(*meta);
+  }
+  return files;
+}
+
+}  // namespace
+
 model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::string_view id,
                                                  const std::vector<std::string>& paths) {
   auto found = state(id);
@@ -63,9 +93,30 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
     return {std::move(out), {}, journal.error()};
   }
 
+  // The batch snapshot covers every path; each discard locks on its own, so
+  // a path is checked against its saved copy under that lock: an edit saved
+  // since the snapshot is never discarded unsaved.
+  const std::string tree = abortTreeFolder(snap->Folder);
+  bool dropped = false;
   for (const std::string& path : chosen) {
-    // The batch snapshot covers every path; each discard locks on its own.
-    auto done = discardPath(ctx, id, path, false);
+    bool changed = false;
+    auto done = discardPath(ctx, id, path, false, [&]() -> base::Err {
+      auto same = stillAsSaved(st.repo.Root, tree, path);
+      if (!same) return apperr::Wrap(apperr::codes::GitSnapshot, "git.discard.batch", same.error());
+      if (*same) return nullptr;
+      changed = true;
+      return apperr::New(apperr::codes::GitRestore, "git.discard.batch",
+                         "the file changed since the snapshot was taken");
+    });
+    if (changed) {
+      out.Skipped.push_back(path);
+      out.SkipReasons[path] = model::skip_reason::Changed;
+      journal_->updateBatchJournal(*journal, path, model::batch_status::Skipped);
+      // The undo must not put the older copy over the newer edit.
+      std::error_code ec;
+      dropped = std::filesystem::remove_all(tree + "/" + path, ec) > 0 || dropped;
+      continue;
+    }
     if (done) {
       out.Succeeded.push_back(path);
       journal_->updateBatchJournal(*journal, path, model::batch_status::Succeeded);
@@ -79,6 +130,7 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
     journal_->updateBatchJournal(*journal, path, model::batch_status::Failed);
   }
   (void)journal_->ClearBatchJournal(id);
+  if (dropped) snap->Snapshot.Files = recountFiles(*snapshots_, *snap);
   snapshots_->recordAbortSnapshotState(st.repo.Root, snap->Folder);
   return {std::move(out), {snap->Snapshot}, nullptr};
 }
