@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -21,10 +22,12 @@ namespace {
 
 // Whether the work-tree entry rel still holds what the batch snapshot saved
 // of it in tree: the same bytes (or link target), or still nothing when the
-// snapshot saved nothing because the entry was absent.
+// snapshot saved nothing because the entry was absent (no tree: nothing was
+// saved at all).
 base::Result<bool> stillAsSaved(const std::string& root, const std::string& tree,
                                 const std::string& rel) {
-  const std::string saved = TRY(worktreeEntryState(tree, rel));
+  const std::string saved =
+      tree.empty() ? std::string(kAbsentState) : TRY(worktreeEntryState(tree, rel));
   const std::string now = TRY(worktreeEntryState(root, rel));
   return saved == now;
 }
@@ -81,7 +84,11 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
       ctx, st, id, fmt::format("larkspire: discard {} files", chosen.size()),
       model::snapshot_action::DiscardBatch, chosen, false);
   if (!snap) return {std::move(out), {}, snap.error()};
-  if (snap->Snapshot.ID.empty()) {
+  // Only files deleted from the work tree leave nothing to save: each comes
+  // back from the index, and nothing of the work tree is lost.
+  const bool nothingToSave = std::ranges::none_of(
+      chosen, [&](const std::string& path) { return presentInWorktree(st, path); });
+  if (snap->Snapshot.ID.empty() && !nothingToSave) {
     return {std::move(out),
             {},
             apperr::New(apperr::codes::GitSnapshot, "git.discard.batch",
@@ -96,7 +103,7 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
   // The batch snapshot covers every path; each discard locks on its own, so
   // a path is checked against its saved copy under that lock: an edit saved
   // since the snapshot is never discarded unsaved.
-  const std::string tree = abortTreeFolder(snap->Folder);
+  const std::string tree = snap->Folder.empty() ? "" : abortTreeFolder(snap->Folder);
   bool dropped = false;
   for (const std::string& path : chosen) {
     bool changed = false;
@@ -132,6 +139,7 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
   (void)journal_->ClearBatchJournal(id);
   if (dropped) snap->Snapshot.Files = recountFiles(*snapshots_, *snap);
   snapshots_->recordAbortSnapshotState(st.repo.Root, snap->Folder);
+  if (snap->Snapshot.ID.empty()) return {std::move(out), {}, nullptr};
   return {std::move(out), {snap->Snapshot}, nullptr};
 }
 

@@ -194,8 +194,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> snapshotStagedChange(const base::C
   auto saved = TRY(t.g.snapshots().snapshotWorktreeMode(ctx, t.st, t.repoID, t.path,
                                                         action::Discard, {t.path}, false));
   if (saved.Snapshot.ID.empty()) {
-    return base::Fail(
-        apperr::New(GitSnapshot, kDiscardOp, "could not snapshot the staged change"));
+    return base::Fail(apperr::New(GitSnapshot, kDiscardOp, "could not snapshot the staged change"));
   }
   return saved;
 }
