@@ -121,7 +121,8 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
       journal_->updateBatchJournal(*journal, path, model::batch_status::Skipped);
       // The undo must not put the older copy over the newer edit.
       std::error_code ec;
-      dropped = std::filesystem::remove_all(tree + "/" + path, ec) > 0 || dropped;
+      if (!tree.empty())
+        dropped = std::filesystem::remove_all(tree + "/" + path, ec) > 0 || dropped;
       continue;
     }
     if (done) {

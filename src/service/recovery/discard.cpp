@@ -156,20 +156,23 @@ base::Result<model::Snapshot> saveDeletion(const base::Context& ctx, const disca
   return t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch);
 }
 
+// What undoes a discard of the work-tree change: git's deletion patch for a
+// deleted binary file, a copy of any other binary file, else the patch of
+// the change.
+base::Result<model::Snapshot> saveWorktreeChange(const base::Context& ctx, const discardTarget& t,
+                                                 const git::Diff& diff) {
+  if (diff.DeletedFile && diff.Binary) return saveDeletion(ctx, t);
+  if (diff.Binary) return saveWorktreeFile(t, action::Discard, /*overwrite=*/true);
+  auto patch = git::FilePatch(diff, git::PatchDirection::Forward);
+  if (!patch) return base::Fail(apperr::Wrap(GitSnapshot, "git.discard.patch", patch.error()));
+  return t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch);
+}
+
 // The work tree back to the index; staged changes stay.
 base::Result<model::Snapshot> discardWorktree(const base::Context& ctx, const discardTarget& t,
                                               const git::Diff& diff) {
   model::Snapshot snap;
-  if (!t.snapshot) {
-  } else if (diff.DeletedFile && diff.Binary) {
-    snap = TRY(saveDeletion(ctx, t));
-  } else if (diff.Binary) {
-    snap = TRY(saveWorktreeFile(t, action::Discard, /*overwrite=*/true));
-  } else {
-    auto patch = git::FilePatch(diff, git::PatchDirection::Forward);
-    if (!patch) return base::Fail(apperr::Wrap(GitSnapshot, "git.discard.patch", patch.error()));
-    snap = TRY(t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch));
-  }
+  if (t.snapshot) snap = TRY(saveWorktreeChange(ctx, t, diff));
   TRY(classify(ctx, kDiscardOp, git::RestoreWorktree(t.st.runner, ctx, t.path)));
   t.g.snapshots().recordSnapshotState(snap, t.abs);
   return snap;
@@ -330,7 +333,8 @@ base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, st
   auto entry = std::ranges::find(status->Files, path, &git::FileStatus::Path);
   if (entry == status->Files.end()) return base::Fail(noChanges());
   const discardTarget t{*this, *st, id, path, TRY(worktreePath(*st, path)), snapshot};
-  if (entry->Worktree == U'A') return discardIntentToAdd(ctx, t);
+  // Only a file added with "git add -N" has 'A' in the work-tree column.
+  if (!entry->Conflict && entry->Worktree == U'A') return discardIntentToAdd(ctx, t);
 
   const git::Diff worktree = TRY(wholeFileDiff(ctx, *st, path, false));
   if (!sameAsIndex(worktree)) return discardWorktree(ctx, t, worktree);
