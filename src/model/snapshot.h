@@ -78,6 +78,7 @@ namespace batch_status {
 inline const std::string Pending = "pending";
 inline const std::string Succeeded = "succeeded";
 inline const std::string Failed = "failed";
+inline const std::string Skipped = "skipped";  // changed since the snapshot: left as it is
 }  // namespace batch_status
 
 // The journal of a multi-file discard: written before the first path is

@@ -45,6 +45,7 @@ inline const std::string UnstageState = "unstage-state";  // unstage of a path w
 inline const std::string Nothing = "nothing";             // no change to stage or discard
 inline const std::string Markers = "markers";             // the file still holds conflict markers
 inline const std::string Missing = "missing";             // neither in the status nor on disk
+inline const std::string Changed = "changed";  // changed since the batch saved it: left as it is
 }  // namespace skip_reason
 
 // Result of staging, unstaging or discarding many paths at once.

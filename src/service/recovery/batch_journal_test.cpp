@@ -343,6 +343,52 @@ TEST_F(ServiceBatchJournalTest, TheJournalExistsOnlyWhileTheBatchRuns) {
   EXPECT_FALSE(exists(svc_.journal().journalPath(id_)));
 }
 
+TEST_F(ServiceBatchJournalTest, AFileEditedWhileTheBatchRunsIsLeftAsItIs) {
+  repo_.Write("c.txt", "c1\n");
+  changeThree();
+  ASSERT_EQ(::unlink(repo_.Path("c.txt").c_str()), 0);
+  open();
+
+  model::BatchDiscardResult result;
+  {
+    // The batch has saved its snapshot and waits in its first discard for
+    // the write lock held here, while the user saves edits: one over a saved
+    // copy, one over an untracked file, one recreating a deleted file.
+    std::unique_lock held(st().write);
+    std::thread batch([&] {
+      result = git_->BatchDiscard(ctx_, id_, {"a.txt", "b.txt", "new.txt", "c.txt"});
+    });
+    testing::WaitUntil([&] { return st().write.waiting() > 0; });
+    repo_.Write("a.txt", "edited during the batch\n");
+    repo_.Write("new.txt", "also edited\n");
+    repo_.Write("c.txt", "recreated\n");
+    held.unlock();
+    batch.join();
+  }
+
+  ASSERT_FALSE(result.Err) << result.Err.what();
+  const model::BatchOutcome& out = result.Outcome;
+  EXPECT_EQ(out.Succeeded, (Paths{"b.txt"}));
+  EXPECT_THAT(out.Failed, IsEmpty());
+  EXPECT_EQ(out.Skipped, (Paths{"a.txt", "new.txt", "c.txt"}));
+  EXPECT_EQ(out.SkipReasons,
+            (States{{"a.txt", "changed"}, {"c.txt", "changed"}, {"new.txt", "changed"}}));
+  EXPECT_EQ(repo_.Read("a.txt"), "edited during the batch\n");
+  EXPECT_EQ(repo_.Read("new.txt"), "also edited\n");
+  EXPECT_EQ(repo_.Read("c.txt"), "recreated\n");
+  EXPECT_EQ(repo_.Read("b.txt"), "b1\n");
+
+  // The snapshot keeps only what the batch discarded: its undo brings the
+  // staged change back and leaves the newer edits alone.
+  ASSERT_EQ(result.Snapshots.size(), 1u);
+  EXPECT_EQ(result.Snapshots[0].Files, 1);
+  ASSERT_FALSE(git_->Restore(ctx_, id_, result.Snapshots[0].ID));
+  EXPECT_EQ(repo_.Git({"status", "--porcelain", "--untracked-files=all"}),
+            " M a.txt\nM  b.txt\n M c.txt\n?? new.txt\n");
+  EXPECT_EQ(repo_.Read("a.txt"), "edited during the batch\n");
+  EXPECT_EQ(repo_.Read("new.txt"), "also edited\n");
+}
+
 TEST_F(ServiceBatchJournalTest, AFailedPathDoesNotStopTheBatch) {
   changeThree();
   open();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <span>
@@ -124,54 +125,89 @@ base::Result<model::Snapshot> discardUntracked(const discardTarget& t) {
   return snap;
 }
 
+// A file added with "git add -N": its index entry is an empty placeholder,
+// so the work-tree file is all there is. It is saved whole, like an
+// untracked file, then leaves the index and the work tree (or goes back to
+// HEAD's version when HEAD holds the path). The restore brings the file back
+// untracked: the placeholder entry does not come back.
+base::Result<model::Snapshot> discardIntentToAdd(const base::Context& ctx, const discardTarget& t) {
+  model::Snapshot snap;
+  if (t.snapshot) snap = TRY(saveWorktreeFile(t, action::DiscardFile, /*overwrite=*/false));
+  if (hasCommittedPath(ctx, t.st, t.path)) {
+    TRY(restoreFromHead(ctx, t.st, t.path));
+  } else {
+    TRY(classify(ctx, kDiscardOp, git::RemoveCached(t.st.runner, ctx, {t.path})));
+    TRY(removeFile(t, /*missingOK=*/true));
+  }
+  t.g.snapshots().recordSnapshotState(snap, t.abs);
+  return snap;
+}
+
+// A deleted file comes back from the index, so nothing of the work tree is
+// lost; the undo deletes it again. The snapshot is git's own deletion patch,
+// binary files included (with full object ids, so the undo refuses a file
+// that changed since).
+base::Result<model::Snapshot> saveDeletion(const base::Context& ctx, const discardTarget& t) {
+  auto patch = t.st.runner.Literal().Output(
+      ctx, {"diff", "--binary", "--no-color", "--no-ext-diff", "--no-textconv",
+            "--unified=" + std::to_string(kWholeFileContext), "--", t.path});
+  if (!patch) return base::Fail(classify(ctx, "git.discard.diff", patch.error()));
+  if (patch->empty()) return base::Fail(noChanges());
+  return t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch);
+}
+
+// What undoes a discard of the work-tree change: git's deletion patch for a
+// deleted binary file, a copy of any other binary file, else the patch of
+// the change.
+base::Result<model::Snapshot> saveWorktreeChange(const base::Context& ctx, const discardTarget& t,
+                                                 const git::Diff& diff) {
+  if (diff.DeletedFile && diff.Binary) return saveDeletion(ctx, t);
+  if (diff.Binary) return saveWorktreeFile(t, action::Discard, /*overwrite=*/true);
+  auto patch = git::FilePatch(diff, git::PatchDirection::Forward);
+  if (!patch) return base::Fail(apperr::Wrap(GitSnapshot, "git.discard.patch", patch.error()));
+  return t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch);
+}
+
 // The work tree back to the index; staged changes stay.
 base::Result<model::Snapshot> discardWorktree(const base::Context& ctx, const discardTarget& t,
                                               const git::Diff& diff) {
   model::Snapshot snap;
-  if (diff.Binary) {
-    if (t.snapshot) snap = TRY(saveWorktreeFile(t, action::Discard, /*overwrite=*/true));
-  } else if (t.snapshot) {
-    auto patch = git::FilePatch(diff, git::PatchDirection::Forward);
-    if (!patch) return base::Fail(apperr::Wrap(GitSnapshot, "git.discard.patch", patch.error()));
-    snap = TRY(t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch));
-  }
+  if (t.snapshot) snap = TRY(saveWorktreeChange(ctx, t, diff));
   TRY(classify(ctx, kDiscardOp, git::RestoreWorktree(t.st.runner, ctx, t.path)));
   t.g.snapshots().recordSnapshotState(snap, t.abs);
   return snap;
 }
 
-// What a staged change of a file whose work tree equals its index needs to
-// come back: its patch against HEAD, the staged bytes of a binary file, or
-// else a copy of the work-tree file.
-base::Result<model::Snapshot> snapshotStagedChange(const base::Context& ctx, const discardTarget& t,
-                                                   const git::FileStatus& entry,
-                                                   const git::Diff& staged) {
-  const bool added = entry.Index == U'A';
-  const bool renamed = !entry.OrigPath.empty() && entry.OrigPath != t.path;
-  if (!added && !staged.Binary &&
-      (staged.Submodule || !staged.Hunks.empty() || staged.OldMode != staged.NewMode)) {
-    if (auto patch = git::FilePatch(staged, git::PatchDirection::Forward)) {
-      return t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch);
-    }
+// A staged change of a file whose work tree equals its index is saved as a
+// work-tree snapshot of the path (and of a rename's source): a copy of the
+// file and the staged diff, so that the restore brings the change back
+// staged. A submodule keeps its staged commit as a patch.
+base::Result<SnapshotStore::WorktreeSnapshot> snapshotStagedChange(const base::Context& ctx,
+                                                                   const discardTarget& t,
+                                                                   const git::FileStatus& entry) {
+  if (entry.Submodule) {
+    const git::Diff staged = TRY(wholeFileDiff(ctx, t.st, t.path, true));
+    auto patch = git::FilePatch(staged, git::PatchDirection::Forward);
+    if (!patch) return base::Fail(apperr::Wrap(GitSnapshot, "git.discard.patch", patch.error()));
+    SnapshotStore::WorktreeSnapshot out;
+    out.Snapshot =
+        TRY(t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch));
+    return out;
   }
-  if (staged.Binary && !added && !renamed) {
-    // ":0:" reads the staged copy with the rest taken as a plain path.
-    if (auto bytes = t.st.runner.Output(ctx, {"cat-file", "blob", ":0:" + t.path})) {
-      return t.g.snapshots().saveBytesSnapshot(t.repoID, t.path, action::Discard, *bytes);
-    }
+  auto saved = TRY(t.g.snapshots().snapshotWorktreeMode(ctx, t.st, t.repoID, t.path,
+                                                        action::Discard, {t.path}, false));
+  if (saved.Snapshot.ID.empty()) {
+    return base::Fail(apperr::New(GitSnapshot, kDiscardOp, "could not snapshot the staged change"));
   }
-  struct stat sb;
-  if (::lstat(t.abs.c_str(), &sb) != 0) return base::Fail(noChanges());
-  return saveWorktreeFile(t, action::Discard, /*overwrite=*/false);
+  return saved;
 }
 
 // Index and work tree back to HEAD; a file HEAD does not hold leaves the
 // index and the work tree.
 base::Result<model::Snapshot> discardStaged(const base::Context& ctx, const discardTarget& t,
                                             const git::FileStatus& entry) {
-  const git::Diff staged = TRY(wholeFileDiff(ctx, t.st, t.path, true));
-  model::Snapshot snap;
-  if (t.snapshot) snap = TRY(snapshotStagedChange(ctx, t, entry, staged));
+  SnapshotStore::WorktreeSnapshot saved;
+  if (t.snapshot) saved = TRY(snapshotStagedChange(ctx, t, entry));
 
   if (!entry.OrigPath.empty() && entry.OrigPath != t.path) {
     TRY(restoreFromHead(ctx, t.st, entry.OrigPath));
@@ -187,8 +223,8 @@ base::Result<model::Snapshot> discardStaged(const base::Context& ctx, const disc
   } else {
     TRY(restoreFromHead(ctx, t.st, t.path));
   }
-  t.g.snapshots().recordSnapshotState(snap, t.abs);
-  return snap;
+  t.g.snapshots().recordAbortSnapshotState(t.st.repo.Root, saved.Folder);
+  return saved.Snapshot;
 }
 
 // The picks leave no added or removed line of the diff behind.
@@ -284,17 +320,21 @@ Recovery::Recovery(const Env& env, std::shared_ptr<SnapshotStore> snapshots,
     : OperationGroup(env), snapshots_(std::move(snapshots)), journal_(std::move(journal)) {}
 
 base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, std::string_view id,
-                                                    std::string_view rawPath, bool snapshot) {
+                                                    std::string_view rawPath, bool snapshot,
+                                                    const std::function<base::Err()>& guard) {
   auto st = TRY(state(id));
   const std::string path(base::TrimSpace(rawPath));
   if (path.empty()) return base::Fail(invalid(kDiscardOp, "missing path"));
   std::lock_guard lock(st->write);
+  if (guard) TRY(guard());
 
   auto status = git::ReadStatus(st->runner, ctx);
   if (!status) return base::Fail(classify(ctx, "git.discard.status", status.error()));
   auto entry = std::ranges::find(status->Files, path, &git::FileStatus::Path);
   if (entry == status->Files.end()) return base::Fail(noChanges());
   const discardTarget t{*this, *st, id, path, TRY(worktreePath(*st, path)), snapshot};
+  // Only a file added with "git add -N" has 'A' in the work-tree column.
+  if (!entry->Conflict && entry->Worktree == U'A') return discardIntentToAdd(ctx, t);
 
   const git::Diff worktree = TRY(wholeFileDiff(ctx, *st, path, false));
   if (!sameAsIndex(worktree)) return discardWorktree(ctx, t, worktree);

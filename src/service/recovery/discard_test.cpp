@@ -138,9 +138,11 @@ TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {
        false,
        "",
        {{"both.txt", "two\n", "two\n"}}},
+      // A staged change is saved as a work-tree snapshot: the file and the
+      // staged diff, so that it comes back staged.
       {"staged only: back to HEAD",
        "staged.txt",
-       kind::Patch,
+       kind::Abort,
        action::Discard,
        "-one\n+two\n",
        false,
@@ -148,17 +150,17 @@ TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {
        {{"staged.txt", "one\n", "one\n"}}},
       {"added file: unstaged and deleted",
        "added.txt",
-       kind::File,
+       kind::Abort,
        action::Discard,
-       "added\n",
+       "+added\n",
        false,
-       "absent",
+       "",
        {{"added.txt", kAbsent, kAbsent}}},
       {"staged rename to a path not in HEAD",
        "new.txt",
-       kind::Patch,
+       kind::Abort,
        action::Discard,
-       "+++ b/new.txt\n@@ -0,0 +1,2 @@\n+moved\n+content\n",
+       "rename to new.txt\n",
        false,
        "",
        {{"new.txt", kAbsent, kAbsent}, {"old.txt", "moved\ncontent\n", "moved\ncontent\n"}}},
@@ -180,6 +182,9 @@ TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {
     EXPECT_EQ(snap->Action, c.action);
     if (c.kind == kind::File) {
       EXPECT_EQ(payload(*snap), c.payload);
+    } else if (c.kind == kind::Abort) {
+      const std::string index = base::ReadFile(meta(*snap).Data + "/index.patch").value_or("");
+      EXPECT_TRUE(index.find(c.payload) != std::string::npos) << index;
     } else {
       EXPECT_TRUE(payload(*snap).find(c.payload) != std::string::npos) << payload(*snap);
     }
@@ -245,26 +250,33 @@ TEST_F(ServiceDiscardTest, LinksAreRemovedAsLinksAndSavedAsLinks) {
   repo_.Git({"add", "added"});
   open();
 
+  // Untracked links are saved as the patch that creates them; a staged one
+  // as a work-tree snapshot, whose copy is a link again.
   struct Case {
-    std::string name, path, target, action;
+    std::string name, path, target, kind, action, index;
   } cases[] = {
-      {"untracked, pointing out of the work tree", "out", secret, action::DiscardFile},
-      {"untracked, pointing nowhere", "dangling", "/nonexistent/nowhere", action::DiscardFile},
-      {"added", "added", "keep.txt", action::Discard},
+      {"untracked, pointing out of the work tree", "out", secret, kind::Patch, action::DiscardFile,
+       kAbsent},
+      {"untracked, pointing nowhere", "dangling", "/nonexistent/nowhere", kind::Patch,
+       action::DiscardFile, kAbsent},
+      {"added", "added", "keep.txt", kind::Abort, action::Discard, "keep.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto snap = git_->Discard(ctx_, id_, c.path);
     ASSERT_TRUE(snap) << snap.error().what();
-    EXPECT_EQ(snap->Kind, kind::Patch);
+    EXPECT_EQ(snap->Kind, c.kind);
     EXPECT_EQ(snap->Action, c.action);
     EXPECT_EQ(worktree(c.path), kAbsent);
     EXPECT_EQ(indexed(c.path), kAbsent);
     EXPECT_EQ(*base::ReadFile(secret), "outside\n");
-    // The saved patch brings back the link itself.
-    EXPECT_TRUE(payload(*snap).find("new file mode 120000\n") != std::string::npos);
-    applyPayload(*snap);
+    if (c.kind == kind::Patch) {
+      EXPECT_TRUE(payload(*snap).find("new file mode 120000\n") != std::string::npos);
+    }
+    ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
     EXPECT_EQ(worktree(c.path), c.target);
+    EXPECT_EQ(indexed(c.path), c.index);
+    EXPECT_EQ(*base::ReadFile(secret), "outside\n");
   }
 }
 

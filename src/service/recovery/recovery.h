@@ -4,6 +4,7 @@
 // and lines behind a snapshot, batch discards with their journal, restoring a
 // snapshot, and clearing stale lock files.
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,12 @@ class Recovery : public OperationGroup {
                                             const std::vector<model::DiffOp>& ops,
                                             std::string_view expected);
   // Discards every change of one path under the write lock; with snapshot
-  // false nothing is saved and the zero Snapshot comes back.
+  // false nothing is saved and the zero Snapshot comes back. guard, when
+  // given, runs under the lock before anything is read or changed; its
+  // failure stops the discard and is returned.
   base::Result<model::Snapshot> discardPath(const base::Context& ctx, std::string_view id,
-                                            std::string_view path, bool snapshot);
+                                            std::string_view path, bool snapshot,
+                                            const std::function<base::Err()>& guard = {});
 
   // The number of context lines of the diffs a discard is cut from.
   int64_t diffContext() const { return settings().Git.DiffContext; }

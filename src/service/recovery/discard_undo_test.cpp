@@ -1,0 +1,295 @@
+// Undoing whole-file discards: the restore of each discard's snapshot must
+// give back the exact work tree and index the discard found.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/snapshot.h"
+#include "service/recovery/recovery_fixture.h"
+
+namespace larkspire::service {
+namespace {
+
+namespace action = model::snapshot_action;
+namespace kind = model::snapshot_kind;
+using Paths = std::vector<std::string>;
+
+const std::string kBinary("\0\1\2binary\0", 10);
+
+class ServiceDiscardUndoTest : public RecoveryFixture {
+ protected:
+  void SetUp() override {
+    RecoveryFixture::SetUp();
+    repo_.Write("text.txt", "t1\nt2\n");
+    repo_.Write("bin.dat", kBinary);
+    repo_.Write("old.txt", "moved\ncontent\nlong enough to be found again\n");
+    repo_.Write("taken.txt", "taken\n");
+    repo_.Write("keep.txt", "unchanged\n");
+    repo_.Commit("base");
+    open();
+    base_ = capture();
+  }
+
+  void reset() {
+    repo_.Git({"reset", "-q", "--hard"});
+    repo_.Git({"clean", "-fdxq"});
+  }
+
+  std::string status() { return repo_.Git({"status", "--porcelain", "--untracked-files=all"}); }
+
+  // The state a restore must give back for a capture taken before a
+  // discard. A restore never deletes files, so a path the change had
+  // deleted (a staged deletion, a rename's source) keeps the copy the
+  // discard brought back from HEAD; and a file added with "git add -N"
+  // comes back without its placeholder: its index entry stays HEAD's.
+  repoSnapshot wanted(repoSnapshot before, const Paths& leftover, const Paths& placeholders) const {
+    for (const std::string& path : leftover) before.tree[path] = base_.tree.at(path);
+    std::map<std::string, std::string> index = indexEntries(before.index);
+    const std::map<std::string, std::string> head = indexEntries(base_.index);
+    for (const std::string& path : placeholders) {
+      index.erase(path);
+      if (head.contains(path)) index[path] = head.at(path);
+    }
+    before.index.clear();
+    for (const auto& [path, entry] : index) before.index += entry;
+    return before;
+  }
+
+  // The entries of "ls-files --stage -z" output by path.
+  static std::map<std::string, std::string> indexEntries(const std::string& listing) {
+    std::map<std::string, std::string> out;
+    for (size_t at = 0, end; at < listing.size(); at = end + 1) {
+      end = listing.find('\0', at);
+      if (end == std::string::npos) end = listing.size();
+      const std::string entry = listing.substr(at, end + 1 - at);
+      out[entry.substr(entry.find('\t') + 1, end - at - entry.find('\t') - 1)] = entry;
+    }
+    return out;
+  }
+
+  repoSnapshot base_;
+};
+
+struct UndoCase {
+  std::string name;
+  std::function<void(testing::TempRepo&)> change;
+  std::string path, kind, action;
+  Paths leftover;
+  Paths placeholders;  // added with "git add -N"
+  std::string staged;  // the path's status left by the discard: a kept staged change
+};
+
+std::vector<UndoCase> undoCases() {
+  auto write = [](std::string path, std::string content) {
+    return [=](testing::TempRepo& r) { r.Write(path, content); };
+  };
+  auto then = [](auto first, std::vector<std::string> git) {
+    return [=](testing::TempRepo& r) {
+      first(r);
+      r.Git(git);
+    };
+  };
+  auto git = [](std::vector<std::string> args) {
+    return [=](testing::TempRepo& r) { r.Git(args); };
+  };
+  auto remove = [](std::string path) {
+    return [=](testing::TempRepo& r) { ASSERT_EQ(::unlink(r.Path(path).c_str()), 0); };
+  };
+  return {
+      {"a file added with git add -N",
+       then(write("ita.txt", "planned\n"), {"add", "-N", "ita.txt"}),
+       "ita.txt",
+       kind::File,
+       action::DiscardFile,
+       {},
+       {"ita.txt"},
+       ""},
+      {"a file added with git add -N over a path HEAD holds",
+       [](testing::TempRepo& r) {
+         r.Git({"rm", "-q", "--cached", "taken.txt"});
+         r.Write("taken.txt", "mine\n");
+         r.Git({"add", "-N", "taken.txt"});
+       },
+       "taken.txt",
+       kind::File,
+       action::DiscardFile,
+       {},
+       {"taken.txt"},
+       ""},
+      {"a deleted binary file",
+       remove("bin.dat"),
+       "bin.dat",
+       kind::Patch,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a deleted text file",
+       remove("text.txt"),
+       "text.txt",
+       kind::Patch,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a staged deletion of a binary file",
+       git({"rm", "-q", "bin.dat"}),
+       "bin.dat",
+       kind::Abort,
+       action::Discard,
+       {"bin.dat"},
+       {},
+       ""},
+      {"a staged change",
+       then(write("text.txt", "t1\nT2\n"), {"add", "text.txt"}),
+       "text.txt",
+       kind::Abort,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a staged binary change",
+       then(write("bin.dat", std::string("\0\7BINARY", 8)), {"add", "bin.dat"}),
+       "bin.dat",
+       kind::Abort,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a staged new file",
+       then(write("new.txt", "new\n"), {"add", "new.txt"}),
+       "new.txt",
+       kind::Abort,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a staged mode change",
+       [](testing::TempRepo& r) {
+         ASSERT_EQ(::chmod(r.Path("keep.txt").c_str(), 0755), 0);
+         r.Git({"add", "keep.txt"});
+       },
+       "keep.txt",
+       kind::Abort,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a staged rename",
+       git({"mv", "old.txt", "new.txt"}),
+       "new.txt",
+       kind::Abort,
+       action::Discard,
+       {"old.txt"},
+       {},
+       ""},
+      // Git sees a change of the path moved onto, not a rename.
+      {"a file moved onto a path HEAD holds",
+       git({"mv", "-f", "old.txt", "taken.txt"}),
+       "taken.txt",
+       kind::Abort,
+       action::Discard,
+       {},
+       {},
+       ""},
+      {"a staged change, changed again",
+       [](testing::TempRepo& r) {
+         r.Write("text.txt", "t1\nT2\n");
+         r.Git({"add", "text.txt"});
+         r.Write("text.txt", "t1\nT2\nt3\n");
+       },
+       "text.txt",
+       kind::Patch,
+       action::Discard,
+       {},
+       {},
+       "M  text.txt\n"},
+      {"a staged binary change, changed again",
+       [](testing::TempRepo& r) {
+         r.Write("bin.dat", std::string("\0\7BINARY", 8));
+         r.Git({"add", "bin.dat"});
+         r.Write("bin.dat", std::string("\0\7BINARY\0again", 14));
+       },
+       "bin.dat",
+       kind::File,
+       action::Discard,
+       {},
+       {},
+       "M  bin.dat\n"},
+  };
+}
+
+TEST_F(ServiceDiscardUndoTest, RestoringAWholeFileDiscardGivesBackTheTreeAndIndexItFound) {
+  for (const UndoCase& c : undoCases()) {
+    SCOPED_TRACE(c.name);
+    reset();
+    c.change(repo_);
+    const repoSnapshot before = capture();
+    const std::string statusBefore = status();
+
+    auto snap = git_->Discard(ctx_, id_, c.path);
+    ASSERT_TRUE(snap) << snap.error().what();
+    EXPECT_EQ(snap->Kind, c.kind);
+    EXPECT_EQ(snap->Action, c.action);
+    EXPECT_EQ(snap->Path, c.path);
+    // Only the change of the path is gone: its index entry and file are
+    // HEAD's again, or its staged change stays when the work tree differed.
+    EXPECT_EQ(repo_.Git({"status", "--porcelain", "--", c.path}), c.staged);
+    EXPECT_EQ(readTree(repo_.Root()).contains(c.path), base_.tree.contains(c.path));
+
+    ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
+    expectSame(wanted(before, c.leftover, c.placeholders), capture());
+    if (c.leftover.empty() && c.placeholders.empty()) {
+      EXPECT_EQ(status(), statusBefore);
+    }
+  }
+}
+
+TEST_F(ServiceDiscardUndoTest, RestoringABatchDiscardGivesBackTheTreeAndIndexItFound) {
+  // Every change of the table at once, on paths of their own.
+  repo_.Write("ita.txt", "planned\n");
+  repo_.Git({"add", "-N", "ita.txt"});
+  ASSERT_EQ(::unlink(repo_.Path("bin.dat").c_str()), 0);
+  repo_.Git({"rm", "-q", "taken.txt"});
+  repo_.Write("text.txt", "t1\nT2\n");
+  repo_.Write("new.txt", "new\n");
+  repo_.Git({"add", "text.txt", "new.txt"});
+  repo_.Write("text.txt", "t1\nT2\nt3\n");
+  ASSERT_EQ(::chmod(repo_.Path("keep.txt").c_str(), 0755), 0);
+  repo_.Git({"add", "keep.txt"});
+  repo_.Git({"mv", "old.txt", "moved.txt"});
+  const repoSnapshot before = capture();
+  const Paths paths = {"ita.txt", "bin.dat",  "taken.txt", "text.txt",
+                       "new.txt", "keep.txt", "moved.txt"};
+
+  auto [out, snaps, err] = git_->BatchDiscard(ctx_, id_, paths);
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Succeeded, paths);
+  EXPECT_TRUE(out.Complete());
+  EXPECT_EQ(status(), "M  text.txt\n");
+  ASSERT_EQ(snaps.size(), 1u);
+
+  ASSERT_FALSE(git_->Restore(ctx_, id_, snaps[0].ID));
+  // Deleted paths keep HEAD's copy, as after a single discard.
+  expectSame(wanted(before, {"bin.dat", "taken.txt", "old.txt"}, {"ita.txt"}), capture());
+}
+
+TEST_F(ServiceDiscardUndoTest, ABatchOfDeletionsNeedsNoSnapshot) {
+  ASSERT_EQ(::unlink(repo_.Path("bin.dat").c_str()), 0);
+  ASSERT_EQ(::unlink(repo_.Path("text.txt").c_str()), 0);
+
+  auto [out, snaps, err] = git_->BatchDiscard(ctx_, id_, {"bin.dat", "text.txt"});
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Succeeded, (Paths{"bin.dat", "text.txt"}));
+  EXPECT_TRUE(snaps.empty());
+  expectSame(base_, capture());
+}
+
+}  // namespace
+}  // namespace larkspire::service
