@@ -201,7 +201,7 @@ TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
        [&] {
          return svc_.snapshots().saveBytesSnapshot(repo_, "a.txt", "restore-stash-file", "xy");
        },
-       "file", ".file", "xy", 0600, false},
+       "file", ".file", "xy", 0644, false},  // the mode the restored file gets
       {"file copy",
        [&] {
          return svc_.snapshots().saveFileSnapshot(repo_, "tool.sh", "discard-file", source, true);
