@@ -203,6 +203,72 @@ TEST_F(ServiceRestoreTest, StashDrop) {
   expectSame(before, capture());
 }
 
+// ---- under hostile settings ---------------------------------------------------------
+
+// User settings that change how Git writes, shows and applies patches.
+struct hostileCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> config;
+};
+
+const hostileCase kHostile[] = {
+    {"WhitespaceFix", {{"apply.whitespace", "fix"}}},
+    // Git refuses tab-in-indent together with indent-with-non-tab.
+    {"WhitespaceErrorTabInIndent",
+     {{"apply.whitespace", "error"},
+      {"core.whitespace",
+       "blank-at-eol,blank-at-eof,space-before-tab,tab-in-indent,cr-at-eol,tabwidth=4"}}},
+    {"WhitespaceErrorIndentWithNonTab",
+     {{"apply.whitespace", "error"},
+      {"core.whitespace", "blank-at-eol,blank-at-eof,space-before-tab,indent-with-non-tab"}}},
+    {"AutocrlfTrue", {{"core.autocrlf", "true"}}},
+    {"AutocrlfInputSafecrlf", {{"core.autocrlf", "input"}, {"core.safecrlf", "true"}}},
+    {"Noprefix", {{"diff.noprefix", "true"}, {"diff.mnemonicPrefix", "true"}}},
+    {"ColorAlways", {{"color.ui", "always"}, {"color.diff", "always"}}},
+    {"NoContext", {{"diff.context", "0"}}},
+    {"Everything",
+     {{"apply.whitespace", "error"},
+      {"core.whitespace", "blank-at-eol,blank-at-eof,space-before-tab,indent-with-non-tab"},
+      {"core.autocrlf", "true"},
+      {"core.safecrlf", "true"},
+      {"diff.noprefix", "true"},
+      {"color.ui", "always"},
+      {"diff.context", "0"}}},
+};
+
+class ServiceRestoreHostileTest : public ServiceRestoreTest,
+                                  public ::testing::WithParamInterface<hostileCase> {};
+
+// Changes staged and unstaged (whitespace errors, CRLF lines, a change deep
+// inside a long file, a mode change) through a hard reset and back.
+TEST_P(ServiceRestoreHostileTest, HardResetComesBackExactly) {
+  repo_.Write("long.txt", twentyLines());
+  repo_.Write("run.sh", "#!/bin/sh\n");
+  repo_.Write("ws.txt", "clean\n");
+  commitBase();
+  changeEverything();
+  repo_.Write("long.txt", twentyLines({{10, "L10 \t"}}));
+  repo_.Write("ws.txt", "clean\ntrailing  \n \tspace before tab\n        eight\n\n\n");
+  repo_.Write("crlf.txt", "one\r\ntwo\r\n");
+  ASSERT_EQ(::chmod(repo_.Path("run.sh").c_str(), 0755), 0);
+  repo_.Git({"add", "long.txt", "ws.txt", "crlf.txt", "run.sh"});
+  repo_.Write("long.txt", twentyLines({{10, "L10 \t"}, {11, "l11 again  "}}));
+  repo_.Write("ws.txt", "clean\ntrailing  \n \tspace before tab\n        eight\nmore \n\n\n");
+  // Set once the changes are made: some of them refuse the staging above.
+  for (const auto& [key, value] : GetParam().config) repo_.Git({"config", key, value});
+  open();
+  const repoSnapshot before = capture();
+
+  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+  ASSERT_TRUE(snap) << snap.error().what();
+  EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
+  restore(*snap);
+  expectSame(before, capture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ServiceRestoreHostileTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return info.param.name; });
+
 // ---- the single-file kinds and the refusals --------------------------------------
 
 TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
