@@ -42,6 +42,11 @@ mode_t modeOf(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+// The hunk "two" → "TWO" of a.txt holding "one\ntwo\n".
+constexpr const char* kTwoToUpper =
+    "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
+    "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n";
+
 // Lines l1 … l20, with some replaced.
 std::string twentyLines(const std::map<int, std::string>& replaced = {}) {
   std::string out;
@@ -330,10 +335,7 @@ TEST_F(ServiceRestoreTest, FileSnapshotNeverWritesOutsideTheTree) {
 TEST_F(ServiceRestoreTest, PatchSnapshotThatNoLongerApplies) {
   repo_.CommitFile("a.txt", "one\ntwo\n", "base");
   open();
-  auto saved =
-      svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk",
-                                         "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
-                                         "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n");
+  auto saved = svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk", kTwoToUpper);
   ASSERT_TRUE(saved);
   repo_.Write("a.txt", "one\nedited again\n");
   EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID),
@@ -413,8 +415,8 @@ TEST_F(ServiceRestoreTest, AnInterruptedFileOrPatchRestoreFinishesWhenRunAgain) 
   open();
 
   // A discarded file, already written back with its mode.
-  auto file =
-      svc_.snapshots().saveFileSnapshot(id_, "tool.sh", "discard-file", repo_.Path("tool.sh"), false);
+  auto file = svc_.snapshots().saveFileSnapshot(id_, "tool.sh", "discard-file",
+                                                repo_.Path("tool.sh"), false);
   ASSERT_TRUE(file) << file.error().what();
   fs::remove(repo_.Path("tool.sh"));
   svc_.snapshots().recordSnapshotState(*file, repo_.Path("tool.sh"));
@@ -425,10 +427,7 @@ TEST_F(ServiceRestoreTest, AnInterruptedFileOrPatchRestoreFinishesWhenRunAgain) 
   EXPECT_EQ(modeOf(repo_.Path("tool.sh")), 0750u);
 
   // A discarded hunk, already applied again.
-  auto patch =
-      svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk",
-                                         "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
-                                         "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n");
+  auto patch = svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk", kTwoToUpper);
   ASSERT_TRUE(patch);
   repo_.Write("a.txt", "one\nTWO\n");
   restore(*patch);
@@ -444,9 +443,8 @@ TEST_F(ServiceRestoreTest, AFileComesBackWithItsSavedMode) {
     std::string name;
     mode_t saved;
     bool present;  // something stands at the path when restoring
-  } cases[] = {{"new, executable", 0755, false},
-               {"new, private", 0600, false},
-               {"over a file", 0750, true}};
+  } cases[] = {
+      {"new, executable", 0755, false}, {"new, private", 0600, false}, {"over a file", 0750, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     repo_.Write("f.sh", "saved\n");
@@ -488,8 +486,8 @@ TEST_F(ServiceRestoreTest, AnIndexPartThatNoLongerAppliesKeepsTheSnapshot) {
                                "the staged version of staged.txt no longer applies"));
   expectSame(meanwhile, capture());
   EXPECT_TRUE(exists(trash() + "/" + snap->ID + ".json"));
-  EXPECT_EQ(testing::RunGit(repo_.Root(), {"rev-parse", "-q", "--verify",
-                                           "refs/larkspire/snapshots/" + snap->ID})
+  EXPECT_EQ(testing::RunGit(repo_.Root(),
+                            {"rev-parse", "-q", "--verify", "refs/larkspire/snapshots/" + snap->ID})
                 .ExitStatus,
             0);
 
@@ -506,7 +504,8 @@ TEST_F(ServiceRestoreTest, StagedVersionsOutliveAGarbageCollection) {
   const repoSnapshot before = capture();
   std::vector<std::string> staged;
   for (const char* path : {"staged.txt", "both.txt", "added.txt"}) {
-    staged.push_back(std::string(base::TrimSpace(repo_.Git({"rev-parse", std::string(":") + path}))));
+    staged.push_back(
+        std::string(base::TrimSpace(repo_.Git({"rev-parse", std::string(":") + path}))));
   }
   auto snap = git_->ResetHard(ctx_, id_, "HEAD");
   ASSERT_TRUE(snap) << snap.error().what();
@@ -572,6 +571,14 @@ TEST_F(ServiceRestoreTest, NothingIsEverWrittenIntoAGitFolder) {
     EXPECT_THAT(git_->Restore(ctx_, id_, planted->ID),
                 testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
   }
+  // Git itself refuses such paths in a patch.
+  auto patch = svc_.snapshots().savePatchSnapshot(
+      id_, ".git/hooks/pre-commit", "discard-hunk",
+      "diff --git a/.git/hooks/pre-commit b/.git/hooks/pre-commit\nnew file mode 100755\n"
+      "--- /dev/null\n+++ b/.git/hooks/pre-commit\n@@ -0,0 +1 @@\n+evil\n");
+  ASSERT_TRUE(patch);
+  EXPECT_THAT(git_->Restore(ctx_, id_, patch->ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.check"));
   EXPECT_FALSE(exists(repo_.Path(".git/hooks/pre-commit")));
   EXPECT_FALSE(exists(repo_.Path("sub")));
   expectSame(start, capture());

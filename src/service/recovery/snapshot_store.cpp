@@ -632,8 +632,7 @@ void SnapshotStore::cleanupSnapshots() {
   for (const auto& meta : *records) listed += sizes[meta.ID] = snapshotSize(meta, dir);
   const int64_t unlisted = std::max<int64_t>(0, folderBytes(*root) - listed);
   auto doomed = snapshotsToClean(
-      std::move(*records), now, [&](const snapshotMeta& meta) { return sizes[meta.ID]; },
-      unlisted);
+      std::move(*records), now, [&](const snapshotMeta& meta) { return sizes[meta.ID]; }, unlisted);
   for (const auto& meta : doomed) removeSnapshot(meta);
 }
 

@@ -771,8 +771,8 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingRemovesOldOrphansAndCountsEveryByte
   for (const char* gone : {"31.patch", "32.file", "33.abort", ".34.json.tmp-0123456789abcdef"}) {
     EXPECT_FALSE(exists(inDir(gone))) << gone;
   }
-  for (const char* kept : {"35.patch", "36.file", "37.abort/files/x.txt", "notes.txt", "21.json",
-                           "21.file"}) {
+  for (const char* kept :
+       {"35.patch", "36.file", "37.abort/files/x.txt", "notes.txt", "21.json", "21.file"}) {
     EXPECT_TRUE(exists(inDir(kept))) << kept;
   }
   // 300 MiB listed plus the young 200 MiB orphan leave no room for 100 MiB more.

@@ -81,7 +81,8 @@ base::Result<std::string> worktreeEntryState(const std::string& root, std::strin
 
 base::Result<bool> entryHolds(int dirFd, const std::string& name, const std::string& source) {
   struct stat want;
-  if (::lstat(source.c_str(), &want) != 0) return base::Fail(base::SystemError(errno, "stat", source));
+  if (::lstat(source.c_str(), &want) != 0)
+    return base::Fail(base::SystemError(errno, "stat", source));
   struct stat have;
   if (::fstatat(dirFd, name.c_str(), &have, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;

@@ -173,9 +173,9 @@ base::Result<std::string> indexPatchToApply(const base::Context& ctx, const git:
                                   "the staged version of " + stale[0] + " no longer applies"));
   }
   if (!stale.empty()) {
-    return base::Fail(apperr::New(GitRestore, "git.restore.index",
-                                  "the staged versions of " + base::Join(stale, ", ") +
-                                      " no longer apply"));
+    return base::Fail(
+        apperr::New(GitRestore, "git.restore.index",
+                    "the staged versions of " + base::Join(stale, ", ") + " no longer apply"));
   }
   return todo;
 }
@@ -280,11 +280,11 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   const std::string pin = snapshotPinRef(id);
   if (!patch.empty()) {
     auto blobs = indexBlobs(ctx, st.runner, diffPaths, all);
-    if (!blobs) return fail("git.snapshot.pin", classify(ctx, "git.snapshot.pin", blobs.error()));
+    if (!blobs) return fail("git.snapshot.pin", blobs.error());
     if (!blobs->empty()) {
       if (auto err = pinObjects(ctx, st.runner, *blobs, pin)) {
         (void)st.runner.RunOK(base::Context::Background(), {"update-ref", "-d", pin});
-        return fail("git.snapshot.pin", classify(ctx, "git.snapshot.pin", err));
+        return fail("git.snapshot.pin", err);
       }
     }
   }
@@ -441,10 +441,16 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
 
 void SnapshotStore::pruneSnapshotRefs(const base::Context& ctx, const repoState& st) {
   if (!st.hasGit()) return;
-  auto refs = st.runner.Output(
-      ctx, {"for-each-ref", "--format=%(refname)", std::string(kSnapshotPinPrefix)});
+  // Housekeeping, not the user's work: kept out of the command log.
+  git::Runner runner = st.runner;
+  runner.Record = nullptr;
+  auto refs =
+      runner.Output(ctx, {"for-each-ref", "--format=%(refname)", std::string(kSnapshotPinPrefix)});
   if (!refs) return;
+  // Without a snapshot folder no snapshot exists; an unreadable one proves
+  // nothing.
   auto root = base::EvalSymlinks(snapshotDir());
+  if (!root && !base::IsNotExist(root.error())) return;
   const base::Time cutoff = base::Time::Now().Add(-kOrphanGrace);
   for (size_t start = 0; start < refs->size();) {
     size_t end = refs->find('\n', start);
@@ -461,8 +467,7 @@ void SnapshotStore::pruneSnapshotRefs(const base::Context& ctx, const repoState&
     }
     struct stat sb;
     if (root && ::lstat((*root + "/" + std::string(id) + ".json").c_str(), &sb) == 0) continue;
-    if (!root && !base::IsNotExist(root.error())) return;
-    (void)st.runner.RunOK(ctx, {"update-ref", "-d", std::string(ref)});
+    (void)runner.RunOK(ctx, {"update-ref", "-d", std::string(ref)});
   }
 }
 

@@ -23,10 +23,14 @@ TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
     std::string rel;
     std::vector<std::string> want;  // empty: refused
   } cases[] = {
-      {"a.txt", {"a.txt"}},  {"a/b/c", {"a", "b", "c"}},
-      {"a//b/", {"a", "b"}}, {"", {}},
-      {"/etc/passwd", {}},   {"../x", {}},
-      {"a/../../x", {}},     {"./a", {}},
+      {"a.txt", {"a.txt"}},
+      {"a/b/c", {"a", "b", "c"}},
+      {"a//b/", {"a", "b"}},
+      {"", {}},
+      {"/etc/passwd", {}},
+      {"../x", {}},
+      {"a/../../x", {}},
+      {"./a", {}},
       {"a/.", {}},
       // Nothing is ever written into a Git folder, in any case.
       {".git/hooks/pre-commit", {}},
