@@ -214,6 +214,7 @@ TEST_F(ServiceRestoreTest, StashDrop) {
 struct hostileCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> config;
+  friend void PrintTo(const hostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const hostileCase kHostile[] = {
