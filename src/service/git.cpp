@@ -90,6 +90,9 @@ base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view p
                                    const std::string& name, const std::string& branch) {
                               parts_.Recent->remember(c, id, name, branch);
                               parts_.Snapshots->cleanupSnapshots();
+                              if (auto st = parts_.Repos->state(id)) {
+                                parts_.Snapshots->pruneSnapshotRefs(c, **st);
+                              }
                             });
 }
 

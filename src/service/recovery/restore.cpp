@@ -36,6 +36,11 @@ base::Result<std::string> payloadOf(const SnapshotStore& g, const snapshotMeta& 
   return path;
 }
 
+// A file snapshot's payload carries the permission bits the file gets back:
+// a copy keeps its source's bits, saved bytes were given theirs when saved.
+// What stands at the path may be replaced when it is what the action left
+// there, absent, or already the saved copy (a restore that was interrupted
+// after writing it).
 base::Err restoreFile(const SnapshotStore& g, const repoState& st, const snapshotMeta& meta) {
   const std::string payload = TRY(payloadOf(g, meta));
   struct stat sb;
@@ -46,9 +51,14 @@ base::Err restoreFile(const SnapshotStore& g, const repoState& st, const snapsho
     return apperr::Wrap(GitSnapshot, "git.restore.read",
                         base::Errorf("{} is not a regular file", payload));
   }
+  const mode_t mode = sb.st_mode & 07777;
   auto parent = openWorktreeParent(st.repo.Root, meta.Path, true, 0755);
   if (!parent) return apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
   const int dir = parent->dir.get();
+  auto restored = entryHolds(dir, parent->name, payload);
+  if (!restored) return apperr::Wrap(GitRestore, "git.restore.check", restored.error());
+  // Written already: only the snapshot is left to remove.
+  if (*restored) return nullptr;
   if (!meta.Expected.empty()) {
     auto now = entryState(dir, parent->name);
     if (!now) return apperr::Wrap(GitRestore, "git.restore.check", now.error());
@@ -61,9 +71,11 @@ base::Err restoreFile(const SnapshotStore& g, const repoState& st, const snapsho
     return apperr::New(GitRestore, "git.restore", "file already exists");
   }
   return apperr::Wrap(GitSnapshot, "git.restore.write",
-                      replaceEntryFrom(dir, parent->name, payload, 0600, /*keepMode=*/true));
+                      replaceEntryFrom(dir, parent->name, payload, mode, /*keepMode=*/false));
 }
 
+// A patch that no longer applies but applies backwards is in the work tree
+// already (an earlier restore got that far): it counts as restored.
 base::Err restorePatch(const base::Context& ctx, const SnapshotStore& g, const repoState& st,
                        const snapshotMeta& meta) {
   const std::string payload = TRY(payloadOf(g, meta));
@@ -72,6 +84,8 @@ base::Err restorePatch(const base::Context& ctx, const SnapshotStore& g, const r
   // Zero-context hunks are allowed, as when the discard applied them.
   if (auto err = git::CheckWorktree(st.runner, ctx, *patch, false)) {
     if (ctx.Err()) return classify(ctx, "git.restore.check", err);
+    if (!git::CheckWorktree(st.runner, ctx, *patch, true)) return nullptr;
+    if (ctx.Err()) return classify(ctx, "git.restore.check", ctx.Err());
     return apperr::Wrapf(GitRestore, "git.restore.check", err,
                          "current changes conflict with this snapshot");
   }
@@ -140,6 +154,11 @@ base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
     return apperr::New(GitSnapshot, "git.restore", "unknown snapshot kind");
   }
   snapshots_->removeSnapshot(*meta);
+  // The staged versions are back in the index; a ref left behind by a
+  // failure here goes when the repository is opened again.
+  if (kind == model::snapshot_kind::Abort) {
+    (void)st->runner.RunOK(ctx, {"update-ref", "-d", snapshotPinRef(meta->ID)});
+  }
   return nullptr;
 }
 

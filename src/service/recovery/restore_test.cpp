@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "service/recovery/recovery_fixture.h"
 #include "service/recovery/snapshot_store.h"
@@ -33,6 +35,17 @@ std::string indexWithout(const std::string& listing, const std::string& path) {
   }
   return out;
 }
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The hunk "two" → "TWO" of a.txt holding "one\ntwo\n".
+constexpr const char* kTwoToUpper =
+    "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
+    "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n";
 
 // Lines l1 … l20, with some replaced.
 std::string twentyLines(const std::map<int, std::string>& replaced = {}) {
@@ -195,6 +208,73 @@ TEST_F(ServiceRestoreTest, StashDrop) {
   expectSame(before, capture());
 }
 
+// ---- under hostile settings ---------------------------------------------------------
+
+// User settings that change how Git writes, shows and applies patches.
+struct hostileCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> config;
+  friend void PrintTo(const hostileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const hostileCase kHostile[] = {
+    {"WhitespaceFix", {{"apply.whitespace", "fix"}}},
+    // Git refuses tab-in-indent together with indent-with-non-tab.
+    {"WhitespaceErrorTabInIndent",
+     {{"apply.whitespace", "error"},
+      {"core.whitespace",
+       "blank-at-eol,blank-at-eof,space-before-tab,tab-in-indent,cr-at-eol,tabwidth=4"}}},
+    {"WhitespaceErrorIndentWithNonTab",
+     {{"apply.whitespace", "error"},
+      {"core.whitespace", "blank-at-eol,blank-at-eof,space-before-tab,indent-with-non-tab"}}},
+    {"AutocrlfTrue", {{"core.autocrlf", "true"}}},
+    {"AutocrlfInputSafecrlf", {{"core.autocrlf", "input"}, {"core.safecrlf", "true"}}},
+    {"Noprefix", {{"diff.noprefix", "true"}, {"diff.mnemonicPrefix", "true"}}},
+    {"ColorAlways", {{"color.ui", "always"}, {"color.diff", "always"}}},
+    {"NoContext", {{"diff.context", "0"}}},
+    {"Everything",
+     {{"apply.whitespace", "error"},
+      {"core.whitespace", "blank-at-eol,blank-at-eof,space-before-tab,indent-with-non-tab"},
+      {"core.autocrlf", "true"},
+      {"core.safecrlf", "true"},
+      {"diff.noprefix", "true"},
+      {"color.ui", "always"},
+      {"diff.context", "0"}}},
+};
+
+class ServiceRestoreHostileTest : public ServiceRestoreTest,
+                                  public ::testing::WithParamInterface<hostileCase> {};
+
+// Changes staged and unstaged (whitespace errors, CRLF lines, a change deep
+// inside a long file, a mode change) through a hard reset and back.
+TEST_P(ServiceRestoreHostileTest, HardResetComesBackExactly) {
+  repo_.Write("long.txt", twentyLines());
+  repo_.Write("run.sh", "#!/bin/sh\n");
+  repo_.Write("ws.txt", "clean\n");
+  commitBase();
+  changeEverything();
+  repo_.Write("long.txt", twentyLines({{10, "L10 \t"}}));
+  repo_.Write("ws.txt", "clean\ntrailing  \n \tspace before tab\n        eight\n\n\n");
+  repo_.Write("crlf.txt", "one\r\ntwo\r\n");
+  ASSERT_EQ(::chmod(repo_.Path("run.sh").c_str(), 0755), 0);
+  repo_.Git({"add", "long.txt", "ws.txt", "crlf.txt", "run.sh"});
+  repo_.Write("long.txt", twentyLines({{10, "L10 \t"}, {11, "l11 again  "}}));
+  repo_.Write("ws.txt", "clean\ntrailing  \n \tspace before tab\n        eight\nmore \n\n\n");
+  // Set once the changes are made: some of them refuse the staging above.
+  for (const auto& [key, value] : GetParam().config) repo_.Git({"config", key, value});
+  open();
+  const repoSnapshot before = capture();
+
+  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+  ASSERT_TRUE(snap) << snap.error().what();
+  EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
+  restore(*snap);
+  expectSame(before, capture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ServiceRestoreHostileTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return info.param.name; });
+
 // ---- the single-file kinds and the refusals --------------------------------------
 
 TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
@@ -219,19 +299,18 @@ TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
   EXPECT_EQ(repo_.Read("u.txt"), "discarded\n");
 
   // Without a recorded state an existing file is kept unless overwriting
-  // was asked for; an overwritten file keeps its mode.
+  // was asked for; an overwritten file gets the saved copy's mode back.
   auto plain = svc_.snapshots().saveBytesSnapshot(id_, "a.txt", "discard", "saved\n");
   ASSERT_TRUE(plain);
   EXPECT_THAT(git_->Restore(ctx_, id_, plain->ID),
               testing::HasCode(apperr::codes::GitRestore, "git.restore", "file already exists"));
   ASSERT_EQ(::chmod(repo_.Path("a.txt").c_str(), 0751), 0);
+  ASSERT_EQ(::chmod(repo_.Path("u.txt").c_str(), 0740), 0);
   auto over = svc_.snapshots().saveFileSnapshot(id_, "a.txt", "discard", repo_.Path("u.txt"), true);
   ASSERT_TRUE(over);
   restore(*over);
   EXPECT_EQ(repo_.Read("a.txt"), "discarded\n");
-  struct stat st;
-  ASSERT_EQ(::stat(repo_.Path("a.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0751u);
+  EXPECT_EQ(modeOf(repo_.Path("a.txt")), 0740u);
 }
 
 TEST_F(ServiceRestoreTest, FileSnapshotNeverWritesOutsideTheTree) {
@@ -257,10 +336,7 @@ TEST_F(ServiceRestoreTest, FileSnapshotNeverWritesOutsideTheTree) {
 TEST_F(ServiceRestoreTest, PatchSnapshotThatNoLongerApplies) {
   repo_.CommitFile("a.txt", "one\ntwo\n", "base");
   open();
-  auto saved =
-      svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk",
-                                         "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n"
-                                         "@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n");
+  auto saved = svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk", kTwoToUpper);
   ASSERT_TRUE(saved);
   repo_.Write("a.txt", "one\nedited again\n");
   EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID),
@@ -293,6 +369,235 @@ TEST_F(ServiceRestoreTest, Refusals) {
               testing::HasCode(apperr::codes::GitSnapshot, "git.restore"));
   EXPECT_THAT(git_->Restore(ctx_, "/not/open", "42"),
               testing::HasCode(apperr::codes::GitNotRepo, "git.repo"));
+}
+
+// ---- interrupted restores -----------------------------------------------------------
+
+// A restore killed half way leaves some entries written back; running it
+// again finishes it.
+TEST_F(ServiceRestoreTest, AnInterruptedWorktreeRestoreFinishesWhenRunAgain) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> written;  // copied back before the interruption
+    bool indexApplied;
+  } cases[] = {
+      {"nothing yet", {}, false},
+      {"some copies", {"added.txt", "both.txt", "link", "untracked.txt"}, false},
+      {"everything but the removal",
+       {"added.txt", "bin.dat", "both.txt", "expected.json", "index.patch", "link", "new.bin",
+        "newdir/deep/file.txt", "staged.txt", "tracked.txt", "untracked.txt"},
+       true},
+  };
+  makeChanges();
+  open();
+  const repoSnapshot before = capture();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+    ASSERT_TRUE(snap) << snap.error().what();
+    const std::string folder = trash() + "/" + snap->ID + ".abort";
+    for (const std::string& rel : c.written) {
+      fs::remove(repo_.Path(rel));
+      fs::create_directories(fs::path(repo_.Path(rel)).parent_path());
+      fs::copy(abortTreeFolder(folder) + "/" + rel, repo_.Path(rel),
+               fs::copy_options::copy_symlinks);
+    }
+    if (c.indexApplied) repo_.Git({"apply", "--cached", folder + "/index.patch"});
+    restore(*snap);
+    expectSame(before, capture());
+    EXPECT_FALSE(exists(folder));
+  }
+}
+
+TEST_F(ServiceRestoreTest, AnInterruptedFileOrPatchRestoreFinishesWhenRunAgain) {
+  repo_.CommitFile("a.txt", "one\ntwo\n", "base");
+  repo_.Write("tool.sh", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(repo_.Path("tool.sh").c_str(), 0750), 0);
+  open();
+
+  // A discarded file, already written back with its mode.
+  auto file = svc_.snapshots().saveFileSnapshot(id_, "tool.sh", "discard-file",
+                                                repo_.Path("tool.sh"), false);
+  ASSERT_TRUE(file) << file.error().what();
+  fs::remove(repo_.Path("tool.sh"));
+  svc_.snapshots().recordSnapshotState(*file, repo_.Path("tool.sh"));
+  fs::copy(trash() + "/" + file->ID + ".file", repo_.Path("tool.sh"));
+  ASSERT_EQ(::chmod(repo_.Path("tool.sh").c_str(), 0750), 0);
+  restore(*file);
+  EXPECT_EQ(repo_.Read("tool.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(modeOf(repo_.Path("tool.sh")), 0750u);
+
+  // A discarded hunk, already applied again.
+  auto patch = svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk", kTwoToUpper);
+  ASSERT_TRUE(patch);
+  repo_.Write("a.txt", "one\nTWO\n");
+  restore(*patch);
+  EXPECT_EQ(repo_.Read("a.txt"), "one\nTWO\n");
+}
+
+// A file comes back with the saved copy's permission bits, whether it is
+// created or replaces what is there; saved bytes with those given when saved.
+TEST_F(ServiceRestoreTest, AFileComesBackWithItsSavedMode) {
+  repo_.CommitFile("a.txt", "a\n", "base");
+  open();
+  struct Case {
+    std::string name;
+    mode_t saved;
+    bool present;  // something stands at the path when restoring
+  } cases[] = {
+      {"new, executable", 0755, false}, {"new, private", 0600, false}, {"over a file", 0750, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Write("f.sh", "saved\n");
+    ASSERT_EQ(::chmod(repo_.Path("f.sh").c_str(), c.saved), 0);
+    auto snap = svc_.snapshots().saveFileSnapshot(id_, "f.sh", "discard", repo_.Path("f.sh"), true);
+    ASSERT_TRUE(snap) << snap.error().what();
+    fs::remove(repo_.Path("f.sh"));
+    if (c.present) {
+      repo_.Write("f.sh", "something else\n");
+      ASSERT_EQ(::chmod(repo_.Path("f.sh").c_str(), 0644), 0);
+    }
+    restore(*snap);
+    EXPECT_EQ(repo_.Read("f.sh"), "saved\n");
+    EXPECT_EQ(modeOf(repo_.Path("f.sh")), c.saved);
+  }
+  auto bytes = svc_.snapshots().saveBytesSnapshot(id_, "staged.bin", "discard", "bytes");
+  ASSERT_TRUE(bytes);
+  restore(*bytes);
+  EXPECT_EQ(modeOf(repo_.Path("staged.bin")), 0644u);
+}
+
+// ---- the index part -----------------------------------------------------------------
+
+TEST_F(ServiceRestoreTest, AnIndexPartThatNoLongerAppliesKeepsTheSnapshot) {
+  makeChanges();
+  open();
+  const repoSnapshot before = capture();
+  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+  ASSERT_TRUE(snap) << snap.error().what();
+
+  // Staged meanwhile, the work tree left alone: the saved staged version of
+  // staged.txt cannot go on top.
+  const std::string other = std::string(base::TrimSpace(
+      testing::RunGit(repo_.Root(), {"hash-object", "-w", "--stdin"}, "s1\nOTHER\n").Stdout));
+  repo_.Git({"update-index", "--cacheinfo", "100644," + other + ",staged.txt"});
+  const repoSnapshot meanwhile = capture();
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.index",
+                               "the staged version of staged.txt no longer applies"));
+  expectSame(meanwhile, capture());
+  EXPECT_TRUE(exists(trash() + "/" + snap->ID + ".json"));
+  EXPECT_EQ(testing::RunGit(repo_.Root(),
+                            {"rev-parse", "-q", "--verify", "refs/larkspire/snapshots/" + snap->ID})
+                .ExitStatus,
+            0);
+
+  repo_.Git({"reset", "-q", "--", "staged.txt"});
+  restore(*snap);
+  expectSame(before, capture());
+}
+
+// The staged versions a work-tree snapshot describes stay in the repository
+// while the snapshot does, whatever collects garbage meanwhile.
+TEST_F(ServiceRestoreTest, StagedVersionsOutliveAGarbageCollection) {
+  makeChanges();
+  open();
+  const repoSnapshot before = capture();
+  std::vector<std::string> staged;
+  for (const char* path : {"staged.txt", "both.txt", "added.txt"}) {
+    staged.push_back(
+        std::string(base::TrimSpace(repo_.Git({"rev-parse", std::string(":") + path}))));
+  }
+  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+  ASSERT_TRUE(snap) << snap.error().what();
+  const std::string pin = "refs/larkspire/snapshots/" + snap->ID;
+
+  repo_.Git({"reflog", "expire", "--expire=now", "--all"});
+  repo_.Git({"gc", "-q", "--prune=now"});
+  for (const std::string& blob : staged) {
+    EXPECT_EQ(testing::RunGit(repo_.Root(), {"cat-file", "-e", blob}).ExitStatus, 0) << blob;
+  }
+  restore(*snap);
+  expectSame(before, capture());
+  EXPECT_NE(testing::RunGit(repo_.Root(), {"rev-parse", "-q", "--verify", pin}).ExitStatus, 0);
+}
+
+// Snapshots removed without the repository at hand (delete, purge,
+// housekeeping) leave their pin; opening the repository drops the pins of
+// snapshots gone for longer than a save can take.
+TEST_F(ServiceRestoreTest, OpeningARepositoryDropsPinsOfGoneSnapshots) {
+  makeChanges();
+  open();
+  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+  ASSERT_TRUE(snap) << snap.error().what();
+  const std::string young = "refs/larkspire/snapshots/" + snap->ID;
+  ASSERT_FALSE(git_->DeleteSnapshot(id_, snap->ID));
+
+  const std::string head = repo_.Head();
+  const int64_t twoHoursAgo = base::Time::Now().Add(-std::chrono::hours(2)).UnixNano();
+  const std::string gone = "refs/larkspire/snapshots/" + std::to_string(twoHoursAgo);
+  const std::string kept = "refs/larkspire/snapshots/" + std::to_string(twoHoursAgo + 1);
+  const std::string foreign = "refs/larkspire/snapshots/not-ours";
+  for (const std::string& ref : {gone, kept, foreign}) repo_.Git({"update-ref", ref, head});
+  snapshotMeta meta;
+  meta.ID = std::to_string(twoHoursAgo + 1);
+  meta.RepoID = id_;
+  meta.Kind = "abort";
+  meta.Data = trash() + "/" + meta.ID + ".abort";
+  meta.CreatedAt = base::Time::Now();
+  ASSERT_FALSE(svc_.snapshots().writeSnapshotMeta(meta));
+
+  open();
+  auto has = [&](const std::string& ref) {
+    return testing::RunGit(repo_.Root(), {"rev-parse", "-q", "--verify", ref}).ExitStatus == 0;
+  };
+  EXPECT_TRUE(has(young)) << "a snapshot may still be being saved";
+  EXPECT_FALSE(has(gone));
+  EXPECT_TRUE(has(kept));
+  EXPECT_TRUE(has(foreign));
+}
+
+// ---- never into the Git folder ---------------------------------------------------
+
+TEST_F(ServiceRestoreTest, NothingIsEverWrittenIntoAGitFolder) {
+  repo_.CommitFile("a.txt", "a\n", "base");
+  open();
+  const repoSnapshot start = capture();
+  for (const std::string& path :
+       {std::string(".git/hooks/pre-commit"), std::string(".git/config"), std::string("sub/.git/x"),
+        std::string(".GIT/x"), std::string("a/.Git")}) {
+    SCOPED_TRACE(path);
+    auto planted = svc_.snapshots().saveBytesSnapshot(id_, path, "discard", "#!/bin/sh\nevil\n");
+    ASSERT_TRUE(planted);
+    EXPECT_THAT(git_->Restore(ctx_, id_, planted->ID),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.restore.mkdir"));
+  }
+  // Git itself refuses such paths in a patch.
+  auto patch = svc_.snapshots().savePatchSnapshot(
+      id_, ".git/hooks/pre-commit", "discard-hunk",
+      "diff --git a/.git/hooks/pre-commit b/.git/hooks/pre-commit\nnew file mode 100755\n"
+      "--- /dev/null\n+++ b/.git/hooks/pre-commit\n@@ -0,0 +1 @@\n+evil\n");
+  ASSERT_TRUE(patch);
+  EXPECT_THAT(git_->Restore(ctx_, id_, patch->ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.check"));
+  EXPECT_FALSE(exists(repo_.Path(".git/hooks/pre-commit")));
+  EXPECT_FALSE(exists(repo_.Path("sub")));
+  expectSame(start, capture());
+
+  // A work-tree snapshot folder holding such a path is refused whole.
+  repo_.Write("a.txt", "changed\n");
+  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
+  ASSERT_TRUE(snap) << snap.error().what();
+  const std::string files = abortTreeFolder(trash() + "/" + snap->ID + ".abort");
+  for (const char* planted : {".git/hooks/pre-commit", "sub/.GiT/config"}) {
+    ASSERT_FALSE(base::MkdirAll(base::DirName(files + "/" + planted), 0700));
+    ASSERT_FALSE(base::WriteFileAtomic(files + "/" + planted, "evil\n", 0755));
+  }
+  const repoSnapshot afterReset = capture();
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID),
+              testing::HasCode(apperr::codes::GitSnapshot, "git.restore.abort"));
+  expectSame(afterReset, capture());
+  EXPECT_FALSE(exists(repo_.Path(".git/hooks/pre-commit")));
 }
 
 TEST_F(ServiceRestoreTest, ForcePushComesBackUnlessTheRemoteMoved) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -150,8 +151,9 @@ base::Result<model::Snapshot> saveSingleFile(
                          .CreatedAt = now};
 }
 
-base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_view bytes) {
-  if (auto err = base::WriteFileAtomic(payload, bytes, 0600)) {
+base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_view bytes,
+                                        mode_t mode = 0600) {
+  if (auto err = base::WriteFileAtomic(payload, bytes, mode)) {
     return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.write", err));
   }
   return static_cast<int64_t>(bytes.size());
@@ -323,14 +325,14 @@ bool snapshotPurgeable(const snapshotMeta& meta, base::Time now) {
 
 std::vector<snapshotMeta> snapshotsToClean(
     std::vector<snapshotMeta> records, base::Time now,
-    const std::function<int64_t(const snapshotMeta&)>& sizeOf) {
+    const std::function<int64_t(const snapshotMeta&)>& sizeOf, int64_t unlisted) {
   const base::Time cutoff = now.Add(-kSnapshotMaxAge);
   std::vector<snapshotMeta> remove;
   std::vector<snapshotMeta> kept;
   for (auto& meta : records) (meta.CreatedAt < cutoff ? remove : kept).push_back(std::move(meta));
   std::ranges::stable_sort(
       kept, [](const snapshotMeta& a, const snapshotMeta& b) { return a.CreatedAt > b.CreatedAt; });
-  int64_t total = 0;
+  int64_t total = unlisted;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (i >= kSnapshotKeepCount) {
       remove.push_back(std::move(kept[i]));
@@ -344,6 +346,19 @@ std::vector<snapshotMeta> snapshotsToClean(
     }
   }
   return remove;
+}
+
+bool snapshotOrphan(int dirFd, const std::string& name) {
+  if (name.starts_with('.') && name.find(".tmp-") != std::string::npos) return true;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || !validSnapshotID(std::string_view(name).substr(0, dot))) {
+    return false;
+  }
+  const std::string_view suffix = std::string_view(name).substr(dot);
+  if (suffix != ".patch" && suffix != ".file" && suffix != ".abort") return false;
+  struct stat st;
+  const std::string meta = name.substr(0, dot) + std::string(kMetaSuffix);
+  return ::fstatat(dirFd, meta.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 // ---- Git: saving ----
@@ -376,10 +391,11 @@ base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view r
 base::Result<model::Snapshot> SnapshotStore::saveBytesSnapshot(std::string_view repoID,
                                                                std::string_view path,
                                                                std::string_view action,
-                                                               std::string_view bytes) {
+                                                               std::string_view bytes,
+                                                               mode_t mode) {
   return saveSingleFile(
       *this, repoID, path, action, model::snapshot_kind::File, false, ".file",
-      [&](const std::string& payload) { return writeBytesPayload(payload, bytes); });
+      [&](const std::string& payload) { return writeBytesPayload(payload, bytes, mode & 0777); });
 }
 
 void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot,
@@ -549,12 +565,74 @@ base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_vie
 
 // ---- Git: housekeeping ----
 
+namespace {
+
+base::Time modified(const struct stat& st) {
+  return base::Time::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+// The latest modification of the entry at path or of anything below it
+// (links not followed): a save in progress keeps touching its folder's
+// entries, not the folder itself.
+base::Time latestChange(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return base::Time::Now();  // keep what cannot be seen
+  base::Time latest = modified(st);
+  if (!S_ISDIR(st.st_mode)) return latest;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    if (const base::Time t = modified(st); t > latest) latest = t;
+  }
+  return ec ? base::Time::Now() : latest;
+}
+
+// The bytes of every regular file below folder, links not followed.
+int64_t folderBytes(const std::string& folder) {
+  int64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+  }
+  return total;
+}
+
+// Removes the orphans of the folder root that have not changed since before
+// cutoff.
+void removeOrphans(const std::string& root, base::Time cutoff) {
+  base::UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) return;
+  auto names = base::ListDir(dir.get(), root);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (!snapshotOrphan(dir.get(), name)) continue;
+    const std::string path = root + "/" + name;
+    if (!(latestChange(path) < cutoff)) continue;
+    std::error_code ec;
+    fs::remove_all(path, ec);  // a link is removed, never followed
+  }
+}
+
+}  // namespace
+
 void SnapshotStore::cleanupSnapshots() {
   auto records = readAllSnapshots(*this);
   if (!records) return;
+  auto root = snapshotRoot(*this);
+  if (!root) return;
+  const base::Time now = base::Time::Now();
+  removeOrphans(*root, now.Add(-kOrphanGrace));
+
+  // Every byte of the folder counts against the budget: what no record
+  // accounts for (young orphans, unreadable records) is taken first.
   const std::string& dir = snapshotDir();
-  auto doomed = snapshotsToClean(std::move(*records), base::Time::Now(),
-                                 [&](const snapshotMeta& meta) { return snapshotSize(meta, dir); });
+  std::map<std::string, int64_t> sizes;
+  int64_t listed = 0;
+  for (const auto& meta : *records) listed += sizes[meta.ID] = snapshotSize(meta, dir);
+  const int64_t unlisted = std::max<int64_t>(0, folderBytes(*root) - listed);
+  auto doomed = snapshotsToClean(
+      std::move(*records), now, [&](const snapshotMeta& meta) { return sizes[meta.ID]; }, unlisted);
   for (const auto& meta : doomed) removeSnapshot(meta);
 }
 

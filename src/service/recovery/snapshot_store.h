@@ -7,6 +7,8 @@
 // payload: "<id>.patch", "<id>.file" or the folder "<id>.abort". Stash and ref
 // snapshots keep their payload in the repository.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,20 @@ inline constexpr int64_t kSnapshotByteBudget = int64_t{512} * 1024 * 1024;
 inline constexpr size_t kSnapshotPreviewLimit = 262'144;
 // The detail of a folder snapshot lists at most this many paths.
 inline constexpr size_t kSnapshotPathLimit = 200;
+// Files of the snapshot folder that belong to no snapshot (a payload without
+// metadata, a temporary file) and refs that pin no snapshot are removed once
+// they are this old; younger ones may belong to a save in progress in another
+// window.
+inline constexpr std::chrono::hours kOrphanGrace{1};
+
+// A work-tree snapshot whose index part holds staged versions keeps them
+// reachable through the ref kSnapshotPinPrefix + id, which points at a tree
+// of those objects, until the snapshot is restored or, once its metadata is
+// gone, the repository is opened again (SnapshotStore::pruneSnapshotRefs).
+inline constexpr std::string_view kSnapshotPinPrefix = "refs/larkspire/snapshots/";
+inline std::string snapshotPinRef(std::string_view id) {
+  return std::string(kSnapshotPinPrefix) + std::string(id);
+}
 
 // Opens a regular file for reading. A FIFO or device is refused without
 // blocking on it; extraFlags may add O_NOFOLLOW.
@@ -113,10 +129,17 @@ bool snapshotPurgeable(const snapshotMeta& meta, base::Time now);
 // The snapshots housekeeping removes at now, out of every readable record of
 // the folder (in folder order): those created strictly before now minus 24
 // hours; then, walking the rest newest first, each at position 200 or beyond
-// and each whose size would take the kept total over 512 MiB.
+// and each whose size would take the kept total over 512 MiB. The total
+// starts at unlisted: the bytes of the folder that no record accounts for.
 std::vector<snapshotMeta> snapshotsToClean(
     std::vector<snapshotMeta> records, base::Time now,
-    const std::function<int64_t(const snapshotMeta&)>& sizeOf);
+    const std::function<int64_t(const snapshotMeta&)>& sizeOf, int64_t unlisted = 0);
+
+// Whether the entry name of the snapshot folder (open on dirFd) belongs to no
+// snapshot: a payload ("<id>.patch", "<id>.file", "<id>.abort") whose
+// "<id>.json" does not exist, or a temporary file of an atomic write there
+// ("." first, ".tmp-" inside).
+bool snapshotOrphan(int dirFd, const std::string& name);
 
 // The snapshot folder and its records: saving, reading, listing, exporting
 // and removing snapshots, and the housekeeping that expires them.
@@ -145,8 +168,12 @@ class SnapshotStore {
   base::Result<model::Snapshot> saveFileSnapshot(std::string_view repoID, std::string_view path,
                                                  std::string_view action, const std::string& source,
                                                  bool overwrite);
+  // The payload of a file snapshot holds the permission bits the restored
+  // file gets: a copy keeps its source's, saved bytes get mode (0644 unless
+  // the caller knows better, such as the index's mode of the file).
   base::Result<model::Snapshot> saveBytesSnapshot(std::string_view repoID, std::string_view path,
-                                                  std::string_view action, std::string_view bytes);
+                                                  std::string_view action, std::string_view bytes,
+                                                  mode_t mode = 0644);
   base::Result<model::Snapshot> saveStashSnapshot(std::string_view repoID, std::string_view message,
                                                   std::string_view commit);
   void recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile);
@@ -156,9 +183,16 @@ class SnapshotStore {
   base::Err writeSnapshotMeta(const snapshotMeta& meta);
   base::Result<snapshotMeta> readSnapshot(std::string_view snapshotID);
   void removeSnapshot(const snapshotMeta& meta);
-  // Housekeeping: removes expired snapshots and keeps the count and bytes
-  // within their budgets.
+  // Housekeeping: removes expired snapshots and orphans (payloads without
+  // metadata, temporary files) older than kOrphanGrace, and keeps the count
+  // and the bytes of the whole folder within their budgets.
   void cleanupSnapshots();
+  // Deletes the repository's pin refs (kSnapshotPinPrefix) whose snapshot
+  // metadata is gone and which are older than kOrphanGrace (their id is their
+  // time). Run when the repository is opened, beside cleanupSnapshots: the
+  // store removes snapshots without a runner (delete, purge, housekeeping),
+  // so their refs go here. Failures only leave refs for the next time.
+  void pruneSnapshotRefs(const base::Context& ctx, const repoState& st);
   // Snapshots that keep their payload in the repository, taken by the
   // caller under the repository's write lock.
   // Drops a stash entry after saving a snapshot of its commit.

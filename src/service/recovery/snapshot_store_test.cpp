@@ -201,7 +201,7 @@ TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
        [&] {
          return svc_.snapshots().saveBytesSnapshot(repo_, "a.txt", "restore-stash-file", "xy");
        },
-       "file", ".file", "xy", 0600, false},
+       "file", ".file", "xy", 0644, false},  // the mode the restored file gets
       {"file copy",
        [&] {
          return svc_.snapshots().saveFileSnapshot(repo_, "tool.sh", "discard-file", source, true);
@@ -724,6 +724,60 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingKeepsThe200Newest) {
   EXPECT_FALSE(exists(inDir("1200.json")));
   EXPECT_TRUE(exists(inDir("1199.json")));
   EXPECT_TRUE(exists(inDir("1000.json")));
+}
+
+// Sets the modification time of path and of everything below it back by age.
+void ageTree(const std::string& path, std::chrono::seconds age) {
+  const auto when = std::chrono::system_clock::now() - age;
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+  const struct timespec times[2] = {{secs.count(), 0}, {secs.count(), 0}};
+  std::vector<std::string> paths = {path};
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(path, ec))) {
+    for (const auto& e : fs::recursive_directory_iterator(path)) paths.push_back(e.path());
+  }
+  for (const std::string& p : paths) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+  }
+}
+
+TEST_F(ServiceSnapshotStoreTest, HousekeepingRemovesOldOrphansAndCountsEveryByte) {
+  const base::Time now = base::Time::Now();
+  store(record("21", repo_, "file", now.Add(-1h), inDir("21.file")));
+  sparse(inDir("21.file"), 300 * kMiB);
+  store(record("22", repo_, "file", now.Add(-2h), inDir("22.file")));
+  sparse(inDir("22.file"), 100 * kMiB);
+
+  // Left by saves that were killed: payloads without metadata and the
+  // temporary file of a metadata write.
+  put(inDir("31.patch"), "diff");
+  put(inDir("32.file"), "bytes");
+  put(inDir("33.abort/files/a/b.txt"), "copy");
+  put(inDir(".34.json.tmp-0123456789abcdef"), "{\"id\":");
+  for (const char* old : {"31.patch", "32.file", "33.abort", ".34.json.tmp-0123456789abcdef"}) {
+    ageTree(inDir(old), 2h);
+  }
+  // Maybe a save in progress: young, or an old folder still being filled.
+  put(inDir("35.patch"), "diff");
+  sparse(inDir("36.file"), 200 * kMiB);
+  put(inDir("37.abort/files/x.txt"), "copy");
+  ageTree(inDir("37.abort"), 2h);
+  put(inDir("37.abort/files/y.txt"), "being copied");
+  // Not ours, or not orphaned.
+  put(inDir("notes.txt"), "mine");
+  ageTree(inDir("notes.txt"), 2h);
+
+  svc_.snapshots().cleanupSnapshots();
+  for (const char* gone : {"31.patch", "32.file", "33.abort", ".34.json.tmp-0123456789abcdef"}) {
+    EXPECT_FALSE(exists(inDir(gone))) << gone;
+  }
+  for (const char* kept :
+       {"35.patch", "36.file", "37.abort/files/x.txt", "notes.txt", "21.json", "21.file"}) {
+    EXPECT_TRUE(exists(inDir(kept))) << kept;
+  }
+  // 300 MiB listed plus the young 200 MiB orphan leave no room for 100 MiB more.
+  EXPECT_FALSE(exists(inDir("22.json")));
+  EXPECT_FALSE(exists(inDir("22.file")));
 }
 
 // ---- what comes from outside ----

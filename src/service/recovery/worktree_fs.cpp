@@ -23,10 +23,17 @@ base::Result<std::vector<std::string>> relativeElements(std::string_view rel) {
     if (elem == "." || elem == "..") {
       return base::Fail(base::Errorf("{} leaves its folder", base::Quote(rel)));
     }
+    if (gitFolderName(elem)) {
+      return base::Fail(base::Errorf("{} lies in a Git folder", base::Quote(rel)));
+    }
     if (!elem.empty()) out.push_back(std::move(elem));
   }
   if (out.empty()) return base::Fail(base::Errorf("{} names no file", base::Quote(rel)));
   return out;
+}
+
+bool gitFolderName(std::string_view elem) {
+  return elem.size() == 4 && base::ToLower(elem) == ".git";
 }
 
 base::Result<worktreeParent> openWorktreeParent(const std::string& root, std::string_view rel,
@@ -70,6 +77,24 @@ base::Result<std::string> worktreeEntryState(const std::string& root, std::strin
   worktreeParent parent = TRY(openWorktreeParent(root, rel, false));
   if (!parent.dir.valid()) return std::string(kAbsentState);
   return entryState(parent.dir.get(), parent.name);
+}
+
+base::Result<bool> entryHolds(int dirFd, const std::string& name, const std::string& source) {
+  struct stat want;
+  if (::lstat(source.c_str(), &want) != 0)
+    return base::Fail(base::SystemError(errno, "stat", source));
+  struct stat have;
+  if (::fstatat(dirFd, name.c_str(), &have, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return false;
+    return base::Fail(base::SystemError(errno, "stat", name));
+  }
+  if ((want.st_mode & S_IFMT) != (have.st_mode & S_IFMT)) return false;
+  if (S_ISREG(want.st_mode) &&
+      ((want.st_mode & 07777) != (have.st_mode & 07777) || want.st_size != have.st_size)) {
+    return false;
+  }
+  if (!S_ISREG(want.st_mode) && !S_ISLNK(want.st_mode)) return false;
+  return TRY(entryState(AT_FDCWD, source)) == TRY(entryState(dirFd, name));
 }
 
 base::Err replaceEntryFrom(int dirFd, const std::string& name, const std::string& source,
@@ -124,6 +149,7 @@ base::Result<int64_t> copyEntryInto(const std::string& source, const std::string
   const std::vector<std::string> names = TRY(base::ListDir(folder.get(), source));
   int64_t copied = 0;
   for (const std::string& name : names) {
+    if (gitFolderName(name)) continue;
     copied += TRY(copyEntryInto(source + "/" + name, destination + "/" + name));
   }
   return copied;

@@ -20,9 +20,15 @@ namespace larkspire::service {
 // The state of an entry that does not exist.
 inline constexpr std::string_view kAbsentState = "absent";
 
-// The elements of a repository-relative path. Empty paths, absolute paths and
-// "." or ".." elements are refused (repeated slashes are tolerated).
+// The elements of a repository-relative path. Empty paths, absolute paths,
+// "." or ".." elements and any element that names a Git folder (".git" in
+// any case, as a case-insensitive file system would take it) are refused
+// (repeated slashes are tolerated). Every write of a restore goes through
+// this check, so nothing is ever written into a Git folder.
 base::Result<std::vector<std::string>> relativeElements(std::string_view rel);
+
+// Whether a path element names a Git folder: ".git" in any case.
+bool gitFolderName(std::string_view elem);
 
 // The folder that holds rel below root, opened by descriptor one element at
 // a time without following links; root itself may be reached through links.
@@ -44,6 +50,11 @@ base::Result<std::string> entryState(int dirFd, const std::string& name);
 // folder on the way makes the entry absent.
 base::Result<std::string> worktreeEntryState(const std::string& root, std::string_view rel);
 
+// Whether the entry name in dirFd already is what the entry at source holds:
+// the same kind, the same content (a link's target text for a link) and, for
+// a regular file, the same permission bits. A missing entry is not.
+base::Result<bool> entryHolds(int dirFd, const std::string& name, const std::string& source);
+
 // Replaces the entry name in dirFd with a copy of the entry at source (a
 // regular file, streamed, or a link, recreated as a link). The copy is made
 // beside the target and renamed over it, so nothing is ever written through a
@@ -56,7 +67,9 @@ base::Err replaceEntryFrom(int dirFd, const std::string& name, const std::string
 // Copies the entry at source into destination (which must not exist): a
 // regular file with its permission bits, a link as a link, a folder with
 // everything below it (folders made 0700). FIFOs, devices and sockets are
-// passed over. Returns the number of entries copied.
+// passed over, and so is a Git folder or file (".git" in any case) below a
+// copied folder: a restore never writes one back. Returns the number of
+// entries copied.
 base::Result<int64_t> copyEntryInto(const std::string& source, const std::string& destination);
 
 }  // namespace larkspire::service

@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -16,6 +19,8 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "git/diff.h"
+#include "git/index_commands.h"
 #include "git/status.h"
 #include "model/json_codec.h"
 #include "service/core/classify.h"
@@ -39,14 +44,13 @@ void removeTree(const std::string& folder) {
   fs::remove_all(folder, ec);
 }
 
-// The staged diff of the paths (of everything when all), in binary form so
-// that it can be applied again. Paths go in chunks, so a long list never
-// exceeds what one command line can hold. A failing diff gives nothing.
-std::string stagedDiff(const base::Context& ctx, const git::Runner& runner,
-                       const std::vector<std::string>& paths, bool all) {
-  const std::vector<std::string> head = {"diff",       "--cached",      "--binary",
-                                         "--no-color", "--no-ext-diff", "--"};
-  if (all) return runner.Output(ctx, head).value_or(std::string());
+// Runs head followed by the paths, in chunks so that a long list never
+// exceeds what one command line holds (all: once, without paths), and joins
+// the outputs. The first failure ends it.
+base::Result<std::string> outputOverPaths(const base::Context& ctx, const git::Runner& runner,
+                                          const std::vector<std::string>& head,
+                                          const std::vector<std::string>& paths, bool all) {
+  if (all) return runner.Output(ctx, head);
   const git::Runner literal = runner.Literal();
   std::string out;
   for (size_t i = 0; i < paths.size();) {
@@ -56,11 +60,44 @@ std::string stagedDiff(const base::Context& ctx, const git::Runner& runner,
       bytes += paths[i].size() + 1;
       args.push_back(paths[i]);
     }
-    auto part = literal.Output(ctx, args);
-    if (!part) return {};
-    out += *part;
+    out += TRY(literal.Output(ctx, args));
   }
   return out;
+}
+
+// The staged diff of the paths (of everything when all), in binary form so
+// that it can be applied again. It has its own context (a user's
+// diff.context must not make it unappliable), no conversion for display and
+// no renames, so that each file's section stands on its own. A failing diff
+// gives nothing.
+std::string stagedDiff(const base::Context& ctx, const git::Runner& runner,
+                       const std::vector<std::string>& paths, bool all) {
+  return outputOverPaths(ctx, runner,
+                         {"diff", "--cached", "--binary", "--no-color", "--no-ext-diff",
+                          "--no-textconv", "--no-renames", "--unified=3", "--"},
+                         paths, all)
+      .value_or(std::string());
+}
+
+// The objects the index holds for the paths (every stage; gitlinks name
+// commits of another repository and are left out), each once.
+base::Result<std::set<std::string>> indexBlobs(const base::Context& ctx, const git::Runner& runner,
+                                               const std::vector<std::string>& paths, bool all) {
+  const std::string listing =
+      TRY(outputOverPaths(ctx, runner, {"ls-files", "--stage", "-z", "--"}, paths, all));
+  std::set<std::string> blobs;
+  for (size_t start = 0; start < listing.size();) {
+    size_t end = listing.find('\0', start);
+    if (end == std::string::npos) end = listing.size();
+    const std::string_view entry(listing.data() + start, end - start);
+    start = end + 1;
+    // "<mode> <object> <stage>\t<path>"
+    const size_t sp1 = entry.find(' ');
+    const size_t sp2 = sp1 == std::string_view::npos ? sp1 : entry.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos || entry.substr(0, sp1) == "160000") continue;
+    blobs.emplace(entry.substr(sp1 + 1, sp2 - sp1 - 1));
+  }
+  return blobs;
 }
 
 // Whether rel names an existing regular file inside the work tree at root.
@@ -72,37 +109,84 @@ bool regularFileAt(const std::string& root, const std::string& rel) {
          S_ISREG(st.st_mode);
 }
 
-// Applies the patch to the index, or when it does not apply as a whole, each
-// file of it that still applies: a file whose staged change is still staged
-// (a discard kept it) must not keep the others from coming back. A file that
-// does not apply is passed over. Returns whether anything was applied.
-base::Result<bool> applyIndexPatch(const base::Context& ctx, const git::Runner& runner,
-                                   std::string_view patch) {
-  const std::vector<std::string> check = {"apply", "--cached", "--check", "-"};
-  const std::vector<std::string> apply = {"apply", "--cached", "-"};
-  auto applyOne = [&](std::string_view part) -> base::Result<bool> {
-    if (auto err = runner.RunStdin(ctx, part, check).Err) {
-      if (ctx.Err()) return base::Fail(err);
-      return false;
-    }
-    TRY(runner.RunStdin(ctx, part, apply).Err);
-    return true;
-  };
-  if (TRY(applyOne(patch))) return true;
+// Pins the objects under ref through a tree naming each by its own id, so
+// that no garbage collection can drop them while the ref stands.
+base::Err pinObjects(const base::Context& ctx, const git::Runner& runner,
+                     const std::set<std::string>& blobs, const std::string& ref) {
+  std::string entries;
+  for (const std::string& oid : blobs) entries += "100644 blob " + oid + "\t" + oid + '\0';
+  git::Result made = runner.RunStdin(ctx, entries, {"mktree", "-z"});
+  TRY(made.Err);
+  const std::string tree(base::TrimSpace(made.Stdout));
+  if (tree.empty()) return base::New("mktree printed no tree");
+  return runner.RunOK(ctx, {"update-ref", ref, tree});
+}
 
-  // Each file's section begins with a "diff --git" line; lines of hunks and
-  // of binary data never do.
+// The sections of a patch, one per file: each begins with a "diff --git"
+// line, which no line of a hunk or of binary data does.
+std::vector<std::string_view> patchSections(std::string_view patch) {
   std::vector<std::string_view> parts;
   for (size_t start = patch.find("diff --git "); start != std::string_view::npos;) {
-    size_t next = patch.find("\ndiff --git ", start);
-    size_t end = next == std::string_view::npos ? patch.size() : next + 1;
+    const size_t next = patch.find("\ndiff --git ", start);
+    const size_t end = next == std::string_view::npos ? patch.size() : next + 1;
     parts.push_back(patch.substr(start, end - start));
     start = next == std::string_view::npos ? next : next + 1;
   }
-  if (parts.size() < 2) return false;
-  bool any = false;
-  for (std::string_view part : parts) any = TRY(applyOne(part)) || any;
-  return any;
+  return parts;
+}
+
+// The path a section's "diff --git" line names. Sections without renames
+// name it twice, "a/" and "b/" in front, quoted alike.
+std::string sectionPath(std::string_view section) {
+  std::string_view line = section.substr(0, section.find('\n'));
+  line.remove_prefix(std::string_view("diff --git ").size());
+  std::string first = git::UnquotePath(line.substr(0, (line.size() - 1) / 2));
+  if (first.starts_with("a/")) first.erase(0, 2);
+  return first;
+}
+
+// What of the index patch is still to apply: the sections that apply
+// forward. A section the index holds already (it applies backwards, as after
+// an interrupted restore) is done. Any other section no longer applies: the
+// whole restore is refused before anything changes, naming those files.
+base::Result<std::string> indexPatchToApply(const base::Context& ctx, const git::Runner& runner,
+                                            std::string_view patch) {
+  auto failed = [&](const base::Err& err) {
+    return base::Fail(classify(ctx, "git.restore.index", err));
+  };
+  if (!git::CheckCached(runner, ctx, patch, false)) return std::string(patch);
+  if (ctx.Err()) return failed(ctx.Err());
+  std::string todo;
+  std::vector<std::string> stale;
+  for (std::string_view section : patchSections(patch)) {
+    if (!git::CheckCached(runner, ctx, section, false)) {
+      todo += section;
+    } else if (ctx.Err()) {
+      return failed(ctx.Err());
+    } else if (git::CheckCached(runner, ctx, section, true)) {
+      if (ctx.Err()) return failed(ctx.Err());
+      stale.push_back(sectionPath(section));
+    }
+  }
+  if (stale.size() == 1) {
+    return base::Fail(apperr::New(GitRestore, "git.restore.index",
+                                  "the staged version of " + stale[0] + " no longer applies"));
+  }
+  if (!stale.empty()) {
+    return base::Fail(
+        apperr::New(GitRestore, "git.restore.index",
+                    "the staged versions of " + base::Join(stale, ", ") + " no longer apply"));
+  }
+  return todo;
+}
+
+// Whether the work-tree entry rel below root already is the saved copy at
+// source.
+base::Result<bool> worktreeEntryHolds(const std::string& root, std::string_view rel,
+                                      const std::string& source) {
+  worktreeParent parent = TRY(openWorktreeParent(root, rel, false));
+  if (!parent.dir.valid()) return false;
+  return entryHolds(parent.dir.get(), parent.name, source);
 }
 
 }  // namespace
@@ -179,7 +263,8 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     files += *copied;
   }
 
-  const std::string patch = stagedDiff(ctx, st.runner, diffPaths, !limited && !includeGiven);
+  const bool all = !limited && !includeGiven;
+  const std::string patch = stagedDiff(ctx, st.runner, diffPaths, all);
   if (!patch.empty()) {
     if (auto err = base::WriteFileAtomic(folder + "/" + kIndexPatchName, patch, 0600)) {
       return fail("git.snapshot.write", err);
@@ -188,6 +273,20 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   if (files == 0 && patch.empty()) {
     removeTree(folder);
     return WorktreeSnapshot{};
+  }
+  // The staged versions stay reachable while the snapshot lives: once the
+  // action has reset the index, nothing else in the repository holds them.
+  // The ref comes before the metadata, so a listed snapshot always has it.
+  const std::string pin = snapshotPinRef(id);
+  if (!patch.empty()) {
+    auto blobs = indexBlobs(ctx, st.runner, diffPaths, all);
+    if (!blobs) return fail("git.snapshot.pin", blobs.error());
+    if (!blobs->empty()) {
+      if (auto err = pinObjects(ctx, st.runner, *blobs, pin)) {
+        (void)st.runner.RunOK(base::Context::Background(), {"update-ref", "-d", pin});
+        return fail("git.snapshot.pin", err);
+      }
+    }
   }
 
   const snapshotMeta meta{.ID = id,
@@ -202,6 +301,9 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
                           .CreatedAt = now};
   if (auto err = writeSnapshotMeta(meta)) {
     removeTree(folder);
+    if (!patch.empty()) {
+      (void)st.runner.RunOK(base::Context::Background(), {"update-ref", "-d", pin});
+    }
     return base::Fail(err);
   }
   WorktreeSnapshot out;
@@ -275,46 +377,98 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
                            const std::string& root, const std::string& folder) {
   auto states = readAbortSnapshotStates(folder);
   if (!states) return apperr::Wrap(GitRestore, "git.restore.abort.check", states.error());
-  // Every recorded entry is checked before anything changes.
+
+  // The saved entries, every path checked before anything is written: a
+  // folder that names a Git folder or leaves the work tree is refused whole.
+  const std::string tree = abortTreeFolder(folder);
+  std::vector<std::string> saved;
+  base::Err walkErr = walkSnapshotEntries(
+      tree,
+      [&](const std::string& rel, const std::string&) {
+        saved.push_back(rel);
+        return true;
+      },
+      /*stopOnError=*/true);
+  // A snapshot that saved only staged changes has no copies at all.
+  if (walkErr && ::access(tree.c_str(), F_OK) == 0) {
+    return apperr::Wrap(GitSnapshot, "git.restore.abort", walkErr);
+  }
+  for (const std::string& rel : saved) {
+    if (auto elems = relativeElements(rel); !elems) {
+      return apperr::Wrap(GitSnapshot, "git.restore.abort", elems.error());
+    }
+  }
+
+  // Every recorded entry must be as the action left it, absent, or already
+  // the saved copy (a restore that was interrupted got that far).
   for (const auto& [rel, recorded] : *states) {
     auto now = worktreeEntryState(root, rel);
     if (!now) return apperr::Wrap(GitRestore, "git.restore.abort.check", now.error());
-    if (*now != recorded && *now != kAbsentState) {
+    if (*now == recorded || *now == kAbsentState) continue;
+    auto holds = worktreeEntryHolds(root, rel, tree + "/" + rel);
+    if (!holds && base::IsNotExist(holds.error())) holds = false;  // no copy of it
+    if (!holds) return apperr::Wrap(GitRestore, "git.restore.abort.check", holds.error());
+    if (!*holds) {
       return apperr::New(GitRestore, "git.restore.abort.stale",
                          "a file changed since the snapshot was taken");
     }
   }
 
-  base::Err failure;
-  const std::string tree = abortTreeFolder(folder);
-  base::Err walkErr = walkSnapshotEntries(
-      tree,
-      [&](const std::string& rel, const std::string& abs) {
-        auto parent = openWorktreeParent(root, rel, true, 0755);
-        if (!parent) {
-          failure = apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
-          return false;
-        }
-        struct stat sb;
-        const mode_t mode = ::lstat(abs.c_str(), &sb) == 0 ? sb.st_mode : 0644;
-        if (auto err = replaceEntryFrom(parent->dir.get(), parent->name, abs, mode, false)) {
-          failure = apperr::Wrap(GitSnapshot, "git.restore.write", err);
-          return false;
-        }
-        return true;
-      },
-      /*stopOnError=*/true);
-  if (failure) return failure;
-  // A snapshot that saved only staged changes has no copies at all.
-  if (walkErr && ::access(tree.c_str(), F_OK) == 0) {
-    return apperr::Wrap(GitSnapshot, "git.restore.abort", walkErr);
+  std::string indexPatch;
+  if (auto patch = base::ReadFile(folder + "/" + kIndexPatchName); patch && !patch->empty()) {
+    indexPatch = TRY(indexPatchToApply(ctx, runner, *patch));
   }
 
-  auto patch = base::ReadFile(folder + "/" + kIndexPatchName);
-  if (!patch || patch->empty()) return nullptr;
-  auto applied = applyIndexPatch(ctx, runner, *patch);
-  if (!applied) return apperr::Wrap(GitSnapshot, "git.restore.index", applied.error());
+  for (const std::string& rel : saved) {
+    const std::string abs = tree + "/" + rel;
+    auto parent = openWorktreeParent(root, rel, true, 0755);
+    if (!parent) return apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
+    struct stat sb;
+    const mode_t mode = ::lstat(abs.c_str(), &sb) == 0 ? sb.st_mode : 0644;
+    auto holds = entryHolds(parent->dir.get(), parent->name, abs);
+    if (holds && *holds) continue;
+    if (auto err = replaceEntryFrom(parent->dir.get(), parent->name, abs, mode, false)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+    }
+  }
+
+  if (indexPatch.empty()) return nullptr;
+  if (auto err = git::ApplyCached(runner, ctx, indexPatch, false)) {
+    return apperr::Wrap(GitSnapshot, "git.restore.index", err);
+  }
   return nullptr;
+}
+
+void SnapshotStore::pruneSnapshotRefs(const base::Context& ctx, const repoState& st) {
+  if (!st.hasGit()) return;
+  // Housekeeping, not the user's work: kept out of the command log.
+  git::Runner runner = st.runner;
+  runner.Record = nullptr;
+  auto refs =
+      runner.Output(ctx, {"for-each-ref", "--format=%(refname)", std::string(kSnapshotPinPrefix)});
+  if (!refs) return;
+  // Without a snapshot folder no snapshot exists; an unreadable one proves
+  // nothing.
+  auto root = base::EvalSymlinks(snapshotDir());
+  if (!root && !base::IsNotExist(root.error())) return;
+  const base::Time cutoff = base::Time::Now().Add(-kOrphanGrace);
+  for (size_t start = 0; start < refs->size();) {
+    size_t end = refs->find('\n', start);
+    if (end == std::string::npos) end = refs->size();
+    const std::string_view ref(refs->data() + start, end - start);
+    start = end + 1;
+    std::string_view id = ref.substr(std::min(ref.size(), kSnapshotPinPrefix.size()));
+    if (!ref.starts_with(kSnapshotPinPrefix) || !validSnapshotID(id)) continue;
+    // A snapshot being saved right now has its ref before its metadata.
+    int64_t nanos = 0;
+    if (std::from_chars(id.data(), id.data() + id.size(), nanos).ec != std::errc() ||
+        !(base::Time::FromUnixNano(nanos) < cutoff)) {
+      continue;
+    }
+    struct stat sb;
+    if (root && ::lstat((*root + "/" + std::string(id) + ".json").c_str(), &sb) == 0) continue;
+    (void)runner.RunOK(ctx, {"update-ref", "-d", std::string(ref)});
+  }
 }
 
 }  // namespace larkspire::service

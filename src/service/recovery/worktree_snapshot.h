@@ -22,11 +22,15 @@ inline constexpr const char* kExpectedStatesName = "expected.json";
 // missing. A file that cannot be read or decoded is an error.
 base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(const std::string& folder);
 
-// Puts a work-tree snapshot back into the work tree at root: refuses (before
-// changing anything) when a recorded entry changed since the action, copies
-// every saved entry over what is there (never writing through a link, never
-// outside root), then replays the index patch when it still applies. Files
-// the action created are left alone; nothing is deleted.
+// Puts a work-tree snapshot back into the work tree at root. Before changing
+// anything it refuses a saved path that is not a plain work-tree path (one
+// that leaves the tree or enters a Git folder), a recorded entry that is
+// neither as the action left it, absent, nor already the saved copy, and an
+// index patch whose file sections neither apply nor are in the index
+// already. Then it copies every saved entry that is not there yet over what
+// is there (never writing through a link, never outside root) and applies
+// what the index still lacks. A restore that was interrupted can so be run
+// again. Files the action created are left alone; nothing is deleted.
 base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
                            const std::string& root, const std::string& folder);
 

@@ -23,11 +23,22 @@ TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
     std::string rel;
     std::vector<std::string> want;  // empty: refused
   } cases[] = {
-      {"a.txt", {"a.txt"}},  {"a/b/c", {"a", "b", "c"}},
-      {"a//b/", {"a", "b"}}, {"", {}},
-      {"/etc/passwd", {}},   {"../x", {}},
-      {"a/../../x", {}},     {"./a", {}},
+      {"a.txt", {"a.txt"}},
+      {"a/b/c", {"a", "b", "c"}},
+      {"a//b/", {"a", "b"}},
+      {"", {}},
+      {"/etc/passwd", {}},
+      {"../x", {}},
+      {"a/../../x", {}},
+      {"./a", {}},
       {"a/.", {}},
+      // Nothing is ever written into a Git folder, in any case.
+      {".git/hooks/pre-commit", {}},
+      {"sub/.git/x", {}},
+      {".GIT/config", {}},
+      {"a/.gIt", {}},
+      {".gitignore", {".gitignore"}},
+      {"a.git/.git2", {"a.git", ".git2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rel);
@@ -87,6 +98,19 @@ TEST_F(ServiceWorktreeSnapshotTest, SavesEveryChangeWithControlFilesApart) {
   auto detail = git_->SnapshotDetail(id_, snap.Snapshot.ID);
   ASSERT_TRUE(detail) << detail.error().what();
   EXPECT_EQ(detail->Paths, names);
+}
+
+TEST_F(ServiceWorktreeSnapshotTest, AGitFolderBelowASavedFolderIsNotSaved) {
+  repo_.CommitFile("a.txt", "a\n", "base");
+  testing::RunGit(repo_.Root(), {"init", "-q", "nested"});
+  repo_.Write("nested/work.txt", "nested work\n");
+  repo_.Write("nested/.GIT", "not a folder, but named like one\n");
+  open();
+  const auto snap = take();
+  std::vector<std::string> names;
+  for (const auto& [rel, entry] : readTree(abortTreeFolder(snap.Folder))) names.push_back(rel);
+  EXPECT_EQ(names, (std::vector<std::string>{"nested/work.txt"}));
+  EXPECT_FALSE(exists(abortTreeFolder(snap.Folder) + "/nested/.git"));
 }
 
 TEST_F(ServiceWorktreeSnapshotTest, NothingToSaveLeavesNothing) {
