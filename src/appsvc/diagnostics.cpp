@@ -15,6 +15,22 @@
 #include "version/target.h"
 
 namespace larkspire::appsvc {
+namespace {
+
+// The settings as the archive shows them: the arguments of agent commands
+// may carry keys and tokens in any form ("--key", "sk-…" as two arguments),
+// so each one is masked; the keys and the number of arguments stay.
+config::Settings settingsForExport(config::Settings s) {
+  auto mask = [](config::NullableList& args) {
+    if (!args) return;
+    for (std::string& arg : *args) arg = "***";
+  };
+  mask(s.AI.Args);
+  for (config::AgentProfile& p : s.AI.Profiles) mask(p.Args);
+  return s;
+}
+
+}  // namespace
 
 Diagnostics::Diagnostics(Deps deps) : d_(std::move(deps)) {
   if (!d_.OpenFolder) d_.OpenFolder = platform::OpenFolder;
@@ -69,7 +85,7 @@ base::Result<std::string> Diagnostics::Export(const base::Context& ctx) const {
   req.Info = TRY(Info(ctx));
   req.LogDir = d_.Paths.Logs;
   req.DestDir = ExportDir();
-  req.Settings = TRY(config::ToJSON(d_.Config->Snapshot()));
+  req.Settings = TRY(config::ToJSON(settingsForExport(d_.Config->Snapshot())));
   req.Readme = std::string(kDiagnosticsReadme);
   auto path = TRY(logging::Export(ctx, std::move(req)));
   d_.Logs.Info("diagnostics exported", "path", path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "apperr/error.h"
@@ -12,6 +13,7 @@
 #include "testing/fake_exec.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/zip_reader.h"
 #include "version/target.h"
 
 namespace larkspire::appsvc {
@@ -154,6 +156,54 @@ TEST_F(DiagnosticsTest, ExportWritesTheArchiveAndLogsItsPath) {
   auto last = model::Json::parse(lines->back());
   EXPECT_EQ(last["msg"], "diagnostics exported");
   EXPECT_EQ(last["path"], *path);
+}
+
+TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
+  auto updated = cfg_->Update([](config::Settings& s) {
+    s.AI.Command = "agent";
+    s.AI.Args = std::vector<std::string>{"--api-key", "sk-live-4f8a9b", "--model=fast"};
+    s.AI.Profiles.push_back({.ID = "p1",
+                             .Name = "Helper",
+                             .Command = "helper",
+                             .Args = std::vector<std::string>{"--auth", "hx-77secret"},
+                             .Model = "",
+                             .EnvKeys = {"HELPER_TOKEN"}});
+    s.Git.OpenRepos = {"/work/repo"};
+    return base::Err();
+  });
+  ASSERT_EQ(updated.Err, nullptr) << updated.Err.what();
+  logs_->Info("fetch completed", "remote", "file://user:s3cretPW@host/x");
+  ASSERT_FALSE(
+      base::WriteFileAtomic(paths_.Logs + "/app-old.log",
+                            R"({"level":"INFO","msg":"push","remote":"https://bob:old@pw@host/r"})"
+                            "\n",
+                            0600));
+  ASSERT_FALSE(base::WriteFileAtomic(paths_.Logs + "/panic.log",
+                                     "Panic: GET /user Authorization: token "
+                                     "ghp_0123456789abcdefghijABCDEFGHIJ012345\n",
+                                     0600));
+
+  auto path = make().Export(ctx_);
+  ASSERT_TRUE(path) << path.error().what();
+  auto entries = larkspire::testing::ReadZip(*path);
+  std::map<std::string, std::string> byName(entries.begin(), entries.end());
+  ASSERT_TRUE(byName.contains("settings.json") && byName.contains("panic.log") &&
+              byName.contains("app-old.log"));
+  for (const auto& [name, data] : entries) {
+    for (std::string secret : {"sk-live-4f8a9b", "hx-77secret", "s3cretPW", "old@pw", "pw@host",
+                               "ghp_0123456789abcdefghij"}) {
+      EXPECT_EQ(data.find(secret), std::string::npos) << name << " holds " << secret;
+    }
+  }
+  auto settings = model::Json::parse(byName["settings.json"]);
+  EXPECT_EQ(settings["ai"]["command"], "agent");
+  EXPECT_EQ(settings["ai"]["args"], model::Json::parse(R"(["***", "***", "***"])"));
+  EXPECT_EQ(settings["ai"]["profiles"][0]["args"], model::Json::parse(R"(["***", "***"])"));
+  EXPECT_EQ(settings["ai"]["profiles"][0]["envKeys"][0], "HELPER_TOKEN");
+  EXPECT_EQ(settings["git"]["openRepos"][0], "/work/repo");
+  // The settings in force are not touched by the export.
+  EXPECT_EQ(cfg_->Snapshot().AI.Args->at(1), "sk-live-4f8a9b");
+  EXPECT_EQ(byName["README.txt"], kDiagnosticsReadme);
 }
 
 TEST_F(DiagnosticsTest, BackupsNotesAndFolders) {

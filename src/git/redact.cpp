@@ -1,53 +1,17 @@
 #include "git/redact.h"
 
 #include "base/strings.h"
+#include "base/url_credentials.h"
 
 namespace larkspire::git {
 namespace {
 
 constexpr size_t kCap = 500;
 
-// The position of the "@" that ends the user information of the URL in arg,
-// or npos when arg has none.
-size_t userInfoEnd(std::string_view arg, size_t& schemeEnd) {
-  size_t scheme = arg.find("://");
-  if (scheme == std::string_view::npos) return std::string_view::npos;
-  schemeEnd = scheme + 3;
-  size_t at = arg.find('@', schemeEnd);
-  if (at == std::string_view::npos) return std::string_view::npos;
-  if (arg.substr(schemeEnd, at - schemeEnd).find('/') != std::string_view::npos) {
-    return std::string_view::npos;
-  }
-  return at;
-}
-
-bool endsAuthority(char c) {
-  switch (c) {
-    case '/':
-    case '?':
-    case '#':
-    case ' ':
-    case '\t':
-    case '\r':
-    case '\n':
-    case '\'':
-    case '"':
-    case '<':
-    case '>':
-    case '`':
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 std::string RedactURL(std::string_view arg) {
-  size_t schemeEnd = 0;
-  size_t at = userInfoEnd(arg, schemeEnd);
-  if (at == std::string_view::npos) return std::string(arg);
-  return std::string(arg.substr(0, schemeEnd)) + "***" + std::string(arg.substr(at));
+  return base::MaskURLCredentials(arg, base::URLScope::Value);
 }
 
 std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
@@ -58,36 +22,13 @@ std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
 }
 
 std::string StripURLCredentials(std::string_view url) {
-  size_t schemeEnd = 0;
-  size_t at = userInfoEnd(url, schemeEnd);
-  if (at == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, schemeEnd)) + std::string(url.substr(at + 1));
+  auto info = base::FindURLUserInfo(url, 0, base::URLScope::Value);
+  if (!info) return std::string(url);
+  return std::string(url.substr(0, info->Begin)) + std::string(url.substr(info->At + 1));
 }
 
 std::string RedactText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t scheme = text.find("://", pos);
-    if (scheme == std::string_view::npos) break;
-    size_t start = scheme + 3;
-    size_t end = start;
-    while (end < text.size() && !endsAuthority(text[end])) ++end;
-    // The last "@" of the authority ends the user information (a password may
-    // itself hold an unescaped "@").
-    size_t at = text.substr(start, end - start).rfind('@');
-    out.append(text.substr(pos, start - pos));
-    if (at != std::string_view::npos) {
-      out += "***";
-      out.append(text.substr(start + at, end - start - at));
-    } else {
-      out.append(text.substr(start, end - start));
-    }
-    pos = end;
-  }
-  out.append(text.substr(std::min(pos, text.size())));
-  return out;
+  return base::MaskURLCredentials(text, base::URLScope::Text);
 }
 
 std::string CapOutput(std::string_view text) {

@@ -9,17 +9,21 @@
 
 namespace larkspire::git {
 
-// "https://user:pw@host/x" → "https://***@host/x". Only the first "://" is
-// considered; an "@" after the first "/" of the address belongs to the path;
-// scp-like addresses without "://" stay unchanged.
+// "https://user:pw@host/x" → "https://***@host/x", for every URL in the
+// argument. The user information ends at the last "@" of the authority (the
+// text after "://" up to the first "/", "?" or "#"), so a password holding an
+// "@" is masked whole; an "@" after the authority belongs to the path or the
+// query. scp-like addresses without "://" stay unchanged.
 std::string RedactURL(std::string_view arg);
 std::vector<std::string> RedactArgs(const std::vector<std::string>& args);
 
-// Like RedactURL but removes the user information and its "@".
+// Like RedactURL but removes the user information and its "@" (of the first
+// URL of url).
 std::string StripURLCredentials(std::string_view url);
 
 // Masks the user information of every URL inside free text, such as git's
-// standard error ("fatal: unable to access 'https://u:t@host/r/'").
+// standard error ("fatal: unable to access 'https://u:t@host/r/'"); white
+// space and quotes that cannot stand in a URL end an authority there too.
 std::string RedactText(std::string_view text);
 
 // Trims white space; keeps the first 500 bytes and appends "…" when longer.

@@ -13,6 +13,10 @@ TEST(RedactTest, URLRuleMasksOnlyUserInformation) {
       {"https://user@host/r", "https://***@host/r", "https://host/r"},
       {"ssh://git@host:22/r", "ssh://***@host:22/r", "ssh://host:22/r"},
       {"https://host/path@branch", "https://host/path@branch", "https://host/path@branch"},
+      // The user information ends at the last "@" of the authority.
+      {"https://user:p@ss@host/r", "https://***@host/r", "https://host/r"},
+      {"https://:p@ss@[::1]:8080/r", "https://***@[::1]:8080/r", "https://[::1]:8080/r"},
+      {"https://host?to=a@b", "https://host?to=a@b", "https://host?to=a@b"},
       {"git@host:owner/r.git", "git@host:owner/r.git", "git@host:owner/r.git"},
       {"https://host/r", "https://host/r", "https://host/r"},
       {"--upload-pack=x", "--upload-pack=x", "--upload-pack=x"},
@@ -37,6 +41,8 @@ TEST(RedactTest, TextRuleMasksEveryURLInsideMessages) {
       {"remote: see https://host/path@v1 for details",
        "remote: see https://host/path@v1 for details"},
       {"pushing to https://u:p@host", "pushing to https://***@host"},
+      {"'https://u:p@ss@host/r/' and 'http://v:q@w@[::1]/x'",
+       "'https://***@host/r/' and 'http://***@[::1]/x'"},
       {"no urls here @ all", "no urls here @ all"},
       {"ends with ://", "ends with ://"},
   };

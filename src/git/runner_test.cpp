@@ -289,14 +289,15 @@ TEST_F(RunnerTest, LiteralPathspecsTakeFileNamesAsTheyAre) {
 
 TEST_F(RunnerTest, CredentialsAreMaskedInRecordsAndMessagesButKeptInTheError) {
   Runner r =
-      fake("echo \"fatal: unable to access 'https://user:token@host/r/': denied\" >&2; exit 128");
-  Args args = {"fetch", "https://user:token@host/r", "main"};
+      fake("echo \"fatal: unable to access 'https://user:to@ken@host/r/': denied\" >&2; exit 128");
+  // The password holds an "@": none of it may survive the masking.
+  Args args = {"fetch", "https://user:to@ken@host/r", "main"};
   auto result = r.Run(base::Context::Background(), args);
   auto ce = commandError(result.Err);
   ASSERT_TRUE(ce);
   EXPECT_EQ(ce->ExitCode, 128);
   EXPECT_EQ(ce->Args, args);
-  EXPECT_NE(ce->Stderr.find("user:token@"), std::string::npos);
+  EXPECT_NE(ce->Stderr.find("user:to@ken@"), std::string::npos);
   EXPECT_EQ(
       result.Err.what(),
       "git fetch https://***@host/r main: fatal: unable to access 'https://***@host/r/': denied");

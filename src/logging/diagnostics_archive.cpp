@@ -18,6 +18,7 @@
 #include "base/fd.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "logging/secrets.h"
 #include "model/json.h"
 
 namespace larkspire::logging {
@@ -125,9 +126,12 @@ class Archive {
     return nullptr;
   }
 
-  // Starts an entry, writes data into it and closes it. startFailed tells
-  // whether the entry could not even be started.
-  base::Err Add(const std::string& name, std::string_view data, bool* startFailed = nullptr) {
+  // Starts an entry, writes data into it with its secrets masked and closes
+  // it. startFailed tells whether the entry could not even be started.
+  base::Err Add(const std::string& name, std::string_view raw, bool* startFailed = nullptr) {
+    // Every entry is masked here, so none can hand over a credential.
+    const std::string masked = MaskSecrets(raw);
+    std::string_view data = masked;
     zip_fileinfo info = entryInfo(now());
     int rc = zipOpenNewFileInZip64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                    Z_DEFLATED, Z_DEFAULT_COMPRESSION, /*zip64=*/0);

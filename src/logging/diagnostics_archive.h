@@ -3,7 +3,9 @@
 // The diagnostics archive: one ZIP file with the installation summary, the
 // settings, a read-me and every log file, which a user attaches to a problem
 // report. The archive is assembled in a temporary file beside it and gets its
-// name by one rename when it is complete.
+// name by one rename when it is complete. Every entry is copied with its
+// secrets masked (MaskSecrets): URL credentials, tokens and private keys in
+// old log lines or a crash report never leave the machine.
 
 #include <functional>
 #include <optional>
@@ -20,10 +22,10 @@ struct ExportRequest {
   std::string LogDir;      // folder whose "*.log" files go into the archive
   std::string DestDir;     // folder that receives the archive (created 0700)
   model::SystemInfo Info;  // written as "system.json"
-  // The settings document as JSON text, written as "settings.json" unchanged;
-  // absent leaves the entry out. config::ToJSON gives the expected form (two
-  // spaces of indentation, one closing line feed). The settings document
-  // holds no secret values: those live in the credential store.
+  // The settings document as JSON text, written as "settings.json" (secrets
+  // masked); absent leaves the entry out. config::ToJSON gives the expected
+  // form (two spaces of indentation, one closing line feed). The caller masks
+  // the values only it knows to be sensitive (command arguments).
   std::optional<std::string> Settings;
   std::string Readme;  // written as "README.txt" when not empty
 

@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 
 #include <filesystem>
 #include <utility>
@@ -15,37 +14,13 @@
 #include "base/file.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/zip_reader.h"
 
 namespace larkspire::logging {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-// The entries of a ZIP file in stored order, read back with the library; every
-// entry must be deflated.
-Entries readZip(const std::string& path) {
-  Entries out;
-  unzFile zf = unzOpen64(path.c_str());
-  EXPECT_NE(zf, nullptr) << path;
-  if (!zf) return out;
-  for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
-    unz_file_info64 info{};
-    char name[256];
-    EXPECT_EQ(unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0),
-              UNZ_OK);
-    EXPECT_EQ(info.compression_method, static_cast<uLong>(Z_DEFLATED)) << name;
-    EXPECT_EQ(unzOpenCurrentFile(zf), UNZ_OK);
-    std::string data(info.uncompressed_size, '\0');
-    if (!data.empty()) {
-      EXPECT_EQ(unzReadCurrentFile(zf, data.data(), static_cast<unsigned>(data.size())),
-                static_cast<int>(data.size()));
-    }
-    EXPECT_EQ(unzCloseCurrentFile(zf), UNZ_OK) << "CRC of " << name;
-    out.emplace_back(name, std::move(data));
-  }
-  unzClose(zf);
-  return out;
-}
+using Entries = testing::ZipEntries;
+using testing::ReadZip;
 
 std::vector<std::string> namesOf(const Entries& entries) {
   std::vector<std::string> names;
@@ -111,7 +86,7 @@ TEST_F(DiagnosticsExport, WritesEntriesInOrder) {
   EXPECT_EQ(*path, target());
   EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
 
-  Entries entries = readZip(*path);
+  Entries entries = ReadZip(*path);
   EXPECT_EQ(namesOf(entries),
             (std::vector<std::string>{"system.json", "settings.json", "README.txt",
                                       "larkspire-1.log", "larkspire-2.log", "panic.log"}));
@@ -126,6 +101,62 @@ TEST_F(DiagnosticsExport, WritesEntriesInOrder) {
   EXPECT_EQ(entries[2].second, "read me\n");
   EXPECT_EQ(entries[3].second, "first\n");
   EXPECT_EQ(entries[5].second, "crash\n");
+}
+
+TEST_F(DiagnosticsExport, NoPlantedSecretLeavesInAnyEntry) {
+  const std::vector<std::string> secrets = {"s3cretPW",
+                                            "p@ss-tail",
+                                            "ghp_" + std::string(36, 'G'),
+                                            "glpat-0123456789abcdefghij",
+                                            "xoxb-1111-2222-abcdef",
+                                            "AKIAABCDEFGHIJKLMNOP",
+                                            "eyJhbGciOiJub25lIn0.e30.sig",
+                                            "hunter2pw",
+                                            "MIIEowIBAAKCAQEA"};
+  ASSERT_FALSE(base::MkdirAll(logs, 0700));
+  // An old log written before URL credentials were masked, a text log line,
+  // and a crash report that quotes a request and a key file.
+  write(logs + "/app-1.log",
+        R"({"level":"INFO","msg":"fetch completed","remote":"file://user:s3cretPW@host/x"})"
+        "\n"
+        R"({"level":"WARN","msg":"push failed","err":"https://u:p@ss-tail@host/r: denied"})"
+        "\n");
+  write(logs + "/app-2.log", "time=x level=INFO msg=\"token refreshed\" token=ghp_" +
+                                 std::string(36, 'G') + " slack=xoxb-1111-2222-abcdef\n");
+  write(logs + "/panic.log",
+        "\n=== PANIC at 2026-01-01 00:00:00.000 ===\nVersion: 1\n"
+        "Panic: request Authorization: Bearer eyJhbGciOiJub25lIn0.e30.sig refused\n"
+        "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n"
+        "aws key AKIAABCDEFGHIJKLMNOP\n");
+  auto req = request();
+  req.Info.Paths["logs"] = logs;
+  req.Settings = R"({
+  "git": {"binary": "/usr/bin/git", "forgeProviders": {"git.example.com": "gitlab"}},
+  "ai": {"command": "agent", "args": ["--password=hunter2pw", "--token", "glpat-0123456789abcdefghij"]}
+}
+)";
+  req.Readme = "It does not contain credentials.\n";
+
+  auto path = Export(base::Context::Background(), req);
+  ASSERT_TRUE(path) << path.error().what();
+  Entries entries = ReadZip(*path);
+  ASSERT_EQ(entries.size(), 6u);
+  for (const auto& [name, data] : entries) {
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(data.find(secret), std::string::npos) << name << " holds " << secret << ":\n"
+                                                      << data;
+    }
+  }
+  // What is no secret survives: names, hosts, messages and paths.
+  const std::string all = entries[0].second + entries[1].second + entries[3].second +
+                          entries[4].second + entries[5].second;
+  for (const std::string& kept : std::vector<std::string>{
+           logs, "/usr/bin/git", "git.example.com", "\"command\": \"agent\"", "fetch completed",
+           "file://***@host/x", "https://***@host/r: denied", "token refreshed", "Version: 1",
+           "Authorization: Bearer ***", "aws key ***"}) {
+    EXPECT_NE(all.find(kept), std::string::npos) << kept;
+  }
+  EXPECT_EQ(entries[2].second, req.Readme);
 }
 
 TEST_F(DiagnosticsExport, WithoutLogsAddsTheNoLogsNote) {
@@ -143,7 +174,7 @@ TEST_F(DiagnosticsExport, WithoutLogsAddsTheNoLogsNote) {
     }
     auto path = Export(base::Context::Background(), request());
     ASSERT_TRUE(path) << path.error().what();
-    Entries entries = readZip(*path);
+    Entries entries = ReadZip(*path);
     EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"system.json", "no-logs.txt"}));
     if (entries.size() == 2) {
       EXPECT_EQ(entries[1].second, kNoLogsText);
@@ -158,7 +189,7 @@ TEST_F(DiagnosticsExport, ReplacesAnArchiveOfTheSameName) {
   auto path = Export(base::Context::Background(), req);
   ASSERT_TRUE(path);
   EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
-  EXPECT_EQ(namesOf(readZip(*path)),
+  EXPECT_EQ(namesOf(ReadZip(*path)),
             (std::vector<std::string>{"system.json", "README.txt", "no-logs.txt"}));
 }
 

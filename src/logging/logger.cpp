@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "logging/fanout_handler.h"
 #include "logging/json_handler.h"
+#include "logging/masking_handler.h"
 #include "logging/text_handler.h"
 
 namespace larkspire::logging {
@@ -19,7 +20,10 @@ base::Result<Logger> Setup(const std::string& dir, Level level, int64_t maxBytes
     if (!consoleOut) consoleOut = std::make_shared<FdWriter>(STDERR_FILENO);
     handlers.push_back(std::make_shared<TextHandler>(std::move(consoleOut), levelVar));
   }
-  Logger logger(std::make_shared<FanoutHandler>(std::move(handlers)), std::move(writer),
+  // Credentials in URLs are masked once, before the record reaches either
+  // output.
+  auto fanout = std::make_shared<FanoutHandler>(std::move(handlers));
+  Logger logger(std::make_shared<MaskingHandler>(std::move(fanout)), std::move(writer),
                 std::move(levelVar));
   SetDefault(logger);
   return logger;

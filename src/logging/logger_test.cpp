@@ -80,6 +80,34 @@ TEST_F(LoggingLoggerTest, ConsoleOffWritesNothingThere) {
   EXPECT_NE(allLogText(log, dir_).find("to the file only"), std::string::npos);
 }
 
+TEST_F(LoggingLoggerTest, URLCredentialsAreMaskedInBothOutputs) {
+  Logger& log = setup(Level::Info, true);
+  const std::string secret = "s3cretPW";
+  SLogger derived = log.With("remote", "file://user:" + secret + "@host/x");
+  derived.Info("fetch completed", "url", "https://u:" + secret + "@@host/r", "err",
+               base::New("git fetch https://u:" + secret + "@h/r: denied"));
+  log.Warn("pushing to https://user:" + secret + "@host/x", "path", "docs/a@b.md");
+
+  const std::string file = allLogText(log, dir_);
+  const std::string console = console_->Text();
+  for (const std::string* out : {&file, &console}) {
+    EXPECT_EQ(out->find(secret), std::string::npos) << *out;
+    EXPECT_EQ(out->find("user:"), std::string::npos) << *out;
+    EXPECT_NE(out->find("docs/a@b.md"), std::string::npos) << *out;
+  }
+  EXPECT_NE(file.find(R"("msg":"fetch completed","remote":"file://***@host/x",)"
+                      R"("url":"https://***@host/r","err":"git fetch https://***@h/r: denied"})"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find(R"("msg":"pushing to https://***@host/x","path":"docs/a@b.md"})"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(console.find(R"(msg="fetch completed" remote=file://***@host/x )"
+                         R"(url=https://***@host/r err="git fetch https://***@h/r: denied")"),
+            std::string::npos)
+      << console;
+}
+
 TEST_F(LoggingLoggerTest, SetupMakesPrivateFolderAndInstallsDefault) {
   Logger& log = setup(Level::Info, false);
   Default().Info("through the default");

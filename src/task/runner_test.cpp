@@ -158,10 +158,10 @@ TEST(TaskRunnerTest, TaskOutlivingGivenUpCloseAndRunnerEndsSafely) {
   runner.reset();
 
   // Released after its runner is gone, the task still logs through the
-  // runner's state, which it frees when it ends (the handler is then held by
-  // this test alone).
+  // runner's state, which it frees when it ends (the logger's handler is then
+  // held by this test alone).
   gate.open.set_value();
-  EXPECT_TRUE(testing::WaitUntil([&] { return log.handler.use_count() == 2; }));
+  EXPECT_TRUE(testing::WaitUntil([&] { return log.logger.handler().use_count() == 1; }));
   EXPECT_EQ(describe(log.handler->Records()),
             std::vector<std::string>{"ERROR background task failed op=git.clone err=late failure"});
 }

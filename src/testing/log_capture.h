@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "logging/masking_handler.h"
 #include "logging/slog.h"
 
 namespace larkspire::testing {
@@ -63,10 +64,12 @@ class RecordingHandler final : public logging::Handler,
   std::vector<logging::Record> records_;
 };
 
-// A logger over a fresh recording handler.
+// A logger over a fresh recording handler. Records pass the masking of URL
+// credentials first, as they do in the application's logger, so the handler
+// sees what the log files would hold.
 struct RecordingLogger {
   std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
-  logging::SLogger logger{handler};
+  logging::SLogger logger{std::make_shared<logging::MaskingHandler>(handler)};
 };
 
 // The value of attribute key of r; fails the test when it is missing or of

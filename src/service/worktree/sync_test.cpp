@@ -114,6 +114,21 @@ TEST_F(ServiceSyncTest, FetchesEveryRemoteOrOne) {
   }
 }
 
+TEST_F(ServiceSyncTest, ARemoteURLIsLoggedWithoutItsCredentials) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  const std::string url = "file://user:s3cret@PW@localhost" + r.origin.Root();
+  r.publish("b.txt", "b\n");
+  logLines();
+
+  ASSERT_FALSE(git_->Fetch(ctx_, request(id, url)));
+  ASSERT_FALSE(git_->Pull(ctx_, request(id, url, "main")));
+  const std::string masked = "file://***@localhost" + r.origin.Root();
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"INFO fetch completed remote=" + masked,
+                                      "INFO pull completed remote=" + masked + " branch=main"}));
+}
+
 TEST_F(ServiceSyncTest, FetchesTagsAndPrunesGoneBranches) {
   Remotes r;
   const std::string id = open(*git_, r.work.Root());

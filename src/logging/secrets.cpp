@@ -1,0 +1,75 @@
+#include "logging/secrets.h"
+
+#include <re2/re2.h>
+
+#include <array>
+
+#include "base/url_credentials.h"
+
+namespace larkspire::logging {
+namespace {
+
+struct Rule {
+  const char* pattern;
+  const char* rewrite;
+};
+
+// Names whose value is a secret: "token", "access_token", "GITHUB_TOKEN",
+// "client_secret", "password", "api-key", …
+#define SECRET_NAME R"([a-z0-9_.\-]*(?:token|secret|password|passwd|api[_\-]?key))"
+
+// Applied in this order. Every rule keeps what names the secret and replaces
+// only the secret itself, so a masked text masks to itself.
+constexpr std::array kRules = {
+    // A private key block, up to its END line; a block cut off ends where the
+    // JSON string holding it ends, or with the text.
+    Rule{R"((?s)-----BEGIN [A-Z0-9 ]*PRIVATE KEY[A-Z0-9 ]*-----)"
+         R"((?:.*?-----END [A-Z0-9 ]*PRIVATE KEY[A-Z0-9 ]*-----|[^"]*))",
+         "***"},
+    // "Authorization: Bearer x", "authorization=Basic x", "Proxy-Authorization: x".
+    Rule{R"((?i)(authorization\\?["']?[ \t]*[:=][ \t]*\\?["']?[ \t]*)"
+         R"((?:(?:bearer|basic|token|digest|negotiate|bot)[ \t]+)?)[^\s"'\\,;]+)",
+         R"(\1***)"},
+    // A bearer token on its own ("using Bearer eyJhbGciOi…"); short words
+    // after "bearer" are ordinary text.
+    Rule{R"((?i)(\bbearer[ \t]+)[A-Za-z0-9\-._~+/]{8,}=*)", R"(\1***)"},
+    // name=value, as in query strings, command lines and text log lines.
+    Rule{R"((?i)()" SECRET_NAME R"(=\\?"?)[^\s&"'\\,;<>]+)", R"(\1***)"},
+    // "name": "value" in JSON, also escaped inside another JSON string.
+    Rule{R"((?i)(\\?")" SECRET_NAME R"(\\?"[ \t]*:[ \t]*\\?")[^"\\]+)", R"(\1***)"},
+    // Access tokens of known shapes.
+    Rule{
+        R"(\b(?:gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,})"
+        R"(|glpat-[A-Za-z0-9_\-]{20,}|xox[abeprs]-[A-Za-z0-9\-]{10,}|(?:AKIA|ASIA)[A-Z0-9]{16}\b))",
+        "***"},
+};
+
+#undef SECRET_NAME
+
+const std::array<const re2::RE2*, kRules.size()>& compiled() {
+  static const auto patterns = [] {
+    re2::RE2::Options opts;
+    // Byte-wise: log files and crash reports may hold invalid UTF-8.
+    opts.set_encoding(re2::RE2::Options::EncodingLatin1);
+    opts.set_log_errors(false);
+    std::array<const re2::RE2*, kRules.size()> out{};
+    for (std::size_t i = 0; i < kRules.size(); ++i) {
+      out[i] = new re2::RE2(kRules[i].pattern, opts);  // lives for the process
+    }
+    return out;
+  }();
+  return patterns;
+}
+
+}  // namespace
+
+std::string MaskSecrets(std::string_view text) {
+  std::string out = base::MaskURLCredentials(text);
+  const auto& patterns = compiled();
+  for (std::size_t i = 0; i < kRules.size(); ++i) {
+    re2::RE2::GlobalReplace(&out, *patterns[i], kRules[i].rewrite);
+  }
+  return out;
+}
+
+}  // namespace larkspire::logging
