@@ -242,32 +242,36 @@ std::string difference(const repoSnapshot& want, const repoSnapshot& got) {
 
 // ---- the child process -------------------------------------------------------
 
-// The parent of every process, from the field after the command name (which
-// may hold blanks and parentheses) of /proc/<pid>/stat.
-std::map<pid_t, pid_t> parents() {
-  std::map<pid_t, pid_t> out;
+// The state letter and parent of a process, from the fields after the
+// command name (which may hold blanks and parentheses) of /proc/<pid>/stat.
+struct procStat {
+  char state = 0;
+  pid_t ppid = 0;
+};
+
+std::optional<procStat> readProcStat(const fs::path& dir) {
+  std::ifstream stat(dir / "stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  procStat out;
+  if (!(rest >> out.state >> out.ppid)) return std::nullopt;
+  return out;
+}
+
+// Every process below root.
+std::vector<pid_t> descendants(pid_t root) {
+  std::map<pid_t, pid_t> parent;
   std::error_code ec;
   for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
-    std::ifstream stat(it->path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid) out[std::stoi(name)] = ppid;
+    if (auto st = readProcStat(it->path())) parent[std::stoi(name)] = st->ppid;
   }
-  return out;
-}
-
-// Every process below root.
-std::vector<pid_t> descendants(pid_t root) {
-  const auto parent = parents();
   std::vector<pid_t> out;
   std::set<pid_t> known = {root};
   for (bool grew = true; grew;) {
@@ -282,13 +286,10 @@ std::vector<pid_t> descendants(pid_t root) {
   return out;
 }
 
+// Stopped, ended or gone.
 bool stopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t close = line.rfind(')');
-  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'T' ||
-         line[close + 2] == 'Z';
+  auto st = readProcStat("/proc/" + std::to_string(pid));
+  return !st || st->state == 'T' || st->state == 'Z';
 }
 
 struct child {
@@ -409,9 +410,6 @@ void ageFolder(const std::string& folder, std::chrono::seconds age) {
        it.increment(ec)) {
     paths.push_back(it->path().string());
   }
-  // Children first: changing an entry does not touch its folder's times,
-  // but keep the order obvious.
-  std::ranges::reverse(paths);
   for (const auto& p : paths) {
     EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
   }
