@@ -299,6 +299,29 @@ TEST(GitDiffTest, ContextOptionReachesGit) {
   }
 }
 
+// A user's diff settings that change the lines the parser reads (an empty
+// context line written bare, paths relative to a folder) leave the diff of
+// a path unchanged.
+TEST(GitDiffTest, UserDiffSettingsLeaveTheDiffUnchanged) {
+  TempRepo repo;
+  repo.CommitFile("top.txt", "a\n\nb\n\nc\n", "one");
+  repo.Write("top.txt", "a\n\nB\n\nc\n");
+  const Runner runner = testing::RepoRunner(repo);
+  auto plain = DiffFile(runner, base::Context::Background(), {.Path = "top.txt"});
+  ASSERT_TRUE(plain) << plain.error().what();
+  ASSERT_EQ(plain->Hunks.size(), 1u);
+  ASSERT_EQ(plain->Hunks[0].Lines.size(), 6u);
+  EXPECT_EQ(plain->Hunks[0].Lines[1], (DiffLine{' ', "", 2, 2}));
+  for (std::string_view setting : {"diff.relative", "diff.suppressBlankEmpty"}) {
+    SCOPED_TRACE(setting);
+    repo.Git({"config", setting, "true"});
+    auto d = DiffFile(runner, base::Context::Background(), {.Path = "top.txt"});
+    repo.Git({"config", "--unset", setting});
+    ASSERT_TRUE(d) << d.error().what();
+    EXPECT_EQ(*d, *plain);
+  }
+}
+
 // Names git writes quoted (control bytes, quotes, backslashes) or that only
 // look like a split point come back byte for byte.
 TEST(GitDiffTest, PathsComeBackWhole) {
