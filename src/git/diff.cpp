@@ -68,23 +68,51 @@ bool isLineMarker(char c) {
   return c == ' ' || c == '+' || c == '-';
 }
 
-// One pass over the lines of one file's diff.
+// Whether some line ends in CR LF (a CR before a missing line feed ends the
+// file, not a line).
+bool anyCRLF(const Diff& d) {
+  for (const Hunk& h : d.Hunks) {
+    for (const DiffLine& l : h.Lines) {
+      if (l.CR && !l.NoNewline) return true;
+    }
+  }
+  return false;
+}
+
+// Git writes a type change as the deletion of the path followed by its
+// addition.
+bool typeChangeHalves(const Diff& deleted, const Diff& added) {
+  return deleted.DeletedFile && added.NewFile && !deleted.NewFile && !added.DeletedFile &&
+         deleted.OldPath == added.OldPath && deleted.NewPath == added.NewPath;
+}
+
+// One pass over the lines of one file's diff, section by section.
 class diffParser {
  public:
   void Line(std::string_view line) {
-    if (line.ends_with('\r')) {
-      d_.CRLF = true;
-      line.remove_suffix(1);
-    }
     if (open_ && hunkLine(line)) return;
+    if (line.ends_with('\r')) line.remove_suffix(1);
     header(line);
   }
 
   Diff Finish() {
     closeHunk();
-    d_.Path = d_.NewPath.empty() ? d_.OldPath : d_.NewPath;
-    submodule();
-    return std::move(d_);
+    sections_.push_back(std::move(d_));
+    Diff d = std::move(sections_[0]);
+    if (sections_.size() > 1 && typeChangeHalves(d, sections_[1])) {
+      Diff& added = sections_[1];
+      d.TypeChange = true;
+      d.DeletedFile = false;
+      d.NewMode = added.NewMode;
+      d.NewOID = added.NewOID;
+      d.Binary = d.Binary || added.Binary;
+      d.Submodule = d.Submodule || added.Submodule;
+      for (Hunk& h : added.Hunks) d.Hunks.push_back(std::move(h));
+    }
+    d.Path = d.NewPath.empty() ? d.OldPath : d.NewPath;
+    d.CRLF = anyCRLF(d);
+    submodule(d);
+    return d;
   }
 
  private:
@@ -105,6 +133,10 @@ class diffParser {
       return false;
     }
     DiffLine& dl = hunk_.Lines.emplace_back();
+    if (line.ends_with('\r')) {
+      dl.CR = true;
+      line.remove_suffix(1);
+    }
     if (!line.empty() && isLineMarker(line.front())) {
       dl.Kind = line.front();
       line.remove_prefix(1);
@@ -124,6 +156,14 @@ class diffParser {
   void header(std::string_view line) {
     auto rest = [&](std::string_view prefix) { return line.substr(prefix.size()); };
     if (line.starts_with("diff --git ")) {
+      // A further section starts a new record: ParseDiff keeps the first, or
+      // joins the two halves of a type change.
+      if (sawGit_) {
+        closeHunk();
+        sections_.push_back(std::move(d_));
+        d_ = Diff{};
+      }
+      sawGit_ = true;
       gitLine(rest("diff --git "));
     } else if (line.starts_with("old mode ")) {
       d_.OldMode = base::TrimSpace(rest("old mode "));
@@ -258,10 +298,10 @@ class diffParser {
   // A gitlink shows its commits as "Subproject commit <name>" lines. Only a
   // diff whose modes say gitlink is read that way: an ordinary file may hold
   // such a line too.
-  void submodule() {
-    if (d_.OldMode == kGitlinkMode || d_.NewMode == kGitlinkMode) d_.Submodule = true;
-    if (!d_.Submodule) return;
-    for (const Hunk& h : d_.Hunks) {
+  static void submodule(Diff& d) {
+    if (d.OldMode == kGitlinkMode || d.NewMode == kGitlinkMode) d.Submodule = true;
+    if (!d.Submodule) return;
+    for (const Hunk& h : d.Hunks) {
       for (const DiffLine& l : h.Lines) {
         std::string_view text = base::TrimSpace(l.Text);
         if (text.size() <= kSubprojectCommit.size() || !text.starts_with(kSubprojectCommit)) {
@@ -269,13 +309,15 @@ class diffParser {
         }
         std::string_view name = base::TrimSpace(text.substr(kSubprojectCommit.size()));
         if (name.empty()) continue;
-        if (l.Kind == '+') d_.NewOID = name;
-        if (l.Kind == '-') d_.OldOID = name;
+        if (l.Kind == '+') d.NewOID = name;
+        if (l.Kind == '-') d.OldOID = name;
       }
     }
   }
 
-  Diff d_;
+  Diff d_;                      // the section being read
+  std::vector<Diff> sections_;  // the sections read before it
+  bool sawGit_ = false;
   Hunk hunk_;
   bool open_ = false;
   int64_t oldNo_ = 0;
@@ -337,18 +379,11 @@ std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
   const std::string& content = file->Bytes;
   if (content.find('\0') != std::string::npos) return std::nullopt;
 
-  bool crlf = content.find("\r\n") != std::string::npos;
-  std::string text;
-  text.reserve(content.size());
-  for (size_t i = 0; i < content.size(); ++i) {
-    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
-    text.push_back(content[i]);
-  }
-  std::string_view body = text;
+  std::string_view body = content;
   bool finalNewline = body.ends_with('\n');
   if (finalNewline) body.remove_suffix(1);
   // An empty file, or one holding only a line break, has no line to show.
-  if (body.empty()) return std::nullopt;
+  if (body.empty() || (finalNewline && body == "\r")) return std::nullopt;
 
   Hunk h;
   h.NewStart = 1;
@@ -357,7 +392,12 @@ std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
     DiffLine& l = h.Lines.emplace_back();
     l.Kind = '+';
     l.NewNo = static_cast<int64_t>(h.Lines.size());
-    l.Text = body.substr(0, lf);
+    std::string_view text = body.substr(0, lf);
+    if (text.ends_with('\r')) {
+      l.CR = true;
+      text.remove_suffix(1);
+    }
+    l.Text = text;
     if (lf == std::string_view::npos) break;
     body.remove_prefix(lf + 1);
   }
@@ -371,8 +411,8 @@ std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
   d.NewFile = true;
   // A link is stored as its target text, without a line feed.
   d.NewMode = file->Link ? "120000" : file->Executable ? "100755" : "100644";
-  d.CRLF = crlf;
   d.Hunks.push_back(std::move(h));
+  d.CRLF = anyCRLF(d);
   return d;
 }
 

@@ -18,14 +18,18 @@
 
 namespace larkspire::git {
 
-// One line of a hunk.
+// One line of a hunk. Its bytes in the file are Text, then a CR when CR is
+// set, then a line feed unless NoNewline is set: every line keeps its own
+// line end, so a file that mixes them is written back exactly.
 struct DiffLine {
   char Kind = ' ';    // ' ' context, '+' added, '-' removed
-  std::string Text;   // without the marker and without a trailing CR
+  std::string Text;   // without the marker and without the CR of its line end
   int64_t OldNo = 0;  // 0 for an added line
   int64_t NewNo = 0;  // 0 for a removed line
   // The last line of its side, without a final line feed.
   bool NoNewline = false;
+  // The line ends in CR LF; with NoNewline, the file ends in that CR.
+  bool CR = false;
 
   friend bool operator==(const DiffLine&, const DiffLine&) = default;
 };
@@ -41,7 +45,9 @@ struct Hunk {
   friend bool operator==(const Hunk&, const Hunk&) = default;
 };
 
-// One file's diff.
+// One file's diff. A type change (a file turned into a symbolic link or
+// back) is one Diff: OldMode and NewMode are the two types, and the hunks
+// removing the old content come before the hunks adding the new one.
 struct Diff {
   std::string Path;  // the path asked for; else the new path, or the old one
   std::string OldPath;
@@ -50,9 +56,12 @@ struct Diff {
   std::string NewMode;     // empty for a deleted file
   int64_t Similarity = 0;  // of a rename or copy, in percent
   bool Binary = false;     // no hunks then
-  bool CRLF = false;       // some line of the output ended in CR LF
+  bool CRLF = false;       // some hunk line ends in CR LF (see DiffLine::CR)
   bool NewFile = false;
   bool DeletedFile = false;
+  // Git writes it as the deletion of the old type and the addition of the
+  // new one; it applies only as a whole file.
+  bool TypeChange = false;
   bool Submodule = false;
   std::string OldOID;  // abbreviated; a submodule's full commit name
   std::string NewOID;
@@ -100,7 +109,9 @@ struct CompareFile {
 // The largest untracked file UntrackedDiff shows.
 inline constexpr int64_t kUntrackedDiffMaxBytes = 2 * 1024 * 1024;
 
-// Parses git's unified diff of one file.
+// Parses git's unified diff of one file. Git writes a type change as two
+// sections for the path, which make one Diff; a section of another file is
+// skipped.
 Diff ParseDiff(std::string_view text);
 
 // The all-added diff of an untracked file at rel below the work-tree root;

@@ -20,7 +20,7 @@ namespace larkspire::git {
 // Readable failure output for the records (internal linkage: one per test file).
 static void PrintTo(const DiffLine& l, std::ostream* os) {
   *os << "{'" << l.Kind << "' " << base::Quote(l.Text) << " old=" << l.OldNo << " new=" << l.NewNo
-      << (l.NoNewline ? " nonl" : "") << "}";
+      << (l.NoNewline ? " nonl" : "") << (l.CR ? " cr" : "") << "}";
 }
 
 static void PrintTo(const Hunk& h, std::ostream* os) {
@@ -86,6 +86,7 @@ TEST(GitDiffTest, ParsesRealOutput) {
                              {' ', "  x8", 8, 8},
                              {' ', "  x9", 9, 9},
                              {' ', "  x10", 10, 10}}};
+         for (DiffLine& l : want.Lines) l.CR = true;
          EXPECT_EQ(d.Hunks[0], want);
          EXPECT_EQ(d.ChangedLineCount(), std::make_pair(int64_t{1}, int64_t{1}));
        }},
@@ -101,6 +102,41 @@ TEST(GitDiffTest, ParsesRealOutput) {
              {' ', "a", 1, 1}, {'-', "b", 2, 0, true}, {'+', "c", 0, 2, true}};
          EXPECT_EQ(d.Hunks[0].Lines, want);
          EXPECT_FALSE(d.CRLF);
+       }},
+      {"each line keeps its own line end; a CR before a missing line feed",
+       [](const TempRepo& r) {
+         r.CommitFile("f", "a\r\nb\nc\r", "one");
+         r.Write("f", "a\nb\nC\r");
+         return DiffOptions{.Path = "f"};
+       },
+       [](const TempRepo&, const Diff& d) {
+         ASSERT_EQ(d.Hunks.size(), 1u);
+         std::vector<DiffLine> want = {{'-', "a", 1, 0, false, true},
+                                       {'+', "a", 0, 1},
+                                       {' ', "b", 2, 2},
+                                       {'-', "c", 3, 0, true, true},
+                                       {'+', "C", 0, 3, true, true}};
+         EXPECT_EQ(d.Hunks[0].Lines, want);
+         EXPECT_TRUE(d.CRLF);
+       }},
+      {"a file turned into a symbolic link: both of git's sections make one diff",
+       [](const TempRepo& r) {
+         r.CommitFile("t", "x\ny\n", "one");
+         EXPECT_EQ(::unlink(r.Path("t").c_str()), 0);
+         EXPECT_EQ(::symlink("dir/target", r.Path("t").c_str()), 0);
+         return DiffOptions{.Path = "t"};
+       },
+       [](const TempRepo&, const Diff& d) {
+         EXPECT_TRUE(d.TypeChange);
+         EXPECT_FALSE(d.NewFile || d.DeletedFile || d.Binary);
+         EXPECT_EQ(d.Path, "t");
+         EXPECT_EQ(d.OldMode, "100644");
+         EXPECT_EQ(d.NewMode, "120000");
+         EXPECT_NE(d.OldOID.find_first_not_of('0'), std::string::npos);
+         EXPECT_NE(d.NewOID.find_first_not_of('0'), std::string::npos);
+         ASSERT_EQ(d.Hunks.size(), 2u);
+         EXPECT_EQ(d.Hunks[0].Lines, (std::vector<DiffLine>{{'-', "x", 1, 0}, {'-', "y", 2, 0}}));
+         EXPECT_EQ(d.Hunks[1].Lines, (std::vector<DiffLine>{{'+', "dir/target", 0, 1, true}}));
        }},
       {"no context, a range without a count, function context",
        [](const TempRepo& r) {
@@ -260,6 +296,29 @@ TEST(GitDiffTest, ContextOptionReachesGit) {
     ASSERT_TRUE(d) << d.error().what();
     ASSERT_EQ(d->Hunks.size(), 1u);
     EXPECT_EQ(d->Hunks[0].Lines.size(), c.lines);
+  }
+}
+
+// A user's diff settings that change the lines the parser reads (an empty
+// context line written bare, paths relative to a folder) leave the diff of
+// a path unchanged.
+TEST(GitDiffTest, UserDiffSettingsLeaveTheDiffUnchanged) {
+  TempRepo repo;
+  repo.CommitFile("top.txt", "a\n\nb\n\nc\n", "one");
+  repo.Write("top.txt", "a\n\nB\n\nc\n");
+  const Runner runner = testing::RepoRunner(repo);
+  auto plain = DiffFile(runner, base::Context::Background(), {.Path = "top.txt"});
+  ASSERT_TRUE(plain) << plain.error().what();
+  ASSERT_EQ(plain->Hunks.size(), 1u);
+  ASSERT_EQ(plain->Hunks[0].Lines.size(), 6u);
+  EXPECT_EQ(plain->Hunks[0].Lines[1], (DiffLine{' ', "", 2, 2}));
+  for (std::string_view setting : {"diff.relative", "diff.suppressBlankEmpty"}) {
+    SCOPED_TRACE(setting);
+    repo.Git({"config", setting, "true"});
+    auto d = DiffFile(runner, base::Context::Background(), {.Path = "top.txt"});
+    repo.Git({"config", "--unset", setting});
+    ASSERT_TRUE(d) << d.error().what();
+    EXPECT_EQ(*d, *plain);
   }
 }
 
@@ -461,6 +520,8 @@ TEST(GitDiffTest, UntrackedDiffMatchesGit) {
       {"two lines, no final line feed", "a\nb", false, "100644", false},
       {"one line", "one\n", false, "100644", false},
       {"crlf", "a\r\nb\r\n", false, "100644", true},
+      {"mixed line ends, a CR before the missing line feed", "a\r\nb\nc\r", false, "100644", true},
+      {"a lone CR", "\r", false, "100644", false},
       {"empty lines", "\n\n", false, "100644", false},
       {"executable", "#!/bin/sh\necho\n", true, "100755", false},
   };

@@ -117,7 +117,10 @@ std::vector<Hunk> placeHunks(std::span<const Hunk> hunks, PatchDirection dir) {
   return placed;
 }
 
+constexpr std::string_view kTypeChangeWhole = "a type change applies only to the whole file";
+
 base::Err checkHunk(const Diff& diff, int64_t hunk) {
+  if (diff.TypeChange) return base::New(std::string(kTypeChangeWhole));
   if (hunk < 0 || hunk >= static_cast<int64_t>(diff.Hunks.size())) {
     return base::Errorf("hunk {} out of range", hunk);
   }
@@ -129,6 +132,7 @@ base::Err checkHunk(const Diff& diff, int64_t hunk) {
 base::Result<std::string> WritePatch(const Diff& diff, std::span<const Hunk> hunks,
                                      PatchDirection dir) {
   if (diff.Binary) return base::Fail(base::New("binary diff cannot be applied as text"));
+  if (diff.TypeChange) return base::Fail(base::New(std::string(kTypeChangeWhole)));
   if (hunks.empty() && !diff.NewFile && !diff.DeletedFile && diff.OldMode == diff.NewMode) {
     return base::Fail(base::New("empty diff"));
   }
@@ -158,20 +162,40 @@ base::Result<std::string> WritePatch(const Diff& diff, std::span<const Hunk> hun
     for (const DiffLine& l : h.Lines) {
       out.push_back(l.Kind);
       out += l.Text;
-      // A last line without a line feed has no line end at all, CR included.
-      if (l.NoNewline) {
-        out.push_back('\n');
-        out += kNoNewlineMarker;
-        continue;
-      }
-      out += diff.CRLF ? "\r\n" : "\n";
+      if (l.CR) out.push_back('\r');
+      out.push_back('\n');
+      if (l.NoNewline) out += kNoNewlineMarker;
     }
   }
   return out;
 }
 
 base::Result<std::string> FilePatch(const Diff& diff, PatchDirection dir) {
-  return WritePatch(diff, diff.Hunks, dir);
+  if (!diff.TypeChange || diff.Binary) return WritePatch(diff, diff.Hunks, dir);
+  // Git's own form: the old type deleted, then the new one added. Git
+  // applies the pair as one change in either direction.
+  Diff deleted;
+  deleted.Path = diff.Path;
+  deleted.OldPath = diff.OldPath;
+  deleted.NewPath = diff.NewPath;
+  Diff added = deleted;
+  deleted.OldMode = diff.OldMode;
+  deleted.DeletedFile = true;
+  added.NewMode = diff.NewMode;
+  added.NewFile = true;
+  for (const Hunk& h : diff.Hunks) {
+    sideCounts n = countSides(h);
+    if (n.neu == 0) {
+      deleted.Hunks.push_back(h);
+    } else if (n.old == 0) {
+      added.Hunks.push_back(h);
+    } else {
+      return base::Fail(base::New("a type change hunk both removes and adds lines"));
+    }
+  }
+  std::string out = TRY(WritePatch(deleted, deleted.Hunks, dir));
+  out += TRY(WritePatch(added, added.Hunks, dir));
+  return out;
 }
 
 base::Result<std::string> HunkPatch(const Diff& diff, int64_t hunk, PatchDirection dir) {
@@ -214,14 +238,22 @@ base::Result<Hunk> PartialHunk(const Diff& diff, int64_t hunk, std::span<const i
   // Going forward the patch meets the old side: an unchosen removal stays as
   // context and an unchosen addition is left out. In reverse it meets the
   // new side, so the roles swap.
-  const char kept = dir == PatchDirection::Forward ? '-' : '+';
+  const bool forward = dir == PatchDirection::Forward;
+  const char kept = forward ? '-' : '+';
+  auto onMatched = [kept](char kind) { return kind == ' ' || kind == kept; };
+  // Whether the side the patch meets ends in this hunk without a line feed:
+  // the reduced hunk must say so too, or it will not match.
+  bool matchedNoNewline = false;
+  for (const DiffLine& l : from.Lines) {
+    if (onMatched(l.Kind)) matchedNoNewline = l.NoNewline;
+  }
+
   Hunk out;
   out.OldStart = from.OldStart;
   out.NewStart = from.NewStart;
+  // Per line written: it had no line feed where it came from.
+  std::vector<bool> noNewline;
   bool anyChange = false;
-  // The last line written is an unchosen change turned into context that
-  // ended its side without a line feed.
-  bool contextTailNoNewline = false;
   for (size_t i = 0; i < from.Lines.size(); ++i) {
     const DiffLine& l = from.Lines[i];
     if (l.Kind != ' ' && l.Kind != '+' && l.Kind != '-') {
@@ -230,21 +262,53 @@ base::Result<Hunk> PartialHunk(const Diff& diff, int64_t hunk, std::span<const i
     if (l.Kind == ' ' || chosen[i]) {
       anyChange = anyChange || l.Kind != ' ';
       out.Lines.push_back(l);
-      contextTailNoNewline = false;
+    } else if (l.Kind == kept) {
+      DiffLine& context = out.Lines.emplace_back(l);
+      context.Kind = ' ';
+      int64_t number = l.Kind == '-' ? l.OldNo : l.NewNo;
+      context.OldNo = number;
+      context.NewNo = number;
+    } else {
       continue;
     }
-    if (l.Kind != kept) continue;
-    DiffLine& context = out.Lines.emplace_back(l);
-    context.Kind = ' ';
-    int64_t number = l.Kind == '-' ? l.OldNo : l.NewNo;
-    context.OldNo = number;
-    context.NewNo = number;
-    // A line feed is missing on both sides only when nothing follows it.
-    context.NoNewline = false;
-    contextTailNoNewline = l.NoNewline;
+    noNewline.push_back(l.NoNewline);
   }
   if (!anyChange) return base::Fail(base::New("no change lines selected"));
-  if (contextTailNoNewline) out.Lines.back().NoNewline = true;
+
+  // Line feeds: the matched side ends as the file does; the produced side
+  // ends as its last line did where it came from; every other line, one
+  // that lacked its line feed included, ends in one (lines after it keep
+  // their own). A context line ending its two sides differently becomes a
+  // removal and an addition.
+  size_t lastMatched = out.Lines.size();
+  size_t lastProduced = out.Lines.size();
+  for (size_t i = 0; i < out.Lines.size(); ++i) {
+    if (onMatched(out.Lines[i].Kind)) lastMatched = i;
+    if (out.Lines[i].Kind != kept) lastProduced = i;
+  }
+  const bool producedNoNewline = lastProduced < out.Lines.size() && noNewline[lastProduced];
+  std::vector<DiffLine> ended;
+  ended.reserve(out.Lines.size() + 1);
+  for (size_t i = 0; i < out.Lines.size(); ++i) {
+    DiffLine l = std::move(out.Lines[i]);
+    const bool matchedEnd = i == lastMatched && matchedNoNewline;
+    const bool producedEnd = i == lastProduced && producedNoNewline;
+    if (l.Kind != ' ' || matchedEnd == producedEnd) {
+      l.NoNewline = onMatched(l.Kind) ? matchedEnd : producedEnd;
+      ended.push_back(std::move(l));
+      continue;
+    }
+    DiffLine removed = l;
+    removed.Kind = '-';
+    removed.NewNo = 0;
+    removed.NoNewline = forward ? matchedEnd : producedEnd;
+    l.Kind = '+';
+    l.OldNo = 0;
+    l.NoNewline = forward ? producedEnd : matchedEnd;
+    ended.push_back(std::move(removed));
+    ended.push_back(std::move(l));
+  }
+  out.Lines = std::move(ended);
 
   sideCounts n = countSides(out);
   out.OldLines = n.old;

@@ -30,7 +30,11 @@ enum class PatchDirection {
   Reverse,
 };
 
-// Every hunk of the diff.
+// Every hunk of the diff. A type change is written as git writes it: the
+// deletion of the old type, then the addition of the new one. Every line
+// keeps its own line end and missing line feed, so the patch reproduces the
+// file's bytes. The operations below refuse a type change: it applies only
+// whole.
 base::Result<std::string> FilePatch(const Diff& diff, PatchDirection dir);
 
 // One hunk (0-based index).
@@ -48,8 +52,11 @@ base::Result<std::string> LinePatch(const Diff& diff, int64_t hunk, std::span<co
 // repeats allowed): applied in dir, it makes exactly the chosen additions
 // and removals. An unchosen change that exists on the side the patch meets
 // (a removal going forward, an addition in reverse) becomes context; the
-// other unchosen changes are left out. The header is rebuilt with the new
-// counts and keeps any function context.
+// other unchosen changes are left out. Each line keeps its CR; a line that
+// lacked its line feed gets one where another line now follows it, and a
+// context line whose sides then end differently is written as a removal and
+// an addition. The header is rebuilt with the new counts and keeps any
+// function context.
 base::Result<Hunk> PartialHunk(const Diff& diff, int64_t hunk, std::span<const int64_t> lines,
                                PatchDirection dir);
 

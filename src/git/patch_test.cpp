@@ -72,22 +72,27 @@ TEST(GitPatchTest, WritesFileHeadersAndLines) {
        "new file mode 100644\n"
        "--- /dev/null\n"
        "+++ b/e\n"},
-      {"crlf lines and a quoted path; no CR where the line feed is missing",
+      {"each line its own line end, a CR before a missing line feed; a quoted path",
        {.Path = "t\tab",
         .CRLF = true,
-        .Hunks = {{.Header = "@@ -1,2 +1,2 @@ fn",
+        .Hunks = {{.Header = "@@ -1,3 +1,3 @@ fn",
                    .OldStart = 1,
-                   .OldLines = 2,
+                   .OldLines = 3,
                    .NewStart = 1,
-                   .NewLines = 2,
-                   .Lines = {{' ', "a", 1, 1}, {'-', "b", 2, 0}, {'+', "c", 0, 2, true}}}}},
+                   .NewLines = 3,
+                   .Lines = {{' ', "a", 1, 1, false, true},
+                             {' ', "b", 2, 2},
+                             {'-', "c", 3, 0, true, true},
+                             {'+', "d", 0, 3, true}}}}},
        "diff --git \"a/t\\tab\" \"b/t\\tab\"\n"
        "--- \"a/t\\tab\"\n"
        "+++ \"b/t\\tab\"\n"
-       "@@ -1,2 +1,2 @@ fn\n"
+       "@@ -1,3 +1,3 @@ fn\n"
        " a\r\n"
-       "-b\r\n"
-       "+c\n"
+       " b\n"
+       "-c\r\n"
+       "\\ No newline at end of file\n"
+       "+d\n"
        "\\ No newline at end of file\n"},
       {"old and new names; non-ASCII left alone",
        {.Path = "ünï",
@@ -240,14 +245,15 @@ TEST(GitPatchTest, ReducesAHunkToTheChosenLines) {
         .NewStart = 10,
         .NewLines = 1,
         .Lines = {{' ', "c", 10, 10}, {'-', "r1", 11, 0}, {'-', "r2", 12, 0}}}},
-      {"a removal without a line feed turned into context before an addition loses its marker",
+      {"a removal without a line feed left before an addition stays a removal, added back "
+       "with a line feed",
        {.Path = "f",
         .Hunks = {{.Header = "@@ -1 +1 @@",
                    .OldStart = 1,
                    .OldLines = 1,
                    .NewStart = 1,
                    .NewLines = 1,
-                   .Lines = {{'-', "y", 1, 0, true}, {'+', "z", 0, 1, true}}}}},
+                   .Lines = {{'-', "y", 1, 0, true, true}, {'+', "z", 0, 1, true}}}}},
        {1},
        kForward,
        {.Header = "@@ -1 +1,2 @@",
@@ -255,7 +261,25 @@ TEST(GitPatchTest, ReducesAHunkToTheChosenLines) {
         .OldLines = 1,
         .NewStart = 1,
         .NewLines = 2,
-        .Lines = {{' ', "y", 1, 1}, {'+', "z", 0, 1, true}}}},
+        .Lines = {{'-', "y", 1, 0, true, true},
+                  {'+', "y", 0, 1, false, true},
+                  {'+', "z", 0, 1, true}}}},
+      {"a chosen line without a line feed followed by a kept one gets a line feed",
+       {.Path = "f",
+        .Hunks = {{.Header = "@@ -1,2 +1,2 @@",
+                   .OldStart = 1,
+                   .OldLines = 2,
+                   .NewStart = 1,
+                   .NewLines = 2,
+                   .Lines = {{' ', "a", 1, 1}, {'-', "b", 2, 0, true}, {'+', "B", 0, 2, true}}}}},
+       {1},
+       kReverse,
+       {.Header = "@@ -1,3 +1,2 @@",
+        .OldStart = 1,
+        .OldLines = 3,
+        .NewStart = 1,
+        .NewLines = 2,
+        .Lines = {{' ', "a", 1, 1}, {'-', "b", 2, 0}, {' ', "B", 2, 2, true}}}},
       {"an unchosen change left last keeps its missing line feed",
        {.Path = "f",
         .Hunks = {{.Header = "@@ -1,2 +1,2 @@",

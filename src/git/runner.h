@@ -131,13 +131,14 @@ inline constexpr std::string_view kForcedEnv[] = {
 };
 
 // Configuration pinned on every command so user settings cannot change the
-// output our parsers read.
+// output our parsers read. Diffs name paths from the work-tree root even if
+// a command ever runs in a subfolder.
 inline constexpr std::string_view kConfigPrefix[] = {
     "-c", "core.quotepath=false",      "-c", "color.ui=false",
     "-c", "advice.detachedHead=false", "-c", "core.editor=true",
     "-c", "core.longpaths=true",       "-c", "diff.noprefix=false",
     "-c", "diff.mnemonicPrefix=false", "-c", "log.showSignature=false",
-    "-c", "diff.submodule=short",
+    "-c", "diff.submodule=short",      "-c", "diff.relative=false",
 };
 
 }  // namespace larkspire::git
