@@ -160,7 +160,7 @@ TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {
        "new.txt",
        kind::Abort,
        action::Discard,
-       "rename to new.txt\n",
+       "+++ b/new.txt\n",
        false,
        "",
        {{"new.txt", kAbsent, kAbsent}, {"old.txt", "moved\ncontent\n", "moved\ncontent\n"}}},
