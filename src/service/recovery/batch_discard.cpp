@@ -16,6 +16,7 @@
 #include "service/core/patch_plan.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/worktree_fs.h"
+#include "service/recovery/worktree_snapshot.h"
 
 namespace larkspire::service {
 namespace {
@@ -120,9 +121,7 @@ model::BatchDiscardResult Recovery::BatchDiscard(const base::Context& ctx, std::
       out.SkipReasons[path] = model::skip_reason::Changed;
       journal_->updateBatchJournal(*journal, path, model::batch_status::Skipped);
       // The undo must not put the older copy over the newer edit.
-      std::error_code ec;
-      if (!tree.empty())
-        dropped = std::filesystem::remove_all(tree + "/" + path, ec) > 0 || dropped;
+      dropped = forgetAbortSnapshotPath(snap->Folder, path) || dropped;
       continue;
     }
     if (done) {

@@ -44,12 +44,9 @@ class ServiceDiscardUndoTest : public RecoveryFixture {
   std::string status() { return repo_.Git({"status", "--porcelain", "--untracked-files=all"}); }
 
   // The state a restore must give back for a capture taken before a
-  // discard. A restore never deletes files, so a path the change had
-  // deleted (a staged deletion, a rename's source) keeps the copy the
-  // discard brought back from HEAD; and a file added with "git add -N"
-  // comes back without its placeholder: its index entry stays HEAD's.
-  repoSnapshot wanted(repoSnapshot before, const Paths& leftover, const Paths& placeholders) const {
-    for (const std::string& path : leftover) before.tree[path] = base_.tree.at(path);
+  // discard: exactly that, but a file added with "git add -N" comes back
+  // without its placeholder: its index entry stays HEAD's.
+  repoSnapshot wanted(repoSnapshot before, const Paths& placeholders) const {
     std::map<std::string, std::string> index = indexEntries(before.index);
     const std::map<std::string, std::string> head = indexEntries(base_.index);
     for (const std::string& path : placeholders) {
@@ -80,7 +77,6 @@ struct UndoCase {
   std::string name;
   std::function<void(testing::TempRepo&)> change;
   std::string path, kind, action;
-  Paths leftover;
   Paths placeholders;  // added with "git add -N"
   std::string staged;  // the path's status left by the discard: a kept staged change
 };
@@ -107,7 +103,6 @@ std::vector<UndoCase> undoCases() {
        "ita.txt",
        kind::File,
        action::DiscardFile,
-       {},
        {"ita.txt"},
        ""},
       {"a file added with git add -N over a path HEAD holds",
@@ -119,7 +114,6 @@ std::vector<UndoCase> undoCases() {
        "taken.txt",
        kind::File,
        action::DiscardFile,
-       {},
        {"taken.txt"},
        ""},
       {"a deleted binary file",
@@ -128,7 +122,6 @@ std::vector<UndoCase> undoCases() {
        kind::Patch,
        action::Discard,
        {},
-       {},
        ""},
       {"a deleted text file",
        remove("text.txt"),
@@ -136,14 +129,12 @@ std::vector<UndoCase> undoCases() {
        kind::Patch,
        action::Discard,
        {},
-       {},
        ""},
       {"a staged deletion of a binary file",
        git({"rm", "-q", "bin.dat"}),
        "bin.dat",
        kind::Abort,
        action::Discard,
-       {"bin.dat"},
        {},
        ""},
       {"a staged change",
@@ -152,7 +143,6 @@ std::vector<UndoCase> undoCases() {
        kind::Abort,
        action::Discard,
        {},
-       {},
        ""},
       {"a staged binary change",
        then(write("bin.dat", std::string("\0\7BINARY", 8)), {"add", "bin.dat"}),
@@ -160,14 +150,12 @@ std::vector<UndoCase> undoCases() {
        kind::Abort,
        action::Discard,
        {},
-       {},
        ""},
       {"a staged new file",
        then(write("new.txt", "new\n"), {"add", "new.txt"}),
        "new.txt",
        kind::Abort,
        action::Discard,
-       {},
        {},
        ""},
       {"a staged mode change",
@@ -179,14 +167,12 @@ std::vector<UndoCase> undoCases() {
        kind::Abort,
        action::Discard,
        {},
-       {},
        ""},
       {"a staged rename",
        git({"mv", "old.txt", "new.txt"}),
        "new.txt",
        kind::Abort,
        action::Discard,
-       {"old.txt"},
        {},
        ""},
       // Git sees a change of the path moved onto, not a rename.
@@ -195,7 +181,6 @@ std::vector<UndoCase> undoCases() {
        "taken.txt",
        kind::Abort,
        action::Discard,
-       {},
        {},
        ""},
       {"a staged change, changed again",
@@ -208,7 +193,6 @@ std::vector<UndoCase> undoCases() {
        kind::Patch,
        action::Discard,
        {},
-       {},
        "M  text.txt\n"},
       {"a staged binary change, changed again",
        [](testing::TempRepo& r) {
@@ -219,7 +203,6 @@ std::vector<UndoCase> undoCases() {
        "bin.dat",
        kind::File,
        action::Discard,
-       {},
        {},
        "M  bin.dat\n"},
   };
@@ -244,8 +227,8 @@ TEST_F(ServiceDiscardUndoTest, RestoringAWholeFileDiscardGivesBackTheTreeAndInde
     EXPECT_EQ(readTree(repo_.Root()).contains(c.path), base_.tree.contains(c.path));
 
     ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
-    expectSame(wanted(before, c.leftover, c.placeholders), capture());
-    if (c.leftover.empty() && c.placeholders.empty()) {
+    expectSame(wanted(before, c.placeholders), capture());
+    if (c.placeholders.empty()) {
       EXPECT_EQ(status(), statusBefore);
     }
   }
@@ -276,19 +259,22 @@ TEST_F(ServiceDiscardUndoTest, RestoringABatchDiscardGivesBackTheTreeAndIndexItF
   ASSERT_EQ(snaps.size(), 1u);
 
   ASSERT_FALSE(git_->Restore(ctx_, id_, snaps[0].ID));
-  // Deleted paths keep HEAD's copy, as after a single discard.
-  expectSame(wanted(before, {"bin.dat", "taken.txt", "old.txt"}, {"ita.txt"}), capture());
+  expectSame(wanted(before, {"ita.txt"}), capture());
 }
 
-TEST_F(ServiceDiscardUndoTest, ABatchOfDeletionsNeedsNoSnapshot) {
+TEST_F(ServiceDiscardUndoTest, ABatchOfDeletionsIsUndoneByDeletingAgain) {
   ASSERT_EQ(::unlink(repo_.Path("bin.dat").c_str()), 0);
   ASSERT_EQ(::unlink(repo_.Path("text.txt").c_str()), 0);
+  const repoSnapshot before = capture();
 
   auto [out, snaps, err] = git_->BatchDiscard(ctx_, id_, {"bin.dat", "text.txt"});
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(out.Succeeded, (Paths{"bin.dat", "text.txt"}));
-  EXPECT_TRUE(snaps.empty());
   expectSame(base_, capture());
+  ASSERT_EQ(snaps.size(), 1u);
+
+  ASSERT_FALSE(git_->Restore(ctx_, id_, snaps[0].ID));
+  expectSame(before, capture());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -24,6 +25,7 @@
 #include "git/status.h"
 #include "model/json_codec.h"
 #include "service/core/classify.h"
+#include "service/core/conflict_guard.h"
 #include "service/core/patch_plan.h"
 #include "service/core/repo_state.h"
 #include "service/recovery/snapshot_store.h"
@@ -38,6 +40,15 @@ using apperr::codes::GitSnapshot;
 
 // "expected.json" is ours and small; anything near this is not.
 constexpr size_t kStatesReadLimit = size_t{256} << 20;
+
+// A control file of a work-tree snapshot, written whole or not at all.
+base::Err writeJsonFile(const std::string& path, const model::Json& j) {
+  try {
+    return base::WriteFileAtomic(path, model::Dump(j), 0600);
+  } catch (const std::exception& e) {
+    return base::Errorf("encode {}: {}", path, e.what());
+  }
+}
 
 void removeTree(const std::string& folder) {
   std::error_code ec;
@@ -204,6 +215,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   const std::unordered_set<std::string> given(paths.begin(), paths.end());
   std::vector<std::string> chosen;
   std::vector<std::string> diffPaths;  // chosen, plus the sources of staged renames
+  std::vector<std::string> renameSources;
   std::unordered_set<std::string> seen;
   for (const git::FileStatus& f : status->Files) {
     if (f.Path.empty() || f.Ignored) continue;
@@ -216,7 +228,10 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     diffPaths.push_back(f.Path);
     // The index patch must also remove a rename's source to bring the
     // staged rename back.
-    if (!f.OrigPath.empty() && f.OrigPath != f.Path) diffPaths.push_back(f.OrigPath);
+    if (!f.OrigPath.empty() && f.OrigPath != f.Path) {
+      diffPaths.push_back(f.OrigPath);
+      renameSources.push_back(f.OrigPath);
+    }
   }
   if (includeGiven) {
     for (const std::string& p : paths) {
@@ -249,11 +264,18 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   if (auto err = base::MkdirAll(tree, 0700)) return fail("git.snapshot.mkdir", err);
 
   int64_t files = 0;
+  std::vector<std::string> absent;
   for (const std::string& rel : chosen) {
     if (!relativeElements(rel)) continue;  // nothing git reports, and nothing to copy
     const std::string source = root + "/" + rel;
     struct stat sb;
-    if (::lstat(source.c_str(), &sb) != 0) continue;  // gone: nothing to save
+    if (::lstat(source.c_str(), &sb) != 0) {
+      // Nothing to copy; what the action puts here is taken away again.
+      if (errno == ENOENT && worktreeEntryState(root, rel).value_or("") == kAbsentState) {
+        absent.push_back(rel);
+      }
+      continue;
+    }
     const std::string target = tree + "/" + rel;
     if (auto err = base::MkdirAll(base::DirName(target), 0700)) {
       return fail("git.snapshot.mkdir", err);
@@ -263,6 +285,16 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     files += *copied;
   }
 
+  // A staged rename's source left the work tree too; an action that brings
+  // it back must see it go again.
+  for (const std::string& rel : renameSources) {
+    if (!seen.contains(rel) && relativeElements(rel) &&
+        worktreeEntryState(root, rel).value_or("") == kAbsentState) {
+      seen.insert(rel);
+      absent.push_back(rel);
+    }
+  }
+
   const bool all = !limited && !includeGiven;
   const std::string patch = stagedDiff(ctx, st.runner, diffPaths, all);
   if (!patch.empty()) {
@@ -270,7 +302,12 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
       return fail("git.snapshot.write", err);
     }
   }
-  if (files == 0 && patch.empty()) {
+  if (!absent.empty()) {
+    if (auto err = writeJsonFile(folder + "/" + kAbsentPathsName, model::Json(absent))) {
+      return fail("git.snapshot.write", err);
+    }
+  }
+  if (files == 0 && patch.empty() && absent.empty()) {
     removeTree(folder);
     return WorktreeSnapshot{};
   }
@@ -328,15 +365,13 @@ void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std:
         return true;
       },
       /*stopOnError=*/false);
-  if (states.empty()) return;
-  base::Err err;
-  try {
-    model::Json j = states;
-    err = base::WriteFileAtomic(folder + "/" + kExpectedStatesName, model::Dump(j), 0600);
-  } catch (const std::exception& e) {
-    err = base::Errorf("encode states: {}", e.what());
+  for (const std::string& rel : readAbortSnapshotAbsent(folder).value_or(std::vector<std::string>{})) {
+    if (auto state = worktreeEntryState(root, rel)) states[rel] = std::move(*state);
   }
-  if (err) logger().Warn("abort snapshot state not written", "error", err);
+  if (states.empty()) return;
+  if (auto err = writeJsonFile(folder + "/" + kExpectedStatesName, model::Json(states))) {
+    logger().Warn("abort snapshot state not written", "error", err);
+  }
 }
 
 void SnapshotStore::removeWorktreeSnapshot(const WorktreeSnapshot& snap) {
@@ -373,6 +408,42 @@ base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
   }
 }
 
+base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string& folder) {
+  const std::string path = folder + "/" + kAbsentPathsName;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::vector<std::string>{};
+    return base::Fail(base::SystemError(errno, "stat", path));
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kStatesReadLimit) {
+    return base::Fail(base::Errorf("{} is not a path list", path));
+  }
+  const std::string text = TRY(base::ReadFile(path));
+  try {
+    const model::Json j = model::Json::parse(text);
+    if (!j.is_array()) return base::Fail(base::Errorf("decode {}: not a list", path));
+    std::vector<std::string> paths;
+    for (const model::Json& p : j) {
+      if (!p.is_string()) return base::Fail(base::Errorf("decode {}: a path is not text", path));
+      paths.push_back(p.get<std::string>());
+    }
+    return paths;
+  } catch (const std::exception& e) {
+    return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
+  }
+}
+
+bool forgetAbortSnapshotPath(const std::string& folder, const std::string& rel) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  const bool removed = fs::remove_all(abortTreeFolder(folder) + "/" + rel, ec) > 0;
+  if (auto absent = readAbortSnapshotAbsent(folder);
+      absent && std::erase(*absent, rel) > 0) {
+    (void)writeJsonFile(folder + "/" + kAbsentPathsName, model::Json(*absent));
+  }
+  return removed;
+}
+
 base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
                            const std::string& root, const std::string& folder) {
   auto states = readAbortSnapshotStates(folder);
@@ -393,9 +464,13 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   if (walkErr && ::access(tree.c_str(), F_OK) == 0) {
     return apperr::Wrap(GitSnapshot, "git.restore.abort", walkErr);
   }
-  for (const std::string& rel : saved) {
-    if (auto elems = relativeElements(rel); !elems) {
-      return apperr::Wrap(GitSnapshot, "git.restore.abort", elems.error());
+  auto absent = readAbortSnapshotAbsent(folder);
+  if (!absent) return apperr::Wrap(GitRestore, "git.restore.abort.check", absent.error());
+  for (const auto* list : {&saved, &*absent}) {
+    for (const std::string& rel : *list) {
+      if (auto elems = relativeElements(rel); !elems) {
+        return apperr::Wrap(GitSnapshot, "git.restore.abort", elems.error());
+      }
     }
   }
 
@@ -423,11 +498,27 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     const std::string abs = tree + "/" + rel;
     auto parent = openWorktreeParent(root, rel, true, 0755);
     if (!parent) return apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
+    // A restore killed in the middle of a write left its temporary beside
+    // the entry.
+    (void)base::RemoveStaleTemporaries(root + "/" + rel, std::chrono::seconds(0));
     struct stat sb;
     const mode_t mode = ::lstat(abs.c_str(), &sb) == 0 ? sb.st_mode : 0644;
     auto holds = entryHolds(parent->dir.get(), parent->name, abs);
     if (holds && *holds) continue;
     if (auto err = replaceEntryFrom(parent->dir.get(), parent->name, abs, mode, false)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+    }
+  }
+
+  // What was absent before the action goes again, if the action's entry is
+  // still there unchanged (checked above: it is that, or already gone).
+  for (const std::string& rel : *absent) {
+    auto recorded = states->find(rel);
+    if (recorded == states->end() || recorded->second == kAbsentState) continue;
+    auto now = worktreeEntryState(root, rel);
+    if (!now) return apperr::Wrap(GitRestore, "git.restore.abort.check", now.error());
+    if (*now != recorded->second) continue;
+    if (auto err = removeWorktreeFile(root, rel); err && !base::IsNotExist(err)) {
       return apperr::Wrap(GitSnapshot, "git.restore.write", err);
     }
   }

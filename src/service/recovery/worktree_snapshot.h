@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
@@ -17,6 +18,19 @@ namespace larkspire::service {
 
 inline constexpr const char* kIndexPatchName = "index.patch";
 inline constexpr const char* kExpectedStatesName = "expected.json";
+// The saved paths that did not exist in the work tree when the snapshot was
+// taken (a deletion, a staged rename's source): a restore removes what the
+// action put there, as long as it is still what the action left.
+inline constexpr const char* kAbsentPathsName = "absent.json";
+
+// The paths recorded as absent before the action; none when "absent.json"
+// is missing.
+base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string& folder);
+
+// Takes rel out of a work-tree snapshot before its states are recorded (an
+// action that left the path alone): its saved copy and its absent mark go,
+// so a restore leaves the path as it is. True when a copy was removed.
+bool forgetAbortSnapshotPath(const std::string& folder, const std::string& rel);
 
 // The recorded states, relative path → state; none when "expected.json" is
 // missing. A file that cannot be read or decoded is an error.
