@@ -43,4 +43,8 @@ std::string ToLower(std::string_view s);
 // messages and logs whatever bytes s holds.
 std::string Quote(std::string_view s);
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF).
+bool ValidUTF8(std::string_view text);
+
 }  // namespace larkspire::base

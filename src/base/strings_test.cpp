@@ -146,5 +146,28 @@ TEST(StringsTest, QuoteMatchesGo) {
   }
 }
 
+TEST(StringsTest, ValidUTF8) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80", true},
+      {"caf\xe9", false},           // Latin-1 byte
+      {"\xc3", false},              // cut short
+      {"\xe4\xb8", false},          // cut short
+      {"\xc0\xaf", false},          // overlong "/"
+      {"\xe0\x80\xaf", false},      // overlong "/"
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+      {"\x80", false},              // a lone continuation byte
+      {"a\xc3\xa9\xff", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidUTF8(c.text), c.valid) << Quote(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::base

@@ -74,13 +74,17 @@ base::Err RemoveCached(const Runner& runner, const base::Context& ctx,
 }
 
 base::Err ApplyCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
-                      bool reverse) {
-  return apply(runner, ctx, {"apply", "--cached", "--unidiff-zero"}, patch, reverse);
+                      bool reverse, bool zeroContext) {
+  std::vector<std::string> command = {"apply", "--cached"};
+  if (zeroContext) command.push_back("--unidiff-zero");
+  return apply(runner, ctx, command, patch, reverse);
 }
 
 base::Err CheckCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
-                      bool reverse) {
-  return apply(runner, ctx, {"apply", "--cached", "--check", "--unidiff-zero"}, patch, reverse);
+                      bool reverse, bool zeroContext) {
+  std::vector<std::string> command = {"apply", "--cached", "--check"};
+  if (zeroContext) command.push_back("--unidiff-zero");
+  return apply(runner, ctx, command, patch, reverse);
 }
 
 base::Err ApplyWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,

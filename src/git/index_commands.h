@@ -52,12 +52,15 @@ std::vector<std::string> ApplyArgs(const std::vector<std::string>& command);
 
 // Applies a patch (git's diff format, zero context lines allowed) to the
 // index; reverse applies it backwards.
+// With zeroContext off, hunks must carry their context and keep their place
+// at the start or end of a file: a patch written with context (a snapshot's
+// index part) then never applies a second time onto a file it is in already.
 base::Err ApplyCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
-                      bool reverse);
+                      bool reverse, bool zeroContext = true);
 
 // Tests whether the patch would apply to the index; changes nothing.
 base::Err CheckCached(const Runner& runner, const base::Context& ctx, std::string_view patch,
-                      bool reverse);
+                      bool reverse, bool zeroContext = true);
 
 // Applies a patch to the work tree.
 base::Err ApplyWorktree(const Runner& runner, const base::Context& ctx, std::string_view patch,

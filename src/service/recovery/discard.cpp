@@ -131,16 +131,20 @@ base::Result<model::Snapshot> discardUntracked(const discardTarget& t) {
 // HEAD's version when HEAD holds the path). The restore brings the file back
 // untracked: the placeholder entry does not come back.
 base::Result<model::Snapshot> discardIntentToAdd(const base::Context& ctx, const discardTarget& t) {
-  model::Snapshot snap;
-  if (t.snapshot) snap = TRY(saveWorktreeFile(t, action::DiscardFile, /*overwrite=*/false));
+  // A work-tree snapshot keeps the file and its announcement to the index.
+  SnapshotStore::WorktreeSnapshot saved;
+  if (t.snapshot) {
+    saved = TRY(t.g.snapshots().snapshotWorktreeMode(ctx, t.st, t.repoID, t.path, action::Discard,
+                                                     {t.path}, false));
+  }
   if (hasCommittedPath(ctx, t.st, t.path)) {
     TRY(restoreFromHead(ctx, t.st, t.path));
   } else {
     TRY(classify(ctx, kDiscardOp, git::RemoveCached(t.st.runner, ctx, {t.path})));
     TRY(removeFile(t, /*missingOK=*/true));
   }
-  t.g.snapshots().recordSnapshotState(snap, t.abs);
-  return snap;
+  t.g.snapshots().recordAbortSnapshotState(t.st.repo.Root, saved.Folder);
+  return saved.Snapshot;
 }
 
 // A deleted file comes back from the index, so nothing of the work tree is
@@ -162,7 +166,13 @@ base::Result<model::Snapshot> saveDeletion(const base::Context& ctx, const disca
 base::Result<model::Snapshot> saveWorktreeChange(const base::Context& ctx, const discardTarget& t,
                                                  const git::Diff& diff) {
   if (diff.DeletedFile && diff.Binary) return saveDeletion(ctx, t);
-  if (diff.Binary) return saveWorktreeFile(t, action::Discard, /*overwrite=*/true);
+  // A copy of a regular file comes back byte for byte; a patch would come
+  // back through the line-end conversion the user's settings ask of git.
+  struct stat sb;
+  const bool regular = ::lstat(t.abs.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+  if (diff.Binary || (regular && !diff.DeletedFile && !diff.TypeChange)) {
+    return saveWorktreeFile(t, action::Discard, /*overwrite=*/true);
+  }
   auto patch = git::FilePatch(diff, git::PatchDirection::Forward);
   if (!patch) return base::Fail(apperr::Wrap(GitSnapshot, "git.discard.patch", patch.error()));
   return t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch);

@@ -132,11 +132,11 @@ TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {
        {{"untracked.txt", kAbsent, kAbsent}}},
       {"staged and unstaged: the staged change stays",
        "both.txt",
-       kind::Patch,
+       kind::File,
        action::Discard,
-       "-two\n+three\n",
-       false,
-       "",
+       "three\n",
+       true,
+       kNow,
        {{"both.txt", "two\n", "two\n"}}},
       // A staged change is saved as a work-tree snapshot: the file and the
       // staged diff, so that it comes back staged.

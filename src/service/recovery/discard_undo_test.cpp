@@ -43,33 +43,6 @@ class ServiceDiscardUndoTest : public RecoveryFixture {
 
   std::string status() { return repo_.Git({"status", "--porcelain", "--untracked-files=all"}); }
 
-  // The state a restore must give back for a capture taken before a
-  // discard: exactly that, but a file added with "git add -N" comes back
-  // without its placeholder: its index entry stays HEAD's.
-  repoSnapshot wanted(repoSnapshot before, const Paths& placeholders) const {
-    std::map<std::string, std::string> index = indexEntries(before.index);
-    const std::map<std::string, std::string> head = indexEntries(base_.index);
-    for (const std::string& path : placeholders) {
-      index.erase(path);
-      if (head.contains(path)) index[path] = head.at(path);
-    }
-    before.index.clear();
-    for (const auto& [path, entry] : index) before.index += entry;
-    return before;
-  }
-
-  // The entries of "ls-files --stage -z" output by path.
-  static std::map<std::string, std::string> indexEntries(const std::string& listing) {
-    std::map<std::string, std::string> out;
-    for (size_t at = 0, end; at < listing.size(); at = end + 1) {
-      end = listing.find('\0', at);
-      if (end == std::string::npos) end = listing.size();
-      const std::string entry = listing.substr(at, end + 1 - at);
-      out[entry.substr(entry.find('\t') + 1, end - at - entry.find('\t') - 1)] = entry;
-    }
-    return out;
-  }
-
   repoSnapshot base_;
 };
 
@@ -77,7 +50,6 @@ struct UndoCase {
   std::string name;
   std::function<void(testing::TempRepo&)> change;
   std::string path, kind, action;
-  Paths placeholders;  // added with "git add -N"
   std::string staged;  // the path's status left by the discard: a kept staged change
 };
 
@@ -99,112 +71,51 @@ std::vector<UndoCase> undoCases() {
   };
   return {
       {"a file added with git add -N",
-       then(write("ita.txt", "planned\n"), {"add", "-N", "ita.txt"}),
-       "ita.txt",
-       kind::File,
-       action::DiscardFile,
-       {"ita.txt"},
-       ""},
+       then(write("ita.txt", "planned\n"), {"add", "-N", "ita.txt"}), "ita.txt", kind::Abort,
+       action::Discard, ""},
       {"a file added with git add -N over a path HEAD holds",
        [](testing::TempRepo& r) {
          r.Git({"rm", "-q", "--cached", "taken.txt"});
          r.Write("taken.txt", "mine\n");
          r.Git({"add", "-N", "taken.txt"});
        },
-       "taken.txt",
-       kind::File,
-       action::DiscardFile,
-       {"taken.txt"},
-       ""},
-      {"a deleted binary file",
-       remove("bin.dat"),
-       "bin.dat",
-       kind::Patch,
-       action::Discard,
-       {},
-       ""},
-      {"a deleted text file",
-       remove("text.txt"),
-       "text.txt",
-       kind::Patch,
-       action::Discard,
-       {},
-       ""},
-      {"a staged deletion of a binary file",
-       git({"rm", "-q", "bin.dat"}),
-       "bin.dat",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
-      {"a staged change",
-       then(write("text.txt", "t1\nT2\n"), {"add", "text.txt"}),
-       "text.txt",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
+       "taken.txt", kind::Abort, action::Discard, ""},
+      {"a deleted binary file", remove("bin.dat"), "bin.dat", kind::Patch, action::Discard, ""},
+      {"a deleted text file", remove("text.txt"), "text.txt", kind::Patch, action::Discard, ""},
+      {"a staged deletion of a binary file", git({"rm", "-q", "bin.dat"}), "bin.dat", kind::Abort,
+       action::Discard, ""},
+      {"a staged change", then(write("text.txt", "t1\nT2\n"), {"add", "text.txt"}), "text.txt",
+       kind::Abort, action::Discard, ""},
       {"a staged binary change",
-       then(write("bin.dat", std::string("\0\7BINARY", 8)), {"add", "bin.dat"}),
-       "bin.dat",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
-      {"a staged new file",
-       then(write("new.txt", "new\n"), {"add", "new.txt"}),
-       "new.txt",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
+       then(write("bin.dat", std::string("\0\7BINARY", 8)), {"add", "bin.dat"}), "bin.dat",
+       kind::Abort, action::Discard, ""},
+      {"a staged new file", then(write("new.txt", "new\n"), {"add", "new.txt"}), "new.txt",
+       kind::Abort, action::Discard, ""},
       {"a staged mode change",
        [](testing::TempRepo& r) {
          ASSERT_EQ(::chmod(r.Path("keep.txt").c_str(), 0755), 0);
          r.Git({"add", "keep.txt"});
        },
-       "keep.txt",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
-      {"a staged rename",
-       git({"mv", "old.txt", "new.txt"}),
-       "new.txt",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
+       "keep.txt", kind::Abort, action::Discard, ""},
+      {"a staged rename", git({"mv", "old.txt", "new.txt"}), "new.txt", kind::Abort,
+       action::Discard, ""},
       // Git sees a change of the path moved onto, not a rename.
-      {"a file moved onto a path HEAD holds",
-       git({"mv", "-f", "old.txt", "taken.txt"}),
-       "taken.txt",
-       kind::Abort,
-       action::Discard,
-       {},
-       ""},
+      {"a file moved onto a path HEAD holds", git({"mv", "-f", "old.txt", "taken.txt"}),
+       "taken.txt", kind::Abort, action::Discard, ""},
       {"a staged change, changed again",
        [](testing::TempRepo& r) {
          r.Write("text.txt", "t1\nT2\n");
          r.Git({"add", "text.txt"});
          r.Write("text.txt", "t1\nT2\nt3\n");
        },
-       "text.txt",
-       kind::Patch,
-       action::Discard,
-       {},
-       "M  text.txt\n"},
+       "text.txt", kind::File, action::Discard, "M  text.txt\n"},
       {"a staged binary change, changed again",
        [](testing::TempRepo& r) {
          r.Write("bin.dat", std::string("\0\7BINARY", 8));
          r.Git({"add", "bin.dat"});
          r.Write("bin.dat", std::string("\0\7BINARY\0again", 14));
        },
-       "bin.dat",
-       kind::File,
-       action::Discard,
-       {},
-       "M  bin.dat\n"},
+       "bin.dat", kind::File, action::Discard, "M  bin.dat\n"},
   };
 }
 
@@ -227,10 +138,8 @@ TEST_F(ServiceDiscardUndoTest, RestoringAWholeFileDiscardGivesBackTheTreeAndInde
     EXPECT_EQ(readTree(repo_.Root()).contains(c.path), base_.tree.contains(c.path));
 
     ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
-    expectSame(wanted(before, c.placeholders), capture());
-    if (c.placeholders.empty()) {
-      EXPECT_EQ(status(), statusBefore);
-    }
+    expectSame(before, capture());
+    EXPECT_EQ(status(), statusBefore);
   }
 }
 
@@ -259,7 +168,7 @@ TEST_F(ServiceDiscardUndoTest, RestoringABatchDiscardGivesBackTheTreeAndIndexItF
   ASSERT_EQ(snaps.size(), 1u);
 
   ASSERT_FALSE(git_->Restore(ctx_, id_, snaps[0].ID));
-  expectSame(wanted(before, {"ita.txt"}), capture());
+  expectSame(before, capture());
 }
 
 TEST_F(ServiceDiscardUndoTest, ABatchOfDeletionsIsUndoneByDeletingAgain) {

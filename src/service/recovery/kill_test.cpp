@@ -236,7 +236,27 @@ std::string difference(const repoSnapshot& want, const repoSnapshot& got) {
       line << g->second;
     out += line.str() + "\n";
   }
-  if (want.index != got.index) out += "  the index differs\n";
+  if (want.index != got.index) {
+    // Each side's entries the other lacks.
+    auto entries = [](const std::string& listing) {
+      std::set<std::string> out;
+      for (size_t at = 0; at < listing.size();) {
+        size_t end = listing.find('\0', at);
+        if (end == std::string::npos) end = listing.size();
+        out.insert(listing.substr(at, end - at));
+        at = end + 1;
+      }
+      return out;
+    };
+    const auto w = entries(want.index), g = entries(got.index);
+    out += "  the index differs:\n";
+    for (const std::string& e : w) {
+      if (!g.contains(e)) out += "    want " + e + "\n";
+    }
+    for (const std::string& e : g) {
+      if (!w.contains(e)) out += "    got  " + e + "\n";
+    }
+  }
   return out;
 }
 

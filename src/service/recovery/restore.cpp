@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "apperr/error.h"
@@ -55,6 +56,8 @@ base::Err restoreFile(const SnapshotStore& g, const repoState& st, const snapsho
   auto parent = openWorktreeParent(st.repo.Root, meta.Path, true, 0755);
   if (!parent) return apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
   const int dir = parent->dir.get();
+  // A restore killed in the middle of its write left a temporary beside it.
+  (void)base::RemoveStaleTemporaries(st.repo.Root + "/" + meta.Path, std::chrono::seconds(0));
   auto restored = entryHolds(dir, parent->name, payload);
   if (!restored) return apperr::Wrap(GitRestore, "git.restore.check", restored.error());
   // Written already: only the snapshot is left to remove.

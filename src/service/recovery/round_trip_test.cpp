@@ -801,16 +801,47 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
     EXPECT_EQ(readable(want), readable(got)) << "index differs";
   }
 
+  // Whether the cell applies a patch to the work tree under core.autocrlf=true:
+  // git then writes every line of the file it touches with CR LF, as the
+  // user's setting asks, so a file kept with bare LF comes back with CR LF.
+  bool convertsLineEnds() const {
+    const bool patches =
+        act_ == Act::DiscardHunk || act_ == Act::DiscardLines || act_ == Act::DiscardPlan;
+    return patches && std::ranges::any_of(config().settings, [](const auto& kv) {
+             return kv.first == "core.autocrlf" && kv.second == "true";
+           });
+  }
+
+  // The tree with every CR LF read as LF.
+  static std::map<std::string, treeEntry> lfOnly(std::map<std::string, treeEntry> tree) {
+    for (auto& [path, e] : tree) {
+      std::string out;
+      for (size_t i = 0; i < e.content.size(); ++i) {
+        if (!(e.content[i] == '\r' && i + 1 < e.content.size() && e.content[i + 1] == '\n')) {
+          out.push_back(e.content[i]);
+        }
+      }
+      e.content = std::move(out);
+    }
+    return tree;
+  }
+
   // What the restore of this action promises, compared.
   void expectRestored(const fullState& before, const fullState& afterAction,
                       const fullState& restored) const {
-    expectTree(before, restored);
+    if (convertsLineEnds()) {
+      const std::string diff = treeDifference(lfOnly(before.tree), lfOnly(restored.tree));
+      EXPECT_TRUE(diff.empty()) << "work tree differs beyond line ends:\n" << diff;
+    } else {
+      expectTree(before, restored);
+    }
     if (isAbort(act_)) {
       // The conflicted stages are not restorable; the refs stay where the
       // abort left them and the operation stays aborted.
       expectIndex(withoutLines(readable(before.index), "\tc.txt"),
                   withoutLines(readable(restored.index), "\tc.txt"));
-      EXPECT_EQ(afterAction.refs, restored.refs);
+      // The staged versions' pin lives as long as the snapshot it serves.
+      EXPECT_EQ(withoutLines(afterAction.refs, " refs/larkspire/snapshots/"), restored.refs);
       for (const char* marker :
            {"MERGE_HEAD", "CHERRY_PICK_HEAD", "rebase-merge", "rebase-apply"}) {
         EXPECT_FALSE(exists(work_->Path(std::string(".git/") + marker))) << marker;
@@ -832,7 +863,9 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   static void expectUnchanged(const fullState& before, const fullState& now) {
     expectTree(before, now);
     expectIndex(before.index, now.index);
-    EXPECT_EQ(before.refs, now.refs);
+    // A failed abort keeps its snapshot, and with it the pin of the staged
+    // versions it saved.
+    EXPECT_EQ(before.refs, withoutLines(now.refs, " refs/larkspire/snapshots/"));
     EXPECT_EQ(before.stashes, now.stashes);
     EXPECT_EQ(before.remote, now.remote);
   }

@@ -165,16 +165,16 @@ base::Result<std::string> indexPatchToApply(const base::Context& ctx, const git:
   auto failed = [&](const base::Err& err) {
     return base::Fail(classify(ctx, "git.restore.index", err));
   };
-  if (!git::CheckCached(runner, ctx, patch, false)) return std::string(patch);
+  if (!git::CheckCached(runner, ctx, patch, false, false)) return std::string(patch);
   if (ctx.Err()) return failed(ctx.Err());
   std::string todo;
   std::vector<std::string> stale;
   for (std::string_view section : patchSections(patch)) {
-    if (!git::CheckCached(runner, ctx, section, false)) {
+    if (!git::CheckCached(runner, ctx, section, false, false)) {
       todo += section;
     } else if (ctx.Err()) {
       return failed(ctx.Err());
-    } else if (git::CheckCached(runner, ctx, section, true)) {
+    } else if (git::CheckCached(runner, ctx, section, true, false)) {
       if (ctx.Err()) return failed(ctx.Err());
       stale.push_back(sectionPath(section));
     }
@@ -216,6 +216,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   std::vector<std::string> chosen;
   std::vector<std::string> diffPaths;  // chosen, plus the sources of staged renames
   std::vector<std::string> renameSources;
+  std::vector<std::string> intentToAdd;
   std::unordered_set<std::string> seen;
   for (const git::FileStatus& f : status->Files) {
     if (f.Path.empty() || f.Ignored) continue;
@@ -226,6 +227,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     if (!seen.insert(f.Path).second) continue;
     chosen.push_back(f.Path);
     diffPaths.push_back(f.Path);
+    if (!f.Conflict && f.Worktree == U'A') intentToAdd.push_back(f.Path);
     // The index patch must also remove a rename's source to bring the
     // staged rename back.
     if (!f.OrigPath.empty() && f.OrigPath != f.Path) {
@@ -307,6 +309,11 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
       return fail("git.snapshot.write", err);
     }
   }
+  if (!intentToAdd.empty()) {
+    if (auto err = writeJsonFile(folder + "/" + kIntentPathsName, model::Json(intentToAdd))) {
+      return fail("git.snapshot.write", err);
+    }
+  }
   if (files == 0 && patch.empty() && absent.empty()) {
     removeTree(folder);
     return WorktreeSnapshot{};
@@ -365,7 +372,8 @@ void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std:
         return true;
       },
       /*stopOnError=*/false);
-  for (const std::string& rel : readAbortSnapshotAbsent(folder).value_or(std::vector<std::string>{})) {
+  for (const std::string& rel :
+       readAbortSnapshotAbsent(folder).value_or(std::vector<std::string>{})) {
     if (auto state = worktreeEntryState(root, rel)) states[rel] = std::move(*state);
   }
   if (states.empty()) return;
@@ -408,8 +416,11 @@ base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
   }
 }
 
-base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string& folder) {
-  const std::string path = folder + "/" + kAbsentPathsName;
+namespace {
+
+// A path list control file of a work-tree snapshot; none when it is missing.
+base::Result<std::vector<std::string>> readPathList(const std::string& folder, const char* name) {
+  const std::string path = folder + "/" + name;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::vector<std::string>{};
@@ -433,12 +444,17 @@ base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string
   }
 }
 
+}  // namespace
+
+base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string& folder) {
+  return readPathList(folder, kAbsentPathsName);
+}
+
 bool forgetAbortSnapshotPath(const std::string& folder, const std::string& rel) {
   if (folder.empty()) return false;
   std::error_code ec;
   const bool removed = fs::remove_all(abortTreeFolder(folder) + "/" + rel, ec) > 0;
-  if (auto absent = readAbortSnapshotAbsent(folder);
-      absent && std::erase(*absent, rel) > 0) {
+  if (auto absent = readAbortSnapshotAbsent(folder); absent && std::erase(*absent, rel) > 0) {
     (void)writeJsonFile(folder + "/" + kAbsentPathsName, model::Json(*absent));
   }
   return removed;
@@ -523,9 +539,21 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     }
   }
 
-  if (indexPatch.empty()) return nullptr;
-  if (auto err = git::ApplyCached(runner, ctx, indexPatch, false)) {
-    return apperr::Wrap(GitSnapshot, "git.restore.index", err);
+  if (!indexPatch.empty()) {
+    if (auto err = git::ApplyCached(runner, ctx, indexPatch, false, false)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.index", err);
+    }
+  }
+  // Announcing a path the index holds already changes nothing.
+  auto intent = readPathList(folder, kIntentPathsName);
+  if (!intent) return apperr::Wrap(GitSnapshot, "git.restore.index", intent.error());
+  std::erase_if(*intent, [](const std::string& rel) { return !relativeElements(rel); });
+  if (!intent->empty()) {
+    std::vector<std::string> args = {"add", "--intent-to-add", "--"};
+    args.insert(args.end(), intent->begin(), intent->end());
+    if (auto err = runner.Literal().RunOK(ctx, args)) {
+      return classify(ctx, "git.restore.index", err);
+    }
   }
   return nullptr;
 }

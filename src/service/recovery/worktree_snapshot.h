@@ -22,6 +22,9 @@ inline constexpr const char* kExpectedStatesName = "expected.json";
 // taken (a deletion, a staged rename's source): a restore removes what the
 // action put there, as long as it is still what the action left.
 inline constexpr const char* kAbsentPathsName = "absent.json";
+// The saved paths that were only announced to the index ("git add -N"): the
+// staged diff cannot carry that mark, so a restore announces them again.
+inline constexpr const char* kIntentPathsName = "intent.json";
 
 // The paths recorded as absent before the action; none when "absent.json"
 // is missing.
