@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kSnapshotOp = "git.branch.snapshot";
 constexpr const char* kRestoreOp = "git.restore.branch";
-constexpr std::string_view kBackupRefPrefix = "refs/larkspire/backup/";
 
 std::string backupRef(std::string_view id) {
   return std::string(kBackupRefPrefix) + std::string(id);

@@ -12,7 +12,6 @@ namespace larkspire::service {
 namespace {
 
 constexpr const char* kSnapshotOp = "git.push.snapshot";
-constexpr std::string_view kBackupRefPrefix = "refs/larkspire/backup/";
 
 }  // namespace
 

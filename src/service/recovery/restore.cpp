@@ -28,8 +28,6 @@ namespace {
 using apperr::codes::GitRestore;
 using apperr::codes::GitSnapshot;
 
-constexpr const char* kBackupRefPrefix = "refs/larkspire/backup/";
-
 // The payload path of a snapshot, confined to the snapshot folder.
 base::Result<std::string> payloadOf(const SnapshotStore& g, const snapshotMeta& meta) {
   auto path = snapshotPayloadPath(g.snapshotDir(), meta.Data);
@@ -121,7 +119,7 @@ base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
       st.runner.RunOK(ctx, {"push", "--force-with-lease=refs/heads/" + branch + ":" + meta.Expected,
                             remote, meta.Data + ":refs/heads/" + branch})));
   // The backup ref has done its work; a failure to delete it only leaves it.
-  (void)st.runner.RunOK(ctx, {"update-ref", "-d", kBackupRefPrefix + meta.ID});
+  (void)st.runner.RunOK(ctx, {"update-ref", "-d", std::string(kBackupRefPrefix) + meta.ID});
   return nullptr;
 }
 

@@ -50,6 +50,10 @@ inline constexpr std::chrono::hours kOrphanGrace{1};
 // of those objects, until the snapshot is restored or, once its metadata is
 // gone, the repository is opened again (SnapshotStore::pruneSnapshotRefs).
 inline constexpr std::string_view kSnapshotPinPrefix = "refs/larkspire/snapshots/";
+// A force push's or a forced branch delete's old tip stays pinned under
+// this prefix and the snapshot id.
+inline constexpr std::string_view kBackupRefPrefix = "refs/larkspire/backup/";
+
 inline std::string snapshotPinRef(std::string_view id) {
   return std::string(kSnapshotPinPrefix) + std::string(id);
 }
