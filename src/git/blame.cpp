@@ -1,11 +1,13 @@
 #include "git/blame.h"
 
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
+#include "git/worktree_file.h"
 
 namespace larkspire::git {
 namespace {
@@ -55,6 +57,25 @@ void fillFrom(const commitMeta& seen, BlameLine& line) {
   if (line.Time.IsZero()) line.Time = seen.time;
 }
 
+// The size of what blame would read, the object at revision or the
+// work-tree file; nothing when it cannot be told (git then says why).
+base::Result<std::optional<int64_t>> blamedSize(const Runner& runner, const base::Context& ctx,
+                                                std::optional<std::string_view> revision,
+                                                std::string_view path) {
+  if (revision) {
+    auto out = runner.Output(ctx, {"cat-file", "-s", "--end-of-options",
+                                   std::string(*revision) + ":" + std::string(path)});
+    if (!out && ctx.Err()) return base::Fail(out.error());
+    if (!out) return std::optional<int64_t>();
+    return parseInt64(base::TrimSpace(*out));
+  }
+  auto file = ReadWorktreeHead(runner.Dir, path, 0);
+  // git would wait for ever on a FIFO.
+  if (!file && file.error() == NotARegularFile) return base::Fail(file.error());
+  if (!file) return std::optional<int64_t>();
+  return std::optional<int64_t>(file->Size);
+}
+
 base::Result<std::vector<BlameLine>> runBlame(const Runner& runner, const base::Context& ctx,
                                               std::optional<std::string_view> revision,
                                               std::string_view path, bool ignoreWhitespace,
@@ -68,6 +89,9 @@ base::Result<std::vector<BlameLine>> runBlame(const Runner& runner, const base::
   // blame takes no --end-of-options, and a revision that looks like an option
   // would be read as one ("--output=<file>" writes a file).
   if (revision) TRY(RefuseOptionLike("blame revision", *revision));
+  if (auto size = TRY(blamedSize(runner, ctx, revision, path)); size && *size > kBlameMaxBytes) {
+    return base::Fail(BlameTooLarge);
+  }
 
   std::vector<std::string> args = {"blame", "--porcelain"};
   if (ignoreWhitespace) args.emplace_back("-w");
@@ -80,7 +104,7 @@ base::Result<std::vector<BlameLine>> runBlame(const Runner& runner, const base::
   args.emplace_back(path);
   auto out = runner.Literal().Output(ctx, args);
   if (!out) return base::Fail(out.error());
-  return ParseBlame(*out);
+  return ParseBlameUpTo(*out, kBlameMaxLines);
 }
 
 }  // namespace
@@ -97,6 +121,10 @@ base::Result<std::vector<BlameLine>> BlameRev(const Runner& runner, const base::
 }
 
 std::vector<BlameLine> ParseBlame(std::string_view out) {
+  return *ParseBlameUpTo(out, std::numeric_limits<size_t>::max());
+}
+
+base::Result<std::vector<BlameLine>> ParseBlameUpTo(std::string_view out, size_t maxLines) {
   std::vector<BlameLine> lines;
   std::unordered_map<std::string, commitMeta> seen;
   std::string hash;
@@ -110,6 +138,7 @@ std::vector<BlameLine> ParseBlame(std::string_view out) {
     if (line.empty()) continue;
 
     if (line.front() == '\t') {
+      if (lines.size() == maxLines) return base::Fail(BlameTooLarge);
       BlameLine b{.Line = lineNo,
                   .Hash = hash,
                   .Author = cur.author,

@@ -3,6 +3,7 @@
 // Blame of a file, in the work tree or at a revision, read from git's
 // porcelain blame format into one record per line.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/time.h"
+#include "git/blob.h"
 #include "git/runner.h"
 
 namespace larkspire::git {
@@ -27,6 +29,13 @@ struct BlameLine {
 
   friend bool operator==(const BlameLine&, const BlameLine&) = default;
 };
+
+// Blame keeps a record per line of the file, so it takes no file larger than
+// a preview would show (checked before git runs) and stops with BlameTooLarge
+// past this many lines rather than hold millions of records.
+inline constexpr int64_t kBlameMaxBytes = kPreviewLimit;
+inline constexpr size_t kBlameMaxLines = 250'000;
+inline const base::Err BlameTooLarge = base::New("file too large to blame");
 
 // How to blame.
 struct BlameOptions {
@@ -47,5 +56,8 @@ base::Result<std::vector<BlameLine>> BlameRev(const Runner& runner, const base::
 // The lines of "git blame --porcelain" output. Never fails: lines it does not
 // recognise are passed over.
 std::vector<BlameLine> ParseBlame(std::string_view out);
+
+// ParseBlame that fails with BlameTooLarge at a line beyond maxLines.
+base::Result<std::vector<BlameLine>> ParseBlameUpTo(std::string_view out, size_t maxLines);
 
 }  // namespace larkspire::git

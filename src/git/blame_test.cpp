@@ -1,11 +1,16 @@
 #include "git/blame.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "base/file.h"
 #include "base/strings.h"
 #include "git/runner.h"
+#include "git/worktree_file.h"
 #include "testing/git_runner.h"
 #include "testing/isolation.h"
 #include "testing/temp_repo.h"
@@ -189,7 +194,68 @@ TEST_F(GitBlameTest, OptionLikeRevisionsAreRefused) {
   }
 }
 
+TEST_F(GitBlameTest, FilesOverTheSizeCapAreRefusedBeforeBlameRuns) {
+  // Eight lines of 1 MiB: exactly the cap, and one byte more.
+  const std::string line(kBlameMaxBytes / 8 - 1, 'x');
+  std::string atCap;
+  for (int i = 0; i < 8; ++i) atCap += line + "\n";
+  ASSERT_EQ(static_cast<int64_t>(atCap.size()), kBlameMaxBytes);
+  repo.Write("at.txt", atCap);
+  repo.Write("over.txt", atCap + "y");
+  commitAs(repo, "Ann <ann@example.com>", kAnnTime, "big");
+  repo.Write("grown.txt", atCap + "z");
+
+  int blames = 0;
+  Runner r = runner;
+  r.Record = [&](const CommandRecord& rec) {
+    blames += std::count(rec.Args.begin(), rec.Args.end(), "blame");
+  };
+  const auto ctx = base::Context::Background();
+  struct Case {
+    std::string name;
+    std::function<base::Result<std::vector<BlameLine>>()> blame;
+    bool refused;
+  } cases[] = {
+      {"at the cap, committed", [&] { return BlameRev(r, ctx, "HEAD", "at.txt", {}); }, false},
+      {"at the cap, work tree", [&] { return Blame(r, ctx, "at.txt", {}); }, false},
+      {"over, committed", [&] { return BlameRev(r, ctx, "HEAD", "over.txt", {}); }, true},
+      {"over, work tree", [&] { return Blame(r, ctx, "over.txt", {}); }, true},
+      {"over, uncommitted", [&] { return Blame(r, ctx, "grown.txt", {}); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    blames = 0;
+    auto got = c.blame();
+    if (c.refused) {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), BlameTooLarge) << got.error().what();
+      EXPECT_EQ(blames, 0) << "blame ran";
+    } else {
+      ASSERT_TRUE(got) << got.error().what();
+      EXPECT_EQ(got->size(), 8u);
+    }
+  }
+}
+
+TEST_F(GitBlameTest, AFifoIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(repo.Path("pipe").c_str(), 0600), 0);
+  auto got = Blame(runner, base::Context::Background(), "pipe", {});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), NotARegularFile) << got.error().what();
+}
+
 // ---- ParseBlame over real output ------------------------------------------
+
+TEST_F(GitBlameTest, ParseStopsPastTheLineCap) {
+  auto out = testing::RunGit(repo.Root(), {"blame", "--porcelain", "--", "f.txt"});
+  ASSERT_EQ(out.ExitStatus, 0) << out.Stderr;
+  auto whole = ParseBlameUpTo(out.Stdout, 6);
+  ASSERT_TRUE(whole) << whole.error().what();
+  EXPECT_EQ(*whole, ParseBlame(out.Stdout));
+  auto over = ParseBlameUpTo(out.Stdout, 5);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), BlameTooLarge);
+}
 
 TEST_F(GitBlameTest, ParseMatchesLinePorcelain) {
   // --line-porcelain repeats every commit's description on every line; the
