@@ -77,7 +77,12 @@ base::Err StartBisect(const Runner& runner, const base::Context& ctx,
                       std::string_view badRevision) {
   TRY(RefuseOptionLike("revision", badRevision));
   std::vector<std::string> args = {"bisect", "start"};
-  if (!base::TrimSpace(badRevision).empty()) args.emplace_back(badRevision);
+  if (!base::TrimSpace(badRevision).empty()) {
+    // Without "--" git takes a revision it cannot resolve for a path to
+    // bisect by, and starts.
+    args.emplace_back(badRevision);
+    args.emplace_back("--");
+  }
   return runner.RunOK(ctx, args);
 }
 

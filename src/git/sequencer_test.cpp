@@ -252,8 +252,13 @@ TEST_F(GitSequencerBisectTest, StartMarkAndReset) {
 
 TEST_F(GitSequencerBisectTest, StartWithABadRevision) {
   ASSERT_FALSE(StartBisect(r, ctx, commits[3]));
-  EXPECT_EQ(ran.back(), (Args{"bisect", "start", commits[3]}));
+  EXPECT_EQ(ran.back(), (Args{"bisect", "start", commits[3], "--"}));
   EXPECT_EQ(base::TrimSpace(repo.Git({"rev-parse", "refs/bisect/bad"})), commits[3]);
+}
+
+TEST_F(GitSequencerBisectTest, StartWithARevisionThatDoesNotResolveFails) {
+  EXPECT_TRUE(StartBisect(r, ctx, "HEAD~999999"));
+  EXPECT_EQ(kind(), "");
 }
 
 TEST_F(GitSequencerBisectTest, OptionLikeRevisionsAreRefused) {

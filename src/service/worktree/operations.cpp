@@ -9,6 +9,7 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "git/blob.h"
 #include "git/log.h"
 #include "git/operation.h"
 #include "git/runner.h"
@@ -46,8 +47,14 @@ base::Err refuseOptionLikeTarget(const char* op, std::string_view target) {
   return optionLike(base::TrimSpace(target)) ? invalid(op, kInvalidRevision) : nullptr;
 }
 
-std::string bisectOp(std::string_view mark) {
-  return "git.bisect." + std::string(mark);
+bool knownBisectMark(std::string_view mark) {
+  return mark == "good" || mark == "bad" || mark == "skip";
+}
+
+// A mark git does not know is refused here, so it never reaches git nor an Op.
+base::Err refuseUnknownBisectMark(std::string_view mark) {
+  if (knownBisectMark(mark)) return nullptr;
+  return invalid(bisectMarkOp(mark), "bisect mark must be good, bad, or skip");
 }
 
 using resetFunc = base::Err (*)(const git::Runner&, const base::Context&, std::string_view);
@@ -74,6 +81,10 @@ base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* stor
 }
 
 }  // namespace
+
+std::string bisectMarkOp(std::string_view mark) {
+  return knownBisectMark(mark) ? "git.bisect." + std::string(mark) : "git.bisect.mark";
+}
 
 base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
                                  std::string_view target) {
@@ -144,24 +155,32 @@ base::Err WorkingTree::StartBisect(const base::Context& ctx, std::string_view id
   if (bad.empty() || optionLike(bad)) return invalid(kStartBisectOp, "invalid bad revision");
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
+  // git takes a bad revision it cannot resolve for a path to bisect by and
+  // reports the bisect as started.
+  if (auto commit = git::ResolveCommit(st->runner, ctx, bad); !commit) {
+    if (ctx.Err()) return classify(ctx, kStartBisectOp, commit.error());
+    return apperr::Wrapf(apperr::codes::Validation, kStartBisectOp, commit.error(),
+                         "unknown bad revision");
+  }
   return classify(ctx, kStartBisectOp, git::StartBisect(st->runner, ctx, bad));
 }
 
 base::Err WorkingTree::BisectMark(const base::Context& ctx, std::string_view id,
                                   std::string_view mark) {
+  TRY(refuseUnknownBisectMark(mark));
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  // The git layer refuses a mark other than good, bad or skip.
-  return classify(ctx, bisectOp(mark), git::BisectMark(st->runner, ctx, mark));
+  return classify(ctx, bisectMarkOp(mark), git::BisectMark(st->runner, ctx, mark));
 }
 
 base::Err WorkingTree::BisectMarkRev(const base::Context& ctx, std::string_view id,
                                      std::string_view revision, std::string_view mark) {
+  TRY(refuseUnknownBisectMark(mark));
   const std::string_view rev = base::TrimSpace(revision);
-  if (rev.empty() || optionLike(rev)) return invalid(bisectOp(mark), kInvalidRevision);
+  if (rev.empty() || optionLike(rev)) return invalid(bisectMarkOp(mark), kInvalidRevision);
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  return classify(ctx, bisectOp(mark), git::BisectMarkRev(st->runner, ctx, rev, mark));
+  return classify(ctx, bisectMarkOp(mark), git::BisectMarkRev(st->runner, ctx, rev, mark));
 }
 
 }  // namespace larkspire::service

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -346,6 +347,34 @@ TEST_F(ServiceOperationsTest, RefusesBadBisectRevisionsEvenForAnUnknownRepositor
   }
 }
 
+TEST_F(ServiceOperationsTest, BisectStartWithAnUnresolvableRevisionIsRefused) {
+  repo_.CommitFile("a.txt", "0\n", "c0");
+  const std::string id = open();
+
+  testing::ExpectCodedError(git_->StartBisect(ctx_, id, "HEAD~999999"), "validation",
+                            "git.bisect.start", "unknown bad revision");
+  EXPECT_FALSE(std::filesystem::exists(repo_.Path(".git/BISECT_START")));
+}
+
+TEST_F(ServiceOperationsTest, UnknownBisectMarksAreRefusedUnderAFixedOp) {
+  repo_.CommitFile("a.txt", "0\n", "c0");
+  const std::string id = open();
+  for (const bool started : {false, true}) {
+    if (started) {
+      ASSERT_FALSE(git_->StartBisect(ctx_, id, "HEAD"));
+    }
+    const std::string refs = repo_.Git({"for-each-ref", "refs/bisect"});
+    for (const std::string mark : {"Good", "", " bad", "--exec=touch x", "good\nbad", "run"}) {
+      SCOPED_TRACE(::testing::PrintToString(mark) + (started ? " during a bisect" : ""));
+      testing::ExpectCodedError(git_->BisectMark(ctx_, id, mark), "validation", "git.bisect.mark",
+                                "bisect mark must be good, bad, or skip");
+      testing::ExpectCodedError(git_->BisectMarkRev(ctx_, id, "HEAD", mark), "validation",
+                                "git.bisect.mark", "bisect mark must be good, bad, or skip");
+    }
+    EXPECT_EQ(repo_.Git({"for-each-ref", "refs/bisect"}), refs);
+  }
+}
+
 TEST_F(ServiceOperationsTest, BisectStartsAndMarks) {
   const std::string c0 = repo_.CommitFile("a.txt", "0\n", "c0");
   std::vector<std::string> later;
@@ -366,8 +395,6 @@ TEST_F(ServiceOperationsTest, BisectStartsAndMarks) {
   EXPECT_NE(middle, c0);
   EXPECT_NE(middle, later.back());
 
-  expectGitFailure(git_->BisectMark(ctx_, id, "Good"), "git", "git.bisect.Good",
-                   "bisect mark must be good, bad, or skip");
   expectGitFailure(git_->BisectMarkRev(ctx_, id, "no-such", "skip"), "git", "git.bisect.skip",
                    "no-such");
 

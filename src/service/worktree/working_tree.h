@@ -201,4 +201,8 @@ class WorkingTree : public OperationGroup {
   const std::shared_ptr<PushSafety> pushSafety_;
 };
 
+// The Op of a bisect mark: "git.bisect." and the mark for good, bad and skip;
+// "git.bisect.mark" for any other value, which never shows in an Op.
+std::string bisectMarkOp(std::string_view mark);
+
 }  // namespace larkspire::service
