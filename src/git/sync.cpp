@@ -60,7 +60,11 @@ UpstreamRef Upstream(const Runner& runner, const base::Context& ctx) {
   auto out =
       runner.Output(ctx, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{upstream}"});
   if (!out) return {};
-  std::string_view name = base::TrimSpace(*out);
+  return SplitRemoteTracking(runner, ctx, base::TrimSpace(*out));
+}
+
+UpstreamRef SplitRemoteTracking(const Runner& runner, const base::Context& ctx,
+                                std::string_view name) {
   if (name.empty()) return {};
   auto remotes = runner.Output(ctx, {"remote"});
   if (!remotes) return splitAtFirstSlash(name);

@@ -44,6 +44,12 @@ UpstreamRef Upstream(const Runner& runner, const base::Context& ctx);
 // and the branch is the whole name. Empty name: nothing found.
 UpstreamRef SplitUpstream(std::string_view name, const std::vector<std::string>& remotes);
 
+// SplitUpstream of a remote-tracking name ("origin/team/feature") over the
+// remotes configured in the repository; when git cannot list them, the name
+// is split at its first "/".
+UpstreamRef SplitRemoteTracking(const Runner& runner, const base::Context& ctx,
+                                std::string_view name);
+
 // Fetches one remote (passed as given), or every remote when remote is
 // empty, pruning stale remote-tracking branches and reporting progress.
 base::Err Fetch(const Runner& runner, const base::Context& ctx, std::string_view remote,

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "git/branch_commands.h"
 #include "git/integration.h"
+#include "git/sync.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/recovery/branch_snapshot.h"
@@ -65,9 +66,12 @@ std::optional<RemoteBranchTarget> remoteBranchTarget(const base::Context& ctx,
     if (pointed.empty() || pointed == remote) return std::nullopt;
     remote = std::string(pointed);
   }
-  std::string local = remote;
-  if (size_t slash = remote.find('/');
-      slash != remote.npos && slash > 0 && slash + 1 < remote.size()) {
+  // A remote's name may hold "/" itself: the longest configured remote that
+  // prefixes the name is the remote, as for the upstream. A name no
+  // configured remote prefixes is split at its first "/".
+  std::string local = git::SplitRemoteTracking(runner, ctx, remote).Branch;
+  if (const size_t slash = remote.find('/');
+      local == remote && slash != remote.npos && slash > 0 && slash + 1 < remote.size()) {
     local = remote.substr(slash + 1);
   }
   if (local.empty() || local == "HEAD") return std::nullopt;
@@ -90,7 +94,9 @@ base::Result<int64_t> WorkingTree::BranchCount(const base::Context& ctx, std::st
                                                std::string_view revision) {
   constexpr const char* op = "git.branch-count";
   auto st = TRY(state(id));
-  if (optionLike(revision)) return base::Fail(invalid(op, "invalid revision"));
+  if (base::TrimSpace(revision).empty() || optionLike(revision)) {
+    return base::Fail(invalid(op, "invalid revision"));
+  }
   auto count = git::CommitCount(st->runner, ctx, revision);
   if (!count) return base::Fail(classify(ctx, op, count.error()));
   return *count;

@@ -99,6 +99,22 @@ TEST_F(ServiceBranchesTest, CountsCommitsOfARevision) {
   EXPECT_EQ(apperr::AsError(missing.error())->Op, "git.branch-count");
 }
 
+TEST_F(ServiceBranchesTest, BlankRevisionsAreRefusedBeforeGitRuns) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "1\n", "one");
+  const std::string id = open(repo.Root());
+  const size_t ran = git_->Output(ctx_, id, 0)->size();
+  for (const std::string blank : {"", " ", "\t\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(blank));
+    auto count = git_->BranchCount(ctx_, id, blank);
+    ASSERT_FALSE(count);
+    testing::ExpectCodedError(count.error(), "validation", "git.branch-count", "invalid revision");
+    testing::ExpectCodedError(git_->Merge(ctx_, id, blank), "validation", "git.merge",
+                              "invalid revision");
+  }
+  EXPECT_EQ(git_->Output(ctx_, id, 0)->size(), ran);
+}
+
 TEST_F(ServiceBranchesTest, OneRequestOneActionInOrder) {
   struct Case {
     std::string name;
@@ -187,9 +203,28 @@ TEST_F(ServiceBranchesTest, SwitchToRemoteBranchCreatesThenReusesTheLocalBranch)
   EXPECT_EQ(current(r.work), "main");
 }
 
+TEST_F(ServiceBranchesTest, SwitchToABranchOfARemoteWithASlashInItsName) {
+  Remote r;
+  // Both remotes prefix "origin/team/feature"; origin maps only its main
+  // branch, so git can tell which one tracks it.
+  r.work.Git({"config", "remote.origin.fetch", "+refs/heads/main:refs/remotes/origin/main"});
+  r.work.Git({"remote", "add", "origin/team", r.origin.Root()});
+  r.work.Git({"fetch", "-q", "origin/team"});
+  const std::string id = open(r.work.Root());
+
+  ASSERT_FALSE(git_->Branch(ctx_, {.RepoID = id, .Name = "origin/team/feature"}));
+  EXPECT_EQ(current(r.work), "feature");
+  EXPECT_EQ(r.work.Head(), r.featureTip);
+  EXPECT_EQ(trimmed(r.work.Git({"config", "branch.feature.remote"})), "origin/team");
+  EXPECT_EQ(ref(r.work, "team/feature"), "");
+}
+
 TEST_F(ServiceBranchesTest, RemoteBranchTargetDerivesTheLocalName) {
   Remote r;
   r.work.Git({"update-ref", "refs/remotes/odd", r.work.Head()});
+  r.work.Git({"remote", "add", "origin/team", r.origin.Root()});
+  r.work.Git({"fetch", "-q", "origin/team"});
+  r.work.Git({"update-ref", "refs/remotes/gone/topic", r.work.Head()});
   const git::Runner runner = testing::RepoRunner(r.work);
   const base::Context ctx = base::Context::Background();
   struct Case {
@@ -199,6 +234,8 @@ TEST_F(ServiceBranchesTest, RemoteBranchTargetDerivesTheLocalName) {
       {"origin/feature", RemoteBranchTarget{"origin/feature", "feature"}},
       {"origin/HEAD", RemoteBranchTarget{"origin/main", "main"}},
       {"odd", RemoteBranchTarget{"odd", "odd"}},
+      {"origin/team/feature", RemoteBranchTarget{"origin/team/feature", "feature"}},
+      {"gone/topic", RemoteBranchTarget{"gone/topic", "topic"}},
       {"main", std::nullopt},
       {"origin/nothing", std::nullopt},
   };

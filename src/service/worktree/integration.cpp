@@ -99,7 +99,10 @@ model::MergePreview toModelPreview(std::string target, std::string source,
 base::Err WorkingTree::Merge(const base::Context& ctx, std::string_view id,
                              std::string_view revision) {
   auto st = TRY(state(id));
-  if (base::TrimSpace(revision).starts_with('-')) return invalid(kMergeOp, "invalid revision");
+  // A blank revision would reach git as an empty argument.
+  if (const std::string_view rev = base::TrimSpace(revision); rev.empty() || rev.starts_with('-')) {
+    return invalid(kMergeOp, "invalid revision");
+  }
   std::lock_guard lock(st->write);
   return classifyWithStatus(ctx, *st, kMergeOp, git::Merge(st->runner, ctx, revision));
 }
