@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <type_traits>
+
 #include "base/file.h"
 #include "base/path.h"
+#include "service/core/classify.h"
 #include "service/core/recent.h"
 #include "service/core/registry.h"
 #include "service/pushsafety/push_safety.h"
@@ -69,6 +72,26 @@ Env envOf(const GitParts& parts, std::shared_ptr<config::Store> cfg, std::shared
   return Env{parts.Repos, std::move(cfg), std::move(db), std::move(logger), parts.Limits};
 }
 
+// The cancelled error of op when ctx ended before the call; null otherwise.
+base::Err endedBefore(const base::Context& ctx, std::string_view op) {
+  base::Err err = ctx.Err();
+  return err ? classify(ctx, op, err) : nullptr;
+}
+
+// Every operation answers a context that ended before the call with its
+// cancelled error, before it looks at an argument: a caller that gave up
+// learns that, not what was wrong with the request it no longer wants.
+template <typename Call>
+std::invoke_result_t<Call> unlessEnded(const base::Context& ctx, std::string_view op, Call&& call) {
+  base::Err err = endedBefore(ctx, op);
+  if (!err) return call();
+  if constexpr (std::is_same_v<std::invoke_result_t<Call>, base::Err>) {
+    return err;
+  } else {
+    return base::Fail(std::move(err));
+  }
+}
+
 }  // namespace
 
 Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
@@ -85,6 +108,7 @@ Git::~Git() {
 }
 
 base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view path) {
+  if (auto err = endedBefore(ctx, "git.open")) return base::Fail(std::move(err));
   return parts_.Repos->Open(ctx, path,
                             [this](const base::Context& c, const std::string& id,
                                    const std::string& name, const std::string& branch) {
@@ -96,9 +120,9 @@ base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view p
                             });
 }
 
-base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context&,
+base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context& ctx,
                                                             std::string_view id, int64_t n) {
-  return parts_.Repos->Output(id, n);
+  return unlessEnded(ctx, "git.output", [&] { return parts_.Repos->Output(id, n); });
 }
 
 void Git::Activate(std::string_view id) {
@@ -111,7 +135,7 @@ void Git::Close() {
 
 base::Result<model::GitBinary> Git::DetectBinary(const base::Context& ctx,
                                                  std::string_view candidate) {
-  return parts_.Repos->DetectBinary(ctx, candidate);
+  return unlessEnded(ctx, "git.detect", [&] { return parts_.Repos->DetectBinary(ctx, candidate); });
 }
 
 void Git::SetOnRepoChange(RepoChangeFunc onChange) {
@@ -119,303 +143,349 @@ void Git::SetOnRepoChange(RepoChangeFunc onChange) {
 }
 
 base::Result<model::Worktree> Git::Status(const base::Context& ctx, std::string_view id) {
-  return workingTree_->Status(ctx, id);
+  return unlessEnded(ctx, "git.status", [&] { return workingTree_->Status(ctx, id); });
 }
 
 model::EnrichedChanges Git::EnrichChangeStats(const base::Context& ctx, std::string_view id,
                                               const std::vector<model::Change>& changes) {
+  if (auto err = endedBefore(ctx, "git.status.stats")) return {changes, std::move(err)};
   return workingTree_->EnrichChangeStats(ctx, id, changes);
 }
 
 base::Result<model::Diff> Git::Diff(const base::Context& ctx, const model::DiffRequest& req) {
-  return workingTree_->Diff(ctx, req);
+  return unlessEnded(ctx, "git.diff", [&] { return workingTree_->Diff(ctx, req); });
 }
 
 base::Result<std::string> Git::RefDiff(const base::Context& ctx, std::string_view id,
                                        std::string_view oldRev, std::string_view newRev) {
-  return workingTree_->RefDiff(ctx, id, oldRev, newRev);
+  return unlessEnded(ctx, "git.diff-refs",
+                     [&] { return workingTree_->RefDiff(ctx, id, oldRev, newRev); });
 }
 
 base::Result<std::vector<model::CommitCompareFile>> Git::CompareCommits(const base::Context& ctx,
                                                                         std::string_view id,
                                                                         std::string_view oldRev,
                                                                         std::string_view newRev) {
-  return workingTree_->CompareCommits(ctx, id, oldRev, newRev);
+  return unlessEnded(ctx, "git.compare",
+                     [&] { return workingTree_->CompareCommits(ctx, id, oldRev, newRev); });
 }
 
 base::Result<model::CompareStats> Git::CompareStats(const base::Context& ctx, std::string_view id,
                                                     std::string_view oldRev,
                                                     std::string_view newRev) {
-  return workingTree_->CompareStats(ctx, id, oldRev, newRev);
+  return unlessEnded(ctx, "git.compare.stats",
+                     [&] { return workingTree_->CompareStats(ctx, id, oldRev, newRev); });
 }
 
 base::Result<model::ImageDiff> Git::ImageDiff(const base::Context& ctx,
                                               const model::DiffRequest& req) {
-  return workingTree_->ImageDiff(ctx, req);
+  return unlessEnded(ctx, "git.image-diff", [&] { return workingTree_->ImageDiff(ctx, req); });
 }
 
 base::Err Git::Stage(const base::Context& ctx, const model::StageRequest& req) {
-  return workingTree_->Stage(ctx, req);
+  return unlessEnded(ctx, "git.stage", [&] { return workingTree_->Stage(ctx, req); });
 }
 
 base::Err Git::StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) {
-  return workingTree_->StagePlan(ctx, req);
+  return unlessEnded(ctx, "git.stage.plan", [&] { return workingTree_->StagePlan(ctx, req); });
 }
 
 model::BatchResult Git::BatchStage(const base::Context& ctx, std::string_view id,
                                    const std::vector<std::string>& paths, bool unstage) {
+  if (auto err = endedBefore(ctx, "git.batch.stage")) {
+    model::BatchOutcome started;
+    started.RepoID = std::string(id);
+    started.Action = unstage ? model::batch_action::Unstage : model::batch_action::Stage;
+    return {std::move(started), std::move(err)};
+  }
   return workingTree_->BatchStage(ctx, id, paths, unstage);
 }
 
 base::Result<model::Commit> Git::Commit(const base::Context& ctx, const model::CommitRequest& req) {
-  return workingTree_->Commit(ctx, req);
+  return unlessEnded(ctx, "git.commit", [&] { return workingTree_->Commit(ctx, req); });
 }
 
 base::Result<std::vector<std::string>> Git::RecentMessages(const base::Context& ctx,
                                                            std::string_view id, int64_t count) {
-  return workingTree_->RecentMessages(ctx, id, count);
+  return unlessEnded(ctx, "git.recent-messages",
+                     [&] { return workingTree_->RecentMessages(ctx, id, count); });
 }
 
 base::Result<std::string> Git::CommitTemplate(const base::Context& ctx, std::string_view id) {
-  return workingTree_->CommitTemplate(ctx, id);
+  return unlessEnded(ctx, "git.commit-template",
+                     [&] { return workingTree_->CommitTemplate(ctx, id); });
 }
 
 base::Result<model::PushPlan> Git::PreparePush(const base::Context& ctx, std::string_view repoID,
                                                const model::PushTarget& target) {
-  return pushSafety_->PreparePush(ctx, repoID, target);
+  return unlessEnded(ctx, "git.push.preflight",
+                     [&] { return pushSafety_->PreparePush(ctx, repoID, target); });
 }
 
 base::Result<model::PushPreflight> Git::PushPreflight(const base::Context& ctx,
                                                       std::string_view repoID,
                                                       std::string_view remote,
                                                       std::string_view branch) {
-  return pushSafety_->PushPreflight(ctx, repoID, remote, branch);
+  return unlessEnded(ctx, "git.push.preflight",
+                     [&] { return pushSafety_->PushPreflight(ctx, repoID, remote, branch); });
 }
 
 base::Result<model::PushApproval> Git::ConfirmPush(const base::Context& ctx,
                                                    const model::PushPlan& plan,
                                                    const model::PushConfirm& confirm) {
-  return pushSafety_->ConfirmPush(ctx, plan, confirm);
+  return unlessEnded(ctx, "git.push.gate",
+                     [&] { return pushSafety_->ConfirmPush(ctx, plan, confirm); });
 }
 
 base::Err Git::Fetch(const base::Context& ctx, const model::SyncRequest& req) {
-  return workingTree_->Fetch(ctx, req);
+  return unlessEnded(ctx, "git.fetch", [&] { return workingTree_->Fetch(ctx, req); });
 }
 
 base::Err Git::FetchTags(const base::Context& ctx, std::string_view id, std::string_view remote) {
-  return workingTree_->FetchTags(ctx, id, remote);
+  return unlessEnded(ctx, "git.fetch-tags",
+                     [&] { return workingTree_->FetchTags(ctx, id, remote); });
 }
 
 base::Err Git::PruneRemote(const base::Context& ctx, std::string_view id, std::string_view remote) {
-  return workingTree_->PruneRemote(ctx, id, remote);
+  return unlessEnded(ctx, "git.remote.prune",
+                     [&] { return workingTree_->PruneRemote(ctx, id, remote); });
 }
 
 base::Err Git::Pull(const base::Context& ctx, const model::SyncRequest& req) {
-  return workingTree_->Pull(ctx, req);
+  return unlessEnded(ctx, "git.pull", [&] { return workingTree_->Pull(ctx, req); });
 }
 
 base::Err Git::Push(const base::Context& ctx, const model::SyncRequest& req) {
-  return workingTree_->Push(ctx, req);
+  return unlessEnded(ctx, "git.push", [&] { return workingTree_->Push(ctx, req); });
 }
 
 base::Err Git::PushBranch(const base::Context& ctx, std::string_view id, std::string_view remote,
                           std::string_view branch, const model::PushApproval& approval) {
-  return workingTree_->PushBranch(ctx, id, remote, branch, approval);
+  return unlessEnded(ctx, "git.push.branch",
+                     [&] { return workingTree_->PushBranch(ctx, id, remote, branch, approval); });
 }
 
 base::Err Git::DeleteRemoteBranch(const base::Context& ctx, std::string_view id,
                                   std::string_view remote, std::string_view branch) {
-  return workingTree_->DeleteRemoteBranch(ctx, id, remote, branch);
+  return unlessEnded(ctx, "git.push.delete-branch",
+                     [&] { return workingTree_->DeleteRemoteBranch(ctx, id, remote, branch); });
 }
 
 base::Result<std::vector<model::Branch>> Git::Branches(const base::Context& ctx,
                                                        std::string_view id) {
-  return workingTree_->Branches(ctx, id);
+  return unlessEnded(ctx, "git.branches", [&] { return workingTree_->Branches(ctx, id); });
 }
 
 base::Result<int64_t> Git::BranchCount(const base::Context& ctx, std::string_view id,
                                        std::string_view revision) {
-  return workingTree_->BranchCount(ctx, id, revision);
+  return unlessEnded(ctx, "git.branch-count",
+                     [&] { return workingTree_->BranchCount(ctx, id, revision); });
 }
 
 base::Err Git::Branch(const base::Context& ctx, const model::BranchRequest& req) {
-  return workingTree_->Branch(ctx, req);
+  return unlessEnded(ctx, "git.branch", [&] { return workingTree_->Branch(ctx, req); });
 }
 
 base::Err Git::Merge(const base::Context& ctx, std::string_view id, std::string_view revision) {
-  return workingTree_->Merge(ctx, id, revision);
+  return unlessEnded(ctx, "git.merge", [&] { return workingTree_->Merge(ctx, id, revision); });
 }
 
 base::Err Git::MergeInto(const base::Context& ctx, std::string_view id, std::string_view branch,
                          const model::MergeOptions& opts) {
-  return workingTree_->MergeInto(ctx, id, branch, opts);
+  return unlessEnded(ctx, "git.merge",
+                     [&] { return workingTree_->MergeInto(ctx, id, branch, opts); });
 }
 
 base::Result<model::MergePreview> Git::PreviewMerge(const base::Context& ctx, std::string_view id,
                                                     std::string_view branch) {
-  return workingTree_->PreviewMerge(ctx, id, branch);
+  return unlessEnded(ctx, "git.merge.preview",
+                     [&] { return workingTree_->PreviewMerge(ctx, id, branch); });
 }
 
 base::Err Git::Rebase(const base::Context& ctx, std::string_view id, std::string_view upstream) {
-  return workingTree_->Rebase(ctx, id, upstream);
+  return unlessEnded(ctx, "git.rebase", [&] { return workingTree_->Rebase(ctx, id, upstream); });
 }
 
 base::Err Git::CherryPick(const base::Context& ctx, std::string_view id, std::string_view commit) {
-  return workingTree_->CherryPick(ctx, id, commit);
+  return unlessEnded(ctx, "git.cherry-pick",
+                     [&] { return workingTree_->CherryPick(ctx, id, commit); });
 }
 
 base::Err Git::CherryPickMany(const base::Context& ctx, std::string_view id,
                               const std::vector<std::string>& commits) {
-  return workingTree_->CherryPickMany(ctx, id, commits);
+  return unlessEnded(ctx, "git.cherry-pick",
+                     [&] { return workingTree_->CherryPickMany(ctx, id, commits); });
 }
 
 base::Err Git::Revert(const base::Context& ctx, std::string_view id, std::string_view commit) {
-  return workingTree_->Revert(ctx, id, commit);
+  return unlessEnded(ctx, "git.revert", [&] { return workingTree_->Revert(ctx, id, commit); });
 }
 
 base::Err Git::RevertMany(const base::Context& ctx, std::string_view id,
                           const std::vector<std::string>& commits) {
-  return workingTree_->RevertMany(ctx, id, commits);
+  return unlessEnded(ctx, "git.revert", [&] { return workingTree_->RevertMany(ctx, id, commits); });
 }
 
 base::Err Git::RevertMerge(const base::Context& ctx, std::string_view id, std::string_view commit,
                            int64_t parent) {
-  return workingTree_->RevertMerge(ctx, id, commit, parent);
+  return unlessEnded(ctx, "git.revert",
+                     [&] { return workingTree_->RevertMerge(ctx, id, commit, parent); });
 }
 
 base::Result<model::HistoryPage> Git::History(const base::Context& ctx,
                                               const model::HistoryRequest& req) {
-  return workingTree_->History(ctx, req);
+  return unlessEnded(ctx, "git.history", [&] { return workingTree_->History(ctx, req); });
 }
 
 base::Result<model::CommitDetail> Git::CommitDetail(const base::Context& ctx, std::string_view id,
                                                     std::string_view revision) {
-  return workingTree_->CommitDetail(ctx, id, revision);
+  return unlessEnded(ctx, "git.commit-detail",
+                     [&] { return workingTree_->CommitDetail(ctx, id, revision); });
 }
 
 base::Result<model::CommitDetail> Git::CommitDetailWhitespace(const base::Context& ctx,
                                                               std::string_view id,
                                                               std::string_view revision,
                                                               bool ignoreWhitespace) {
-  return workingTree_->CommitDetailWhitespace(ctx, id, revision, ignoreWhitespace);
+  return unlessEnded(ctx, "git.commit-detail", [&] {
+    return workingTree_->CommitDetailWhitespace(ctx, id, revision, ignoreWhitespace);
+  });
 }
 
 base::Result<std::vector<model::ReflogEntry>> Git::Reflog(const base::Context& ctx,
                                                           std::string_view id, int64_t count) {
-  return workingTree_->Reflog(ctx, id, count);
+  return unlessEnded(ctx, "git.reflog", [&] { return workingTree_->Reflog(ctx, id, count); });
 }
 
 base::Err Git::CheckoutDetached(const base::Context& ctx, std::string_view id,
                                 std::string_view revision) {
-  return workingTree_->CheckoutDetached(ctx, id, revision);
+  return unlessEnded(ctx, "git.checkout.detach",
+                     [&] { return workingTree_->CheckoutDetached(ctx, id, revision); });
 }
 
 base::Err Git::UndoCommit(const base::Context& ctx, std::string_view id) {
-  return workingTree_->UndoCommit(ctx, id);
+  return unlessEnded(ctx, "git.undo-commit", [&] { return workingTree_->UndoCommit(ctx, id); });
 }
 
 base::Result<std::vector<model::Stash>> Git::Stashes(const base::Context& ctx,
                                                      std::string_view id) {
-  return workingTree_->Stashes(ctx, id);
+  return unlessEnded(ctx, "git.stash.list", [&] { return workingTree_->Stashes(ctx, id); });
 }
 
 base::Result<std::vector<model::CommitFile>> Git::StashFiles(const base::Context& ctx,
                                                              std::string_view id,
                                                              std::string_view ref) {
-  return workingTree_->StashFiles(ctx, id, ref);
+  return unlessEnded(ctx, "git.stash.files",
+                     [&] { return workingTree_->StashFiles(ctx, id, ref); });
 }
 
 base::Result<int64_t> Git::StashFileCount(const base::Context& ctx, std::string_view id,
                                           std::string_view ref) {
-  return workingTree_->StashFileCount(ctx, id, ref);
+  return unlessEnded(ctx, "git.stash.files",
+                     [&] { return workingTree_->StashFileCount(ctx, id, ref); });
 }
 
 base::Err Git::StashBranch(const base::Context& ctx, std::string_view id, std::string_view ref,
                            std::string_view branch) {
-  return workingTree_->StashBranch(ctx, id, ref, branch);
+  return unlessEnded(ctx, "git.stash.branch",
+                     [&] { return workingTree_->StashBranch(ctx, id, ref, branch); });
 }
 
 base::Err Git::Stash(const base::Context& ctx, const model::StashRequest& req) {
-  return workingTree_->Stash(ctx, req);
+  return unlessEnded(ctx, "git.stash", [&] { return workingTree_->Stash(ctx, req); });
 }
 
 base::Err Git::ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) {
-  return workingTree_->ResetSoft(ctx, id, target);
+  return unlessEnded(ctx, "git.reset.soft",
+                     [&] { return workingTree_->ResetSoft(ctx, id, target); });
 }
 
 base::Result<model::Snapshot> Git::ResetMixed(const base::Context& ctx, std::string_view id,
                                               std::string_view target) {
-  return workingTree_->ResetMixed(ctx, id, target);
+  return unlessEnded(ctx, "git.reset.mixed",
+                     [&] { return workingTree_->ResetMixed(ctx, id, target); });
 }
 
 base::Result<model::Snapshot> Git::ResetHard(const base::Context& ctx, std::string_view id,
                                              std::string_view target) {
-  return workingTree_->ResetHard(ctx, id, target);
+  return unlessEnded(ctx, "git.reset.hard",
+                     [&] { return workingTree_->ResetHard(ctx, id, target); });
 }
 
 base::Err Git::ContinueOperation(const base::Context& ctx, std::string_view id) {
-  return workingTree_->ContinueOperation(ctx, id);
+  return unlessEnded(ctx, "git.operation.continue",
+                     [&] { return workingTree_->ContinueOperation(ctx, id); });
 }
 
 base::Err Git::SkipOperation(const base::Context& ctx, std::string_view id) {
-  return workingTree_->SkipOperation(ctx, id);
+  return unlessEnded(ctx, "git.operation.skip",
+                     [&] { return workingTree_->SkipOperation(ctx, id); });
 }
 
 base::Result<model::Snapshot> Git::AbortOperation(const base::Context& ctx, std::string_view id) {
-  return workingTree_->AbortOperation(ctx, id);
+  return unlessEnded(ctx, "git.operation.abort",
+                     [&] { return workingTree_->AbortOperation(ctx, id); });
 }
 
 base::Err Git::StartBisect(const base::Context& ctx, std::string_view id,
                            std::string_view badRevision) {
-  return workingTree_->StartBisect(ctx, id, badRevision);
+  return unlessEnded(ctx, "git.bisect.start",
+                     [&] { return workingTree_->StartBisect(ctx, id, badRevision); });
 }
 
 base::Err Git::BisectMark(const base::Context& ctx, std::string_view id, std::string_view mark) {
-  return workingTree_->BisectMark(ctx, id, mark);
+  return unlessEnded(ctx, bisectMarkOp(mark),
+                     [&] { return workingTree_->BisectMark(ctx, id, mark); });
 }
 
 base::Err Git::BisectMarkRev(const base::Context& ctx, std::string_view id,
                              std::string_view revision, std::string_view mark) {
-  return workingTree_->BisectMarkRev(ctx, id, revision, mark);
+  return unlessEnded(ctx, bisectMarkOp(mark),
+                     [&] { return workingTree_->BisectMarkRev(ctx, id, revision, mark); });
 }
 
 base::Result<std::vector<model::GitLock>> Git::Locks(const base::Context& ctx,
                                                      std::string_view id) {
-  return recovery_->Locks(ctx, id);
+  return unlessEnded(ctx, "git.locks", [&] { return recovery_->Locks(ctx, id); });
 }
 
 model::ClearedLocks Git::ClearLocks(const base::Context& ctx, std::string_view id) {
+  if (auto err = endedBefore(ctx, "git.locks.clear")) return {{}, std::move(err)};
   return recovery_->ClearLocks(ctx, id);
 }
 
 model::BatchDiscardResult Git::BatchDiscard(const base::Context& ctx, std::string_view id,
                                             const std::vector<std::string>& paths) {
+  if (auto err = endedBefore(ctx, "git.batch.discard")) return {{}, {}, std::move(err)};
   return recovery_->BatchDiscard(ctx, id, paths);
 }
 
 base::Result<model::Snapshot> Git::Discard(const base::Context& ctx, std::string_view id,
                                            std::string_view path) {
-  return recovery_->Discard(ctx, id, path);
+  return unlessEnded(ctx, "git.discard", [&] { return recovery_->Discard(ctx, id, path); });
 }
 
 base::Result<model::Snapshot> Git::DiscardHunk(const base::Context& ctx, std::string_view id,
                                                std::string_view path, int64_t hunk,
                                                std::string_view expected) {
-  return recovery_->DiscardHunk(ctx, id, path, hunk, expected);
+  return unlessEnded(ctx, "git.discard.hunk",
+                     [&] { return recovery_->DiscardHunk(ctx, id, path, hunk, expected); });
 }
 
 base::Result<model::Snapshot> Git::DiscardLines(const base::Context& ctx, std::string_view id,
                                                 std::string_view path, int64_t hunk,
                                                 const std::vector<int64_t>& lines,
                                                 std::string_view expected) {
-  return recovery_->DiscardLines(ctx, id, path, hunk, lines, expected);
+  return unlessEnded(ctx, "git.discard.lines",
+                     [&] { return recovery_->DiscardLines(ctx, id, path, hunk, lines, expected); });
 }
 
 base::Result<model::Snapshot> Git::DiscardPlan(const base::Context& ctx, std::string_view id,
                                                std::string_view path,
                                                const std::vector<model::DiffOp>& ops,
                                                std::string_view expected) {
-  return recovery_->DiscardPlan(ctx, id, path, ops, expected);
+  return unlessEnded(ctx, "git.discard.plan",
+                     [&] { return recovery_->DiscardPlan(ctx, id, path, ops, expected); });
 }
 
 base::Result<model::PendingJournal> Git::PendingBatch(std::string_view repoID) {
@@ -427,15 +497,16 @@ base::Err Git::ClearBatchJournal(std::string_view repoID) {
 }
 
 base::Result<std::vector<model::RecentRepo>> Git::Recent(const base::Context& ctx) {
-  return parts_.Recent->Recent(ctx);
+  return unlessEnded(ctx, "git.recent", [&] { return parts_.Recent->Recent(ctx); });
 }
 
 base::Err Git::ForgetRecent(const base::Context& ctx, std::string_view path) {
-  return parts_.Recent->ForgetRecent(ctx, path);
+  return unlessEnded(ctx, "git.recent.forget",
+                     [&] { return parts_.Recent->ForgetRecent(ctx, path); });
 }
 
 base::Err Git::ClearRecent(const base::Context& ctx) {
-  return parts_.Recent->ClearRecent(ctx);
+  return unlessEnded(ctx, "git.recent.clear", [&] { return parts_.Recent->ClearRecent(ctx); });
 }
 
 base::Result<std::vector<model::Snapshot>> Git::Snapshots(std::string_view repoID) {
@@ -462,7 +533,8 @@ base::Err Git::ExportSnapshot(std::string_view repoID, std::string_view snapshot
 
 base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,
                        std::string_view snapshotID) {
-  return recovery_->Restore(ctx, repoID, snapshotID);
+  return unlessEnded(ctx, "git.restore",
+                     [&] { return recovery_->Restore(ctx, repoID, snapshotID); });
 }
 
 }  // namespace larkspire::service

@@ -1,5 +1,6 @@
 #include "service/git.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,8 +13,13 @@
 #include "testing/coded_error.h"
 #include "testing/isolation.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+
+// Requests name only the fields that matter; GCC 12 would warn about every
+// field a designated initializer leaves out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace larkspire::service {
 namespace {
@@ -328,6 +334,125 @@ TEST(ServiceCountRecordsTest, CountsNonBlankRecords) {
   EXPECT_EQ(countRecords(std::string("a\0\0b\0", 5)), 2);
   EXPECT_EQ(countRecords(""), 0);
   EXPECT_EQ(countRecords(std::string(" \0x", 3)), 1);
+}
+
+// The error an operation reports, whatever the shape of its result.
+base::Err errOf(base::Err err) {
+  return err;
+}
+template <typename T>
+base::Err errOf(const base::Result<T>& r) {
+  return r ? base::Err() : r.error();
+}
+template <typename T>
+requires requires(const T& t) {
+  t.Err;
+}
+base::Err errOf(const T& r) {
+  return r.Err;
+}
+
+TEST_F(ServiceGitTest, AContextCancelledBeforeTheCallIsReportedBeforeAnyCheck) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  auto opened = open(repo.Root());
+  ASSERT_TRUE(opened) << opened.error().what();
+  const std::string open = opened->ID;
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  GitAPI& api = *git_;
+  const std::string bad = "--output=x";
+  const model::PushPlan plan;
+
+  struct Case {
+    std::string op;
+    std::function<base::Err(const std::string& id)> call;
+  } cases[] = {
+      {"git.open", [&](auto&) { return errOf(api.Open(ctx, "")); }},
+      {"git.detect", [&](auto&) { return errOf(api.DetectBinary(ctx, "/no/such/git")); }},
+      {"git.output", [&](auto& id) { return errOf(api.Output(ctx, id, -1)); }},
+      {"git.status", [&](auto& id) { return errOf(api.Status(ctx, id)); }},
+      {"git.status.stats",
+       [&](auto& id) { return errOf(api.EnrichChangeStats(ctx, id, {model::Change{}})); }},
+      {"git.diff", [&](auto& id) { return errOf(api.Diff(ctx, {.RepoID = id, .OldRev = bad})); }},
+      {"git.diff-refs", [&](auto& id) { return errOf(api.RefDiff(ctx, id, bad, "")); }},
+      {"git.compare", [&](auto& id) { return errOf(api.CompareCommits(ctx, id, "", bad)); }},
+      {"git.compare.stats", [&](auto& id) { return errOf(api.CompareStats(ctx, id, bad, bad)); }},
+      {"git.image-diff", [&](auto& id) { return errOf(api.ImageDiff(ctx, {.RepoID = id})); }},
+      {"git.stage", [&](auto& id) { return errOf(api.Stage(ctx, {.RepoID = id, .Hunk = -7})); }},
+      {"git.stage.plan", [&](auto& id) { return errOf(api.StagePlan(ctx, {.RepoID = id})); }},
+      {"git.batch.stage", [&](auto& id) { return errOf(api.BatchStage(ctx, id, {""}, false)); }},
+      {"git.commit", [&](auto& id) { return errOf(api.Commit(ctx, {.RepoID = id})); }},
+      {"git.recent-messages", [&](auto& id) { return errOf(api.RecentMessages(ctx, id, -1)); }},
+      {"git.commit-template", [&](auto& id) { return errOf(api.CommitTemplate(ctx, id)); }},
+      {"git.push.preflight",
+       [&](auto& id) { return errOf(api.PreparePush(ctx, id, {.Kind = "nonsense"})); }},
+      {"git.push.preflight", [&](auto& id) { return errOf(api.PushPreflight(ctx, id, bad, "")); }},
+      {"git.push.gate", [&](auto&) { return errOf(api.ConfirmPush(ctx, plan, {})); }},
+      {"git.fetch", [&](auto& id) { return errOf(api.Fetch(ctx, {.RepoID = id, .Remote = bad})); }},
+      {"git.fetch-tags", [&](auto& id) { return errOf(api.FetchTags(ctx, id, bad)); }},
+      {"git.remote.prune", [&](auto& id) { return errOf(api.PruneRemote(ctx, id, "")); }},
+      {"git.pull", [&](auto& id) { return errOf(api.Pull(ctx, {.RepoID = id, .Branch = bad})); }},
+      {"git.push", [&](auto& id) { return errOf(api.Push(ctx, {.RepoID = id, .Remote = bad})); }},
+      {"git.push.branch", [&](auto& id) { return errOf(api.PushBranch(ctx, id, "", bad, {})); }},
+      {"git.push.delete-branch",
+       [&](auto& id) { return errOf(api.DeleteRemoteBranch(ctx, id, "", "")); }},
+      {"git.branches", [&](auto& id) { return errOf(api.Branches(ctx, id)); }},
+      {"git.branch-count", [&](auto& id) { return errOf(api.BranchCount(ctx, id, "")); }},
+      {"git.branch", [&](auto& id) { return errOf(api.Branch(ctx, {.RepoID = id, .Name = " "})); }},
+      {"git.merge", [&](auto& id) { return errOf(api.Merge(ctx, id, "")); }},
+      {"git.merge", [&](auto& id) { return errOf(api.MergeInto(ctx, id, bad, {})); }},
+      {"git.merge.preview", [&](auto& id) { return errOf(api.PreviewMerge(ctx, id, "")); }},
+      {"git.rebase", [&](auto& id) { return errOf(api.Rebase(ctx, id, "")); }},
+      {"git.cherry-pick", [&](auto& id) { return errOf(api.CherryPick(ctx, id, "")); }},
+      {"git.cherry-pick", [&](auto& id) { return errOf(api.CherryPickMany(ctx, id, {})); }},
+      {"git.revert", [&](auto& id) { return errOf(api.Revert(ctx, id, bad)); }},
+      {"git.revert", [&](auto& id) { return errOf(api.RevertMany(ctx, id, {""})); }},
+      {"git.revert", [&](auto& id) { return errOf(api.RevertMerge(ctx, id, "", 0)); }},
+      {"git.history",
+       [&](auto& id) { return errOf(api.History(ctx, {.RepoID = id, .Branch = bad})); }},
+      {"git.commit-detail", [&](auto& id) { return errOf(api.CommitDetail(ctx, id, "")); }},
+      {"git.commit-detail",
+       [&](auto& id) { return errOf(api.CommitDetailWhitespace(ctx, id, bad, true)); }},
+      {"git.reflog", [&](auto& id) { return errOf(api.Reflog(ctx, id, -5)); }},
+      {"git.checkout.detach", [&](auto& id) { return errOf(api.CheckoutDetached(ctx, id, "")); }},
+      {"git.undo-commit", [&](auto& id) { return errOf(api.UndoCommit(ctx, id)); }},
+      {"git.stash.list", [&](auto& id) { return errOf(api.Stashes(ctx, id)); }},
+      {"git.stash.files", [&](auto& id) { return errOf(api.StashFiles(ctx, id, bad)); }},
+      {"git.stash.files", [&](auto& id) { return errOf(api.StashFileCount(ctx, id, "")); }},
+      {"git.stash.branch", [&](auto& id) { return errOf(api.StashBranch(ctx, id, bad, "")); }},
+      {"git.stash", [&](auto& id) { return errOf(api.Stash(ctx, {.RepoID = id, .Ref = bad})); }},
+      {"git.reset.soft", [&](auto& id) { return errOf(api.ResetSoft(ctx, id, "")); }},
+      {"git.reset.mixed", [&](auto& id) { return errOf(api.ResetMixed(ctx, id, bad)); }},
+      {"git.reset.hard", [&](auto& id) { return errOf(api.ResetHard(ctx, id, "")); }},
+      {"git.operation.continue", [&](auto& id) { return errOf(api.ContinueOperation(ctx, id)); }},
+      {"git.operation.skip", [&](auto& id) { return errOf(api.SkipOperation(ctx, id)); }},
+      {"git.operation.abort", [&](auto& id) { return errOf(api.AbortOperation(ctx, id)); }},
+      {"git.bisect.start", [&](auto& id) { return errOf(api.StartBisect(ctx, id, "")); }},
+      {"git.bisect.mark", [&](auto& id) { return errOf(api.BisectMark(ctx, id, bad)); }},
+      {"git.bisect.good", [&](auto& id) { return errOf(api.BisectMarkRev(ctx, id, "", "good")); }},
+      {"git.locks", [&](auto& id) { return errOf(api.Locks(ctx, id)); }},
+      {"git.locks.clear", [&](auto& id) { return errOf(api.ClearLocks(ctx, id)); }},
+      {"git.batch.discard", [&](auto& id) { return errOf(api.BatchDiscard(ctx, id, {})); }},
+      {"git.discard", [&](auto& id) { return errOf(api.Discard(ctx, id, "")); }},
+      {"git.discard.hunk", [&](auto& id) { return errOf(api.DiscardHunk(ctx, id, "", -1, "")); }},
+      {"git.discard.lines",
+       [&](auto& id) { return errOf(api.DiscardLines(ctx, id, "a.txt", 0, {}, "")); }},
+      {"git.discard.plan", [&](auto& id) { return errOf(api.DiscardPlan(ctx, id, "", {}, "")); }},
+      {"git.recent", [&](auto&) { return errOf(api.Recent(ctx)); }},
+      {"git.recent.forget", [&](auto&) { return errOf(api.ForgetRecent(ctx, "")); }},
+      {"git.recent.clear", [&](auto&) { return errOf(api.ClearRecent(ctx)); }},
+      {"git.restore", [&](auto& id) { return errOf(api.Restore(ctx, id, "../x")); }},
+  };
+  const size_t ran = (*git_->Output(base::Context::Background(), open, 0)).size();
+  for (const std::string& id : {std::string(), std::string("/not/open"), open}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.op + " with the id " + ::testing::PrintToString(id));
+      EXPECT_THAT(c.call(id), testing::HasCode(apperr::codes::Cancelled, c.op, ""));
+    }
+  }
+  EXPECT_EQ((*git_->Output(base::Context::Background(), open, 0)).size(), ran) << "git ran";
+  EXPECT_EQ(repo.Git({"status", "--porcelain"}), "");
 }
 
 }  // namespace

@@ -566,7 +566,7 @@ TEST_F(ServiceStagingTest, BatchFailuresThatStopTheWholeBatch) {
   auto [cctx, cancel] = base::WithCancel(ctx_);
   cancel();
   auto [started, cancelled] = git_->BatchStage(cctx, id_, {"keep.txt"}, true);
-  EXPECT_THAT(cancelled, testing::HasCode(apperr::codes::Cancelled, "git.batch.status", ""));
+  EXPECT_THAT(cancelled, testing::HasCode(apperr::codes::Cancelled, "git.batch.stage", ""));
   EXPECT_EQ(started.RepoID, id_);
   EXPECT_EQ(started.Action, "unstage");
   EXPECT_TRUE(started.Succeeded.empty());
