@@ -380,8 +380,7 @@ namespace {
 // runner does. The runner's line stream keeps only the first MiB of a line,
 // and the scan must see all of it.
 base::Err streamToScanner(const base::Context& ctx, const git::Runner& runner,
-                          const std::vector<std::string>& args,
-                          preflightContentScanner& scanner) {
+                          const std::vector<std::string>& args, preflightContentScanner& scanner) {
   base::ProcessSpec spec;
   spec.Path = runner.Path;
   spec.Args = runner.argv(args);
@@ -420,12 +419,11 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
   // shows the bytes of files Git takes for binary (attributes "binary" or
   // "-diff", a NUL byte) as lines like any other; a file whose type changed
   // (a link that became a file) is read too.
-  auto err = streamToScanner(
-      ctx, runner,
-      {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "--no-renames", "--text",
-       "--unified=0", "--diff-filter=AMT", "--end-of-options", std::string(from),
-       std::string(head), "--"},
-      scanner);
+  auto err = streamToScanner(ctx, runner,
+                             {"diff", "--no-ext-diff", "--no-textconv", "--no-color",
+                              "--no-renames", "--text", "--unified=0", "--diff-filter=AMT",
+                              "--end-of-options", std::string(from), std::string(head), "--"},
+                             scanner);
   if (err) return classify(ctx, kPreflightOp, err);
   return preflightCancelled(ctx);
 }

@@ -114,9 +114,9 @@ class preflightContentScanner {
   // The line being read.
   bool started_ = false;  // its first piece is examined
   lineKind kind_ = lineKind::other;
-  int rank_ = -1;         // the first secret rule it matched so far; -1 none
-  size_t counted_ = 0;    // bytes of it counted into the budget
-  size_t next_ = 0;       // where its next piece begins
+  int rank_ = -1;       // the first secret rule it matched so far; -1 none
+  size_t counted_ = 0;  // bytes of it counted into the budget
+  size_t next_ = 0;     // where its next piece begins
   // Raw output of a line that spans chunks, from byte held_ of the line.
   std::string pending_;
   size_t held_ = 0;

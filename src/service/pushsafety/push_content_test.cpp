@@ -321,18 +321,24 @@ TEST(ServicePushContentTest, LongLinesAreReadInOverlappingPieces) {
     std::string name, content;  // of the long added line
     std::vector<Finding> want;  // besides the key on the short line after it
   } cases[] = {
-      {"key at the end of a line of over 1 MiB", dots(piece + 5000) + kCloudKey,
+      {"key at the end of a line of over 1 MiB",
+       dots(piece + 5000) + kCloudKey,
        {{code::AWSKey, "f", 1, ""}}},
       {"key across the first cut", dots(piece - 11) + kCloudKey, {{code::AWSKey, "f", 1, ""}}},
-      {"key inside the overlap", dots(piece - overlap + 7) + kCloudKey + dots(piece),
+      {"key inside the overlap",
+       dots(piece - overlap + 7) + kCloudKey + dots(piece),
        {{code::AWSKey, "f", 1, ""}}},
-      {"key glued to a letter after the cut", dots(piece - 1 - kCloudKey.size()) + kCloudKey + "Z",
+      {"key glued to a letter after the cut",
+       dots(piece - 1 - kCloudKey.size()) + kCloudKey + "Z",
        {}},
       {"key glued to a letter before the next piece",
-       dots(piece - overlap - 2) + "x" + kCloudKey + dots(piece), {}},
-      {"the first rule wins over the whole line", kCloudKey + dots(3 * piece) + privateKey,
+       dots(piece - overlap - 2) + "x" + kCloudKey + dots(piece),
+       {}},
+      {"the first rule wins over the whole line",
+       kCloudKey + dots(3 * piece) + privateKey,
        {{code::PrivateKey, "f", 1, ""}}},
-      {"a conflict marker still decides alone", "<<<<<<< " + dots(2 * piece) + kCloudKey,
+      {"a conflict marker still decides alone",
+       "<<<<<<< " + dots(2 * piece) + kCloudKey,
        {{code::ConflictMarkers, "f", 1, "<<<<<<<"}}},
   };
   for (const auto& c : cases) {
@@ -347,9 +353,9 @@ TEST(ServicePushContentTest, LongLinesAreReadInOverlappingPieces) {
 }
 
 TEST(ServicePushContentTest, RawOutputReadsLikeItsLines) {
-  const auto lines = fileHeader("a b", 3) + std::vector<std::string>{
-                                                "+" + kCloudKey, "-" + kPrivateKey, "",
-                                                "+", "+key " + kPrivateKey};
+  const auto lines =
+      fileHeader("a b", 3) +
+      std::vector<std::string>{"+" + kCloudKey, "-" + kPrivateKey, "", "+", "+key " + kPrivateKey};
   const std::vector<Finding> want = {{code::AWSKey, "a b", 3, ""},
                                      {code::PrivateKey, "a b", 5, ""}};
   ASSERT_EQ(scanText(lines, 0), want);
