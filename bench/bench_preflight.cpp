@@ -135,8 +135,17 @@ base::Result<std::string> trimmedOutput(const git::Runner& runner,
 
 std::vector<std::string> contentDiffArgs(const Fixture& f) {
   // The content scan's own command.
-  return {"diff",        "--no-ext-diff",    "--no-textconv",    "--no-color", "--no-renames",
-          "--unified=0", "--diff-filter=AM", "--end-of-options", f.Root,       f.Head,
+  return {"diff",
+          "--no-ext-diff",
+          "--no-textconv",
+          "--no-color",
+          "--no-renames",
+          "--text",
+          "--unified=0",
+          "--diff-filter=AMT",
+          "--end-of-options",
+          f.Root,
+          f.Head,
           "--"};
 }
 

@@ -9,7 +9,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/process.h"
 #include "base/strings.h"
+#include "base/time.h"
+#include "git/redact.h"
 #include "service/core/classify.h"
 #include "service/pushsafety/patterns.h"
 #include "service/pushsafety/push_preflight.h"
@@ -43,6 +46,53 @@ bool hasCloudKeyPrefix(std::string_view s) {
     }
   }
   return false;
+}
+
+// The secret rules in the order they are tried; a rule's index is its rank.
+struct secretRule {
+  const std::string& code;
+  const std::string& severity;
+};
+const secretRule kSecretRules[] = {
+    {model::push_code::PrivateKey, model::push_severity::Block},
+    {model::push_code::AWSKey, model::push_severity::Block},
+    {model::push_code::GitHubToken, model::push_severity::Block},
+    {model::push_code::SlackToken, model::push_severity::Block},
+    {model::push_code::HighEntropy, model::push_severity::Warn},
+};
+
+// The rank of the first secret rule with a match inside [from, to) of text,
+// or -1. The bytes of text around that range are context only: a match may
+// not reach into them, but they decide whether it stands as a whole word.
+int secretRank(std::string_view text, size_t from, size_t to) {
+  const re2::StringPiece all(text.data(), text.size());
+  const std::string_view range = text.substr(from, to - from);
+  auto found = [&](const RE2& re, re2::StringPiece* groups = nullptr, int n = 0) {
+    return re.Match(all, from, to, RE2::UNANCHORED, groups, n);
+  };
+  // Cheap substring tests first: most lines hold none of these.
+  if (range.find("PRIVATE KEY") != std::string_view::npos && found(patterns::PrivateKeyBlock())) {
+    return 0;
+  }
+  if (hasCloudKeyPrefix(range) && found(patterns::CloudAccessKeyID())) return 1;
+  if ((range.find("gh") != std::string_view::npos ||
+       range.find("github_pat_") != std::string_view::npos) &&
+      found(patterns::GitHubToken())) {
+    return 2;
+  }
+  if (range.find("xox") != std::string_view::npos && found(patterns::SlackToken())) return 3;
+  re2::StringPiece groups[2];
+  if (range.find_first_of(":=") != std::string_view::npos &&
+      found(patterns::AssignedSecret(), groups, 2) &&
+      preflightHighEntropy(std::string_view(groups[1].data(), groups[1].size()))) {
+    return 4;
+  }
+  return -1;
+}
+
+std::string_view withoutCR(std::string_view line) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
 }
 
 int octalDigit(char c) {
@@ -141,32 +191,9 @@ std::string_view preflightConflictMarker(std::string_view content, bool& inside)
 }
 
 std::optional<preflightSecret> preflightSecretMatch(std::string_view content) {
-  using namespace model;
-  const re2::StringPiece text(content.data(), content.size());
-  // Cheap substring tests first: most lines hold none of these.
-  if (content.find("PRIVATE KEY") != std::string_view::npos &&
-      RE2::PartialMatch(text, patterns::PrivateKeyBlock())) {
-    return preflightSecret{push_code::PrivateKey, push_severity::Block};
-  }
-  if (hasCloudKeyPrefix(content) && RE2::PartialMatch(text, patterns::CloudAccessKeyID())) {
-    return preflightSecret{push_code::AWSKey, push_severity::Block};
-  }
-  if ((content.find("gh") != std::string_view::npos ||
-       content.find("github_pat_") != std::string_view::npos) &&
-      RE2::PartialMatch(text, patterns::GitHubToken())) {
-    return preflightSecret{push_code::GitHubToken, push_severity::Block};
-  }
-  if (content.find("xox") != std::string_view::npos &&
-      RE2::PartialMatch(text, patterns::SlackToken())) {
-    return preflightSecret{push_code::SlackToken, push_severity::Block};
-  }
-  re2::StringPiece value;
-  if (content.find_first_of(":=") != std::string_view::npos &&
-      RE2::PartialMatch(text, patterns::AssignedSecret(), &value) &&
-      preflightHighEntropy(std::string_view(value.data(), value.size()))) {
-    return preflightSecret{push_code::HighEntropy, push_severity::Warn};
-  }
-  return std::nullopt;
+  int rank = secretRank(content, 0, content.size());
+  if (rank < 0) return std::nullopt;
+  return preflightSecret{kSecretRules[rank].code, kSecretRules[rank].severity};
 }
 
 bool preflightHighEntropy(std::string_view value) {
@@ -193,12 +220,83 @@ double preflightShannon(std::string_view text) {
 }
 
 bool preflightContentScanner::Line(std::string_view line) {
-  bytes_ += static_cast<int64_t>(line.size()) + 1;
-  ++lines_;
-  if (bytes_ > kPreflightMaxContentBytes || lines_ > kPreflightMaxContentLines) {
-    report_.Truncated = true;
-    return false;
+  if (stopped_) return false;
+  bool more = pieces(line, 0, true);
+  resetLine();
+  return more;
+}
+
+bool preflightContentScanner::Feed(std::string_view chunk) {
+  while (!stopped_ && !chunk.empty()) {
+    size_t lf = chunk.find('\n');
+    if (lf == std::string_view::npos) {
+      // A line that goes on in the next chunk: its complete pieces now, and
+      // only what the next piece needs is kept.
+      pending_.append(chunk);
+      if (!pieces(pending_, held_, false)) return false;
+      if (started_ && next_ > held_ + 1) {
+        size_t keep = next_ - 1;  // one byte before the next piece is context
+        pending_.erase(0, keep - held_);
+        held_ = keep;
+      }
+      return true;
+    }
+    std::string_view line = chunk.substr(0, lf);
+    chunk.remove_prefix(lf + 1);
+    if (pending_.empty() && !started_) {
+      // The whole line lies in this chunk: examined where it is.
+      if (!Line(withoutCR(line))) return false;
+      continue;
+    }
+    pending_.append(line);
+    while (pending_.ends_with('\r')) pending_.pop_back();
+    bool more = pieces(pending_, held_, true);
+    resetLine();
+    if (!more) return false;
   }
+  return !stopped_;
+}
+
+void preflightContentScanner::Finish() {
+  if (!stopped_ && (started_ || !pending_.empty())) {
+    while (pending_.ends_with('\r')) pending_.pop_back();
+    pieces(pending_, held_, true);
+  }
+  resetLine();
+}
+
+bool preflightContentScanner::pieces(std::string_view text, size_t textAt, bool complete) {
+  const size_t end = textAt + text.size();
+  for (;;) {
+    const size_t to = std::min(end, next_ + kPreflightLinePiece);
+    const bool last = complete && to == end;
+    // A piece is examined once the byte after it (or the line's end) is
+    // known, so that a match cut off by the piece's end is not taken for a
+    // whole word.
+    if (!last && to == end) return true;
+    if (!region(text, textAt, next_, to, last)) return false;
+    if (last) return true;
+    next_ = to - kPreflightPieceOverlap;
+  }
+}
+
+bool preflightContentScanner::region(std::string_view text, size_t textAt, size_t from, size_t to,
+                                     bool last) {
+  if (!started_) ++lines_;
+  bytes_ += static_cast<int64_t>(to - counted_) + (last ? 1 : 0);
+  counted_ = to;
+  if (bytes_ > kPreflightMaxContentBytes || lines_ > kPreflightMaxContentLines) return stop();
+  if (!started_) {
+    started_ = true;
+    beginLine(text.substr(0, to - textAt), text);
+  } else if (kind_ == lineKind::added) {
+    secrets(text, from - textAt, to - textAt);
+  }
+  if (last) endLine();
+  return true;
+}
+
+void preflightContentScanner::beginLine(std::string_view line, std::string_view text) {
   if (line.starts_with("diff --git ")) {
     path_.clear();
     line_ = 0;
@@ -214,24 +312,53 @@ bool preflightContentScanner::Line(std::string_view line) {
     header_ = false;
     if (auto start = preflightHunkStart(line)) line_ = *start;
   } else if (line.starts_with("+")) {
-    if (!path_.empty() && line_ != 0) {
-      addedLine(line.substr(1));
-      ++line_;
+    if (path_.empty() || line_ == 0) return;
+    std::string_view marker = preflightConflictMarker(line.substr(1), inside_);
+    if (!marker.empty()) {
+      kind_ = lineKind::addedDone;
+      record(model::push_code::ConflictMarkers, model::push_severity::Warn, marker);
+      return;
     }
+    kind_ = lineKind::added;
+    secrets(text, 1, line.size());
   } else if (line.starts_with(" ")) {
     if (line_ > 0) ++line_;
   }
-  return true;
 }
 
-void preflightContentScanner::addedLine(std::string_view content) {
-  std::string_view marker = preflightConflictMarker(content, inside_);
-  if (!marker.empty()) {
-    record(model::push_code::ConflictMarkers, model::push_severity::Warn, marker);
-  } else if (auto secret = preflightSecretMatch(content)) {
+void preflightContentScanner::secrets(std::string_view text, size_t from, size_t to) {
+  if (from >= to) return;
+  int rank = secretRank(text, from, to);
+  if (rank >= 0 && (rank_ < 0 || rank < rank_)) rank_ = rank;
+}
+
+void preflightContentScanner::endLine() {
+  if (kind_ == lineKind::added && rank_ >= 0) {
     // The finding names the file, the line and the kind, never the text.
-    record(secret->Code, secret->Severity, {});
+    record(kSecretRules[rank_].code, kSecretRules[rank_].severity, {});
   }
+  if (kind_ != lineKind::other) ++line_;
+}
+
+void preflightContentScanner::resetLine() {
+  started_ = false;
+  kind_ = lineKind::other;
+  rank_ = -1;
+  counted_ = 0;
+  next_ = 0;
+  pending_.clear();
+  held_ = 0;
+}
+
+bool preflightContentScanner::stop() {
+  if (!stopped_) {
+    stopped_ = true;
+    report_.Truncated = true;
+    // What was not read may hold anything: the user has to accept that.
+    addPreflightIssue(report_, {model::push_severity::Warn, model::push_code::Incomplete, "", 0,
+                                std::string(kPreflightBudgetDetail), 0});
+  }
+  return false;
 }
 
 void preflightContentScanner::record(const std::string& code, const std::string& severity,
@@ -246,16 +373,57 @@ void preflightContentScanner::record(const std::string& code, const std::string&
   addPreflightIssue(report_, {severity, code, path_, line_, std::string(detail), 0});
 }
 
+namespace {
+
+// Runs git with the runner's prefix and environment and feeds its standard
+// output to the scanner as it arrives, recording the command like the
+// runner does. The runner's line stream keeps only the first MiB of a line,
+// and the scan must see all of it.
+base::Err streamToScanner(const base::Context& ctx, const git::Runner& runner,
+                          const std::vector<std::string>& args, preflightContentScanner& scanner) {
+  base::ProcessSpec spec;
+  spec.Path = runner.Path;
+  spec.Args = runner.argv(args);
+  spec.Args.insert(spec.Args.begin(), runner.Path);
+  spec.Env = runner.env(base::Environ());
+  spec.Dir = runner.Dir;
+  bool stopped = false;
+  spec.OnStdout = [&](std::string_view chunk) {
+    stopped = !scanner.Feed(chunk);
+    return !stopped;
+  };
+  auto pr = base::RunProcess(ctx, spec);
+  if (!pr.Started) return pr.Error;
+  if (!stopped) scanner.Finish();
+
+  const int64_t exitCode = !pr.Error ? 0 : pr.Exited && pr.ExitStatus != 0 ? pr.ExitStatus : -1;
+  if (runner.Record && !ctx.Done()) {
+    runner.Record(git::CommandRecord{git::RedactArgs(args), exitCode,
+                                     git::CapOutput(git::RedactText(pr.Stderr)), pr.Duration,
+                                     base::Time::Now()});
+  }
+  if (auto ctxErr = ctx.Err()) return ctxErr;
+  if (stopped || exitCode == 0) return nullptr;
+  return std::make_shared<const git::CommandError>(args, exitCode, std::string(), pr.Stderr,
+                                                   pr.Error);
+}
+
+}  // namespace
+
 base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
                                std::string_view from, std::string_view head,
                                model::PushPreflight& report) {
   preflightContentScanner scanner(report);
   // No external diff drivers or text conversions: the scan reads exactly
-  // the bytes the push publishes, and no configured program runs.
-  auto err = runner.StreamStdout(
-      ctx, [&](std::string_view line) { return scanner.Line(line); },
-      {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "--no-renames", "--unified=0",
-       "--diff-filter=AM", "--end-of-options", std::string(from), std::string(head), "--"});
+  // the bytes the push publishes, and no configured program runs. "--text"
+  // shows the bytes of files Git takes for binary (attributes "binary" or
+  // "-diff", a NUL byte) as lines like any other; a file whose type changed
+  // (a link that became a file) is read too.
+  auto err = streamToScanner(ctx, runner,
+                             {"diff", "--no-ext-diff", "--no-textconv", "--no-color",
+                              "--no-renames", "--text", "--unified=0", "--diff-filter=AMT",
+                              "--end-of-options", std::string(from), std::string(head), "--"},
+                             scanner);
   if (err) return classify(ctx, kPreflightOp, err);
   return preflightCancelled(ctx);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
@@ -19,11 +20,20 @@
 namespace larkspire::service {
 
 // Reading stops after this many bytes (each line counted with one byte for
-// its end) or lines of the diff.
+// its end) or lines of the diff. A scan stopped there is not clean: it
+// records a warning the user must accept (kPreflightBudgetDetail).
 inline constexpr int64_t kPreflightMaxContentBytes = 32 * 1024 * 1024;
 inline constexpr int64_t kPreflightMaxContentLines = 400'000;
 // Findings recorded for one file; more are dropped.
 inline constexpr int kPreflightMaxFindingsPerPath = 20;
+// Lines longer than a piece are examined in pieces that overlap by
+// kPreflightPieceOverlap bytes, far more than the longest pattern (a
+// fine-grained token of 266 characters), so no match is lost at a cut.
+inline constexpr size_t kPreflightLinePiece = 1 << 20;
+inline constexpr size_t kPreflightPieceOverlap = 4096;
+// Detail of the "push_preflight_incomplete" warning of a scan that stopped at
+// its budget.
+inline constexpr std::string_view kPreflightBudgetDetail = "budget";
 
 // The path of a "+++ " line (the text after it): unquoted when Git quoted
 // it, without its "b/"; nothing for "/dev/null" or an empty name.
@@ -54,29 +64,62 @@ bool preflightHighEntropy(std::string_view value);
 // Shannon entropy in bits per byte; 0 for an empty text.
 double preflightShannon(std::string_view text);
 
-// The scanner's state over one diff, fed line by line (line ends removed).
+// The scanner's state over one diff, fed line by line or as raw output.
 class preflightContentScanner {
  public:
   explicit preflightContentScanner(model::PushPreflight& report) : report_(report) {}
 
-  // Examines one line; false once the budget is spent (the report is then
-  // marked truncated and the line is not examined).
+  // Examines one whole line (line end removed), a long one in pieces; false
+  // once the budget is spent (the report then holds the budget warning and
+  // is marked truncated; the rest is not examined).
   bool Line(std::string_view line);
+  // Examines raw output as it arrives: lines are cut at LF (a CR before it
+  // dropped), and a line longer than a piece is examined piece by piece
+  // without being held whole. False once the budget is spent.
+  bool Feed(std::string_view chunk);
+  // Ends the last line when the output did not end with LF. Line and Feed
+  // are not mixed on one scanner.
+  void Finish();
 
   int64_t LinesRead() const { return lines_; }
 
  private:
-  void addedLine(std::string_view content);
+  // Which rule a line follows, decided by its beginning.
+  enum class lineKind { other, added, addedDone };
+
+  // text holds bytes of the current line from byte textAt on. pieces
+  // examines the pieces it completes (all of them when the line is
+  // complete); region counts one piece, [from, to), into the budget and
+  // examines it, the bytes of text around it serving as context.
+  bool pieces(std::string_view text, size_t textAt, bool complete);
+  bool region(std::string_view text, size_t textAt, size_t from, size_t to, bool last);
+  // line is the line's first piece, text that piece with its context.
+  void beginLine(std::string_view line, std::string_view text);
+  void secrets(std::string_view text, size_t from, size_t to);
+  void endLine();
+  void resetLine();
+  bool stop();
   void record(const std::string& code, const std::string& severity, std::string_view detail);
 
   model::PushPreflight& report_;
   int64_t bytes_ = 0;
   int64_t lines_ = 0;
+  bool stopped_ = false;
   std::string path_;
   int64_t line_ = 0;     // next new-side line; 0 until a hunk header sets it
   bool header_ = false;  // between "diff --git" and the file's first hunk
   bool inside_ = false;  // an opening conflict marker has no closing one yet
   std::map<std::string, int, std::less<>> findings_;
+
+  // The line being read.
+  bool started_ = false;  // its first piece is examined
+  lineKind kind_ = lineKind::other;
+  int rank_ = -1;       // the first secret rule it matched so far; -1 none
+  size_t counted_ = 0;  // bytes of it counted into the budget
+  size_t next_ = 0;     // where its next piece begins
+  // Raw output of a line that spans chunks, from byte held_ of the line.
+  std::string pending_;
+  size_t held_ = 0;
 };
 
 // Scans the lines that the diff from `from` to head adds (added and modified

@@ -270,8 +270,14 @@ TEST(ServicePushContentTest, StopsAtTheLineAndByteBudgets) {
     ASSERT_TRUE(scanner.Line("+" + kCloudKey));  // line 400,000: still examined
     EXPECT_FALSE(scanner.Line("+" + kCloudKey));
     EXPECT_EQ(scanner.LinesRead(), kPreflightMaxContentLines + 1);
-    EXPECT_EQ(report.Issues.size(), 1u);
+    // What was not read keeps the report from being clean.
+    const std::vector<Finding> want = {{code::AWSKey, "big", kPreflightMaxContentLines - 5, ""},
+                                       {code::Incomplete, "", 0, "budget"}};
+    EXPECT_EQ(findings(report), want);
+    EXPECT_EQ(report.Warnings, 1);
     EXPECT_TRUE(report.Truncated);
+    EXPECT_FALSE(scanner.Line("+plain"));
+    EXPECT_EQ(report.Issues.size(), 2u) << "the budget is reported once";
   }
   {
     PushPreflight report;
@@ -282,6 +288,81 @@ TEST(ServicePushContentTest, StopsAtTheLineAndByteBudgets) {
     // 32 lines of 1 MiB and their ends exceed the 32 MiB budget.
     EXPECT_EQ(accepted, 31);
     EXPECT_TRUE(report.Truncated);
+    EXPECT_FALSE(report.Clean());
+  }
+}
+
+// The diff text of lines, fed to a scanner in chunks of size bytes (0: line
+// by line).
+std::vector<Finding> scanText(const std::vector<std::string>& lines, size_t size,
+                              std::string_view end = "\n") {
+  PushPreflight report;
+  preflightContentScanner scanner(report);
+  if (size == 0) {
+    for (const auto& line : lines) EXPECT_TRUE(scanner.Line(line));
+    return findings(report);
+  }
+  std::string text;
+  for (const auto& line : lines) text += line + std::string(end);
+  text.pop_back();  // the last line ends without LF
+  for (size_t at = 0; at < text.size(); at += size) {
+    EXPECT_TRUE(scanner.Feed(std::string_view(text).substr(at, size)));
+  }
+  scanner.Finish();
+  return findings(report);
+}
+
+TEST(ServicePushContentTest, LongLinesAreReadInOverlappingPieces) {
+  const size_t piece = kPreflightLinePiece, overlap = kPreflightPieceOverlap;
+  // Dots end no word, so a key after them stands as a whole word.
+  auto dots = [](size_t n) { return std::string(n, '.'); };
+  const std::string privateKey = "-----BEGIN RSA PRIVATE KEY-----";
+  struct Case {
+    std::string name, content;  // of the long added line
+    std::vector<Finding> want;  // besides the key on the short line after it
+  } cases[] = {
+      {"key at the end of a line of over 1 MiB",
+       dots(piece + 5000) + kCloudKey,
+       {{code::AWSKey, "f", 1, ""}}},
+      {"key across the first cut", dots(piece - 11) + kCloudKey, {{code::AWSKey, "f", 1, ""}}},
+      {"key inside the overlap",
+       dots(piece - overlap + 7) + kCloudKey + dots(piece),
+       {{code::AWSKey, "f", 1, ""}}},
+      {"key glued to a letter after the cut",
+       dots(piece - 1 - kCloudKey.size()) + kCloudKey + "Z",
+       {}},
+      {"key glued to a letter before the next piece",
+       dots(piece - overlap - 2) + "x" + kCloudKey + dots(piece),
+       {}},
+      {"the first rule wins over the whole line",
+       kCloudKey + dots(3 * piece) + privateKey,
+       {{code::PrivateKey, "f", 1, ""}}},
+      {"a conflict marker still decides alone",
+       "<<<<<<< " + dots(2 * piece) + kCloudKey,
+       {{code::ConflictMarkers, "f", 1, "<<<<<<<"}}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = fileHeader("f") + std::vector<std::string>{"+" + c.content, "+" + kCloudKey};
+    auto want = c.want;
+    want.push_back({code::AWSKey, "f", 2, ""});
+    for (size_t size : {size_t(0), size_t(1) << 16, size_t(4093)}) {
+      SCOPED_TRACE(c.name + ", chunks of " + std::to_string(size));
+      EXPECT_EQ(scanText(lines, size), want);
+    }
+  }
+}
+
+TEST(ServicePushContentTest, RawOutputReadsLikeItsLines) {
+  const auto lines =
+      fileHeader("a b", 3) +
+      std::vector<std::string>{"+" + kCloudKey, "-" + kPrivateKey, "", "+", "+key " + kPrivateKey};
+  const std::vector<Finding> want = {{code::AWSKey, "a b", 3, ""},
+                                     {code::PrivateKey, "a b", 5, ""}};
+  ASSERT_EQ(scanText(lines, 0), want);
+  for (size_t size : {1, 2, 7, 64}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(scanText(lines, size), want);
+    EXPECT_EQ(scanText(lines, size, "\r\n"), want) << "line ends with CR";
   }
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -20,6 +23,8 @@
 
 namespace larkspire::service {
 namespace {
+
+namespace code = model::push_code;
 
 template <class T>
 base::Err errOf(const base::Result<T>& r) {
@@ -253,6 +258,85 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
     for (const auto& line : log_.handler->TakeLines()) {
       EXPECT_EQ(line.find(signature), std::string::npos) << line;
     }
+  }
+}
+
+// Content the scan could skip: beyond its budget, in files Git takes for
+// binary, at the end of a very long line, in a link that became a file.
+// Each shape with a key is refused without an approval, and no approval is
+// minted for it; the same shape without a key (within the budget) pushes.
+TEST_F(ServicePushGateTest, ContentOutOfTheUsualReachIsScannedOrNeverClean) {
+  auto lines = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  };
+  const std::string key = kAWSKeyLine;
+  const std::string mib(1 << 20, '.');
+  const std::string nul("bytes\0more\n", 11);
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> files;  // committed and pushed with the service
+    std::string code;                          // of the finding; empty: clean, pushed
+    std::string link = {};                     // published first as a symbolic link
+  } cases[] = {
+      {"key after 410,000 lines", {{"long.txt", lines(410'000) + key}}, code::Incomplete},
+      {"410,000 lines", {{"long.txt", lines(410'000)}}, code::Incomplete},
+      {"399,000 lines", {{"long.txt", lines(399'000)}}, ""},
+      {"key in a file marked binary",
+       {{".gitattributes", "*.bin binary\n"}, {"k.bin", "\x01\x02\n" + key}},
+       code::AWSKey},
+      {"file marked binary", {{".gitattributes", "*.bin binary\n"}, {"k.bin", "\x01\x02\n"}}, ""},
+      {"key in a file marked -diff",
+       {{".gitattributes", "*.dat -diff\n"}, {"k.dat", "data\n" + key}},
+       code::AWSKey},
+      {"file marked -diff", {{".gitattributes", "*.dat -diff\n"}, {"k.dat", "data\n"}}, ""},
+      {"key in a file with a NUL byte", {{"nul.txt", nul + key}}, code::AWSKey},
+      {"file with a NUL byte", {{"nul.txt", nul}}, ""},
+      {"key at the end of a 1 MiB line", {{"wide.txt", mib + " " + key}}, code::AWSKey},
+      {"1 MiB line", {{"wide.txt", mib + "\n"}}, ""},
+      {"key in a link that became a file", {{"conf", key}}, code::AWSKey, "conf"},
+      {"link that became a file", {{"conf2", "plain\n"}}, "", "conf2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.link.empty()) {
+      std::error_code ec;
+      std::filesystem::create_symlink("README.md", work_.Path(c.link), ec);
+      ASSERT_FALSE(ec) << ec.message();
+      work_.Git({"add", "--", c.link});
+      work_.Git({"commit", "-q", "-m", "link"});
+      work_.Git({"push", "-q", "origin", "main"});
+      ASSERT_TRUE(std::filesystem::remove(work_.Path(c.link), ec));
+    }
+    const std::string published = remoteTip();
+    for (const auto& [path, content] : c.files) work_.Write(path, content);
+    work_.Git({"add", "-A"});
+    work_.Git({"commit", "-q", "-m", c.name});
+    const std::string head = work_.Head();
+
+    auto plan = prepare();
+    ASSERT_TRUE(plan) << plan.error().what();
+    if (c.code.empty()) {
+      EXPECT_TRUE(plan->Report.Clean());
+      EXPECT_FALSE(plan->Approval.Token.empty());
+      ASSERT_FALSE(push()) << "clean push";
+      EXPECT_EQ(remoteTip(), head);
+      continue;
+    }
+    EXPECT_TRUE(plan->Approval.Token.empty()) << "no approval for what was not cleared";
+    EXPECT_TRUE(std::ranges::any_of(plan->Report.Issues,
+                                    [&](const auto& issue) { return issue.Code == c.code; }));
+    EXPECT_THAT(push(), testing::HasCode("push_preflight_required", "git.push.gate",
+                                         "the push has unreviewed findings"));
+    EXPECT_EQ(remoteTip(), published);
+    if (c.code == code::Incomplete) {
+      // The user has to accept what the scan did not read.
+      EXPECT_THAT(errOf(git_->ConfirmPush(ctx_, *plan, {.Phrase = "", .AcceptWarnings = false})),
+                  testing::HasCode("push_preflight_confirm", "git.push.gate",
+                                   "warnings need explicit confirmation"));
+    }
+    work_.Git({"reset", "-q", "--hard", published});
   }
 }
 
