@@ -221,7 +221,16 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   std::lock_guard lock(view->Mu);
 
   const PageSource source{st->runner, ctx, req, opts};
-  auto commits = readPage(source, *view, skip, pageMax);
+  // The lanes the page starts with: where the last page ended, none at the
+  // top, or laid out from the view's list for a page anywhere else.
+  base::Result<model::LaneLayout> lanes = model::LaneLayout{};
+  if (skip == view->Next) {
+    lanes = view->Lanes;
+  } else if (skip > 0) {
+    lanes = lanesAt(source, *view, skip);
+  }
+  auto commits = lanes ? readPage(source, *view, skip, pageMax)
+                       : base::Result<std::vector<model::CommitInfo>>(base::Fail(lanes.error()));
   if (!commits) {
     if (isEmptyHistory(commits.error())) return model::HistoryPage{};
     return base::Fail(classify(ctx, kHistoryOp, commits.error()));
@@ -238,15 +247,9 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   if (page.HasMore) commits->pop_back();
   page.Commits = std::move(*commits);
 
-  model::LaneLayout lanes;
-  if (skip == view->Next) {
-    lanes = view->Lanes;
-  } else if (skip > 0) {
-    lanes = TRY(lanesAt(source, *view, skip));
-  }
-  model::AnnotateCommitGraph(page.Commits, lanes);
+  model::AnnotateCommitGraph(page.Commits, *lanes);
   view->Next = skip + static_cast<int64_t>(page.Commits.size());
-  view->Lanes = std::move(lanes);
+  view->Lanes = std::move(*lanes);
 
   logger_.Debug("history page", "skip", req.Skip, "limit", limit, "commits", page.Commits.size(),
                 "hasMore", page.HasMore);
