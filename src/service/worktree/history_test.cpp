@@ -153,14 +153,6 @@ Synth mergeHeavy(uint64_t seed, int rounds) {
   return h;
 }
 
-// Whether hash is a parent of one of commits.
-bool isParentOfShown(const std::vector<model::CommitInfo>& commits, const std::string& hash) {
-  for (const auto& c : commits) {
-    if (std::find(c.Parents.begin(), c.Parents.end(), hash) != c.Parents.end()) return true;
-  }
-  return false;
-}
-
 // The columns of the widest commit line of `git log --graph --format=%x01`.
 size_t gitGraphWidth(const std::string& out) {
   size_t widest = 0;
@@ -178,10 +170,11 @@ size_t gitGraphWidth(const std::string& out) {
   return widest;
 }
 
-// The hash and the graph row of every commit of a page.
-std::vector<std::pair<std::string, std::string>> rowsOf(const model::HistoryPage& page) {
+// The hash and the graph row of every commit.
+std::vector<std::pair<std::string, std::string>> rowsOf(
+    const std::vector<model::CommitInfo>& commits) {
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& c : page.Commits) rows.emplace_back(c.Hash, c.Graph);
+  for (const auto& c : commits) rows.emplace_back(c.Hash, c.Graph);
   return rows;
 }
 
@@ -208,6 +201,25 @@ class ServiceHistoryTest : public ::testing::Test {
     auto page = git_->History(ctx_, req);
     EXPECT_TRUE(page) << page.error().what();
     return page ? *page : model::HistoryPage{};
+  }
+
+  // Writes the history into the repository and opens it.
+  void openHistory(const Synth& h) {
+    h.write(repo_);
+    id_ = open(repo_.Root());
+  }
+
+  // Every commit of req's view, read in pages of size one after another.
+  std::vector<model::CommitInfo> pages(const Req& req, int64_t size) {
+    std::vector<model::CommitInfo> commits;
+    for (bool more = true; more;) {
+      auto page = history(Req(req).skip(static_cast<int64_t>(commits.size())).limit(size));
+      EXPECT_TRUE(!page.Commits.empty() || !page.HasMore);
+      if (page.Commits.empty()) break;
+      for (auto& c : page.Commits) commits.push_back(std::move(c));
+      more = page.HasMore;
+    }
+    return commits;
   }
 
   // A merge of a side branch: main has "a" then the merge; the side branch
@@ -360,32 +372,21 @@ TEST_F(ServiceHistoryTest, PathHistoryFollowsRenames) {
 }
 
 TEST_F(ServiceHistoryTest, PagesReadOneAfterAnotherJoinIntoTheGraphOfOneBigPage) {
-  Synth h = mergeHeavy(5, 20);
-  h.write(repo_);
-  id_ = open(repo_.Root());
-
+  openHistory(mergeHeavy(5, 20));
   for (bool all : {false, true}) {
     SCOPED_TRACE(all ? "every ref" : "HEAD");
-    Req req;
-    if (all) req.all();
-    const auto whole = rowsOf(history(Req(req).limit(100000)));
+    const Req req = all ? Req().all() : Req();
+    const auto whole = rowsOf(history(Req(req).limit(100000)).Commits);
     ASSERT_GT(whole.size(), 45u);
     for (int64_t size : {1, 7, 50}) {
       SCOPED_TRACE(size);
-      std::vector<std::pair<std::string, std::string>> joined;
-      for (bool more = true; more;) {
-        auto page = history(Req(req).skip(static_cast<int64_t>(joined.size())).limit(size));
-        ASSERT_FALSE(page.Commits.empty());
-        for (auto& row : rowsOf(page)) joined.push_back(row);
-        more = page.HasMore;
-      }
-      EXPECT_EQ(joined, whole);
+      EXPECT_EQ(rowsOf(pages(req, size)), whole);
     }
     // A page away from where the last one ended (backwards, then forwards)
     // still continues the lanes of everything above it.
     for (int64_t skip : {40, 9, 33}) {
       SCOPED_TRACE(skip);
-      auto rows = rowsOf(history(Req(req).skip(skip).limit(5)));
+      auto rows = rowsOf(history(Req(req).skip(skip).limit(5)).Commits);
       EXPECT_EQ(rows, std::vector(whole.begin() + skip, whole.begin() + skip + 5));
     }
   }
@@ -396,60 +397,40 @@ TEST_F(ServiceHistoryTest, SkewedDatesLeaveNoDanglingLaneOnAnyPage) {
   // parents first.
   Synth h = mergeHeavy(7, 10);
   for (size_t i = 0; i < h.commits.size(); ++i) h.commits[i].time = 1900000000 - 600 * int64_t(i);
-  h.write(repo_);
-  id_ = open(repo_.Root());
-
+  openHistory(h);
   for (bool all : {false, true}) {
     SCOPED_TRACE(all ? "every ref" : "HEAD");
-    Req req;
-    if (all) req.all();
-    std::vector<model::CommitInfo> seen;
+    const auto commits = pages(all ? Req().all() : Req(), 9);
+    ASSERT_EQ(commits.size(), h.reachable(all));
     std::set<std::string> shown, waited;
-    for (bool more = true; more;) {
-      auto page = history(Req(req).skip(static_cast<int64_t>(seen.size())).limit(9));
-      for (const auto& c : page.Commits) {
-        EXPECT_FALSE(waited.count(c.Hash) == 0 && isParentOfShown(seen, c.Hash)) << c.Subject;
-        EXPECT_EQ(shown.count(c.Hash), 0u) << "listed twice: " << c.Subject;
-        for (const auto& p : c.Parents) {
-          EXPECT_EQ(shown.count(p), 0u) << c.Subject << " is listed after its parent";
-          waited.insert(p);
-        }
-        shown.insert(c.Hash);
-        waited.erase(c.Hash);
-        // Every lane passing by waits for a parent of a commit above that is
-        // not listed yet; a lane waiting for a listed commit would dangle.
-        const auto passing = static_cast<size_t>(std::count(c.Graph.begin(), c.Graph.end(), '|'));
-        EXPECT_LE(passing, waited.size()) << c.Subject << " " << c.Graph;
-        seen.push_back(c);
+    for (const auto& c : commits) {
+      EXPECT_EQ(shown.count(c.Hash), 0u) << "listed twice: " << c.Subject;
+      for (const auto& p : c.Parents) {
+        EXPECT_EQ(shown.count(p), 0u) << c.Subject << " is listed after its parent";
+        waited.insert(p);
       }
-      more = page.HasMore;
+      shown.insert(c.Hash);
+      waited.erase(c.Hash);
+      // Every lane passing by waits for a parent of a commit above that is
+      // not listed yet; a lane waiting for a listed commit would dangle.
+      const auto passing = static_cast<size_t>(std::count(c.Graph.begin(), c.Graph.end(), '|'));
+      EXPECT_LE(passing, waited.size()) << c.Subject << " " << c.Graph;
     }
-    ASSERT_EQ(seen.size(), h.reachable(all));
-    EXPECT_EQ(seen.back().Graph, "*") << "no lane outlives the root";
+    EXPECT_EQ(commits.back().Graph, "*") << "no lane outlives the root";
     EXPECT_TRUE(waited.empty());
   }
 }
 
 TEST_F(ServiceHistoryTest, MergeHeavyGraphStaysAboutAsWideAsGits) {
-  Synth h = mergeHeavy(11, 40);
-  h.write(repo_);
-  id_ = open(repo_.Root());
-
+  openHistory(mergeHeavy(11, 40));
   for (bool all : {false, true}) {
     SCOPED_TRACE(all ? "every ref" : "HEAD");
-    Req req;
-    if (all) req.all();
     size_t widest = 0;
-    int64_t read = 0;
-    for (bool more = true; more;) {
-      auto page = history(Req(req).skip(read).limit(30));
-      for (const auto& c : page.Commits) widest = std::max(widest, (c.Graph.size() + 1) / 2);
-      read += static_cast<int64_t>(page.Commits.size());
-      more = page.HasMore;
+    for (const auto& c : pages(all ? Req().all() : Req(), 30)) {
+      widest = std::max(widest, (c.Graph.size() + 1) / 2);
     }
-    std::vector<std::string> args = {"log", "--graph", "--topo-order", "--format=%x01"};
-    args.push_back(all ? "--all" : "HEAD");
-    const size_t git = gitGraphWidth(repo_.Git(args));
+    const size_t git = gitGraphWidth(
+        repo_.Git({"log", "--graph", "--topo-order", "--format=%x01", all ? "--all" : "HEAD"}));
     EXPECT_GE(git, 3u) << "the history should branch";
     EXPECT_LE(widest, git + 2) << "git draws " << git << " columns";
   }
