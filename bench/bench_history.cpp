@@ -1,7 +1,8 @@
 // The history list of a long history with many merges through the Git
 // service — the first page, and a walk over every page with its lane graph —
-// against spawning the same git log commands bare, in one run so both see the
-// same machine state.
+// against git producing the same: the first page spawned bare, and the whole
+// history drawn by `git log --graph` in the same (topological) order. Each
+// runs without and with a commit-graph file (argument 0 or 1).
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -13,9 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/context.h"
@@ -25,6 +29,7 @@
 #include "model/history.h"
 #include "scratch_dir.h"
 #include "service/git.h"
+#include "service/worktree/history_view.h"
 #include "spawn_loop.h"
 #include "synth_repo.h"
 
@@ -39,21 +44,34 @@ namespace service = larkspire::service;
 constexpr int kCommits = 1'000'000;
 constexpr int kFiles = 10;
 constexpr int kMergeEvery = 10;
-// The screen's page, and the page of the walk: every page re-walks the commits
-// it skips, so a walk in screen-sized pages would cost quadratic time.
+constexpr uint64_t kSeed = 1;
 constexpr int64_t kFirstPage = 50;
-constexpr int64_t kWalkPage = 100'000;
+// The walk reads the largest page the service gives.
+constexpr int64_t kWalkPage = service::kMaxHistoryPage;
+// Written into the Git folder once the cached repository is complete.
+constexpr std::string_view kCompleteMark = "larkspire-bench-complete";
 
-// The synthetic repository every benchmark reads, generated once by the first
-// benchmark that asks, before its timed loop.
+// The synthetic repository every benchmark reads. It is generated once and
+// kept under the cache folder, so later runs start at once.
 struct Setup {
-  std::optional<bench::ScratchDir> Scratch;  // removes the repository at exit
+  std::optional<bench::ScratchDir> Scratch;  // the snapshot folder; removed at exit
   std::string Git;
   std::string Repo;
   std::shared_ptr<service::Git> Service;
   std::string ID;     // the repository as the service opened it
   std::string Error;  // why there is nothing to measure
 };
+
+// $LARKSPIRE_BENCH_CACHE, else $XDG_CACHE_HOME/larkspire-bench, else
+// ~/.cache/larkspire-bench.
+std::string cacheDir() {
+  if (const char* dir = std::getenv("LARKSPIRE_BENCH_CACHE"); dir && *dir) return dir;
+  if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir) {
+    return std::string(dir) + "/larkspire-bench";
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "/tmp") + "/.cache/larkspire-bench";
+}
 
 // Generates the repository in a child process, so that the generator's
 // in-memory import stream does not count towards this process's peak memory.
@@ -73,6 +91,29 @@ base::Err generateApart(const bench::SynthOptions& opts) {
   return nullptr;
 }
 
+// The cached repository, generated first when it is missing or incomplete.
+base::Err cachedRepo(const bench::SynthOptions& opts) {
+  namespace fs = std::filesystem;
+  const fs::path mark = fs::path(opts.Dir) / ".git" / kCompleteMark;
+  std::error_code ec;
+  if (fs::exists(mark, ec)) return nullptr;
+  fs::remove_all(opts.Dir, ec);
+  fmt::print(stderr, "bench_history: generating {} commits in {}…\n", opts.Commits, opts.Dir);
+  TRY(generateApart(opts));
+  std::ofstream(mark) << "done\n";
+  return nullptr;
+}
+
+base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
+  base::ProcessSpec spec;
+  spec.Path = s.Git;
+  spec.Args = {s.Git};
+  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
+  spec.Env = base::Environ();
+  spec.Dir = s.Repo;
+  return spec;
+}
+
 const Setup& setup() {
   static const Setup s = [] {
     Setup made;
@@ -89,18 +130,18 @@ const Setup& setup() {
       return made;
     }
     bench::KeepSnapshotsIn(scratch->Path());
-    made.Git = *gitPath;
-    made.Repo = scratch->Path() + "/repo";
     made.Scratch.emplace(std::move(*scratch));
+    made.Git = *gitPath;
+    made.Repo = fmt::format("{}/history-{}-merge{}-seed{}", cacheDir(), kCommits, kMergeEvery,
+                            kSeed);
     bench::SynthOptions opts{.Dir = made.Repo,
                              .Git = made.Git,
                              .Commits = kCommits,
                              .Files = kFiles,
                              .Changed = 0,
-                             .Seed = 1,
+                             .Seed = kSeed,
                              .MergeEvery = kMergeEvery};
-    fmt::print(stderr, "bench_history: generating {} commits…\n", kCommits);
-    if (auto err = generateApart(opts)) {
+    if (auto err = cachedRepo(opts)) {
       made.Error = "synthetic repository: " + err.what();
       return made;
     }
@@ -116,20 +157,36 @@ const Setup& setup() {
   return s;
 }
 
-// The log command of one page as the git layer builds it for History: one
-// commit beyond the page.
-base::ProcessSpec rawPage(const Setup& s, int64_t skip, int64_t limit) {
-  base::ProcessSpec spec;
-  spec.Path = s.Git;
-  spec.Args = {s.Git,
-               "log",
-               std::string(git::kLogFormat),
-               fmt::format("--skip={}", skip),
-               fmt::format("--max-count={}", limit + 1),
-               "--"};
-  spec.Env = base::Environ();
-  spec.Dir = s.Repo;
-  return spec;
+// Writes the commit-graph file or removes it, as the benchmark's argument
+// says; false with the benchmark skipped when that fails.
+bool useCommitGraph(benchmark::State& state, const Setup& s) {
+  namespace fs = std::filesystem;
+  const fs::path info = fs::path(s.Repo) / ".git" / "objects" / "info";
+  std::error_code ec;
+  if (state.range(0) == 0) {
+    fs::remove(info / "commit-graph", ec);
+    fs::remove_all(info / "commit-graphs", ec);
+    return true;
+  }
+  if (fs::exists(info / "commit-graph", ec)) return true;
+  auto result = base::RunProcess(base::Context::Background(),
+                                 gitSpec(s, {"commit-graph", "write", "--reachable"}));
+  if (result.Error) {
+    state.SkipWithError(("commit-graph: " + result.Error.what()).c_str());
+    return false;
+  }
+  return true;
+}
+
+// A new ref, so the service's kept views no longer match and the next walk
+// starts cold, as the first walk of a session does.
+bool moveRefs(benchmark::State& state, const Setup& s) {
+  static int epoch = 0;
+  auto result = base::RunProcess(
+      base::Context::Background(),
+      gitSpec(s, {"update-ref", fmt::format("refs/bench/epoch{}", ++epoch), "HEAD"}));
+  if (result.Error) state.SkipWithError(result.Error.what().c_str());
+  return !result.Error;
 }
 
 double peakRSSMegabytes() {
@@ -138,12 +195,17 @@ double peakRSSMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
 }
 
-void BM_HistoryFirstPage(benchmark::State& state) {
-  const Setup& s = setup();
+bool ready(benchmark::State& state, const Setup& s) {
   if (!s.Error.empty()) {
     state.SkipWithError(s.Error.c_str());
-    return;
+    return false;
   }
+  return useCommitGraph(state, s);
+}
+
+void BM_HistoryFirstPage(benchmark::State& state) {
+  const Setup& s = setup();
+  if (!ready(state, s)) return;
   auto ctx = base::Context::Background();
   model::HistoryRequest req;
   req.RepoID = s.ID;
@@ -161,28 +223,28 @@ void BM_HistoryFirstPage(benchmark::State& state) {
   }
 }
 
+// The first page's log command as the git layer builds it, spawned bare.
 void BM_RawHistoryFirstPage(benchmark::State& state) {
   const Setup& s = setup();
-  if (!s.Error.empty()) {
-    state.SkipWithError(s.Error.c_str());
-    return;
-  }
-  bench::TimeBareSpawn(state, rawPage(s, 0, kFirstPage));
+  if (!ready(state, s)) return;
+  bench::TimeBareSpawn(
+      state, gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
+                         fmt::format("--max-count={}", kFirstPage + 1), "--"}));
 }
 
-// Every page until HasMore is false, each with its lane graph. Counters:
-// pages per walk, the widest graph row in lanes, and the process's peak
-// resident memory.
+// Every page until HasMore is false, each with its lane graph, the service's
+// kept view made cold first. Counters: pages per walk, the widest graph row
+// in lanes, and the process's peak resident memory.
 void BM_HistoryWalk(benchmark::State& state) {
   const Setup& s = setup();
-  if (!s.Error.empty()) {
-    state.SkipWithError(s.Error.c_str());
-    return;
-  }
+  if (!ready(state, s)) return;
   auto ctx = base::Context::Background();
   int64_t pages = 0;
   size_t widest = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    if (!moveRefs(state, s)) return;
+    state.ResumeTiming();
     model::HistoryRequest req;
     req.RepoID = s.ID;
     req.Limit = kWalkPage;
@@ -214,38 +276,59 @@ void BM_HistoryWalk(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
 }
 
-// The same page commands spawned bare, output collected and not parsed.
+// `git log --graph` over the whole history in the same order and format,
+// its output read as it streams and not kept. Counter: the widest commit row
+// git draws, in lanes.
 void BM_RawHistoryWalk(benchmark::State& state) {
   const Setup& s = setup();
-  if (!s.Error.empty()) {
-    state.SkipWithError(s.Error.c_str());
-    return;
-  }
-  std::vector<base::ProcessSpec> specs;
-  for (int64_t skip = 0; skip < kCommits; skip += kWalkPage) {
-    specs.push_back(rawPage(s, skip, kWalkPage));
-  }
+  if (!ready(state, s)) return;
+  // A 0x01 byte before each record ends the graph part of a commit line.
+  const std::string format = "--format=%x01" + std::string(git::kLogFormat.substr(9));
+  base::ProcessSpec spec = gitSpec(s, {"log", "--graph", "--topo-order", format, "--"});
+  size_t widest = 0;
+  std::string partial;  // a line not yet complete
+  spec.OnStdout = [&](std::string_view chunk) {
+    size_t start = 0;
+    for (size_t nl = chunk.find('\n'); nl != std::string_view::npos;
+         nl = chunk.find('\n', start)) {
+      std::string_view line = chunk.substr(start, nl - start);
+      if (!partial.empty()) {
+        partial += line;
+        line = partial;
+      }
+      if (size_t mark = line.find('\x01'); mark != std::string_view::npos) {
+        std::string_view graph = line.substr(0, mark);
+        while (!graph.empty() && graph.back() == ' ') graph.remove_suffix(1);
+        widest = std::max(widest, (graph.size() + 1) / 2);
+      }
+      partial.clear();
+      start = nl + 1;
+    }
+    partial.append(chunk.substr(start));
+    return true;
+  };
   auto ctx = base::Context::Background();
   for (auto _ : state) {
-    for (const base::ProcessSpec& spec : specs) {
-      auto result = base::RunProcess(ctx, spec);
-      if (result.Error) {
-        state.SkipWithError(result.Error.what().c_str());
-        return;
-      }
-      benchmark::DoNotOptimize(result.Stdout.data());
+    auto result = base::RunProcess(ctx, spec);
+    if (result.Error) {
+      state.SkipWithError(result.Error.what().c_str());
+      return;
     }
   }
+  state.counters["git_max_lanes"] = static_cast<double>(widest);
 }
 
 // Wall time, not CPU time: most of the work happens in the git children.
 void ConfigurePage(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+  b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)
+      ->ReportAggregatesOnly(true);
 }
 
-// A walk reads the whole history ten times over in skips; a few runs do.
+// One walk reads the whole history; a few repetitions do.
 void ConfigureWalk(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)
+  b->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(1)
       ->Repetitions(3)

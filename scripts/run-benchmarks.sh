@@ -39,7 +39,8 @@ import sys
 
 NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
-# benchmark name (without "/repeats:7/real_time" and the like) -> real time
+# benchmark name with its arguments (without "/repeats:7/real_time" and the
+# like) -> real time
 # in ns: the median aggregate when the run was repeated, otherwise the mean of
 # its iterations.
 medians, single = {}, {}
@@ -54,7 +55,8 @@ for path in sys.argv[1:]:
         if b.get("error_occurred"):
             continue
         t = b["real_time"] * NS[b.get("time_unit", "ns")]
-        name = b.get("run_name", b["name"]).split("/")[0]
+        parts = b.get("run_name", b["name"]).split("/")
+        name = "/".join([parts[0]] + [p for p in parts[1:] if ":" not in p and p not in ("real_time", "manual_time")])
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 medians[name] = t
@@ -76,5 +78,6 @@ ratio("runner overhead", "BM_RunnerRevParse", "BM_BareSpawnRevParse", "1.10")
 ratio("status read overhead", "BM_LayerStatus", "BM_RawStatus", "1.15")
 ratio("log read overhead", "BM_LayerLog", "BM_RawLog", "1.10")
 ratio("service status overhead", "BM_ServiceStatus", "BM_RawServiceStatus", "1.25")
-ratio("history walk overhead", "BM_HistoryWalk", "BM_RawHistoryWalk", "1.15")
+ratio("history walk overhead, no commit-graph", "BM_HistoryWalk/0", "BM_RawHistoryWalk/0", "1.30")
+ratio("history walk overhead, commit-graph", "BM_HistoryWalk/1", "BM_RawHistoryWalk/1", "1.30")
 PY

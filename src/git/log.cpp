@@ -1,6 +1,7 @@
 #include "git/log.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <tuple>
 
@@ -106,17 +107,6 @@ void fillEntry(LogEntry& e, std::span<const std::string_view> f) {
   e.Subject = f[6];
 }
 
-void appendLogRecords(std::vector<LogEntry>& entries, std::string_view out) {
-  forEachRecord(out, [&](std::string_view record) {
-    std::string_view f[8];
-    size_t n = splitFields(record, f);
-    if (n < 7) return;
-    LogEntry& e = entries.emplace_back();
-    fillEntry(e, f);
-    if (n > 7) e.Refs = decorations(f[7]);
-  });
-}
-
 // The filter as git options, each value trimmed and joined to its option so
 // that no value can become an option of its own.
 void appendFilter(std::vector<std::string>& args, const LogFilter& filter) {
@@ -138,16 +128,23 @@ void appendFilter(std::vector<std::string>& args, const LogFilter& filter) {
   }
 }
 
-// The log command up to and including "--": counts, filter, then "--all" or
-// the revision (after --end-of-options), or nothing for HEAD.
-base::Result<std::vector<std::string>> logArgs(bool follow, std::string_view revision, int64_t skip,
-                                               int64_t max, bool all, const LogFilter& filter) {
-  std::vector<std::string> args = {"log", std::string(kLogFormat)};
-  if (follow) args.emplace_back("--follow");
-  args.push_back("--skip=" + std::to_string(std::max<int64_t>(skip, 0)));
-  args.push_back("--max-count=" + std::to_string(max > 0 ? max : kDefaultPage));
-  appendFilter(args, filter);
-  if (all) {
+constexpr std::string_view kIDFormat = "--format=%H%x1f%P";
+
+// The log command: format, order, counts when paged, filter, then "--all"
+// (after the refs it leaves out) or the revision (after --end-of-options), or
+// nothing for HEAD; then "--" and the path when there is one.
+base::Result<std::vector<std::string>> logArgs(std::string_view format, std::string_view revision,
+                                               std::optional<std::string_view> path,
+                                               const LogOptions& opts, bool paged) {
+  std::vector<std::string> args = {"log", std::string(format), "--topo-order"};
+  if (path) args.emplace_back("--follow");
+  if (paged) {
+    args.push_back("--skip=" + std::to_string(std::max<int64_t>(opts.Skip, 0)));
+    args.push_back("--max-count=" + std::to_string(opts.Max > 0 ? opts.Max : kDefaultPage));
+  }
+  appendFilter(args, opts.Filter);
+  if (opts.All) {
+    for (const std::string& pattern : opts.ExcludeRefs) args.push_back("--exclude=" + pattern);
     args.emplace_back("--all");
   } else if (!revision.empty()) {
     TRY(RefuseOptionLike("revision", revision));
@@ -155,7 +152,31 @@ base::Result<std::vector<std::string>> logArgs(bool follow, std::string_view rev
     args.emplace_back(revision);
   }
   args.emplace_back("--");
+  if (path) args.emplace_back(*path);
   return args;
+}
+
+// A path to follow, or none when empty.
+std::optional<std::string_view> optionalPath(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+// Parses the log records of text and hands each to onEntry; false once
+// onEntry asked to stop.
+bool parseLogRecords(std::string_view line, const std::function<bool(LogEntry&)>& onEntry) {
+  bool more = true;
+  forEachRecord(line, [&](std::string_view record) {
+    if (!more) return;
+    std::string_view f[8];
+    size_t n = splitFields(record, f);
+    if (n < 7) return;
+    LogEntry e;
+    fillEntry(e, f);
+    if (n > 7) e.Refs = decorations(f[7]);
+    more = onEntry(e);
+  });
+  return more;
 }
 
 // Runs a log command and parses its records as they stream in: a page has no
@@ -163,16 +184,20 @@ base::Result<std::vector<std::string>> logArgs(bool follow, std::string_view rev
 // line (none of the fields can hold a line feed), so each line parses on its
 // own; a record longer than the stream's line limit loses its tail, never its
 // neighbours.
+base::Err streamLog(const Runner& runner, const base::Context& ctx,
+                    const std::vector<std::string>& args,
+                    const std::function<bool(LogEntry&)>& onEntry) {
+  return runner.StreamStdout(
+      ctx, [&](std::string_view line) { return parseLogRecords(line, onEntry); }, args);
+}
+
 base::Result<std::vector<LogEntry>> readLog(const Runner& runner, const base::Context& ctx,
                                             const std::vector<std::string>& args) {
   std::vector<LogEntry> entries;
-  TRY(runner.StreamStdout(
-      ctx,
-      [&](std::string_view line) {
-        appendLogRecords(entries, line);
-        return true;
-      },
-      args));
+  TRY(streamLog(runner, ctx, args, [&](LogEntry& e) {
+    entries.push_back(std::move(e));
+    return true;
+  }));
   return entries;
 }
 
@@ -214,7 +239,10 @@ base::Err reset(const Runner& runner, const base::Context& ctx, std::string_view
 
 std::vector<LogEntry> ParseLog(std::string_view out) {
   std::vector<LogEntry> entries;
-  appendLogRecords(entries, out);
+  parseLogRecords(out, [&](LogEntry& e) {
+    entries.push_back(std::move(e));
+    return true;
+  });
   return entries;
 }
 
@@ -289,16 +317,63 @@ std::vector<Diff> ParseDiffFiles(std::string_view patch) {
 
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts) {
-  auto args = TRY(logArgs(false, revision, opts.Skip, opts.Max, opts.All, opts.Filter));
+  auto args = TRY(logArgs(kLogFormat, revision, std::nullopt, opts, true));
   return readLog(runner, ctx, args);
 }
 
 base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, std::string_view path,
                                             const LogOptions& opts) {
-  auto args = TRY(logArgs(true, revision, opts.Skip, opts.Max, opts.All, opts.Filter));
-  args.emplace_back(path);
+  auto args = TRY(logArgs(kLogFormat, revision, path, opts, true));
   return readLog(runner.Literal(), ctx, args);
+}
+
+base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx,
+                          std::string_view revision, std::string_view path,
+                          const LogOptions& opts,
+                          const std::function<bool(LogEntry&)>& onEntry) {
+  auto args = TRY(logArgs(kLogFormat, revision, optionalPath(path), opts, true));
+  return streamLog(path.empty() ? runner : runner.Literal(), ctx, args, onEntry);
+}
+
+base::Err ForEachLogID(const Runner& runner, const base::Context& ctx, std::string_view revision,
+                       std::string_view path, const LogOptions& opts,
+                       const std::function<bool(std::string_view, std::string_view)>& onCommit) {
+  auto args = TRY(logArgs(kIDFormat, revision, optionalPath(path), opts, false));
+  return (path.empty() ? runner : runner.Literal())
+      .StreamStdout(
+          ctx,
+          [&](std::string_view line) {
+            std::string_view f[2];
+            if (splitFields(line, f) < 2) return true;
+            return onCommit(f[0], f[1]);
+          },
+          args);
+}
+
+base::Err ForEachLogCommit(const Runner& runner, const base::Context& ctx,
+                           const std::vector<std::string>& hashes,
+                           const std::function<bool(LogEntry&)>& onEntry) {
+  if (hashes.empty()) return nullptr;
+  std::string input;
+  input.reserve(hashes.size() * 41);
+  for (const std::string& h : hashes) {
+    TRY(RefuseOptionLike("commit", h));
+    input += h;
+    input += '\n';
+  }
+  // Exactly these commits in this order: no walk, no sorting.
+  Result out = runner.RunStdin(
+      ctx, input, {"log", std::string(kLogFormat), "--no-walk=unsorted", "--stdin", "--"});
+  if (out.Err) return out.Err;
+  std::string_view rest = out.Stdout;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    if (!parseLogRecords(rest.substr(0, nl), onEntry)) break;
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return nullptr;
 }
 
 base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,

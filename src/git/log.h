@@ -17,6 +17,7 @@
 // text conversion and without an external diff program.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,13 +114,38 @@ struct LogOptions {
   int64_t Max = 0;   // at most this many commits (50 when not positive)
   bool All = false;  // every ref instead of the revision
   LogFilter Filter{};
+  // Ref patterns (globs over the full ref name) that All leaves out.
+  std::vector<std::string> ExcludeRefs{};
 };
 
-// A page of the log of revision (HEAD when empty), newest first, as opts
-// asks; with All the revision is ignored. The output is read as it streams,
-// one record at a time.
+// A page of the log of revision (HEAD when empty), as opts asks; with All the
+// revision is ignored. Every log read lists children before their parents
+// (--topo-order), whatever the commit dates say, so a lane never waits for a
+// commit that was already listed. The output is read as it streams, one
+// record at a time.
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts);
+
+// Hands every commit of the page Log (or LogPath, when path is not empty)
+// would read to onEntry as it streams in, without collecting them; onEntry
+// returns false to stop early.
+base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx,
+                          std::string_view revision, std::string_view path,
+                          const LogOptions& opts,
+                          const std::function<bool(LogEntry&)>& onEntry);
+
+// Hands every commit the log would list page after page to onCommit as its
+// object name and its parents' (separated by single spaces), in the same
+// order; Skip and Max are ignored. onCommit returns false to stop early.
+base::Err ForEachLogID(const Runner& runner, const base::Context& ctx, std::string_view revision,
+                       std::string_view path, const LogOptions& opts,
+                       const std::function<bool(std::string_view, std::string_view)>& onCommit);
+
+// The log records of the given commits (full object names) in the order
+// given, each as Log reads it.
+base::Err ForEachLogCommit(const Runner& runner, const base::Context& ctx,
+                           const std::vector<std::string>& hashes,
+                           const std::function<bool(LogEntry&)>& onEntry);
 
 // Like Log, for the commits that touch path, followed across renames.
 base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Context& ctx,

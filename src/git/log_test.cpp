@@ -68,8 +68,10 @@ TEST_F(GitLogTest, LogReadsRootMergeDecorationsAndTimes) {
   auto log = Log(runner, ctx, "", {});
   ASSERT_TRUE(log) << log.error().what();
   ASSERT_EQ(log->size(), 5u);
+  // Topological order: a merged branch's commits come together, right after
+  // the merge.
   EXPECT_EQ(subjects(log),
-            (std::vector<std::string>{"dated", "merge side", "main work", "side work", "root"}));
+            (std::vector<std::string>{"dated", "merge side", "side work", "main work", "root"}));
 
   const LogEntry& dated = (*log)[0];
   EXPECT_EQ(dated.Hash, repo.Head());
@@ -89,7 +91,7 @@ TEST_F(GitLogTest, LogReadsRootMergeDecorationsAndTimes) {
   EXPECT_EQ((*log)[4].Hash, root);
 
   // The parser on the same output gives the same page.
-  auto raw = testing::RunGit(repo.Root(), {"log", std::string(kLogFormat)});
+  auto raw = testing::RunGit(repo.Root(), {"log", std::string(kLogFormat), "--topo-order"});
   ASSERT_EQ(raw.ExitStatus, 0) << raw.Stderr;
   EXPECT_EQ(ParseLog(raw.Stdout), *log);
 }

@@ -2,100 +2,116 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
 namespace larkspire::model {
 
 namespace {
 
-// Each slot holds the full hash the lane waits for; an empty slot is a free
-// lane. Slot positions are the lane columns, counted from the left.
-using Lanes = std::vector<std::string>;
+constexpr size_t kNone = static_cast<size_t>(-1);
 
-bool Holds(const Lanes& lanes, const std::string& hash) {
-  return std::find(lanes.begin(), lanes.end(), hash) != lanes.end();
+// The leftmost free lane that is not one of taken; kNone when there is none.
+size_t firstFree(const std::vector<std::string>& lanes, const std::vector<size_t>& taken) {
+  for (size_t i = 0; i < lanes.size(); ++i) {
+    if (lanes[i].empty() && std::find(taken.begin(), taken.end(), i) == taken.end()) return i;
+  }
+  return kNone;
 }
 
-// The lanes waiting for hash; when none does, a new lane for it opens at the
-// right end and is the only one. A free lane waits for nothing, not even a
-// commit with an empty hash.
-std::vector<size_t> ClaimLanes(Lanes& lanes, const std::string& hash) {
-  std::vector<size_t> own;
+size_t holding(const std::vector<std::string>& lanes, std::string_view hash) {
   for (size_t i = 0; i < lanes.size(); ++i) {
-    if (!lanes[i].empty() && lanes[i] == hash) own.push_back(i);
+    if (!lanes[i].empty() && lanes[i] == hash) return i;
+  }
+  return kNone;
+}
+
+}  // namespace
+
+std::string LaneLayout::Next(std::string_view hash, std::span<const std::string> parents) {
+  // The lanes waiting for this commit; when none does, it takes the leftmost
+  // free column (an empty hash leaves that lane looking free, so it is also
+  // remembered as taken).
+  std::vector<size_t> own;
+  if (!hash.empty()) {
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+      if (lanes_[i] == hash) own.push_back(i);
+    }
   }
   if (own.empty()) {
-    own.push_back(lanes.size());
-    lanes.push_back(hash);
+    size_t at = firstFree(lanes_, own);
+    if (at == kNone) {
+      at = lanes_.size();
+      lanes_.emplace_back();
+    }
+    lanes_[at] = hash;
+    own.push_back(at);
   }
-  return own;
-}
+  const size_t column = own.front();
 
-std::string DrawRow(const Lanes& lanes, const std::vector<size_t>& own) {
+  // Further parents nobody waits for yet open lanes in free columns.
+  for (size_t p = 1; p < parents.size(); ++p) {
+    const std::string& parent = parents[p];
+    if (parent.empty() || parent == parents.front() || holding(lanes_, parent) != kNone) continue;
+    size_t at = firstFree(lanes_, own);
+    if (at == kNone) {
+      at = lanes_.size();
+      lanes_.emplace_back();
+    }
+    lanes_[at] = parent;
+  }
+
+  size_t width = 0;
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    if (!lanes_[i].empty() || std::find(own.begin(), own.end(), i) != own.end()) width = i + 1;
+  }
   std::string row;
-  row.reserve(lanes.size() * 2);
-  for (size_t i = 0; i < lanes.size(); ++i) {
+  row.reserve(width * 2);
+  for (size_t i = 0; i < width; ++i) {
     if (i > 0) row.push_back(' ');
     if (std::find(own.begin(), own.end(), i) != own.end()) {
       row.push_back(graph_glyph::Commit);
-    } else if (lanes[i].empty()) {
+    } else if (lanes_[i].empty()) {
       row.push_back(graph_glyph::Free);
     } else {
       row.push_back(graph_glyph::Pass);
     }
   }
-  return row;
-}
 
-// Lays one commit onto the lanes and returns its row; afterwards the lanes are
-// those the next commit sees.
-std::string Step(Lanes& lanes, const std::string& hash, const std::vector<std::string>& parents) {
-  const std::vector<size_t> own = ClaimLanes(lanes, hash);
-  const size_t column = own.front();
-
-  // Further parents open lanes at the right end unless one already waits.
-  for (size_t p = 1; p < parents.size(); ++p) {
-    if (!Holds(lanes, parents[p])) lanes.push_back(parents[p]);
+  for (size_t i : own) lanes_[i].clear();
+  // The first parent continues the column, unless a lane already waits for
+  // it: then the two lines join and the leftmost of them goes on.
+  if (!parents.empty() && !parents.front().empty()) {
+    const size_t other = holding(lanes_, parents.front());
+    if (other == kNone) {
+      lanes_[column] = parents.front();
+    } else if (other > column) {
+      lanes_[column] = std::move(lanes_[other]);
+      lanes_[other].clear();
+    }
   }
-
-  std::string row = DrawRow(lanes, own);
-
-  for (size_t i : own) lanes[i].clear();
-  // The first parent continues the column even when another lane already
-  // waits for it: the two lanes then converge on it.
-  if (!parents.empty()) lanes[column] = parents.front();
-  while (!lanes.empty() && lanes.back().empty()) lanes.pop_back();
+  while (!lanes_.empty() && lanes_.back().empty()) lanes_.pop_back();
   return row;
 }
-
-}  // namespace
 
 std::vector<std::string> GraphGlyphs(const std::vector<std::string>& hashes,
                                      const std::vector<std::vector<std::string>>& parents) {
   const bool withParents = parents.size() == hashes.size();
-  const std::vector<std::string> none;
-
   std::vector<std::string> rows;
   rows.reserve(hashes.size());
-  Lanes lanes;
+  LaneLayout layout;
   for (size_t i = 0; i < hashes.size(); ++i) {
-    rows.push_back(Step(lanes, hashes[i], withParents ? parents[i] : none));
+    rows.push_back(layout.Next(hashes[i], withParents ? std::span<const std::string>(parents[i])
+                                                      : std::span<const std::string>()));
   }
   return rows;
 }
 
 void AnnotateCommitGraph(std::vector<CommitInfo>& commits) {
-  if (commits.empty()) return;
-  std::vector<std::string> hashes;
-  std::vector<std::vector<std::string>> parents;
-  hashes.reserve(commits.size());
-  parents.reserve(commits.size());
-  for (const CommitInfo& c : commits) {
-    hashes.push_back(c.Hash);
-    parents.push_back(c.Parents);
-  }
-  std::vector<std::string> rows = GraphGlyphs(hashes, parents);
-  for (size_t i = 0; i < commits.size(); ++i) commits[i].Graph = std::move(rows[i]);
+  LaneLayout layout;
+  AnnotateCommitGraph(commits, layout);
+}
+
+void AnnotateCommitGraph(std::vector<CommitInfo>& commits, LaneLayout& layout) {
+  for (CommitInfo& c : commits) c.Graph = layout.Next(c.Hash, c.Parents);
 }
 
 }  // namespace larkspire::model

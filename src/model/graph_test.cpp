@@ -42,28 +42,32 @@ TEST(ModelGraphTest, Rows) {
   const std::vector<Case> cases = {
       {"empty list", {}, {}},
       {"straight line", {{"c", {"b"}}, {"b", {"a"}}, {"a", {}}}, {"*", "*", "*"}},
-      {"merge converging on a common parent",
+      {"merge joining its side lane on the common parent",
        {{"m", {"a", "b"}}, {"a", {"x"}}, {"b", {"x"}}, {"x", {}}},
-       {"* |", "* |", "| *", "* *"}},
+       {"* |", "* |", "| *", "*"}},
       {"second tip opens a lane at the right",
        {{"t1", {"a"}}, {"t2", {"b"}}, {"a", {"r"}}, {"b", {"r"}}, {"r", {}}},
-       {"*", "| *", "* |", "| *", "* *"}},
+       {"*", "| *", "* |", "| *", "*"}},
       {"root on the rightmost lane drops it",
        {{"t1", {"a"}}, {"t2", {}}, {"a", {}}},
        {"*", "| *", "*"}},
-      {"lane freed in the middle stays until the right side is free",
-       {{"t1", {"a"}}, {"t2", {"b"}}, {"t3", {"c"}}, {"b", {}}, {"a", {"x"}}, {"c", {}}, {"x", {}}},
-       {"*", "| *", "| | *", "| * |", "*   |", "|   *", "*"}},
+      {"a new lane takes the leftmost free column",
+       {{"t1", {"a"}}, {"t2", {"b"}}, {"t3", {"c"}}, {"b", {}}, {"t4", {"a"}}, {"a", {}}, {"c", {}}},
+       {"*", "| *", "| | *", "| * |", "| * |", "*   |", "    *"}},
+      {"a further parent takes the leftmost free column",
+       {{"t1", {"a"}}, {"t2", {"b"}}, {"t3", {"m"}}, {"b", {}}, {"m", {"c", "d"}}, {"a", {}},
+        {"d", {}}, {"c", {}}},
+       {"*", "| *", "| | *", "| * |", "| | *", "* | |", "  * |", "    *"}},
       {"octopus merge of roots",
        {{"o", {"a", "b", "c"}}, {"a", {}}, {"b", {}}, {"c", {}}},
        {"* | |", "* | |", "  * |", "    *"}},
       {"octopus merge converging",
        {{"o", {"a", "b", "c"}}, {"a", {"c"}}, {"b", {"c"}}, {"c", {}}},
-       {"* | |", "* | |", "| * |", "* * *"}},
+       {"* | |", "* | |", "| *", "*"}},
       {"octopus parent already waited for keeps its one lane",
        {{"t", {"b"}}, {"o", {"a", "b"}}, {"a", {}}, {"b", {}}},
        {"*", "| *", "| *", "*"}},
-      {"many parallel branches",
+      {"right lane joining a left one frees its column",
        {{"t0", {"b0"}},
         {"t1", {"b1"}},
         {"t2", {"b2"}},
@@ -73,23 +77,26 @@ TEST(ModelGraphTest, Rows) {
         {"b2", {"r"}},
         {"b3", {"r"}},
         {"r", {}}},
-       {"*", "| *", "| | *", "| | | *", "* | | |", "| * | |", "| | * |", "| | | *", "* * * *"}},
+       {"*", "| *", "| | *", "| | | *", "* | | |", "| * | |", "|   * |", "|     *", "*"}},
+      {"first parent waited for on the right moves into the column",
+       {{"t1", {"a"}}, {"t2", {"x"}}, {"a", {"x"}}, {"x", {}}},
+       {"*", "| *", "* |", "*"}},
       {"parent that never appears keeps its lane",
        {{"c", {"b"}}, {"b", {"gone"}}, {"d", {}}},
        {"*", "*", "| *"}},
       {"further parent that never appears",
        {{"m", {"a", "gone"}}, {"a", {}}, {"d", {}}},
-       {"* |", "* |", "  | *"}},
+       {"* |", "* |", "* |"}},
       {"single root", {{"a", {}}}, {"*"}},
       {"commits without parents", {{"a", {}}, {"b", {}}}, {"*", "*"}},
       {"duplicate hash opens a second lane",
        {{"a", {"b"}}, {"a", {"b"}}, {"b", {}}},
-       {"*", "| *", "* *"}},
-      {"duplicate parents converge", {{"m", {"a", "a"}}, {"a", {}}}, {"* |", "* *"}},
+       {"*", "| *", "*"}},
+      {"duplicate parents share one lane", {{"m", {"a", "a"}}, {"a", {}}}, {"*", "*"}},
       {"commit that is its own parent", {{"s", {"s"}}, {"s", {}}}, {"*", "*"}},
-      {"empty hash does not claim a free lane",
+      {"empty hash is waited for by no lane",
        {{"t1", {"a"}}, {"t2", {"b"}}, {"t3", {"c"}}, {"b", {}}, {"", {}}, {"a", {}}, {"c", {}}},
-       {"*", "| *", "| | *", "| * |", "|   | *", "*   |", "    *"}},
+       {"*", "| *", "| | *", "| * |", "| * |", "*   |", "    *"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,19 +141,29 @@ TEST(ModelGraphTest, AnnotateMatchesGlyphsAndKeepsOtherFields) {
   EXPECT_TRUE(none.empty());
 }
 
-// Each call starts with no lanes: a later page is drawn from its own commits
-// alone, whatever page was annotated before it.
-TEST(ModelGraphTest, EveryPageStartsWithNoLanes) {
-  const std::vector<Node> history = {{"m", {"a", "b"}}, {"a", {"x"}}, {"b", {"x"}}, {"x", {}}};
-  const std::vector<Node> first(history.begin(), history.begin() + 2);
-  const std::vector<Node> second(history.begin() + 2, history.end());
-
-  EXPECT_EQ(Rows(history), (std::vector<std::string>{"* |", "* |", "| *", "* *"}));
-  EXPECT_EQ(Rows(first), (std::vector<std::string>{"* |", "* |"}));
-  EXPECT_EQ(Rows(second), (std::vector<std::string>{"*", "*"}));
-  // Annotating the first page again changes nothing for the second.
-  EXPECT_EQ(Rows(first), (std::vector<std::string>{"* |", "* |"}));
-  EXPECT_EQ(Rows(second), (std::vector<std::string>{"*", "*"}));
+// A list laid out in pieces through one LaneLayout gives the rows of the
+// whole list; each plain call starts with no lanes.
+TEST(ModelGraphTest, PiecesThroughOneLayoutJoinIntoTheWholeList) {
+  const std::vector<Node> history = {{"m", {"a", "b"}}, {"t", {"c"}}, {"a", {"x"}},
+                                     {"b", {"x"}},      {"c", {"x"}}, {"x", {}}};
+  const std::vector<std::string> whole = Rows(history);
+  ASSERT_EQ(whole, (std::vector<std::string>{"* |", "| | *", "* | |", "| * |", "|   *", "*"}));
+  for (size_t cut = 0; cut <= history.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::vector<CommitInfo> first = Commits({history.begin(), history.begin() + cut});
+    std::vector<CommitInfo> second = Commits({history.begin() + cut, history.end()});
+    LaneLayout layout;
+    AnnotateCommitGraph(first, layout);
+    AnnotateCommitGraph(second, layout);
+    std::vector<std::string> rows;
+    for (const CommitInfo& c : first) rows.push_back(c.Graph);
+    for (const CommitInfo& c : second) rows.push_back(c.Graph);
+    EXPECT_EQ(rows, whole);
+    EXPECT_TRUE(layout.Lanes().empty());
+  }
+  // Without the layout, a later piece starts from no lanes.
+  EXPECT_EQ(Rows({history.begin() + 3, history.end()}),
+            (std::vector<std::string>{"*", "| *", "*"}));
 }
 
 }  // namespace

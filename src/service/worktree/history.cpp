@@ -2,9 +2,13 @@
 // full, the reflog of HEAD, a detached checkout and the undo of the last
 // commit.
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <limits>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "apperr/error.h"
@@ -13,6 +17,8 @@
 #include "git/integration.h"
 #include "git/log.h"
 #include "model/graph.h"
+#include "service/recovery/snapshot_store.h"
+#include "service/worktree/history_view.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/worktree/diff.h"
@@ -87,6 +93,107 @@ model::CommitDetail toModelCommitDetail(git::CommitDetail&& d) {
   return out;
 }
 
+// Refs of this program that history never shows: the backup of a branch
+// before a force push and the pins that keep snapshot commits alive.
+std::vector<std::string> ownRefPatterns() {
+  return {std::string(kBackupRefPrefix) + "*", std::string(kSnapshotPinPrefix) + "*"};
+}
+
+// A fingerprint of every ref and HEAD; none when they cannot be read (the
+// page is then read without a view kept for later pages).
+std::optional<uint64_t> refsFingerprint(const git::Runner& runner, const base::Context& ctx) {
+  git::Result out = runner.Run(ctx, {"show-ref", "--head"});
+  // show-ref fails without output when there is no ref at all.
+  if (out.Err && !(out.ExitCode == 1 && out.Stdout.empty())) return std::nullopt;
+  return std::hash<std::string_view>{}(out.Stdout);
+}
+
+// Everything that decides which commits a view lists, and in what order.
+std::string viewKey(const model::HistoryRequest& req) {
+  std::string key;
+  for (const std::string* field : {&req.RepoID, &req.Branch, &req.Path, &req.Grep, &req.Author,
+                                   &req.Content, &req.Since, &req.Until}) {
+    key += *field;
+    key += '\0';
+  }
+  key += req.All ? '1' : '0';
+  return key;
+}
+
+// The log a history page reads.
+struct PageSource {
+  const git::Runner& runner;
+  const base::Context& ctx;
+  const model::HistoryRequest& req;
+  const git::LogOptions& opts;
+};
+
+// Reads every commit of the view into its list; a list past its bound is
+// dropped and the view marked too long.
+base::Err listView(const PageSource& src, HistoryView& view) {
+  CommitList list;
+  bool bad = false;
+  TRY(git::ForEachLogID(src.runner, src.ctx, src.req.Branch, src.req.Path, src.opts,
+                        [&](std::string_view hash, std::string_view parents) {
+                          if (list.Size() >= kMaxListedCommits) return false;
+                          bad = !list.Add(hash, parents);
+                          return !bad;
+                        }));
+  if (bad) return base::New("unreadable object name in the log");
+  if (list.Size() >= kMaxListedCommits) {
+    view.TooLong = true;
+  } else {
+    view.Listed = std::move(list);
+  }
+  return nullptr;
+}
+
+// The commits [skip, skip + pageMax] of the view (one beyond the page tells
+// whether more follow): read with a skip near the top, or by name from the
+// view's list further down.
+base::Result<std::vector<model::CommitInfo>> readPage(const PageSource& src, HistoryView& view,
+                                                      int64_t skip, int64_t pageMax) {
+  std::vector<model::CommitInfo> commits;
+  auto collect = [&](git::LogEntry& e) {
+    commits.push_back(toModelCommitInfo(std::move(e)));
+    return static_cast<int64_t>(commits.size()) <= pageMax;
+  };
+  const bool nearTop = skip == 0 || (skip == view.Next && skip + pageMax <= kHistoryDirectReach);
+  if (!view.Listed && !view.TooLong && !nearTop) TRY(listView(src, view));
+  if (!view.Listed) {
+    TRY(git::ForEachLogEntry(src.runner, src.ctx, src.req.Branch, src.req.Path, src.opts,
+                             collect));
+    return commits;
+  }
+  const CommitList& list = *view.Listed;
+  std::vector<std::string> hashes;
+  const size_t from = std::min(static_cast<size_t>(skip), list.Size());
+  const size_t to = std::min(list.Size(), from + static_cast<size_t>(pageMax) + 1);
+  hashes.reserve(to - from);
+  for (size_t i = from; i < to; ++i) hashes.push_back(list.Hash(i));
+  commits.reserve(hashes.size());
+  TRY(git::ForEachLogCommit(src.runner, src.ctx, hashes, collect));
+  return commits;
+}
+
+// The lanes at position skip of the view, laid out from its list: from the
+// view's last position when that lies above, else from the top. A view
+// without a list starts from no lanes.
+base::Result<model::LaneLayout> lanesAt(const PageSource& src, HistoryView& view, int64_t skip) {
+  if (!view.Listed && !view.TooLong) TRY(listView(src, view));
+  if (!view.Listed) return model::LaneLayout{};
+  const CommitList& list = *view.Listed;
+  const bool fromNext = view.Next <= skip;
+  model::LaneLayout lanes = fromNext ? view.Lanes : model::LaneLayout{};
+  std::vector<std::string> parents;
+  const size_t to = std::min(static_cast<size_t>(skip), list.Size());
+  for (size_t i = fromNext ? static_cast<size_t>(view.Next) : 0; i < to; ++i) {
+    list.Parents(i, parents);
+    lanes.Next(list.Hash(i), parents);
+  }
+  return lanes;
+}
+
 }  // namespace
 
 base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
@@ -96,26 +203,53 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   TRY(refuseOptionLike(kHistoryOp, req.Path, "invalid path"));
   if (!st->hasGit()) return model::HistoryPage{};
 
-  // One below the largest count, so that asking for one more cannot overflow.
-  const int64_t limit =
-      req.Limit > 0 ? std::min(req.Limit, std::numeric_limits<int64_t>::max() - 1) : kDefaultPage;
+  const int64_t limit = req.Limit > 0 ? req.Limit : kDefaultPage;
+  const int64_t pageMax = std::min(limit, kMaxHistoryPage);
+  const int64_t skip = std::max<int64_t>(req.Skip, 0);
   const git::LogFilter filter{req.Grep, req.Author, req.Content, req.Since, req.Until};
-  const git::LogOptions opts{.Skip = req.Skip, .Max = limit + 1, .All = req.All, .Filter = filter};
-  auto entries = req.Path.empty() ? git::Log(st->runner, ctx, req.Branch, opts)
-                                  : git::LogPath(st->runner, ctx, req.Branch, req.Path, opts);
-  if (!entries) {
-    if (isEmptyHistory(entries.error())) return model::HistoryPage{};
-    return base::Fail(classify(ctx, kHistoryOp, entries.error()));
+  const git::LogOptions opts{.Skip = skip,
+                             .Max = pageMax + 1,
+                             .All = req.All,
+                             .Filter = filter,
+                             .ExcludeRefs = ownRefPatterns()};
+
+  // The refs are read before the walk, so a view is never filed under refs
+  // older than the ones it walked.
+  const std::optional<uint64_t> refs = refsFingerprint(st->runner, ctx);
+  std::shared_ptr<HistoryView> view = refs ? historyViews_->Get(viewKey(req), *refs)
+                                           : std::make_shared<HistoryView>();
+  std::lock_guard lock(view->Mu);
+
+  const PageSource source{st->runner, ctx, req, opts};
+  // The lanes the page starts with: where the last page ended, none at the
+  // top, or laid out from the view's list for a page anywhere else.
+  base::Result<model::LaneLayout> lanes = model::LaneLayout{};
+  if (skip == view->Next) {
+    lanes = view->Lanes;
+  } else if (skip > 0) {
+    lanes = lanesAt(source, *view, skip);
+  }
+  auto commits = lanes ? readPage(source, *view, skip, pageMax)
+                       : base::Result<std::vector<model::CommitInfo>>(base::Fail(lanes.error()));
+  if (!commits) {
+    if (isEmptyHistory(commits.error())) return model::HistoryPage{};
+    return base::Fail(classify(ctx, kHistoryOp, commits.error()));
   }
 
   model::HistoryPage page;
-  page.HasMore = static_cast<int64_t>(entries->size()) > limit;
-  const size_t keep = std::min(entries->size(), static_cast<size_t>(limit));
-  page.Commits.reserve(keep);
-  for (size_t i = 0; i < keep; ++i) {
-    page.Commits.push_back(toModelCommitInfo(std::move((*entries)[i])));
+  page.HasMore = static_cast<int64_t>(commits->size()) > pageMax;
+  if (page.HasMore && limit > pageMax) {
+    return base::Fail(apperr::New(
+        apperr::codes::Validation, kHistoryOp,
+        fmt::format("a history page holds at most {} commits; ask for smaller pages",
+                    kMaxHistoryPage)));
   }
-  model::AnnotateCommitGraph(page.Commits);
+  if (page.HasMore) commits->pop_back();
+  page.Commits = std::move(*commits);
+
+  model::AnnotateCommitGraph(page.Commits, *lanes);
+  view->Next = skip + static_cast<int64_t>(page.Commits.size());
+  view->Lanes = std::move(*lanes);
 
   logger_.Debug("history page", "skip", req.Skip, "limit", limit, "commits", page.Commits.size(),
                 "hasMore", page.HasMore);

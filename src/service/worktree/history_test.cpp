@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apperr/error.h"
@@ -10,6 +13,7 @@
 #include "git/diff.h"
 #include "model/graph.h"
 #include "service/git.h"
+#include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
@@ -64,6 +68,116 @@ struct Req {
   operator model::HistoryRequest() const { return r; }
 };
 
+// A history written with git fast-import: commits in the order made, each
+// with its parents (earlier commits, first parent first) and its committer
+// time, and the branches pointing at them.
+struct Synth {
+  struct Commit {
+    std::vector<int> parents;
+    int64_t time = 0;
+  };
+  std::vector<Commit> commits;
+  std::map<std::string, int> branches;
+
+  int add(std::vector<int> parents) {
+    commits.push_back({std::move(parents), 1600000000 + 60 * int64_t(commits.size())});
+    return static_cast<int>(commits.size()) - 1;
+  }
+
+  void write(const testing::TempRepo& repo) const {
+    std::string in;
+    for (size_t i = 0; i < commits.size(); ++i) {
+      const std::string msg = "c" + std::to_string(i);
+      in += "reset refs/heads/import\ncommit refs/heads/import\nmark :" + std::to_string(i + 1) +
+            "\ncommitter Synth <synth@example.com> " + std::to_string(commits[i].time) +
+            " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg + "\n";
+      for (size_t p = 0; p < commits[i].parents.size(); ++p) {
+        in += (p == 0 ? "from :" : "merge :") + std::to_string(commits[i].parents[p] + 1) + "\n";
+      }
+      in += "\n";
+    }
+    for (const auto& [name, at] : branches) {
+      in += "reset refs/heads/" + name + "\nfrom :" + std::to_string(at + 1) + "\n\n";
+    }
+    auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, in);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
+    repo.Git({"update-ref", "-d", "refs/heads/import"});
+  }
+
+  // How many commits HEAD (main), or every branch, reaches.
+  size_t reachable(bool all) const {
+    std::set<int> seen;
+    std::vector<int> todo;
+    for (const auto& [name, at] : branches) {
+      if (all || name == "main") todo.push_back(at);
+    }
+    while (!todo.empty()) {
+      int c = todo.back();
+      todo.pop_back();
+      if (!seen.insert(c).second) continue;
+      for (int p : commits[c].parents) todo.push_back(p);
+    }
+    return seen.size();
+  }
+};
+
+// Rounds of merges into main from short side branches forked at random
+// points, a long-lived branch that merges main in and is merged back now and
+// then, and branches left unmerged; the same seed gives the same history.
+Synth mergeHeavy(uint64_t seed, int rounds) {
+  uint64_t state = seed;
+  auto below = [&](uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  Synth h;
+  int main = h.add({});
+  int dev = h.add({main});
+  std::vector<int> mainline = {main};
+  for (int r = 0; r < rounds; ++r) {
+    int fork = mainline[mainline.size() - 1 - below(std::min<uint64_t>(mainline.size(), 4))];
+    int side = fork;
+    for (uint64_t i = 0, n = 1 + below(3); i < n; ++i) side = h.add({side});
+    for (uint64_t i = 0, n = below(3); i < n; ++i) mainline.push_back(main = h.add({main}));
+    if (below(4) == 0) {
+      h.branches["left" + std::to_string(r)] = side;  // never merged
+    } else {
+      mainline.push_back(main = h.add({main, side}));
+    }
+    dev = h.add({dev});
+    if (below(3) == 0) dev = h.add({dev, main});
+    if (below(5) == 0) mainline.push_back(main = h.add({main, dev}));
+  }
+  h.branches["main"] = main;
+  h.branches["dev"] = dev;
+  return h;
+}
+
+// The columns of the widest commit line of `git log --graph --format=%x01`.
+size_t gitGraphWidth(const std::string& out) {
+  size_t widest = 0;
+  std::string_view rest = out;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (size_t mark = line.find('\x01'); mark != std::string_view::npos) {
+      std::string_view graph = base::TrimSpace(line.substr(0, mark));
+      widest = std::max(widest, (graph.size() + 1) / 2);
+    }
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return widest;
+}
+
+// The hash and the graph row of every commit.
+std::vector<std::pair<std::string, std::string>> rowsOf(
+    const std::vector<model::CommitInfo>& commits) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& c : commits) rows.emplace_back(c.Hash, c.Graph);
+  return rows;
+}
+
 class ServiceHistoryTest : public ::testing::Test {
  protected:
   std::string open(const std::string& root) {
@@ -87,6 +201,25 @@ class ServiceHistoryTest : public ::testing::Test {
     auto page = git_->History(ctx_, req);
     EXPECT_TRUE(page) << page.error().what();
     return page ? *page : model::HistoryPage{};
+  }
+
+  // Writes the history into the repository and opens it.
+  void openHistory(const Synth& h) {
+    h.write(repo_);
+    id_ = open(repo_.Root());
+  }
+
+  // Every commit of req's view, read in pages of size one after another.
+  std::vector<model::CommitInfo> pages(const Req& req, int64_t size) {
+    std::vector<model::CommitInfo> commits;
+    for (bool more = true; more;) {
+      auto page = history(Req(req).skip(static_cast<int64_t>(commits.size())).limit(size));
+      EXPECT_TRUE(!page.Commits.empty() || !page.HasMore);
+      if (page.Commits.empty()) break;
+      for (auto& c : page.Commits) commits.push_back(std::move(c));
+      more = page.HasMore;
+    }
+    return commits;
   }
 
   // A merge of a side branch: main has "a" then the merge; the side branch
@@ -238,31 +371,88 @@ TEST_F(ServiceHistoryTest, PathHistoryFollowsRenames) {
   EXPECT_TRUE(first.HasMore);
 }
 
-TEST_F(ServiceHistoryTest, GraphOfEachPageIsComputedFromThatPage) {
-  const std::string merge = makeMerge();
+TEST_F(ServiceHistoryTest, PagesReadOneAfterAnotherJoinIntoTheGraphOfOneBigPage) {
+  openHistory(mergeHeavy(5, 20));
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every ref" : "HEAD");
+    const Req req = all ? Req().all() : Req();
+    const auto whole = rowsOf(history(Req(req).limit(100000)).Commits);
+    ASSERT_GT(whole.size(), 45u);
+    for (int64_t size : {1, 7, 50}) {
+      SCOPED_TRACE(size);
+      EXPECT_EQ(rowsOf(pages(req, size)), whole);
+    }
+    // A page away from where the last one ended (backwards, then forwards)
+    // still continues the lanes of everything above it.
+    for (int64_t skip : {40, 9, 33}) {
+      SCOPED_TRACE(skip);
+      auto rows = rowsOf(history(Req(req).skip(skip).limit(5)).Commits);
+      EXPECT_EQ(rows, std::vector(whole.begin() + skip, whole.begin() + skip + 5));
+    }
+  }
+}
+
+TEST_F(ServiceHistoryTest, SkewedDatesLeaveNoDanglingLaneOnAnyPage) {
+  // Every commit is dated before its parents, so date order would list
+  // parents first.
+  Synth h = mergeHeavy(7, 10);
+  for (size_t i = 0; i < h.commits.size(); ++i) h.commits[i].time = 1900000000 - 600 * int64_t(i);
+  openHistory(h);
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every ref" : "HEAD");
+    const auto commits = pages(all ? Req().all() : Req(), 9);
+    ASSERT_EQ(commits.size(), h.reachable(all));
+    std::set<std::string> shown, waited;
+    for (const auto& c : commits) {
+      EXPECT_EQ(shown.count(c.Hash), 0u) << "listed twice: " << c.Subject;
+      for (const auto& p : c.Parents) {
+        EXPECT_EQ(shown.count(p), 0u) << c.Subject << " is listed after its parent";
+        waited.insert(p);
+      }
+      shown.insert(c.Hash);
+      waited.erase(c.Hash);
+      // Every lane passing by waits for a parent of a commit above that is
+      // not listed yet; a lane waiting for a listed commit would dangle.
+      const auto passing = static_cast<size_t>(std::count(c.Graph.begin(), c.Graph.end(), '|'));
+      EXPECT_LE(passing, waited.size()) << c.Subject << " " << c.Graph;
+    }
+    EXPECT_EQ(commits.back().Graph, "*") << "no lane outlives the root";
+    EXPECT_TRUE(waited.empty());
+  }
+}
+
+TEST_F(ServiceHistoryTest, MergeHeavyGraphStaysAboutAsWideAsGits) {
+  openHistory(mergeHeavy(11, 40));
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every ref" : "HEAD");
+    size_t widest = 0;
+    for (const auto& c : pages(all ? Req().all() : Req(), 30)) {
+      widest = std::max(widest, (c.Graph.size() + 1) / 2);
+    }
+    const size_t git = gitGraphWidth(
+        repo_.Git({"log", "--graph", "--topo-order", "--format=%x01", all ? "--all" : "HEAD"}));
+    EXPECT_GE(git, 3u) << "the history should branch";
+    EXPECT_LE(widest, git + 2) << "git draws " << git << " columns";
+  }
+}
+
+TEST_F(ServiceHistoryTest, OwnBackupRefsAreNotListed) {
+  const std::string base = repo_.CommitFile("a.txt", "a\n", "base");
+  repo_.Git({"switch", "-q", "--detach"});
+  const std::string backup = repo_.CommitFile("a.txt", "b\n", "backed up");
+  repo_.Git({"switch", "-q", "--detach", base});
+  const std::string pinned = repo_.CommitFile("a.txt", "c\n", "pinned");
+  repo_.Git({"switch", "-q", "main"});
+  repo_.Git({"update-ref", std::string(kBackupRefPrefix) + "1700000000000000000", backup});
+  repo_.Git({"update-ref", std::string(kSnapshotPinPrefix) + "1700000000000000001", pinned});
+  repo_.Git({"update-ref", "refs/keep/other", pinned});
   id_ = open(repo_.Root());
 
-  auto whole = history({});
-  ASSERT_EQ(whole.Commits.size(), 4u);
-  EXPECT_EQ(whole.Commits[0].Hash, merge);
-  EXPECT_EQ(whole.Commits[0].Graph, "* |");  // the side branch's lane opens
-
-  // Split right after the merge: the side lane is still open on page one;
-  // page two starts with no lanes at all.
-  auto first = history(Req().limit(1));
-  auto second = history(Req().skip(1).limit(3));
-  ASSERT_EQ(first.Commits.size(), 1u);
-  ASSERT_EQ(second.Commits.size(), 3u);
-  EXPECT_EQ(first.Commits[0].Graph, "* |");
-  auto expected = second.Commits;
-  for (auto& c : expected) c.Graph.clear();
-  model::AnnotateCommitGraph(expected);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_FALSE(second.Commits[i].Graph.empty());
-    EXPECT_EQ(second.Commits[i].Graph, expected[i].Graph);
-  }
-  EXPECT_EQ(second.Commits[0].Graph, "*");
+  // Refs of the user's own are listed; the program's are not.
+  auto page = history(Req().all());
+  EXPECT_EQ(hashesOf(page), (std::vector<std::string>{pinned, base}));
+  repo_.Git({"update-ref", "-d", "refs/keep/other"});
+  EXPECT_EQ(hashesOf(history(Req().all())), std::vector<std::string>{base});
 }
 
 TEST_F(ServiceHistoryTest, RefusesOptionLikeRevisionsAndPaths) {

@@ -26,6 +26,7 @@
 #include "service/core/operation_group.h"
 #include "service/pushsafety/push_safety.h"
 #include "service/recovery/snapshot_store.h"
+#include "service/worktree/history_view.h"
 
 namespace larkspire::service {
 
@@ -126,9 +127,12 @@ class WorkingTree : public OperationGroup {
                         int64_t parent);
 
   // ---- History and commit detail -------------------------------------------
-  // One page of the log with its lane graph, computed from that page alone.
-  // Git is asked for one commit beyond the page to tell whether more follow.
-  // A folder without Git, or a branch without commits, gives an empty page.
+  // One page of the log, children before parents, with its lane graph. Pages
+  // read one after another continue one another's lanes, and a page far down
+  // a long history does not walk again the commits above it (see
+  // history_view.h). A page holds at most kMaxHistoryPage commits: a larger
+  // Limit is refused when more than that many commits remain. A folder
+  // without Git, or a branch without commits, gives an empty page.
   base::Result<model::HistoryPage> History(const base::Context& ctx,
                                            const model::HistoryRequest& req);
   // One commit with its files and per-file diffs (each cut at the diff line
@@ -199,6 +203,7 @@ class WorkingTree : public OperationGroup {
 
   const std::shared_ptr<SnapshotStore> snapshots_;
   const std::shared_ptr<PushSafety> pushSafety_;
+  const std::shared_ptr<HistoryViews> historyViews_ = std::make_shared<HistoryViews>();
 };
 
 // The Op of a bisect mark: "git.bisect." and the mark for good, bad and skip;

@@ -1,0 +1,96 @@
+#include "service/worktree/history_view.h"
+
+#include <algorithm>
+
+namespace larkspire::service {
+namespace {
+
+// Views kept at once, over every repository: a view of a very long history
+// holds tens of megabytes.
+constexpr size_t kMaxViews = 4;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Appends the bytes of a hexadecimal name; false when it does not read.
+bool appendBytes(std::string& out, std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return false;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = hexValue(hex[i]);
+    int lo = hexValue(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+std::string hexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(bytes.size() * 2, '0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    out[2 * i] = kDigits[b >> 4];
+    out[2 * i + 1] = kDigits[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CommitList::Add(std::string_view hash, std::string_view parents) {
+  if (width_ == 0) width_ = hash.size() / 2;
+  const size_t names = names_.size();
+  const size_t parentBytes = parents_.size();
+  auto undo = [&] {
+    names_.resize(names);
+    parents_.resize(parentBytes);
+    return false;
+  };
+  if (hash.size() != width_ * 2 || !appendBytes(names_, hash)) return undo();
+  while (!parents.empty()) {
+    size_t space = parents.find(' ');
+    std::string_view one = parents.substr(0, space);
+    if (!one.empty() && (one.size() != width_ * 2 || !appendBytes(parents_, one))) return undo();
+    if (space == std::string_view::npos) break;
+    parents.remove_prefix(space + 1);
+  }
+  starts_.push_back(static_cast<uint32_t>(parents_.size() / width_));
+  return true;
+}
+
+std::string CommitList::Hash(size_t i) const {
+  return hexOf(std::string_view(names_).substr(i * width_, width_));
+}
+
+void CommitList::Parents(size_t i, std::vector<std::string>& out) const {
+  out.clear();
+  for (size_t p = starts_[i]; p < starts_[i + 1]; ++p) {
+    out.push_back(hexOf(std::string_view(parents_).substr(p * width_, width_)));
+  }
+}
+
+size_t CommitList::Bytes() const {
+  return names_.capacity() + parents_.capacity() + starts_.capacity() * sizeof(uint32_t);
+}
+
+std::shared_ptr<HistoryView> HistoryViews::Get(const std::string& key, uint64_t refs) {
+  std::lock_guard lock(mu_);
+  auto it = std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Key == key; });
+  if (it != views_.end() && (*it)->Refs == refs) {
+    views_.splice(views_.begin(), views_, it);
+    return views_.front();
+  }
+  if (it != views_.end()) views_.erase(it);
+  auto view = std::make_shared<HistoryView>();
+  view->Key = key;
+  view->Refs = refs;
+  views_.push_front(view);
+  if (views_.size() > kMaxViews) views_.pop_back();
+  return view;
+}
+
+}  // namespace larkspire::service
