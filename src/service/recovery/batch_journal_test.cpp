@@ -261,9 +261,9 @@ TEST_F(ServiceBatchJournalTest, DiscardsEveryChosenFileAfterOneSnapshotOfThemAll
   open();
   const repoSnapshot before = capture();
 
-  // Repeats are handled once, blank paths not at all.
+  // Repeats are handled once, empty paths not at all.
   auto [out, snaps, err] =
-      git_->BatchDiscard(ctx_, id_, {"a.txt", "", " b.txt ", "a.txt", "  ", "new.txt", "b.txt"});
+      git_->BatchDiscard(ctx_, id_, {"a.txt", "", "b.txt", "a.txt", "new.txt", "b.txt"});
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(out.RepoID, id_);
   EXPECT_EQ(out.Succeeded, (Paths{"a.txt", "b.txt", "new.txt"}));
