@@ -80,7 +80,7 @@ base::Result<std::vector<BlameLine>> runBlame(const Runner& runner, const base::
                                               std::optional<std::string_view> revision,
                                               std::string_view path, bool ignoreWhitespace,
                                               bool ignoreRevs) {
-  path = base::TrimSpace(path);
+  // The path is literal: a blank at either end belongs to the file name.
   if (revision) {
     revision = base::TrimSpace(*revision);
     if (revision->empty()) return base::Fail(base::New("blame revision is required"));

@@ -1,5 +1,6 @@
 #include "git/blame.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,8 +105,8 @@ TEST_F(GitBlameTest, Revisions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = BlameRev(runner, base::Context::Background(), c.rev, " f.txt ",
-                        {.IgnoreRevs = c.ignoreRevs});
+    auto got =
+        BlameRev(runner, base::Context::Background(), c.rev, "f.txt", {.IgnoreRevs = c.ignoreRevs});
     ASSERT_TRUE(got) << got.error().what();
     EXPECT_EQ(*got, c.want);
   }
@@ -142,16 +143,23 @@ TEST_F(GitBlameTest, IgnoreWhitespace) {
 }
 
 TEST_F(GitBlameTest, PathsAreLiteral) {
-  // Names that would be wildcards or pathspec magic name only themselves.
-  repo.Write("*.txt", "star\n");
-  repo.Write(":(glob)x", "magic\n");
+  // Names that would be wildcards, pathspec magic or options, or that differ
+  // from a neighbour only by blanks, name only themselves.
+  const std::vector<std::string> paths = {"*.txt", ":(glob)x", " f.txt", "f.txt ",
+                                          "-rf",   "--",       "a\nb",   "bad\xFF"};
+  for (size_t i = 0; i < paths.size(); ++i) repo.Write(paths[i], fmt::format("line {}\n", i));
   std::string named = commitAs(repo, "Ann <ann@example.com>", kAnnTime, "odd names");
-  for (std::string_view path : {"*.txt", ":(glob)x"}) {
-    SCOPED_TRACE(path);
-    auto got = BlameRev(runner, base::Context::Background(), "HEAD", path, {});
-    ASSERT_TRUE(got) << got.error().what();
-    ASSERT_EQ(got->size(), 1u);
-    EXPECT_EQ(got->front().Hash, named);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    SCOPED_TRACE(base::Quote(path));
+    for (bool atHead : {true, false}) {
+      auto got = atHead ? BlameRev(runner, base::Context::Background(), "HEAD", path, {})
+                        : Blame(runner, base::Context::Background(), path, {});
+      ASSERT_TRUE(got) << got.error().what();
+      ASSERT_EQ(got->size(), 1u);
+      EXPECT_EQ(got->front().Hash, named);
+      EXPECT_EQ(got->front().Text, fmt::format("line {}", i));
+    }
   }
 }
 
@@ -163,7 +171,9 @@ TEST_F(GitBlameTest, Failures) {
     std::string wantText;  // a plain argument error; empty: git's CommandError
   };
   const std::vector<Case> cases = {
-      {"blank path", Blame(runner, ctx, " \t", {}), "blame path is required"},
+      {"empty path", Blame(runner, ctx, "", {}), "blame path is required"},
+      // A name of blanks is a file name like any other, here one git lacks.
+      {"blank path", Blame(runner, ctx, " \t", {}), ""},
       {"blank path at a revision", BlameRev(runner, ctx, "HEAD", "", {}), "blame path is required"},
       {"blank revision", BlameRev(runner, ctx, "  ", "f.txt", {}), "blame revision is required"},
       {"unknown path", Blame(runner, ctx, "nope.txt", {}), ""},

@@ -32,7 +32,7 @@ constexpr std::string_view kImageExtensions[] = {".png", ".jpg",  ".jpeg", ".gif
 
 base::Result<PreviewBytes> Blob(const Runner& runner, const base::Context& ctx,
                                 std::string_view spec, int64_t limit) {
-  spec = base::TrimSpace(spec);
+  // Not trimmed: the path part of "<rev>:<path>" is a literal file name.
   if (spec.empty()) return missing();
   TRY(RefuseOptionLike("object spec", spec));
   const std::string object(spec);
@@ -58,7 +58,6 @@ base::Result<PreviewBytes> Blob(const Runner& runner, const base::Context& ctx,
 
 base::Result<PreviewBytes> WorktreeBytes(const Runner& runner, std::string_view path,
                                          int64_t limit) {
-  path = base::TrimSpace(path);
   if (path.empty() || runner.Dir.empty()) return missing();
   auto file = ReadWorktreeFile(runner.Dir, path, previewLimit(limit));
   if (!file) {

@@ -28,9 +28,16 @@ struct PreviewBytes {
   bool Missing = false;
 };
 
-// The bytes of the object spec ("HEAD:path", ":path" for the index) when it
-// holds at most limit bytes (kPreviewLimit when limit <= 0); larger objects
-// fail with BlobTooLarge. An object git cannot find or read is missing.
+// The object spec of the staged copy of path. A bare ":" + path would read a
+// path such as "0:x.png" as a stage number and a name, or "/x" as a search.
+inline std::string IndexSpec(std::string_view path) {
+  return ":0:" + std::string(path);
+}
+
+// The bytes of the object spec ("HEAD:path", IndexSpec(path) for the index)
+// when it holds at most limit bytes (kPreviewLimit when limit <= 0); larger
+// objects fail with BlobTooLarge. An object git cannot find or read is
+// missing. The spec is taken as given: its path part is a literal file name.
 base::Result<PreviewBytes> Blob(const Runner& runner, const base::Context& ctx,
                                 std::string_view spec, int64_t limit);
 

@@ -59,6 +59,8 @@ class GitBlobTest : public ::testing::Test {
 TEST_F(GitBlobTest, Blob) {
   repo.Write("a.txt", "committed\n");
   repo.Write("sub/b.bin", std::string("\0\x01\xff", 3));
+  repo.Write("0:a.txt", "zero\n");
+  repo.Write(" ", "blank\n");
   repo.Commit("first");
   repo.Write("a.txt", "staged\n");
   repo.Git({"add", "a.txt"});
@@ -74,10 +76,13 @@ TEST_F(GitBlobTest, Blob) {
       {"at a revision", "HEAD:a.txt", 0, {.bytes = "committed\n"}},
       {"in the index", ":a.txt", 0, {.bytes = "staged\n"}},
       {"binary bytes kept", "HEAD:sub/b.bin", 0, {.bytes = std::string("\0\x01\xff", 3)}},
-      {"trimmed spec", "  HEAD:a.txt\n", 0, {.bytes = "committed\n"}},
+      {"a spec is literal", "HEAD:a.txt\n", 0, {.missing = true}},
+      // ":" + "0:a.txt" would be stage 0 of a.txt.
+      {"the index side of a name with a colon", IndexSpec("0:a.txt"), 0, {.bytes = "zero\n"}},
+      {"the index side of a name of blanks", IndexSpec(" "), 0, {.bytes = "blank\n"}},
       {"at the limit", "HEAD:a.txt", 10, {.bytes = "committed\n"}},
       {"above the limit", "HEAD:a.txt", 9, {.err = BlobTooLarge}},
-      {"blank spec", " ", 0, {.missing = true}},
+      {"empty spec", "", 0, {.missing = true}},
       {"missing path", "HEAD:nope.txt", 0, {.missing = true}},
       {"missing revision", "nosuch:a.txt", 0, {.missing = true}},
       {"a tree is no blob", "HEAD:", 0, {.missing = true}},
@@ -121,6 +126,7 @@ TEST_F(GitBlobTest, WorktreeBytes) {
   ASSERT_FALSE(base::WriteFileAtomic(outside.Join("secret"), "secret\n", 0644));
   repo.Write("a.txt", "hello\n");
   repo.Write("sub/c.txt", "c\n");
+  repo.Write(" ", "blank\n");
   ASSERT_EQ(::symlink(outside.Join("secret").c_str(), repo.Path("to-secret").c_str()), 0);
   ASSERT_EQ(::symlink(outside.Path().c_str(), repo.Path("out-dir").c_str()), 0);
   ASSERT_EQ(::mkfifo(repo.Path("pipe").c_str(), 0644), 0);
@@ -133,13 +139,14 @@ TEST_F(GitBlobTest, WorktreeBytes) {
   };
   const std::vector<Case> cases = {
       {"a file", "a.txt", 0, {.bytes = "hello\n"}},
-      {"trimmed path", " sub/c.txt\t", 0, {.bytes = "c\n"}},
+      {"a path is literal", " sub/c.txt\t", 0, {.missing = true}},
+      {"a name of blanks", " ", 0, {.bytes = "blank\n"}},
       {"at the limit", "a.txt", 6, {.bytes = "hello\n"}},
       {"above the limit", "a.txt", 5, {.err = BlobTooLarge}},
       {"a link gives its target text", "to-secret", 0, {.bytes = outside.Join("secret")}},
       {"missing", "nope.txt", 0, {.missing = true}},
       {"missing folder", "nope/x", 0, {.missing = true}},
-      {"blank", "  ", 0, {.missing = true}},
+      {"empty", "", 0, {.missing = true}},
       {"dot-dot climbs out", "../x", 0, {.err = PathEscapesWorktree}},
       {"a linked folder leads out", "out-dir/secret", 0, {.err = PathEscapesWorktree}},
       {"dot is the work tree", ".", 0, {.err = PathIsDirectory}},

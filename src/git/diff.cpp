@@ -418,7 +418,8 @@ std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
 
 base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
                             const DiffOptions& opts) {
-  if (base::TrimSpace(opts.Path).empty()) return base::Fail(base::New("diff path is empty"));
+  // Literal: a name of blanks is a file name too.
+  if (opts.Path.empty()) return base::Fail(base::New("diff path is empty"));
   // The diff may become a patch: no conversion for display, no external
   // diff program, and the submodule form the parser reads whatever the
   // user's configuration says.

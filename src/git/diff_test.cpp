@@ -596,7 +596,7 @@ TEST(GitDiffTest, DiffFileChecksItsArguments) {
   // No command runs for an empty path: the runner could not start one.
   Runner broken = testing::RepoRunner(repo);
   broken.Path = "/nonexistent/git";
-  auto empty = DiffFile(broken, base::Context::Background(), {.Path = " \t"});
+  auto empty = DiffFile(broken, base::Context::Background(), {.Path = ""});
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().what(), "diff path is empty");
 

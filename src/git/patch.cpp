@@ -140,6 +140,10 @@ base::Result<std::string> WritePatch(const Diff& diff, std::span<const Hunk> hun
   const std::string& newPath = diff.NewPath.empty() ? diff.Path : diff.NewPath;
   std::string a = QuotePath("a/" + oldPath);
   std::string b = QuotePath("b/" + newPath);
+  // Git ends a "---"/"+++" name that holds a blank with a tab, so that a
+  // reader never takes a blank at its end for padding.
+  const std::string la = a.find(' ') == std::string::npos ? a : a + '\t';
+  const std::string lb = b.find(' ') == std::string::npos ? b : b + '\t';
 
   std::string out = fmt::format("diff --git {} {}\n", a, b);
   if (!diff.NewFile && !diff.DeletedFile && !diff.OldMode.empty() && !diff.NewMode.empty() &&
@@ -148,12 +152,12 @@ base::Result<std::string> WritePatch(const Diff& diff, std::span<const Hunk> hun
   }
   if (diff.NewFile) {
     if (!diff.NewMode.empty()) out += fmt::format("new file mode {}\n", diff.NewMode);
-    out += fmt::format("--- /dev/null\n+++ {}\n", b);
+    out += fmt::format("--- /dev/null\n+++ {}\n", lb);
   } else if (diff.DeletedFile) {
     if (!diff.OldMode.empty()) out += fmt::format("deleted file mode {}\n", diff.OldMode);
-    out += fmt::format("--- {}\n+++ /dev/null\n", a);
+    out += fmt::format("--- {}\n+++ /dev/null\n", la);
   } else if (!hunks.empty()) {
-    out += fmt::format("--- {}\n+++ {}\n", a, b);
+    out += fmt::format("--- {}\n+++ {}\n", la, lb);
   }
 
   for (const Hunk& h : placeHunks(hunks, dir)) {

@@ -42,7 +42,7 @@ TEST(GitPatchTest, WritesFileHeadersAndLines) {
        "diff --git a/dir/new file.txt b/dir/new file.txt\n"
        "new file mode 100644\n"
        "--- /dev/null\n"
-       "+++ b/dir/new file.txt\n"
+       "+++ b/dir/new file.txt\t\n"
        "@@ -0,0 +1,2 @@\n"
        "+a\n"
        "+b\n"
@@ -105,7 +105,7 @@ TEST(GitPatchTest, WritesFileHeadersAndLines) {
                    .NewLines = 1,
                    .Lines = {{'-', "a", 1, 0}, {'+', "b", 0, 1}}}}},
        "diff --git a/old name b/ünï\n"
-       "--- a/old name\n"
+       "--- a/old name\t\n"
        "+++ b/ünï\n"
        "@@ -1 +1 @@\n"
        "-a\n"
@@ -519,6 +519,46 @@ TEST_F(GitPatchApplyTest, HeadersApplyToTheIndex) {
     apply(FilePatch(diff(true, path), kReverse), kReverse);
   }
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
+}
+
+// A patch we write names its file as git's own diff does, so that git apply
+// reads the very name back: a blank at either end, a tab, a line feed, an
+// option-like name, bytes that are not UTF-8. Neighbours that differ only by
+// those blanks keep their content.
+TEST_F(GitPatchApplyTest, NamesComeBackExactlyAsGitWritesThem) {
+  const std::vector<std::string> names = {" lead", "trail ", "tab\t", "two  blanks",
+                                          "-rf",   "--",     "a\nb",  "bad\xFF"};
+  for (const char* neighbour : {"lead", "trail", "tab"}) repo_.Write(neighbour, "1\n");
+  for (const std::string& name : names) repo_.Write(name, "1\n");
+  repo_.Commit("one");
+  // The part of git's diff we write too: everything but its "index" line.
+  auto header = [&](const std::string& name) {
+    std::string out = repo_.Git({"-c", "core.quotepath=false", "diff", "--", name});
+    const size_t index = out.find("\nindex ");
+    out.erase(index + 1, out.find('\n', index + 1) - index);
+    return out.substr(0, out.find("@@"));
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(base::Quote(name));
+    repo_.Write(name, "2\n");
+    auto patch = FilePatch(diff(false, name), kForward);
+    ASSERT_TRUE(patch) << patch.error().what();
+    EXPECT_EQ(patch->substr(0, patch->find("@@")), header(name));
+    apply(patch, kForward);
+    EXPECT_EQ(index(name), "2\n");
+    apply(FilePatch(diff(true, name), kReverse), kReverse);
+    EXPECT_EQ(index(name), "1\n");
+
+    // A new file: the name stands on the "+++" line alone.
+    const std::string added = name + "new ";
+    repo_.Write(added, "3\n");
+    std::optional<Diff> untracked = UntrackedDiff(repo_.Root(), added);
+    ASSERT_TRUE(untracked);
+    apply(FilePatch(*untracked, kForward), kForward);
+    EXPECT_EQ(index(added), "3\n");
+  }
+  for (const char* neighbour : {"lead", "trail", "tab"}) EXPECT_EQ(index(neighbour), "1\n");
+  EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only", "-z", "--", "lead", "trail", "tab"}), "");
 }
 
 }  // namespace

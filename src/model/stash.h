@@ -25,7 +25,7 @@ struct StashRequest {
   std::string Message;
   bool IncludeUntracked = false;
   bool StagedOnly = false;
-  std::vector<std::string> Paths;  // limit a new stash to these paths (trimmed, empty ones dropped)
+  std::vector<std::string> Paths;  // limit a new stash to these paths (literal, empty ones dropped)
   bool RestoreIndex = false;       // restore the stash's index when applying
   bool Pop = false;
   bool Drop = false;

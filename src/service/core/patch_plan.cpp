@@ -12,6 +12,7 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "git/blob.h"
 #include "git/diff.h"
 #include "git/index_commands.h"
 #include "git/status.h"
@@ -100,9 +101,7 @@ base::Result<bool> worktreeMixed(const repoState& st, std::string_view path) {
 
 base::Result<bool> indexMixed(const base::Context& ctx, repoState& st, std::string_view path) {
   const std::string rel(path);
-  // ":0:" names the staged copy with the rest taken as a plain path (a bare
-  // ":" would read a path starting with "/" or "<digit>:" as something else).
-  auto blob = st.runner.Output(ctx, {"cat-file", "blob", ":0:" + rel});
+  auto blob = st.runner.Output(ctx, {"cat-file", "blob", git::IndexSpec(rel)});
   if (!blob) {
     // A staged deletion has no staged copy to scan.
     if (!ctx.Err() && !inIndex(ctx, st, rel)) return false;
@@ -132,11 +131,11 @@ bool presentInWorktree(const repoState& st, const std::string& path) {
 std::vector<std::string> uniquePaths(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   std::unordered_set<std::string_view> kept;
-  for (const std::string& raw : paths) {
-    std::string_view path = base::TrimSpace(raw);
+  for (const std::string& path : paths) {
+    // Literal: " a" and "a " are files of their own, not "a".
     if (path.empty() || kept.contains(path)) continue;
     kept.insert(path);  // views into paths, which outlives the set
-    out.emplace_back(path);
+    out.push_back(path);
   }
   return out;
 }

@@ -96,7 +96,7 @@ std::string failureReason(const base::Err& err);
 // path that leaves it names nothing there).
 bool presentInWorktree(const repoState& st, const std::string& path);
 
-// The paths trimmed, blanks and repeats dropped, in input order.
+// The paths as given, empty ones and repeats dropped, in input order.
 std::vector<std::string> uniquePaths(const std::vector<std::string>& paths);
 
 }  // namespace larkspire::service

@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+
 #include "apperr/error.h"
 #include "base/file.h"
 #include "model/json.h"
 #include "service/core/digest.h"
+#include "service/recovery/path_text.h"
 #include "service/recovery/snapshot_store.h"
 
 namespace larkspire::service {
@@ -17,6 +21,17 @@ using apperr::codes::IO;
 
 // A journal names each path of its batch twice; anything near this is not ours.
 constexpr size_t kJournalReadLimit = size_t{256} << 20;
+
+// The journal with each path passed through convert: as stored (names that
+// are not UTF-8 encoded) or as read back.
+model::BatchJournal convertPaths(model::BatchJournal journal,
+                                 std::string (*convert)(const std::string&)) {
+  for (std::string& path : journal.Paths) path = convert(path);
+  std::map<std::string, std::string> status;
+  for (auto& [path, state] : journal.Status) status.emplace(convert(path), std::move(state));
+  journal.Status = std::move(status);
+  return journal;
+}
 
 }  // namespace
 
@@ -36,7 +51,7 @@ base::Err BatchJournalStore::writeBatchJournal(const model::BatchJournal& journa
   if (err) return apperr::Wrap(IO, "git.journal.mkdir", err);
   std::string text;
   try {
-    text = model::ToJSON(journal);
+    text = model::ToJSON(convertPaths(journal, pathText));
   } catch (const std::exception& e) {
     return apperr::Wrap(IO, "git.journal.encode", base::Errorf("{}", e.what()));
   }
@@ -86,7 +101,7 @@ base::Result<model::PendingJournal> BatchJournalStore::PendingBatch(std::string_
   // Another repository's file (a digest collision, a copied file) or an
   // empty one says nothing about this repository.
   if (journal.RepoID != repoID || journal.Status.empty()) return model::PendingJournal{};
-  return model::PendingJournal{std::move(journal), true};
+  return model::PendingJournal{convertPaths(std::move(journal), pathFromText), true};
 }
 
 base::Err BatchJournalStore::ClearBatchJournal(std::string_view repoID) {

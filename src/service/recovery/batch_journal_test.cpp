@@ -132,6 +132,27 @@ TEST_F(ServiceBatchJournalTest, JournalIsOnePrivateCompactFilePerRepository) {
               ElementsAre(StartsWith("WARN batch journal update failed err=")));
 }
 
+TEST_F(ServiceBatchJournalTest, NamesThatAreNotUTF8KeepTheirBytes) {
+  const std::string repo = "/home/ada/src/larkspire";
+  const Paths names = {"bad\xFF", "caf\xC3\xA9", "bad\xFE", " lead", "trail "};
+  auto journal = svc_.journal().startBatchJournal(repo, names);
+  ASSERT_TRUE(journal) << journal.error().what();
+  svc_.journal().updateBatchJournal(*journal, "bad\xFF", model::batch_status::Succeeded);
+
+  auto read = git_->PendingBatch(repo);
+  ASSERT_TRUE(read) << read.error().what();
+  ASSERT_TRUE(read->Found);
+  EXPECT_EQ(read->Journal.Paths, names);
+  EXPECT_EQ(read->Journal.Status, (States{{"bad\xFF", "succeeded"},
+                                          {"bad\xFE", "pending"},
+                                          {"caf\xC3\xA9", "pending"},
+                                          {" lead", "pending"},
+                                          {"trail ", "pending"}}));
+  // No name was replaced on the way: two would have become one.
+  EXPECT_THAT(base::ReadFile(svc_.journal().journalPath(repo)).value_or(""),
+              ::testing::Not(HasSubstr("\xEF\xBF\xBD")));
+}
+
 TEST_F(ServiceBatchJournalTest, PendingBatchFindsOnlyThisRepositorysUnfinishedBatch) {
   const std::string repo = "/home/ada/src/larkspire";
   const std::string path = svc_.journal().journalPath(repo);
@@ -261,9 +282,9 @@ TEST_F(ServiceBatchJournalTest, DiscardsEveryChosenFileAfterOneSnapshotOfThemAll
   open();
   const repoSnapshot before = capture();
 
-  // Repeats are handled once, blank paths not at all.
+  // Repeats are handled once, empty paths not at all.
   auto [out, snaps, err] =
-      git_->BatchDiscard(ctx_, id_, {"a.txt", "", " b.txt ", "a.txt", "  ", "new.txt", "b.txt"});
+      git_->BatchDiscard(ctx_, id_, {"a.txt", "", "b.txt", "a.txt", "new.txt", "b.txt"});
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(out.RepoID, id_);
   EXPECT_EQ(out.Succeeded, (Paths{"a.txt", "b.txt", "new.txt"}));

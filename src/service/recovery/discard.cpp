@@ -313,7 +313,7 @@ base::Result<model::Snapshot> discardHunkOrLines(Recovery& g, const base::Contex
   const bool byLine = !lines.empty();
   const std::string op = byLine ? kLinesOp : kHunkOp;
   auto st = TRY(g.state(id));
-  const std::string path(base::TrimSpace(rawPath));
+  const std::string path(rawPath);  // literal: only an empty path is refused
   if (path.empty()) return base::Fail(invalid(op, "missing path"));
   if (hunk < 0) return base::Fail(invalid(op, "invalid hunk"));
   const model::DiffOp pick{.Hunk = hunk, .Lines = lines};
@@ -333,7 +333,7 @@ base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, st
                                                     std::string_view rawPath, bool snapshot,
                                                     const std::function<base::Err()>& guard) {
   auto st = TRY(state(id));
-  const std::string path(base::TrimSpace(rawPath));
+  const std::string path(rawPath);  // literal: only an empty path is refused
   if (path.empty()) return base::Fail(invalid(kDiscardOp, "missing path"));
   std::lock_guard lock(st->write);
   if (guard) TRY(guard());
@@ -383,7 +383,7 @@ base::Result<model::Snapshot> Recovery::DiscardPlan(const base::Context& ctx, st
                                                     const std::vector<model::DiffOp>& ops,
                                                     std::string_view expected) {
   auto st = TRY(state(id));
-  const std::string path(base::TrimSpace(rawPath));
+  const std::string path(rawPath);  // literal: only an empty path is refused
   if (path.empty() || ops.empty())
     return base::Fail(invalid(kPlanOp, "missing path or operations"));
   const bool byLine =

@@ -349,7 +349,7 @@ TEST_F(ServiceDiscardTest, PlansDiscardTheirPicksAsOnePatch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     repo_.Write("f.txt", with({2, 15, 28}));
-    auto snap = git_->DiscardPlan(ctx_, id_, " f.txt ", c.ops, "");
+    auto snap = git_->DiscardPlan(ctx_, id_, "f.txt", c.ops, "");
     ASSERT_TRUE(snap) << snap.error().what();
     EXPECT_EQ(snap->Action, c.action);
     EXPECT_EQ(worktree("f.txt"), c.after);
@@ -457,13 +457,13 @@ TEST_F(ServiceDiscardTest, RefusalsChangeNothing) {
     std::function<Discarded()> call;
     std::string op, msg, cause;
   } cases[] = {
-      {"whole file, blank path", [&] { return git_->Discard(ctx_, id_, " \t"); }, "git.discard",
+      {"whole file, empty path", [&] { return git_->Discard(ctx_, id_, ""); }, "git.discard",
        "missing path", ""},
       {"whole file without changes", [&] { return git_->Discard(ctx_, id_, "clean.txt"); },
        "git.discard", "file has no changes", ""},
       {"whole file the status does not list", [&] { return git_->Discard(ctx_, id_, "nope.txt"); },
        "git.discard", "file has no changes", ""},
-      {"hunk, blank path", [&] { return git_->DiscardHunk(ctx_, id_, "", 0, ""); },
+      {"hunk, empty path", [&] { return git_->DiscardHunk(ctx_, id_, "", 0, ""); },
        "git.discard.hunk", "missing path", ""},
       {"negative hunk", [&] { return git_->DiscardHunk(ctx_, id_, "f.txt", -1, ""); },
        "git.discard.hunk", "invalid hunk", ""},
@@ -475,15 +475,15 @@ TEST_F(ServiceDiscardTest, RefusalsChangeNothing) {
       {"no lines, before anything else",
        [&] { return git_->DiscardLines(ctx_, "not open", "", -1, {}, ""); }, "git.discard.lines",
        "missing lines", ""},
-      {"lines, blank path", [&] { return git_->DiscardLines(ctx_, id_, " ", 0, {1}, ""); },
+      {"lines, empty path", [&] { return git_->DiscardLines(ctx_, id_, "", 0, {1}, ""); },
        "git.discard.lines", "missing path", ""},
       {"lines, negative hunk", [&] { return git_->DiscardLines(ctx_, id_, "f.txt", -1, {1}, ""); },
        "git.discard.lines", "invalid hunk", ""},
       {"line out of range", [&] { return git_->DiscardLines(ctx_, id_, "f.txt", 0, {9}, ""); },
        "git.discard.lines", "", "line 9 out of range"},
-      {"plan, blank path",
+      {"plan, empty path",
        [&] {
-         return git_->DiscardPlan(ctx_, id_, " ", {{0, {}}}, "");
+         return git_->DiscardPlan(ctx_, id_, "", {{0, {}}}, "");
        },
        "git.discard.plan", "missing path or operations", ""},
       {"plan without operations", [&] { return git_->DiscardPlan(ctx_, id_, "f.txt", {}, ""); },

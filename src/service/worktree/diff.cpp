@@ -207,7 +207,7 @@ base::Result<model::CompareStats> WorkingTree::CompareStats(const base::Context&
 base::Result<model::ImageDiff> WorkingTree::ImageDiff(const base::Context& ctx,
                                                       const model::DiffRequest& req) {
   auto st = TRY(state(req.RepoID));
-  const std::string path(base::TrimSpace(req.Path));
+  const std::string& path = req.Path;  // literal: blanks belong to the name
   model::ImageDiff out;
   out.Path = path;
   out.OldMissing = true;
@@ -216,12 +216,12 @@ base::Result<model::ImageDiff> WorkingTree::ImageDiff(const base::Context& ctx,
 
   // Each reader measures before it reads, so a side over the cap is never
   // loaded; the sides are read in order and the first one too large ends it.
-  const std::string oldSpec = (req.Staged ? "HEAD:" : ":") + path;
+  const std::string oldSpec = req.Staged ? "HEAD:" + path : git::IndexSpec(path);
   if (!TRY(keepSide(ctx, git::Blob(st->runner, ctx, oldSpec, git::kPreviewLimit), out.Old,
                     out.OldMissing, out.TooLarge))) {
     return out;
   }
-  auto newSide = req.Staged ? git::Blob(st->runner, ctx, ":" + path, git::kPreviewLimit)
+  auto newSide = req.Staged ? git::Blob(st->runner, ctx, git::IndexSpec(path), git::kPreviewLimit)
                             : git::WorktreeBytes(st->runner, path, git::kPreviewLimit);
   TRY(keepSide(ctx, std::move(newSide), out.New, out.NewMissing, out.TooLarge));
   return out;

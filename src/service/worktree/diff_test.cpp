@@ -309,7 +309,8 @@ TEST_F(ServiceDiffTest, ImageDiffReadsBothSidesWithinTheCap) {
     std::string oldBytes, newBytes;
     bool oldMissing, newMissing, tooLarge;
   } cases[] = {
-      {" LOGO.PNG ", false, "old image", "new image", false, false, false},
+      {"LOGO.PNG", false, "old image", "new image", false, false, false},
+      {" LOGO.PNG ", false, "", "", true, true, false},  // another name: no such file
       {"LOGO.PNG", true, "old image", "old image", false, false, false},
       {"notes.txt", false, "", "", true, true, false},
       {"fresh.png", false, "", "fresh image", true, false, false},
@@ -321,7 +322,7 @@ TEST_F(ServiceDiffTest, ImageDiffReadsBothSidesWithinTheCap) {
     auto req = request(c.path, c.staged);
     auto img = git_->ImageDiff(ctx_, req);
     ASSERT_TRUE(img) << img.error().what();
-    EXPECT_EQ(img->Path, std::string(base::TrimSpace(c.path)));
+    EXPECT_EQ(img->Path, c.path);
     EXPECT_EQ(img->Old, c.oldBytes);
     EXPECT_EQ(img->New, c.newBytes);
     EXPECT_EQ(img->OldMissing, c.oldMissing);

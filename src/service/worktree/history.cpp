@@ -35,16 +35,13 @@ constexpr const char* kUndoOp = "git.undo-commit";
 
 constexpr int64_t kDefaultPage = 50;
 
-// A revision or path a user typed that git would read as an option. The git
-// layer refuses these too; refusing here gives the caller a validation error
-// instead of a Git failure.
-base::Err refuseOptionLike(const char* op, std::string_view value, const char* msg) {
-  if (!base::TrimSpace(value).starts_with('-')) return nullptr;
-  return apperr::New(apperr::codes::Validation, op, msg);
-}
-
+// A revision a user typed that git would read as an option. The git layer
+// refuses these too; refusing here gives the caller a validation error
+// instead of a Git failure. A path is never refused: it follows "--", so a
+// file named "-rf" has a history like any other.
 base::Err refuseOptionLikeRevision(const char* op, std::string_view rev) {
-  return refuseOptionLike(op, rev, "invalid revision");
+  if (!base::TrimSpace(rev).starts_with('-')) return nullptr;
+  return apperr::New(apperr::codes::Validation, op, "invalid revision");
 }
 
 void copyCommitFields(git::LogEntry&& e, model::CommitInfo& c) {
@@ -200,7 +197,6 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
                                                       const model::HistoryRequest& req) {
   auto st = TRY(state(req.RepoID));
   TRY(refuseOptionLikeRevision(kHistoryOp, req.Branch));
-  TRY(refuseOptionLike(kHistoryOp, req.Path, "invalid path"));
   if (!st->hasGit()) return model::HistoryPage{};
 
   const int64_t limit = req.Limit > 0 ? req.Limit : kDefaultPage;

@@ -455,7 +455,7 @@ TEST_F(ServiceHistoryTest, OwnBackupRefsAreNotListed) {
   EXPECT_EQ(hashesOf(history(Req().all())), std::vector<std::string>{base});
 }
 
-TEST_F(ServiceHistoryTest, RefusesOptionLikeRevisionsAndPaths) {
+TEST_F(ServiceHistoryTest, RefusesOptionLikeRevisions) {
   repo_.CommitFile("a.txt", "a\n", "first");
   id_ = open(repo_.Root());
   struct Case {
@@ -464,8 +464,6 @@ TEST_F(ServiceHistoryTest, RefusesOptionLikeRevisionsAndPaths) {
   } cases[] = {
       {"history branch", "git.history", "invalid revision",
        git_->History(ctx_, Req().repo(id_).branch("--output=/tmp/x")).error()},
-      {"history path", "git.history", "invalid path",
-       git_->History(ctx_, Req().repo(id_).path(" -p")).error()},
       {"commit detail", "git.commit-detail", "invalid revision",
        git_->CommitDetail(ctx_, id_, "--all").error()},
       {"whitespace detail", "git.commit-detail", "invalid revision",

@@ -82,9 +82,8 @@ model::BatchOutcome batchStagePerPath(const base::Context& ctx, repoState& st,
 base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest& req) {
   auto st = TRY(state(req.RepoID));
   std::lock_guard lock(st->write);
-  // Checked trimmed, used as given.
-  const std::string& path = req.Path;
-  if (base::TrimSpace(path).empty()) return invalid(kStageOp, "missing path");
+  const std::string& path = req.Path;  // literal: only an empty path is refused
+  if (path.empty()) return invalid(kStageOp, "missing path");
   if (!req.Unstage) TRY(refuseMarkers(*st, path));
 
   if (req.Hunk < 0) {

@@ -266,7 +266,7 @@ TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
 
   EXPECT_THAT(stage("clean.txt", -1, {2}), testing::HasCode(apperr::codes::Validation, "git.stage",
                                                             "line staging requires a hunk"));
-  EXPECT_THAT(stage("  ", -1),
+  EXPECT_THAT(stage("", -1),
               testing::HasCode(apperr::codes::Validation, "git.stage", "missing path"));
   EXPECT_THAT(stage("../x", -1), testing::HasCode(apperr::codes::Validation, "git.path",
                                                   "path escapes the repository"));
@@ -417,9 +417,11 @@ TEST_F(ServiceStagingTest, BatchStagingDecidesPerPath) {
   EXPECT_EQ(out.RepoID, id_);
   EXPECT_EQ(out.Action, "stage");
   EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"mod.txt", "del.txt", "new.txt"}));
-  EXPECT_EQ(out.Skipped, (std::vector<std::string>{"same.txt", "staged.txt", "marks.txt",
-                                                   "ghost.txt", "c.txt"}));
-  EXPECT_EQ(out.SkipReasons, (std::map<std::string, std::string>{{"same.txt", "nothing"},
+  // " mod.txt " is a name of its own, and no such file exists.
+  EXPECT_EQ(out.Skipped, (std::vector<std::string>{" mod.txt ", "same.txt", "staged.txt",
+                                                   "marks.txt", "ghost.txt", "c.txt"}));
+  EXPECT_EQ(out.SkipReasons, (std::map<std::string, std::string>{{" mod.txt ", "missing"},
+                                                                 {"same.txt", "nothing"},
                                                                  {"staged.txt", "nothing"},
                                                                  {"marks.txt", "markers"},
                                                                  {"ghost.txt", "missing"},
@@ -606,9 +608,9 @@ TEST(ServiceStagingHelpersTest, FailureReasonTakesGitsWordsAndCutsThem) {
   EXPECT_NE(failureReason(command("", "")).find("git add"), std::string::npos);
 }
 
-TEST(ServiceStagingHelpersTest, UniquePathsTrimsAndDropsRepeats) {
-  EXPECT_EQ(uniquePaths({"a", " a ", "", " ", "b", "a", "\tb", "c d"}),
-            (std::vector<std::string>{"a", "b", "c d"}));
+TEST(ServiceStagingHelpersTest, UniquePathsKeepsNamesAndDropsEmptyOnesAndRepeats) {
+  EXPECT_EQ(uniquePaths({"a", " a ", "", " ", "b", "a", "\tb", "c d", " "}),
+            (std::vector<std::string>{"a", " a ", " ", "b", "\tb", "c d"}));
   EXPECT_EQ(uniquePaths({}), std::vector<std::string>{});
 }
 

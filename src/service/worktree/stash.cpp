@@ -116,11 +116,15 @@ base::Err WorkingTree::Stash(const base::Context& ctx, const model::StashRequest
                     git::ApplyStash(st->runner, ctx, req.Ref,
                                     {.Pop = req.Pop, .RestoreIndex = req.RestoreIndex}));
   }
+  // Paths are literal; a list of only empty ones names no file, and must not
+  // turn into a stash of everything.
+  const std::vector<std::string> paths = uniquePaths(req.Paths);
+  if (paths.empty() && !req.Paths.empty()) return invalid(kCreateOp, "missing path");
   return classify(
       ctx, kCreateOp,
       git::CreateStash(st->runner, ctx, req.Message,
                        {.IncludeUntracked = req.IncludeUntracked, .StagedOnly = req.StagedOnly},
-                       uniquePaths(req.Paths)));
+                       paths));
 }
 
 }  // namespace larkspire::service

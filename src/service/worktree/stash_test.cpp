@@ -112,9 +112,9 @@ TEST_F(ServiceStashTest, CreatesAnEntryOfWhatWasAskedFor) {
       {"staged only", [](auto& r) { r.StagedOnly = true; }, {"b.txt"}, " M a.txt\n?? u.txt\n", ""},
       // Only a.txt leaves the work tree; git records the whole index in
       // the entry all the same.
-      {"paths trimmed, blank ones dropped",
+      {"paths as given, empty ones and repeats dropped",
        [](auto& r) {
-         r.Paths = {" a.txt ", "", " \t"};
+         r.Paths = {"a.txt", "", "a.txt"};
        },
        {"a.txt", "b.txt"},
        "M  b.txt\n?? u.txt\n",
@@ -326,6 +326,14 @@ TEST_F(ServiceStashTest, RefusesOptionLikeValuesBeforeGitRuns) {
        "invalid stash ref"},
       {"count", [&] { return errorOf(git_->StashFileCount(ctx_, id, " -p")); }, "git.stash.files",
        "invalid stash ref"},
+      // Never a stash of everything.
+      {"only empty paths",
+       [&] {
+         model::StashRequest req = request(id);
+         req.Paths = {"", ""};
+         return git_->Stash(ctx_, req);
+       },
+       "git.stash.create", "missing path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,268 @@
+// File names are literal in every operation that takes one: each acts on
+// exactly the named file, never on a neighbour that differs by blanks, never
+// on what the name would mean as an option, a pathspec or an object name.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "service/recovery/recovery_fixture.h"
+#include "testing/temp_repo.h"
+
+// Requests name only the fields that matter; GCC 12 would warn about every
+// field a designated initializer leaves out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace larkspire::service {
+namespace {
+
+// Names with blanks at either end or only blanks, a tab, a line feed, the
+// look of an option, of "--", of an index object name and of pathspec magic,
+// and names that are and are not UTF-8.
+const std::vector<std::string> kNames = {" lead", "trail ",      "tab\t",   "   ",
+                                         "-rf",   "--",          "0:x.png", ":(glob)*",
+                                         "a\nb",  "caf\xC3\xA9", "bad\xFF"};
+// What a trimmed or reinterpreted name would hit instead.
+const std::vector<std::string> kNeighbours = {"lead", "trail", "tab", "x.png", "a", "b"};
+
+std::string oldText(size_t i) {
+  return fmt::format("old {}\n", i);
+}
+std::string newText(size_t i) {
+  return fmt::format("new {}\n", i);
+}
+
+template <typename T>
+base::Err errOf(const base::Result<T>& r) {
+  return r ? nullptr : r.error();
+}
+
+base::Err batchErr(const model::BatchOutcome& out, const base::Err& err, const std::string& name) {
+  if (err) return err;
+  if (out.Succeeded != std::vector<std::string>{name}) return base::New("not done as one path");
+  return nullptr;
+}
+
+class ServiceLiteralNamesTest : public RecoveryFixture {
+ protected:
+  // Neighbours first, then one commit per name (so that a file's history is
+  // its own commit), then every file changed in the work tree.
+  void SetUp() override {
+    RecoveryFixture::SetUp();
+    for (const std::string& n : kNeighbours) repo_.Write(n, "neighbour " + n + "\n");
+    repo_.Commit("neighbours");
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      repo_.Write(kNames[i], oldText(i));
+      repo_.Git({"--literal-pathspecs", "add", "--", kNames[i]});
+      repo_.Git({"commit", "-q", "-m", fmt::format("add {}", i)});
+    }
+    base_ = repo_.Head();
+    open();
+  }
+
+  // Every file changed in the work tree, nothing staged, no stash.
+  void changeAll() {
+    repo_.Git({"reset", "-q", "--hard", base_});
+    repo_.Git({"stash", "clear"});
+    for (size_t i = 0; i < kNames.size(); ++i) repo_.Write(kNames[i], newText(i));
+    for (const std::string& n : kNeighbours) repo_.Write(n, "changed " + n + "\n");
+  }
+
+  void stage(const std::string& name) { repo_.Git({"--literal-pathspecs", "add", "--", name}); }
+
+  // Index entries by path, and the work tree.
+  struct state {
+    std::map<std::string, std::string> index;
+    std::map<std::string, treeEntry> tree;
+  };
+  state read() const {
+    state s;
+    const std::string listing = repo_.Git({"ls-files", "--stage", "-z"});
+    for (std::string_view rest = listing; !rest.empty();) {
+      const size_t nul = rest.find('\0');
+      const std::string_view entry = rest.substr(0, nul);
+      rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
+      const size_t tab = entry.find('\t');
+      s.index[std::string(entry.substr(tab + 1))] = entry.substr(0, tab);
+    }
+    s.tree = readTree(repo_.Root());
+    return s;
+  }
+
+  std::string indexed(const std::string& name) const {
+    auto r = testing::RunGit(repo_.Root(), {"cat-file", "blob", ":0:" + name});
+    return r.ExitStatus == 0 ? r.Stdout : "<absent>";
+  }
+
+  std::string base_;
+};
+
+TEST_F(ServiceLiteralNamesTest, EveryChangeTouchesExactlyTheNamedFile) {
+  struct Case {
+    std::string name;
+    std::function<base::Err(const std::string&)> run;
+    bool staged = false;         // the file is staged first
+    bool indexNew, worktreeNew;  // which side holds the new text afterwards
+  };
+  auto restored = [&](const base::Result<model::Snapshot>& snap) -> base::Err {
+    if (!snap) return snap.error();
+    return git_->Restore(ctx_, id_, snap->ID);
+  };
+  const std::vector<Case> cases = {
+      {"stage the file",
+       [&](const std::string& n) {
+         return git_->Stage(ctx_, {id_, n, -1, {}, false, ""});
+       },
+       false, true, true},
+      {"stage its hunk",
+       [&](const std::string& n) {
+         return git_->Stage(ctx_, {id_, n, 0, {}, false, ""});
+       },
+       false, true, true},
+      {"stage its lines",
+       [&](const std::string& n) {
+         return git_->Stage(ctx_, {id_, n, 0, {0, 1}, false, ""});
+       },
+       false, true, true},
+      {"stage a plan",
+       [&](const std::string& n) {
+         return git_->StagePlan(ctx_, {id_, n, {{0, {}}}, false, ""});
+       },
+       false, true, true},
+      {"batch stage",
+       [&](const std::string& n) {
+         auto [out, err] = git_->BatchStage(ctx_, id_, {n}, false);
+         return batchErr(out, err, n);
+       },
+       false, true, true},
+      {"unstage the file",
+       [&](const std::string& n) {
+         return git_->Stage(ctx_, {id_, n, -1, {}, true, ""});
+       },
+       true, false, true},
+      {"unstage its lines",
+       [&](const std::string& n) {
+         return git_->Stage(ctx_, {id_, n, 0, {0, 1}, true, ""});
+       },
+       true, false, true},
+      {"batch unstage",
+       [&](const std::string& n) {
+         auto [out, err] = git_->BatchStage(ctx_, id_, {n}, true);
+         return batchErr(out, err, n);
+       },
+       true, false, true},
+      {"discard the file", [&](const std::string& n) { return errOf(git_->Discard(ctx_, id_, n)); },
+       false, false, false},
+      {"discard its hunk",
+       [&](const std::string& n) { return errOf(git_->DiscardHunk(ctx_, id_, n, 0, "")); }, false,
+       false, false},
+      {"discard its lines",
+       [&](const std::string& n) {
+         return errOf(git_->DiscardLines(ctx_, id_, n, 0, {0, 1}, ""));
+       },
+       false, false, false},
+      {"discard a plan",
+       [&](const std::string& n) {
+         return errOf(git_->DiscardPlan(ctx_, id_, n, {{0, {}}}, ""));
+       },
+       false, false, false},
+      {"batch discard",
+       [&](const std::string& n) {
+         auto r = git_->BatchDiscard(ctx_, id_, {n});
+         return batchErr(r.Outcome, r.Err, n);
+       },
+       false, false, false},
+      {"discard the file, then restore it",
+       [&](const std::string& n) { return restored(git_->Discard(ctx_, id_, n)); }, false, false,
+       true},
+      {"discard its lines, then restore them",
+       [&](const std::string& n) {
+         return restored(git_->DiscardLines(ctx_, id_, n, 0, {0, 1}, ""));
+       },
+       false, false, true},
+      {"batch discard, then restore",
+       [&](const std::string& n) -> base::Err {
+         auto r = git_->BatchDiscard(ctx_, id_, {n});
+         TRY(batchErr(r.Outcome, r.Err, n));
+         if (r.Snapshots.size() != 1) return base::New("no snapshot");
+         return git_->Restore(ctx_, id_, r.Snapshots[0].ID);
+       },
+       false, false, true},
+      {"stash the file",
+       [&](const std::string& n) {
+         model::StashRequest req;
+         req.RepoID = id_;
+         req.Paths = {n};
+         return git_->Stash(ctx_, req);
+       },
+       false, false, false},
+  };
+  for (const Case& c : cases) {
+    changeAll();
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      const std::string& name = kNames[i];
+      SCOPED_TRACE(c.name + " " + base::Quote(name));
+      if (c.staged) stage(name);
+      const state before = read();
+      const base::Err err = c.run(name);
+      ASSERT_FALSE(err) << err.what();
+      state after = read();
+      EXPECT_EQ(indexed(name), c.indexNew ? newText(i) : oldText(i));
+      EXPECT_EQ(repo_.Read(name), c.worktreeNew ? newText(i) : oldText(i));
+      // Nothing else changed.
+      after.index[name] = before.index.at(name);
+      after.tree[name] = before.tree.at(name);
+      EXPECT_EQ(after.index, before.index);
+      EXPECT_EQ(after.tree, before.tree);
+    }
+  }
+  // The stashes of the last round hold each name's change, one entry each.
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    const std::string ref = fmt::format("stash@{{{}}}", kNames.size() - 1 - i);
+    EXPECT_EQ(repo_.Git({"diff", "--name-only", "-z", ref + "^", ref}), kNames[i] + '\0');
+  }
+}
+
+TEST_F(ServiceLiteralNamesTest, EveryReadShowsExactlyTheNamedFile) {
+  changeAll();
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    const std::string& name = kNames[i];
+    SCOPED_TRACE(base::Quote(name));
+    const std::string was = std::string(base::TrimSpace(oldText(i)));
+    const std::string is = std::string(base::TrimSpace(newText(i)));
+
+    auto diff = git_->Diff(ctx_, {.RepoID = id_, .Path = name, .Context = 3});
+    ASSERT_TRUE(diff) << diff.error().what();
+    EXPECT_EQ(diff->Path, name);
+    ASSERT_EQ(diff->Hunks.size(), 1u);
+    ASSERT_EQ(diff->Hunks[0].Lines.size(), 2u);
+    EXPECT_EQ(diff->Hunks[0].Lines[0].Text, was);
+    EXPECT_EQ(diff->Hunks[0].Lines[1].Text, is);
+
+    auto history = git_->History(ctx_, {.RepoID = id_, .Path = name});
+    ASSERT_TRUE(history) << history.error().what();
+    ASSERT_EQ(history->Commits.size(), 1u);
+    EXPECT_EQ(history->Commits[0].Subject, fmt::format("add {}", i));
+
+    // The index side of an image is its staged copy, whatever the name holds.
+    if (name.ends_with(".png")) {
+      auto image = git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name});
+      ASSERT_TRUE(image) << image.error().what();
+      EXPECT_EQ(image->Old, oldText(i));
+      EXPECT_EQ(image->New, newText(i));
+      stage(name);
+      auto staged = git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name, .Staged = true});
+      ASSERT_TRUE(staged) << staged.error().what();
+      EXPECT_EQ(staged->Old, oldText(i));
+      EXPECT_EQ(staged->New, newText(i));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::service
