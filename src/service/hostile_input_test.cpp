@@ -1092,7 +1092,7 @@ TEST_P(HostileInputTest, ChangesExactlyWhatItNames) {
       pending.push_back(base::Quote(raw));
       continue;
     }
-    // A copy is reused until a row changes it.
+    // A copy is reused until a value changes it.
     if (!env || !before) {
       if (env) {
         env->reset();
