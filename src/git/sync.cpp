@@ -162,8 +162,11 @@ base::Err DeleteRemoteBranch(const Runner& runner, const base::Context& ctx,
   TRY(RefuseOptionLike("remote", name));
   TRY(RefuseOptionLike("branch", target));
   // "--delete" goes before the remote so that "--end-of-options" can guard both.
-  return runner.RunOK(
-      ctx, {"push", "--delete", "--end-of-options", std::string(name), std::string(target)});
+  // The branch is named in full, as a push names it: a bare name would also
+  // match a tag, and "refs/heads/x" would delete x rather than the branch of
+  // that name.
+  return runner.RunOK(ctx, {"push", "--delete", "--end-of-options", std::string(name),
+                            "refs/heads/" + std::string(target)});
 }
 
 }  // namespace larkspire::git

@@ -207,7 +207,8 @@ TEST_F(GitSyncTest, PushRefPushesHeadToANamedBranch) {
 TEST_F(GitSyncTest, DeleteRemoteBranchTrimsItsNames) {
   local.Git({"push", "-q", "origin", "main:refs/heads/topic"});
   ASSERT_FALSE(DeleteRemoteBranch(runner(), ctx, " origin ", " topic "));
-  EXPECT_EQ(ran.back(), (Args{"push", "--delete", "--end-of-options", "origin", "topic"}));
+  EXPECT_EQ(ran.back(),
+            (Args{"push", "--delete", "--end-of-options", "origin", "refs/heads/topic"}));
   EXPECT_EQ(remoteTip("topic"), "");
 }
 
