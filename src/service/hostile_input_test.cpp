@@ -1023,48 +1023,6 @@ std::vector<Row> rows() {
   return r;
 }
 
-// Rows that fail only because file names are still trimmed or refused in
-// places: literal file names are fixed in a parallel change.
-const std::set<std::pair<std::string, std::string>> kPendingLiteralNames = {
-    {"BatchStage", " lead"},
-    {"BatchStage", "trail "},
-    {"BatchStage", "tab\t"},
-    {"BatchUnstage", " lead"},
-    {"BatchUnstage", "trail "},
-    {"BatchUnstage", "tab\t"},
-    {"BatchDiscard", " lead"},
-    {"BatchDiscard", "trail "},
-    {"BatchDiscard", "tab\t"},
-    {"Discard", " lead"},
-    {"Discard", "trail "},
-    {"Discard", "tab\t"},
-    {"DiscardHunk", " lead"},
-    {"DiscardHunk", "trail "},
-    {"DiscardHunk", "tab\t"},
-    {"DiscardLines", " lead"},
-    {"DiscardLines", "trail "},
-    {"DiscardLines", "tab\t"},
-    {"DiscardPlan", " lead"},
-    {"DiscardPlan", "trail "},
-    {"DiscardPlan", "tab\t"},
-    {"StashPushPaths", " lead"},
-    {"StashPushPaths", "trail "},
-    {"StashPushPaths", "tab\t"},
-    {"ImageDiff", " lead"},
-    {"ImageDiff", "trail "},
-    {"ImageDiff", "tab\t"},
-    {"ImageDiff", "0:x"},
-    {"HistoryPath", "-rf"},
-    {"HistoryPath", "--"},
-    {"ExportSnapshotDestination", "{S}/out "},
-};
-
-// Rows that fail only because of blank names, bisect values and hostile
-// configuration: fixed in a parallel change.
-const std::set<std::pair<std::string, std::string>> kPendingOther = {
-    {"StartBisect", "HEAD~999999"},
-};
-
 // ---- The driver ------------------------------------------------------------------
 
 void expectNoSecret(std::string_view what, std::string_view text) {
@@ -1085,13 +1043,8 @@ TEST_P(HostileInputTest, ChangesExactlyWhatItNames) {
   const Row& row = GetParam();
   std::unique_ptr<Env> env;
   std::optional<State> before;  // the state of env as the last row left it
-  std::vector<std::string> pending;
   for (const std::string& raw : valuesOf(row.kind)) {
     SCOPED_TRACE(base::Quote(raw));
-    if (kPendingLiteralNames.contains({row.name, raw}) || kPendingOther.contains({row.name, raw})) {
-      pending.push_back(base::Quote(raw));
-      continue;
-    }
     // A copy is reused until a value changes it.
     if (!env || !before) {
       if (env) {
@@ -1132,7 +1085,6 @@ TEST_P(HostileInputTest, ChangesExactlyWhatItNames) {
     }
     if (!changed.empty()) before.reset();
   }
-  if (!pending.empty()) GTEST_SKIP() << "pending: " << base::Join(pending, ", ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, HostileInputTest, ::testing::ValuesIn(rows()),

@@ -551,7 +551,8 @@ base::Result<int64_t> SnapshotStore::PurgeExpiredSnapshots(std::string_view repo
 base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                                         std::string_view destination) {
   constexpr const char* op = "git.snapshot.export";
-  const std::string dest(base::TrimSpace(destination));
+  // The destination is a file name: taken literally, only an empty one refused.
+  const std::string dest(destination);
   if (dest.empty()) return apperr::New(apperr::codes::Validation, op, "missing destination");
   auto meta = readSnapshot(snapshotID);
   if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());

@@ -564,13 +564,13 @@ TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
     std::string msg;
   } cases[] = {
       {"1", out.Join("existing"), "saved", "", ""},
-      {"2", "  " + out.Join("p.patch") + "\n", "diff", "", ""},
+      {"2", out.Join(" p.patch\n"), "diff", "", ""},
       {"3", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
       {"4", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
       {"5", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
       {"6", out.Join("x"), "", apperr::codes::GitSnapshot,
        "snapshot belongs to another repository"},
-      {"1", " \t", "", apperr::codes::Validation, "missing destination"},
+      {"1", "", "", apperr::codes::Validation, "missing destination"},
       {"1", out.Join("no/such/folder/f"), "", apperr::codes::IO, ""},
   };
   for (const auto& c : cases) {
@@ -578,9 +578,8 @@ TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
     auto err = git_->ExportSnapshot(repo_, c.id, c.dest);
     if (c.code.empty()) {
       ASSERT_FALSE(err) << err.what();
-      const std::string dest(base::TrimSpace(c.dest));
-      EXPECT_EQ(read(dest), c.content);
-      EXPECT_EQ(modeOf(dest), 0600u);
+      EXPECT_EQ(read(c.dest), c.content);
+      EXPECT_EQ(modeOf(c.dest), 0600u);
     } else {
       EXPECT_THAT(err, testing::HasCode(c.code, "git.snapshot.export", c.msg));
     }

@@ -112,7 +112,8 @@ base::Err WorkingTree::Branch(const base::Context& ctx, const model::BranchReque
   if (!req.Delete) {
     if (!newName.empty()) {
       if (newName.starts_with('-')) return invalid("git.branch.rename", "invalid branch name");
-    } else if (optionLike(req.Start)) {
+    } else if (optionLike(req.Start) ||
+               (!req.Start.empty() && base::TrimSpace(req.Start).empty())) {
       return invalid("git.branch.create", "invalid start point");
     }
   }
