@@ -170,6 +170,7 @@ class HostileConfigTest : public ServiceRepoFixture, public ::testing::WithParam
     auto opened = git_->Open(ctx, r.Root());
     if (!t.Ok("open", opened)) return;
     const std::string id = opened->ID;
+    id_ = id;
     t.Add("open branch=" + opened->Branch + " head=" + opened->Head);
 
     auto status = [&] {
@@ -196,12 +197,7 @@ class HostileConfigTest : public ServiceRepoFixture, public ::testing::WithParam
 
     // A hunk, then one line of the other hunk, then the file out again.
     model::Diff shown = diff("a.txt", false);
-    t.Done("stage hunk", git_->Stage(ctx, {.RepoID = id,
-                                           .Path = "a.txt",
-                                           .Hunk = 0,
-                                           .Lines = {},
-                                           .Unstage = false,
-                                           .Expected = shown.Fingerprint}));
+    t.Done("stage hunk", stage("a.txt", 0, {}, false, shown.Fingerprint));
     diff("a.txt", true);
     shown = diff("a.txt", false);
     int64_t added = 0;
@@ -209,34 +205,14 @@ class HostileConfigTest : public ServiceRepoFixture, public ::testing::WithParam
       const auto& lines = shown.Hunks[0].Lines;
       while (added < static_cast<int64_t>(lines.size()) && lines[added].Kind != '+') ++added;
     }
-    t.Done("stage line", git_->Stage(ctx, {.RepoID = id,
-                                           .Path = "a.txt",
-                                           .Hunk = 0,
-                                           .Lines = {added},
-                                           .Unstage = false,
-                                           .Expected = shown.Fingerprint}));
+    t.Done("stage line", stage("a.txt", 0, {added}, false, shown.Fingerprint));
     diff("a.txt", true);
     diff("a.txt", false);
     shown = diff("a.txt", true);
-    t.Done("unstage hunk", git_->Stage(ctx, {.RepoID = id,
-                                             .Path = "a.txt",
-                                             .Hunk = 0,
-                                             .Lines = {},
-                                             .Unstage = true,
-                                             .Expected = shown.Fingerprint}));
+    t.Done("unstage hunk", stage("a.txt", 0, {}, true, shown.Fingerprint));
     diff("a.txt", true);
-    t.Done("unstage file", git_->Stage(ctx, {.RepoID = id,
-                                             .Path = "a.txt",
-                                             .Hunk = -1,
-                                             .Lines = {},
-                                             .Unstage = true,
-                                             .Expected = {}}));
-    t.Done("stage file", git_->Stage(ctx, {.RepoID = id,
-                                           .Path = "caf\xc3\xa9.txt",
-                                           .Hunk = -1,
-                                           .Lines = {},
-                                           .Unstage = false,
-                                           .Expected = {}}));
+    t.Done("unstage file", stage("a.txt", -1, {}, true, {}));
+    t.Done("stage file", stage("caf\xc3\xa9.txt", -1, {}, false, {}));
     status();
 
     auto made = git_->Commit(ctx, {.RepoID = id,
