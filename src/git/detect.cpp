@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "base/path.h"
 #include "base/process.h"
@@ -28,6 +29,17 @@ std::string versionWord(std::string_view output) {
 }
 
 }  // namespace
+
+bool VersionAtLeast(std::string_view version, int major, int minor) {
+  int parts[2] = {0, 0};
+  for (int& part : parts) {
+    auto [end, ec] = std::from_chars(version.data(), version.data() + version.size(), part);
+    if (ec != std::errc() || end == version.data()) return false;
+    version.remove_prefix(end - version.data());
+    if (!version.empty() && version.front() == '.') version.remove_prefix(1);
+  }
+  return parts[0] != major ? parts[0] > major : parts[1] >= minor;
+}
 
 std::vector<std::string> detectCandidates(const std::vector<std::string>& preferred) {
   std::vector<std::string> raw;

@@ -3,6 +3,7 @@
 // Finds a git executable that really works.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/context.h"
@@ -15,6 +16,10 @@ struct Executable {
   std::string Path;
   std::string Version;
 };
+
+// Whether the version word of "git --version" ("2.39.5", "2.45.1.windows.1")
+// is at least major.minor; a word that does not begin with two numbers is not.
+bool VersionAtLeast(std::string_view version, int major, int minor);
 
 // Tries the candidates in order and returns the first that answers with a
 // version: the non-blank preferred paths, $LARKSPIRE_GIT, the first "git" on

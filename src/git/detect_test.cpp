@@ -101,5 +101,20 @@ TEST_F(DetectTest, ACancelledDetectionSaysSoInsteadOfNotFound) {
   EXPECT_TRUE(base::Is(r.error(), base::Canceled));
 }
 
+TEST(GitVersionTest, VersionAtLeastComparesMajorThenMinor) {
+  struct Case {
+    const char* version;
+    bool atLeast236;
+  } cases[] = {
+      {"2.36.0", true},        {"2.39.5", true},  {"2.45.1.windows.1", true},
+      {"3.0", true},           {"2.35.9", false}, {"1.99.0", false},
+      {"2.4", false},          {"2", false},      {"", false},
+      {"version 2.40", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VersionAtLeast(c.version, 2, 36), c.atLeast236) << c.version;
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::git

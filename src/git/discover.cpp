@@ -21,9 +21,9 @@ std::string cleanGitPath(std::string_view output) {
   return trimmed.empty() ? std::string() : base::CleanPath(trimmed);
 }
 
-bool dubiousOwnership(const base::Err& err) {
+bool stderrHas(const base::Err& err, std::string_view phrase) {
   auto ce = base::As<CommandError>(err);
-  return ce && ce->Stderr.find("dubious ownership") != std::string::npos;
+  return ce && ce->Stderr.find(phrase) != std::string::npos;
 }
 
 // Runs one discovery command; a failure leaves the answer empty.
@@ -52,11 +52,16 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
   auto gitDir = runner.Output(ctx, {"rev-parse", "--absolute-git-dir"});
   if (gitDir) {
     repo.GitDir = cleanGitPath(*gitDir);
-  } else if (dubiousOwnership(gitDir.error())) {
+  } else if (stderrHas(gitDir.error(), "dubious ownership")) {
     return base::Fail(std::make_shared<const UntrustedRepository>(folder, gitDir.error()));
   }
   // A cancelled discovery proves nothing about the folder.
   if (auto err = ctx.Err()) return base::Fail(err);
+  // Any other refusal (a malformed configuration) is git's to explain: the
+  // folder is no plain folder, and no folder further up is the repository.
+  if (!gitDir && !stderrHas(gitDir.error(), "not a git repository")) {
+    return base::Fail(gitDir.error());
+  }
 
   Asker ask{runner, ctx};
   if (auto top = ask({"rev-parse", "--show-toplevel"})) repo.Root = cleanGitPath(*top);
@@ -86,6 +91,11 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
   } else {
     repo.Unborn = true;
   }
+  // Asked without the runner's own pin, which would answer "false".
+  Runner unpinned = runner;
+  unpinned.BuiltinFsmonitor = true;
+  auto monitor = Asker{unpinned, ctx}({"config", "--type=bool", "--get", "core.fsmonitor"});
+  repo.BuiltinFsmonitor = monitor && base::TrimSpace(*monitor) == "true";
   // Fields left empty by a cancellation would describe the repository wrongly.
   if (auto err = ctx.Err()) return base::Fail(err);
 

@@ -23,6 +23,8 @@ struct Repo {
   bool Shallow = false;
   bool Worktree = false;  // a linked worktree
   bool Unborn = false;    // HEAD names no commit yet
+  // core.fsmonitor is boolean true: Git's own monitor, never a command.
+  bool BuiltinFsmonitor = false;
 };
 
 // No folder from the one opened up to the root is a repository. Compared by
@@ -49,8 +51,9 @@ class UntrustedRepository final : public base::Failure {
 
 // Finds the repository that holds path (a file or a folder), walking up from
 // its folder. runner carries the executable; its Dir, GitDir and WorkTree are
-// not used. Fails with NotARepository, an UntrustedRepository, a file-system
-// error, or the context's error.
+// not used. Fails with NotARepository, an UntrustedRepository, git's own
+// CommandError when git finds a repository it cannot read (a malformed
+// configuration), a file-system error, or the context's error.
 base::Result<Repo> Discover(const Runner& runner, const base::Context& ctx, std::string_view path);
 
 // Describes the repository whose top folder or Git folder is folder, or fails

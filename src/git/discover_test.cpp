@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "base/file.h"
 #include "testing/isolation.h"
@@ -165,6 +166,71 @@ TEST_F(DiscoverTest, ACancelledDiscoveryIsNotAPlainFolder) {
   auto r = Discover(runner(), ctx, repo.Root());
   ASSERT_FALSE(r);
   EXPECT_TRUE(base::Is(r.error(), base::Canceled)) << r.error().what();
+}
+
+// git refuses a repository whose configuration it cannot read; that is no
+// plain folder, and no enclosing repository takes its place.
+TEST_F(DiscoverTest, AMalformedConfigurationFailsWithGitsMessage) {
+  testing::TempRepo outer;
+  outer.CommitFile("a", "a", "a");
+  testing::TempRepo repo;
+  repo.CommitFile("sub/f", "f", "f");
+  testing::TempDir global;
+  base::Err written =
+      base::WriteFileAtomic(global.Join("gitconfig"), "[core]\n\tabbrev = banana\n", 0600);
+  ASSERT_FALSE(written) << written.what();
+  const std::string nested = outer.Path("nested");
+  ASSERT_EQ(testing::RunGit(outer.Root(), {"init", "-q", nested}).ExitStatus, 0);
+  ASSERT_EQ(testing::RunGit(nested, {"config", "core.abbrev", "banana"}).ExitStatus, 0);
+
+  struct Case {
+    std::string name, opened;
+    bool globalConfig;
+  } cases[] = {
+      {"repository configuration", nested, false},
+      {"global configuration", repo.Root(), true},
+      {"subfolder", repo.Path("sub"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::ScopedEnv> env;
+    if (c.globalConfig) env.emplace("GIT_CONFIG_GLOBAL", global.Join("gitconfig").c_str());
+    auto r = discover(c.opened);
+    ASSERT_FALSE(r) << r->Root;
+    auto ce = base::As<CommandError>(r.error());
+    ASSERT_TRUE(ce) << r.error().what();
+    EXPECT_NE(ce->Stderr.find("bad numeric config value 'banana' for 'core.abbrev'"),
+              std::string::npos)
+        << ce->Stderr;
+  }
+}
+
+TEST_F(DiscoverTest, OnlyABooleanTrueCoreFsmonitorIsTheBuiltinMonitor) {
+  testing::TempRepo repo;
+  repo.CommitFile("a", "a", "a");
+  struct Case {
+    const char* value;  // null: unset
+    bool builtin;
+  } cases[] = {
+      {nullptr, false},
+      {"true", true},
+      {"yes", true},
+      {"1", true},
+      {"false", false},
+      {"touch marker", false},
+      {"/usr/bin/true", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value) {
+      repo.Git({"config", "core.fsmonitor", c.value});
+    } else {
+      testing::RunGit(repo.Root(), {"config", "--unset", "core.fsmonitor"});
+    }
+    auto r = discover(repo.Root());
+    ASSERT_TRUE(r) << r.error().what();
+    EXPECT_EQ(r->BuiltinFsmonitor, c.builtin);
+  }
 }
 
 }  // namespace

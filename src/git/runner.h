@@ -81,6 +81,9 @@ struct Runner {
   std::function<void(const CommandRecord&)> Record;
   // Makes git take path arguments literally (no wildcards, no magic).
   bool LiteralPathspecs = false;
+  // Lets the repository's core.fsmonitor take effect; set only when it asks
+  // for Git's built-in monitor, never for a command.
+  bool BuiltinFsmonitor = false;
   std::shared_ptr<runnerCache> cache = std::make_shared<runnerCache>();
 
   Result Run(const base::Context& ctx, const std::vector<std::string>& args) const;
@@ -131,14 +134,37 @@ inline constexpr std::string_view kForcedEnv[] = {
 };
 
 // Configuration pinned on every command so user settings cannot change the
-// output our parsers read. Diffs name paths from the work-tree root even if
-// a command ever runs in a subfolder.
+// output our parsers read or the patches we build: prefixes, quoting,
+// colour (color.ui does not switch off a per-command "always"), the names a
+// decoration shows, the context of diffs that pass no --unified of their own,
+// blank context lines written as empty lines and the pattern syntax of
+// history searches. Diffs name paths from the work-tree root even if a
+// command ever runs in a subfolder.
 inline constexpr std::string_view kConfigPrefix[] = {
-    "-c", "core.quotepath=false",      "-c", "color.ui=false",
-    "-c", "advice.detachedHead=false", "-c", "core.editor=true",
-    "-c", "core.longpaths=true",       "-c", "diff.noprefix=false",
-    "-c", "diff.mnemonicPrefix=false", "-c", "log.showSignature=false",
-    "-c", "diff.submodule=short",      "-c", "diff.relative=false",
+    "-c", "core.quotepath=false",
+    "-c", "color.ui=false",
+    "-c", "advice.detachedHead=false",
+    "-c", "core.editor=true",
+    "-c", "core.longpaths=true",
+    "-c", "diff.noprefix=false",
+    "-c", "diff.mnemonicPrefix=false",
+    "-c", "log.showSignature=false",
+    "-c", "diff.submodule=short",
+    "-c", "diff.relative=false",
+    "-c", "color.diff=false",
+    "-c", "color.status=false",
+    "-c", "color.branch=false",
+    "-c", "color.grep=false",
+    "-c", "color.showBranch=false",
+    "-c", "log.decorate=short",
+    "-c", "diff.context=3",
+    "-c", "diff.suppressBlankEmpty=false",
+    "-c", "grep.patternType=basic",
 };
+
+// Pinned unless the runner allows Git's built-in file-system monitor: a
+// command configured in core.fsmonitor (any value that is not a boolean, on
+// any Git before 2.36 every value) would run on each read of the index.
+inline constexpr std::string_view kNoFsmonitor[] = {"-c", "core.fsmonitor=false"};
 
 }  // namespace larkspire::git

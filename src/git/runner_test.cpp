@@ -110,10 +110,10 @@ TEST_F(RunnerTest, UserConfigurationLeavesWhatTheReadersSeeUnchanged) {
   const std::string subFirst = sub.CommitFile("s.txt", "s\n", "sub one");
   const std::string subNext = sub.CommitFile("s.txt", "s2\n", "sub two");
 
-  // Paths below "b/" would lose a prefix they never had, and a non-ASCII
-  // name would come quoted.
+  // Paths below "b/" would lose a prefix they never had, a non-ASCII name
+  // would come quoted, and the blank line is a context line of the change.
   testing::TempRepo repo;
-  repo.Write("a.txt", "one\ntwo\nthree\n");
+  repo.Write("a.txt", "one\n\ntwo\nthree\n");
   repo.Write("b/moved.txt", "keep\nthese\nlines\n");
   repo.Write("dir/\xc3\xbc.txt", "x\n");
   repo.Git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.Root(), "mod"});
@@ -123,7 +123,7 @@ TEST_F(RunnerTest, UserConfigurationLeavesWhatTheReadersSeeUnchanged) {
   // A signed commit (the signature does not verify; asked to show it, git
   // prints the verdict among the log records) that changes a line, renames
   // a file and moves the submodule on.
-  repo.Write("a.txt", "one\n2\nthree\n");
+  repo.Write("a.txt", "one\n\n2\nthree\n");
   repo.Git({"mv", "b/moved.txt", "b/renamed.txt"});
   repo.Git({"-C", "mod", "checkout", "-q", subNext});
   repo.Git({"add", "-A"});
@@ -160,7 +160,7 @@ TEST_F(RunnerTest, UserConfigurationLeavesWhatTheReadersSeeUnchanged) {
   EXPECT_EQ(plain.head.Files,
             (std::vector<CommitFile>{
                 {"a.txt", "M", 1, 1}, {"b/renamed.txt", "R", 0, 0}, {"mod", "M", 1, 1}}));
-  EXPECT_EQ(plain.stash, (std::vector<StashFile>{{"a.txt", "M", 1, 3}}));
+  EXPECT_EQ(plain.stash, (std::vector<StashFile>{{"a.txt", "M", 1, 4}}));
   EXPECT_EQ(plain.compared,
             (std::vector<CompareFile>{
                 {"a.txt", "M"}, {"b/moved.txt", "D"}, {"b/renamed.txt", "A"}, {"mod", "M"}}));
@@ -177,6 +177,13 @@ TEST_F(RunnerTest, UserConfigurationLeavesWhatTheReadersSeeUnchanged) {
       {"diff.renames", "false"},
       {"status.showUntrackedFiles", "no"},
       {"status.renames", "false"},
+      {"log.decorate", "full"},
+      {"diff.context", "0"},
+      {"diff.suppressBlankEmpty", "true"},
+      {"diff.renames", "copies"},
+      {"diff.external", "false"},
+      {"color.status", "always"},
+      {"color.branch", "always"},
   };
   for (const auto& [key, value] : settings) {
     SCOPED_TRACE(key + "=" + value);

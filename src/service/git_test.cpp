@@ -135,6 +135,86 @@ TEST_F(ServiceGitTest, OpenRefusesBadPathsWithCodes) {
   EXPECT_EQ(apperr::CodeOf(cancelled.error()), "cancelled");
 }
 
+// A configuration git cannot read is git's to report: never a plain folder
+// where nothing runs and every fetch "succeeds".
+TEST_F(ServiceGitTest, OpenFailsWithGitsMessageOnAMalformedConfiguration) {
+  testing::TempRepo repo;
+  repo.CommitFile("a", "1", "one");
+  repo.Git({"config", "core.abbrev", "banana"});
+  auto r = open(repo.Root());
+  EXPECT_THAT(r, testing::HasCode("git", "git.open", ""));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().what().find("bad numeric config value 'banana' for 'core.abbrev'"),
+            std::string::npos)
+      << r.error().what();
+  EXPECT_FALSE(svc_.repos().state(repo.Root()));
+}
+
+// A command in the repository's core.fsmonitor never runs, however the
+// repository is read or changed; Git's built-in monitor stays allowed.
+TEST_F(ServiceGitTest, ARepositorysFsmonitorCommandNeverRuns) {
+  const auto ctx = base::Context::Background();
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "one\n", "first");
+  const std::string marker = scratch_.Join("fsmonitor-ran");
+  auto ran = [&] { return ::access(marker.c_str(), F_OK) == 0; };
+  auto errOf = [](const auto& r) -> base::Err { return r ? nullptr : r.error(); };
+  repo.Git({"config", "user.name", "Tester"});
+  repo.Git({"config", "user.email", "tester@example.com"});
+  repo.Git({"config", "core.fsmonitor", "touch '" + marker + "'; false"});
+  repo.Write("a.txt", "two\n");
+  // The setting is live: git itself runs it.
+  testing::RunGit(repo.Root(), {"status"});
+  ASSERT_TRUE(ran());
+  ASSERT_EQ(::unlink(marker.c_str()), 0);
+
+  auto opened = open(repo.Root());
+  ASSERT_TRUE(opened) << opened.error().what();
+  const std::string id = opened->ID;
+  const std::function<base::Err()> steps[] = {
+      [&] { return errOf(git_->Status(ctx, id)); },
+      [&] {
+        model::DiffRequest req;
+        req.RepoID = id;
+        req.Path = "a.txt";
+        req.Context = -1;
+        return errOf(git_->Diff(ctx, req));
+      },
+      [&] {
+        model::StageRequest req;
+        req.RepoID = id;
+        req.Path = "a.txt";
+        req.Hunk = -1;
+        return git_->Stage(ctx, req);
+      },
+      [&] {
+        model::CommitRequest req;
+        req.RepoID = id;
+        req.Message = "two";
+        return errOf(git_->Commit(ctx, req));
+      },
+      [&] {
+        model::HistoryRequest req;
+        req.RepoID = id;
+        return errOf(git_->History(ctx, req));
+      },
+      [&] { return errOf(git_->CommitDetail(ctx, id, "HEAD")); },
+      [&] { return errOf(git_->Branches(ctx, id)); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    EXPECT_THAT(steps[i](), testing::IsOk());
+    EXPECT_FALSE(ran());
+  }
+
+  repo.Git({"config", "core.fsmonitor", "true"});
+  ASSERT_TRUE(open(repo.Root()));
+  auto st = svc_.repos().state(id);
+  ASSERT_TRUE(st);
+  EXPECT_TRUE((*st)->runner.BuiltinFsmonitor);
+  EXPECT_THAT(git_->Status(ctx, id), testing::IsOk());
+}
+
 TEST_F(ServiceGitTest, ReopeningReplacesTheStateWhileTheOldOneStaysUsable) {
   testing::TempRepo repo;
   repo.CommitFile("a", "1", "one");

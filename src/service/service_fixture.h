@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "logging/slog.h"
+#include "model/staging.h"
 #include "service/core/recent.h"
 #include "service/core/registry.h"
 #include "service/git.h"
@@ -54,6 +56,20 @@ class ServiceRepoFixture : public ::testing::Test {
     auto r = git_->Open(ctx_, repo_.Root());
     ASSERT_TRUE(r) << r.error().what();
     id_ = r->ID;
+  }
+
+  // Stages (or unstages) a whole file (hunk < 0), a hunk or lines of it in
+  // the open repository, as the screens ask.
+  base::Err stage(const std::string& path, int64_t hunk, std::vector<int64_t> lines = {},
+                  bool unstage = false, std::string expected = "") {
+    model::StageRequest req;
+    req.RepoID = id_;
+    req.Path = path;
+    req.Hunk = hunk;
+    req.Lines = std::move(lines);
+    req.Unstage = unstage;
+    req.Expected = std::move(expected);
+    return git_->Stage(ctx_, req);
   }
 
   // The staged bytes of path, byte for byte, or absent.

@@ -122,6 +122,8 @@ base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_v
     runner.GitDir = found.GitDir;
     if (!found.Bare) runner.WorkTree = found.Root;
   }
+  // Before 2.36 git ran any value of core.fsmonitor, "true" too, as a hook.
+  runner.BuiltinFsmonitor = found.BuiltinFsmonitor && git::VersionAtLeast(exe.Version, 2, 36);
   auto st = std::make_shared<repoState>();
   st->repo = found;
   st->workDir = id;

@@ -1,8 +1,8 @@
 // The round-trip table: every destructive action over a table of content
-// cases, once in a clean configuration and twice under hostile user settings.
-// Each cell builds a real repository, records its exact state, runs the action
-// through the service as the screens do, restores the snapshot the action left
-// and compares what the restore promises with the state before:
+// cases, once in a clean configuration and three times under hostile user
+// settings. Each cell builds a real repository, records its exact state, runs
+// the action through the service as the screens do, restores the snapshot the
+// action left and compares what the restore promises with the state before:
 //
 //   action                       snapshot restored        compared after the restore
 //   discard file/hunk/lines/plan the one returned         work tree, index, refs: all as before
@@ -136,6 +136,20 @@ const std::vector<Config>& configs() {
         {"diff.noprefix", "true"},
         {"color.ui", "always"},
         {"diff.context", "0"}}},
+      // What changes the diffs, logs and statuses git prints.
+      {"HostileReaders",
+       {{"diff.noprefix", "true"},
+        {"diff.mnemonicPrefix", "true"},
+        {"diff.context", "0"},
+        {"diff.suppressBlankEmpty", "true"},
+        {"log.decorate", "full"},
+        {"log.showSignature", "true"},
+        {"color.ui", "always"},
+        {"color.diff", "always"},
+        {"status.showUntrackedFiles", "no"},
+        {"status.renames", "false"},
+        {"apply.whitespace", "error-all"},
+        {"core.quotePath", "true"}}},
   };
   return all;
 }

@@ -43,18 +43,6 @@ class ServiceStagingTest : public ServiceRepoFixture {
     return ServiceRepoFixture::indexed(path, kAbsent);
   }
 
-  base::Err stage(const std::string& path, int64_t hunk, std::vector<int64_t> ls = {},
-                  bool unstage = false, std::string expected = "") {
-    model::StageRequest req;
-    req.RepoID = id_;
-    req.Path = path;
-    req.Hunk = hunk;
-    req.Lines = std::move(ls);
-    req.Unstage = unstage;
-    req.Expected = std::move(expected);
-    return git_->Stage(ctx_, req);
-  }
-
   std::string fingerprint(const std::string& path, bool staged) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
