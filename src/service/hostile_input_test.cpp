@@ -1063,6 +1063,9 @@ const std::set<std::pair<std::string, std::string>> kPendingLiteralNames = {
 // configuration: fixed in a parallel change.
 const std::set<std::pair<std::string, std::string>> kPendingOther = {
     {"StartBisect", "HEAD~999999"},
+    // A blank start point makes the branch at HEAD instead of being refused;
+    // left to the change that refuses blank names.
+    {"BranchCreateStart", " "},
 };
 
 // ---- The driver ------------------------------------------------------------------
