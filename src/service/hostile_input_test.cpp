@@ -800,11 +800,18 @@ std::vector<Row> rows() {
        [](Env& e, V v) {
          return e.git->Branch(e.ctx, {.RepoID = e.id, .Name = "nb", .Start = v});
        },
-       gitValue([](V, const std::string& key) {
+       [](const std::string& v) {
          // Made and switched to, tracking start when it is a remote branch.
-         return key == "ref:refs/heads/nb" || key == "git:HEAD" || key == "git:config" ||
-                key.starts_with("tree:") || key.starts_with("index:");
-       })},
+         auto made = [](V, const std::string& key) {
+           return key == "ref:refs/heads/nb" || key == "git:HEAD" || key == "git:config" ||
+                  key.starts_with("tree:") || key.starts_with("index:");
+         };
+         // A blank start point means no start point: the branch is made at HEAD.
+         if (!v.empty() && base::TrimSpace(v).empty()) {
+           return Expect{.may = [made](const std::string& key) { return made("", key); }};
+         }
+         return gitValue(made)(v);
+       }},
       {"BranchDelete", Kind::Ref,
        [](Env& e, V v) {
          return e.git->Branch(e.ctx, {.RepoID = e.id, .Name = v, .Delete = true, .Force = true});

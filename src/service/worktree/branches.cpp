@@ -112,8 +112,7 @@ base::Err WorkingTree::Branch(const base::Context& ctx, const model::BranchReque
   if (!req.Delete) {
     if (!newName.empty()) {
       if (newName.starts_with('-')) return invalid("git.branch.rename", "invalid branch name");
-    } else if (optionLike(req.Start) ||
-               (!req.Start.empty() && base::TrimSpace(req.Start).empty())) {
+    } else if (optionLike(req.Start)) {
       return invalid("git.branch.create", "invalid start point");
     }
   }
