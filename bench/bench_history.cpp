@@ -319,8 +319,10 @@ void BM_RawHistoryWalk(benchmark::State& state) {
 }
 
 // Wall time, not CPU time: most of the work happens in the git children.
+// Without a commit-graph file a topological first page walks the whole
+// history, so a few repetitions do.
 void ConfigurePage(benchmark::internal::Benchmark* b) {
-  b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)
+  b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)
       ->ReportAggregatesOnly(true);
 }
 
@@ -335,10 +337,10 @@ void ConfigureWalk(benchmark::internal::Benchmark* b) {
       ->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(BM_HistoryFirstPage)->Apply(ConfigurePage);
-BENCHMARK(BM_RawHistoryFirstPage)->Apply(ConfigurePage);
 BENCHMARK(BM_HistoryWalk)->Apply(ConfigureWalk);
 BENCHMARK(BM_RawHistoryWalk)->Apply(ConfigureWalk);
+BENCHMARK(BM_HistoryFirstPage)->Apply(ConfigurePage);
+BENCHMARK(BM_RawHistoryFirstPage)->Apply(ConfigurePage);
 
 }  // namespace
 

@@ -146,8 +146,8 @@ base::Err listView(const PageSource& src, HistoryView& view) {
 }
 
 // The commits [skip, skip + pageMax] of the view (one beyond the page tells
-// whether more follow): read with a skip near the top, or by name from the
-// view's list further down.
+// whether more follow): read with a skip for a small page near the top, or by
+// name from the view's list otherwise.
 base::Result<std::vector<model::CommitInfo>> readPage(const PageSource& src, HistoryView& view,
                                                       int64_t skip, int64_t pageMax) {
   std::vector<model::CommitInfo> commits;
@@ -155,7 +155,9 @@ base::Result<std::vector<model::CommitInfo>> readPage(const PageSource& src, His
     commits.push_back(toModelCommitInfo(std::move(e)));
     return static_cast<int64_t>(commits.size()) <= pageMax;
   };
-  const bool nearTop = skip == 0 || (skip == view.Next && skip + pageMax <= kHistoryDirectReach);
+  // A large page, or one far down, lists the view once: a topological walk
+  // without a commit-graph file reads the whole history even for one page.
+  const bool nearTop = (skip == 0 || skip == view.Next) && skip + pageMax <= kHistoryDirectReach;
   if (!view.Listed && !view.TooLong && !nearTop) TRY(listView(src, view));
   if (!view.Listed) {
     TRY(git::ForEachLogEntry(src.runner, src.ctx, src.req.Branch, src.req.Path, src.opts,

@@ -25,7 +25,8 @@ namespace larkspire::service {
 // The most commits one history page may hold (about 50 MB of records).
 inline constexpr int64_t kMaxHistoryPage = 100'000;
 // Pages that end within this many commits of the top are read with a skip
-// when they follow the previous page; others read from the view's list.
+// when they start at the top or follow the previous page; others are read by
+// name from the view's list.
 inline constexpr int64_t kHistoryDirectReach = 10'000;
 // The longest list a view keeps (about 50 bytes a commit); past it, pages
 // are read with a skip, lanes continuing only from the page before.
