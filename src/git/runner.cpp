@@ -227,17 +227,26 @@ base::Err Runner::RunOKEnv(const base::Context& ctx, const std::vector<std::stri
 base::Err Runner::StreamStdout(const base::Context& ctx,
                                const std::function<bool(std::string_view)>& onLine,
                                const std::vector<std::string>& args) const {
-  base::ProcessSpec spec = command(args);
   streamLineReader lines(onLine);
+  return StreamChunks(
+      ctx, [&](std::string_view chunk) { return lines.Feed(chunk); }, [&] { lines.Finish(); },
+      args);
+}
+
+base::Err Runner::StreamChunks(const base::Context& ctx,
+                               const std::function<bool(std::string_view)>& onChunk,
+                               const std::function<void()>& onEnd,
+                               const std::vector<std::string>& args) const {
+  base::ProcessSpec spec = command(args);
   bool stopped = false;
   spec.OnStdout = [&](std::string_view chunk) {
-    stopped = !lines.Feed(chunk);
+    stopped = !onChunk(chunk);
     return !stopped;
   };
 
   auto pr = base::RunProcess(ctx, spec);
   if (!pr.Started) return pr.Error;
-  if (!stopped) lines.Finish();
+  if (!stopped) onEnd();
 
   int64_t exitCode = exitCodeOf(pr);
   record(ctx, args, exitCode, pr.Stderr, pr.Duration);

@@ -100,6 +100,13 @@ struct Runner {
   base::Err StreamStdout(const base::Context& ctx,
                          const std::function<bool(std::string_view)>& onLine,
                          const std::vector<std::string>& args) const;
+  // Hands standard output to onChunk as it arrives, lines whole whatever
+  // their length; onChunk returns false to stop early, which is not an error.
+  // onEnd runs once when the output ended without such a stop.
+  base::Err StreamChunks(const base::Context& ctx,
+                         const std::function<bool(std::string_view)>& onChunk,
+                         const std::function<void()>& onEnd,
+                         const std::vector<std::string>& args) const;
 
   // A copy whose path arguments are taken literally; pattern searches keep
   // the plain runner.

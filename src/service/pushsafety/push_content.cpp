@@ -373,43 +373,6 @@ void preflightContentScanner::record(const std::string& code, const std::string&
   addPreflightIssue(report_, {severity, code, path_, line_, std::string(detail), 0});
 }
 
-namespace {
-
-// Runs git with the runner's prefix and environment and feeds its standard
-// output to the scanner as it arrives, recording the command like the
-// runner does. The runner's line stream keeps only the first MiB of a line,
-// and the scan must see all of it.
-base::Err streamToScanner(const base::Context& ctx, const git::Runner& runner,
-                          const std::vector<std::string>& args, preflightContentScanner& scanner) {
-  base::ProcessSpec spec;
-  spec.Path = runner.Path;
-  spec.Args = runner.argv(args);
-  spec.Args.insert(spec.Args.begin(), runner.Path);
-  spec.Env = runner.env(base::Environ());
-  spec.Dir = runner.Dir;
-  bool stopped = false;
-  spec.OnStdout = [&](std::string_view chunk) {
-    stopped = !scanner.Feed(chunk);
-    return !stopped;
-  };
-  auto pr = base::RunProcess(ctx, spec);
-  if (!pr.Started) return pr.Error;
-  if (!stopped) scanner.Finish();
-
-  const int64_t exitCode = !pr.Error ? 0 : pr.Exited && pr.ExitStatus != 0 ? pr.ExitStatus : -1;
-  if (runner.Record && !ctx.Done()) {
-    runner.Record(git::CommandRecord{git::RedactArgs(args), exitCode,
-                                     git::CapOutput(git::RedactText(pr.Stderr)), pr.Duration,
-                                     base::Time::Now()});
-  }
-  if (auto ctxErr = ctx.Err()) return ctxErr;
-  if (stopped || exitCode == 0) return nullptr;
-  return std::make_shared<const git::CommandError>(args, exitCode, std::string(), pr.Stderr,
-                                                   pr.Error);
-}
-
-}  // namespace
-
 base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
                                std::string_view from, std::string_view head,
                                model::PushPreflight& report) {
@@ -419,11 +382,13 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
   // shows the bytes of files Git takes for binary (attributes "binary" or
   // "-diff", a NUL byte) as lines like any other; a file whose type changed
   // (a link that became a file) is read too.
-  auto err = streamToScanner(ctx, runner,
-                             {"diff", "--no-ext-diff", "--no-textconv", "--no-color",
-                              "--no-renames", "--text", "--unified=0", "--diff-filter=AMT",
-                              "--end-of-options", std::string(from), std::string(head), "--"},
-                             scanner);
+  // The chunks reach the scanner whole: the runner's line stream keeps only
+  // the first MiB of a line, and the scan must see all of it.
+  auto err = runner.StreamChunks(
+      ctx, [&](std::string_view chunk) { return scanner.Feed(chunk); }, [&] { scanner.Finish(); },
+      {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "--no-renames", "--text",
+       "--unified=0", "--diff-filter=AMT", "--end-of-options", std::string(from), std::string(head),
+       "--"});
   if (err) return classify(ctx, kPreflightOp, err);
   return preflightCancelled(ctx);
 }
