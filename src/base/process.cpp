@@ -19,6 +19,7 @@
 
 #include "base/fd.h"
 #include "base/path.h"
+#include "base/spawn.h"
 
 extern char** environ;
 
@@ -26,107 +27,6 @@ namespace larkspire::base {
 namespace {
 
 constexpr size_t kChunk = 65536;
-
-// Moves fd above the standard descriptors so that dup2 onto 0..2 in the child
-// always happens (dup2 of a descriptor onto itself would keep close-on-exec).
-Result<UniqueFd> aboveStdio(int fd) {
-  UniqueFd owned(fd);
-  if (fd > 2) return owned;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) return Fail(SystemError(errno, "fcntl"));
-  return UniqueFd(moved);
-}
-
-struct Pipe {
-  UniqueFd read, write;
-};
-
-Result<Pipe> makePipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Fail(SystemError(errno, "pipe"));
-  Pipe p;
-  p.read = TRY(aboveStdio(fds[0]));
-  p.write = TRY(aboveStdio(fds[1]));
-  return p;
-}
-
-void setNonBlocking(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-std::vector<char*> cStrings(const std::vector<std::string>& items) {
-  std::vector<char*> out;
-  out.reserve(items.size() + 1);
-  for (const auto& s : items) out.push_back(const_cast<char*>(s.c_str()));
-  out.push_back(nullptr);
-  return out;
-}
-
-// How a child is set apart from us: a process group of its own (so that
-// cancelling can kill everything it started) or a session of its own (so
-// that nothing done to our group reaches it).
-enum class Isolation { Group, Session };
-
-// The spawn attributes and file actions every child gets, destroyed on every
-// path: its own group or session, SIGPIPE at its default action and no
-// blocked signals (whatever this thread has set), and, after the standard
-// streams the caller arranges, every other descriptor closed.
-class SpawnSetup {
- public:
-  explicit SpawnSetup(Isolation isolation) {
-    posix_spawnattr_init(&attr_);
-    posix_spawn_file_actions_init(&actions_);
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (isolation == Isolation::Group) {
-      flags |= POSIX_SPAWN_SETPGROUP;
-      posix_spawnattr_setpgroup(&attr_, 0);
-    } else {
-      flags |= POSIX_SPAWN_SETSID;
-    }
-    posix_spawnattr_setflags(&attr_, flags);
-    sigset_t defaults, empty;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr_, &defaults);
-    sigemptyset(&empty);
-    posix_spawnattr_setsigmask(&attr_, &empty);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attr_);
-  }
-
-  // The child's descriptor fd reads or writes path.
-  void Open(int fd, const char* path, int flags) {
-    posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0);
-  }
-  // The child's descriptor fd is a copy of our from.
-  void Dup(int from, int fd) { posix_spawn_file_actions_adddup2(&actions_, from, fd); }
-
-  // Starts spec.Path in spec.Dir (when given) with the standard streams set
-  // up so far and no other descriptor.
-  Err Spawn(const ProcessSpec& spec, pid_t& pid) {
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-    if (!spec.Dir.empty()) posix_spawn_file_actions_addchdir_np(&actions_, spec.Dir.c_str());
-    auto argv = cStrings(spec.Args);
-    auto envp = cStrings(spec.Env);
-    int rc = ::posix_spawn(&pid, spec.Path.c_str(), &actions_, &attr_, argv.data(), envp.data());
-    if (rc != 0) return SystemError(rc, "fork/exec", spec.Path);
-    return nullptr;
-  }
-
- private:
-  posix_spawnattr_t attr_;
-  posix_spawn_file_actions_t actions_;
-};
-
-std::string signalName(int sig) {
-  std::string name = ::strsignal(sig);
-  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
 
 // Writes to the stdin pipe without letting a reader that went away raise
 // SIGPIPE in this process: the signal is blocked for this thread and a
@@ -182,10 +82,10 @@ class Child {
 };
 
 Err Child::Start() {
-  Pipe outPipe = TRY(makePipe());
-  Pipe errPipe = TRY(makePipe());
+  Pipe outPipe = TRY(MakePipe());
+  Pipe errPipe = TRY(MakePipe());
   Pipe inPipe;
-  if (spec_.Stdin) inPipe = TRY(makePipe());
+  if (spec_.Stdin) inPipe = TRY(MakePipe());
 
   SpawnSetup s(Isolation::Group);
   if (spec_.Stdin) {
@@ -200,11 +100,11 @@ Err Child::Start() {
 
   out_fd_ = std::move(outPipe.read);
   err_fd_ = std::move(errPipe.read);
-  setNonBlocking(out_fd_.get());
-  setNonBlocking(err_fd_.get());
+  SetNonBlocking(out_fd_.get());
+  SetNonBlocking(err_fd_.get());
   if (spec_.Stdin) {
     in_fd_ = std::move(inPipe.write);
-    setNonBlocking(in_fd_.get());
+    SetNonBlocking(in_fd_.get());
     if (spec_.Stdin->empty()) in_fd_.reset();
   }
   pid_fd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
@@ -322,7 +222,7 @@ void Child::Reap() {
     }
   } else if (WIFSIGNALED(status)) {
     out_.Signal = WTERMSIG(status);
-    out_.Error = New("signal: " + signalName(out_.Signal));
+    out_.Error = New("signal: " + SignalName(out_.Signal));
   }
 }
 

@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
 #include "base/file.h"
+#include "base/output_reader.h"
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/scoped_env.h"
@@ -210,6 +212,52 @@ TEST(ProcessTest, LookPathFindsTheFirstExecutableFileInAbsoluteFolders) {
     }
   }
   ASSERT_EQ(::chdir(cwd), 0);
+}
+
+TEST(OutputReaderTest, ReadsEverythingAsAskedAndReportsTheEnd) {
+  auto reader = OutputReader::Start(
+      shell("i=0; while [ $i -lt 20000 ]; do echo line$i; i=$((i+1)); done; echo oops >&2; "
+            "exit 3"));
+  ASSERT_TRUE(reader) << reader.error().what();
+  std::string out;
+  for (;;) {
+    auto more = (*reader)->Read(Context::Background(), out);
+    ASSERT_TRUE(more) << more.error().what();
+    if (!*more) break;
+  }
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 20000);
+  EXPECT_TRUE(out.starts_with("line0\nline1\n"));
+  EXPECT_TRUE(out.ends_with("line19999\n"));
+  ProcessResult end = (*reader)->Finish(Context::Background());
+  EXPECT_EQ(end.ExitStatus, 3);
+  EXPECT_EQ(end.Error.what(), "exit status 3");
+  EXPECT_EQ(end.Stderr, "oops\n");
+}
+
+// A child that has more to write waits between reads; an ended context stops
+// a read without touching the child, and dropping the reader kills its group.
+TEST(OutputReaderTest, AnEndedReadKeepsThePlaceAndDroppingTheReaderKillsTheGroup) {
+  testing::TempDir dir;
+  const std::string pidFile = dir.Join("grandchild");
+  auto reader = OutputReader::Start(
+      shell("sleep 60 & echo $! > " + pidFile + "; echo first; wait"));
+  ASSERT_TRUE(reader) << reader.error().what();
+  std::string out;
+  while (out != "first\n") {
+    auto more = (*reader)->Read(Context::Background(), out);
+    ASSERT_TRUE(more && *more);
+  }
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  cancel();
+  auto ended = (*reader)->Read(ctx, out);
+  ASSERT_FALSE(ended);
+  EXPECT_TRUE(Is(ended.error(), Canceled));
+  EXPECT_EQ(out, "first\n");
+
+  const pid_t grandchild = readPid(pidFile);
+  ASSERT_FALSE(testing::ProcessGone(grandchild));
+  reader->reset();
+  EXPECT_TRUE(testing::WaitUntil([&] { return testing::ProcessGone(grandchild); }));
 }
 
 }  // namespace

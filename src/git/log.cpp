@@ -128,8 +128,6 @@ void appendFilter(std::vector<std::string>& args, const LogFilter& filter) {
   }
 }
 
-constexpr std::string_view kIDFormat = "--format=%H%x1f%P";
-
 // The log command: format, order, counts when paged, filter, then "--all"
 // (after the refs it leaves out) or the revision (after --end-of-options), or
 // nothing for HEAD; then "--" and the path when there is one.
@@ -315,6 +313,16 @@ std::vector<Diff> ParseDiffFiles(std::string_view patch) {
   return diffs;
 }
 
+bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>& onEntry) {
+  return parseLogRecords(text, onEntry);
+}
+
+base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision,
+                                                   std::string_view path,
+                                                   const LogOptions& opts) {
+  return logArgs(kLogFormat, revision, optionalPath(path), opts, false);
+}
+
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts) {
   auto args = TRY(logArgs(kLogFormat, revision, std::nullopt, opts, true));
@@ -334,21 +342,6 @@ base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx,
                           const std::function<bool(LogEntry&)>& onEntry) {
   auto args = TRY(logArgs(kLogFormat, revision, optionalPath(path), opts, true));
   return streamLog(path.empty() ? runner : runner.Literal(), ctx, args, onEntry);
-}
-
-base::Err ForEachLogID(const Runner& runner, const base::Context& ctx, std::string_view revision,
-                       std::string_view path, const LogOptions& opts,
-                       const std::function<bool(std::string_view, std::string_view)>& onCommit) {
-  auto args = TRY(logArgs(kIDFormat, revision, optionalPath(path), opts, false));
-  return (path.empty() ? runner : runner.Literal())
-      .StreamStdout(
-          ctx,
-          [&](std::string_view line) {
-            std::string_view f[2];
-            if (splitFields(line, f) < 2) return true;
-            return onCommit(f[0], f[1]);
-          },
-          args);
 }
 
 base::Err ForEachLogCommit(const Runner& runner, const base::Context& ctx,

@@ -126,6 +126,16 @@ struct LogOptions {
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts);
 
+// Parses the log records (kLogFormat) of text, one line of git's output or
+// more, and hands each to onEntry; false once onEntry asked to stop.
+bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>& onEntry);
+
+// The log command of every commit Log (or LogPath, when path is not empty)
+// pages through: Skip and Max are ignored.
+base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision,
+                                                   std::string_view path,
+                                                   const LogOptions& opts);
+
 // Hands every commit of the page Log (or LogPath, when path is not empty)
 // would read to onEntry as it streams in, without collecting them; onEntry
 // returns false to stop early.
@@ -133,13 +143,6 @@ base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx,
                           std::string_view revision, std::string_view path,
                           const LogOptions& opts,
                           const std::function<bool(LogEntry&)>& onEntry);
-
-// Hands every commit the log would list page after page to onCommit as its
-// object name and its parents' (separated by single spaces), in the same
-// order; Skip and Max are ignored. onCommit returns false to stop early.
-base::Err ForEachLogID(const Runner& runner, const base::Context& ctx, std::string_view revision,
-                       std::string_view path, const LogOptions& opts,
-                       const std::function<bool(std::string_view, std::string_view)>& onCommit);
 
 // The log records of the given commits (full object names) in the order
 // given, each as Log reads it.

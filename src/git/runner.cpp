@@ -247,7 +247,21 @@ base::Err Runner::StreamChunks(const base::Context& ctx,
   auto pr = base::RunProcess(ctx, spec);
   if (!pr.Started) return pr.Error;
   if (!stopped) onEnd();
+  return ended(ctx, args, pr, stopped);
+}
 
+base::Result<std::unique_ptr<base::OutputReader>> Runner::Start(
+    const std::vector<std::string>& args) const {
+  return base::OutputReader::Start(command(args));
+}
+
+base::Err Runner::Finished(const base::Context& ctx, const std::vector<std::string>& args,
+                           base::OutputReader& reader) const {
+  return ended(ctx, args, reader.Finish(ctx), false);
+}
+
+base::Err Runner::ended(const base::Context& ctx, const std::vector<std::string>& args,
+                        const base::ProcessResult& pr, bool stopped) const {
   int64_t exitCode = exitCodeOf(pr);
   record(ctx, args, exitCode, pr.Stderr, pr.Duration);
   if (auto ctxErr = ctx.Err()) return ctxErr;

@@ -16,6 +16,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/output_reader.h"
 #include "base/process.h"
 #include "base/time.h"
 
@@ -108,6 +109,15 @@ struct Runner {
                          const std::function<void()>& onEnd,
                          const std::vector<std::string>& args) const;
 
+  // Starts a command whose standard output is read as the caller asks; the
+  // caller hands its end to Finished.
+  base::Result<std::unique_ptr<base::OutputReader>> Start(
+      const std::vector<std::string>& args) const;
+  // The end of a command Start began, once its output ended: recorded, and
+  // its failure returned as StreamChunks returns it.
+  base::Err Finished(const base::Context& ctx, const std::vector<std::string>& args,
+                     base::OutputReader& reader) const;
+
   // A copy whose path arguments are taken literally; pattern searches keep
   // the plain runner.
   Runner Literal() const;
@@ -121,6 +131,8 @@ struct Runner {
   base::ProcessSpec command(const std::vector<std::string>& args) const;
   Result run(const base::Context& ctx, std::optional<std::string_view> input,
              const std::vector<std::string>& args) const;
+  base::Err ended(const base::Context& ctx, const std::vector<std::string>& args,
+                  const base::ProcessResult& pr, bool stopped) const;
   void record(const base::Context& ctx, const std::vector<std::string>& args, int64_t exitCode,
               std::string_view stderrText, std::chrono::nanoseconds duration) const;
 };

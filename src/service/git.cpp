@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/recent.h"
 #include "service/core/registry.h"
@@ -101,7 +102,8 @@ Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logg
       recovery_(std::make_shared<Recovery>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
                                            parts_.Journal)),
       workingTree_(std::make_shared<WorkingTree>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
-                                                 pushSafety_)) {}
+                                                 pushSafety_)),
+      admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger))) {}
 
 Git::~Git() {
   parts_.Repos->Close();
@@ -536,5 +538,19 @@ base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,
   return unlessEnded(ctx, "git.restore",
                      [&] { return recovery_->Restore(ctx, repoID, snapshotID); });
 }
+
+// ---- Clone and new repository -------------------------------------------
+
+// ---- Remotes, upstream and web links ------------------------------------
+
+// ---- Tags, tag verification and release notes ---------------------------
+
+// ---- Blame and containing branches --------------------------------------
+
+// ---- Identity, signing configuration and commit signatures --------------
+
+// ---- Git LFS --------------------------------------------------------------
+
+// ---- Maintenance, statistics and the repository doctor -------------------
 
 }  // namespace larkspire::service

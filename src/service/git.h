@@ -46,6 +46,7 @@ class PushApprovals;
 class PushSafety;
 class Recovery;
 class WorkingTree;
+class Admin;
 
 // The parts a Git service is built over. Tests build their own to look
 // inside; the program takes the defaults.
@@ -327,6 +328,20 @@ class Git : public GitAPI {
   base::Err Restore(const base::Context& ctx, std::string_view repoID,
                     std::string_view snapshotID) override;
 
+  // ---- Clone and new repository -------------------------------------------
+
+  // ---- Remotes, upstream and web links ------------------------------------
+
+  // ---- Tags, tag verification and release notes ---------------------------
+
+  // ---- Blame and containing branches --------------------------------------
+
+  // ---- Identity, signing configuration and commit signatures --------------
+
+  // ---- Git LFS --------------------------------------------------------------
+
+  // ---- Maintenance, statistics and the repository doctor -------------------
+
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
       GitParts parts);
@@ -335,6 +350,7 @@ class Git : public GitAPI {
   const std::shared_ptr<PushSafety> pushSafety_;
   const std::shared_ptr<Recovery> recovery_;
   const std::shared_ptr<WorkingTree> workingTree_;
+  const std::shared_ptr<Admin> admin_;
 };
 
 }  // namespace larkspire::service

@@ -254,6 +254,19 @@ class GitAPI {
   // Undoes one snapshot of the repository and removes it.
   virtual base::Err Restore(const base::Context& ctx, std::string_view repoID,
                             std::string_view snapshotID) = 0;
+  // ---- Clone and new repository -------------------------------------------
+
+  // ---- Remotes, upstream and web links ------------------------------------
+
+  // ---- Tags, tag verification and release notes ---------------------------
+
+  // ---- Blame and containing branches --------------------------------------
+
+  // ---- Identity, signing configuration and commit signatures --------------
+
+  // ---- Git LFS --------------------------------------------------------------
+
+  // ---- Maintenance, statistics and the repository doctor -------------------
 };
 
 }  // namespace larkspire::service

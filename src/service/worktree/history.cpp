@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "git/log.h"
 #include "model/graph.h"
 #include "service/recovery/snapshot_store.h"
+#include "service/worktree/history_pages.h"
 #include "service/worktree/history_view.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
@@ -117,82 +119,6 @@ std::string viewKey(const model::HistoryRequest& req) {
   return key;
 }
 
-// The log a history page reads.
-struct PageSource {
-  const git::Runner& runner;
-  const base::Context& ctx;
-  const model::HistoryRequest& req;
-  const git::LogOptions& opts;
-};
-
-// Reads every commit of the view into its list; a list past its bound is
-// dropped and the view marked too long.
-base::Err listView(const PageSource& src, HistoryView& view) {
-  CommitList list;
-  bool bad = false;
-  TRY(git::ForEachLogID(src.runner, src.ctx, src.req.Branch, src.req.Path, src.opts,
-                        [&](std::string_view hash, std::string_view parents) {
-                          if (list.Size() >= kMaxListedCommits) return false;
-                          bad = !list.Add(hash, parents);
-                          return !bad;
-                        }));
-  if (bad) return base::New("unreadable object name in the log");
-  if (list.Size() >= kMaxListedCommits) {
-    view.TooLong = true;
-  } else {
-    view.Listed = std::move(list);
-  }
-  return nullptr;
-}
-
-// The commits [skip, skip + pageMax] of the view (one beyond the page tells
-// whether more follow): read with a skip for a small page near the top, or by
-// name from the view's list otherwise.
-base::Result<std::vector<model::CommitInfo>> readPage(const PageSource& src, HistoryView& view,
-                                                      int64_t skip, int64_t pageMax) {
-  std::vector<model::CommitInfo> commits;
-  auto collect = [&](git::LogEntry& e) {
-    commits.push_back(toModelCommitInfo(std::move(e)));
-    return static_cast<int64_t>(commits.size()) <= pageMax;
-  };
-  // A large page, or one far down, lists the view once: a topological walk
-  // without a commit-graph file reads the whole history even for one page.
-  const bool nearTop = (skip == 0 || skip == view.Next) && skip + pageMax <= kHistoryDirectReach;
-  if (!view.Listed && !view.TooLong && !nearTop) TRY(listView(src, view));
-  if (!view.Listed) {
-    TRY(git::ForEachLogEntry(src.runner, src.ctx, src.req.Branch, src.req.Path, src.opts,
-                             collect));
-    return commits;
-  }
-  const CommitList& list = *view.Listed;
-  std::vector<std::string> hashes;
-  const size_t from = std::min(static_cast<size_t>(skip), list.Size());
-  const size_t to = std::min(list.Size(), from + static_cast<size_t>(pageMax) + 1);
-  hashes.reserve(to - from);
-  for (size_t i = from; i < to; ++i) hashes.push_back(list.Hash(i));
-  commits.reserve(hashes.size());
-  TRY(git::ForEachLogCommit(src.runner, src.ctx, hashes, collect));
-  return commits;
-}
-
-// The lanes at position skip of the view, laid out from its list: from the
-// view's last position when that lies above, else from the top. A view
-// without a list starts from no lanes.
-base::Result<model::LaneLayout> lanesAt(const PageSource& src, HistoryView& view, int64_t skip) {
-  if (!view.Listed && !view.TooLong) TRY(listView(src, view));
-  if (!view.Listed) return model::LaneLayout{};
-  const CommitList& list = *view.Listed;
-  const bool fromNext = view.Next <= skip;
-  model::LaneLayout lanes = fromNext ? view.Lanes : model::LaneLayout{};
-  std::vector<std::string> parents;
-  const size_t to = std::min(static_cast<size_t>(skip), list.Size());
-  for (size_t i = fromNext ? static_cast<size_t>(view.Next) : 0; i < to; ++i) {
-    list.Parents(i, parents);
-    lanes.Next(list.Hash(i), parents);
-  }
-  return lanes;
-}
-
 }  // namespace
 
 base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
@@ -205,11 +131,7 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   const int64_t pageMax = std::min(limit, kMaxHistoryPage);
   const int64_t skip = std::max<int64_t>(req.Skip, 0);
   const git::LogFilter filter{req.Grep, req.Author, req.Content, req.Since, req.Until};
-  const git::LogOptions opts{.Skip = skip,
-                             .Max = pageMax + 1,
-                             .All = req.All,
-                             .Filter = filter,
-                             .ExcludeRefs = ownRefPatterns()};
+  const git::LogOptions opts{.All = req.All, .Filter = filter, .ExcludeRefs = ownRefPatterns()};
 
   // The refs are read before the walk, so a view is never filed under refs
   // older than the ones it walked.
@@ -217,34 +139,29 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   std::shared_ptr<HistoryView> view = refs ? historyViews_->Get(viewKey(req), *refs)
                                            : std::make_shared<HistoryView>();
   std::lock_guard lock(view->Mu);
+  view->Used = std::chrono::steady_clock::now();
 
-  const PageSource source{st->runner, ctx, req, opts};
-  // The lanes the page starts with: where the last page ended, none at the
-  // top, or laid out from the view's list for a page anywhere else.
-  base::Result<model::LaneLayout> lanes = model::LaneLayout{};
-  if (skip == view->Next) {
-    lanes = view->Lanes;
-  } else if (skip > 0) {
-    lanes = lanesAt(source, *view, skip);
+  const HistorySource source{st->runner, ctx, req.Branch, req.Path, opts};
+  auto lanes = LanesAt(source, *view, skip);
+  auto read = lanes ? ReadHistoryPage(source, *view, skip, pageMax)
+                    : base::Result<HistoryRead>(base::Fail(lanes.error()));
+  view->Used = std::chrono::steady_clock::now();
+  if (!read) {
+    if (isEmptyHistory(read.error())) return model::HistoryPage{};
+    return base::Fail(classify(ctx, kHistoryOp, read.error()));
   }
-  auto commits = lanes ? readPage(source, *view, skip, pageMax)
-                       : base::Result<std::vector<model::CommitInfo>>(base::Fail(lanes.error()));
-  if (!commits) {
-    if (isEmptyHistory(commits.error())) return model::HistoryPage{};
-    return base::Fail(classify(ctx, kHistoryOp, commits.error()));
-  }
-
-  model::HistoryPage page;
-  page.HasMore = static_cast<int64_t>(commits->size()) > pageMax;
-  if (page.HasMore && limit > pageMax) {
+  // A page asked larger than the bound is refused only when the view holds
+  // more than the bound gives.
+  if (read->HasMore && limit > pageMax) {
     return base::Fail(apperr::New(
         apperr::codes::Validation, kHistoryOp,
         fmt::format("a history page holds at most {} commits; ask for smaller pages",
                     kMaxHistoryPage)));
   }
-  if (page.HasMore) commits->pop_back();
-  page.Commits = std::move(*commits);
-
+  model::HistoryPage page;
+  page.HasMore = read->HasMore;
+  page.Commits.reserve(read->Commits.size());
+  for (git::LogEntry& e : read->Commits) page.Commits.push_back(toModelCommitInfo(std::move(e)));
   model::AnnotateCommitGraph(page.Commits, *lanes);
   view->Next = skip + static_cast<int64_t>(page.Commits.size());
   view->Lanes = std::move(*lanes);

@@ -41,7 +41,7 @@ std::string hexOf(std::string_view bytes) {
 
 }  // namespace
 
-bool CommitList::Add(std::string_view hash, std::string_view parents) {
+bool CommitList::Add(std::string_view hash, const std::vector<std::string>& parents) {
   if (width_ == 0) width_ = hash.size() / 2;
   const size_t names = names_.size();
   const size_t parentBytes = parents_.size();
@@ -51,19 +51,32 @@ bool CommitList::Add(std::string_view hash, std::string_view parents) {
     return false;
   };
   if (hash.size() != width_ * 2 || !appendBytes(names_, hash)) return undo();
-  while (!parents.empty()) {
-    size_t space = parents.find(' ');
-    std::string_view one = parents.substr(0, space);
-    if (!one.empty() && (one.size() != width_ * 2 || !appendBytes(parents_, one))) return undo();
-    if (space == std::string_view::npos) break;
-    parents.remove_prefix(space + 1);
+  for (const std::string& one : parents) {
+    if (one.size() != width_ * 2 || !appendBytes(parents_, one)) return undo();
   }
   starts_.push_back(static_cast<uint32_t>(parents_.size() / width_));
   return true;
 }
 
+void CommitList::Truncate(size_t n) {
+  if (n >= Size()) return;
+  names_.resize(n * width_);
+  parents_.resize(static_cast<size_t>(starts_[n]) * width_);
+  starts_.resize(n + 1);
+}
+
+void CommitList::Clear() {
+  *this = CommitList();
+}
+
 std::string CommitList::Hash(size_t i) const {
   return hexOf(std::string_view(names_).substr(i * width_, width_));
+}
+
+bool CommitList::HashIs(size_t i, std::string_view hex) const {
+  std::string bytes;
+  return hex.size() == width_ * 2 && appendBytes(bytes, hex) &&
+         std::string_view(names_).substr(i * width_, width_) == bytes;
 }
 
 void CommitList::Parents(size_t i, std::vector<std::string>& out) const {
@@ -77,19 +90,54 @@ size_t CommitList::Bytes() const {
   return names_.capacity() + parents_.capacity() + starts_.capacity() * sizeof(uint32_t);
 }
 
+HistoryViews::HistoryViews(std::chrono::milliseconds idle)
+    : idle_(idle), reaper_([this] { stopIdleWalks(); }) {}
+
+HistoryViews::~HistoryViews() {
+  {
+    std::lock_guard lock(mu_);
+    closing_ = true;
+  }
+  wake_.notify_all();
+  reaper_.join();
+}
+
+void HistoryViews::stopIdleWalks() {
+  std::unique_lock lock(mu_);
+  while (!wake_.wait_for(lock, idle_ / 4, [&] { return closing_; })) {
+    std::vector<std::shared_ptr<HistoryView>> views(views_.begin(), views_.end());
+    lock.unlock();
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& view : views) {
+      // A view being read is in use, not idle.
+      std::unique_lock viewLock(view->Mu, std::try_to_lock);
+      if (viewLock && view->Walk && now - view->Used >= idle_) view->Walk.reset();
+    }
+    views.clear();  // a view dropped meanwhile stops its walk here, unlocked
+    lock.lock();
+  }
+}
+
 std::shared_ptr<HistoryView> HistoryViews::Get(const std::string& key, uint64_t refs) {
+  std::vector<std::shared_ptr<HistoryView>> dropped;  // stopped once the lock is let go
   std::lock_guard lock(mu_);
   auto it = std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Key == key; });
   if (it != views_.end() && (*it)->Refs == refs) {
     views_.splice(views_.begin(), views_, it);
     return views_.front();
   }
-  if (it != views_.end()) views_.erase(it);
+  if (it != views_.end()) {
+    dropped.push_back(std::move(*it));
+    views_.erase(it);
+  }
   auto view = std::make_shared<HistoryView>();
   view->Key = key;
   view->Refs = refs;
   views_.push_front(view);
-  if (views_.size() > kMaxViews) views_.pop_back();
+  if (views_.size() > kMaxViews) {
+    dropped.push_back(std::move(views_.back()));
+    views_.pop_back();
+  }
   return view;
 }
 
