@@ -210,6 +210,10 @@ void BM_HistoryFirstPage(benchmark::State& state) {
   model::HistoryRequest req;
   req.RepoID = s.ID;
   for (auto _ : state) {
+    // Cold, as the first page of a session: no kept view to continue.
+    state.PauseTiming();
+    if (!moveRefs(state, s)) return;
+    state.ResumeTiming();
     auto page = s.Service->History(ctx, req);
     if (!page) {
       state.SkipWithError(page.error().what().c_str());

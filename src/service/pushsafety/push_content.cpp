@@ -374,7 +374,7 @@ void preflightContentScanner::record(const std::string& code, const std::string&
 }
 
 base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
-                               std::string_view from, std::string_view head,
+                               std::string_view from, std::string_view head, bool hasBase,
                                model::PushPreflight& report) {
   preflightContentScanner scanner(report);
   // No external diff drivers or text conversions: the scan reads exactly
@@ -384,12 +384,38 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
   // (a link that became a file) is read too.
   // The chunks reach the scanner whole: the runner's line stream keeps only
   // the first MiB of a line, and the scan must see all of it.
-  auto err = runner.StreamChunks(
-      ctx, [&](std::string_view chunk) { return scanner.Feed(chunk); }, [&] { scanner.Finish(); },
-      {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "--no-renames", "--text",
-       "--unified=0", "--diff-filter=AMT", "--end-of-options", std::string(from), std::string(head),
-       "--"});
-  if (err) return classify(ctx, kPreflightOp, err);
+  auto scan = [&](std::vector<std::string> args) {
+    return runner.StreamChunks(
+        ctx, [&](std::string_view chunk) { return scanner.Feed(chunk); },
+        [&] { scanner.Finish(); }, args);
+  };
+  const std::vector<std::string> diffOptions = {
+      "--no-ext-diff", "--no-textconv", "--no-color",   "--no-renames",
+      "--text",        "--unified=0",   "--diff-filter=AMT"};
+  const std::string range = hasBase ? std::string(from) + ".." + std::string(head)
+                                    : std::string(head);
+
+  // Every commit of the push is published, not only the end result: a line
+  // added by one commit and removed by a later one still leaves with the
+  // push. Merges are read below; "--no-merges" also keeps a user's
+  // log.diffMerges from adding their diffs here.
+  std::vector<std::string> args = {"log", "--format=", "-p", "--no-merges"};
+  args.insert(args.end(), diffOptions.begin(), diffOptions.end());
+  args.insert(args.end(), {"--end-of-options", range, "--"});
+  if (auto err = scan(args)) return classify(ctx, kPreflightOp, err);
+  TRY(preflightCancelled(ctx));
+
+  // What a merge itself adds (a hand-made conflict resolution) shows in the
+  // diff from the base to head, read when the push holds a merge.
+  auto merges = runner.Run(ctx, {"rev-list", "--merges", "--max-count=1", "--end-of-options",
+                                 range, "--"});
+  if (merges.Err) return classify(ctx, kPreflightOp, merges.Err);
+  if (!base::TrimSpace(merges.Stdout).empty()) {
+    args = {"diff"};
+    args.insert(args.end(), diffOptions.begin(), diffOptions.end());
+    args.insert(args.end(), {"--end-of-options", std::string(from), std::string(head), "--"});
+    if (auto err = scan(args)) return classify(ctx, kPreflightOp, err);
+  }
   return preflightCancelled(ctx);
 }
 

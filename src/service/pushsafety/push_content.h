@@ -122,11 +122,13 @@ class preflightContentScanner {
   size_t held_ = 0;
 };
 
-// Scans the lines that the diff from `from` to head adds (added and modified
-// files) into report. A failed diff is classified; a cancelled context gives
-// cancelled; reaching the budget is no error.
+// Scans the lines that every commit from `from` (the empty tree when
+// hasBase is false: every commit of head) to head adds, in added and
+// modified files, into report; with a merge among them, the diff from
+// `from` to head too. A failed command is classified; a cancelled context
+// gives cancelled; reaching the budget is no error.
 base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
-                               std::string_view from, std::string_view head,
+                               std::string_view from, std::string_view head, bool hasBase,
                                model::PushPreflight& report);
 
 }  // namespace larkspire::service

@@ -340,6 +340,51 @@ TEST_F(ServicePushGateTest, ContentOutOfTheUsualReachIsScannedOrNeverClean) {
   }
 }
 
+// A push publishes every commit, not only its end result: a key that a
+// later commit of the same push removes, or that only a merge's own
+// resolution adds, is found all the same.
+TEST_F(ServicePushGateTest, KeysAnywhereInThePushedCommitsAreFound) {
+  const std::string key = kAWSKeyLine;
+  struct Case {
+    std::string name;
+    bool keyThenRemoved;  // else: a merge whose resolution adds evil.txt
+    std::string evil;     // what the merge adds
+    std::string code;     // of the finding; empty: clean
+  } cases[] = {
+      {"key added, then removed", true, "", code::AWSKey},
+      {"key added by a merge itself", false, key, code::AWSKey},
+      {"clean merge", false, "fine\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string published = remoteTip();
+    if (c.keyThenRemoved) {
+      work_.CommitFile("conf.txt", "token\n" + key, "add");
+      work_.CommitFile("conf.txt", "token\n", "remove");
+    } else {
+      work_.Git({"switch", "-q", "-c", "side"});
+      work_.CommitFile("side.txt", "side\n", "side");
+      work_.Git({"switch", "-q", "main"});
+      work_.CommitFile("main.txt", "main\n", "main");
+      work_.Git({"merge", "-q", "--no-ff", "--no-commit", "side"});
+      work_.Write("evil.txt", c.evil);
+      work_.Git({"add", "evil.txt"});
+      work_.Git({"commit", "-q", "-m", "merge"});
+      work_.Git({"branch", "-q", "-D", "side"});
+    }
+    auto plan = prepare();
+    ASSERT_TRUE(plan) << plan.error().what();
+    if (c.code.empty()) {
+      EXPECT_TRUE(plan->Report.Clean());
+    } else {
+      EXPECT_TRUE(plan->Approval.Token.empty());
+      EXPECT_TRUE(std::ranges::any_of(plan->Report.Issues,
+                                      [&](const auto& issue) { return issue.Code == c.code; }));
+    }
+    work_.Git({"reset", "-q", "--hard", published});
+  }
+}
+
 TEST_F(ServicePushGateTest, ConfirmationRefusesWhatWasNotReviewed) {
   work_.CommitFile("secret.txt", kAWSKeyLine, "add key");
   work_.CommitFile("merge.txt", ">>>>>>> theirs\n", "leftover marker");

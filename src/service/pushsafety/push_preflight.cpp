@@ -289,7 +289,7 @@ base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::st
   }
   TRY(preflightCancelled(ctx));
 
-  TRY(preflightScanContent(ctx, runner, from, head, report));
+  TRY(preflightScanContent(ctx, runner, from, head, hasBase, report));
   return preflightCancelled(ctx);
 }
 
