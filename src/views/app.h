@@ -1,0 +1,253 @@
+#pragma once
+
+// The view state of one main window: every field the screens name, and the
+// operations of the screens as methods. Plain C++ without Qt: the widgets of
+// a window (WindowView) are built once and synced from this record, and tests
+// drive it with a fake Host. Main thread only, apart from the atomic
+// counters.
+//
+// The record is split into one aggregate per feature; a feature's methods
+// live in its own app_<feature>.cpp file.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "config/settings.h"
+#include "model/diagnostics.h"
+#include "model/mcp.h"
+#include "model/notes.h"
+#include "model/repo.h"
+#include "service/api/services.h"
+#include "views/host.h"
+#include "views/list_state.h"
+#include "views/router.h"
+
+namespace larkspire::views {
+
+using Services = service::Services;
+
+// Facts about the run handed to the view state when it is made.
+struct Meta {
+  std::string Version;              // the running program's version text
+  bool Crash = false;               // the previous run did not exit cleanly
+  bool SkipAutoOpenRecent = false;  // every window but the first of a run
+};
+
+// A toast the next frame hands to the toast layer.
+struct Toast {
+  std::string Message;
+  std::string ActionLabel;
+  std::function<void()> Action;  // set: an action toast (8 s); else a plain one (4 s)
+  std::string Type;              // "success", "error" or empty
+};
+
+// The framework's own fields.
+struct FrameworkState {
+  // wiring
+  Host* host = nullptr;  // the window's host; outlives the view state
+  Services services;
+  Meta meta;
+  Router router;
+  std::string lastRoute;
+  bool routeChanged = false;
+
+  // pane sizes
+  float logsWidth = 240;
+  float workbenchWidth = 300;
+  float repoTabsHeight = 112;
+  int workbenchTab = 0;  // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+
+  // layout
+  bool compactLayout = false;
+  bool queueOpen = false;
+  bool repoPopoverOpen = false;
+  bool branchPopoverOpen = false;
+
+  // settings
+  config::Settings settings;
+  bool launchAtLogin = false;
+  std::string shortcutDraft;
+  double mcpPortDraft = 0;
+  model::MCPStatus mcpStatus;
+  std::string mcpToken;
+  bool mcpTokenReveal = false;
+  bool mcpBusy = false;
+  bool mcpApplyBusy = false;
+  bool mcpRotateBusy = false;
+  bool settingsOpen = false;
+  int settingsTab = 0;
+
+  // background work
+  std::atomic<int32_t> busy{0};
+  CancelFunc syncCancel;
+  std::string syncOp;
+  bool cloneBusy = false;
+  CancelFunc cloneCancel;
+  std::atomic<uint64_t> searchSeq{0};
+  std::atomic<uint64_t> logSeq{0};
+
+  // toasts
+  std::string toastMsg;
+  std::string toastActionLabel;
+  std::function<void()> toastAction;
+  std::string toastType;
+
+  // error banner
+  std::string errorMsg;
+  std::string errorCode;
+  bool pushRejected = false;
+  bool divergedBlock = false;
+  bool branchDirtyBlock = false;
+  bool noUpstreamBlock = false;
+  bool gitBatchBanner = false;
+  std::string forgetRecentPath;
+  std::string abortCopyCmd;
+
+  // confirmation
+  bool confirmOpen = false;
+  std::string confirmKind;
+
+  // prompts
+  bool permissionOpen = false;
+  bool mcpApprovalOpen = false;
+
+  // notes
+  std::vector<model::Note> notes;
+  std::string notesQuery;
+  ListState noteList;
+  int selectedNote = -1;
+  int64_t selectedID = 0;
+  bool creating = false;
+  std::string title;
+  std::string body;
+  bool dirty = false;
+
+  // diagnostics
+  model::SystemInfo info;
+  bool infoLoaded = false;
+  std::vector<model::Backup> backups;
+  model::PathCheck pathCheck;
+  bool pathBusy = false;
+  std::string pathErr;
+
+  // logs
+  std::vector<model::LogFile> logs;
+  ListState logList;
+  int logSelected = -1;
+  std::string selectedLog;
+  std::vector<std::string> logLines;
+  std::string logFilter;
+
+  // command palette and quick open
+  bool paletteOpen = false;
+  std::string paletteQuery;
+  int paletteSelected = 0;
+  bool quickOpen = false;
+
+  // workspace page loads, stopped when the window leaves "/workspace"
+  CancelFunc workspaceCancel;
+  CancelFunc workspaceActivityCancel;
+  CancelFunc workspaceCodeCancel;
+};
+
+// The working copies of settings the screens edit, and the open repository.
+struct WorkbenchState {
+  std::optional<model::Repo> gitRepo;  // the shown repository
+  bool gitOpening = false;
+  std::vector<std::string> openRepoTabs;
+  bool repoTabsCollapsed = false;
+  bool projRailCollapsed = false;
+  int projSelected = -1;
+  std::map<std::string, bool> projCollapsed;
+  std::map<std::string, std::string> commitDrafts;
+  std::map<std::string, CancelFunc> gitOpenCancels;
+  int gitImageOpacity = 55;
+
+  std::string gitBinary;
+  bool gitCommitSign = false;
+  bool gitSigningEnabled = false;
+  std::string gitSigningKey;
+  std::string gitSigningKeyPath;
+  std::string gitSigningFormat;
+  std::string gitPullMode;
+  int64_t gitDiffContext = 3;
+  bool gitDiffSplit = false;
+  bool gitDiffWrap = false;
+  bool gitDiffIgnoreWS = false;
+  bool gitHistoryAll = false;
+  bool gitShowUntracked = true;
+  bool gitStageAllByDefault = false;
+  bool gitStageAll = false;
+  int64_t gitAutoFetchMinutes = 0;
+  int64_t gitPushLargeFileMB = 10;
+  int64_t gitSortMode = 0;
+  bool gitTreeMode = false;
+  std::string gitExternalEditor;
+  bool gitIdentityGlobal = true;
+};
+
+struct App : FrameworkState, WorkbenchState {
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // ---- background work (app_background.cpp) --------------------------------
+  // Runs work through the host; counts a task whose name is not quiet in
+  // busy; keeps the cancel function of a clone and of a synchronisation.
+  CancelFunc background(std::string name, WorkFunc work, DoneFunc done = {});
+  // Cancels the running fetch, pull or push and says so in a toast.
+  void cancelSync();
+
+  // ---- window and navigation commands (app_commands.cpp) -------------------
+  void Navigate(std::string_view route);
+  void showWorkbenchTab(int tab);
+  void Preferences();
+  void SettingsClosed();
+  void OpenLogs();
+  void ShowToast(std::string_view message);
+  void ShowError(std::string_view message);
+  std::string RepoRoot() const;
+  bool WindowHostAvailable() const;
+  void NewWindow();
+  void OpenRepoInNewWindow(std::string_view path);
+  void NewWindowWithRepository();
+  void ExportNotes();
+  void ExportDiagnostics();
+  void CheckUpdates();
+
+  // ---- settings (app_settings.cpp) -----------------------------------------
+  // Copies a settings snapshot into the window and the form fields made from
+  // it.
+  void applySettingsState(const config::Settings& s);
+
+  // ---- errors --------------------------------------------------------------
+  void reportError(const base::Err& err);
+
+  // ---- redraw --------------------------------------------------------------
+  void refresh() {
+    if (host) host->Refresh();
+  }
+};
+
+// The width of the change queue column from the settings: 300 when unset or
+// not positive, else clamped to 220..720.
+float queueWidthFromSettings(const config::Settings& s);
+// The height of the repository tab strip: 112 when not positive, else
+// clamped to 40..302.
+float repoTabsHeightFromSettings(const config::Settings& s);
+
+// Builds the view state of one window; main thread, before its first frame.
+std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
+                         Services services);
+
+}  // namespace larkspire::views

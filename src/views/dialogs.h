@@ -1,0 +1,46 @@
+#pragma once
+
+// The dialog table of a main window and its stacking rule. Each dialog has a
+// rank (its place in the table), a test of App that says whether it is open,
+// and a close step (what Escape, a backdrop click or its × do). Dialogs are
+// stacked by the time they opened, a dialog opened from another lying above
+// it; dialogs opening in the same frame follow the table's rank; the agent
+// permission and automation approval prompts always lie on top.
+//
+// The table grows as screens land: each screen registers its dialog here.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace larkspire::views {
+
+struct App;
+
+enum class DialogID : int {
+  Confirm = 3,
+  CommandPalette = 55,
+  QuickOpen = 56,
+  Permission = 57,
+  MCPApproval = 58,
+};
+
+struct DialogEntry {
+  DialogID id;
+  bool prompt = false;                     // permission and approval prompts: always on top
+  std::function<bool(const App&)> isOpen;  // shown while this holds
+  std::function<void(App&)> close;         // clears the open flag and runs the close hook
+};
+
+// The table, by rank.
+const std::vector<DialogEntry>& dialogTable();
+const DialogEntry* dialogEntry(DialogID id);
+
+// The open dialogs, lowest first: those of previous still open keep their
+// order, newly opened ones go above them by rank, prompts last.
+std::vector<DialogID> stackDialogs(const App& app, const std::vector<DialogID>& previous);
+
+// Closes the top dialog of order (Escape, backdrop, ×); false when none.
+bool closeTopDialog(App& app, const std::vector<DialogID>& order);
+
+}  // namespace larkspire::views

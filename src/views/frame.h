@@ -1,0 +1,38 @@
+#pragma once
+
+// The toolkit-free half of drawing one frame of a main window: what the
+// widgets show is decided here, on the App alone, so tests can assert it
+// without Qt. WindowView::sync calls beginFrame first and then applies the
+// result to its widgets.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "views/app.h"
+#include "views/dialogs.h"
+#include "views/routes.h"
+
+namespace larkspire::views {
+
+struct FrameIn {
+  float contentWidth = 0;  // the window's content width this frame, in points
+};
+
+struct FrameOut {
+  std::string theme;              // the theme setting: "dark", "light" or follow the system
+  bool finishAnimations = false;  // the motion setting is exactly "off"
+  bool compact = false;           // compactLayout of this frame
+  float railWidth = 0;            // 0 without a projects service, 52 collapsed, 220 expanded
+  std::optional<Toast> toast;     // handed over once, then cleared in App
+  std::string path;               // the route path on top
+  Page page = Page::NotFound;
+  std::string title;              // the route's title text
+  std::vector<DialogID> dialogs;  // the open dialogs, lowest first
+};
+
+// Runs the per-frame steps on app and says what to draw. previous is the
+// stacking order of the last frame (dialogs opened since go on top).
+FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous);
+
+}  // namespace larkspire::views

@@ -1,0 +1,34 @@
+#pragma once
+
+// The widgets of one main window, built once and synced from its App: the
+// window shell (title row, toolbar, error banner, one page per route, status
+// bar), the dialog stack and the toast layer. sync() runs the frame step and
+// brings every visible part in line with App; requestSync() coalesces
+// redraw requests into one sync per event-loop turn.
+
+#include <QWidget>
+
+namespace larkspire::views {
+
+struct App;
+
+class WindowView : public QWidget {
+ public:
+  explicit WindowView(App& app, QWidget* parent = nullptr);
+  ~WindowView() override;
+
+  App& app() { return app_; }
+
+  // Brings the widgets in line with App now.
+  void sync();
+  // Queues one sync for the next event-loop turn; further requests before it
+  // runs (or while it runs) fold into it.
+  void requestSync();
+
+ private:
+  struct Parts;
+  App& app_;
+  Parts* parts_;
+};
+
+}  // namespace larkspire::views
