@@ -1,7 +1,7 @@
 # The two commands a developer needs on a fresh Debian 12 machine:
 #   make test   install what is missing, build the dev preset, run every test
 #   make run    install what is missing, build the release preset, start the program
-.PHONY: all deps test build run bench format clean
+.PHONY: all deps test build run bench format clean screens
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
@@ -18,6 +18,11 @@ build: deps build/dev/build.ninja
 
 test: build
 	ctest --preset dev
+
+# Renders the main screens offscreen to build/screens/*.png, to look at.
+screens: build
+	mkdir -p build/screens
+	QT_QPA_PLATFORM=offscreen build/dev/src/views/ui/larkspire-screens build/screens
 
 build/release/build.ninja:
 	cmake --preset release

@@ -1,17 +1,241 @@
 #include "views/ui/window_view.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <optional>
+#include <utility>
+
+#include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/frame.h"
+#include "views/shortcuts.h"
+#include "views/ui/dialog_stack.h"
+#include "views/ui/theme.h"
 
 namespace larkspire::views {
+namespace {
 
-struct WindowView::Parts {};
+using TextFn = std::string (*)();
 
-WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), parts_(new Parts) {}
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int toastPlainMs = 4000;
+constexpr int toastActionMs = 8000;
+
+}  // namespace
+
+struct WindowView::Parts {
+  QFrame* titleRow = nullptr;
+  QLabel* titleText = nullptr;
+  QFrame* toolbar = nullptr;
+  QLabel* errorLine = nullptr;
+  QStackedWidget* pages = nullptr;
+  QFrame* statusBar = nullptr;
+  DialogStack* dialogs = nullptr;
+
+  QFrame* toast = nullptr;
+  QLabel* toastText = nullptr;
+  QPushButton* toastAction = nullptr;
+  QTimer* toastTimer = nullptr;
+  std::function<void()> toastCallback;
+
+  // Catalogue texts, set again when the shown language changes.
+  std::vector<std::pair<QLabel*, TextFn>> texts;
+  std::optional<std::string> locale;
+  std::optional<bool> dark;
+  std::vector<DialogID> dialogOrder;
+  bool queued = false;
+
+  QLabel* label(QWidget* parent, const char* object, TextFn text) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(object);
+    texts.emplace_back(l, text);
+    return l;
+  }
+
+  // A page until its screen lands: a centred heading and a hint.
+  QWidget* placeholder(TextFn heading, TextFn hint) {
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(48, 32, 48, 48);
+    col->setSpacing(10);
+    col->addStretch(2);
+    for (auto [object, text] : {std::pair{"pageHeading", heading}, std::pair{"pageHint", hint}}) {
+      QLabel* l = label(page, object, text);
+      l->setAlignment(Qt::AlignHCenter);
+      l->setWordWrap(true);
+      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      col->addWidget(l);
+    }
+    col->addStretch(3);
+    return page;
+  }
+
+  QFrame* strip(QWidget* parent, const char* object, int height) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(object);
+    f->setFixedHeight(height);
+    f->setAttribute(Qt::WA_StyledBackground);
+    return f;
+  }
+};
+
+WindowView::WindowView(App& app, QWidget* parent)
+    : QWidget(parent), app_(app), parts_(new Parts) {
+  Parts& p = *parts_;
+  setObjectName("windowView");
+  setAttribute(Qt::WA_StyledBackground);
+  setFont(uiFont());
+
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  // The title row (native decorations stay; this row carries no drag area).
+  p.titleRow = p.strip(this, "titleRow", 38);
+  auto* titleLayout = new QHBoxLayout(p.titleRow);
+  titleLayout->setContentsMargins(16, 0, 16, 0);
+  p.titleText = p.label(p.titleRow, "titleText", &locales::AppName);
+  titleLayout->addWidget(p.titleText);
+  titleLayout->addStretch(1);
+  col->addWidget(p.titleRow);
+
+  p.toolbar = p.strip(this, "toolbar", 44);  // filled by the toolbar screen
+  col->addWidget(p.toolbar);
+
+  p.errorLine = new QLabel(this);  // the full banner and its actions come later
+  p.errorLine->setObjectName("errorLine");
+  p.errorLine->setWordWrap(true);
+  p.errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  p.errorLine->setAccessibleName(QStringLiteral("error"));
+  p.errorLine->hide();
+  col->addWidget(p.errorLine);
+
+  // One page per Page, in the enum's order.
+  p.pages = new QStackedWidget(this);
+  p.pages->addWidget(p.placeholder(&locales::WorkbenchTitle, &locales::WorkbenchNoRepoHint));
+  p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
+  p.pages->addWidget(p.placeholder(&locales::LogsTitle, &locales::LogsEmpty));
+  p.pages->addWidget(p.placeholder(&locales::AboutTitle, &locales::AboutTagline));
+  p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
+  col->addWidget(p.pages, 1);
+
+  p.statusBar = p.strip(this, "statusBar", 26);  // filled by the status bar screen
+  col->addWidget(p.statusBar);
+
+  // The toast line floats above the status bar until the toast layer lands.
+  p.toast = new QFrame(this);
+  p.toast->setObjectName("toast");
+  p.toast->setAttribute(Qt::WA_StyledBackground);
+  auto* toastRow = new QHBoxLayout(p.toast);
+  toastRow->setContentsMargins(14, 8, 10, 8);
+  toastRow->setSpacing(12);
+  p.toastText = new QLabel(p.toast);
+  p.toastAction = new QPushButton(p.toast);
+  p.toastAction->setObjectName("toastAction");
+  p.toastAction->setCursor(Qt::PointingHandCursor);
+  toastRow->addWidget(p.toastText);
+  toastRow->addWidget(p.toastAction);
+  p.toast->hide();
+  p.toastTimer = new QTimer(this);
+  p.toastTimer->setSingleShot(true);
+  connect(p.toastTimer, &QTimer::timeout, p.toast, &QWidget::hide);
+  connect(p.toastAction, &QPushButton::clicked, this, [this] {
+    parts_->toast->hide();
+    if (auto action = std::exchange(parts_->toastCallback, nullptr)) action();
+    requestSync();
+  });
+
+  p.dialogs = new DialogStack(app_, this);
+  p.dialogs->setOnClosed([this] { requestSync(); });
+
+  for (const auto& s : windowShortcuts()) {
+    auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);
+    sc->setContext(Qt::WindowShortcut);
+    auto run = s.run;
+    connect(sc, &QShortcut::activated, this, [this, run] {
+      run(app_);
+      requestSync();
+    });
+  }
+}
 
 WindowView::~WindowView() { delete parts_; }
 
-void WindowView::sync() {}
+DialogStack& WindowView::dialogs() { return *parts_->dialogs; }
+QStackedWidget& WindowView::pages() { return *parts_->pages; }
+QString WindowView::toastText() const {
+  return parts_->toast->isHidden() ? QString() : parts_->toastText->text();
+}
 
-void WindowView::requestSync() {}
+void WindowView::sync() {
+  Parts& p = *parts_;
+  FrameOut out = beginFrame(app_, FrameIn{static_cast<float>(width())}, p.dialogOrder);
+  p.dialogOrder = out.dialogs;
+
+  const bool dark = themeIsDark(out.theme);
+  if (p.dark != dark) {
+    p.dark = dark;
+    const DesignPalette& palette = designPalette(dark);
+    setPalette(qpaletteOf(palette));
+    setStyleSheet(styleSheetOf(palette));
+  }
+
+  std::string locale = locales::CurrentLocale();
+  if (p.locale != locale) {
+    p.locale = locale;
+    for (auto& [label, text] : p.texts) label->setText(qs(text()));
+  }
+
+  const bool error = !app_.errorMsg.empty();
+  if (error && p.errorLine->text() != qs(app_.errorMsg)) p.errorLine->setText(qs(app_.errorMsg));
+  p.errorLine->setVisible(error);
+
+  const int index = static_cast<int>(out.page);
+  if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
+
+  if (out.toast) {
+    p.toastText->setText(qs(out.toast->Message));
+    p.toastCallback = out.toast->Action;
+    p.toastAction->setVisible(static_cast<bool>(out.toast->Action));
+    p.toastAction->setText(qs(out.toast->ActionLabel));
+    p.toast->adjustSize();
+    p.toast->show();
+    p.toast->raise();
+    p.toastTimer->start(out.toast->Action ? toastActionMs : toastPlainMs);
+    resizeEvent(nullptr);
+  }
+
+  p.dialogs->sync(out.dialogs);
+}
+
+void WindowView::requestSync() {
+  if (parts_->queued) return;
+  parts_->queued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        // Cleared before the sync, so a request made during it queues one more.
+        parts_->queued = false;
+        sync();
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowView::resizeEvent(QResizeEvent* event) {
+  if (event) QWidget::resizeEvent(event);
+  Parts& p = *parts_;
+  QSize size = p.toast->sizeHint().boundedTo(QSize(width() - 48, 200));
+  int bottom = height() - p.statusBar->height() - 16;
+  p.toast->setGeometry((width() - size.width()) / 2, bottom - size.height(), size.width(),
+                       size.height());
+}
 
 }  // namespace larkspire::views

@@ -8,9 +8,12 @@
 
 #include <QWidget>
 
+class QStackedWidget;
+
 namespace larkspire::views {
 
 struct App;
+class DialogStack;
 
 class WindowView : public QWidget {
  public:
@@ -24,6 +27,15 @@ class WindowView : public QWidget {
   // Queues one sync for the next event-loop turn; further requests before it
   // runs (or while it runs) fold into it.
   void requestSync();
+
+  // The parts later screens register with and tests look at.
+  DialogStack& dialogs();
+  QStackedWidget& pages();
+  // The toast shown now; empty when none.
+  QString toastText() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Parts;
