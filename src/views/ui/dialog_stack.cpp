@@ -186,12 +186,15 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     if (!layer.visible) {
       layer.visible = true;
       layer.returnFocus = QApplication::focusWidget();
-      auto list = layer.panel->focusable();
-      if (list.empty()) {
-        layer.panel->setFocus(Qt::PopupFocusReason);
-      } else {
-        list.front()->setFocus(Qt::PopupFocusReason);
+      // Focus goes to the body's first field rather than to ×.
+      QWidget* first = layer.panel;
+      for (QWidget* w : layer.panel->focusable()) {
+        if (layer.body && layer.body->isAncestorOf(w)) {
+          first = w;
+          break;
+        }
       }
+      first->setFocus(Qt::PopupFocusReason);
     }
   }
   shown_ = std::move(next);
