@@ -39,6 +39,7 @@ bool isQuietTask(std::string_view name) { return among(quietNames, name); }
 bool isSyncTask(std::string_view name) { return among(syncNames, name); }
 
 CancelFunc App::background(std::string name, WorkFunc work, DoneFunc done) {
+  if (!host) return {};  // nothing runs without a window
   const bool quiet = isQuietTask(name);
   const bool sync = isSyncTask(name);
   const bool clone = name == cloneName;
@@ -59,8 +60,7 @@ CancelFunc App::background(std::string name, WorkFunc work, DoneFunc done) {
     if (done) done(err);
   };
 
-  CancelFunc cancel;
-  if (host) cancel = host->Background(name, std::move(work), std::move(wrapper));
+  CancelFunc cancel = host->Background(name, std::move(work), std::move(wrapper));
   if (clone) {
     cloneBusy = true;
     cloneCancel = cancel;

@@ -19,8 +19,10 @@ std::optional<Toast> takeToast(App& app) {
     t.Type = std::move(app.toastType);
     app.toastAction = nullptr;
     app.toastActionLabel.clear();
-    app.toastType.clear();
   }
+  // A plain toast shows no kind; dropping it keeps it from reaching a later
+  // action toast.
+  app.toastType.clear();
   return t;
 }
 

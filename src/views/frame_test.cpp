@@ -139,10 +139,13 @@ TEST(Frame, ToastIsHandedOverOnce) {
   EXPECT_FALSE(beginFrame(*app, {1300}, {}).toast);
 
   app->toastMsg = "Copied";
+  app->toastType = "error";
   out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_FALSE(out.toast->Action);
+  EXPECT_EQ(out.toast->Type, "");
   EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastType, "");
 }
 
 TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {

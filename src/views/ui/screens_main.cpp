@@ -9,6 +9,7 @@
 #include <string>
 
 #include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/fake_host.h"
 #include "views/ui/window_view.h"
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
   struct Screen {
     const char* name;
     const char* route;
+    bool failing = false;  // with an error line and a toast
   };
-  const Screen screens[] = {{"workbench", "/workbench"}, {"not-found", "/notes"}};
+  const Screen screens[] = {
+      {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
         auto app = views::New(&host, "dev", false, true, {});
         app->settings.Theme = theme;
         app->Navigate(screen.route);
+        if (screen.failing) {
+          app->ShowError(locales::ErrorsNotFound());
+          app->toastMsg = locales::WorkbenchSyncCanceled();
+          app->toastActionLabel = locales::WorkbenchOpenRepo();
+          app->toastAction = [] {};
+        }
         views::WindowView view(*app);
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(1300, 900);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -86,6 +87,18 @@ struct WindowView::Parts {
     return f;
   }
 };
+
+namespace {
+
+// Centred above the status bar.
+void placeToast(QWidget* toast, const QWidget* statusBar, QSize window) {
+  QSize size = toast->sizeHint().boundedTo(QSize(window.width() - 48, 200));
+  int bottom = window.height() - statusBar->height() - 16;
+  toast->setGeometry((window.width() - size.width()) / 2, bottom - size.height(), size.width(),
+                     size.height());
+}
+
+}  // namespace
 
 WindowView::WindowView(App& app, QWidget* parent)
     : QWidget(parent), app_(app), parts_(new Parts) {
@@ -210,7 +223,7 @@ void WindowView::sync() {
     p.toast->show();
     p.toast->raise();
     p.toastTimer->start(out.toast->Action ? toastActionMs : toastPlainMs);
-    resizeEvent(nullptr);
+    placeToast(p.toast, p.statusBar, size());
   }
 
   p.dialogs->sync(out.dialogs);
@@ -230,12 +243,8 @@ void WindowView::requestSync() {
 }
 
 void WindowView::resizeEvent(QResizeEvent* event) {
-  if (event) QWidget::resizeEvent(event);
-  Parts& p = *parts_;
-  QSize size = p.toast->sizeHint().boundedTo(QSize(width() - 48, 200));
-  int bottom = height() - p.statusBar->height() - 16;
-  p.toast->setGeometry((width() - size.width()) / 2, bottom - size.height(), size.width(),
-                       size.height());
+  QWidget::resizeEvent(event);
+  placeToast(parts_->toast, parts_->statusBar, event->size());
 }
 
 }  // namespace larkspire::views
