@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/fake_host.h"
 #include "views/routes.h"
@@ -111,6 +114,24 @@ TEST_F(WindowViewTest, ToastAndErrorLineFollowTheApp) {
   view->sync();
   EXPECT_FALSE(error->isVisible());
   EXPECT_EQ(app->toastMsg, "");  // handed over once
+}
+
+std::string shownLocale;
+std::string currentLocale() { return shownLocale; }
+
+TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
+  auto* heading = view->pages().currentWidget()->findChild<QLabel*>("pageHeading");
+  ASSERT_TRUE(heading);
+  shownLocale = "en";
+  locales::SetLocaleProvider(&currentLocale);
+  view->sync();
+  const QString english = heading->text();
+  EXPECT_EQ(english.toStdString(), locales::WorkbenchTitle());
+  shownLocale = "zh-Hans";
+  view->sync();
+  EXPECT_NE(heading->text(), english);
+  EXPECT_EQ(heading->text().toStdString(), locales::WorkbenchTitle());
+  locales::SetLocaleProvider(nullptr);
 }
 
 TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
