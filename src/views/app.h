@@ -198,8 +198,13 @@ struct WorkbenchState {
 
 struct App : FrameworkState, WorkbenchState {
   App() = default;
+  ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
+
+  // Expires with the App: work posted to the main thread from other threads
+  // (the repository-change hook) checks it before touching the record.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   // ---- background work (app_background.cpp) --------------------------------
   // Runs work through the host; counts a task whose name is not quiet in
@@ -230,8 +235,48 @@ struct App : FrameworkState, WorkbenchState {
   // it.
   void applySettingsState(const config::Settings& s);
 
-  // ---- errors --------------------------------------------------------------
+  // ---- errors (app_errors.cpp) ---------------------------------------------
+  // Shows err in the error banner; nothing for no error.
   void reportError(const base::Err& err);
+  // Empties the banner and its sticky variants.
+  void clearError();
+
+  // ---- frame-step checks and shortcuts' targets of later screens -----------
+  // (app_workbench.cpp; the workbench screens fill them in)
+  // Loads the recent repositories, opening the most recent one when autoOpen.
+  void reloadRecent(bool autoOpen);
+  // Re-reads the status of the shown repository.
+  void refreshGit();
+  // The main-thread half of the repository-change hook: refreshGit when id is
+  // the shown repository and none is being opened. True when it refreshed.
+  bool repoChanged(std::string_view id);
+  void reloadFilesRoot();
+  void reloadHistory();
+  void reloadBranches();
+  void reloadStashes();
+  void openRepoDialog();
+  // A push of the current branch with every option off.
+  void runPush();
+  void cycleRepoTab(int delta);
+  void maybeAutoFetch();
+  void maybeRetryGitStatus();
+  // The settings form's Git identity and signing configuration of the shown
+  // repository.
+  void loadGitIdentity();
+  void loadGitSigning();
+
+  // ---- palette and quick open (app_palette.cpp) -----------------------------
+  void openPalette();
+  void openQuickOpen();
+
+  // ---- AI form (app_ai.cpp) -------------------------------------------------
+  void applyAISettings(const config::AISettings& ai);
+
+  // ---- data pages (app_data.cpp) --------------------------------------------
+  void reloadDiagnostics();
+  void reloadLogs();
+  void exportNotes();
+  void exportDiagnostics();
 
   // ---- redraw --------------------------------------------------------------
   void refresh() {
@@ -245,6 +290,14 @@ float queueWidthFromSettings(const config::Settings& s);
 // The height of the repository tab strip: 112 when not positive, else
 // clamped to 40..302.
 float repoTabsHeightFromSettings(const config::Settings& s);
+
+// The banner text of an error; empty for no error.
+std::string errorText(const base::Err& err);
+
+// Whether a task name is one of the quiet reads (not busy, no redraw at start)
+// or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.
+bool isQuietTask(std::string_view name);
+bool isSyncTask(std::string_view name);
 
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,

@@ -1,0 +1,63 @@
+#include "views/frame.h"
+
+namespace larkspire::views {
+namespace {
+
+float railWidthOf(const App& app) {
+  if (!app.services.Projects) return 0;
+  return app.projRailCollapsed ? 52 : 220;
+}
+
+std::optional<Toast> takeToast(App& app) {
+  if (app.toastMsg.empty()) return std::nullopt;
+  Toast t;
+  t.Message = std::move(app.toastMsg);
+  app.toastMsg.clear();
+  if (app.toastAction) {
+    t.Action = std::move(app.toastAction);
+    t.ActionLabel = std::move(app.toastActionLabel);
+    t.Type = std::move(app.toastType);
+    app.toastAction = nullptr;
+    app.toastActionLabel.clear();
+    app.toastType.clear();
+  }
+  return t;
+}
+
+// Each load is cleared before it is called, so a cancel that re-enters the
+// window finds nothing left to stop.
+void stopLoad(CancelFunc& slot) {
+  if (!slot) return;
+  CancelFunc cancel = std::move(slot);
+  slot = nullptr;
+  cancel();
+}
+
+}  // namespace
+
+FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous) {
+  FrameOut out;
+  out.theme = app.settings.Theme;
+  out.finishAnimations = app.settings.Motion == "off";
+  out.railWidth = railWidthOf(app);
+  app.compactLayout = in.contentWidth - out.railWidth < 900;
+  out.compact = app.compactLayout;
+  out.toast = takeToast(app);
+  app.maybeAutoFetch();
+  app.maybeRetryGitStatus();
+
+  out.path = app.router.Path();
+  app.routeChanged = out.path != app.lastRoute;
+  if (app.routeChanged) app.lastRoute = out.path;
+  if (!out.path.starts_with("/workspace")) {
+    stopLoad(app.workspaceCancel);
+    stopLoad(app.workspaceActivityCancel);
+    stopLoad(app.workspaceCodeCancel);
+  }
+  out.page = pageOf(out.path);
+  out.title = pageTitle(out.page);
+  out.dialogs = stackDialogs(app, previous);
+  return out;
+}
+
+}  // namespace larkspire::views
