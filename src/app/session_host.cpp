@@ -65,8 +65,9 @@ void* SessionHost::dialogParent() const {
 base::Err SessionHost::ApplyLogging(const config::LoggingSettings& logging) {
   auto app = app_.lock();
   if (!app || !app->logger) return nullptr;
-  app->logs.SetLevel(LevelFromSetting(logging.Level));
-  app->logs.SetLimits(logging.MaxSizeMB << 20, static_cast<int>(logging.MaxFiles));
+  if (!app->logs) return nullptr;
+  app->logs->SetLevel(LevelFromSetting(logging.Level));
+  app->logs->SetLimits(logging.MaxSizeMB << 20, static_cast<int>(logging.MaxFiles));
   app->logger.Info("logging reconfigured", "level", logging.Level, "maxSizeMB", logging.MaxSizeMB,
                    "maxFiles", logging.MaxFiles);
   return nullptr;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/background.h"
+#include "app/deep_links.h"
 #include "app/desktop_services.h"
 #include "app/native_window.h"
 #include "app/run_lock.h"
@@ -74,9 +75,10 @@ void App::ready(const base::Err& settingsErr) {
     return;
   }
   db = *opened;
+  if (!logs) return;  // the program sets logging up before it gets here
   runner = task::Runner::New(logger);
   std::string version = platformVersion.empty() ? version::Current().Version : platformVersion;
-  services = appsvc::NewContainer(cfg, db, logs, runner, version, [] { return CurrentUILocale(); },
+  services = appsvc::NewContainer(cfg, db, *logs, runner, version, [] { return CurrentUILocale(); },
                                   [] { return regionText(); }, paths);
   appVersionValue = version;
   settingsRev = cfg->Revision();
@@ -140,7 +142,7 @@ void App::cleanup() {
   }
   if (!runLock.empty()) ::unlink(runLock.c_str());
   logger.Info("app stopped");
-  (void)logs.Close();
+  if (logs) (void)logs->Close();
 }
 
 void App::cleanupTemp() {

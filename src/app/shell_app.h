@@ -4,7 +4,9 @@
 // and shutdown. One App per process, on the main thread; background
 // completions reach it through mainExec and find it by a weak reference.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,7 +39,7 @@ class App : public std::enable_shared_from_this<App> {
 
   platform::Paths paths;
   std::shared_ptr<config::Store> cfg;
-  logging::Logger logs;
+  std::optional<logging::Logger> logs;  // set once logging runs
   logging::SLogger logger;
   std::shared_ptr<store::DB> db;
   std::shared_ptr<task::Runner> runner;

@@ -66,6 +66,9 @@ base::Result<std::string> RuntimeFolder(const platform::Paths& paths) {
   return paths.EnsureAppTemp();
 }
 
+SingleInstance::SingleInstance(std::string folder, int lockFd)
+    : folder_(std::move(folder)), lockFd_(lockFd) {}
+
 SingleInstance::~SingleInstance() {
   server_.reset();
   if (lockFd_ >= 0) ::close(lockFd_);

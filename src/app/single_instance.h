@@ -49,7 +49,7 @@ class SingleInstance {
 
  private:
   struct Server;
-  SingleInstance(std::string folder, int lockFd) : folder_(std::move(folder)), lockFd_(lockFd) {}
+  SingleInstance(std::string folder, int lockFd);
 
   std::string folder_;
   int lockFd_ = -1;
