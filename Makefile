@@ -34,7 +34,7 @@ run: release
 	@if [ -x build/release/src/app/larkspire ]; then \
 		exec build/release/src/app/larkspire; \
 	else \
-		echo "Larkspire has no desktop program yet: the libraries and their tests are built (make test)."; \
+		echo "build/release/src/app/larkspire is missing: the release build did not produce the program."; \
 	fi
 
 bench: release

@@ -11,6 +11,7 @@ PACKAGES="
   libfmt-dev nlohmann-json3-dev libre2-dev libsqlite3-dev libssl-dev libminizip-dev
   libsecret-1-dev libicu-dev libsource-highlight-dev unicode-data bzip2 libbz2-dev
   qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins dbus-daemon
+  qt6-svg-dev qt6-translations-l10n fonts-noto-cjk xvfb
 "
 
 missing=""

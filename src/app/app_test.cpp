@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/deep_links.h"
+#include "app/run_lock.h"
+#include "app/session_host.h"
+#include "app/shell_app.h"
+#include "base/file.h"
+#include "testing/executor.h"
+#include "testing/isolation.h"
+
+namespace larkspire::app {
+namespace {
+
+TEST(DeepLinks, RouteTable) {
+  struct Case {
+    const char* url;
+    const char* route;
+  } cases[] = {
+      {"larkspire://home", "/workbench"},
+      {"larkspire://home/anything", "/workbench"},
+      {"larkspire://", "/workbench"},
+      {"larkspire:///", "/workbench"},
+      {"larkspire://logs", "/logs"},
+      {"larkspire://about/ignored/path", "/about"},
+      {"larkspire:///workspace/", "/workspace"},
+      {"larkspire://Home", "/Home"},  // case-sensitive: the not-found page
+  };
+  for (const auto& c : cases) {
+    auto link = ParseDeepLink(c.url);
+    ASSERT_TRUE(link) << c.url;
+    EXPECT_EQ(DeepLinkRoute(*link), c.route) << c.url;
+  }
+}
+
+TEST(DeepLinks, ArgumentPrefixIsExact) {
+  EXPECT_TRUE(IsDeepLinkArg("larkspire://"));
+  EXPECT_TRUE(IsDeepLinkArg("larkspire://logs"));
+  EXPECT_FALSE(IsDeepLinkArg("larkspire:logs"));
+  EXPECT_FALSE(IsDeepLinkArg("larkspire:/"));
+  EXPECT_FALSE(IsDeepLinkArg("/home/user/repo"));
+  EXPECT_FALSE(IsDeepLinkArg("LARKSPIRE://logs"));
+}
+
+TEST(DeepLinks, RejectsOtherSchemesAndBadText) {
+  for (const char* url : {"https://home", "larkspire://lo gs", "larkspire://x/%zz",
+                          "larkspire://user@host", "larkspire://a\nb"}) {
+    EXPECT_FALSE(ParseDeepLink(url)) << url;
+  }
+}
+
+TEST(RunLock, OneLineOfJSONInKeyOrder) {
+  auto t = base::Time::FromUnix(1700000000, 123456789).In(3600);
+  EXPECT_EQ(RunLockContent(42, "", t),
+            R"({"pid":42,"version":"","startedAt":"2023-11-14T23:13:20+01:00"})");
+  EXPECT_EQ(RunLockContent(7, "1.0 \"b\"\\\n\x01", base::Time::FromUnix(0, 0)),
+            R"({"pid":7,"version":"1.0 \"b\"\\\n\u0001","startedAt":"1970-01-01T00:00:00Z"})");
+}
+
+TEST(RunLock, StaleLockIsReportedAndReplaced) {
+  std::string path = testing::IsolationRoot() + "/run.lock.test";
+  ::unlink(path.c_str());
+  EXPECT_FALSE(DetectAndWriteRunLock(path, "first", {}));
+  EXPECT_TRUE(DetectAndWriteRunLock(path, "second", {}));
+  EXPECT_EQ(base::ReadFile(path).value_or(""), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(LoggingLevel, ExactLowerCaseNamesOnly) {
+  EXPECT_EQ(LevelFromSetting("debug"), logging::Level::Debug);
+  EXPECT_EQ(LevelFromSetting("warn"), logging::Level::Warn);
+  EXPECT_EQ(LevelFromSetting("error"), logging::Level::Error);
+  for (const char* other : {"Warn", "info", "", "DEBUG", "warning"}) {
+    EXPECT_EQ(LevelFromSetting(other), logging::Level::Info) << other;
+  }
+}
+
+TEST(SafeCall, PanicBecomesError) {
+  auto err = SafeCall(base::Context::Background(),
+                      [](const base::Context&) -> base::Err { throw std::runtime_error("boom"); });
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.what().starts_with("panic: boom\n")) << err.what();
+  EXPECT_FALSE(SafeCall(base::Context::Background(), [](const base::Context&) { return base::Err(); }));
+}
+
+TEST(Session, TrackUntrackStop) {
+  Session s;
+  EXPECT_EQ(s.track(nullptr), 0u);
+  int cancelled = 0;
+  uint64_t a = s.track([&] { ++cancelled; });
+  uint64_t b = s.track([&] { cancelled += 10; });
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 2u);
+  s.untrack(a);
+  s.untrack(0);
+  s.stopBackground();
+  EXPECT_EQ(cancelled, 10);
+  s.stopBackground();  // nothing left
+  EXPECT_EQ(cancelled, 10);
+}
+
+// A window that records what the shell does to it.
+struct FakeWindow : WindowHandle {
+  WindowSpec spec;
+  int updates = 0;
+  bool destroyed = false, visible = false;
+  std::function<bool()> closeHandler;
+  std::function<void()> closedHandler;
+  void close() override {
+    if (closeHandler && !closeHandler()) return;
+    destroyed = true;
+    if (closedHandler) closedHandler();
+  }
+  void focus() override {}
+  void hide() override { visible = false; }
+  bool isDestroyed() const override { return destroyed; }
+  bool isFocused() const override { return false; }
+  bool isVisible() const override { return visible; }
+  void* native() override { return nullptr; }
+  void onClose(std::function<bool()> h) override { closeHandler = std::move(h); }
+  void onClosed(std::function<void()> h) override { closedHandler = std::move(h); }
+  void onFocus(std::function<void()>) override {}
+  void setTitle(const std::string&) override {}
+  void show() override { visible = true; }
+  void update(std::function<void()> fn) override {
+    if (fn) fn();
+    ++updates;
+  }
+};
+
+struct FakeBackend : WindowBackend {
+  std::vector<std::shared_ptr<FakeWindow>> opened;
+  std::shared_ptr<WindowHandle> open(const WindowSpec& spec) override {
+    auto w = std::make_shared<FakeWindow>();
+    w->spec = spec;
+    opened.push_back(w);
+    return w;
+  }
+};
+
+// A shell with real services over an in-memory database and fake windows.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testing::IsolationRoot() + "/shell-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_FALSE(base::MkdirAll(dir, 0700));
+    shell = std::make_shared<App>();
+    shell->cfg = config::Store::Open(dir + "/settings.json").Store;
+    auto logs = logging::Setup(dir + "/logs", logging::Level::Info, 0, 0, false);
+    ASSERT_TRUE(logs);
+    shell->logs = *logs;
+    shell->logger = *logs;
+    auto db = store::DB::Open(base::Context::Background(), std::string(store::kMemoryPath));
+    ASSERT_TRUE(db);
+    shell->db = *db;
+    shell->runner = task::Runner::New({});
+    exec = std::make_shared<testing::QueueExecutor>();
+    shell->mainExec = exec;
+    shell->services = appsvc::NewContainer(shell->cfg, shell->db, *shell->logs, shell->runner,
+                                           "0.0.0-test", {}, {}, platform::Paths{});
+    backend = std::make_shared<FakeBackend>();
+    shell->backend = backend;
+    shell->shellHost = std::make_unique<SessionHost>(shell, std::weak_ptr<Session>());
+  }
+  void TearDown() override {
+    exec->Stop();
+    shell->shutdownWindows();
+    (void)shell->runner->Close(std::chrono::seconds(3));
+  }
+
+  std::string dir;
+  std::shared_ptr<App> shell;
+  std::shared_ptr<testing::QueueExecutor> exec;
+  std::shared_ptr<FakeBackend> backend;
+};
+
+TEST_F(ShellTest, EightWindowsAtMostIdsNeverReusedCascade) {
+  for (int i = 0; i < kMaxWindows; ++i) ASSERT_TRUE(shell->newSession({}, i == 0));
+  EXPECT_FALSE(shell->newSession({}, false));
+  EXPECT_EQ(backend->opened.size(), 8u);
+  EXPECT_EQ(backend->opened[0]->spec.stateKey, "main");
+  EXPECT_EQ(backend->opened[0]->spec.x, 0);
+  EXPECT_EQ(backend->opened[1]->spec.stateKey, "window");
+  EXPECT_EQ(backend->opened[1]->spec.x, 128);  // id 2
+  EXPECT_EQ(backend->opened[1]->spec.y, 128);
+
+  auto second = shell->sessions[1];
+  second->window->close();
+  EXPECT_TRUE(second->closed);
+  auto ninth = shell->newSession({}, false);
+  ASSERT_TRUE(ninth);
+  EXPECT_EQ(ninth->id, 9u);
+  EXPECT_EQ(backend->opened.back()->spec.x, 9 * 32 + 64);
+}
+
+TEST_F(ShellTest, LastWindowIsHiddenNotClosedUntilQuitting) {
+  auto s = shell->newSession({}, true);
+  ASSERT_TRUE(s);
+  s->window->close();
+  EXPECT_FALSE(s->closed);
+  EXPECT_FALSE(s->window->isVisible());
+  shell->quitting = true;
+  s->window->close();
+  EXPECT_TRUE(s->closed);
+  EXPECT_TRUE(shell->sessions.empty());
+}
+
+TEST_F(ShellTest, SettingsChangeRedrawsEveryWindowOtherwiseOnlyOne) {
+  auto a = shell->newSession({}, true);
+  auto b = shell->newSession({}, false);
+  auto* wa = static_cast<FakeWindow*>(a->window.get());
+  auto* wb = static_cast<FakeWindow*>(b->window.get());
+  shell->settingsRev = shell->cfg->Revision();
+  int beforeA = wa->updates, beforeB = wb->updates;
+  shell->refreshSession(a);
+  EXPECT_EQ(wa->updates, beforeA + 1);
+  EXPECT_EQ(wb->updates, beforeB);
+
+  auto saved = shell->cfg->Update([](config::Settings& s) {
+    s.Theme = "dark";
+    return base::Err();
+  });
+  ASSERT_FALSE(saved.Err);
+  shell->refreshSession(a);
+  EXPECT_EQ(wa->updates, beforeA + 2);
+  EXPECT_EQ(wb->updates, beforeB + 1);
+  EXPECT_EQ(b->views->settings.Theme, "dark");
+}
+
+TEST_F(ShellTest, CompletionOfClosedWindowIsDroppedAndWorkCancelled) {
+  auto keep = shell->newSession({}, true);
+  auto s = shell->newSession({}, false);
+  std::promise<void> started;
+  bool doneRan = false;
+  base::Err workSaw;
+  shell->background(
+      s, "git.fetch",
+      [&](const base::Context& ctx) {
+        started.set_value();
+        ctx.WaitFor(std::chrono::seconds(20));  // until the window cancels it
+        workSaw = ctx.Err();
+        return ctx.Err();
+      },
+      [&](const base::Err&) { doneRan = true; });
+  started.get_future().wait();
+  s->window->close();
+  ASSERT_TRUE(s->closed);
+  ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_FALSE(doneRan);
+  EXPECT_TRUE(base::Is(workSaw, base::Canceled));
+}
+
+TEST_F(ShellTest, CompletionRunsOnMainThreadAndRedraws) {
+  auto s = shell->newSession({}, true);
+  auto* w = static_cast<FakeWindow*>(s->window.get());
+  int before = w->updates;
+  base::Err got;
+  bool ran = false;
+  auto cancel = shell->background(
+      s, "git.status", [](const base::Context&) { return base::New("nope"); },
+      [&](const base::Err& err) {
+        ran = true;
+        got = err;
+      });
+  ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(got.what(), "nope");
+  EXPECT_GT(w->updates, before);
+  cancel();  // after the end: harmless
+}
+
+}  // namespace
+}  // namespace larkspire::app

@@ -1,0 +1,136 @@
+#pragma once
+
+// The application shell: start-up, the windows, the background bridge,
+// and shutdown. One App per process, on the main thread; background
+// completions reach it through mainExec and find it by a weak reference.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/sessions.h"
+#include "appsvc/container.h"
+#include "config/store.h"
+#include "logging/logger.h"
+#include "platform/paths.h"
+#include "store/db.h"
+#include "task/executor.h"
+#include "task/runner.h"
+#include "views/host.h"
+
+namespace larkspire::app {
+
+class SessionHost;
+
+// The logging-level rule: "debug", "warn", "error" exactly; anything else
+// (other spellings, "info", "") is the info level.
+logging::Level LevelFromSetting(std::string_view level);
+
+class App : public std::enable_shared_from_this<App> {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  platform::Paths paths;
+  std::shared_ptr<config::Store> cfg;
+  std::optional<logging::Logger> logs;  // set once logging runs
+  logging::SLogger logger;
+  std::shared_ptr<store::DB> db;
+  std::shared_ptr<task::Runner> runner;
+  std::shared_ptr<appsvc::Container> services;
+  std::vector<std::shared_ptr<Session>> sessions;
+  std::shared_ptr<Session> mainSession;
+  std::shared_ptr<Session> focusedSession;
+  uint64_t nextSessionID = 0;
+  std::shared_ptr<WindowBackend> backend;
+  std::shared_ptr<WindowHandle> settingsWindow;
+  std::shared_ptr<Session> settingsOwner;
+  bool quitting = false;
+  std::string runLock;
+  uint64_t settingsRev = 0;
+  std::string appVersionValue;
+  bool menuReady = false;
+  std::string menuRecentSig;
+  bool cleanedUp = false;
+
+  // Where completions run: the main loop in the program, a queue in tests.
+  std::shared_ptr<task::Executor> mainExec;
+  // Stops mainExec at shutdown (refuse, drop what is queued).
+  std::function<void()> stopMain;
+  // The previous run ended without its shutdown (shown by the views).
+  bool crashed = false;
+  // The shell's own Host: the operations without a window.
+  std::unique_ptr<SessionHost> shellHost;
+  // Raised once when no system tray exists (logged then).
+  bool noTrayLogged = false;
+
+  std::shared_ptr<Session> activeSession() const;
+  views::App* activeViews() const;
+
+  // ---- start-up and shutdown (shell_app.cpp) ------------------------------
+  void ready(const base::Err& settingsErr);
+  void quit();
+  void cleanup();
+  void cleanupTemp();
+  void scheduleBackup();
+  void onLanguageChanged();
+
+  // ---- outside requests (deep_links.cpp) ----------------------------------
+  void onSecondInstance(const std::vector<std::string>& args, const std::string& cwd);
+  void onOpenURL(std::string_view text);
+  void onOpenFile(std::string_view path);
+
+  // ---- sessions (sessions.cpp) ---------------------------------------------
+  std::shared_ptr<Session> newSession(const std::string& path, bool first);
+  void bindWindow(const std::shared_ptr<Session>& s);
+  void closedSession(const std::shared_ptr<Session>& s);
+  void setFocusedSession(const std::shared_ptr<Session>& s);
+  void focusSession(const std::shared_ptr<Session>& s);
+  void notifyWindowLimit();
+  void refreshSession(const std::shared_ptr<Session>& s);
+  void refreshAllSessions();
+  bool syncSharedSettings();
+  void updateSessionTitle(const std::shared_ptr<Session>& s);
+  std::string sessionLabel(const std::shared_ptr<Session>& s) const;
+  void shutdownWindows();
+  void showWindow();
+  void newWindowWithRepository();
+  void closeFocusedWindow();
+  void bringAllToFront();
+  void showSettingsFor(std::shared_ptr<Session> s);
+  void showSettingsWindow(const std::shared_ptr<Session>& s);
+  void CloseSettings();
+  // The shell's Refresh: settings into every window, every window redrawn.
+  void Refresh();
+
+  // ---- background work (background.cpp) -----------------------------------
+  views::CancelFunc background(const std::shared_ptr<Session>& s, std::string name,
+                               views::WorkFunc work, views::DoneFunc done);
+  // Runs fn on the main thread and waits; dropped once the loop stopped.
+  void onMain(std::function<void()> fn);
+
+  // ---- menu bar and tray (app_menu.cpp; built by a later screen) ----------
+  void installMenu();
+  void installTray();
+  void rebuildTray();
+  void syncRecentMenu();
+  void toggleWindow();
+
+ private:
+  std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+// safeCall: runs work and turns an exception escaping it into an error
+// "panic: <what>\n<stack>".
+base::Err SafeCall(const base::Context& ctx, const views::WorkFunc& work);
+
+// The program: start-up to shutdown. Returns the process's exit status.
+int Run(int argc, char** argv);
+
+}  // namespace larkspire::app
