@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -166,6 +167,36 @@ TEST_F(ServiceRemotesTest, RenameCarriesTrackingBranchesAndUpstreams) {
   EXPECT_EQ(upstreamOf("main"), "");
   EXPECT_THAT(git_->SetUpstream(ctx_, id_, "main", "upstream/none"),
               HasCode("git", "git.branch.upstream", ""));
+}
+
+// A caller that gave up learns that first, before any argument or
+// repository is looked at, and nothing runs.
+TEST_F(ServiceRemotesTest, AContextEndedBeforeTheCallIsCancelled) {
+  open();
+  const size_t ran = commandsRun();
+  auto [ctx, cancel] = base::WithCancel(ctx_);
+  cancel();
+  auto errOf = [](const auto& r) { return r ? base::Err() : r.error(); };
+  const std::string dest = scratch_.Join("never");
+  struct Case {
+    std::string op;
+    std::function<base::Err()> call;
+  } cases[] = {
+      {"git.clone", [&] { return errOf(git_->Clone(ctx, {.URL = "-x", .Dir = dest})); }},
+      {"git.init", [&] { return errOf(git_->Init(ctx, dest)); }},
+      {"git.remotes", [&] { return errOf(git_->Remotes(ctx, id_)); }},
+      {"git.remote", [&] { return git_->Remote(ctx, {.RepoID = id_, .Name = "o", .URL = "/x"}); }},
+      {"git.remote.rename", [&] { return git_->RenameRemote(ctx, id_, "a", "b"); }},
+      {"git.branch.upstream", [&] { return git_->SetUpstream(ctx, id_, "-", ""); }},
+      {"git.branch.upstream", [&] { return git_->UnsetUpstream(ctx, "/not/open", "main"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    EXPECT_THAT(c.call(), HasCode("cancelled", c.op, ""));
+  }
+  EXPECT_EQ(commandsRun(), ran);
+  EXPECT_NE(::access(dest.c_str(), F_OK), 0);
+  EXPECT_TRUE(remotes().empty());
 }
 
 TEST(ServiceRemotesPlainTest, AFolderWithoutGitHasNoRemotes) {
