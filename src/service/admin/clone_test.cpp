@@ -188,6 +188,45 @@ TEST_F(ServiceCloneTest, CloneKeepsNoCredentialInItsConfiguration) {
   EXPECT_EQ(config->find("p@ss"), std::string::npos);
 }
 
+// Submodules whose URLs are relative to the superproject's get its
+// credentials too; their configurations are cleaned as well.
+TEST_F(ServiceCloneTest, SubmodulesKeepNoCredentialEither) {
+  testing::TempDir served;
+  testing::TempRepo lib;
+  lib.CommitFile("lib.txt", "lib\n", "lib");
+  ASSERT_EQ(testing::RunGit(lib.Root(), {"clone", "-q", "--bare", ".", served.Join("lib.git")})
+                .ExitStatus,
+            0);
+  repo_.Write(".gitmodules", "[submodule \"lib\"]\n\tpath = lib\n\turl = ../lib.git\n");
+  repo_.Git({"update-index", "--add", "--cacheinfo", "160000," + lib.Head() + ",lib"});
+  repo_.Git({"add", ".gitmodules"});
+  repo_.Git({"commit", "-q", "-m", "with lib"});
+  ASSERT_EQ(testing::RunGit(served.Path(), {"init", "-q", "--bare", "-b", "main", "app.git"}).ExitStatus, 0);
+  repo_.Git({"push", "-q", served.Join("app.git"), "main"});
+
+  const std::string base = "https://user:p@ss@example.invalid/";
+  testing::ScopedEnv count("GIT_CONFIG_COUNT", "2");
+  testing::ScopedEnv key0("GIT_CONFIG_KEY_0", ("url." + served.Path() + "/.insteadOf").c_str());
+  testing::ScopedEnv value0("GIT_CONFIG_VALUE_0", base.c_str());
+  testing::ScopedEnv key1("GIT_CONFIG_KEY_1", "protocol.file.allow");
+  testing::ScopedEnv value1("GIT_CONFIG_VALUE_1", "always");
+
+  auto repo = git_->Clone(
+      ctx_, {.URL = base + "app.git", .Dir = scratch_.Join("app"), .RecurseSubmodules = true});
+  ASSERT_THAT(repo, IsOk());
+  EXPECT_EQ(base::ReadFile(repo->ID + "/lib/lib.txt").value_or(""), "lib\n");
+  EXPECT_EQ(gitIn(repo->ID, {"config", "--local", "submodule.lib.url"}),
+            "https://example.invalid/lib.git");
+  EXPECT_EQ(gitIn(repo->ID + "/lib", {"config", "--local", "remote.origin.url"}),
+            "https://example.invalid/lib.git");
+  for (const auto* config : {"/.git/config", "/.git/modules/lib/config"}) {
+    SCOPED_TRACE(config);
+    auto text = base::ReadFile(repo->ID + config);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("p@ss"), std::string::npos);
+  }
+}
+
 // The failed command names the URL with its credentials (and git's text may,
 // depending on its version); nothing of the returned error keeps them.
 TEST_F(ServiceCloneTest, FailureShowsNoCredential) {
