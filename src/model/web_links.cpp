@@ -6,13 +6,14 @@
 namespace larkspire::model {
 namespace {
 
-enum class forge { GitLab, Bitbucket, Other };
-
-forge forgeOf(std::string_view web) {
+// The page of the remote's forge, told by its web address: GitLab, then
+// Bitbucket, else the shapes every other host gets.
+std::string byForge(std::string_view web, std::string gitlab, std::string bitbucket,
+                    std::string other) {
   std::string lower = base::ToLower(web);
-  if (lower.find("gitlab.") != std::string::npos) return forge::GitLab;
-  if (lower.find("bitbucket.") != std::string::npos) return forge::Bitbucket;
-  return forge::Other;
+  if (lower.find("gitlab.") != std::string::npos) return gitlab;
+  if (lower.find("bitbucket.") != std::string::npos) return bitbucket;
+  return other;
 }
 
 std::string withoutGitSuffix(std::string_view s) {
@@ -100,78 +101,46 @@ std::string BrowserURLForRemote(std::string_view remoteURL) {
 
 std::string CommitBrowserURL(std::string_view remoteURL, std::string_view hash) {
   std::string web;
-  std::string_view args[] = {hash};
-  if (!prepare(remoteURL, web, args)) return "";
-  switch (forgeOf(web)) {
-    case forge::GitLab:
-      return web + "/-/commit/" + std::string(args[0]);
-    case forge::Bitbucket:
-      return web + "/commits/" + std::string(args[0]);
-    case forge::Other:
-      break;
-  }
-  return web + "/commit/" + std::string(args[0]);
+  std::string_view a[] = {hash};
+  if (!prepare(remoteURL, web, a)) return "";
+  std::string h(a[0]);
+  return byForge(web, web + "/-/commit/" + h, web + "/commits/" + h, web + "/commit/" + h);
 }
 
 std::string BranchBrowserURL(std::string_view remoteURL, std::string_view branch) {
   std::string web;
-  std::string_view args[] = {branch};
-  if (!prepare(remoteURL, web, args)) return "";
-  switch (forgeOf(web)) {
-    case forge::GitLab:
-      return web + "/-/tree/" + esc(args[0]);
-    case forge::Bitbucket:
-      return web + "/branch/" + esc(args[0]);
-    case forge::Other:
-      break;
-  }
-  return web + "/tree/" + esc(args[0]);
+  std::string_view a[] = {branch};
+  if (!prepare(remoteURL, web, a)) return "";
+  std::string b = esc(a[0]);
+  return byForge(web, web + "/-/tree/" + b, web + "/branch/" + b, web + "/tree/" + b);
 }
 
 std::string TagBrowserURL(std::string_view remoteURL, std::string_view tag) {
   std::string web;
-  std::string_view args[] = {tag};
-  if (!prepare(remoteURL, web, args)) return "";
-  switch (forgeOf(web)) {
-    case forge::GitLab:
-      return web + "/-/tags/" + esc(args[0]);
-    case forge::Bitbucket:
-      return web + "/src/" + esc(args[0]) + "/";
-    case forge::Other:
-      break;
-  }
-  return web + "/releases/tag/" + esc(args[0]);
+  std::string_view a[] = {tag};
+  if (!prepare(remoteURL, web, a)) return "";
+  std::string t = esc(a[0]);
+  return byForge(web, web + "/-/tags/" + t, web + "/src/" + t + "/", web + "/releases/tag/" + t);
 }
 
 std::string CompareBrowserURL(std::string_view remoteURL, std::string_view oldRev,
                               std::string_view newRev) {
   std::string web;
-  std::string_view args[] = {oldRev, newRev};
-  if (!prepare(remoteURL, web, args)) return "";
-  switch (forgeOf(web)) {
-    case forge::GitLab:
-      return web + "/-/compare/" + esc(args[0]) + "..." + esc(args[1]);
-    case forge::Bitbucket:
-      return web + "/pull-requests/new?source=" + q(args[1]) + "&dest=" + q(args[0]);
-    case forge::Other:
-      break;
-  }
-  return web + "/compare/" + esc(args[0]) + "..." + esc(args[1]);
+  std::string_view a[] = {oldRev, newRev};
+  if (!prepare(remoteURL, web, a)) return "";
+  std::string range = esc(a[0]) + "..." + esc(a[1]);
+  return byForge(web, web + "/-/compare/" + range,
+                 web + "/pull-requests/new?source=" + q(a[1]) + "&dest=" + q(a[0]),
+                 web + "/compare/" + range);
 }
 
 std::string PullRequestURL(std::string_view remoteURL, std::string_view branch) {
   std::string web;
-  std::string_view args[] = {branch};
-  if (!prepare(remoteURL, web, args)) return "";
-  switch (forgeOf(web)) {
-    case forge::GitLab:
-      return web + "/-/merge_requests/new?merge_request%5Bsource_branch%5D=" + q(args[0]);
-    case forge::Bitbucket:
-      return web + "/pull-requests/new?source=" + q(args[0]);
-    case forge::Other:
-      break;
-  }
-  return web + "/compare/" + esc(args[0]) + "?expand=1";
+  std::string_view a[] = {branch};
+  if (!prepare(remoteURL, web, a)) return "";
+  return byForge(web, web + "/-/merge_requests/new?merge_request%5Bsource_branch%5D=" + q(a[0]),
+                 web + "/pull-requests/new?source=" + q(a[0]),
+                 web + "/compare/" + esc(a[0]) + "?expand=1");
 }
 
 }  // namespace larkspire::model
