@@ -541,7 +541,49 @@ base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,
 
 // ---- Clone and new repository -------------------------------------------
 
+// The new repository is opened as any other: registered, remembered and
+// housekept by the front.
+base::Result<model::Repo> Git::Clone(const base::Context& ctx, const model::CloneRequest& req) {
+  return unlessEnded(ctx, "git.clone", [&] {
+    return admin_->Clone(
+        ctx, req, [this](const base::Context& c, std::string_view path) { return Open(c, path); });
+  });
+}
+
+base::Result<model::Repo> Git::Init(const base::Context& ctx, std::string_view path) {
+  return unlessEnded(ctx, "git.init", [&] {
+    return admin_->Init(ctx, path,
+                        [this](const base::Context& c, std::string_view p) { return Open(c, p); });
+  });
+}
+
 // ---- Remotes, upstream and web links ------------------------------------
+base::Result<std::vector<model::Remote>> Git::Remotes(const base::Context& ctx,
+                                                      std::string_view id) {
+  return unlessEnded(ctx, "git.remotes", [&] { return admin_->Remotes(ctx, id); });
+}
+
+base::Err Git::Remote(const base::Context& ctx, const model::RemoteRequest& req) {
+  return unlessEnded(ctx, "git.remote", [&] { return admin_->Remote(ctx, req); });
+}
+
+base::Err Git::RenameRemote(const base::Context& ctx, std::string_view id, std::string_view oldName,
+                            std::string_view newName) {
+  return unlessEnded(ctx, "git.remote.rename",
+                     [&] { return admin_->RenameRemote(ctx, id, oldName, newName); });
+}
+
+base::Err Git::SetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch,
+                           std::string_view upstream) {
+  return unlessEnded(ctx, "git.branch.upstream",
+                     [&] { return admin_->SetUpstream(ctx, id, branch, upstream); });
+}
+
+base::Err Git::UnsetUpstream(const base::Context& ctx, std::string_view id,
+                             std::string_view branch) {
+  return unlessEnded(ctx, "git.branch.upstream",
+                     [&] { return admin_->UnsetUpstream(ctx, id, branch); });
+}
 
 // ---- Tags, tag verification and release notes ---------------------------
 

@@ -329,8 +329,20 @@ class Git : public GitAPI {
                     std::string_view snapshotID) override;
 
   // ---- Clone and new repository -------------------------------------------
+  base::Result<model::Repo> Clone(const base::Context& ctx,
+                                  const model::CloneRequest& req) override;
+  base::Result<model::Repo> Init(const base::Context& ctx, std::string_view path) override;
 
   // ---- Remotes, upstream and web links ------------------------------------
+  base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx,
+                                                   std::string_view id) override;
+  base::Err Remote(const base::Context& ctx, const model::RemoteRequest& req) override;
+  base::Err RenameRemote(const base::Context& ctx, std::string_view id, std::string_view oldName,
+                         std::string_view newName) override;
+  base::Err SetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch,
+                        std::string_view upstream) override;
+  base::Err UnsetUpstream(const base::Context& ctx, std::string_view id,
+                          std::string_view branch) override;
 
   // ---- Tags, tag verification and release notes ---------------------------
 

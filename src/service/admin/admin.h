@@ -5,6 +5,7 @@
 // identity and signing, Git LFS, maintenance and the repository doctor.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "model/remote.h"
+#include "model/repo.h"
 #include "service/core/operation_group.h"
 
 namespace larkspire::service {
@@ -21,8 +24,30 @@ class Admin : public OperationGroup {
   explicit Admin(const Env& env);
 
   // ---- Clone and new repository -------------------------------------------
+  // How a repository that Clone or Init made is opened (the front's Open).
+  using OpenFunc = std::function<base::Result<model::Repo>(const base::Context&, std::string_view)>;
+
+  // Clones into a folder that is missing or empty, then opens the clone. A
+  // failed or cancelled clone leaves nothing of its own behind; the clone's
+  // configuration keeps no credential of the URL.
+  base::Result<model::Repo> Clone(const base::Context& ctx, const model::CloneRequest& req,
+                                  const OpenFunc& open);
+  // Makes a repository on branch main in a folder that is missing or empty,
+  // then opens it.
+  base::Result<model::Repo> Init(const base::Context& ctx, std::string_view path,
+                                 const OpenFunc& open);
 
   // ---- Remotes, upstream and web links ------------------------------------
+  // The remotes in the order git lists them, URLs without credentials.
+  base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx, std::string_view id);
+  // Removes a remote, or sets the URL (credentials removed) of the remote of
+  // that name, adding it when there is none.
+  base::Err Remote(const base::Context& ctx, const model::RemoteRequest& req);
+  base::Err RenameRemote(const base::Context& ctx, std::string_view id, std::string_view oldName,
+                         std::string_view newName);
+  base::Err SetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch,
+                        std::string_view upstream);
+  base::Err UnsetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch);
 
   // ---- Tags, tag verification and release notes ---------------------------
 

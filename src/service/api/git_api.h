@@ -255,8 +255,26 @@ class GitAPI {
   virtual base::Err Restore(const base::Context& ctx, std::string_view repoID,
                             std::string_view snapshotID) = 0;
   // ---- Clone and new repository -------------------------------------------
+  // Clones into a missing or empty folder and opens the clone; a failed or
+  // cancelled clone leaves nothing of its own behind.
+  virtual base::Result<model::Repo> Clone(const base::Context& ctx,
+                                          const model::CloneRequest& req) = 0;
+  // Makes a repository on branch main in a missing or empty folder and opens
+  // it.
+  virtual base::Result<model::Repo> Init(const base::Context& ctx, std::string_view path) = 0;
 
   // ---- Remotes, upstream and web links ------------------------------------
+  // URLs come without credentials.
+  virtual base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx,
+                                                           std::string_view id) = 0;
+  // Adds, re-points or removes one remote.
+  virtual base::Err Remote(const base::Context& ctx, const model::RemoteRequest& req) = 0;
+  virtual base::Err RenameRemote(const base::Context& ctx, std::string_view id,
+                                 std::string_view oldName, std::string_view newName) = 0;
+  virtual base::Err SetUpstream(const base::Context& ctx, std::string_view id,
+                                std::string_view branch, std::string_view upstream) = 0;
+  virtual base::Err UnsetUpstream(const base::Context& ctx, std::string_view id,
+                                  std::string_view branch) = 0;
 
   // ---- Tags, tag verification and release notes ---------------------------
 
