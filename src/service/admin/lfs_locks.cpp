@@ -210,6 +210,7 @@ base::Result<std::string> lfsLockPath(const repoState& st, std::string_view path
   // git-lfs changes the permission bits of what the path names, following a
   // link: the path must stay inside the work tree through linked folders,
   // and a link itself is never locked (LFS keeps no links anyway).
+  if (st.repo.Root.empty()) return cleaned;
   auto root = base::Root::Open(st.repo.Root);
   if (!root) return base::Fail(refusedPath("path escapes the repository"));
   auto entry = root->Lstat(cleaned);

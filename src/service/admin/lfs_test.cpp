@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -168,7 +169,7 @@ TEST_F(LFSServiceTest, HealthCountsWorkTreePointersAmongTheFirst200) {
 
 TEST_F(LFSServiceTest, HealthTellsPointersFromContent) {
   repo_.Write(".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
-  for (const char* name : {"blank.bin", "cut.bin", "got.bin", "link.bin", "kept.bin"}) {
+  for (const char* name : {"blank.bin", "cut.bin", "got.bin", "link.bin", "fifo.bin", "kept.bin"}) {
     repo_.Write(name, pointer(static_cast<int>(name[0])));
   }
   repo_.Commit("pointers");
@@ -180,6 +181,9 @@ TEST_F(LFSServiceTest, HealthTellsPointersFromContent) {
   scratch.Write("p.bin", pointer(7));
   ASSERT_EQ(::unlink(repo_.Path("link.bin").c_str()), 0);
   ASSERT_EQ(::symlink(scratch.Path("p.bin").c_str(), repo_.Path("link.bin").c_str()), 0);
+  // A FIFO is refused, not waited on.
+  ASSERT_EQ(::unlink(repo_.Path("fifo.bin").c_str()), 0);
+  ASSERT_EQ(::mkfifo(repo_.Path("fifo.bin").c_str(), 0600), 0);
   open();
   auto health = git_->LFSHealth(ctx_, id_);
   ASSERT_THAT(health, IsOk());
