@@ -18,7 +18,6 @@
 namespace larkspire::service {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::HasCode;
 using testing::IsOk;
