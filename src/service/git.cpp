@@ -593,6 +593,44 @@ base::Err Git::UnsetUpstream(const base::Context& ctx, std::string_view id,
 
 // ---- Git LFS --------------------------------------------------------------
 
+base::Result<model::LFSHealth> Git::LFSHealth(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.health", [&] { return admin_->LFSHealth(ctx, id); });
+}
+
+base::Err Git::LFSPull(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.pull", [&] { return admin_->LFSPull(ctx, id); });
+}
+
+base::Result<std::vector<std::string>> Git::LFSPatterns(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.patterns", [&] { return admin_->LFSPatterns(ctx, id); });
+}
+
+base::Err Git::TrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern) {
+  return unlessEnded(ctx, "git.lfs.track", [&] { return admin_->TrackLFS(ctx, id, pattern); });
+}
+
+base::Err Git::UntrackLFS(const base::Context& ctx, std::string_view id,
+                          std::string_view pattern) {
+  return unlessEnded(ctx, "git.lfs.untrack", [&] { return admin_->UntrackLFS(ctx, id, pattern); });
+}
+
+base::Result<std::vector<model::LFSLock>> Git::LFSLocks(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.locks", [&] { return admin_->LFSLocks(ctx, id); });
+}
+
+base::Result<model::LFSLock> Git::LockLFS(const base::Context& ctx, std::string_view id,
+                                          std::string_view path) {
+  return unlessEnded(ctx, "git.lfs.lock", [&] { return admin_->LockLFS(ctx, id, path); });
+}
+
+base::Err Git::UnlockLFS(const base::Context& ctx, std::string_view id, std::string_view path,
+                         bool force) {
+  return unlessEnded(ctx, "git.lfs.unlock",
+                     [&] { return admin_->UnlockLFS(ctx, id, path, force); });
+}
+
 // ---- Maintenance, statistics and the repository doctor -------------------
 
 }  // namespace larkspire::service

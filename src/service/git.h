@@ -351,6 +351,20 @@ class Git : public GitAPI {
   // ---- Identity, signing configuration and commit signatures --------------
 
   // ---- Git LFS --------------------------------------------------------------
+  base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx, std::string_view id) override;
+  base::Err LFSPull(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Err TrackLFS(const base::Context& ctx, std::string_view id,
+                     std::string_view pattern) override;
+  base::Err UntrackLFS(const base::Context& ctx, std::string_view id,
+                       std::string_view pattern) override;
+  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Result<model::LFSLock> LockLFS(const base::Context& ctx, std::string_view id,
+                                       std::string_view path) override;
+  base::Err UnlockLFS(const base::Context& ctx, std::string_view id, std::string_view path,
+                      bool force) override;
 
   // ---- Maintenance, statistics and the repository doctor -------------------
 

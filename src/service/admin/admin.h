@@ -13,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "model/admin.h"
 #include "model/remote.h"
 #include "model/repo.h"
 #include "service/core/operation_group.h"
@@ -56,6 +57,31 @@ class Admin : public OperationGroup {
   // ---- Identity, signing configuration and commit signatures --------------
 
   // ---- Git LFS --------------------------------------------------------------
+  // Whether the repository uses Git LFS, whether git-lfs runs, and how many
+  // of the first 200 LFS files are still pointer files. Fails only for a
+  // repository that is not open.
+  base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx, std::string_view id);
+  // The probe behind LFSHealth (the doctor uses it too); never fails.
+  model::LFSHealth lfsHealth(const base::Context& ctx, const repoState& st);
+  // Downloads the LFS content into the work tree under the write lock.
+  base::Err LFSPull(const base::Context& ctx, std::string_view id);
+  // The patterns Git LFS tracks, in order of first appearance.
+  base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx,
+                                                     std::string_view id);
+  // Adds or removes a pattern of .gitattributes (trimmed first) under the
+  // write lock.
+  base::Err TrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern);
+  base::Err UntrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern);
+  // The locks of the remote's LFS server, sorted by path; Mine marks those of
+  // the configured user.name. None for a folder without Git.
+  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx,
+                                                     std::string_view id);
+  // Locks a repository-relative path on the remote.
+  base::Result<model::LFSLock> LockLFS(const base::Context& ctx, std::string_view id,
+                                       std::string_view path);
+  // Releases the lock of a path; force releases another user's lock.
+  base::Err UnlockLFS(const base::Context& ctx, std::string_view id, std::string_view path,
+                      bool force);
 
   // ---- Maintenance, statistics and the repository doctor -------------------
 };
