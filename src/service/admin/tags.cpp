@@ -220,16 +220,15 @@ base::Result<std::string> Admin::ReleaseNotes(const base::Context& ctx, std::str
 model::TagVerification Admin::ParseTagVerification(std::string_view text) {
   const std::string lower = base::ToLower(text);
   auto holds = [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; };
-  model::TagVerification v{
-      .Signed = true, .Good = false, .Status = "E", .Output = std::string(text)};
-  if (holds("good \"git\" signature") || holds("good signature")) {
-    v.Good = true;
-    v.Status = "G";
-  } else if (holds("bad signature") || holds("no principal matched") ||
-             holds("signature verification failed") || holds("could not verify")) {
-    v.Status = "B";
-  }
-  return v;
+  const bool good = holds("good \"git\" signature") || holds("good signature");
+  const bool bad = !good && (holds("bad signature") || holds("no principal matched") ||
+                             holds("signature verification failed") || holds("could not verify"));
+  return model::TagVerification{.Signed = true,
+                                .Good = good,
+                                .Status = good  ? "G"
+                                          : bad ? "B"
+                                                : "E",
+                                .Output = std::string(text)};
 }
 
 base::Result<model::TagVerification> Admin::VerifyTag(const base::Context& ctx, std::string_view id,
