@@ -53,13 +53,11 @@ void BM_ServiceTags(benchmark::State& state) {
   }
 }
 
-git::Runner repoRunner();
-
 // The git layer alone: the command through the runner and the parse, without
 // the service's records.
 void BM_GitLayerTags(benchmark::State& state) {
   auto ctx = base::Context::Background();
-  const git::Runner runner = repoRunner();
+  const git::Runner runner = bench::RepoRunner(setup.Git, setup.Repo);
   for (auto _ : state) {
     auto tags = git::Tags(runner, ctx);
     if (!tags) {
@@ -70,18 +68,9 @@ void BM_GitLayerTags(benchmark::State& state) {
   }
 }
 
-base::ProcessSpec gitSpec(std::vector<std::string> args) {
-  base::ProcessSpec spec;
-  spec.Path = setup.Git;
-  spec.Args = {setup.Git};
-  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
-  spec.Env = base::Environ();
-  spec.Dir = setup.Repo;
-  return spec;
-}
-
 void BM_RawTags(benchmark::State& state) {
-  bench::TimeBareSpawn(state, gitSpec({"tag", "--list", std::string(git::kTagFormat)}));
+  bench::TimeBareSpawn(state, bench::GitSpec(setup.Git, setup.Repo,
+                                             {"tag", "--list", std::string(git::kTagFormat)}));
 }
 
 // Wall time, not CPU time: most of the work happens in the git child.
@@ -96,15 +85,6 @@ BENCHMARK(BM_RawTags)->Apply(ConfigureRead);
 int fail(std::string_view what, const base::Err& err) {
   fmt::print(stderr, "bench_admin_tags: {}: {}\n", what, err.what());
   return 1;
-}
-
-git::Runner repoRunner() {
-  git::Runner runner;
-  runner.Path = setup.Git;
-  runner.Dir = setup.Repo;
-  runner.GitDir = setup.Repo + "/.git";
-  runner.WorkTree = setup.Repo;
-  return runner;
 }
 
 // Tags the commits of main in turn: every other tag annotated, with a
@@ -154,7 +134,7 @@ int main(int argc, char** argv) {
                            .MergeEvery = 0};
   auto ctx = base::Context::Background();
   if (auto err = bench::GenerateRepo(ctx, opts)) return fail("synthetic repository", err);
-  if (auto err = addTags(ctx, repoRunner())) return fail("tags", err);
+  if (auto err = addTags(ctx, bench::RepoRunner(setup.Git, setup.Repo))) return fail("tags", err);
 
   setup.Service = service::Git::NewGit(nullptr, nullptr, {});
   auto repo = setup.Service->Open(ctx, setup.Repo);
