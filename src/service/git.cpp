@@ -587,7 +587,96 @@ base::Err Git::UnsetUpstream(const base::Context& ctx, std::string_view id,
 
 // ---- Tags, tag verification and release notes ---------------------------
 
+namespace {
+
+// The push gate of a tag push: push safety's gate with the caller's approval.
+Admin::PushGate tagPushGate(PushSafety& safety, const base::Context& ctx, std::string_view id,
+                            const model::PushApproval& approval) {
+  return [&safety, &ctx, id, &approval](repoState& st, const model::PushTarget& target)
+             -> base::Result<Admin::ApprovedPush> {
+    ResolvedPush resolved = TRY(safety.pushGate(ctx, st, id, target, approval.Token));
+    return Admin::ApprovedPush{std::move(resolved.Target), std::move(resolved.Head)};
+  };
+}
+
+}  // namespace
+
+base::Result<std::vector<model::Tag>> Git::Tags(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.tags", [&] { return admin_->Tags(ctx, id); });
+}
+
+base::Err Git::Tag(const base::Context& ctx, const model::TagRequest& req) {
+  return unlessEnded(ctx, "git.tag", [&] { return admin_->Tag(ctx, req); });
+}
+
+base::Err Git::RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                         std::string_view to) {
+  return unlessEnded(ctx, "git.tag.rename", [&] { return admin_->RenameTag(ctx, id, from, to); });
+}
+
+base::Err Git::PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                       std::string_view remote, const model::PushApproval& approval) {
+  return unlessEnded(ctx, "git.tag.push", [&] {
+    return admin_->PushTag(ctx, id, tag, remote, tagPushGate(*pushSafety_, ctx, id, approval));
+  });
+}
+
+base::Err Git::PushAllTags(const base::Context& ctx, std::string_view id, std::string_view remote,
+                           const model::PushApproval& approval) {
+  return unlessEnded(ctx, "git.tag.push-all", [&] {
+    return admin_->PushAllTags(ctx, id, remote, tagPushGate(*pushSafety_, ctx, id, approval));
+  });
+}
+
+base::Err Git::DeleteRemoteTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                               std::string_view remote) {
+  return unlessEnded(ctx, "git.tag.push-delete",
+                     [&] { return admin_->DeleteRemoteTag(ctx, id, tag, remote); });
+}
+
+base::Result<std::string> Git::ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                            std::string_view revision) {
+  return unlessEnded(ctx, "git.release-notes",
+                     [&] { return admin_->ReleaseNotes(ctx, id, revision); });
+}
+
+base::Result<model::TagVerification> Git::VerifyTag(const base::Context& ctx, std::string_view id,
+                                                    std::string_view tag) {
+  return unlessEnded(ctx, "git.tag.verify", [&] { return admin_->VerifyTag(ctx, id, tag); });
+}
+
 // ---- Blame and containing branches --------------------------------------
+
+base::Result<bool> Git::BlameIgnoreRevs(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.blame", [&] { return admin_->BlameIgnoreRevs(ctx, id); });
+}
+
+base::Result<std::vector<model::BlameLine>> Git::Blame(const base::Context& ctx,
+                                                       std::string_view id,
+                                                       std::string_view path,
+                                                       bool ignoreWhitespace, bool useIgnoreRevs) {
+  return unlessEnded(ctx, "git.blame", [&] {
+    return admin_->Blame(ctx, id, path, ignoreWhitespace, useIgnoreRevs);
+  });
+}
+
+base::Result<std::vector<model::BlameLine>> Git::BlameAt(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view revision,
+                                                         std::string_view path,
+                                                         bool ignoreWhitespace,
+                                                         bool useIgnoreRevs) {
+  return unlessEnded(ctx, "git.blame", [&] {
+    return admin_->BlameAt(ctx, id, revision, path, ignoreWhitespace, useIgnoreRevs);
+  });
+}
+
+base::Result<std::vector<std::string>> Git::ContainingBranches(const base::Context& ctx,
+                                                               std::string_view id,
+                                                               std::string_view commit) {
+  return unlessEnded(ctx, "git.branch.containing",
+                     [&] { return admin_->ContainingBranches(ctx, id, commit); });
+}
 
 // ---- Identity, signing configuration and commit signatures --------------
 

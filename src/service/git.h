@@ -25,6 +25,7 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
+#include "model/tag.h"
 #include "service/api/git_api.h"
 #include "service/core/limits.h"
 #include "service/core/watch.h"
@@ -345,8 +346,36 @@ class Git : public GitAPI {
                           std::string_view branch) override;
 
   // ---- Tags, tag verification and release notes ---------------------------
+  base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,
+                                             std::string_view id) override;
+  base::Err Tag(const base::Context& ctx, const model::TagRequest& req) override;
+  base::Err RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                      std::string_view to) override;
+  base::Err PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                    std::string_view remote, const model::PushApproval& approval) override;
+  base::Err PushAllTags(const base::Context& ctx, std::string_view id, std::string_view remote,
+                        const model::PushApproval& approval) override;
+  base::Err DeleteRemoteTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                            std::string_view remote) override;
+  base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                         std::string_view revision) override;
+  base::Result<model::TagVerification> VerifyTag(const base::Context& ctx, std::string_view id,
+                                                 std::string_view tag) override;
 
   // ---- Blame and containing branches --------------------------------------
+  base::Result<bool> BlameIgnoreRevs(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx, std::string_view id,
+                                                    std::string_view path, bool ignoreWhitespace,
+                                                    bool useIgnoreRevs) override;
+  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx,
+                                                      std::string_view id,
+                                                      std::string_view revision,
+                                                      std::string_view path,
+                                                      bool ignoreWhitespace,
+                                                      bool useIgnoreRevs) override;
+  base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view commit) override;
 
   // ---- Identity, signing configuration and commit signatures --------------
 

@@ -14,8 +14,10 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "model/admin.h"
+#include "model/history.h"
 #include "model/remote.h"
 #include "model/repo.h"
+#include "model/tag.h"
 #include "service/core/operation_group.h"
 
 namespace larkspire::service {
@@ -51,8 +53,63 @@ class Admin : public OperationGroup {
   base::Err UnsetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch);
 
   // ---- Tags, tag verification and release notes ---------------------------
+  // The push gate a tag push passes before it takes the write lock: the
+  // target as the gate resolved it (remote defaulted, names trimmed) and the
+  // commit it approved, or the gate's error unchanged. The front builds it
+  // over push safety, which this group does not reach itself.
+  struct ApprovedPush {
+    model::PushTarget Target;
+    std::string Head;
+  };
+  using PushGate =
+      std::function<base::Result<ApprovedPush>(repoState& st, const model::PushTarget& target)>;
+
+  // Every tag in git's order.
+  base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx, std::string_view id);
+  // Creates a lightweight, annotated or signed tag, or deletes one.
+  base::Err Tag(const base::Context& ctx, const model::TagRequest& req);
+  // Re-creates a tag under a new name on the same commit, then deletes the
+  // old one; an annotated tag keeps its message (not its signature).
+  base::Err RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                      std::string_view to);
+  // Pushes one tag to remote ("origin" when blank) once gate accepts it.
+  base::Err PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                    std::string_view remote, const PushGate& gate);
+  // Pushes every tag to remote once gate accepts it.
+  base::Err PushAllTags(const base::Context& ctx, std::string_view id, std::string_view remote,
+                        const PushGate& gate);
+  // Deletes a tag on remote ("origin" when blank).
+  base::Err DeleteRemoteTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                            std::string_view remote);
+  // "- <subject> (<short hash>)" lines of the commits since the tag before
+  // revision (HEAD when blank); empty when there are none.
+  base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                         std::string_view revision);
+  // Reads what verifying a tag printed: a good signature, a bad one, or one
+  // that could not be checked. Output is the whole text.
+  static model::TagVerification ParseTagVerification(std::string_view text);
+  // Checks the signature of a tag.
+  base::Result<model::TagVerification> VerifyTag(const base::Context& ctx, std::string_view id,
+                                                 std::string_view tag);
 
   // ---- Blame and containing branches --------------------------------------
+  // Whether the work tree's root holds a regular file ".git-blame-ignore-revs".
+  base::Result<bool> BlameIgnoreRevs(const base::Context& ctx, std::string_view id);
+  // Blame of the work-tree file path.
+  base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx, std::string_view id,
+                                                    std::string_view path, bool ignoreWhitespace,
+                                                    bool useIgnoreRevs);
+  // Blame of path as it is at revision.
+  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx,
+                                                      std::string_view id,
+                                                      std::string_view revision,
+                                                      std::string_view path,
+                                                      bool ignoreWhitespace, bool useIgnoreRevs);
+  // The local and remote-tracking branches that contain commit; none for a
+  // folder without Git.
+  base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view commit);
 
   // ---- Identity, signing configuration and commit signatures --------------
 

@@ -27,6 +27,7 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
+#include "model/tag.h"
 
 namespace larkspire::service {
 
@@ -278,8 +279,50 @@ class GitAPI {
                                   std::string_view branch) = 0;
 
   // ---- Tags, tag verification and release notes ---------------------------
+  // Every tag in git's order.
+  virtual base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,
+                                                     std::string_view id) = 0;
+  // Creates a lightweight, annotated or signed tag, or deletes one.
+  virtual base::Err Tag(const base::Context& ctx, const model::TagRequest& req) = 0;
+  // Re-creates a tag under a new name on the same commit and deletes the old
+  // one; an annotated tag keeps its message but not its signature.
+  virtual base::Err RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                              std::string_view to) = 0;
+  // Pushes one tag to remote ("origin" when blank) once the push gate
+  // accepts the approval.
+  virtual base::Err PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                            std::string_view remote, const model::PushApproval& approval) = 0;
+  // Pushes every tag to remote once the push gate accepts the approval.
+  virtual base::Err PushAllTags(const base::Context& ctx, std::string_view id,
+                                std::string_view remote, const model::PushApproval& approval) = 0;
+  // Deletes a tag on remote ("origin" when blank).
+  virtual base::Err DeleteRemoteTag(const base::Context& ctx, std::string_view id,
+                                    std::string_view tag, std::string_view remote) = 0;
+  // The subjects of the commits since the tag before revision (HEAD when
+  // blank), one "- <subject> (<short hash>)" line each; empty when none.
+  virtual base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                                 std::string_view revision) = 0;
+  virtual base::Result<model::TagVerification> VerifyTag(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view tag) = 0;
 
   // ---- Blame and containing branches --------------------------------------
+  // Whether the repository has a ".git-blame-ignore-revs" file to offer.
+  virtual base::Result<bool> BlameIgnoreRevs(const base::Context& ctx, std::string_view id) = 0;
+  // Blame of the work-tree file path.
+  virtual base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view path,
+                                                            bool ignoreWhitespace,
+                                                            bool useIgnoreRevs) = 0;
+  // Blame of path as it is at revision.
+  virtual base::Result<std::vector<model::BlameLine>> BlameAt(
+      const base::Context& ctx, std::string_view id, std::string_view revision,
+      std::string_view path, bool ignoreWhitespace, bool useIgnoreRevs) = 0;
+  // The local and remote-tracking branches that contain commit.
+  virtual base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
+                                                                    std::string_view id,
+                                                                    std::string_view commit) = 0;
 
   // ---- Identity, signing configuration and commit signatures --------------
 
