@@ -104,13 +104,20 @@ base::Result<std::vector<ObjectInfo>> ObjectInfos(const Runner& runner, const ba
 
 base::Result<std::vector<std::string>> MergedBranches(const Runner& runner,
                                                       const base::Context& ctx) {
-  auto out = TRY(runner.Output(ctx, {"branch", "--merged", "HEAD", "--format=%(refname:short)"}));
+  // Not `branch --merged`: with HEAD detached it lists "(HEAD detached at
+  // …)" as if it were a branch. Full names stay unambiguous beside tags.
+  auto out = TRY(runner.Output(
+      ctx, {"for-each-ref", "--merged=HEAD", "--format=%(refname:lstrip=2)", "refs/heads"}));
   return lines(out);
 }
 
 std::string CurrentBranch(const Runner& runner, const base::Context& ctx) {
-  auto out = runner.Output(ctx, {"symbolic-ref", "--short", "-q", "HEAD"});
-  return out ? std::string(base::TrimSpace(*out)) : std::string();
+  auto out = runner.Output(ctx, {"symbolic-ref", "-q", "HEAD"});
+  if (!out) return {};
+  std::string_view ref = base::TrimSpace(*out);
+  if (!ref.starts_with("refs/heads/")) return {};
+  ref.remove_prefix(std::string_view("refs/heads/").size());
+  return std::string(ref);
 }
 
 bool HeadResolves(const Runner& runner, const base::Context& ctx) {
@@ -121,11 +128,13 @@ std::vector<BranchUpstream> parseBranchUpstreams(std::string_view out) {
   std::vector<BranchUpstream> branches;
   while (!out.empty()) {
     std::string_view line = nextLine(out);
-    std::array<std::string_view, 3> fields;
-    if (splitN(line, '\t', fields) < 3) continue;
+    std::array<std::string_view, 4> fields;
+    size_t n = splitN(line, '\t', fields);
+    if (n < 3) continue;
     branches.push_back(BranchUpstream{std::string(base::TrimSpace(fields[0])),
                                       std::string(base::TrimSpace(fields[1])),
-                                      std::string(base::TrimSpace(fields[2]))});
+                                      std::string(base::TrimSpace(fields[2])),
+                                      n > 3 ? std::string(base::TrimSpace(fields[3])) : ""});
   }
   return branches;
 }
@@ -134,7 +143,8 @@ base::Result<std::vector<BranchUpstream>> BranchUpstreams(const Runner& runner,
                                                           const base::Context& ctx) {
   auto out = TRY(runner.Output(
       ctx, {"for-each-ref", "refs/heads",
-            "--format=%(refname:short)%09%(upstream:short)%09%(upstream:track)"}));
+            "--format=%(refname:lstrip=2)%09%(upstream:short)%09%(upstream:track)%09"
+            "%(upstream:remotename)"}));
   return parseBranchUpstreams(out);
 }
 

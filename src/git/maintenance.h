@@ -65,22 +65,26 @@ struct ObjectInfo {
 base::Result<std::vector<ObjectInfo>> ObjectInfos(const Runner& runner, const base::Context& ctx,
                                                   const std::vector<std::string>& ids);
 
-// The local branches merged into HEAD, in git's order.
+// The local branches merged into HEAD (names without "refs/heads/"), in
+// git's order.
 base::Result<std::vector<std::string>> MergedBranches(const Runner& runner,
                                                       const base::Context& ctx);
 
-// The short name of the branch HEAD names; empty when HEAD is detached.
+// The name of the branch HEAD names, without "refs/heads/"; empty when HEAD
+// is detached.
 std::string CurrentBranch(const Runner& runner, const base::Context& ctx);
 
 // HEAD names a commit.
 bool HeadResolves(const Runner& runner, const base::Context& ctx);
 
-// A local branch with its upstream and git's tracking state ("[gone]",
-// "[ahead 1]", or empty).
+// A local branch with its upstream, git's tracking state ("[gone]",
+// "[ahead 1]", or empty) and the remote of the upstream ("." for a local
+// branch; a remote's name may hold "/", so it is never cut from Upstream).
 struct BranchUpstream {
   std::string Name;
   std::string Upstream;
   std::string Track;
+  std::string Remote;
 
   friend bool operator==(const BranchUpstream&, const BranchUpstream&) = default;
 };

@@ -112,11 +112,14 @@ TEST(GitMaintenanceTest, PromisorRemoteAndBranchUpstreams) {
   repo.Git({"config", "remote.origin.promisor", "TRUE"});
   EXPECT_TRUE(*HasPromisorRemote(r, bg));
 
-  EXPECT_EQ(parseBranchUpstreams("main\torigin/main\t[gone]\nfeature\t\t\nshort\tonly\n"),
-            (std::vector<BranchUpstream>{{"main", "origin/main", "[gone]"}, {"feature", "", ""}}));
+  EXPECT_EQ(parseBranchUpstreams("main\tmy/fork/main\t[gone]\tmy/fork\nfeature\t\t\t\n"
+                                 "three\tfields\tonly\nshort\tline\n"),
+            (std::vector<BranchUpstream>{{"main", "my/fork/main", "[gone]", "my/fork"},
+                                         {"feature", "", "", ""},
+                                         {"three", "fields", "only", ""}}));
   auto branches = BranchUpstreams(r, bg);
   ASSERT_TRUE(branches) << branches.error().what();
-  EXPECT_EQ(*branches, (std::vector<BranchUpstream>{{"main", "", ""}}));
+  EXPECT_EQ(*branches, (std::vector<BranchUpstream>{{"main", "", "", ""}}));
 }
 
 }  // namespace

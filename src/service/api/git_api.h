@@ -14,9 +14,11 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "model/admin.h"
 #include "model/branch.h"
 #include "model/commit.h"
 #include "model/diff.h"
+#include "model/doctor.h"
 #include "model/history.h"
 #include "model/push_safety.h"
 #include "model/remote.h"
@@ -267,6 +269,13 @@ class GitAPI {
   // ---- Git LFS --------------------------------------------------------------
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  virtual base::Result<model::RepoStats> RepoStats(const base::Context& ctx,
+                                                   std::string_view id) = 0;
+  virtual base::Err RunGC(const base::Context& ctx, std::string_view id) = 0;
+  // The output comes back also when the check fails.
+  virtual model::FSCKResult FSCK(const base::Context& ctx, std::string_view id) = 0;
+  virtual base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
+                                                       std::string_view id) = 0;
 };
 
 }  // namespace larkspire::service
