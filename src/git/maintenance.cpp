@@ -57,18 +57,18 @@ base::Result<ObjectListing> ListObjects(const Runner& runner, const base::Contex
                                         size_t limit) {
   ObjectListing listing;
   listing.Objects.reserve(4096);
-  TRY(runner.StreamStdout(
-      ctx,
-      [&](std::string_view line) {
-        if (auto object = parseListedObject(line)) listing.Objects.push_back(std::move(*object));
-        // Reaching the limit counts as cut: more objects may follow.
-        if (listing.Objects.size() >= limit) {
-          listing.Limited = true;
-          return false;
-        }
-        return true;
-      },
-      {"rev-list", "--objects", "--all"}));
+  TRY(runner.StreamStdout(ctx,
+                          [&](std::string_view line) {
+                            if (auto object = parseListedObject(line))
+                              listing.Objects.push_back(std::move(*object));
+                            // Reaching the limit counts as cut: more objects may follow.
+                            if (listing.Objects.size() >= limit) {
+                              listing.Limited = true;
+                              return false;
+                            }
+                            return true;
+                          },
+                          {"rev-list", "--objects", "--all"}));
   return listing;
 }
 
@@ -141,10 +141,10 @@ std::vector<BranchUpstream> parseBranchUpstreams(std::string_view out) {
 
 base::Result<std::vector<BranchUpstream>> BranchUpstreams(const Runner& runner,
                                                           const base::Context& ctx) {
-  auto out = TRY(runner.Output(
-      ctx, {"for-each-ref", "refs/heads",
-            "--format=%(refname:lstrip=2)%09%(upstream:short)%09%(upstream:track)%09"
-            "%(upstream:remotename)"}));
+  auto out = TRY(
+      runner.Output(ctx, {"for-each-ref", "refs/heads",
+                          "--format=%(refname:lstrip=2)%09%(upstream:short)%09%(upstream:track)%09"
+                          "%(upstream:remotename)"}));
   return parseBranchUpstreams(out);
 }
 

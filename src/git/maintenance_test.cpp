@@ -22,12 +22,12 @@ TEST(GitMaintenanceTest, ParsesListedObjectLines) {
     bool ok;
     std::string id, path;
   } cases[] = {
-      {sha1, true, sha1, ""},                                // a commit
-      {sha1 + " ", true, sha1, ""},                          // the root tree
-      {sha1 + " dir/a b.txt", true, sha1, "dir/a b.txt"},    // blanks stay in the path
-      {sha256 + " x", true, sha256, "x"},                    // SHA-256
-      {std::string(39, 'a') + " x", false, "", ""},          // too short
-      {std::string(39, 'a') + "g x", false, "", ""},         // not hexadecimal
+      {sha1, true, sha1, ""},                              // a commit
+      {sha1 + " ", true, sha1, ""},                        // the root tree
+      {sha1 + " dir/a b.txt", true, sha1, "dir/a b.txt"},  // blanks stay in the path
+      {sha256 + " x", true, sha256, "x"},                  // SHA-256
+      {std::string(39, 'a') + " x", false, "", ""},        // too short
+      {std::string(39, 'a') + "g x", false, "", ""},       // not hexadecimal
       {"", false, "", ""},
   };
   for (const auto& c : cases) {

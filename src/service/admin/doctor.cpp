@@ -164,8 +164,8 @@ base::Result<Findings> doctorLFS(const base::Context& ctx, repoState& st, model:
     return Findings{finding(check::LFS, severity::Warning, code::LFSMissing, 1)};
   }
   if (health.Pending > 0) {
-    return Findings{finding(check::LFS, severity::Warning, code::LFSPending, health.Pending,
-                            action::LFSPull)};
+    return Findings{
+        finding(check::LFS, severity::Warning, code::LFSPending, health.Pending, action::LFSPull)};
   }
   return Findings{finding(check::LFS, severity::Info, code::LFSUsed, 1)};
 }
@@ -207,10 +207,10 @@ std::pair<std::string, std::string> failureOf(const base::Err& err) {
 
 const std::vector<DoctorCheckDef>& doctorChecks() {
   static const std::vector<DoctorCheckDef> checks = {
-      {check::Fsck, doctorFSCK},         {check::Objects, doctorObjects},
-      {check::Largest, doctorLargest},   {check::Branches, doctorBranches},
-      {check::Refs, doctorRefs},         {check::Clone, doctorClone},
-      {check::LFS, doctorLFS},           {check::Untracked, doctorUntracked},
+      {check::Fsck, doctorFSCK},       {check::Objects, doctorObjects},
+      {check::Largest, doctorLargest}, {check::Branches, doctorBranches},
+      {check::Refs, doctorRefs},       {check::Clone, doctorClone},
+      {check::LFS, doctorLFS},         {check::Untracked, doctorUntracked},
   };
   return checks;
 }
@@ -283,8 +283,8 @@ std::vector<model::DoctorFinding> doctorFsckFindings(std::string_view text, bool
 std::vector<model::DoctorFinding> doctorObjectFindings(const model::RepoStats& stats) {
   std::vector<model::DoctorFinding> found;
   if (stats.Garbage >= 1) {
-    found.push_back(finding(check::Objects, severity::Warning, code::ObjectsGarbage,
-                            stats.Garbage, action::GC));
+    found.push_back(finding(check::Objects, severity::Warning, code::ObjectsGarbage, stats.Garbage,
+                            action::GC));
   }
   if (stats.PrunePackable >= 1) {
     found.push_back(finding(check::Objects, severity::Info, code::ObjectsPackable,
@@ -364,12 +364,12 @@ base::Result<model::DoctorReport> runDoctorChecks(const base::Context& ctx, repo
   return report;
 }
 
-base::Result<model::DoctorReport> Admin::RepoDoctor(const base::Context& ctx,
-                                                    std::string_view id) {
+base::Result<model::DoctorReport> Admin::RepoDoctor(const base::Context& ctx, std::string_view id) {
   TRY(doctorContext(ctx));
   auto st = TRY(state(id));
   if (!st->hasGit()) {
-    return base::Fail(apperr::New(apperr::codes::GitNotRepo, std::string(kOp), "no git repository"));
+    return base::Fail(
+        apperr::New(apperr::codes::GitNotRepo, std::string(kOp), "no git repository"));
   }
   return runDoctorChecks(ctx, *st, doctorChecks(), logger());
 }

@@ -1,3 +1,5 @@
+#include "service/admin/doctor.h"
+
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
-#include "service/admin/doctor.h"
 #include "service/core/repo_state.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
@@ -247,8 +248,8 @@ TEST_F(ServiceDoctorTest, ShallowAndPartialClone) {
   repo_.CommitFile("a", "2\n", "two");
   testing::TempDir parent;
   std::string clone = parent.Join("clone");
-  auto run = testing::RunGit(parent.Path(), {"clone", "-q", "--depth=1", "file://" + repo_.Root(),
-                                             clone});
+  auto run =
+      testing::RunGit(parent.Path(), {"clone", "-q", "--depth=1", "file://" + repo_.Root(), clone});
   ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
   testing::RunGit(clone, {"config", "remote.origin.promisor", "true"});
   auto opened = git_->Open(ctx_, clone);
@@ -322,8 +323,9 @@ model::DoctorFinding made(const std::string& check, const std::string& severity,
 }
 
 DoctorCheckDef returning(std::string id, std::vector<model::DoctorFinding> findings) {
-  return {id, [findings](const base::Context&, repoState&, model::DoctorReport&)
-                  -> base::Result<std::vector<model::DoctorFinding>> { return findings; }};
+  return {id,
+          [findings](const base::Context&, repoState&, model::DoctorReport&)
+              -> base::Result<std::vector<model::DoctorFinding>> { return findings; }};
 }
 
 class ServiceDoctorLoopTest : public ServiceRepoFixture {
@@ -404,8 +406,8 @@ TEST(ServiceDoctorFsckTest, FindingsOfFsckOutput) {
       {"notices only", "notice: HEAD points to an unborn branch (main)", false, false, "", 0},
       {"warnings", "warning: a\nWarning: b\n\n  missing blob 1\n", false, true, "warning", 2},
       {"one error", "warning: a\nerror: b\nmissing blob 1\n", false, true, "danger", 1},
-      {"problems without errors or warnings", "missing blob 1\nbroken link\nbad object x\n",
-       false, true, "warning", 3},
+      {"problems without errors or warnings", "missing blob 1\nbroken link\nbad object x\n", false,
+       true, "warning", 3},
       {"a failure without a known line", "something odd\nand more\n", true, true, "danger", 2},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,9 @@
+#include "git/maintenance.h"
+
 #include <mutex>
 #include <string>
 
 #include "base/strings.h"
-#include "git/maintenance.h"
 #include "git/parse_util.h"
 #include "service/admin/admin.h"
 #include "service/admin/doctor.h"

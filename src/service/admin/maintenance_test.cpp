@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,9 +30,12 @@ TEST(ServiceMaintenanceTest, ParseRepoStats) {
        "count: 12\nsize: 48.00 KiB\nin-pack: 300\npacks: 2\nsize-pack: 1.20 MiB\n"
        "prune-packable: 3\ngarbage: 1\nsize-garbage: 4 bytes\n",
        {12, "48.00 KiB", 300, 2, "1.20 MiB", 3, 1}},
-      {"a count that is no number", "count: many\nsize:  8 bytes \n", {0, "8 bytes", 0, 0, "", 0, 0}},
+      {"a count that is no number",
+       "count: many\nsize:  8 bytes \n",
+       {0, "8 bytes", 0, 0, "", 0, 0}},
       {"lines without the separator and keys compared exactly",
-       "count:5\nCount: 6\ncount : 7\ngarbage: 2\n", {0, "", 0, 0, "", 0, 2}},
+       "count:5\nCount: 6\ncount : 7\ngarbage: 2\n",
+       {0, "", 0, 0, "", 0, 2}},
       {"empty", "", {}},
   };
   for (const auto& c : cases) {
@@ -105,8 +107,8 @@ TEST_F(ServiceMaintenanceRepoTest, FSCKKeepsItsOutputWhenItFails) {
 
   // Remove the blob's object: the tree now points at nothing.
   std::string blob(base::TrimSpace(repo_.Git({"rev-parse", "HEAD:a"})));
-  ASSERT_EQ(::unlink(repo_.Path(".git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2)).c_str()),
-            0);
+  ASSERT_EQ(
+      ::unlink(repo_.Path(".git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2)).c_str()), 0);
   auto broken = git_->FSCK(ctx_, id_);
   EXPECT_THAT(broken.Err, HasCode("git", "git.maintenance.fsck", ""));
   EXPECT_THAT(broken.Output, HasSubstr("missing blob " + blob));
