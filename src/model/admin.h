@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -131,6 +132,12 @@ struct RepoStats {
   std::string SizePack;       // size of the packs, with its unit
   int64_t PrunePackable = 0;  // loose objects also present in packs
   int64_t Garbage = 0;        // garbage files
+};
+
+// What Git's integrity check printed, kept also when it failed (Err set).
+struct FSCKResult {
+  std::string Output;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

@@ -722,4 +722,21 @@ base::Err Git::UnlockLFS(const base::Context& ctx, std::string_view id, std::str
 
 // ---- Maintenance, statistics and the repository doctor -------------------
 
+base::Result<model::RepoStats> Git::RepoStats(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.maintenance.stats", [&] { return admin_->RepoStats(ctx, id); });
+}
+
+base::Err Git::RunGC(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.maintenance.gc", [&] { return admin_->RunGC(ctx, id); });
+}
+
+model::FSCKResult Git::FSCK(const base::Context& ctx, std::string_view id) {
+  if (auto err = endedBefore(ctx, "git.maintenance.fsck")) return {"", std::move(err)};
+  return admin_->FSCK(ctx, id);
+}
+
+base::Result<model::DoctorReport> Git::RepoDoctor(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.doctor", [&] { return admin_->RepoDoctor(ctx, id); });
+}
+
 }  // namespace larkspire::service

@@ -396,6 +396,11 @@ class Git : public GitAPI {
                       bool force) override;
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  base::Result<model::RepoStats> RepoStats(const base::Context& ctx, std::string_view id) override;
+  base::Err RunGC(const base::Context& ctx, std::string_view id) override;
+  model::FSCKResult FSCK(const base::Context& ctx, std::string_view id) override;
+  base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
+                                               std::string_view id) override;
 
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,

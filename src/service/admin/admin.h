@@ -14,6 +14,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "model/admin.h"
+#include "model/doctor.h"
 #include "model/history.h"
 #include "model/remote.h"
 #include "model/repo.h"
@@ -141,6 +142,16 @@ class Admin : public OperationGroup {
                       bool force);
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  // Git's object statistics; all zero for a folder without Git.
+  base::Result<model::RepoStats> RepoStats(const base::Context& ctx, std::string_view id);
+  // Packs the repository under its write lock.
+  base::Err RunGC(const base::Context& ctx, std::string_view id);
+  // Git's integrity check; its output (cut at 64 KiB) comes back also when
+  // the check fails.
+  model::FSCKResult FSCK(const base::Context& ctx, std::string_view id);
+  // The read-only health scan: eight checks in a fixed order, each failure
+  // kept as a finding of its own. Takes no lock and writes nothing.
+  base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx, std::string_view id);
 };
 
 }  // namespace larkspire::service

@@ -18,6 +18,7 @@
 #include "model/branch.h"
 #include "model/commit.h"
 #include "model/diff.h"
+#include "model/doctor.h"
 #include "model/history.h"
 #include "model/push_safety.h"
 #include "model/remote.h"
@@ -350,6 +351,13 @@ class GitAPI {
                               std::string_view path, bool force) = 0;
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  virtual base::Result<model::RepoStats> RepoStats(const base::Context& ctx,
+                                                   std::string_view id) = 0;
+  virtual base::Err RunGC(const base::Context& ctx, std::string_view id) = 0;
+  // The output comes back also when the check fails.
+  virtual model::FSCKResult FSCK(const base::Context& ctx, std::string_view id) = 0;
+  virtual base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
+                                                       std::string_view id) = 0;
 };
 
 }  // namespace larkspire::service
