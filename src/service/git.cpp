@@ -549,6 +549,34 @@ base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,
 
 // ---- Identity, signing configuration and commit signatures --------------
 
+base::Result<model::GitIdentity> Git::Identity(const base::Context& ctx, std::string_view repoID) {
+  return unlessEnded(ctx, "git.identity", [&] { return admin_->Identity(ctx, repoID); });
+}
+
+base::Err Git::SetIdentity(const base::Context& ctx, std::string_view repoID, std::string_view name,
+                           std::string_view email, bool global) {
+  return unlessEnded(ctx, "git.identity",
+                     [&] { return admin_->SetIdentity(ctx, repoID, name, email, global); });
+}
+
+base::Result<model::CommitSigning> Git::SigningConfig(const base::Context& ctx,
+                                                      std::string_view repoID) {
+  return unlessEnded(ctx, "git.signing", [&] { return admin_->SigningConfig(ctx, repoID); });
+}
+
+base::Err Git::SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                                const model::CommitSigning& signing, bool global) {
+  return unlessEnded(ctx, "git.signing",
+                     [&] { return admin_->SetSigningConfig(ctx, repoID, signing, global); });
+}
+
+base::Result<model::CommitSignature> Git::CommitSignature(const base::Context& ctx,
+                                                          std::string_view repoID,
+                                                          std::string_view revision) {
+  return unlessEnded(ctx, "git.signature",
+                     [&] { return admin_->CommitSignature(ctx, repoID, revision); });
+}
+
 // ---- Git LFS --------------------------------------------------------------
 
 // ---- Maintenance, statistics and the repository doctor -------------------
