@@ -100,6 +100,8 @@ struct GitConfigEntry {
 struct GitIdentity {
   std::string Name;   // user name for commits
   std::string Email;  // user e-mail for commits
+
+  friend bool operator==(const GitIdentity&, const GitIdentity&) = default;
 };
 
 // Values of CommitSigning::Format.
@@ -113,6 +115,8 @@ struct CommitSigning {
   std::string Format;  // one of signing_format
   std::string Key;     // signing key
   bool Sign = false;   // sign commits by default
+
+  friend bool operator==(const CommitSigning&, const CommitSigning&) = default;
 };
 
 // Sparse checkout configuration.

@@ -680,6 +680,34 @@ base::Result<std::vector<std::string>> Git::ContainingBranches(const base::Conte
 
 // ---- Identity, signing configuration and commit signatures --------------
 
+base::Result<model::GitIdentity> Git::Identity(const base::Context& ctx, std::string_view repoID) {
+  return unlessEnded(ctx, "git.identity", [&] { return admin_->Identity(ctx, repoID); });
+}
+
+base::Err Git::SetIdentity(const base::Context& ctx, std::string_view repoID, std::string_view name,
+                           std::string_view email, bool global) {
+  return unlessEnded(ctx, "git.identity",
+                     [&] { return admin_->SetIdentity(ctx, repoID, name, email, global); });
+}
+
+base::Result<model::CommitSigning> Git::SigningConfig(const base::Context& ctx,
+                                                      std::string_view repoID) {
+  return unlessEnded(ctx, "git.signing", [&] { return admin_->SigningConfig(ctx, repoID); });
+}
+
+base::Err Git::SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                                const model::CommitSigning& signing, bool global) {
+  return unlessEnded(ctx, "git.signing",
+                     [&] { return admin_->SetSigningConfig(ctx, repoID, signing, global); });
+}
+
+base::Result<model::CommitSignature> Git::CommitSignature(const base::Context& ctx,
+                                                          std::string_view repoID,
+                                                          std::string_view revision) {
+  return unlessEnded(ctx, "git.signature",
+                     [&] { return admin_->CommitSignature(ctx, repoID, revision); });
+}
+
 // ---- Git LFS --------------------------------------------------------------
 
 base::Result<model::LFSHealth> Git::LFSHealth(const base::Context& ctx, std::string_view id) {

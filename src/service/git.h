@@ -378,6 +378,17 @@ class Git : public GitAPI {
                                                             std::string_view commit) override;
 
   // ---- Identity, signing configuration and commit signatures --------------
+  base::Result<model::GitIdentity> Identity(const base::Context& ctx,
+                                            std::string_view repoID) override;
+  base::Err SetIdentity(const base::Context& ctx, std::string_view repoID, std::string_view name,
+                        std::string_view email, bool global) override;
+  base::Result<model::CommitSigning> SigningConfig(const base::Context& ctx,
+                                                   std::string_view repoID) override;
+  base::Err SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                             const model::CommitSigning& signing, bool global) override;
+  base::Result<model::CommitSignature> CommitSignature(const base::Context& ctx,
+                                                       std::string_view repoID,
+                                                       std::string_view revision) override;
 
   // ---- Git LFS --------------------------------------------------------------
   base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx, std::string_view id) override;

@@ -326,6 +326,22 @@ class GitAPI {
                                                                     std::string_view commit) = 0;
 
   // ---- Identity, signing configuration and commit signatures --------------
+  // Git's effective user name and e-mail; empty where unset.
+  virtual base::Result<model::GitIdentity> Identity(const base::Context& ctx,
+                                                    std::string_view repoID) = 0;
+  // Writes the identity to the repository's configuration, or to the user's
+  // when global.
+  virtual base::Err SetIdentity(const base::Context& ctx, std::string_view repoID,
+                                std::string_view name, std::string_view email, bool global) = 0;
+  virtual base::Result<model::CommitSigning> SigningConfig(const base::Context& ctx,
+                                                           std::string_view repoID) = 0;
+  // Writes the signing format, key and sign-by-default to the repository's
+  // configuration, or to the user's when global.
+  virtual base::Err SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                                     const model::CommitSigning& signing, bool global) = 0;
+  virtual base::Result<model::CommitSignature> CommitSignature(const base::Context& ctx,
+                                                               std::string_view repoID,
+                                                               std::string_view revision) = 0;
 
   // ---- Git LFS --------------------------------------------------------------
   // Whether the repository uses Git LFS, whether git-lfs runs, and how many
