@@ -38,15 +38,6 @@ struct Setup {
 // Filled by main before any benchmark runs.
 Setup setup;
 
-git::Runner repoRunner() {
-  git::Runner runner;
-  runner.Path = setup.Git;
-  runner.Dir = setup.Repo;
-  runner.GitDir = setup.Repo + "/.git";
-  runner.WorkTree = setup.Repo;
-  return runner;
-}
-
 void BM_ServiceRemotes(benchmark::State& state) {
   auto ctx = base::Context::Background();
   for (auto _ : state) {
@@ -62,7 +53,7 @@ void BM_ServiceRemotes(benchmark::State& state) {
 // The same command line the service's runner spawns (its fixed prefix
 // included), output collected and not parsed.
 void BM_RawRemotes(benchmark::State& state) {
-  const git::Runner runner = repoRunner();
+  const git::Runner runner = bench::RepoRunner(setup.Git, setup.Repo);
   base::ProcessSpec spec;
   spec.Path = setup.Git;
   spec.Args = runner.argv({"remote", "-v"});
@@ -137,7 +128,7 @@ int main(int argc, char** argv) {
                            .MergeEvery = 0};
   auto ctx = base::Context::Background();
   if (auto err = bench::GenerateRepo(ctx, opts)) return fail("synthetic repository", err);
-  const git::Runner runner = repoRunner();
+  const git::Runner runner = bench::RepoRunner(setup.Git, setup.Repo);
   if (auto err = addTags(ctx, runner)) return fail("tags", err);
   if (auto err = addRemotes(ctx, runner)) return fail("remotes", err);
 

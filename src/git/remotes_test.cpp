@@ -31,7 +31,7 @@ TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
   auto remotes = Remotes(r, bg);
   ASSERT_TRUE(remotes) << remotes.error().what();
   const std::vector<Remote> want = {
-      {"cred", "https://example.com/app.git", "ssh://example.com/push (fetch) x.git"},
+      {"cred", "https://example.com/app.git", "ssh://git@example.com/push (fetch) x.git"},
       {"origin", "/srv/repos/app.git", "/srv/repos/app.git"},
       {"team/upstream", "/srv/with space/app.git", "/srv/with space/app.git"},
   };

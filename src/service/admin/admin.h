@@ -137,8 +137,6 @@ class Admin : public OperationGroup {
   // of the first 200 LFS files are still pointer files. Fails only for a
   // repository that is not open.
   base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx, std::string_view id);
-  // The probe behind LFSHealth (the doctor uses it too); never fails.
-  model::LFSHealth lfsHealth(const base::Context& ctx, const repoState& st);
   // Downloads the LFS content into the work tree under the write lock.
   base::Err LFSPull(const base::Context& ctx, std::string_view id);
   // The patterns Git LFS tracks, in order of first appearance.

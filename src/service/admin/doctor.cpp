@@ -15,6 +15,7 @@
 #include "git/maintenance.h"
 #include "git/parse_util.h"
 #include "service/admin/admin.h"
+#include "service/admin/lfs.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 
@@ -28,9 +29,6 @@ namespace action = model::doctor_action;
 using Findings = std::vector<model::DoctorFinding>;
 
 constexpr std::string_view kOp = "git.doctor";
-// LFS files whose content is looked at; .gitattributes bytes read.
-constexpr size_t kLFSFilesLooked = 200;
-constexpr size_t kAttributesBytes = 4 << 20;
 
 model::DoctorFinding finding(const std::string& checkID, const model::DoctorSeverity& sev,
                              const std::string& findingCode, int64_t count,
@@ -158,7 +156,7 @@ base::Result<Findings> doctorClone(const base::Context& ctx, repoState& st, mode
 }
 
 base::Result<Findings> doctorLFS(const base::Context& ctx, repoState& st, model::DoctorReport&) {
-  model::LFSHealth health = doctorLFSHealth(ctx, st);
+  model::LFSHealth health = lfsHealth(ctx, st);
   if (!health.Used) return Findings{};
   if (!health.Installed) {
     return Findings{finding(check::LFS, severity::Warning, code::LFSMissing, 1)};
@@ -296,33 +294,6 @@ std::vector<model::DoctorFinding> doctorObjectFindings(const model::RepoStats& s
     found.push_back(std::move(f));
   }
   return found;
-}
-
-model::LFSHealth doctorLFSHealth(const base::Context& ctx, repoState& st) {
-  const std::string& rootPath = st.repo.Root;
-  auto root = base::Root::Open(rootPath);
-  bool used = false;
-  if (root) {
-    if (auto attrs = root->ReadFile(".gitattributes", kAttributesBytes)) {
-      std::string lower = base::ToLower(*attrs);
-      used = lower.find("filter=lfs") != std::string::npos ||
-             lower.find("diff=lfs") != std::string::npos ||
-             lower.find("merge=lfs") != std::string::npos;
-    }
-    if (!used) used = static_cast<bool>(root->Lstat(".lfsconfig"));
-  }
-  if (!used) return {};
-  if (!st.runner.Output(ctx, {"lfs", "version"})) return {.Used = true};
-
-  model::LFSHealth health{.Used = true, .Installed = true};
-  auto listed = st.runner.Output(ctx, {"lfs", "ls-files", "-n"});
-  if (!listed) return health;
-  std::string_view out = *listed;
-  for (size_t n = 0; n < kLFSFilesLooked && !out.empty(); ++n) {
-    std::string_view path = base::TrimSpace(git::nextLine(out));
-    if (!path.empty() && git::FileLooksLikeLFSPointer(rootPath, path)) ++health.Pending;
-  }
-  return health;
 }
 
 base::Result<model::DoctorReport> runDoctorChecks(const base::Context& ctx, repoState& st,

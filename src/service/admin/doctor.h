@@ -81,9 +81,4 @@ std::vector<model::DoctorFinding> doctorFsckFindings(std::string_view text, bool
 // The findings of the object statistics: garbage, packable, many loose.
 std::vector<model::DoctorFinding> doctorObjectFindings(const model::RepoStats& stats);
 
-// Git LFS use of the work tree: whether the repository uses it, whether
-// git-lfs runs, and how many of the first 200 listed LFS files are still
-// pointers. Never fails; what cannot be read lowers what it reports.
-model::LFSHealth doctorLFSHealth(const base::Context& ctx, repoState& st);
-
 }  // namespace larkspire::service

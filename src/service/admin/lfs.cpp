@@ -138,7 +138,7 @@ base::Err requireLFS(const base::Context& ctx, const repoState& st) {
   return requireLFSOp(ctx, st, kTrackOp);
 }
 
-model::LFSHealth Admin::lfsHealth(const base::Context& ctx, const repoState& st) {
+model::LFSHealth lfsHealth(const base::Context& ctx, const repoState& st) {
   const std::string& root = st.repo.Root;
   if (root.empty()) return {};
   if (!attributesUseLFS(root) && !hasEntry(root, ".lfsconfig")) return {};

@@ -50,6 +50,11 @@ base::Err requireLFSOp(const base::Context& ctx, const repoState& st, std::strin
 // The probe of the pattern operations (their op is "git.lfs.track").
 base::Err requireLFS(const base::Context& ctx, const repoState& st);
 
+// Whether the repository uses Git LFS, whether git-lfs runs, and how many of
+// the first kLFSHealthMaxFiles LFS files are still pointer files. Never
+// fails: what cannot be read lowers what it reports. The doctor uses it too.
+model::LFSHealth lfsHealth(const base::Context& ctx, const repoState& st);
+
 // The configured user.name, trimmed; empty on any failure.
 std::string lfsUserName(const base::Context& ctx, const repoState& st);
 
