@@ -62,7 +62,8 @@ SignatureFields ParseSignatureFields(std::string_view out) {
   }
   SignatureFields f;
   f.Status = base::TrimSpace(parts[0]);
-  if (f.Status.empty()) f.Status = "E";
+  // assign(1, 'E'), not = "E": GCC 12 at -O3 warns falsely about overlap there.
+  if (f.Status.empty()) f.Status.assign(1, 'E');
   f.Signer = base::TrimSpace(parts[1]);
   f.Key = base::TrimSpace(parts[2]);
   f.Fingerprint = base::TrimSpace(parts[3]);
