@@ -7,9 +7,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/process.h"
 #include "git/runner.h"
 
 namespace larkspire::bench {
@@ -34,6 +36,29 @@ inline void KeepSnapshotsIn(const std::string& dir) {
 inline base::Err SettleIndex(const base::Context& ctx, const git::Runner& runner) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   return runner.RunOK(ctx, {"status", "--porcelain"});
+}
+
+// A runner for the work tree repo, with its Git folder at repo/.git.
+inline git::Runner RepoRunner(const std::string& gitPath, const std::string& repo) {
+  git::Runner runner;
+  runner.Path = gitPath;
+  runner.Dir = repo;
+  runner.GitDir = repo + "/.git";
+  runner.WorkTree = repo;
+  return runner;
+}
+
+// git with args, run bare in dir with this process's environment: the
+// baseline a layer's own run is compared with.
+inline base::ProcessSpec GitSpec(const std::string& gitPath, const std::string& dir,
+                                 const std::vector<std::string>& args) {
+  base::ProcessSpec spec;
+  spec.Path = gitPath;
+  spec.Args = {gitPath};
+  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
+  spec.Env = base::Environ();
+  spec.Dir = dir;
+  return spec;
 }
 
 }  // namespace larkspire::bench

@@ -31,6 +31,7 @@
 #include "service/git.h"
 #include "service/worktree/history_view.h"
 #include "spawn_loop.h"
+#include "synth_cache.h"
 #include "synth_repo.h"
 
 namespace {
@@ -48,8 +49,6 @@ constexpr uint64_t kSeed = 1;
 constexpr int64_t kFirstPage = 50;
 // The walk reads the largest page the service gives.
 constexpr int64_t kWalkPage = service::kMaxHistoryPage;
-// Written into the Git folder once the cached repository is complete.
-constexpr std::string_view kCompleteMark = "larkspire-bench-complete";
 
 // The synthetic repository every benchmark reads. It is generated once and
 // kept under the cache folder, so later runs start at once.
@@ -61,48 +60,6 @@ struct Setup {
   std::string ID;     // the repository as the service opened it
   std::string Error;  // why there is nothing to measure
 };
-
-// $LARKSPIRE_BENCH_CACHE, else $XDG_CACHE_HOME/larkspire-bench, else
-// ~/.cache/larkspire-bench.
-std::string cacheDir() {
-  if (const char* dir = std::getenv("LARKSPIRE_BENCH_CACHE"); dir && *dir) return dir;
-  if (const char* dir = std::getenv("XDG_CACHE_HOME"); dir && *dir) {
-    return std::string(dir) + "/larkspire-bench";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "/tmp") + "/.cache/larkspire-bench";
-}
-
-// Generates the repository in a child process, so that the generator's
-// in-memory import stream does not count towards this process's peak memory.
-base::Err generateApart(const bench::SynthOptions& opts) {
-  pid_t pid = ::fork();
-  if (pid < 0) return base::SystemError(errno, "fork", "");
-  if (pid == 0) {
-    auto err = bench::GenerateRepo(base::Context::Background(), opts);
-    if (err) fmt::print(stderr, "bench_history: {}\n", err.what());
-    ::_exit(err ? 1 : 0);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return base::SystemError(errno, "waitpid", "");
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return base::New("generator failed");
-  return nullptr;
-}
-
-// The cached repository, generated first when it is missing or incomplete.
-base::Err cachedRepo(const bench::SynthOptions& opts) {
-  namespace fs = std::filesystem;
-  const fs::path mark = fs::path(opts.Dir) / ".git" / kCompleteMark;
-  std::error_code ec;
-  if (fs::exists(mark, ec)) return nullptr;
-  fs::remove_all(opts.Dir, ec);
-  fmt::print(stderr, "bench_history: generating {} commits in {}…\n", opts.Commits, opts.Dir);
-  TRY(generateApart(opts));
-  std::ofstream(mark) << "done\n";
-  return nullptr;
-}
 
 base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
   base::ProcessSpec spec;
@@ -132,8 +89,8 @@ const Setup& setup() {
     bench::KeepSnapshotsIn(scratch->Path());
     made.Scratch.emplace(std::move(*scratch));
     made.Git = *gitPath;
-    made.Repo = fmt::format("{}/history-{}-merge{}-seed{}", cacheDir(), kCommits, kMergeEvery,
-                            kSeed);
+    made.Repo = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(), kCommits,
+                            kMergeEvery, kSeed);
     bench::SynthOptions opts{.Dir = made.Repo,
                              .Git = made.Git,
                              .Commits = kCommits,
@@ -141,7 +98,7 @@ const Setup& setup() {
                              .Changed = 0,
                              .Seed = kSeed,
                              .MergeEvery = kMergeEvery};
-    if (auto err = cachedRepo(opts)) {
+    if (auto err = bench::CachedRepo(opts, "bench_history")) {
       made.Error = "synthetic repository: " + err.what();
       return made;
     }

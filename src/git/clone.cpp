@@ -7,6 +7,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/args.h"
+#include "git/remotes.h"
 
 namespace larkspire::git {
 namespace {
@@ -44,6 +45,7 @@ base::Err Clone(const Runner& runner, const base::Context& ctx, std::string_view
   if (base::TrimSpace(url).empty() || base::TrimSpace(dest).empty()) {
     return base::New("clone requires a url and destination");
   }
+  TRY(RefuseUnsafeURL(url));
   TRY(RefuseOptionLike("branch", opts.Branch));
 
   // Git runs in the parent folder, where a relative destination would name a

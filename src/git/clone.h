@@ -28,7 +28,8 @@ struct CloneOptions {
 // 0755); git runs in the parent folder and creates dest itself. A relative
 // dest is taken against the current folder. When the context is cancelled
 // while git runs, the destination is removed again, unless something existed
-// there before. progress may be empty.
+// there before. progress may be empty. An unsafe url (RefuseUnsafeURL) is
+// refused before anything is made.
 base::Err Clone(const Runner& runner, const base::Context& ctx, std::string_view url,
                 std::string_view dest, ProgressFunc progress, const CloneOptions& opts);
 

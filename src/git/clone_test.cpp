@@ -281,14 +281,34 @@ TEST(GitCloneTest, RefusesOptionLikeValues) {
     EXPECT_TRUE(Clone(r, bg, src.url, dest, nullptr, {.Branch = value}));
     EXPECT_EQ(runs, 0) << "git ran for a refused branch";
 
-    // A URL follows "--": git takes it as a path, fails and runs nothing.
+    // A URL that git would read as an option is refused too, before git runs.
     base::Err err = Clone(r, bg, value, dest, nullptr, {});
     ASSERT_TRUE(err);
-    EXPECT_TRUE(base::As<CommandError>(err)) << err.what();
+    EXPECT_FALSE(base::As<CommandError>(err)) << err.what();
+    EXPECT_EQ(runs, 0) << "git ran for a refused url";
     EXPECT_FALSE(exists(victim));
     EXPECT_FALSE(exists(dest));
     runs = 0;
   }
+}
+
+// "<transport>::<address>" makes git run a helper program; "ext::" runs the
+// command the URL spells out. Neither reaches git, and nothing is made.
+TEST(GitCloneTest, RefusesHelperURLs) {
+  testing::TempDir root;
+  std::string victim = root.Join("victim");
+  std::string dest = root.Join("sub/clone");
+  int runs = 0;
+  Runner r = plainRunner();
+  r.Record = [&](const CommandRecord&) { ++runs; };
+  for (const std::string& url :
+       std::vector<std::string>{"ext::sh -c touch% " + victim, " fd::0", "evil::x"}) {
+    SCOPED_TRACE(url);
+    EXPECT_TRUE(Clone(r, bg, url, dest, nullptr, {}));
+  }
+  EXPECT_EQ(runs, 0);
+  EXPECT_FALSE(exists(victim));
+  EXPECT_FALSE(exists(root.Join("sub")));
 }
 
 }  // namespace

@@ -8,6 +8,13 @@ namespace {
 
 constexpr size_t kCap = 500;
 
+// SSH transports name the account to log in as in the URL; without it ssh
+// would try the local user's name, so the user name is no credential there.
+bool isSSHScheme(std::string_view url) {
+  const std::string scheme = base::ToLower(url.substr(0, url.find("://")));
+  return scheme == "ssh" || scheme == "git+ssh" || scheme == "ssh+git";
+}
+
 }  // namespace
 
 std::string RedactURL(std::string_view arg) {
@@ -24,7 +31,14 @@ std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
 std::string StripURLCredentials(std::string_view url) {
   auto info = base::FindURLUserInfo(url, 0, base::URLScope::Value);
   if (!info) return std::string(url);
-  return std::string(url.substr(0, info->Begin)) + std::string(url.substr(info->At + 1));
+  std::string out(url.substr(0, info->Begin));
+  if (isSSHScheme(url)) {
+    std::string_view user = url.substr(info->Begin, info->At - info->Begin);
+    user = user.substr(0, user.find(':'));
+    if (!user.empty()) out.append(user).push_back('@');
+  }
+  out.append(url.substr(info->At + 1));
+  return out;
 }
 
 std::string RedactText(std::string_view text) {

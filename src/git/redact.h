@@ -18,7 +18,8 @@ std::string RedactURL(std::string_view arg);
 std::vector<std::string> RedactArgs(const std::vector<std::string>& args);
 
 // Like RedactURL but removes the user information and its "@" (of the first
-// URL of url).
+// URL of url). An ssh:// URL keeps its user name, the account to log in as,
+// and loses only a password.
 std::string StripURLCredentials(std::string_view url);
 
 // Masks the user information of every URL inside free text, such as git's

@@ -11,7 +11,10 @@ TEST(RedactTest, URLRuleMasksOnlyUserInformation) {
   } cases[] = {
       {"https://user:token@host/r.git", "https://***@host/r.git", "https://host/r.git"},
       {"https://user@host/r", "https://***@host/r", "https://host/r"},
-      {"ssh://git@host:22/r", "ssh://***@host:22/r", "ssh://host:22/r"},
+      // An SSH login name is kept where the URL is stored; only a password goes.
+      {"ssh://git@host:22/r", "ssh://***@host:22/r", "ssh://git@host:22/r"},
+      {"SSH://git:pw@host/r", "SSH://***@host/r", "SSH://git@host/r"},
+      {"git+ssh://:pw@host/r", "git+ssh://***@host/r", "git+ssh://host/r"},
       {"https://host/path@branch", "https://host/path@branch", "https://host/path@branch"},
       // The user information ends at the last "@" of the authority.
       {"https://user:p@ss@host/r", "https://***@host/r", "https://host/r"},

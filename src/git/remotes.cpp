@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
 #include "git/redact.h"
@@ -27,7 +28,35 @@ bool splitRemoteLine(std::string_view line, remoteLine& out) {
   return !out.name.empty() && !out.url.empty() && !out.direction.empty();
 }
 
+bool isAlpha(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether url names a remote helper as git reads it: a scheme-like word
+// (a letter, then letters, digits, "+", "-" or ".") followed by "::".
+bool namesHelper(std::string_view url) {
+  size_t i = 0;
+  while (i < url.size()) {
+    unsigned char c = url[i];
+    bool ok = isAlpha(c) || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!ok) break;
+    ++i;
+  }
+  return i > 0 && url.substr(i).starts_with("::");
+}
+
 }  // namespace
+
+base::Err RefuseUnsafeURL(std::string_view url) {
+  TRY(RefuseOptionLike("url", url));
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f) return base::New("url must not hold control characters");
+  }
+  if (namesHelper(url) || namesHelper(base::TrimSpace(url))) {
+    return base::New("url must not name a transport helper (\"<transport>::<address>\")");
+  }
+  return nullptr;
+}
 
 std::vector<Remote> parseRemotes(std::string_view out) {
   std::vector<Remote> remotes;
@@ -59,6 +88,7 @@ base::Result<std::vector<Remote>> Remotes(const Runner& runner, const base::Cont
 base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_view name,
                     std::string_view url) {
   TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeURL(url));
   return runner.RunOK(ctx,
                       {"remote", "add", "--end-of-options", std::string(name), std::string(url)});
 }
@@ -66,6 +96,7 @@ base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_
 base::Err SetRemoteURL(const Runner& runner, const base::Context& ctx, std::string_view name,
                        std::string_view url) {
   TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeURL(url));
   return runner.RunOK(
       ctx, {"remote", "set-url", "--end-of-options", std::string(name), std::string(url)});
 }
@@ -81,6 +112,43 @@ base::Err RenameRemote(const Runner& runner, const base::Context& ctx, std::stri
   TRY(RefuseOptionLike("new remote name", newName));
   return runner.RunOK(
       ctx, {"remote", "rename", "--end-of-options", std::string(oldName), std::string(newName)});
+}
+
+base::Err SetUpstream(const Runner& runner, const base::Context& ctx, std::string_view branch,
+                      std::string_view upstream) {
+  TRY(RefuseOptionLike("branch", branch));
+  TRY(RefuseOptionLike("upstream", upstream));
+  return runner.RunOK(ctx, {"branch", "--set-upstream-to=" + std::string(upstream),
+                            "--end-of-options", std::string(branch)});
+}
+
+base::Err UnsetUpstream(const Runner& runner, const base::Context& ctx, std::string_view branch) {
+  TRY(RefuseOptionLike("branch", branch));
+  return runner.RunOK(ctx, {"branch", "--unset-upstream", "--end-of-options", std::string(branch)});
+}
+
+base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& ctx) {
+  // -z: "<key>\n<value>\0" per entry, so a value may hold any character.
+  Result listed = runner.Run(ctx, {"config", "--local", "-z", "--get-regexp",
+                                   R"(^(remote\..*\.(url|pushurl)|submodule\..*\.url)$)"});
+  // Exit status 1 is git's "no such key".
+  if (listed.Err && listed.ExitCode != 1) return listed.Err;
+  std::string_view out = listed.Stdout;
+  while (!out.empty()) {
+    size_t end = out.find('\0');
+    std::string_view entry = out.substr(0, end);
+    out = end == std::string_view::npos ? std::string_view{} : out.substr(end + 1);
+    size_t nl = entry.find('\n');
+    if (nl == std::string_view::npos) continue;
+    std::string key(entry.substr(0, nl));
+    std::string value(entry.substr(nl + 1));
+    std::string stripped = StripURLCredentials(value);
+    if (stripped == value) continue;
+    // --fixed-value replaces exactly this value of a key that may hold several.
+    TRY(runner.RunOK(
+        ctx, {"config", "--local", "--fixed-value", "--replace-all", key, stripped, value}));
+  }
+  return nullptr;
 }
 
 }  // namespace larkspire::git

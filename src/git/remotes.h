@@ -27,7 +27,14 @@ struct Remote {
 // are skipped.
 base::Result<std::vector<Remote>> Remotes(const Runner& runner, const base::Context& ctx);
 
-// The names must not look like options; a URL is passed as given.
+// Refuses a URL git must never be handed: one it would read as an option, one
+// in the "<transport>::<address>" form (git runs the helper program the URL
+// names, and "ext::" runs any command the URL spells out), and one holding
+// control characters.
+base::Err RefuseUnsafeURL(std::string_view url);
+
+// The names must not look like options, nor the URL be unsafe
+// (RefuseUnsafeURL); the URL is stored as given.
 base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_view name,
                     std::string_view url);
 base::Err SetRemoteURL(const Runner& runner, const base::Context& ctx, std::string_view name,
@@ -35,6 +42,17 @@ base::Err SetRemoteURL(const Runner& runner, const base::Context& ctx, std::stri
 base::Err RemoveRemote(const Runner& runner, const base::Context& ctx, std::string_view name);
 base::Err RenameRemote(const Runner& runner, const base::Context& ctx, std::string_view oldName,
                        std::string_view newName);
+
+// Sets (or removes) the upstream of the local branch (both as given; neither
+// may look like an option).
+base::Err SetUpstream(const Runner& runner, const base::Context& ctx, std::string_view branch,
+                      std::string_view upstream);
+base::Err UnsetUpstream(const Runner& runner, const base::Context& ctx, std::string_view branch);
+
+// Rewrites, without their user information, the remote and submodule URLs of
+// the repository's own configuration that carry some: git clone writes the
+// URL it was given, credentials included.
+base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& ctx);
 
 // The remotes of a "remote -v" listing.
 std::vector<Remote> parseRemotes(std::string_view out);

@@ -31,7 +31,7 @@ TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
   auto remotes = Remotes(r, bg);
   ASSERT_TRUE(remotes) << remotes.error().what();
   const std::vector<Remote> want = {
-      {"cred", "https://example.com/app.git", "ssh://example.com/push (fetch) x.git"},
+      {"cred", "https://example.com/app.git", "ssh://git@example.com/push (fetch) x.git"},
       {"origin", "/srv/repos/app.git", "/srv/repos/app.git"},
       {"team/upstream", "/srv/with space/app.git", "/srv/with space/app.git"},
   };
@@ -137,15 +137,92 @@ TEST(GitRemotesTest, RefusesOptionLikeNames) {
   }
   EXPECT_EQ(runs, 0) << "git ran for a refused value";
 
-  // A URL is data: one that looks like an option is stored as it is, and
-  // fetching from it runs nothing.
-  ASSERT_FALSE(SetRemoteURL(r, bg, "origin", "--upload-pack=touch " + victim));
-  EXPECT_TRUE(r.RunOK(bg, {"fetch", "origin"}));
-  EXPECT_NE(::access(victim.c_str(), F_OK), 0);
+  // A URL that looks like an option is refused as well; the remote keeps its
+  // URL and fetching from it runs nothing.
+  EXPECT_TRUE(SetRemoteURL(r, bg, "origin", "--upload-pack=touch " + victim));
+  EXPECT_TRUE(AddRemote(r, bg, "other", "-u touch " + victim));
+  EXPECT_EQ(runs, 0);
   auto remotes = Remotes(r, bg);
   ASSERT_TRUE(remotes);
-  EXPECT_EQ(*remotes, (std::vector<Remote>{{"origin", "--upload-pack=touch " + victim,
-                                            "--upload-pack=touch " + victim}}));
+  EXPECT_EQ(*remotes, (std::vector<Remote>{{"origin", "/a", "/a"}}));
+}
+
+TEST(GitRemotesTest, RefusesUnsafeURLs) {
+  struct Case {
+    std::string url;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"https://host/team/app.git", false},
+      {"https://user:p@ss@host/app", false},
+      {"ssh://git@host:22/app.git", false},
+      {"git@host:team/app.git", false},
+      {"host:app.git", false},
+      {"/srv/with space/app.git", false},
+      {"file:///srv/app.git", false},
+      {"C:/repos/app", false},
+      {"-uevil", true},
+      {"  --upload-pack=x", true},
+      {"ext::sh -c touch% /tmp/x", true},
+      {"EXT::x", true},
+      {" ext::x", true},
+      {"fd::0", true},
+      {"remote-helper+v2.x::addr", true},
+      {"https://host/app\n", true},
+      {std::string("https://host/\0x", 15), true},
+      {"https://host/\x7f", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(static_cast<bool>(RefuseUnsafeURL(c.url)), c.refused);
+  }
+}
+
+TEST(GitRemotesTest, SetsAndUnsetsUpstreams) {
+  testing::TempRepo repo;
+  Runner r = testing::RepoRunner(repo);
+  repo.CommitFile("a", "1\n", "one");
+  repo.Git({"update-ref", "refs/remotes/origin/main", "HEAD"});
+  repo.Git({"remote", "add", "origin", "/a"});
+  auto upstream = [&] {
+    return testing::RunGit(repo.Root(), {"rev-parse", "--abbrev-ref", "main@{upstream}"}).Stdout;
+  };
+  ASSERT_FALSE(SetUpstream(r, bg, "main", "origin/main"));
+  EXPECT_EQ(base::TrimSpace(upstream()), "origin/main");
+  ASSERT_FALSE(UnsetUpstream(r, bg, "main"));
+  EXPECT_EQ(upstream(), "");
+
+  int runs = 0;
+  r.Record = [&](const CommandRecord&) { ++runs; };
+  EXPECT_TRUE(SetUpstream(r, bg, "-d", "origin/main"));
+  EXPECT_TRUE(SetUpstream(r, bg, "main", "--x"));
+  EXPECT_TRUE(UnsetUpstream(r, bg, " -D"));
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(SetUpstream(r, bg, "main", "origin/none"));
+}
+
+TEST(GitRemotesTest, StripsConfiguredCredentials) {
+  testing::TempRepo repo;
+  Runner r = testing::RepoRunner(repo);
+  ASSERT_FALSE(StripConfiguredCredentials(r, bg)) << "nothing configured is no failure";
+
+  repo.Git({"config", "remote.origin.url", "https://user:p@ss@host/app.git"});
+  repo.Git({"config", "--add", "remote.origin.url", "https://host/plain.git"});
+  repo.Git({"config", "remote.origin.pushurl", "https://tok@host/push.git"});
+  repo.Git({"config", "submodule.lib.url", "https://u:p@host/lib.git"});
+  repo.Git({"config", "remote.ssh.url", "git@host:team/app.git"});
+  repo.Git({"config", "remote.odd.url", "-x"});
+  repo.Git({"config", "remote.odd.pushurl", "https://u@-x/r"});
+  ASSERT_FALSE(StripConfiguredCredentials(r, bg));
+
+  EXPECT_EQ(repo.Git({"config", "--get-all", "remote.origin.url"}),
+            "https://host/app.git\nhttps://host/plain.git\n");
+  EXPECT_EQ(repo.Git({"config", "remote.origin.pushurl"}), "https://host/push.git\n");
+  EXPECT_EQ(repo.Git({"config", "submodule.lib.url"}), "https://host/lib.git\n");
+  EXPECT_EQ(repo.Git({"config", "remote.ssh.url"}), "git@host:team/app.git\n");
+  EXPECT_EQ(repo.Git({"config", "remote.odd.url"}), "-x\n");
+  EXPECT_EQ(repo.Git({"config", "remote.odd.pushurl"}), "https://-x/r\n");
+  EXPECT_EQ(repo.Read(".git/config").find("p@ss"), std::string::npos);
 }
 
 }  // namespace

@@ -93,8 +93,10 @@ base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std
                              std::string_view target, std::string_view message) {
   TRY(RefuseOptionLike("tag name", name));
   TRY(RefuseOptionLike("tag target", target));
-  return runner.RunOK(ctx, {"tag", "-a", "-m", std::string(message), "--end-of-options",
-                            std::string(name), std::string(target)});
+  std::vector<std::string> args{
+      "tag", "-a", "--cleanup=verbatim", "-F", "-", "--end-of-options", std::string(name)};
+  if (!base::TrimSpace(target).empty()) args.emplace_back(target);
+  return runner.RunStdin(ctx, message, args).Err;
 }
 
 base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name) {
@@ -109,6 +111,62 @@ base::Result<std::string> TagMessage(const Runner& runner, const base::Context& 
       ctx, {"tag", "--list", "--format=%(contents)", "--end-of-options", std::string(name)}));
   if (out.ends_with('\n')) out.pop_back();
   return out;
+}
+
+base::Result<std::string> UnsignedTagMessage(const Runner& runner, const base::Context& ctx,
+                                             std::string_view name) {
+  TRY(RefuseOptionLike("tag name", name));
+  // The signature first: it holds no NUL, so the first NUL ends it.
+  auto out =
+      TRY(runner.Output(ctx, {"tag", "--list", "--format=%(contents:signature)%00%(contents)",
+                              "--end-of-options", std::string(name)}));
+  const size_t nul = out.find('\0');
+  if (nul == std::string::npos) return std::string();
+  const std::string signature = out.substr(0, nul);
+  std::string message = out.substr(nul + 1);
+  if (message.ends_with('\n')) message.pop_back();
+  if (!signature.empty() && message.ends_with(signature)) {
+    message.resize(message.size() - signature.size());
+  }
+  return message;
+}
+
+base::Result<TagSignatureCheck> VerifyTagSignature(const Runner& runner, const base::Context& ctx,
+                                                   std::string_view name) {
+  TRY(RefuseOptionLike("tag name", name));
+  const std::string ref = tagRef(name);
+  // Only a tag object can carry a tag signature: a lightweight tag names a
+  // commit, whose own signature header is no signature of the tag.
+  auto type = TRY(runner.Output(ctx, {"cat-file", "-t", "--end-of-options", ref}));
+  if (base::TrimSpace(type) != "tag") return TagSignatureCheck{};
+  auto object = TRY(runner.Output(ctx, {"cat-file", "tag", "--end-of-options", ref}));
+  if (object.find("-----BEGIN PGP SIGNATURE-----") == std::string::npos &&
+      object.find("-----BEGIN SSH SIGNATURE-----") == std::string::npos) {
+    return TagSignatureCheck{};
+  }
+  Result run =
+      runner.Run(ctx, {"tag", "-v", "--end-of-options", std::string(base::TrimSpace(name))});
+  return TagSignatureCheck{.Signed = true,
+                           .Output = std::string(base::TrimSpace(run.Stdout + "\n" + run.Stderr)),
+                           .Err = std::move(run.Err)};
+}
+
+std::string PreviousTag(const Runner& runner, const base::Context& ctx, std::string_view revision) {
+  if (RefuseOptionLike("revision", revision)) return {};
+  auto out = runner.Output(ctx, {"describe", "--tags", "--abbrev=0", "--end-of-options",
+                                 std::string(base::TrimSpace(revision)) + "^"});
+  return out ? std::string(base::TrimSpace(*out)) : std::string();
+}
+
+base::Result<std::string> ReleaseNoteLines(const Runner& runner, const base::Context& ctx,
+                                           std::string_view since, std::string_view revision) {
+  TRY(RefuseOptionLike("revision", revision));
+  TRY(RefuseOptionLike("previous tag", since));
+  std::string range(base::TrimSpace(revision));
+  if (!base::TrimSpace(since).empty()) range = std::string(base::TrimSpace(since)) + ".." + range;
+  // The closing "--" keeps a file named like the range from being taken for it.
+  return runner.Output(ctx, {"log", "--no-merges", "-n", std::to_string(kReleaseNotesMaxCommits),
+                             "--pretty=format:- %s (%h)", "--end-of-options", range, "--"});
 }
 
 base::Err PushAllTags(const Runner& runner, const base::Context& ctx, std::string_view remote) {

@@ -49,7 +49,9 @@ struct TagOptions {
 base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_view name,
                     std::string_view target, std::string_view message, const TagOptions& opts);
 
-// Creates an annotated tag with message on target.
+// Creates an annotated tag with message on target. The message is kept byte
+// for byte (read from standard input, no clean-up), so a copied message stays
+// what it was, lines beginning with "#" included, whatever its length.
 base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,
                              std::string_view target, std::string_view message);
 
@@ -59,6 +61,43 @@ base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_
 // one final line feed removed; empty when there is no such tag.
 base::Result<std::string> TagMessage(const Runner& runner, const base::Context& ctx,
                                      std::string_view name);
+
+// The message of a tag as TagMessage reads it, without its signature block:
+// what a copy of the tag may carry, since the signature covered the old tag.
+base::Result<std::string> UnsignedTagMessage(const Runner& runner, const base::Context& ctx,
+                                             std::string_view name);
+
+// What verifying the signature of one tag found.
+struct TagSignatureCheck {
+  // The tag object carries an OpenPGP or SSH signature block; when false
+  // nothing else ran (a lightweight tag is never signed).
+  bool Signed = false;
+  // What "tag -v" printed: standard output, a line feed, standard error,
+  // trimmed of surrounding blanks.
+  std::string Output;
+  // The failure of "tag -v" (a bad signature makes git fail too).
+  base::Err Err;
+};
+
+// Checks the signature of tag name. An error is returned when the tag cannot
+// be read (no such tag); a failed verification is reported in the check.
+base::Result<TagSignatureCheck> VerifyTagSignature(const Runner& runner, const base::Context& ctx,
+                                                   std::string_view name);
+
+// The tag before revision: the nearest tag reachable from its parent, so a
+// tag on revision itself is never its own previous tag. Empty when there is
+// none (no earlier tag, a root commit) or git cannot tell.
+std::string PreviousTag(const Runner& runner, const base::Context& ctx,
+                        std::string_view revision);
+
+// At most this many commits go into release notes.
+inline constexpr int kReleaseNotesMaxCommits = 500;
+
+// The subjects of the non-merge commits reachable from revision and not from
+// since (everything reachable when since is empty), newest first, one
+// "- <subject> (<short hash>)" line each, at most kReleaseNotesMaxCommits.
+base::Result<std::string> ReleaseNoteLines(const Runner& runner, const base::Context& ctx,
+                                           std::string_view since, std::string_view revision);
 
 // Pushes every tag to remote.
 base::Err PushAllTags(const Runner& runner, const base::Context& ctx, std::string_view remote);

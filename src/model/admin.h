@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -99,6 +100,8 @@ struct GitConfigEntry {
 struct GitIdentity {
   std::string Name;   // user name for commits
   std::string Email;  // user e-mail for commits
+
+  friend bool operator==(const GitIdentity&, const GitIdentity&) = default;
 };
 
 // Values of CommitSigning::Format.
@@ -112,6 +115,8 @@ struct CommitSigning {
   std::string Format;  // one of signing_format
   std::string Key;     // signing key
   bool Sign = false;   // sign commits by default
+
+  friend bool operator==(const CommitSigning&, const CommitSigning&) = default;
 };
 
 // Sparse checkout configuration.
@@ -131,6 +136,12 @@ struct RepoStats {
   std::string SizePack;       // size of the packs, with its unit
   int64_t PrunePackable = 0;  // loose objects also present in packs
   int64_t Garbage = 0;        // garbage files
+};
+
+// What Git's integrity check printed, kept also when it failed (Err set).
+struct FSCKResult {
+  std::string Output;
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

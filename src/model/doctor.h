@@ -65,6 +65,7 @@ inline const std::string LFSMissing = "lfs.missing";
 inline const std::string LFSPending = "lfs.pending";
 inline const std::string LFSUsed = "lfs.used";
 inline const std::string WorktreeUntrackedLarge = "worktree.untracked-large";
+inline const std::string CheckFailed = "check.failed";  // the check itself could not run
 }  // namespace doctor_code
 
 // One check of the doctor.

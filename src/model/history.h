@@ -85,6 +85,8 @@ struct CommitSignature {
   std::string Fingerprint;  // key fingerprint (SHA-256 fingerprint text for SSH keys)
   std::string Format;       // "openpgp", "ssh", or empty when the output does not tell
   std::string Raw;          // the verification output shown to the user
+
+  friend bool operator==(const CommitSignature&, const CommitSignature&) = default;
 };
 
 // One file as stored in a commit.

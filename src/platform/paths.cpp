@@ -28,14 +28,6 @@ std::string absoluteEnv(const char* key) {
   return v;
 }
 
-base::Result<std::string> home() {
-  if (const char* h = ::getenv("HOME"); h && *h) return std::string(h);
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) {
-    return std::string(pw->pw_dir);
-  }
-  return base::Fail(base::New("$HOME is not defined"));
-}
-
 // $key/Larkspire[/sub], or home/fallback/Larkspire[/sub]; created 0755.
 base::Result<std::string> appFolder(const char* key, const std::string& homeDir,
                                     std::string_view fallback, std::string_view sub = {}) {
@@ -76,6 +68,14 @@ std::string userFolder(const std::string& homeDir, std::string_view name,
 
 }  // namespace
 
+base::Result<std::string> HomeDir() {
+  if (const char* h = ::getenv("HOME"); h && *h) return std::string(h);
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) {
+    return std::string(pw->pw_dir);
+  }
+  return base::Fail(base::New("$HOME is not defined"));
+}
+
 std::string Paths::File(std::string_view name) const {
   return base::JoinPath(UserData, name);
 }
@@ -102,7 +102,7 @@ std::map<std::string, std::string> Paths::Map() const {
 
 base::Result<Paths> Resolve() {
   Paths p;
-  auto h = home();
+  auto h = HomeDir();
   if (!h) return base::Fail(base::Wrap(h.error(), "resolve home"));
   p.Home = *h;
   auto data = appFolder("XDG_DATA_HOME", p.Home, ".local/share");

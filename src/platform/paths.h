@@ -39,6 +39,10 @@ struct Paths {
   std::map<std::string, std::string> Map() const;
 };
 
+// The user's home folder: $HOME, else the account's entry in the password
+// database.
+base::Result<std::string> HomeDir();
+
 // Resolves the eight folders (creating UserData, Logs and Cache) from the
 // freedesktop locations: $XDG_DATA_HOME/Larkspire, $XDG_STATE_HOME/Larkspire/logs,
 // $XDG_CACHE_HOME/Larkspire, $TMPDIR, the executable's folder, and the XDG

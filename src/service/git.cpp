@@ -541,16 +541,230 @@ base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,
 
 // ---- Clone and new repository -------------------------------------------
 
+// The new repository is opened as any other: registered, remembered and
+// housekept by the front.
+base::Result<model::Repo> Git::Clone(const base::Context& ctx, const model::CloneRequest& req) {
+  return unlessEnded(ctx, "git.clone", [&] {
+    return admin_->Clone(
+        ctx, req, [this](const base::Context& c, std::string_view path) { return Open(c, path); });
+  });
+}
+
+base::Result<model::Repo> Git::Init(const base::Context& ctx, std::string_view path) {
+  return unlessEnded(ctx, "git.init", [&] {
+    return admin_->Init(ctx, path,
+                        [this](const base::Context& c, std::string_view p) { return Open(c, p); });
+  });
+}
+
 // ---- Remotes, upstream and web links ------------------------------------
+base::Result<std::vector<model::Remote>> Git::Remotes(const base::Context& ctx,
+                                                      std::string_view id) {
+  return unlessEnded(ctx, "git.remotes", [&] { return admin_->Remotes(ctx, id); });
+}
+
+base::Err Git::Remote(const base::Context& ctx, const model::RemoteRequest& req) {
+  return unlessEnded(ctx, "git.remote", [&] { return admin_->Remote(ctx, req); });
+}
+
+base::Err Git::RenameRemote(const base::Context& ctx, std::string_view id, std::string_view oldName,
+                            std::string_view newName) {
+  return unlessEnded(ctx, "git.remote.rename",
+                     [&] { return admin_->RenameRemote(ctx, id, oldName, newName); });
+}
+
+base::Err Git::SetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch,
+                           std::string_view upstream) {
+  return unlessEnded(ctx, "git.branch.upstream",
+                     [&] { return admin_->SetUpstream(ctx, id, branch, upstream); });
+}
+
+base::Err Git::UnsetUpstream(const base::Context& ctx, std::string_view id,
+                             std::string_view branch) {
+  return unlessEnded(ctx, "git.branch.upstream",
+                     [&] { return admin_->UnsetUpstream(ctx, id, branch); });
+}
 
 // ---- Tags, tag verification and release notes ---------------------------
 
+namespace {
+
+// The push gate of a tag push: push safety's gate with the caller's approval.
+Admin::PushGate tagPushGate(PushSafety& safety, const base::Context& ctx, std::string_view id,
+                            const model::PushApproval& approval) {
+  return [&safety, &ctx, id, &approval](repoState& st, const model::PushTarget& target)
+             -> base::Result<Admin::ApprovedPush> {
+    ResolvedPush resolved = TRY(safety.pushGate(ctx, st, id, target, approval.Token));
+    return Admin::ApprovedPush{std::move(resolved.Target), std::move(resolved.Head)};
+  };
+}
+
+}  // namespace
+
+base::Result<std::vector<model::Tag>> Git::Tags(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.tags", [&] { return admin_->Tags(ctx, id); });
+}
+
+base::Err Git::Tag(const base::Context& ctx, const model::TagRequest& req) {
+  return unlessEnded(ctx, "git.tag", [&] { return admin_->Tag(ctx, req); });
+}
+
+base::Err Git::RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                         std::string_view to) {
+  return unlessEnded(ctx, "git.tag.rename", [&] { return admin_->RenameTag(ctx, id, from, to); });
+}
+
+base::Err Git::PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                       std::string_view remote, const model::PushApproval& approval) {
+  return unlessEnded(ctx, "git.tag.push", [&] {
+    return admin_->PushTag(ctx, id, tag, remote, tagPushGate(*pushSafety_, ctx, id, approval));
+  });
+}
+
+base::Err Git::PushAllTags(const base::Context& ctx, std::string_view id, std::string_view remote,
+                           const model::PushApproval& approval) {
+  return unlessEnded(ctx, "git.tag.push-all", [&] {
+    return admin_->PushAllTags(ctx, id, remote, tagPushGate(*pushSafety_, ctx, id, approval));
+  });
+}
+
+base::Err Git::DeleteRemoteTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                               std::string_view remote) {
+  return unlessEnded(ctx, "git.tag.push-delete",
+                     [&] { return admin_->DeleteRemoteTag(ctx, id, tag, remote); });
+}
+
+base::Result<std::string> Git::ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                            std::string_view revision) {
+  return unlessEnded(ctx, "git.release-notes",
+                     [&] { return admin_->ReleaseNotes(ctx, id, revision); });
+}
+
+base::Result<model::TagVerification> Git::VerifyTag(const base::Context& ctx, std::string_view id,
+                                                    std::string_view tag) {
+  return unlessEnded(ctx, "git.tag.verify", [&] { return admin_->VerifyTag(ctx, id, tag); });
+}
+
 // ---- Blame and containing branches --------------------------------------
+
+base::Result<bool> Git::BlameIgnoreRevs(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.blame", [&] { return admin_->BlameIgnoreRevs(ctx, id); });
+}
+
+base::Result<std::vector<model::BlameLine>> Git::Blame(const base::Context& ctx,
+                                                       std::string_view id,
+                                                       std::string_view path,
+                                                       bool ignoreWhitespace, bool useIgnoreRevs) {
+  return unlessEnded(ctx, "git.blame", [&] {
+    return admin_->Blame(ctx, id, path, ignoreWhitespace, useIgnoreRevs);
+  });
+}
+
+base::Result<std::vector<model::BlameLine>> Git::BlameAt(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view revision,
+                                                         std::string_view path,
+                                                         bool ignoreWhitespace,
+                                                         bool useIgnoreRevs) {
+  return unlessEnded(ctx, "git.blame", [&] {
+    return admin_->BlameAt(ctx, id, revision, path, ignoreWhitespace, useIgnoreRevs);
+  });
+}
+
+base::Result<std::vector<std::string>> Git::ContainingBranches(const base::Context& ctx,
+                                                               std::string_view id,
+                                                               std::string_view commit) {
+  return unlessEnded(ctx, "git.branch.containing",
+                     [&] { return admin_->ContainingBranches(ctx, id, commit); });
+}
 
 // ---- Identity, signing configuration and commit signatures --------------
 
+base::Result<model::GitIdentity> Git::Identity(const base::Context& ctx, std::string_view repoID) {
+  return unlessEnded(ctx, "git.identity", [&] { return admin_->Identity(ctx, repoID); });
+}
+
+base::Err Git::SetIdentity(const base::Context& ctx, std::string_view repoID, std::string_view name,
+                           std::string_view email, bool global) {
+  return unlessEnded(ctx, "git.identity",
+                     [&] { return admin_->SetIdentity(ctx, repoID, name, email, global); });
+}
+
+base::Result<model::CommitSigning> Git::SigningConfig(const base::Context& ctx,
+                                                      std::string_view repoID) {
+  return unlessEnded(ctx, "git.signing", [&] { return admin_->SigningConfig(ctx, repoID); });
+}
+
+base::Err Git::SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                                const model::CommitSigning& signing, bool global) {
+  return unlessEnded(ctx, "git.signing",
+                     [&] { return admin_->SetSigningConfig(ctx, repoID, signing, global); });
+}
+
+base::Result<model::CommitSignature> Git::CommitSignature(const base::Context& ctx,
+                                                          std::string_view repoID,
+                                                          std::string_view revision) {
+  return unlessEnded(ctx, "git.signature",
+                     [&] { return admin_->CommitSignature(ctx, repoID, revision); });
+}
+
 // ---- Git LFS --------------------------------------------------------------
 
+base::Result<model::LFSHealth> Git::LFSHealth(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.health", [&] { return admin_->LFSHealth(ctx, id); });
+}
+
+base::Err Git::LFSPull(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.pull", [&] { return admin_->LFSPull(ctx, id); });
+}
+
+base::Result<std::vector<std::string>> Git::LFSPatterns(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.patterns", [&] { return admin_->LFSPatterns(ctx, id); });
+}
+
+base::Err Git::TrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern) {
+  return unlessEnded(ctx, "git.lfs.track", [&] { return admin_->TrackLFS(ctx, id, pattern); });
+}
+
+base::Err Git::UntrackLFS(const base::Context& ctx, std::string_view id,
+                          std::string_view pattern) {
+  return unlessEnded(ctx, "git.lfs.untrack", [&] { return admin_->UntrackLFS(ctx, id, pattern); });
+}
+
+base::Result<std::vector<model::LFSLock>> Git::LFSLocks(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.lfs.locks", [&] { return admin_->LFSLocks(ctx, id); });
+}
+
+base::Result<model::LFSLock> Git::LockLFS(const base::Context& ctx, std::string_view id,
+                                          std::string_view path) {
+  return unlessEnded(ctx, "git.lfs.lock", [&] { return admin_->LockLFS(ctx, id, path); });
+}
+
+base::Err Git::UnlockLFS(const base::Context& ctx, std::string_view id, std::string_view path,
+                         bool force) {
+  return unlessEnded(ctx, "git.lfs.unlock",
+                     [&] { return admin_->UnlockLFS(ctx, id, path, force); });
+}
+
 // ---- Maintenance, statistics and the repository doctor -------------------
+
+base::Result<model::RepoStats> Git::RepoStats(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.maintenance.stats", [&] { return admin_->RepoStats(ctx, id); });
+}
+
+base::Err Git::RunGC(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.maintenance.gc", [&] { return admin_->RunGC(ctx, id); });
+}
+
+model::FSCKResult Git::FSCK(const base::Context& ctx, std::string_view id) {
+  if (auto err = endedBefore(ctx, "git.maintenance.fsck")) return {"", std::move(err)};
+  return admin_->FSCK(ctx, id);
+}
+
+base::Result<model::DoctorReport> Git::RepoDoctor(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.doctor", [&] { return admin_->RepoDoctor(ctx, id); });
+}
 
 }  // namespace larkspire::service

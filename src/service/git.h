@@ -25,6 +25,7 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
+#include "model/tag.h"
 #include "service/api/git_api.h"
 #include "service/core/limits.h"
 #include "service/core/watch.h"
@@ -329,18 +330,88 @@ class Git : public GitAPI {
                     std::string_view snapshotID) override;
 
   // ---- Clone and new repository -------------------------------------------
+  base::Result<model::Repo> Clone(const base::Context& ctx,
+                                  const model::CloneRequest& req) override;
+  base::Result<model::Repo> Init(const base::Context& ctx, std::string_view path) override;
 
   // ---- Remotes, upstream and web links ------------------------------------
+  base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx,
+                                                   std::string_view id) override;
+  base::Err Remote(const base::Context& ctx, const model::RemoteRequest& req) override;
+  base::Err RenameRemote(const base::Context& ctx, std::string_view id, std::string_view oldName,
+                         std::string_view newName) override;
+  base::Err SetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch,
+                        std::string_view upstream) override;
+  base::Err UnsetUpstream(const base::Context& ctx, std::string_view id,
+                          std::string_view branch) override;
 
   // ---- Tags, tag verification and release notes ---------------------------
+  base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,
+                                             std::string_view id) override;
+  base::Err Tag(const base::Context& ctx, const model::TagRequest& req) override;
+  base::Err RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                      std::string_view to) override;
+  base::Err PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                    std::string_view remote, const model::PushApproval& approval) override;
+  base::Err PushAllTags(const base::Context& ctx, std::string_view id, std::string_view remote,
+                        const model::PushApproval& approval) override;
+  base::Err DeleteRemoteTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                            std::string_view remote) override;
+  base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                         std::string_view revision) override;
+  base::Result<model::TagVerification> VerifyTag(const base::Context& ctx, std::string_view id,
+                                                 std::string_view tag) override;
 
   // ---- Blame and containing branches --------------------------------------
+  base::Result<bool> BlameIgnoreRevs(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx, std::string_view id,
+                                                    std::string_view path, bool ignoreWhitespace,
+                                                    bool useIgnoreRevs) override;
+  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx,
+                                                      std::string_view id,
+                                                      std::string_view revision,
+                                                      std::string_view path,
+                                                      bool ignoreWhitespace,
+                                                      bool useIgnoreRevs) override;
+  base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view commit) override;
 
   // ---- Identity, signing configuration and commit signatures --------------
+  base::Result<model::GitIdentity> Identity(const base::Context& ctx,
+                                            std::string_view repoID) override;
+  base::Err SetIdentity(const base::Context& ctx, std::string_view repoID, std::string_view name,
+                        std::string_view email, bool global) override;
+  base::Result<model::CommitSigning> SigningConfig(const base::Context& ctx,
+                                                   std::string_view repoID) override;
+  base::Err SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                             const model::CommitSigning& signing, bool global) override;
+  base::Result<model::CommitSignature> CommitSignature(const base::Context& ctx,
+                                                       std::string_view repoID,
+                                                       std::string_view revision) override;
 
   // ---- Git LFS --------------------------------------------------------------
+  base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx, std::string_view id) override;
+  base::Err LFSPull(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Err TrackLFS(const base::Context& ctx, std::string_view id,
+                     std::string_view pattern) override;
+  base::Err UntrackLFS(const base::Context& ctx, std::string_view id,
+                       std::string_view pattern) override;
+  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Result<model::LFSLock> LockLFS(const base::Context& ctx, std::string_view id,
+                                       std::string_view path) override;
+  base::Err UnlockLFS(const base::Context& ctx, std::string_view id, std::string_view path,
+                      bool force) override;
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  base::Result<model::RepoStats> RepoStats(const base::Context& ctx, std::string_view id) override;
+  base::Err RunGC(const base::Context& ctx, std::string_view id) override;
+  model::FSCKResult FSCK(const base::Context& ctx, std::string_view id) override;
+  base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
+                                               std::string_view id) override;
 
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,

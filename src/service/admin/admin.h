@@ -5,6 +5,7 @@
 // identity and signing, Git LFS, maintenance and the repository doctor.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "model/admin.h"
+#include "model/doctor.h"
+#include "model/history.h"
+#include "model/remote.h"
+#include "model/repo.h"
+#include "model/tag.h"
 #include "service/core/operation_group.h"
 
 namespace larkspire::service {
@@ -21,18 +28,146 @@ class Admin : public OperationGroup {
   explicit Admin(const Env& env);
 
   // ---- Clone and new repository -------------------------------------------
+  // How a repository that Clone or Init made is opened (the front's Open).
+  using OpenFunc = std::function<base::Result<model::Repo>(const base::Context&, std::string_view)>;
+
+  // Clones into a folder that is missing or empty, then opens the clone. A
+  // failed or cancelled clone leaves nothing of its own behind; the clone's
+  // configuration keeps no credential of the URL.
+  base::Result<model::Repo> Clone(const base::Context& ctx, const model::CloneRequest& req,
+                                  const OpenFunc& open);
+  // Makes a repository on branch main in a folder that is missing or empty,
+  // then opens it.
+  base::Result<model::Repo> Init(const base::Context& ctx, std::string_view path,
+                                 const OpenFunc& open);
 
   // ---- Remotes, upstream and web links ------------------------------------
+  // The remotes in the order git lists them, URLs without credentials.
+  base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx, std::string_view id);
+  // Removes a remote, or sets the URL (credentials removed) of the remote of
+  // that name, adding it when there is none.
+  base::Err Remote(const base::Context& ctx, const model::RemoteRequest& req);
+  base::Err RenameRemote(const base::Context& ctx, std::string_view id, std::string_view oldName,
+                         std::string_view newName);
+  base::Err SetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch,
+                        std::string_view upstream);
+  base::Err UnsetUpstream(const base::Context& ctx, std::string_view id, std::string_view branch);
 
   // ---- Tags, tag verification and release notes ---------------------------
+  // The push gate a tag push passes before it takes the write lock: the
+  // target as the gate resolved it (remote defaulted, names trimmed) and the
+  // commit it approved, or the gate's error unchanged. The front builds it
+  // over push safety, which this group does not reach itself.
+  struct ApprovedPush {
+    model::PushTarget Target;
+    std::string Head;
+  };
+  using PushGate =
+      std::function<base::Result<ApprovedPush>(repoState& st, const model::PushTarget& target)>;
+
+  // Every tag in git's order.
+  base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx, std::string_view id);
+  // Creates a lightweight, annotated or signed tag, or deletes one.
+  base::Err Tag(const base::Context& ctx, const model::TagRequest& req);
+  // Re-creates a tag under a new name on the same commit, then deletes the
+  // old one; an annotated tag keeps its message (not its signature).
+  base::Err RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                      std::string_view to);
+  // Pushes one tag to remote ("origin" when blank) once gate accepts it.
+  base::Err PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                    std::string_view remote, const PushGate& gate);
+  // Pushes every tag to remote once gate accepts it.
+  base::Err PushAllTags(const base::Context& ctx, std::string_view id, std::string_view remote,
+                        const PushGate& gate);
+  // Deletes a tag on remote ("origin" when blank).
+  base::Err DeleteRemoteTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                            std::string_view remote);
+  // "- <subject> (<short hash>)" lines of the commits since the tag before
+  // revision (HEAD when blank); empty when there are none.
+  base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                         std::string_view revision);
+  // Reads what verifying a tag printed: a good signature, a bad one, or one
+  // that could not be checked. Output is the whole text.
+  static model::TagVerification ParseTagVerification(std::string_view text);
+  // Checks the signature of a tag.
+  base::Result<model::TagVerification> VerifyTag(const base::Context& ctx, std::string_view id,
+                                                 std::string_view tag);
 
   // ---- Blame and containing branches --------------------------------------
+  // Whether the work tree's root holds a regular file ".git-blame-ignore-revs".
+  base::Result<bool> BlameIgnoreRevs(const base::Context& ctx, std::string_view id);
+  // Blame of the work-tree file path.
+  base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx, std::string_view id,
+                                                    std::string_view path, bool ignoreWhitespace,
+                                                    bool useIgnoreRevs);
+  // Blame of path as it is at revision.
+  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx,
+                                                      std::string_view id,
+                                                      std::string_view revision,
+                                                      std::string_view path,
+                                                      bool ignoreWhitespace, bool useIgnoreRevs);
+  // The local and remote-tracking branches that contain commit; none for a
+  // folder without Git.
+  base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view commit);
 
   // ---- Identity, signing configuration and commit signatures --------------
+  // Git's effective identity (the repository's settings over the user's);
+  // empty values where unset and for a folder without Git.
+  base::Result<model::GitIdentity> Identity(const base::Context& ctx, std::string_view id);
+  // Writes user.name and user.email to the repository's configuration, or to
+  // the user's when global.
+  base::Err SetIdentity(const base::Context& ctx, std::string_view id, std::string_view name,
+                        std::string_view email, bool global);
+  // Format ("openpgp" unless set), key and sign-by-default as Git sees them.
+  base::Result<model::CommitSigning> SigningConfig(const base::Context& ctx, std::string_view id);
+  // Writes the format, the key (when one is given) and sign-by-default to the
+  // repository's configuration, or to the user's when global. An SSH key is
+  // stored as the absolute path of a file outside the repository.
+  base::Err SetSigningConfig(const base::Context& ctx, std::string_view id,
+                             const model::CommitSigning& signing, bool global);
+  // The signature of one commit as Git verifies it.
+  base::Result<model::CommitSignature> CommitSignature(const base::Context& ctx,
+                                                       std::string_view id,
+                                                       std::string_view revision);
 
   // ---- Git LFS --------------------------------------------------------------
+  // Whether the repository uses Git LFS, whether git-lfs runs, and how many
+  // of the first 200 LFS files are still pointer files. Fails only for a
+  // repository that is not open.
+  base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx, std::string_view id);
+  // Downloads the LFS content into the work tree under the write lock.
+  base::Err LFSPull(const base::Context& ctx, std::string_view id);
+  // The patterns Git LFS tracks, in order of first appearance.
+  base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx,
+                                                     std::string_view id);
+  // Adds or removes a pattern of .gitattributes (trimmed first) under the
+  // write lock.
+  base::Err TrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern);
+  base::Err UntrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern);
+  // The locks of the remote's LFS server, sorted by path; Mine marks those of
+  // the configured user.name. None for a folder without Git.
+  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx,
+                                                     std::string_view id);
+  // Locks a repository-relative path on the remote.
+  base::Result<model::LFSLock> LockLFS(const base::Context& ctx, std::string_view id,
+                                       std::string_view path);
+  // Releases the lock of a path; force releases another user's lock.
+  base::Err UnlockLFS(const base::Context& ctx, std::string_view id, std::string_view path,
+                      bool force);
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  // Git's object statistics; all zero for a folder without Git.
+  base::Result<model::RepoStats> RepoStats(const base::Context& ctx, std::string_view id);
+  // Packs the repository under its write lock.
+  base::Err RunGC(const base::Context& ctx, std::string_view id);
+  // Git's integrity check; its output (cut at 64 KiB) comes back also when
+  // the check fails.
+  model::FSCKResult FSCK(const base::Context& ctx, std::string_view id);
+  // The read-only health scan: eight checks in a fixed order, each failure
+  // kept as a finding of its own. Takes no lock and writes nothing.
+  base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx, std::string_view id);
 };
 
 }  // namespace larkspire::service

@@ -14,9 +14,11 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "model/admin.h"
 #include "model/branch.h"
 #include "model/commit.h"
 #include "model/diff.h"
+#include "model/doctor.h"
 #include "model/history.h"
 #include "model/push_safety.h"
 #include "model/remote.h"
@@ -26,6 +28,7 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "model/sync.h"
+#include "model/tag.h"
 
 namespace larkspire::service {
 
@@ -255,18 +258,122 @@ class GitAPI {
   virtual base::Err Restore(const base::Context& ctx, std::string_view repoID,
                             std::string_view snapshotID) = 0;
   // ---- Clone and new repository -------------------------------------------
+  // Clones into a missing or empty folder and opens the clone; a failed or
+  // cancelled clone leaves nothing of its own behind.
+  virtual base::Result<model::Repo> Clone(const base::Context& ctx,
+                                          const model::CloneRequest& req) = 0;
+  // Makes a repository on branch main in a missing or empty folder and opens
+  // it.
+  virtual base::Result<model::Repo> Init(const base::Context& ctx, std::string_view path) = 0;
 
   // ---- Remotes, upstream and web links ------------------------------------
+  // URLs come without credentials.
+  virtual base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx,
+                                                           std::string_view id) = 0;
+  // Adds, re-points or removes one remote.
+  virtual base::Err Remote(const base::Context& ctx, const model::RemoteRequest& req) = 0;
+  virtual base::Err RenameRemote(const base::Context& ctx, std::string_view id,
+                                 std::string_view oldName, std::string_view newName) = 0;
+  virtual base::Err SetUpstream(const base::Context& ctx, std::string_view id,
+                                std::string_view branch, std::string_view upstream) = 0;
+  virtual base::Err UnsetUpstream(const base::Context& ctx, std::string_view id,
+                                  std::string_view branch) = 0;
 
   // ---- Tags, tag verification and release notes ---------------------------
+  // Every tag in git's order.
+  virtual base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,
+                                                     std::string_view id) = 0;
+  // Creates a lightweight, annotated or signed tag, or deletes one.
+  virtual base::Err Tag(const base::Context& ctx, const model::TagRequest& req) = 0;
+  // Re-creates a tag under a new name on the same commit and deletes the old
+  // one; an annotated tag keeps its message but not its signature.
+  virtual base::Err RenameTag(const base::Context& ctx, std::string_view id, std::string_view from,
+                              std::string_view to) = 0;
+  // Pushes one tag to remote ("origin" when blank) once the push gate
+  // accepts the approval.
+  virtual base::Err PushTag(const base::Context& ctx, std::string_view id, std::string_view tag,
+                            std::string_view remote, const model::PushApproval& approval) = 0;
+  // Pushes every tag to remote once the push gate accepts the approval.
+  virtual base::Err PushAllTags(const base::Context& ctx, std::string_view id,
+                                std::string_view remote, const model::PushApproval& approval) = 0;
+  // Deletes a tag on remote ("origin" when blank).
+  virtual base::Err DeleteRemoteTag(const base::Context& ctx, std::string_view id,
+                                    std::string_view tag, std::string_view remote) = 0;
+  // The subjects of the commits since the tag before revision (HEAD when
+  // blank), one "- <subject> (<short hash>)" line each; empty when none.
+  virtual base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
+                                                 std::string_view revision) = 0;
+  virtual base::Result<model::TagVerification> VerifyTag(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view tag) = 0;
 
   // ---- Blame and containing branches --------------------------------------
+  // Whether the repository has a ".git-blame-ignore-revs" file to offer.
+  virtual base::Result<bool> BlameIgnoreRevs(const base::Context& ctx, std::string_view id) = 0;
+  // Blame of the work-tree file path.
+  virtual base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view path,
+                                                            bool ignoreWhitespace,
+                                                            bool useIgnoreRevs) = 0;
+  // Blame of path as it is at revision.
+  virtual base::Result<std::vector<model::BlameLine>> BlameAt(
+      const base::Context& ctx, std::string_view id, std::string_view revision,
+      std::string_view path, bool ignoreWhitespace, bool useIgnoreRevs) = 0;
+  // The local and remote-tracking branches that contain commit.
+  virtual base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
+                                                                    std::string_view id,
+                                                                    std::string_view commit) = 0;
 
   // ---- Identity, signing configuration and commit signatures --------------
+  // Git's effective user name and e-mail; empty where unset.
+  virtual base::Result<model::GitIdentity> Identity(const base::Context& ctx,
+                                                    std::string_view repoID) = 0;
+  // Writes the identity to the repository's configuration, or to the user's
+  // when global.
+  virtual base::Err SetIdentity(const base::Context& ctx, std::string_view repoID,
+                                std::string_view name, std::string_view email, bool global) = 0;
+  virtual base::Result<model::CommitSigning> SigningConfig(const base::Context& ctx,
+                                                           std::string_view repoID) = 0;
+  // Writes the signing format, key and sign-by-default to the repository's
+  // configuration, or to the user's when global.
+  virtual base::Err SetSigningConfig(const base::Context& ctx, std::string_view repoID,
+                                     const model::CommitSigning& signing, bool global) = 0;
+  virtual base::Result<model::CommitSignature> CommitSignature(const base::Context& ctx,
+                                                               std::string_view repoID,
+                                                               std::string_view revision) = 0;
 
   // ---- Git LFS --------------------------------------------------------------
+  // Whether the repository uses Git LFS, whether git-lfs runs, and how many
+  // LFS files (of the first 200) are still pointer files.
+  virtual base::Result<model::LFSHealth> LFSHealth(const base::Context& ctx,
+                                                   std::string_view id) = 0;
+  // Downloads the LFS content into the work tree.
+  virtual base::Err LFSPull(const base::Context& ctx, std::string_view id) = 0;
+  // The patterns Git LFS tracks (they live in .gitattributes).
+  virtual base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx,
+                                                             std::string_view id) = 0;
+  virtual base::Err TrackLFS(const base::Context& ctx, std::string_view id,
+                             std::string_view pattern) = 0;
+  virtual base::Err UntrackLFS(const base::Context& ctx, std::string_view id,
+                               std::string_view pattern) = 0;
+  // The file locks of the remote's LFS server, sorted by path.
+  virtual base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx,
+                                                             std::string_view id) = 0;
+  virtual base::Result<model::LFSLock> LockLFS(const base::Context& ctx, std::string_view id,
+                                               std::string_view path) = 0;
+  // Releases the lock of path; force releases another user's lock.
+  virtual base::Err UnlockLFS(const base::Context& ctx, std::string_view id,
+                              std::string_view path, bool force) = 0;
 
   // ---- Maintenance, statistics and the repository doctor -------------------
+  virtual base::Result<model::RepoStats> RepoStats(const base::Context& ctx,
+                                                   std::string_view id) = 0;
+  virtual base::Err RunGC(const base::Context& ctx, std::string_view id) = 0;
+  // The output comes back also when the check fails.
+  virtual model::FSCKResult FSCK(const base::Context& ctx, std::string_view id) = 0;
+  virtual base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
+                                                       std::string_view id) = 0;
 };
 
 }  // namespace larkspire::service

@@ -20,8 +20,8 @@
 #include "git/log.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/signing.h"
 #include "service/worktree/rewrite_record.h"
-#include "service/worktree/signing.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading Git's commit-signing configuration for the commit operation.
+// Reading Git's commit-signing configuration, for the commit operation and
+// the signing settings.
 
 #include <optional>
 #include <string>

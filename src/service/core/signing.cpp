@@ -1,4 +1,4 @@
-#include "service/worktree/signing.h"
+#include "service/core/signing.h"
 
 #include "base/strings.h"
 #include "service/core/repo_state.h"

@@ -1,4 +1,4 @@
-#include "service/worktree/signing.h"
+#include "service/core/signing.h"
 
 #include <gtest/gtest.h>
 

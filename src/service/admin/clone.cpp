@@ -1,0 +1,197 @@
+// Cloning a repository and making a new one, each ending with the new
+// repository opened.
+
+#include "git/clone.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "git/args.h"
+#include "git/redact.h"
+#include "git/remotes.h"
+#include "service/admin/admin.h"
+#include "service/core/classify.h"
+
+namespace larkspire::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+base::Err invalid(std::string_view op, std::string_view msg) {
+  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
+}
+
+// What was at a destination before anything was made there.
+struct destination {
+  bool existed = false;      // anything, even what could not be looked at
+  bool emptyFolder = false;  // a folder (or a link to one) without entries
+  bool hasEntries = false;
+};
+
+destination lookAt(const std::string& path) {
+  destination d;
+  std::error_code ec;
+  // Only a clear "nothing there" counts as absent (a failed look-up does
+  // not), so nothing of someone else's is ever removed.
+  d.existed = fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+  fs::directory_iterator it(path, ec);
+  if (!ec) {
+    d.hasEntries = it != fs::directory_iterator();
+    d.emptyFolder = !d.hasEntries;
+  }
+  return d;
+}
+
+// Removes what a clone left at path: the whole path when nothing was there
+// before, the entries of a folder that was empty.
+void removeClone(const std::string& path, const destination& before) {
+  std::error_code ignored;
+  if (!before.existed) {
+    fs::remove_all(path, ignored);
+    return;
+  }
+  if (!before.emptyFolder) return;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(path, ignored), end; !ignored && it != end;
+       it.increment(ignored)) {
+    entries.push_back(it->path());
+  }
+  for (const auto& e : entries) fs::remove_all(e, ignored);
+}
+
+// The failure of a clone with the URL's credentials masked in every field,
+// so that no caller can show or log them; the text git printed is otherwise
+// kept for the classification.
+base::Err masked(const base::Err& err) {
+  auto ce = base::As<git::CommandError>(err);
+  if (!ce) return err;
+  return std::make_shared<const git::CommandError>(git::RedactArgs(ce->Args), ce->ExitCode,
+                                                   git::RedactText(ce->Stdout),
+                                                   git::RedactText(ce->Stderr), ce->Err);
+}
+
+// The Git folders of the submodules a recursive clone made, nested ones
+// included: the folders below "modules" that hold a HEAD and a config.
+std::vector<std::string> moduleGitDirs(const std::string& gitDir) {
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(fs::path(gitDir) / "modules", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_directory(e) || it->is_symlink(e)) continue;
+    if (fs::is_regular_file(it->path() / "HEAD", e) &&
+        fs::is_regular_file(it->path() / "config", e)) {
+      dirs.push_back(it->path().string());
+    }
+  }
+  return dirs;
+}
+
+// Git writes the URL it was given into the clone's configuration, and the
+// URLs of submodules found relative to it into theirs; none may keep the
+// credentials.
+base::Err stripCloneCredentials(const base::Context& ctx, const git::Runner& plain,
+                                const std::string& dest, bool submodules) {
+  git::Runner r = plain;
+  r.Dir = dest;
+  TRY(git::StripConfiguredCredentials(r, ctx));
+  if (!submodules) return nullptr;
+  for (const auto& dir : moduleGitDirs(base::JoinPath(dest, ".git"))) {
+    git::Runner m = plain;
+    m.Dir = dest;
+    m.GitDir = dir;
+    TRY(git::StripConfiguredCredentials(m, ctx));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::CloneRequest& req,
+                                       const OpenFunc& open) {
+  constexpr std::string_view op = "git.clone";
+  const std::string url(base::TrimSpace(req.URL));
+  const std::string dir(base::TrimSpace(req.Dir));
+  if (url.empty() || dir.empty()) {
+    return base::Fail(invalid(op, "url and destination are required"));
+  }
+  if (git::RefuseUnsafeURL(url)) return base::Fail(invalid(op, "invalid url"));
+  if (git::RefuseOptionLike("branch", req.Branch)) {
+    return base::Fail(invalid(op, "invalid branch"));
+  }
+  auto exe = TRY(binary(ctx));
+
+  auto dest = base::AbsPath(dir);
+  if (!dest) return base::Fail(apperr::Wrap(apperr::codes::Git, std::string(op), dest.error()));
+  const destination before = lookAt(*dest);
+  if (before.hasEntries) return base::Fail(invalid(op, "destination is not empty"));
+
+  git::Runner plain;
+  plain.Path = exe.Path;
+  const bool credentials = git::StripURLCredentials(url) != url;
+  // No progress callback: git's progress text, which may name the URL, is
+  // kept with its error output and never shown.
+  base::Err err = git::Clone(plain, ctx, url, *dest, nullptr,
+                             {.Depth = req.Depth,
+                              .RecurseSubmodules = req.RecurseSubmodules,
+                              .Partial = req.Partial,
+                              .SingleBranch = req.SingleBranch,
+                              .Branch = req.Branch});
+  const bool cloned = !err;
+  if (cloned && credentials) {
+    err = stripCloneCredentials(ctx, plain, *dest, req.RecurseSubmodules);
+  }
+  if (err) {
+    // Git cleans up after its own failures but not after it was killed, and
+    // a clone whose configuration still holds credentials must not stay. The
+    // entries of a folder that was empty are left after git refused: they
+    // may be someone else's by now.
+    if (!before.existed || ctx.Done() || cloned) removeClone(*dest, before);
+    return base::Fail(classify(ctx, op, masked(err)));
+  }
+  return open(ctx, *dest);
+}
+
+base::Result<model::Repo> Admin::Init(const base::Context& ctx, std::string_view path,
+                                      const OpenFunc& open) {
+  constexpr std::string_view op = "git.init";
+  const std::string_view trimmed = base::TrimSpace(path);
+  if (trimmed.empty()) return base::Fail(invalid(op, "missing directory"));
+  auto dir = base::AbsPath(trimmed);
+  if (!dir) return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op), dir.error()));
+
+  std::error_code ec;
+  auto st = fs::status(*dir, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op),
+                                   base::SystemError(ec.value(), "stat", *dir)));
+  }
+  if (!ec && fs::is_directory(st)) {
+    fs::directory_iterator it(*dir, ec);
+    if (ec) {
+      return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op),
+                                     base::SystemError(ec.value(), "read folder", *dir)));
+    }
+    if (it != fs::directory_iterator()) return base::Fail(invalid(op, "destination is not empty"));
+  } else if (!ec && st.type() != fs::file_type::not_found) {
+    return base::Fail(invalid(op, "destination is not a directory"));
+  }
+
+  auto exe = TRY(binary(ctx));
+  if (auto err = base::MkdirAll(*dir, 0755)) {
+    return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op), err));
+  }
+  git::Runner r;
+  r.Path = exe.Path;
+  r.Dir = *dir;
+  if (auto err = r.RunOK(ctx, {"init", "-b", "main"})) {
+    return base::Fail(classify(ctx, op, err));
+  }
+  return open(ctx, *dir);
+}
+
+}  // namespace larkspire::service
