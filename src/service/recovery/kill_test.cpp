@@ -54,7 +54,7 @@ using ::larkspire::testing::IsOk;
 
 // Printed with every run; a failing round comes back with the same seed.
 constexpr uint32_t kSeed = 0x6b11;
-constexpr int kRounds = 12;
+constexpr int kRounds = 3;  // per action
 // The bound on anything the child does uninterrupted (a sanitizer build on a
 // busy machine included); past it the child is killed and the round fails.
 constexpr auto kChildBound = 120s;
@@ -604,27 +604,31 @@ class KillTest : public RecoveryFixture {
   }
 };
 
-TEST_F(KillTest, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly) {
-  std::printf("kill test seed %u, %d rounds\n", kSeed, kRounds);
-  std::map<Act, Clock::duration> took;
-  for (Act act : kActs) {
-    took[act] = measure(act);
-    std::printf("  uninterrupted %s: %lld ms\n", actName(act),
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(took[act]).count()));
-  }
-  ASSERT_FALSE(HasFailure()) << "the uninterrupted runs must work before any is interrupted";
+// One test per action, so the rounds run in parallel and each test stays
+// short on a slow machine. Every test ends with housekeeping over what its own
+// killed rounds left behind.
+class KillRounds : public KillTest, public ::testing::WithParamInterface<Act> {};
 
-  std::mt19937 rng(kSeed);
+TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly) {
+  const Act act = GetParam();
+  std::printf("kill test seed %u, %d rounds of %s\n", kSeed, kRounds, actName(act));
+  const Clock::duration took = measure(act);
+  std::printf("  uninterrupted %s: %lld ms\n", actName(act),
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  ASSERT_FALSE(HasFailure()) << "the uninterrupted run must work before any is interrupted";
+
+  // The same draws for every action: a failing round comes back from the
+  // seed, the action and the round number.
+  std::mt19937 rng(kSeed + static_cast<uint32_t>(act));
   for (int n = 0; n < kRounds; ++n) {
-    const Act act = kActs[static_cast<size_t>(n) % kActs.size()];
     // Each discard target and each source of a restored snapshot in turn.
-    const Act source = kActs[static_cast<size_t>(n / 4) % 3];
-    const std::string target = kDiscardTargets[static_cast<size_t>(n / 4) % 3];
+    const Act source = kActs[static_cast<size_t>(n) % 3];
+    const std::string target = kDiscardTargets[static_cast<size_t>(n) % 3];
     const bool withGit = std::bernoulli_distribution(0.5)(rng);
     // Spread over the measured run and a little past it, so that some kills
     // come after the end.
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took[act]) * 6 / 5;
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took) * 6 / 5;
     const auto delay = std::chrono::microseconds(
         std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(span.count(), 1))(rng));
 
@@ -722,6 +726,13 @@ TEST_F(KillTest, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly) {
   EXPECT_TRUE(after.tree == kept.before.tree && after.index == kept.before.index)
       << difference(kept.before, after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Acts, KillRounds, ::testing::ValuesIn(kActs),
+                         [](const ::testing::TestParamInfo<Act>& info) {
+                           std::string name = actName(info.param);
+                           std::erase(name, '-');  // test names take letters and digits only
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace larkspire::service
