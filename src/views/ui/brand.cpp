@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "views/ui/assets.h"
 #include "views/ui/icons.h"
 #include "views/ui/theme.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 // Decoded once; an image that does not decode stays empty.
 const QImage& logoImage(bool dark) {
+  ensureAssets();
   static const QImage light(QStringLiteral(":/brand/logo_light.png"));
   static const QImage darkLogo(QStringLiteral(":/brand/logo_dark.png"));
   return dark ? darkLogo : light;

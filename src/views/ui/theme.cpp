@@ -97,24 +97,24 @@ QAbstractButton[kind="link"] { background: transparent; color: {Accent}; border:
   min-height: 0; padding: 0 4px; font-size: {px11_5}; }
 QAbstractButton[kind="link"]:hover { color: {AccentHover}; text-decoration: underline; }
 QAbstractButton[kind="ghost"] { background: transparent; border: none; min-height: 0; }
-QAbstractButton[kind="queue-action"], QAbstractButton[kind="tool"],
-QAbstractButton[kind="icon-action"], QAbstractButton[kind="toast-action"],
-QAbstractButton[kind="toast-close"] { background: transparent; border: none;
+QAbstractButton[kind="queueAction"], QAbstractButton[kind="tool"],
+QAbstractButton[kind="iconAction"], QAbstractButton[kind="toastAction"],
+QAbstractButton[kind="toastClose"] { background: transparent; border: none;
   border-radius: {radius}px; color: {TextMuted}; padding: 0 6px; }
-QAbstractButton[kind="queue-action"] { min-height: 26px; font-size: {px11_5}; }
+QAbstractButton[kind="queueAction"] { min-height: 26px; font-size: {px11_5}; }
 QAbstractButton[kind="tool"] { min-height: 26px; font-size: {px11}; }
-QAbstractButton[kind="icon-action"] { min-height: 24px; }
-QAbstractButton[kind="toast-action"] { min-height: 0; padding: 2px 6px; color: {TextSoft};
+QAbstractButton[kind="iconAction"] { min-height: 24px; }
+QAbstractButton[kind="toastAction"] { min-height: 0; padding: 2px 6px; color: {TextSoft};
   font-size: {px11_5}; }
-QAbstractButton[kind="toast-close"] { min-height: 0; padding: 2px 4px; color: {TextFaint};
+QAbstractButton[kind="toastClose"] { min-height: 0; padding: 2px 4px; color: {TextFaint};
   font-size: {px12}; }
-QAbstractButton[kind="queue-action"]:hover, QAbstractButton[kind="tool"]:hover,
-QAbstractButton[kind="icon-action"]:hover, QAbstractButton[kind="toast-action"]:hover,
-QAbstractButton[kind="toast-close"]:hover { background: {Hover}; color: {Text}; }
-QAbstractButton[kind="queue-action"]:pressed, QAbstractButton[kind="tool"]:pressed,
-QAbstractButton[kind="icon-action"]:pressed { background: {SurfaceWarm}; }
-QAbstractButton[kind="queue-action"]:disabled, QAbstractButton[kind="tool"]:disabled,
-QAbstractButton[kind="icon-action"]:disabled, QAbstractButton[kind="link"]:disabled {
+QAbstractButton[kind="queueAction"]:hover, QAbstractButton[kind="tool"]:hover,
+QAbstractButton[kind="iconAction"]:hover, QAbstractButton[kind="toastAction"]:hover,
+QAbstractButton[kind="toastClose"]:hover { background: {Hover}; color: {Text}; }
+QAbstractButton[kind="queueAction"]:pressed, QAbstractButton[kind="tool"]:pressed,
+QAbstractButton[kind="iconAction"]:pressed { background: {SurfaceWarm}; }
+QAbstractButton[kind="queueAction"]:disabled, QAbstractButton[kind="tool"]:disabled,
+QAbstractButton[kind="iconAction"]:disabled, QAbstractButton[kind="link"]:disabled {
   color: {TextFaint}; }
 
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox { background: {Surface}; color: {Text};
@@ -144,29 +144,29 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 
 QWidget[kind="card"] { background: {Surface}; border: 1px solid {Border};
   border-radius: {radius}px; }
-QWidget[kind="search-field"] { background: {Surface}; border: 1px solid {BorderStrong};
+QWidget[kind="searchField"] { background: {Surface}; border: 1px solid {BorderStrong};
   border-radius: {radius}px; }
-QWidget[kind="search-field"] QLineEdit { background: transparent; border: none; padding: 0;
+QWidget[kind="searchField"] QLineEdit, QLineEdit[kind="searchEdit"] { background: transparent; border: none; padding: 0;
   min-height: 0; font-size: {px11_5}; }
 QWidget[kind="toast"] { background: {Surface}; border: 1px solid {BorderStrong};
   border-radius: {radius}px; }
-QWidget[kind="modal-panel"] { background: {Surface}; border: 1px solid {BorderStrong};
+QWidget[kind="modalPanel"] { background: {Surface}; border: 1px solid {BorderStrong};
   border-radius: 10px; }
-QWidget[kind="modal-header"] { background: transparent; border: none;
+QWidget[kind="modalHeader"] { background: transparent; border: none;
   border-bottom: 1px solid {Border}; }
 QWidget[kind="backdrop"] { background: rgba(20, 20, 19, 66); }
 QWidget[kind="divider"] { background: {Border}; border: none; min-height: 1px; max-height: 1px; }
-QWidget[kind="empty-state"] { background: {Surface}; }
-QWidget[kind="badge"] { background: {AddWash}; border: 1px solid {Border}; border-radius: 22px;
+QWidget[kind="emptyState"] { background: {Surface}; }
+QWidget[kind="emptyBadge"] { background: {AddWash}; border: 1px solid {Border}; border-radius: 22px;
   min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }
-QWidget[kind="queue-item-row"] { border-radius: 6px; background: transparent; }
-QWidget[kind="files-item-row"] { border-radius: 4px; background: transparent; }
-QWidget[kind="queue-item-row"]:hover, QWidget[kind="files-item-row"]:hover {
+QWidget[kind="queueItemRow"] { border-radius: 6px; background: transparent; }
+QWidget[kind="filesItemRow"] { border-radius: 4px; background: transparent; }
+QWidget[kind="queueItemRow"]:hover, QWidget[kind="filesItemRow"]:hover {
   background: {Hover}; }
-QWidget[kind="queue-item-row"][selected="true"], QWidget[kind="files-item-row"][selected="true"] {
+QWidget[kind="queueItemRow"][selected="true"], QWidget[kind="filesItemRow"][selected="true"] {
   background: {Selection}; }
 
-QLabel[kind="field-label"] { color: {TextMuted}; font-size: {px10}; font-weight: 500; }
+QLabel[kind="fieldLabel"] { color: {TextMuted}; font-size: {px10}; font-weight: 500; }
 QLabel[kind="muted"] { color: {TextMuted}; }
 QLabel[kind="faint"] { color: {TextFaint}; }
 QLabel[kind="soft"] { color: {TextSoft}; }
@@ -174,7 +174,7 @@ QLabel[kind="accent"] { color: {Accent}; }
 QLabel[kind="success"] { color: {Success}; }
 QLabel[kind="warning"] { color: {Warning}; }
 QLabel[kind="danger"] { color: {Danger}; }
-QLabel[kind="page-title"] { color: {Text}; font-size: {px24}; font-weight: 700; }
+QLabel[kind="pageTitle"] { color: {Text}; font-size: {px24}; font-weight: 700; }
 QLabel[kind="hint"] { color: {TextFaint}; font-size: {px9_5}; font-family: {mono}; }
 )css";
 

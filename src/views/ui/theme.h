@@ -4,38 +4,39 @@
 // one app-wide style sheet, the spacing of the density and the font stacks.
 //
 // The style sheet styles widgets by their `kind` property (set it before the
-// widget is first shown, or call style()->polish after changing it):
+// widget is first shown, or re-polish after changing it). The kinds:
 //   buttons (QPushButton, QToolButton):
-//     primary       accent background, AccentText label, 28 px, 12.5 px / 500
-//     danger        like primary on the Danger colour (destructive confirmations)
-//     action        Surface, 1 px BorderStrong, TextSoft label, 28 px, 12.5 px / 500
-//     secondary     Surface, 1 px BorderStrong, radius 4, 26 px, 11.5 px / 500, TextSoft;
-//                   with the property accent=true the label is in Accent
-//     link          transparent, Accent label, 11.5 px
-//     ghost         transparent, no border, nothing else
-//     queue-action  transparent, 26 px, 11.5 px TextMuted
-//     icon-action   transparent, 24 px, for an icon only
-//     tool          transparent, 26 px, 11 px TextMuted
-//     toast-action  transparent, 11.5 px TextSoft, padding 2 x 6
-//     toast-close   transparent, 12 px TextFaint, padding 2 x 4
-//   frames (QFrame / QWidget with WA_StyledBackground):
-//     card          Surface, 1 px Border, radius 6
-//     search-field  Surface, 1 px BorderStrong, radius 6; a QLineEdit inside is bare
-//     toast         Surface, 1 px BorderStrong, radius 6
-//     modal-panel   Surface, 1 px BorderStrong, radius 10
-//     modal-header  1 px Border below
-//     backdrop      rgba(20, 20, 19, 66)
-//     divider       1 px line in Border
-//     empty-state   Surface
-//     badge         AddWash circle (44 px) with a Border ring
-//     queue-item-row, files-item-row   list rows: Hover under the pointer, Selection
-//                   with the property selected=true
-//   labels (QLabel): field-label (10 px / 500 TextMuted), muted, faint, soft, accent,
-//     success, warning, danger (colour only), page-title (24 px bold), hint (monospace
-//     9.5 px TextFaint)
+//     primary      accent background, AccentText label, 28 px, 12.5 px / 500
+//     danger       like primary on the Danger colour (destructive confirmations)
+//     action       Surface, 1 px BorderStrong, TextSoft label, 28 px, 12.5 px / 500
+//     secondary    Surface, 1 px BorderStrong, radius 4, 26 px, 11.5 px / 500, TextSoft;
+//                  with the property accent=true the label is in Accent
+//     link         transparent, Accent label, 11.5 px
+//     ghost        transparent, no border, nothing else
+//     queueAction  transparent, 26 px, 11.5 px TextMuted
+//     iconAction   transparent, 24 px, for an icon only
+//     tool         transparent, 26 px, 11 px TextMuted
+//     toastAction  transparent, 11.5 px TextSoft, padding 2 x 6
+//     toastClose   transparent, 12 px TextFaint, padding 2 x 4
+//   frames (QFrame, or a QWidget with WA_StyledBackground):
+//     card         Surface, 1 px Border, radius 6
+//     searchField  Surface, 1 px BorderStrong, radius 6; a QLineEdit inside is bare
+//                  (also as the kind searchEdit)
+//     toast        Surface, 1 px BorderStrong, radius 6
+//     modalPanel   Surface, 1 px BorderStrong, radius 10
+//     modalHeader  1 px Border below
+//     backdrop     rgba(20, 20, 19, 66)
+//     divider      1 px line in Border
+//     emptyState   Surface
+//     emptyBadge   AddWash circle (44 px) with a Border ring
+//     queueItemRow, filesItemRow   list rows (radius 6 and 4): Hover under the
+//                  pointer, Selection with the property selected=true
+//   labels (QLabel): fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
+//     accent, success, warning, danger (colour only), pageTitle (24 px bold),
+//     hint (monospace 9.5 px TextFaint)
 // Plain buttons, line edits, combo boxes, menus, tooltips and scroll bars
-// (6 px) get the design's look too. Fonts that need letter spacing or line
-// height (wordmark, display title) are set in code: see brand.h.
+// (6 px) get the design's look too. Letter spacing and line height (the
+// wordmark, display titles) are set in code: see brand.h.
 
 #include <QColor>
 #include <QFont>

@@ -132,7 +132,7 @@ TEST_F(ThemeTest, TheStyleSheetReachesWidgetsByKind) {
         {"primary", false, p.AccentText, QPalette::ButtonText},
         {"action", false, p.TextSoft, QPalette::ButtonText},
         {"link", false, p.Accent, QPalette::ButtonText},
-        {"queue-action", false, p.TextMuted, QPalette::ButtonText},
+        {"queueAction", false, p.TextMuted, QPalette::ButtonText},
         {"muted", true, p.TextMuted, QPalette::WindowText},
         {"danger", true, p.Danger, QPalette::WindowText},
     };
