@@ -133,6 +133,8 @@ QMenu::item { padding: {space}px {space3}px; border-radius: 4px; }
 QMenu::item:selected { background: {Hover}; }
 QMenu::separator { height: 1px; background: {Border}; margin: {space}px 0; }
 
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: {scrollbar}px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: {scrollbar}px; margin: 0; }
 QScrollBar::handle { background: {BorderStrong}; border-radius: {scrollbarRadius}px; }
