@@ -92,7 +92,11 @@ class Appearance : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
+  explicit Appearance(QObject* parent) : QObject(parent) {
+    // The slot's argument type must be known by name before it is connected,
+    // or the signal is dropped without a word.
+    qRegisterMetaType<QDBusVariant>();
+  }
 
   void follow(bool on) {
     following_ = on;
