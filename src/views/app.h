@@ -28,6 +28,7 @@
 #include "model/notes.h"
 #include "model/repo.h"
 #include "service/api/services.h"
+#include "views/avatar_cache.h"
 #include "views/host.h"
 #include "views/list_state.h"
 #include "views/router.h"
@@ -277,6 +278,19 @@ struct App : FrameworkState, WorkbenchState {
   void reloadLogs();
   void exportNotes();
   void exportDiagnostics();
+
+  // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------
+  // Each copy confirms itself with the "Copied" toast; nothing without a host.
+  void copyToClipboard(std::string_view text);
+  // Empty bytes copy nothing.
+  void copyImageToClipboard(std::string_view png);
+  // What the file browser's preview pane shows; filled in with the browser.
+  void copyFilesPreview();
+  // The avatar of a project name, drawn once per window and name (the exact
+  // name is the key: case and blanks make separate entries).
+  const AvatarItem& projectAvatarSprite(std::string_view name);
+  // Created on first use; lives as long as the window.
+  std::unique_ptr<AvatarCache> avatars;
 
   // ---- redraw --------------------------------------------------------------
   void refresh() {

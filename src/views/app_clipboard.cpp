@@ -1,0 +1,30 @@
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void App::copyToClipboard(std::string_view text) {
+  if (!host) return;
+  host->Copy(text);
+  toastMsg = locales::WorkbenchCopied();
+  refresh();
+}
+
+void App::copyImageToClipboard(std::string_view png) {
+  if (!host || png.empty()) return;
+  host->CopyImage(png);
+  toastMsg = locales::WorkbenchCopied();
+  refresh();
+}
+
+// The file browser's preview (its lines, line ending and image bytes) does
+// not exist yet; it calls copyToClipboard or copyImageToClipboard here.
+void App::copyFilesPreview() {}
+
+const AvatarItem& App::projectAvatarSprite(std::string_view name) {
+  if (!avatars) avatars = std::make_unique<AvatarCache>();
+  if (const AvatarItem* hit = avatars->get(name)) return *hit;
+  return avatars->put(drawAvatar(name));
+}
+
+}  // namespace larkspire::views

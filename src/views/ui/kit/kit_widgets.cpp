@@ -1,0 +1,426 @@
+// Labels, the spinner, icons and the buttons of the design kit.
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+#include "views/ui/kit/kit.h"
+
+namespace larkspire::views::kit {
+namespace {
+
+// The faded look of a disabled control: its own colours at reduced opacity,
+// so a disabled primary button still reads as primary.
+QColor faded(QColor c) {
+  c.setAlphaF(c.alphaF() * 0.5);
+  return c;
+}
+
+void setRoleColour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Active, role, c);
+  pal.setColor(QPalette::Inactive, role, c);
+  pal.setColor(QPalette::Disabled, role, faded(c));
+  if (pal != w->palette()) w->setPalette(pal);
+}
+
+// Recolours the kit's labels under a theme root when the root's palette or
+// theme flag changes. A label cannot rely on its own PaletteChange: a parent
+// styled by a style sheet rule (a button, a card) keeps its own palette and
+// does not pass the window's new one down.
+class ThemeWatcher : public QObject {
+ public:
+  explicit ThemeWatcher(QWidget* root) : QObject(root), root_(root) {
+    setObjectName(QStringLiteral("kitThemeWatcher"));
+    root->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::DynamicPropertyChange) {
+      for (QLabel* label : root_->findChildren<QLabel*>()) {
+        if (auto* kitLabel = dynamic_cast<TextLabel*>(label)) kitLabel->refreshColour();
+      }
+      root_->update();  // icons and spinners look their colour up when they paint
+    }
+    return false;
+  }
+
+ private:
+  QWidget* root_;
+};
+
+void watchTheme(const QWidget* w) {
+  QWidget* root = themeRootOf(w);
+  if (!root->findChild<QObject*>(QStringLiteral("kitThemeWatcher"), Qt::FindDirectChildrenOnly)) {
+    new ThemeWatcher(root);
+  }
+}
+
+}  // namespace
+
+QWidget* themeRootOf(const QWidget* w) {
+  const QWidget* p = w;
+  for (; p->parentWidget(); p = p->parentWidget()) {
+    if (p->property("darkTheme").isValid() || p->objectName() == QLatin1String("windowView")) break;
+  }
+  return const_cast<QWidget*>(p);
+}
+
+const DesignPalette& designOf(const QWidget* w) {
+  const QWidget* root = themeRootOf(w);
+  if (const QVariant dark = root->property("darkTheme"); dark.isValid()) {
+    return designPalette(dark.toBool());
+  }
+  return designPalette(root->palette().color(QPalette::Window).lightness() < 128);
+}
+
+QFont uiFontPx(double px, int weight, double letterSpacing) {
+  QFont f = uiFont(px * 0.75);  // 96 logical pixels per 72 points
+  if (weight > 0) f.setWeight(static_cast<QFont::Weight>(weight));
+  if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+  return f;
+}
+
+QFont monoFontPx(double px) { return monoFont(px * 0.75); }
+
+// ---- Spinner -----------------------------------------------------------------
+
+Spinner::Spinner(Role colour, int diameter, QWidget* parent)
+    : QWidget(parent), role_(colour), diameter_(diameter), timer_(new QTimer(this)) {
+  setFixedSize(diameter, diameter);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  timer_->setInterval(80);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 30) % 360;
+    update();
+  });
+}
+
+void Spinner::setRole(Role colour) {
+  if (role_ == colour) return;
+  role_ = colour;
+  update();
+}
+
+bool Spinner::animating() const { return timer_->isActive(); }
+
+QSize Spinner::sizeHint() const { return {diameter_, diameter_}; }
+
+void Spinner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor c = designOf(this).*role_;
+  const qreal w = diameter_ >= 16 ? 2.0 : 1.5;
+  const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  QColor track = c;
+  track.setAlphaF(c.alphaF() * 0.25);
+  p.setPen(QPen(track, w));
+  p.drawEllipse(r);
+  p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(r, (90 - angle_) * 16, -100 * 16);
+}
+
+void Spinner::showEvent(QShowEvent*) { timer_->start(); }
+void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
+
+// ---- IconView ----------------------------------------------------------------
+
+IconView::IconView(std::optional<Icon> icon, int size, Role colour, QWidget* parent)
+    : QWidget(parent), icon_(icon), size_(size), role_(colour) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setVisible(icon.has_value());
+}
+
+void IconView::setIcon(std::optional<Icon> icon) {
+  if (icon_ == icon) return;
+  icon_ = icon;
+  update();
+}
+
+void IconView::setRole(Role colour) {
+  if (role_ == colour) return;
+  role_ = colour;
+  update();
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+  if (!icon_) return;
+  QColor c = designOf(this).*role_;
+  if (!isEnabled()) c = faded(c);
+  QPainter p(this);
+  p.drawPixmap(0, 0, iconPixmap(*icon_, c, size_, p.device()->devicePixelRatioF()));
+}
+
+// ---- TextLabel ---------------------------------------------------------------
+
+TextLabel::TextLabel(const QString& text, Role colour, QWidget* parent)
+    : QLabel(text, parent), role_(colour) {
+  setTextFormat(Qt::PlainText);
+  // Inside a button a label would inherit the button's ButtonText role.
+  setForegroundRole(QPalette::WindowText);
+  applyColour();
+}
+
+void TextLabel::setTextIfChanged(const QString& text) {
+  if (this->text() != text) setText(text);
+}
+
+void TextLabel::setRole(Role colour) {
+  if (role_ == colour) return;
+  role_ = colour;
+  applyColour();
+}
+
+void TextLabel::changeEvent(QEvent* e) {
+  QLabel::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColour();
+}
+
+void TextLabel::showEvent(QShowEvent* e) {
+  QLabel::showEvent(e);
+  watchTheme(this);
+  applyColour();
+}
+
+void TextLabel::refreshColour() { applyColour(); }
+
+void TextLabel::paintEvent(QPaintEvent* e) {
+  // A style sheet applied to an ancestor puts back the palette a label had
+  // before it; the colour it paints with is checked here, where it counts.
+  applyColour();
+  QLabel::paintEvent(e);
+}
+
+void TextLabel::applyColour() { setRoleColour(this, QPalette::WindowText, designOf(this).*role_); }
+
+TextLabel* fieldLabel(const QString& text, QWidget* parent) {
+  auto* l = new TextLabel(text, &DesignPalette::TextMuted, parent);
+  l->setProperty("kind", "fieldLabel");
+  l->setFont(uiFontPx(10, 500, 0.4));
+  return l;
+}
+
+// ---- BusyLabel ---------------------------------------------------------------
+
+BusyLabel::BusyLabel(const QString& text, bool busy, int weight, double size, Role colour,
+                     QWidget* parent)
+    : QWidget(parent),
+      busy_(busy),
+      spinner_(new Spinner(colour, 12, this)),
+      label_(new TextLabel(text, colour, this)) {
+  setProperty("kind", "busyLabel");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  row->addWidget(spinner_, 0, Qt::AlignVCenter);
+  row->addWidget(label_, 0, Qt::AlignVCenter);
+  label_->setFont(uiFontPx(size, weight, 0.1));
+  spinner_->setVisible(busy);
+}
+
+void BusyLabel::setText(const QString& text) { label_->setTextIfChanged(text); }
+
+void BusyLabel::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  spinner_->setVisible(busy);
+}
+
+void BusyLabel::setRole(Role colour) {
+  label_->setRole(colour);
+  spinner_->setRole(colour);
+}
+
+QString BusyLabel::text() const { return label_->text(); }
+
+// ---- buttons -----------------------------------------------------------------
+
+KitButton::KitButton(const Style& style, const QString& label, QWidget* parent)
+    : QPushButton(parent),
+      style_(style),
+      spinner_(new Spinner(style.text, 12, this)),
+      icon_(new IconView(std::nullopt, 14, style.text, this)),
+      label_(new TextLabel(QString(), style.text, this)),
+      hint_(new TextLabel(QString(), &DesignPalette::TextFaint, this)) {
+  setProperty("kind", style.kind);
+  setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(style.padX, 0, style.padX, 0);
+  row->setSpacing(style.gap);
+  row->setAlignment(Qt::AlignCenter);
+  for (QWidget* w : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(icon_),
+                     static_cast<QWidget*>(label_), static_cast<QWidget*>(hint_)}) {
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(w, 0, Qt::AlignVCenter);
+  }
+  label_->setFont(uiFontPx(style.textPx, style.weight, 0.1));
+  hint_->setFont(monoFontPx(9.5));
+  spinner_->hide();
+  hint_->hide();
+  label_->hide();
+  if (style.height > 0) setFixedHeight(style.height);
+  setLabel(label);
+}
+
+void KitButton::setLabel(const QString& label) {
+  label_->setTextIfChanged(label);
+  label_->setVisible(!label.isEmpty());
+  if (style_.accessibleName && accessibleName() != label) setAccessibleName(label);
+  updateGeometry();
+}
+
+void KitButton::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  spinner_->setVisible(busy);
+  // The spinner takes the icon's place.
+  icon_->setVisible(!busy && icon_->property("hasIcon").toBool());
+  updateEnabled();
+  updateGeometry();
+}
+
+void KitButton::setAllowed(bool allowed) {
+  if (allowed_ == allowed) return;
+  allowed_ = allowed;
+  updateEnabled();
+}
+
+void KitButton::setIcon(std::optional<Icon> icon, int size) {
+  icon_->setIcon(icon);
+  icon_->setFixedSize(size, size);
+  icon_->setProperty("hasIcon", icon.has_value());
+  icon_->setVisible(icon.has_value() && !busy_);
+  updateGeometry();
+}
+
+void KitButton::setHint(const QString& hint) {
+  hint_->setTextIfChanged(hint);
+  hint_->setVisible(!hint.isEmpty());
+  updateGeometry();
+}
+
+void KitButton::setTextRole(Role colour) {
+  label_->setRole(colour);
+  spinner_->setRole(colour);
+  icon_->setRole(colour);
+}
+
+QString KitButton::label() const { return label_->text(); }
+
+QSize KitButton::sizeHint() const {
+  QSize s = layout()->sizeHint();
+  s.setWidth(std::max(s.width(), 2 * style_.padX));
+  if (style_.height > 0) s.setHeight(style_.height);
+  return s;
+}
+
+void KitButton::updateEnabled() {
+  setEnabled(allowed_ && !(busy_ && style_.disableWhileBusy));
+}
+
+namespace {
+
+KitButton::Style actionStyle(bool primary) {
+  KitButton::Style s{primary ? "primary" : "action"};
+  s.height = 28;
+  s.padX = 12;
+  s.weight = 500;
+  s.textPx = 12.5;
+  s.text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft;
+  s.accessibleName = true;
+  return s;
+}
+
+}  // namespace
+
+KitButton* primaryActionButton(const QString& label, bool busy, bool enabled, QWidget* parent) {
+  auto* b = new KitButton(actionStyle(true), label, parent);
+  b->setBusy(busy);
+  b->setAllowed(enabled);
+  return b;
+}
+
+KitButton* actionButton(const QString& label, bool primary, bool busy, QWidget* parent) {
+  auto* b = new KitButton(actionStyle(primary), label, parent);
+  b->setBusy(busy);
+  return b;
+}
+
+KitButton* secondaryButton(const QString& label, bool accent, bool busy, QWidget* parent) {
+  KitButton::Style s{"secondary"};
+  s.height = 26;
+  s.padX = 9;
+  s.weight = 500;
+  s.textPx = 11.5;
+  s.text = accent ? &DesignPalette::Accent : &DesignPalette::TextSoft;
+  s.accessibleName = true;
+  auto* b = new KitButton(s, label, parent);
+  b->setBusy(busy);
+  return b;
+}
+
+KitButton* linkButton(const QString& label, bool busy, QWidget* parent) {
+  KitButton::Style s{"link"};
+  s.height = 22;
+  s.padX = 4;
+  s.textPx = 11.5;
+  s.text = &DesignPalette::Accent;
+  s.accessibleName = true;
+  auto* b = new KitButton(s, label, parent);
+  b->setBusy(busy);
+  return b;
+}
+
+QPushButton* ghostButton(const QString& label, QWidget* parent) {
+  auto* b = new QPushButton(label, parent);
+  b->setProperty("kind", "ghost");
+  b->setFlat(true);
+  return b;
+}
+
+KitButton* queueAction(const QString& label, QWidget* parent) {
+  KitButton::Style s{"queueAction"};
+  s.height = 26;
+  s.padX = 6;
+  s.textPx = 11.5;
+  s.text = &DesignPalette::TextMuted;
+  s.accessibleName = true;
+  s.disableWhileBusy = false;
+  return new KitButton(s, label, parent);
+}
+
+KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* parent) {
+  KitButton::Style s{"iconAction"};
+  s.height = 24;
+  s.padX = 6;
+  s.text = danger ? &DesignPalette::Danger : &DesignPalette::TextMuted;
+  s.disableWhileBusy = false;
+  auto* b = new KitButton(s, QString(), parent);
+  b->setIcon(icon);
+  b->setAccessibleName(label);
+  b->setToolTip(label);
+  return b;
+}
+
+KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QString& hint,
+                      bool busy, QWidget* parent) {
+  KitButton::Style s{"tool"};
+  s.height = 26;
+  s.padX = 6;
+  s.gap = 5;
+  s.textPx = 11;
+  s.text = &DesignPalette::TextMuted;
+  s.accessibleName = true;  // setLabel leaves an empty label unset
+  s.disableWhileBusy = false;
+  auto* b = new KitButton(s, label, parent);
+  b->setIcon(icon);
+  b->setHint(hint);
+  b->setBusy(busy);
+  return b;
+}
+
+}  // namespace larkspire::views::kit
