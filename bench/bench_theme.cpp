@@ -1,6 +1,7 @@
 // The design system: a switch of a whole window from the light to the dark
-// appearance (palette, app-wide style sheet, polish, layout and paint), the
-// style sheet's text alone, and drawing an icon.
+// appearance (palette, app-wide style sheet, polish, layout and paint), for
+// a main window showing a page of styled widgets and for the kit's gallery;
+// the style sheet's text alone; drawing an icon.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,8 @@
 #include "views/fake_host.h"
 #include "views/ui/brand.h"
 #include "views/ui/icons.h"
+#include "views/ui/kit/gallery.h"
+#include "views/ui/kit/kit.h"
 #include "views/ui/theme.h"
 #include "views/ui/window_view.h"
 
@@ -120,10 +123,45 @@ struct Window {
 
 void BM_ThemeSwitchLightToDark(benchmark::State& state) {
   Window window;
+  state.counters["widgets"] = double(window.view->findChildren<QWidget*>().size());
   for (auto _ : state) {
     window.settle("dark");
     state.PauseTiming();
     window.settle("light");
+    state.ResumeTiming();
+  }
+}
+
+// The kit's gallery, every component in its states, as a window of its own.
+// Besides the app-wide sheet it carries the kit's sheet on itself, which a
+// switch sets again.
+struct GalleryWindow {
+  views::kit::Gallery gallery{false};
+
+  GalleryWindow() {
+    gallery.setAttribute(Qt::WA_DontShowOnScreen);
+    gallery.show();
+    gallery.resize(gallery.sizeHint().expandedTo(QSize(1300, 900)));
+    settle(false);
+  }
+
+  void settle(bool dark) {
+    const views::DesignPalette& p = views::designPalette(dark);
+    views::applyTheme(gallery, dark ? "dark" : "light", "comfortable");
+    gallery.setProperty("darkTheme", dark);
+    gallery.setStyleSheet(views::styleSheetOf(p) + views::kit::styleSheet(p));
+    QApplication::processEvents();
+    gallery.repaint();
+  }
+};
+
+void BM_GallerySwitchLightToDark(benchmark::State& state) {
+  GalleryWindow window;
+  state.counters["widgets"] = double(window.gallery.findChildren<QWidget*>().size());
+  for (auto _ : state) {
+    window.settle(true);
+    state.PauseTiming();
+    window.settle(false);
     state.ResumeTiming();
   }
 }
@@ -141,7 +179,7 @@ void BM_StyleSheetText(benchmark::State& state) {
 
 // A colour never asked for before, so every icon is drawn afresh.
 void BM_IconDrawn(benchmark::State& state) {
-  int n = 0;
+  static int n = 0;  // across repetitions too
   for (auto _ : state) {
     const QColor colour = QColor::fromRgb(QRgb(0x10000 + n++));
     benchmark::DoNotOptimize(views::iconPixmap(views::Icon::Gear, colour, 16, 2.0));
@@ -157,6 +195,7 @@ void BM_IconCached(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ThemeSwitchLightToDark)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GallerySwitchLightToDark)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyThemeUnchanged)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_StyleSheetText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IconDrawn)->Unit(benchmark::kMicrosecond)->Iterations(2000);

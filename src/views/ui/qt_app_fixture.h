@@ -18,6 +18,9 @@ class QtAppTest : public ::testing::Test {
     qapp_ = new QApplication(argc, argv);
   }
   static void TearDownTestSuite() {
+    // The application's style sheet outlives the application object: leave
+    // none behind for the next suite.
+    qapp_->setStyleSheet(QString());
     delete qapp_;
     qapp_ = nullptr;
   }
