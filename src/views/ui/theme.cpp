@@ -210,17 +210,23 @@ struct SheetState {
   int spacing = 0;
 };
 
-// A window follows the system's appearance when themed with such a setting;
-// the application's palette change is its signal.
+// Every widget themed so far; one themed with a setting that follows the
+// system is themed again when the application's palette (the system's
+// appearance, installed by the platform layer) changes.
+std::vector<QPointer<QWidget>>& themed() {
+  static std::vector<QPointer<QWidget>> widgets;
+  return widgets;
+}
+
 class AppearanceFollower : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        const QVariant theme = w->property("larkspireTheme");
-        if (!theme.isValid()) continue;
-        applyTheme(*w, theme.toString().toStdString(),
+      std::erase_if(themed(), [](const QPointer<QWidget>& w) { return w.isNull(); });
+      for (const QPointer<QWidget>& w : std::vector(themed())) {
+        if (w.isNull()) continue;
+        applyTheme(*w, w->property("larkspireTheme").toString().toStdString(),
                    w->property("larkspireDensity").toString().toStdString());
       }
     }
@@ -228,11 +234,13 @@ class AppearanceFollower : public QObject {
   }
 };
 
-void followAppearance() {
+void followAppearance(QWidget& window) {
   static QPointer<AppearanceFollower> follower;
-  if (follower || qApp == nullptr) return;
-  follower = new AppearanceFollower(qApp);
-  qApp->installEventFilter(follower);
+  if (!follower && qApp != nullptr) {
+    follower = new AppearanceFollower(qApp);
+    qApp->installEventFilter(follower);
+  }
+  if (!window.property("larkspireTheme").isValid()) themed().emplace_back(&window);
 }
 
 }  // namespace
@@ -312,15 +320,15 @@ QString styleSheetOf(const DesignPalette& p, std::string_view density) {
 
 bool applyTheme(QWidget& window, std::string_view theme, std::string_view density) {
   static SheetState applied;
-  followAppearance();
+  followAppearance(window);
   const bool dark = themeIsDark(theme);
   const DesignPalette& palette = designPalette(dark);
   window.setProperty("larkspireTheme", QString::fromUtf8(theme.data(), qsizetype(theme.size())));
   window.setProperty("larkspireDensity",
                      QString::fromUtf8(density.data(), qsizetype(density.size())));
-  const QVariant was = window.property("larkspireDark");
+  const QVariant was = window.property("darkTheme");
   if (!was.isValid() || was.toBool() != dark) {
-    window.setProperty("larkspireDark", dark);
+    window.setProperty("darkTheme", dark);
     window.setPalette(qpaletteOf(palette));
     window.setFont(uiFont());
   }
@@ -334,10 +342,11 @@ bool applyTheme(QWidget& window, std::string_view theme, std::string_view densit
 }
 
 const DesignPalette& currentPalette(const QWidget& widget) {
-  const QWidget* window = widget.window();
-  const QVariant dark = window->property("larkspireDark");
-  if (dark.isValid()) return designPalette(dark.toBool());
-  return designPalette(window->palette().color(QPalette::Window).lightness() < 128);
+  for (const QWidget* w = &widget; w != nullptr; w = w->parentWidget()) {
+    const QVariant dark = w->property("darkTheme");
+    if (dark.isValid()) return designPalette(dark.toBool());
+  }
+  return designPalette(widget.palette().color(QPalette::Window).lightness() < 128);
 }
 
 QFont uiFont(double pointSize) {

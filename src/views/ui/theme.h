@@ -77,15 +77,16 @@ QPalette qpaletteOf(const DesignPalette& p);
 // The app-wide style sheet of the palette at the density's spacing.
 QString styleSheetOf(const DesignPalette& p, std::string_view density = "comfortable");
 
-// Themes a top-level window for the theme and density settings: its palette
-// and font, and the app-wide style sheet (rebuilt only when the palette or
-// the density changes). Cheap when nothing changed, so it may run every
-// frame. A window themed with a setting that follows the system is themed
-// again when the system's appearance changes. Returns the dark flag.
-bool applyTheme(QWidget& window, std::string_view theme, std::string_view density);
+// Themes a window's root widget for the theme and density settings: its
+// palette, font and "darkTheme" property, and the app-wide style sheet
+// (rebuilt only when the palette or the density changes). Cheap when nothing
+// changed, so it may run every frame. A widget themed with a setting that
+// follows the system is themed again when the system's appearance changes.
+// Returns the dark flag.
+bool applyTheme(QWidget& root, std::string_view theme, std::string_view density);
 
-// The palette of the window the widget is in, as applyTheme chose it; a
-// window never themed goes by the lightness of its QPalette.
+// The palette of the nearest themed widget at or above this one (its
+// "darkTheme" property); without one, by the lightness of its QPalette.
 const DesignPalette& currentPalette(const QWidget& widget);
 
 // The UI and monospace font stacks, followed by Noto Sans CJK SC and DejaVu.

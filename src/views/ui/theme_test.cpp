@@ -184,17 +184,21 @@ TEST_F(ThemeTest, CurrentPaletteIsThatOfTheWindow) {
 
 TEST_F(ThemeTest, WindowsThatFollowTheSystemChangeWithIt) {
   const QPalette system = QGuiApplication::palette();
-  QWidget following;
+  // The themed widget of a main window sits inside the native frame.
+  QWidget frame;
+  auto* following = new QWidget(&frame);
+  auto* inside = new QLabel("x", following);
   QWidget light;
-  applyTheme(following, "system", "comfortable");
+  applyTheme(*following, "system", "comfortable");
   applyTheme(light, "light", "comfortable");
   // The platform layer installs the system's appearance as the application palette.
   QGuiApplication::setPalette(qpaletteOf(designPalette(true)));
-  EXPECT_EQ(&currentPalette(following), &designPalette(true));
-  EXPECT_EQ(following.palette().color(QPalette::Window), designPalette(true).Background);
+  EXPECT_EQ(&currentPalette(*inside), &designPalette(true));
+  EXPECT_EQ(following->palette().color(QPalette::Window), designPalette(true).Background);
   EXPECT_EQ(&currentPalette(light), &designPalette(false));
   QGuiApplication::setPalette(qpaletteOf(designPalette(false)));
-  EXPECT_EQ(&currentPalette(following), &designPalette(false));
+  EXPECT_EQ(&currentPalette(*inside), &designPalette(false));
+  delete following;  // a themed widget that is gone is no trouble
   QGuiApplication::setPalette(system);
 }
 
