@@ -139,7 +139,6 @@ class KitButton : public QPushButton {
     double textPx = 12.5;
     int weight = 0;
     Role text = &DesignPalette::TextSoft;
-    bool accessibleName = false;  // the label is the accessible name
     bool disableWhileBusy = true;
   };
   KitButton(const Style& style, const QString& label, QWidget* parent = nullptr);

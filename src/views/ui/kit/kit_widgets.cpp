@@ -269,7 +269,8 @@ KitButton::KitButton(const Style& style, const QString& label, QWidget* parent)
 void KitButton::setLabel(const QString& label) {
   label_->setTextIfChanged(label);
   label_->setVisible(!label.isEmpty());
-  if (style_.accessibleName && accessibleName() != label) setAccessibleName(label);
+  // The label names the button for screen readers, as its text would.
+  if (accessibleName() != label) setAccessibleName(label);
   updateGeometry();
 }
 
@@ -324,55 +325,39 @@ void KitButton::updateEnabled() {
 
 namespace {
 
+KitButton* made(const KitButton::Style& style, const QString& label, bool busy, QWidget* parent) {
+  auto* b = new KitButton(style, label, parent);
+  b->setBusy(busy);
+  return b;
+}
+
 KitButton::Style actionStyle(bool primary) {
-  KitButton::Style s{primary ? "primary" : "action"};
-  s.height = 28;
-  s.padX = 12;
-  s.weight = 500;
-  s.textPx = 12.5;
-  s.text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft;
-  s.accessibleName = true;
-  return s;
+  return {.kind = primary ? "primary" : "action", .height = 28, .padX = 12, .textPx = 12.5,
+          .weight = 500, .text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft};
 }
 
 }  // namespace
 
 KitButton* primaryActionButton(const QString& label, bool busy, bool enabled, QWidget* parent) {
-  auto* b = new KitButton(actionStyle(true), label, parent);
-  b->setBusy(busy);
+  auto* b = made(actionStyle(true), label, busy, parent);
   b->setAllowed(enabled);
   return b;
 }
 
 KitButton* actionButton(const QString& label, bool primary, bool busy, QWidget* parent) {
-  auto* b = new KitButton(actionStyle(primary), label, parent);
-  b->setBusy(busy);
-  return b;
+  return made(actionStyle(primary), label, busy, parent);
 }
 
 KitButton* secondaryButton(const QString& label, bool accent, bool busy, QWidget* parent) {
-  KitButton::Style s{"secondary"};
-  s.height = 26;
-  s.padX = 9;
-  s.weight = 500;
-  s.textPx = 11.5;
-  s.text = accent ? &DesignPalette::Accent : &DesignPalette::TextSoft;
-  s.accessibleName = true;
-  auto* b = new KitButton(s, label, parent);
-  b->setBusy(busy);
-  return b;
+  return made({.kind = "secondary", .height = 26, .padX = 9, .textPx = 11.5, .weight = 500,
+               .text = accent ? &DesignPalette::Accent : &DesignPalette::TextSoft},
+              label, busy, parent);
 }
 
 KitButton* linkButton(const QString& label, bool busy, QWidget* parent) {
-  KitButton::Style s{"link"};
-  s.height = 22;
-  s.padX = 4;
-  s.textPx = 11.5;
-  s.text = &DesignPalette::Accent;
-  s.accessibleName = true;
-  auto* b = new KitButton(s, label, parent);
-  b->setBusy(busy);
-  return b;
+  return made({.kind = "link", .height = 22, .padX = 4, .textPx = 11.5,
+               .text = &DesignPalette::Accent},
+              label, busy, parent);
 }
 
 QPushButton* ghostButton(const QString& label, QWidget* parent) {
@@ -383,23 +368,16 @@ QPushButton* ghostButton(const QString& label, QWidget* parent) {
 }
 
 KitButton* queueAction(const QString& label, QWidget* parent) {
-  KitButton::Style s{"queueAction"};
-  s.height = 26;
-  s.padX = 6;
-  s.textPx = 11.5;
-  s.text = &DesignPalette::TextMuted;
-  s.accessibleName = true;
-  s.disableWhileBusy = false;
-  return new KitButton(s, label, parent);
+  return made({.kind = "queueAction", .height = 26, .padX = 6, .textPx = 11.5,
+               .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+              label, false, parent);
 }
 
 KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* parent) {
-  KitButton::Style s{"iconAction"};
-  s.height = 24;
-  s.padX = 6;
-  s.text = danger ? &DesignPalette::Danger : &DesignPalette::TextMuted;
-  s.disableWhileBusy = false;
-  auto* b = new KitButton(s, QString(), parent);
+  auto* b = made({.kind = "iconAction", .height = 24, .padX = 6,
+                  .text = danger ? &DesignPalette::Danger : &DesignPalette::TextMuted,
+                  .disableWhileBusy = false},
+                 QString(), false, parent);
   b->setIcon(icon);
   b->setAccessibleName(label);
   b->setToolTip(label);
@@ -408,18 +386,12 @@ KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* par
 
 KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QString& hint,
                       bool busy, QWidget* parent) {
-  KitButton::Style s{"tool"};
-  s.height = 26;
-  s.padX = 6;
-  s.gap = 5;
-  s.textPx = 11;
-  s.text = &DesignPalette::TextMuted;
-  s.accessibleName = true;  // setLabel leaves an empty label unset
-  s.disableWhileBusy = false;
-  auto* b = new KitButton(s, label, parent);
+  // An empty label leaves the accessible name unset.
+  auto* b = made({.kind = "tool", .height = 26, .padX = 6, .gap = 5, .textPx = 11,
+                  .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+                 label, busy, parent);
   b->setIcon(icon);
   b->setHint(hint);
-  b->setBusy(busy);
   return b;
 }
 
