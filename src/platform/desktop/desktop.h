@@ -32,7 +32,9 @@ void CopyImage(std::string_view bytes);
 base::Result<std::string> toPNG(std::string_view bytes);
 
 // "dark" and "light" set the application's appearance; any other name, the
-// empty one and other spellings included, follows the system's.
+// empty one and other spellings included, follows the system's: the colour
+// scheme of the freedesktop settings portal, read at once (waiting a moment
+// at most) and followed as it changes; light while no portal answers.
 void ApplyTheme(std::string_view name);
 
 }  // namespace larkspire::platform

@@ -8,13 +8,17 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QPalette>
 #include <QProcess>
+#include <QThread>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "testing/scoped_env.h"
@@ -112,37 +116,31 @@ TEST_F(DesktopTest, CopyImagePutsAPNGOnTheClipboardOrNothing) {
   EXPECT_EQ(clipboard->image().size(), QSize(5, 3));
 }
 
-TEST_F(DesktopTest, ApplyThemeSetsDarkOrLightElseFollowsTheSystem) {
-  const QPalette system = QGuiApplication::palette();
-  auto isDark = [] { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; };
+bool appIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 
-  enum class Want { Dark, Light, System };
+TEST_F(DesktopTest, ApplyThemeSetsDarkOrLightElseFollowsTheSystem) {
+  // No session bus: the system's appearance is light.
+  larkspire::testing::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ApplyTheme("light");
+  const QPalette light = QGuiApplication::palette();
+
   struct Case {
     const char* name;
-    Want want;
+    bool dark;
   };
   const Case cases[] = {
-      {"dark", Want::Dark},    {"light", Want::Light},  {"", Want::System},
-      {"Dark", Want::System},  {"LIGHT", Want::System}, {"system", Want::System},
-      {"dark ", Want::System},
+      {"dark", true},    {"light", false},  {"", false},        {"Dark", false},
+      {"LIGHT", false},  {"system", false}, {"dark ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("theme \"") + c.name + "\"");
     // Start from the other appearance, so that a name that changes nothing
     // shows.
-    ApplyTheme(c.want == Want::Dark ? "light" : "dark");
+    ApplyTheme(c.dark ? "light" : "dark");
     ApplyTheme(c.name);
-    switch (c.want) {
-      case Want::Dark:
-        EXPECT_TRUE(isDark());
-        break;
-      case Want::Light:
-        EXPECT_FALSE(isDark());
-        EXPECT_NE(QGuiApplication::palette(), system);
-        break;
-      case Want::System:
-        EXPECT_EQ(QGuiApplication::palette(), system);
-        break;
+    EXPECT_EQ(appIsDark(), c.dark);
+    if (!c.dark) {
+      EXPECT_EQ(QGuiApplication::palette(), light);
     }
   }
 }
@@ -194,24 +192,47 @@ bool serveUntil(const std::function<bool()>& pred) {
   });
 }
 
+// A session bus of our own, for the duration of a test.
+class PrivateBus {
+ public:
+  PrivateBus() : address_("unix:path=" + dir_.Join("bus")) {
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address"),
+                   QStringLiteral("--address=") + QString::fromStdString(address_)});
+    // It prints its address once it listens.
+    ready_ = daemon_.waitForStarted() && daemon_.waitForReadyRead(10000);
+    env_.emplace("DBUS_SESSION_BUS_ADDRESS", address_.c_str());
+  }
+  ~PrivateBus() {
+    QDBusConnection::disconnectFromBus("fake");
+    daemon_.kill();
+    daemon_.waitForFinished();
+  }
+  bool ready() const { return ready_; }
+  // The connection of the test's fake services.
+  QDBusConnection server() {
+    return QDBusConnection::connectToBus(QString::fromStdString(address_), "fake");
+  }
+
+ private:
+  larkspire::testing::TempDir dir_;
+  std::string address_;
+  QProcess daemon_;
+  bool ready_ = false;
+  std::optional<larkspire::testing::ScopedEnv> env_;
+};
+
 TEST_F(DesktopTest, NotifyShowsTheNotificationAndRunsTheClickAction) {
-  larkspire::testing::TempDir dir;
-  std::string address = "unix:path=" + dir.Join("bus");
-  QProcess daemon;
-  daemon.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--nopidfile"), QStringLiteral("--print-address"),
-                QStringLiteral("--address=") + QString::fromStdString(address)});
-  ASSERT_TRUE(daemon.waitForStarted());
-  ASSERT_TRUE(daemon.waitForReadyRead(10000));  // it prints its address once it listens
-  larkspire::testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.c_str());
+  PrivateBus bus;
+  ASSERT_TRUE(bus.ready());
 
   // A bus without a notification service.
   EXPECT_TRUE(base::Is(onWorker([] { return Notify("Larkspire", "push completed"); }),
                        NotificationsUnavailable));
 
   fakeNotifications fake;
-  QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(address), "fake");
+  QDBusConnection server = bus.server();
   ASSERT_TRUE(server.registerObject(kNotifyPath, &fake, QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(server.registerService(kNotifyService));
 
@@ -236,10 +257,100 @@ TEST_F(DesktopTest, NotifyShowsTheNotificationAndRunsTheClickAction) {
   // Without a click action the notification offers none.
   ASSERT_FALSE(onWorker([] { return Notify("Fetch", "done"); }));
   EXPECT_TRUE(fake.actions.isEmpty());
+}
 
-  QDBusConnection::disconnectFromBus("fake");
-  daemon.kill();
-  daemon.waitForFinished();
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// The settings portal: ReadOne answers the colour scheme.
+class fakePortal : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+ public:
+  std::atomic<uint> scheme = 1;
+
+ public Q_SLOTS:
+  QDBusVariant ReadOne(const QString& ns, const QString& key) {
+    if (ns != "org.freedesktop.appearance" || key != "color-scheme") return {};
+    return QDBusVariant(uint(scheme));
+  }
+};
+
+// A portal from before ReadOne: Read wraps the value twice.
+class fakeOldPortal : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+ public Q_SLOTS:
+  QDBusVariant Read(const QString& ns, const QString& key) {
+    if (ns != "org.freedesktop.appearance" || key != "color-scheme") return {};
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1))));
+  }
+};
+
+// The portal answers from a thread of its own, as a real one would, since
+// ApplyTheme waits for it on this one.
+struct PortalThread {
+  QThread thread;
+  explicit PortalThread(QObject& portal) {
+    portal.moveToThread(&thread);
+    thread.start();
+  }
+  ~PortalThread() {
+    thread.quit();
+    thread.wait();
+  }
+};
+
+void changeScheme(QDBusConnection& server, uint scheme) {
+  auto signal = QDBusMessage::createSignal(kPortalPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                           QStringLiteral("SettingChanged"));
+  signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+         << QVariant::fromValue(QDBusVariant(scheme));
+  server.send(signal);
+}
+
+TEST_F(DesktopTest, SystemAppearanceFollowsTheSettingsPortal) {
+  PrivateBus bus;
+  ASSERT_TRUE(bus.ready());
+  QDBusConnection server = bus.server();
+
+  ApplyTheme("dark");
+  ApplyTheme("system");  // no portal on the bus
+  EXPECT_FALSE(appIsDark());
+
+  fakePortal portal;
+  PortalThread thread(portal);
+  ASSERT_TRUE(server.registerObject(kPortalPath, &portal, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(server.registerService(kPortalService));
+  ApplyTheme("system");
+  EXPECT_TRUE(appIsDark());
+
+  changeScheme(server, 2);
+  EXPECT_TRUE(serveUntil([] { return !appIsDark(); }));
+  changeScheme(server, 1);
+  EXPECT_TRUE(serveUntil([] { return appIsDark(); }));
+
+  // An explicit setting ignores the system's changes.
+  ApplyTheme("light");
+  changeScheme(server, 1);
+  changeScheme(server, 0);
+  changeScheme(server, 1);
+  ApplyTheme("light");  // a turn of the event loop for the signals
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(appIsDark());
+
+  portal.scheme = 0;  // no preference
+  ApplyTheme("system");
+  EXPECT_FALSE(appIsDark());
+
+  server.unregisterObject(kPortalPath);
+  fakeOldPortal old;
+  PortalThread oldThread(old);
+  ASSERT_TRUE(server.registerObject(kPortalPath, &old, QDBusConnection::ExportAllSlots));
+  ApplyTheme("system");
+  EXPECT_TRUE(appIsDark());
 }
 
 }  // namespace

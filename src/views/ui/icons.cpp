@@ -11,7 +11,18 @@
 #include <array>
 #include <utility>
 
+#include "views/ui/assets.h"
+
+// The drawings are compiled into a static library: register them before use.
+static void initAssets() { Q_INIT_RESOURCE(larkspire_assets); }
+
 namespace larkspire::views {
+
+void ensureAssets() {
+  static const bool once = (initAssets(), true);
+  (void)once;
+}
+
 namespace {
 
 // The drawing of each icon, in the order of the enum. Two tabs reuse the
@@ -41,6 +52,7 @@ size_t qHash(const Key& k, size_t seed = 0) {
 
 // The SVG text with currentColor replaced; empty when the resource is missing.
 QByteArray svgIn(Icon icon, const QColor& colour) {
+  ensureAssets();
   QFile file(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(iconName(icon))));
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray text = file.readAll();

@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include "views/ui/icons.h"
+#include "views/ui/qt_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class IconsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "larkspire_views_ui_test";
-    static char* argv[] = {name, nullptr};
-    qapp_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete qapp_;
-    qapp_ = nullptr;
-  }
-  static inline QApplication* qapp_ = nullptr;
-};
+using IconsTest = QtAppTest;
 
 // Pixels painted, and whether every painted pixel has the asked-for hue.
 struct Ink {

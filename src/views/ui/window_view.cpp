@@ -193,13 +193,7 @@ void WindowView::sync() {
   FrameOut out = beginFrame(app_, FrameIn{static_cast<float>(width())}, p.dialogOrder);
   p.dialogOrder = out.dialogs;
 
-  const bool dark = themeIsDark(out.theme);
-  if (p.dark != dark) {
-    p.dark = dark;
-    const DesignPalette& palette = designPalette(dark);
-    setPalette(qpaletteOf(palette));
-    setStyleSheet(styleSheetOf(palette));
-  }
+  p.dark = applyTheme(*this, out.theme, app_.settings.Density);
 
   std::string locale = locales::CurrentLocale();
   if (p.locale != locale) {

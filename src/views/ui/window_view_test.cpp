@@ -15,6 +15,7 @@
 #include "views/fake_host.h"
 #include "views/routes.h"
 #include "views/ui/dialog_stack.h"
+#include "views/ui/qt_app_fixture.h"
 #include "views/ui/window_view.h"
 
 // fontconfig keeps its caches for the life of the process.
@@ -23,21 +24,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace larkspire::views {
 namespace {
 
-class WindowViewTest : public ::testing::Test {
+class WindowViewTest : public QtAppTest {
  protected:
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "larkspire_views_ui_test";
-    static char* argv[] = {name, nullptr};
-    qapp_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete qapp_;
-    qapp_ = nullptr;
-  }
-  static inline QApplication* qapp_ = nullptr;
-
   void SetUp() override {
     app = New(&host, "test", false, true, {});
     view = std::make_unique<WindowView>(*app);
