@@ -77,13 +77,9 @@ constexpr Icon kIcons[] = {
 }  // namespace
 
 Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
-  const DesignPalette& p = designPalette(dark);
-  setProperty("darkTheme", dark);
-  setStyleSheet(styleSheetOf(p) + kit::styleSheet(p));
-  setPalette(qpaletteOf(p));
+  applyTheme(*this, dark ? "dark" : "light", "comfortable");
   setObjectName(QStringLiteral("kitGallery"));
   setAutoFillBackground(true);
-  setFont(uiFont());
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(32, 28, 32, 28);
   outer->setSpacing(24);
