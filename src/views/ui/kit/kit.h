@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "views/avatar_cache.h"
 #include "views/ui/icons.h"
@@ -316,6 +318,11 @@ class AheadBehind : public QWidget {
 
 // A 1 px line in Border, horizontal or vertical.
 QFrame* divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+// The width in pixels of the widest of the lines (by displayCells; the first
+// on a tie) in the monospace stack at px; 0 for no lines or no cells. Only
+// that one line is measured.
+double widestMonoWidth(const std::vector<std::string>& lines, double px);
 
 // The avatar picture as a pixmap, scaled to size without smoothing.
 QPixmap avatarPixmap(const AvatarItem& item, int size, qreal dpr = 1.0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -207,6 +208,15 @@ TEST_F(KitTest, SoftSelectionUsesThePaleSelectionAndRestores) {
   restore();
   EXPECT_EQ(list->styleSheet(), sheetBefore);
   EXPECT_NE(list->palette().color(QPalette::Highlight), designPalette(true).Selection);
+}
+
+TEST_F(KitTest, WidestMonoWidthMeasuresTheLineWithTheMostCells) {
+  const QFontMetricsF metrics(monoFontPx(12));
+  const double wide = metrics.horizontalAdvance(QString::fromUtf8("\u4e2d\u6587"));
+  EXPECT_EQ(widestMonoWidth({"abc", "\u4e2d\u6587"}, 12), wide);  // 4 cells against 3
+  EXPECT_EQ(widestMonoWidth({"ab", "cd"}, 12), metrics.horizontalAdvance("ab"));
+  EXPECT_EQ(widestMonoWidth({}, 12), 0);
+  EXPECT_EQ(widestMonoWidth({"", ""}, 12), 0);
 }
 
 TEST_F(KitTest, AvatarPixmapKeepsHardPixelEdges) {
