@@ -26,13 +26,16 @@ QWidget* section(QVBoxLayout* column, const QString& title, QWidget* parent) {
 
 QVBoxLayout* body(QWidget* section) { return static_cast<QVBoxLayout*>(section->layout()); }
 
-// One line of a button in its normal, busy and disabled states.
+// One line of a button: normal, busy and disabled.
 void buttonRow(QGridLayout* grid, int row, const QString& name,
-               const std::function<QPushButton*(int state)>& make, QWidget* parent) {
+               const std::function<QPushButton*(bool busy)>& make, QWidget* parent) {
   grid->addWidget(new TextLabel(name, &DesignPalette::TextMuted, parent), row, 0,
                   Qt::AlignVCenter);
-  for (int state = 0; state < 3; ++state) {
-    grid->addWidget(make(state), row, state + 1, Qt::AlignLeft | Qt::AlignVCenter);
+  QPushButton* disabled = make(false);
+  disabled->setEnabled(false);
+  QPushButton* const states[] = {make(false), make(true), disabled};
+  for (int col = 0; col < 3; ++col) {
+    grid->addWidget(states[col], row, col + 1, Qt::AlignLeft | Qt::AlignVCenter);
   }
 }
 
@@ -74,13 +77,9 @@ constexpr Icon kIcons[] = {
 }  // namespace
 
 Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
-  const DesignPalette& p = designPalette(dark);
-  setProperty("darkTheme", dark);
-  setStyleSheet(styleSheetOf(p) + kit::styleSheet(p));
-  setPalette(qpaletteOf(p));
+  applyTheme(*this, dark ? "dark" : "light", "comfortable");
   setObjectName(QStringLiteral("kitGallery"));
   setAutoFillBackground(true);
-  setFont(uiFont());
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(32, 28, 32, 28);
   outer->setSpacing(24);
@@ -110,50 +109,26 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   const QString copy = q(locales::ActionCopy());
   const QString stageAll = q(locales::WorkbenchStageAll());
   QWidget* b = buttons;
-  buttonRow(grid, 0, QStringLiteral("primary"), [&](int s) {
-    return primaryActionButton(commit, s == 1, s != 2, b);
-  }, b);
-  buttonRow(grid, 1, QStringLiteral("action"), [&](int s) {
-    auto* x = actionButton(push, false, s == 1, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 2, QStringLiteral("secondary"), [&](int s) {
-    auto* x = secondaryButton(cancel, false, s == 1, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 3, QStringLiteral("accent"), [&](int s) {
-    auto* x = secondaryButton(fetch, true, s == 1, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 4, QStringLiteral("link"), [&](int s) {
-    auto* x = linkButton(q(locales::WorkbenchOpenRepo()), s == 1, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 5, QStringLiteral("ghost"), [&](int s) {
-    auto* x = ghostButton(copy, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 6, QStringLiteral("queue"), [&](int s) {
-    auto* x = queueAction(stageAll, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 7, QStringLiteral("tool"), [&](int s) {
-    auto* x = toolButton(Icon::Refresh, fetch,
-                         q(shortcutFor(runningSystem(), {"\u2318", "\u21e7", "F"})), s == 1, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
-  buttonRow(grid, 8, QStringLiteral("icon"), [&](int s) {
-    auto* x = iconAction(s == 1 ? Icon::Trash : Icon::Copy, copy, s == 1, b);
-    x->setEnabled(s != 2);
-    return x;
-  }, b);
+  const QString openRepo = q(locales::WorkbenchOpenRepo());
+  const QString hint = q(shortcutFor(runningSystem(), {"\u2318", "\u21e7", "F"}));
+  buttonRow(grid, 0, QStringLiteral("primary"),
+            [&](bool busy) { return primaryActionButton(commit, busy, true, b); }, b);
+  buttonRow(grid, 1, QStringLiteral("action"),
+            [&](bool busy) { return actionButton(push, false, busy, b); }, b);
+  buttonRow(grid, 2, QStringLiteral("secondary"),
+            [&](bool busy) { return secondaryButton(cancel, false, busy, b); }, b);
+  buttonRow(grid, 3, QStringLiteral("accent"),
+            [&](bool busy) { return secondaryButton(fetch, true, busy, b); }, b);
+  buttonRow(grid, 4, QStringLiteral("link"),
+            [&](bool busy) { return linkButton(openRepo, busy, b); }, b);
+  buttonRow(grid, 5, QStringLiteral("ghost"), [&](bool) { return ghostButton(copy, b); }, b);
+  buttonRow(grid, 6, QStringLiteral("queue"), [&](bool) { return queueAction(stageAll, b); }, b);
+  buttonRow(grid, 7, QStringLiteral("tool"),
+            [&](bool busy) { return toolButton(Icon::Refresh, fetch, hint, busy, b); }, b);
+  // Busy has no look of its own here: the middle one shows the danger colour.
+  buttonRow(grid, 8, QStringLiteral("icon"),
+            [&](bool busy) { return iconAction(busy ? Icon::Trash : Icon::Copy, copy, busy, b); },
+            b);
   grid->setColumnStretch(4, 1);
 
   auto* labels = section(left, QStringLiteral("Labels"), this);

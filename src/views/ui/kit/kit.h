@@ -4,8 +4,8 @@
 // built once and kept; its setters change only what differs, so a screen's
 // sync() may call them every time. Colours are named by their field of the
 // design palette and looked up again whenever the window switches between
-// light and dark; button chrome comes from the window's style sheet through
-// the widget's "kind" property (kit::styleSheet lists the kinds).
+// light and dark; button chrome comes from the app-wide style sheet through
+// the widget's "kind" property (theme.h lists the kinds).
 
 #include <QColor>
 #include <QFrame>
@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "views/avatar_cache.h"
 #include "views/ui/icons.h"
@@ -32,13 +34,13 @@ namespace larkspire::views::kit {
 // A colour of the design palette, by field: &DesignPalette::TextMuted.
 using Role = QColor DesignPalette::*;
 
-// The widget the theme is applied to: the nearest ancestor with a "darkTheme"
-// property or named "windowView", else the top-level widget.
+// The widget applyTheme themed: the nearest ancestor that carries its dark
+// flag, else the top-level widget. (The window view need not be top-level.)
 QWidget* themeRootOf(const QWidget* w);
-// The design palette the widget is shown in: the theme root's "darkTheme"
-// property when it has one, else the dark palette when the root's background
-// is dark. (Asking the widget's own palette is not enough: a style sheet rule
-// of a parent replaces the palette its children inherit.)
+// The design palette the widget is shown in, by the theme root's dark flag or
+// else the lightness of its background. A widget's own palette cannot tell:
+// a style sheet rule of a parent (a button, a card) replaces the palette its
+// children inherit.
 const DesignPalette& designOf(const QWidget* w);
 
 // The UI font stack at a size in logical pixels, with a weight (0 keeps the
@@ -139,7 +141,6 @@ class KitButton : public QPushButton {
     double textPx = 12.5;
     int weight = 0;
     Role text = &DesignPalette::TextSoft;
-    bool accessibleName = false;  // the label is the accessible name
     bool disableWhileBusy = true;
   };
   KitButton(const Style& style, const QString& label, QWidget* parent = nullptr);
@@ -318,11 +319,10 @@ class AheadBehind : public QWidget {
 // A 1 px line in Border, horizontal or vertical.
 QFrame* divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
 
-// The rules of the kit's kinds for the window's style sheet, in palette p
-// with the theme's spacing: primary, action, secondary, link, ghost, tool,
-// iconAction, queueAction, queueItemRow, queueSectionRow, filesItemRow, card,
-// emptyState, emptyBadge, searchField, searchEdit, divider, and QToolTip.
-QString styleSheet(const DesignPalette& p, int spacing = 4);
+// The width in pixels of the widest of the lines (by displayCells; the first
+// on a tie) in the monospace stack at px; 0 for no lines or no cells. Only
+// that one line is measured.
+double widestMonoWidth(const std::vector<std::string>& lines, double px);
 
 // The avatar picture as a pixmap, scaled to size without smoothing.
 QPixmap avatarPixmap(const AvatarItem& item, int size, qreal dpr = 1.0);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "views/format.h"
 #include "views/ui/kit/kit.h"
 
 namespace larkspire::views::kit {
@@ -371,6 +373,19 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     f->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   }
   return f;
+}
+
+double widestMonoWidth(const std::vector<std::string>& lines, double px) {
+  const std::string* widest = nullptr;
+  int cells = 0;
+  for (const std::string& line : lines) {
+    if (const int n = displayCells(line); n > cells) {
+      cells = n;
+      widest = &line;
+    }
+  }
+  if (!widest) return 0;
+  return QFontMetricsF(monoFontPx(px)).horizontalAdvance(QString::fromStdString(*widest));
 }
 
 QPixmap avatarPixmap(const AvatarItem& item, int size, qreal dpr) {

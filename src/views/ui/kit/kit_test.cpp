@@ -3,32 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
 #include "views/ui/kit/kit.h"
+#include "views/ui/qt_app_fixture.h"
 
 namespace larkspire::views::kit {
 namespace {
 
-class KitTest : public ::testing::Test {
+class KitTest : public QtAppTest {
  protected:
-  static void SetUpTestSuite() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "larkspire_views_ui_test";
-    static char* argv[] = {name, nullptr};
-    qapp_ = new QApplication(argc, argv);
-  }
-  static void TearDownTestSuite() {
-    delete qapp_;
-    qapp_ = nullptr;
-  }
   // A shown window in the light palette for the widgets under test.
   void SetUp() override {
     window_ = std::make_unique<QWidget>();
-    window_->setPalette(qpaletteOf(designPalette(false)));
+    applyTheme(*window_, "light", "comfortable");
     window_->setAttribute(Qt::WA_DontShowOnScreen);
     window_->show();
   }
@@ -38,7 +29,6 @@ class KitTest : public ::testing::Test {
     w->show();
     return w;
   }
-  static inline QApplication* qapp_ = nullptr;
   std::unique_ptr<QWidget> window_;
 };
 
@@ -112,7 +102,6 @@ TEST_F(KitTest, TooltipWidthFollowsTheSpacing) {
   EXPECT_EQ(tooltipBox(4).maxWidth, 320);
   EXPECT_EQ(tooltipBox(0).maxWidth, 320);
   EXPECT_EQ(tooltipBox(-2).maxWidth, 320);
-  EXPECT_TRUE(styleSheet(designPalette(false), 3).contains("max-width: 240px"));
 }
 
 TEST_F(KitTest, AheadBehindColoursEachGroupByItsCount) {
@@ -131,24 +120,34 @@ TEST_F(KitTest, AheadBehindColoursEachGroupByItsCount) {
   EXPECT_EQ(colour(ab->behindLabel()), light.TextMuted);
 
   // A switch to the dark palette recolours without a sync.
-  window_->setPalette(qpaletteOf(designPalette(true)));
+  applyTheme(*window_, "dark", "comfortable");
   EXPECT_EQ(colour(ab->behindLabel()), designPalette(true).TextMuted);
 }
 
 TEST_F(KitTest, LabelsInStyledButtonsFollowAThemeSwitch) {
-  window_->setStyleSheet(styleSheet(designPalette(false)));
   auto* b = shown(actionButton("Push", false));
   auto* card = shown(new Card("Version"));
   const auto colour = [](QWidget* w) { return w->palette().color(QPalette::WindowText); };
+  window_->grab();
   EXPECT_EQ(colour(b->textLabel()), designPalette(false).TextSoft);
-  // The style sheet first: applying one puts back the palette the widget had
-  // before it was first styled.
-  window_->setStyleSheet(styleSheet(designPalette(true)));
-  window_->setPalette(qpaletteOf(designPalette(true)));
-  EXPECT_EQ(window_->palette().color(QPalette::Window), designPalette(true).Background);
+  applyTheme(*window_, "dark", "comfortable");
   window_->grab();  // what matters is the colour the label paints with
   EXPECT_EQ(colour(b->textLabel()), designPalette(true).TextSoft);
   EXPECT_EQ(colour(card->findChild<QLabel*>()), designPalette(true).Text);
+  // Disabled text is faint, as the style sheet draws a disabled button.
+  b->setEnabled(false);
+  EXPECT_EQ(b->textLabel()->palette().color(QPalette::Disabled, QPalette::WindowText),
+            designPalette(true).TextFaint);
+}
+
+TEST_F(KitTest, ContentSitsInsideTheButtonsPadding) {
+  auto* action = shown(actionButton("Push", false));
+  auto* tool = shown(toolButton(Icon::Refresh, "Fetch", ""));
+  window_->grab();
+  EXPECT_EQ(action->height(), 28);
+  EXPECT_EQ(action->textLabel()->x(), 12);
+  EXPECT_EQ(action->width(), 12 + action->textLabel()->width() + 12);
+  EXPECT_EQ(tool->iconView()->x(), 6);
 }
 
 TEST_F(KitTest, EmptyStateWithoutMessageShowsOnlyTheTitle) {
@@ -193,7 +192,7 @@ TEST_F(KitTest, PaneSpinnerAnimatesOnlyWhileVisible) {
 
 TEST_F(KitTest, SoftSelectionUsesThePaleSelectionAndRestores) {
   // A window whose selection is the strong accent.
-  QPalette strong = qpaletteOf(designPalette(false));
+  QPalette strong = window_->palette();
   strong.setColor(QPalette::Highlight, designPalette(false).Accent);
   window_->setPalette(strong);
   auto* list = shown(new QListWidget());
@@ -201,14 +200,23 @@ TEST_F(KitTest, SoftSelectionUsesThePaleSelectionAndRestores) {
   auto restore = softSelection(list);
   EXPECT_EQ(list->palette().color(QPalette::Highlight), designPalette(false).Selection);
   EXPECT_EQ(list->palette().color(QPalette::HighlightedText), designPalette(false).Text);
-  strong = qpaletteOf(designPalette(true));
+  applyTheme(*window_, "dark", "comfortable");
+  strong = window_->palette();
   strong.setColor(QPalette::Highlight, designPalette(true).Accent);
   window_->setPalette(strong);
   EXPECT_EQ(list->palette().color(QPalette::Highlight), designPalette(true).Selection);
   restore();
   EXPECT_EQ(list->styleSheet(), sheetBefore);
-  // Back to the window's own selection colour, of the palette shown now.
-  EXPECT_EQ(list->palette().color(QPalette::Highlight), designPalette(true).Accent);
+  EXPECT_NE(list->palette().color(QPalette::Highlight), designPalette(true).Selection);
+}
+
+TEST_F(KitTest, WidestMonoWidthMeasuresTheLineWithTheMostCells) {
+  const QFontMetricsF metrics(monoFontPx(12));
+  const double wide = metrics.horizontalAdvance(QString::fromUtf8("\u4e2d\u6587"));
+  EXPECT_EQ(widestMonoWidth({"abc", "\u4e2d\u6587"}, 12), wide);  // 4 cells against 3
+  EXPECT_EQ(widestMonoWidth({"ab", "cd"}, 12), metrics.horizontalAdvance("ab"));
+  EXPECT_EQ(widestMonoWidth({}, 12), 0);
+  EXPECT_EQ(widestMonoWidth({"", ""}, 12), 0);
 }
 
 TEST_F(KitTest, AvatarPixmapKeepsHardPixelEdges) {

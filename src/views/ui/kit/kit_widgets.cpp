@@ -11,18 +11,14 @@
 namespace larkspire::views::kit {
 namespace {
 
-// The faded look of a disabled control: its own colours at reduced opacity,
-// so a disabled primary button still reads as primary.
-QColor faded(QColor c) {
-  c.setAlphaF(c.alphaF() * 0.5);
-  return c;
-}
-
-void setRoleColour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+// Disabled controls show their text and icons in TextFaint, as the style
+// sheet's disabled looks do.
+void setRoleColour(QWidget* w, QPalette::ColorRole role, const QColor& c,
+                   const DesignPalette& d) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::Active, role, c);
   pal.setColor(QPalette::Inactive, role, c);
-  pal.setColor(QPalette::Disabled, role, faded(c));
+  pal.setColor(QPalette::Disabled, role, d.TextFaint);
   if (pal != w->palette()) w->setPalette(pal);
 }
 
@@ -63,28 +59,26 @@ void watchTheme(const QWidget* w) {
 
 QWidget* themeRootOf(const QWidget* w) {
   const QWidget* p = w;
-  for (; p->parentWidget(); p = p->parentWidget()) {
-    if (p->property("darkTheme").isValid() || p->objectName() == QLatin1String("windowView")) break;
-  }
+  while (p->parentWidget() && !p->property("larkspireDark").isValid()) p = p->parentWidget();
   return const_cast<QWidget*>(p);
 }
 
 const DesignPalette& designOf(const QWidget* w) {
   const QWidget* root = themeRootOf(w);
-  if (const QVariant dark = root->property("darkTheme"); dark.isValid()) {
+  if (const QVariant dark = root->property("larkspireDark"); dark.isValid()) {
     return designPalette(dark.toBool());
   }
-  return designPalette(root->palette().color(QPalette::Window).lightness() < 128);
+  return currentPalette(*root);
 }
 
 QFont uiFontPx(double px, int weight, double letterSpacing) {
-  QFont f = uiFont(px * 0.75);  // 96 logical pixels per 72 points
+  QFont f = uiFont(pxToPt(px));
   if (weight > 0) f.setWeight(static_cast<QFont::Weight>(weight));
   if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return f;
 }
 
-QFont monoFontPx(double px) { return monoFont(px * 0.75); }
+QFont monoFontPx(double px) { return monoFont(pxToPt(px)); }
 
 // ---- Spinner -----------------------------------------------------------------
 
@@ -112,7 +106,8 @@ QSize Spinner::sizeHint() const { return {diameter_, diameter_}; }
 void Spinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor c = designOf(this).*role_;
+  const DesignPalette& d = designOf(this);
+  const QColor c = isEnabled() ? d.*role_ : d.TextFaint;
   const qreal w = diameter_ >= 16 ? 2.0 : 1.5;
   const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
   QColor track = c;
@@ -149,8 +144,8 @@ void IconView::setRole(Role colour) {
 
 void IconView::paintEvent(QPaintEvent*) {
   if (!icon_) return;
-  QColor c = designOf(this).*role_;
-  if (!isEnabled()) c = faded(c);
+  const DesignPalette& d = designOf(this);
+  const QColor c = isEnabled() ? d.*role_ : d.TextFaint;
   QPainter p(this);
   p.drawPixmap(0, 0, iconPixmap(*icon_, c, size_, p.device()->devicePixelRatioF()));
 }
@@ -195,7 +190,10 @@ void TextLabel::paintEvent(QPaintEvent* e) {
   QLabel::paintEvent(e);
 }
 
-void TextLabel::applyColour() { setRoleColour(this, QPalette::WindowText, designOf(this).*role_); }
+void TextLabel::applyColour() {
+  const DesignPalette& d = designOf(this);
+  setRoleColour(this, QPalette::WindowText, d.*role_, d);
+}
 
 TextLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = new TextLabel(text, &DesignPalette::TextMuted, parent);
@@ -269,7 +267,8 @@ KitButton::KitButton(const Style& style, const QString& label, QWidget* parent)
 void KitButton::setLabel(const QString& label) {
   label_->setTextIfChanged(label);
   label_->setVisible(!label.isEmpty());
-  if (style_.accessibleName && accessibleName() != label) setAccessibleName(label);
+  // The label names the button for screen readers, as its text would.
+  if (accessibleName() != label) setAccessibleName(label);
   updateGeometry();
 }
 
@@ -324,55 +323,41 @@ void KitButton::updateEnabled() {
 
 namespace {
 
+KitButton* made(const KitButton::Style& style, const QString& label, bool busy, QWidget* parent) {
+  auto* b = new KitButton(style, label, parent);
+  b->setBusy(busy);
+  return b;
+}
+
 KitButton::Style actionStyle(bool primary) {
-  KitButton::Style s{primary ? "primary" : "action"};
-  s.height = 28;
-  s.padX = 12;
-  s.weight = 500;
-  s.textPx = 12.5;
-  s.text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft;
-  s.accessibleName = true;
-  return s;
+  return {.kind = primary ? "primary" : "action", .height = 28, .padX = 12, .textPx = 12.5,
+          .weight = 500, .text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft};
 }
 
 }  // namespace
 
 KitButton* primaryActionButton(const QString& label, bool busy, bool enabled, QWidget* parent) {
-  auto* b = new KitButton(actionStyle(true), label, parent);
-  b->setBusy(busy);
+  auto* b = made(actionStyle(true), label, busy, parent);
   b->setAllowed(enabled);
   return b;
 }
 
 KitButton* actionButton(const QString& label, bool primary, bool busy, QWidget* parent) {
-  auto* b = new KitButton(actionStyle(primary), label, parent);
-  b->setBusy(busy);
-  return b;
+  return made(actionStyle(primary), label, busy, parent);
 }
 
 KitButton* secondaryButton(const QString& label, bool accent, bool busy, QWidget* parent) {
-  KitButton::Style s{"secondary"};
-  s.height = 26;
-  s.padX = 9;
-  s.weight = 500;
-  s.textPx = 11.5;
-  s.text = accent ? &DesignPalette::Accent : &DesignPalette::TextSoft;
-  s.accessibleName = true;
-  auto* b = new KitButton(s, label, parent);
-  b->setBusy(busy);
+  auto* b = made({.kind = "secondary", .height = 26, .padX = 9, .textPx = 11.5, .weight = 500,
+                  .text = accent ? &DesignPalette::Accent : &DesignPalette::TextSoft},
+                 label, busy, parent);
+  b->setProperty("accent", accent);
   return b;
 }
 
 KitButton* linkButton(const QString& label, bool busy, QWidget* parent) {
-  KitButton::Style s{"link"};
-  s.height = 22;
-  s.padX = 4;
-  s.textPx = 11.5;
-  s.text = &DesignPalette::Accent;
-  s.accessibleName = true;
-  auto* b = new KitButton(s, label, parent);
-  b->setBusy(busy);
-  return b;
+  return made({.kind = "link", .height = 22, .padX = 4, .textPx = 11.5,
+               .text = &DesignPalette::Accent},
+              label, busy, parent);
 }
 
 QPushButton* ghostButton(const QString& label, QWidget* parent) {
@@ -383,23 +368,16 @@ QPushButton* ghostButton(const QString& label, QWidget* parent) {
 }
 
 KitButton* queueAction(const QString& label, QWidget* parent) {
-  KitButton::Style s{"queueAction"};
-  s.height = 26;
-  s.padX = 6;
-  s.textPx = 11.5;
-  s.text = &DesignPalette::TextMuted;
-  s.accessibleName = true;
-  s.disableWhileBusy = false;
-  return new KitButton(s, label, parent);
+  return made({.kind = "queueAction", .height = 26, .padX = 6, .textPx = 11.5,
+               .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+              label, false, parent);
 }
 
 KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* parent) {
-  KitButton::Style s{"iconAction"};
-  s.height = 24;
-  s.padX = 6;
-  s.text = danger ? &DesignPalette::Danger : &DesignPalette::TextMuted;
-  s.disableWhileBusy = false;
-  auto* b = new KitButton(s, QString(), parent);
+  auto* b = made({.kind = "iconAction", .height = 24, .padX = 6,
+                  .text = danger ? &DesignPalette::Danger : &DesignPalette::TextMuted,
+                  .disableWhileBusy = false},
+                 QString(), false, parent);
   b->setIcon(icon);
   b->setAccessibleName(label);
   b->setToolTip(label);
@@ -408,18 +386,12 @@ KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* par
 
 KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QString& hint,
                       bool busy, QWidget* parent) {
-  KitButton::Style s{"tool"};
-  s.height = 26;
-  s.padX = 6;
-  s.gap = 5;
-  s.textPx = 11;
-  s.text = &DesignPalette::TextMuted;
-  s.accessibleName = true;  // setLabel leaves an empty label unset
-  s.disableWhileBusy = false;
-  auto* b = new KitButton(s, label, parent);
+  // An empty label leaves the accessible name unset.
+  auto* b = made({.kind = "tool", .height = 26, .padX = 6, .gap = 5, .textPx = 11,
+                  .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+                 label, busy, parent);
   b->setIcon(icon);
   b->setHint(hint);
-  b->setBusy(busy);
   return b;
 }
 
