@@ -19,6 +19,10 @@ enum class Icon {
   Whitespace, SortPath, SortStatus, SortTime, Flat, Tree, PlusCircle, StageAll, UnstageAll, Eye,
   EyeOff, Keyboard, Swatches, Pulse, Close, Layers,
 };
+inline constexpr int IconCount = static_cast<int>(Icon::Layers) + 1;
+
+// The name of the icon's drawing (lower_snake_case, the file under assets/icons).
+const char* iconName(Icon icon);
 
 // The icon at size x size logical pixels in colour, for the device pixel
 // ratio dpr. An icon whose drawing cannot be rendered gives a null pixmap
