@@ -1,10 +1,8 @@
 #include "views/ui/dialog_stack.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -18,15 +16,6 @@
 
 namespace larkspire::views {
 namespace {
-
-// Panels report themselves to assistive technology as dialogs.
-QAccessibleInterface* dialogAccessible(const QString&, QObject* object) {
-  auto* w = qobject_cast<QWidget*>(object);
-  if (w && w->objectName() == QLatin1String("dialogPanel")) {
-    return new QAccessibleWidget(w, QAccessible::Dialog, w->accessibleName());
-  }
-  return nullptr;
-}
 
 // The modal frame of a dialog: keeps Tab and Shift+Tab among its own children.
 class Panel : public ModalFrame {
@@ -100,25 +89,12 @@ struct DialogStack::Layer {
   void setOpacity(qreal value) {
     backdrop->opacity = value;
     backdrop->update();
-    if (value >= 1.0) {
-      panel->setGraphicsEffect(nullptr);
-      return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(panel->graphicsEffect());
-    if (!effect) {
-      effect = new QGraphicsOpacityEffect(panel);
-      panel->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(value);
+    setWidgetOpacity(panel, value);
   }
 };
 
 DialogStack::DialogStack(App& app, QWidget* parent) : QWidget(parent), app_(app) {
-  static const bool installed = [] {
-    QAccessible::installFactory(dialogAccessible);
-    return true;
-  }();
-  (void)installed;
+  setAccessibleRoleFor(QStringLiteral("dialogPanel"), QAccessible::Dialog);
   setObjectName("dialogStack");
   hide();
   if (parent) parent->installEventFilter(this);
@@ -164,7 +140,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   for (DialogID id : order) {
     if (factories_.count(id)) next.push_back(id);
   }
-  const bool dark = palette().color(QPalette::Window).lightness() < 128;
+  const bool dark = dark_;
   const DesignPalette& colours = designPalette(dark);
   const QString closeLabel = QString::fromStdString(locales::ActionClose());
 

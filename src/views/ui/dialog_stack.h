@@ -42,6 +42,9 @@ class DialogStack : public QWidget {
   // Dialogs without a factory are not shown. width and height are the
   // panel's design size (see ModalFrame::setDesignSize).
   void registerDialog(DialogID id, Factory factory, int width = 0, int height = 0);
+  // The palette the panels are drawn in (the window's style sheet keeps its
+  // QPalette from reaching this widget).
+  void setDark(bool dark) { dark_ = dark; }
   // Whether opening fades in; off, a dialog shows at once.
   void setAnimated(bool on) { animated_ = on; }
   // Shows the open dialogs of order, lowest first.
@@ -75,6 +78,7 @@ class DialogStack : public QWidget {
   std::vector<DialogID> shown_;
   std::function<void()> onClosed_;
   bool animated_ = true;
+  bool dark_ = false;
 };
 
 }  // namespace larkspire::views

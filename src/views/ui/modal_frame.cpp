@@ -1,5 +1,7 @@
 #include "views/ui/modal_frame.h"
 
+#include <QAccessibleWidget>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
@@ -85,11 +87,51 @@ class HeaderRow : public QWidget {
   }
 };
 
-QString rgba(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}  // namespace
+
+void setWidgetOpacity(QWidget* widget, qreal opacity) {
+  if (opacity >= 1.0) {
+    widget->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
 }
 
-}  // namespace
+void setAccessibleRoleFor(const QString& objectName, QAccessible::Role role) {
+  static QHash<QString, QAccessible::Role> roles;
+  if (roles.isEmpty()) {
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+      auto* w = qobject_cast<QWidget*>(object);
+      auto it = w ? roles.constFind(w->objectName()) : roles.constEnd();
+      if (it == roles.constEnd()) return nullptr;
+      return new QAccessibleWidget(w, *it, w->accessibleName());
+    });
+  }
+  roles.insert(objectName, role);
+}
+
+QString cssColour(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(c.red())
+      .arg(c.green())
+      .arg(c.blue())
+      .arg(c.alpha());
+}
+
+QString flatButtonSheet(const DesignPalette& p, const QColor& text, const QString& padding) {
+  return QStringLiteral(
+             "QPushButton { background: transparent; border: 1px solid transparent;"
+             " border-radius: 4px; color: %1; padding: %2; font-weight: normal;"
+             " text-decoration: none; }"
+             "QPushButton:hover { background: %3; }"
+             "QPushButton:focus { border-color: %4; }")
+      .arg(cssColour(text), padding, cssColour(p.Hover), cssColour(p.Focus));
+}
 
 void paintSoftShadow(QPainter& painter, const QRect& box, int radius, QPoint offset, int blur,
                      int spread, const QColor& colour) {
@@ -190,15 +232,12 @@ void ModalFrame::setDesignPalette(const DesignPalette& p) {
   border_ = p.BorderStrong;
   static_cast<HeaderRow*>(header_)->rule = p.Border;
   close_->setIcon(iconOf(Icon::Close, p.TextMuted, 14));
-  // Our own sheet wins over the window's for these names.
-  setStyleSheet(QStringLiteral(
-                    "#dialogPanel { background: transparent; border: none; }"
-                    "#dialogTitle { color: %1; }"
-                    "#dialogClose { background: transparent; border: 1px solid transparent;"
-                    " border-radius: 4px; padding: 0px 5px; }"
-                    "#dialogClose:hover { background: %2; }"
-                    "#dialogClose:focus { border-color: %3; }")
-                    .arg(rgba(p.Text), rgba(p.Hover), rgba(p.Focus)));
+  // Sheets of their own, on the leaves only: they win over the window's
+  // sheet, and a container's own sheet would cut it off from the window's
+  // font.
+  title_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; font-weight: 500; }").arg(cssColour(p.Text)));
+  close_->setStyleSheet(flatButtonSheet(p, p.TextMuted, QStringLiteral("0px 5px")));
   update();
 }
 

@@ -5,6 +5,7 @@
 // and border; its soft shadow is painted by whatever lies beneath it (the
 // dialog's backdrop), since a shadow reaches past the panel's own rectangle.
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,21 @@ struct DesignPalette;
 // given offset, blur and spread. The blurred image is cached per size.
 void paintSoftShadow(QPainter& painter, const QRect& box, int radius, QPoint offset, int blur,
                      int spread, const QColor& colour);
+
+// Draws the widget and its children at the given opacity; at 1 the widget
+// paints directly again (an opacity effect renders it offscreen).
+void setWidgetOpacity(QWidget* widget, qreal opacity);
+
+// Widgets of the given object name report this role to assistive
+// technology (Qt gives plain widgets none of their own).
+void setAccessibleRoleFor(const QString& objectName, QAccessible::Role role);
+
+// A colour as a style sheet writes it, alpha included.
+QString cssColour(const QColor& c);
+
+// The sheet of a transparent, borderless button with the given text colour
+// and padding (the 1 px border is kept for the focus ring).
+QString flatButtonSheet(const DesignPalette& p, const QColor& text, const QString& padding);
 
 class ModalFrame : public QWidget {
  public:

@@ -1,16 +1,14 @@
 #include "views/ui/toast_layer.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -30,18 +28,68 @@ QFont pxFont(double px) {
   return f;
 }
 
-QString rgba(const QColor& c) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-// Toasts report themselves to assistive technology as alerts.
-QAccessibleInterface* toastAccessible(const QString&, QObject* object) {
-  auto* w = qobject_cast<QWidget*>(object);
-  if (w && w->objectName() == QLatin1String("toastRow")) {
-    return new QAccessibleWidget(w, QAccessible::AlertMessage, w->accessibleName());
+// Wrapping text whose lines are each centred in 1.45 times the font's
+// height, as the design sets toast titles.
+class TitleText : public QWidget {
+ public:
+  explicit TitleText(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
-  return nullptr;
-}
+
+  void setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
+    update();
+  }
+  const QString& text() const { return text_; }
+  QColor colour;
+
+  int naturalWidth() const { return fontMetrics().horizontalAdvance(text_) + 1; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return static_cast<int>(std::ceil(lines(width).size() * lineHeight()));
+  }
+  QSize sizeHint() const override {
+    const int w = std::min(naturalWidth(), ToastLayer::MaxWidth);
+    return {w, heightForWidth(w)};
+  }
+  QSize minimumSizeHint() const override { return {40, heightForWidth(40)}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(colour);
+    const QFontMetricsF fm(font());
+    const qreal half = (lineHeight() - fm.height()) / 2;
+    qreal top = 0;
+    for (const QString& line : lines(width())) {
+      p.drawText(QPointF(0, top + half + fm.ascent()), line);
+      top += lineHeight();
+    }
+  }
+
+ private:
+  qreal lineHeight() const { return QFontMetricsF(font()).height() * 1.45; }
+  std::vector<QString> lines(int width) const {
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<QString> out;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(1, width));
+      out.push_back(text_.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (out.empty()) out.emplace_back();
+    return out;
+  }
+
+  QString text_;
+};
 
 }  // namespace
 
@@ -56,10 +104,8 @@ class ToastRow : public QWidget {
     row->setSpacing(8);
     dotSlot_ = new QWidget(this);
     dotSlot_->setFixedSize(6, 6);
-    title = new QLabel(this);
+    title = new TitleText(this);
     title->setObjectName("toastTitle");
-    title->setWordWrap(true);
-    title->setTextFormat(Qt::RichText);
     title->setFont(pxFont(11.5));
     action = new QPushButton(this);
     action->setObjectName("toastAction");
@@ -79,11 +125,8 @@ class ToastRow : public QWidget {
 
   void setSpec(const ToastSpec& s) {
     const QString text = QString::fromStdString(s.Title);
-    if (title->accessibleName() != text) {
-      // Line height 1.45 needs rich text; the message itself stays plain.
-      title->setText(QStringLiteral("<div style=\"line-height:145%\">%1</div>")
-                         .arg(text.toHtmlEscaped()));
-      title->setAccessibleName(text);
+    if (title->text() != text) {
+      title->setText(text);
       setAccessibleName(text);
     }
     const QString label = QString::fromStdString(s.Action);
@@ -92,13 +135,26 @@ class ToastRow : public QWidget {
     error = IsErrorToast(s);
   }
 
+  void setColours(const DesignPalette& p) {
+    surface = p.Surface;
+    border = p.BorderStrong;
+    success = p.Success;
+    danger = p.Danger;
+    title->colour = p.Text;
+    // Sheets on the buttons themselves win over the window's sheet.
+    action->setStyleSheet(flatButtonSheet(p, p.TextSoft, QStringLiteral("1px 5px")));
+    close->setStyleSheet(flatButtonSheet(p, p.TextFaint, QStringLiteral("1px 3px")));
+    update();
+    title->update();
+  }
+
   // The width the row asks for before wrapping its title.
   int naturalWidth() {
     ensurePolished();
     const QMargins m = layout()->contentsMargins();
     const int gap = 8;
     int w = m.left() + m.right() + dotSlot_->width() + gap +
-            title->fontMetrics().horizontalAdvance(accessibleName()) + 2 + gap +
+            title->naturalWidth() + gap +
             close->sizeHint().width();
     if (action->isVisibleTo(this)) w += action->sizeHint().width() + gap;
     return w;
@@ -107,19 +163,10 @@ class ToastRow : public QWidget {
   void setOpacity(qreal value) {
     if (value == opacity) return;
     opacity = value;
-    if (value >= 1.0) {
-      setGraphicsEffect(nullptr);
-      return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-      effect = new QGraphicsOpacityEffect(this);
-      setGraphicsEffect(effect);
-    }
-    effect->setOpacity(value);
+    setWidgetOpacity(this, value);
   }
 
-  QLabel* title;
+  TitleText* title;
   QPushButton* action;
   QPushButton* close;
   QColor surface, border, success, danger;
@@ -154,11 +201,7 @@ ToastLayer::ToastLayer(QWidget* window, ToastClock clock)
     : QWidget(window),
       list_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }),
       window_(window) {
-  static const bool installed = [] {
-    QAccessible::installFactory(toastAccessible);
-    return true;
-  }();
-  (void)installed;
+  setAccessibleRoleFor(QStringLiteral("toastRow"), QAccessible::AlertMessage);
   setObjectName("toastLayer");
   hide();
   timer_.setSingleShot(true);
@@ -197,23 +240,8 @@ void ToastLayer::setAnimated(bool on) {
 void ToastLayer::setDark(bool dark) {
   dark_ = dark;
   const DesignPalette& p = designPalette(dark);
-  // Our own sheet wins over the window's for these names.
-  setStyleSheet(QStringLiteral(
-                    "#toastTitle { color: %1; }"
-                    "#toastAction, #toastClose { background: transparent;"
-                    " border: 1px solid transparent; border-radius: 4px; }"
-                    "#toastAction { color: %2; padding: 1px 5px; }"
-                    "#toastClose { color: %3; padding: 1px 3px; }"
-                    "#toastAction:hover, #toastClose:hover { background: %4; }"
-                    "#toastAction:focus, #toastClose:focus { border-color: %5; }")
-                    .arg(rgba(p.Text), rgba(p.TextSoft), rgba(p.TextFaint), rgba(p.Hover),
-                         rgba(p.Focus)));
   for (ToastRow* row : order_) {
-    row->surface = p.Surface;
-    row->border = p.BorderStrong;
-    row->success = p.Success;
-    row->danger = p.Danger;
-    row->update();
+    row->setColours(p);
   }
   update();
 }
@@ -225,10 +253,7 @@ ToastRow* ToastLayer::rowOf(const ToastList::Entry& e) {
   const std::string id = e.spec.ID;
   auto* row = new ToastRow(this, [this, id](bool action) { act(id, action); });
   const DesignPalette& p = designPalette(dark_);
-  row->surface = p.Surface;
-  row->border = p.BorderStrong;
-  row->success = p.Success;
-  row->danger = p.Danger;
+  row->setColours(p);
   row->close->setAccessibleName(QString::fromStdString(locales::ActionClose()));
   rows_[id] = row;
   return row;

@@ -162,6 +162,7 @@ void WindowView::sync() {
     setPalette(qpaletteOf(palette));
     setStyleSheet(styleSheetOf(palette));
     p.toasts->setDark(dark);
+    p.dialogs->setDark(dark);
   }
 
   std::string locale = locales::CurrentLocale();

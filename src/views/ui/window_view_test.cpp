@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,10 @@ TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
   view->resize(500, 900);
   EXPECT_EQ(panel->width(), 460);  // 92% of the width
   EXPECT_EQ(panel->closeButton()->accessibleName().toStdString(), locales::ActionClose());
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(panel);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), "Quick open");
 
   QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
   settle();
@@ -272,6 +277,10 @@ TEST_F(WindowViewTest, AtMostThreeToastsShowAndAnActionRunsOnceAndCloses) {
   view->sync();
   EXPECT_EQ(shownToasts(*view), (std::vector<std::string>{"two", "three", "Pushed"}));
   EXPECT_EQ(view->toastText(), "Pushed");
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(view->toasts().rows().back());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(alert->text(QAccessible::Name), "Pushed");
 
   auto* action = view->toasts().rows().back()->findChild<QPushButton*>("toastAction");
   ASSERT_TRUE(action);
