@@ -189,6 +189,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
       }
       first->setFocus(Qt::PopupFocusReason);
       if (animated_) {
+        layer.setOpacity(0.0);  // no frame shows it whole before the first step
         layer.fade->start();
       } else {
         layer.setOpacity(1.0);

@@ -217,6 +217,7 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     app->quickOpen = true;
     view->sync();
     ASSERT_TRUE(body);
+    EXPECT_TRUE(view->dialogs().panel(DialogID::QuickOpen)->graphicsEffect());  // fading in
     EXPECT_EQ(QApplication::focusWidget(), body->first);
     if (byEscape) {
       press(QKeySequence(Qt::Key_Escape));
@@ -237,10 +238,12 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
 TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
   view->dialogs().registerDialog(DialogID::QuickOpen, [](App&) { return new Body("Quick open"); }, 560, 600);
   view->resize(800, 500);
+  app->settings.Motion = "off";
   app->quickOpen = true;
   view->sync();
   auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
   ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->graphicsEffect());  // no fade: shown whole at once
   EXPECT_EQ(panel->size(), QSize(560, 440));  // 88% of the height
   EXPECT_GT(panel->body()->height(), 300);    // the body grows to fill it
   view->resize(500, 900);
