@@ -323,8 +323,7 @@ void ToastLayer::place() {
     order_[i]->setGeometry(at[i].translated(-frame.topLeft()));
     order_[i]->show();
   }
-  show();
-  raise();
+  show();  // not raised: the dialogs, made after the layer, stay above it
   // A row that went away under the pointer sends no leave event.
   if (hovered_ && !rect().contains(mapFromGlobal(QCursor::pos()))) {
     hovered_ = false;

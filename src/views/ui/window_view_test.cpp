@@ -218,6 +218,14 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     view->sync();
     ASSERT_TRUE(body);
     EXPECT_TRUE(view->dialogs().panel(DialogID::QuickOpen)->graphicsEffect());  // fading in
+
+    // A toast raised meanwhile stays under the dialog, also after the layer's timer ran.
+    app->ShowToast(byEscape ? "Saved" : "Copied");
+    view->sync();
+    view->toasts().refresh();
+    QWidget* toast = view->toasts().rows().back();
+    QWidget* top = view->childAt(toast->mapTo(view.get(), toast->rect().center()));
+    EXPECT_TRUE(view->dialogs().isAncestorOf(top));
     EXPECT_EQ(QApplication::focusWidget(), body->first);
     if (byEscape) {
       press(QKeySequence(Qt::Key_Escape));
