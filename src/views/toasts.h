@@ -23,9 +23,9 @@ struct ToastSpec {
   std::string ID;  // a toast with the ID of a live one replaces it
   std::string Title;
   std::string Description;
-  std::string Type;  // "error" marks a failure; anything else a success
+  std::string Type;                      // "error" marks a failure; anything else a success
   std::chrono::milliseconds Timeout{0};  // 0: the default; negative: never expires
-  std::string Action;  // the action button's label; empty for none
+  std::string Action;                    // the action button's label; empty for none
   std::function<void()> OnAction;
   std::function<void()> OnClose;
 };
@@ -44,7 +44,7 @@ class ToastList {
 
   struct Entry {
     ToastSpec spec;
-    ToastTime periodStart;                  // when the current running period began
+    ToastTime periodStart;                   // when the current running period began
     std::chrono::nanoseconds accumulated{};  // running time before that period
   };
 
@@ -89,6 +89,8 @@ class ToastList {
 };
 
 // Whether the toast's dot shows the danger colour.
-inline bool IsErrorToast(const ToastSpec& s) { return s.Type == "error"; }
+inline bool IsErrorToast(const ToastSpec& s) {
+  return s.Type == "error";
+}
 
 }  // namespace larkspire::views

@@ -131,8 +131,8 @@ TEST_F(ToastListTest, FadesOverTheLastTwoHundredMilliseconds) {
     std::chrono::milliseconds at;
     double opacity;
   };
-  for (auto [at, opacity] : {Case{0ms, 1.0}, Case{3800ms, 1.0}, Case{3850ms, 0.75},
-                             Case{3950ms, 0.25}}) {
+  for (auto [at, opacity] :
+       {Case{0ms, 1.0}, Case{3800ms, 1.0}, Case{3850ms, 0.75}, Case{3950ms, 0.25}}) {
     now = ToastTime{} + at;
     EXPECT_DOUBLE_EQ(list.Opacity(e()), opacity) << at.count();
   }

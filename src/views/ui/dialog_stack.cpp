@@ -61,8 +61,8 @@ class Backdrop : public QWidget {
     QPainter p(this);
     p.setOpacity(opacity);
     p.fillRect(rect(), QColor(20, 20, 19, 66));
-    paintSoftShadow(p, panel, ModalFrame::Radius, ModalFrame::ShadowOffset,
-                    ModalFrame::ShadowBlur, ModalFrame::ShadowSpread, shadow);
+    paintSoftShadow(p, panel, ModalFrame::Radius, ModalFrame::ShadowOffset, ModalFrame::ShadowBlur,
+                    ModalFrame::ShadowSpread, shadow);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) onClick_();

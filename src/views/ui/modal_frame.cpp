@@ -141,9 +141,9 @@ void paintSoftShadow(QPainter& painter, const QRect& box, int radius, QPoint off
   // b/2 come close to it and reach 3 radii out.
   const int blurRadius = blur / 2;
   const int pad = 3 * blurRadius;
-  painter.drawImage(shape.topLeft() - QPoint(pad, pad),
-                    shadowImage(shape.size(), std::max(0, radius + spread), blurRadius, pad,
-                                colour));
+  painter.drawImage(
+      shape.topLeft() - QPoint(pad, pad),
+      shadowImage(shape.size(), std::max(0, radius + spread), blurRadius, pad, colour));
 }
 
 ModalFrame::ModalFrame(QWidget* parent) : QWidget(parent) {
@@ -193,7 +193,9 @@ void ModalFrame::setTitle(const QString& title) {
   setAccessibleName(title);
 }
 
-QString ModalFrame::title() const { return title_->text(); }
+QString ModalFrame::title() const {
+  return title_->text();
+}
 
 void ModalFrame::setBody(QWidget* body) {
   if (body_) bodyLayout_->removeWidget(body_);

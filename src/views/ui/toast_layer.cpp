@@ -153,8 +153,7 @@ class ToastRow : public QWidget {
     ensurePolished();
     const QMargins m = layout()->contentsMargins();
     const int gap = 8;
-    int w = m.left() + m.right() + dotSlot_->width() + gap +
-            title->naturalWidth() + gap +
+    int w = m.left() + m.right() + dotSlot_->width() + gap + title->naturalWidth() + gap +
             close->sizeHint().width();
     if (action->isVisibleTo(this)) w += action->sizeHint().width() + gap;
     return w;
@@ -246,7 +245,9 @@ void ToastLayer::setDark(bool dark) {
   update();
 }
 
-std::vector<QWidget*> ToastLayer::rows() const { return {order_.begin(), order_.end()}; }
+std::vector<QWidget*> ToastLayer::rows() const {
+  return {order_.begin(), order_.end()};
+}
 
 ToastRow* ToastLayer::rowOf(const ToastList::Entry& e) {
   if (auto it = rows_.find(e.spec.ID); it != rows_.end()) return it->second;
@@ -304,8 +305,8 @@ void ToastLayer::place() {
     hide();
     return;
   }
-  const QRect area = window_->rect().adjusted(MarginSide + railWidth_, MarginTop, -MarginSide,
-                                              -MarginSide);
+  const QRect area =
+      window_->rect().adjusted(MarginSide + railWidth_, MarginTop, -MarginSide, -MarginSide);
   const int maxWidth = std::max(0, std::min(MaxWidth, area.width()));
   std::vector<QRect> at;
   QRect bound;
