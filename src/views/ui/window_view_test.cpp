@@ -309,6 +309,28 @@ TEST_F(WindowViewTest, AtMostThreeToastsShowAndAnActionRunsOnceAndCloses) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST_F(WindowViewTest, ToastsStackFromTheTopCentredRightOfTheRail) {
+  app->ShowToast(std::string(200, 'x'));  // wider than a toast may be
+  view->sync();
+  app->ShowToast("Saved");
+  view->sync();
+  for (int rail : {0, 52, 220}) {
+    SCOPED_TRACE(rail);
+    view->toasts().setRailWidth(rail);
+    auto rows = view->toasts().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const QRect first(rows[0]->mapTo(view.get(), QPoint()), rows[0]->size());
+    const QRect second(rows[1]->mapTo(view.get(), QPoint()), rows[1]->size());
+    EXPECT_EQ(first.top(), 46);
+    EXPECT_EQ(second.top(), first.bottom() + 1 + 8);
+    const int areaLeft = 16 + rail, areaRight = 1300 - 16;
+    EXPECT_NEAR(first.center().x(), (areaLeft + areaRight) / 2, 1);
+    EXPECT_NEAR(second.center().x(), (areaLeft + areaRight) / 2, 1);
+    EXPECT_EQ(first.width(), 420);
+    EXPECT_LT(second.width(), 200);
+  }
+}
+
 TEST_F(WindowViewTest, ToastsStandStillWhileFocusedOrTheWindowIsInactive) {
   ToastTime now{};
   auto* layer = new ToastLayer(view.get(), [&] { return now; });
