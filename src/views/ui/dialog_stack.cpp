@@ -1,43 +1,26 @@
 #include "views/ui/dialog_stack.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
+#include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/ui/modal_frame.h"
 #include "views/ui/theme.h"
 
 namespace larkspire::views {
 namespace {
 
-// Panels report themselves to assistive technology as dialogs.
-QAccessibleInterface* dialogAccessible(const QString&, QObject* object) {
-  auto* w = qobject_cast<QWidget*>(object);
-  if (w && w->objectName() == QLatin1String("dialogPanel")) {
-    return new QAccessibleWidget(w, QAccessible::Dialog, w->accessibleName());
-  }
-  return nullptr;
-}
-
-// The centred panel: keeps Tab and Shift+Tab among its own children.
-class Panel : public QFrame {
+// The modal frame of a dialog: keeps Tab and Shift+Tab among its own children.
+class Panel : public ModalFrame {
  public:
-  explicit Panel(QWidget* parent) : QFrame(parent) {
-    setObjectName("dialogPanel");
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_StyledBackground);
-  }
+  explicit Panel(QWidget* parent) : ModalFrame(parent) { setFocusPolicy(Qt::StrongFocus); }
 
   std::vector<QWidget*> focusable() const {
     std::vector<QWidget*> out;
@@ -63,17 +46,23 @@ class Panel : public QFrame {
   }
 };
 
-// The backdrop: dims the window and closes the top dialog when clicked.
+// The backdrop: dims the window, casts the panel's shadow and closes the top
+// dialog when clicked.
 class Backdrop : public QWidget {
  public:
   Backdrop(QWidget* parent, std::function<void()> onClick)
       : QWidget(parent), onClick_(std::move(onClick)) {}
-  QColor shade;
+  QColor shadow;
+  QRect panel;          // where the panel lies, in this widget
+  qreal opacity = 1.0;  // below 1 while the dialog fades in
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(rect(), shade);
+    p.setOpacity(opacity);
+    p.fillRect(rect(), QColor(20, 20, 19, 66));
+    paintSoftShadow(p, panel, ModalFrame::Radius, ModalFrame::ShadowOffset, ModalFrame::ShadowBlur,
+                    ModalFrame::ShadowSpread, shadow);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) onClick_();
@@ -83,23 +72,29 @@ class Backdrop : public QWidget {
   std::function<void()> onClick_;
 };
 
+constexpr int fadeInMs = 120;
+
 }  // namespace
 
 struct DialogStack::Layer {
   Backdrop* backdrop = nullptr;
   Panel* panel = nullptr;
-  QLabel* title = nullptr;
   QWidget* body = nullptr;
+  QVariantAnimation* fade = nullptr;
   QPointer<QWidget> returnFocus;  // where focus was before the dialog opened
   bool visible = false;
+  bool dark = false;
+  bool styled = false;
+
+  void setOpacity(qreal value) {
+    backdrop->opacity = value;
+    backdrop->update();
+    setWidgetOpacity(panel, value);
+  }
 };
 
 DialogStack::DialogStack(App& app, QWidget* parent) : QWidget(parent), app_(app) {
-  static const bool installed = [] {
-    QAccessible::installFactory(dialogAccessible);
-    return true;
-  }();
-  (void)installed;
+  setAccessibleRoleFor(QStringLiteral("dialogPanel"), QAccessible::Dialog);
   setObjectName("dialogStack");
   hide();
   if (parent) parent->installEventFilter(this);
@@ -110,8 +105,8 @@ DialogStack::DialogStack(App& app, QWidget* parent) : QWidget(parent), app_(app)
 
 DialogStack::~DialogStack() = default;
 
-void DialogStack::registerDialog(DialogID id, Factory factory) {
-  factories_[id] = std::move(factory);
+void DialogStack::registerDialog(DialogID id, Factory factory, int width, int height) {
+  factories_[id] = Registration{std::move(factory), width, height};
 }
 
 QWidget* DialogStack::panel(DialogID id) const {
@@ -122,27 +117,19 @@ QWidget* DialogStack::panel(DialogID id) const {
 DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   if (auto it = layers_.find(id); it != layers_.end()) return *it->second;
   auto* layer = (layers_[id] = std::make_unique<Layer>()).get();
+  const Registration& reg = factories_[id];
   layer->backdrop = new Backdrop(this, [this] { closeTop(); });
   layer->panel = new Panel(this);
-  auto* col = new QVBoxLayout(layer->panel);
-  col->setContentsMargins(20, 14, 20, 20);
-  col->setSpacing(12);
-  auto* header = new QHBoxLayout;
-  layer->title = new QLabel(layer->panel);
-  layer->title->setObjectName("dialogTitle");
-  auto* close = new QPushButton(QStringLiteral("×"), layer->panel);
-  close->setObjectName("dialogClose");
-  close->setCursor(Qt::PointingHandCursor);
-  close->setAccessibleName(QStringLiteral("Close"));
-  QObject::connect(close, &QPushButton::clicked, this, [this] { closeTop(); });
-  header->addWidget(layer->title, 1);
-  header->addWidget(close);
-  col->addLayout(header);
-  layer->body = factories_[id](app_);
-  if (layer->body) {
-    layer->body->setParent(layer->panel);
-    col->addWidget(layer->body, 1);
-  }
+  layer->panel->setDesignSize(reg.width, reg.height);
+  layer->panel->setOnClose([this] { closeTop(); });
+  layer->body = reg.factory(app_);
+  layer->panel->setBody(layer->body);
+  layer->fade = new QVariantAnimation(this);
+  layer->fade->setDuration(fadeInMs);
+  layer->fade->setStartValue(0.0);
+  layer->fade->setEndValue(1.0);
+  QObject::connect(layer->fade, &QVariantAnimation::valueChanged, this,
+                   [layer](const QVariant& v) { layer->setOpacity(v.toReal()); });
   layer->backdrop->hide();
   layer->panel->hide();
   return *layer;
@@ -153,8 +140,9 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   for (DialogID id : order) {
     if (factories_.count(id)) next.push_back(id);
   }
-  const bool dark = palette().color(QPalette::Window).lightness() < 128;
-  const QColor shade = designPalette(dark).Shadow;
+  const bool dark = dark_;
+  const DesignPalette& colours = designPalette(dark);
+  const QString closeLabel = QString::fromStdString(locales::ActionClose());
 
   // Close what is no longer open, the latest first, so focus unwinds in order.
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
@@ -163,6 +151,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     layer.visible = false;
     bool hadFocus = layer.panel->isAncestorOf(QApplication::focusWidget()) ||
                     QApplication::focusWidget() == layer.panel;
+    layer.fade->stop();
     layer.backdrop->hide();
     layer.panel->hide();
     if (hadFocus && layer.returnFocus) layer.returnFocus->setFocus(Qt::OtherFocusReason);
@@ -172,13 +161,17 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   if (!next.empty()) raise();
   for (DialogID id : next) {
     Layer& layer = layerOf(id);
+    if (!layer.styled || layer.dark != dark) {
+      layer.styled = true;
+      layer.dark = dark;
+      layer.panel->setDesignPalette(colours);
+      layer.backdrop->shadow = colours.Shadow;
+    }
+    layer.panel->setCloseLabel(closeLabel);
     if (layer.body) {
-      QString title = layer.body->windowTitle();
-      if (layer.title->text() != title) layer.title->setText(title);
-      layer.panel->setAccessibleName(title);
+      layer.panel->setTitle(layer.body->windowTitle());
       if (auto* s = dynamic_cast<Syncable*>(layer.body)) s->sync();
     }
-    layer.backdrop->shade = shade;
     layer.backdrop->show();
     layer.backdrop->raise();
     layer.panel->show();
@@ -195,6 +188,12 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
         }
       }
       first->setFocus(Qt::PopupFocusReason);
+      if (animated_) {
+        layer.setOpacity(0.0);  // no frame shows it whole before the first step
+        layer.fade->start();
+      } else {
+        layer.setOpacity(1.0);
+      }
     }
   }
   shown_ = std::move(next);
@@ -210,11 +209,9 @@ void DialogStack::place() {
   if (parentWidget()) setGeometry(parentWidget()->rect());
   for (auto& [id, layer] : layers_) {
     layer->backdrop->setGeometry(rect());
-    QSize hint = layer->panel->sizeHint().expandedTo(QSize(360, 120));
-    hint = hint.boundedTo(size() - QSize(48, 48));
-    layer->panel->setGeometry(QRect(QPoint((width() - hint.width()) / 2,
-                                           (height() - hint.height()) / 2),
-                                    hint));
+    const QRect at = layer->panel->placeIn(size());
+    layer->panel->setGeometry(at);
+    layer->backdrop->panel = at;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The window's in-window dialogs: a backdrop and a centred panel per open
-// dialog, created the first time it opens and kept. The App decides which
+// The window's in-window dialogs: a backdrop and a centred modal frame per
+// open dialog, created the first time it opens and kept. The App decides which
 // dialogs are open and in what order (stackDialogs); the stack shows them in
 // that order. Escape, a click on the backdrop and × close the top dialog only,
 // through closeTopDialog. Focus moves into a panel when it opens, stays inside
@@ -39,8 +39,14 @@ class DialogStack : public QWidget {
   DialogStack(App& app, QWidget* parent);
   ~DialogStack() override;
 
-  // Dialogs without a factory are not shown.
-  void registerDialog(DialogID id, Factory factory);
+  // Dialogs without a factory are not shown. width and height are the
+  // panel's design size (see ModalFrame::setDesignSize).
+  void registerDialog(DialogID id, Factory factory, int width = 0, int height = 0);
+  // The palette the panels are drawn in (the window's style sheet keeps its
+  // QPalette from reaching this widget).
+  void setDark(bool dark) { dark_ = dark; }
+  // Whether opening fades in; off, a dialog shows at once.
+  void setAnimated(bool on) { animated_ = on; }
   // Shows the open dialogs of order, lowest first.
   void sync(const std::vector<DialogID>& order);
   // Called after a dialog was closed from here, so the window syncs.
@@ -63,10 +69,16 @@ class DialogStack : public QWidget {
   void place();
 
   App& app_;
-  std::map<DialogID, Factory> factories_;
+  struct Registration {
+    Factory factory;
+    int width = 0, height = 0;
+  };
+  std::map<DialogID, Registration> factories_;
   std::map<DialogID, std::unique_ptr<Layer>> layers_;
   std::vector<DialogID> shown_;
   std::function<void()> onClosed_;
+  bool animated_ = true;
+  bool dark_ = false;
 };
 
 }  // namespace larkspire::views

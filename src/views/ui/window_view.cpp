@@ -3,11 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 #include <utility>
@@ -17,8 +14,10 @@
 #include "views/app.h"
 #include "views/frame.h"
 #include "views/shortcuts.h"
+#include "views/toasts.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/theme.h"
+#include "views/ui/toast_layer.h"
 
 namespace larkspire::views {
 namespace {
@@ -26,9 +25,6 @@ namespace {
 using TextFn = std::string (*)();
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-constexpr int toastPlainMs = 4000;
-constexpr int toastActionMs = 8000;
 
 }  // namespace
 
@@ -40,12 +36,7 @@ struct WindowView::Parts {
   QStackedWidget* pages = nullptr;
   QFrame* statusBar = nullptr;
   DialogStack* dialogs = nullptr;
-
-  QFrame* toast = nullptr;
-  QLabel* toastText = nullptr;
-  QPushButton* toastAction = nullptr;
-  QTimer* toastTimer = nullptr;
-  std::function<void()> toastCallback;
+  ToastLayer* toasts = nullptr;
 
   // Catalogue texts, set again when the shown language changes.
   std::vector<std::pair<QLabel*, TextFn>> texts;
@@ -87,18 +78,6 @@ struct WindowView::Parts {
     return f;
   }
 };
-
-namespace {
-
-// Centred above the status bar.
-void placeToast(QWidget* toast, const QWidget* statusBar, QSize window) {
-  QSize size = toast->sizeHint().boundedTo(QSize(window.width() - 48, 200));
-  int bottom = window.height() - statusBar->height() - 16;
-  toast->setGeometry((window.width() - size.width()) / 2, bottom - size.height(), size.width(),
-                     size.height());
-}
-
-}  // namespace
 
 WindowView::WindowView(App& app, QWidget* parent)
     : QWidget(parent), app_(app), parts_(new Parts) {
@@ -143,28 +122,9 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.statusBar = p.strip(this, "statusBar", 26);  // filled by the status bar screen
   col->addWidget(p.statusBar);
 
-  // The toast line floats above the status bar until the toast layer lands.
-  p.toast = new QFrame(this);
-  p.toast->setObjectName("toast");
-  p.toast->setAttribute(Qt::WA_StyledBackground);
-  auto* toastRow = new QHBoxLayout(p.toast);
-  toastRow->setContentsMargins(14, 8, 10, 8);
-  toastRow->setSpacing(12);
-  p.toastText = new QLabel(p.toast);
-  p.toastAction = new QPushButton(p.toast);
-  p.toastAction->setObjectName("toastAction");
-  p.toastAction->setCursor(Qt::PointingHandCursor);
-  toastRow->addWidget(p.toastText);
-  toastRow->addWidget(p.toastAction);
-  p.toast->hide();
-  p.toastTimer = new QTimer(this);
-  p.toastTimer->setSingleShot(true);
-  connect(p.toastTimer, &QTimer::timeout, p.toast, &QWidget::hide);
-  connect(p.toastAction, &QPushButton::clicked, this, [this] {
-    parts_->toast->hide();
-    if (auto action = std::exchange(parts_->toastCallback, nullptr)) action();
-    requestSync();
-  });
+  // Toasts lie above the page and below the dialogs.
+  p.toasts = new ToastLayer(this);
+  p.toasts->setOnActed([this] { requestSync(); });
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
@@ -184,8 +144,10 @@ WindowView::~WindowView() { delete parts_; }
 
 DialogStack& WindowView::dialogs() { return *parts_->dialogs; }
 QStackedWidget& WindowView::pages() { return *parts_->pages; }
+ToastLayer& WindowView::toasts() { return *parts_->toasts; }
 QString WindowView::toastText() const {
-  return parts_->toast->isHidden() ? QString() : parts_->toastText->text();
+  auto rows = parts_->toasts->rows();
+  return rows.empty() ? QString() : rows.back()->accessibleName();
 }
 
 void WindowView::sync() {
@@ -193,7 +155,12 @@ void WindowView::sync() {
   FrameOut out = beginFrame(app_, FrameIn{static_cast<float>(width())}, p.dialogOrder);
   p.dialogOrder = out.dialogs;
 
-  p.dark = applyTheme(*this, out.theme, app_.settings.Density);
+  const bool dark = applyTheme(*this, out.theme, app_.settings.Density);
+  if (p.dark != dark) {
+    p.dark = dark;
+    p.toasts->setDark(dark);
+    p.dialogs->setDark(dark);
+  }
 
   std::string locale = locales::CurrentLocale();
   if (p.locale != locale) {
@@ -208,17 +175,10 @@ void WindowView::sync() {
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
 
-  if (out.toast) {
-    p.toastText->setText(qs(out.toast->Message));
-    p.toastCallback = out.toast->Action;
-    p.toastAction->setVisible(static_cast<bool>(out.toast->Action));
-    p.toastAction->setText(qs(out.toast->ActionLabel));
-    p.toast->adjustSize();
-    p.toast->show();
-    p.toast->raise();
-    p.toastTimer->start(out.toast->Action ? toastActionMs : toastPlainMs);
-    placeToast(p.toast, p.statusBar, size());
-  }
+  p.toasts->setRailWidth(static_cast<int>(out.railWidth));
+  p.toasts->setAnimated(!out.finishAnimations);
+  if (out.toast) p.toasts->add(ToastOf(std::move(*out.toast)));
+  p.dialogs->setAnimated(!out.finishAnimations);
 
   p.dialogs->sync(out.dialogs);
 }
@@ -234,11 +194,6 @@ void WindowView::requestSync() {
         sync();
       },
       Qt::QueuedConnection);
-}
-
-void WindowView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeToast(parts_->toast, parts_->statusBar, event->size());
 }
 
 }  // namespace larkspire::views

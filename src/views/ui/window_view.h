@@ -14,6 +14,7 @@ namespace larkspire::views {
 
 struct App;
 class DialogStack;
+class ToastLayer;
 
 class WindowView : public QWidget {
  public:
@@ -31,11 +32,9 @@ class WindowView : public QWidget {
   // The parts later screens register with and tests look at.
   DialogStack& dialogs();
   QStackedWidget& pages();
-  // The toast shown now; empty when none.
+  ToastLayer& toasts();
+  // The newest toast shown; empty when none.
   QString toastText() const;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Parts;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -15,7 +17,9 @@
 #include "views/fake_host.h"
 #include "views/routes.h"
 #include "views/ui/dialog_stack.h"
+#include "views/ui/modal_frame.h"
 #include "views/ui/qt_app_fixture.h"
+#include "views/ui/toast_layer.h"
 #include "views/ui/window_view.h"
 
 // fontconfig keeps its caches for the life of the process.
@@ -187,6 +191,169 @@ TEST_F(WindowViewTest, RequestsFoldIntoOneSyncAndADuringSyncRequestRearms) {
   view->requestSync();
   settle();
   EXPECT_EQ(body->syncs, 2);
+}
+
+TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
+  auto* field = new QLineEdit(view->pages().currentWidget());
+  field->show();
+  Body* body = nullptr;
+  view->dialogs().registerDialog(DialogID::QuickOpen, [&](App&) { return body = new Body("Quick open"); });
+
+  for (bool byEscape : {true, false}) {
+    SCOPED_TRACE(byEscape ? "Escape" : "backdrop");
+    field->setFocus();
+    app->quickOpen = true;
+    view->sync();
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(view->dialogs().panel(DialogID::QuickOpen)->graphicsEffect());  // fading in
+
+    // A toast raised meanwhile stays under the dialog, also after the layer's timer ran.
+    app->ShowToast(byEscape ? "Saved" : "Copied");
+    view->sync();
+    view->toasts().refresh();
+    QWidget* toast = view->toasts().rows().back();
+    QWidget* top = view->childAt(toast->mapTo(view.get(), toast->rect().center()));
+    EXPECT_TRUE(view->dialogs().isAncestorOf(top));
+    EXPECT_EQ(QApplication::focusWidget(), body->first);
+    if (byEscape) {
+      press(QKeySequence(Qt::Key_Escape));
+    } else {
+      QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+      QWidget* backdrop = view->dialogs().childAt(panel->geometry().topLeft() - QPoint(5, 5));
+      ASSERT_TRUE(backdrop);
+      EXPECT_NE(backdrop, panel);
+      QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+      settle();
+    }
+    EXPECT_FALSE(app->quickOpen);
+    EXPECT_TRUE(view->dialogs().shown().empty());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+  }
+}
+
+TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
+  view->dialogs().registerDialog(DialogID::QuickOpen, [](App&) { return new Body("Quick open"); }, 560, 600);
+  view->resize(800, 500);
+  app->settings.Motion = "off";
+  app->quickOpen = true;
+  view->sync();
+  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->graphicsEffect());  // no fade: shown whole at once
+  EXPECT_EQ(panel->size(), QSize(560, 440));  // 88% of the height
+  EXPECT_GT(panel->body()->height(), 300);    // the body grows to fill it
+  view->resize(500, 900);
+  EXPECT_EQ(panel->width(), 460);  // 92% of the width
+  EXPECT_EQ(panel->closeButton()->accessibleName().toStdString(), locales::ActionClose());
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(panel);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), "Quick open");
+
+  QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(app->quickOpen);
+}
+
+// The toast titles shown, oldest first.
+std::vector<std::string> shownToasts(WindowView& view) {
+  std::vector<std::string> out;
+  for (QWidget* row : view.toasts().rows()) out.push_back(row->accessibleName().toStdString());
+  return out;
+}
+
+TEST_F(WindowViewTest, AtMostThreeToastsShowAndAnActionRunsOnceAndCloses) {
+  int runs = 0;
+  for (const char* msg : {"one", "two", "three"}) {
+    app->ShowToast(msg);
+    view->sync();
+  }
+  app->ShowToast("Pushed");
+  app->toastActionLabel = "Undo";
+  app->toastAction = [&] { ++runs; };
+  view->sync();
+  app->ShowToast("two");  // again: replaced in place, not stacked
+  view->sync();
+  EXPECT_EQ(shownToasts(*view), (std::vector<std::string>{"two", "three", "Pushed"}));
+  EXPECT_EQ(view->toastText(), "Pushed");
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(view->toasts().rows().back());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(alert->text(QAccessible::Name), "Pushed");
+
+  auto* action = view->toasts().rows().back()->findChild<QPushButton*>("toastAction");
+  ASSERT_TRUE(action);
+  EXPECT_TRUE(action->isVisible());
+  QTest::mouseClick(action, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(runs, 1);
+  // The oldest, unseen until now, comes back.
+  EXPECT_EQ(shownToasts(*view), (std::vector<std::string>{"one", "two", "three"}));
+
+  // Escape closes the toast that has focus.
+  view->toasts().rows()[1]->findChild<QPushButton*>("toastClose")->setFocus();
+  press(QKeySequence(Qt::Key_Escape));
+  EXPECT_EQ(shownToasts(*view), (std::vector<std::string>{"one", "three"}));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(WindowViewTest, ToastsStackFromTheTopCentredRightOfTheRail) {
+  app->ShowToast(std::string(200, 'x'));  // wider than a toast may be
+  view->sync();
+  app->ShowToast("Saved");
+  view->sync();
+  for (int rail : {0, 52, 220}) {
+    SCOPED_TRACE(rail);
+    view->toasts().setRailWidth(rail);
+    auto rows = view->toasts().rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const QRect first(rows[0]->mapTo(view.get(), QPoint()), rows[0]->size());
+    const QRect second(rows[1]->mapTo(view.get(), QPoint()), rows[1]->size());
+    EXPECT_EQ(first.top(), 46);
+    EXPECT_EQ(second.top(), first.bottom() + 1 + 8);
+    const int areaLeft = 16 + rail, areaRight = 1300 - 16;
+    EXPECT_NEAR(first.center().x(), (areaLeft + areaRight) / 2, 1);
+    EXPECT_NEAR(second.center().x(), (areaLeft + areaRight) / 2, 1);
+    EXPECT_EQ(first.width(), 420);
+    EXPECT_LT(second.width(), 200);
+  }
+}
+
+TEST_F(WindowViewTest, ToastsStandStillWhileFocusedOrTheWindowIsInactive) {
+  ToastTime now{};
+  auto* layer = new ToastLayer(view.get(), [&] { return now; });
+  ToastSpec s;
+  s.ID = s.Title = "Copied";
+  layer->add(s);
+  ASSERT_EQ(layer->rows().size(), 1u);
+  auto age = [&] { return layer->list().Age(layer->list().Entries().at(0)); };
+
+  now += std::chrono::seconds(1);
+  layer->rows()[0]->findChild<QPushButton*>("toastClose")->setFocus();
+  EXPECT_TRUE(layer->list().Paused());
+  now += std::chrono::seconds(10);
+  EXPECT_EQ(age(), std::chrono::seconds(1));
+
+  view->setFocus();
+  EXPECT_FALSE(layer->list().Paused());
+  now += std::chrono::seconds(1);
+
+  // Another window in front.
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_TRUE(layer->list().Paused());
+  now += std::chrono::seconds(10);
+  layer->refresh();
+  EXPECT_EQ(age(), std::chrono::seconds(2));
+
+  QApplication::setActiveWindow(view.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  EXPECT_FALSE(layer->list().Paused());
+  now += std::chrono::seconds(2);
+  layer->refresh();  // the timer's call
+  EXPECT_TRUE(layer->rows().empty());
 }
 
 }  // namespace
