@@ -55,10 +55,6 @@ QWidget#windowView { background: {Background}; }
 #dialogClose { border: none; background: transparent; color: {TextMuted}; padding: 2px 6px;
   font-size: {px14}; min-height: 0; }
 #dialogClose:hover { color: {Text}; }
-#toast { background: {Text}; border-radius: 8px; }
-#toast QLabel { color: {Background}; }
-#toastAction { background: transparent; color: {Background}; border: none; min-height: 0;
-  font-weight: 600; text-decoration: underline; }
 
 QToolTip { background: {Text}; color: {Background}; border: none; border-radius: {tipRadius}px;
   padding: {tipPadV}px {tipPadH}px; font-size: {px11_5}; }

@@ -39,40 +39,25 @@ void buttonRow(QGridLayout* grid, int row, const QString& name,
   }
 }
 
-// A static toast as the toast layer shows one.
+// A static toast in the look of the toast layer's rows.
 QFrame* toastFrame(const QString& text, const QString& action, QWidget* parent) {
   auto* f = new QFrame(parent);
-  f->setObjectName(QStringLiteral("toast"));
+  f->setProperty("kind", QStringLiteral("toast"));
   auto* row = new QHBoxLayout(f);
   row->setContentsMargins(14, 8, 10, 8);
   row->setSpacing(12);
-  auto* label = new TextLabel(text, &DesignPalette::Background, f);
+  auto* label = new TextLabel(text, &DesignPalette::Text, f);
   label->setFont(uiFontPx(12.5));
   row->addWidget(label);
   if (!action.isEmpty()) {
     auto* b = linkButton(action, false, f);
-    b->setTextRole(&DesignPalette::Background);
+    b->setTextRole(&DesignPalette::TextSoft);
     row->addWidget(b);
   }
   row->addStretch(1);
   return f;
 }
 
-constexpr Icon kIcons[] = {
-    Icon::BrandMark,  Icon::Home,        Icon::Branch,     Icon::Document,    Icon::List,
-    Icon::Sliders,    Icon::Info,        Icon::Plus,       Icon::Trash,       Icon::Refresh,
-    Icon::Folder,     Icon::Download,    Icon::Search,     Icon::Sun,         Icon::Monitor,
-    Icon::Check,      Icon::Warning,     Icon::External,   Icon::ChevronRight, Icon::ChevronDown,
-    Icon::ChevronUp,  Icon::More,        Icon::File,       Icon::ArrowUp,     Icon::ArrowDown,
-    Icon::ArrowLeft,  Icon::Database,    Icon::Shield,     Icon::Key,         Icon::Copy,
-    Icon::Sparkle,    Icon::Gear,        Icon::Cloud,      Icon::Undo,        Icon::Pencil,
-    Icon::Globe,      Icon::Terminal,    Icon::TabFiles,   Icon::TabChanges,  Icon::TabHistory,
-    Icon::TabBranches, Icon::TabStash,   Icon::Unified,    Icon::Split,       Icon::Wrap,
-    Icon::Whitespace, Icon::SortPath,    Icon::SortStatus, Icon::SortTime,    Icon::Flat,
-    Icon::Tree,       Icon::PlusCircle,  Icon::StageAll,   Icon::UnstageAll,  Icon::Eye,
-    Icon::EyeOff,     Icon::Keyboard,    Icon::Swatches,   Icon::Pulse,       Icon::Close,
-    Icon::Layers,
-};
 
 }  // namespace
 
@@ -252,9 +237,8 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   icol->addWidget(fieldLabel(QStringLiteral("ICONS"), icons));
   auto* igrid = new QGridLayout();
   igrid->setSpacing(12);
-  int i = 0;
-  for (Icon icon : kIcons) {
-    const int n = i++;
+  for (int n = 0; n < IconCount; ++n) {
+    const Icon icon = static_cast<Icon>(n);
     igrid->addWidget(new IconView(icon, 16, &DesignPalette::TextSoft, icons), n / 31, n % 31);
   }
   igrid->setColumnStretch(31, 1);
