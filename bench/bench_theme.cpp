@@ -205,7 +205,9 @@ BENCHMARK(BM_IconCached)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  views::prepareApplication();
   QApplication qapp(argc, argv);
+  views::setApplicationFont();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -24,6 +24,7 @@
 #include "platform/desktop/desktop.h"
 #include "store/backup.h"
 #include "version/version.h"
+#include "views/ui/theme.h"
 
 namespace larkspire::app {
 
@@ -210,7 +211,9 @@ int runGuarded(int argc, char** argv, const platform::Paths& paths) {
     fmt::print(stderr, "larkspire: single instance: {}\n", folder.error().what());
   }
 
+  views::prepareApplication();
   QApplication qapp(argc, argv);
+  views::setApplicationFont();
   // Closing the last window must not end the program: it is only hidden.
   QApplication::setQuitOnLastWindowClosed(false);
 

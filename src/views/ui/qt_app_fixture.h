@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "views/ui/theme.h"
 namespace larkspire::views {
 
 class QtAppTest : public ::testing::Test {
@@ -15,7 +16,9 @@ class QtAppTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "larkspire_views_ui_test";
     static char* argv[] = {name, nullptr};
+    views::prepareApplication();
     qapp_ = new QApplication(argc, argv);
+    views::setApplicationFont();
   }
   static void TearDownTestSuite() {
     // The application's style sheet outlives the application object: leave

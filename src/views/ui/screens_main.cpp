@@ -5,6 +5,10 @@
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QPainter>
 #include <QPixmap>
@@ -16,6 +20,9 @@
 #include "views/app.h"
 #include "views/fake_host.h"
 #include "views/ui/kit/gallery.h"
+#include "views/ui/dialog_stack.h"
+#include "views/ui/kit/kit.h"
+#include "views/ui/theme.h"
 #include "views/ui/window_view.h"
 
 namespace {
@@ -54,11 +61,37 @@ int renderGallery(const QString& folder, const char* theme, const char* language
   return failures;
 }
 
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// A dialog body of the usual parts: a note, a field and the two buttons.
+QWidget* dialogBody(larkspire::views::App&) {
+  using namespace larkspire;
+  auto* body = new QWidget;
+  body->setWindowTitle(q(locales::WorkbenchOpenRepo()));
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto* note = new QLabel(q(locales::WorkbenchNoUpstream()), body);
+  note->setWordWrap(true);
+  column->addWidget(note);
+  auto* field = new QLineEdit(body);
+  field->setText(QStringLiteral("~/src/larkspire"));
+  column->addWidget(field);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(views::kit::actionButton(q(locales::ActionCancel()), false, false, body));
+  row->addWidget(views::kit::actionButton(q(locales::WorkbenchOpenRepo()), true, false, body));
+  column->addLayout(row);
+  return body;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace larkspire;
+  views::prepareApplication();
   QApplication qapp(argc, argv);
+  views::setApplicationFont();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
   QDir().mkpath(folder);
   locales::Init();
@@ -68,9 +101,11 @@ int main(int argc, char** argv) {
     const char* name;
     const char* route;
     bool failing = false;  // with an error line and a toast
+    bool dialog = false;   // with a dialog open in the modal frame
   };
   const Screen screens[] = {
-      {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true}};
+      {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
+      {"dialog", "/workbench", false, true}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
@@ -87,6 +122,11 @@ int main(int argc, char** argv) {
           app->toastAction = [] {};
         }
         views::WindowView view(*app);
+        if (screen.dialog) {
+          app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays
+          view.dialogs().registerDialog(views::DialogID::QuickOpen, dialogBody, 480, 0);
+          app->quickOpen = true;
+        }
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(1300, 900);
         view.show();

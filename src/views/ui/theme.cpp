@@ -360,4 +360,10 @@ QFont monoFont(double pointSize) {
   return f;
 }
 
+void prepareApplication() {
+  QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
+}
+
+void setApplicationFont() { QApplication::setFont(uiFont()); }
+
 }  // namespace larkspire::views

@@ -91,6 +91,13 @@ const DesignPalette& currentPalette(const QWidget& widget);
 
 // The UI and monospace font stacks, followed by Noto Sans CJK SC and DejaVu.
 QFont uiFont(double pointSize = pxToPt(ThemeFontPx));
+
+// Before the QApplication exists: with the app-wide style sheet active, the
+// palette and font of a window still reach widgets made later inside it (the
+// bodies of dialogs are built the first time they open).
+void prepareApplication();
+// Once it exists: the UI font stack becomes every widget's default font.
+void setApplicationFont();
 QFont monoFont(double pointSize = pxToPt(ThemeFontPx));
 
 }  // namespace larkspire::views
