@@ -133,8 +133,6 @@ void BM_ThemeSwitchLightToDark(benchmark::State& state) {
 }
 
 // The kit's gallery, every component in its states, as a window of its own.
-// Besides the app-wide sheet it carries the kit's sheet on itself, which a
-// switch sets again.
 struct GalleryWindow {
   views::kit::Gallery gallery{false};
 
@@ -146,10 +144,7 @@ struct GalleryWindow {
   }
 
   void settle(bool dark) {
-    const views::DesignPalette& p = views::designPalette(dark);
     views::applyTheme(gallery, dark ? "dark" : "light", "comfortable");
-    gallery.setProperty("darkTheme", dark);
-    gallery.setStyleSheet(views::styleSheetOf(p) + views::kit::styleSheet(p));
     QApplication::processEvents();
     gallery.repaint();
   }
