@@ -8,6 +8,7 @@
 #include "app/desktop_services.h"
 #include "app/shell_app.h"
 #include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "platform/desktop/desktop.h"
 #include "platform/terminal.h"
 
@@ -142,7 +143,7 @@ base::Result<std::string> SessionHost::PickFile(std::string_view title,
 }
 
 base::Result<std::string> SessionHost::PickFolder(std::string_view title) {
-  return desktop::PickFolder(dialogParent(), title, locales::Text("workbenchOpenRepo"));
+  return desktop::PickFolder(dialogParent(), title, locales::WorkbenchOpenRepo());
 }
 
 void SessionHost::Refresh() {

@@ -7,6 +7,7 @@
 #include "app/shell_app.h"
 #include "base/path.h"
 #include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "version/version.h"
 
 namespace larkspire::app {
@@ -64,7 +65,7 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   s->views = views::New(s->host.get(), version, crashed, !first, viewServices(*container));
 
   WindowSpec spec;
-  spec.title = locales::Text("appName");
+  spec.title = locales::AppName();
   spec.width = kWindowWidth;
   spec.height = kWindowHeight;
   spec.minWidth = kWindowMinWidth;
@@ -165,7 +166,7 @@ void App::focusSession(const std::shared_ptr<Session>& s) {
 }
 
 void App::notifyWindowLimit() {
-  std::string text = locales::Text("toastWindowLimit", {{"count", int64_t{kMaxWindows}}});
+  std::string text = locales::ToastWindowLimit(std::to_string(kMaxWindows));
   if (auto* v = activeViews()) {
     v->ShowToast(text);
   } else {
@@ -206,21 +207,19 @@ bool App::syncSharedSettings() {
 }
 
 std::string App::sessionLabel(const std::shared_ptr<Session>& s) const {
-  if (!s || !s->views) return locales::Text("appName");
+  if (!s || !s->views) return locales::AppName();
   std::string root = s->views->RepoRoot();
-  if (root.empty()) return locales::Text("appName");
+  if (root.empty()) return locales::AppName();
   return base::BaseName(root);
 }
 
 void App::updateSessionTitle(const std::shared_ptr<Session>& s) {
   if (!s || s->closed || !s->window || !s->views) return;
-  std::string appName = locales::Text("appName");
+  std::string appName = locales::AppName();
   std::string root = s->views->RepoRoot();
   std::string title = root.empty()
                           ? appName
-                          : locales::Text("windowTitleWithRepo",
-                                          {{"repo", std::string_view(base::BaseName(root))},
-                                           {"app", std::string_view(appName)}});
+                          : locales::WindowTitleWithRepo(base::BaseName(root), appName);
   if (title == s->title) return;
   s->title = title;
   if (!s->window->isDestroyed()) s->window->setTitle(title);
@@ -256,7 +255,7 @@ void App::showWindow() {
 }
 
 void App::newWindowWithRepository() {
-  std::string title = locales::Text("workbenchOpenRepo");
+  std::string title = locales::WorkbenchOpenRepo();
   auto folder = shellHost->PickFolder(title);
   if (!folder || folder->empty()) return;
   newSession(*folder, false);
@@ -294,7 +293,7 @@ void App::showSettingsWindow(const std::shared_ptr<Session>& s) {
   }
   if (!s || !s->views || !s->window || !backend) return;
   WindowSpec spec;
-  spec.title = locales::Text("settingsTitle");
+  spec.title = locales::SettingsTitle();
   spec.width = 780;
   spec.height = 720;
   spec.minWidth = 640;

@@ -20,6 +20,7 @@
 #include "app/single_instance.h"
 #include "fmt/format.h"
 #include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "logging/crash_log.h"
 #include "platform/desktop/desktop.h"
 #include "store/backup.h"
@@ -105,7 +106,7 @@ void App::ready(const base::Err& settingsErr) {
   }
   if (settingsErr) {
     if (auto* v = activeViews()) {
-      v->errorMsg = locales::Text("toastSettingsFailed");
+      v->errorMsg = locales::ToastSettingsFailed();
       v->refresh();
     }
   }
@@ -182,7 +183,7 @@ void App::onLanguageChanged() {
   syncSharedSettings();
   refreshAllSessions();
   if (settingsWindow && !settingsWindow->isDestroyed()) {
-    settingsWindow->setTitle(locales::Text("settingsTitle"));
+    settingsWindow->setTitle(locales::SettingsTitle());
     settingsWindow->update({});
   }
 }
