@@ -27,6 +27,8 @@
 #include "model/mcp.h"
 #include "model/notes.h"
 #include "model/repo.h"
+#include "model/snapshot.h"
+#include "model/staging.h"
 #include "service/api/services.h"
 #include "views/avatar_cache.h"
 #include "views/host.h"
@@ -197,7 +199,66 @@ struct WorkbenchState {
   bool gitIdentityGlobal = true;
 };
 
-struct App : FrameworkState, WorkbenchState {
+// Fields of later screens that the error banner reads to offer its recovery
+// actions; those screens set them.
+struct BannerInputs {
+  bool gitStatusStale = false;   // the last status read failed
+  bool gitHistoryStale = false;  // the last history load failed
+  bool gitDiffFailed = false;    // the last diff load failed
+  std::string gitSelectedPath;   // the path whose diff is shown
+  model::Snapshot gitLastSnapshot;
+  std::optional<model::BatchOutcome> gitBatchOutcome;
+  bool gitBatchOpen = false;  // the batch details dialog
+  bool outputOpen = false;    // the Git output dialog
+};
+
+// The recovery actions the error banner can offer, one per row of its table
+// (a label shown by several rows with different effects has one value each).
+enum class BannerAction {
+  Pull,
+  ForcePush,
+  Changes,
+  StashCreate,
+  SetUpstream,
+  GitSettings,
+  ChooseOtherFolder,
+  OpenHelp,
+  ForgetRecent,
+  AISettings,
+  CopySSH,
+  GitOutput,
+  RefreshStatus,
+  RefreshHistory,
+  RefreshDiff,
+  Fetch,
+  LockClear,
+  LockRefresh,
+  Conflicts,
+  CopyIdentityName,
+  CopyIdentityEmail,
+  HookRetry,
+  HookSkip,
+  UndoCopyReset,
+  Recovery,
+  SigningSettings,
+  AISignIn,
+  ForgeSettings,
+  RevealSnapshot,
+  AbortCopy,
+  BatchFixLocks,
+  BatchDetails,
+  Terminal,
+  Close,
+};
+
+// One button of the error banner: its action and the accessor of its label.
+struct BannerButton {
+  BannerAction Action;
+  std::string (*Label)();
+  bool operator==(const BannerButton&) const = default;
+};
+
+struct App : FrameworkState, WorkbenchState, BannerInputs {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -241,6 +302,18 @@ struct App : FrameworkState, WorkbenchState {
   void reportError(const base::Err& err);
   // Empties the banner and its sticky variants.
   void clearError();
+  // reportError, then a status refresh to show what the failed Git operation
+  // left behind.
+  void gitOpFailed(const base::Err& err);
+  // Whether the banner must survive a successful status read.
+  bool keepsErrorBanner() const;
+  // Clear the banner and open the settings window on its Git or AI tab.
+  void openGitSettings();
+  void openAISettings();
+  // The banner's buttons for the recorded code and flags, in display order.
+  std::vector<BannerButton> errorBannerButtons() const;
+  // What a banner button does when pressed.
+  void pressBannerAction(BannerAction action);
 
   // ---- frame-step checks and shortcuts' targets of later screens -----------
   // (app_workbench.cpp; the workbench screens fill them in)
@@ -265,6 +338,22 @@ struct App : FrameworkState, WorkbenchState {
   // repository.
   void loadGitIdentity();
   void loadGitSigning();
+  // Operations the error banner's actions start (filled in by their screens).
+  void syncPull();
+  // Asks the confirmation "force-push" when a repository is open.
+  void requestForcePush();
+  // Fetches remote; the empty name is the default remote.
+  void syncFetchRemote(std::string_view remote);
+  void loadGitDiff();
+  void commitWithOptions(bool skipHooks);
+  void forgetRecent(std::string_view path);
+  // Loads the Git command log into the Git output dialog.
+  void loadOutput();
+
+  // ---- recovery (app_recovery.cpp; the recovery screens fill them in) ------
+  void openLockRecovery();
+  void openRecovery();
+  void prepareBatchRetry();
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();

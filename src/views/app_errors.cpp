@@ -1,24 +1,194 @@
+// The error banner: the catalogue text of every error code, the banner's
+// sticky state, and its recovery actions.
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+namespace {
 
-// The banner text of an error. The catalogue text of every error code comes
-// with the error banner; until then the error's own text is shown.
+using Text = std::string (*)();
+
+// Code → accessor of its catalogue text, sorted by code for binary search.
+// The key is "errors" and the code in upper camel case ("io", "ai", "mcp" and
+// "lfs" in capitals) except for the few codes that share or shorten a text.
+constexpr auto kErrorTexts = std::to_array<std::pair<std::string_view, Text>>({
+      {"ai_auth", &locales::ErrorsAIAuth},
+      {"ai_denied", &locales::ErrorsAIDenied},
+      {"ai_protocol", &locales::ErrorsAIProtocol},
+      {"ai_secret", &locales::ErrorsAISecret},
+      {"ai_timeout", &locales::ErrorsAIProtocol},
+      {"ai_unconfigured", &locales::ErrorsAIUnconfigured},
+      {"ai_unsupported", &locales::ErrorsAIUnsupported},
+      {"cancelled", &locales::ErrorsCancelled},
+      {"conflict", &locales::ErrorsConflict},
+      {"database", &locales::ErrorsDatabase},
+      {"editor", &locales::ErrorsEditor},
+      {"files", &locales::ErrorsFiles},
+      {"files_exists", &locales::ErrorsFilesExists},
+      {"files_outside", &locales::ErrorsFilesOutside},
+      {"files_search", &locales::ErrorsFilesSearch},
+      {"files_too_large", &locales::ErrorsFilesTooLarge},
+      {"forge", &locales::ErrorsForge},
+      {"forge_auth", &locales::ErrorsForgeAuth},
+      {"forge_branch", &locales::ErrorsForgeBranch},
+      {"forge_draft_unsupported", &locales::ErrorsForgeDraftUnsupported},
+      {"forge_forbidden", &locales::ErrorsForgeForbidden},
+      {"forge_merge_blocked", &locales::ErrorsForgeMergeBlocked},
+      {"forge_merge_conflict", &locales::ErrorsForgeMergeConflict},
+      {"forge_merge_unsupported", &locales::ErrorsForgeMergeUnsupported},
+      {"forge_network", &locales::ErrorsForgeNetwork},
+      {"forge_no_remote", &locales::ErrorsForgeNoRemote},
+      {"forge_no_token", &locales::ErrorsForgeNoToken},
+      {"forge_not_found", &locales::ErrorsForgeNotFound},
+      {"forge_rate_limit", &locales::ErrorsForgeRateLimit},
+      {"forge_rejected", &locales::ErrorsForgeRejected},
+      {"forge_review_body_required", &locales::ErrorsForgeReviewBody},
+      {"forge_review_body_too_long", &locales::ErrorsForgeReviewBodyLong},
+      {"forge_review_closed", &locales::ErrorsForgeReviewClosed},
+      {"forge_review_unsupported", &locales::ErrorsForgeReviewUnsupported},
+      {"forge_token", &locales::ErrorsForgeToken},
+      {"forge_unsupported", &locales::ErrorsForgeUnsupported},
+      {"git", &locales::ErrorsGit},
+      {"git_auth", &locales::ErrorsGitAuth},
+      {"git_bare", &locales::ErrorsGitBare},
+      {"git_bisect", &locales::ErrorsGitBisect},
+      {"git_bisect_busy", &locales::ErrorsGitBisectBusy},
+      {"git_bisect_command", &locales::ErrorsGitBisectCommand},
+      {"git_bisect_range", &locales::ErrorsGitBisectRange},
+      {"git_bisect_rev", &locales::ErrorsGitBisectRev},
+      {"git_bisect_shell", &locales::ErrorsGitBisectShell},
+      {"git_bundle_invalid", &locales::ErrorsGitBundleInvalid},
+      {"git_bundle_too_large", &locales::ErrorsGitBundleTooLarge},
+      {"git_conflict", &locales::ErrorsGitConflict},
+      {"git_dirty", &locales::ErrorsGitDirty},
+      {"git_hook", &locales::ErrorsGitHook},
+      {"git_hook_script", &locales::ErrorsGitHookScript},
+      {"git_identity", &locales::ErrorsGitIdentity},
+      {"git_lfs", &locales::ErrorsGitLFS},
+      {"git_lfs_failed", &locales::ErrorsGitLFSFailed},
+      {"git_lfs_locked", &locales::ErrorsGitLFSLocked},
+      {"git_lfs_protocol", &locales::ErrorsGitLFSProtocol},
+      {"git_lfs_unsupported", &locales::ErrorsGitLFSUnsupported},
+      {"git_locked", &locales::ErrorsGitLocked},
+      {"git_merge_tree", &locales::ErrorsGitMergeTree},
+      {"git_missing", &locales::ErrorsGitMissing},
+      {"git_mixed_endings", &locales::ErrorsGitMixedEndings},
+      {"git_network", &locales::ErrorsGitNetwork},
+      {"git_not_repo", &locales::ErrorsGitNotRepo},
+      {"git_patch", &locales::ErrorsGitPatch},
+      {"git_range_diff_unsupported", &locales::ErrorsGitRangeDiff},
+      {"git_rejected", &locales::ErrorsGitRejected},
+      {"git_rerere", &locales::ErrorsGitRerere},
+      {"git_restore", &locales::ErrorsGitRestore},
+      {"git_signing", &locales::ErrorsGitSigning},
+      {"git_signing_format", &locales::ErrorsGitSigningFormat},
+      {"git_signing_key_invalid", &locales::ErrorsGitSigningKeyInvalid},
+      {"git_signing_key_missing", &locales::ErrorsGitSigningKeyMissing},
+      {"git_signing_key_outside", &locales::ErrorsGitSigningKeyOutside},
+      {"git_signing_unsupported", &locales::ErrorsGitSigningUnsupported},
+      {"git_snapshot", &locales::ErrorsGitSnapshot},
+      {"git_split_dirty", &locales::ErrorsGitSplitDirty},
+      {"git_split_plan", &locales::ErrorsGitSplitPlan},
+      {"git_split_rebase_merge", &locales::ErrorsGitSplitRebaseMerge},
+      {"git_split_rebase_moved", &locales::ErrorsGitSplitRebaseMoved},
+      {"git_split_unsupported", &locales::ErrorsGitSplitUnsupported},
+      {"git_split_verify", &locales::ErrorsGitSplitVerify},
+      {"git_stale", &locales::ErrorsGitStale},
+      {"git_stash_failed", &locales::ErrorsGitStashFailed},
+      {"git_stash_index", &locales::ErrorsGitStashIndex},
+      {"git_stash_unsupported", &locales::ErrorsGitStashUnsupported},
+      {"git_timeout", &locales::ErrorsGitTimeout},
+      {"git_undo", &locales::ErrorsGitUndo},
+      {"git_unrelated", &locales::ErrorsGitUnrelated},
+      {"io", &locales::ErrorsIO},
+      {"mcp", &locales::ErrorsMCP},
+      {"mcp_approval", &locales::ErrorsMCPApproval},
+      {"mcp_port", &locales::ErrorsMCPPort},
+      {"not_found", &locales::ErrorsNotFound},
+      {"push_preflight_blocked", &locales::ErrorsPushPreflightBlocked},
+      {"push_preflight_confirm", &locales::ErrorsPushPreflightConfirm},
+      {"push_preflight_ref", &locales::ErrorsPushPreflightRef},
+      {"push_preflight_required", &locales::ErrorsPushPreflightRequired},
+      {"push_preflight_unsupported", &locales::ErrorsPushPreflightUnsupported},
+      {"quick_open", &locales::ErrorsQuickOpen},
+      {"review_base", &locales::ErrorsReviewBase},
+      {"review_empty", &locales::ErrorsReviewEmpty},
+      {"review_unsupported", &locales::ErrorsReviewUnsupported},
+      {"rewrite_missing", &locales::ErrorsRewriteMissing},
+      {"shortcut", &locales::ErrorsShortcut},
+      {"update", &locales::ErrorsUpdate},
+      {"validation", &locales::ErrorsValidation},
+      {"workspace_search_invalid", &locales::ErrorsWorkspaceSearchInvalid},
+      {"workspace_search_regex", &locales::ErrorsWorkspaceSearchRegex},
+});
+
+static_assert(std::ranges::is_sorted(kErrorTexts, {}, &std::pair<std::string_view, Text>::first));
+
+// Codes whose banner outlives a successful status read: the recovery still
+// needs the user.
+constexpr auto kKeepsBanner = std::to_array<std::string_view>({
+    "ai_auth", "ai_denied", "ai_protocol", "ai_timeout", "ai_unconfigured", "forge",
+    "forge_auth", "forge_branch", "forge_draft_unsupported", "forge_forbidden",
+    "forge_merge_blocked", "forge_merge_conflict", "forge_merge_unsupported", "forge_network",
+    "forge_no_remote", "forge_no_token", "forge_not_found", "forge_rate_limit", "forge_rejected",
+    "forge_token", "forge_unsupported", "git", "git_auth", "git_bare", "git_conflict",
+    "git_dirty", "git_hook", "git_identity", "git_locked", "git_merge_tree", "git_missing",
+    "git_network", "git_not_repo", "git_rejected", "git_rerere", "git_restore", "git_signing",
+    "git_snapshot", "git_split_dirty", "git_split_plan", "git_split_rebase_merge",
+    "git_split_rebase_moved", "git_split_unsupported", "git_split_verify", "git_undo",
+    "git_unrelated", "push_preflight_blocked", "push_preflight_confirm", "push_preflight_ref",
+    "push_preflight_required", "push_preflight_unsupported",
+});
+
+static_assert(kKeepsBanner.size() == 51 && std::ranges::is_sorted(kKeepsBanner));
+
+// The project's web page, offered when a folder is not a repository.
+constexpr std::string_view kHelpURL = "https://larkspire.dev/help";
+
+bool oneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
+  return std::ranges::find(codes, code) != codes.end();
+}
+
+}  // namespace
+
 std::string errorText(const base::Err& err) {
   if (!err) return {};
-  return err->what();
+  const apperr::Code code = apperr::CodeOf(err);
+  // Leftover markers fail a commit with the same code as an open conflict,
+  // but the user has to fix the files, not resolve the conflict.
+  if (code == "git_conflict") {
+    return err->what().find("conflict markers remain") != std::string::npos
+               ? locales::ErrorsGitMarkers()
+               : locales::ErrorsGitConflict();
+  }
+  auto it = std::ranges::lower_bound(kErrorTexts, std::string_view(code), {},
+                                     &std::pair<std::string_view, Text>::first);
+  if (it == kErrorTexts.end() || it->first != code) return locales::ErrorsInternal();
+  return it->second();
 }
 
 void App::reportError(const base::Err& err) {
   if (!err) return;
   errorMsg = errorText(err);
   errorCode = apperr::CodeOf(err);
-  if (errorCode == "git_rejected") pushRejected = true;
+  pushRejected = errorCode == "git_rejected";
   forgetRecentPath.clear();
+  // A dirty-switch refusal keeps the flag its caller set; so does the
+  // missing-upstream refusal, recognised by its text.
   if (errorCode != "git_dirty") branchDirtyBlock = false;
   if (errorMsg != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
+}
+
+void App::gitOpFailed(const base::Err& err) {
+  reportError(err);
+  refreshGit();
 }
 
 void App::clearError() {
@@ -31,6 +201,220 @@ void App::clearError() {
   branchDirtyBlock = false;
   noUpstreamBlock = false;
   gitBatchBanner = false;
+}
+
+bool App::keepsErrorBanner() const {
+  if (pushRejected || branchDirtyBlock || noUpstreamBlock || divergedBlock || gitBatchBanner ||
+      !abortCopyCmd.empty() || !forgetRecentPath.empty()) {
+    return true;
+  }
+  return std::ranges::binary_search(kKeepsBanner, std::string_view(errorCode));
+}
+
+void App::openGitSettings() {
+  clearError();
+  settingsTab = 1;
+  Preferences();
+}
+
+void App::openAISettings() {
+  clearError();
+  settingsTab = 2;
+  Preferences();
+}
+
+std::vector<BannerButton> App::errorBannerButtons() const {
+  using A = BannerAction;
+  namespace l = locales;
+  std::vector<BannerButton> out;
+  auto add = [&](bool when, A action, Text label) {
+    if (when) out.push_back({action, label});
+  };
+  const std::string_view code = errorCode;
+  const bool repo = !RepoRoot().empty();
+
+  add(pushRejected || divergedBlock, A::Pull, &l::WorkbenchPull);
+  add(pushRejected || divergedBlock, A::ForcePush, &l::WorkbenchForcePush);
+  add(branchDirtyBlock, A::Changes, &l::WorkbenchChanges);
+  add(branchDirtyBlock, A::StashCreate, &l::WorkbenchStashCreate);
+  add(noUpstreamBlock, A::SetUpstream, &l::WorkbenchSetUpstreamAction);
+  add(oneOf(code, {"git_missing", "git_auth"}), A::GitSettings, &l::WorkbenchAuthOpenSettings);
+  add(code == "git_not_repo", A::ChooseOtherFolder, &l::WorkbenchChooseOtherFolder);
+  add(code == "git_not_repo", A::OpenHelp, &l::WorkbenchOpenHelp);
+  add(!forgetRecentPath.empty(), A::ForgetRecent, &l::WorkbenchForgetRecent);
+  add(oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied", "ai_auth"}),
+      A::AISettings, &l::WorkbenchAIOpenSettings);
+  add(code == "git_auth", A::CopySSH, &l::WorkbenchAuthCopySSH);
+  add(repo && oneOf(code, {"git_auth", "git_network", "git"}), A::GitOutput, &l::WorkbenchGitOutput);
+  add(repo && gitStatusStale, A::RefreshStatus, &l::WorkbenchRefresh);
+  add(repo && gitHistoryStale, A::RefreshHistory, &l::WorkbenchRefresh);
+  add(gitDiffFailed && !gitSelectedPath.empty(), A::RefreshDiff, &l::WorkbenchRefresh);
+  add(repo && code == "git_network", A::Fetch, &l::WorkbenchFetch);
+  add(repo && code == "git_locked", A::LockClear, &l::WorkbenchLockClear);
+  add(repo && code == "git_locked", A::LockRefresh, &l::WorkbenchRefresh);
+  add(repo && code == "git_locked", A::GitOutput, &l::WorkbenchGitOutput);
+  add(code == "git_conflict", A::Conflicts, &l::WorkbenchConflicts);
+  add(code == "git_identity", A::CopyIdentityName, &l::WorkbenchIdentityCopyName);
+  add(code == "git_identity", A::CopyIdentityEmail, &l::WorkbenchIdentityCopyEmail);
+  add(repo && code == "git_hook", A::GitOutput, &l::WorkbenchGitOutput);
+  add(code == "git_hook", A::HookRetry, &l::WorkbenchHookRetry);
+  add(code == "git_hook", A::HookSkip, &l::WorkbenchHookSkip);
+  add(code == "git_undo", A::UndoCopyReset, &l::WorkbenchUndoCopyReset);
+  add(repo && code == "git_undo", A::GitOutput, &l::WorkbenchGitOutput);
+  const bool snapshotFailed = oneOf(code, {"git_snapshot", "git_restore"});
+  add(snapshotFailed, A::Recovery, &l::WorkbenchRecovery);
+  add(code == "git_signing", A::SigningSettings, &l::SettingsGit);
+  add(code == "ai_auth", A::AISignIn, &l::SettingsAISignIn);
+  add(oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"}),
+      A::ForgeSettings, &l::SettingsGit);
+  add(snapshotFailed && !gitLastSnapshot.Path.empty(), A::RevealSnapshot,
+      &l::WorkbenchRevealSnapshot);
+  add(!abortCopyCmd.empty(), A::AbortCopy, &l::WorkbenchAbortCopyCommand);
+  add(gitBatchBanner && gitBatchOutcome && gitBatchOutcome->Locked, A::BatchFixLocks,
+      &l::WorkbenchBatchFixLocks);
+  add(gitBatchBanner, A::BatchDetails, &l::WorkbenchBatchDetails);
+  add(repo, A::Terminal, &l::WorkbenchTerminal);
+  add(true, A::Close, &l::ActionClose);
+  return out;
+}
+
+void App::pressBannerAction(BannerAction action) {
+  using A = BannerAction;
+  // A copy confirms itself with its own toast rather than the generic one.
+  auto copy = [&](std::string_view text, std::string toast) {
+    if (host) host->Copy(text);
+    toastMsg = std::move(toast);
+    refresh();
+  };
+  auto openConfirm = [&](std::string kind) {
+    confirmKind = std::move(kind);
+    confirmOpen = true;
+    refresh();
+  };
+  auto openOutput = [&] {
+    clearError();
+    outputOpen = true;
+    loadOutput();
+  };
+  switch (action) {
+    case A::Pull:
+      clearError();
+      syncPull();
+      break;
+    case A::ForcePush:
+      requestForcePush();
+      break;
+    case A::Changes:
+    case A::Conflicts:
+      clearError();
+      showWorkbenchTab(1);
+      break;
+    case A::StashCreate:
+      clearError();
+      showWorkbenchTab(4);
+      break;
+    case A::SetUpstream:
+      clearError();
+      openConfirm("push-upstream");
+      break;
+    case A::GitSettings:
+    case A::SigningSettings:
+    case A::ForgeSettings:
+      openGitSettings();
+      break;
+    case A::AISettings:
+    case A::AISignIn:
+      openAISettings();
+      break;
+    case A::ChooseOtherFolder:
+      clearError();
+      openRepoDialog();
+      break;
+    case A::OpenHelp:
+      if (host) (void)host->OpenURL(kHelpURL);
+      break;
+    case A::ForgetRecent: {
+      const std::string path = forgetRecentPath;  // clearError empties the field
+      clearError();
+      forgetRecent(path);
+      break;
+    }
+    case A::CopySSH:
+      copy("ssh-add -l", locales::WorkbenchAuthSSHCopied());
+      break;
+    case A::GitOutput:
+      openOutput();
+      break;
+    case A::RefreshStatus:
+      refreshGit();
+      break;
+    case A::RefreshHistory:
+      reloadHistory();
+      break;
+    case A::RefreshDiff:
+      loadGitDiff();
+      break;
+    case A::Fetch:
+      clearError();
+      syncFetchRemote("");
+      break;
+    case A::LockClear:
+      openLockRecovery();
+      break;
+    case A::LockRefresh:
+      clearError();
+      refreshGit();
+      break;
+    case A::CopyIdentityName:
+      copy(R"(git config --global user.name "Your Name")", locales::WorkbenchIdentityCopied());
+      break;
+    case A::CopyIdentityEmail:
+      copy(R"(git config --global user.email "you@example.com")",
+           locales::WorkbenchIdentityCopied());
+      break;
+    case A::HookRetry:
+      clearError();
+      commitWithOptions(false);
+      break;
+    case A::HookSkip:
+      openConfirm("skip-hooks");
+      break;
+    case A::UndoCopyReset:
+      copy("git reset --soft HEAD^1", locales::WorkbenchIdentityCopied());
+      break;
+    case A::Recovery:
+      clearError();
+      openRecovery();
+      break;
+    case A::RevealSnapshot: {
+      std::string path = gitLastSnapshot.Path;
+      const std::string root = RepoRoot();
+      if (!path.starts_with('/') && !root.empty()) path = path.empty() ? root : root + "/" + path;
+      if (host) host->Reveal(path);
+      break;
+    }
+    case A::AbortCopy:
+      copy(abortCopyCmd, locales::WorkbenchIdentityCopied());
+      break;
+    case A::BatchFixLocks:
+      prepareBatchRetry();
+      break;
+    case A::BatchDetails:
+      gitBatchOpen = true;
+      refresh();
+      break;
+    case A::Terminal:
+      if (!host) break;
+      if (auto err = host->OpenTerminal(RepoRoot())) {
+        reportError(err);
+        refresh();
+      }
+      break;
+    case A::Close:
+      clearError();
+      refresh();
+      break;
+  }
 }
 
 }  // namespace larkspire::views

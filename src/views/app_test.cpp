@@ -225,7 +225,7 @@ TEST(ReportError, TextAndCode) {
   EXPECT_EQ(app->errorMsg, "");
   app->branchDirtyBlock = true;
   app->reportError(base::New("plain failure"));
-  EXPECT_EQ(app->errorMsg, "plain failure");
+  EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
   EXPECT_EQ(app->errorCode, "internal");
   EXPECT_FALSE(app->branchDirtyBlock);
   app->reportError(apperr::New("git_rejected", "git.push", "rejected"));
@@ -280,7 +280,7 @@ TEST(WindowCommands, NewWindowWithRepository) {
     host.pickFolderAnswer = std::unexpected(base::New("no portal"));
     auto app = newTestApp(&host);
     app->NewWindowWithRepository();
-    EXPECT_EQ(app->errorMsg, "no portal");
+    EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
     EXPECT_TRUE(host.repoWindows.empty());
   }
   {

@@ -27,4 +27,20 @@ void App::maybeRetryGitStatus() {}  // the status screen fills it in
 void App::loadGitIdentity() {}     // the Git settings tab fills it in
 void App::loadGitSigning() {}      // the Git settings tab fills it in
 
+void App::syncPull() {}  // the synchronisation screen fills it in
+
+// The synchronisation screen adds its own checks before the confirmation.
+void App::requestForcePush() {
+  if (RepoRoot().empty()) return;
+  confirmKind = "force-push";
+  confirmOpen = true;
+  refresh();
+}
+
+void App::syncFetchRemote(std::string_view /*remote*/) {}  // the synchronisation screen fills it in
+void App::loadGitDiff() {}                      // the diff viewer fills it in
+void App::commitWithOptions(bool /*skipHooks*/) {}  // the commit bar fills it in
+void App::forgetRecent(std::string_view /*path*/) {}  // the recent-repositories screen fills it in
+void App::loadOutput() {}                       // the Git output dialog fills it in
+
 }  // namespace larkspire::views

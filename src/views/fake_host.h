@@ -33,6 +33,7 @@ class FakeHost : public Host {
   // ---- what the test sets ---------------------------------------------------
   base::Result<std::string> pickFolderAnswer = std::string();
   std::string locale = "en";
+  base::Err terminalErr;  // what OpenTerminal returns
 
   // ---- what the test reads --------------------------------------------------
   int refreshes = 0;
@@ -43,6 +44,8 @@ class FakeHost : public Host {
   std::vector<std::string> copied;
   std::vector<std::string> openedURLs;
   std::vector<std::string> pickFolderTitles;
+  std::vector<std::string> revealed;
+  std::vector<std::string> terminals;  // folders handed to OpenTerminal
 
   // Runs every queued completion and posted function, waiting for running
   // work first. Returns how many completions ran.
@@ -127,7 +130,10 @@ class FakeHost : public Host {
     queue_.push_back(Item{{}, std::move(fn)});
   }
   base::Err OpenPath(std::string_view) override { return nullptr; }
-  base::Err OpenTerminal(std::string_view) override { return nullptr; }
+  base::Err OpenTerminal(std::string_view folder) override {
+    terminals.emplace_back(folder);
+    return terminalErr;
+  }
   base::Err OpenURL(std::string_view url) override {
     openedURLs.emplace_back(url);
     return nullptr;
@@ -140,7 +146,7 @@ class FakeHost : public Host {
     return pickFolderAnswer;
   }
   void Refresh() override { ++refreshes; }
-  void Reveal(std::string_view) override {}
+  void Reveal(std::string_view path) override { revealed.emplace_back(path); }
   base::Result<std::string> SaveFile(std::string_view, std::string_view,
                                      const std::vector<std::string>&) override {
     return std::string();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apperr/error.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -102,10 +103,12 @@ int main(int argc, char** argv) {
     const char* route;
     bool failing = false;  // with an error line and a toast
     bool dialog = false;   // with a dialog open in the modal frame
+    bool banner = false;   // a failed fetch in an open repository: the banner's actions
   };
   const Screen screens[] = {
       {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
-      {"dialog", "/workbench", false, true}};
+      {"dialog", "/workbench", false, true},
+      {"error-banner", "/workbench", false, false, true}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
@@ -120,6 +123,12 @@ int main(int argc, char** argv) {
           app->toastMsg = locales::WorkbenchSyncCanceled();
           app->toastActionLabel = locales::WorkbenchOpenRepo();
           app->toastAction = [] {};
+        }
+        if (screen.banner) {
+          model::Repo repo;
+          repo.ID = repo.Root = "/home/me/src/larkspire";
+          app->gitRepo = repo;
+          app->reportError(apperr::New("git_auth", "git.fetch", "Permission denied (publickey)"));
         }
         views::WindowView view(*app);
         if (screen.dialog) {

@@ -46,8 +46,9 @@ QWidget#windowView { background: {Background}; }
 #titleText { color: {Text}; font-weight: 500; }
 #toolbar { background: {Chrome}; border-bottom: 1px solid {Border}; }
 #statusBar { background: {Chrome}; border-top: 1px solid {Border}; }
-#errorLine { background: {DangerWash}; color: {Danger}; padding: 8px 16px;
-  border-bottom: 1px solid {Border}; }
+#errorBanner { background: {DangerWash}; border: none; border-bottom: 1px solid {Border}; }
+#errorAction { color: {Text}; padding: 0 6px; min-height: 17px; border-radius: {radius}px; }
+#errorAction:hover { color: {Danger}; text-decoration: underline; }
 #pageHeading { color: {Text}; font-size: {px17}; font-weight: 500; }
 #pageHint { color: {TextMuted}; }
 #dialogPanel { background: {Surface}; border: 1px solid {BorderStrong}; border-radius: 10px; }

@@ -16,6 +16,7 @@
 #include "views/shortcuts.h"
 #include "views/toasts.h"
 #include "views/ui/dialog_stack.h"
+#include "views/ui/error_banner.h"
 #include "views/ui/theme.h"
 #include "views/ui/toast_layer.h"
 
@@ -32,7 +33,7 @@ struct WindowView::Parts {
   QFrame* titleRow = nullptr;
   QLabel* titleText = nullptr;
   QFrame* toolbar = nullptr;
-  QLabel* errorLine = nullptr;
+  ErrorBanner* errorBanner = nullptr;
   QStackedWidget* pages = nullptr;
   QFrame* statusBar = nullptr;
   DialogStack* dialogs = nullptr;
@@ -102,13 +103,9 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.toolbar = p.strip(this, "toolbar", 44);  // filled by the toolbar screen
   col->addWidget(p.toolbar);
 
-  p.errorLine = new QLabel(this);  // the full banner and its actions come later
-  p.errorLine->setObjectName("errorLine");
-  p.errorLine->setWordWrap(true);
-  p.errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  p.errorLine->setAccessibleName(QStringLiteral("error"));
-  p.errorLine->hide();
-  col->addWidget(p.errorLine);
+  p.errorBanner = new ErrorBanner(app_, this);
+  p.errorBanner->setOnActed([this] { requestSync(); });
+  col->addWidget(p.errorBanner);
 
   // One page per Page, in the enum's order.
   p.pages = new QStackedWidget(this);
@@ -168,9 +165,7 @@ void WindowView::sync() {
     for (auto& [label, text] : p.texts) label->setText(qs(text()));
   }
 
-  const bool error = !app_.errorMsg.empty();
-  if (error && p.errorLine->text() != qs(app_.errorMsg)) p.errorLine->setText(qs(app_.errorMsg));
-  p.errorLine->setVisible(error);
+  p.errorBanner->sync();
 
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);

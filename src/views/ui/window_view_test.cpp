@@ -99,7 +99,7 @@ TEST_F(WindowViewTest, ToastAndErrorLineFollowTheApp) {
   app->ShowError("Could not read the repository");
   view->sync();
   EXPECT_EQ(view->toastText(), "Saved");
-  auto* error = view->findChild<QWidget*>("errorLine");
+  auto* error = view->findChild<QWidget*>("errorBanner");
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->isVisible());
   app->ShowError("");
