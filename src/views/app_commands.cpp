@@ -80,8 +80,9 @@ void App::NewWindow() {
 void App::OpenRepoInNewWindow(std::string_view path) {
   auto* wh = windowHostOf(host);
   if (!wh) return;
-  std::string target(base::TrimSpace(path));
-  if (target.empty()) target = RepoRoot();
+  // Only a blank path stands for the open repository; any other is a literal
+  // folder name, blanks at its ends included.
+  std::string target = base::TrimSpace(path).empty() ? RepoRoot() : std::string(path);
   if (target.empty()) return;
   wh->OpenRepoInNewWindow(std::move(target));
 }

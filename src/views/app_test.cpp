@@ -250,7 +250,8 @@ TEST(WindowCommands, OpenRepoInNewWindowPaths) {
     bool repoOpen;
     std::vector<std::string> want;
   } cases[] = {
-      {"  /x  ", false, {"/x"}},
+      {"/x", false, {"/x"}},
+      {"/srv/ a ", true, {"/srv/ a "}},  // a folder name is literal
       {"   ", true, {"/r"}},
       {"", true, {"/r"}},
       {"  ", false, {}},
