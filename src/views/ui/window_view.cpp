@@ -16,6 +16,7 @@
 #include "views/shortcuts.h"
 #include "views/toasts.h"
 #include "views/ui/dialog_stack.h"
+#include "views/ui/prompts.h"
 #include "views/ui/theme.h"
 #include "views/ui/toast_layer.h"
 
@@ -128,6 +129,7 @@ WindowView::WindowView(App& app, QWidget* parent)
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
+  registerPrompts(*p.dialogs);
 
   for (const auto& s : windowShortcuts()) {
     auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);
