@@ -69,6 +69,8 @@ void clearLayout(QLayout* layout) {
 class PermissionModal : public QWidget, public Syncable {
  public:
   explicit PermissionModal(App& app) : app_(app) {
+    // The stack reads the panel's title before the first sync.
+    setWindowTitle(qs(locales::WorkbenchPermissionTitle()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -198,6 +200,7 @@ struct DetailRow {
 class MCPApprovalModal : public QWidget, public Syncable {
  public:
   explicit MCPApprovalModal(App& app) : app_(app) {
+    setWindowTitle(qs(locales::SettingsMCPApprovalTitle()));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
