@@ -204,14 +204,13 @@ struct WorkbenchState {
 // permissionOpen and mcpApprovalOpen are the framework's; the requests, their
 // channels and the ones waiting behind the shown one live here. Main thread
 // only, apart from the channels.
-struct permissionPending {
-  model::PermissionRequest req;
-  std::shared_ptr<OneSlot<std::string>> wait;
+template <class Req, class T>
+struct promptPending {
+  Req req;
+  std::shared_ptr<OneSlot<T>> wait;
 };
-struct mcpApprovalPending {
-  model::MCPApprovalRequest req;
-  std::shared_ptr<OneSlot<bool>> wait;
-};
+using permissionPending = promptPending<model::PermissionRequest, std::string>;
+using mcpApprovalPending = promptPending<model::MCPApprovalRequest, bool>;
 
 struct PromptState {
   PromptState() = default;

@@ -2,7 +2,8 @@
 // threads post their request to the main thread and wait on a one-slot
 // channel; everything that touches App runs on the main thread.
 
-#include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -20,14 +21,97 @@ class SystemClock final : public PromptClock {
   }
 };
 
-// Takes the entry whose channel is wait out of queue; false when none is.
+// Takes the entry whose channel is wait out of queue, if it is there.
 template <class Pending, class Wait>
-bool dropQueued(std::vector<Pending>& queue, const Wait& wait) {
-  auto it = std::find_if(queue.begin(), queue.end(),
-                         [&wait](const Pending& p) { return p.wait == wait; });
-  if (it == queue.end()) return false;
-  queue.erase(it);
-  return true;
+void dropQueued(std::vector<Pending>& queue, const Wait& wait) {
+  std::erase_if(queue, [&wait](const Pending& p) { return p.wait == wait; });
+}
+
+// One kind of prompt: its fields in App and how its asker is told no.
+template <class Req, class T>
+struct Prompt {
+  bool& open;
+  Req& req;
+  std::shared_ptr<OneSlot<T>>& wait;
+  std::vector<promptPending<Req, T>>& queue;
+  T refusal;              // rejected, denied
+  std::string_view what;  // how errors name the request
+};
+
+Prompt<model::PermissionRequest, std::string> permissionPrompt(App& a) {
+  return {a.permissionOpen, a.permissionReq, a.permissionWait, a.permissionQueue, {},
+          "permission request"};
+}
+Prompt<model::MCPApprovalRequest, bool> approvalPrompt(App& a) {
+  return {a.mcpApprovalOpen, a.mcpApprovalReq, a.mcpApprovalWait, a.mcpApprovalQueue, false,
+          "approval request"};
+}
+
+// Main thread: shows the request, or queues it behind the shown one.
+template <class Req, class T>
+void showOrQueue(App& app, Prompt<Req, T> p, Req req, std::shared_ptr<OneSlot<T>> wait) {
+  if (p.open || p.wait) {
+    p.queue.push_back({std::move(req), std::move(wait)});
+    return;
+  }
+  p.req = std::move(req);
+  p.wait = std::move(wait);
+  p.open = true;
+  app.refresh();
+}
+
+// Main thread: answers the shown request and shows the oldest waiting one.
+template <class Req, class T>
+void answer(App& app, Prompt<Req, T> p, T value) {
+  auto wait = std::exchange(p.wait, nullptr);
+  p.open = false;
+  p.req = {};
+  if (wait) wait->TrySend(std::move(value));
+  if (!p.queue.empty()) {
+    auto next = std::move(p.queue.front());
+    p.queue.erase(p.queue.begin());
+    p.req = std::move(next.req);
+    p.wait = std::move(next.wait);
+    p.open = true;
+  }
+  app.refresh();
+}
+
+// Asker's thread: posts the request and waits for its answer or the limit.
+// Touches no field of App but what never changes after it was made.
+template <class Req, class T>
+base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req,
+                    std::chrono::seconds limit) {
+  const auto what = prompt(app).what;
+  if (std::this_thread::get_id() == app.mainThread) {
+    return base::Fail(base::Errorf("{} asked on the main thread", what));
+  }
+  Host* host = app.host;
+  if (!host) return base::Fail(base::Errorf("{} without a window", what));
+  auto wait = std::make_shared<OneSlot<T>>();
+  const T refusal = prompt(app).refusal;
+  std::weak_ptr<bool> live = app.alive;
+  PromptClock& clock = *app.promptClock;
+  host->OnMain([&app, prompt, live, wait, refusal, req = std::move(req)]() mutable {
+    if (live.expired()) {
+      wait->TrySend(refusal);
+      return;
+    }
+    showOrQueue(app, prompt(app), std::move(req), wait);
+  });
+  if (auto got = wait->Receive(clock, limit)) return std::move(*got);
+  if (!live.expired()) {
+    host->OnMain([&app, prompt, live, wait] {
+      if (live.expired()) return;
+      auto p = prompt(app);
+      if (p.wait == wait) {
+        answer(app, p, p.refusal);
+      } else {
+        dropQueued(p.queue, wait);
+      }
+    });
+  }
+  return base::Fail(base::Errorf("{} timed out", what));
 }
 
 }  // namespace
@@ -65,114 +149,26 @@ std::string permissionKindLabel(std::string_view kind) {
 base::Result<std::string> App::AskPermission(std::string title, std::string kind,
                                              std::vector<std::string> locations,
                                              std::vector<model::PermissionOption> options) {
-  if (std::this_thread::get_id() == mainThread) {
-    return base::Fail(base::New("permission request asked on the main thread"));
-  }
-  auto wait = std::make_shared<OneSlot<std::string>>();
-  std::weak_ptr<bool> live = alive;
-  Host* h = host;
-  PromptClock& clock = *promptClock;
-  model::PermissionRequest req{std::move(title), std::move(kind), std::move(locations),
-                               std::move(options)};
-  if (!h) return base::Fail(base::New("permission request without a window"));
-  h->OnMain([this, live, wait, req = std::move(req)]() mutable {
-    if (live.expired()) {
-      wait->TrySend({});
-      return;
-    }
-    if (permissionOpen || permissionWait) {
-      permissionQueue.push_back({std::move(req), wait});
-      return;
-    }
-    permissionReq = std::move(req);
-    permissionWait = wait;
-    permissionOpen = true;
-    refresh();
-  });
-  if (auto id = wait->Receive(clock, kPermissionTimeout)) return *id;
-  if (!live.expired()) {
-    h->OnMain([this, live, wait] {
-      if (live.expired()) return;
-      if (permissionWait == wait) {
-        answerPermission({});
-      } else {
-        dropQueued(permissionQueue, wait);
-      }
-    });
-  }
-  return base::Fail(base::New("permission request timed out"));
+  return ask(*this, &permissionPrompt,
+             model::PermissionRequest{std::move(title), std::move(kind), std::move(locations),
+                                      std::move(options)},
+             kPermissionTimeout);
 }
 
 void App::answerPermission(const std::string& optionID) {
-  auto wait = std::exchange(permissionWait, nullptr);
-  permissionOpen = false;
-  permissionReq = {};
-  if (wait) wait->TrySend(optionID);
-  if (!permissionQueue.empty()) {
-    permissionPending next = std::move(permissionQueue.front());
-    permissionQueue.erase(permissionQueue.begin());
-    permissionReq = std::move(next.req);
-    permissionWait = std::move(next.wait);
-    permissionOpen = true;
-  }
-  refresh();
+  answer(*this, permissionPrompt(*this), optionID);
 }
 
 base::Result<bool> App::AskMCPApproval(std::string id, std::string action, std::string repoID,
                                        std::string path, std::string remote,
                                        std::string summary) {
-  if (std::this_thread::get_id() == mainThread) {
-    return base::Fail(base::New("approval request asked on the main thread"));
-  }
-  auto wait = std::make_shared<OneSlot<bool>>();
-  std::weak_ptr<bool> live = alive;
-  Host* h = host;
-  PromptClock& clock = *promptClock;
-  model::MCPApprovalRequest req{std::move(id),     std::move(action), std::move(repoID),
-                                std::move(path),   std::move(remote), std::move(summary)};
-  if (!h) return base::Fail(base::New("approval request without a window"));
-  h->OnMain([this, live, wait, req = std::move(req)]() mutable {
-    if (live.expired()) {
-      wait->TrySend(false);
-      return;
-    }
-    if (mcpApprovalOpen || mcpApprovalWait) {
-      mcpApprovalQueue.push_back({std::move(req), wait});
-      return;
-    }
-    mcpApprovalReq = std::move(req);
-    mcpApprovalWait = wait;
-    mcpApprovalOpen = true;
-    refresh();
-  });
-  if (auto approved = wait->Receive(clock, kMCPApprovalTimeout)) return *approved;
-  if (!live.expired()) {
-    h->OnMain([this, live, wait] {
-      if (live.expired()) return;
-      if (mcpApprovalWait == wait) {
-        answerMCPApproval(false);
-      } else {
-        dropQueued(mcpApprovalQueue, wait);
-      }
-    });
-  }
-  return base::Fail(base::New("approval request timed out"));
+  return ask(*this, &approvalPrompt,
+             model::MCPApprovalRequest{std::move(id), std::move(action), std::move(repoID),
+                                       std::move(path), std::move(remote), std::move(summary)},
+             kMCPApprovalTimeout);
 }
 
-void App::answerMCPApproval(bool approved) {
-  auto wait = std::exchange(mcpApprovalWait, nullptr);
-  mcpApprovalOpen = false;
-  mcpApprovalReq = {};
-  if (wait) wait->TrySend(approved);
-  if (!mcpApprovalQueue.empty()) {
-    mcpApprovalPending next = std::move(mcpApprovalQueue.front());
-    mcpApprovalQueue.erase(mcpApprovalQueue.begin());
-    mcpApprovalReq = std::move(next.req);
-    mcpApprovalWait = std::move(next.wait);
-    mcpApprovalOpen = true;
-  }
-  refresh();
-}
+void App::answerMCPApproval(bool approved) { answer(*this, approvalPrompt(*this), approved); }
 
 void App::settlePrompts() {
   if (!permissionOpen && permissionWait) answerPermission({});

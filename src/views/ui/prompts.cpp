@@ -39,15 +39,25 @@ kit::KitButton* promptGhost(const QString& label, QWidget* parent) {
   return b;
 }
 
-// The part of a prompt's body that takes focus when it opens: the text of
-// the request, read out by a screen reader, where Enter does nothing.
-QWidget* focusSink(QWidget* body, QVBoxLayout*& column) {
+// A prompt body's two columns: the outer one, and inside it the part that
+// takes focus when the prompt opens (the text of the request, read out by a
+// screen reader, where Enter does nothing).
+struct PromptColumns {
+  QVBoxLayout* outer;
+  QWidget* sink;
+  QVBoxLayout* text;
+};
+PromptColumns promptColumns(QWidget* body, int textSpacing) {
+  auto* outer = new QVBoxLayout(body);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
   auto* sink = new QWidget(body);
   sink->setFocusPolicy(Qt::StrongFocus);
-  column = new QVBoxLayout(sink);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  return sink;
+  auto* text = new QVBoxLayout(sink);
+  text->setContentsMargins(0, 0, 0, 0);
+  text->setSpacing(textSpacing);
+  outer->addWidget(sink);
+  return {outer, sink, text};
 }
 
 QString badgeSheet(const DesignPalette& p) {
@@ -71,12 +81,8 @@ class PermissionModal : public QWidget, public Syncable {
   explicit PermissionModal(App& app) : app_(app) {
     // The stack reads the panel's title before the first sync.
     setWindowTitle(qs(locales::WorkbenchPermissionTitle()));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QVBoxLayout* column = nullptr;
-    sink_ = focusSink(this, column);
-    outer->addWidget(sink_);
+    auto [outer, sink, column] = promptColumns(this, 6);
+    sink_ = sink;
 
     title_ = wrapped(&DesignPalette::Text, kit::uiFontPx(13), sink_);
     column->addWidget(title_);
@@ -201,13 +207,8 @@ class MCPApprovalModal : public QWidget, public Syncable {
  public:
   explicit MCPApprovalModal(App& app) : app_(app) {
     setWindowTitle(qs(locales::SettingsMCPApprovalTitle()));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QVBoxLayout* column = nullptr;
-    sink_ = focusSink(this, column);
-    column->setSpacing(0);
-    outer->addWidget(sink_);
+    auto [outer, sink, column] = promptColumns(this, 0);
+    sink_ = sink;
 
     heading_ = wrapped(&DesignPalette::Text, kit::uiFontPx(13, 500), sink_);
     column->addWidget(heading_);
