@@ -273,5 +273,35 @@ TEST_F(ShellTest, CompletionRunsOnMainThreadAndRedraws) {
   cancel();  // after the end: harmless
 }
 
+// The approver and the permission handler run on threads of their own and
+// reach a window's prompt through the main loop.
+TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
+  auto noWindow = std::async(std::launch::async, [this] { return shell->approveMCP({}); });
+  ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  auto denied = noWindow.get();
+  ASSERT_TRUE(denied.has_value());
+  EXPECT_FALSE(*denied);
+  EXPECT_TRUE(shell->sessions.empty());  // no window is opened to ask
+
+  auto s = shell->newSession({}, true);
+  ASSERT_TRUE(s);
+  auto approval = std::async(std::launch::async, [this] {
+    return shell->approveMCP({"a1", "git.fetch", "r1", "", "origin", ""});
+  });
+  while (!s->views->mcpApprovalOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_EQ(s->views->mcpApprovalReq.Remote, "origin");
+  s->views->answerMCPApproval(true);
+  EXPECT_EQ(approval.get(), true);
+
+  auto permission = std::async(std::launch::async, [s] {
+    return askWindowPermission(*s->views, {"Run tests", "execute", {}, {{"ok", "Allow", ""}}});
+  });
+  while (!s->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  s->views->answerPermission("ok");
+  EXPECT_EQ(permission.get(), "ok");
+  // Asked on the main thread: refused, which the handler reads as a rejection.
+  EXPECT_EQ(askWindowPermission(*s->views, {"Run tests", "", {}, {}}), "");
+}
+
 }  // namespace
 }  // namespace larkspire::app

@@ -103,6 +103,8 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
     }
     maybeOpenOnboarding(*s->views);
   }
+  // The window's agent asks through askWindowPermission once the AI service
+  // takes a permission handler.
   updateSessionTitle(s);
   logger.Info("window.opened", "session", static_cast<int64_t>(s->id), "windows",
               static_cast<int64_t>(sessions.size()), "repo", path);
@@ -349,6 +351,23 @@ std::shared_ptr<Session> App::activeSession() const {
   if (focusedSession && !focusedSession->closed) return focusedSession;
   if (mainSession && !mainSession->closed) return mainSession;
   return nullptr;
+}
+
+base::Result<bool> App::approveMCP(const model::MCPApprovalRequest& req) {
+  std::shared_ptr<Session> target;  // kept alive while its window is asked
+  onMain([this, &target] {
+    if (!activeViews()) return;
+    target = activeSession();
+    showWindow();
+  });
+  if (!target) return false;
+  return target->views->AskMCPApproval(req.ID, req.Action, req.RepoID, req.Path, req.Remote,
+                                       req.Summary);
+}
+
+std::string askWindowPermission(views::App& views, const model::PermissionRequest& req) {
+  auto chosen = views.AskPermission(req.Title, req.Kind, req.Locations, req.Options);
+  return chosen ? *chosen : std::string();
 }
 
 views::App* App::activeViews() const {

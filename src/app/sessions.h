@@ -62,6 +62,11 @@ class WindowBackend {
   virtual std::shared_ptr<WindowHandle> open(const WindowSpec& spec) = 0;
 };
 
+// The permission handler of a window's agent, on the agent's thread: the
+// chosen option's ID from the window's prompt; empty when the user rejected
+// or on any error (a time-out among them).
+std::string askWindowPermission(views::App& views, const model::PermissionRequest& req);
+
 // One main window. Members are destroyed bottom-up: the window (and its
 // widgets, which read views) first, the Host that views points at last.
 struct Session {

@@ -87,7 +87,8 @@ void App::ready(const base::Err& settingsErr) {
   if (!backend) backend = std::make_shared<NativeBackend>(paths.File("window-state.ini"));
   menuReady = true;
   // The automation server and the project catalogue join here once they
-  // exist: the approver, the snapshot subscription and "mcp.start".
+  // exist: the approver (approveMCP), the snapshot subscription and
+  // "mcp.start".
 
   newSession({}, true);
   installTray();

@@ -100,6 +100,10 @@ class App : public std::enable_shared_from_this<App> {
   std::string sessionLabel(const std::shared_ptr<Session>& s) const;
   void shutdownWindows();
   void showWindow();
+  // The automation server's approver, on the server's thread: brings the
+  // focused window (else the main one) forward and asks it; no window means
+  // not approved. Waits at most the approval's time limit.
+  base::Result<bool> approveMCP(const model::MCPApprovalRequest& req);
   void newWindowWithRepository();
   void closeFocusedWindow();
   void bringAllToFront();

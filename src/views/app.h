@@ -18,11 +18,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
 #include "base/time.h"
 #include "config/settings.h"
+#include "model/ai.h"
 #include "model/diagnostics.h"
 #include "model/mcp.h"
 #include "model/notes.h"
@@ -33,6 +35,7 @@
 #include "views/avatar_cache.h"
 #include "views/host.h"
 #include "views/list_state.h"
+#include "views/prompt_channel.h"
 #include "views/router.h"
 
 namespace larkspire::views {
@@ -258,7 +261,39 @@ struct BannerButton {
   bool operator==(const BannerButton&) const = default;
 };
 
-struct App : FrameworkState, WorkbenchState, BannerInputs {
+// The agent permission and automation approval prompts. The flags
+// permissionOpen and mcpApprovalOpen are the framework's; the requests, their
+// channels and the ones waiting behind the shown one live here. Main thread
+// only, apart from the channels.
+template <class Req, class T>
+struct promptPending {
+  Req req;
+  std::shared_ptr<OneSlot<T>> wait;
+};
+using permissionPending = promptPending<model::PermissionRequest, std::string>;
+using mcpApprovalPending = promptPending<model::MCPApprovalRequest, bool>;
+
+struct PromptState {
+  PromptState() = default;
+  // Releases every asker still waiting: rejected, denied.
+  ~PromptState();
+  PromptState(const PromptState&) = delete;
+  PromptState& operator=(const PromptState&) = delete;
+
+  model::PermissionRequest permissionReq;
+  std::shared_ptr<OneSlot<std::string>> permissionWait;
+  std::vector<permissionPending> permissionQueue;  // oldest first
+  model::MCPApprovalRequest mcpApprovalReq;
+  std::shared_ptr<OneSlot<bool>> mcpApprovalWait;
+  std::vector<mcpApprovalPending> mcpApprovalQueue;  // oldest first
+
+  // The askers' time limits run on this clock; tests put a fake one in.
+  PromptClock* promptClock = &systemPromptClock();
+  // The thread that made the window: an asker on it would wait on itself.
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -381,6 +416,25 @@ struct App : FrameworkState, WorkbenchState, BannerInputs {
   // Created on first use; lives as long as the window.
   std::unique_ptr<AvatarCache> avatars;
 
+  // ---- prompts (app_prompts.cpp) --------------------------------------------
+  // Asker's thread: shows the agent's permission request and waits for the
+  // chosen option's ID (empty: rejected or dismissed) for at most 300 s. An
+  // error (time-out, asked on the main thread, which would wait on itself)
+  // is a rejection.
+  base::Result<std::string> AskPermission(std::string title, std::string kind,
+                                          std::vector<std::string> locations,
+                                          std::vector<model::PermissionOption> options);
+  // Asker's thread: shows an automation approval and waits for the answer for
+  // at most 120 s. An error (time-out, asked on the main thread) is a denial.
+  base::Result<bool> AskMCPApproval(std::string id, std::string action, std::string repoID,
+                                    std::string path, std::string remote, std::string summary);
+  // Main thread: answer the shown request and show the oldest waiting one.
+  void answerPermission(const std::string& optionID);
+  void answerMCPApproval(bool approved);
+  // Main thread, each frame: a prompt closed by other means than an answer
+  // answers rejected or denied.
+  void settlePrompts();
+
   // ---- redraw --------------------------------------------------------------
   void refresh() {
     if (host) host->Refresh();
@@ -396,6 +450,16 @@ float repoTabsHeightFromSettings(const config::Settings& s);
 
 // The banner text of an error; empty for no error.
 std::string errorText(const base::Err& err);
+
+// The heading of an approval: the action's readable name, else the action.
+std::string mcpActionLabel(std::string_view action);
+// Our own label of a permission option's kind ("allow_once" and the others);
+// empty for a kind we do not know.
+std::string permissionKindLabel(std::string_view kind);
+
+// How long askers wait.
+inline constexpr std::chrono::seconds kPermissionTimeout{300};
+inline constexpr std::chrono::seconds kMCPApprovalTimeout{120};
 
 // Whether a task name is one of the quiet reads (not busy, no redraw at start)
 // or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.

@@ -14,12 +14,17 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },
        [](App& a) { a.quickOpen = false; }},
-      // The prompts' answers on dismissal (rejected, denied) come with the
-      // prompts themselves.
+      // Dismissing a prompt answers it: rejected, denied.
       {DialogID::Permission, true, [](const App& a) { return a.permissionOpen; },
-       [](App& a) { a.permissionOpen = false; }},
+       [](App& a) {
+         a.permissionOpen = false;
+         a.settlePrompts();
+       }},
       {DialogID::MCPApproval, true, [](const App& a) { return a.mcpApprovalOpen; },
-       [](App& a) { a.mcpApprovalOpen = false; }},
+       [](App& a) {
+         a.mcpApprovalOpen = false;
+         a.settlePrompts();
+       }},
   };
   return table;
 }

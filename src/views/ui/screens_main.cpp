@@ -86,6 +86,25 @@ QWidget* dialogBody(larkspire::views::App&) {
   return body;
 }
 
+// A prompt as an agent or an automation client would ask it.
+void showPrompt(larkspire::views::App& app, std::string_view which) {
+  app.settings.Motion = "off";
+  if (which == "permission") {
+    app.permissionReq = {"Edit src/views/app.cpp",
+                         "edit",
+                         {"/home/ada/src/larkspire/src/views/app.cpp",
+                          "/home/ada/src/larkspire/src/views/app.h"},
+                         {{"allow", "Allow", "allow_once"},
+                          {"always", "Always allow edits", "allow_always"},
+                          {"no", "Refuse", "reject_once"}}};
+    app.permissionOpen = true;
+  } else {
+    app.mcpApprovalReq = {"a1", "index.stage", "larkspire", "src/views/app_prompts.cpp",
+                          "", "Stage src/views/app_prompts.cpp"};
+    app.mcpApprovalOpen = true;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,11 +123,14 @@ int main(int argc, char** argv) {
     bool failing = false;  // with an error line and a toast
     bool dialog = false;   // with a dialog open in the modal frame
     bool banner = false;   // a failed fetch in an open repository: the banner's actions
+    const char* prompt = nullptr;  // "permission" or "approval" shown
   };
   const Screen screens[] = {
       {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
       {"dialog", "/workbench", false, true},
-      {"error-banner", "/workbench", false, false, true}};
+      {"error-banner", "/workbench", false, false, true},
+      {"permission", "/workbench", false, false, false, "permission"},
+      {"approval", "/workbench", false, false, false, "approval"}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
@@ -130,6 +152,7 @@ int main(int argc, char** argv) {
           app->gitRepo = repo;
           app->reportError(apperr::New("git_auth", "git.fetch", "Permission denied (publickey)"));
         }
+        if (screen.prompt) showPrompt(*app, screen.prompt);
         views::WindowView view(*app);
         if (screen.dialog) {
           app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays

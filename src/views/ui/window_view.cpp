@@ -17,6 +17,7 @@
 #include "views/toasts.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
+#include "views/ui/prompts.h"
 #include "views/ui/theme.h"
 #include "views/ui/toast_layer.h"
 
@@ -125,6 +126,7 @@ WindowView::WindowView(App& app, QWidget* parent)
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
+  registerPrompts(*p.dialogs);
 
   for (const auto& s : windowShortcuts()) {
     auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);

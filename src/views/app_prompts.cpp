@@ -1,0 +1,178 @@
+// The agent permission and automation approval prompts: askers on other
+// threads post their request to the main thread and wait on a one-slot
+// channel; everything that touches App runs on the main thread.
+
+#include <string_view>
+#include <utility>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+namespace {
+
+class SystemClock final : public PromptClock {
+ public:
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 TimePoint deadline, const std::function<bool()>& ready) override {
+    return cv.wait_until(lock, deadline, ready);
+  }
+};
+
+// Takes the entry whose channel is wait out of queue, if it is there.
+template <class Pending, class Wait>
+void dropQueued(std::vector<Pending>& queue, const Wait& wait) {
+  std::erase_if(queue, [&wait](const Pending& p) { return p.wait == wait; });
+}
+
+// One kind of prompt: its fields in App and how its asker is told no.
+template <class Req, class T>
+struct Prompt {
+  bool& open;
+  Req& req;
+  std::shared_ptr<OneSlot<T>>& wait;
+  std::vector<promptPending<Req, T>>& queue;
+  T refusal;              // rejected, denied
+  std::string_view what;  // how errors name the request
+};
+
+Prompt<model::PermissionRequest, std::string> permissionPrompt(App& a) {
+  return {a.permissionOpen, a.permissionReq, a.permissionWait, a.permissionQueue, {},
+          "permission request"};
+}
+Prompt<model::MCPApprovalRequest, bool> approvalPrompt(App& a) {
+  return {a.mcpApprovalOpen, a.mcpApprovalReq, a.mcpApprovalWait, a.mcpApprovalQueue, false,
+          "approval request"};
+}
+
+// Main thread: shows the request, or queues it behind the shown one.
+template <class Req, class T>
+void showOrQueue(App& app, Prompt<Req, T> p, Req req, std::shared_ptr<OneSlot<T>> wait) {
+  if (p.open || p.wait) {
+    p.queue.push_back({std::move(req), std::move(wait)});
+    return;
+  }
+  p.req = std::move(req);
+  p.wait = std::move(wait);
+  p.open = true;
+  app.refresh();
+}
+
+// Main thread: answers the shown request and shows the oldest waiting one.
+template <class Req, class T>
+void answer(App& app, Prompt<Req, T> p, T value) {
+  auto wait = std::exchange(p.wait, nullptr);
+  p.open = false;
+  p.req = {};
+  if (wait) wait->TrySend(std::move(value));
+  if (!p.queue.empty()) {
+    auto next = std::move(p.queue.front());
+    p.queue.erase(p.queue.begin());
+    p.req = std::move(next.req);
+    p.wait = std::move(next.wait);
+    p.open = true;
+  }
+  app.refresh();
+}
+
+// Asker's thread: posts the request and waits for its answer or the limit.
+// Touches no field of App but what never changes after it was made.
+template <class Req, class T>
+base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req,
+                    std::chrono::seconds limit) {
+  const auto what = prompt(app).what;
+  if (std::this_thread::get_id() == app.mainThread) {
+    return base::Fail(base::Errorf("{} asked on the main thread", what));
+  }
+  Host* host = app.host;
+  if (!host) return base::Fail(base::Errorf("{} without a window", what));
+  auto wait = std::make_shared<OneSlot<T>>();
+  const T refusal = prompt(app).refusal;
+  std::weak_ptr<bool> live = app.alive;
+  PromptClock& clock = *app.promptClock;
+  host->OnMain([&app, prompt, live, wait, refusal, req = std::move(req)]() mutable {
+    if (live.expired()) {
+      wait->TrySend(refusal);
+      return;
+    }
+    showOrQueue(app, prompt(app), std::move(req), wait);
+  });
+  if (auto got = wait->Receive(clock, limit)) return std::move(*got);
+  if (!live.expired()) {
+    host->OnMain([&app, prompt, live, wait] {
+      if (live.expired()) return;
+      auto p = prompt(app);
+      if (p.wait == wait) {
+        answer(app, p, p.refusal);
+      } else {
+        dropQueued(p.queue, wait);
+      }
+    });
+  }
+  return base::Fail(base::Errorf("{} timed out", what));
+}
+
+}  // namespace
+
+PromptClock& systemPromptClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+PromptState::~PromptState() {
+  if (permissionWait) permissionWait->TrySend({});
+  for (auto& p : permissionQueue) p.wait->TrySend({});
+  if (mcpApprovalWait) mcpApprovalWait->TrySend(false);
+  for (auto& p : mcpApprovalQueue) p.wait->TrySend(false);
+}
+
+std::string mcpActionLabel(std::string_view action) {
+  if (action == model::mcp_action::GitFetch) return locales::SettingsMCPApprovalActionFetch();
+  if (action == model::mcp_action::IndexStage) return locales::SettingsMCPApprovalActionStage();
+  if (action == model::mcp_action::IndexUnstage) {
+    return locales::SettingsMCPApprovalActionUnstage();
+  }
+  return std::string(action);
+}
+
+std::string permissionKindLabel(std::string_view kind) {
+  // The catalogue has no texts for the protocol's option kinds yet.
+  if (kind == "allow_once") return "allow once";
+  if (kind == "allow_always") return "allow always";
+  if (kind == "reject_once") return "reject once";
+  if (kind == "reject_always") return "reject always";
+  return {};
+}
+
+base::Result<std::string> App::AskPermission(std::string title, std::string kind,
+                                             std::vector<std::string> locations,
+                                             std::vector<model::PermissionOption> options) {
+  return ask(*this, &permissionPrompt,
+             model::PermissionRequest{std::move(title), std::move(kind), std::move(locations),
+                                      std::move(options)},
+             kPermissionTimeout);
+}
+
+void App::answerPermission(const std::string& optionID) {
+  answer(*this, permissionPrompt(*this), optionID);
+}
+
+base::Result<bool> App::AskMCPApproval(std::string id, std::string action, std::string repoID,
+                                       std::string path, std::string remote,
+                                       std::string summary) {
+  return ask(*this, &approvalPrompt,
+             model::MCPApprovalRequest{std::move(id), std::move(action), std::move(repoID),
+                                       std::move(path), std::move(remote), std::move(summary)},
+             kMCPApprovalTimeout);
+}
+
+void App::answerMCPApproval(bool approved) { answer(*this, approvalPrompt(*this), approved); }
+
+void App::settlePrompts() {
+  if (!permissionOpen && permissionWait) answerPermission({});
+  if (!mcpApprovalOpen && mcpApprovalWait) answerMCPApproval(false);
+}
+
+}  // namespace larkspire::views
