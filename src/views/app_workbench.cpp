@@ -27,4 +27,54 @@ void App::maybeRetryGitStatus() {}  // the status screen fills it in
 void App::loadGitIdentity() {}     // the Git settings tab fills it in
 void App::loadGitSigning() {}      // the Git settings tab fills it in
 
+// Confirmed operations; each screen named fills its own in.
+using Paths = std::vector<std::string>;
+void App::discardFiles(Paths /*paths*/) {}            // the discard screen
+void App::discardUnstagedChanges(Paths /*paths*/) {}  // the discard screen
+void App::runCleanUntracked() {}                      // the discard screen
+void App::deleteFiles(Paths /*paths*/) {}             // the file browser
+void App::commitWithOptions(bool /*skipHooks*/) {}    // the commit bar
+void App::undoLastCommit() {}                         // the history tab
+void App::runPush(const model::SyncRequest& /*request*/) {}  // the synchronisation screen
+void App::checkoutDetached(std::string /*hash*/) {}   // the history tab
+void App::runStartBisect(std::string /*hash*/) {}     // the bisect screen
+void App::runInteractiveRebase() {}                   // the rebase screen
+void App::squashCommits(Paths /*hashes*/) {}          // the history tab
+void App::resetSoftTo(std::string /*hash*/) {}        // the reflog screen
+void App::resetMixedTo(std::string /*hash*/) {}       // the history tab
+void App::resetHardTo(std::string /*hash*/) {}        // the history tab
+void App::deleteBranch(std::string /*name*/) {}       // the branches tab
+void App::deleteBranches(Paths /*names*/) {}          // the branches tab
+void App::deleteMergedBranches() {}                   // the branches tab
+void App::deleteRemoteBranch(std::string /*remote*/, std::string /*branch*/) {}  // the branches tab
+void App::deleteRemoteBranches(Paths /*refs*/) {}     // the branches tab
+void App::deleteBranchAndRemote(std::string /*branch*/, std::string /*remote*/,
+                                std::string /*remoteBranch*/) {}  // the branches tab
+void App::pruneRemoteNamed(std::string /*remote*/) {}  // the repository doctor
+void App::dropStash(std::string /*ref*/) {}            // the stashes tab
+void App::dropStashes(Paths /*refs*/) {}               // the stashes tab
+void App::createStashBranch() {}                       // the stashes tab
+void App::runStashSelection() {}                       // the partial stash
+void App::restoreStashFile() {}                        // the stashes tab
+void App::restoreStashFiles(std::string /*ref*/, Paths /*paths*/) {}  // the stashes tab
+void App::runRestoreStashHunks() {}                    // the stashes tab
+void App::restoreCommitFile() {}                       // the commit detail
+void App::purgeSnapshots() {}                          // the recovery screen
+void App::forgetRerere(std::string /*path*/) {}        // the conflicts screen
+void App::deleteTag(std::string /*name*/) {}           // the tags screen
+void App::deleteTags(Paths /*names*/) {}               // the tags screen
+void App::deleteRemoteTag(std::string /*remote*/, std::string /*tag*/) {}  // the tags screen
+void App::deleteRemote(std::string /*name*/) {}        // the remotes screen
+void App::removeWorktree(std::string /*path*/) {}      // the worktrees screen
+void App::removeWorktrees(Paths /*paths*/) {}          // the worktrees screen
+void App::removeSubmodule() {}                         // the submodules screen
+void App::unlockLFSLock(model::LFSLock /*lock*/, bool /*force*/) {}  // the LFS screen
+void App::runRepoGC() {}                               // the maintenance screen
+void App::runSparseDisable() {}                        // the sparse-checkout screen
+void App::runApplyMailbox() {}                         // the patch exchange screen
+void App::runApplyClipboardPatch() {}                  // the patch exchange screen
+
+// The status screen adds the detached and unborn labels.
+std::string App::branchLabel() const { return gitStatus ? gitStatus->Branch : std::string(); }
+
 }  // namespace larkspire::views
