@@ -15,6 +15,7 @@
 #include "views/frame.h"
 #include "views/shortcuts.h"
 #include "views/toasts.h"
+#include "views/ui/confirm_dialog.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/theme.h"
 #include "views/ui/toast_layer.h"
@@ -128,6 +129,7 @@ WindowView::WindowView(App& app, QWidget* parent)
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
+  registerConfirmDialog(*p.dialogs);
 
   for (const auto& s : windowShortcuts()) {
     auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);

@@ -144,6 +144,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
   // A confirmation opened from the palette lies above it although its rank
   // is lower.
+  app->confirmKind = "discard";
   app->confirmOpen = true;
   view->sync();
   ASSERT_TRUE(confirm);
