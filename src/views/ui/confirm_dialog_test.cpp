@@ -14,23 +14,17 @@
 #include "views/app.h"
 #include "views/fake_host.h"
 #include "views/ui/kit/kit.h"
-#include "views/ui/qt_app_fixture.h"
-#include "views/ui/window_view.h"
+#include "views/ui/window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 using kit::KitButton;
 
-class ConfirmDialogTest : public QtAppTest {
+class ConfirmDialogTest : public WindowTest {
  protected:
   void SetUp() override {
-    app = New(&host, "test", false, true, {});
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    WindowTest::SetUp();
     view->dialogs().setAnimated(false);
     view->dialogs().registerDialog(DialogID::CommandPalette, [](App&) {
       auto* body = new QWidget;
@@ -39,10 +33,6 @@ class ConfirmDialogTest : public QtAppTest {
       return body;
     });
     view->sync();
-  }
-
-  void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
   ConfirmDialog* dialog() {
@@ -59,9 +49,6 @@ class ConfirmDialogTest : public QtAppTest {
     return w;
   }
 
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {

@@ -102,10 +102,13 @@ int main(int argc, char** argv) {
     const char* route;
     bool failing = false;  // with an error line and a toast
     bool dialog = false;   // with a dialog open in the modal frame
+    const char* confirm = nullptr;  // with this confirmation pending
   };
   const Screen screens[] = {
       {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
-      {"dialog", "/workbench", false, true}};
+      {"dialog", "/workbench", false, true},
+      {"confirm", "/workbench", false, false, "discard"},
+      {"confirm-normal", "/workbench", false, false, "restore-stash-files"}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
@@ -126,6 +129,13 @@ int main(int argc, char** argv) {
           app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays
           view.dialogs().registerDialog(views::DialogID::QuickOpen, dialogBody, 480, 0);
           app->quickOpen = true;
+        }
+        if (screen.confirm) {
+          app->settings.Motion = "off";
+          app->confirmDiscard = "src/views/app_confirm.cpp";
+          app->confirmDiscardPaths = {"src/views/app.h", "src/views/app_confirm.cpp", "README.md"};
+          app->confirmStash = "stash@{0}";
+          app->requestConfirm(screen.confirm);
         }
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(1300, 900);
