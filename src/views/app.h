@@ -29,6 +29,7 @@
 #include "model/mcp.h"
 #include "model/notes.h"
 #include "model/repo.h"
+#include "model/snapshot.h"
 #include "model/staging.h"
 #include "model/stash.h"
 #include "model/status.h"
@@ -243,6 +244,10 @@ struct ConfirmState {
   std::optional<model::Stash> selectedStash;
   std::string forgeCreateSource;
   std::string forgeCreateTarget;
+  std::vector<model::GitLock> gitLocks;
+  std::optional<model::BatchOutcome> gitBatchOutcome;
+  std::optional<model::Snapshot> selectedSnapshot;
+  std::string sparseText;
 };
 
 struct App : FrameworkState, WorkbenchState, ConfirmState {
@@ -384,6 +389,12 @@ struct App : FrameworkState, WorkbenchState, ConfirmState {
   void runRestoreStashHunks();
   void restoreCommitFile();
   void purgeSnapshots();
+  void restoreSnapshot();
+  void deleteSnapshot();
+  void clearGitLocks();
+  void retryBatchFailed();
+  void abortOperation();
+  void runSparseApply();
   void forgetRerere(std::string path);
   void deleteTag(std::string name);
   void deleteTags(std::vector<std::string> names);
@@ -406,6 +417,9 @@ struct App : FrameworkState, WorkbenchState, ConfirmState {
   void resetSettings();
   // The label of the current branch in the workbench's texts.
   std::string branchLabel() const;
+  // The name of the operation in progress (merge, rebase, ...); empty when
+  // none or an unknown one.
+  std::string operationLabel() const;
 
   // ---- redraw --------------------------------------------------------------
   void refresh() {
@@ -426,6 +440,14 @@ std::string errorText(const base::Err& err);
 // The note of the "ai-commit" confirmation: what of the changes the scope
 // leaves out or cuts (app_ai.cpp).
 std::string aiScopeNote(const model::AIScope& scope);
+
+// The note listing lock files under the lock confirmations (app_workbench.cpp).
+std::string lockNote(const std::vector<model::GitLock>& locks);
+// A snapshot's label as the user reads it (app_workbench.cpp).
+std::string recoverySnapshotLabel(const model::Snapshot& snapshot);
+// The sparse-checkout patterns of a text: lines trimmed, empty lines and
+// repeats dropped, in first-seen order.
+std::vector<std::string> splitSparsePatterns(std::string_view text);
 
 // Whether a task name is one of the quiet reads (not busy, no redraw at start)
 // or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.

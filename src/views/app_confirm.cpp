@@ -54,6 +54,12 @@ std::vector<std::string> discardSubjects(const App& a) {
   return a.confirmDiscardPaths;
 }
 
+bool isRefSnapshot(const App& a) { return a.selectedSnapshot && a.selectedSnapshot->Kind == "ref"; }
+
+std::string snapshotLabel(const App& a) {
+  return a.selectedSnapshot ? recoverySnapshotLabel(*a.selectedSnapshot) : std::string();
+}
+
 constexpr auto I = [](auto f) { return +f; };  // lambda to function pointer
 
 const std::vector<Row>& rows() {
@@ -380,6 +386,39 @@ const std::vector<Row>& rows() {
        I([](const App&) { return L::WorkbenchDeleteBranchAndRemoteNote(); }),
        I([](const App&) { return L::WorkbenchDeleteBranchAndRemoteAction(); }),
        I([](App& a) { a.deleteBranchAndRemote(a.confirmBranch, a.confirmRemote, a.confirmTag); })},
+      {"abort-operation", C::Warning, true, I([](const App&) { return L::WorkbenchAbortTitle(); }),
+       I([](const App& a) { return L::WorkbenchAbortMessage(a.operationLabel()); }),
+       I([](const App&) { return L::ModalSnapshotNote(); }),
+       I([](const App&) { return L::WorkbenchAbort(); }), I([](App& a) { a.abortOperation(); })},
+      {"apply-sparse", C::Warning, true, I([](const App&) { return L::WorkbenchSparseApplyTitle(); }),
+       I([](const App& a) { return L::WorkbenchSparseApplyMessage(count(splitSparsePatterns(a.sparseText).size())); }),
+       I([](const App&) { return L::WorkbenchSparseWarning(); }),
+       I([](const App&) { return L::WorkbenchSparseApply(); }), I([](App& a) { a.runSparseApply(); })},
+      {"clear-git-locks", C::Warning, true, I([](const App&) { return L::WorkbenchLockTitle(); }),
+       I([](const App& a) { return L::WorkbenchLockMessage(count(a.gitLocks.size())); }),
+       I([](const App& a) { return lockNote(a.gitLocks); }),
+       I([](const App&) { return L::WorkbenchLockClear(); }), I([](App& a) { a.clearGitLocks(); })},
+      {"retry-batch-locks", C::Warning, true, I([](const App&) { return L::WorkbenchBatchRetryTitle(); }),
+       I([](const App& a) {
+         std::string failed = count(a.gitBatchOutcome ? a.gitBatchOutcome->Failed.size() : 0);
+         if (a.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
+         return L::WorkbenchBatchRetryMessage(count(a.gitLocks.size()), failed);
+       }),
+       I([](const App& a) { return lockNote(a.gitLocks); }),
+       I([](const App&) { return L::WorkbenchBatchRetryAction(); }),
+       I([](App& a) { a.retryBatchFailed(); })},
+      {"restore-snapshot", C::Undo, false,
+       I([](const App& a) {
+         return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreTitle() : L::WorkbenchRecoveryRestoreTitle();
+       }),
+       I([](const App& a) { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(a)); }),
+       I([](const App& a) {
+         return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreNote() : L::WorkbenchRecoveryRestoreNote();
+       }),
+       I([](const App&) { return L::WorkbenchRecoveryRestore(); }), I([](App& a) { a.restoreSnapshot(); })},
+      {"delete-snapshot", C::Trash, true, I([](const App&) { return L::WorkbenchRecoveryDeleteTitle(); }),
+       I([](const App& a) { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(a)); }), nullptr,
+       I([](const App&) { return L::WorkbenchRecoveryDelete(); }), I([](App& a) { a.deleteSnapshot(); })},
   };
   return table;
 }

@@ -1,6 +1,10 @@
 // The workbench's operations that the framework calls. Each body is the least
 // that keeps the caller's step meaningful; the workbench screens fill them in.
 
+#include <algorithm>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
@@ -73,6 +77,40 @@ void App::runRepoGC() {}                               // the maintenance screen
 void App::runSparseDisable() {}                        // the sparse-checkout screen
 void App::runApplyMailbox() {}                         // the patch exchange screen
 void App::runApplyClipboardPatch() {}                  // the patch exchange screen
+void App::restoreSnapshot() {}                         // the recovery screen
+void App::deleteSnapshot() {}                          // the recovery screen
+void App::clearGitLocks() {}                           // the recovery screen
+void App::retryBatchFailed() {}                        // the recovery screen
+void App::abortOperation() {}                          // the operation banner
+void App::runSparseApply() {}                          // the sparse-checkout screen
+
+// The recovery screen lists each lock's path and age.
+std::string lockNote(const std::vector<model::GitLock>& /*locks*/) { return {}; }
+// The recovery screen adds the readable form of the messages some kinds keep.
+std::string recoverySnapshotLabel(const model::Snapshot& snapshot) { return snapshot.Path; }
+
+std::string App::operationLabel() const {
+  const std::string kind = gitStatus ? gitStatus->Operation.Kind : std::string();
+  if (kind == "am") return locales::WorkbenchOperationAm();
+  if (kind == "merge") return locales::WorkbenchOperationMerge();
+  if (kind == "bisect") return locales::WorkbenchOperationBisect();
+  if (kind == "rebase") return locales::WorkbenchOperationRebase();
+  if (kind == "revert") return locales::WorkbenchOperationRevert();
+  if (kind == "cherry-pick") return locales::WorkbenchOperationCherryPick();
+  return {};
+}
+
+std::vector<std::string> splitSparsePatterns(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    size_t end = std::min(text.find('\n'), text.size());
+    std::string pattern(base::TrimSpace(text.substr(0, end)));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (pattern.empty() || std::find(out.begin(), out.end(), pattern) != out.end()) continue;
+    out.push_back(std::move(pattern));
+  }
+  return out;
+}
 
 // The status screen adds the detached and unborn labels.
 std::string App::branchLabel() const { return gitStatus ? gitStatus->Branch : std::string(); }

@@ -156,6 +156,43 @@ TEST(Confirm, TextsOfTheKinds) {
        [](App& a) { a.bulkSyncPending = {"/r/a", "/r/b", "/r/c"}; }, L::WorkspaceBulkPullTitle(),
        L::WorkspaceBulkPullMessage(3), L::WorkspaceBulkPullNote(), L::WorkspaceBulkPullAction(),
        false},
+      {"ref snapshot", "restore-snapshot",
+       [](App& a) {
+         a.selectedSnapshot.emplace();
+         a.selectedSnapshot->Path = "refs/heads/topic";
+         a.selectedSnapshot->Kind = "ref";
+       },
+       L::WorkbenchRecoveryRefRestoreTitle(), L::WorkbenchRecoveryRestoreMessage("refs/heads/topic"),
+       L::WorkbenchRecoveryRefRestoreNote(), L::WorkbenchRecoveryRestore(), false},
+      {"file snapshot", "restore-snapshot",
+       [](App& a) {
+         a.selectedSnapshot.emplace();
+         a.selectedSnapshot->Path = "a.txt";
+         a.selectedSnapshot->Kind = "file";
+       },
+       L::WorkbenchRecoveryRestoreTitle(), L::WorkbenchRecoveryRestoreMessage("a.txt"),
+       L::WorkbenchRecoveryRestoreNote(), L::WorkbenchRecoveryRestore(), false},
+      {"failed files without locks", "retry-batch-locks",
+       [](App& a) {
+         a.gitBatchOutcome.emplace();
+         a.gitBatchOutcome->Failed = {"a", "b"};
+       },
+       L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
+       L::WorkbenchBatchRetryAction()},
+      {"locks, no outcome", "retry-batch-locks",
+       [](App& a) { a.gitLocks.resize(1); },
+       L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "",
+       L::WorkbenchBatchRetryAction()},
+      {"operation by name", "abort-operation",
+       [](App& a) {
+         a.gitStatus = model::Worktree{};
+         a.gitStatus->Operation.Kind = "cherry-pick";
+       },
+       L::WorkbenchAbortTitle(), L::WorkbenchAbortMessage(L::WorkbenchOperationCherryPick()),
+       L::ModalSnapshotNote(), L::WorkbenchAbort()},
+      {"patterns trimmed and once each", "apply-sparse",
+       [](App& a) { a.sparseText = " src/\n\n docs/ \r\nsrc/\n"; }, L::WorkbenchSparseApplyTitle(),
+       L::WorkbenchSparseApplyMessage("2"), L::WorkbenchSparseWarning(), L::WorkbenchSparseApply()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.name);
