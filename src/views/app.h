@@ -24,6 +24,7 @@
 #include "base/time.h"
 #include "config/settings.h"
 #include "model/diagnostics.h"
+#include "model/forge.h"
 #include "model/admin.h"
 #include "model/ai.h"
 #include "model/mcp.h"
@@ -248,6 +249,9 @@ struct ConfirmState {
   std::optional<model::BatchOutcome> gitBatchOutcome;
   std::optional<model::Snapshot> selectedSnapshot;
   std::string sparseText;
+  model::PullRequestDetail forgeDetail;
+  int64_t forgeDetailFor = 0;
+  std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
 };
 
 struct App : FrameworkState, WorkbenchState, ConfirmState {
@@ -413,6 +417,8 @@ struct App : FrameworkState, WorkbenchState, ConfirmState {
   void aiExplainConfirmed();
   void deleteAIProfile();
   void submitCreatePullRequest();
+  void submitMergePullRequest();
+  void submitPullRequestReview();
   void clearNotes();
   void resetSettings();
   // The label of the current branch in the workbench's texts.
@@ -445,6 +451,8 @@ std::string aiScopeNote(const model::AIScope& scope);
 std::string lockNote(const std::vector<model::GitLock>& locks);
 // A snapshot's label as the user reads it (app_workbench.cpp).
 std::string recoverySnapshotLabel(const model::Snapshot& snapshot);
+// The label of a review action; empty for an unknown one (app_forge.cpp).
+std::string reviewEventLabel(std::string_view event);
 // The sparse-checkout patterns of a text: lines trimmed, empty lines and
 // repeats dropped, in first-seen order.
 std::vector<std::string> splitSparsePatterns(std::string_view text);

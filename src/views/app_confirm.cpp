@@ -27,7 +27,7 @@ struct Row {
   Op operation;
 };
 
-std::string count(size_t n) { return std::to_string(n); }
+std::string count(uint64_t n) { return std::to_string(n); }
 
 std::string trimmed(std::string_view s) { return std::string(base::TrimSpace(s)); }
 
@@ -419,6 +419,24 @@ const std::vector<Row>& rows() {
       {"delete-snapshot", C::Trash, true, I([](const App&) { return L::WorkbenchRecoveryDeleteTitle(); }),
        I([](const App& a) { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(a)); }), nullptr,
        I([](const App&) { return L::WorkbenchRecoveryDelete(); }), I([](App& a) { a.deleteSnapshot(); })},
+      {"merge-pull-request", C::Cloud, false,
+       I([](const App&) { return L::WorkbenchPullRequestMergeConfirmTitle(); }),
+       I([](const App& a) {
+         return L::WorkbenchPullRequestMergeConfirmMessage(a.forgeDetail.Title, count(a.forgeDetailFor),
+                                                           a.forgeDetail.Target);
+       }),
+       I([](const App&) { return L::WorkbenchPullRequestMergeNote(); }),
+       I([](const App&) { return L::WorkbenchPullRequestMergeConfirmAction(); }),
+       I([](App& a) { a.submitMergePullRequest(); })},
+      {"review-pull-request", C::Cloud, false,
+       I([](const App&) { return L::WorkbenchPullRequestReviewConfirmTitle(); }),
+       I([](const App& a) {
+         return L::WorkbenchPullRequestReviewConfirmMessage(reviewEventLabel(a.forgeReviewEvent),
+                                                            a.forgeDetail.Title, count(a.forgeDetailFor));
+       }),
+       I([](const App&) { return L::WorkbenchPullRequestReviewNote(); }),
+       I([](const App& a) { return reviewEventLabel(a.forgeReviewEvent); }),
+       I([](App& a) { a.submitPullRequestReview(); })},
   };
   return table;
 }

@@ -193,6 +193,16 @@ TEST(Confirm, TextsOfTheKinds) {
       {"patterns trimmed and once each", "apply-sparse",
        [](App& a) { a.sparseText = " src/\n\n docs/ \r\nsrc/\n"; }, L::WorkbenchSparseApplyTitle(),
        L::WorkbenchSparseApplyMessage("2"), L::WorkbenchSparseWarning(), L::WorkbenchSparseApply()},
+      {"action named by the review event", "review-pull-request",
+       [](App& a) {
+         a.forgeDetail.Title = "Add tags";
+         a.forgeDetailFor = 42;
+         a.forgeReviewEvent = "request_changes";
+       },
+       L::WorkbenchPullRequestReviewConfirmTitle(),
+       L::WorkbenchPullRequestReviewConfirmMessage(L::WorkbenchPullRequestReviewRequestChanges(),
+                                                   "Add tags", "42"),
+       L::WorkbenchPullRequestReviewNote(), L::WorkbenchPullRequestReviewRequestChanges(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.name);
@@ -215,6 +225,7 @@ TEST(Confirm, TextsOfTheKinds) {
 TEST(Confirm, EveryKindBelongsToOneWindow) {
   FakeHost host;
   auto app = newTestApp(&host);
+  app->forgeReviewEvent = "approve";  // the review's action is named by its event
   for (std::string_view kind : confirmKinds()) {
     SCOPED_TRACE(std::string(kind));
     app->requestConfirm(kind);
