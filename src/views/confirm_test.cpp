@@ -41,8 +41,11 @@ TEST(Confirm, TextsOfTheKinds) {
        L::WorkbenchDiscardTitle(), L::WorkbenchDiscardMessage("a.txt"), L::ModalSnapshotNote(),
        L::WorkbenchDiscard()},
       {"two paths show the plural count", "discard",
-       [](App& a) { a.confirmDiscardPaths = {"a", "b"}; }, L::WorkbenchDiscardTitle(),
-       L::WorkbenchDiscardManyMessage(2), L::ModalSnapshotNote(), L::WorkbenchDiscard()},
+       [](App& a) {
+         a.confirmDiscardPaths = {"a", "b"};
+       },
+       L::WorkbenchDiscardTitle(), L::WorkbenchDiscardManyMessage(2), L::ModalSnapshotNote(),
+       L::WorkbenchDiscard()},
       {"scope not measured: no note, action off", "ai-commit", [](App&) {},
        L::WorkbenchAIPreviewTitle(), L::WorkbenchAIScopeMeasuring(), "", L::WorkbenchAIGenerate(),
        false, false},
@@ -67,7 +70,8 @@ TEST(Confirm, TextsOfTheKinds) {
          a.confirmCommitSubject = "Fix it";
          a.gitStatus = tracking("origin/main", 1);
        },
-       L::WorkbenchUndoCommitTitle(), L::WorkbenchUndoCommitMessageSubject("abc1234", "Fix it", "main"),
+       L::WorkbenchUndoCommitTitle(),
+       L::WorkbenchUndoCommitMessageSubject("abc1234", "Fix it", "main"),
        L::WorkbenchUndoCommitNote(), L::WorkbenchUndoCommitConfirm()},
       {"no upstream", "undo-commit", [](App& a) { a.gitStatus = tracking("", 0); },
        L::WorkbenchUndoCommitTitle(), L::WorkbenchUndoCommitMessage("", "main"),
@@ -96,7 +100,10 @@ TEST(Confirm, TextsOfTheKinds) {
       {"root", "interactive-rebase", [](App& a) { a.rebaseStartRoot = true; },
        L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseRootMessage(),
        L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
-      {"no conflicts left out", "discard-unstaged", [](App& a) { a.confirmDiscardPaths = {"a", "b"}; },
+      {"no conflicts left out", "discard-unstaged",
+       [](App& a) {
+         a.confirmDiscardPaths = {"a", "b"};
+       },
        L::WorkbenchDiscardUnstagedTitle(), L::WorkbenchDiscardUnstagedMessage("2"),
        L::ModalSnapshotNote(), L::WorkbenchDiscardUnstagedAction()},
       {"three conflicts left out", "discard-unstaged", [](App& a) { a.confirmConflicts = 3; },
@@ -124,7 +131,8 @@ TEST(Confirm, TextsOfTheKinds) {
          a.confirmStashMessage = "wip";
        },
        L::WorkbenchStashSelectionTitle(),
-       L::WorkbenchStashSelectionMessage("4", "2") + "\n" + L::WorkbenchStashSelectionMessageLine("wip"),
+       L::WorkbenchStashSelectionMessage("4", "2") + "\n" +
+           L::WorkbenchStashSelectionMessageLine("wip"),
        L::WorkbenchStashSelectionNote(), L::WorkbenchStashSelectionAction(), false},
       {"ref in the title", "restore-stash-hunks",
        [](App& a) {
@@ -153,17 +161,20 @@ TEST(Confirm, TextsOfTheKinds) {
        L::WorkbenchApplyMailboxTitle(), L::WorkbenchApplyMailboxMessage("series.mbox"),
        L::WorkbenchApplyMailboxNote(), L::WorkbenchApplyMailbox()},
       {"plural count of repositories", "workspace-bulk-pull",
-       [](App& a) { a.bulkSyncPending = {"/r/a", "/r/b", "/r/c"}; }, L::WorkspaceBulkPullTitle(),
-       L::WorkspaceBulkPullMessage(3), L::WorkspaceBulkPullNote(), L::WorkspaceBulkPullAction(),
-       false},
+       [](App& a) {
+         a.bulkSyncPending = {"/r/a", "/r/b", "/r/c"};
+       },
+       L::WorkspaceBulkPullTitle(), L::WorkspaceBulkPullMessage(3), L::WorkspaceBulkPullNote(),
+       L::WorkspaceBulkPullAction(), false},
       {"ref snapshot", "restore-snapshot",
        [](App& a) {
          a.selectedSnapshot.emplace();
          a.selectedSnapshot->Path = "refs/heads/topic";
          a.selectedSnapshot->Kind = "ref";
        },
-       L::WorkbenchRecoveryRefRestoreTitle(), L::WorkbenchRecoveryRestoreMessage("refs/heads/topic"),
-       L::WorkbenchRecoveryRefRestoreNote(), L::WorkbenchRecoveryRestore(), false},
+       L::WorkbenchRecoveryRefRestoreTitle(),
+       L::WorkbenchRecoveryRestoreMessage("refs/heads/topic"), L::WorkbenchRecoveryRefRestoreNote(),
+       L::WorkbenchRecoveryRestore(), false},
       {"file snapshot", "restore-snapshot",
        [](App& a) {
          a.selectedSnapshot.emplace();
@@ -179,8 +190,7 @@ TEST(Confirm, TextsOfTheKinds) {
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
        L::WorkbenchBatchRetryAction()},
-      {"locks, no outcome", "retry-batch-locks",
-       [](App& a) { a.gitLocks.resize(1); },
+      {"locks, no outcome", "retry-batch-locks", [](App& a) { a.gitLocks.resize(1); },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "",
        L::WorkbenchBatchRetryAction()},
       {"operation by name", "abort-operation",

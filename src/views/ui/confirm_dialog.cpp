@@ -17,7 +17,9 @@ using namespace kit;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // Rich text is a label's only way to a line height.
 QString withLineHeight(const std::string& text, int percent) {
@@ -27,13 +29,20 @@ QString withLineHeight(const std::string& text, int percent) {
 
 Icon iconOf(ConfirmIcon icon) {
   switch (icon) {
-    case ConfirmIcon::Refresh: return Icon::Refresh;
-    case ConfirmIcon::Trash: return Icon::Trash;
-    case ConfirmIcon::Sparkle: return Icon::Sparkle;
-    case ConfirmIcon::Undo: return Icon::Undo;
-    case ConfirmIcon::Branch: return Icon::Branch;
-    case ConfirmIcon::Cloud: return Icon::Cloud;
-    case ConfirmIcon::Warning: break;
+    case ConfirmIcon::Refresh:
+      return Icon::Refresh;
+    case ConfirmIcon::Trash:
+      return Icon::Trash;
+    case ConfirmIcon::Sparkle:
+      return Icon::Sparkle;
+    case ConfirmIcon::Undo:
+      return Icon::Undo;
+    case ConfirmIcon::Branch:
+      return Icon::Branch;
+    case ConfirmIcon::Cloud:
+      return Icon::Cloud;
+    case ConfirmIcon::Warning:
+      break;
   }
   return Icon::Warning;
 }
@@ -132,7 +141,11 @@ ConfirmDialog::ConfirmDialog(App& app, bool settingsWindow, QWidget* parent)
   buttons->addStretch(1);
   cancel_ = secondaryButton(qs(locales::ActionCancel()), false, false, this);
   cancel_->setObjectName("confirmCancel");
-  danger_ = new KitButton({.kind = "danger", .height = 28, .padX = 12, .textPx = 11, .weight = 500,
+  danger_ = new KitButton({.kind = "danger",
+                           .height = 28,
+                           .padX = 12,
+                           .textPx = 11,
+                           .weight = 500,
                            .text = &DesignPalette::AccentText},
                           QString(), this);
   danger_->setObjectName("confirmAction");
@@ -154,7 +167,9 @@ KitButton* ConfirmDialog::actionButton() const {
   return danger_->isVisibleTo(this) ? danger_ : primary_;
 }
 
-QString ConfirmDialog::noteText() const { return note_->text(); }
+QString ConfirmDialog::noteText() const {
+  return note_->text();
+}
 
 void ConfirmDialog::sync() {
   auto v = pendingConfirm(app_, settingsWindow_);

@@ -48,7 +48,6 @@ class ConfirmDialogTest : public WindowTest {
     while (w && w->objectName() != "dialogPanel") w = w->parentWidget();
     return w;
   }
-
 };
 
 TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
@@ -64,7 +63,8 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
     ASSERT_TRUE(dialog());
     EXPECT_EQ(panelOnTop(), view->dialogs().panel(DialogID::Confirm));
     // Its own layout: no header, no ×.
-    EXPECT_FALSE(view->dialogs().panel(DialogID::Confirm)->findChild<QWidget*>("dialogHeader")->isVisible());
+    EXPECT_FALSE(
+        view->dialogs().panel(DialogID::Confirm)->findChild<QWidget*>("dialogHeader")->isVisible());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
