@@ -26,11 +26,16 @@
 #include "config/settings.h"
 #include "model/ai.h"
 #include "model/diagnostics.h"
+#include "model/forge.h"
+#include "model/admin.h"
 #include "model/mcp.h"
 #include "model/notes.h"
 #include "model/repo.h"
 #include "model/snapshot.h"
 #include "model/staging.h"
+#include "model/stash.h"
+#include "model/status.h"
+#include "model/sync.h"
 #include "service/api/services.h"
 #include "views/avatar_cache.h"
 #include "views/host.h"
@@ -293,7 +298,54 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState {
+// The subject of the pending confirmation (see views/confirm.h), and the
+// inputs of other screens that the confirmation texts read. The latter move
+// to their screen's state when that screen lands.
+struct ConfirmState {
+  std::string confirmDiscard;                    // one path
+  std::vector<std::string> confirmDiscardPaths;  // the subjects of a many-item kind
+  std::string confirmStash;                      // a stash ref, or a commit ref
+  std::string confirmBranch;
+  std::string confirmRemote;
+  std::string confirmTag;  // a tag, or the remote branch of "delete-branch-and-remote"
+  std::string confirmResetHash;
+  std::string confirmCommitSubject;
+  int64_t confirmConflicts = 0;  // conflicted files "discard-unstaged" leaves out
+  std::string confirmWorktree;
+  std::string confirmSubmodulePath;
+  std::string confirmRererePath;
+  model::LFSLock confirmLFSLock;
+  int64_t confirmStashHunks = 0;
+  int64_t confirmStashFiles = 0;
+  std::string confirmStashMessage;
+  std::string confirmStashPath;
+  std::vector<model::DiffOp> confirmStashOps;
+  std::string confirmStashExpected;
+
+  // read by the kinds' texts; owned by later screens
+  std::optional<model::Worktree> gitStatus;
+  bool aiScopeReady = false;
+  model::AIScope aiScope;
+  bool aiRailOpen = false;
+  std::string aiProfileName;
+  bool rebaseStartRoot = false;
+  std::string rebaseStartBase;
+  std::vector<std::string> bulkSyncPending;
+  std::string pendingPatchText;
+  std::string pendingMailboxPath;
+  std::string stashBranchName;
+  std::optional<model::Stash> selectedStash;
+  std::string forgeCreateSource;
+  std::string forgeCreateTarget;
+  std::vector<model::GitLock> gitLocks;
+  std::optional<model::Snapshot> selectedSnapshot;
+  std::string sparseText;
+  model::PullRequestDetail forgeDetail;
+  int64_t forgeDetailFor = 0;
+  std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
+};
+
+struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState, ConfirmState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -380,7 +432,6 @@ struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState {
   // Fetches remote; the empty name is the default remote.
   void syncFetchRemote(std::string_view remote);
   void loadGitDiff();
-  void commitWithOptions(bool skipHooks);
   void forgetRecent(std::string_view path);
   // Loads the Git command log into the Git output dialog.
   void loadOutput();
@@ -435,6 +486,84 @@ struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState {
   // answers rejected or denied.
   void settlePrompts();
 
+  // ---- confirmations (app_confirm.cpp) ------------------------------------
+  // Asks for a confirmation: the subject fields must be set first.
+  void requestConfirm(std::string_view kind);
+  // Cancel, the backdrop and Escape: closes without running the operation.
+  void confirmCancel();
+  // The action button: closes first, then runs the operation (which may open
+  // the next confirmation). Does nothing while the action is disabled.
+  void confirmAccept();
+  // Empties the kind and the subject fields once the dialog has closed;
+  // nothing while a confirmation is pending.
+  void settleConfirm();
+
+  // ---- confirmed operations of later screens -------------------------------
+  // (empty bodies in the file of their feature until that screen lands)
+  void discardFiles(std::vector<std::string> paths);
+  void discardUnstagedChanges(std::vector<std::string> paths);
+  void runCleanUntracked();
+  void deleteFiles(std::vector<std::string> paths);
+  void commitWithOptions(bool skipHooks);
+  void undoLastCommit();
+  void runPush(const model::SyncRequest& request);
+  void checkoutDetached(std::string hash);
+  void runStartBisect(std::string hash);
+  void runInteractiveRebase();
+  void squashCommits(std::vector<std::string> hashes);
+  void resetSoftTo(std::string hash);
+  void resetMixedTo(std::string hash);
+  void resetHardTo(std::string hash);
+  void deleteBranch(std::string name);
+  void deleteBranches(std::vector<std::string> names);
+  void deleteMergedBranches();
+  void deleteRemoteBranch(std::string remote, std::string branch);
+  void deleteRemoteBranches(std::vector<std::string> refs);
+  void deleteBranchAndRemote(std::string branch, std::string remote, std::string remoteBranch);
+  void pruneRemoteNamed(std::string remote);
+  void dropStash(std::string ref);
+  void dropStashes(std::vector<std::string> refs);
+  void createStashBranch();
+  void runStashSelection();
+  void restoreStashFile();
+  void restoreStashFiles(std::string ref, std::vector<std::string> paths);
+  void runRestoreStashHunks();
+  void restoreCommitFile();
+  void purgeSnapshots();
+  void restoreSnapshot();
+  void deleteSnapshot();
+  void clearGitLocks();
+  void retryBatchFailed();
+  void abortOperation();
+  void runSparseApply();
+  void forgetRerere(std::string path);
+  void deleteTag(std::string name);
+  void deleteTags(std::vector<std::string> names);
+  void deleteRemoteTag(std::string remote, std::string tag);
+  void deleteRemote(std::string name);
+  void removeWorktree(std::string path);
+  void removeWorktrees(std::vector<std::string> paths);
+  void removeSubmodule();
+  void unlockLFSLock(model::LFSLock lock, bool force);
+  void runRepoGC();
+  void runSparseDisable();
+  void runApplyMailbox();
+  void runApplyClipboardPatch();
+  void runWorkspaceBulk(std::string op, std::vector<std::string> repos);
+  void generateAISuggestion();
+  void aiExplainConfirmed();
+  void deleteAIProfile();
+  void submitCreatePullRequest();
+  void submitMergePullRequest();
+  void submitPullRequestReview();
+  void clearNotes();
+  void resetSettings();
+  // The label of the current branch in the workbench's texts.
+  std::string branchLabel() const;
+  // The name of the operation in progress (merge, rebase, ...); empty when
+  // none or an unknown one.
+  std::string operationLabel() const;
+
   // ---- redraw --------------------------------------------------------------
   void refresh() {
     if (host) host->Refresh();
@@ -460,6 +589,20 @@ std::string permissionKindLabel(std::string_view kind);
 // How long askers wait.
 inline constexpr std::chrono::seconds kPermissionTimeout{300};
 inline constexpr std::chrono::seconds kMCPApprovalTimeout{120};
+
+// The note of the "ai-commit" confirmation: what of the changes the scope
+// leaves out or cuts (app_ai.cpp).
+std::string aiScopeNote(const model::AIScope& scope);
+
+// The note listing lock files under the lock confirmations (app_workbench.cpp).
+std::string lockNote(const std::vector<model::GitLock>& locks);
+// A snapshot's label as the user reads it (app_workbench.cpp).
+std::string recoverySnapshotLabel(const model::Snapshot& snapshot);
+// The label of a review action; empty for an unknown one (app_forge.cpp).
+std::string reviewEventLabel(std::string_view event);
+// The sparse-checkout patterns of a text: lines trimmed, empty lines and
+// repeats dropped, in first-seen order.
+std::vector<std::string> splitSparsePatterns(std::string_view text);
 
 // Whether a task name is one of the quiet reads (not busy, no redraw at start)
 // or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.

@@ -10,4 +10,7 @@ void App::reloadLogs() {}
 void App::exportNotes() {}
 void App::exportDiagnostics() {}
 
+void App::clearNotes() {}     // the Data settings section fills it in
+void App::resetSettings() {}  // the Data settings section fills it in
+
 }  // namespace larkspire::views

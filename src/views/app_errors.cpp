@@ -286,11 +286,6 @@ void App::pressBannerAction(BannerAction action) {
     toastMsg = std::move(toast);
     refresh();
   };
-  auto openConfirm = [&](std::string kind) {
-    confirmKind = std::move(kind);
-    confirmOpen = true;
-    refresh();
-  };
   auto openOutput = [&] {
     clearError();
     outputOpen = true;
@@ -315,7 +310,7 @@ void App::pressBannerAction(BannerAction action) {
       break;
     case A::SetUpstream:
       clearError();
-      openConfirm("push-upstream");
+      requestConfirm("push-upstream");
       break;
     case A::GitSettings:
     case A::SigningSettings:
@@ -377,7 +372,7 @@ void App::pressBannerAction(BannerAction action) {
       commitWithOptions(false);
       break;
     case A::HookSkip:
-      openConfirm("skip-hooks");
+      requestConfirm("skip-hooks");
       break;
     case A::UndoCopyReset:
       copy("git reset --soft HEAD^1", locales::WorkbenchIdentityCopied());

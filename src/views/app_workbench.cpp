@@ -1,6 +1,10 @@
 // The workbench's operations that the framework calls. Each body is the least
 // that keeps the caller's step meaningful; the workbench screens fill them in.
 
+#include <algorithm>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
@@ -32,15 +36,96 @@ void App::syncPull() {}  // the synchronisation screen fills it in
 // The synchronisation screen adds its own checks before the confirmation.
 void App::requestForcePush() {
   if (RepoRoot().empty()) return;
-  confirmKind = "force-push";
-  confirmOpen = true;
-  refresh();
+  requestConfirm("force-push");
 }
 
 void App::syncFetchRemote(std::string_view /*remote*/) {}  // the synchronisation screen fills it in
 void App::loadGitDiff() {}                      // the diff viewer fills it in
-void App::commitWithOptions(bool /*skipHooks*/) {}  // the commit bar fills it in
 void App::forgetRecent(std::string_view /*path*/) {}  // the recent-repositories screen fills it in
 void App::loadOutput() {}                       // the Git output dialog fills it in
+
+// Confirmed operations; each screen named fills its own in.
+using Paths = std::vector<std::string>;
+void App::discardFiles(Paths /*paths*/) {}            // the discard screen
+void App::discardUnstagedChanges(Paths /*paths*/) {}  // the discard screen
+void App::runCleanUntracked() {}                      // the discard screen
+void App::deleteFiles(Paths /*paths*/) {}             // the file browser
+void App::commitWithOptions(bool /*skipHooks*/) {}    // the commit bar
+void App::undoLastCommit() {}                         // the history tab
+void App::runPush(const model::SyncRequest& /*request*/) {}  // the synchronisation screen
+void App::checkoutDetached(std::string /*hash*/) {}   // the history tab
+void App::runStartBisect(std::string /*hash*/) {}     // the bisect screen
+void App::runInteractiveRebase() {}                   // the rebase screen
+void App::squashCommits(Paths /*hashes*/) {}          // the history tab
+void App::resetSoftTo(std::string /*hash*/) {}        // the reflog screen
+void App::resetMixedTo(std::string /*hash*/) {}       // the history tab
+void App::resetHardTo(std::string /*hash*/) {}        // the history tab
+void App::deleteBranch(std::string /*name*/) {}       // the branches tab
+void App::deleteBranches(Paths /*names*/) {}          // the branches tab
+void App::deleteMergedBranches() {}                   // the branches tab
+void App::deleteRemoteBranch(std::string /*remote*/, std::string /*branch*/) {}  // the branches tab
+void App::deleteRemoteBranches(Paths /*refs*/) {}     // the branches tab
+void App::deleteBranchAndRemote(std::string /*branch*/, std::string /*remote*/,
+                                std::string /*remoteBranch*/) {}  // the branches tab
+void App::pruneRemoteNamed(std::string /*remote*/) {}  // the repository doctor
+void App::dropStash(std::string /*ref*/) {}            // the stashes tab
+void App::dropStashes(Paths /*refs*/) {}               // the stashes tab
+void App::createStashBranch() {}                       // the stashes tab
+void App::runStashSelection() {}                       // the partial stash
+void App::restoreStashFile() {}                        // the stashes tab
+void App::restoreStashFiles(std::string /*ref*/, Paths /*paths*/) {}  // the stashes tab
+void App::runRestoreStashHunks() {}                    // the stashes tab
+void App::restoreCommitFile() {}                       // the commit detail
+void App::purgeSnapshots() {}                          // the recovery screen
+void App::forgetRerere(std::string /*path*/) {}        // the conflicts screen
+void App::deleteTag(std::string /*name*/) {}           // the tags screen
+void App::deleteTags(Paths /*names*/) {}               // the tags screen
+void App::deleteRemoteTag(std::string /*remote*/, std::string /*tag*/) {}  // the tags screen
+void App::deleteRemote(std::string /*name*/) {}        // the remotes screen
+void App::removeWorktree(std::string /*path*/) {}      // the worktrees screen
+void App::removeWorktrees(Paths /*paths*/) {}          // the worktrees screen
+void App::removeSubmodule() {}                         // the submodules screen
+void App::unlockLFSLock(model::LFSLock /*lock*/, bool /*force*/) {}  // the LFS screen
+void App::runRepoGC() {}                               // the maintenance screen
+void App::runSparseDisable() {}                        // the sparse-checkout screen
+void App::runApplyMailbox() {}                         // the patch exchange screen
+void App::runApplyClipboardPatch() {}                  // the patch exchange screen
+void App::restoreSnapshot() {}                         // the recovery screen
+void App::deleteSnapshot() {}                          // the recovery screen
+void App::clearGitLocks() {}                           // the recovery screen
+void App::retryBatchFailed() {}                        // the recovery screen
+void App::abortOperation() {}                          // the operation banner
+void App::runSparseApply() {}                          // the sparse-checkout screen
+
+// The recovery screen lists each lock's path and age.
+std::string lockNote(const std::vector<model::GitLock>& /*locks*/) { return {}; }
+// The recovery screen adds the readable form of the messages some kinds keep.
+std::string recoverySnapshotLabel(const model::Snapshot& snapshot) { return snapshot.Path; }
+
+std::string App::operationLabel() const {
+  const std::string kind = gitStatus ? gitStatus->Operation.Kind : std::string();
+  if (kind == "am") return locales::WorkbenchOperationAm();
+  if (kind == "merge") return locales::WorkbenchOperationMerge();
+  if (kind == "bisect") return locales::WorkbenchOperationBisect();
+  if (kind == "rebase") return locales::WorkbenchOperationRebase();
+  if (kind == "revert") return locales::WorkbenchOperationRevert();
+  if (kind == "cherry-pick") return locales::WorkbenchOperationCherryPick();
+  return {};
+}
+
+std::vector<std::string> splitSparsePatterns(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    size_t end = std::min(text.find('\n'), text.size());
+    std::string pattern(base::TrimSpace(text.substr(0, end)));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (pattern.empty() || std::find(out.begin(), out.end(), pattern) != out.end()) continue;
+    out.push_back(std::move(pattern));
+  }
+  return out;
+}
+
+// The status screen adds the detached and unborn labels.
+std::string App::branchLabel() const { return gitStatus ? gitStatus->Branch : std::string(); }
 
 }  // namespace larkspire::views

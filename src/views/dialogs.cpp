@@ -3,17 +3,21 @@
 #include <algorithm>
 
 #include "views/app.h"
+#include "views/confirm.h"
 
 namespace larkspire::views {
 
 const std::vector<DialogEntry>& dialogTable() {
   static const std::vector<DialogEntry> table = {
-      {DialogID::Confirm, false, [](const App& a) { return a.confirmOpen; },
-       [](App& a) { a.confirmOpen = false; }},
       {DialogID::CommandPalette, false, [](const App& a) { return a.paletteOpen; },
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },
        [](App& a) { a.quickOpen = false; }},
+      // Last of the ordinary dialogs: a confirmation is asked from somewhere,
+      // so when it opens in the same frame as the dialog that asked, it lies
+      // above it. Settings-window kinds are not drawn here.
+      {DialogID::Confirm, false, [](const App& a) { return confirmDrawnBy(a, false); },
+       [](App& a) { a.confirmCancel(); }},
       // Dismissing a prompt answers it: rejected, denied.
       {DialogID::Permission, true, [](const App& a) { return a.permissionOpen; },
        [](App& a) {

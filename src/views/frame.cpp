@@ -45,6 +45,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   app.compactLayout = in.contentWidth - out.railWidth < 900;
   out.compact = app.compactLayout;
   out.toast = takeToast(app);
+  app.settleConfirm();
   app.maybeAutoFetch();
   app.maybeRetryGitStatus();
 

@@ -156,6 +156,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   app->paletteOpen = true;
   auto order = beginFrame(*app, {1300}, {}).dialogs;
   EXPECT_EQ(order, std::vector<DialogID>{DialogID::CommandPalette});
+  app->confirmKind = "discard";
   app->confirmOpen = true;
   order = beginFrame(*app, {1300}, order).dialogs;
   EXPECT_EQ(order, (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm}));
@@ -177,9 +178,12 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   auto app = newTestApp(&host);
   app->permissionOpen = true;
   app->quickOpen = true;
+  app->confirmKind = "discard";
   app->confirmOpen = true;
+  // A confirmation ranks last of the ordinary dialogs: one asked from a
+  // dialog opened in the same frame lies above it.
   auto order = stackDialogs(*app, {});
-  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::Confirm, DialogID::QuickOpen,
+  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::QuickOpen, DialogID::Confirm,
                                           DialogID::Permission}));
   EXPECT_FALSE(closeTopDialog(*app, {}));
 }

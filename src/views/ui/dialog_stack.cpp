@@ -105,8 +105,9 @@ DialogStack::DialogStack(App& app, QWidget* parent) : QWidget(parent), app_(app)
 
 DialogStack::~DialogStack() = default;
 
-void DialogStack::registerDialog(DialogID id, Factory factory, int width, int height) {
-  factories_[id] = Registration{std::move(factory), width, height};
+void DialogStack::registerDialog(DialogID id, Factory factory, int width, int height,
+                                 bool ownLayout) {
+  factories_[id] = Registration{std::move(factory), width, height, ownLayout};
 }
 
 QWidget* DialogStack::panel(DialogID id) const {
@@ -121,6 +122,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   layer->backdrop = new Backdrop(this, [this] { closeTop(); });
   layer->panel = new Panel(this);
   layer->panel->setDesignSize(reg.width, reg.height);
+  layer->panel->setOwnLayout(reg.ownLayout);
   layer->panel->setOnClose([this] { closeTop(); });
   layer->body = reg.factory(app_);
   layer->panel->setBody(layer->body);

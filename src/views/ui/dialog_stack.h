@@ -40,8 +40,10 @@ class DialogStack : public QWidget {
   ~DialogStack() override;
 
   // Dialogs without a factory are not shown. width and height are the
-  // panel's design size (see ModalFrame::setDesignSize).
-  void registerDialog(DialogID id, Factory factory, int width = 0, int height = 0);
+  // panel's design size (see ModalFrame::setDesignSize); ownLayout drops the
+  // frame's header (see ModalFrame::setOwnLayout).
+  void registerDialog(DialogID id, Factory factory, int width = 0, int height = 0,
+                      bool ownLayout = false);
   // The palette the panels are drawn in (the window's style sheet keeps its
   // QPalette from reaching this widget).
   void setDark(bool dark) { dark_ = dark; }
@@ -72,6 +74,7 @@ class DialogStack : public QWidget {
   struct Registration {
     Factory factory;
     int width = 0, height = 0;
+    bool ownLayout = false;
   };
   std::map<DialogID, Registration> factories_;
   std::map<DialogID, std::unique_ptr<Layer>> layers_;

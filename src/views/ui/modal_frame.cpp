@@ -216,9 +216,19 @@ void ModalFrame::setCloseLabel(const QString& label) {
   if (close_->toolTip() != label) close_->setToolTip(label);
 }
 
+void ModalFrame::setOwnLayout(bool own) {
+  header_->setVisible(!own);
+  if (own) {
+    bodyLayout_->setContentsMargins(20, 20, 20, 16);
+  } else {
+    bodyLayout_->setContentsMargins(20, 14, 20, 16);
+  }
+  widthShare_ = own ? 90 : 92;
+}
+
 QRect ModalFrame::placeIn(QSize window) const {
   int w = width_ > 0 ? width_ : std::max(sizeHint().width(), 360);
-  w = std::min(w, window.width() * 92 / 100);
+  w = std::min(w, window.width() * widthShare_ / 100);
   int h = 0;
   if (height_ > 0) {
     h = std::min(height_, window.height() * 88 / 100);

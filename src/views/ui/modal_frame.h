@@ -59,6 +59,10 @@ class ModalFrame : public QWidget {
   // of its width and, with a height, 88% of its height.
   QRect placeIn(QSize window) const;
 
+  // A dialog that lays out its own content (the confirmation): no header,
+  // the body padded 20 20 16 20, at most 90% of the window's width.
+  void setOwnLayout(bool own);
+
   void setDesignPalette(const DesignPalette& palette);
   QPushButton* closeButton() const { return close_; }
   void setOnClose(std::function<void()> fn) { onClose_ = std::move(fn); }
@@ -77,6 +81,7 @@ class ModalFrame : public QWidget {
   QWidget* body_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+  int widthShare_ = 92;  // percent of the window's width
   QColor surface_, border_;
   std::function<void()> onClose_;
 };

@@ -124,13 +124,17 @@ int main(int argc, char** argv) {
     bool dialog = false;   // with a dialog open in the modal frame
     bool banner = false;   // a failed fetch in an open repository: the banner's actions
     const char* prompt = nullptr;  // "permission" or "approval" shown
+    const char* confirm = nullptr;  // with this confirmation pending
   };
   const Screen screens[] = {
       {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
       {"dialog", "/workbench", false, true},
       {"error-banner", "/workbench", false, false, true},
       {"permission", "/workbench", false, false, false, "permission"},
-      {"approval", "/workbench", false, false, false, "approval"}};
+      {"approval", "/workbench", false, false, false, "approval"},
+
+      {"confirm", "/workbench", false, false, false, nullptr, "discard"},
+      {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
@@ -158,6 +162,13 @@ int main(int argc, char** argv) {
           app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays
           view.dialogs().registerDialog(views::DialogID::QuickOpen, dialogBody, 480, 0);
           app->quickOpen = true;
+        }
+        if (screen.confirm) {
+          app->settings.Motion = "off";
+          app->confirmDiscard = "src/views/app_confirm.cpp";
+          app->confirmDiscardPaths = {"src/views/app.h", "src/views/app_confirm.cpp", "README.md"};
+          app->confirmStash = "stash@{0}";
+          app->requestConfirm(screen.confirm);
         }
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(1300, 900);

@@ -15,6 +15,7 @@
 #include "views/frame.h"
 #include "views/shortcuts.h"
 #include "views/toasts.h"
+#include "views/ui/confirm_dialog.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
 #include "views/ui/prompts.h"
@@ -126,6 +127,7 @@ WindowView::WindowView(App& app, QWidget* parent)
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
+  registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
 
   for (const auto& s : windowShortcuts()) {

@@ -18,8 +18,8 @@
 #include "views/routes.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/modal_frame.h"
-#include "views/ui/qt_app_fixture.h"
 #include "views/ui/toast_layer.h"
+#include "views/ui/window_fixture.h"
 #include "views/ui/window_view.h"
 
 // fontconfig keeps its caches for the life of the process.
@@ -28,21 +28,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace larkspire::views {
 namespace {
 
-class WindowViewTest : public QtAppTest {
+class WindowViewTest : public WindowTest {
  protected:
   void SetUp() override {
-    app = New(&host, "test", false, true, {});
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    WindowTest::SetUp();
     view->sync();
-  }
-
-  // Lets queued syncs run.
-  void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
   void press(QKeySequence keys) {
@@ -50,10 +40,6 @@ class WindowViewTest : public QtAppTest {
     QTest::keySequence(target, keys);
     settle();
   }
-
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 // A dialog body with two fields that counts its syncs.
@@ -144,6 +130,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
   // A confirmation opened from the palette lies above it although its rank
   // is lower.
+  app->confirmKind = "discard";
   app->confirmOpen = true;
   view->sync();
   ASSERT_TRUE(confirm);

@@ -1,0 +1,19 @@
+// The forge screens' operations; the pull-request screens fill them in.
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void App::submitCreatePullRequest() {}
+void App::submitMergePullRequest() {}
+void App::submitPullRequestReview() {}
+
+std::string reviewEventLabel(std::string_view event) {
+  if (event == "approve") return locales::WorkbenchPullRequestReviewApprove();
+  if (event == "comment") return locales::WorkbenchPullRequestReviewComment();
+  if (event == "request_changes") return locales::WorkbenchPullRequestReviewRequestChanges();
+  return {};
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,9 @@
+// The workspace page's operations; the workspace screen fills them in.
+
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void App::runWorkspaceBulk(std::string /*op*/, std::vector<std::string> /*repos*/) {}
+
+}  // namespace larkspire::views
