@@ -1,0 +1,52 @@
+#pragma once
+
+// Which screens have landed. A menu item, toolbar button or popover row whose
+// command opens or runs a screen that is not built yet is shown disabled
+// rather than doing nothing when clicked; each screen flips its entry here
+// when it lands.
+
+namespace larkspire::views {
+
+enum class Feature {
+  OpenRepo,        // the folder dialog, openRepo and closing a repository
+  Recent,          // the recent repositories: Open Recent, Clear Recent
+  Clone,           // the clone dialog
+  NewRepository,   // the new-repository dialog
+  Bundles,         // export and import of bundles
+  Patches,         // applying patches and mailboxes
+  Palette,         // the command palette
+  QuickOpen,       // quick open
+  Workspace,       // the workspace page
+  Settings,        // the settings window
+  Sync,            // fetch, pull, push and their dialogs
+  Branches,        // switching and creating branches
+  AIRail,          // the AI rail
+  LFS,             // pulling Git LFS content
+  Batch,           // the interrupted-batch notice
+  Diagnostics,     // exporting diagnostics
+};
+
+constexpr bool featureReady(Feature f) {
+  switch (f) {
+    case Feature::OpenRepo:
+    case Feature::Recent:
+    case Feature::Clone:
+    case Feature::NewRepository:
+    case Feature::Bundles:
+    case Feature::Patches:
+    case Feature::Palette:
+    case Feature::QuickOpen:
+    case Feature::Workspace:
+    case Feature::Settings:
+    case Feature::Sync:
+    case Feature::Branches:
+    case Feature::AIRail:
+    case Feature::LFS:
+    case Feature::Batch:
+    case Feature::Diagnostics:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace larkspire::views
