@@ -138,11 +138,10 @@ std::string mcpActionLabel(std::string_view action) {
 }
 
 std::string permissionKindLabel(std::string_view kind) {
-  // The catalogue has no texts for the protocol's option kinds yet.
-  if (kind == "allow_once") return "allow once";
-  if (kind == "allow_always") return "allow always";
-  if (kind == "reject_once") return "reject once";
-  if (kind == "reject_always") return "reject always";
+  if (kind == "allow_once") return locales::WorkbenchPermissionKindAllowOnce();
+  if (kind == "allow_always") return locales::WorkbenchPermissionKindAllowAlways();
+  if (kind == "reject_once") return locales::WorkbenchPermissionKindRejectOnce();
+  if (kind == "reject_always") return locales::WorkbenchPermissionKindRejectAlways();
   return {};
 }
 
