@@ -52,18 +52,6 @@ void copySettingsFields(App& app, const config::Settings& s) {
   app.repoTabsCollapsed = s.Git.RepoTabsCollapsed;
 }
 
-void wireLists(App& app) {
-  app.noteList.Selected = &app.selectedNote;
-  app.noteList.Count = [&app] { return static_cast<int>(app.notes.size()); };
-  app.noteList.KeyOf = [&app](int i) { return std::to_string(app.notes[i].ID); };
-  app.noteList.LabelOf = [&app](int i) { return app.notes[i].Title; };
-
-  app.logList.Selected = &app.logSelected;
-  app.logList.Count = [&app] { return static_cast<int>(app.logs.size()); };
-  app.logList.KeyOf = [&app](int i) { return app.logs[i].Name; };
-  app.logList.LabelOf = [&app](int i) { return app.logs[i].Name; };
-}
-
 void registerRepoChangeHook(App& app) {
   if (!app.services.Git) return;
   Host* host = app.host;
@@ -127,7 +115,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   // 8. the AI form
   app->applyAISettings(snap.AI);
   // 9. list states
-  wireLists(*app);
+  bindLists(*app);
   // 10. quick-open recents start empty (the palette screen owns the map)
   // 11. the repository-change hook
   registerRepoChangeHook(*app);

@@ -40,6 +40,7 @@
 #include "views/avatar_cache.h"
 #include "views/host.h"
 #include "views/list_state.h"
+#include "views/lists.h"
 #include "views/prompt_channel.h"
 #include "views/router.h"
 
@@ -169,6 +170,10 @@ struct FrameworkState {
   CancelFunc workspaceCancel;
   CancelFunc workspaceActivityCancel;
   CancelFunc workspaceCodeCancel;
+
+  // Told the name of each step of a later screen that runs past its guards
+  // (see seam); tests watch which commands reach them. Unset in the program.
+  std::function<void(std::string_view)> seamProbe;
 };
 
 // The working copies of settings the screens edit, and the open repository.
@@ -345,7 +350,7 @@ struct ConfirmState {
   std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
 };
 
-struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState, ConfirmState {
+struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ConfirmState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -411,6 +416,9 @@ struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState, ConfirmS
   // The main-thread half of the repository-change hook: refreshGit when id is
   // the shown repository and none is being opened. True when it refreshed.
   bool repoChanged(std::string_view id);
+  // A repository is shown and none is being opened: the guard of the loads
+  // and of push.
+  bool repoReady() const;
   void reloadFilesRoot();
   void reloadHistory();
   void reloadBranches();
@@ -563,6 +571,11 @@ struct App : FrameworkState, WorkbenchState, BannerInputs, PromptState, ConfirmS
   // The name of the operation in progress (merge, rebase, ...); empty when
   // none or an unknown one.
   std::string operationLabel() const;
+
+  // Called by the empty body of a later screen's step once its guards passed.
+  void seam(std::string_view name) const {
+    if (seamProbe) seamProbe(name);
+  }
 
   // ---- redraw --------------------------------------------------------------
   void refresh() {

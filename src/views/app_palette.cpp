@@ -9,6 +9,8 @@ void App::openPalette() {
   refresh();
 }
 
-void App::openQuickOpen() {}  // the quick-open screen fills it in
+void App::openQuickOpen() {  // the quick-open screen fills it in
+  seam("openQuickOpen");
+}
 
 }  // namespace larkspire::views

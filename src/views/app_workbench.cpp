@@ -11,7 +11,10 @@ namespace larkspire::views {
 
 void App::reloadRecent(bool /*autoOpen*/) {}  // the recent-repositories screen fills it in
 
-void App::refreshGit() {}  // the status screen fills it in
+// The status screen fills it in.
+void App::refreshGit() {
+  seam("refreshGit");
+}
 
 bool App::repoChanged(std::string_view id) {
   if (!gitRepo || gitRepo->ID != id || gitOpening) return false;
@@ -19,13 +22,33 @@ bool App::repoChanged(std::string_view id) {
   return true;
 }
 
-void App::reloadFilesRoot() {}  // the files tab fills it in
-void App::reloadHistory() {}    // the history tab fills it in
-void App::reloadBranches() {}   // the branches tab fills it in
-void App::reloadStashes() {}    // the stashes tab fills it in
-void App::openRepoDialog() {}   // the open-repository screen fills it in
-void App::runPush() {}          // the synchronisation screen fills it in
-void App::cycleRepoTab(int /*delta*/) {}  // the repository tabs fill it in
+// A tab's data loads for the shown repository only, and not while one opens.
+bool App::repoReady() const {
+  return gitRepo && !gitOpening;
+}
+
+void App::reloadFilesRoot() {  // the files tab fills it in
+  if (repoReady()) seam("reloadFilesRoot");
+}
+void App::reloadHistory() {  // the history tab fills it in
+  if (repoReady()) seam("reloadHistory");
+}
+void App::reloadBranches() {  // the branches tab fills it in
+  if (repoReady()) seam("reloadBranches");
+}
+void App::reloadStashes() {  // the stashes tab fills it in
+  if (repoReady()) seam("reloadStashes");
+}
+void App::openRepoDialog() {  // the open-repository screen fills it in
+  seam("openRepoDialog");
+}
+void App::runPush() {
+  runPush(model::SyncRequest{});
+}
+void App::cycleRepoTab(int delta) {  // the repository tabs fill it in
+  if (openRepoTabs.size() < 2) return;
+  seam(delta < 0 ? "cycleRepoTab-1" : "cycleRepoTab+1");
+}
 void App::maybeAutoFetch() {}      // the synchronisation screen fills it in
 void App::maybeRetryGitStatus() {}  // the status screen fills it in
 void App::loadGitIdentity() {}     // the Git settings tab fills it in
@@ -52,7 +75,9 @@ void App::runCleanUntracked() {}                      // the discard screen
 void App::deleteFiles(Paths /*paths*/) {}             // the file browser
 void App::commitWithOptions(bool /*skipHooks*/) {}    // the commit bar
 void App::undoLastCommit() {}                         // the history tab
-void App::runPush(const model::SyncRequest& /*request*/) {}  // the synchronisation screen
+void App::runPush(const model::SyncRequest& /*request*/) {  // the synchronisation screen
+  if (repoReady()) seam("runPush");
+}
 void App::checkoutDetached(std::string /*hash*/) {}   // the history tab
 void App::runStartBisect(std::string /*hash*/) {}     // the bisect screen
 void App::runInteractiveRebase() {}                   // the rebase screen

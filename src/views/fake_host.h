@@ -8,6 +8,7 @@
 // each completion followed by a Refresh as the real host does.
 // Test-only: include it from tests, never from the program.
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -70,6 +71,12 @@ class FakeHost : public Host {
       }
     }
     return ran;
+  }
+
+  // How many functions posted with OnMain wait for Drain; any thread.
+  size_t Posted() {
+    std::lock_guard lock(mu_);
+    return std::count_if(queue_.begin(), queue_.end(), [](const Item& i) { return bool(i.fn); });
   }
 
   // Closes the window: cancels every running task and drops completions

@@ -8,6 +8,11 @@ float railWidthOf(const App& app) {
   return app.projRailCollapsed ? 52 : 220;
 }
 
+ShellLayout layoutOf(const App& app) {
+  if (!app.services.Projects) return ShellLayout::Plain;
+  return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
+}
+
 std::optional<Toast> takeToast(App& app) {
   if (app.toastMsg.empty()) return std::nullopt;
   Toast t;
@@ -42,6 +47,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.theme = app.settings.Theme;
   out.finishAnimations = app.settings.Motion == "off";
   out.railWidth = railWidthOf(app);
+  out.layout = layoutOf(app);
   app.compactLayout = in.contentWidth - out.railWidth < 900;
   out.compact = app.compactLayout;
   out.toast = takeToast(app);

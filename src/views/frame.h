@@ -19,11 +19,20 @@ struct FrameIn {
   float contentWidth = 0;  // the window's content width this frame, in points
 };
 
+// How the root of a main window arranges the projects rail and the window
+// shell (title bar, toolbar, error banner, page, status bar).
+enum class ShellLayout {
+  Plain,          // no projects service: the shell alone, with its title bar
+  RailCollapsed,  // the title bar across the window; below it the rail and the shell
+  RailExpanded,   // the rail beside the shell, whose title bar sits right of it
+};
+
 struct FrameOut {
   std::string theme;              // the theme setting: "dark", "light" or follow the system
   bool finishAnimations = false;  // the motion setting is exactly "off"
   bool compact = false;           // compactLayout of this frame
   float railWidth = 0;            // 0 without a projects service, 52 collapsed, 220 expanded
+  ShellLayout layout = ShellLayout::Plain;
   std::optional<Toast> toast;     // handed over once, then cleared in App
   std::string path;               // the route path on top
   Page page = Page::NotFound;

@@ -20,6 +20,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/fake_host.h"
+#include "views/test_fakes.h"
 #include "views/ui/kit/gallery.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/kit/kit.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     bool banner = false;   // a failed fetch in an open repository: the banner's actions
     const char* prompt = nullptr;  // "permission" or "approval" shown
     const char* confirm = nullptr;  // with this confirmation pending
+    const char* rail = nullptr;     // "expanded" or "collapsed": the projects rail's slot
   };
   const Screen screens[] = {
       {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
@@ -134,14 +136,19 @@ int main(int argc, char** argv) {
       {"approval", "/workbench", false, false, false, "approval"},
 
       {"confirm", "/workbench", false, false, false, nullptr, "discard"},
-      {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"}};
+      {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"},
+      {"rail", "/workbench", false, false, false, nullptr, nullptr, "expanded"},
+      {"rail-collapsed", "/workbench", false, false, false, nullptr, nullptr, "collapsed"}};
   int failures = 0;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
     for (const char* theme : {"light", "dark"}) {
       for (const auto& screen : screens) {
         views::FakeHost host;
-        auto app = views::New(&host, "dev", false, true, {});
+        views::Services services;
+        if (screen.rail) services.Projects = std::make_shared<views::FakeProjects>();
+        auto app = views::New(&host, "dev", false, true, services);
+        app->projRailCollapsed = screen.rail && std::string_view(screen.rail) == "collapsed";
         app->settings.Theme = theme;
         app->Navigate(screen.route);
         if (screen.failing) {

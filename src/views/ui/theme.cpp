@@ -46,6 +46,7 @@ QWidget#windowView { background: {Background}; }
 #titleText { color: {Text}; font-weight: 500; }
 #toolbar { background: {Chrome}; border-bottom: 1px solid {Border}; }
 #statusBar { background: {Chrome}; border-top: 1px solid {Border}; }
+#projectsRail { background: {Chrome}; border-right: 1px solid {Border}; }
 #errorBanner { background: {DangerWash}; border: none; border-bottom: 1px solid {Border}; }
 #errorAction { color: {Text}; padding: 0 6px; min-height: 17px; border-radius: {radius}px; }
 #errorAction:hover { color: {Danger}; text-decoration: underline; }

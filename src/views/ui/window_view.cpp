@@ -32,14 +32,25 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 struct WindowView::Parts {
-  QFrame* titleRow = nullptr;
+  QWidget* titleRow = nullptr;
   QLabel* titleText = nullptr;
-  QFrame* toolbar = nullptr;
+  QWidget* toolbar = nullptr;
   ErrorBanner* errorBanner = nullptr;
   QStackedWidget* pages = nullptr;
-  QFrame* statusBar = nullptr;
+  QWidget* statusBar = nullptr;
   DialogStack* dialogs = nullptr;
   ToastLayer* toasts = nullptr;
+
+  // The root: the window's column, holding a row of the projects rail's slot
+  // and the shell's column (title row, toolbar, banner, pages, status bar).
+  QVBoxLayout* root = nullptr;
+  QWidget* rail = nullptr;
+  QVBoxLayout* shell = nullptr;
+  std::optional<ShellLayout> layout;
+  int railWidth = -1;
+
+  std::vector<QShortcut*> shortcuts;
+  bool shortcutsOn = true;
 
   // Catalogue texts, set again when the shown language changes.
   std::vector<std::pair<QLabel*, TextFn>> texts;
@@ -80,6 +91,23 @@ struct WindowView::Parts {
     f->setAttribute(Qt::WA_StyledBackground);
     return f;
   }
+
+  // The title row spans the whole window only while the rail is collapsed;
+  // otherwise it heads the shell's column (right of an expanded rail).
+  void arrange(ShellLayout to) {
+    if (layout == to) return;
+    layout = to;
+    QVBoxLayout* home = to == ShellLayout::RailCollapsed ? root : shell;
+    if (home->indexOf(titleRow) != 0) {
+      (home == root ? shell : root)->removeWidget(titleRow);
+      home->insertWidget(0, titleRow);
+      // Reparenting puts it on top of its new siblings: back under the
+      // toasts and the dialogs, and shown again.
+      titleRow->lower();
+      titleRow->show();
+    }
+    rail->setVisible(to != ShellLayout::Plain);
+  }
 };
 
 WindowView::WindowView(App& app, QWidget* parent)
@@ -89,7 +117,29 @@ WindowView::WindowView(App& app, QWidget* parent)
   setAttribute(Qt::WA_StyledBackground);
   setFont(uiFont());
 
-  auto* col = new QVBoxLayout(this);
+  p.root = new QVBoxLayout(this);
+  p.root->setContentsMargins(0, 0, 0, 0);
+  p.root->setSpacing(0);
+  auto* body = new QWidget(this);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  p.root->addWidget(body, 1);
+
+  // The projects rail's slot, shown with a projects service only; the
+  // projects screen fills it.
+  p.rail = new QFrame(body);
+  p.rail->setObjectName("projectsRail");
+  p.rail->setAttribute(Qt::WA_StyledBackground);
+  p.rail->hide();
+  row->addWidget(p.rail);
+
+  // The shell's column grows and may shrink to nothing beside the rail.
+  auto* shell = new QWidget(body);
+  shell->setObjectName("windowShell");
+  shell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(shell, 1);
+  auto* col = p.shell = new QVBoxLayout(shell);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
@@ -130,6 +180,9 @@ WindowView::WindowView(App& app, QWidget* parent)
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
 
+  // Window-wide keys; a focused control or overlay that takes the same keys
+  // gets them first (Qt offers them as a shortcut override), and while a
+  // dialog is shown these are off (see sync).
   for (const auto& s : windowShortcuts()) {
     auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);
     sc->setContext(Qt::WindowShortcut);
@@ -138,7 +191,9 @@ WindowView::WindowView(App& app, QWidget* parent)
       run(app_);
       requestSync();
     });
+    p.shortcuts.push_back(sc);
   }
+  p.arrange(ShellLayout::Plain);
 }
 
 WindowView::~WindowView() { delete parts_; }
@@ -169,6 +224,12 @@ void WindowView::sync() {
     for (auto& [label, text] : p.texts) label->setText(qs(text()));
   }
 
+  p.arrange(out.layout);
+  if (const int rail = static_cast<int>(out.railWidth); p.railWidth != rail) {
+    p.railWidth = rail;
+    p.rail->setFixedWidth(rail);
+  }
+
   p.errorBanner->sync();
 
   const int index = static_cast<int>(out.page);
@@ -180,6 +241,13 @@ void WindowView::sync() {
   p.dialogs->setAnimated(!out.finishAnimations);
 
   p.dialogs->sync(out.dialogs);
+
+  // While a dialog is shown only its own keys and Escape act: a disabled
+  // shortcut leaves its keys to the focused field of the dialog.
+  if (const bool on = p.dialogs->shown().empty(); p.shortcutsOn != on) {
+    p.shortcutsOn = on;
+    for (QShortcut* sc : p.shortcuts) sc->setEnabled(on);
+  }
 }
 
 void WindowView::requestSync() {
