@@ -83,14 +83,14 @@ void editFocused(const char* slot) {
   if (QWidget* w = QApplication::focusWidget()) QMetaObject::invokeMethod(w, slot);
 }
 
-struct RoleSpec {
+struct RoleTraits {
   const char* context;
   const char* text;
   const char* slot;  // Edit roles: the focused field's slot
   QKeySequence::StandardKey keys;
 };
 
-RoleSpec roleSpec(MenuRole role) {
+RoleTraits roleTraits(MenuRole role) {
   // Qt's own texts, so Qt's translations cover them.
   switch (role) {
     case MenuRole::Undo: return {"QLineEdit", "&Undo", "undo", QKeySequence::Undo};
@@ -112,8 +112,8 @@ RoleSpec roleSpec(MenuRole role) {
 
 // window: the window whose menu bar this is (none for the tray).
 QAction* roleAction(QMenu* menu, const MenuItem& item, QWidget* window) {
-  RoleSpec spec = roleSpec(item.role);
-  QString text = item.label.empty() ? QCoreApplication::translate(spec.context, spec.text)
+  RoleTraits traits = roleTraits(item.role);
+  QString text = item.label.empty() ? QCoreApplication::translate(traits.context, traits.text)
                                     : plainText(item.label);
   QAction* action = menu->addAction(text);
   action->setEnabled(item.enabled);
@@ -147,8 +147,8 @@ QAction* roleAction(QMenu* menu, const MenuItem& item, QWidget* window) {
     default:
       // Text fields handle these keys themselves; the menu shows them and
       // serves the mouse, and never takes a key from a view.
-      showKeys(action, QKeySequence(spec.keys));
-      QObject::connect(action, &QAction::triggered, [slot = spec.slot] { editFocused(slot); });
+      showKeys(action, QKeySequence(traits.keys));
+      QObject::connect(action, &QAction::triggered, [slot = traits.slot] { editFocused(slot); });
       break;
   }
   return action;
