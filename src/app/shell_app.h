@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/menu_model.h"
 #include "app/sessions.h"
 #include "appsvc/container.h"
 #include "config/store.h"
@@ -25,6 +26,7 @@
 namespace larkspire::app {
 
 class SessionHost;
+class Tray;
 
 // The logging-level rule: "debug", "warn", "error" exactly; anything else
 // (other spellings, "info", "") is the info level.
@@ -69,6 +71,8 @@ class App : public std::enable_shared_from_this<App> {
   std::unique_ptr<SessionHost> shellHost;
   // Raised once when no system tray exists (logged then).
   bool noTrayLogged = false;
+  // The tray icon with its menu; none without a system tray.
+  std::shared_ptr<Tray> tray;
 
   std::shared_ptr<Session> activeSession() const;
   views::App* activeViews() const;
@@ -119,10 +123,29 @@ class App : public std::enable_shared_from_this<App> {
   // Runs fn on the main thread and waits; dropped once the loop stopped.
   void onMain(std::function<void()> fn);
 
-  // ---- menu bar and tray (app_menu.cpp; built by a later screen) ----------
+  // ---- menu bar and tray (app_menu.cpp, menu_bar.cpp) ----------------------
+  // The menu bar, left to right: the application menu, File, Edit, View,
+  // Window, Help. Labels come from the catalogue when it is built.
+  std::vector<Menu> menu();
+  std::vector<MenuItem> viewMenuItems();
+  // Ends with a separator and one item per open window, in opening order.
+  std::vector<MenuItem> windowMenuItems();
+  // The first 8 of the active window's recent repositories; none without one.
+  std::vector<MenuItem> recentMenuItems();
+  // Every recent path of the active window, each followed by a zero byte.
+  std::string recentSignature() const;
+  // Shows the active window (opening one when none exists), then runs action
+  // on its view state.
+  void withActive(const std::function<void(views::App&)>& action);
+  // A command that opens route in the active window.
+  std::function<void()> navigate(std::string route);
+  std::vector<MenuItem> trayMenu();
+  // Records the recent signature and, once the shell is ready, gives every
+  // open window a freshly built menu bar.
   void installMenu();
   void installTray();
   void rebuildTray();
+  // installMenu when the active window's recent list changed.
   void syncRecentMenu();
   void toggleWindow();
 

@@ -14,4 +14,16 @@ void maybeOpenOnboarding(views::App&) {}
 // The workbench opens the containing folder.
 void openFileIn(views::App&, std::string_view) {}
 
+// The repository-administration screens open their dialogs.
+void newRepositoryIn(views::App&) {}
+void openCloneIn(views::App&) {}
+void exportBundleIn(views::App&) {}
+void importBundleIn(views::App&) {}
+void applyPatchIn(views::App&) {}
+void applyClipboardPatchIn(views::App&) {}
+void applyMailboxIn(views::App&) {}
+
+// The recent-repositories screen clears the list in the background.
+void clearRecentIn(views::App&) {}
+
 }  // namespace larkspire::app

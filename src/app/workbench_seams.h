@@ -20,4 +20,16 @@ void maybeOpenOnboarding(views::App& views);
 // Opens the folder that holds path as the window's repository.
 void openFileIn(views::App& views, std::string_view path);
 
+// The File menu's repository commands, each shown disabled until its screen
+// lands (views/features.h).
+void newRepositoryIn(views::App& views);
+void openCloneIn(views::App& views);
+void exportBundleIn(views::App& views);
+void importBundleIn(views::App& views);
+void applyPatchIn(views::App& views);
+void applyClipboardPatchIn(views::App& views);
+void applyMailboxIn(views::App& views);
+// Empties the window's recent list (Clear Recent).
+void clearRecentIn(views::App& views);
+
 }  // namespace larkspire::app

@@ -179,6 +179,7 @@ struct FrameworkState {
 // The working copies of settings the screens edit, and the open repository.
 struct WorkbenchState {
   std::optional<model::Repo> gitRepo;  // the shown repository
+  std::vector<model::RecentRepo> gitRecent;  // recent repositories, newest first
   bool gitOpening = false;
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
