@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QDir>
 #include <QPainter>
@@ -23,7 +24,9 @@
 #include "views/ui/kit/gallery.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/kit/kit.h"
+#include "views/ui/screens_repo.h"
 #include "views/ui/theme.h"
+#include "views/ui/toolbar.h"
 #include "views/ui/window_view.h"
 
 namespace {
@@ -105,6 +108,43 @@ void showPrompt(larkspire::views::App& app, std::string_view which) {
   }
 }
 
+// The window chrome over a real repository: the bars alone, then with each
+// popover and the Sync menu open (a menu is a window of its own: its picture
+// is laid over the window's where it opened).
+int renderChrome(const QString& folder, const char* theme, const char* language,
+                 const larkspire::views::ScreensRepo& repo) {
+  using namespace larkspire;
+  int failures = 0;
+  for (const char* shot : {"chrome", "chrome-repo", "chrome-branch", "chrome-sync"}) {
+    views::FakeHost host;
+    auto app = views::New(&host, "dev", false, true, {});
+    app->settings.Theme = theme;
+    app->Navigate("/workbench");
+    repo.showIn(*app);
+    const std::string_view which(shot);
+    app->repoPopoverOpen = which == "chrome-repo";
+    app->branchPopoverOpen = which == "chrome-branch";
+    views::WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 900);
+    view.show();
+    view.sync();
+    QApplication::processEvents();
+    QPixmap pixmap = view.grab();
+    if (which == "chrome-sync") {
+      auto* toolbar = dynamic_cast<views::Toolbar*>(view.findChild<QWidget*>("toolbar"));
+      QWidget* button = toolbar->syncButton();
+      QMenu* menu = toolbar->openSyncMenu(button->mapToGlobal(QPoint(0, button->height() + 2)));
+      QApplication::processEvents();
+      QPainter(&pixmap).drawPixmap(view.mapFromGlobal(menu->pos()), menu->grab());
+      menu->hide();
+    }
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot, theme, language);
+    if (!save(pixmap, file)) ++failures;
+  }
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +176,8 @@ int main(int argc, char** argv) {
       {"confirm", "/workbench", false, false, false, nullptr, "discard"},
       {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"}};
   int failures = 0;
+  const views::ScreensRepo repo;
+  if (!repo.ok()) ++failures;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
     for (const char* theme : {"light", "dark"}) {
@@ -180,6 +222,7 @@ int main(int argc, char** argv) {
         if (!save(view.grab(), file)) ++failures;
       }
       failures += renderGallery(folder, theme, language);
+      failures += renderChrome(folder, theme, language, repo);
     }
   }
   locales::SetLocaleProvider(nullptr);
