@@ -47,6 +47,11 @@ QSize RowButton::sizeHint() const {
   return {s.width(), height_ > 0 ? height_ : s.height()};
 }
 
+bool RowButton::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest) updateGeometry();
+  return QPushButton::event(e);
+}
+
 QSize RowButton::minimumSizeHint() const {
   QSize s = row_->minimumSize();
   return {s.width(), height_ > 0 ? height_ : s.height()};
@@ -62,6 +67,12 @@ void ElidedLabel::setFullText(const QString& text) {
   full_ = text;
   elide();
   updateGeometry();
+  // Inside a button that lays out a row, the button's own size changes too
+  // (its layout may not have run yet, so it would not say so itself).
+  if (auto* button = dynamic_cast<RowButton*>(parentWidget())) {
+    button->row()->invalidate();
+    button->updateGeometry();
+  }
 }
 
 QSize ElidedLabel::sizeHint() const {

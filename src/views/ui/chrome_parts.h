@@ -47,6 +47,10 @@ class RowButton : public QPushButton {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+ protected:
+  // A child's new size reaches the layout the button sits in.
+  bool event(QEvent* e) override;
+
  private:
   QHBoxLayout* row_;
   int height_;

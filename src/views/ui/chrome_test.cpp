@@ -142,12 +142,12 @@ TEST_F(ChromeWidgets, CommandsOfLaterScreensAreDisabled) {
 }
 
 TEST_F(ChromeWidgets, StatusBarShowsStateFetchAndVersion) {
-  EXPECT_EQ(status->stateText()->text(), qs(L::StatusReady()));
+  EXPECT_EQ(status->stateText()->fullText(), qs(L::StatusReady()));
   EXPECT_EQ(status->fetchedText()->text(), qs(L::StatusFetched()));
   EXPECT_EQ(status->gitVersionText()->text(), "git 2.39.2");
   app->errorMsg = "fetch failed";
   view->sync();
-  EXPECT_EQ(status->stateText()->text(), "fetch failed");
+  EXPECT_EQ(status->stateText()->fullText(), "fetch failed");
   EXPECT_EQ(status->dot()->role(), &DesignPalette::Danger);
 }
 

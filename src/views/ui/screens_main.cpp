@@ -134,9 +134,11 @@ int renderChrome(const QString& folder, const char* theme, const char* language,
     if (which == "chrome-sync") {
       auto* toolbar = dynamic_cast<views::Toolbar*>(view.findChild<QWidget*>("toolbar"));
       QWidget* button = toolbar->syncButton();
-      QMenu* menu = toolbar->openSyncMenu(button->mapToGlobal(QPoint(0, button->height() + 2)));
+      const QPoint under = button->mapTo(&view, QPoint(0, button->height() + 2));
+      QMenu* menu = toolbar->openSyncMenu(view.mapToGlobal(under));
       QApplication::processEvents();
-      QPainter(&pixmap).drawPixmap(view.mapFromGlobal(menu->pos()), menu->grab());
+      // Drawn where it opened: the offscreen screen is smaller than the window.
+      QPainter(&pixmap).drawPixmap(under, menu->grab());
       menu->hide();
     }
     const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot, theme, language);

@@ -1,6 +1,7 @@
 #include "views/ui/screens_repo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -37,7 +38,11 @@ QString git(const QString& folder, const QStringList& args) {
 
 bool commit(const QString& folder, const QString& file, const QString& subject) {
   QFile f(folder + "/" + file);
-  if (!f.open(QIODevice::Append)) return false;
+  QDir().mkpath(QFileInfo(f).absolutePath());
+  if (!f.open(QIODevice::Append)) {
+    std::fprintf(stderr, "cannot write %s\n", f.fileName().toLocal8Bit().constData());
+    return false;
+  }
   f.write((subject + "\n").toUtf8());
   f.close();
   return !git(folder, {"add", "--", file}).isNull() &&
@@ -75,6 +80,7 @@ ScreensRepo::ScreensRepo() : dir_(std::make_unique<QTemporaryDir>()) {
          commit(work_, "src/toolbar.cpp", "Add the branch button") &&
          !git(work_, {"fetch", "-q", "origin"}).isNull();
   ok_ = good;
+  if (!ok_) std::fprintf(stderr, "could not make the repository for the chrome screens\n");
 }
 
 ScreensRepo::~ScreensRepo() = default;

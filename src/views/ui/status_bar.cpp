@@ -43,10 +43,9 @@ StatusBar::StatusBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   state->setSpacing(6);
   dot_ = new StateDot(this);
   state->addWidget(dot_, 0, Qt::AlignVCenter);
-  state_ = text(this, &DesignPalette::TextMuted, kit::uiFontPx(10.5));
+  state_ = new ElidedLabel(&DesignPalette::TextMuted, Qt::ElideRight, this);
+  state_->setFont(kit::uiFontPx(10.5));
   state_->setObjectName("statusText");
-  state_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  state_->setMinimumWidth(60);
   state->addWidget(state_, 1, Qt::AlignVCenter);
   row->addLayout(state, 0);
 
@@ -117,7 +116,7 @@ void StatusBar::sync() {
 
   const Indicator state = statusState(app_);
   dot_->setRole(dotRole(state.dot));
-  state_->setTextIfChanged(qs(state.text));
+  state_->setFullText(qs(state.text));
   setAccessible(*state_, qs(state.text));
 
   const StatusNotices n = statusNotices(app_, base::Time::Now());

@@ -13,6 +13,7 @@ class QMenu;
 namespace larkspire::views {
 
 struct App;
+class ElidedLabel;
 class RowButton;
 class StateDot;
 namespace kit {
@@ -31,7 +32,7 @@ class StatusBar : public QFrame {
   QMenu* languageMenu() const { return languageMenu_; }
 
   StateDot* dot() const { return dot_; }
-  kit::TextLabel* stateText() const { return state_; }
+  ElidedLabel* stateText() const { return state_; }
   kit::TextLabel* fetchedText() const { return fetched_; }
   kit::TextLabel* gitVersionText() const { return version_; }
   RowButton* lfsPendingButton() const { return lfsPending_; }
@@ -45,7 +46,7 @@ class StatusBar : public QFrame {
   App& app_;
   std::function<void()> acted_;
   StateDot* dot_;
-  kit::TextLabel* state_;
+  ElidedLabel* state_;
   kit::TextLabel* lfsMissing_;
   RowButton* lfsPending_;
   kit::TextLabel* lfsPendingText_;

@@ -128,6 +128,7 @@ QMenu { background: {Surface}; color: {Text}; border: 1px solid {BorderStrong};
   border-radius: {radius}px; padding: {space}px; }
 QMenu::item { padding: {space}px {space3}px; border-radius: 4px; }
 QMenu::item:selected { background: {Hover}; }
+QMenu::item:disabled { color: {TextFaint}; }
 QMenu::separator { height: 1px; background: {Border}; margin: {space}px 0; }
 
 QScrollArea { background: transparent; border: none; }
