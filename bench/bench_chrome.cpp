@@ -73,43 +73,40 @@ void fill(views::App& app) {
   app.branchPopoverOpen = true;
 }
 
-void syncLoop(benchmark::State& state, bool full) {
-  application();
-  views::FakeHost host;
-  auto app = views::New(&host, "bench", false, true, {});
-  app->settings.Motion = "off";
-  if (full) fill(*app);
-  views::WindowView view(*app);
-  view.setAttribute(Qt::WA_DontShowOnScreen);
-  view.resize(1300, 900);
-  view.show();
-  view.sync();
-  QApplication::processEvents();
-  for (auto _ : state) {
+// A shown window over a fake host, with the chrome filled or not.
+struct Window {
+  explicit Window(bool full) {
+    app->settings.Motion = "off";
+    if (full) fill(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 900);
+    view.show();
     view.sync();
+    QApplication::processEvents();
   }
+  QApplication& qapp = application();  // before any widget
+  views::FakeHost host;
+  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  views::WindowView view{*app};
+};
+
+void BM_SyncIdleWindow(benchmark::State& state) {
+  Window w(false);
+  for (auto _ : state) w.view.sync();
 }
 
-void BM_SyncIdleWindow(benchmark::State& state) { syncLoop(state, false); }
-void BM_SyncFullChrome(benchmark::State& state) { syncLoop(state, true); }
+void BM_SyncFullChrome(benchmark::State& state) {
+  Window w(true);
+  for (auto _ : state) w.view.sync();
+}
 
-// Each sync after a change: the popover switches between the two.
+// Each sync after a change: the open popover switches between the two.
 void BM_SyncSwitchingPopovers(benchmark::State& state) {
-  application();
-  views::FakeHost host;
-  auto app = views::New(&host, "bench", false, true, {});
-  app->settings.Motion = "off";
-  fill(*app);
-  views::WindowView view(*app);
-  view.setAttribute(Qt::WA_DontShowOnScreen);
-  view.resize(1300, 900);
-  view.show();
-  view.sync();
-  QApplication::processEvents();
+  Window w(true);
   for (auto _ : state) {
-    app->repoPopoverOpen = !app->repoPopoverOpen;
-    app->branchPopoverOpen = !app->repoPopoverOpen;
-    view.sync();
+    w.app->repoPopoverOpen = !w.app->repoPopoverOpen;
+    w.app->branchPopoverOpen = !w.app->repoPopoverOpen;
+    w.view.sync();
   }
 }
 

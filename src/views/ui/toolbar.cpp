@@ -29,6 +29,16 @@ void label(kit::KitButton& b, const QString& text) {
   if (b.label() != text) b.setLabel(text);
 }
 
+kit::IconView* icon(Icon which, int size, kit::Role colour, QWidget* parent) {
+  auto* i = new kit::IconView(which, size, colour, parent);
+  i->setFixedSize(size, size);
+  return i;
+}
+
+void addRow(RowButton* button, std::initializer_list<QWidget*> content) {
+  for (QWidget* w : content) button->row()->addWidget(w, 0, Qt::AlignVCenter);
+}
+
 void showIf(QWidget* w, bool shown) { w->setVisible(shown); }
 
 }  // namespace
@@ -56,11 +66,8 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   repoName_ = new ElidedLabel(&DesignPalette::Text, Qt::ElideMiddle, repoButton_);
   repoName_->setFont(kit::uiFontPx(12.5));
   repoName_->setMaximumWidth(260);
-  auto* chevron = new kit::IconView(Icon::ChevronDown, 12, &DesignPalette::TextFaint, repoButton_);
-  chevron->setFixedSize(12, 12);
-  repoButton_->row()->addWidget(repoPrefix_, 0, Qt::AlignVCenter);
-  repoButton_->row()->addWidget(repoName_, 0, Qt::AlignVCenter);
-  repoButton_->row()->addWidget(chevron, 0, Qt::AlignVCenter);
+  addRow(repoButton_, {repoPrefix_, repoName_, icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint,
+                                                      repoButton_)});
   connect(repoButton_, &QPushButton::clicked, this, [this] {
     app_.revealRepoSwitcher();
     acted();
@@ -69,17 +76,12 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
 
   branchButton_ = new RowButton("branchPill", 26, 9, 6, this);
   branchButton_->setObjectName("branchButton");
-  auto* branchIcon = new kit::IconView(Icon::Branch, 13, &DesignPalette::TextMuted, branchButton_);
-  branchIcon->setFixedSize(13, 13);
   branchLabel_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, branchButton_);
   branchLabel_->setFont(kit::monoFontPx(11));
   branchLabel_->setMaximumWidth(220);
-  auto* branchChevron =
-      new kit::IconView(Icon::ChevronDown, 12, &DesignPalette::TextFaint, branchButton_);
-  branchChevron->setFixedSize(12, 12);
-  branchButton_->row()->addWidget(branchIcon, 0, Qt::AlignVCenter);
-  branchButton_->row()->addWidget(branchLabel_, 0, Qt::AlignVCenter);
-  branchButton_->row()->addWidget(branchChevron, 0, Qt::AlignVCenter);
+  addRow(branchButton_, {icon(Icon::Branch, 13, &DesignPalette::TextMuted, branchButton_),
+                         branchLabel_,
+                         icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, branchButton_)});
   connect(branchButton_, &QPushButton::clicked, this, [this] {
     app_.toggleBranchPopover();
     acted();
