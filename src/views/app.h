@@ -28,8 +28,10 @@
 #include "model/diagnostics.h"
 #include "model/forge.h"
 #include "model/admin.h"
+#include "model/branch.h"
 #include "model/mcp.h"
 #include "model/notes.h"
+#include "model/remote.h"
 #include "model/repo.h"
 #include "model/snapshot.h"
 #include "model/staging.h"
@@ -179,7 +181,6 @@ struct FrameworkState {
 // The working copies of settings the screens edit, and the open repository.
 struct WorkbenchState {
   std::optional<model::Repo> gitRepo;  // the shown repository
-  std::vector<model::RecentRepo> gitRecent;  // recent repositories, newest first
   bool gitOpening = false;
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
@@ -329,10 +330,8 @@ struct ConfirmState {
   std::string confirmStashExpected;
 
   // read by the kinds' texts; owned by later screens
-  std::optional<model::Worktree> gitStatus;
   bool aiScopeReady = false;
   model::AIScope aiScope;
-  bool aiRailOpen = false;
   std::string aiProfileName;
   bool rebaseStartRoot = false;
   std::string rebaseStartBase;
@@ -351,7 +350,30 @@ struct ConfirmState {
   std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
 };
 
-struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ConfirmState {
+// What the title bar, toolbar, status bar and the two popovers read that
+// belongs to later screens (status, branches, remotes, recent repositories,
+// Git LFS, batch recovery, opening a repository): their screens fill them.
+struct ChromeInputs {
+  std::optional<model::Worktree> gitStatus;  // the last status read
+  bool gitStatusWait = false;                // the first status is still awaited
+  base::Time lastFetchAt;                    // zero when none
+  std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
+  std::vector<model::RecentRepo> gitRecent;  // in stored order
+  std::string gitNewBranch;                  // shared with the create-branch dialog
+  bool branchCreateOpen = false;
+  bool cloneOpen = false;
+  bool aiRailOpen = false;
+  bool lfsUsed = false;
+  bool lfsInstalled = false;
+  int64_t lfsPending = 0;                 // LFS files not pulled
+  model::BatchJournal pendingBatch;       // an interrupted batch; empty ID when none
+  uint64_t gitOpenSeq = 0;                // moves on when a running open is abandoned
+  CancelFunc gitOpenCancel;               // set while a repository open runs
+  int64_t gitBranchTotal = 0;             // commits of the selected branch
+};
+
+struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
+             ConfirmState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -572,6 +594,40 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // The name of the operation in progress (merge, rebase, ...); empty when
   // none or an unknown one.
   std::string operationLabel() const;
+
+  // ---- window chrome (app_chrome.cpp) --------------------------------------
+  // Saves the settings changed by change; on success copies them into the
+  // window and runs after with them, on failure reports the error with the
+  // "could not save" toast. Redraws either way; nothing without a settings
+  // service.
+  void updateSettings(const std::function<base::Err(config::Settings&)>& change,
+                      const std::function<void(const config::Settings&)>& after = {});
+  // Closes the shown repository, abandoning an open still running.
+  void closeRepo();
+  // Saves the language (empty: follow the system), then shows it.
+  void setLanguage(std::string tag);
+  // Switches to the next language of the host's list, wrapping around.
+  void toggleLocale();
+  // The repository button: expands a collapsed projects rail, else toggles
+  // the repository popover.
+  void revealRepoSwitcher();
+  // The branch button: toggles the branch popover, loading the branches when
+  // it opens without any.
+  void toggleBranchPopover();
+  // The compact layout's list button: toggles the change queue drawer.
+  void toggleQueue();
+
+  // Commands of later screens the chrome calls (empty bodies in the file of
+  // their feature until that screen lands).
+  void openRepo(std::string path);
+  void resetRepoSession();
+  void switchBranch(std::string name);
+  void createBranch();
+  void openPullFrom();
+  void openPushAs();
+  void toggleAIRail();
+  void pullLFS();
+  void acknowledgePendingBatch();
 
   // Called by the empty body of a later screen's step once its guards passed.
   void seam(std::string_view name) const {

@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/chrome.h"
 
 namespace larkspire::views {
 
@@ -66,6 +67,15 @@ void App::syncFetchRemote(std::string_view /*remote*/) {}  // the synchronisatio
 void App::loadGitDiff() {}                      // the diff viewer fills it in
 void App::forgetRecent(std::string_view /*path*/) {}  // the recent-repositories screen fills it in
 void App::loadOutput() {}                       // the Git output dialog fills it in
+
+// Commands the window chrome calls.
+void App::openRepo(std::string /*path*/) {}    // the open-repository screen fills it in
+void App::resetRepoSession() {}                // the open-repository screen fills it in
+void App::switchBranch(std::string /*name*/) {}  // the branches tab fills it in
+void App::createBranch() {}                    // the create-branch dialog fills it in
+void App::openPullFrom() {}                    // the synchronisation screen fills it in
+void App::openPushAs() {}                      // the synchronisation screen fills it in
+void App::pullLFS() {}                         // the Git LFS screen fills it in
 
 // Confirmed operations; each screen named fills its own in.
 using Paths = std::vector<std::string>;
@@ -150,7 +160,6 @@ std::vector<std::string> splitSparsePatterns(std::string_view text) {
   return out;
 }
 
-// The status screen adds the detached and unborn labels.
-std::string App::branchLabel() const { return gitStatus ? gitStatus->Branch : std::string(); }
+std::string App::branchLabel() const { return branchPillLabel(*this); }
 
 }  // namespace larkspire::views

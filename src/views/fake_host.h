@@ -35,6 +35,7 @@ class FakeHost : public Host {
   base::Result<std::string> pickFolderAnswer = std::string();
   std::string locale = "en";
   base::Err terminalErr;  // what OpenTerminal returns
+  base::Err setLocaleErr;  // what SetLocale returns (the locale stays when set)
 
   // ---- what the test reads --------------------------------------------------
   int refreshes = 0;
@@ -47,6 +48,7 @@ class FakeHost : public Host {
   std::vector<std::string> pickFolderTitles;
   std::vector<std::string> revealed;
   std::vector<std::string> terminals;  // folders handed to OpenTerminal
+  std::vector<std::string> setLocales;  // tags handed to SetLocale
 
   // Runs every queued completion and posted function, waiting for running
   // work first. Returns how many completions ran.
@@ -160,6 +162,8 @@ class FakeHost : public Host {
   }
   base::Err SetLaunchAtLogin(bool) override { return nullptr; }
   base::Err SetLocale(std::string_view tag) override {
+    setLocales.emplace_back(tag);
+    if (setLocaleErr) return setLocaleErr;
     locale = std::string(tag);
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QDir>
 #include <QPainter>
@@ -24,7 +25,9 @@
 #include "views/ui/kit/gallery.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/kit/kit.h"
+#include "views/ui/screens_repo.h"
 #include "views/ui/theme.h"
+#include "views/ui/toolbar.h"
 #include "views/ui/window_view.h"
 
 namespace {
@@ -106,6 +109,45 @@ void showPrompt(larkspire::views::App& app, std::string_view which) {
   }
 }
 
+// The window chrome over a real repository: the bars alone, then with each
+// popover and the Sync menu open (a menu is a window of its own: its picture
+// is laid over the window's where it opened).
+int renderChrome(const QString& folder, const char* theme, const char* language,
+                 const larkspire::views::ScreensRepo& repo) {
+  using namespace larkspire;
+  int failures = 0;
+  for (const char* shot : {"chrome", "chrome-repo", "chrome-branch", "chrome-sync"}) {
+    views::FakeHost host;
+    auto app = views::New(&host, "dev", false, true, {});
+    app->settings.Theme = theme;
+    app->Navigate("/workbench");
+    repo.showIn(*app);
+    const std::string_view which(shot);
+    app->repoPopoverOpen = which == "chrome-repo";
+    app->branchPopoverOpen = which == "chrome-branch";
+    views::WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 900);
+    view.show();
+    view.sync();
+    QApplication::processEvents();
+    QPixmap pixmap = view.grab();
+    if (which == "chrome-sync") {
+      auto* toolbar = dynamic_cast<views::Toolbar*>(view.findChild<QWidget*>("toolbar"));
+      QWidget* button = toolbar->syncButton();
+      const QPoint under = button->mapTo(&view, QPoint(0, button->height() + 2));
+      QMenu* menu = toolbar->openSyncMenu(view.mapToGlobal(under));
+      QApplication::processEvents();
+      // Drawn where it opened: the offscreen screen is smaller than the window.
+      QPainter(&pixmap).drawPixmap(under, menu->grab());
+      menu->hide();
+    }
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot, theme, language);
+    if (!save(pixmap, file)) ++failures;
+  }
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +182,8 @@ int main(int argc, char** argv) {
       {"rail", "/workbench", false, false, false, nullptr, nullptr, "expanded"},
       {"rail-collapsed", "/workbench", false, false, false, nullptr, nullptr, "collapsed"}};
   int failures = 0;
+  const views::ScreensRepo repo;
+  if (!repo.ok()) ++failures;
   for (const char* language : {"en", "zh-Hans"}) {
     shownLocale = language;
     for (const char* theme : {"light", "dark"}) {
@@ -187,6 +231,7 @@ int main(int argc, char** argv) {
         if (!save(view.grab(), file)) ++failures;
       }
       failures += renderGallery(folder, theme, language);
+      failures += renderChrome(folder, theme, language, repo);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -44,7 +44,7 @@ constexpr const char* kSheet = R"css(
 QWidget#windowView { background: {Background}; }
 #titleRow { background: {Chrome}; border-bottom: 1px solid {Border}; }
 #titleText { color: {Text}; font-weight: 500; }
-#toolbar { background: {Chrome}; border-bottom: 1px solid {Border}; }
+#toolbar { background: {Background}; border-bottom: 1px solid {Border}; }
 #statusBar { background: {Chrome}; border-top: 1px solid {Border}; }
 #projectsRail { background: {Chrome}; border-right: 1px solid {Border}; }
 #errorBanner { background: {DangerWash}; border: none; border-bottom: 1px solid {Border}; }
@@ -166,6 +166,20 @@ QWidget[kind="queueItemRow"]:hover, QWidget[kind="filesItemRow"]:hover {
   background: {Hover}; }
 QWidget[kind="queueItemRow"][selected="true"], QWidget[kind="filesItemRow"][selected="true"] {
   background: {Selection}; }
+
+QAbstractButton[kind="chrome"], QAbstractButton[kind="popoverRow"],
+QAbstractButton[kind="statusLink"] { background: transparent; border: none; border-radius: 4px;
+  min-height: 0; padding: 0; }
+QAbstractButton[kind="chrome"]:hover, QAbstractButton[kind="popoverRow"]:hover { background: {Hover}; }
+QAbstractButton[kind="chrome"]:pressed, QAbstractButton[kind="popoverRow"]:pressed {
+  background: {SurfaceWarm}; }
+QAbstractButton[kind="branchPill"] { background: {Surface}; border: 1px solid {BorderStrong};
+  border-radius: 6px; min-height: 0; padding: 0; }
+QAbstractButton[kind="branchPill"]:hover { background: {Hover}; }
+QWidget[kind="popover"] { background: {Surface}; border: 1px solid {BorderStrong};
+  border-radius: 10px; }
+QLabel[kind="badge"] { background: {Chrome}; color: {TextMuted}; border: 1px solid {Border};
+  border-radius: 4px; padding: 1px 6px; }
 
 QLabel[kind="fieldLabel"] { color: {TextMuted}; font-size: {px10}; font-weight: 500; }
 QLabel[kind="muted"] { color: {TextMuted}; }

@@ -18,12 +18,17 @@
 //     tool         transparent, 26 px, 11 px TextMuted
 //     toastAction  transparent, 11.5 px TextSoft, padding 2 x 6
 //     toastClose   transparent, 12 px TextFaint, padding 2 x 4
+//     chrome       transparent, radius 4, Hover under the pointer (toolbar and status bar)
+//     branchPill   Surface, 1 px BorderStrong, radius 6
+//     popoverRow   transparent, radius 4, Hover under the pointer
+//     statusLink   transparent, no border, no padding
 //   frames (QFrame, or a QWidget with WA_StyledBackground):
 //     card         Surface, 1 px Border, radius 6
 //     searchField  Surface, 1 px BorderStrong, radius 6; a QLineEdit inside is bare
 //                  (also as the kind searchEdit)
 //     toast        Surface, 1 px BorderStrong, radius 6
 //     modalPanel   Surface, 1 px BorderStrong, radius 10
+//     popover      Surface, 1 px BorderStrong, radius 10
 //     modalHeader  1 px Border below
 //     backdrop     rgba(20, 20, 19, 66)
 //     divider      1 px line in Border
@@ -31,7 +36,7 @@
 //     emptyBadge   AddWash circle (44 px) with a Border ring
 //     queueItemRow, filesItemRow   list rows (radius 6 and 4): Hover under the
 //                  pointer, Selection with the property selected=true
-//   labels (QLabel): fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
+//   labels (QLabel): badge (Chrome, 1 px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
 //     accent, success, warning, danger (colour only), pageTitle (24 px bold),
 //     hint (monospace 9.5 px TextFaint)
 // Plain buttons, line edits, combo boxes, menus, tooltips and scroll bars

@@ -280,16 +280,22 @@ void ToastLayer::refresh() {
     next.push_back(row);
   }
   // Rows no longer shown go later: one of them may be running its click.
+  // They leave the map before they are hidden: hiding the focused row moves
+  // the focus, which pauses the layer and runs refresh again.
+  std::vector<ToastRow*> gone;
   for (auto it = rows_.begin(); it != rows_.end();) {
     if (std::find(next.begin(), next.end(), it->second) != next.end()) {
       ++it;
       continue;
     }
-    it->second->hide();
-    it->second->deleteLater();
+    gone.push_back(it->second);
     it = rows_.erase(it);
   }
   order_ = std::move(next);
+  for (ToastRow* row : gone) {
+    row->hide();
+    row->deleteLater();
+  }
   place();
 
   if (auto wake = list_.NextWake(animated_)) {

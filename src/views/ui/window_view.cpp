@@ -19,8 +19,11 @@
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
 #include "views/ui/prompts.h"
+#include "views/ui/status_bar.h"
 #include "views/ui/theme.h"
+#include "views/ui/title_bar.h"
 #include "views/ui/toast_layer.h"
+#include "views/ui/toolbar.h"
 
 namespace larkspire::views {
 namespace {
@@ -32,12 +35,11 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 struct WindowView::Parts {
-  QWidget* titleRow = nullptr;
-  QLabel* titleText = nullptr;
-  QWidget* toolbar = nullptr;
+  TitleBar* titleRow = nullptr;
+  Toolbar* toolbar = nullptr;
   ErrorBanner* errorBanner = nullptr;
   QStackedWidget* pages = nullptr;
-  QWidget* statusBar = nullptr;
+  StatusBar* statusBar = nullptr;
   DialogStack* dialogs = nullptr;
   ToastLayer* toasts = nullptr;
 
@@ -82,14 +84,6 @@ struct WindowView::Parts {
     }
     col->addStretch(3);
     return page;
-  }
-
-  QFrame* strip(QWidget* parent, const char* object, int height) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(object);
-    f->setFixedHeight(height);
-    f->setAttribute(Qt::WA_StyledBackground);
-    return f;
   }
 
   // The title row spans the whole window only while the rail is collapsed;
@@ -144,15 +138,12 @@ WindowView::WindowView(App& app, QWidget* parent)
   col->setSpacing(0);
 
   // The title row (native decorations stay; this row carries no drag area).
-  p.titleRow = p.strip(this, "titleRow", 38);
-  auto* titleLayout = new QHBoxLayout(p.titleRow);
-  titleLayout->setContentsMargins(16, 0, 16, 0);
-  p.titleText = p.label(p.titleRow, "titleText", &locales::AppName);
-  titleLayout->addWidget(p.titleText);
-  titleLayout->addStretch(1);
+  p.titleRow = new TitleBar(app_, this);
+  p.titleRow->setOnTick([this] { requestSync(); });
   col->addWidget(p.titleRow);
 
-  p.toolbar = p.strip(this, "toolbar", 44);  // filled by the toolbar screen
+  p.toolbar = new Toolbar(app_, this, this);
+  p.toolbar->setOnActed([this] { requestSync(); });
   col->addWidget(p.toolbar);
 
   p.errorBanner = new ErrorBanner(app_, this);
@@ -168,12 +159,14 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
-  p.statusBar = p.strip(this, "statusBar", 26);  // filled by the status bar screen
+  p.statusBar = new StatusBar(app_, this);
+  p.statusBar->setOnActed([this] { requestSync(); });
   col->addWidget(p.statusBar);
 
   // Toasts lie above the page and below the dialogs.
   p.toasts = new ToastLayer(this);
   p.toasts->setOnActed([this] { requestSync(); });
+  p.toolbar->setPopoverCeiling(p.toasts);  // the popovers lie below toasts and dialogs
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
@@ -230,6 +223,8 @@ void WindowView::sync() {
     p.rail->setFixedWidth(rail);
   }
 
+  p.titleRow->sync();
+  p.toolbar->sync();
   p.errorBanner->sync();
 
   const int index = static_cast<int>(out.page);
@@ -240,6 +235,7 @@ void WindowView::sync() {
   if (out.toast) p.toasts->add(ToastOf(std::move(*out.toast)));
   p.dialogs->setAnimated(!out.finishAnimations);
 
+  p.statusBar->sync();
   p.dialogs->sync(out.dialogs);
 
   // While a dialog is shown only its own keys and Escape act: a disabled

@@ -1,0 +1,88 @@
+#pragma once
+
+// Small widgets the window chrome (title bar, toolbar, status bar,
+// popovers) is made of: the state dot, a button holding a row of widgets,
+// a label that elides, and the menus built from the chrome's item lists.
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "views/chrome.h"
+#include "views/ui/kit/kit.h"
+
+class QMenu;
+
+namespace larkspire::views {
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The palette field of a state dot's colour.
+kit::Role dotRole(Dot dot);
+
+// A 6 x 6 round dot in a palette colour.
+class StateDot : public QWidget {
+ public:
+  explicit StateDot(QWidget* parent = nullptr);
+  void setRole(kit::Role role);
+  kit::Role role() const { return role_; }
+  QSize sizeHint() const override { return {6, 6}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  kit::Role role_ = &DesignPalette::TextFaint;
+};
+
+// A push button whose content is a row of child widgets (its chrome comes
+// from the style sheet by kind); as large as the row.
+class RowButton : public QPushButton {
+ public:
+  RowButton(const char* kind, int height, int padX, int gap, QWidget* parent = nullptr);
+  QHBoxLayout* row() const { return row_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  // A child's new size reaches the layout the button sits in.
+  bool event(QEvent* e) override;
+
+ private:
+  QHBoxLayout* row_;
+  int height_;
+};
+
+// A one-line label in a palette colour that elides its text to the width
+// it is given.
+class ElidedLabel : public kit::TextLabel {
+ public:
+  ElidedLabel(kit::Role colour, Qt::TextElideMode mode, QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  QString fullText() const { return full_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+  Qt::TextElideMode mode_;
+};
+
+// Fills menu with the items (a separator for an item without label); a
+// chosen item runs on app, then acted runs.
+void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
+              const std::function<void()>& acted);
+
+// Setters that touch the widget only when the value differs.
+void setTip(QWidget& w, const QString& tip);
+void setAccessible(QWidget& w, const QString& name);
+
+}  // namespace larkspire::views

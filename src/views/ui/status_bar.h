@@ -1,0 +1,63 @@
+#pragma once
+
+// The status bar of a main window: the state dot and text, the Git LFS and
+// interrupted-batch notices, the last fetch, the Git version and the
+// language menu.
+
+#include <QFrame>
+#include <functional>
+#include <string>
+
+class QMenu;
+
+namespace larkspire::views {
+
+struct App;
+class ElidedLabel;
+class RowButton;
+class StateDot;
+namespace kit {
+class IconView;
+class TextLabel;
+}  // namespace kit
+
+class StatusBar : public QFrame {
+ public:
+  explicit StatusBar(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+
+  // The language menu, filled and shown above the language button.
+  QMenu* openLanguageMenu();
+  QMenu* languageMenu() const { return languageMenu_; }
+
+  StateDot* dot() const { return dot_; }
+  ElidedLabel* stateText() const { return state_; }
+  kit::TextLabel* fetchedText() const { return fetched_; }
+  kit::TextLabel* gitVersionText() const { return version_; }
+  RowButton* lfsPendingButton() const { return lfsPending_; }
+  RowButton* batchButton() const { return batch_; }
+  RowButton* languageButton() const { return language_; }
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  StateDot* dot_;
+  ElidedLabel* state_;
+  kit::TextLabel* lfsMissing_;
+  RowButton* lfsPending_;
+  kit::TextLabel* lfsPendingText_;
+  RowButton* batch_;
+  kit::TextLabel* batchText_;
+  kit::IconView* cloud_;
+  kit::TextLabel* fetched_;
+  kit::TextLabel* version_;
+  RowButton* language_;
+  QMenu* languageMenu_;
+  std::string locale_;
+};
+
+}  // namespace larkspire::views
