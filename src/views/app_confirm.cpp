@@ -293,7 +293,8 @@ const std::vector<Row>& rows() {
        I([](const App& a) {
          std::string note = L::ModalSnapshotNote();
          if (a.confirmConflicts >= 1) {
-           note += " " + L::WorkbenchDiscardUnstagedConflicts(count(a.confirmConflicts));
+           note += ' ';
+           note += L::WorkbenchDiscardUnstagedConflicts(count(a.confirmConflicts));
          }
          return note;
        }),
