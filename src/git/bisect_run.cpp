@@ -136,9 +136,9 @@ BisectRunEnd BisectRun(const Runner& runner, const base::Context& ctx, std::stri
   } else if (!pr.Error || !o.FirstBad.empty() || o.OnlySkipped || o.CommandStop) {
     end.Err = nullptr;
   } else {
-    end.Err = std::make_shared<const CommandError>(std::vector<std::string>{"bisect", "run"},
-                                                   o.ExitCode, std::string(),
-                                                   CapOutput(capture), pr.Error);
+    end.Err =
+        std::make_shared<const CommandError>(std::vector<std::string>{"bisect", "run"}, o.ExitCode,
+                                             std::string(), CapOutput(capture), pr.Error);
   }
   return end;
 }

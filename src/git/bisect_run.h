@@ -19,8 +19,8 @@ namespace larkspire::git {
 
 // How an automated bisect ended.
 struct BisectRunOutcome {
-  std::string FirstBad;  // the first bad commit; empty when none was found
-  std::string Subject;   // its subject line
+  std::string FirstBad;                 // the first bad commit; empty when none was found
+  std::string Subject;                  // its subject line
   std::vector<std::string> Candidates;  // possible first bad commits (skips left it open)
   int64_t Steps = 0;                    // good, bad and skip marks in the log
   int64_t Skipped = 0;                  // skip marks

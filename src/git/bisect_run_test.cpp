@@ -17,9 +17,9 @@ TEST(BisectLogTest, CountsMarksAndReadsTheAnswer) {
   const std::string h1(40, '1'), h2(40, '2'), h3(40, '3');
   const std::vector<Case> cases = {
       {"found",
-       "git bisect start '" + h3 + "' '" + h1 + "'\n# bad: [" + h2 + "] two\ngit bisect bad " +
-           h2 + "\n# good: [" + h1 + "] one\ngit bisect good " + h1 +
-           "\n  # first bad commit: [" + h2 + "]   two words  \n",
+       "git bisect start '" + h3 + "' '" + h1 + "'\n# bad: [" + h2 + "] two\ngit bisect bad " + h2 +
+           "\n# good: [" + h1 + "] one\ngit bisect good " + h1 + "\n  # first bad commit: [" + h2 +
+           "]   two words  \n",
        {.FirstBad = h2, .Subject = "two words", .Steps = 2}},
       {"only skipped",
        "git bisect skip " + h2 + "\ngit bisect skip " + h3 +
@@ -31,7 +31,8 @@ TEST(BisectLogTest, CountsMarksAndReadsTheAnswer) {
        "# first bad commit: [" + h1 + "] one\n# first bad commit: [" + h2 +
            "]\n# first bad commit: [ ] blank\n",
        {.FirstBad = h2}},
-      {"a line naming only skipped commits", "echo only 'skip'ped commits left to test\n",
+      {"a line naming only skipped commits",
+       "echo only 'skip'ped commits left to test\n",
        {.OnlySkipped = true}},
   };
   for (const Case& c : cases) {

@@ -70,14 +70,14 @@ std::vector<BundleHead> ParseBundleHeads(std::string_view text) {
     if (fields.size() != 2 || !bundleSHA(fields[0]) || seen.contains(fields[1])) continue;
     seen.insert(fields[1]);
     std::string kind = headKind(fields[1]);
-    out.push_back(BundleHead{.Ref = std::move(fields[1]), .SHA = std::move(fields[0]),
-                             .Kind = std::move(kind)});
+    out.push_back(BundleHead{
+        .Ref = std::move(fields[1]), .SHA = std::move(fields[0]), .Kind = std::move(kind)});
   }
   return out;
 }
 
-base::Err CreateBundle(const Runner& runner, const base::Context& ctx,
-                       std::string_view destination, const std::vector<std::string>& revisions) {
+base::Err CreateBundle(const Runner& runner, const base::Context& ctx, std::string_view destination,
+                       const std::vector<std::string>& revisions) {
   const std::string_view dest = base::TrimSpace(destination);
   if (dest.empty()) return base::New("bundle destination is required");
   if (revisions.empty()) return base::New("bundle requires at least one ref");
@@ -105,8 +105,8 @@ base::Err FetchBundle(const Runner& runner, const base::Context& ctx, std::strin
   if (refspecs.empty()) return nullptr;
   // Neither pruning nor submodule fetches, whatever the configuration says:
   // the fetch writes the refspecs' refs and nothing else, and stays offline.
-  std::vector<std::string> args{"fetch",   "--no-tags", "--no-prune", "--no-recurse-submodules",
-                                "--",      std::string(path)};
+  std::vector<std::string> args{"fetch", "--no-tags",      "--no-prune", "--no-recurse-submodules",
+                                "--",    std::string(path)};
   args.insert(args.end(), refspecs.begin(), refspecs.end());
   return runner.RunOK(ctx, args);
 }

@@ -4,11 +4,11 @@
 // written to a file chosen by the user, and Git's bundle files (written,
 // verified, listed and fetched from; only Git reads their format).
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "base/context.h"
 #include "base/error.h"
@@ -43,8 +43,8 @@ std::vector<BundleHead> ParseBundleHeads(std::string_view text);
 
 // Writes a bundle of the revision arguments (at least one) to destination,
 // mode 0644, as WriteOutputTo writes.
-base::Err CreateBundle(const Runner& runner, const base::Context& ctx,
-                       std::string_view destination, const std::vector<std::string>& revisions);
+base::Err CreateBundle(const Runner& runner, const base::Context& ctx, std::string_view destination,
+                       const std::vector<std::string>& revisions);
 
 // Git's check of a bundle file: its format, and that the repository holds
 // every commit the bundle needs.

@@ -17,18 +17,20 @@ const std::string kA(40, 'a');
 const std::string kB = std::string(63, 'B') + "0";
 
 TEST(ParseBundleHeadsTest, KeepsOnlyWholeLinesAndFirstOccurrences) {
-  const std::string text = kA + " refs/heads/main\r\n" +       // CR removed
-                           kA + "\tHEAD\n" +                    // any white space
-                           kB + " refs/tags/v1\n" +             // SHA-256, upper case
-                           kA + " refs/notes/commits\n" +       // other kind
-                           kA + " refs/heads/x extra\n" +       // three fields
-                           "abc123 refs/heads/short\n" +        // short name
-                           std::string(40, 'g') + " refs/heads/nothex\n" +
-                           kB + " refs/heads/main\n" +          // repeated: first wins
-                           kA + " refs/remotes/origin/main";    // no final line feed
+  const std::string text = kA + " refs/heads/main\r\n" +   // CR removed
+                           kA + "\tHEAD\n" +               // any white space
+                           kB + " refs/tags/v1\n" +        // SHA-256, upper case
+                           kA + " refs/notes/commits\n" +  // other kind
+                           kA + " refs/heads/x extra\n" +  // three fields
+                           "abc123 refs/heads/short\n" +   // short name
+                           std::string(40, 'g') + " refs/heads/nothex\n" + kB +
+                           " refs/heads/main\n" +             // repeated: first wins
+                           kA + " refs/remotes/origin/main";  // no final line feed
   const std::vector<BundleHead> want = {
-      {"refs/heads/main", kA, "branch"},   {"HEAD", kA, "head"},
-      {"refs/tags/v1", kB, "tag"},         {"refs/notes/commits", kA, "other"},
+      {"refs/heads/main", kA, "branch"},
+      {"HEAD", kA, "head"},
+      {"refs/tags/v1", kB, "tag"},
+      {"refs/notes/commits", kA, "other"},
       {"refs/remotes/origin/main", kA, "other"},
   };
   EXPECT_EQ(ParseBundleHeads(text), want);

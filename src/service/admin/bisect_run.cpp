@@ -5,13 +5,14 @@
 // found a commit, was stopped by the command, failed or was cancelled, so
 // the user's branch and work tree are as they were.
 
+#include "git/bisect_run.h"
+
 #include <mutex>
 #include <string>
 
 #include "apperr/error.h"
 #include "base/process.h"
 #include "base/strings.h"
-#include "git/bisect_run.h"
 #include "git/blob.h"
 #include "git/operation.h"
 #include "service/admin/admin.h"
@@ -40,8 +41,8 @@ base::Err endBisect(const git::Runner& runner) {
 
 }  // namespace
 
-base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx,
-                                                      std::string_view id, std::string_view goodIn,
+base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, std::string_view id,
+                                                      std::string_view goodIn,
                                                       std::string_view badIn,
                                                       std::string_view commandIn,
                                                       const BisectEventFunc& onEvent) {
@@ -92,8 +93,8 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx,
   model::BisectRunResult result;
   result.Good = goodID;
   result.Bad = badID;
-  const git::BisectRunEnd end = git::BisectRun(
-      runner, ctx, command, [&](std::string_view stream, std::string_view line) {
+  const git::BisectRunEnd end =
+      git::BisectRun(runner, ctx, command, [&](std::string_view stream, std::string_view line) {
         if (onEvent) onEvent(model::BisectEvent{std::string(stream), std::string(line)});
       });
   const git::BisectRunOutcome& o = end.Outcome;
@@ -115,7 +116,8 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx,
     }
     return base::Fail(classify(ctx, kOp, end.Err));
   }
-  if (resetErr) return base::Fail(apperr::Wrapf(GitBisect, kOp, resetErr, "bisect could not be ended"));
+  if (resetErr)
+    return base::Fail(apperr::Wrapf(GitBisect, kOp, resetErr, "bisect could not be ended"));
 
   if (!result.FirstBad.empty()) {
     result.Status = model::bisect_run_status::Found;

@@ -22,11 +22,11 @@ namespace larkspire::service {
 namespace {
 
 using ::testing::Contains;
+using testing::HasCode;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::Not;
-using testing::HasCode;
 using testing::IsOk;
+using ::testing::Not;
 namespace codes = apperr::codes;
 
 class ServiceBisectRunTest : public ServiceRepoFixture {
@@ -59,8 +59,8 @@ class ServiceBisectRunTest : public ServiceRepoFixture {
 
 TEST_F(ServiceBisectRunTest, FindsThePlantedBadCommitOverAThousandCommits) {
   std::vector<model::BisectEvent> events;
-  auto got = run("test \"$(cat n)\" -lt 617",
-                 [&](const model::BisectEvent& e) { events.push_back(e); });
+  auto got =
+      run("test \"$(cat n)\" -lt 617", [&](const model::BisectEvent& e) { events.push_back(e); });
   ASSERT_THAT(got, IsOk());
   EXPECT_EQ(got->Status, model::bisect_run_status::Found);
   EXPECT_EQ(got->FirstBad, hashes_[616]);
@@ -111,12 +111,11 @@ TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
 
 TEST_F(ServiceBisectRunTest, LongLinesReachTheCallerCut) {
   std::vector<std::string> lines;
-  auto got = run("printf '%020000d\\n' 0; exit 0",
-                 [&](const model::BisectEvent& e) {
-                   if (e.Stream == model::bisect_stream::Stdout && e.Line.starts_with("000")) {
-                     lines.push_back(e.Line);
-                   }
-                 });
+  auto got = run("printf '%020000d\\n' 0; exit 0", [&](const model::BisectEvent& e) {
+    if (e.Stream == model::bisect_stream::Stdout && e.Line.starts_with("000")) {
+      lines.push_back(e.Line);
+    }
+  });
   ASSERT_THAT(got, IsOk());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), std::string(16'384, '0') + "…");

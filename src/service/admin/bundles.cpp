@@ -50,7 +50,8 @@ base::Err cancelledOr(const base::Context& ctx, std::string_view op, const base:
 }
 
 base::Err bundleExportError(const base::Context& ctx, const base::Err& err) {
-  if (contextEnded(ctx, err)) return apperr::Wrap(apperr::codes::Cancelled, "git.bundle.export", err);
+  if (contextEnded(ctx, err))
+    return apperr::Wrap(apperr::codes::Cancelled, "git.bundle.export", err);
   return classify(ctx, "git.bundle.export", err);
 }
 
@@ -59,9 +60,15 @@ base::Err bundleReadError(const base::Context& ctx, std::string_view op, const b
 }
 
 // Phrases of Git's output that mean the bundle itself is at fault.
-constexpr std::string_view kBadBundlePhrases[] = {
-    "does not look like a v2 or v3 bundle", "early eof", "index-pack died", "pack is corrupt",
-    "invalid bundle", "missing prerequisite", "bad object", "unable to read", "checksum"};
+constexpr std::string_view kBadBundlePhrases[] = {"does not look like a v2 or v3 bundle",
+                                                  "early eof",
+                                                  "index-pack died",
+                                                  "pack is corrupt",
+                                                  "invalid bundle",
+                                                  "missing prerequisite",
+                                                  "bad object",
+                                                  "unable to read",
+                                                  "checksum"};
 
 base::Err bundleFetchError(const base::Context& ctx, std::string_view op, const base::Err& err) {
   if (contextEnded(ctx, err)) return apperr::Wrap(apperr::codes::Cancelled, std::string(op), err);
@@ -119,8 +126,8 @@ base::Result<exportArgs> bundleExportArgs(const git::Runner& runner, const base:
   };
 
   if (out.scope == model::bundle_scope::All) {
-    auto first = runner.Output(ctx, {"for-each-ref", "--count=1", "--format=%(refname)",
-                                     "refs/heads", "refs/tags"});
+    auto first = runner.Output(
+        ctx, {"for-each-ref", "--count=1", "--format=%(refname)", "refs/heads", "refs/tags"});
     if (!first) return base::Fail(classify(ctx, op, first.error()));
     if (base::TrimSpace(*first).empty()) {
       return base::Fail(apperr::New(Validation, op, "repository has no refs to export"));
@@ -142,12 +149,13 @@ base::Result<exportArgs> bundleExportArgs(const git::Runner& runner, const base:
   const std::string_view prefix = branch ? "refs/heads/" : "refs/tags/";
   out.name = name.starts_with(prefix) ? name.substr(prefix.size()) : name;
   if (!Admin::ValidBundleRefName(out.name)) {
-    return base::Fail(apperr::New(Validation, op, branch ? "invalid branch name" : "invalid tag name"));
+    return base::Fail(
+        apperr::New(Validation, op, branch ? "invalid branch name" : "invalid tag name"));
   }
   out.revision = std::string(prefix) + out.name;
   if (!TRY(present(out.revision))) {
-    return base::Fail(apperr::New(apperr::codes::NotFound, op,
-                                  branch ? "branch not found" : "tag not found"));
+    return base::Fail(
+        apperr::New(apperr::codes::NotFound, op, branch ? "branch not found" : "tag not found"));
   }
   return out;
 }
@@ -156,7 +164,8 @@ base::Result<std::string> absolutePath(std::string_view op, const std::string& p
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(path, ec);
   if (ec) {
-    return base::Fail(apperr::Wrap(IO, std::string(op), base::SystemError(ec.value(), "absolute", path)));
+    return base::Fail(
+        apperr::Wrap(IO, std::string(op), base::SystemError(ec.value(), "absolute", path)));
   }
   return abs.lexically_normal().string();
 }
@@ -237,8 +246,8 @@ bool Admin::ValidBundlePrefix(std::string_view prefix) {
   if (prefix.starts_with('.') || prefix.ends_with('.')) return false;
   if (base::ToLower(prefix).ends_with(".lock")) return false;
   return std::ranges::all_of(prefix, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
   });
 }
 
@@ -307,8 +316,8 @@ base::Result<std::vector<model::BundleRef>> Admin::InspectBundle(const base::Con
   return inspectBundleAt(st->runner, ctx, op, abs);
 }
 
-base::Result<model::BundleImport> Admin::ImportBundle(const base::Context& ctx,
-                                                      std::string_view id, std::string_view path,
+base::Result<model::BundleImport> Admin::ImportBundle(const base::Context& ctx, std::string_view id,
+                                                      std::string_view path,
                                                       std::string_view prefixIn) {
   constexpr const char* op = "git.bundle.import";
   auto st = TRY(state(id));
@@ -351,7 +360,8 @@ base::Result<model::BundleImport> Admin::ImportBundle(const base::Context& ctx,
     if (r.Kind == model::bundle_ref_kind::Branch) {
       const std::string name = r.Ref.substr(std::string_view("refs/heads/").size());
       if (!ValidBundleRefName(name)) {
-        return base::Fail(apperr::New(GitBundleInvalid, op, "bundle contains an invalid branch ref"));
+        return base::Fail(
+            apperr::New(GitBundleInvalid, op, "bundle contains an invalid branch ref"));
       }
       TRY(track(r, targetRoot + name));
     } else if (r.Kind == model::bundle_ref_kind::Head) {
@@ -385,7 +395,8 @@ base::Result<model::BundleImport> Admin::ImportBundle(const base::Context& ctx,
     for (const pendingRef& p : *list) {
       const std::string now = TRY(current(p.ref));
       if (now != p.sha) {
-        return base::Fail(apperr::New(apperr::codes::Git, op, "bundle fetch did not write " + p.ref));
+        return base::Fail(
+            apperr::New(apperr::codes::Git, op, "bundle fetch did not write " + p.ref));
       }
     }
   }

@@ -23,16 +23,15 @@ namespace larkspire::service {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::HasCode;
+using ::testing::IsEmpty;
 using testing::IsOk;
 namespace codes = apperr::codes;
 
 // Every ref of repo below root, as "name sha" lines with root removed.
 std::string refsUnder(const testing::TempRepo& repo, const std::string& root) {
   std::string out;
-  std::istringstream in(
-      repo.Git({"for-each-ref", "--format=%(refname) %(objectname)", root}));
+  std::istringstream in(repo.Git({"for-each-ref", "--format=%(refname) %(objectname)", root}));
   for (std::string line; std::getline(in, line);) out += line.substr(root.size()) + "\n";
   return out;
 }
@@ -101,7 +100,8 @@ TEST_F(ServiceBundlesTest, ImportMovesTrackingRefsAndKeepsLocalTags) {
   fresh_.CommitFile("f.txt", "f\n", "fresh");
   fresh_.Git({"tag", "light"});
   const std::string localHead = fresh_.Head();
-  fresh_.Git({"fetch", "-q", "--no-tags", repo_.Root(), "+refs/heads/main:refs/remotes/bundle/p/main"});
+  fresh_.Git(
+      {"fetch", "-q", "--no-tags", repo_.Root(), "+refs/heads/main:refs/remotes/bundle/p/main"});
   fresh_.Git({"update-ref", "refs/remotes/bundle/p/main", first_});
   const std::string fresh = openFresh();
   ASSERT_THAT(git_->ExportBundle(ctx_, id_, out("all.bundle"), {}), IsOk());
@@ -125,9 +125,9 @@ TEST_F(ServiceBundlesTest, ABundleOfHeadAloneImportsAsHead) {
 }
 
 TEST_F(ServiceBundlesTest, ScopesAndNamesAreNormalised) {
-  for (const model::BundleSpec& spec :
-       {model::BundleSpec{"branch", "feature/x"}, model::BundleSpec{" BRANCH ", "refs/heads/feature/x"},
-        model::BundleSpec{"Branch", " feature/x "}}) {
+  for (const model::BundleSpec& spec : {model::BundleSpec{"branch", "feature/x"},
+                                        model::BundleSpec{" BRANCH ", "refs/heads/feature/x"},
+                                        model::BundleSpec{"Branch", " feature/x "}}) {
     auto info = git_->ExportBundle(ctx_, id_, out("b.bundle"), spec);
     ASSERT_THAT(info, IsOk()) << spec.Scope;
     EXPECT_EQ(info->Scope, "branch");
@@ -204,9 +204,9 @@ TEST(BundleNamesTest, PrefixesAndRefNames) {
   for (const std::string& ok : Names{"main", "feature/x", "caf\xc3\xa9", "a.b/c-d_e"}) {
     EXPECT_TRUE(Admin::ValidBundleRefName(ok)) << ok;
   }
-  for (const std::string& bad :
-       Names{"", "@", "-x", "/x", "x/", "x.", "a..b", "a@{b", "a\\b", "a b", "a\tb", "a*", "a:b",
-        "a?", "a[b", "a^", "a~1", "a\x7f", "a//b", "a/.b", "a/b.Lock", ".hidden"}) {
+  for (const std::string& bad : Names{
+           "",   "@",   "-x", "/x",  "x/", "x.",  "a..b",  "a@{b", "a\\b", "a b",      "a\tb",
+           "a*", "a:b", "a?", "a[b", "a^", "a~1", "a\x7f", "a//b", "a/.b", "a/b.Lock", ".hidden"}) {
     EXPECT_FALSE(Admin::ValidBundleRefName(bad)) << bad;
   }
 }

@@ -17,8 +17,8 @@ namespace larkspire::service {
 namespace {
 
 using ::testing::Contains;
-using ::testing::Not;
 using testing::IsOk;
+using ::testing::Not;
 
 using Entries = std::vector<model::GitConfigEntry>;
 
@@ -33,7 +33,8 @@ TEST(ParseGitConfigTest, ReadsPairsOfOriginAndEntry) {
       {"origin prefix removed, key and value",
        "file:.git/config\0core.bare\nfalse\0"s,
        {{".git/config", "core.bare", "false"}}},
-      {"a key without a value", "file:/h/.gitconfig\0core.flag\0"s,
+      {"a key without a value",
+       "file:/h/.gitconfig\0core.flag\0"s,
        {{"/h/.gitconfig", "core.flag", ""}}},
       {"only the first line feed separates",
        "command line:\0a.b\nline one\nline two\0"s,
@@ -49,7 +50,8 @@ TEST(ParseGitConfigTest, ReadsPairsOfOriginAndEntry) {
 
 TEST(ParseGitConfigTest, StopsAt5000Entries) {
   std::string out;
-  for (int i = 0; i < 5001; ++i) out += "file:x" + std::string(1, '\0') + "k.v" + std::to_string(i) + '\0';
+  for (int i = 0; i < 5001; ++i)
+    out += "file:x" + std::string(1, '\0') + "k.v" + std::to_string(i) + '\0';
   const Entries got = Admin::ParseGitConfig(out);
   ASSERT_EQ(got.size(), 5000u);
   EXPECT_EQ(got.back().Key, "k.v4999");
@@ -80,8 +82,8 @@ TEST_F(ServiceConfigViewTest, ListsEveryFileInGitsOrderWithCredentialsMasked) {
   EXPECT_THAT(*got, Contains(model::GitConfigEntry{local, "core.flag", ""}));
   EXPECT_THAT(*got, Contains(model::GitConfigEntry{local, "remote.origin.url",
                                                    "https://***@example.com/r.git"}));
-  EXPECT_THAT(*got, Contains(model::GitConfigEntry{
-                        local, "http.https://example.com/.extraheader", "***"}));
+  EXPECT_THAT(
+      *got, Contains(model::GitConfigEntry{local, "http.https://example.com/.extraheader", "***"}));
   EXPECT_THAT(*got, Contains(model::GitConfigEntry{local, "sendemail.smtppass", "***"}));
   for (const auto& e : *got) {
     for (const char* secret : {"s3cret", "tok123", "pw9", "hunter2"}) {

@@ -36,9 +36,9 @@ using apperr::codes::GitPatch;
 using apperr::codes::IO;
 using apperr::codes::Validation;
 
-constexpr size_t kFileLimit = 64u << 20;       // patch, mailbox, file, export
-constexpr size_t kClipboardLimit = 4u << 20;   // patch text for the clipboard
-constexpr size_t kPreviewLimit = 512u << 10;   // preview text
+constexpr size_t kFileLimit = 64u << 20;      // patch, mailbox, file, export
+constexpr size_t kClipboardLimit = 4u << 20;  // patch text for the clipboard
+constexpr size_t kPreviewLimit = 512u << 10;  // preview text
 constexpr int64_t kMaxRangeCommits = 200;
 constexpr mode_t kExportMode = 0644;
 
@@ -86,7 +86,9 @@ base::Result<std::string> destinationPath(std::string_view op, std::string_view 
   if (optionLike(dest)) return base::Fail(invalid(op, "invalid destination"));
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(dest, ec);
-  if (ec) return base::Fail(apperr::Wrap(IO, std::string(op), base::SystemError(ec.value(), "absolute", dest)));
+  if (ec)
+    return base::Fail(
+        apperr::Wrap(IO, std::string(op), base::SystemError(ec.value(), "absolute", dest)));
   return abs.string();
 }
 
@@ -122,17 +124,20 @@ base::Result<std::pair<int64_t, std::string>> commitFileBytes(const git::Runner&
   const std::string_view sizeText = base::TrimSpace(*sizeOut);
   const auto size = git::parseInt64(sizeText);
   if (!size) {
-    return base::Fail(apperr::Wrap(
-        apperr::codes::Git, std::string(op),
-        base::Errorf("parsing {}: invalid syntax", base::Quote(sizeText))));
+    return base::Fail(
+        apperr::Wrap(apperr::codes::Git, std::string(op),
+                     base::Errorf("parsing {}: invalid syntax", base::Quote(sizeText))));
   }
   if (*size > static_cast<int64_t>(kFileLimit)) {
-    return base::Fail(apperr::New(apperr::codes::FilesTooLarge, std::string(op), "file is too large"));
+    return base::Fail(
+        apperr::New(apperr::codes::FilesTooLarge, std::string(op), "file is too large"));
   }
-  auto bytes = outputUpTo(runner, ctx, {"cat-file", "blob", "--end-of-options", object}, kFileLimit);
+  auto bytes =
+      outputUpTo(runner, ctx, {"cat-file", "blob", "--end-of-options", object}, kFileLimit);
   if (!bytes) return base::Fail(classify(ctx, op, bytes.error()));
   if (bytes->Over) {
-    return base::Fail(apperr::New(apperr::codes::FilesTooLarge, std::string(op), "file is too large"));
+    return base::Fail(
+        apperr::New(apperr::codes::FilesTooLarge, std::string(op), "file is too large"));
   }
   return std::pair{*size, std::move(bytes->Text)};
 }
@@ -147,6 +152,17 @@ struct inputFileRules {
   const char* tooLarge;  // above 64 MiB
 };
 
+const inputFileRules kPatchFile{.missing = "missing patch file",
+                                .notRegularCode = Validation,
+                                .notRegular = "patch is not a regular file",
+                                .tooLargeCode = GitPatch,
+                                .tooLarge = "patch is too large"};
+const inputFileRules kMailboxFile{.missing = "missing mailbox file",
+                                  .notRegularCode = GitPatch,
+                                  .notRegular = "invalid mailbox file",
+                                  .tooLargeCode = GitPatch,
+                                  .tooLarge = "invalid mailbox file"};
+
 base::Result<std::string> readInputFile(std::string_view op, std::string_view file,
                                         const inputFileRules& rules) {
   const std::string o(op);
@@ -156,7 +172,8 @@ base::Result<std::string> readInputFile(std::string_view op, std::string_view fi
   if (::stat(path.c_str(), &st) != 0) {
     return base::Fail(apperr::Wrap(Validation, o, base::SystemError(errno, "stat", path)));
   }
-  if (!S_ISREG(st.st_mode)) return base::Fail(apperr::New(rules.notRegularCode, o, rules.notRegular));
+  if (!S_ISREG(st.st_mode))
+    return base::Fail(apperr::New(rules.notRegularCode, o, rules.notRegular));
   if (st.st_size > static_cast<off_t>(kFileLimit)) {
     return base::Fail(apperr::New(rules.tooLargeCode, o, rules.tooLarge));
   }
@@ -165,7 +182,8 @@ base::Result<std::string> readInputFile(std::string_view op, std::string_view fi
   auto data = base::ReadUpTo(fd->get(), kFileLimit + 1, path);
   if (!data) return base::Fail(apperr::Wrap(IO, o, data.error()));
   // The file may have grown since it was measured.
-  if (data->size() > kFileLimit) return base::Fail(apperr::New(rules.tooLargeCode, o, rules.tooLarge));
+  if (data->size() > kFileLimit)
+    return base::Fail(apperr::New(rules.tooLargeCode, o, rules.tooLarge));
   return std::move(*data);
 }
 
@@ -198,7 +216,8 @@ base::Result<std::string> Admin::CommitPatch(const base::Context& ctx, std::stri
                          "--end-of-options", commit},
                         kClipboardLimit);
   if (!out) return base::Fail(classify(ctx, op, out.error()));
-  if (out->Over) return base::Fail(apperr::New(GitPatch, op, "patch is too large for the clipboard"));
+  if (out->Over)
+    return base::Fail(apperr::New(GitPatch, op, "patch is too large for the clipboard"));
   return std::move(out->Text);
 }
 
@@ -216,12 +235,10 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   // A revision Git cannot resolve is the caller's mistake; a cancelled
   // lookup is not.
   auto resolve = [&](const std::string& rev, const char* unknown) -> base::Result<std::string> {
-    auto id = runner.Output(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options",
-                                  rev + "^{commit}"});
-    if (ctx.Err()) return base::Fail(classify(ctx, op, ctx.Err()));
-    const std::string name = id ? trim(*id) : std::string();
-    if (name.empty()) return base::Fail(invalid(op, unknown));
-    return name;
+    auto name = git::ResolveCommit(runner, ctx, rev);
+    if (name) return std::move(*name);
+    if (ctx.Err()) return base::Fail(classify(ctx, op, name.error()));
+    return base::Fail(invalid(op, unknown));
   };
   const std::string startId = TRY(resolve(start, "unknown start commit"));
   const std::string endId = TRY(resolve(end, "unknown end commit"));
@@ -233,8 +250,8 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
 
   std::vector<std::string> patchArgs{"format-patch", "--stdout", "--no-color", "--no-signature"};
   std::string range;
-  auto parent = runner.Output(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options",
-                                    startId + "^"});
+  auto parent =
+      runner.Output(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", startId + "^"});
   if (ctx.Err()) return base::Fail(classify(ctx, op, ctx.Err()));
   if (parent && !trim(*parent).empty()) {
     range = trim(*parent) + ".." + endId;
@@ -252,7 +269,8 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   }
   auto out = outputUpTo(runner, ctx, patchArgs, kClipboardLimit);
   if (!out) return base::Fail(classify(ctx, op, out.error()));
-  if (out->Over) return base::Fail(apperr::New(GitPatch, op, "patch is too large for the clipboard"));
+  if (out->Over)
+    return base::Fail(apperr::New(GitPatch, op, "patch is too large for the clipboard"));
   return std::move(out->Text);
 }
 
@@ -264,9 +282,8 @@ base::Err Admin::ExportCommitArchive(const base::Context& ctx, std::string_view 
   const std::string dest = TRY(destinationPath(op, destination));
   // Git writes the archive to its standard output and we to the file: Git
   // opening the destination itself would follow a link standing there.
-  base::Err err = git::WriteOutputTo(st->runner, ctx,
-                                     {"archive", "--format=zip", "--end-of-options", commit}, dest,
-                                     kExportMode);
+  base::Err err = git::WriteOutputTo(
+      st->runner, ctx, {"archive", "--format=zip", "--end-of-options", commit}, dest, kExportMode);
   if (!err) return nullptr;
   if (ctx.Err() || base::As<git::CommandError>(err)) return classify(ctx, op, err);
   return apperr::Wrap(IO, op, err);
@@ -324,8 +341,7 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
 
   const git::Runner runner = st->runner.Literal();
   // No external diff program and no text conversion: the patch must apply.
-  std::vector<std::string> args{"diff", "--no-color", "--binary", "--no-ext-diff",
-                                "--no-textconv"};
+  std::vector<std::string> args{"diff", "--no-color", "--binary", "--no-ext-diff", "--no-textconv"};
   if (runner.RunOK(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"})) {
     if (ctx.Err()) return classify(ctx, op, ctx.Err());
     args.push_back("--cached");  // an unborn branch: what is staged
@@ -362,19 +378,14 @@ base::Err applyPatchData(const base::Context& ctx, repoState& st, std::string_vi
 base::Err Admin::ApplyPatch(const base::Context& ctx, std::string_view id, std::string_view file) {
   constexpr const char* op = "git.patch.apply";
   auto st = TRY(state(id));
-  const std::string data =
-      TRY(readInputFile(op, file,
-                        {.missing = "missing patch file",
-                         .notRegularCode = Validation,
-                         .notRegular = "patch is not a regular file",
-                         .tooLargeCode = GitPatch,
-                         .tooLarge = "patch is too large"}));
+  const std::string data = TRY(readInputFile(op, file, kPatchFile));
   return applyPatchData(ctx, *st, data);
 }
 
 base::Err Admin::ApplyPatchText(const base::Context& ctx, std::string_view id,
                                 std::string_view text) {
-  if (base::TrimSpace(text).empty()) return apperr::New(GitPatch, "git.patch.apply", "patch is empty");
+  if (base::TrimSpace(text).empty())
+    return apperr::New(GitPatch, "git.patch.apply", "patch is empty");
   auto st = TRY(state(id));
   return applyPatchData(ctx, *st, text);
 }
@@ -383,13 +394,7 @@ base::Err Admin::ApplyMailbox(const base::Context& ctx, std::string_view id,
                               std::string_view file) {
   constexpr const char* op = "git.patch.am";
   auto st = TRY(state(id));
-  const std::string data =
-      TRY(readInputFile(op, file,
-                        {.missing = "missing mailbox file",
-                         .notRegularCode = GitPatch,
-                         .notRegular = "invalid mailbox file",
-                         .tooLargeCode = GitPatch,
-                         .tooLarge = "invalid mailbox file"}));
+  const std::string data = TRY(readInputFile(op, file, kMailboxFile));
   if (base::TrimSpace(data).empty()) return apperr::New(GitPatch, op, "mailbox is empty");
   std::lock_guard lock(st->write);
   // A conflict stops the series half-way and leaves it in progress.

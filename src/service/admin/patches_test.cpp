@@ -26,8 +26,8 @@
 namespace larkspire::service {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::HasCode;
+using ::testing::HasSubstr;
 using testing::IsOk;
 namespace codes = apperr::codes;
 
@@ -77,29 +77,35 @@ TEST_F(ServicePatchesTest, RefusesBadInputBeforeGitRuns) {
       {"range: blank end", [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "HEAD", "")); },
        codes::Validation, "git.patch.range", "invalid commit range"},
       {"range: option-like start",
-       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "--all", "HEAD")); },
-       codes::Validation, "git.patch.range", "invalid commit range"},
+       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "--all", "HEAD")); }, codes::Validation,
+       "git.patch.range", "invalid commit range"},
       {"range: unknown start",
-       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "nope", "HEAD")); },
-       codes::Validation, "git.patch.range", "unknown start commit"},
-      {"range: unknown end", [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "HEAD", "nope")); },
-       codes::Validation, "git.patch.range", "unknown end commit"},
+       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "nope", "HEAD")); }, codes::Validation,
+       "git.patch.range", "unknown start commit"},
+      {"range: unknown end",
+       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "HEAD", "nope")); }, codes::Validation,
+       "git.patch.range", "unknown end commit"},
       {"range: one commit under two names",
-       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "main", first_)); },
-       codes::Validation, "git.patch.range", "range needs at least two commits"},
+       [&] { return errOf(git_->CommitRangePatch(ctx_, id_, "main", first_)); }, codes::Validation,
+       "git.patch.range", "range needs at least two commits"},
       {"archive: option-like commit",
-       [&] { return git_->ExportCommitArchive(ctx_, id_, "--remote=x", dest); },
-       codes::Validation, "git.patch.archive", "invalid commit"},
-      {"archive: blank destination", [&] { return git_->ExportCommitArchive(ctx_, id_, "HEAD", " "); },
-       codes::Validation, "git.patch.archive", "missing destination"},
-      {"save: option-like path", [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "-x", dest); },
-       codes::Validation, "git.file.commit", "invalid path"},
-      {"save: absolute path", [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "\\etc\\passwd", dest); },
+       [&] { return git_->ExportCommitArchive(ctx_, id_, "--remote=x", dest); }, codes::Validation,
+       "git.patch.archive", "invalid commit"},
+      {"archive: blank destination",
+       [&] { return git_->ExportCommitArchive(ctx_, id_, "HEAD", " "); }, codes::Validation,
+       "git.patch.archive", "missing destination"},
+      {"save: option-like path",
+       [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "-x", dest); }, codes::Validation,
+       "git.file.commit", "invalid path"},
+      {"save: absolute path",
+       [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "\\etc\\passwd", dest); },
        codes::Validation, "git.file.commit", "absolute paths are not allowed"},
-      {"save: parent path", [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "a/../../b", dest); },
+      {"save: parent path",
+       [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "a/../../b", dest); },
        codes::Validation, "git.file.commit", "parent paths are not allowed"},
-      {"save: blank destination", [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "a.txt", ""); },
-       codes::Validation, "git.file.commit", "missing destination"},
+      {"save: blank destination",
+       [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "a.txt", ""); }, codes::Validation,
+       "git.file.commit", "missing destination"},
       {"preview: path with NUL",
        [&] { return errOf(git_->CommitFilePreview(ctx_, id_, "HEAD", std::string("a\0b", 3))); },
        codes::Validation, "git.file.commit", "invalid path"},
@@ -109,8 +115,8 @@ TEST_F(ServicePatchesTest, RefusesBadInputBeforeGitRuns) {
        codes::Validation, "git.patch.worktree", "no changes to export"},
       {"apply: blank text", [&] { return git_->ApplyPatchText(ctx_, "not open", " \n"); },
        codes::GitPatch, "git.patch.apply", "patch is empty"},
-      {"apply: blank file", [&] { return git_->ApplyPatch(ctx_, id_, ""); },
-       codes::Validation, "git.patch.apply", "missing patch file"},
+      {"apply: blank file", [&] { return git_->ApplyPatch(ctx_, id_, ""); }, codes::Validation,
+       "git.patch.apply", "missing patch file"},
       {"apply: a folder", [&] { return git_->ApplyPatch(ctx_, id_, dir_.Path()); },
        codes::Validation, "git.patch.apply", "patch is not a regular file"},
       {"mailbox: a folder", [&] { return git_->ApplyMailbox(ctx_, id_, dir_.Path()); },
@@ -146,9 +152,8 @@ TEST_F(ServicePatchesTest, RangePatchesFollowOneChainUpTo200Commits) {
   // From a root commit every commit up to the end is included.
   auto fromRoot = git_->CommitRangePatch(ctx_, id_, first_, h[2]);
   ASSERT_THAT(fromRoot, IsOk());
-  const auto subjects = std::ranges::count_if(lines(*fromRoot), [](const std::string& l) {
-    return l.starts_with("Subject: ");
-  });
+  const auto subjects = std::ranges::count_if(
+      lines(*fromRoot), [](const std::string& l) { return l.starts_with("Subject: "); });
   EXPECT_EQ(subjects, 4);
   EXPECT_THAT(*fromRoot, HasSubstr("] first"));
 
