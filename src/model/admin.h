@@ -94,6 +94,8 @@ struct GitConfigEntry {
   std::string Origin;  // the file it comes from
   std::string Key;
   std::string Value;
+
+  friend bool operator==(const GitConfigEntry&, const GitConfigEntry&) = default;
 };
 
 // The identity commits are made with.

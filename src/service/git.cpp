@@ -767,4 +767,105 @@ base::Result<model::DoctorReport> Git::RepoDoctor(const base::Context& ctx, std:
   return unlessEnded(ctx, "git.doctor", [&] { return admin_->RepoDoctor(ctx, id); });
 }
 
+// ---- Git configuration view ---------------------------------------------
+
+base::Result<std::vector<model::GitConfigEntry>> Git::ConfigEntries(const base::Context& ctx,
+                                                                    std::string_view id) {
+  return unlessEnded(ctx, "git.config.list", [&] { return admin_->ConfigEntries(ctx, id); });
+}
+
+// ---- Patches, mailboxes, archives and file exports ------------------------
+
+base::Err Git::ExportCommitPatch(const base::Context& ctx, std::string_view id,
+                                 std::string_view commit, std::string_view destination) {
+  return unlessEnded(ctx, "git.patch.export",
+                     [&] { return admin_->ExportCommitPatch(ctx, id, commit, destination); });
+}
+
+base::Result<std::string> Git::CommitPatch(const base::Context& ctx, std::string_view id,
+                                           std::string_view commit) {
+  return unlessEnded(ctx, "git.patch.copy", [&] { return admin_->CommitPatch(ctx, id, commit); });
+}
+
+base::Result<std::string> Git::CommitRangePatch(const base::Context& ctx, std::string_view id,
+                                                std::string_view start, std::string_view end) {
+  return unlessEnded(ctx, "git.patch.range",
+                     [&] { return admin_->CommitRangePatch(ctx, id, start, end); });
+}
+
+base::Err Git::ExportCommitArchive(const base::Context& ctx, std::string_view id,
+                                   std::string_view commit, std::string_view destination) {
+  return unlessEnded(ctx, "git.patch.archive",
+                     [&] { return admin_->ExportCommitArchive(ctx, id, commit, destination); });
+}
+
+base::Err Git::SaveCommitFile(const base::Context& ctx, std::string_view id,
+                              std::string_view commit, std::string_view path,
+                              std::string_view destination) {
+  return unlessEnded(ctx, "git.file.commit",
+                     [&] { return admin_->SaveCommitFile(ctx, id, commit, path, destination); });
+}
+
+base::Result<model::CommitFilePreview> Git::CommitFilePreview(const base::Context& ctx,
+                                                              std::string_view id,
+                                                              std::string_view commit,
+                                                              std::string_view path) {
+  return unlessEnded(ctx, "git.file.commit",
+                     [&] { return admin_->CommitFilePreview(ctx, id, commit, path); });
+}
+
+base::Err Git::ExportWorktreePatch(const base::Context& ctx, std::string_view id,
+                                   std::string_view path, std::string_view destination) {
+  return unlessEnded(ctx, "git.patch.worktree",
+                     [&] { return admin_->ExportWorktreePatch(ctx, id, path, destination); });
+}
+
+base::Err Git::ApplyPatch(const base::Context& ctx, std::string_view id, std::string_view file) {
+  return unlessEnded(ctx, "git.patch.apply", [&] { return admin_->ApplyPatch(ctx, id, file); });
+}
+
+base::Err Git::ApplyPatchText(const base::Context& ctx, std::string_view id,
+                              std::string_view text) {
+  return unlessEnded(ctx, "git.patch.apply",
+                     [&] { return admin_->ApplyPatchText(ctx, id, text); });
+}
+
+base::Err Git::ApplyMailbox(const base::Context& ctx, std::string_view id,
+                            std::string_view file) {
+  return unlessEnded(ctx, "git.patch.am", [&] { return admin_->ApplyMailbox(ctx, id, file); });
+}
+
+// ---- Bundles ----------------------------------------------------------------
+
+base::Result<model::BundleInfo> Git::ExportBundle(const base::Context& ctx, std::string_view id,
+                                                  std::string_view destination,
+                                                  const model::BundleSpec& spec) {
+  return unlessEnded(ctx, "git.bundle.export",
+                     [&] { return admin_->ExportBundle(ctx, id, destination, spec); });
+}
+
+base::Result<std::vector<model::BundleRef>> Git::InspectBundle(const base::Context& ctx,
+                                                               std::string_view id,
+                                                               std::string_view path) {
+  return unlessEnded(ctx, "git.bundle.inspect",
+                     [&] { return admin_->InspectBundle(ctx, id, path); });
+}
+
+base::Result<model::BundleImport> Git::ImportBundle(const base::Context& ctx, std::string_view id,
+                                                    std::string_view path,
+                                                    std::string_view prefix) {
+  return unlessEnded(ctx, "git.bundle.import",
+                     [&] { return admin_->ImportBundle(ctx, id, path, prefix); });
+}
+
+// ---- Automated bisect run -------------------------------------------------
+
+base::Result<model::BisectRunResult> Git::BisectRun(const base::Context& ctx, std::string_view id,
+                                                    std::string_view good, std::string_view bad,
+                                                    std::string_view command,
+                                                    const BisectEventFunc& onEvent) {
+  return unlessEnded(ctx, "git.bisect.run",
+                     [&] { return admin_->BisectRun(ctx, id, good, bad, command, onEvent); });
+}
+
 }  // namespace larkspire::service

@@ -413,6 +413,52 @@ class Git : public GitAPI {
   base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
                                                std::string_view id) override;
 
+  // ---- Git configuration view ---------------------------------------------
+  base::Result<std::vector<model::GitConfigEntry>> ConfigEntries(const base::Context& ctx,
+                                                                 std::string_view id) override;
+
+  // ---- Patches, mailboxes, archives and file exports ------------------------
+  base::Err ExportCommitPatch(const base::Context& ctx, std::string_view id,
+                              std::string_view commit, std::string_view destination) override;
+  base::Result<std::string> CommitPatch(const base::Context& ctx, std::string_view id,
+                                        std::string_view commit) override;
+  base::Result<std::string> CommitRangePatch(const base::Context& ctx, std::string_view id,
+                                             std::string_view start,
+                                             std::string_view end) override;
+  base::Err ExportCommitArchive(const base::Context& ctx, std::string_view id,
+                                std::string_view commit, std::string_view destination) override;
+  base::Err SaveCommitFile(const base::Context& ctx, std::string_view id, std::string_view commit,
+                           std::string_view path, std::string_view destination) override;
+  base::Result<model::CommitFilePreview> CommitFilePreview(const base::Context& ctx,
+                                                           std::string_view id,
+                                                           std::string_view commit,
+                                                           std::string_view path) override;
+  base::Err ExportWorktreePatch(const base::Context& ctx, std::string_view id,
+                                std::string_view path, std::string_view destination) override;
+  base::Err ApplyPatch(const base::Context& ctx, std::string_view id,
+                       std::string_view file) override;
+  base::Err ApplyPatchText(const base::Context& ctx, std::string_view id,
+                           std::string_view text) override;
+  base::Err ApplyMailbox(const base::Context& ctx, std::string_view id,
+                         std::string_view file) override;
+
+  // ---- Bundles ----------------------------------------------------------------
+  base::Result<model::BundleInfo> ExportBundle(const base::Context& ctx, std::string_view id,
+                                               std::string_view destination,
+                                               const model::BundleSpec& spec) override;
+  base::Result<std::vector<model::BundleRef>> InspectBundle(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view path) override;
+  base::Result<model::BundleImport> ImportBundle(const base::Context& ctx, std::string_view id,
+                                                 std::string_view path,
+                                                 std::string_view prefix) override;
+
+  // ---- Automated bisect run -------------------------------------------------
+  base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx, std::string_view id,
+                                                 std::string_view good, std::string_view bad,
+                                                 std::string_view command,
+                                                 const BisectEventFunc& onEvent) override;
+
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
       GitParts parts);

@@ -5,7 +5,7 @@
 
 namespace larkspire::testing {
 
-ZipEntries ReadZip(const std::string& path) {
+ZipEntries ReadZip(const std::string& path, bool anyMethod) {
   ZipEntries out;
   unzFile zf = unzOpen64(path.c_str());
   EXPECT_NE(zf, nullptr) << path;
@@ -15,7 +15,9 @@ ZipEntries ReadZip(const std::string& path) {
     char name[256];
     EXPECT_EQ(unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0),
               UNZ_OK);
-    EXPECT_EQ(info.compression_method, static_cast<uLong>(Z_DEFLATED)) << name;
+    if (!anyMethod || info.compression_method != 0) {
+      EXPECT_EQ(info.compression_method, static_cast<uLong>(Z_DEFLATED)) << name;
+    }
     EXPECT_EQ(unzOpenCurrentFile(zf), UNZ_OK);
     std::string data(info.uncompressed_size, '\0');
     if (!data.empty()) {

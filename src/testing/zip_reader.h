@@ -12,7 +12,8 @@ namespace larkspire::testing {
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
 // The entries of the ZIP file at path in stored order; every entry must be
-// deflated and pass its CRC check (test failures otherwise).
-ZipEntries ReadZip(const std::string& path);
+// deflated (or also stored, with anyMethod) and pass its CRC check (test
+// failures otherwise).
+ZipEntries ReadZip(const std::string& path, bool anyMethod = false);
 
 }  // namespace larkspire::testing

@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "model/admin.h"
 #include "model/doctor.h"
+#include "model/exchange.h"
 #include "model/history.h"
 #include "model/remote.h"
 #include "model/repo.h"
@@ -168,6 +169,79 @@ class Admin : public OperationGroup {
   // The read-only health scan: eight checks in a fixed order, each failure
   // kept as a finding of its own. Takes no lock and writes nothing.
   base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx, std::string_view id);
+
+  // ---- Git configuration view ---------------------------------------------
+  // Git's effective configuration with the origin of every value, in Git's
+  // order, at most 5000 entries; credentials in URLs and the values of keys
+  // that carry secrets are masked. Empty for a folder without Git.
+  base::Result<std::vector<model::GitConfigEntry>> ConfigEntries(const base::Context& ctx,
+                                                                 std::string_view id);
+  // Reads "config --list --show-origin --null" output as it is (no masking).
+  static std::vector<model::GitConfigEntry> ParseGitConfig(std::string_view out);
+
+  // ---- Patches, mailboxes, archives and file exports ------------------------
+  // Files written to a destination are written whole or not at all, through
+  // a temporary file beside it; a link at the destination is replaced, never
+  // written through. Commits, paths and destinations that begin with "-" are
+  // refused.
+  base::Err ExportCommitPatch(const base::Context& ctx, std::string_view id,
+                              std::string_view commit, std::string_view destination);
+  base::Result<std::string> CommitPatch(const base::Context& ctx, std::string_view id,
+                                        std::string_view commit);
+  // The patches of start through end (start an ancestor of end), at most 200.
+  base::Result<std::string> CommitRangePatch(const base::Context& ctx, std::string_view id,
+                                             std::string_view start, std::string_view end);
+  // A ZIP archive of the commit's tree.
+  base::Err ExportCommitArchive(const base::Context& ctx, std::string_view id,
+                                std::string_view commit, std::string_view destination);
+  // One file as stored in the commit.
+  base::Err SaveCommitFile(const base::Context& ctx, std::string_view id, std::string_view commit,
+                           std::string_view path, std::string_view destination);
+  base::Result<model::CommitFilePreview> CommitFilePreview(const base::Context& ctx,
+                                                           std::string_view id,
+                                                           std::string_view commit,
+                                                           std::string_view path);
+  // The uncommitted changes (of path, or all when blank) as a binary patch.
+  base::Err ExportWorktreePatch(const base::Context& ctx, std::string_view id,
+                                std::string_view path, std::string_view destination);
+  // Applies a patch to the work tree only; a patch that does not apply
+  // changes nothing.
+  base::Err ApplyPatch(const base::Context& ctx, std::string_view id, std::string_view file);
+  base::Err ApplyPatchText(const base::Context& ctx, std::string_view id, std::string_view text);
+  // Applies a mailbox of patches as commits; a conflict leaves the patch
+  // series in progress.
+  base::Err ApplyMailbox(const base::Context& ctx, std::string_view id, std::string_view file);
+
+  // ---- Bundles ----------------------------------------------------------------
+  base::Result<model::BundleInfo> ExportBundle(const base::Context& ctx, std::string_view id,
+                                               std::string_view destination,
+                                               const model::BundleSpec& spec);
+  // Verifies a bundle against the repository and lists its refs.
+  base::Result<std::vector<model::BundleRef>> InspectBundle(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view path);
+  // Fetches the bundle's branches (or its HEAD) under
+  // "refs/remotes/bundle/<prefix>/" and its tags that are missing here;
+  // local branches, HEAD, the index and the work tree stay as they are.
+  base::Result<model::BundleImport> ImportBundle(const base::Context& ctx, std::string_view id,
+                                                 std::string_view path, std::string_view prefix);
+  // 1 to 64 ASCII letters, digits, "-", "." and "_", not beginning or ending
+  // with "." nor ending with ".lock".
+  static bool ValidBundlePrefix(std::string_view prefix);
+  // A branch or tag name (without its "refs/..." prefix) fit for a ref.
+  static bool ValidBundleRefName(std::string_view name);
+
+  // ---- Automated bisect run -------------------------------------------------
+  using BisectEventFunc = std::function<void(const model::BisectEvent&)>;
+  // Bisects good..bad with command run by "sh -c" on every candidate, under
+  // the write lock for the whole run, handing each output line to onEvent
+  // (may be empty; called on the running thread). The bisect it started is
+  // always ended before it returns, whatever the outcome, so the branch and
+  // work tree are as they were.
+  base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx, std::string_view id,
+                                                 std::string_view good, std::string_view bad,
+                                                 std::string_view command,
+                                                 const BisectEventFunc& onEvent);
 };
 
 }  // namespace larkspire::service

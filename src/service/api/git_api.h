@@ -19,6 +19,7 @@
 #include "model/commit.h"
 #include "model/diff.h"
 #include "model/doctor.h"
+#include "model/exchange.h"
 #include "model/history.h"
 #include "model/push_safety.h"
 #include "model/remote.h"
@@ -374,6 +375,70 @@ class GitAPI {
   virtual model::FSCKResult FSCK(const base::Context& ctx, std::string_view id) = 0;
   virtual base::Result<model::DoctorReport> RepoDoctor(const base::Context& ctx,
                                                        std::string_view id) = 0;
+
+  // ---- Git configuration view ---------------------------------------------
+  // The effective configuration with origins, credentials masked.
+  virtual base::Result<std::vector<model::GitConfigEntry>> ConfigEntries(
+      const base::Context& ctx, std::string_view id) = 0;
+
+  // ---- Patches, mailboxes, archives and file exports ------------------------
+  // Exports write the chosen destination whole or not at all.
+  virtual base::Err ExportCommitPatch(const base::Context& ctx, std::string_view id,
+                                      std::string_view commit, std::string_view destination) = 0;
+  virtual base::Result<std::string> CommitPatch(const base::Context& ctx, std::string_view id,
+                                                std::string_view commit) = 0;
+  // The patches of start through end, oldest first.
+  virtual base::Result<std::string> CommitRangePatch(const base::Context& ctx,
+                                                     std::string_view id, std::string_view start,
+                                                     std::string_view end) = 0;
+  // A ZIP archive of the commit's tree.
+  virtual base::Err ExportCommitArchive(const base::Context& ctx, std::string_view id,
+                                        std::string_view commit,
+                                        std::string_view destination) = 0;
+  virtual base::Err SaveCommitFile(const base::Context& ctx, std::string_view id,
+                                   std::string_view commit, std::string_view path,
+                                   std::string_view destination) = 0;
+  virtual base::Result<model::CommitFilePreview> CommitFilePreview(const base::Context& ctx,
+                                                                   std::string_view id,
+                                                                   std::string_view commit,
+                                                                   std::string_view path) = 0;
+  // The uncommitted changes of path (all when blank) as a binary patch.
+  virtual base::Err ExportWorktreePatch(const base::Context& ctx, std::string_view id,
+                                        std::string_view path,
+                                        std::string_view destination) = 0;
+  // A patch that does not apply leaves the work tree and index unchanged.
+  virtual base::Err ApplyPatch(const base::Context& ctx, std::string_view id,
+                               std::string_view file) = 0;
+  virtual base::Err ApplyPatchText(const base::Context& ctx, std::string_view id,
+                                   std::string_view text) = 0;
+  virtual base::Err ApplyMailbox(const base::Context& ctx, std::string_view id,
+                                 std::string_view file) = 0;
+
+  // ---- Bundles ----------------------------------------------------------------
+  virtual base::Result<model::BundleInfo> ExportBundle(const base::Context& ctx,
+                                                       std::string_view id,
+                                                       std::string_view destination,
+                                                       const model::BundleSpec& spec) = 0;
+  virtual base::Result<std::vector<model::BundleRef>> InspectBundle(const base::Context& ctx,
+                                                                    std::string_view id,
+                                                                    std::string_view path) = 0;
+  // Branches under "refs/remotes/bundle/<prefix>/", missing tags as tags.
+  virtual base::Result<model::BundleImport> ImportBundle(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view path,
+                                                         std::string_view prefix) = 0;
+
+  // ---- Automated bisect run -------------------------------------------------
+  // Called with each output line, on the thread running the bisect.
+  using BisectEventFunc = std::function<void(const model::BisectEvent&)>;
+  // Bisects good..bad running command on every candidate; the bisect is
+  // ended before it returns.
+  virtual base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view good,
+                                                         std::string_view bad,
+                                                         std::string_view command,
+                                                         const BisectEventFunc& onEvent) = 0;
 };
 
 }  // namespace larkspire::service

@@ -1,0 +1,168 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "apperr/codes.h"
+#include "base/strings.h"
+#include "service/admin/exchange_fixture.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/log_capture.h"
+#include "testing/matchers.h"
+#include "testing/temp_repo.h"
+
+// Cases name only the fields that matter.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace larkspire::service {
+namespace {
+
+using ::testing::Contains;
+using testing::HasCode;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::IsOk;
+using ::testing::Not;
+namespace codes = apperr::codes;
+
+class ServiceBisectRunTest : public ServiceRepoFixture {
+ protected:
+  ServiceBisectRunTest() {
+    svc_ = NewTestService(nullptr, nullptr, log_.logger);
+    git_ = svc_.git;
+  }
+  void SetUp() override {
+    hashes_ = LinearHistory(repo_, 1000);
+    open();
+  }
+  // No bisect is left, main is checked out at its tip and the work tree is
+  // clean.
+  void expectUntouched() {
+    EXPECT_FALSE(std::filesystem::exists(repo_.Path(".git/BISECT_LOG")));
+    EXPECT_FALSE(std::filesystem::exists(repo_.Path(".git/BISECT_START")));
+    EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+    EXPECT_EQ(repo_.Head(), hashes_.back());
+    EXPECT_EQ(repo_.Git({"status", "--porcelain"}), "");
+  }
+  base::Result<model::BisectRunResult> run(const std::string& command,
+                                           const GitAPI::BisectEventFunc& onEvent = {}) {
+    return git_->BisectRun(ctx_, id_, hashes_.front(), "main", command, onEvent);
+  }
+
+  testing::RecordingLogger log_;
+  std::vector<std::string> hashes_;
+};
+
+TEST_F(ServiceBisectRunTest, FindsThePlantedBadCommitOverAThousandCommits) {
+  std::vector<model::BisectEvent> events;
+  auto got =
+      run("test \"$(cat n)\" -lt 617", [&](const model::BisectEvent& e) { events.push_back(e); });
+  ASSERT_THAT(got, IsOk());
+  EXPECT_EQ(got->Status, model::bisect_run_status::Found);
+  EXPECT_EQ(got->FirstBad, hashes_[616]);
+  EXPECT_EQ(got->Subject, "step 617");
+  EXPECT_EQ(got->Good, hashes_.front());
+  EXPECT_EQ(got->Bad, hashes_.back());
+  EXPECT_GE(got->Steps, 9);
+  EXPECT_LE(got->Steps, 11);
+  EXPECT_EQ(got->ExitCode, 0);
+  EXPECT_THAT(events, Contains(::testing::Field(&model::BisectEvent::Line,
+                                                HasSubstr("is the first bad commit"))));
+  expectUntouched();
+}
+
+TEST_F(ServiceBisectRunTest, ACancelledRunLeavesNoBisectBehind) {
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  ctx_ = ctx;
+  // The command says it runs, then waits; its first line cancels the run.
+  auto got = run("echo waiting; exec sleep 600", [&](const model::BisectEvent& e) {
+    if (e.Line == "waiting") cancel();
+  });
+  EXPECT_THAT(got, HasCode(codes::Cancelled, "git.bisect.run"));
+  ctx_ = base::Context::Background();
+  expectUntouched();
+  // Nothing is left in progress: another run starts.
+  EXPECT_THAT(run("exit 0"), IsOk());
+}
+
+TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
+  // Every candidate skipped: the possible first bad commits are reported.
+  auto skipped = git_->BisectRun(ctx_, id_, hashes_[995], "main", "exit 125", {});
+  ASSERT_THAT(skipped, IsOk());
+  EXPECT_EQ(skipped->Status, model::bisect_run_status::Skipped);
+  EXPECT_THAT(skipped->Candidates, Not(IsEmpty()));
+  EXPECT_EQ(skipped->Skipped, skipped->Steps);
+  expectUntouched();
+
+  // A status Git treats as fatal stops the run; that is no error.
+  auto stopped = run("exit 200");
+  ASSERT_THAT(stopped, IsOk());
+  EXPECT_EQ(stopped->Status, model::bisect_run_status::Failed);
+  EXPECT_EQ(stopped->CommandExitCode, 200);
+  EXPECT_TRUE(stopped->FirstBad.empty());
+  EXPECT_THAT(log_.handler->TakeLines(),
+              Contains(HasSubstr("automated bisect aborted by command")));
+  expectUntouched();
+}
+
+TEST_F(ServiceBisectRunTest, LongLinesReachTheCallerCut) {
+  std::vector<std::string> lines;
+  auto got = run("printf '%020000d\\n' 0; exit 0", [&](const model::BisectEvent& e) {
+    if (e.Stream == model::bisect_stream::Stdout && e.Line.starts_with("000")) {
+      lines.push_back(e.Line);
+    }
+  });
+  ASSERT_THAT(got, IsOk());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), std::string(16'384, '0') + "…");
+}
+
+TEST_F(ServiceBisectRunTest, ChecksComeBeforeAnyBisect) {
+  auto errOf = [](auto r) { return r ? base::Err() : r.error(); };
+  const std::string good = hashes_.front(), tip = hashes_.back();
+  repo_.Git({"checkout", "-q", "-b", "side", hashes_[10]});
+  repo_.CommitFile("s.txt", "s\n", "side");
+  repo_.Git({"checkout", "-q", "main"});
+  struct Case {
+    std::string name;
+    std::string good, bad, command;
+    std::string code, msg;
+  };
+  const std::vector<Case> cases = {
+      {"empty command", good, tip, "  ", codes::GitBisectCommand,
+       "command must be 1-4096 characters"},
+      {"4097 bytes", good, tip, std::string(4097, 'x'), codes::GitBisectCommand,
+       "command must be 1-4096 characters"},
+      {"a NUL", good, tip, std::string("true\0x", 6), codes::GitBisectCommand,
+       "command must be 1-4096 characters"},
+      {"4096 bytes pass on to the range check", tip, tip, " " + std::string(4096, 'x') + " ",
+       codes::GitBisectRange, "good and bad are the same commit"},
+      {"option-like good", "--all", tip, "true", codes::GitBisectRev,
+       "good and bad must be revisions"},
+      {"blank bad", good, " ", "true", codes::GitBisectRev, "good and bad must be revisions"},
+      {"unknown good", "nope", tip, "true", codes::GitBisectRev, "good revision is not a commit"},
+      {"unknown bad", good, "nope", "true", codes::GitBisectRev, "bad revision is not a commit"},
+      {"one commit under two names", "main", tip, "true", codes::GitBisectRange,
+       "good and bad are the same commit"},
+      {"good not an ancestor", "side", tip, "true", codes::GitBisectRange,
+       "good is not an ancestor of bad"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(errOf(git_->BisectRun(ctx_, id_, c.good, c.bad, c.command, {})),
+                HasCode(c.code, "git.bisect.run", c.msg))
+        << c.name;
+  }
+  expectUntouched();
+
+  repo_.Git({"bisect", "start"});
+  EXPECT_THAT(errOf(run("true")), HasCode(codes::GitBisectBusy, "git.bisect.run",
+                                          "an operation is already in progress: bisect"));
+  repo_.Git({"bisect", "reset"});
+}
+
+}  // namespace
+}  // namespace larkspire::service
