@@ -31,23 +31,6 @@ std::vector<std::string> copiedPaths(const std::string& folder) {
   return out;
 }
 
-// Removes the untracked paths, taken literally, in chunks that fit one
-// command line.
-base::Err cleanPaths(const base::Context& ctx, const repoState& st,
-                     const std::vector<std::string>& paths) {
-  const git::Runner literal = st.runner.Literal();
-  for (size_t i = 0; i < paths.size();) {
-    std::vector<std::string> args = {"clean", "-f", "-d", "--"};
-    size_t bytes = 0;
-    for (; i < paths.size() && (bytes == 0 || bytes + paths[i].size() < kBatchPathBytes); ++i) {
-      bytes += paths[i].size() + 1;
-      args.push_back(paths[i]);
-    }
-    TRY(literal.RunOK(ctx, args));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 model::CleanResult WorkingTree::CleanUntracked(const base::Context& ctx, std::string_view id) {
@@ -79,7 +62,7 @@ base::Err WorkingTree::cleanUntracked(const base::Context& ctx, repoState& st, s
   // or that could not be copied, stays where it is.
   const std::vector<std::string> copied = copiedPaths(snap.Folder);
   out.Snapshot = snap.Snapshot;
-  if (auto err = cleanPaths(ctx, st, copied)) {
+  if (auto err = runOverPaths(ctx, st.runner, {"clean", "-f", "-d"}, copied)) {
     snapshots_->recordAbortSnapshotState(st.repo.Root, snap.Folder);
     return classify(ctx, kCleanOp, err);
   }

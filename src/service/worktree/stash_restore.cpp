@@ -118,21 +118,10 @@ std::string stashSource(const base::Context& ctx, const repoState& st, const std
   return ref;
 }
 
-// Writes the paths from source into the work tree, in chunks that fit one
-// command line; the index is left alone.
+// Writes the paths from source into the work tree; the index is left alone.
 base::Err restoreFrom(const base::Context& ctx, const repoState& st, const std::string& source,
                       const std::vector<std::string>& paths) {
-  const git::Runner literal = st.runner.Literal();
-  for (size_t i = 0; i < paths.size();) {
-    std::vector<std::string> args = {"restore", "--source=" + source, "--worktree", "--"};
-    size_t bytes = 0;
-    for (; i < paths.size() && (bytes == 0 || bytes + paths[i].size() < kBatchPathBytes); ++i) {
-      bytes += paths[i].size() + 1;
-      args.push_back(paths[i]);
-    }
-    TRY(literal.RunOK(ctx, args));
-  }
-  return nullptr;
+  return runOverPaths(ctx, st.runner, {"restore", "--source=" + source, "--worktree"}, paths);
 }
 
 // The paths a stash changes against its base, with git's status letter;
@@ -177,10 +166,7 @@ struct stashPathDiff {
 }  // namespace
 
 base::Err WorkingTree::requireStashRestoreSupport(const base::Context& ctx) {
-  const git::Executable exe = TRY(binary(ctx));
-  if (git::VersionAtLeast(exe.Version, 2, 23)) return nullptr;
-  return apperr::New(apperr::codes::GitStashUnsupported, kSelectionOp,
-                     "stash restore requires Git 2.23 or newer; found " + exe.Version);
+  return requireGitVersion(ctx, 2, 23, kSelectionOp, "stash restore");
 }
 
 namespace {

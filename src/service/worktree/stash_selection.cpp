@@ -13,6 +13,8 @@
 #include <set>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/index_commands.h"
@@ -198,11 +200,17 @@ std::vector<model::DiffOp> complementStashOps(bool whole, const std::vector<mode
 
 // ---- the partial stash ---------------------------------------------------------------
 
-base::Err WorkingTree::requirePartialStashSupport(const base::Context& ctx) {
+base::Err WorkingTree::requireGitVersion(const base::Context& ctx, int major, int minor,
+                                         const char* op, std::string_view what) {
   const git::Executable exe = TRY(binary(ctx));
-  if (git::VersionAtLeast(exe.Version, 2, 35)) return nullptr;
-  return apperr::New(apperr::codes::GitStashUnsupported, kOp,
-                     "partial stash requires Git 2.35 or newer; found " + exe.Version);
+  if (git::VersionAtLeast(exe.Version, major, minor)) return nullptr;
+  return apperr::New(apperr::codes::GitStashUnsupported, op,
+                     fmt::format("{} requires Git {}.{} or newer; found {}", what, major, minor,
+                                 exe.Version));
+}
+
+base::Err WorkingTree::requirePartialStashSupport(const base::Context& ctx) {
+  return requireGitVersion(ctx, 2, 35, kOp, "partial stash");
 }
 
 namespace {

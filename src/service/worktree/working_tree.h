@@ -243,6 +243,10 @@ class WorkingTree : public OperationGroup {
   int64_t diffContext() const { return settings().Git.DiffContext; }
 
  private:
+  // git_stash_unsupported with op unless the Git in use is at least
+  // major.minor: "<what> requires Git <major>.<minor> or newer; found <v>".
+  base::Err requireGitVersion(const base::Context& ctx, int major, int minor, const char* op,
+                              std::string_view what);
   base::Err requirePartialStashSupport(const base::Context& ctx);
   base::Err requireStashRestoreSupport(const base::Context& ctx);
   void rollbackStashSelection(const repoState& st, const std::vector<std::string>& paths,
