@@ -39,6 +39,12 @@ inline const std::string StashDrop = "stash-drop";
 inline const std::string ForcePush = "force-push";
 inline const std::string BranchDelete = "branch-delete";
 inline const std::string Discard = "discard";
+inline const std::string StashSelection = "stash-selection";
+inline const std::string RestoreStashSelection = "restore-stash-selection";
+inline const std::string RestoreStashFiles = "restore-stash-files";
+inline const std::string RestoreStashFile = "restore-stash-file";
+inline const std::string RestoreCommitFile = "restore-commit-file";
+inline const std::string CleanUntracked = "clean untracked";
 }  // namespace snapshot_action
 
 // One recovery snapshot, written outside the repository before a destructive
@@ -105,6 +111,14 @@ struct BatchJournal {
 struct BatchDiscardResult {
   BatchOutcome Outcome;
   std::vector<Snapshot> Snapshots;
+  base::Err Err;
+};
+
+// What cleaning untracked files did: the snapshot of the files (also when
+// the clean then failed) and how many were removed.
+struct CleanResult {
+  model::Snapshot Snapshot;
+  int64_t Removed = 0;
   base::Err Err;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "model/snapshot.h"
 #include "model/staging.h"
 
@@ -54,6 +55,9 @@ struct RestoreStashSelectionResult {
   std::vector<std::string> Skipped;    // files passed over
   std::vector<std::string> Conflicts;  // files whose restore met a conflict
   model::Snapshot Snapshot;            // the recovery snapshot taken first
+  // Set when the restore failed; the fields above then tell what was done
+  // before (and the snapshot that undoes it).
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

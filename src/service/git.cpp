@@ -397,6 +397,65 @@ base::Err Git::Stash(const base::Context& ctx, const model::StashRequest& req) {
   return unlessEnded(ctx, "git.stash", [&] { return workingTree_->Stash(ctx, req); });
 }
 
+base::Result<model::StashSelectionResult> Git::StashSelection(
+    const base::Context& ctx, std::string_view id, const model::StashSelectionRequest& req) {
+  return unlessEnded(ctx, "git.stash.selection",
+                     [&] { return workingTree_->StashSelection(ctx, id, req); });
+}
+
+base::Result<model::Diff> Git::StashDiff(const base::Context& ctx, std::string_view id,
+                                         std::string_view ref, std::string_view path) {
+  return unlessEnded(ctx, "git.stash.diff",
+                     [&] { return workingTree_->StashDiff(ctx, id, ref, path); });
+}
+
+model::RestoreStashSelectionResult Git::RestoreStashSelection(
+    const base::Context& ctx, std::string_view id, std::string_view ref,
+    const model::RestoreStashSelectionRequest& req) {
+  if (auto err = endedBefore(ctx, "git.stash.restore-selection")) {
+    model::RestoreStashSelectionResult out;
+    out.Err = std::move(err);
+    return out;
+  }
+  return workingTree_->RestoreStashSelection(ctx, id, ref, req);
+}
+
+base::Result<std::vector<model::Snapshot>> Git::RestoreStashPaths(
+    const base::Context& ctx, std::string_view id, std::string_view ref,
+    const std::vector<std::string>& paths) {
+  return unlessEnded(ctx, "git.stash.restore-paths",
+                     [&] { return workingTree_->RestoreStashPaths(ctx, id, ref, paths); });
+}
+
+base::Result<model::Snapshot> Git::RestoreStashPath(const base::Context& ctx, std::string_view id,
+                                                    std::string_view ref, std::string_view path) {
+  return unlessEnded(ctx, "git.stash.restore-path",
+                     [&] { return workingTree_->RestoreStashPath(ctx, id, ref, path); });
+}
+
+base::Result<model::Snapshot> Git::RestoreRevisionPath(const base::Context& ctx,
+                                                       std::string_view id,
+                                                       std::string_view revision,
+                                                       std::string_view path) {
+  return unlessEnded(ctx, "git.commit.restore-path",
+                     [&] { return workingTree_->RestoreRevisionPath(ctx, id, revision, path); });
+}
+
+model::CleanResult Git::CleanUntracked(const base::Context& ctx, std::string_view id) {
+  if (auto err = endedBefore(ctx, "git.clean")) {
+    model::CleanResult out;
+    out.Err = std::move(err);
+    return out;
+  }
+  return workingTree_->CleanUntracked(ctx, id);
+}
+
+base::Result<std::vector<std::string>> Git::DeleteMergedBranches(const base::Context& ctx,
+                                                                 std::string_view id) {
+  return unlessEnded(ctx, "git.branch.cleanup",
+                     [&] { return workingTree_->DeleteMergedBranches(ctx, id); });
+}
+
 base::Err Git::ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target) {
   return unlessEnded(ctx, "git.reset.soft",
                      [&] { return workingTree_->ResetSoft(ctx, id, target); });

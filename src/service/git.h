@@ -252,6 +252,30 @@ class Git : public GitAPI {
   // (Drop), or applies or pops one.
   base::Err Stash(const base::Context& ctx, const model::StashRequest& req) override;
 
+  // ---- Partial stash, restoring from stashes and commits ---------------------
+  base::Result<model::StashSelectionResult> StashSelection(
+      const base::Context& ctx, std::string_view id,
+      const model::StashSelectionRequest& req) override;
+  base::Result<model::Diff> StashDiff(const base::Context& ctx, std::string_view id,
+                                      std::string_view ref, std::string_view path) override;
+  model::RestoreStashSelectionResult RestoreStashSelection(
+      const base::Context& ctx, std::string_view id, std::string_view ref,
+      const model::RestoreStashSelectionRequest& req) override;
+  base::Result<std::vector<model::Snapshot>> RestoreStashPaths(
+      const base::Context& ctx, std::string_view id, std::string_view ref,
+      const std::vector<std::string>& paths) override;
+  base::Result<model::Snapshot> RestoreStashPath(const base::Context& ctx, std::string_view id,
+                                                 std::string_view ref,
+                                                 std::string_view path) override;
+  base::Result<model::Snapshot> RestoreRevisionPath(const base::Context& ctx, std::string_view id,
+                                                    std::string_view revision,
+                                                    std::string_view path) override;
+
+  // ---- Cleaning untracked files and deleting merged branches ----------------
+  model::CleanResult CleanUntracked(const base::Context& ctx, std::string_view id) override;
+  base::Result<std::vector<std::string>> DeleteMergedBranches(const base::Context& ctx,
+                                                              std::string_view id) override;
+
   // ---- Resets and operations in progress -------------------------------------
   base::Err ResetSoft(const base::Context& ctx, std::string_view id,
                       std::string_view target) override;

@@ -128,6 +128,23 @@ bool presentInWorktree(const repoState& st, const std::string& path) {
   return full && ::lstat(full->c_str(), &sb) == 0;
 }
 
+base::Err runOverPaths(const base::Context& ctx, const git::Runner& runner,
+                       const std::vector<std::string>& command,
+                       const std::vector<std::string>& paths) {
+  const git::Runner literal = runner.Literal();
+  for (size_t i = 0; i < paths.size();) {
+    std::vector<std::string> args = command;
+    args.emplace_back("--");
+    size_t bytes = 0;
+    for (; i < paths.size() && (bytes == 0 || bytes + paths[i].size() < kBatchPathBytes); ++i) {
+      bytes += paths[i].size() + 1;
+      args.push_back(paths[i]);
+    }
+    TRY(literal.RunOK(ctx, args));
+  }
+  return nullptr;
+}
+
 std::vector<std::string> uniquePaths(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   std::unordered_set<std::string_view> kept;

@@ -26,6 +26,13 @@ struct repoState;
 // one) stays within this many bytes, and one command per path beyond it.
 inline constexpr size_t kBatchPathBytes = 100'000;
 
+// Runs command, "--" and the paths, taken literally, in as many runs as
+// keep each path list within kBatchPathBytes; nothing runs for no paths. The
+// first failure ends it.
+base::Err runOverPaths(const base::Context& ctx, const git::Runner& runner,
+                       const std::vector<std::string>& command,
+                       const std::vector<std::string>& paths);
+
 // A failure text shown next to a path is cut to this many characters.
 inline constexpr size_t kFailureReasonChars = 400;
 

@@ -215,7 +215,8 @@ class SnapshotStore {
 
   // A work-tree snapshot (kind "abort") of every staged, changed, untracked
   // or conflicted path, or only of paths when given; includeGiven also takes
-  // given paths that exist as files though the status does not list them.
+  // given paths that exist as files or links though the status does not
+  // list them.
   // The caller holds the write lock where it needs one. Nothing saved: the
   // zero Snapshot and an empty folder.
   struct WorktreeSnapshot {

@@ -111,13 +111,14 @@ base::Result<std::set<std::string>> indexBlobs(const base::Context& ctx, const g
   return blobs;
 }
 
-// Whether rel names an existing regular file inside the work tree at root.
-bool regularFileAt(const std::string& root, const std::string& rel) {
+// Whether rel names an existing regular file or symbolic link (kept as a
+// link) inside the work tree at root.
+bool fileOrLinkAt(const std::string& root, const std::string& rel) {
   auto parent = openWorktreeParent(root, rel, false);
   if (!parent || !parent->dir.valid()) return false;
   struct stat st;
   return ::fstatat(parent->dir.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(st.st_mode);
+         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
 // Pins the objects under ref through a tree naming each by its own id, so
@@ -237,7 +238,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   }
   if (includeGiven) {
     for (const std::string& p : paths) {
-      if (!seen.contains(p) && regularFileAt(root, p)) {
+      if (!seen.contains(p) && fileOrLinkAt(root, p)) {
         seen.insert(p);
         chosen.push_back(p);
         diffPaths.push_back(p);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "model/snapshot.h"
 #include "model/staging.h"
 #include "model/stash.h"
+#include "model/stash_selection.h"
 #include "model/status.h"
 #include "model/sync.h"
 #include "service/core/operation_group.h"
@@ -171,6 +173,50 @@ class WorkingTree : public OperationGroup {
   // (Drop), or applies or pops one.
   base::Err Stash(const base::Context& ctx, const model::StashRequest& req);
 
+  // ---- Partial stash and restoring from stashes and commits -------------------
+  // Stashes only the chosen files, hunks and lines of the unstaged changes
+  // (the index must hold no staged change), after a work-tree snapshot of
+  // the chosen files; any failure puts the repository back as it was.
+  base::Result<model::StashSelectionResult> StashSelection(const base::Context& ctx,
+                                                           std::string_view id,
+                                                           const model::StashSelectionRequest& req);
+  // The diff of one path of a stash against the commit it was made on, with
+  // its fingerprint, cut at the diff line limit. Reads only.
+  base::Result<model::Diff> StashDiff(const base::Context& ctx, std::string_view id,
+                                      std::string_view ref, std::string_view path);
+  // Writes chosen files whole and chosen hunks and lines of others from a
+  // stash into the work tree, after one work-tree snapshot. Every patch is
+  // checked first: one that neither applies nor is present already stops
+  // the restore before anything changes. Err is set on failure; the record
+  // then tells what was done.
+  model::RestoreStashSelectionResult RestoreStashSelection(
+      const base::Context& ctx, std::string_view id, std::string_view ref,
+      const model::RestoreStashSelectionRequest& req);
+  // Writes whole files of a stash into the work tree, each file standing
+  // there saved first; one snapshot per saved file, in path order.
+  base::Result<std::vector<model::Snapshot>> RestoreStashPaths(
+      const base::Context& ctx, std::string_view id, std::string_view ref,
+      const std::vector<std::string>& paths);
+  // Writes one whole file of a stash, or of a commit, into the work tree,
+  // the file standing there saved first (an empty snapshot when there was
+  // none).
+  base::Result<model::Snapshot> RestoreStashPath(const base::Context& ctx, std::string_view id,
+                                                 std::string_view ref, std::string_view path);
+  base::Result<model::Snapshot> RestoreRevisionPath(const base::Context& ctx, std::string_view id,
+                                                    std::string_view revision,
+                                                    std::string_view path);
+
+  // ---- Housekeeping -------------------------------------------------------------
+  // Removes the untracked files (not ignored ones) after a work-tree
+  // snapshot of them; exactly the files the snapshot copied are removed.
+  // The snapshot comes back also when the removal then failed.
+  model::CleanResult CleanUntracked(const base::Context& ctx, std::string_view id);
+  // Deletes the local branches merged into HEAD but the current one; a
+  // branch git refuses to delete is passed over. The deleted names come back
+  // in git's order.
+  base::Result<std::vector<std::string>> DeleteMergedBranches(const base::Context& ctx,
+                                                              std::string_view id);
+
   // ---- Resets and operations in progress -------------------------------------
   base::Err ResetSoft(const base::Context& ctx, std::string_view id, std::string_view target);
   // Saves the index first when the reset would lose a staged version the
@@ -197,6 +243,30 @@ class WorkingTree : public OperationGroup {
   int64_t diffContext() const { return settings().Git.DiffContext; }
 
  private:
+  // git_stash_unsupported with op unless the Git in use is at least
+  // major.minor: "<what> requires Git <major>.<minor> or newer; found <v>".
+  base::Err requireGitVersion(const base::Context& ctx, int major, int minor, const char* op,
+                              std::string_view what);
+  base::Err requirePartialStashSupport(const base::Context& ctx);
+  base::Err requireStashRestoreSupport(const base::Context& ctx);
+  void rollbackStashSelection(const repoState& st, const std::vector<std::string>& paths,
+                              const std::string& folder, std::optional<size_t> stashesBefore);
+  base::Err restoreStashSelection(const base::Context& ctx, std::string_view id,
+                                  std::string_view ref,
+                                  const model::RestoreStashSelectionRequest& req,
+                                  model::RestoreStashSelectionResult& result);
+  base::Result<SnapshotStore::WorktreeSnapshot> saveRestoreTarget(const base::Context& ctx,
+                                                                  repoState& st,
+                                                                  std::string_view id,
+                                                                  const std::string& path,
+                                                                  const std::string& action);
+  void recordRestoreTarget(const repoState& st, const SnapshotStore::WorktreeSnapshot& saved,
+                           const std::string& path);
+  base::Result<model::Snapshot> restorePathFrom(const base::Context& ctx, std::string_view id,
+                                                std::string_view revision, std::string_view path,
+                                                bool fromStash);
+  base::Err cleanUntracked(const base::Context& ctx, repoState& st, std::string_view id,
+                           model::CleanResult& out);
   void recordRewriteAfter(const base::Context& ctx, const repoState* st, std::string_view kind,
                           std::string_view oldBase, std::string_view oldTip,
                           std::string_view newBase);
