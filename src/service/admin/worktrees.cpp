@@ -28,7 +28,7 @@ bool optionLike(std::string_view value) {
 // exists, so another spelling of the same folder is caught too.
 bool isOpenWorkFolder(const repoState& st, std::string_view path) {
   const std::string& root = st.repo.Root;
-  const std::string p = base::JoinPath(root, path);  // an absolute path stays itself
+  const std::string p = path.starts_with('/') ? std::string(path) : base::JoinPath(root, path);
   if (base::CleanPath(p) == base::CleanPath(root)) return true;
   auto real = base::EvalSymlinks(p);
   auto realRoot = base::EvalSymlinks(root);
