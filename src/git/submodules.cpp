@@ -54,14 +54,7 @@ base::Result<std::vector<std::string>> configuredURLs(const Runner& runner,
   if (listed.Err && listed.ExitCode != 1) return base::Fail(listed.Err);
   std::vector<std::string> urls;
   std::string_view out = listed.Stdout;
-  while (!out.empty()) {
-    size_t end = out.find('\0');
-    std::string_view entry = out.substr(0, end);
-    out = end == std::string_view::npos ? std::string_view{} : out.substr(end + 1);
-    // "<key>\n<value>"; a key without a value has no line feed.
-    size_t nl = entry.find('\n');
-    urls.emplace_back(nl == std::string_view::npos ? "" : entry.substr(nl + 1));
-  }
+  while (!out.empty()) urls.emplace_back(nextConfigEntry(out).value);
   return urls;
 }
 
