@@ -76,6 +76,28 @@ Err renameInto(int dirFd, const std::string& tmp, const std::string& name,
   return nullptr;
 }
 
+// A complete temporary file beside name: exactly mode, filled, flushed and
+// closed; its name, or the failure (then nothing is left behind).
+Result<std::string> writeTemporary(int dirFd, const std::string& name, mode_t mode,
+                                   const std::function<Err(int fd)>& fill,
+                                   const std::string& what) {
+  UniqueFd fd;
+  const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) {
+    fd.reset(::openat(dirFd, candidate.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd.valid() ? 0 : errno;
+  }));
+  Err err = sys::Fchmod(fd.get(), mode, what);
+  if (!err) err = fill(fd.get());
+  if (!err) err = sys::Fsync(fd.get(), what);
+  if (!err) err = sys::Close(fd, what);
+  if (err) {
+    ::unlinkat(dirFd, tmp.c_str(), 0);
+    return Fail(err);
+  }
+  return tmp;
+}
+
 }  // namespace
 
 Err WriteAll(int fd, std::string_view data, const std::string& what) {
@@ -155,20 +177,7 @@ Result<std::string> ReadUpTo(int fd, size_t limit, const std::string& what) {
 
 Err ReplaceAt(int dirFd, const std::string& name, mode_t mode,
               const std::function<Err(int fd)>& fill, const std::string& what) {
-  UniqueFd fd;
-  const std::string tmp = TRY(makeTemporary(name, what, [&](const std::string& candidate) {
-    fd.reset(::openat(dirFd, candidate.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return fd.valid() ? 0 : errno;
-  }));
-  Err err = sys::Fchmod(fd.get(), mode, what);
-  if (!err) err = fill(fd.get());
-  if (!err) err = sys::Fsync(fd.get(), what);
-  if (!err) err = sys::Close(fd, what);
-  if (err) {
-    ::unlinkat(dirFd, tmp.c_str(), 0);
-    return err;
-  }
+  const std::string tmp = TRY(writeTemporary(dirFd, name, mode, fill, what));
   return renameInto(dirFd, tmp, name, what);
 }
 
@@ -176,6 +185,19 @@ Err WriteFileAt(int dirFd, const std::string& name, std::string_view data, mode_
                 const std::string& what) {
   return ReplaceAt(
       dirFd, name, mode, [&](int fd) { return WriteAll(fd, data, what); }, what);
+}
+
+Err CreateExclusiveAt(int dirFd, const std::string& name, mode_t mode,
+                      const std::function<Err(int fd)>& fill, const std::string& what) {
+  const std::string tmp = TRY(writeTemporary(dirFd, name, mode, fill, what));
+  // A hard link, unlike a rename, never replaces what stands at name.
+  Err err;
+  if (::linkat(dirFd, tmp.c_str(), dirFd, name.c_str(), 0) != 0) {
+    err = SystemError(errno, "link", what);
+  }
+  ::unlinkat(dirFd, tmp.c_str(), 0);
+  if (!err) ::fsync(dirFd);
+  return err;
 }
 
 Err ReplaceWithLinkAt(int dirFd, const std::string& name, const std::string& target,

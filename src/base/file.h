@@ -53,6 +53,13 @@ Err WriteFileAt(int dirFd, const std::string& name, std::string_view data, mode_
 Err ReplaceAt(int dirFd, const std::string& name, mode_t mode,
               const std::function<Err(int fd)>& fill, const std::string& what);
 
+// Creates the entry name in dirFd, complete or not at all: the content goes
+// to a temporary file beside it (exactly mode, flushed) that is then linked
+// in as name. Anything standing at name, a link included, makes it fail
+// with EEXIST and stays as it was.
+Err CreateExclusiveAt(int dirFd, const std::string& name, mode_t mode,
+                      const std::function<Err(int fd)>& fill, const std::string& what);
+
 // Replaces the entry name in dirFd by a symbolic link to target, made beside
 // it and renamed over it.
 Err ReplaceWithLinkAt(int dirFd, const std::string& name, const std::string& target,

@@ -48,6 +48,34 @@ TEST(FileTest, AtomicWriteFailureKeepsTheOldFileAndCleansUp) {
   EXPECT_TRUE(WriteFileAtomic(dir.Join("missing/file"), "x"));
 }
 
+TEST(FileTest, ExclusiveCreationNeverReplacesWhatStandsThere) {
+  testing::TempDir dir;
+  UniqueFd dirFd(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(dirFd.valid());
+  auto create = [&](const std::string& name) {
+    return CreateExclusiveAt(
+        dirFd.get(), name, 0751, [&](int fd) { return WriteAll(fd, "new", name); }, name);
+  };
+  ASSERT_FALSE(create("fresh"));
+  EXPECT_EQ(ReadFile(dir.Join("fresh")).value(), "new");
+  EXPECT_EQ(modeOf(dir.Join("fresh")), 0751u);
+
+  // A file, a link to a file and a dangling link all stay as they were; the
+  // dangling link's target is not created through it.
+  ASSERT_FALSE(WriteFileAtomic(dir.Join("file"), "old"));
+  ASSERT_EQ(::symlink("file", dir.Join("link").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.Join("dangling").c_str()), 0);
+  for (const std::string name : {"fresh", "file", "link", "dangling"}) {
+    Err err = create(name);
+    auto sysErr = As<SystemFailure>(err);
+    ASSERT_TRUE(sysErr) << name;
+    EXPECT_EQ(sysErr->errnum(), EEXIST) << name;
+  }
+  EXPECT_EQ(ReadFile(dir.Join("file")).value(), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir.Join("nowhere")));
+  EXPECT_EQ(entries(dir.Path()), 4u);  // no temporary file left
+}
+
 // Sets the modification time of path (a link itself, not its target) to age ago.
 void age(const std::string& path, std::chrono::seconds age) {
   struct timespec times[2];

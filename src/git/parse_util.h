@@ -50,4 +50,21 @@ inline std::string_view nextLine(std::string_view& text) {
   return line;
 }
 
+// One entry of `git config -z` output listing keys with their values.
+struct configEntry {
+  std::string_view key;
+  std::string_view value;  // empty for a key without a value
+};
+
+// Takes the next "<key>\n<value>\0" entry off the front of text; a value may
+// hold any byte but NUL.
+inline configEntry nextConfigEntry(std::string_view& text) {
+  std::size_t end = text.find('\0');
+  std::string_view entry = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  std::size_t nl = entry.find('\n');
+  if (nl == std::string_view::npos) return {entry, {}};
+  return {entry.substr(0, nl), entry.substr(nl + 1)};
+}
+
 }  // namespace larkspire::git

@@ -135,13 +135,9 @@ base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& 
   if (listed.Err && listed.ExitCode != 1) return listed.Err;
   std::string_view out = listed.Stdout;
   while (!out.empty()) {
-    size_t end = out.find('\0');
-    std::string_view entry = out.substr(0, end);
-    out = end == std::string_view::npos ? std::string_view{} : out.substr(end + 1);
-    size_t nl = entry.find('\n');
-    if (nl == std::string_view::npos) continue;
-    std::string key(entry.substr(0, nl));
-    std::string value(entry.substr(nl + 1));
+    const configEntry entry = nextConfigEntry(out);
+    std::string key(entry.key);
+    std::string value(entry.value);
     std::string stripped = StripURLCredentials(value);
     if (stripped == value) continue;
     // --fixed-value replaces exactly this value of a key that may hold several.

@@ -1,7 +1,10 @@
 #include "git/submodules.h"
 
 #include "base/strings.h"
+#include "git/args.h"
 #include "git/parse_util.h"
+#include "git/redact.h"
+#include "git/remotes.h"
 
 namespace larkspire::git {
 namespace {
@@ -31,6 +34,30 @@ std::string_view pathOf(char mark, std::string_view rest) {
   return base::TrimSpace(rest);
 }
 
+// The prefix of every submodule command.
+std::vector<std::string> submoduleArgs(std::initializer_list<std::string_view> rest) {
+  std::vector<std::string> args = {"-c", "protocol.ext.allow=never", "submodule"};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+// The values of the submodule URL keys of one configuration source, or none
+// when it has no such key (or the file is missing). A value may hold any byte.
+base::Result<std::vector<std::string>> configuredURLs(const Runner& runner,
+                                                      const base::Context& ctx,
+                                                      std::vector<std::string> source) {
+  std::vector<std::string> args = {"config"};
+  args.insert(args.end(), source.begin(), source.end());
+  args.insert(args.end(), {"-z", "--get-regexp", R"(^submodule\..*\.url$)"});
+  Result listed = runner.Run(ctx, args);
+  // Exit status 1 is git's "no such key".
+  if (listed.Err && listed.ExitCode != 1) return base::Fail(listed.Err);
+  std::vector<std::string> urls;
+  std::string_view out = listed.Stdout;
+  while (!out.empty()) urls.emplace_back(nextConfigEntry(out).value);
+  return urls;
+}
+
 }  // namespace
 
 std::vector<Submodule> ParseSubmodules(std::string_view out) {
@@ -55,6 +82,54 @@ base::Result<std::vector<Submodule>> Submodules(const Runner& runner, const base
   auto out = runner.Output(ctx, {"submodule", "status", "--recursive"});
   if (!out) return base::Fail(out.error());
   return ParseSubmodules(*out);
+}
+
+base::Err AddSubmodule(const Runner& runner, const base::Context& ctx, std::string_view url,
+                       std::string_view path, std::string_view branch) {
+  TRY(RefuseUnsafeURL(url));
+  TRY(RefuseOptionLike("submodule path", path));
+  std::vector<std::string> args = submoduleArgs({"add"});
+  if (!branch.empty()) {
+    TRY(RefuseOptionLike("branch", branch));
+    args.insert(args.end(), {"-b", std::string(branch)});
+  }
+  args.insert(args.end(), {"--", std::string(url), std::string(path)});
+  return runner.RunOK(ctx, args);
+}
+
+base::Err RemoveSubmodule(const Runner& runner, const base::Context& ctx, std::string_view path) {
+  TRY(RefuseOptionLike("submodule path", path));
+  const std::string p(path);
+  TRY(runner.RunOK(ctx, submoduleArgs({"deinit", "-f", "--", p})));
+  return runner.RunOK(ctx, {"rm", "-f", "--", p});
+}
+
+base::Err SyncSubmodules(const Runner& runner, const base::Context& ctx) {
+  TRY(RefuseUnsafeSubmoduleURLs(runner, ctx));
+  return runner.RunOK(ctx, submoduleArgs({"sync", "--recursive"}));
+}
+
+base::Err UpdateSubmodules(const Runner& runner, const base::Context& ctx, std::string_view path,
+                           bool remote, bool merge) {
+  TRY(RefuseOptionLike("submodule path", path));
+  TRY(RefuseUnsafeSubmoduleURLs(runner, ctx));
+  std::vector<std::string> args = submoduleArgs({"update", "--init", "--recursive"});
+  if (remote) args.emplace_back("--remote");
+  if (merge) args.emplace_back("--merge");
+  if (!path.empty()) args.insert(args.end(), {"--", std::string(path)});
+  return runner.RunOK(ctx, args);
+}
+
+base::Err RefuseUnsafeSubmoduleURLs(const Runner& runner, const base::Context& ctx) {
+  for (auto source : {std::vector<std::string>{"--file", ".gitmodules"},
+                      std::vector<std::string>{"--local"}}) {
+    for (const std::string& url : TRY(configuredURLs(runner, ctx, source))) {
+      if (auto err = RefuseUnsafeURL(url)) {
+        return base::Wrapf(err, "submodule url {}", base::Quote(RedactURL(url)));
+      }
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace larkspire::git

@@ -157,4 +157,9 @@ base::Err UnlockWorktree(const Runner& runner, const base::Context& ctx, std::st
   return runWorktree(runner, ctx, {"worktree", "unlock", "--end-of-options", p});
 }
 
+base::Err RepairWorktree(const Runner& runner, const base::Context& ctx, std::string_view path) {
+  std::string p = TRY(worktreePath(path));
+  return runWorktree(runner, ctx, {"worktree", "repair", "--end-of-options", p});
+}
+
 }  // namespace larkspire::git

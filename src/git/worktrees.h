@@ -61,6 +61,10 @@ base::Err LockWorktree(const Runner& runner, const base::Context& ctx, std::stri
 
 base::Err UnlockWorktree(const Runner& runner, const base::Context& ctx, std::string_view path);
 
+// Mends the links between the repository and the worktree now at path,
+// after its folder was moved by hand.
+base::Err RepairWorktree(const Runner& runner, const base::Context& ctx, std::string_view path);
+
 // Parses the output of `git worktree list --porcelain -z`. Current and Stale
 // stay false: they depend on the file system, not on the text.
 std::vector<WorktreeInfo> ParseWorktrees(std::string_view out);

@@ -925,6 +925,108 @@ base::Result<model::BisectRunResult> Git::BisectRun(const base::Context& ctx, st
                                                     const BisectEventFunc& onEvent) {
   return unlessEnded(ctx, "git.bisect.run",
                      [&] { return admin_->BisectRun(ctx, id, good, bad, command, onEvent); });
+
+// ---- Hooks ----------------------------------------------------------------
+
+base::Result<std::vector<model::Hook>> Git::Hooks(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.hooks", [&] { return admin_->Hooks(ctx, id); });
+}
+
+base::Result<std::vector<std::string>> Git::HookSamples(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.hooks", [&] { return admin_->HookSamples(ctx, id); });
+}
+
+base::Result<std::string> Git::InstallHookSample(const base::Context& ctx, std::string_view id,
+                                                 std::string_view sample) {
+  return unlessEnded(ctx, "git.hooks", [&] { return admin_->InstallHookSample(ctx, id, sample); });
+}
+
+base::Err Git::SetHookEnabled(const base::Context& ctx, std::string_view id, std::string_view name,
+                              bool enabled) {
+  return unlessEnded(ctx, "git.hooks",
+                     [&] { return admin_->SetHookEnabled(ctx, id, name, enabled); });
+}
+
+base::Result<std::string> Git::HookContent(const base::Context& ctx, std::string_view id,
+                                           std::string_view name) {
+  return unlessEnded(ctx, "git.hooks.content", [&] { return admin_->HookContent(ctx, id, name); });
+}
+
+base::Err Git::SaveHookContent(const base::Context& ctx, std::string_view id,
+                               std::string_view name, std::string_view text) {
+  return unlessEnded(ctx, "git.hooks.save",
+                     [&] { return admin_->SaveHookContent(ctx, id, name, text); });
+}
+
+// ---- Worktrees --------------------------------------------------------------
+
+base::Result<std::vector<model::WorktreeInfo>> Git::Worktrees(const base::Context& ctx,
+                                                              std::string_view id) {
+  return unlessEnded(ctx, "git.worktrees", [&] { return admin_->Worktrees(ctx, id); });
+}
+
+base::Err Git::Worktree(const base::Context& ctx, const model::WorktreeRequest& req) {
+  return unlessEnded(ctx, "git.worktree", [&] { return admin_->Worktree(ctx, req); });
+}
+
+base::Err Git::RepairWorktree(const base::Context& ctx, std::string_view id,
+                              std::string_view path) {
+  return unlessEnded(ctx, "git.worktree.repair",
+                     [&] { return admin_->RepairWorktree(ctx, id, path); });
+}
+
+// ---- Submodules -------------------------------------------------------------
+
+base::Result<std::vector<model::Submodule>> Git::Submodules(const base::Context& ctx,
+                                                            std::string_view id) {
+  return unlessEnded(ctx, "git.submodules", [&] { return admin_->Submodules(ctx, id); });
+}
+
+base::Err Git::AddSubmodule(const base::Context& ctx, std::string_view id, std::string_view url,
+                            std::string_view path, std::string_view branch) {
+  return unlessEnded(ctx, "git.submodule.add",
+                     [&] { return admin_->AddSubmodule(ctx, id, url, path, branch); });
+}
+
+base::Err Git::RemoveSubmodule(const base::Context& ctx, std::string_view id,
+                               std::string_view path) {
+  return unlessEnded(ctx, "git.submodule.remove",
+                     [&] { return admin_->RemoveSubmodule(ctx, id, path); });
+}
+
+base::Err Git::SyncSubmodules(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.submodule.sync", [&] { return admin_->SyncSubmodules(ctx, id); });
+}
+
+base::Err Git::UpdateSubmodules(const base::Context& ctx, std::string_view id,
+                                std::string_view path) {
+  return unlessEnded(ctx, "git.submodule.update",
+                     [&] { return admin_->UpdateSubmodules(ctx, id, path); });
+}
+
+base::Err Git::UpdateSubmodulesRemote(const base::Context& ctx, std::string_view id,
+                                      std::string_view path, bool merge) {
+  return unlessEnded(ctx, "git.submodule.update-remote",
+                     [&] { return admin_->UpdateSubmodulesRemote(ctx, id, path, merge); });
+}
+
+// ---- Sparse checkout --------------------------------------------------------
+
+base::Result<model::SparseCheckout> Git::SparseCheckout(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.sparse", [&] { return admin_->SparseCheckout(ctx, id); });
+}
+
+base::Result<model::SparseCheckout> Git::SetSparseCheckout(
+    const base::Context& ctx, std::string_view id, const std::vector<std::string>& patterns,
+    bool cone) {
+  return unlessEnded(ctx, "git.sparse",
+                     [&] { return admin_->SetSparseCheckout(ctx, id, patterns, cone); });
+}
+
+base::Err Git::DisableSparseCheckout(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.sparse", [&] { return admin_->DisableSparseCheckout(ctx, id); });
 }
 
 }  // namespace larkspire::service

@@ -483,6 +483,49 @@ class Git : public GitAPI {
                                                  std::string_view command,
                                                  const BisectEventFunc& onEvent) override;
 
+  // ---- Hooks ----------------------------------------------------------------
+  base::Result<std::vector<model::Hook>> Hooks(const base::Context& ctx,
+                                               std::string_view id) override;
+  base::Result<std::vector<std::string>> HookSamples(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Result<std::string> InstallHookSample(const base::Context& ctx, std::string_view id,
+                                              std::string_view sample) override;
+  base::Err SetHookEnabled(const base::Context& ctx, std::string_view id, std::string_view name,
+                           bool enabled) override;
+  base::Result<std::string> HookContent(const base::Context& ctx, std::string_view id,
+                                        std::string_view name) override;
+  base::Err SaveHookContent(const base::Context& ctx, std::string_view id, std::string_view name,
+                            std::string_view text) override;
+
+  // ---- Worktrees --------------------------------------------------------------
+  base::Result<std::vector<model::WorktreeInfo>> Worktrees(const base::Context& ctx,
+                                                           std::string_view id) override;
+  base::Err Worktree(const base::Context& ctx, const model::WorktreeRequest& req) override;
+  base::Err RepairWorktree(const base::Context& ctx, std::string_view id,
+                           std::string_view path) override;
+
+  // ---- Submodules -------------------------------------------------------------
+  base::Result<std::vector<model::Submodule>> Submodules(const base::Context& ctx,
+                                                         std::string_view id) override;
+  base::Err AddSubmodule(const base::Context& ctx, std::string_view id, std::string_view url,
+                         std::string_view path, std::string_view branch) override;
+  base::Err RemoveSubmodule(const base::Context& ctx, std::string_view id,
+                            std::string_view path) override;
+  base::Err SyncSubmodules(const base::Context& ctx, std::string_view id) override;
+  base::Err UpdateSubmodules(const base::Context& ctx, std::string_view id,
+                             std::string_view path) override;
+  base::Err UpdateSubmodulesRemote(const base::Context& ctx, std::string_view id,
+                                   std::string_view path, bool merge) override;
+
+  // ---- Sparse checkout --------------------------------------------------------
+  base::Result<model::SparseCheckout> SparseCheckout(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Result<model::SparseCheckout> SetSparseCheckout(const base::Context& ctx,
+                                                        std::string_view id,
+                                                        const std::vector<std::string>& patterns,
+                                                        bool cone) override;
+  base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id) override;
+
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
       GitParts parts);

@@ -242,6 +242,80 @@ class Admin : public OperationGroup {
                                                  std::string_view good, std::string_view bad,
                                                  std::string_view command,
                                                  const BisectEventFunc& onEvent);
+
+  // ---- Hooks ----------------------------------------------------------------
+  // These work on the files of the hooks folder (core.hooksPath honoured)
+  // and take no lock; a link or other non-regular entry is never read,
+  // written or changed.
+  // The hooks (no samples, no hidden files, no folders), sorted by name.
+  base::Result<std::vector<model::Hook>> Hooks(const base::Context& ctx, std::string_view id);
+  // The names of the sample scripts, sorted.
+  base::Result<std::vector<std::string>> HookSamples(const base::Context& ctx,
+                                                     std::string_view id);
+  // Creates the hook of a sample (its name without ".sample") with the
+  // sample's text, executable; never over anything that stands at that name.
+  // Returns the hook's name.
+  base::Result<std::string> InstallHookSample(const base::Context& ctx, std::string_view id,
+                                              std::string_view sample);
+  // Sets or clears all three execute bits of a hook.
+  base::Err SetHookEnabled(const base::Context& ctx, std::string_view id, std::string_view name,
+                           bool enabled);
+  // The text of a hook: at most 256 KiB of UTF-8.
+  base::Result<std::string> HookContent(const base::Context& ctx, std::string_view id,
+                                        std::string_view name);
+  // Replaces a hook's text atomically, keeping its permission bits.
+  base::Err SaveHookContent(const base::Context& ctx, std::string_view id, std::string_view name,
+                            std::string_view text);
+
+  // ---- Worktrees --------------------------------------------------------------
+  // Every worktree in git's order, the main one first; none for a folder
+  // without Git.
+  base::Result<std::vector<model::WorktreeInfo>> Worktrees(const base::Context& ctx,
+                                                           std::string_view id);
+  // One change of worktrees under the write lock: prune, unlock, lock, move,
+  // remove or add, the first the request asks for (see WorktreeRequest).
+  base::Err Worktree(const base::Context& ctx, const model::WorktreeRequest& req);
+  // Mends the links of the worktree whose folder was moved to path.
+  base::Err RepairWorktree(const base::Context& ctx, std::string_view id, std::string_view path);
+
+  // ---- Submodules -------------------------------------------------------------
+  // Without a Git folder the list is empty and every change succeeds without
+  // running Git. URLs from .gitmodules are refused when unsafe.
+  // Every submodule, nested ones included, in git's order.
+  base::Result<std::vector<model::Submodule>> Submodules(const base::Context& ctx,
+                                                         std::string_view id);
+  // Adds url (credentials removed) at a path inside the repository, tracking
+  // branch when it is not blank.
+  base::Err AddSubmodule(const base::Context& ctx, std::string_view id, std::string_view url,
+                         std::string_view path, std::string_view branch);
+  // Deinitialises the submodule at path, then removes it from the index and
+  // the work tree.
+  base::Err RemoveSubmodule(const base::Context& ctx, std::string_view id, std::string_view path);
+  // Copies the URLs of .gitmodules into the configuration.
+  base::Err SyncSubmodules(const base::Context& ctx, std::string_view id);
+  // Initialises and updates the submodule at path, or all of them for a
+  // blank path.
+  base::Err UpdateSubmodules(const base::Context& ctx, std::string_view id, std::string_view path);
+  // As UpdateSubmodules, to the tip of each one's remote branch, merged into
+  // its checked-out branch with merge.
+  base::Err UpdateSubmodulesRemote(const base::Context& ctx, std::string_view id,
+                                   std::string_view path, bool merge);
+
+  // ---- Sparse checkout --------------------------------------------------------
+  // The patterns trimmed, without empty ones and repeats, in first-seen order.
+  static std::vector<std::string> CleanSparsePatterns(const std::vector<std::string>& patterns);
+  // Whether sparse checkout is on, its mode and patterns; off for a folder
+  // without Git.
+  base::Result<model::SparseCheckout> SparseCheckout(const base::Context& ctx,
+                                                     std::string_view id);
+  // Sets the cleaned patterns in cone or non-cone mode, switching sparse
+  // checkout on; returns the state set.
+  base::Result<model::SparseCheckout> SetSparseCheckout(const base::Context& ctx,
+                                                        std::string_view id,
+                                                        const std::vector<std::string>& patterns,
+                                                        bool cone);
+  // Switches sparse checkout off, bringing every tracked file back.
+  base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id);
 };
 
 }  // namespace larkspire::service

@@ -475,6 +475,62 @@ class GitAPI {
                                                          std::string_view bad,
                                                          std::string_view command,
                                                          const BisectEventFunc& onEvent) = 0;
+
+  // ---- Hooks ----------------------------------------------------------------
+  // The hooks of the hooks folder (samples and hidden files left out), sorted
+  // by name.
+  virtual base::Result<std::vector<model::Hook>> Hooks(const base::Context& ctx,
+                                                       std::string_view id) = 0;
+  // The names of the sample scripts, sorted.
+  virtual base::Result<std::vector<std::string>> HookSamples(const base::Context& ctx,
+                                                             std::string_view id) = 0;
+  // Creates the hook of a sample, executable, never over an existing entry;
+  // returns the hook's name.
+  virtual base::Result<std::string> InstallHookSample(const base::Context& ctx,
+                                                      std::string_view id,
+                                                      std::string_view sample) = 0;
+  virtual base::Err SetHookEnabled(const base::Context& ctx, std::string_view id,
+                                   std::string_view name, bool enabled) = 0;
+  virtual base::Result<std::string> HookContent(const base::Context& ctx, std::string_view id,
+                                                std::string_view name) = 0;
+  // Replaces the text atomically; the hook keeps its permission bits.
+  virtual base::Err SaveHookContent(const base::Context& ctx, std::string_view id,
+                                    std::string_view name, std::string_view text) = 0;
+
+  // ---- Worktrees --------------------------------------------------------------
+  virtual base::Result<std::vector<model::WorktreeInfo>> Worktrees(const base::Context& ctx,
+                                                                   std::string_view id) = 0;
+  // One change: prune, unlock, lock, move, remove or add.
+  virtual base::Err Worktree(const base::Context& ctx, const model::WorktreeRequest& req) = 0;
+  // Mends the links of a worktree whose folder was moved to path.
+  virtual base::Err RepairWorktree(const base::Context& ctx, std::string_view id,
+                                   std::string_view path) = 0;
+
+  // ---- Submodules -------------------------------------------------------------
+  virtual base::Result<std::vector<model::Submodule>> Submodules(const base::Context& ctx,
+                                                                 std::string_view id) = 0;
+  virtual base::Err AddSubmodule(const base::Context& ctx, std::string_view id,
+                                 std::string_view url, std::string_view path,
+                                 std::string_view branch) = 0;
+  // Deinitialises, then removes from the index and the work tree.
+  virtual base::Err RemoveSubmodule(const base::Context& ctx, std::string_view id,
+                                    std::string_view path) = 0;
+  virtual base::Err SyncSubmodules(const base::Context& ctx, std::string_view id) = 0;
+  // A blank path updates every submodule.
+  virtual base::Err UpdateSubmodules(const base::Context& ctx, std::string_view id,
+                                     std::string_view path) = 0;
+  virtual base::Err UpdateSubmodulesRemote(const base::Context& ctx, std::string_view id,
+                                           std::string_view path, bool merge) = 0;
+
+  // ---- Sparse checkout --------------------------------------------------------
+  virtual base::Result<model::SparseCheckout> SparseCheckout(const base::Context& ctx,
+                                                             std::string_view id) = 0;
+  // Sets the patterns (cleaned), switching sparse checkout on; returns the
+  // state set.
+  virtual base::Result<model::SparseCheckout> SetSparseCheckout(
+      const base::Context& ctx, std::string_view id, const std::vector<std::string>& patterns,
+      bool cone) = 0;
+  virtual base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id) = 0;
 };
 
 }  // namespace larkspire::service

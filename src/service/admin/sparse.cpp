@@ -1,0 +1,77 @@
+// The sparse checkout of a repository's work tree.
+
+#include "git/sparse_checkout.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "service/admin/admin.h"
+#include "service/core/classify.h"
+#include "service/core/repo_state.h"
+
+namespace larkspire::service {
+namespace {
+
+constexpr std::string_view kOp = "git.sparse";
+
+base::Err invalid(std::string_view msg) {
+  return apperr::New(apperr::codes::Validation, std::string(kOp), std::string(msg));
+}
+
+}  // namespace
+
+std::vector<std::string> Admin::CleanSparsePatterns(const std::vector<std::string>& patterns) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& p : patterns) {
+    std::string_view trimmed = base::TrimSpace(p);
+    if (!trimmed.empty() && seen.insert(trimmed).second) out.emplace_back(trimmed);
+  }
+  return out;
+}
+
+base::Result<model::SparseCheckout> Admin::SparseCheckout(const base::Context& ctx,
+                                                          std::string_view id) {
+  auto st = TRY(state(id));
+  if (!st->hasGit()) return model::SparseCheckout{};
+  auto read = git::SparseCheckout(st->runner, ctx);
+  if (!read) return base::Fail(classify(ctx, kOp, read.error()));
+  return model::SparseCheckout{.Enabled = read->Enabled,
+                               .Cone = read->Cone,
+                               .Patterns = CleanSparsePatterns(read->Patterns)};
+}
+
+base::Result<model::SparseCheckout> Admin::SetSparseCheckout(
+    const base::Context& ctx, std::string_view id, const std::vector<std::string>& patterns,
+    bool cone) {
+  auto st = TRY(state(id));
+  std::vector<std::string> clean = CleanSparsePatterns(patterns);
+  if (clean.empty()) return base::Fail(invalid("at least one pattern is required"));
+  // Git writes one pattern a line: a line break inside one would add
+  // patterns nobody asked for. A leading "-" is refused as everywhere a path
+  // is expected, though "--" already keeps git from reading it as an option.
+  for (const std::string& p : clean) {
+    if (p.starts_with('-') || p.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
+      return base::Fail(invalid("invalid pattern"));
+    }
+  }
+
+  std::lock_guard lock(st->write);
+  TRY(classify(ctx, kOp, git::SetSparseCheckout(st->runner, ctx, clean, cone)));
+  logger().Info("sparse checkout set", "patterns", static_cast<int64_t>(clean.size()), "cone",
+                cone);
+  return model::SparseCheckout{.Enabled = true, .Cone = cone, .Patterns = std::move(clean)};
+}
+
+base::Err Admin::DisableSparseCheckout(const base::Context& ctx, std::string_view id) {
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  TRY(classify(ctx, kOp, git::DisableSparseCheckout(st->runner, ctx)));
+  logger().Info("sparse checkout disabled");
+  return nullptr;
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,136 @@
+// The submodules of a repository.
+
+#include "git/submodules.h"
+
+#include <mutex>
+
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "git/redact.h"
+#include "git/remotes.h"
+#include "service/admin/admin.h"
+#include "service/core/classify.h"
+#include "service/core/repo_state.h"
+
+namespace larkspire::service {
+namespace {
+
+base::Err invalid(std::string_view op, std::string_view msg) {
+  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
+}
+
+// The path cleaned as a file path, or the refusal of one that leaves the
+// repository (or names its top) or that git would read as an option.
+base::Result<std::string> insidePath(std::string_view op, std::string_view path) {
+  const std::string clean = base::CleanPath(path);
+  if (clean == "." || clean == ".." || clean.starts_with("../") || clean.starts_with('/')) {
+    return base::Fail(invalid(op, "path escapes the repository"));
+  }
+  if (clean.starts_with('-')) return base::Fail(invalid(op, "invalid submodule path"));
+  return clean;
+}
+
+// A failure of the command layer: git's own, or a cancellation, is
+// classified; anything else is its refusal of an input before git ran (an
+// unsafe URL from .gitmodules or the configuration, an option-like path).
+base::Err failure(const base::Context& ctx, std::string_view op, base::Err err) {
+  if (!err || ctx.Done() || base::As<git::CommandError>(err)) return classify(ctx, op, err);
+  return apperr::Wrap(apperr::codes::Validation, std::string(op), std::move(err));
+}
+
+}  // namespace
+
+base::Result<std::vector<model::Submodule>> Admin::Submodules(const base::Context& ctx,
+                                                              std::string_view id) {
+  auto st = TRY(state(id));
+  if (!st->hasGit()) return std::vector<model::Submodule>{};
+  auto listed = git::Submodules(st->runner, ctx);
+  if (!listed) return base::Fail(classify(ctx, "git.submodules", listed.error()));
+  std::vector<model::Submodule> out;
+  out.reserve(listed->size());
+  for (git::Submodule& s : *listed) {
+    out.push_back({std::move(s.Path), std::move(s.SHA), std::move(s.Status)});
+  }
+  return out;
+}
+
+base::Err Admin::AddSubmodule(const base::Context& ctx, std::string_view id, std::string_view url,
+                              std::string_view path, std::string_view branch) {
+  constexpr std::string_view op = "git.submodule.add";
+  auto st = TRY(state(id));
+  // The URL is stored in .gitmodules, which is shared with everyone: no
+  // credential goes in.
+  const std::string u = git::StripURLCredentials(base::TrimSpace(url));
+  const std::string_view p = base::TrimSpace(path);
+  const std::string b(base::TrimSpace(branch));
+  if (u.empty() || p.empty()) return invalid(op, "url and path are required");
+  const std::string clean = TRY(insidePath(op, p));
+  if (git::RefuseUnsafeURL(u)) return invalid(op, "invalid submodule url");
+  if (b.starts_with('-')) return invalid(op, "invalid branch name");
+  if (!st->hasGit()) return nullptr;
+
+  std::lock_guard lock(st->write);
+  TRY(failure(ctx, op, git::AddSubmodule(st->runner.Literal(), ctx, u, clean, b)));
+  logger().Info("submodule added", "path", clean, "url", u);
+  return nullptr;
+}
+
+base::Err Admin::RemoveSubmodule(const base::Context& ctx, std::string_view id,
+                                 std::string_view path) {
+  constexpr std::string_view op = "git.submodule.remove";
+  auto st = TRY(state(id));
+  const std::string_view p = base::TrimSpace(path);
+  if (p.empty()) return invalid(op, "missing path");
+  const std::string clean = TRY(insidePath(op, p));
+  if (!st->hasGit()) return nullptr;
+
+  std::lock_guard lock(st->write);
+  TRY(failure(ctx, op, git::RemoveSubmodule(st->runner.Literal(), ctx, clean)));
+  logger().Info("submodule removed", "path", clean);
+  return nullptr;
+}
+
+base::Err Admin::SyncSubmodules(const base::Context& ctx, std::string_view id) {
+  constexpr std::string_view op = "git.submodule.sync";
+  auto st = TRY(state(id));
+  if (!st->hasGit()) return nullptr;
+  std::lock_guard lock(st->write);
+  TRY(failure(ctx, op, git::SyncSubmodules(st->runner, ctx)));
+  logger().Info("submodule urls synced");
+  return nullptr;
+}
+
+namespace {
+
+base::Err updateSubmodules(const base::Context& ctx, repoState& st, std::string_view op,
+                           std::string_view path, bool remote, bool merge) {
+  const std::string p(base::TrimSpace(path));
+  if (p.starts_with('-')) return invalid(op, "invalid submodule path");
+  if (!st.hasGit()) return nullptr;
+  std::lock_guard lock(st.write);
+  return failure(ctx, op, git::UpdateSubmodules(st.runner.Literal(), ctx, p, remote, merge));
+}
+
+}  // namespace
+
+base::Err Admin::UpdateSubmodules(const base::Context& ctx, std::string_view id,
+                                  std::string_view path) {
+  constexpr std::string_view op = "git.submodule.update";
+  auto st = TRY(state(id));
+  TRY(updateSubmodules(ctx, *st, op, path, false, false));
+  logger().Info("submodules updated", "scoped", !base::TrimSpace(path).empty());
+  return nullptr;
+}
+
+base::Err Admin::UpdateSubmodulesRemote(const base::Context& ctx, std::string_view id,
+                                        std::string_view path, bool merge) {
+  constexpr std::string_view op = "git.submodule.update-remote";
+  auto st = TRY(state(id));
+  TRY(updateSubmodules(ctx, *st, op, path, true, merge));
+  logger().Info("submodules updated to remote", "scoped", !base::TrimSpace(path).empty(), "merge",
+                merge);
+  return nullptr;
+}
+
+}  // namespace larkspire::service

@@ -1,0 +1,177 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "service/service_fixture.h"
+#include "testing/matchers.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::service {
+namespace {
+
+namespace fs = std::filesystem;
+using ::larkspire::testing::HasCode;
+using ::larkspire::testing::IsOk;
+
+// A library repository on local disk and the fixture's repository, which
+// takes it in as a submodule.
+class ServiceSubmodulesTest : public ServiceRepoFixture {
+ protected:
+  ServiceSubmodulesTest() {
+    libFirst_ = lib_.CommitFile("lib.txt", "one\n", "one");
+    repo_.CommitFile("top.txt", "top\n", "top");
+  }
+
+  std::vector<std::string> list() {
+    auto r = git_->Submodules(ctx_, id_);
+    EXPECT_THAT(r, IsOk());
+    std::vector<std::string> out;
+    if (r) {
+      for (const auto& s : *r) out.push_back(s.Path + " " + s.SHA + " " + s.Status);
+    }
+    return out;
+  }
+  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
+  std::string config(const std::string& key) {
+    return std::string(
+        base::TrimSpace(testing::RunGit(repo_.Root(), {"config", "--get", key}).Stdout));
+  }
+
+  testing::TempRepo lib_;
+  std::string libFirst_;
+};
+
+TEST_F(ServiceSubmodulesTest, AddUpdateAndRemoveALocalRepository) {
+  open();
+  // The path is handed to git cleaned; the URL loses its credentials.
+  ASSERT_THAT(git_->AddSubmodule(ctx_, id_, " file://tok@" + lib_.Root() + " ", " ./libs/a ", ""),
+              IsOk());
+  EXPECT_EQ(config("submodule.libs/a.url"), "file://" + lib_.Root());
+  EXPECT_EQ(repo_.Read(".gitmodules").find("tok"), std::string::npos);
+  EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libFirst_ + " current"));
+  repo_.Commit("add the library");
+
+  // To the remote's tip, then back to the recorded commit.
+  const std::string libSecond = lib_.CommitFile("lib.txt", "two\n", "two");
+  ASSERT_THAT(git_->UpdateSubmodulesRemote(ctx_, id_, "", false), IsOk());
+  EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libSecond + " modified"));
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, " libs/a "), IsOk());
+  EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libFirst_ + " current"));
+
+  // Deinitialised and unregistered: an update brings it back.
+  repo_.Git({"submodule", "deinit", "-q", "-f", "--", "libs/a"});
+  EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libFirst_ + " uninitialized"));
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, ""), IsOk());
+  EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libFirst_ + " current"));
+  EXPECT_EQ(repo_.Read("libs/a/lib.txt"), "one\n");
+
+  ASSERT_THAT(git_->RemoveSubmodule(ctx_, id_, "libs/a/"), IsOk());
+  EXPECT_TRUE(list().empty());
+  EXPECT_FALSE(fs::exists(repo_.Path("libs/a")));
+  EXPECT_EQ(repo_.Git({"ls-files", "--stage", "--", "libs"}), "");
+  EXPECT_EQ(config("submodule.libs/a.url"), "");
+}
+
+TEST_F(ServiceSubmodulesTest, SyncCopiesTheRecordedURLs) {
+  open();
+  ASSERT_THAT(git_->AddSubmodule(ctx_, id_, lib_.Root(), "lib", "main"), IsOk());
+  EXPECT_NE(repo_.Read(".gitmodules").find("branch = main"), std::string::npos);
+  testing::TempRepo moved;
+  repo_.Git({"config", "--file", ".gitmodules", "submodule.lib.url", moved.Root()});
+  ASSERT_THAT(git_->SyncSubmodules(ctx_, id_), IsOk());
+  EXPECT_EQ(config("submodule.lib.url"), moved.Root());
+}
+
+TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {
+  open();
+  const size_t ran = commandsRun();
+  const std::string url = lib_.Root();
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+    std::string op, msg;
+  };
+  auto add = [&](std::string u, std::string p, std::string b = "") {
+    return [=, this] { return git_->AddSubmodule(ctx_, id_, u, p, b); };
+  };
+  auto remove = [&](std::string p) {
+    return [=, this] { return git_->RemoveSubmodule(ctx_, id_, p); };
+  };
+  const std::string addOp = "git.submodule.add", removeOp = "git.submodule.remove";
+  const std::vector<Case> cases = {
+      {"blank url", add("  ", "lib"), addOp, "url and path are required"},
+      {"blank path", add(url, " "), addOp, "url and path are required"},
+      {"climbing out", add(url, "sub/../.."), addOp, "path escapes the repository"},
+      {"absolute", add(url, "/tmp/lib"), addOp, "path escapes the repository"},
+      {"the top", add(url, "./"), addOp, "path escapes the repository"},
+      {"option-like path", add(url, "--reference=x"), addOp, "invalid submodule path"},
+      {"ext transport", add("ext::sh -c touch% /tmp/x", "lib"), addOp, "invalid submodule url"},
+      {"option-like url", add("--upload-pack=touch x", "lib"), addOp, "invalid submodule url"},
+      {"line feed in url", add(url + "\nx", "lib"), addOp, "invalid submodule url"},
+      {"option-like branch", add(url, "lib", "--depth=1"), addOp, "invalid branch name"},
+      {"remove blank", remove(" "), removeOp, "missing path"},
+      {"remove absolute", remove(repo_.Path("lib")), removeOp, "path escapes the repository"},
+      {"remove climbing out", remove("../x"), removeOp, "path escapes the repository"},
+      {"remove option-like", remove("-f"), removeOp, "invalid submodule path"},
+      {"update option-like", [&] { return git_->UpdateSubmodules(ctx_, id_, "--force"); },
+       "git.submodule.update", "invalid submodule path"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(c.call(), HasCode("validation", c.op, c.msg)) << c.name;
+  }
+  EXPECT_EQ(commandsRun(), ran);
+  EXPECT_FALSE(fs::exists(repo_.Path(".gitmodules")));
+}
+
+// .gitmodules comes with the repository, from whoever wrote it: a URL that
+// would run a command, or that git would read as an option, never reaches
+// the configuration or a transport.
+TEST_F(ServiceSubmodulesTest, RefusesUnsafeURLsOfGitmodules) {
+  testing::TempDir scratch;
+  const std::string marker = scratch.Join("ran");
+  for (const std::string& bad : {"ext::sh -c touch% " + marker, std::string("-u./payload")}) {
+    SCOPED_TRACE(bad);
+    repo_.Write(".gitmodules",
+                "[submodule \"evil\"]\n\tpath = evil\n\turl = " + bad + "\n");
+    open();
+    EXPECT_THAT(git_->SyncSubmodules(ctx_, id_), HasCode("validation", "git.submodule.sync"));
+    EXPECT_THAT(git_->UpdateSubmodules(ctx_, id_, ""),
+                HasCode("validation", "git.submodule.update"));
+    EXPECT_THAT(git_->UpdateSubmodulesRemote(ctx_, id_, "evil", true),
+                HasCode("validation", "git.submodule.update-remote"));
+    EXPECT_EQ(config("submodule.evil.url"), "");
+    EXPECT_FALSE(fs::exists(marker));
+  }
+
+  // A URL the user's configuration took in before is refused the same way.
+  repo_.Write(".gitmodules", "");
+  repo_.Git({"config", "submodule.evil.url", "ext::sh -c touch% " + marker});
+  EXPECT_THAT(git_->UpdateSubmodules(ctx_, id_, ""),
+              HasCode("validation", "git.submodule.update"));
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ServiceSubmodulesTest, AFolderWithoutGitHasNoneAndChangesNothing) {
+  testing::TempDir plain;
+  auto opened = git_->Open(ctx_, plain.Path());
+  ASSERT_THAT(opened, IsOk());
+  const std::string id = opened->ID;
+  auto listed = git_->Submodules(ctx_, id);
+  ASSERT_THAT(listed, IsOk());
+  EXPECT_TRUE(listed->empty());
+  EXPECT_THAT(git_->AddSubmodule(ctx_, id, lib_.Root(), "lib", ""), IsOk());
+  EXPECT_THAT(git_->RemoveSubmodule(ctx_, id, "lib"), IsOk());
+  EXPECT_THAT(git_->SyncSubmodules(ctx_, id), IsOk());
+  EXPECT_THAT(git_->UpdateSubmodules(ctx_, id, ""), IsOk());
+  EXPECT_THAT(git_->UpdateSubmodulesRemote(ctx_, id, "", true), IsOk());
+  EXPECT_TRUE(git_->Output(ctx_, id, 0)->empty());
+  EXPECT_FALSE(fs::exists(plain.Join("lib")));
+}
+
+}  // namespace
+}  // namespace larkspire::service

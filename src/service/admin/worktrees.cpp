@@ -1,0 +1,136 @@
+// The linked worktrees of a repository.
+
+#include "git/worktrees.h"
+
+#include <mutex>
+
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "service/admin/admin.h"
+#include "service/core/classify.h"
+#include "service/core/repo_state.h"
+
+namespace larkspire::service {
+namespace {
+
+base::Err invalid(std::string_view op, std::string_view msg) {
+  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
+}
+
+// Git would read a value that begins with "-" as an option.
+bool optionLike(std::string_view value) {
+  return value.starts_with('-');
+}
+
+// Whether path names the open work folder. A relative path is taken from
+// the work folder, where git runs; links are resolved where the path
+// exists, so another spelling of the same folder is caught too.
+bool isOpenWorkFolder(const repoState& st, std::string_view path) {
+  const std::string& root = st.repo.Root;
+  const std::string p = path.starts_with('/') ? std::string(path) : base::JoinPath(root, path);
+  if (base::CleanPath(p) == base::CleanPath(root)) return true;
+  auto real = base::EvalSymlinks(p);
+  auto realRoot = base::EvalSymlinks(root);
+  return real && realRoot && *real == *realRoot;
+}
+
+}  // namespace
+
+base::Result<std::vector<model::WorktreeInfo>> Admin::Worktrees(const base::Context& ctx,
+                                                                std::string_view id) {
+  auto st = TRY(state(id));
+  if (!st->hasGit()) return std::vector<model::WorktreeInfo>{};
+  auto listed = git::Worktrees(st->runner, ctx);
+  if (!listed) return base::Fail(classify(ctx, "git.worktrees", listed.error()));
+  std::vector<model::WorktreeInfo> out;
+  out.reserve(listed->size());
+  for (git::WorktreeInfo& w : *listed) {
+    out.push_back({.Path = std::move(w.Path),
+                   .Head = std::move(w.Head),
+                   .Branch = std::move(w.Branch),
+                   .Bare = w.Bare,
+                   .Detached = w.Detached,
+                   .Locked = w.Locked,
+                   .LockReason = std::move(w.LockReason),
+                   .Current = w.Current,
+                   .Stale = w.Stale});
+  }
+  return out;
+}
+
+base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest& req) {
+  auto st = TRY(state(req.RepoID));
+  const std::string path(base::TrimSpace(req.Path));
+  const std::string branch(base::TrimSpace(req.Branch));
+  const std::string target(base::TrimSpace(req.Target));
+  const std::string newPath(base::TrimSpace(req.NewPath));
+  const std::string reason(base::TrimSpace(req.Reason));
+  const git::Runner& r = st->runner;
+
+  std::lock_guard lock(st->write);
+  if (req.Prune) {
+    TRY(classify(ctx, "git.worktree.prune", git::PruneWorktrees(r, ctx)));
+    logger().Info("worktrees pruned");
+    return nullptr;
+  }
+  if (req.Lock || req.Unlock) {
+    const std::string_view op = req.Unlock ? "git.worktree.unlock" : "git.worktree.lock";
+    if (path.empty()) return invalid("git.worktree.lock", "missing path");
+    if (optionLike(path)) return invalid(op, "invalid worktree path");
+    if (req.Unlock) {
+      TRY(classify(ctx, op, git::UnlockWorktree(r, ctx, path)));
+      logger().Info("worktree unlocked", "path", path);
+    } else {
+      TRY(classify(ctx, op, git::LockWorktree(r, ctx, path, reason)));
+      logger().Info("worktree locked", "path", path);
+    }
+    return nullptr;
+  }
+  if (req.Move) {
+    constexpr std::string_view op = "git.worktree.move";
+    if (path.empty() || newPath.empty()) return invalid(op, "missing source or destination");
+    if (optionLike(path) || optionLike(newPath)) return invalid(op, "invalid worktree path");
+    // Moving the open worktree would take the open repository's folder away.
+    if (isOpenWorkFolder(*st, path)) return invalid(op, "cannot move the current worktree");
+    TRY(classify(ctx, op, git::MoveWorktree(r, ctx, path, newPath)));
+    logger().Info("worktree moved", "path", path, "to", newPath);
+    return nullptr;
+  }
+  if (req.Delete) {
+    constexpr std::string_view op = "git.worktree.remove";
+    if (path.empty()) return invalid(op, "missing path");
+    if (optionLike(path)) return invalid(op, "invalid worktree path");
+    if (isOpenWorkFolder(*st, path)) return invalid(op, "cannot remove the current worktree");
+    TRY(classify(ctx, op, git::RemoveWorktree(r, ctx, path, req.Force)));
+    logger().Info("worktree removed", "path", path, "force", req.Force);
+    return nullptr;
+  }
+
+  constexpr std::string_view op = "git.worktree.add";
+  if (path.empty()) return invalid(op, "missing path");
+  if (req.NewBranch && branch.empty()) return invalid(op, "missing branch");
+  if (optionLike(target)) return invalid(op, "invalid start point");
+  if (!target.empty() && !branch.empty() && !req.NewBranch) {
+    return invalid(op, "start point needs a detached checkout or new branch");
+  }
+  if (optionLike(path)) return invalid(op, "invalid worktree path");
+  if (optionLike(branch)) return invalid(op, "invalid branch name");
+  TRY(classify(ctx, op, git::AddWorktree(r, ctx, path, branch, req.NewBranch, target)));
+  logger().Info("worktree added", "path", path, "branch", branch);
+  return nullptr;
+}
+
+base::Err Admin::RepairWorktree(const base::Context& ctx, std::string_view id,
+                                std::string_view path) {
+  constexpr std::string_view op = "git.worktree.repair";
+  const std::string p(base::TrimSpace(path));
+  if (p.empty() || optionLike(p)) return invalid(op, "invalid worktree path");
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  TRY(classify(ctx, op, git::RepairWorktree(st->runner, ctx, p)));
+  logger().Info("worktree repaired", "path", p);
+  return nullptr;
+}
+
+}  // namespace larkspire::service

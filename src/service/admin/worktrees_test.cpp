@@ -1,0 +1,204 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "service/service_fixture.h"
+#include "testing/matchers.h"
+#include "testing/temp_repo.h"
+
+// Requests name only the fields that matter; GCC 12 would warn about every
+// field a designated initializer leaves out.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace larkspire::service {
+namespace {
+
+namespace fs = std::filesystem;
+using ::larkspire::testing::HasCode;
+using ::larkspire::testing::IsOk;
+
+// A repository with two commits and a branch "topic"; new worktrees go into
+// a scratch folder beside it.
+class ServiceWorktreesTest : public ServiceRepoFixture {
+ protected:
+  ServiceWorktreesTest() {
+    first_ = repo_.CommitFile("a.txt", "one\n", "one");
+    repo_.Git({"branch", "topic"});
+    second_ = repo_.CommitFile("a.txt", "two\n", "two");
+  }
+
+  std::vector<model::WorktreeInfo> list() {
+    auto r = git_->Worktrees(ctx_, id_);
+    EXPECT_THAT(r, IsOk());
+    return r ? *r : std::vector<model::WorktreeInfo>{};
+  }
+  // The worktree at path, or an empty record.
+  model::WorktreeInfo at(const std::string& path) {
+    for (auto& w : list()) {
+      if (w.Path == path) return w;
+    }
+    return {};
+  }
+  base::Err change(model::WorktreeRequest req) {
+    req.RepoID = id_;
+    return git_->Worktree(ctx_, req);
+  }
+  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
+
+  testing::TempDir place_;
+  std::string first_, second_;
+};
+
+TEST_F(ServiceWorktreesTest, AddMoveLockUnlockAndRemove) {
+  open();
+  const std::string wt = place_.Join("wt one");
+  ASSERT_THAT(change({.Path = " " + wt + " ", .Branch = "feature", .Target = first_,
+                      .NewBranch = true}),
+              IsOk());
+  auto all = list();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(all[0].Current);
+  EXPECT_EQ(all[0].Path, repo_.Root());
+  EXPECT_EQ(all[1].Path, wt);
+  EXPECT_EQ(all[1].Branch, "feature");
+  EXPECT_EQ(all[1].Head, first_);
+  EXPECT_FALSE(all[1].Current || all[1].Stale || all[1].Locked || all[1].Detached);
+
+  const std::string moved = place_.Join("wt two");
+  ASSERT_THAT(change({.Path = wt, .Move = true, .NewPath = moved}), IsOk());
+  EXPECT_FALSE(fs::exists(wt));
+  EXPECT_EQ(at(moved).Branch, "feature");
+
+  ASSERT_THAT(change({.Path = moved, .Lock = true, .Reason = "Larkspire"}), IsOk());
+  EXPECT_TRUE(at(moved).Locked);
+  EXPECT_EQ(at(moved).LockReason, "Larkspire");
+  // Lock and Unlock together unlock.
+  ASSERT_THAT(change({.Path = moved, .Lock = true, .Unlock = true}), IsOk());
+  EXPECT_FALSE(at(moved).Locked);
+
+  // A single removal is forced over local changes.
+  ASSERT_FALSE(base::WriteFileAtomic(moved + "/a.txt", "changed\n"));
+  EXPECT_THAT(change({.Path = moved, .Delete = true}), HasCode("git", "git.worktree.remove"));
+  ASSERT_THAT(change({.Path = moved, .Delete = true, .Force = true}), IsOk());
+  EXPECT_FALSE(fs::exists(moved));
+  EXPECT_EQ(list().size(), 1u);
+}
+
+TEST_F(ServiceWorktreesTest, AddsOnAnExistingBranchOrDetached) {
+  open();
+  const std::string onBranch = place_.Join("topic");
+  const std::string atTarget = place_.Join("old");
+  const std::string atHead = place_.Join("head");
+  ASSERT_THAT(change({.Path = onBranch, .Branch = "topic"}), IsOk());
+  ASSERT_THAT(change({.Path = atTarget, .Target = first_}), IsOk());
+  ASSERT_THAT(change({.Path = atHead}), IsOk());
+
+  EXPECT_EQ(at(onBranch).Branch, "topic");
+  EXPECT_EQ(at(onBranch).Head, first_);
+  EXPECT_TRUE(at(atTarget).Detached);
+  EXPECT_EQ(at(atTarget).Head, first_);
+  EXPECT_TRUE(at(atHead).Detached);
+  EXPECT_EQ(at(atHead).Head, second_);
+  EXPECT_EQ(list().size(), 4u);
+}
+
+TEST_F(ServiceWorktreesTest, AMissingFolderIsStaleUntilRepairedOrPruned) {
+  open();
+  const std::string gone = place_.Join("gone");
+  const std::string kept = place_.Join("kept");
+  ASSERT_THAT(change({.Path = gone}), IsOk());
+  ASSERT_THAT(change({.Path = kept}), IsOk());
+
+  // Moved by hand: stale until repaired at its new place.
+  const std::string movedByHand = place_.Join("elsewhere");
+  fs::rename(kept, movedByHand);
+  EXPECT_TRUE(at(kept).Stale);
+  ASSERT_THAT(git_->RepairWorktree(ctx_, id_, " " + movedByHand + " "), IsOk());
+  EXPECT_FALSE(at(movedByHand).Stale);
+
+  // Removed by hand: pruned, even with other flags set.
+  fs::remove_all(gone);
+  EXPECT_TRUE(at(gone).Stale);
+  ASSERT_THAT(change({.Path = movedByHand, .Delete = true, .Force = true, .Prune = true}), IsOk());
+  auto all = list();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].Path, movedByHand);
+}
+
+TEST_F(ServiceWorktreesTest, RefusesBeforeGitRuns) {
+  open();
+  const std::string wt = place_.Join("wt");
+  ASSERT_THAT(change({.Path = wt}), IsOk());
+  ASSERT_EQ(::symlink(repo_.Root().c_str(), place_.Join("alias").c_str()), 0);
+  const size_t ran = commandsRun();
+
+  struct Case {
+    std::string name;
+    model::WorktreeRequest req;
+    std::string op, msg;
+  };
+  const std::string add = "git.worktree.add";
+  const std::vector<Case> cases = {
+      {"add without path", {.Path = "  ", .Branch = "x"}, add, "missing path"},
+      {"new branch without name", {.Path = place_.Join("n"), .NewBranch = true}, add,
+       "missing branch"},
+      {"option-like start point", {.Path = place_.Join("n"), .Target = "--orphan"}, add,
+       "invalid start point"},
+      {"start point with an existing branch",
+       {.Path = place_.Join("n"), .Branch = "topic", .Target = first_}, add,
+       "start point needs a detached checkout or new branch"},
+      {"option-like path", {.Path = "--lock"}, add, "invalid worktree path"},
+      {"option-like branch", {.Path = place_.Join("n"), .Branch = "-b"}, add,
+       "invalid branch name"},
+      {"option-like new branch", {.Path = place_.Join("n"), .Branch = "-x", .NewBranch = true},
+       add, "invalid branch name"},
+      {"lock without path", {.Lock = true}, "git.worktree.lock", "missing path"},
+      {"unlock without path", {.Unlock = true}, "git.worktree.lock", "missing path"},
+      {"option-like lock", {.Path = "-f", .Lock = true}, "git.worktree.lock",
+       "invalid worktree path"},
+      {"move without destination", {.Path = wt, .Move = true}, "git.worktree.move",
+       "missing source or destination"},
+      {"option-like destination", {.Path = wt, .Move = true, .NewPath = "--force"},
+       "git.worktree.move", "invalid worktree path"},
+      {"move the open worktree", {.Path = ".", .Move = true, .NewPath = place_.Join("m")},
+       "git.worktree.move", "cannot move the current worktree"},
+      {"remove without path", {.Delete = true}, "git.worktree.remove", "missing path"},
+      {"option-like removal", {.Path = "--force", .Delete = true}, "git.worktree.remove",
+       "invalid worktree path"},
+      {"remove the open worktree", {.Path = repo_.Root() + "/", .Delete = true, .Force = true},
+       "git.worktree.remove", "cannot remove the current worktree"},
+      {"remove it relative", {.Path = ".", .Delete = true}, "git.worktree.remove",
+       "cannot remove the current worktree"},
+      {"remove it through a link", {.Path = place_.Join("alias"), .Delete = true},
+       "git.worktree.remove", "cannot remove the current worktree"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(change(c.req), HasCode("validation", c.op, c.msg)) << c.name;
+  }
+  for (const std::string path : {"", "  ", "-x"}) {
+    EXPECT_THAT(git_->RepairWorktree(ctx_, id_, path),
+                HasCode("validation", "git.worktree.repair", "invalid worktree path"))
+        << path;
+  }
+  EXPECT_EQ(commandsRun(), ran);
+  EXPECT_EQ(list().size(), 2u);
+  EXPECT_FALSE(fs::exists(place_.Join("n")));
+}
+
+TEST_F(ServiceWorktreesTest, AFolderWithoutGitHasNoWorktrees) {
+  testing::TempDir plain;
+  auto opened = git_->Open(ctx_, plain.Path());
+  ASSERT_THAT(opened, IsOk());
+  auto worktrees = git_->Worktrees(ctx_, opened->ID);
+  ASSERT_THAT(worktrees, IsOk());
+  EXPECT_TRUE(worktrees->empty());
+}
+
+}  // namespace
+}  // namespace larkspire::service
