@@ -925,6 +925,7 @@ base::Result<model::BisectRunResult> Git::BisectRun(const base::Context& ctx, st
                                                     const BisectEventFunc& onEvent) {
   return unlessEnded(ctx, "git.bisect.run",
                      [&] { return admin_->BisectRun(ctx, id, good, bad, command, onEvent); });
+}
 
 // ---- Hooks ----------------------------------------------------------------
 
