@@ -44,6 +44,7 @@
 #include "views/list_state.h"
 #include "views/lists.h"
 #include "views/prompt_channel.h"
+#include "views/repo_memory.h"
 #include "views/router.h"
 
 namespace larkspire::views {
@@ -364,7 +365,7 @@ struct ChromeInputs {
   bool cloneOpen = false;
   bool aiRailOpen = false;
   bool lfsUsed = false;
-  bool lfsInstalled = false;
+  bool lfsInstalled = true;
   int64_t lfsPending = 0;                 // LFS files not pulled
   model::BatchJournal pendingBatch;       // an interrupted batch; empty ID when none
   uint64_t gitOpenSeq = 0;                // moves on when a running open is abandoned
@@ -372,8 +373,67 @@ struct ChromeInputs {
   int64_t gitBranchTotal = 0;             // commits of the selected branch
 };
 
+// The shown repository's session: the open road, the per-repository memory,
+// the commit drafts, the recent list and the checks made once per shown
+// repository. Fields of later screens that a switch resets or the memory
+// keeps live here until their screen moves them.
+struct RepoSessionState {
+  // opening and switching
+  std::map<std::string, uint64_t> gitOpenRuns;  // path → the token of its running open
+  uint64_t gitOpenToken = 0;                     // last token handed out
+  std::string commitDraftKey;                    // where the commit box text belongs
+  std::string gitCommitMessage;                  // the commit box text
+  std::string restoreSelectedPath;  // a change to select again after the next status
+  base::Time repoOpenedAt;
+  std::map<std::string, repoSessionMemory> repoMemory;
+
+  // status engine and change list (the status screen owns them)
+  std::atomic<uint64_t> gitStatusSeq{0};
+  int64_t gitStatusRetryN = 0;
+  base::Time gitStatusRetryAt;  // zero when no retry is scheduled
+  int gitSelected = -1;
+  std::string gitSearch;
+  std::set<std::string> gitCollapsedDirs;
+  std::set<std::string> gitChosen;
+  model::Diff gitDiff;
+  bool gitDiffStaged = false;
+
+  // history, branches and stashes (their tabs own them)
+  std::atomic<uint64_t> gitHistorySeq{0};
+  std::atomic<uint64_t> gitCommitDetailSeq{0};
+  std::atomic<uint64_t> gitBranchSeq{0};
+  std::atomic<uint64_t> gitStashSeq{0};
+  std::atomic<uint64_t> gitMarkdownSeq{0};
+  bool gitHistoryReloading = false;
+  bool gitHistoryLoadingMore = false;
+  bool gitHistoryLoadMoreFailed = false;
+  bool gitHistoryHasMore = false;
+  bool gitCommitLoading = false;
+  std::string gitHistoryPath;
+  std::string gitHistoryRef;
+  std::string gitHistoryBranch;
+  std::string gitHistoryBranchLabel;
+  std::string gitHistorySearch;
+  model::CommitDetail gitCommitDetail;
+  bool gitCommitIgnoreWS = false;
+  int gitBranchSelected = -1;
+  std::string gitBranchSearch;
+  std::map<std::string, int64_t> gitStashCounts;
+  std::string gitStashSearch;
+  bool filesLoading = false;
+
+  // recent repositories and onboarding
+  bool gitRecentLoaded = false;
+  bool onboardingOpen = false;
+  bool onboardingClosed = false;
+
+  // once-per-repository checks: the repository each was started for
+  std::string lfsRepoID;
+  std::string pendingRepoID;
+};
+
 struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
-             ConfirmState {
+             ConfirmState, RepoSessionState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -430,10 +490,80 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // What a banner button does when pressed.
   void pressBannerAction(BannerAction action);
 
-  // ---- frame-step checks and shortcuts' targets of later screens -----------
-  // (app_workbench.cpp; the workbench screens fill them in)
+  // ---- repositories: open and switch (app_repos.cpp) ------------------------
+  // Opens or switches to the repository at path (blanks around it ignored):
+  // from the memory when it can, else afresh under a provisional identity.
+  void openRepo(std::string path);
+  // The folder dialog; a chosen folder is opened.
+  void openRepoDialog();
+  void OpenRepository() { openRepoDialog(); }
+  void OpenRecent(std::string path) { openRepo(std::move(path)); }
+  // A path the system asks the program to open: a folder opens itself, a file
+  // its folder.
+  void OpenFile(std::string path);
+  void OpenClone();
+  // Closes the shown repository in this window (no overlays, memory or tabs).
+  void resetRepoSession();
+  // Files the commit box text under commitDraftKey.
+  void saveCommitDraft();
+  void adoptRepoIdentity(const std::string& path);
+  void startGitOpen(const std::string& path, const std::string& previousRoot);
+  void finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
+                     const base::Err& err, const model::Repo& repo);
+  void applyOpenedRepo(const model::Repo& repo);
+  // Stops the running open of path, if any.
+  void cancelGitOpen(const std::string& path);
+  // Empties everything that belongs to one repository's workbench.
+  void resetRepoContents();
+  // Closes every dialog and panel that works on one repository.
+  void closeRepoOverlays();
+
+  // ---- repositories: per-repository memory (app_repo_memory.cpp) ------------
+  repoSessionMemory captureRepoWorkspace();
+  void applyRepoWorkspace(repoSessionMemory record);
+  // Shows a remembered repository; false when there is nothing usable.
+  bool showCachedRepo(const std::string& path);
+  // Applies a late result to a remembered repository's record.
+  void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
+  // Forgets every record whose key is not in keep, stopping its open.
+  void forgetRepoSessionsNotIn(const std::vector<std::string>& keep);
+  // Forgets one record and stops its open.
+  void forgetRepoSession(const std::string& key);
+
+  // ---- repositories: tabs (app_repo_tabs.cpp) --------------------------------
+  void rememberRepoTab(std::string root);
+  void removeRepoTab(const std::string& root);
+  void persistRepoTabs();
+  void closeRepoTab(const std::string& path);
+  void closeOtherRepoTabs(const std::string& path);
+  void closeRepoTabsToRight(const std::string& path);
+  void cycleRepoTab(int step);
+  void setRepoTabsHeight(bool persist, float height);
+  void setRepoTabsCollapsed(bool collapsed);
+
+  // ---- repositories: recent list and onboarding (app_recent.cpp) -----------
+  // The first window's start: keeps the list and opens its newest entry when
+  // nothing is shown.
+  void RestoreRecent(std::vector<model::RecentRepo> list);
   // Loads the recent repositories, opening the most recent one when autoOpen.
   void reloadRecent(bool autoOpen);
+  std::vector<model::RecentRepo> RecentRepos() const { return gitRecent; }
+  void forgetRecent(std::string_view path);
+  void ClearRecentRepos();
+  void MaybeShowOnboarding();
+  void dismissOnboarding(bool openFolder);
+  // The onboarding's "New Repository…" and "Clone…" buttons.
+  void onboardingNewRepository();
+  void onboardingClone();
+
+  // ---- repositories: once-per-repository checks (app_repo_checks.cpp) -------
+  void ensureLFSHealth();
+  void ensurePendingBatch();
+  void pullLFS();
+  void acknowledgePendingBatch();
+
+  // ---- frame-step checks and shortcuts' targets of later screens -----------
+  // (app_workbench.cpp; the workbench screens fill them in)
   // Re-reads the status of the shown repository.
   void refreshGit();
   // The main-thread half of the repository-change hook: refreshGit when id is
@@ -446,10 +576,8 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void reloadHistory();
   void reloadBranches();
   void reloadStashes();
-  void openRepoDialog();
   // A push of the current branch with every option off.
   void runPush();
-  void cycleRepoTab(int delta);
   void maybeAutoFetch();
   void maybeRetryGitStatus();
   // The settings form's Git identity and signing configuration of the shown
@@ -463,7 +591,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Fetches remote; the empty name is the default remote.
   void syncFetchRemote(std::string_view remote);
   void loadGitDiff();
-  void forgetRecent(std::string_view path);
   // Loads the Git command log into the Git output dialog.
   void loadOutput();
 
@@ -619,15 +746,11 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
 
   // Commands of later screens the chrome calls (empty bodies in the file of
   // their feature until that screen lands).
-  void openRepo(std::string path);
-  void resetRepoSession();
   void switchBranch(std::string name);
   void createBranch();
   void openPullFrom();
   void openPushAs();
   void toggleAIRail();
-  void pullLFS();
-  void acknowledgePendingBatch();
 
   // Called by the empty body of a later screen's step once its guards passed.
   void seam(std::string_view name) const {
@@ -646,6 +769,14 @@ float queueWidthFromSettings(const config::Settings& s);
 // The height of the repository tab strip: 112 when not positive, else
 // clamped to 40..302.
 float repoTabsHeightFromSettings(const config::Settings& s);
+// The height the tab list may take for a requested height and tab count:
+// at least 40, at most the rows' own height (36 each, gaps of 2, 302 at most).
+float repoTabsHeightRule(float requested, size_t tabs);
+// The text of a repository tab: the path's last element, or the whole path
+// when that is empty, "." or "/".
+std::string repoTabLabel(std::string_view path);
+// The most tabs a window keeps.
+inline constexpr size_t kMaxRepoTabs = 8;
 
 // The banner text of an error; empty for no error.
 std::string errorText(const base::Err& err);

@@ -8,6 +8,5 @@ namespace larkspire::views {
 void App::openLockRecovery() {}   // the lock recovery fills it in
 void App::openRecovery() {}       // the recovery dialog fills it in
 void App::prepareBatchRetry() {}  // the batch outcome dialog fills it in
-void App::acknowledgePendingBatch() {}  // the batch recovery fills it in
 
 }  // namespace larkspire::views

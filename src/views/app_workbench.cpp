@@ -10,10 +10,13 @@
 
 namespace larkspire::views {
 
-void App::reloadRecent(bool /*autoOpen*/) {}  // the recent-repositories screen fills it in
 
-// The status screen fills it in.
+// The status screen fills in the read itself.
 void App::refreshGit() {
+  if (gitRepo && !gitOpening) {
+    ensureLFSHealth();
+    ensurePendingBatch();
+  }
   seam("refreshGit");
 }
 
@@ -40,15 +43,8 @@ void App::reloadBranches() {  // the branches tab fills it in
 void App::reloadStashes() {  // the stashes tab fills it in
   if (repoReady()) seam("reloadStashes");
 }
-void App::openRepoDialog() {  // the open-repository screen fills it in
-  seam("openRepoDialog");
-}
 void App::runPush() {
   runPush(model::SyncRequest{});
-}
-void App::cycleRepoTab(int delta) {  // the repository tabs fill it in
-  if (openRepoTabs.size() < 2) return;
-  seam(delta < 0 ? "cycleRepoTab-1" : "cycleRepoTab+1");
 }
 void App::maybeAutoFetch() {}      // the synchronisation screen fills it in
 void App::maybeRetryGitStatus() {}  // the status screen fills it in
@@ -65,17 +61,13 @@ void App::requestForcePush() {
 
 void App::syncFetchRemote(std::string_view /*remote*/) {}  // the synchronisation screen fills it in
 void App::loadGitDiff() {}                      // the diff viewer fills it in
-void App::forgetRecent(std::string_view /*path*/) {}  // the recent-repositories screen fills it in
 void App::loadOutput() {}                       // the Git output dialog fills it in
 
 // Commands the window chrome calls.
-void App::openRepo(std::string /*path*/) {}    // the open-repository screen fills it in
-void App::resetRepoSession() {}                // the open-repository screen fills it in
 void App::switchBranch(std::string /*name*/) {}  // the branches tab fills it in
 void App::createBranch() {}                    // the create-branch dialog fills it in
 void App::openPullFrom() {}                    // the synchronisation screen fills it in
 void App::openPushAs() {}                      // the synchronisation screen fills it in
-void App::pullLFS() {}                         // the Git LFS screen fills it in
 
 // Confirmed operations; each screen named fills its own in.
 using Paths = std::vector<std::string>;

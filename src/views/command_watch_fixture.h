@@ -34,7 +34,13 @@ class CommandWatch {
       app_.gitRepo = r;
     }
     app_.gitOpening = repo == Repo::Opening;
-    app_.openRepoTabs.assign(tabs, "/srv/repo");
+    // The shown repository's tab first, then /srv/t1, /srv/t2 ...
+    app_.openRepoTabs.clear();
+    for (int i = 0; i < tabs; ++i) {
+      app_.openRepoTabs.push_back(i == 0 ? "/srv/repo" : "/srv/t" + std::to_string(i));
+    }
+    app_.repoMemory.clear();
+    pickedBefore_ = host_.pickFolderTitles.size();
     app_.Navigate("/logs");
     app_.workbenchTab = 9;
     app_.paletteOpen = false;
@@ -46,8 +52,9 @@ class CommandWatch {
   }
 
   // "<route> tab=<n>", then the steps of later screens reached, "palette"
-  // when the palette opened afresh and "settings" when the settings window
-  // was asked for.
+  // when the palette opened afresh, "settings" when the settings window was
+  // asked for, "folder-dialog" when the folder dialog was shown and
+  // "shows=<root>" when another repository is shown now.
   std::string effect() const {
     std::string out = app_.router.Path() + " tab=" + std::to_string(app_.workbenchTab);
     for (const auto& s : seams_) out += " " + s;
@@ -55,6 +62,8 @@ class CommandWatch {
       out += " palette";
     }
     if (app_.settingsOpen && host_.showSettings > settingsBefore_) out += " settings";
+    if (host_.pickFolderTitles.size() > pickedBefore_) out += " folder-dialog";
+    if (app_.gitRepo && app_.gitRepo->Root != "/srv/repo") out += " shows=" + app_.gitRepo->Root;
     return out;
   }
 
@@ -63,6 +72,7 @@ class CommandWatch {
   FakeHost& host_;
   std::vector<std::string> seams_;
   int settingsBefore_ = 0;
+  size_t pickedBefore_ = 0;
 };
 
 }  // namespace larkspire::views

@@ -29,7 +29,7 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
   } cases[] = {
       {"Ctrl+K", R::None, 0, "/logs tab=9 palette"},
       {"Ctrl+P", R::None, 0, "/logs tab=9 openQuickOpen"},
-      {"Ctrl+O", R::Open, 2, "/logs tab=9 openRepoDialog"},
+      {"Ctrl+O", R::Open, 2, "/logs tab=9 folder-dialog"},
       {"Ctrl+Shift+G", R::Open, 2, "/workbench tab=9"},
       {"Ctrl+Shift+P", R::Open, 2, "/logs tab=9 runPush"},
       {"Ctrl+Shift+P", R::None, 2, "/logs tab=9"},
@@ -44,9 +44,9 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
       {"Ctrl+5", R::Open, 2, "/workbench tab=4 reloadStashes"},
       {"Ctrl+5", R::None, 2, "/workbench tab=4"},
       {"Ctrl+5", R::Opening, 2, "/workbench tab=4"},
-      {"Ctrl+Tab", R::Open, 2, "/logs tab=9 cycleRepoTab+1"},
+      {"Ctrl+Tab", R::Open, 3, "/logs tab=9 shows=/srv/t1"},
       {"Ctrl+Tab", R::Open, 1, "/logs tab=9"},
-      {"Ctrl+Shift+Tab", R::Open, 2, "/logs tab=9 cycleRepoTab-1"},
+      {"Ctrl+Shift+Tab", R::Open, 3, "/logs tab=9 shows=/srv/t2"},
       {"Ctrl+Shift+Tab", R::None, 0, "/logs tab=9"},
   };
   FakeHost host;

@@ -40,7 +40,7 @@ struct KeyCase {
 const KeyCase kKeys[] = {
     {Qt::Key_K, Ctrl, "/logs tab=9 palette"},
     {Qt::Key_P, Ctrl, "/logs tab=9 openQuickOpen"},
-    {Qt::Key_O, Ctrl, "/logs tab=9 openRepoDialog"},
+    {Qt::Key_O, Ctrl, "/logs tab=9 folder-dialog"},
     {Qt::Key_G, CtrlShift, "/workbench tab=9"},
     {Qt::Key_P, CtrlShift, "/logs tab=9 runPush"},
     {Qt::Key_F, CtrlShift, "/workbench tab=0 reloadFilesRoot"},
@@ -50,8 +50,8 @@ const KeyCase kKeys[] = {
     {Qt::Key_3, Ctrl, "/workbench tab=2 reloadHistory"},
     {Qt::Key_4, Ctrl, "/workbench tab=3 reloadBranches"},
     {Qt::Key_5, Ctrl, "/workbench tab=4 reloadStashes"},
-    {Qt::Key_Tab, Ctrl, "/logs tab=9 cycleRepoTab+1"},
-    {Qt::Key_Backtab, CtrlShift, "/logs tab=9 cycleRepoTab-1"},
+    {Qt::Key_Tab, Ctrl, "/logs tab=9 shows=/srv/t1"},
+    {Qt::Key_Backtab, CtrlShift, "/logs tab=9 shows=/srv/t1"},
 };
 
 std::string keyName(const KeyCase& c) {

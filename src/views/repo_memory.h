@@ -1,0 +1,84 @@
+#pragma once
+
+// What a window remembers of each repository it has shown or started to
+// open, so that switching back shows it at once without opening it again.
+// Lives as long as the window; never stored on disk.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/admin.h"
+#include "model/branch.h"
+#include "model/diff.h"
+#include "model/history.h"
+#include "model/remote.h"
+#include "model/repo.h"
+#include "model/stash.h"
+#include "model/status.h"
+
+namespace larkspire::views {
+
+// One remembered repository's workbench. A capture moves the window's lists
+// into the record, so the next repository starts with fresh containers.
+struct repoSessionMemory {
+  bool HasTab = false;  // false in a record the open road made: Tab is ignored
+  int Tab = 0;          // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+  std::string SelectedPath;
+  bool Ready = false;    // shown, with no open running
+  bool Opening = false;  // its open still runs
+  model::Repo Repo;
+
+  // status and change list
+  bool StatusWait = false;
+  bool StatusStale = false;
+  std::optional<model::Worktree> Status;
+  int Selected = -1;
+  std::string Search;
+  std::set<std::string> Collapsed;
+  model::Diff Diff;
+  bool DiffStaged = false;
+
+  // history and commit detail
+  std::vector<model::CommitInfo> History;
+  std::string HistoryPath;
+  std::string HistoryRef;
+  std::string HistoryBranch;
+  std::string HistoryBranchLabel;
+  std::string HistorySearch;
+  bool HistoryHasMore = false;
+  uint64_t HistorySeq = 0;
+  bool HistoryReloading = false;
+  bool HistoryStale = false;
+  bool HistoryAll = false;
+  int CommitSelected = -1;
+  model::CommitDetail CommitDetail;
+  bool CommitIgnoreWS = false;
+
+  // branches, stashes, worktrees, remotes
+  std::vector<model::Branch> Branches;
+  int BranchSelected = -1;
+  std::string BranchSearch;
+  std::vector<model::Stash> Stashes;
+  std::map<std::string, int64_t> StashCounts;
+  int StashSelected = -1;
+  std::string StashSearch;
+  std::vector<model::WorktreeInfo> Worktrees;
+  std::vector<model::Remote> Remotes;
+};
+
+// The key of a path in the memory and the tabs: blanks around it removed,
+// then symbolic links resolved when it exists (as the repository service
+// resolves it), else cleaned lexically; so "/r/", "/r/." and a link to /r
+// name one repository.
+std::string repoMemoryKey(std::string_view path);
+
+// Whether a record belongs to the repository key names: stored under it, or
+// its repository's ID or Root equals it.
+bool repoMemoryMatches(const std::string& storedKey, const repoSessionMemory& record,
+                       std::string_view key);
+
+}  // namespace larkspire::views
