@@ -2,17 +2,15 @@
 
 namespace larkspire::app {
 
-// The workbench screen opens the repository.
-void openRepoIn(views::App&, std::string_view) {}
+void openRepoIn(views::App& views, std::string_view path) { views.openRepo(std::string(path)); }
 
-// The recent-repositories screen keeps the list and opens the newest entry.
-void restoreRecentIn(views::App&, const std::vector<model::RecentRepo>&) {}
+void restoreRecentIn(views::App& views, const std::vector<model::RecentRepo>& recent) {
+  views.RestoreRecent(recent);
+}
 
-// The onboarding screen decides and opens itself.
-void maybeOpenOnboarding(views::App&) {}
+void maybeOpenOnboarding(views::App& views) { views.MaybeShowOnboarding(); }
 
-// The workbench opens the containing folder.
-void openFileIn(views::App&, std::string_view) {}
+void openFileIn(views::App& views, std::string_view path) { views.OpenFile(std::string(path)); }
 
 // The repository-administration screens open their dialogs.
 void newRepositoryIn(views::App&) {}
@@ -23,7 +21,6 @@ void applyPatchIn(views::App&) {}
 void applyClipboardPatchIn(views::App&) {}
 void applyMailboxIn(views::App&) {}
 
-// The recent-repositories screen clears the list in the background.
-void clearRecentIn(views::App&) {}
+void clearRecentIn(views::App& views) { views.ClearRecentRepos(); }
 
 }  // namespace larkspire::app

@@ -30,6 +30,8 @@ void App::closeRepo() {
     gitOpenCancel = nullptr;
     cancel();
   }
+  // Its late result is dropped, and the next visit opens afresh.
+  if (gitRepo) cancelGitOpen(gitRepo->Root);
   resetRepoSession();
   gitBranchTotal = 0;
   repoPopoverOpen = false;

@@ -122,6 +122,11 @@ void App::startGitOpen(const std::string& path, const std::string& previousRoot)
 
 void App::cancelGitOpen(const std::string& path) {
   gitOpenRuns.erase(path);
+  // A record still waiting for this open would claim an open that no longer
+  // runs: the next visit must open afresh.
+  if (auto m = repoMemory.find(path); m != repoMemory.end() && !m->second.Ready) {
+    repoMemory.erase(m);
+  }
   auto it = gitOpenCancels.find(path);
   if (path == shownRoot(*this)) gitOpenCancel = nullptr;
   if (it == gitOpenCancels.end()) return;

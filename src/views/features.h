@@ -30,6 +30,8 @@ constexpr bool featureReady(Feature f) {
   switch (f) {
     case Feature::OpenRepo:
     case Feature::Recent:
+    case Feature::LFS:
+      return true;
     case Feature::Clone:
     case Feature::NewRepository:
     case Feature::Bundles:
@@ -41,7 +43,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sync:
     case Feature::Branches:
     case Feature::AIRail:
-    case Feature::LFS:
     case Feature::Batch:
     case Feature::Diagnostics:
       return false;
