@@ -197,7 +197,8 @@ TEST_F(ShellTest, CompletionRunsOnMainThreadAndRedraws) {
         ran = true;
         got = err;
       });
-  ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  // The window's own first loads (the recent list) may run before it.
+  for (int i = 0; i < 10 && !ran; ++i) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   EXPECT_TRUE(ran);
   EXPECT_EQ(got.what(), "nope");
   EXPECT_GT(w->updates, before);
