@@ -165,6 +165,9 @@ TEST_F(ShellTest, SettingsChangeRedrawsEveryWindowOtherwiseOnlyOne) {
 TEST_F(ShellTest, CompletionOfClosedWindowIsDroppedAndWorkCancelled) {
   auto keep = shell->newSession({}, true);
   auto s = shell->newSession({}, false);
+  // The windows' own first loads (the recent list) end first.
+  while (exec->RunNext(std::chrono::milliseconds(500))) {
+  }
   std::promise<void> started;
   bool doneRan = false;
   base::Err workSaw;

@@ -10,6 +10,7 @@
 // live in its own app_<feature>.cpp file.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,7 @@
 #include "model/sync.h"
 #include "service/api/services.h"
 #include "views/avatar_cache.h"
+#include "views/change_rows.h"
 #include "views/host.h"
 #include "views/list_state.h"
 #include "views/lists.h"
@@ -387,8 +389,12 @@ struct RepoSessionState {
   base::Time repoOpenedAt;
   std::map<std::string, repoSessionMemory> repoMemory;
 
-  // status engine and change list (the status screen owns them)
+  // status engine and change list
   std::atomic<uint64_t> gitStatusSeq{0};
+  std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
+  std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
+  std::vector<workbenchRow> gitRows;
+  ListState gitChangeList;
   int64_t gitStatusRetryN = 0;
   base::Time gitStatusRetryAt;  // zero when no retry is scheduled
   int gitSelected = -1;
@@ -397,6 +403,8 @@ struct RepoSessionState {
   std::set<std::string> gitChosen;
   model::Diff gitDiff;
   bool gitDiffStaged = false;
+  bool gitDiffLoadAll = false;          // the whole diff, past the truncation limit
+  std::set<int> gitCollapsedHunks;      // hunks folded in the diff viewer
 
   // history, branches and stashes (their tabs own them)
   std::atomic<uint64_t> gitHistorySeq{0};
@@ -562,10 +570,39 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void pullLFS();
   void acknowledgePendingBatch();
 
+  // ---- status refresh engine (app_status.cpp) -------------------------------
+  // Asks for a status read of the shown repository; folded into the running
+  // one's follow-up when a read runs.
+  void refreshGit();
+  // A read only while the window still waits for its first status.
+  void kickGitStatus();
+  // Every frame: starts a due retry. Says when to draw again for one that is
+  // not due yet.
+  std::optional<std::chrono::milliseconds> maybeRetryGitStatus();
+  void scheduleGitStatusRetry();
+  void finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
+                       model::Worktree& wt);
+  // Makes a fresh snapshot current and keeps the selected change.
+  void applyWorktree(model::Worktree wt);
+  // The second pass: line counts, binary and LFS marks, times.
+  void scheduleChangeStats();
+  void restoreSelectedChange();
+
+  // ---- change list (app_changes.cpp) ------------------------------------------
+  void syncGitRows();
+  void selectGitRow(int index);
+  void selectFirstGitRow();
+  // Selects path again after a rebuild (its side first) without loading.
+  void reselectGitPath(const std::string& path, bool staged);
+  void setGitSortMode(int mode);
+  void setGitTreeMode(bool on);
+  void toggleCollapsedDir(const std::string& key);
+  void persistChangesLayout();
+  // Rebuilds the rows keeping the selected change.
+  void relayoutChanges();
+
   // ---- frame-step checks and shortcuts' targets of later screens -----------
   // (app_workbench.cpp; the workbench screens fill them in)
-  // Re-reads the status of the shown repository.
-  void refreshGit();
   // The main-thread half of the repository-change hook: refreshGit when id is
   // the shown repository and none is being opened. True when it refreshed.
   bool repoChanged(std::string_view id);
@@ -579,7 +616,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // A push of the current branch with every option off.
   void runPush();
   void maybeAutoFetch();
-  void maybeRetryGitStatus();
   // The settings form's Git identity and signing configuration of the shown
   // repository.
   void loadGitIdentity();
@@ -804,6 +840,10 @@ std::string reviewEventLabel(std::string_view event);
 // The sparse-checkout patterns of a text: lines trimmed, empty lines and
 // repeats dropped, in first-seen order.
 std::vector<std::string> splitSparsePatterns(std::string_view text);
+
+// The status failures after which the window keeps waiting and retries:
+// "git", "cancelled" and "git_locked".
+bool gitStatusRetryable(std::string_view code);
 
 // Whether a task name is one of the quiet reads (not busy, no redraw at start)
 // or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.

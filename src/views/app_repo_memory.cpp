@@ -111,7 +111,7 @@ void App::applyRepoWorkspace(repoSessionMemory m) {
   gitRemotes = std::move(m.Remotes);
 
   if (m.Tab == 1 && !m.SelectedPath.empty()) restoreSelectedPath = m.SelectedPath;
-  seam("syncGitRows");
+  syncGitRows();
 }
 
 bool App::showCachedRepo(const std::string& path) {

@@ -11,14 +11,6 @@
 namespace larkspire::views {
 
 
-// The status screen fills in the read itself.
-void App::refreshGit() {
-  if (gitRepo && !gitOpening) {
-    ensureLFSHealth();
-    ensurePendingBatch();
-  }
-  seam("refreshGit");
-}
 
 bool App::repoChanged(std::string_view id) {
   if (!gitRepo || gitRepo->ID != id || gitOpening) return false;
@@ -47,7 +39,6 @@ void App::runPush() {
   runPush(model::SyncRequest{});
 }
 void App::maybeAutoFetch() {}      // the synchronisation screen fills it in
-void App::maybeRetryGitStatus() {}  // the status screen fills it in
 void App::loadGitIdentity() {}     // the Git settings tab fills it in
 void App::loadGitSigning() {}      // the Git settings tab fills it in
 

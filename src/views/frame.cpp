@@ -53,7 +53,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.toast = takeToast(app);
   app.settleConfirm();
   app.maybeAutoFetch();
-  app.maybeRetryGitStatus();
+  out.redrawAfter = app.maybeRetryGitStatus();
 
   out.path = app.router.Path();
   app.routeChanged = out.path != app.lastRoute;

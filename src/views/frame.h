@@ -38,6 +38,8 @@ struct FrameOut {
   Page page = Page::NotFound;
   std::string title;              // the route's title text
   std::vector<DialogID> dialogs;  // the open dialogs, lowest first
+  // Draw again after this long: a timed step (a status retry) comes due.
+  std::optional<std::chrono::milliseconds> redrawAfter;
 };
 
 // Runs the per-frame steps on app and says what to draw. previous is the

@@ -162,6 +162,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   testing::TempRepo a, b;
   a.CommitFile("a.txt", "a\n", "base");
   b.CommitFile("b.txt", "b\n", "base");
+  a.Write("a.txt", "changed\n");
   open(a.Root());
   app_->workbenchTab = 1;
   app_->gitSelectedPath = "a.txt";
@@ -193,7 +194,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   open(a.Root());
   EXPECT_EQ(app_->workbenchTab, 1);
   EXPECT_EQ(app_->gitSelectedPath, "a.txt");
-  EXPECT_EQ(app_->restoreSelectedPath, "a.txt");
+  EXPECT_TRUE(app_->restoreSelectedPath.empty()) << "used by the status read on return";
   EXPECT_EQ(app_->gitSearch, "a.t");
   EXPECT_EQ(app_->gitCollapsedDirs, (std::set<std::string>{"docs"}));
   EXPECT_TRUE(app_->gitChosen.empty()) << "chosen rows are not remembered";

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 #include <utility>
@@ -203,6 +204,9 @@ void WindowView::sync() {
   Parts& p = *parts_;
   FrameOut out = beginFrame(app_, FrameIn{static_cast<float>(width())}, p.dialogOrder);
   p.dialogOrder = out.dialogs;
+  if (out.redrawAfter) {
+    QTimer::singleShot(static_cast<int>(out.redrawAfter->count()), this, [this] { requestSync(); });
+  }
 
   const bool dark = applyTheme(*this, out.theme, app_.settings.Density);
   if (p.dark != dark) {

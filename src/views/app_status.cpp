@@ -1,0 +1,228 @@
+// The status refresh engine: at most one status read per window, every
+// request made meanwhile folded into one more; results of a repository no
+// longer shown filed into its memory; bounded retries after a failure; a
+// second pass that adds line counts and times.
+
+#include <memory>
+
+#include "apperr/error.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+constexpr std::chrono::seconds kStatusRetryDelay{1};
+constexpr int64_t kStatusRetries = 3;
+
+// Failures whose banner is the error's own and which never retry.
+bool keepsOwnBanner(std::string_view code) {
+  return code == "git_auth" || code == "git_locked" || code == "git_missing" ||
+         code == "git_network" || code == "git_not_repo";
+}
+
+std::string codeOf(const base::Err& err) {
+  std::string code = apperr::CodeOf(err);
+  return code.empty() ? std::string("internal") : code;
+}
+
+// The status part of a late result, filed into its repository's record.
+void fileStatus(repoSessionMemory& m, const model::Worktree& wt) {
+  m.Status = wt;
+  m.StatusWait = false;
+  m.StatusStale = false;
+  m.Repo.Branch = wt.Branch;
+  m.Repo.Head = wt.Head;
+  m.Repo.Unborn = wt.Unborn;
+  m.Repo.Detached = wt.Detached;
+}
+
+}  // namespace
+
+bool gitStatusRetryable(std::string_view code) {
+  return code == "git" || code == "cancelled" || code == "git_locked";
+}
+
+void App::refreshGit() {
+  if (!gitRepo || gitRepo->Root.empty() || gitOpening) return;
+  if (services.Files) services.Files->InvalidateQuickFiles(gitRepo->ID);
+  ensureLFSHealth();
+  ensurePendingBatch();
+  uint32_t idle = 0;
+  if (!gitStatusInflight.compare_exchange_strong(idle, 1)) {
+    gitStatusQueued.store(1);
+    return;
+  }
+  seam("refreshGit");
+  if (!services.Git) {
+    gitStatusInflight.store(0);
+    return;
+  }
+  const std::string id = gitRepo->ID;
+  const uint64_t seq = gitStatusSeq.load();
+  auto git = services.Git;
+  auto result = std::make_shared<model::Worktree>();
+  background(
+      "git.status",
+      [git, id, result](const base::Context& ctx) -> base::Err {
+        auto got = git->Status(ctx, id);
+        if (!got) return got.error();
+        *result = std::move(*got);
+        return {};
+      },
+      [this, id, seq, result](const base::Err& err) { finishGitStatus(id, seq, err, *result); });
+}
+
+void App::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
+                          model::Worktree& wt) {
+  gitStatusInflight.store(0);
+  const bool queued = gitStatusQueued.exchange(0) != 0;
+  const bool stale = seq != gitStatusSeq.load() || !gitRepo || id != gitRepo->ID || gitOpening;
+  const std::string code = err ? codeOf(err) : std::string();
+
+  if (stale) {
+    if (!err) {
+      patchSession(id, [&](repoSessionMemory& m) { fileStatus(m, wt); });
+    } else if (code != apperr::codes::Cancelled) {
+      patchSession(id, [](repoSessionMemory& m) {
+        m.StatusStale = true;
+        if (!m.Status || m.Status->Changes.empty()) m.StatusWait = true;
+      });
+    }
+    queued ? refreshGit() : kickGitStatus();
+    return;
+  }
+
+  if (!err) {
+    if (gitStatusStale && errorCode == "git") {
+      errorMsg.clear();
+      errorCode.clear();
+    } else if (!keepsErrorBanner()) {
+      clearError();
+    }
+    gitStatusStale = false;
+    gitStatusRetryN = 0;
+    gitStatusRetryAt = {};
+    applyWorktree(std::move(wt));
+    restoreSelectedChange();
+    if (queued) refreshGit();
+    refresh();
+    return;
+  }
+
+  if (code == apperr::codes::Cancelled) {
+    queued ? refreshGit() : kickGitStatus();
+    return;
+  }
+  if ((gitStatus && !gitStatus->Changes.empty()) || !gitStatusRetryable(code)) {
+    gitStatusWait = false;
+  }
+  gitStatusStale = true;
+  reportError(err);
+  if (!keepsOwnBanner(errorCode)) {
+    errorMsg = locales::WorkbenchStatusStale();
+    errorCode = "git";
+  }
+  queued ? refreshGit() : scheduleGitStatusRetry();
+  refresh();
+}
+
+void App::scheduleGitStatusRetry() {
+  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(errorCode)) return;
+  ++gitStatusRetryN;
+  gitStatusRetryAt = base::Time::Now().Add(kStatusRetryDelay);
+}
+
+std::optional<std::chrono::milliseconds> App::maybeRetryGitStatus() {
+  if (gitStatusRetryAt.IsZero() || !gitRepo || gitRepo->Root.empty() || gitOpening) return {};
+  const auto remaining = gitStatusRetryAt.Sub(base::Time::Now());
+  if (remaining <= std::chrono::nanoseconds::zero()) {
+    if (gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
+    gitStatusRetryAt = {};
+    refreshGit();
+    return {};
+  }
+  return std::chrono::ceil<std::chrono::milliseconds>(remaining);
+}
+
+void App::kickGitStatus() {
+  if (!gitStatusWait || !gitRepo || gitRepo->Root.empty() || gitOpening) return;
+  if (gitStatusInflight.load() == 1) {
+    gitStatusQueued.store(1);
+    return;
+  }
+  refreshGit();
+}
+
+void App::applyWorktree(model::Worktree wt) {
+  gitStatusWait = false;
+  const std::string remembered = gitSelectedPath;
+  if (gitRepo) {
+    gitRepo->Branch = wt.Branch;
+    gitRepo->Head = wt.Head;
+    gitRepo->Unborn = wt.Unborn;
+    gitRepo->Detached = wt.Detached;
+  }
+  gitStatus = std::move(wt);
+  syncGitRows();
+
+  int pick = -1;
+  for (size_t i = 0; i < gitRows.size(); ++i) {
+    if (!gitRows[i].file()) continue;
+    if (pick < 0) pick = static_cast<int>(i);
+    if (gitRows[i].Path == remembered) {
+      pick = static_cast<int>(i);
+      break;
+    }
+  }
+  gitSelected = pick;
+  if (pick < 0) {
+    gitSelectedPath.clear();
+    gitDiff = {};
+  } else {
+    gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
+    gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;
+    loadGitDiff();
+  }
+  scheduleChangeStats();
+}
+
+void App::scheduleChangeStats() {
+  if (!gitRepo || !gitStatus || gitStatus->Changes.empty() || !services.Git) return;
+  const std::string id = gitRepo->ID;
+  const base::Time scanned = gitStatus->ScannedAt;
+  auto git = services.Git;
+  auto changes = std::make_shared<std::vector<model::Change>>(gitStatus->Changes);
+  background(
+      "git.stats",
+      [git, id, changes](const base::Context& ctx) -> base::Err {
+        auto enriched = git->EnrichChangeStats(ctx, id, *changes);
+        if (enriched.Err) return enriched.Err;
+        *changes = std::move(enriched.Changes);
+        return {};
+      },
+      [this, id, scanned, changes](const base::Err& err) {
+        if (err || !gitRepo || gitRepo->ID != id || !gitStatus || gitStatus->ScannedAt != scanned) {
+          return;
+        }
+        gitStatus->Changes = std::move(*changes);
+        syncGitRows();
+        refresh();
+      });
+}
+
+void App::restoreSelectedChange() {
+  if (restoreSelectedPath.empty()) return;
+  const std::string path = std::move(restoreSelectedPath);
+  restoreSelectedPath.clear();
+  if (!gitStatus) return;
+  for (const auto& c : gitStatus->Changes) {
+    if (c.Path != path) continue;
+    gitSelectedPath = path;
+    gitDiffStaged = c.Staged;
+    loadGitDiff();
+    return;
+  }
+}
+
+}  // namespace larkspire::views
