@@ -36,40 +36,46 @@ void sortGroup(std::vector<int>& list, const std::vector<model::Change>& changes
   }
 }
 
-// The tree while it is built: each directory finds its directory children
-// by name, so a folder of many files is not scanned for every path below it.
+// The tree while it is built: file leaves go straight into the node, and
+// each directory finds its directory children by name, so a folder of many
+// files is not scanned for every path below it.
 struct buildNode {
-  changeTreeNode node;
-  std::vector<std::unique_ptr<buildNode>> children;
-  std::unordered_map<std::string_view, buildNode*> dirs;
+  changeTreeNode node;  // its children: the file leaves, in insertion order
+  std::vector<std::unique_ptr<buildNode>> subdirs;
+  std::unordered_map<std::string_view, buildNode*> byName;
 
   void insert(const std::vector<std::string_view>& parts, size_t from, int change) {
     if (from >= parts.size() || parts[from].empty()) return;
-    auto child = std::make_unique<buildNode>();
     if (from + 1 == parts.size()) {
-      child->node.seg = std::string(parts[from]);
-      child->node.file = true;
-      child->node.index = change;
-      children.push_back(std::move(child));
+      changeTreeNode leaf;
+      leaf.seg = std::string(parts[from]);
+      leaf.file = true;
+      leaf.index = change;
+      node.children.push_back(std::move(leaf));
       return;
     }
     buildNode* dir;
-    if (auto it = dirs.find(parts[from]); it != dirs.end()) {
+    if (auto it = byName.find(parts[from]); it != byName.end()) {
       dir = it->second;
     } else {
-      child->node.seg = std::string(parts[from]);
-      child->node.dir = node.dir.empty() ? child->node.seg : node.dir + "/" + child->node.seg;
-      dir = child.get();
-      dirs.emplace(dir->node.seg, dir);
-      children.push_back(std::move(child));
+      auto made = std::make_unique<buildNode>();
+      made->node.seg = std::string(parts[from]);
+      made->node.dir = node.dir.empty() ? made->node.seg : node.dir + "/" + made->node.seg;
+      dir = made.get();
+      byName.emplace(dir->node.seg, dir);
+      subdirs.push_back(std::move(made));
     }
     dir->insert(parts, from + 1, change);
   }
 
+  // Directories first (sorted later by name), then the files in order.
   changeTreeNode take() {
     changeTreeNode out = std::move(node);
-    out.children.reserve(children.size());
-    for (auto& c : children) out.children.push_back(c->take());
+    std::vector<changeTreeNode> files = std::move(out.children);
+    out.children.clear();
+    out.children.reserve(subdirs.size() + files.size());
+    for (auto& d : subdirs) out.children.push_back(d->take());
+    for (auto& f : files) out.children.push_back(std::move(f));
     return out;
   }
 };
@@ -195,6 +201,10 @@ std::vector<workbenchRow> buildChangeRows(const std::vector<model::Change>& chan
   }
   const std::string needle = lower(base::TrimSpace(o.search));
   std::vector<workbenchRow> rows;
+  // Directory rows of a tree come on top; a few reallocations of a large
+  // list cost more than the slack.
+  const size_t files = groups[0].size() + groups[1].size() + groups[2].size();
+  rows.reserve(files + (o.tree ? files / 4 : 0) + 3);
   for (int g = 0; g < 3; ++g) {
     auto& list = groups[g];
     sortGroup(list, changes, o.sortMode);
