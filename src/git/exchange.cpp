@@ -78,8 +78,8 @@ std::vector<BundleHead> ParseBundleHeads(std::string_view text) {
 
 base::Err CreateBundle(const Runner& runner, const base::Context& ctx, std::string_view destination,
                        const std::vector<std::string>& revisions) {
-  const std::string_view dest = base::TrimSpace(destination);
-  if (dest.empty()) return base::New("bundle destination is required");
+  // File names are literal: only an empty one is missing.
+  if (destination.empty()) return base::New("bundle destination is required");
   if (revisions.empty()) return base::New("bundle requires at least one ref");
   // Git writes the bundle to its standard output ("-"), so the file is ours
   // to write: whole or not at all, never through a link planted beside it.
@@ -101,7 +101,7 @@ base::Result<std::vector<BundleHead>> BundleHeads(const Runner& runner, const ba
 
 base::Err FetchBundle(const Runner& runner, const base::Context& ctx, std::string_view path,
                       const std::vector<std::string>& refspecs) {
-  if (base::TrimSpace(path).empty()) return base::New("bundle path is required");
+  if (path.empty()) return base::New("bundle path is required");
   if (refspecs.empty()) return nullptr;
   // Neither pruning nor submodule fetches, whatever the configuration says:
   // the fetch writes the refspecs' refs and nothing else, and stays offline.

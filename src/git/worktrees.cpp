@@ -58,12 +58,13 @@ base::Err runWorktree(const Runner& runner, const base::Context& ctx,
   return out ? nullptr : out.error();
 }
 
-// The trimmed path, or the error that refuses it.
+// The path, or the error that refuses it. A path is a file name, taken
+// literally: a blank at either end is part of it, and only an empty path is
+// missing.
 base::Result<std::string> worktreePath(std::string_view path) {
-  std::string_view trimmed = base::TrimSpace(path);
-  if (trimmed.empty()) return base::Fail(ErrWorktreePathRequired);
-  TRY(RefuseOptionLike(kWorktreeWhat, trimmed));
-  return std::string(trimmed);
+  if (path.empty()) return base::Fail(ErrWorktreePathRequired);
+  TRY(RefuseOptionLike(kWorktreeWhat, path));
+  return std::string(path);
 }
 
 }  // namespace
@@ -95,12 +96,11 @@ base::Result<std::vector<WorktreeInfo>> Worktrees(const Runner& runner, const ba
 
 base::Err AddWorktree(const Runner& runner, const base::Context& ctx, std::string_view path,
                       std::string_view branch, bool newBranch, std::string_view commit) {
-  std::string_view trimmedPath = base::TrimSpace(path);
   std::string_view b = base::TrimSpace(branch);
   std::string_view c = base::TrimSpace(commit);
-  if (trimmedPath.empty()) return ErrWorktreePathRequired;
+  if (path.empty()) return ErrWorktreePathRequired;
   if (newBranch && b.empty()) return ErrNewBranchRequired;
-  std::string p = TRY(worktreePath(trimmedPath));
+  std::string p = TRY(worktreePath(path));
   TRY(RefuseOptionLike("branch name", b));
   TRY(RefuseOptionLike("commit", c));
 
@@ -132,13 +132,12 @@ base::Err PruneWorktrees(const Runner& runner, const base::Context& ctx) {
 
 base::Err MoveWorktree(const Runner& runner, const base::Context& ctx, std::string_view source,
                        std::string_view destination) {
-  std::string_view src = base::TrimSpace(source);
-  std::string_view dst = base::TrimSpace(destination);
-  if (src.empty() || dst.empty()) return ErrWorktreeMoveRequired;
-  TRY(RefuseOptionLike(kWorktreeWhat, src));
-  TRY(RefuseOptionLike(kWorktreeWhat, dst));
-  return runWorktree(runner, ctx,
-                     {"worktree", "move", "--end-of-options", std::string(src), std::string(dst)});
+  if (source.empty() || destination.empty()) return ErrWorktreeMoveRequired;
+  TRY(RefuseOptionLike(kWorktreeWhat, source));
+  TRY(RefuseOptionLike(kWorktreeWhat, destination));
+  return runWorktree(
+      runner, ctx,
+      {"worktree", "move", "--end-of-options", std::string(source), std::string(destination)});
 }
 
 base::Err LockWorktree(const Runner& runner, const base::Context& ctx, std::string_view path,

@@ -161,8 +161,9 @@ TEST_F(GitWorktreesTest, AddChoosesItsCommandFromTheArguments) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string path = sibling("case " + std::to_string(i));
-    ASSERT_NO_FATAL_FAILURE(mustAdd(" " + path + "\t", c.branch, c.newBranch, c.commit));
+    // A blank at the end belongs to the folder's name.
+    const std::string path = sibling("case " + std::to_string(i) + " ");
+    ASSERT_NO_FATAL_FAILURE(mustAdd(path, c.branch, c.newBranch, c.commit));
     WorktreeInfo want = c.want;
     want.Path = path;
     EXPECT_EQ(at(path), want);
@@ -171,7 +172,7 @@ TEST_F(GitWorktreesTest, AddChoosesItsCommandFromTheArguments) {
 
 TEST_F(GitWorktreesTest, MoveAndRemove) {
   const std::string from = sibling("before move");
-  const std::string to = sibling("after move");
+  const std::string to = sibling(" after move ");  // blanks and all
   mustAdd(from, "", false, "");
 
   ASSERT_FALSE(MoveWorktree(runner_, ctx_, from, to));
@@ -200,20 +201,20 @@ TEST_F(GitWorktreesTest, ArgumentChecksRunNothing) {
   const base::Context& c = ctx_;
   const std::string dir = sibling("wt");
   const std::vector<Case> cases = {
-      {"add blank path", [&] { return AddWorktree(r, c, " \t", "b", true, ""); },
+      {"add empty path", [&] { return AddWorktree(r, c, "", "b", true, ""); },
        "worktree path is required"},
-      {"add blank path before blank branch", [&] { return AddWorktree(r, c, "", " ", true, ""); },
+      {"add empty path before blank branch", [&] { return AddWorktree(r, c, "", " ", true, ""); },
        "worktree path is required"},
       {"add new blank branch", [&] { return AddWorktree(r, c, dir, " \n", true, first_); },
        "new branch name is required"},
-      {"remove blank path", [&] { return RemoveWorktree(r, c, "  ", true); },
+      {"remove empty path", [&] { return RemoveWorktree(r, c, "", true); },
        "worktree path is required"},
-      {"lock blank path", [&] { return LockWorktree(r, c, "", "why"); },
+      {"lock empty path", [&] { return LockWorktree(r, c, "", "why"); },
        "worktree path is required"},
-      {"unlock blank path", [&] { return UnlockWorktree(r, c, " "); }, "worktree path is required"},
-      {"move blank source", [&] { return MoveWorktree(r, c, " ", dir); },
+      {"unlock empty path", [&] { return UnlockWorktree(r, c, ""); }, "worktree path is required"},
+      {"move empty source", [&] { return MoveWorktree(r, c, "", dir); },
        "worktree source and destination are required"},
-      {"move blank destination", [&] { return MoveWorktree(r, c, dir, ""); },
+      {"move empty destination", [&] { return MoveWorktree(r, c, dir, ""); },
        "worktree source and destination are required"},
   };
   for (const Case& tc : cases) {

@@ -126,7 +126,8 @@ std::vector<std::string> valuesOf(Kind kind) {
     case Kind::SnapshotID:
       return {"", "..", "../x", "/etc/passwd", "-rf", "*", "bad\xFF", "1\n2", "{I}/..", "{I} "};
     case Kind::Destination:
-      return {"", " ", "{S}/out", "{S}/out ", "{S}/no/out", "{S}/bad\xFF"};
+      // A name of blanks alone is a name too, given inside the sandbox.
+      return {"", "{S}/ ", "{S}/out", "{S}/out ", "{S}/no/out", "{S}/bad\xFF"};
   }
   return {};
 }

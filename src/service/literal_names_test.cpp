@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,13 @@ std::string newText(size_t i) {
 template <typename T>
 base::Err errOf(const base::Result<T>& r) {
   return r ? nullptr : r.error();
+}
+
+// The names in a folder.
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.insert(e.path().filename());
+  return out;
 }
 
 base::Err batchErr(const model::BatchOutcome& out, const base::Err& err, const std::string& name) {
@@ -262,6 +271,67 @@ TEST_F(ServiceLiteralNamesTest, EveryReadShowsExactlyTheNamedFile) {
       EXPECT_EQ(staged->New, newText(i));
     }
   }
+}
+
+// Files named in a commit or the work tree, and the files an export writes
+// or an apply reads, are taken by their literal names: each export goes to a
+// file named after the source file, trailing blanks included.
+TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
+  testing::TempDir out;
+  const std::string saved = out.Join("saved"), patches = out.Join("patches");
+  std::filesystem::create_directory(saved);
+  std::filesystem::create_directory(patches);
+  changeAll();
+  std::set<std::string> taken;
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    const std::string& name = kNames[i];
+    if (name.starts_with('-')) continue;  // an option to Git: refused before it runs
+    SCOPED_TRACE(base::Quote(name));
+    taken.insert(name);
+    auto preview = git_->CommitFilePreview(ctx_, id_, base_, name);
+    ASSERT_TRUE(preview) << preview.error().what();
+    EXPECT_EQ(preview->Path, name);
+    EXPECT_EQ(preview->Content, oldText(i));
+    base::Err err = git_->SaveCommitFile(ctx_, id_, base_, name, saved + "/" + name);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(*base::ReadFile(saved + "/" + name), oldText(i));
+    err = git_->ExportWorktreePatch(ctx_, id_, name, patches + "/" + name);
+    ASSERT_FALSE(err) << err.what();
+  }
+  EXPECT_EQ(namesIn(saved), taken);
+  EXPECT_EQ(namesIn(patches), taken);
+
+  // Each patch, read back from its file, changes its own file and no other.
+  repo_.Git({"reset", "-q", "--hard", base_});
+  for (const std::string& name : taken) {
+    SCOPED_TRACE(base::Quote(name));
+    const base::Err err = git_->ApplyPatch(ctx_, id_, patches + "/" + name);
+    ASSERT_FALSE(err) << err.what();
+  }
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    EXPECT_EQ(repo_.Read(kNames[i]), taken.contains(kNames[i]) ? newText(i) : oldText(i))
+        << base::Quote(kNames[i]);
+  }
+  for (const std::string& n : kNeighbours) EXPECT_EQ(repo_.Read(n), "neighbour " + n + "\n") << n;
+
+  // A bundle saved under a name with blanks is found and fetched by it.
+  const std::vector<std::string> bundles = {"repo.bundle ", "   "};
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    const std::string dest = out.Join(bundles[i]);
+    SCOPED_TRACE(base::Quote(dest));
+    auto made = git_->ExportBundle(ctx_, id_, dest, {});
+    ASSERT_TRUE(made) << made.error().what();
+    EXPECT_EQ(made->Path, dest);
+    auto refs = git_->InspectBundle(ctx_, id_, dest);
+    ASSERT_TRUE(refs) << refs.error().what();
+    EXPECT_EQ(refs->size(), made->Refs.size());
+    auto imported = git_->ImportBundle(ctx_, id_, dest, fmt::format("b{}", i));
+    ASSERT_TRUE(imported) << imported.error().what();
+    EXPECT_EQ(repo_.Git({"rev-parse", fmt::format("refs/remotes/bundle/b{}/main", i)}),
+              base_ + "\n");
+  }
+  EXPECT_EQ(namesIn(out.Path()),
+            (std::set<std::string>{"saved", "patches", "repo.bundle ", "   "}));
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ model::BlameLine toModel(git::BlameLine&& l) {
 base::Result<std::vector<model::BlameLine>> blame(const base::Context& ctx, const repoState& st,
                                                   std::string_view revision, std::string_view path,
                                                   bool ignoreWhitespace, bool useIgnoreRevs) {
-  if (base::TrimSpace(path).empty())
-    return base::Fail(apperr::New(Validation, kBlameOp, "missing path"));
+  if (path.empty()) return base::Fail(apperr::New(Validation, kBlameOp, "missing path"));
   if (useIgnoreRevs && !TRY(blameIgnoreRevsAt(st.runner.Dir))) {
     return base::Fail(apperr::New(Validation, kBlameOp, ".git-blame-ignore-revs is missing"));
   }

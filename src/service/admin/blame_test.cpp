@@ -138,8 +138,9 @@ TEST_F(ServiceBlameTest, RefusesBadRequests) {
     std::string code, msg;
   };
   const std::vector<Case> cases = {
-      {"blank path", false, "", "  ", false, Validation, "missing path"},
-      {"blank path at a revision", true, "HEAD", "", false, Validation, "missing path"},
+      {"empty path", false, "", "", false, Validation, "missing path"},
+      {"empty path at a revision", true, "HEAD", "", false, Validation, "missing path"},
+      {"blanks name a file, none here", false, "", "  ", false, "git", ""},
       {"option-like revision", true, "--stat", "f.txt", false, Validation, "invalid revision"},
       {"option-like revision glued", true, "--output=/tmp/x", "f.txt", false, Validation,
        "invalid revision"},

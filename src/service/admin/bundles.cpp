@@ -172,7 +172,8 @@ base::Result<std::string> absolutePath(std::string_view op, const std::string& p
 
 base::Result<std::string> bundleDestination(std::string_view destination) {
   constexpr const char* op = "git.bundle.export";
-  const std::string dest = trim(destination);
+  // A file name, taken literally: only an empty one is missing.
+  const std::string dest(destination);
   if (dest.empty()) return base::Fail(apperr::New(Validation, op, "missing destination"));
   if (dest.starts_with('-')) return base::Fail(apperr::New(Validation, op, "invalid destination"));
   const std::string abs = TRY(absolutePath(op, dest));
@@ -188,7 +189,7 @@ base::Result<std::string> bundleDestination(std::string_view destination) {
 
 base::Result<std::string> bundleFileForRead(std::string_view op, std::string_view path) {
   const std::string o(op);
-  const std::string given = trim(path);
+  const std::string given(path);
   if (given.empty()) return base::Fail(apperr::New(Validation, o, "missing bundle path"));
   if (given.starts_with('-')) return base::Fail(apperr::New(Validation, o, "invalid bundle path"));
   const std::string abs = TRY(absolutePath(op, given));

@@ -165,7 +165,7 @@ TEST_F(ServiceBundlesTest, RefusesWhatCannotBeExportedOrRead) {
        "destination is a folder"},
       {"missing folder", errOf(git_->ExportBundle(ctx_, id_, out("no/such.bundle"), {})), codes::IO,
        x, "destination folder is not available"},
-      {"blank destination", errOf(git_->ExportBundle(ctx_, id_, " ", {})), codes::Validation, x,
+      {"empty destination", errOf(git_->ExportBundle(ctx_, id_, "", {})), codes::Validation, x,
        "missing destination"},
       {"unknown scope", errOf(git_->ExportBundle(ctx_, id_, out("e"), {"remote", "x"})),
        codes::Validation, x, "unknown bundle scope"},

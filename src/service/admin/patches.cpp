@@ -4,12 +4,14 @@
 // applied to the repository.
 //
 // Every commit, path and destination that begins with "-" is refused before
-// Git runs. Exports go to the user's chosen destination through a temporary
-// file beside it, created exclusively (never through a link planted under its
-// name) and renamed over the destination: a link standing at the destination
-// is replaced, never written through, and a failure leaves what was there.
-// Git's output is read only up to the limit of each export, so a huge commit
-// cannot take the memory.
+// Git runs. Paths and destinations are file names, taken literally: a blank
+// at either end belongs to the name, and only an empty one is missing.
+// Exports go to the user's chosen destination through a temporary file beside
+// it, created exclusively (never through a link planted under its name) and
+// renamed over the destination: a link standing at the destination is
+// replaced, never written through, and a failure leaves what was there. Git's
+// output is read only up to the limit of each export, so a huge commit cannot
+// take the memory.
 
 #include <sys/stat.h>
 
@@ -50,8 +52,8 @@ std::string trim(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
 
-bool optionLike(std::string_view trimmed) {
-  return trimmed.starts_with('-');
+bool optionLike(std::string_view value) {
+  return value.starts_with('-');
 }
 
 // Standard output of git args, read up to limit bytes. Over is set, and the
@@ -79,9 +81,9 @@ base::Result<boundedOutput> outputUpTo(const git::Runner& runner, const base::Co
   return out;
 }
 
-// The checked destination of an export: trimmed, made absolute.
+// The checked destination of an export, made absolute.
 base::Result<std::string> destinationPath(std::string_view op, std::string_view destination) {
-  const std::string dest = trim(destination);
+  const std::string dest(destination);
   if (dest.empty()) return base::Fail(invalid(op, "missing destination"));
   if (optionLike(dest)) return base::Fail(invalid(op, "invalid destination"));
   std::error_code ec;
@@ -103,10 +105,10 @@ base::Result<std::string> commitArg(std::string_view op, std::string_view commit
   return c;
 }
 
-// A file path inside a commit for a preview: trimmed, not empty, no NUL, not
+// A file path inside a commit for a preview: not empty, no NUL, not
 // option-like.
 base::Result<std::string> commitPathArg(std::string_view op, std::string_view path) {
-  std::string p = trim(path);
+  std::string p(path);
   if (p.empty() || p.find('\0') != std::string::npos || optionLike(p)) {
     return base::Fail(invalid(op, "invalid path"));
   }
@@ -166,7 +168,7 @@ const inputFileRules kMailboxFile{.missing = "missing mailbox file",
 base::Result<std::string> readInputFile(std::string_view op, std::string_view file,
                                         const inputFileRules& rules) {
   const std::string o(op);
-  const std::string path = trim(file);
+  const std::string path(file);
   if (path.empty()) return base::Fail(invalid(op, rules.missing));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -336,7 +338,7 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
   constexpr const char* op = "git.patch.worktree";
   auto st = TRY(state(id));
   const std::string dest = TRY(destinationPath(op, destination));
-  const std::string path = trim(pathArg);
+  const std::string path(pathArg);
   if (path.find('\0') != std::string::npos || optionLike(path)) return invalid(op, "invalid path");
 
   const git::Runner runner = st->runner.Literal();

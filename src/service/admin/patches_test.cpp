@@ -91,8 +91,8 @@ TEST_F(ServicePatchesTest, RefusesBadInputBeforeGitRuns) {
       {"archive: option-like commit",
        [&] { return git_->ExportCommitArchive(ctx_, id_, "--remote=x", dest); }, codes::Validation,
        "git.patch.archive", "invalid commit"},
-      {"archive: blank destination",
-       [&] { return git_->ExportCommitArchive(ctx_, id_, "HEAD", " "); }, codes::Validation,
+      {"archive: empty destination",
+       [&] { return git_->ExportCommitArchive(ctx_, id_, "HEAD", ""); }, codes::Validation,
        "git.patch.archive", "missing destination"},
       {"save: option-like path",
        [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "-x", dest); }, codes::Validation,
@@ -224,13 +224,16 @@ TEST_F(ServicePatchesTest, SavesAndPreviewsFilesAsStoredInACommit) {
   EXPECT_EQ(binary->Size, 3);
   EXPECT_TRUE(binary->Content.empty());
 
-  auto longText = git_->CommitFilePreview(ctx_, id_, commit, " long.txt ");
+  auto longText = git_->CommitFilePreview(ctx_, id_, commit, "long.txt");
   ASSERT_THAT(longText, IsOk());
   EXPECT_EQ(longText->Path, "long.txt");
   EXPECT_EQ(longText->Size, 600'000);
   EXPECT_EQ(longText->Content.size(), 524'288u);
   EXPECT_TRUE(longText->Truncated);
 
+  // Blanks belong to the name: no file " long.txt " was committed.
+  EXPECT_THAT(git_->CommitFilePreview(ctx_, id_, commit, " long.txt "),
+              HasCode(codes::Git, "git.file.commit"));
   // The preview passes a parent segment to Git, which finds nothing there.
   EXPECT_THAT(git_->CommitFilePreview(ctx_, id_, commit, "dir/../a.txt"),
               HasCode(codes::Git, "git.file.commit"));

@@ -21,7 +21,8 @@ base::Err invalid(std::string_view op, std::string_view msg) {
 }
 
 // The path cleaned as a file path, or the refusal of one that leaves the
-// repository (or names its top) or that git would read as an option.
+// repository (or names its top) or that git would read as an option. The
+// path is a file name: a blank at either end is part of it.
 base::Result<std::string> insidePath(std::string_view op, std::string_view path) {
   const std::string clean = base::CleanPath(path);
   if (clean == "." || clean == ".." || clean.starts_with("../") || clean.starts_with('/')) {
@@ -62,10 +63,9 @@ base::Err Admin::AddSubmodule(const base::Context& ctx, std::string_view id, std
   // The URL is stored in .gitmodules, which is shared with everyone: no
   // credential goes in.
   const std::string u = git::StripURLCredentials(base::TrimSpace(url));
-  const std::string_view p = base::TrimSpace(path);
   const std::string b(base::TrimSpace(branch));
-  if (u.empty() || p.empty()) return invalid(op, "url and path are required");
-  const std::string clean = TRY(insidePath(op, p));
+  if (u.empty() || path.empty()) return invalid(op, "url and path are required");
+  const std::string clean = TRY(insidePath(op, path));
   if (git::RefuseUnsafeURL(u)) return invalid(op, "invalid submodule url");
   if (b.starts_with('-')) return invalid(op, "invalid branch name");
   if (!st->hasGit()) return nullptr;
@@ -80,9 +80,8 @@ base::Err Admin::RemoveSubmodule(const base::Context& ctx, std::string_view id,
                                  std::string_view path) {
   constexpr std::string_view op = "git.submodule.remove";
   auto st = TRY(state(id));
-  const std::string_view p = base::TrimSpace(path);
-  if (p.empty()) return invalid(op, "missing path");
-  const std::string clean = TRY(insidePath(op, p));
+  if (path.empty()) return invalid(op, "missing path");
+  const std::string clean = TRY(insidePath(op, path));
   if (!st->hasGit()) return nullptr;
 
   std::lock_guard lock(st->write);
@@ -105,11 +104,10 @@ namespace {
 
 base::Err updateSubmodules(const base::Context& ctx, repoState& st, std::string_view op,
                            std::string_view path, bool remote, bool merge) {
-  const std::string p(base::TrimSpace(path));
-  if (p.starts_with('-')) return invalid(op, "invalid submodule path");
+  if (path.starts_with('-')) return invalid(op, "invalid submodule path");
   if (!st.hasGit()) return nullptr;
   std::lock_guard lock(st.write);
-  return failure(ctx, op, git::UpdateSubmodules(st.runner.Literal(), ctx, p, remote, merge));
+  return failure(ctx, op, git::UpdateSubmodules(st.runner.Literal(), ctx, path, remote, merge));
 }
 
 }  // namespace
@@ -119,7 +117,7 @@ base::Err Admin::UpdateSubmodules(const base::Context& ctx, std::string_view id,
   constexpr std::string_view op = "git.submodule.update";
   auto st = TRY(state(id));
   TRY(updateSubmodules(ctx, *st, op, path, false, false));
-  logger().Info("submodules updated", "scoped", !base::TrimSpace(path).empty());
+  logger().Info("submodules updated", "scoped", !path.empty());
   return nullptr;
 }
 
@@ -128,8 +126,7 @@ base::Err Admin::UpdateSubmodulesRemote(const base::Context& ctx, std::string_vi
   constexpr std::string_view op = "git.submodule.update-remote";
   auto st = TRY(state(id));
   TRY(updateSubmodules(ctx, *st, op, path, true, merge));
-  logger().Info("submodules updated to remote", "scoped", !base::TrimSpace(path).empty(), "merge",
-                merge);
+  logger().Info("submodules updated to remote", "scoped", !path.empty(), "merge", merge);
   return nullptr;
 }
 

@@ -49,7 +49,7 @@ class ServiceSubmodulesTest : public ServiceRepoFixture {
 TEST_F(ServiceSubmodulesTest, AddUpdateAndRemoveALocalRepository) {
   open();
   // The path is handed to git cleaned; the URL loses its credentials.
-  ASSERT_THAT(git_->AddSubmodule(ctx_, id_, " file://tok@" + lib_.Root() + " ", " ./libs/a ", ""),
+  ASSERT_THAT(git_->AddSubmodule(ctx_, id_, " file://tok@" + lib_.Root() + " ", "./libs//a/", ""),
               IsOk());
   EXPECT_EQ(config("submodule.libs/a.url"), "file://" + lib_.Root());
   EXPECT_EQ(repo_.Read(".gitmodules").find("tok"), std::string::npos);
@@ -60,7 +60,7 @@ TEST_F(ServiceSubmodulesTest, AddUpdateAndRemoveALocalRepository) {
   const std::string libSecond = lib_.CommitFile("lib.txt", "two\n", "two");
   ASSERT_THAT(git_->UpdateSubmodulesRemote(ctx_, id_, "", false), IsOk());
   EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libSecond + " modified"));
-  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, " libs/a "), IsOk());
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, "libs/a"), IsOk());
   EXPECT_THAT(list(), ::testing::ElementsAre("libs/a " + libFirst_ + " current"));
 
   // Deinitialised and unregistered: an update brings it back.
@@ -105,7 +105,7 @@ TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {
   const std::string addOp = "git.submodule.add", removeOp = "git.submodule.remove";
   const std::vector<Case> cases = {
       {"blank url", add("  ", "lib"), addOp, "url and path are required"},
-      {"blank path", add(url, " "), addOp, "url and path are required"},
+      {"empty path", add(url, ""), addOp, "url and path are required"},
       {"climbing out", add(url, "sub/../.."), addOp, "path escapes the repository"},
       {"absolute", add(url, "/tmp/lib"), addOp, "path escapes the repository"},
       {"the top", add(url, "./"), addOp, "path escapes the repository"},
@@ -114,7 +114,7 @@ TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {
       {"option-like url", add("--upload-pack=touch x", "lib"), addOp, "invalid submodule url"},
       {"line feed in url", add(url + "\nx", "lib"), addOp, "invalid submodule url"},
       {"option-like branch", add(url, "lib", "--depth=1"), addOp, "invalid branch name"},
-      {"remove blank", remove(" "), removeOp, "missing path"},
+      {"remove empty", remove(""), removeOp, "missing path"},
       {"remove absolute", remove(repo_.Path("lib")), removeOp, "path escapes the repository"},
       {"remove climbing out", remove("../x"), removeOp, "path escapes the repository"},
       {"remove option-like", remove("-f"), removeOp, "invalid submodule path"},

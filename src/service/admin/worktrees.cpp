@@ -61,10 +61,12 @@ base::Result<std::vector<model::WorktreeInfo>> Admin::Worktrees(const base::Cont
 
 base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest& req) {
   auto st = TRY(state(req.RepoID));
-  const std::string path(base::TrimSpace(req.Path));
+  // Paths are file names, taken literally: a blank at either end is part of
+  // the name and only an empty path is missing.
+  const std::string& path = req.Path;
   const std::string branch(base::TrimSpace(req.Branch));
   const std::string target(base::TrimSpace(req.Target));
-  const std::string newPath(base::TrimSpace(req.NewPath));
+  const std::string& newPath = req.NewPath;
   const std::string reason(base::TrimSpace(req.Reason));
   const git::Runner& r = st->runner;
 
@@ -124,7 +126,7 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
 base::Err Admin::RepairWorktree(const base::Context& ctx, std::string_view id,
                                 std::string_view path) {
   constexpr std::string_view op = "git.worktree.repair";
-  const std::string p(base::TrimSpace(path));
+  const std::string p(path);
   if (p.empty() || optionLike(p)) return invalid(op, "invalid worktree path");
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);

@@ -57,9 +57,8 @@ class ServiceWorktreesTest : public ServiceRepoFixture {
 
 TEST_F(ServiceWorktreesTest, AddMoveLockUnlockAndRemove) {
   open();
-  const std::string wt = place_.Join("wt one");
-  ASSERT_THAT(change({.Path = " " + wt + " ", .Branch = "feature", .Target = first_,
-                      .NewBranch = true}),
+  const std::string wt = place_.Join("wt one ");  // the blank belongs to the name
+  ASSERT_THAT(change({.Path = wt, .Branch = "feature", .Target = first_, .NewBranch = true}),
               IsOk());
   auto all = list();
   ASSERT_EQ(all.size(), 2u);
@@ -116,10 +115,10 @@ TEST_F(ServiceWorktreesTest, AMissingFolderIsStaleUntilRepairedOrPruned) {
   ASSERT_THAT(change({.Path = kept}), IsOk());
 
   // Moved by hand: stale until repaired at its new place.
-  const std::string movedByHand = place_.Join("elsewhere");
+  const std::string movedByHand = place_.Join(" elsewhere ");
   fs::rename(kept, movedByHand);
   EXPECT_TRUE(at(kept).Stale);
-  ASSERT_THAT(git_->RepairWorktree(ctx_, id_, " " + movedByHand + " "), IsOk());
+  ASSERT_THAT(git_->RepairWorktree(ctx_, id_, movedByHand), IsOk());
   EXPECT_FALSE(at(movedByHand).Stale);
 
   // Removed by hand: pruned, even with other flags set.
@@ -145,7 +144,7 @@ TEST_F(ServiceWorktreesTest, RefusesBeforeGitRuns) {
   };
   const std::string add = "git.worktree.add";
   const std::vector<Case> cases = {
-      {"add without path", {.Path = "  ", .Branch = "x"}, add, "missing path"},
+      {"add without path", {.Path = "", .Branch = "x"}, add, "missing path"},
       {"new branch without name", {.Path = place_.Join("n"), .NewBranch = true}, add,
        "missing branch"},
       {"option-like start point", {.Path = place_.Join("n"), .Target = "--orphan"}, add,
@@ -181,7 +180,7 @@ TEST_F(ServiceWorktreesTest, RefusesBeforeGitRuns) {
   for (const Case& c : cases) {
     EXPECT_THAT(change(c.req), HasCode("validation", c.op, c.msg)) << c.name;
   }
-  for (const std::string path : {"", "  ", "-x"}) {
+  for (const std::string path : {"", "-x"}) {
     EXPECT_THAT(git_->RepairWorktree(ctx_, id_, path),
                 HasCode("validation", "git.worktree.repair", "invalid worktree path"))
         << path;
