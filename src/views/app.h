@@ -601,6 +601,19 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Rebuilds the rows keeping the selected change.
   void relayoutChanges();
 
+  // ---- workbench layout (app_layout.cpp) --------------------------------------
+  // The queue column's width for a chosen width in a window this wide: the
+  // clamps, the room the viewer (and an inline AI rail) keeps, 260 at most
+  // below a working width of 1024.
+  float queueWidthIn(float chosen, float windowWidth) const;
+  float displayedQueueWidth(float windowWidth) const;
+  // Sets the chosen width as shown in this window; saves it when asked.
+  void setQueueWidth(bool save, float width, float windowWidth);
+  // The tab strip: a tab shown afresh loads its data.
+  void setWorkbenchTab(int tab);
+  // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
+  void toggleShowUntracked();
+
   // ---- frame-step checks and shortcuts' targets of later screens -----------
   // (app_workbench.cpp; the workbench screens fill them in)
   // The main-thread half of the repository-change hook: refreshGit when id is
@@ -802,6 +815,9 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.
 float queueWidthFromSettings(const config::Settings& s);
+// The projects rail's width: 0 without a projects service, 52 collapsed,
+// 220 expanded.
+float repoRailWidth(const App& app);
 // The height of the repository tab strip: 112 when not positive, else
 // clamped to 40..302.
 float repoTabsHeightFromSettings(const config::Settings& s);

@@ -3,11 +3,6 @@
 namespace larkspire::views {
 namespace {
 
-float railWidthOf(const App& app) {
-  if (!app.services.Projects) return 0;
-  return app.projRailCollapsed ? 52 : 220;
-}
-
 ShellLayout layoutOf(const App& app) {
   if (!app.services.Projects) return ShellLayout::Plain;
   return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
@@ -46,7 +41,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   FrameOut out;
   out.theme = app.settings.Theme;
   out.finishAnimations = app.settings.Motion == "off";
-  out.railWidth = railWidthOf(app);
+  out.railWidth = repoRailWidth(app);
   out.layout = layoutOf(app);
   app.compactLayout = in.contentWidth - out.railWidth < 900;
   out.compact = app.compactLayout;
