@@ -30,6 +30,7 @@ constexpr bool featureReady(Feature f) {
   switch (f) {
     case Feature::OpenRepo:
     case Feature::Recent:
+      return true;
     case Feature::Clone:
     case Feature::NewRepository:
     case Feature::Bundles:
