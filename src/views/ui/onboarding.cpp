@@ -51,7 +51,12 @@ OnboardingDialog::OnboardingDialog(App& app, QWidget* parent) : QWidget(parent),
     row->setSpacing(10);
     auto* icon = new kit::IconView(point.icon, 15, &DesignPalette::TextMuted, this);
     icon->setFixedSize(15, 15);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    icon->setContentsMargins(0, 0, 0, 0);
+    auto* iconBox = new QVBoxLayout;
+    iconBox->setContentsMargins(0, 1, 0, 0);  // on the title's first line
+    iconBox->addWidget(icon);
+    iconBox->addStretch(1);
+    row->addLayout(iconBox);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new kit::TextLabel(QString(), &DesignPalette::Text, this);

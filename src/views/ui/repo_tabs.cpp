@@ -394,6 +394,7 @@ void RepoTabs::sync() {
         acted();
       });
       rowsColumn_->insertWidget(static_cast<int>(rows_.size()), row);
+      row->show();
       rows_.push_back(row);
     }
     for (size_t i = 0; i < tabs.size(); ++i) {

@@ -231,6 +231,7 @@ void WorkbenchWelcome::rebuildRows() {
       openRowMenu(i, row->mapToGlobal(at));
     });
     recentList_->addWidget(row);
+    row->show();  // now, so the card's height counts it
     rows_.push_back(row);
   }
 }
@@ -238,7 +239,13 @@ void WorkbenchWelcome::rebuildRows() {
 void WorkbenchWelcome::fitCard() {
   const int room = std::max(0, width() - 56);
   const int w = std::min(designWidth_, room * 92 / 100);
-  if (card_->width() != w || card_->minimumWidth() != w) card_->setFixedWidth(w);
+  if (card_->minimumWidth() != w || card_->maximumWidth() != w) card_->setFixedWidth(w);
+  // Wrapped texts: the card is as tall as its content at that width (the
+  // centring layout around it would ask for the height at another width).
+  QLayout* col = card_->layout();
+  col->activate();
+  const int h = col->hasHeightForWidth() ? col->heightForWidth(w) : col->sizeHint().height();
+  if (card_->minimumHeight() != h || card_->maximumHeight() != h) card_->setFixedHeight(h);
 }
 
 void WorkbenchWelcome::resizeEvent(QResizeEvent* e) {
@@ -263,7 +270,6 @@ void WorkbenchWelcome::sync() {
   const bool rail = bool(app_.services.Projects);
   const bool listed = !rail && !app_.gitRecent.empty();
   designWidth_ = rail ? 440 : 520;
-  fitCard();
 
   bodyBox_->setVisible(!listed);
   recentBox_->setVisible(listed);
@@ -278,6 +284,7 @@ void WorkbenchWelcome::sync() {
     setParagraph(*text_, rail ? L::WelcomeRailBody() : L::WelcomeOpenBody(), 165);
   }
   setParagraph(*hint_, L::WelcomeOpenHint(), 150);
+  fitCard();
 }
 
 }  // namespace larkspire::views
