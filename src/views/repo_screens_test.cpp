@@ -68,12 +68,10 @@ TEST(RepoTabCurrent, MatchesTheShownIDOrRootAfterCleaningIgnoringCase) {
     const char* path;
     bool want;
   } cases[] = {
-      {"/home/ada/src/Lark", true},   // the ID exactly
-      {"/home/ada/src/lark/", true},  // trailing slash, other case
-      {"/home/ada/src/./lark", true},
-      {"/srv/real/lark", true},  // the resolved root
-      {"/home/ada/src/lark2", false},
-      {"", false},
+      {"/home/ada/src/Lark", true},                              // the ID exactly
+      {"/home/ada/src/lark/", true},                             // trailing slash, other case
+      {"/home/ada/src/./lark", true}, {"/srv/real/lark", true},  // the resolved root
+      {"/home/ada/src/lark2", false}, {"", false},
   };
   FakeHost host;
   auto app = newTestApp(&host);

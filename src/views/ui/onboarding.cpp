@@ -29,8 +29,12 @@ const PointText kPoints[] = {
 
 // The footer's plain buttons: no chrome, Hover under the pointer.
 kit::KitButton* ghost(QWidget* parent) {
-  return new kit::KitButton({.kind = "tool", .height = 28, .padX = 10, .textPx = 12,
-                             .weight = 500, .text = &DesignPalette::TextSoft},
+  return new kit::KitButton({.kind = "tool",
+                             .height = 28,
+                             .padX = 10,
+                             .textPx = 12,
+                             .weight = 500,
+                             .text = &DesignPalette::TextSoft},
                             QString(), parent);
 }
 

@@ -135,7 +135,9 @@ RepoTabRow::RepoTabRow(QWidget* parent) : QFrame(parent) {
   row->addWidget(close_, 0, Qt::AlignVCenter);
 }
 
-QString RepoTabRow::label() const { return label_->fullText(); }
+QString RepoTabRow::label() const {
+  return label_->fullText();
+}
 
 void RepoTabRow::set(App& app, const std::string& path, bool current) {
   const bool changed = path != path_ || current != current_;
@@ -278,8 +280,11 @@ RepoTabs::RepoTabs(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   count_ = new kit::TextLabel(QString(), &DesignPalette::TextFaint, header);
   count_->setObjectName("repoTabsCount");
   count_->setFont(kit::monoFontPx(9.5));
-  collapse_ = new kit::KitButton({.kind = "tool", .height = 20, .padX = 4,
-                                  .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+  collapse_ = new kit::KitButton({.kind = "tool",
+                                  .height = 20,
+                                  .padX = 4,
+                                  .text = &DesignPalette::TextMuted,
+                                  .disableWhileBusy = false},
                                  QString(), header);
   collapse_->setObjectName("repoTabsCollapse");
   collapse_->setFixedWidth(22);
@@ -329,14 +334,20 @@ RepoTabs::RepoTabs(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   hide();
 }
 
-void RepoTabs::setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+void RepoTabs::setOnActed(std::function<void()> acted) {
+  acted_ = std::move(acted);
+}
 
 void RepoTabs::acted() {
   if (acted_) acted_();
 }
 
-QString RepoTabs::summaryText() const { return summaryLabel_->fullText(); }
-QString RepoTabs::countText() const { return count_->text(); }
+QString RepoTabs::summaryText() const {
+  return summaryLabel_->fullText();
+}
+QString RepoTabs::countText() const {
+  return count_->text();
+}
 
 QMenu* RepoTabs::openMenu(const std::string& path, const QPoint& global) {
   fillMenu(*menu_, repoTabMenu(app_, path), app_, [this] { acted(); });

@@ -68,7 +68,6 @@ class RepoScreensTest : public QtAppTest {
     return s;
   }
 
-
  public:
   FakeHost host;
   std::unique_ptr<App> app;
@@ -194,8 +193,7 @@ void mouse(QWidget* w, QEvent::Type type, int y) {
   const QPointF local(w->width() / 2.0, y);
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent e(type, local, w->mapToGlobal(local), button,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                Qt::NoModifier);
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
 
@@ -259,8 +257,7 @@ TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) 
     bool folderDialog;  // the folder dialog was asked for
   } cases[] = {
       {"Skip", [](auto&, OnboardingDialog* d) { click(d->skipButton()); }, true, false},
-      {"Open a repository", [](auto&, OnboardingDialog* d) { click(d->openButton()); }, true,
-       true},
+      {"Open a repository", [](auto&, OnboardingDialog* d) { click(d->openButton()); }, true, true},
       {"×",
        [](RepoScreensTest& t, OnboardingDialog*) {
          click(static_cast<ModalFrame*>(t.view->dialogs().panel(DialogID::Onboarding))

@@ -207,10 +207,10 @@ void WorkbenchWelcome::acted() {
 QMenu* WorkbenchWelcome::openRowMenu(size_t i, const QPoint& global) {
   if (i >= shown_.size()) return nullptr;
   const std::string path = shown_[i].Path;
-  fillMenu(*menu_,
-           {{L::WorkbenchForgetRecent(), true, false, false,
-             [path](App& a) { a.forgetRecent(path); }}},
-           app_, [this] { acted(); });
+  fillMenu(
+      *menu_,
+      {{L::WorkbenchForgetRecent(), true, false, false, [path](App& a) { a.forgetRecent(path); }}},
+      app_, [this] { acted(); });
   menu_->popup(global);
   return menu_;
 }
@@ -227,9 +227,8 @@ void WorkbenchWelcome::rebuildRows() {
       if (i < shown_.size()) app_.openRepo(shown_[i].Path);
       acted();
     });
-    connect(row, &QWidget::customContextMenuRequested, this, [this, i, row](const QPoint& at) {
-      openRowMenu(i, row->mapToGlobal(at));
-    });
+    connect(row, &QWidget::customContextMenuRequested, this,
+            [this, i, row](const QPoint& at) { openRowMenu(i, row->mapToGlobal(at)); });
     recentList_->addWidget(row);
     row->show();  // now, so the card's height counts it
     rows_.push_back(row);
