@@ -9,6 +9,10 @@ namespace larkspire::views {
 
 const std::vector<DialogEntry>& dialogTable() {
   static const std::vector<DialogEntry> table = {
+      // Its own close (×, Escape, the backdrop) is not a dismissal: the
+      // dialog comes back at the next start.
+      {DialogID::Onboarding, false, [](const App& a) { return a.onboardingOpen; },
+       [](App& a) { a.onboardingOpen = false; }},
       {DialogID::CommandPalette, false, [](const App& a) { return a.paletteOpen; },
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },

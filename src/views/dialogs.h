@@ -19,6 +19,7 @@ struct App;
 
 enum class DialogID : int {
   Confirm = 3,
+  Onboarding = 49,
   CommandPalette = 55,
   QuickOpen = 56,
   Permission = 57,

@@ -57,6 +57,40 @@ QSize RowButton::minimumSizeHint() const {
   return {s.width(), height_ > 0 ? height_ : s.height()};
 }
 
+HoverRow::HoverRow(int radius, QWidget* parent)
+    : RowButton("ghost", 0, 0, 0, parent), radius_(radius) {
+  setAttribute(Qt::WA_Hover);
+}
+
+void HoverRow::setHoverable(bool on) {
+  if (hoverable_ == on) return;
+  hoverable_ = on;
+  update();
+}
+
+void HoverRow::setFill(kit::Role fill) {
+  if (fill_ == fill) return;
+  fill_ = fill;
+  update();
+}
+
+bool HoverRow::event(QEvent* e) {
+  if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+  return RowButton::event(e);
+}
+
+void HoverRow::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = kit::designOf(this);
+  kit::Role fill = fill_;
+  if (hoverable_ && isEnabled() && underMouse()) fill = &DesignPalette::Hover;
+  if (!fill) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(d.*fill);
+  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
 ElidedLabel::ElidedLabel(kit::Role colour, Qt::TextElideMode mode, QWidget* parent)
     : kit::TextLabel(QString(), colour, parent), mode_(mode) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -120,6 +154,26 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
       if (acted) acted();
     });
   }
+}
+
+QString withLineHeight(const std::string& text, int percent) {
+  QString html = qs(text).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
+  return QStringLiteral("<div style=\"line-height: %1%;\">%2</div>").arg(percent).arg(html);
+}
+
+kit::TextLabel* paragraphLabel(kit::Role colour, double px, QWidget* parent) {
+  auto* l = new kit::TextLabel(QString(), colour, parent);
+  l->setTextFormat(Qt::RichText);
+  l->setFont(kit::uiFontPx(px));
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return l;
+}
+
+void setParagraph(QLabel& label, const std::string& text, int percent) {
+  const QString html = withLineHeight(text, percent);
+  if (label.text() != html) label.setText(html);
+  setAccessible(label, qs(text));
 }
 
 void setTip(QWidget& w, const QString& tip) {

@@ -56,6 +56,27 @@ class RowButton : public QPushButton {
   int height_;
 };
 
+// A row button without chrome of its own that paints a rounded Hover
+// background under the pointer (unless told not to) and, when it is set, a
+// fill colour of its own; its children are the row's content.
+class HoverRow : public RowButton {
+ public:
+  HoverRow(int radius, QWidget* parent = nullptr);
+  // Whether the pointer shows Hover (rows that are current show their fill).
+  void setHoverable(bool on);
+  // A palette colour painted beneath the content at all times; null: none.
+  void setFill(kit::Role fill);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* e) override;
+
+ private:
+  int radius_;
+  bool hoverable_ = true;
+  kit::Role fill_ = nullptr;
+};
+
 // A one-line label in a palette colour that elides its text to the width
 // it is given.
 class ElidedLabel : public kit::TextLabel {
@@ -80,6 +101,17 @@ class ElidedLabel : public kit::TextLabel {
 // chosen item runs on app, then acted runs.
 void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
               const std::function<void()>& acted);
+
+// The text as rich text with a line height in percent (a label's only way to
+// one); line breaks are kept.
+QString withLineHeight(const std::string& text, int percent);
+
+// A wrapping, left-aligned label for text with a line height, in a palette
+// colour at px pixels.
+kit::TextLabel* paragraphLabel(kit::Role colour, double px, QWidget* parent = nullptr);
+// Shows text in it with the line height (only when it differs) and names it
+// by the plain text.
+void setParagraph(QLabel& label, const std::string& text, int percent);
 
 // Setters that touch the widget only when the value differs.
 void setTip(QWidget& w, const QString& tip);

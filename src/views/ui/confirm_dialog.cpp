@@ -8,6 +8,7 @@
 #include "views/app.h"
 #include "views/confirm.h"
 #include "views/ui/brand.h"
+#include "views/ui/chrome_parts.h"
 #include "views/ui/icons.h"
 #include "views/ui/kit/kit.h"
 
@@ -16,16 +17,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-// Rich text is a label's only way to a line height.
-QString withLineHeight(const std::string& text, int percent) {
-  QString html = qs(text).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
-  return QStringLiteral("<div style=\"line-height: %1%;\">%2</div>").arg(percent).arg(html);
-}
 
 Icon iconOf(ConfirmIcon icon) {
   switch (icon) {

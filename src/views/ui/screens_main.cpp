@@ -109,6 +109,29 @@ void showPrompt(larkspire::views::App& app, std::string_view which) {
   }
 }
 
+// The screens of opening repositories: the welcome screen with a projects
+// service, the one listing recent repositories without it, the onboarding
+// dialog over the welcome screen, and three repository tabs, one shown (the
+// strip expanded, then collapsed to its summary).
+void showRepos(larkspire::views::App& app, std::string_view which,
+               const larkspire::views::ScreensRepo& repo) {
+  app.gitRecentLoaded = true;
+  if (which == "welcome-recent") {
+    app.gitRecent = {{"/home/ada/src/larkspire", "larkspire", "main", {}},
+                     {"/home/ada/src/notes-app", "notes-app", "", {}},
+                     {"/home/ada/work/payments-service", "payments-service",
+                      "feature/refund-queue", {}}};
+  } else if (which == "onboarding") {
+    app.settings.Motion = "off";
+    app.MaybeShowOnboarding();
+  } else if (which.starts_with("repo-tabs")) {
+    repo.showIn(app);
+    app.openRepoTabs = {"/home/ada/src/notes-app", app.gitRepo->Root,
+                        "/home/ada/work/payments-service-reconciliation-worker"};
+    app.repoTabsCollapsed = which == "repo-tabs-collapsed";
+  }
+}
+
 // The window chrome over a real repository: the bars alone, then with each
 // popover and the Sync menu open (a menu is a window of its own: its picture
 // is laid over the window's where it opened).
@@ -169,6 +192,7 @@ int main(int argc, char** argv) {
     const char* prompt = nullptr;  // "permission" or "approval" shown
     const char* confirm = nullptr;  // with this confirmation pending
     const char* rail = nullptr;     // "expanded" or "collapsed": the projects rail's slot
+    const char* repos = nullptr;    // one of the screens of opening repositories (showRepos)
   };
   const Screen screens[] = {
       {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
@@ -180,7 +204,16 @@ int main(int argc, char** argv) {
       {"confirm", "/workbench", false, false, false, nullptr, "discard"},
       {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"},
       {"rail", "/workbench", false, false, false, nullptr, nullptr, "expanded"},
-      {"rail-collapsed", "/workbench", false, false, false, nullptr, nullptr, "collapsed"}};
+      {"rail-collapsed", "/workbench", false, false, false, nullptr, nullptr, "collapsed"},
+      {"welcome", "/workbench", false, false, false, nullptr, nullptr, "expanded", "welcome"},
+      {"welcome-recent", "/workbench", false, false, false, nullptr, nullptr, nullptr,
+       "welcome-recent"},
+      {"onboarding", "/workbench", false, false, false, nullptr, nullptr, "expanded",
+       "onboarding"},
+      {"repo-tabs", "/workbench", false, false, false, nullptr, nullptr, "expanded",
+       "repo-tabs"},
+      {"repo-tabs-collapsed", "/workbench", false, false, false, nullptr, nullptr, "expanded",
+       "repo-tabs-collapsed"}};
   int failures = 0;
   const views::ScreensRepo repo;
   if (!repo.ok()) ++failures;
@@ -195,6 +228,8 @@ int main(int argc, char** argv) {
         app->projRailCollapsed = screen.rail && std::string_view(screen.rail) == "collapsed";
         app->settings.Theme = theme;
         app->Navigate(screen.route);
+        // As a window is a moment after it opened: its recent list (empty) loaded.
+        app->gitRecentLoaded = true;
         if (screen.failing) {
           app->ShowError(locales::ErrorsNotFound());
           app->toastMsg = locales::WorkbenchSyncCanceled();
@@ -208,6 +243,7 @@ int main(int argc, char** argv) {
           app->reportError(apperr::New("git_auth", "git.fetch", "Permission denied (publickey)"));
         }
         if (screen.prompt) showPrompt(*app, screen.prompt);
+        if (screen.repos) showRepos(*app, screen.repos, repo);
         views::WindowView view(*app);
         if (screen.dialog) {
           app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays

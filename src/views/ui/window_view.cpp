@@ -14,17 +14,22 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/frame.h"
+#include "views/repo_screens.h"
 #include "views/shortcuts.h"
 #include "views/toasts.h"
 #include "views/ui/confirm_dialog.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
+#include "views/ui/kit/kit.h"
+#include "views/ui/onboarding.h"
 #include "views/ui/prompts.h"
+#include "views/ui/repo_tabs.h"
 #include "views/ui/status_bar.h"
 #include "views/ui/theme.h"
 #include "views/ui/title_bar.h"
 #include "views/ui/toast_layer.h"
 #include "views/ui/toolbar.h"
+#include "views/ui/welcome.h"
 
 namespace larkspire::views {
 namespace {
@@ -43,6 +48,11 @@ struct WindowView::Parts {
   StatusBar* statusBar = nullptr;
   DialogStack* dialogs = nullptr;
   ToastLayer* toasts = nullptr;
+  RepoTabs* repoTabs = nullptr;
+  // The workbench page: a spinner until the recent list loaded, then the
+  // welcome screen, or the repository's screens while one is shown.
+  QStackedWidget* workbench = nullptr;
+  WorkbenchWelcome* welcome = nullptr;
 
   // The root: the window's column, holding a row of the projects rail's slot
   // and the shell's column (title row, toolbar, banner, pages, status bar).
@@ -128,6 +138,14 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.rail->setAttribute(Qt::WA_StyledBackground);
   p.rail->hide();
   row->addWidget(p.rail);
+  // The repository tab strip heads the rail (6 px in from its sides).
+  auto* railCol = new QVBoxLayout(p.rail);
+  railCol->setContentsMargins(6, 8, 6, 0);
+  railCol->setSpacing(0);
+  p.repoTabs = new RepoTabs(app_, p.rail);
+  p.repoTabs->setOnActed([this] { requestSync(); });
+  railCol->addWidget(p.repoTabs);
+  railCol->addStretch(1);
 
   // The shell's column grows and may shrink to nothing beside the rail.
   auto* shell = new QWidget(body);
@@ -153,7 +171,14 @@ WindowView::WindowView(App& app, QWidget* parent)
 
   // One page per Page, in the enum's order.
   p.pages = new QStackedWidget(this);
-  p.pages->addWidget(p.placeholder(&locales::WorkbenchTitle, &locales::WorkbenchNoRepoHint));
+  p.workbench = new QStackedWidget(p.pages);
+  p.workbench->setObjectName("workbenchPage");
+  p.workbench->addWidget(new kit::PaneSpinner(p.workbench));
+  p.welcome = new WorkbenchWelcome(app_, p.workbench);
+  p.welcome->setOnActed([this] { requestSync(); });
+  p.workbench->addWidget(p.welcome);
+  p.workbench->addWidget(p.placeholder(&locales::WorkbenchTitle, &locales::WorkbenchNoRepoHint));
+  p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
   p.pages->addWidget(p.placeholder(&locales::LogsTitle, &locales::LogsEmpty));
   p.pages->addWidget(p.placeholder(&locales::AboutTitle, &locales::AboutTagline));
@@ -173,6 +198,7 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.dialogs->setOnClosed([this] { requestSync(); });
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
+  registerOnboarding(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
@@ -231,8 +257,15 @@ void WindowView::sync() {
   p.toolbar->sync();
   p.errorBanner->sync();
 
+  p.repoTabs->sync();
+
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
+  if (out.page == Page::Workbench) {
+    const int body = static_cast<int>(workbenchBody(app_));
+    if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
+    if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
+  }
 
   p.toasts->setRailWidth(static_cast<int>(out.railWidth));
   p.toasts->setAnimated(!out.finishAnimations);
