@@ -28,15 +28,10 @@ base::Err invalid(const char* op, const char* msg) {
   return apperr::New(apperr::codes::Validation, op, msg);
 }
 
-// The commands of todo entries that name a commit as their second field.
+// The commands of todo entries that name a commit as their second field:
+// the words the todo edits know (labels, resets and execs name none).
 bool pickLike(std::string_view cmd) {
-  static constexpr std::string_view kWords[] = {"pick", "p", "reword", "r", "edit", "e",
-                                                "squash", "s", "fixup", "f", "drop", "d"};
-  const std::string lower = base::ToLower(cmd);
-  for (std::string_view w : kWords) {
-    if (lower == w) return true;
-  }
-  return false;
+  return git::NormalizeTodoCommand(cmd).has_value();
 }
 
 // The full name of the commit revision names, or a validation error.
