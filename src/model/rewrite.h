@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/time.h"
 
 namespace larkspire::model {
@@ -79,12 +80,15 @@ struct SplitPlan {
   std::vector<SplitGroup> Groups;  // the new commits in order
 };
 
-// A finished split.
+// A split, finished or not. On failure Err is set and the fields tell how
+// far it got: empty before the backup ref existed, else the backup ref, the
+// commit and its tree, and the commits made before the rollback.
 struct SplitResult {
   std::string BackupRef;             // pins the commit as it was before the split
   std::string Original;              // hash of the commit that was split
   std::string Tree;                  // its tree, which the final new commit has too
-  std::vector<std::string> Commits;  // hashes of the new commits in order
+  std::vector<std::string> Commits;  // hashes of the new commits in order, the remainder last
+  base::Err Err;
 };
 
 }  // namespace larkspire::model

@@ -16,6 +16,7 @@
 #include "service/recovery/batch_journal.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
+#include "service/rewrite/rewriting.h"
 #include "service/worktree/working_tree.h"
 #include "store/db.h"
 
@@ -103,7 +104,8 @@ Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logg
                                            parts_.Journal)),
       workingTree_(std::make_shared<WorkingTree>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
                                                  pushSafety_)),
-      admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger))) {}
+      admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger))),
+      rewriting_(std::make_shared<Rewriting>(envOf(parts_, cfg, db, logger))) {}
 
 Git::~Git() {
   parts_.Repos->Close();
@@ -503,6 +505,87 @@ base::Err Git::BisectMarkRev(const base::Context& ctx, std::string_view id,
                              std::string_view revision, std::string_view mark) {
   return unlessEnded(ctx, bisectMarkOp(mark),
                      [&] { return workingTree_->BisectMarkRev(ctx, id, revision, mark); });
+}
+
+base::Err Git::StartInteractiveRebase(const base::Context& ctx, std::string_view id,
+                                      std::string_view base, bool root) {
+  return unlessEnded(ctx, "git.rebase.start",
+                     [&] { return rewriting_->StartInteractiveRebase(ctx, id, base, root); });
+}
+
+base::Result<std::string> Git::RewordRebaseHead(const base::Context& ctx, std::string_view id,
+                                                std::string_view message) {
+  return unlessEnded(ctx, "git.rebase.reword",
+                     [&] { return rewriting_->RewordRebaseHead(ctx, id, message); });
+}
+
+base::Err Git::SetRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
+                             std::string_view command) {
+  return unlessEnded(ctx, "git.rebase.todo." + std::string(command),
+                     [&] { return rewriting_->SetRebaseTodo(ctx, id, index, command); });
+}
+
+base::Err Git::DropRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index) {
+  return SetRebaseTodo(ctx, id, index, "drop");
+}
+
+base::Err Git::KeepRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index) {
+  return SetRebaseTodo(ctx, id, index, "pick");
+}
+
+base::Err Git::MoveRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
+                              int64_t delta) {
+  return unlessEnded(ctx, "git.rebase.todo.move",
+                     [&] { return rewriting_->MoveRebaseTodo(ctx, id, index, delta); });
+}
+
+base::Err Git::ReorderRebaseTodo(const base::Context& ctx, std::string_view id, int64_t source,
+                                 int64_t target) {
+  return unlessEnded(ctx, "git.rebase.todo.reorder",
+                     [&] { return rewriting_->ReorderRebaseTodo(ctx, id, source, target); });
+}
+
+base::Result<int64_t> Git::AutosquashRebaseTodo(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.rebase.todo.autosquash",
+                     [&] { return rewriting_->AutosquashRebaseTodo(ctx, id); });
+}
+
+base::Result<std::string> Git::RewordCommit(const base::Context& ctx, std::string_view id,
+                                            std::string_view commit, std::string_view message) {
+  return unlessEnded(ctx, "git.commit.reword",
+                     [&] { return rewriting_->RewordCommit(ctx, id, commit, message); });
+}
+
+base::Result<std::string> Git::SquashCommits(const base::Context& ctx, std::string_view id,
+                                             const std::vector<std::string>& commits) {
+  return unlessEnded(ctx, "git.commit.squash",
+                     [&] { return rewriting_->SquashCommits(ctx, id, commits); });
+}
+
+model::SplitResult Git::SplitHeadCommit(const base::Context& ctx, std::string_view id,
+                                        const model::SplitPlan& plan) {
+  if (auto err = endedBefore(ctx, "git.commit.split")) {
+    model::SplitResult ended;
+    ended.Err = std::move(err);
+    return ended;
+  }
+  return rewriting_->SplitHeadCommit(ctx, id, plan);
+}
+
+base::Result<std::vector<model::Rewrite>> Git::Rewrites(const base::Context& ctx,
+                                                        std::string_view id) {
+  return unlessEnded(ctx, "git.rewrites", [&] { return rewriting_->Rewrites(ctx, id); });
+}
+
+base::Result<model::RangeDiff> Git::RangeDiffFor(const base::Context& ctx, std::string_view id,
+                                                 int64_t rewriteID) {
+  return unlessEnded(ctx, "git.range-diff",
+                     [&] { return rewriting_->RangeDiffFor(ctx, id, rewriteID); });
+}
+
+base::Err Git::DeleteRewrite(const base::Context& ctx, std::string_view id, int64_t rewriteID) {
+  return unlessEnded(ctx, "git.rewrite.delete",
+                     [&] { return rewriting_->DeleteRewrite(ctx, id, rewriteID); });
 }
 
 base::Result<std::vector<model::GitLock>> Git::Locks(const base::Context& ctx,

@@ -48,6 +48,7 @@ class PushSafety;
 class Recovery;
 class WorkingTree;
 class Admin;
+class Rewriting;
 
 // The parts a Git service is built over. Tests build their own to look
 // inside; the program takes the defaults.
@@ -301,6 +302,36 @@ class Git : public GitAPI {
   base::Err BisectMarkRev(const base::Context& ctx, std::string_view id, std::string_view revision,
                           std::string_view mark) override;
 
+  // ---- Interactive rebase, reword, squash, split and the rewrite journal -----
+  base::Err StartInteractiveRebase(const base::Context& ctx, std::string_view id,
+                                   std::string_view base, bool root) override;
+  base::Result<std::string> RewordRebaseHead(const base::Context& ctx, std::string_view id,
+                                             std::string_view message) override;
+  base::Err SetRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
+                          std::string_view command) override;
+  // SetRebaseTodo with "drop" and with "pick".
+  base::Err DropRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index) override;
+  base::Err KeepRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index) override;
+  base::Err MoveRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
+                           int64_t delta) override;
+  base::Err ReorderRebaseTodo(const base::Context& ctx, std::string_view id, int64_t source,
+                              int64_t target) override;
+  base::Result<int64_t> AutosquashRebaseTodo(const base::Context& ctx,
+                                             std::string_view id) override;
+  base::Result<std::string> RewordCommit(const base::Context& ctx, std::string_view id,
+                                         std::string_view commit,
+                                         std::string_view message) override;
+  base::Result<std::string> SquashCommits(const base::Context& ctx, std::string_view id,
+                                          const std::vector<std::string>& commits) override;
+  model::SplitResult SplitHeadCommit(const base::Context& ctx, std::string_view id,
+                                     const model::SplitPlan& plan) override;
+  base::Result<std::vector<model::Rewrite>> Rewrites(const base::Context& ctx,
+                                                     std::string_view id) override;
+  base::Result<model::RangeDiff> RangeDiffFor(const base::Context& ctx, std::string_view id,
+                                              int64_t rewriteID) override;
+  base::Err DeleteRewrite(const base::Context& ctx, std::string_view id,
+                          int64_t rewriteID) override;
+
   // ---- Lock recovery and batch discard ----------------------------------------
   // The lock files of the Git folder, sorted by relative path.
   base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx,
@@ -535,6 +566,7 @@ class Git : public GitAPI {
   const std::shared_ptr<Recovery> recovery_;
   const std::shared_ptr<WorkingTree> workingTree_;
   const std::shared_ptr<Admin> admin_;
+  const std::shared_ptr<Rewriting> rewriting_;
 };
 
 }  // namespace larkspire::service

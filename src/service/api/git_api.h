@@ -23,6 +23,7 @@
 #include "model/history.h"
 #include "model/push_safety.h"
 #include "model/remote.h"
+#include "model/rewrite.h"
 #include "model/repo.h"
 #include "model/snapshot.h"
 #include "model/staging.h"
@@ -247,6 +248,50 @@ class GitAPI {
                                std::string_view mark) = 0;
   virtual base::Err BisectMarkRev(const base::Context& ctx, std::string_view id,
                                   std::string_view revision, std::string_view mark) = 0;
+
+  // ---- Interactive rebase, reword, squash, split and the rewrite journal -----
+  // Starts "rebase -i" onto base (or from the root) paused before its first
+  // step, so that the todo list can be edited.
+  virtual base::Err StartInteractiveRebase(const base::Context& ctx, std::string_view id,
+                                           std::string_view base, bool root) = 0;
+  // New message for the commit where the rebase stopped, then continues;
+  // returns that commit's hash before the change.
+  virtual base::Result<std::string> RewordRebaseHead(const base::Context& ctx, std::string_view id,
+                                                     std::string_view message) = 0;
+  // Edits of the paused rebase's todo list; index counts its entries from 0.
+  // command: pick, reword, edit, squash, fixup or drop (or one letter).
+  virtual base::Err SetRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
+                                  std::string_view command) = 0;
+  virtual base::Err DropRebaseTodo(const base::Context& ctx, std::string_view id,
+                                   int64_t index) = 0;
+  virtual base::Err KeepRebaseTodo(const base::Context& ctx, std::string_view id,
+                                   int64_t index) = 0;
+  // delta: -1 or +1.
+  virtual base::Err MoveRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
+                                   int64_t delta) = 0;
+  // Moves an entry before the one at target (the entry count: the end).
+  virtual base::Err ReorderRebaseTodo(const base::Context& ctx, std::string_view id,
+                                      int64_t source, int64_t target) = 0;
+  // Puts "fixup!"/"squash!" commits after their targets; how many moved.
+  virtual base::Result<int64_t> AutosquashRebaseTodo(const base::Context& ctx,
+                                                     std::string_view id) = 0;
+  // Both return a commit's hash as it was before the rewrite.
+  virtual base::Result<std::string> RewordCommit(const base::Context& ctx, std::string_view id,
+                                                 std::string_view commit,
+                                                 std::string_view message) = 0;
+  // commits oldest first and contiguous, folded into the oldest.
+  virtual base::Result<std::string> SquashCommits(const base::Context& ctx, std::string_view id,
+                                                  const std::vector<std::string>& commits) = 0;
+  // Err set on failure, with how far the split got (it was rolled back).
+  virtual model::SplitResult SplitHeadCommit(const base::Context& ctx, std::string_view id,
+                                             const model::SplitPlan& plan) = 0;
+  // The journal of rewrites, newest first.
+  virtual base::Result<std::vector<model::Rewrite>> Rewrites(const base::Context& ctx,
+                                                             std::string_view id) = 0;
+  virtual base::Result<model::RangeDiff> RangeDiffFor(const base::Context& ctx,
+                                                      std::string_view id, int64_t rewriteID) = 0;
+  virtual base::Err DeleteRewrite(const base::Context& ctx, std::string_view id,
+                                  int64_t rewriteID) = 0;
 
   // ---- Lock recovery and batch discard ----------------------------------------
   virtual base::Result<std::vector<model::GitLock>> Locks(const base::Context& ctx,
