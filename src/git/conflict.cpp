@@ -241,6 +241,25 @@ base::Result<ConflictStages> ReadConflictStages(const Runner& runner, const base
   return ParseUnmerged(out);
 }
 
+base::Result<StageHead> ReadStageHead(const Runner& runner, const base::Context& ctx, int stage,
+                                      std::string_view path, size_t limit) {
+  StageHead head;
+  const std::string spec = ":" + std::to_string(stage) + ":" + std::string(path);
+  TRY(runner.StreamChunks(
+      ctx,
+      [&](std::string_view chunk) {
+        // One byte past the limit tells a stage that holds more.
+        head.Bytes.append(chunk.substr(0, limit + 1 - head.Bytes.size()));
+        return head.Bytes.size() <= limit;
+      },
+      [] {}, {"cat-file", "blob", spec}));
+  if (head.Bytes.size() > limit) {
+    head.Bytes.resize(limit);
+    head.Cut = true;
+  }
+  return head;
+}
+
 base::Result<std::string> ReadConflictFile(std::string_view root, std::string_view rel) {
   auto file = ReadWorktreeFile(root, rel, kConflictFileMax);
   if (!file) {

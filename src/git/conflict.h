@@ -94,6 +94,18 @@ ConflictStages ParseUnmerged(std::string_view out);
 base::Result<ConflictStages> ReadConflictStages(const Runner& runner, const base::Context& ctx,
                                                 std::string_view path);
 
+// The head of one index stage of a path.
+struct StageHead {
+  std::string Bytes;  // at most the limit asked for
+  bool Cut = false;   // the stage holds more
+};
+
+// The first limit bytes of stage (1 base, 2 ours, 3 theirs) of path, read
+// as stored (no filters, no text conversion); Git stops once they are read.
+// A stage that does not exist fails as the command fails.
+base::Result<StageHead> ReadStageHead(const Runner& runner, const base::Context& ctx, int stage,
+                                      std::string_view path, size_t limit);
+
 // The largest conflict file that is read or rewritten whole: 4 MiB.
 inline constexpr int64_t kConflictFileMax = 4 << 20;
 

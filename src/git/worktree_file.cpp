@@ -107,6 +107,14 @@ base::Result<WorktreeFile> ReadWorktreeHead(std::string_view root, std::string_v
   return readWorktree(root, rel, maxBytes, true);
 }
 
+base::Err CheckWorktreePath(std::string_view root, std::string_view rel) {
+  auto entry = worktreeEntry(root, rel);
+  if (entry) return nullptr;
+  const base::Err& err = entry.error();
+  if (base::Is(err, PathEscapesWorktree) || base::Is(err, base::LinkNotFollowed)) return err;
+  return nullptr;
+}
+
 base::Err ReplaceWorktreeFile(std::string_view root, std::string_view rel, std::string_view data) {
   auto entry = worktreeEntry(root, rel);
   if (!entry) return entry.error();
