@@ -1,5 +1,6 @@
 #include "git/conflict.h"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <array>
@@ -244,7 +245,7 @@ base::Result<ConflictStages> ReadConflictStages(const Runner& runner, const base
 base::Result<StageHead> ReadStageHead(const Runner& runner, const base::Context& ctx, int stage,
                                       std::string_view path, size_t limit) {
   StageHead head;
-  const std::string spec = ":" + std::to_string(stage) + ":" + std::string(path);
+  const std::string spec = fmt::format(":{}:{}", stage, path);
   TRY(runner.StreamChunks(
       ctx,
       [&](std::string_view chunk) {
