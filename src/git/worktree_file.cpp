@@ -31,29 +31,36 @@ base::Err translated(base::Err err) {
   return err;
 }
 
-// Shared by ReadWorktreeFile and ReadWorktreeHead: cut is false when a file
-// above limit is refused, true when only its first limit bytes are read.
-base::Result<WorktreeFile> readWorktree(std::string_view root, std::string_view rel, int64_t limit,
-                                        bool cut) {
+// The entry rel below root: by text ".." may not climb above the root; by
+// resolution linked folders on the way are followed only while they stay
+// inside the work tree. The last element is left to the caller, who never
+// follows it.
+base::Result<base::RootEntry> worktreeEntry(std::string_view root, std::string_view rel) {
   if (root.empty()) return base::Fail(base::New("work tree root is required"));
-  // The system calls below would stop at a NUL and read another file.
+  // The system calls below would stop at a NUL and reach another file.
   if (rel.find('\0') != std::string_view::npos || root.find('\0') != std::string_view::npos) {
     return base::Fail(PathEscapesWorktree);
   }
-  limit = std::max<int64_t>(limit, 0);
-
-  // By text: ".." may not climb above the root.
   const std::string cleanRoot = base::CleanPath(root);
   const std::string full = base::JoinPath(cleanRoot, rel);
   if (!within(full, cleanRoot)) return base::Fail(PathEscapesWorktree);
   if (full == cleanRoot) return base::Fail(PathIsDirectory);
 
-  // By resolution: linked folders on the way are followed only while they
-  // stay inside the work tree; the last element is looked at, never followed.
   auto tree = base::Root::Open(cleanRoot);
   if (!tree) return base::Fail(tree.error());
   auto entry = tree->Entry(full.substr(cleanRoot == "/" ? 1 : cleanRoot.size() + 1));
   if (!entry) return base::Fail(translated(entry.error()));
+  return std::move(*entry);
+}
+
+// Shared by ReadWorktreeFile and ReadWorktreeHead: cut is false when a file
+// above limit is refused, true when only its first limit bytes are read.
+base::Result<WorktreeFile> readWorktree(std::string_view root, std::string_view rel, int64_t limit,
+                                        bool cut) {
+  limit = std::max<int64_t>(limit, 0);
+  auto entry = worktreeEntry(root, rel);
+  if (!entry) return base::Fail(entry.error());
+  const std::string& full = entry->Path;
   auto st = entry->Lstat();
   if (!st) return base::Fail(st.error());
   if (S_ISDIR(st->st_mode)) return base::Fail(PathIsDirectory);
@@ -98,6 +105,26 @@ base::Result<WorktreeFile> ReadWorktreeFile(std::string_view root, std::string_v
 base::Result<WorktreeFile> ReadWorktreeHead(std::string_view root, std::string_view rel,
                                             int64_t maxBytes) {
   return readWorktree(root, rel, maxBytes, true);
+}
+
+base::Err CheckWorktreePath(std::string_view root, std::string_view rel) {
+  auto entry = worktreeEntry(root, rel);
+  if (entry) return nullptr;
+  const base::Err& err = entry.error();
+  if (base::Is(err, PathEscapesWorktree) || base::Is(err, base::LinkNotFollowed)) return err;
+  return nullptr;
+}
+
+base::Err ReplaceWorktreeFile(std::string_view root, std::string_view rel, std::string_view data) {
+  auto entry = worktreeEntry(root, rel);
+  if (!entry) return entry.error();
+  auto st = entry->Lstat();
+  if (!st) return st.error();
+  if (S_ISDIR(st->st_mode)) return PathIsDirectory;
+  if (!S_ISREG(st->st_mode)) return NotARegularFile;
+  // The replacement is renamed over the entry itself: a link put there
+  // meanwhile is replaced, never written through.
+  return entry->Write(data, st->st_mode & 0777);
 }
 
 }  // namespace larkspire::git

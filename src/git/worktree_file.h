@@ -37,4 +37,15 @@ base::Result<WorktreeFile> ReadWorktreeFile(std::string_view root, std::string_v
 base::Result<WorktreeFile> ReadWorktreeHead(std::string_view root, std::string_view rel,
                                             int64_t maxBytes);
 
+// Fails with PathEscapesWorktree (or base::LinkNotFollowed for a loop or a
+// magic link) when rel, by text or through a linked folder on the way, leads
+// out of root; a folder that does not exist leads nowhere and passes.
+base::Err CheckWorktreePath(std::string_view root, std::string_view rel);
+
+// Replaces the regular file rel below root (reached as the readers reach it)
+// with data, keeping its permission bits: written to a temporary file in the
+// same folder, flushed and renamed over it. A link, folder or special file
+// there is refused, and nothing is ever written through a link.
+base::Err ReplaceWorktreeFile(std::string_view root, std::string_view rel, std::string_view data);
+
 }  // namespace larkspire::git

@@ -21,6 +21,9 @@ struct ConflictBlock {
   std::string OursLabel;  // the text after each marker
   std::string TheirsLabel;
   std::string BaseLabel;
+  // The block has a base section (its marker may carry no label): "base" is
+  // a choice for it.
+  bool HasBase = false;
 };
 
 // Which index stages exist for a conflicted path.

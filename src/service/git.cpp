@@ -9,6 +9,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "service/admin/admin.h"
+#include "service/conflict/conflicts.h"
 #include "service/core/classify.h"
 #include "service/core/recent.h"
 #include "service/core/registry.h"
@@ -105,7 +106,8 @@ Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logg
       workingTree_(std::make_shared<WorkingTree>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
                                                  pushSafety_)),
       admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger))),
-      rewriting_(std::make_shared<Rewriting>(envOf(parts_, cfg, db, logger))) {}
+      rewriting_(std::make_shared<Rewriting>(envOf(parts_, cfg, db, logger))),
+      conflicts_(std::make_shared<Conflicts>(envOf(parts_, cfg, db, logger))) {}
 
 Git::~Git() {
   parts_.Repos->Close();
@@ -1111,6 +1113,91 @@ base::Result<model::SparseCheckout> Git::SetSparseCheckout(
 
 base::Err Git::DisableSparseCheckout(const base::Context& ctx, std::string_view id) {
   return unlessEnded(ctx, "git.sparse", [&] { return admin_->DisableSparseCheckout(ctx, id); });
+}
+
+// ---- Conflict blocks and conflict files -------------------------------------
+
+base::Result<std::string> Git::ConflictFile(const base::Context& ctx, std::string_view id,
+                                            std::string_view path) {
+  return unlessEnded(ctx, "git.conflict.file",
+                     [&] { return conflicts_->ConflictFile(ctx, id, path); });
+}
+
+base::Result<std::vector<model::ConflictBlock>> Git::ConflictBlocks(const base::Context& ctx,
+                                                                    std::string_view id,
+                                                                    std::string_view path) {
+  return unlessEnded(ctx, "git.conflict.blocks",
+                     [&] { return conflicts_->ConflictBlocks(ctx, id, path); });
+}
+
+base::Result<model::ConflictInfo> Git::ConflictInfo(const base::Context& ctx, std::string_view id,
+                                                    std::string_view path) {
+  return unlessEnded(ctx, "git.conflict.info",
+                     [&] { return conflicts_->ConflictInfo(ctx, id, path); });
+}
+
+base::Result<model::ConflictSides> Git::ConflictSides(const base::Context& ctx,
+                                                      std::string_view id,
+                                                      std::string_view path) {
+  return unlessEnded(ctx, "git.conflict.sides",
+                     [&] { return conflicts_->ConflictSides(ctx, id, path); });
+}
+
+base::Result<model::ConflictResult> Git::SaveConflictFile(const base::Context& ctx,
+                                                          std::string_view id,
+                                                          std::string_view path,
+                                                          std::string_view content) {
+  return unlessEnded(ctx, "git.conflict.file",
+                     [&] { return conflicts_->SaveConflictFile(ctx, id, path, content); });
+}
+
+base::Result<model::ConflictResult> Git::ApplyConflictChoices(
+    const base::Context& ctx, std::string_view id, std::string_view path,
+    const std::map<std::string, std::string>& choices) {
+  return unlessEnded(ctx, "git.conflict.blocks",
+                     [&] { return conflicts_->ApplyConflictChoices(ctx, id, path, choices); });
+}
+
+base::Result<model::ConflictResult> Git::ApplyConflictResult(const base::Context& ctx,
+                                                             std::string_view id,
+                                                             std::string_view path,
+                                                             std::string_view blockID,
+                                                             std::string_view text) {
+  return unlessEnded(ctx, "git.conflict.result", [&] {
+    return conflicts_->ApplyConflictResult(ctx, id, path, blockID, text);
+  });
+}
+
+base::Err Git::ResolveConflict(const base::Context& ctx, const model::ResolveRequest& req) {
+  return unlessEnded(ctx, "git.conflict", [&] { return conflicts_->ResolveConflict(ctx, req); });
+}
+
+// ---- Conflict memory ----------------------------------------------------------
+
+base::Result<model::RerereStatus> Git::RerereStatus(const base::Context& ctx,
+                                                    std::string_view id) {
+  return unlessEnded(ctx, "git.rerere.status", [&] { return conflicts_->RerereStatus(ctx, id); });
+}
+
+base::Err Git::SetRerereEnabled(const base::Context& ctx, std::string_view id, bool enabled,
+                                bool autoUpdate) {
+  return unlessEnded(ctx, "git.rerere.config", [&] {
+    return conflicts_->SetRerereEnabled(ctx, id, enabled, autoUpdate);
+  });
+}
+
+base::Err Git::ApplyRerere(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.rerere.apply", [&] { return conflicts_->ApplyRerere(ctx, id); });
+}
+
+base::Result<bool> Git::ForgetRererePath(const base::Context& ctx, std::string_view id,
+                                         std::string_view path) {
+  return unlessEnded(ctx, "git.rerere.forget",
+                     [&] { return conflicts_->ForgetRererePath(ctx, id, path); });
+}
+
+base::Result<std::string> Git::RerereDiff(const base::Context& ctx, std::string_view id) {
+  return unlessEnded(ctx, "git.rerere.diff", [&] { return conflicts_->RerereDiff(ctx, id); });
 }
 
 }  // namespace larkspire::service

@@ -49,6 +49,7 @@ class Recovery;
 class WorkingTree;
 class Admin;
 class Rewriting;
+class Conflicts;
 
 // The parts a Git service is built over. Tests build their own to look
 // inside; the program takes the defaults.
@@ -557,6 +558,39 @@ class Git : public GitAPI {
                                                         bool cone) override;
   base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id) override;
 
+  // ---- Conflict blocks and conflict files -------------------------------------
+  base::Result<std::string> ConflictFile(const base::Context& ctx, std::string_view id,
+                                         std::string_view path) override;
+  base::Result<std::vector<model::ConflictBlock>> ConflictBlocks(const base::Context& ctx,
+                                                                 std::string_view id,
+                                                                 std::string_view path) override;
+  base::Result<model::ConflictInfo> ConflictInfo(const base::Context& ctx, std::string_view id,
+                                                 std::string_view path) override;
+  base::Result<model::ConflictSides> ConflictSides(const base::Context& ctx, std::string_view id,
+                                                   std::string_view path) override;
+  base::Result<model::ConflictResult> SaveConflictFile(const base::Context& ctx,
+                                                       std::string_view id, std::string_view path,
+                                                       std::string_view content) override;
+  base::Result<model::ConflictResult> ApplyConflictChoices(
+      const base::Context& ctx, std::string_view id, std::string_view path,
+      const std::map<std::string, std::string>& choices) override;
+  base::Result<model::ConflictResult> ApplyConflictResult(const base::Context& ctx,
+                                                          std::string_view id,
+                                                          std::string_view path,
+                                                          std::string_view blockID,
+                                                          std::string_view text) override;
+  base::Err ResolveConflict(const base::Context& ctx, const model::ResolveRequest& req) override;
+
+  // ---- Conflict memory ----------------------------------------------------------
+  base::Result<model::RerereStatus> RerereStatus(const base::Context& ctx,
+                                                 std::string_view id) override;
+  base::Err SetRerereEnabled(const base::Context& ctx, std::string_view id, bool enabled,
+                             bool autoUpdate) override;
+  base::Err ApplyRerere(const base::Context& ctx, std::string_view id) override;
+  base::Result<bool> ForgetRererePath(const base::Context& ctx, std::string_view id,
+                                      std::string_view path) override;
+  base::Result<std::string> RerereDiff(const base::Context& ctx, std::string_view id) override;
+
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
       GitParts parts);
@@ -567,6 +601,7 @@ class Git : public GitAPI {
   const std::shared_ptr<WorkingTree> workingTree_;
   const std::shared_ptr<Admin> admin_;
   const std::shared_ptr<Rewriting> rewriting_;
+  const std::shared_ptr<Conflicts> conflicts_;
 };
 
 }  // namespace larkspire::service

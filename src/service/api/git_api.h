@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/admin.h"
 #include "model/branch.h"
 #include "model/commit.h"
+#include "model/conflict.h"
 #include "model/diff.h"
 #include "model/doctor.h"
 #include "model/exchange.h"
@@ -576,6 +578,47 @@ class GitAPI {
       const base::Context& ctx, std::string_view id, const std::vector<std::string>& patterns,
       bool cone) = 0;
   virtual base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id) = 0;
+
+  // ---- Conflict blocks and conflict files -------------------------------------
+  // Paths are relative to the work tree and stay inside it (links included);
+  // a link as the file itself is refused. Writers replace the file atomically
+  // with its permission bits and stage it once no block is left.
+  virtual base::Result<std::string> ConflictFile(const base::Context& ctx, std::string_view id,
+                                                 std::string_view path) = 0;
+  virtual base::Result<std::vector<model::ConflictBlock>> ConflictBlocks(
+      const base::Context& ctx, std::string_view id, std::string_view path) = 0;
+  virtual base::Result<model::ConflictInfo> ConflictInfo(const base::Context& ctx,
+                                                         std::string_view id,
+                                                         std::string_view path) = 0;
+  virtual base::Result<model::ConflictSides> ConflictSides(const base::Context& ctx,
+                                                           std::string_view id,
+                                                           std::string_view path) = 0;
+  virtual base::Result<model::ConflictResult> SaveConflictFile(const base::Context& ctx,
+                                                               std::string_view id,
+                                                               std::string_view path,
+                                                               std::string_view content) = 0;
+  // choices: block id → "ours", "theirs", "both" or "base".
+  virtual base::Result<model::ConflictResult> ApplyConflictChoices(
+      const base::Context& ctx, std::string_view id, std::string_view path,
+      const std::map<std::string, std::string>& choices) = 0;
+  virtual base::Result<model::ConflictResult> ApplyConflictResult(const base::Context& ctx,
+                                                                  std::string_view id,
+                                                                  std::string_view path,
+                                                                  std::string_view blockID,
+                                                                  std::string_view text) = 0;
+  virtual base::Err ResolveConflict(const base::Context& ctx,
+                                    const model::ResolveRequest& req) = 0;
+
+  // ---- Conflict memory ----------------------------------------------------------
+  virtual base::Result<model::RerereStatus> RerereStatus(const base::Context& ctx,
+                                                         std::string_view id) = 0;
+  virtual base::Err SetRerereEnabled(const base::Context& ctx, std::string_view id, bool enabled,
+                                     bool autoUpdate) = 0;
+  virtual base::Err ApplyRerere(const base::Context& ctx, std::string_view id) = 0;
+  // False when Git had no recorded resolution of the path to forget.
+  virtual base::Result<bool> ForgetRererePath(const base::Context& ctx, std::string_view id,
+                                              std::string_view path) = 0;
+  virtual base::Result<std::string> RerereDiff(const base::Context& ctx, std::string_view id) = 0;
 };
 
 }  // namespace larkspire::service

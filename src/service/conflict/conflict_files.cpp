@@ -1,0 +1,247 @@
+// Conflict blocks and conflict files: reading, replacing blocks, resolving
+// whole files and the index stages of a conflicted path.
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "git/conflict.h"
+#include "git/worktree_file.h"
+#include "service/conflict/conflicts.h"
+#include "service/core/classify.h"
+#include "service/core/conflict_guard.h"
+#include "service/core/repo_state.h"
+#include "service/recovery/worktree_fs.h"
+
+namespace larkspire::service {
+namespace {
+
+constexpr std::string_view kFileOp = "git.conflict.file";
+constexpr std::string_view kBlocksOp = "git.conflict.blocks";
+constexpr std::string_view kInfoOp = "git.conflict.info";
+constexpr std::string_view kSidesOp = "git.conflict.sides";
+constexpr std::string_view kResultOp = "git.conflict.result";
+constexpr std::string_view kStageOp = "git.conflict.stage";
+constexpr std::string_view kResolveOp = "git.conflict";
+constexpr std::string_view kPathOp = "git.path";
+
+// Each side shown is cut here.
+constexpr size_t kSideMax = 256 << 10;
+
+base::Err invalid(std::string_view op, std::string_view msg) {
+  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
+}
+
+bool blank(std::string_view s) {
+  return base::TrimSpace(s).empty();
+}
+
+// A failure of the file steps: a path that resolves out of the work tree is
+// the caller's, like the textual escape; the rest is git_conflict of op.
+base::Err fileFailure(std::string_view op, const base::Err& err) {
+  if (apperr::AsError(err)) return err;
+  if (base::Is(err, git::PathEscapesWorktree)) {
+    return invalid(kPathOp, "path escapes the repository");
+  }
+  if (base::Is(err, git::ConflictFileTooLarge)) {
+    return apperr::New(apperr::codes::GitConflict, std::string(op),
+                       "file is too large to edit in place");
+  }
+  return apperr::Wrap(apperr::codes::GitConflict, std::string(op), err);
+}
+
+std::vector<model::ConflictBlock> toModel(const std::vector<git::ConflictBlock>& blocks) {
+  std::vector<model::ConflictBlock> out;
+  out.reserve(blocks.size());
+  for (const git::ConflictBlock& b : blocks) {
+    out.push_back(model::ConflictBlock{.ID = b.ID,
+                                       .StartLine = b.StartLine,
+                                       .Ours = base::Join(b.Ours, "\n"),
+                                       .Theirs = base::Join(b.Theirs, "\n"),
+                                       .Base = base::Join(b.Base, "\n"),
+                                       .OursLabel = b.OursLabel,
+                                       .TheirsLabel = b.TheirsLabel,
+                                       .BaseLabel = b.BaseLabel,
+                                       .HasBase = b.HasBase});
+  }
+  return out;
+}
+
+}  // namespace
+
+// By text first: the root itself and anything in a Git folder are refused.
+base::Result<std::string> Conflicts::confined(const repoState& st, std::string_view path) const {
+  const std::string full = TRY(worktreePath(st, path));
+  const std::string root = base::CleanPath(st.repo.Root);
+  // The root itself would make Git's pathspec every file of the tree.
+  if (full == root) return base::Fail(invalid(kPathOp, "path names the repository root"));
+  std::string rel = full.substr(root == "/" ? 1 : root.size() + 1);
+  // Nothing of a Git folder is a conflict file: writing there could plant a
+  // hook or a configuration.
+  for (const std::string& elem : base::SplitPath(rel)) {
+    if (gitFolderName(elem)) return base::Fail(invalid(kPathOp, "path escapes the repository"));
+  }
+  // Then by resolution, before Git or a file operation sees the path.
+  if (git::CheckWorktreePath(st.repo.Root, rel)) {
+    return base::Fail(invalid(kPathOp, "path escapes the repository"));
+  }
+  return rel;
+}
+
+base::Result<std::string> Conflicts::ConflictFile(const base::Context&, std::string_view id,
+                                                  std::string_view path) {
+  auto st = TRY(state(id));
+  const std::string rel = TRY(confined(*st, path));
+  auto data = git::ReadConflictFile(st->repo.Root, rel);
+  if (!data) return base::Fail(fileFailure(kFileOp, data.error()));
+  return std::move(*data);
+}
+
+base::Result<std::vector<model::ConflictBlock>> Conflicts::ConflictBlocks(const base::Context&,
+                                                                          std::string_view id,
+                                                                          std::string_view path) {
+  auto st = TRY(state(id));
+  const std::string rel = TRY(confined(*st, path));
+  auto data = git::ReadConflictFile(st->repo.Root, rel);
+  if (!data) {
+    // A side that deleted the file leaves nothing to parse.
+    if (base::IsNotExist(data.error())) return std::vector<model::ConflictBlock>{};
+    return base::Fail(fileFailure(kBlocksOp, data.error()));
+  }
+  auto blocks = git::ParseConflictBlocks(*data);
+  if (!blocks) return base::Fail(fileFailure(kBlocksOp, blocks.error()));
+  return toModel(*blocks);
+}
+
+base::Result<model::ConflictInfo> Conflicts::ConflictInfo(const base::Context& ctx,
+                                                          std::string_view id,
+                                                          std::string_view path) {
+  auto st = TRY(state(id));
+  if (blank(path)) return base::Fail(invalid(kInfoOp, "missing path"));
+  const std::string rel = TRY(confined(*st, path));
+  auto stages = git::ReadConflictStages(st->runner.Literal(), ctx, rel);
+  if (!stages) return base::Fail(classify(ctx, kInfoOp, stages.error()));
+  return model::ConflictInfo{.Unmerged = stages->Unmerged,
+                             .Base = stages->Base,
+                             .Ours = stages->Ours,
+                             .Theirs = stages->Theirs};
+}
+
+base::Result<model::ConflictSides> Conflicts::ConflictSides(const base::Context& ctx,
+                                                            std::string_view id,
+                                                            std::string_view path) {
+  auto st = TRY(state(id));
+  const std::string rel = TRY(confined(*st, path));
+  std::array<std::optional<git::StageHead>, 3> heads;
+  bool any = false;
+  for (int stage = 1; stage <= 3; ++stage) {
+    // A side that deleted the file has no stage: it shows as empty.
+    auto head = git::ReadStageHead(st->runner, ctx, stage, rel, kSideMax);
+    if (!head) continue;
+    heads[stage - 1] = std::move(*head);
+    any = true;
+  }
+  if (!any) {
+    if (auto err = ctx.Err()) return base::Fail(classify(ctx, kSidesOp, err));
+    return base::Fail(
+        apperr::New(apperr::codes::GitConflict, std::string(kSidesOp), "conflict stages are unavailable"));
+  }
+  model::ConflictSides sides;
+  std::array<std::string*, 3> texts = {&sides.Base, &sides.Ours, &sides.Theirs};
+  for (size_t i = 0; i < heads.size(); ++i) {
+    if (!heads[i]) continue;
+    if (heads[i]->Bytes.find('\0') != std::string::npos) {
+      sides.Base.clear();
+      sides.Ours.clear();
+      sides.Theirs.clear();
+      sides.Binary = true;
+      return sides;
+    }
+    if (heads[i]->Cut) sides.Truncated = true;
+    *texts[i] = std::move(heads[i]->Bytes);
+  }
+  return sides;
+}
+
+base::Result<model::ConflictResult> Conflicts::writeAndFinish(const base::Context& ctx,
+                                                              repoState& st,
+                                                              const std::string& rel,
+                                                              std::string_view data,
+                                                              std::string_view op) {
+  TRY(fileFailure(op, git::ReplaceWorktreeFile(st.repo.Root, rel, data)));
+  auto blocks = git::ParseConflictBlocks(data);
+  if (!blocks) return base::Fail(fileFailure(kBlocksOp, blocks.error()));
+  model::ConflictResult result;
+  if (!blocks->empty()) {
+    result.Blocks = toModel(*blocks);
+    return result;
+  }
+  if (auto err = st.runner.Literal().RunOK(ctx, {"add", "-A", "--", rel})) {
+    return base::Fail(classify(ctx, kStageOp, err));
+  }
+  result.Resolved = true;
+  return result;
+}
+
+base::Result<model::ConflictResult> Conflicts::SaveConflictFile(const base::Context& ctx,
+                                                                std::string_view id,
+                                                                std::string_view path,
+                                                                std::string_view content) {
+  auto st = TRY(state(id));
+  std::lock_guard lock(st->write);
+  const std::string rel = TRY(confined(*st, path));
+  return writeAndFinish(ctx, *st, rel, content, kFileOp);
+}
+
+base::Result<model::ConflictResult> Conflicts::ApplyConflictChoices(
+    const base::Context& ctx, std::string_view id, std::string_view path,
+    const std::map<std::string, std::string>& choices) {
+  auto st = TRY(state(id));
+  if (blank(path) || choices.empty()) {
+    return base::Fail(invalid(kBlocksOp, "missing path or choices"));
+  }
+  std::lock_guard lock(st->write);
+  const std::string rel = TRY(confined(*st, path));
+  auto data = git::ReadConflictFile(st->repo.Root, rel);
+  if (!data) return base::Fail(fileFailure(kBlocksOp, data.error()));
+  auto updated = git::ApplyConflictChoices(*data, choices);
+  if (!updated) return base::Fail(fileFailure(kBlocksOp, updated.error()));
+  return writeAndFinish(ctx, *st, rel, *updated, kBlocksOp);
+}
+
+base::Result<model::ConflictResult> Conflicts::ApplyConflictResult(const base::Context& ctx,
+                                                                   std::string_view id,
+                                                                   std::string_view path,
+                                                                   std::string_view blockID,
+                                                                   std::string_view text) {
+  auto st = TRY(state(id));
+  if (blank(path) || blank(blockID)) {
+    return base::Fail(invalid(kResultOp, "missing path or block"));
+  }
+  std::lock_guard lock(st->write);
+  const std::string rel = TRY(confined(*st, path));
+  auto data = git::ReadConflictFile(st->repo.Root, rel);
+  if (!data) return base::Fail(fileFailure(kResultOp, data.error()));
+  auto updated = git::ApplyConflictResult(*data, blockID, text);
+  if (!updated) return base::Fail(fileFailure(kResultOp, updated.error()));
+  return writeAndFinish(ctx, *st, rel, *updated, kResultOp);
+}
+
+base::Err Conflicts::ResolveConflict(const base::Context& ctx, const model::ResolveRequest& req) {
+  auto st = TRY(state(req.RepoID));
+  if (blank(req.Path)) return invalid(kResolveOp, "missing path");
+  if (req.Choice != git::kChoiceOurs && req.Choice != git::kChoiceTheirs &&
+      req.Choice != git::kChoiceBoth) {
+    return invalid(kResolveOp, "unknown conflict choice");
+  }
+  std::lock_guard lock(st->write);
+  const std::string rel = TRY(confined(*st, req.Path));
+  base::Err err = git::ResolveConflict(st->runner.Literal(), ctx, st->repo.Root, rel, req.Choice);
+  if (base::Is(err, git::PathEscapesWorktree)) return fileFailure(kResolveOp, err);
+  return classify(ctx, kResolveOp, err);
+}
+
+}  // namespace larkspire::service
