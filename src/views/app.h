@@ -461,6 +461,8 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
   void showWorkbenchTab(int tab);
+  // Loads what a workbench tab lists (nothing for Changes).
+  void reloadTabData(int tab);
   void Preferences();
   void SettingsClosed();
   void OpenLogs();

@@ -28,6 +28,11 @@ void App::Navigate(std::string_view route) {
 void App::showWorkbenchTab(int tab) {
   router.Push("/workbench");
   workbenchTab = tab;
+  reloadTabData(tab);
+  refresh();
+}
+
+void App::reloadTabData(int tab) {
   switch (tab) {
     case 0: reloadFilesRoot(); break;
     case 2: reloadHistory(); break;
@@ -35,7 +40,6 @@ void App::showWorkbenchTab(int tab) {
     case 4: reloadStashes(); break;
     default: break;  // Changes shows the status the window keeps fresh anyway
   }
-  refresh();
 }
 
 void App::Preferences() {

@@ -51,13 +51,7 @@ void App::setQueueWidth(bool save, float width, float windowWidth) {
 void App::setWorkbenchTab(int tab) {
   if (tab != workbenchTab) {
     workbenchTab = tab;
-    switch (tab) {
-      case 0: reloadFilesRoot(); break;
-      case 2: reloadHistory(); break;
-      case 3: reloadBranches(); break;
-      case 4: reloadStashes(); break;
-      default: break;
-    }
+    reloadTabData(tab);
   }
   refresh();
 }
