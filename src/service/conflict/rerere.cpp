@@ -45,7 +45,8 @@ base::Result<std::shared_ptr<repoState>> Conflicts::rerereWorktree(std::string_v
 }
 
 base::Result<std::string> Conflicts::cleanRererePath(std::string_view path) {
-  const std::string_view trimmed = base::TrimSpace(path);
+  // A literal name: only an empty path is missing.
+  const std::string_view trimmed = path;
   auto refuse = [](std::string_view msg) {
     return base::Fail(
         apperr::New(apperr::codes::Validation, std::string(kForgetOp), std::string(msg)));

@@ -67,7 +67,7 @@ TEST_F(RerereTest, RecordedInOneMergeAndReusedInTheNext) {
   ASSERT_THAT(git_->ApplyRerere(ctx_, id_), IsOk());
   EXPECT_EQ(repo_.Read("f.txt"), "resolved\n");
 
-  auto forgot = git_->ForgetRererePath(ctx_, id_, " ./x/../f.txt ");
+  auto forgot = git_->ForgetRererePath(ctx_, id_, "./x/../f.txt");
   ASSERT_THAT(forgot, IsOk());
   EXPECT_TRUE(*forgot);
   auto again = git_->ForgetRererePath(ctx_, id_, "f.txt");
@@ -95,8 +95,10 @@ TEST_F(RerereTest, DisabledListsTheConflictedPaths) {
 
 TEST_F(RerereTest, ForgetPathsAreCleanedOrRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"./a/../b", "b"}, {" a//b/ ", "a/b"}, {"../x", ""},   {"a/../../x", ""},
-      {"/etc/passwd", ""}, {".", ""},         {"a/..", ""}, {"  ", ""},
+      {"./a/../b", "b"}, {"a//b/", "a/b"}, {"../x", ""},   {"a/../../x", ""},
+      {"/etc/passwd", ""}, {".", ""},       {"a/..", ""}, {"", ""},
+      // Names are literal: blanks belong to them.
+      {" a ", " a "},      {"  ", "  "},
   };
   for (const auto& [path, want] : cases) {
     SCOPED_TRACE(path);

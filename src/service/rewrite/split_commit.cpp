@@ -174,7 +174,7 @@ base::Result<std::vector<splitCommitStep>> splitter::prepare(
       if (++selections > kMaxSelections) {
         return base::Fail(planErr(kSplitOp, "the plan has too many selections"));
       }
-      const std::string path(base::TrimSpace(sel.Path));
+      const std::string& path = sel.Path;  // a literal name: " a" is a file
       if (path.empty() || path.find('\0') != std::string::npos) {
         return base::Fail(planErr(kSplitOp, "a selection has no valid path"));
       }
@@ -204,7 +204,7 @@ base::Result<std::vector<splitCommitStep>> splitter::prepare(
   for (const model::SplitGroup& group : groups) {
     std::string patch;
     for (const model::SplitSelection& sel : group.Selections) {
-      const git::Diff& d = *byPath_.at(std::string(base::TrimSpace(sel.Path)));
+      const git::Diff& d = *byPath_.at(sel.Path);
       if (sel.Whole) {
         patch += TRY(wholePatch(d));
         continue;

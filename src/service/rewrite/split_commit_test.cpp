@@ -48,7 +48,7 @@ class SplitCommitTest : public RewriteFixture {
 TEST_F(SplitCommitTest, SplitsIntoThreeCommitsKeepingTreeAndAuthor) {
   splittableHead();
   const std::string oldTree = tree("HEAD");
-  model::SplitPlan plan{{{"first", {hunks(" f.txt ", {0}), whole("g.txt")}},
+  model::SplitPlan plan{{{"first", {hunks("f.txt", {0}), whole("g.txt")}},
                          {"second", {whole("h.txt")}}}};
   model::SplitResult r = git_->SplitHeadCommit(ctx_, id_, plan);
   ASSERT_THAT(r.Err, IsOk());
@@ -106,6 +106,8 @@ TEST_F(SplitCommitTest, RefusesPlansBeforeAnythingChanges) {
       {"message too long", {{std::string(65537, 'm'), {whole("g.txt")}}},
        "a commit message is too long"},
       {"not in the commit", {{"m", {whole("x.txt")}}},
+       "a selection does not belong to the HEAD commit"},
+      {"a name with blanks is another file", {{"m", {whole(" g.txt ")}}},
        "a selection does not belong to the HEAD commit"},
       {"NUL in the path", {{"m", {whole(std::string("g.txt\0", 6))}}},
        "a selection has no valid path"},
