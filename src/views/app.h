@@ -27,6 +27,7 @@
 #include "config/settings.h"
 #include "model/ai.h"
 #include "model/diagnostics.h"
+#include "model/files.h"
 #include "model/forge.h"
 #include "model/admin.h"
 #include "model/branch.h"
@@ -394,6 +395,7 @@ struct RepoSessionState {
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
   std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
   std::vector<workbenchRow> gitRows;
+  uint64_t gitRowsRevision = 0;  // moves on with every rebuild of gitRows
   ListState gitChangeList;
   int64_t gitStatusRetryN = 0;
   base::Time gitStatusRetryAt;  // zero when no retry is scheduled
@@ -429,6 +431,15 @@ struct RepoSessionState {
   std::map<std::string, int64_t> gitStashCounts;
   std::string gitStashSearch;
   bool filesLoading = false;
+  bool filesSearchLoading = false;          // a file search runs
+  std::string filesQuery;                   // the file search text
+  std::vector<model::FileMatch> filesMatches;
+
+  // the Changes tab: the whole-list batch that runs ("stage-all", ...)
+  std::string gitBatchOp;
+  // editors detected on the machine (window-wide); empty until detected
+  std::vector<model::Editor> editors;
+  bool editorsDetecting = false;
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;
@@ -598,6 +609,41 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void reselectGitPath(const std::string& path, bool staged);
   void setGitSortMode(int mode);
   void setGitTreeMode(bool on);
+
+  // ---- Changes tab (changes_pane.cpp) -----------------------------------------
+  // The search field: rebuilds the rows and selects the first match.
+  void setGitSearch(std::string text);
+  // The user moved the list's selection to a row; closes the narrow drawer.
+  void chooseGitRow(int index);
+  void setGitChosen(std::set<std::string> keys);
+  void copyGitPath(const std::string& path);
+  void revealGitPath(const std::string& path);
+  // Opens a repository path (made absolute) in the preferred editor.
+  void openGitPathExternal(const std::string& path);
+  void openPathExternal(const std::string& path);
+  // With an editor and the editors service in that editor, else with the
+  // system's default application (a failure goes to the banner).
+  void openPathInEditor(std::string path, std::optional<std::string> editor);
+  // Detects the installed editors once, in the background.
+  void detectEditors();
+
+  // Operations of later screens the Changes tab calls (app_workbench.cpp).
+  void stageSelected();
+  void stageRow(int index);
+  void stageAllChanges();
+  void unstageAllChanges();
+  void discardSelectedChanges();
+  void requestDiscard(const std::string& path);
+  void requestDiscardUnstaged();
+  void createStashPath(const std::string& path);
+  void showFileHistory(const std::string& path);
+  void openConflictBlocks(const std::string& path);
+  void openThreeWay(const std::string& path);
+  void resolveConflictPath(const std::string& path, const std::string& side);
+  void openBlameRev(const std::string& path, const std::string& rev);
+  void openWorktrees();
+  void openRewrites();
+  void openBranchReview();
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.

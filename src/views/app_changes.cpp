@@ -9,6 +9,7 @@ namespace larkspire::views {
 
 void App::syncGitRows() {
   gitChosen.clear();
+  ++gitRowsRevision;
   if (!gitStatus) {
     gitRows.clear();
     return;

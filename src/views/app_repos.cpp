@@ -303,7 +303,7 @@ void App::resetRepoContents() {
   gitSelected = -1;
   gitSearch.clear();
   gitCollapsedDirs.clear();
-  gitChosen.clear();
+  syncGitRows();  // the rows point into the status just dropped
   gitDiffFailed = false;
   // branches
   gitBranches.clear();

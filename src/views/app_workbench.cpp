@@ -112,7 +112,23 @@ void App::restoreSnapshot() {}                         // the recovery screen
 void App::deleteSnapshot() {}                          // the recovery screen
 void App::clearGitLocks() {}                           // the recovery screen
 void App::retryBatchFailed() {}                        // the recovery screen
-void App::abortOperation() {}                          // the operation banner
+void App::abortOperation() {}
+void App::stageSelected() {}                           // the staging screen
+void App::stageRow(int /*index*/) {}                   // the staging screen
+void App::stageAllChanges() {}                         // the staging screen
+void App::unstageAllChanges() {}                       // the staging screen
+void App::discardSelectedChanges() {}                  // the discard screen
+void App::requestDiscard(const std::string& /*path*/) {}  // the discard screen
+void App::requestDiscardUnstaged() {}                  // the discard screen
+void App::createStashPath(const std::string& /*path*/) {}  // the stashes tab
+void App::showFileHistory(const std::string& /*path*/) {}  // the history tab
+void App::openConflictBlocks(const std::string& /*path*/) {}  // the conflicts screen
+void App::openThreeWay(const std::string& /*path*/) {}        // the conflicts screen
+void App::resolveConflictPath(const std::string& /*path*/, const std::string& /*side*/) {}
+void App::openBlameRev(const std::string& /*path*/, const std::string& /*rev*/) {}  // blame
+void App::openWorktrees() {}                           // the worktrees screen
+void App::openRewrites() {}                            // the rewrite journal
+void App::openBranchReview() {}                        // the AI branch review                          // the operation banner
 void App::runSparseApply() {}                          // the sparse-checkout screen
 
 // The recovery screen lists each lock's path and age.

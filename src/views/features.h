@@ -24,6 +24,15 @@ enum class Feature {
   LFS,             // pulling Git LFS content
   Batch,           // the interrupted-batch notice
   Diagnostics,     // exporting diagnostics
+  Staging,         // staging and unstaging files, hunks and lines
+  Discard,         // discarding changes (with their recovery snapshot)
+  Stashes,         // creating and applying stashes
+  Conflicts,       // the conflict blocks, the three-way editor, ours / theirs
+  FileHistory,     // a file's history
+  Blame,           // the blame view
+  Worktrees,       // the worktree dialog
+  Rewrites,        // the rewrite journal
+  BranchReview,    // the AI branch review
 };
 
 constexpr bool featureReady(Feature f) {
@@ -45,6 +54,15 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIRail:
     case Feature::Batch:
     case Feature::Diagnostics:
+    case Feature::Staging:
+    case Feature::Discard:
+    case Feature::Stashes:
+    case Feature::Conflicts:
+    case Feature::FileHistory:
+    case Feature::Blame:
+    case Feature::Worktrees:
+    case Feature::Rewrites:
+    case Feature::BranchReview:
       return false;
   }
   return false;
