@@ -112,7 +112,7 @@ void App::restoreSnapshot() {}                         // the recovery screen
 void App::deleteSnapshot() {}                          // the recovery screen
 void App::clearGitLocks() {}                           // the recovery screen
 void App::retryBatchFailed() {}                        // the recovery screen
-void App::abortOperation() {}
+void App::abortOperation() {}                          // the operation banner
 void App::stageSelected() {}                           // the staging screen
 void App::stageRow(int /*index*/) {}                   // the staging screen
 void App::stageAllChanges() {}                         // the staging screen
@@ -128,7 +128,7 @@ void App::resolveConflictPath(const std::string& /*path*/, const std::string& /*
 void App::openBlameRev(const std::string& /*path*/, const std::string& /*rev*/) {}  // blame
 void App::openWorktrees() {}                           // the worktrees screen
 void App::openRewrites() {}                            // the rewrite journal
-void App::openBranchReview() {}                        // the AI branch review                          // the operation banner
+void App::openBranchReview() {}                        // the AI branch review
 void App::runSparseApply() {}                          // the sparse-checkout screen
 
 // The recovery screen lists each lock's path and age.

@@ -256,6 +256,30 @@ queueFooterView queueFooter(const App& app, const base::Time& now) {
   return f;
 }
 
+ViewerBody viewerBody(const App& app) {
+  if (app.workbenchTab >= 0 && app.workbenchTab < kQueueTabCount &&
+      app.workbenchTab != static_cast<int>(QueueTab::Changes)) {
+    return ViewerBody::OtherTab;
+  }
+  const bool listsChanges = app.gitStatus && !app.gitStatus->Changes.empty();
+  if (app.gitSelectedPath.empty()) {
+    if (app.gitStatusWait || (app.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
+    return listsChanges ? ViewerBody::SelectFile : ViewerBody::Clean;
+  }
+  if (app.gitStatus) {
+    for (const model::Change& c : app.gitStatus->Changes) {
+      if (c.Path == app.gitSelectedPath && c.Conflict) return ViewerBody::Conflict;
+    }
+  }
+  return ViewerBody::File;
+}
+
+std::string cleanTreeHint(const App& app) {
+  std::string commit = "—";
+  if (app.gitStatus && !app.gitStatus->Head.empty()) commit = app.gitStatus->Head.substr(0, 8);
+  return L::WorkbenchEmptyTreeHint(commit);
+}
+
 void changesKeyStage(App& app) {
   if (ready(Feature::Staging)) app.stageSelected();
 }

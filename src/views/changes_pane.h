@@ -85,13 +85,28 @@ struct queueFooterView {
 };
 queueFooterView queueFooter(const App& app, const base::Time& now);
 
+// What the viewer card shows while the Changes tab is shown and no diff is
+// drawn yet.
+enum class ViewerBody {
+  Loading,     // no file selected while the first status is awaited, or stale and empty
+  SelectFile,  // the status lists changes, none selected
+  Clean,       // a clean working tree, with History and Fetch
+  Conflict,    // the selected file is in conflict
+  File,        // a file is selected
+  OtherTab,    // a tab whose detail pane comes with its screen
+};
+ViewerBody viewerBody(const App& app);
+// The clean tree's line: "Last commit" and HEAD's first 8 characters, or "—".
+std::string cleanTreeHint(const App& app);
+
 // The Space key on the list: stage or unstage the chosen or selected rows.
 void changesKeyStage(App& app);
 // Backspace or Delete on the list: discard them after the confirmation.
 void changesKeyDiscard(App& app);
 
-// The absolute path of a repository path: trimmed; an absolute path
-// cleaned; else joined to the Git root (the root when that is blank).
+// The absolute path of a repository path, taken literally: a blank path
+// gives none; an absolute path is cleaned; else it is joined to the Git root
+// (the root when that is blank).
 std::string gitAbsPath(const App& app, std::string_view path);
 // The editor "Open in editor" uses: none for "system"; the chosen one while
 // it is detected; else the first detected; none without editors.

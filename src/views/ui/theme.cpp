@@ -161,6 +161,16 @@ QWidget[kind="emptyState"] { background: {Surface}; }
 QWidget[kind="emptyBadge"] { background: {AddWash}; border: 1px solid {Border}; border-radius: 22px;
   min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px; }
 QWidget[kind="queueItemRow"] { border-radius: 6px; background: transparent; }
+QWidget[kind="queueCard"] { background: {Surface}; border: 1px solid {Border}; border-radius: 6px; }
+QWidget[kind="queueTabs"] { background: {ChromeAlt}; border: none; border-radius: 7px; }
+QWidget[kind="queueFooter"] { background: transparent; border: none; border-top: 1px solid {Border};
+  border-radius: 0; }
+QWidget[kind="changesGroup"] { background: {Surface}; border: none; }
+QLabel[kind="countBadge"] { background: {ChromeAlt}; color: {TextMuted}; border-radius: 4px;
+  padding: 1px 6px; }
+QWidget[kind="queueDrawer"] { background: {Background}; border: none;
+  border-right: 1px solid {Border}; }
+QWidget[kind="drawerBackdrop"] { background: rgba(20, 20, 19, 56); }
 QWidget[kind="filesItemRow"] { border-radius: 4px; background: transparent; }
 QWidget[kind="queueItemRow"]:hover, QWidget[kind="filesItemRow"]:hover {
   background: {Hover}; }

@@ -34,9 +34,15 @@
 //     divider      1 px line in Border
 //     emptyState   Surface
 //     emptyBadge   AddWash circle (44 px) with a Border ring
+//     queueCard    the workbench's queue card: Surface, 1 px Border, radius 6
+//     queueTabs    its tab strip: ChromeAlt, radius 7
+//     queueFooter  1 px Border above
+//     changesGroup a change list group header: Surface
+//     queueDrawer  the narrow layout's drawer: Background, 1 px Border right
+//     drawerBackdrop  rgba(20, 20, 19, 56)
 //     queueItemRow, filesItemRow   list rows (radius 6 and 4): Hover under the
 //                  pointer, Selection with the property selected=true
-//   labels (QLabel): badge (Chrome, 1 px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
+//   labels (QLabel): countBadge (ChromeAlt, TextMuted, radius 4, padding 1 x 6), badge (Chrome, 1 px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
 //     accent, success, warning, danger (colour only), pageTitle (24 px bold),
 //     hint (monospace 9.5 px TextFaint)
 // Plain buttons, line edits, combo boxes, menus, tooltips and scroll bars

@@ -30,6 +30,7 @@
 #include "views/ui/toast_layer.h"
 #include "views/ui/toolbar.h"
 #include "views/ui/welcome.h"
+#include "views/ui/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
@@ -53,6 +54,7 @@ struct WindowView::Parts {
   // welcome screen, or the repository's screens while one is shown.
   QStackedWidget* workbench = nullptr;
   WorkbenchWelcome* welcome = nullptr;
+  WorkbenchMain* workbenchMain = nullptr;
 
   // The root: the window's column, holding a row of the projects rail's slot
   // and the shell's column (title row, toolbar, banner, pages, status bar).
@@ -177,7 +179,9 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.welcome = new WorkbenchWelcome(app_, p.workbench);
   p.welcome->setOnActed([this] { requestSync(); });
   p.workbench->addWidget(p.welcome);
-  p.workbench->addWidget(p.placeholder(&locales::WorkbenchTitle, &locales::WorkbenchNoRepoHint));
+  p.workbenchMain = new WorkbenchMain(app_, this, p.workbench);
+  p.workbenchMain->setOnActed([this] { requestSync(); });
+  p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
   p.pages->addWidget(p.placeholder(&locales::LogsTitle, &locales::LogsEmpty));
@@ -193,6 +197,7 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.toasts = new ToastLayer(this);
   p.toasts->setOnActed([this] { requestSync(); });
   p.toolbar->setPopoverCeiling(p.toasts);  // the popovers lie below toasts and dialogs
+  p.workbenchMain->setOverlayCeiling(p.toasts);
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
@@ -265,6 +270,11 @@ void WindowView::sync() {
     const int body = static_cast<int>(workbenchBody(app_));
     if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
     if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
+  }
+  if (out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository) {
+    p.workbenchMain->sync(static_cast<float>(width()));
+  } else {
+    p.workbenchMain->hideDrawer();
   }
 
   p.toasts->setRailWidth(static_cast<int>(out.railWidth));

@@ -98,17 +98,18 @@ std::string shownLocale;
 std::string currentLocale() { return shownLocale; }
 
 TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
-  auto* heading = view->pages().currentWidget()->findChild<QLabel*>("pageHeading");
+  auto* heading =
+      view->pages().widget(static_cast<int>(Page::Logs))->findChild<QLabel*>("pageHeading");
   ASSERT_TRUE(heading);
   shownLocale = "en";
   locales::SetLocaleProvider(&currentLocale);
   view->sync();
   const QString english = heading->text();
-  EXPECT_EQ(english.toStdString(), locales::WorkbenchTitle());
+  EXPECT_EQ(english.toStdString(), locales::LogsTitle());
   shownLocale = "zh-Hans";
   view->sync();
   EXPECT_NE(heading->text(), english);
-  EXPECT_EQ(heading->text().toStdString(), locales::WorkbenchTitle());
+  EXPECT_EQ(heading->text().toStdString(), locales::LogsTitle());
   locales::SetLocaleProvider(nullptr);
 }
 

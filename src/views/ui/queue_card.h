@@ -1,0 +1,58 @@
+#pragma once
+
+// The workbench's queue card: the strip of five tabs with their counts, the
+// shown tab's header rows (search fields and chips), its list and the footer
+// line. Only the Changes tab has its list here; the other tabs' lists come
+// with their screens and show an empty pane until then.
+
+#include <QFrame>
+#include <functional>
+
+class QStackedWidget;
+
+namespace larkspire::views {
+
+struct App;
+class ChangeList;
+class ChangesHeader;
+class QueueFooter;
+class QueueTabButton;
+namespace kit {
+class EmptyState;
+class QueueSearchField;
+}  // namespace kit
+
+class QueueCard : public QFrame {
+ public:
+  explicit QueueCard(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+
+  ChangeList* changeList() const { return list_; }
+  QueueTabButton* tab(int i) const { return tabs_[i]; }
+  ChangesHeader* changesHeader() const { return changesHeader_; }
+  QueueFooter* footer() const { return footer_; }
+  // Which page of the Changes tab's body is shown: 0 rows, 1 loading, 2
+  // bare, 3 no match, 4 clean.
+  int changesBodyIndex() const;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  QueueTabButton* tabs_[5];
+  ChangesHeader* changesHeader_;
+  QWidget* historyHeader_;
+  kit::QueueSearchField* historySearch_;
+  QWidget* branchReview_;
+  kit::QueueSearchField* branchSearch_;
+  kit::QueueSearchField* stashSearch_;
+  QStackedWidget* content_;
+  QStackedWidget* changesBody_;
+  ChangeList* list_;
+  QueueFooter* footer_;
+};
+
+}  // namespace larkspire::views

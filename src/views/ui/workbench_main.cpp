@@ -1,0 +1,276 @@
+#include "views/ui/workbench_main.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/changes_pane.h"
+#include "views/features.h"
+#include "views/ui/chrome_parts.h"
+#include "views/ui/kit/kit.h"
+#include "views/ui/queue_card.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+constexpr float kDefaultQueueWidth = 300;
+constexpr float kKeyStep = 16;
+constexpr int kDrawerTop = 86;  // below the title row and the toolbar
+constexpr int kDrawerWidth = 300;
+
+}  // namespace
+
+// ---- splitter ------------------------------------------------------------------
+
+QueueSplitter::QueueSplitter(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("workbench-queue-split");
+  setFixedWidth(8);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  setCursor(Qt::SplitHCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+  setAccessibleName(qs(L::WorkbenchQueueSplitter()));
+  setToolTip(qs(L::WorkbenchQueueSplitterHint()));
+}
+
+bool QueueSplitter::event(QEvent* e) {
+  if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+  return QWidget::event(e);
+}
+
+void QueueSplitter::paintEvent(QPaintEvent*) {
+  if (!dragging_ && !underMouse() && !hasFocus()) return;
+  const DesignPalette& d = kit::designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(dragging_ ? d.TextMuted : d.TextFaint);
+  p.drawRoundedRect(QRectF((width() - 4) / 2.0, (height() - 32) / 2.0, 4, 32), 2, 2);
+}
+
+void QueueSplitter::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  lastX_ = e->globalPosition().x();
+  update();
+}
+
+void QueueSplitter::mouseMoveEvent(QMouseEvent* e) {
+  if (!dragging_) return;
+  const double x = e->globalPosition().x();
+  const float dx = static_cast<float>(x - lastX_);
+  if (dx == 0) return;
+  lastX_ = x;
+  app_.setQueueWidth(false, shown_ + dx, window_);
+  shown_ = app_.displayedQueueWidth(window_);
+  acted();
+}
+
+void QueueSplitter::mouseReleaseEvent(QMouseEvent* e) {
+  if (!dragging_ || e->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  // The clamped width the drag ended at is what is saved.
+  app_.setQueueWidth(true, app_.workbenchWidth, window_);
+  update();
+  acted();
+}
+
+void QueueSplitter::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  app_.setQueueWidth(true, kDefaultQueueWidth, window_);
+  acted();
+}
+
+void QueueSplitter::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+    app_.setQueueWidth(true, shown_ + (e->key() == Qt::Key_Left ? -kKeyStep : kKeyStep), window_);
+    acted();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+// ---- viewer ----------------------------------------------------------------------
+
+ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+  setObjectName("viewerCard");
+  setProperty("kind", "card");
+  setAttribute(Qt::WA_StyledBackground);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(1, 1, 1, 1);
+  pages_ = new QStackedWidget(this);
+  col->addWidget(pages_);
+  // In the order of ViewerBody.
+  pages_->addWidget(new kit::PaneSpinner(pages_));
+  pages_->addWidget(kit::emptyState(qs(L::WorkbenchSelectFile()), QString(), pages_));
+  clean_ = kit::emptyStateActions(qs(L::WorkbenchEmptyTree()), QString(), pages_);
+  auto* history = kit::secondaryButton(qs(L::WorkbenchHistory()), false, false, clean_);
+  connect(history, &QPushButton::clicked, this, [this] {
+    app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+    acted();
+  });
+  clean_->actions()->addWidget(history);
+  auto* fetch = kit::secondaryButton(qs(L::WorkbenchFetch()), false, false, clean_);
+  fetch->setAllowed(featureReady(Feature::Sync));
+  connect(fetch, &QPushButton::clicked, this, [this] {
+    app_.syncFetchRemote("");
+    acted();
+  });
+  clean_->actions()->addWidget(fetch);
+  pages_->addWidget(clean_);
+  auto* conflict = kit::emptyStateActions(qs(L::WorkbenchConflictHint()), QString(), pages_);
+  auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, conflict);
+  connect(open, &QPushButton::clicked, this, [this] {
+    app_.openGitPathExternal(app_.gitSelectedPath);
+    acted();
+  });
+  conflict->actions()->addWidget(open);
+  pages_->addWidget(conflict);
+  selected_ = kit::emptyState(QString(), QString(), pages_);
+  pages_->addWidget(selected_);
+  pages_->addWidget(new QWidget(pages_));
+}
+
+int ViewerCard::pageIndex() const { return pages_->currentIndex(); }
+
+void ViewerCard::sync() {
+  const ViewerBody body = viewerBody(app_);
+  const int page = static_cast<int>(body);
+  if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
+  const QString path = qs(app_.gitSelectedPath);
+  switch (body) {
+    case ViewerBody::Clean:
+      clean_->setMessage(qs(cleanTreeHint(app_)));
+      break;
+    case ViewerBody::Conflict:
+      static_cast<kit::EmptyState*>(pages_->widget(page))->setMessage(path);
+      break;
+    case ViewerBody::File:
+      // The diff of the file comes with the diff viewer; its name heads the card.
+      selected_->setTitle(qs(changePathParts(app_.gitSelectedPath).second));
+      selected_->setMessage(path);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the workbench ----------------------------------------------------------------
+
+WorkbenchMain::WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent)
+    : QWidget(parent), app_(app), overlay_(overlayParent) {
+  setObjectName("workbenchMain");
+  // The window's own minimum rules; the page squeezes rather than forcing
+  // the window to grow.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  auto* col = new QVBoxLayout(this);
+  col->setSizeConstraint(QLayout::SetNoConstraint);
+  col->setContentsMargins(10, 10, 10, 10);
+  col->setSpacing(10);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(0);
+  col->addLayout(row, 1);
+
+  column_ = new QWidget(this);
+  column_->setObjectName("queueColumn");
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  card_ = new QueueCard(app_, column_);
+  card_->setOnActed([this] { acted(); });
+  columnLayout->addWidget(card_);
+  row->addWidget(column_);
+
+  splitter_ = new QueueSplitter(app_, this);
+  splitter_->setOnActed([this] { acted(); });
+  row->addWidget(splitter_);
+
+  viewer_ = new ViewerCard(app_, this);
+  viewer_->setOnActed([this] { acted(); });
+  viewer_->setMinimumWidth(280);
+  row->addWidget(viewer_, 1);
+
+  // The narrow layout's drawer and its backdrop, over the whole window.
+  backdrop_ = new QWidget(overlay_);
+  backdrop_->setObjectName("queueDrawerBackdrop");
+  backdrop_->setProperty("kind", "drawerBackdrop");
+  backdrop_->setAttribute(Qt::WA_StyledBackground);
+  backdrop_->installEventFilter(this);
+  backdrop_->hide();
+  drawer_ = new QFrame(overlay_);
+  drawer_->setObjectName("queueDrawer");
+  drawer_->setProperty("kind", "queueDrawer");
+  drawer_->setAttribute(Qt::WA_StyledBackground);
+  auto* drawerCol = new QVBoxLayout(drawer_);
+  drawerCol->setContentsMargins(10, 10, 10, 10);
+  drawer_->hide();
+  overlay_->installEventFilter(this);
+}
+
+void WorkbenchMain::sync(float windowWidth) {
+  const bool narrow = app_.compactLayout;
+  if (narrow != narrow_) {
+    narrow_ = narrow;
+    // One card: it moves between the column and the drawer, keeping its list.
+    QLayout* to = narrow ? drawer_->layout() : column_->layout();
+    to->addWidget(card_);
+    card_->show();
+  }
+  column_->setVisible(!narrow);
+  splitter_->setVisible(!narrow);
+  if (!narrow) {
+    const float shown = app_.displayedQueueWidth(windowWidth);
+    if (column_->width() != static_cast<int>(shown) || column_->minimumWidth() != static_cast<int>(shown)) {
+      column_->setFixedWidth(static_cast<int>(shown));
+    }
+    splitter_->setWidths(windowWidth, shown);
+  }
+  const bool drawer = narrow && app_.queueOpen && isVisible();
+  if (drawer != drawer_->isVisible()) {
+    backdrop_->setVisible(drawer);
+    drawer_->setVisible(drawer);
+    if (drawer) {
+      placeDrawer();
+      if (ceiling_) {
+        drawer_->stackUnder(ceiling_);
+      } else {
+        drawer_->raise();
+      }
+      backdrop_->stackUnder(drawer_);
+    }
+  }
+  card_->sync();
+  viewer_->sync();
+}
+
+void WorkbenchMain::hideDrawer() {
+  backdrop_->hide();
+  drawer_->hide();
+}
+
+void WorkbenchMain::placeDrawer() {
+  const int h = std::max(0, overlay_->height() - kDrawerTop);
+  backdrop_->setGeometry(0, kDrawerTop, overlay_->width(), h);
+  drawer_->setGeometry(0, kDrawerTop, std::min(kDrawerWidth, overlay_->width()), h);
+}
+
+bool WorkbenchMain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == overlay_ && e->type() == QEvent::Resize && drawer_->isVisible()) placeDrawer();
+  if (watched == backdrop_ && e->type() == QEvent::MouseButtonPress) {
+    app_.queueOpen = false;
+    acted();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace larkspire::views

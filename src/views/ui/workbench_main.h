@@ -1,0 +1,113 @@
+#pragma once
+
+// The workbench with a repository shown: the working row of the queue
+// column, its splitter and the viewer card; on narrow windows the queue card
+// moves into a drawer that slides over the window from below the toolbar.
+
+#include <QFrame>
+#include <QWidget>
+#include <functional>
+
+class QStackedWidget;
+
+namespace larkspire::views {
+
+struct App;
+class QueueCard;
+namespace kit {
+class EmptyState;
+}
+
+// The 8 px handle between the queue column and the viewer.
+class QueueSplitter : public QWidget {
+ public:
+  explicit QueueSplitter(App& app, QWidget* parent = nullptr);
+  // The window width the queue width is computed for, and the width shown.
+  void setWidths(float window, float shown) {
+    window_ = window;
+    shown_ = shown;
+  }
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  bool dragging() const { return dragging_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  float window_ = 0, shown_ = 0;
+  bool dragging_ = false;
+  double lastX_ = 0;
+};
+
+// The viewer card: what the selected item of the shown tab details. The
+// diff and the other tabs' detail panes come with their screens; until then
+// it shows the empty and loading states of the Changes tab.
+class ViewerCard : public QFrame {
+ public:
+  explicit ViewerCard(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  int pageIndex() const;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  QStackedWidget* pages_;
+  kit::EmptyState* clean_;
+  kit::EmptyState* selected_;
+};
+
+class WorkbenchMain : public QWidget {
+ public:
+  // overlayParent: the window's widget the drawer lies over.
+  WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent = nullptr);
+  // windowWidth: the whole window's width (the projects rail included).
+  void sync(float windowWidth);
+  // The drawer hides with the page (another route, no repository).
+  void hideDrawer();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  // The drawer lies below this widget of the overlay parent (the toasts).
+  void setOverlayCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
+
+  QueueCard* queueCard() const { return card_; }
+  QueueSplitter* splitter() const { return splitter_; }
+  QWidget* queueColumn() const { return column_; }
+  QWidget* drawer() const { return drawer_; }
+  ViewerCard* viewer() const { return viewer_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void placeDrawer();
+  App& app_;
+  std::function<void()> acted_;
+  QWidget* overlay_;
+  QWidget* ceiling_ = nullptr;
+  QueueCard* card_;
+  QWidget* column_;
+  QueueSplitter* splitter_;
+  ViewerCard* viewer_;
+  QWidget* backdrop_;
+  QFrame* drawer_;
+  bool narrow_ = false;
+};
+
+}  // namespace larkspire::views
