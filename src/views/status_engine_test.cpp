@@ -9,9 +9,7 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "testing/temp_repo.h"
-#include "views/test_fakes.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -20,21 +18,11 @@ long count(const std::vector<std::string>& v, std::string_view s) {
   return std::count(v.begin(), v.end(), s);
 }
 
-class StatusEngineTest : public ::testing::Test {
+class StatusEngineTest : public GitAppTest {
  protected:
-  StatusEngineTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    host_.Drain();
+  StatusEngineTest() {
     repo_.CommitFile("a.txt", "a\n", "base");
     repo_.CommitFile("b.txt", "b\n", "base");
-  }
-
-  void open(const std::string& path) {
-    app_->openRepo(path);
-    host_.Drain();
   }
 
   // Completes a read of the shown repository with a failure of code.
@@ -45,11 +33,6 @@ class StatusEngineTest : public ::testing::Test {
                           apperr::New(code, "git.status", "failed"), none);
   }
 
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
   testing::TempRepo repo_;
 };
 
