@@ -11,9 +11,7 @@
 #include "views/app.h"
 
 namespace larkspire::views {
-namespace {
 
-// Runs git in folder; the trimmed output, or a null string on failure.
 QString git(const QString& folder, const QStringList& args) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -48,6 +46,8 @@ bool commit(const QString& folder, const QString& file, const QString& subject) 
   return !git(folder, {"add", "--", file}).isNull() &&
          !git(folder, {"commit", "-q", "-m", subject}).isNull();
 }
+
+namespace {
 
 std::string s(const QString& q) { return q.toStdString(); }
 

@@ -6,6 +6,7 @@
 // the view state, as the repository screens would show them.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QTemporaryDir;
@@ -13,6 +14,17 @@ class QTemporaryDir;
 namespace larkspire::views {
 
 struct App;
+
+// Runs git in folder with a fixed identity and no system configuration; the
+// trimmed output, or a null string on failure (said on stderr).
+QString git(const QString& folder, const QStringList& args);
+// Appends the subject as a line to file, then adds and commits it.
+bool commit(const QString& folder, const QString& file, const QString& subject);
+
+// The workbench over real repositories: flat and tree lists, a filter
+// without matches, a conflict group and the narrow drawer. Returns the
+// number of pictures that failed.
+int renderWorkbench(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

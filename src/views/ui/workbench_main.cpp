@@ -158,7 +158,7 @@ void ViewerCard::sync() {
     case ViewerBody::File:
       // The diff of the file comes with the diff viewer; its name heads the card.
       selected_->setTitle(qs(changePathParts(app_.gitSelectedPath).second));
-      selected_->setMessage(path);
+      selected_->setMessage(qs(changePathParts(app_.gitSelectedPath).first));
       break;
     default:
       break;
