@@ -30,17 +30,6 @@ bool KeyedListModelBase::takeRevision(uint64_t revision) {
   return true;
 }
 
-bool KeyedListModelBase::buildIndex(const std::vector<std::string>& keys, Index& out) {
-  out.clear();
-  out.reserve(keys.size());
-  bool unique = true;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    // The first of repeated keys answers indexOfKey.
-    unique = out.emplace(keys[i], static_cast<int>(i)).second && unique;
-  }
-  return unique;
-}
-
 KeyedListModelBase::Plan KeyedListModelBase::plan(std::vector<std::string> keys) const {
   Plan p;
   // The common reload: the same keys in the same order, no hashing needed.
@@ -49,8 +38,12 @@ KeyedListModelBase::Plan KeyedListModelBase::plan(std::vector<std::string> keys)
     return p;
   }
   p.keys = std::move(keys);
-  Index next;
-  if (duplicated_ || !buildIndex(p.keys, next)) {
+  p.index.reserve(p.keys.size());
+  for (size_t i = 0; i < p.keys.size(); ++i) {
+    // The first of repeated keys answers indexOfKey.
+    p.unique = p.index.emplace(p.keys[i], static_cast<int>(i)).second && p.unique;
+  }
+  if (duplicated_ || !p.unique) {
     p.step = Step::Reset;
     return p;
   }
@@ -60,8 +53,8 @@ KeyedListModelBase::Plan KeyedListModelBase::plan(std::vector<std::string> keys)
   bool moved = false;
   int lastNew = -1;
   for (size_t i = 0; i < keys_.size(); ++i) {
-    const auto it = next.find(keys_[i]);
-    const int j = it == next.end() ? -1 : it->second;
+    const auto it = p.index.find(keys_[i]);
+    const int j = it == p.index.end() ? -1 : it->second;
     p.oldToNew[i] = j;
     if (j < 0) {
       extendRuns(p.removed, static_cast<int>(i));
@@ -80,9 +73,10 @@ KeyedListModelBase::Plan KeyedListModelBase::plan(std::vector<std::string> keys)
 }
 
 void KeyedListModelBase::commitKeys(Plan& p) {
+  // The index's views point into the strings of p.keys, whose buffer the move keeps.
   keys_ = std::move(p.keys);
-  // The views point into the strings of keys_, whose buffer the move kept.
-  duplicated_ = !buildIndex(keys_, index_);
+  index_ = std::move(p.index);
+  duplicated_ = !p.unique;
 }
 
 void KeyedListModelBase::relayout(Plan& p, const std::function<void()>& storeRows) {

@@ -42,9 +42,12 @@ class KeyedListModelBase : public QAbstractListModel {
     Relayout,   // survivors moved, or too many scattered ranges to signal each
     Reset,      // duplicated keys: no row can be followed
   };
+  using Index = std::unordered_map<std::string_view, int>;
   struct Plan {
     Step step = Step::Unchanged;
     std::vector<std::string> keys;  // of the new rows
+    Index index;                    // views into keys, whose buffer only ever moves whole
+    bool unique = true;             // no key repeats
     std::vector<int> oldToNew;      // per old row its new row, -1 when removed
     std::vector<std::pair<int, int>> removed;   // old rows, first..last, ascending
     std::vector<std::pair<int, int>> inserted;  // new rows, first..last, ascending
@@ -53,7 +56,7 @@ class KeyedListModelBase : public QAbstractListModel {
   // Whether rows of this revision are to be applied at all.
   bool takeRevision(uint64_t revision);
   Plan plan(std::vector<std::string> keys) const;
-  // Makes the plan's keys the model's; the rows must already be in place.
+  // Makes the plan's keys and index the model's; the rows must already be in place.
   void commitKeys(Plan& p);
   // Applies rows that moved (and any others that came or went) as one layout
   // change: persistent indexes follow their rows, those of removed rows die.
@@ -61,15 +64,11 @@ class KeyedListModelBase : public QAbstractListModel {
   void reset(Plan& p, const std::function<void()>& storeRows);
 
  private:
-  using Index = std::unordered_map<std::string_view, int>;
-  // Builds the index over keys; false when a key repeats.
-  static bool buildIndex(const std::vector<std::string>& keys, Index& out);
-
   bool applied_ = false;
   uint64_t revision_ = 0;
   bool duplicated_ = false;        // the current keys repeat (shown after a reset)
   std::vector<std::string> keys_;  // of the rows shown, by row
-  Index index_;                    // views into keys_, whose buffer only ever moves whole
+  Index index_;                    // views into keys_
 };
 
 template <class Row>
