@@ -440,6 +440,7 @@ struct RepoSessionState {
   // editors detected on the machine (window-wide); empty until detected
   std::vector<model::Editor> editors;
   bool editorsDetecting = false;
+  bool editorsDetected = false;
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;

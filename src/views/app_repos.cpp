@@ -235,6 +235,7 @@ void App::applyOpenedRepo(const model::Repo& repo) {
   seam("reloadRemotes");
   reloadRecent(false);
   refreshGit();
+  detectEditors();  // once per window: "Open in editor" needs them
   loadGitIdentity();
   if (settingsOpen) loadGitSigning();
   refresh();

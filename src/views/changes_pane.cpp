@@ -367,7 +367,7 @@ void App::openPathInEditor(std::string path, std::optional<std::string> editor) 
 }
 
 void App::detectEditors() {
-  if (editorsDetecting || !services.Editors) return;
+  if (editorsDetecting || editorsDetected || !services.Editors) return;
   editorsDetecting = true;
   auto found = std::make_shared<std::vector<model::Editor>>();
   background(
@@ -378,6 +378,7 @@ void App::detectEditors() {
       },
       [this, found](const base::Err&) {
         editorsDetecting = false;
+        editorsDetected = true;
         editors = std::move(*found);
         refresh();
       });
