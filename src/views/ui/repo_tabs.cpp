@@ -175,13 +175,11 @@ bool RepoTabRow::event(QEvent* e) {
 
 // ---- splitter ----------------------------------------------------------------
 
-RepoTabsSplitter::RepoTabsSplitter(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+RepoTabsSplitter::RepoTabsSplitter(App& app, QWidget* parent)
+    : kit::SplitHandle(Qt::Vertical, parent), app_(app) {
   setObjectName("repoTabsSplitter");
   setAccessibleRoleFor(objectName(), QAccessible::Splitter);
   setFixedHeight(8);
-  setCursor(Qt::SizeVerCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_Hover);
 }
 
 void RepoTabsSplitter::acted() {
@@ -189,76 +187,27 @@ void RepoTabsSplitter::acted() {
   if (acted_) acted_();
 }
 
-bool RepoTabsSplitter::event(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave:
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-      update();
-      break;
-    default:
-      break;
-  }
-  return QWidget::event(e);
-}
+void RepoTabsSplitter::dragStarted() { startHeight_ = repoTabsShownHeight(app_); }
 
-void RepoTabsSplitter::paintEvent(QPaintEvent*) {
-  if (!dragging_ && !underMouse() && !hasFocus()) return;
-  const DesignPalette& d = kit::designOf(this);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(dragging_ ? d.TextMuted : d.TextFaint);
-  const QRectF grip((width() - 28) / 2.0, (height() - 3) / 2.0, 28, 3);
-  p.drawRoundedRect(grip, 1.5, 1.5);
-}
-
-void RepoTabsSplitter::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-  dragging_ = true;
-  moved_ = false;
-  startHeight_ = repoTabsShownHeight(app_);
-  startY_ = e->globalPosition().y();
-  update();
-}
-
-void RepoTabsSplitter::mouseMoveEvent(QMouseEvent* e) {
-  if (!dragging_) return;
-  const double dy = e->globalPosition().y() - startY_;
-  if (dy == 0) return;
-  moved_ = true;
-  app_.setRepoTabsHeight(false, startHeight_ + static_cast<float>(dy));
+void RepoTabsSplitter::dragged(double, double offset) {
+  app_.setRepoTabsHeight(false, startHeight_ + static_cast<float>(offset));
   acted();
 }
 
-void RepoTabsSplitter::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || !dragging_) return;
-  dragging_ = false;
-  // A press without movement is no drag: a double click's first half.
-  if (moved_ && app_.settings.Git.RepoTabsHeight != app_.repoTabsHeight) {
+void RepoTabsSplitter::dragEnded(bool moved) {
+  if (moved && app_.settings.Git.RepoTabsHeight != app_.repoTabsHeight) {
     app_.setRepoTabsHeight(true, app_.repoTabsHeight);
   }
   acted();
 }
 
-void RepoTabsSplitter::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
+void RepoTabsSplitter::resetSize() {
   app_.setRepoTabsHeight(true, kRepoTabsDefaultHeight);
   acted();
 }
 
-void RepoTabsSplitter::keyPressEvent(QKeyEvent* e) {
-  if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier) {
-    return QWidget::keyPressEvent(e);
-  }
-  if (e->key() == Qt::Key_Up) {
-    app_.setRepoTabsHeight(true, repoTabsShownHeight(app_) - kRepoTabsKeyStep);
-  } else if (e->key() == Qt::Key_Down) {
-    app_.setRepoTabsHeight(true, repoTabsShownHeight(app_) + kRepoTabsKeyStep);
-  } else {
-    return QWidget::keyPressEvent(e);
-  }
+void RepoTabsSplitter::stepped(int direction) {
+  app_.setRepoTabsHeight(true, repoTabsShownHeight(app_) + direction * kRepoTabsKeyStep);
   acted();
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "views/ui/kit/kit.h"
+
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -73,29 +75,23 @@ class RepoTabRow : public QFrame {
 };
 
 // The handle under the list: drag, double-click and the arrow keys resize it.
-class RepoTabsSplitter : public QWidget {
+class RepoTabsSplitter : public kit::SplitHandle {
  public:
   RepoTabsSplitter(App& app, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
-  bool dragging() const { return dragging_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  bool event(QEvent* e) override;
+  void dragStarted() override;
+  void dragged(double delta, double offset) override;
+  void dragEnded(bool moved) override;
+  void resetSize() override;
+  void stepped(int direction) override;
 
  private:
   void acted();
   App& app_;
   std::function<void()> acted_;
-  bool dragging_ = false;
-  bool moved_ = false;
   float startHeight_ = 0;
-  double startY_ = 0;
 };
 
 class RepoTabs : public QWidget {

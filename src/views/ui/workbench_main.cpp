@@ -14,6 +14,7 @@
 #include "views/features.h"
 #include "views/ui/chrome_parts.h"
 #include "views/ui/kit/kit.h"
+#include "views/ui/modal_frame.h"
 #include "views/ui/queue_card.h"
 
 namespace larkspire::views {
@@ -30,73 +31,39 @@ constexpr int kDrawerWidth = 300;
 
 // ---- splitter ------------------------------------------------------------------
 
-QueueSplitter::QueueSplitter(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+QueueSplitter::QueueSplitter(App& app, QWidget* parent)
+    : kit::SplitHandle(Qt::Horizontal, parent), app_(app) {
   setObjectName("workbench-queue-split");
+  setAccessibleRoleFor(objectName(), QAccessible::Splitter);
   setFixedWidth(8);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  setCursor(Qt::SplitHCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_Hover);
   setAccessibleName(qs(L::WorkbenchQueueSplitter()));
   setToolTip(qs(L::WorkbenchQueueSplitterHint()));
 }
 
-bool QueueSplitter::event(QEvent* e) {
-  if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
-  return QWidget::event(e);
-}
-
-void QueueSplitter::paintEvent(QPaintEvent*) {
-  if (!dragging_ && !underMouse() && !hasFocus()) return;
-  const DesignPalette& d = kit::designOf(this);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(dragging_ ? d.TextMuted : d.TextFaint);
-  p.drawRoundedRect(QRectF((width() - 4) / 2.0, (height() - 32) / 2.0, 4, 32), 2, 2);
-}
-
-void QueueSplitter::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  dragging_ = true;
-  lastX_ = e->globalPosition().x();
-  update();
-}
-
-void QueueSplitter::mouseMoveEvent(QMouseEvent* e) {
-  if (!dragging_) return;
-  const double x = e->globalPosition().x();
-  const float dx = static_cast<float>(x - lastX_);
-  if (dx == 0) return;
-  lastX_ = x;
-  app_.setQueueWidth(false, shown_ + dx, window_);
+void QueueSplitter::dragged(double delta, double) {
+  // From the width shown now, so a drag past a clamp answers at once on its way back.
+  app_.setQueueWidth(false, shown_ + static_cast<float>(delta), window_);
   shown_ = app_.displayedQueueWidth(window_);
   acted();
 }
 
-void QueueSplitter::mouseReleaseEvent(QMouseEvent* e) {
-  if (!dragging_ || e->button() != Qt::LeftButton) return;
-  dragging_ = false;
+void QueueSplitter::dragEnded(bool moved) {
   // The clamped width the drag ended at is what is saved.
-  app_.setQueueWidth(true, app_.workbenchWidth, window_);
-  update();
+  if (moved && app_.settings.Git.QueueWidth != app_.workbenchWidth) {
+    app_.setQueueWidth(true, app_.workbenchWidth, window_);
+  }
   acted();
 }
 
-void QueueSplitter::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  dragging_ = false;
+void QueueSplitter::resetSize() {
   app_.setQueueWidth(true, kDefaultQueueWidth, window_);
   acted();
 }
 
-void QueueSplitter::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
-    app_.setQueueWidth(true, shown_ + (e->key() == Qt::Key_Left ? -kKeyStep : kKeyStep), window_);
-    acted();
-    return;
-  }
-  QWidget::keyPressEvent(e);
+void QueueSplitter::stepped(int direction) {
+  app_.setQueueWidth(true, shown_ + direction * kKeyStep, window_);
+  acted();
 }
 
 // ---- viewer ----------------------------------------------------------------------

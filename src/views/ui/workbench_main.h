@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "views/ui/kit/kit.h"
+
 class QStackedWidget;
 
 namespace larkspire::views {
@@ -19,7 +21,7 @@ class EmptyState;
 }
 
 // The 8 px handle between the queue column and the viewer.
-class QueueSplitter : public QWidget {
+class QueueSplitter : public kit::SplitHandle {
  public:
   explicit QueueSplitter(App& app, QWidget* parent = nullptr);
   // The window width the queue width is computed for, and the width shown.
@@ -28,26 +30,21 @@ class QueueSplitter : public QWidget {
     shown_ = shown;
   }
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
-  bool dragging() const { return dragging_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  bool event(QEvent* e) override;
+  void dragged(double delta, double offset) override;
+  void dragEnded(bool moved) override;
+  void resetSize() override;
+  void stepped(int direction) override;
 
  private:
   void acted() {
+    update();
     if (acted_) acted_();
   }
   App& app_;
   std::function<void()> acted_;
   float window_ = 0, shown_ = 0;
-  bool dragging_ = false;
-  double lastX_ = 0;
 };
 
 // The viewer card: what the selected item of the shown tab details. The

@@ -152,6 +152,39 @@ TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBa
   EXPECT_EQ(workbench()->queueCard()->tab(1)->view().count, 2);
 }
 
+TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePerFile) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  open(services);
+  app->openRepo(repo.Root());
+  pump();
+  app->showWorkbenchTab(1);
+  pump();
+  ASSERT_TRUE(app->gitStatus);
+
+  // A build writes 2,000 files into the work tree.
+  const size_t before = host.tasks.size();
+  for (int i = 0; i < 2000; ++i) {
+    std::ofstream(repo.Root() + "/out" + std::to_string(i) + ".o") << i;
+  }
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired() && list()->model()->rowCount() < 2001) {
+    QTest::qWait(50);
+    pump();
+  }
+  ASSERT_EQ(list()->model()->rowCount(), 2001);
+  QTest::qWait(500);  // a late event would start one more read now
+  pump();
+  const auto reads = std::count(host.tasks.begin() + static_cast<std::ptrdiff_t>(before),
+                                host.tasks.end(), std::string("git.status"));
+  // One or two; a third only when the machine paused the writer for longer
+  // than the watcher's quiet time.
+  EXPECT_GE(reads, 1);
+  EXPECT_LE(reads, 3);
+}
+
 TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer) {
   open({}, 860);
   showRepo();
@@ -199,6 +232,17 @@ TEST_F(WorkbenchWidgetsTest, TheSplitterResizesWithTheKeyboardAndResetsOnDoubleC
   pump();
   EXPECT_EQ(workbench()->queueColumn()->width(), 300);
   EXPECT_EQ(app->settings.Git.QueueWidth, 300);
+
+  // A drag far past the room: the column stops at 720 and only the end saves.
+  const QPoint at = splitter->rect().center();
+  QTest::mousePress(splitter, Qt::LeftButton, {}, at);
+  QTest::mouseMove(splitter, at + QPoint(600, 0));
+  pump();
+  EXPECT_EQ(workbench()->queueColumn()->width(), 720);
+  EXPECT_EQ(app->settings.Git.QueueWidth, 300) << "a drag does not save while it moves";
+  QTest::mouseRelease(splitter, Qt::LeftButton, {}, at + QPoint(600, 0));
+  pump();
+  EXPECT_EQ(app->settings.Git.QueueWidth, 720);
 }
 
 }  // namespace

@@ -316,6 +316,42 @@ class AheadBehind : public QWidget {
   int ahead_ = -1, behind_ = -1;
 };
 
+// A splitter's handle: a grip drawn while it is hovered, dragged or focused;
+// a drag, the arrow keys along its axis and a double click go to the
+// subclass. resizes: Qt::Horizontal for a bar between columns (it changes
+// widths), Qt::Vertical for one between rows.
+class SplitHandle : public QWidget {
+ public:
+  SplitHandle(Qt::Orientation resizes, QWidget* parent = nullptr);
+  bool dragging() const { return dragging_; }
+
+ protected:
+  virtual void dragStarted() {}
+  // delta: since the last movement; offset: since the press. Never 0 delta.
+  virtual void dragged(double delta, double offset) = 0;
+  // moved: the pointer moved between press and release (a double click's
+  // first half does not).
+  virtual void dragEnded(bool moved) = 0;
+  virtual void resetSize() = 0;
+  // -1 for Left or Up, +1 for Right or Down.
+  virtual void stepped(int direction) = 0;
+
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  double along(const QMouseEvent* e) const;
+  Qt::Orientation resizes_;
+  bool dragging_ = false;
+  bool moved_ = false;
+  double start_ = 0, last_ = 0;
+};
+
 // A 1 px line in Border, horizontal or vertical.
 QFrame* divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
 

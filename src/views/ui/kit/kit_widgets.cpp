@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -393,6 +395,92 @@ KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QStr
   b->setIcon(icon);
   b->setHint(hint);
   return b;
+}
+
+// ---- SplitHandle -----------------------------------------------------------
+
+SplitHandle::SplitHandle(Qt::Orientation resizes, QWidget* parent)
+    : QWidget(parent), resizes_(resizes) {
+  setCursor(resizes == Qt::Horizontal ? Qt::SplitHCursor : Qt::SizeVerCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_Hover);
+}
+
+double SplitHandle::along(const QMouseEvent* e) const {
+  return resizes_ == Qt::Horizontal ? e->globalPosition().x() : e->globalPosition().y();
+}
+
+bool SplitHandle::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      update();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(e);
+}
+
+void SplitHandle::paintEvent(QPaintEvent*) {
+  if (!dragging_ && !underMouse() && !hasFocus()) return;
+  const DesignPalette& d = designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(dragging_ ? d.TextMuted : d.TextFaint);
+  if (resizes_ == Qt::Horizontal) {
+    p.drawRoundedRect(QRectF((width() - 4) / 2.0, (height() - 32) / 2.0, 4, 32), 2, 2);
+  } else {
+    p.drawRoundedRect(QRectF((width() - 28) / 2.0, (height() - 3) / 2.0, 28, 3), 1.5, 1.5);
+  }
+}
+
+void SplitHandle::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+  dragging_ = true;
+  moved_ = false;
+  start_ = last_ = along(e);
+  dragStarted();
+  update();
+}
+
+void SplitHandle::mouseMoveEvent(QMouseEvent* e) {
+  if (!dragging_) return;
+  const double at = along(e);
+  if (at == last_) return;
+  const double delta = at - last_;
+  last_ = at;
+  moved_ = true;
+  dragged(delta, at - start_);
+}
+
+void SplitHandle::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  dragEnded(moved_);
+  update();
+}
+
+void SplitHandle::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  resetSize();
+}
+
+void SplitHandle::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier) {
+    return QWidget::keyPressEvent(e);
+  }
+  const bool across = resizes_ == Qt::Horizontal;
+  const int back = across ? Qt::Key_Left : Qt::Key_Up;
+  const int forth = across ? Qt::Key_Right : Qt::Key_Down;
+  if (e->key() == back || e->key() == forth) {
+    stepped(e->key() == back ? -1 : 1);
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 }  // namespace larkspire::views::kit
