@@ -43,6 +43,7 @@
 #include "service/api/services.h"
 #include "views/avatar_cache.h"
 #include "views/change_rows.h"
+#include "views/diff_rows.h"
 #include "views/host.h"
 #include "views/list_state.h"
 #include "views/lists.h"
@@ -406,7 +407,7 @@ struct RepoSessionState {
   model::Diff gitDiff;
   bool gitDiffStaged = false;
   bool gitDiffLoadAll = false;          // the whole diff, past the truncation limit
-  std::set<int> gitCollapsedHunks;      // hunks folded in the diff viewer
+  hunkCollapseMap gitCollapsedHunks;    // hunks folded in the diff viewer; empty: none
 
   // history, branches and stashes (their tabs own them)
   std::atomic<uint64_t> gitHistorySeq{0};

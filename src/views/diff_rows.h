@@ -1,0 +1,55 @@
+#pragma once
+
+// The rows of the diff viewer: the unified rows kept in the window's state
+// and the side-by-side rows built from them when the split layout draws.
+// Plain data and functions, no Qt.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/diff.h"
+
+namespace larkspire::views {
+
+// Collapsed hunks by index; a missing entry counts as expanded.
+using hunkCollapseMap = std::map<int, bool>;
+
+// One row of the unified list: a hunk header (Hunk set) or one of its lines.
+struct diffRow {
+  std::string Hunk;  // the header text on a header row; empty on a line row
+  model::DiffLine Line;
+  std::vector<model::WordSpan> Words;  // empty when the line has no partner
+  int Index = 0;                       // the hunk's index in Diff.Hunks
+  int LineIndex = -1;                  // the line's index in its hunk; -1 on a header row
+
+  bool header() const { return !Hunk.empty(); }
+  friend bool operator==(const diffRow& a, const diffRow& b) {
+    return a.Hunk == b.Hunk && a.Index == b.Index && a.LineIndex == b.LineIndex &&
+           a.Line.Kind == b.Line.Kind && a.Line.Text == b.Line.Text &&
+           a.Line.OldNo == b.Line.OldNo && a.Line.NewNo == b.Line.NewNo;
+  }
+};
+
+// One row of the side-by-side list: a header, a change row (a removed line
+// left and/or an added line right) or a context row (one line both sides).
+struct splitRow {
+  std::string Hunk;
+  int Index = 0;
+  model::DiffLine Left, Right;  // Kind 0 for an empty cell
+  std::vector<model::WordSpan> LeftWords, RightWords;
+  int LeftIndex = -1, RightIndex = -1;  // -1 when that side holds no changed line
+
+  bool header() const { return !Hunk.empty(); }
+};
+
+// Word spans of a hunk's lines, one list per line: only a removed line
+// paired with the added line at the same place of the run that follows it
+// gets spans.
+std::vector<std::vector<model::WordSpan>> annotateDiffLines(
+    const std::vector<model::DiffLine>& lines);
+
+std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
+std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
+
+}  // namespace larkspire::views
