@@ -4,41 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
-
+#include "synthetic_changes.h"
 #include "views/change_rows.h"
 
 namespace {
 
 namespace views = larkspire::views;
-namespace model = larkspire::model;
-
-// Paths spread over a few hundred folders three levels deep, half of them
-// staged and modified again, some untracked.
-std::vector<model::Change> changes(int n) {
-  std::vector<model::Change> out;
-  out.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    model::Change c;
-    c.Path = "src/module";
-    c.Path += std::to_string(i % 37);
-    c.Path += "/part";
-    c.Path += std::to_string(i % 11);
-    c.Path += "/file";
-    c.Path += std::to_string(i);
-    c.Path += ".cpp";
-    c.StatusLetter.assign(1, i % 7 == 0 ? '?' : 'M');
-    c.Untracked = i % 7 == 0;
-    c.Unstaged = true;
-    c.Staged = !c.Untracked && i % 2 == 0;
-    out.push_back(std::move(c));
-  }
-  return out;
-}
 
 void BM_ChangeRows(benchmark::State& state) {
-  const auto list = changes(static_cast<int>(state.range(0)));
+  const auto list = larkspire::bench::SyntheticChanges(static_cast<int>(state.range(0)));
   views::changeRowOptions o;
   o.titles[0] = "Staged";
   o.titles[1] = "Unstaged";

@@ -14,10 +14,9 @@
 #include "base/process.h"
 #include "bench_env.h"
 #include "model/doctor.h"
-#include "scratch_dir.h"
 #include "service/git.h"
+#include "service_repo.h"
 #include "spawn_loop.h"
-#include "synth_cache.h"
 #include "synth_repo.h"
 
 namespace {
@@ -33,54 +32,19 @@ constexpr int kMergeEvery = 10;
 constexpr uint64_t kSeed = 1;
 
 // The cached repository and a service that has it open.
-struct Setup {
-  std::optional<bench::ScratchDir> Scratch;  // the snapshot folder; removed at exit
-  std::string Git;
-  std::string Repo;
-  std::shared_ptr<service::Git> Service;
-  std::string ID;
-  std::string Error;  // why there is nothing to measure
-};
+using Setup = bench::ServiceRepo;
 
 const Setup& setup() {
-  static const Setup s = [] {
-    Setup made;
-    bench::IsolateGitConfig();
-    auto gitPath = bench::FindOnPath("git");
-    if (!gitPath) {
-      made.Error = "git: " + gitPath.error().what();
-      return made;
-    }
-    auto scratch = bench::ScratchDir::Create();
-    if (!scratch) {
-      made.Error = "scratch folder: " + scratch.error().what();
-      return made;
-    }
-    bench::KeepSnapshotsIn(scratch->Path());
-    made.Scratch.emplace(std::move(*scratch));
-    made.Git = *gitPath;
-    made.Repo = fmt::format("{}/doctor-{}-files{}-merge{}-seed{}", bench::CacheDir(), kCommits,
-                            kFiles, kMergeEvery, kSeed);
-    bench::SynthOptions opts{.Dir = made.Repo,
-                             .Git = made.Git,
-                             .Commits = kCommits,
-                             .Files = kFiles,
-                             .Changed = 0,
-                             .Seed = kSeed,
-                             .MergeEvery = kMergeEvery};
-    if (auto err = bench::CachedRepo(opts, "bench_doctor")) {
-      made.Error = "synthetic repository: " + err.what();
-      return made;
-    }
-    made.Service = service::Git::NewGit(nullptr, nullptr, {});
-    auto repo = made.Service->Open(base::Context::Background(), made.Repo);
-    if (!repo) {
-      made.Error = "open: " + repo.error().what();
-      return made;
-    }
-    made.ID = repo->ID;
-    return made;
-  }();
+  static const Setup s = bench::OpenCachedRepo(
+      {.Dir = fmt::format("{}/doctor-{}-files{}-merge{}-seed{}", bench::CacheDir(), kCommits,
+                          kFiles, kMergeEvery, kSeed),
+       .Git = {},  // git on $PATH
+       .Commits = kCommits,
+       .Files = kFiles,
+       .Changed = 0,
+       .Seed = kSeed,
+       .MergeEvery = kMergeEvery},
+      "bench_doctor");
   return s;
 }
 

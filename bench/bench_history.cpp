@@ -27,11 +27,10 @@
 #include "bench_env.h"
 #include "git/log.h"
 #include "model/history.h"
-#include "scratch_dir.h"
 #include "service/git.h"
 #include "service/worktree/history_view.h"
+#include "service_repo.h"
 #include "spawn_loop.h"
-#include "synth_cache.h"
 #include "synth_repo.h"
 
 namespace {
@@ -52,14 +51,7 @@ constexpr int64_t kWalkPage = service::kMaxHistoryPage;
 
 // The synthetic repository every benchmark reads. It is generated once and
 // kept under the cache folder, so later runs start at once.
-struct Setup {
-  std::optional<bench::ScratchDir> Scratch;  // the snapshot folder; removed at exit
-  std::string Git;
-  std::string Repo;
-  std::shared_ptr<service::Git> Service;
-  std::string ID;     // the repository as the service opened it
-  std::string Error;  // why there is nothing to measure
-};
+using Setup = bench::ServiceRepo;
 
 base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
   base::ProcessSpec spec;
@@ -72,45 +64,16 @@ base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
 }
 
 const Setup& setup() {
-  static const Setup s = [] {
-    Setup made;
-    bench::IsolateGitConfig();
-
-    auto gitPath = bench::FindOnPath("git");
-    if (!gitPath) {
-      made.Error = "git: " + gitPath.error().what();
-      return made;
-    }
-    auto scratch = bench::ScratchDir::Create();
-    if (!scratch) {
-      made.Error = "scratch folder: " + scratch.error().what();
-      return made;
-    }
-    bench::KeepSnapshotsIn(scratch->Path());
-    made.Scratch.emplace(std::move(*scratch));
-    made.Git = *gitPath;
-    made.Repo = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(), kCommits,
-                            kMergeEvery, kSeed);
-    bench::SynthOptions opts{.Dir = made.Repo,
-                             .Git = made.Git,
+  static const Setup s =
+      bench::OpenCachedRepo({.Dir = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(),
+                                                kCommits, kMergeEvery, kSeed),
+                             .Git = {},  // git on $PATH
                              .Commits = kCommits,
                              .Files = kFiles,
                              .Changed = 0,
                              .Seed = kSeed,
-                             .MergeEvery = kMergeEvery};
-    if (auto err = bench::CachedRepo(opts, "bench_history")) {
-      made.Error = "synthetic repository: " + err.what();
-      return made;
-    }
-    made.Service = service::Git::NewGit(nullptr, nullptr, {});
-    auto repo = made.Service->Open(base::Context::Background(), made.Repo);
-    if (!repo) {
-      made.Error = "open: " + repo.error().what();
-      return made;
-    }
-    made.ID = repo->ID;
-    return made;
-  }();
+                             .MergeEvery = kMergeEvery},
+                            "bench_history");
   return s;
 }
 
@@ -188,9 +151,9 @@ void BM_HistoryFirstPage(benchmark::State& state) {
 void BM_RawHistoryFirstPage(benchmark::State& state) {
   const Setup& s = setup();
   if (!ready(state, s)) return;
-  bench::TimeBareSpawn(
-      state, gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
-                         fmt::format("--max-count={}", kFirstPage + 1), "--"}));
+  bench::TimeBareSpawn(state,
+                       gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
+                                   fmt::format("--max-count={}", kFirstPage + 1), "--"}));
 }
 
 // Every page until HasMore is false, each with its lane graph, the service's
@@ -250,8 +213,7 @@ void BM_RawHistoryWalk(benchmark::State& state) {
   std::string partial;  // a line not yet complete
   spec.OnStdout = [&](std::string_view chunk) {
     size_t start = 0;
-    for (size_t nl = chunk.find('\n'); nl != std::string_view::npos;
-         nl = chunk.find('\n', start)) {
+    for (size_t nl = chunk.find('\n'); nl != std::string_view::npos; nl = chunk.find('\n', start)) {
       std::string_view line = chunk.substr(start, nl - start);
       if (!partial.empty()) {
         partial += line;
@@ -283,7 +245,11 @@ void BM_RawHistoryWalk(benchmark::State& state) {
 // Without a commit-graph file a topological first page walks the whole
 // history, so a few repetitions do.
 void ConfigurePage(benchmark::internal::Benchmark* b) {
-  b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)
+  b->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(3)
       ->ReportAggregatesOnly(true);
 }
 

@@ -1,0 +1,234 @@
+// The workbench's change list at 100,000 changes in a real window, offscreen:
+// the whole window's update after a status refresh (flat and as a tree), the
+// first show of such a list, and, for comparison, reading the status of a work
+// tree with 100,000 changed files through the Git service.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/context.h"
+#include "bench_env.h"
+#include "service_repo.h"
+#include "synthetic_changes.h"
+#include "views/app.h"
+#include "views/fake_host.h"
+#include "views/ui/change_list.h"
+#include "views/ui/queue_card.h"
+#include "views/ui/theme.h"
+#include "views/ui/window_view.h"
+#include "views/ui/workbench_main.h"
+
+namespace {
+
+namespace base = larkspire::base;
+namespace bench = larkspire::bench;
+namespace model = larkspire::model;
+namespace service = larkspire::service;
+namespace views = larkspire::views;
+
+constexpr int kChanges = 100'000;
+
+model::Worktree statusOf(std::vector<model::Change> changes) {
+  model::Worktree wt;
+  wt.RepoID = "/r";
+  wt.Branch = "main";
+  wt.Changes = std::move(changes);
+  return wt;
+}
+
+// The same status after a refresh in which ten unstaged files (one of them
+// untracked) were staged and then deleted in the work tree: ten rows appear in
+// the staged section and ten change their letter.
+model::Worktree refreshed(model::Worktree wt) {
+  for (size_t i = 4'999; i < wt.Changes.size(); i += 10'000) {
+    model::Change& c = wt.Changes[i];
+    c.Untracked = false;
+    c.Staged = true;
+    c.StatusLetter = "D";
+  }
+  return wt;
+}
+
+// A shown main window on the workbench's Changes tab of a repository without
+// a Git service, as the window stands before its first status arrives.
+struct Window {
+  explicit Window(bool tree) {
+    app->settings.Motion = "off";
+    app->gitRecentLoaded = true;
+    app->gitTreeMode = tree;
+    model::Repo repo;
+    repo.ID = repo.Root = repo.GitRoot = "/r";
+    repo.Name = "r";
+    app->gitRepo = repo;
+    app->showWorkbenchTab(1);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 900);
+    view.show();
+    settle();
+  }
+
+  void settle() {
+    while (host.Drain() > 0) {
+    }
+    QApplication::processEvents();
+    view.sync();
+  }
+
+  int listRows() {
+    auto* main = dynamic_cast<views::WorkbenchMain*>(view.findChild<QWidget*>("workbenchMain"));
+    if (!main) return -1;
+    return main->queueCard()->changeList()->model()->rowCount();
+  }
+
+  views::FakeHost host;
+  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  views::WindowView view{*app};
+};
+
+// False, with the benchmark stopped, when the list does not show every row.
+bool showsEveryRow(benchmark::State& state, Window& w) {
+  if (w.app->gitRows.size() <= static_cast<size_t>(kChanges) ||
+      w.listRows() != static_cast<int>(w.app->gitRows.size())) {
+    state.SkipWithError(
+        fmt::format("the list shows {} of {} rows", w.listRows(), w.app->gitRows.size()).c_str());
+    return false;
+  }
+  return true;
+}
+
+// One status refresh as the window takes it: the new status applied, the
+// window synced and the event loop's turn (layout, paint).
+void update(Window& w, model::Worktree status) {
+  w.app->applyWorktree(std::move(status));
+  w.view.sync();
+  QApplication::processEvents();
+}
+
+void BM_WindowSyncAfterRefresh(benchmark::State& state) {
+  const model::Worktree a = statusOf(bench::SyntheticChanges(static_cast<int>(state.range(0))));
+  const model::Worktree b = refreshed(a);
+  Window w(state.range(1) != 0);
+  update(w, a);
+  w.settle();
+  if (!showsEveryRow(state, w)) return;
+  bool useB = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::Worktree next = useB ? b : a;
+    state.ResumeTiming();
+    update(w, std::move(next));
+    state.PauseTiming();
+    w.settle();
+    useB = !useB;
+    state.ResumeTiming();
+  }
+  showsEveryRow(state, w);
+}
+BENCHMARK(BM_WindowSyncAfterRefresh)
+    ->ArgsProduct({{kChanges}, {0, 1}})
+    ->ArgNames({"", "tree"})
+    ->MinTime(2)  // steady state: the first passes only pay for fresh pages
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// From a shown window with no status yet to the first sync with every row:
+// the list model filled and laid out for the first time.
+void BM_FirstShow(benchmark::State& state) {
+  const model::Worktree status =
+      statusOf(bench::SyntheticChanges(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<Window>(false);
+    model::Worktree next = status;
+    state.ResumeTiming();
+    update(*w, std::move(next));
+    state.PauseTiming();
+    w->settle();
+    const bool shown = showsEveryRow(state, *w);
+    w.reset();
+    state.ResumeTiming();
+    if (!shown) break;
+  }
+}
+BENCHMARK(BM_FirstShow)
+    ->Arg(kChanges)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A cached synthetic repository whose 100,000 tracked files are all modified
+// in the work tree, opened by the Git service; made at the first use. The
+// index is refreshed once, untimed, as in any repository in use.
+const bench::ServiceRepo& statusSetup() {
+  static const bench::ServiceRepo s = [] {
+    bench::ServiceRepo made = bench::OpenCachedRepo(
+        {.Dir = fmt::format("{}/status-{}-all-changed", bench::CacheDir(), kChanges),
+         .Git = {},  // git on $PATH
+         .Commits = 1,
+         .Files = kChanges,
+         .Changed = kChanges,
+         .Seed = 1,
+         .MergeEvery = 0},
+        "bench_workbench_sync");
+    if (made.Error.empty()) {
+      auto err =
+          bench::SettleIndex(base::Context::Background(), bench::RepoRunner(made.Git, made.Repo));
+      if (err) made.Error = "index refresh: " + err.what();
+    }
+    return made;
+  }();
+  return s;
+}
+
+// What the window receives on a refresh: Status of the Git service (the
+// read, its parse and the operation markers); the line counts follow later on
+// a background thread and are not part of it.
+void BM_ServiceStatusAllChanged(benchmark::State& state) {
+  const bench::ServiceRepo& s = statusSetup();
+  if (!s.Error.empty()) {
+    state.SkipWithError(s.Error.c_str());
+    return;
+  }
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    auto wt = s.Service->Status(ctx, s.ID);
+    if (!wt) {
+      state.SkipWithError(wt.error().what().c_str());
+      break;
+    }
+    if (wt->Changes.size() != static_cast<size_t>(kChanges)) {
+      state.SkipWithError(fmt::format("the status lists {} changes", wt->Changes.size()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(wt->Changes.data());
+  }
+}
+BENCHMARK(BM_ServiceStatusAllChanged)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  views::prepareApplication();
+  QApplication qapp(argc, argv);
+  views::setApplicationFont();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
