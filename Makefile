@@ -22,7 +22,7 @@ test: build
 # Renders the main screens offscreen to build/screens/*.png, to look at.
 screens: build
 	mkdir -p build/screens
-	QT_QPA_PLATFORM=offscreen build/dev/src/views/ui/larkspire-screens build/screens
+	QT_QPA_PLATFORM=offscreen build/dev/screens/larkspire-screens build/screens
 
 build/release/build.ninja:
 	cmake --preset release

@@ -2,8 +2,9 @@
 
 // A large change list built in memory: paths spread over a few hundred
 // folders three levels deep, half of the tracked files staged and modified
-// again, one in seven untracked.
+// again, one in seven untracked; in path order, as a status lists them.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ inline std::vector<model::Change> SyntheticChanges(int n) {
     c.Staged = !c.Untracked && i % 2 == 0;
     out.push_back(std::move(c));
   }
+  std::sort(out.begin(), out.end(),
+            [](const model::Change& a, const model::Change& b) { return a.Path < b.Path; });
   return out;
 }
 

@@ -1,10 +1,13 @@
 #include "views/change_rows.h"
 
+#include "views/key_hash.h"
+
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
 
 #include "base/strings.h"
+#include "views/key_hash.h"
 
 namespace larkspire::views {
 namespace {
@@ -31,7 +34,8 @@ void sortGroup(std::vector<int>& list, const std::vector<model::Change>& changes
       if (changes[a].ModTime != changes[b].ModTime) return changes[b].ModTime < changes[a].ModTime;
       return byPath(a, b);
     });
-  } else {
+  } else if (!std::is_sorted(list.begin(), list.end(), byPath)) {
+    // The status lists its changes by path already: usually nothing to do.
     std::stable_sort(list.begin(), list.end(), byPath);
   }
 }
@@ -86,6 +90,19 @@ std::string workbenchRow::key() const {
   if (Dir) return "dir:" + Path;
   if (!Header.empty()) return Header;
   return std::to_string(Group) + ":" + Path;
+}
+
+uint64_t workbenchRow::keyHash() const {
+  KeyHasher h;
+  if (Dir) {
+    h.add("dir:").add(Path);
+  } else if (!Header.empty()) {
+    h.add(Header);
+  } else {
+    const std::string group = std::to_string(Group);
+    h.add(group).add(":").add(Path);
+  }
+  return h.done();
 }
 
 std::string workbenchRow::label() const {

@@ -5,6 +5,7 @@
 // compacted directory tree. Plain data and functions; the App's methods in
 // app_changes.cpp keep them in line with the status.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ struct workbenchRow {
 
   // The row's identity for the list and the multiple selection.
   std::string key() const;
+  // keyHash(key()), without building the key.
+  uint64_t keyHash() const;
   // The row's accessible label.
   std::string label() const;
   // A file row: the only rows the list selects.

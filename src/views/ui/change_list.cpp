@@ -31,7 +31,8 @@ class ChangeRowsModel : public kit::KeyedListModel<workbenchRow> {
  public:
   explicit ChangeRowsModel(QObject* parent)
       : KeyedListModel([](const workbenchRow& r) { return r.key(); },
-                       [](const workbenchRow& r) { return r.label(); }, parent) {}
+                       [](const workbenchRow& r) { return r.label(); }, parent,
+                       [](const workbenchRow& r) { return r.keyHash(); }) {}
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
     return row(index.row()).file() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
@@ -101,8 +102,11 @@ class ChangeRowDelegate : public QStyledItemDelegate {
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const workbenchRow& r = model_.row(index.row());
-    bool dir = false;
-    if (!model_.tree && r.file()) dir = !changePathParts(r.Path).first.empty();
+    // A folder line under the name when the folder part is not empty or "."
+    // (as changePathParts splits it, without building the parts).
+    const size_t slash = r.Path.rfind('/');
+    const bool dir = !model_.tree && r.file() && slash != std::string::npos && slash > 0 &&
+                     r.Path.compare(0, slash, ".") != 0;
     return {0, changeRowHeight(r, model_.tree, dir)};
   }
 

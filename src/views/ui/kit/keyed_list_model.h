@@ -14,9 +14,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "views/key_hash.h"
 
 namespace larkspire::views::kit {
 
@@ -42,12 +43,24 @@ class KeyedListModelBase : public QAbstractListModel {
     Relayout,   // survivors moved, or too many scattered ranges to signal each
     Reset,      // duplicated keys: no row can be followed
   };
-  using Index = std::unordered_map<std::string_view, int>;
+  // Key hash to row: open addressing over a power-of-two table, so an
+  // index of 100,000 rows is two flat arrays rather than 100,000 nodes.
+  class Index {
+   public:
+    // False when the hash is there already (the first row keeps it).
+    bool insert(uint64_t hash, int row);
+    int find(uint64_t hash) const;  // -1 when absent
+    void reserve(size_t rows);
+
+   private:
+    std::vector<uint64_t> hashes_;
+    std::vector<int> rows_;  // -1 for an empty slot
+  };
   struct Plan {
     Step step = Step::Unchanged;
-    std::vector<std::string> keys;  // of the new rows
-    Index index;                    // views into keys, whose buffer only ever moves whole
-    bool unique = true;             // no key repeats
+    std::vector<uint64_t> keys;  // key hashes of the new rows
+    Index index;
+    bool unique = true;          // no key repeats
     std::vector<int> oldToNew;      // per old row its new row, -1 when removed
     std::vector<std::pair<int, int>> removed;   // old rows, first..last, ascending
     std::vector<std::pair<int, int>> inserted;  // new rows, first..last, ascending
@@ -55,7 +68,7 @@ class KeyedListModelBase : public QAbstractListModel {
 
   // Whether rows of this revision are to be applied at all.
   bool takeRevision(uint64_t revision);
-  Plan plan(std::vector<std::string> keys) const;
+  Plan plan(std::vector<uint64_t> keys) const;
   // Makes the plan's keys and index the model's; the rows must already be in place.
   void commitKeys(Plan& p);
   // Applies rows that moved (and any others that came or went) as one layout
@@ -67,8 +80,8 @@ class KeyedListModelBase : public QAbstractListModel {
   bool applied_ = false;
   uint64_t revision_ = 0;
   bool duplicated_ = false;        // the current keys repeat (shown after a reset)
-  std::vector<std::string> keys_;  // of the rows shown, by row
-  Index index_;                    // views into keys_
+  std::vector<uint64_t> keys_;     // key hashes of the rows shown, by row
+  Index index_;
 };
 
 template <class Row>
@@ -76,17 +89,21 @@ class KeyedListModel : public KeyedListModelBase {
  public:
   using KeyFn = std::function<std::string(const Row&)>;
   using LabelFn = std::function<std::string(const Row&)>;
+  // keyHash of the row's key; rows that can hash their key without building
+  // it give one, so a rebuild of many rows allocates no key strings.
+  using KeyHashFn = std::function<uint64_t(const Row&)>;
 
-  KeyedListModel(KeyFn key, LabelFn label, QObject* parent = nullptr)
-      : KeyedListModelBase(parent), key_(std::move(key)), label_(std::move(label)) {}
+  KeyedListModel(KeyFn key, LabelFn label, QObject* parent = nullptr, KeyHashFn hash = {})
+      : KeyedListModelBase(parent), key_(std::move(key)), label_(std::move(label)),
+        hash_(hash ? std::move(hash) : [this](const Row& r) { return keyHash(key_(r)); }) {}
 
   // Applies rows unless revision equals the last applied one (false then,
   // nothing touched).
   bool setRows(std::vector<Row> rows, uint64_t revision) {
     if (!takeRevision(revision)) return false;
-    std::vector<std::string> keys;
+    std::vector<uint64_t> keys;
     keys.reserve(rows.size());
-    for (const Row& r : rows) keys.push_back(key_(r));
+    for (const Row& r : rows) keys.push_back(hash_(r));
     Plan p = plan(std::move(keys));
     switch (p.step) {
       case Step::Unchanged:
@@ -174,6 +191,7 @@ class KeyedListModel : public KeyedListModelBase {
 
   KeyFn key_;
   LabelFn label_;
+  KeyHashFn hash_;
   std::vector<Row> rows_;
 };
 

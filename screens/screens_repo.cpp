@@ -1,4 +1,4 @@
-#include "views/ui/screens_repo.h"
+#include "screens_repo.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/fake_host.h"
-#include "views/ui/screens_repo.h"
+#include "screens_repo.h"
 #include "views/ui/window_view.h"
 
 namespace larkspire::views {

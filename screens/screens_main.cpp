@@ -25,7 +25,7 @@
 #include "views/ui/kit/gallery.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/kit/kit.h"
-#include "views/ui/screens_repo.h"
+#include "screens_repo.h"
 #include "views/ui/theme.h"
 #include "views/ui/toolbar.h"
 #include "views/ui/window_view.h"
