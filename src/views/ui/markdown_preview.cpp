@@ -54,7 +54,8 @@ QImage nothing() {
 
 MarkdownDocument::MarkdownDocument(QObject* parent) : QTextDocument(parent) {}
 
-void MarkdownDocument::setContent(const QString& markdown, bool wrapCode) {
+void MarkdownDocument::setContent(const QString& markdown, bool wrapCode, QColor link,
+                                  QColor codeBackground) {
   refs_.clear();
   codeBlocks_.clear();
   // Raw HTML stays text: no scripts, forms or other ways to name a resource.
@@ -62,10 +63,25 @@ void MarkdownDocument::setContent(const QString& markdown, bool wrapCode) {
                                                         QTextDocument::MarkdownNoHTML));
   QHash<QString, QString> keyOf;  // reference → key
   for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
-    if (isCodeBlock(block)) codeBlocks_.push_back(block.blockNumber());
+    if (isCodeBlock(block)) {
+      codeBlocks_.push_back(block.blockNumber());
+      QTextBlockFormat f = block.blockFormat();
+      f.setBackground(codeBackground);
+      QTextCursor(block).setBlockFormat(f);
+    }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment frag = it.fragment();
-      if (!frag.isValid() || !frag.charFormat().isImageFormat()) continue;
+      if (!frag.isValid()) continue;
+      if (frag.charFormat().isAnchor() && !frag.charFormat().isImageFormat()) {
+        QTextCharFormat f = frag.charFormat();
+        f.setForeground(link);
+        QTextCursor c(this);
+        c.setPosition(frag.position());
+        c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+        continue;
+      }
+      if (!frag.charFormat().isImageFormat()) continue;
       QTextImageFormat f = frag.charFormat().toImageFormat();
       const QString ref = f.name();
       QString& key = keyOf[ref];
@@ -235,9 +251,8 @@ void MarkdownPreviewPane::sync() {
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Base, d.Surface);
     pal.setColor(QPalette::Text, d.Text);
-    pal.setColor(QPalette::Link, d.Accent);
-    pal.setColor(QPalette::LinkVisited, d.Accent);
     view_->setPalette(pal);
+    shownRevision_ = UINT64_MAX;  // read again in the theme's colours
   }
 
   // A new owner (file or side) or a new load drops the view's state.
@@ -254,7 +269,7 @@ void MarkdownPreviewPane::sync() {
       text.append(QString::fromStdString(app_.gitMarkdown.Lines[i]));
     }
     doc_->clear();
-    doc_->setContent(text, wrap_);
+    doc_->setContent(text, wrap_, d.Accent, d.ChromeAlt);
   } else if (wrap_ != app_.gitDiffWrap) {
     wrap_ = app_.gitDiffWrap;
     doc_->setWrapCode(wrap_);

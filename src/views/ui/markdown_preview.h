@@ -31,8 +31,9 @@ class TextLabel;
 class MarkdownDocument : public QTextDocument {
  public:
   explicit MarkdownDocument(QObject* parent = nullptr);
-  // Reads the text; with wrap, code blocks wrap like the rest.
-  void setContent(const QString& markdown, bool wrapCode);
+  // Reads the text; with wrap, code blocks wrap like the rest. Links and
+  // code blocks take the theme's colours.
+  void setContent(const QString& markdown, bool wrapCode, QColor link, QColor codeBackground);
   void setWrapCode(bool wrap);
   // The reference behind a key; empty for none.
   QString referenceOf(const QUrl& key) const { return refs_.value(key.toString()); }
