@@ -169,7 +169,8 @@ void App::loadGitImage(std::string repoID, std::string path, bool staged, uint64
   req.Staged = staged;
   background(
       "git.image-diff",
-      [git = services.Git, decode = imageDecoder, req, held](const base::Context& ctx) -> base::Err {
+      [git = services.Git, decode = imageDecoder, req,
+       held](const base::Context& ctx) -> base::Err {
         auto got = git->ImageDiff(ctx, req);
         if (!got) return got.error();
         held->diff = std::move(*got);
@@ -232,7 +233,9 @@ const std::string& App::gitImageCopyBytes() const {
   return gitImageNewData.empty() ? gitImageOldData : gitImageNewData;
 }
 
-void App::copyGitImage(const std::string& bytes) { copyImageToClipboard(bytes); }
+void App::copyGitImage(const std::string& bytes) {
+  copyImageToClipboard(bytes);
+}
 
 // ---- Markdown preview ----------------------------------------------------------
 

@@ -14,7 +14,9 @@ namespace larkspire::views {
 namespace {
 
 // Bytes the test decoder takes for a picture: the PNG signature and a tag.
-std::string png(std::string_view tag) { return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(tag); }
+std::string png(std::string_view tag) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + std::string(tag);
+}
 
 // Decodes exactly the bytes png() makes; the width is the tag's length.
 std::shared_ptr<const ImageSource> testDecode(std::string_view bytes) {
@@ -54,11 +56,16 @@ TEST(ImagePaths, ByTheLastSegmentsExtension) {
     const char* path;
     bool image, markdown;
   } cases[] = {
-      {"Logo.PNG", true, false},        {"icons/a.svg", true, false},
-      {"a.JpEg", true, false},          {"x/y.webp", true, false},
-      {"archive.tar.gz", false, false}, {"Makefile", false, false},
-      {"dir.png/file", false, false},   {"README.md", false, true},
-      {"docs/Guide.MARKDOWN", false, true}, {"md", false, false},
+      {"Logo.PNG", true, false},
+      {"icons/a.svg", true, false},
+      {"a.JpEg", true, false},
+      {"x/y.webp", true, false},
+      {"archive.tar.gz", false, false},
+      {"Makefile", false, false},
+      {"dir.png/file", false, false},
+      {"README.md", false, true},
+      {"docs/Guide.MARKDOWN", false, true},
+      {"md", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isImagePath(c.path), c.image) << c.path;
@@ -235,14 +242,10 @@ TEST_F(ImagePreviewTest, ImagesLoadOnlyFromInsideTheRepository) {
     std::string ref;
     int width;  // 0: refused
   } cases[] = {
-      {"img/a.png", 1},
-      {"img/in.png", 1},
-      {"img/out.png", 0},
-      {"img/outdir/outside.png", 0},
-      {"../../outside.png", 0},
-      {outside, 0},
-      {"file://" + outside, 0},
-      {"img/bad.png", 0},
+      {"img/a.png", 1},         {"img/in.png", 1},
+      {"img/out.png", 0},       {"img/outdir/outside.png", 0},
+      {"../../outside.png", 0}, {outside, 0},
+      {"file://" + outside, 0}, {"img/bad.png", 0},
       {"img/missing.png", 0},
   };
   for (const Case& c : cases) {

@@ -25,7 +25,8 @@ class FakeFiles : public service::FilesAPI {
                                                std::string_view path, int64_t) override {
     ++previews;
     std::ifstream in(root_ + "/" + std::string(path), std::ios::binary);
-    if (!in) return std::unexpected(apperr::New(apperr::codes::NotFound, "files.preview", "no such file"));
+    if (!in)
+      return std::unexpected(apperr::New(apperr::codes::NotFound, "files.preview", "no such file"));
     std::ostringstream all;
     all << in.rdbuf();
     const std::string bytes = all.str();
@@ -55,7 +56,8 @@ class FakeFiles : public service::FilesAPI {
   base::Err Create(const base::Context&, std::string_view, std::string_view, bool) override {
     return unsupported();
   }
-  base::Err Delete(const base::Context&, std::string_view, const std::vector<std::string>&) override {
+  base::Err Delete(const base::Context&, std::string_view,
+                   const std::vector<std::string>&) override {
     return unsupported();
   }
   model::HighlightedLines Highlight(const base::Context&, std::string_view,

@@ -56,7 +56,9 @@ std::shared_ptr<const ImageSource> decodeImage(std::string_view bytes) {
   return out;
 }
 
-ImageDecoder qtImageDecoder() { return decodeImage; }
+ImageDecoder qtImageDecoder() {
+  return decodeImage;
+}
 
 const QImage* qtImageOf(const ImageSource* image) {
   const auto* qt = dynamic_cast<const QtImageSource*>(image);

@@ -36,8 +36,8 @@ QRectF fitted(const QImage& image, const QRectF& area) {
   if (size.width() > area.width() || size.height() > area.height()) {
     size.scale(area.size(), Qt::KeepAspectRatio);
   }
-  return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
-          size.width(), size.height()};
+  return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+          size.height()};
 }
 
 }  // namespace
@@ -80,8 +80,8 @@ void ImageCanvas::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, missing_);
     return;
   }
-  const QRectF area = QRectF(rect()).adjusted(kCanvasPadding, kCanvasPadding, -kCanvasPadding,
-                                              -kCanvasPadding);
+  const QRectF area =
+      QRectF(rect()).adjusted(kCanvasPadding, kCanvasPadding, -kCanvasPadding, -kCanvasPadding);
   if (area.isEmpty()) return;
   if (!lower_.isNull()) p.drawImage(fitted(lower_, area), lower_);
   if (!upper_.isNull()) {
@@ -256,7 +256,9 @@ ImageDiffPane::ImageDiffPane(App& app, QWidget* parent) : QWidget(parent), app_(
   pages_->addWidget(view);
 }
 
-int ImageDiffPane::pageIndex() const { return pages_->currentIndex(); }
+int ImageDiffPane::pageIndex() const {
+  return pages_->currentIndex();
+}
 
 void ImageDiffPane::sync() {
   const ImageDiffBody body = app_.imageDiffBody();

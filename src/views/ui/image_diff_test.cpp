@@ -2,6 +2,8 @@
 // real PNGs, the overlay at its opacity, the empty states, and a preview
 // whose images load off the main thread only from inside the repository.
 
+#include "views/ui/image_diff.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -17,7 +19,6 @@
 #include "views/fake_files.h"
 #include "views/test_fakes.h"
 #include "views/ui/image_decode.h"
-#include "views/ui/image_diff.h"
 #include "views/ui/kit/kit.h"
 #include "views/ui/markdown_preview.h"
 #include "views/ui/qt_app_fixture.h"
@@ -94,8 +95,11 @@ TEST_F(ImageDiffWidgetTest, DecodesTheListedFormats) {
       {"bmp", square(Qt::red, 9, "BMP"), 9},
       {"webp", square(Qt::red, 10, "WEBP"), 10},
       {"gif", std::string(gif, sizeof gif - 1), 1},
-      {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="6"><rect width="12" height="6"/></svg>)", 12},
-      {"svg without a size", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"/>)", 0},
+      {"svg",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="6"><rect width="12" height="6"/></svg>)",
+       12},
+      {"svg without a size", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"/>)",
+       0},
       {"not a picture", "hello", 0},
   };
   for (const Case& c : cases) {

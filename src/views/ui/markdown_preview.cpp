@@ -184,9 +184,13 @@ MarkdownPreviewPane::MarkdownPreviewPane(App& app, QWidget* parent) : QWidget(pa
   pages_->addWidget(empty_);
 }
 
-MarkdownPreviewPane::~MarkdownPreviewPane() { doc_->onImageWanted = nullptr; }
+MarkdownPreviewPane::~MarkdownPreviewPane() {
+  doc_->onImageWanted = nullptr;
+}
 
-int MarkdownPreviewPane::pageIndex() const { return pages_->currentIndex(); }
+int MarkdownPreviewPane::pageIndex() const {
+  return pages_->currentIndex();
+}
 
 void MarkdownPreviewPane::startImage(const QUrl& key, const QString& ref) {
   if (!loader_) return;
@@ -216,7 +220,8 @@ void MarkdownPreviewPane::imageArrived(uint64_t generation, const QUrl& key, QIm
     // Scaled down to the width the text has now; never enlarged.
     const int room = std::max(64, view_->viewport()->width() - 2 * kPadX - 8);
     if (image.deviceIndependentSize().width() > room) {
-      image = image.scaledToWidth(qRound(room * image.devicePixelRatio()), Qt::SmoothTransformation);
+      image =
+          image.scaledToWidth(qRound(room * image.devicePixelRatio()), Qt::SmoothTransformation);
     }
   }
   doc_->addResource(QTextDocument::ImageResource, key, image);
@@ -234,7 +239,8 @@ void MarkdownPreviewPane::sync() {
     case MarkdownBody::Failed:
       failed_->setTitle(qs(L::WorkbenchDiffReload()));
       failed_->setMessage(path);
-      if (refresh_->label() != qs(L::WorkbenchRefresh())) refresh_->setLabel(qs(L::WorkbenchRefresh()));
+      if (refresh_->label() != qs(L::WorkbenchRefresh()))
+        refresh_->setLabel(qs(L::WorkbenchRefresh()));
       return;
     case MarkdownBody::Empty:
       empty_->setTitle(qs(L::WorkbenchFilesEmptyFile()));

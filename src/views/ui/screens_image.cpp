@@ -65,7 +65,9 @@ int renderImageDiff(const QString& folder, const char* theme, const char* langua
     bool onion = false;
     bool binary = false;
     bool markdown = false;
-  } shots[] = {{"image-diff"}, {"image-overlay", true}, {"image-binary", false, true},
+  } shots[] = {{"image-diff"},
+               {"image-overlay", true},
+               {"image-binary", false, true},
                {"markdown-preview", false, false, true}};
 
   QTemporaryDir dir;
