@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
       failures += renderGallery(folder, theme, language);
       failures += renderChrome(folder, theme, language, repo);
       failures += views::renderWorkbench(folder, theme, language);
+      failures += views::renderImageDiff(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -25,6 +25,10 @@ bool commit(const QString& folder, const QString& file, const QString& subject);
 // without matches, a conflict group and the narrow drawer. Returns the
 // number of pictures that failed.
 int renderWorkbench(const QString& folder, const char* theme, const char* language);
+// The diff viewer's image diff side by side and as an overlay, a binary
+// file and a rendered Markdown file, each in a card of the viewer's size.
+// Returns the number of pictures that failed.
+int renderImageDiff(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

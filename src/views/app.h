@@ -45,6 +45,7 @@
 #include "views/change_rows.h"
 #include "views/diff_rows.h"
 #include "views/host.h"
+#include "views/image_source.h"
 #include "views/list_state.h"
 #include "views/lists.h"
 #include "views/prompt_channel.h"
@@ -453,8 +454,47 @@ struct RepoSessionState {
   std::string pendingRepoID;
 };
 
+// The image diff and the Markdown preview of the diff viewer
+// (app_image.cpp). The decoded images are the widget layer's, behind
+// ImageSource; the raw bytes stay beside them for copying.
+struct DiffPreviewState {
+  // The diff load's sequence: moved by every diff load, so an image load
+  // started for an older diff knows it is late.
+  std::atomic<uint64_t> gitSeq{0};
+
+  // image diff
+  std::shared_ptr<const ImageSource> gitImageOld, gitImageNew;
+  std::string gitImageOldData, gitImageNewData;
+  bool gitImageLoading = false;
+  bool gitImageTooLarge = false;
+  bool gitImageFailed = false;
+  std::atomic<uint64_t> gitImageSeq{0};
+  bool gitImageOnion = false;  // overlay instead of side by side; per window
+  // Set by the widget layer; without it no image decodes.
+  ImageDecoder imageDecoder;
+
+  // Markdown preview
+  std::string gitMarkdownPath;  // empty: no preview open
+  bool gitMarkdownStaged = false;
+  model::FilePreview gitMarkdown;
+  bool gitMarkdownLoading = false;
+  bool gitMarkdownFailed = false;
+  uint64_t gitMarkdownRevision = 0;  // moves whenever gitMarkdown is replaced
+  std::string gitMarkdownOwner;      // path, NUL, "true"/"false": whose view state is kept
+  std::shared_ptr<MarkdownImageCache> gitMarkdownImages = std::make_shared<MarkdownImageCache>();
+};
+
+// What the body of a binary diff shows, first match wins.
+enum class ImageDiffBody { Binary, Loading, TooLarge, Images };
+// What the Markdown preview pane shows, first match wins.
+enum class MarkdownBody { Loading, Failed, Document, Empty };
+
+// Loads one image reference of a Markdown document off the main thread.
+using MarkdownImageLoader =
+    std::function<base::Result<std::shared_ptr<const ImageSource>>(std::string_view ref)>;
+
 struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
-             ConfirmState, RepoSessionState {
+             ConfirmState, RepoSessionState, DiffPreviewState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -856,6 +896,38 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
     if (seamProbe) seamProbe(name);
   }
 
+  // ---- image diff and Markdown preview (app_image.cpp) ----------------------
+  // Empties both images and their bytes and the image flags; a running image
+  // load is then late.
+  void clearGitImage();
+  // Loads both sides of an image whose diff is binary; seq is the diff
+  // load's gitSeq.
+  void loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq);
+  ImageDiffBody imageDiffBody() const;
+  void setGitImageOnion(bool onion);
+  // Kept between 5 and 100.
+  void setGitImageOpacity(int percent);
+  // The overlay's opacity of the new image, 0.05 to 1.
+  double gitImageOverlayOpacity() const;
+  // The bytes the overlay's copy button copies: the new side's, else the
+  // old side's.
+  const std::string& gitImageCopyBytes() const;
+  void copyGitImage(const std::string& bytes);
+
+  bool gitMarkdownActive() const;
+  void toggleGitMarkdownPreview();
+  void loadGitMarkdownPreview();
+  // Closes the preview and empties its state.
+  void closeGitMarkdownPreview();
+  MarkdownBody markdownBody() const;
+  // The owner key of the selected file and side; true (and the key stored)
+  // when it differs from gitMarkdownOwner, so the view drops its state.
+  bool claimGitMarkdownOwner();
+  // Bound to the shown repository and the selected Markdown file.
+  MarkdownImageLoader gitMarkdownImageLoader() const;
+  // Opens a link of the preview: only http and https, through the host.
+  void openMarkdownLink(std::string_view url);
+
   // ---- redraw --------------------------------------------------------------
   void refresh() {
     if (host) host->Refresh();
@@ -915,6 +987,22 @@ bool gitStatusRetryable(std::string_view code);
 // or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.
 bool isQuietTask(std::string_view name);
 bool isSyncTask(std::string_view name);
+
+// Whether a path names an image: the extension of its last segment, in
+// lower case, is .png, .jpg, .jpeg, .gif, .bmp, .svg or .webp.
+bool isImagePath(std::string_view path);
+// Whether a path names a Markdown file (.md, .markdown).
+bool isMarkdownPath(std::string_view path);
+// The repository path of an image reference of the Markdown file at
+// markdownPath: trimmed, joined to the file's folder and cleaned. Nothing for
+// an empty reference, one with a scheme (any ":"), an absolute one, or one
+// that leaves the repository.
+std::optional<std::string> markdownImagePath(std::string_view markdownPath, std::string_view ref);
+// The real path of the repository path rel under root, symbolic links
+// followed; an error when it does not exist or lies outside root's real path.
+base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel);
+// Whether a link of a preview may open: an http or https URL with a host.
+bool markdownLinkAllowed(std::string_view url);
 
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,

@@ -306,6 +306,8 @@ void App::resetRepoContents() {
   gitCollapsedDirs.clear();
   syncGitRows();  // the rows point into the status just dropped
   gitDiffFailed = false;
+  clearGitImage();
+  closeGitMarkdownPreview();
   // branches
   gitBranches.clear();
   gitBranchSelected = -1;

@@ -44,6 +44,7 @@ class FakeHost : public Host {
   std::vector<std::string> tasks;  // names handed to Background, in order
   std::vector<std::string> themes;
   std::vector<std::string> copied;
+  std::vector<std::string> copiedImages;
   std::vector<std::string> openedURLs;
   std::vector<std::string> pickFolderTitles;
   std::vector<std::string> revealed;
@@ -129,7 +130,7 @@ class FakeHost : public Host {
   void CloseSettings() override { ++closeSettings; }
   void Copy(std::string_view text) override { copied.emplace_back(text); }
   void CopyFiles(const std::vector<std::string>&) override {}
-  void CopyImage(std::string_view) override {}
+  void CopyImage(std::string_view bytes) override { copiedImages.emplace_back(bytes); }
   std::vector<std::string> Languages() override { return {"en", "zh-Hans"}; }
   bool LaunchAtLogin() override { return false; }
   std::string Locale() override { return locale; }

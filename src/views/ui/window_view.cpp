@@ -31,6 +31,7 @@
 #include "views/ui/toolbar.h"
 #include "views/ui/welcome.h"
 #include "views/ui/workbench_main.h"
+#include "views/ui/image_decode.h"
 
 namespace larkspire::views {
 namespace {
@@ -122,6 +123,8 @@ WindowView::WindowView(App& app, QWidget* parent)
   Parts& p = *parts_;
   setObjectName("windowView");
   setAttribute(Qt::WA_StyledBackground);
+  // The view state keeps decoded pictures behind ImageSource; ours are QImages.
+  if (!app_.imageDecoder) app_.imageDecoder = qtImageDecoder();
   setFont(uiFont());
 
   p.root = new QVBoxLayout(this);

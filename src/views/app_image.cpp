@@ -1,0 +1,374 @@
+// The image diff of a binary change and the rendered preview of a changed
+// Markdown file: loading, staleness and the rules that keep a document's
+// links and images inside what it may reach.
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+// The extension of the last path segment in lower case, dot included; empty
+// when the segment has no dot.
+std::string extensionOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : base::ToLower(name.substr(dot));
+}
+
+// The lines of a file read from a commit, as the file browser's preview
+// shows them: CR LF read as LF, at most the preview's line limit.
+model::FilePreview previewOfCommitFile(const std::string& path,
+                                       const model::CommitFilePreview& file) {
+  constexpr size_t kMaxLines = 5000;
+  model::FilePreview p;
+  p.Path = path;
+  p.Size = file.Size;
+  p.Binary = file.Binary;
+  p.Truncated = file.Truncated;
+  p.StartLine = 1;
+  p.CRLF = file.Content.find("\r\n") != std::string::npos;
+  std::string_view rest = file.Content;
+  while (!rest.empty()) {
+    if (p.Lines.size() == kMaxLines) {
+      p.Truncated = true;
+      break;
+    }
+    const size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    p.Lines.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return p;
+}
+
+base::Err notFound(std::string_view what) {
+  return base::SystemError(ENOENT, "open", std::string(what));
+}
+
+}  // namespace
+
+bool isImagePath(std::string_view path) {
+  static const char* const kImage[] = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg", ".webp"};
+  const std::string ext = extensionOf(path);
+  return std::find(std::begin(kImage), std::end(kImage), ext) != std::end(kImage);
+}
+
+bool isMarkdownPath(std::string_view path) {
+  const std::string ext = extensionOf(path);
+  return ext == ".md" || ext == ".markdown";
+}
+
+std::optional<std::string> markdownImagePath(std::string_view markdownPath, std::string_view ref) {
+  ref = base::TrimSpace(ref);
+  if (ref.empty() || ref.find(':') != std::string_view::npos || ref.front() == '/' ||
+      ref.front() == '\\') {
+    return std::nullopt;
+  }
+  const size_t slash = markdownPath.rfind('/');
+  std::string joined;
+  if (slash != std::string_view::npos) joined.append(markdownPath.substr(0, slash)).append("/");
+  joined.append(ref);
+
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  for (;;) {
+    const size_t at = rest.find('/');
+    const std::string_view part = rest.substr(0, at);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + 1);
+  }
+  if (parts.empty()) return std::nullopt;  // the repository's top folder itself
+  if (parts.front() == "..") return std::nullopt;
+  std::string out;
+  for (auto part : parts) {
+    if (!out.empty()) out.push_back('/');
+    out.append(part);
+  }
+  return out;
+}
+
+base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path realRoot = fs::canonical(root, ec);
+  if (ec) return std::unexpected(base::SystemError(ec.value(), "realpath", root));
+  const fs::path real = fs::canonical(realRoot / rel, ec);
+  if (ec) return std::unexpected(base::SystemError(ec.value(), "realpath", rel));
+  const std::string& top = realRoot.native();
+  const std::string& got = real.native();
+  // A link may lead anywhere; only what really lies under the top folder counts.
+  const bool inside = got.size() > top.size() && got.compare(0, top.size(), top) == 0 &&
+                      (top.back() == '/' || got[top.size()] == '/');
+  if (!inside) return std::unexpected(notFound(rel));
+  return real.lexically_relative(realRoot).generic_string();
+}
+
+bool markdownLinkAllowed(std::string_view url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  }
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = base::ToLower(url.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return false;
+  std::string_view rest = url.substr(colon + 1);
+  if (!rest.starts_with("//")) return false;
+  rest.remove_prefix(2);
+  const size_t end = rest.find_first_of("/?#");
+  return !rest.substr(0, end).empty();
+}
+
+// ---- image diff ----------------------------------------------------------------
+
+void App::clearGitImage() {
+  gitImageOld.reset();
+  gitImageNew.reset();
+  gitImageOldData.clear();
+  gitImageNewData.clear();
+  gitImageLoading = gitImageTooLarge = gitImageFailed = false;
+  gitImageSeq.fetch_add(1);
+}
+
+void App::loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq) {
+  if (!services.Git) return;
+  const uint64_t mine = gitImageSeq.fetch_add(1) + 1;
+  gitImageLoading = true;
+  gitImageTooLarge = gitImageFailed = false;
+  gitImageOld.reset();
+  gitImageNew.reset();
+  gitImageOldData.clear();
+  gitImageNewData.clear();
+
+  struct Holder {
+    model::ImageDiff diff;
+    std::shared_ptr<const ImageSource> before, after;
+  };
+  auto held = std::make_shared<Holder>();
+  model::DiffRequest req;
+  req.RepoID = std::move(repoID);
+  req.Path = std::move(path);
+  req.Staged = staged;
+  background(
+      "git.image-diff",
+      [git = services.Git, decode = imageDecoder, req,
+       held](const base::Context& ctx) -> base::Err {
+        auto got = git->ImageDiff(ctx, req);
+        if (!got) return got.error();
+        held->diff = std::move(*got);
+        const model::ImageDiff& d = held->diff;
+        if (d.TooLarge || !decode) return {};
+        // Decoded here, off the main thread; the completion only stores.
+        if (!d.OldMissing && !d.Old.empty()) held->before = decode(d.Old);
+        if (!d.NewMissing && !d.New.empty()) held->after = decode(d.New);
+        return {};
+      },
+      [this, mine, seq, held](const base::Err& err) {
+        if (gitImageSeq.load() != mine || gitSeq.load() != seq) return;
+        gitImageLoading = false;
+        if (err) {
+          gitImageFailed = true;  // the body says so; no banner
+        } else if (held->diff.TooLarge) {
+          gitImageTooLarge = true;
+        } else {
+          if (held->before) {
+            gitImageOld = held->before;
+            gitImageOldData = std::move(held->diff.Old);
+          }
+          if (held->after) {
+            gitImageNew = held->after;
+            gitImageNewData = std::move(held->diff.New);
+          }
+          gitImageFailed = !gitImageOld && !gitImageNew;
+        }
+        refresh();
+      });
+}
+
+ImageDiffBody App::imageDiffBody() const {
+  if (!isImagePath(gitSelectedPath)) return ImageDiffBody::Binary;
+  if (gitImageLoading) return ImageDiffBody::Loading;
+  if (gitImageTooLarge) return ImageDiffBody::TooLarge;
+  if (gitImageFailed || (!gitImageOld && !gitImageNew)) return ImageDiffBody::Binary;
+  return ImageDiffBody::Images;
+}
+
+void App::setGitImageOnion(bool onion) {
+  if (gitImageOnion == onion) return;
+  gitImageOnion = onion;
+  refresh();
+}
+
+void App::setGitImageOpacity(int percent) {
+  percent = std::clamp(percent, 5, 100);
+  if (gitImageOpacity == percent) return;
+  gitImageOpacity = percent;
+  refresh();
+}
+
+double App::gitImageOverlayOpacity() const {
+  const int percent = gitImageOpacity <= 0 ? 55 : gitImageOpacity;
+  return std::clamp(percent / 100.0, 0.05, 1.0);
+}
+
+const std::string& App::gitImageCopyBytes() const {
+  return gitImageNewData.empty() ? gitImageOldData : gitImageNewData;
+}
+
+void App::copyGitImage(const std::string& bytes) {
+  copyImageToClipboard(bytes);
+}
+
+// ---- Markdown preview ----------------------------------------------------------
+
+bool App::gitMarkdownActive() const {
+  return !gitMarkdownPath.empty() && gitMarkdownPath == gitSelectedPath &&
+         gitMarkdownStaged == gitDiffStaged;
+}
+
+void App::toggleGitMarkdownPreview() {
+  if (!isMarkdownPath(gitSelectedPath)) return;
+  if (gitMarkdownActive()) {
+    closeGitMarkdownPreview();
+    refresh();
+    return;
+  }
+  gitMarkdownPath = gitSelectedPath;
+  gitMarkdownStaged = gitDiffStaged;
+  gitMarkdown = {};
+  gitMarkdownFailed = false;
+  ++gitMarkdownRevision;
+  gitMarkdownOwner.clear();
+  gitMarkdownImages = std::make_shared<MarkdownImageCache>();
+  loadGitMarkdownPreview();
+  refresh();
+}
+
+void App::closeGitMarkdownPreview() {
+  gitMarkdownPath.clear();
+  gitMarkdownStaged = false;
+  gitMarkdownSeq.fetch_add(1);  // a running load is late now
+  gitMarkdownLoading = gitMarkdownFailed = false;
+  gitMarkdown = {};
+  ++gitMarkdownRevision;
+  gitMarkdownOwner.clear();
+  gitMarkdownImages = std::make_shared<MarkdownImageCache>();
+}
+
+void App::loadGitMarkdownPreview() {
+  if (!gitMarkdownActive() || !services.Files || !gitRepo) return;
+  const std::string id = gitRepo->ID;
+  const std::string path = gitMarkdownPath;
+  const uint64_t seq = gitMarkdownSeq.fetch_add(1) + 1;
+  gitMarkdownLoading = true;
+  gitMarkdownFailed = false;
+  auto result = std::make_shared<model::FilePreview>();
+  background(
+      "git.markdown-preview",
+      [files = services.Files, git = services.Git, id, path,
+       result](const base::Context& ctx) -> base::Err {
+        auto got = files->RepoPreview(ctx, id, path, 0);
+        if (got) {
+          *result = std::move(*got);
+          return {};
+        }
+        // A file deleted in the work tree is still worth reading as committed.
+        if (apperr::CodeOf(got.error()) != apperr::codes::NotFound || !git) return got.error();
+        auto head = git->CommitFilePreview(ctx, id, "HEAD", path);
+        if (!head) return head.error();
+        *result = previewOfCommitFile(path, *head);
+        return {};
+      },
+      [this, id, seq, result](const base::Err& err) {
+        if (gitMarkdownSeq.load() != seq || !gitRepo || gitRepo->ID != id) return;
+        gitMarkdownLoading = false;
+        if (err) {
+          gitMarkdownFailed = true;
+          reportError(err);
+        } else {
+          gitMarkdown = std::move(*result);
+          ++gitMarkdownRevision;
+        }
+        refresh();
+      });
+}
+
+MarkdownBody App::markdownBody() const {
+  if (gitMarkdownLoading) return MarkdownBody::Loading;
+  if (gitMarkdownFailed) return MarkdownBody::Failed;
+  if (!gitMarkdown.Lines.empty()) return MarkdownBody::Document;
+  return MarkdownBody::Empty;
+}
+
+bool App::claimGitMarkdownOwner() {
+  std::string key = gitSelectedPath;
+  key.push_back('\0');
+  key.append(gitDiffStaged ? "true" : "false");
+  if (key == gitMarkdownOwner) return false;
+  gitMarkdownOwner = std::move(key);
+  return true;
+}
+
+MarkdownImageLoader App::gitMarkdownImageLoader() const {
+  std::string id, root;
+  if (gitRepo) {
+    id = gitRepo->ID;
+    root = gitRepo->GitRoot.empty() ? gitRepo->Root : gitRepo->GitRoot;
+  }
+  return [files = services.Files, id, root, doc = gitSelectedPath, cache = gitMarkdownImages,
+          decode = imageDecoder](
+             std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
+    const std::optional<std::string> rel = markdownImagePath(doc, ref);
+    if (!rel || !files || root.empty()) return std::unexpected(notFound(ref));
+    // The lexical rule cannot see links: the real path must stay inside too.
+    auto real = confinedRepoFile(root, *rel);
+    if (!real) return std::unexpected(real.error());
+    std::string key = doc;
+    key.push_back('\0');
+    key.append(*rel);
+    if (auto hit = cache->find(key)) return hit;
+    // Not the window's context: a closed window leaves the task to finish.
+    auto preview = files->RepoPreview(base::Context::Background(), id, *real, 0);
+    if (!preview) return std::unexpected(preview.error());
+    std::string bytes;
+    if (!preview->Image.empty()) {
+      bytes = std::move(preview->Image);
+    } else if (!preview->Lines.empty()) {
+      for (size_t i = 0; i < preview->Lines.size(); ++i) {
+        if (i) bytes.push_back('\n');
+        bytes.append(preview->Lines[i]);
+      }
+    } else {
+      return std::unexpected(notFound(ref));
+    }
+    std::shared_ptr<const ImageSource> image = decode ? decode(bytes) : nullptr;
+    if (!image) return std::unexpected(base::New("image: cannot decode " + *rel));
+    cache->put(key, image);
+    return image;
+  };
+}
+
+void App::openMarkdownLink(std::string_view url) {
+  if (!host || !markdownLinkAllowed(url)) return;
+  if (base::Err err = host->OpenURL(url)) reportError(err);
+}
+
+}  // namespace larkspire::views
