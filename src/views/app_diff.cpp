@@ -18,6 +18,17 @@ bool keepsOwnDiffBanner(std::string_view code) {
   return code == "git_auth" || code == "git_locked" || code == "git_missing";
 }
 
+// Saves the header's three view options from the view state (and redraws).
+void saveDiffOptions(App& app) {
+  app.updateSettings([split = app.gitDiffSplit, wrap = app.gitDiffWrap,
+                      ignoreWS = app.gitDiffIgnoreWS](config::Settings& s) {
+    s.Git.DiffSplit = split;
+    s.Git.DiffWrap = wrap;
+    s.Git.DiffIgnoreWhitespace = ignoreWS;
+    return base::Err();
+  });
+}
+
 }  // namespace
 
 void App::loadGitDiff() {
@@ -117,30 +128,18 @@ void App::copySelectedDiff() {
 void App::setGitDiffSplit(bool split) {
   if (split == gitDiffSplit) return;
   gitDiffSplit = split;
-  updateSettings([split](config::Settings& s) {
-    s.Git.DiffSplit = split;
-    return base::Err();
-  });
-  refresh();
+  saveDiffOptions(*this);
 }
 
 void App::toggleGitDiffWrap() {
   gitDiffWrap = !gitDiffWrap;
-  updateSettings([on = gitDiffWrap](config::Settings& s) {
-    s.Git.DiffWrap = on;
-    return base::Err();
-  });
-  refresh();
+  saveDiffOptions(*this);
 }
 
 void App::toggleGitDiffIgnoreWS() {
   gitDiffIgnoreWS = !gitDiffIgnoreWS;
-  updateSettings([on = gitDiffIgnoreWS](config::Settings& s) {
-    s.Git.DiffIgnoreWhitespace = on;
-    return base::Err();
-  });
+  saveDiffOptions(*this);
   loadGitDiff();
-  refresh();
 }
 
 }  // namespace larkspire::views

@@ -37,7 +37,9 @@ std::vector<bool> boundaries(std::string_view text) {
 
 }  // namespace
 
-std::string lowerText(std::string_view text) { return pinyin::Lower(text); }
+std::string lowerText(std::string_view text) {
+  return pinyin::Lower(text);
+}
 
 bool lineContainsLower(std::string_view line, std::string_view lowerQuery) {
   if (lowerQuery.empty()) return false;
@@ -99,7 +101,8 @@ std::vector<findRun> diffFindSpans(std::string_view text, const std::vector<mode
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     const size_t c = cuts[i], d = cuts[i + 1];
     if (c >= d || d > n) continue;
-    out.push_back({std::string(text.substr(c, d - c)), within(changed, c, d), within(ranges, c, d)});
+    out.push_back(
+        {std::string(text.substr(c, d - c)), within(changed, c, d), within(ranges, c, d)});
   }
   return out;
 }

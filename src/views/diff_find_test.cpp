@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "views/diff_fixture.h"
 #include "views/test_fakes.h"
 
 namespace larkspire::views {
@@ -39,7 +40,12 @@ TEST(DiffFindRangesTest, FindsHitsOnCharacterBoundariesInAnyScript) {
       {"invalid byte counts as a character", "x\xFFY", "\xFFy", {{1, 3}}},
       {"no hit inside a character", "\xE6\x97\xA5", "\x97", {}},
       {"stray continuation after a character", "é\xA9", "\xA9", {{2, 3}}},
-      {"truncated sequence", "\xE6\x97" "A", "\x97" "a", {{1, 3}}},
+      {"truncated sequence",
+       "\xE6\x97"
+       "A",
+       "\x97"
+       "a",
+       {{1, 3}}},
       {"NUL bytes", "a\0B\0b"s, "\0b"s, {{1, 3}, {3, 5}}},
   };
   for (const Case& c : cases) EXPECT_EQ(diffFindRanges(c.text, c.query), c.want) << c.name;
@@ -67,13 +73,6 @@ TEST(DiffFindSpansTest, CutsAtWordsAndHitsAndCoversTheLine) {
   EXPECT_EQ(diffFindSpans("ab", {}, {{0, 2}}), (std::vector<findRun>{{"ab", false, true}}));
 }
 
-model::DiffLine line(char kind, std::string text) {
-  model::DiffLine l;
-  l.Kind = static_cast<uint8_t>(kind);
-  l.Text = std::move(text);
-  return l;
-}
-
 class DiffFindAppTest : public ::testing::Test {
  protected:
   DiffFindAppTest() : app_(newTestApp(&host_)) {
@@ -81,10 +80,10 @@ class DiffFindAppTest : public ::testing::Test {
     d.Path = "a.txt";
     model::Hunk h1;
     h1.Header = "@@ -1,3 +1,3 @@ needle in header";
-    h1.Lines = {line('-', "old Needle"), line('+', "new needle"), line(' ', "context")};
+    h1.Lines = {diffLine('-', "old Needle"), diffLine('+', "new needle"), diffLine(' ', "context")};
     model::Hunk h2;
     h2.Header = "@@ -9 +9 @@";
-    h2.Lines = {line(' ', "NEEDLE ctx")};
+    h2.Lines = {diffLine(' ', "NEEDLE ctx")};
     d.Hunks = {h1, h2};
     app_->gitSelectedPath = "a.txt";
     app_->gitDiff = d;

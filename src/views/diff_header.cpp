@@ -21,11 +21,7 @@ const model::Change* selectedChange(const App& app) {
 }
 
 MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
-  MenuItem m;
-  m.label = std::move(label);
-  m.enabled = enabled;
-  m.run = std::move(run);
-  return m;
+  return {std::move(label), enabled, false, false, std::move(run)};
 }
 
 }  // namespace
@@ -75,9 +71,9 @@ diffInfoBarView diffInfoBar(const App& app) {
   const model::Change* change = selectedChange(app);
   if (change && change->Conflict) {
     v.conflict = true;
-    const auto conflicts = std::count_if(app.gitStatus->Changes.begin(),
-                                         app.gitStatus->Changes.end(),
-                                         [](const model::Change& c) { return c.Conflict; });
+    const auto conflicts =
+        std::count_if(app.gitStatus->Changes.begin(), app.gitStatus->Changes.end(),
+                      [](const model::Change& c) { return c.Conflict; });
     v.conflictSteps = conflicts >= 2;
     v.conflictsEnabled = featureReady(Feature::Conflicts);
     return v;
@@ -101,7 +97,9 @@ diffInfoBarView diffInfoBar(const App& app) {
   return v;
 }
 
-bool canCopyDiff(const App& app) { return !app.gitDiff.Binary && !app.gitDiff.Empty(); }
+bool canCopyDiff(const App& app) {
+  return !app.gitDiff.Binary && !app.gitDiff.Empty();
+}
 
 std::vector<MenuItem> diffMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;

@@ -46,12 +46,12 @@ struct diffInfoBarView {
   std::string removed;  // "−1" (U+2212)
   std::string hunks;    // "2 hunks"
   bool crlf = false;
-  std::string rename;   // diffRenameLabel
+  std::string rename;  // diffRenameLabel
   bool submodule = false;
   std::string submoduleOIDs;
   bool staged = false;  // the "Staged" pill
   // the conflict toolbar
-  bool conflictSteps = false;  // two conflicted files or more: previous and next
+  bool conflictSteps = false;     // two conflicted files or more: previous and next
   bool conflictsEnabled = false;  // blocks, three-way, ours, theirs, both
   bool operator==(const diffInfoBarView&) const = default;
 };

@@ -6,24 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/diff_fixture.h"
 #include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
-
-model::DiffLine line(char kind, std::string text) {
-  model::DiffLine l;
-  l.Kind = static_cast<uint8_t>(kind);
-  l.Text = std::move(text);
-  return l;
-}
 
 model::Diff textDiff() {
   model::Diff d;
   d.Path = "src/ui/main.cpp";
   model::Hunk h;
   h.Header = "@@ -1,2 +1,3 @@";
-  h.Lines = {line(' ', "a"), line('-', "b"), line('+', "c"), line('+', "d")};
+  h.Lines = {diffLine(' ', "a"), diffLine('-', "b"), diffLine('+', "c"), diffLine('+', "d")};
   d.Hunks = {h, h};
   return d;
 }

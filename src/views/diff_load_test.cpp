@@ -66,8 +66,8 @@ TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
   EXPECT_FALSE(app_->gitDiffLoading);
   EXPECT_EQ(app_->gitDiff.Path, "b.txt");
   ASSERT_EQ(app_->gitDiff.Hunks.size(), 2u);
-  EXPECT_EQ(app_->gitDiffRows.size(), 2 + app_->gitDiff.Hunks[0].Lines.size() +
-                                           app_->gitDiff.Hunks[1].Lines.size());
+  EXPECT_EQ(app_->gitDiffRows.size(),
+            2 + app_->gitDiff.Hunks[0].Lines.size() + app_->gitDiff.Hunks[1].Lines.size());
 
   // An overtaken done step changes nothing at all, success or failure.
   app_->gitSelectedPath = "a.txt";
@@ -93,8 +93,8 @@ TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
     std::string code;
     bool reloadText;  // else the error's own text
   } cases[] = {
-      {"git", true},         {"io", true},          {"git_not_repo", true}, {"cancelled", true},
-      {"git_auth", false},   {"git_locked", false}, {"git_missing", false},
+      {"git", true},       {"io", true},          {"git_not_repo", true}, {"cancelled", true},
+      {"git_auth", false}, {"git_locked", false}, {"git_missing", false},
   };
   show("b.txt");
   app_->toggleHunkCollapsed(0);

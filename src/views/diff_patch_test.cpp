@@ -4,15 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "views/diff_fixture.h"
+
 namespace larkspire::views {
 namespace {
-
-model::DiffLine line(char kind, std::string text) {
-  model::DiffLine l;
-  l.Kind = static_cast<uint8_t>(kind);
-  l.Text = std::move(text);
-  return l;
-}
 
 model::Hunk hunk(std::string header, std::vector<model::DiffLine> lines) {
   model::Hunk h;
@@ -35,8 +30,8 @@ model::Diff diffOf(std::string path, F edit) {
 }
 
 TEST(FormatUnifiedDiffTest, WritesTheFileLinesAndHunksAsLoaded) {
-  const model::Hunk edit = hunk("@@ -1,2 +1,2 @@ int main()", {line(' ', "a"), line('-', "b"),
-                                                             line('+', "c")});
+  const model::Hunk edit = hunk("@@ -1,2 +1,2 @@ int main()",
+                                {diffLine(' ', "a"), diffLine('-', "b"), diffLine('+', "c")});
   struct Case {
     std::string name;
     model::Diff diff;
@@ -48,7 +43,7 @@ TEST(FormatUnifiedDiffTest, WritesTheFileLinesAndHunksAsLoaded) {
        diffOf("n.txt",
               [](model::Diff& d) {
                 d.NewFile = true;
-                d.Hunks = {hunk("@@ -0,0 +1 @@", {line('+', "x")})};
+                d.Hunks = {hunk("@@ -0,0 +1 @@", {diffLine('+', "x")})};
               }),
        "--- /dev/null\n+++ b/n.txt\n@@ -0,0 +1 @@\n+x\n"},
       {"moved file with changes",
@@ -70,19 +65,22 @@ TEST(FormatUnifiedDiffTest, WritesTheFileLinesAndHunksAsLoaded) {
        diffOf("d.txt",
               [](model::Diff& d) {
                 d.NewPath = "/dev/null";
-                d.Hunks = {hunk("@@ -1 +0,0 @@", {line('-', "x")})};
+                d.Hunks = {hunk("@@ -1 +0,0 @@", {diffLine('-', "x")})};
               }),
        "--- a/d.txt\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n"},
       {"submodule without hunks", diffOf("lib", [](model::Diff& d) { d.Submodule = true; }),
        "--- a/lib\n+++ b/lib\n"},
       {"blank header rebuilt from the numbers, kind 0 as a space",
-       diffOf("a", [](model::Diff& d) { d.Hunks = {hunk(" \t ", {line('\0', "ctx"), line('+', "new")})}; }),
+       diffOf("a",
+              [](model::Diff& d) {
+                d.Hunks = {hunk(" \t ", {diffLine('\0', "ctx"), diffLine('+', "new")})};
+              }),
        "--- a/a\n+++ b/a\n@@ -3,4 +3,5 @@\n ctx\n+new\n"},
       {"header trimmed, CR-free text kept as stored",
        diffOf("w.txt",
               [](model::Diff& d) {
                 d.CRLF = true;
-                d.Hunks = {hunk("  @@ -1 +1 @@  ", {line('-', "x"), line('+', "y")})};
+                d.Hunks = {hunk("  @@ -1 +1 @@  ", {diffLine('-', "x"), diffLine('+', "y")})};
               }),
        "--- a/w.txt\n+++ b/w.txt\n@@ -1 +1 @@\n-x\n+y\n"},
   };

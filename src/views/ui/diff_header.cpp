@@ -280,8 +280,8 @@ QWidget* DiffHeader::buildConflictBar() {
 
   auto* second = new QHBoxLayout();
   second->setSpacing(6);
-  auto* blocks = kit::toolButton(Icon::Layers, qs(L::WorkbenchConflictBlocksOpen()), QString(),
-                                 false, bar);
+  auto* blocks =
+      kit::toolButton(Icon::Layers, qs(L::WorkbenchConflictBlocksOpen()), QString(), false, bar);
   setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
   connect(blocks, &QPushButton::clicked, this, [this] {
     app_.openConflictBlocks(app_.gitSelectedPath);
@@ -302,9 +302,9 @@ QWidget* DiffHeader::buildConflictBar() {
   second->addWidget(copy);
   second->addStretch(1);
   conflictActions_ = {blocks, threeWay};
-  const std::pair<std::string, const char*> sides[3] = {
-      {L::WorkbenchUseOurs(), "ours"}, {L::WorkbenchUseTheirs(), "theirs"},
-      {L::WorkbenchUseBoth(), "both"}};
+  const std::pair<std::string, const char*> sides[3] = {{L::WorkbenchUseOurs(), "ours"},
+                                                        {L::WorkbenchUseTheirs(), "theirs"},
+                                                        {L::WorkbenchUseBoth(), "both"}};
   for (const auto& [label, side] : sides) {
     QPushButton* b = kit::ghostButton(qs(label), bar);
     connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {

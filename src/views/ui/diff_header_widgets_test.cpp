@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "views/diff_fixture.h"
 #include "views/test_fakes.h"
 #include "views/ui/diff_find_bar.h"
 #include "views/ui/diff_header.h"
@@ -15,13 +16,6 @@
 namespace larkspire::views {
 namespace {
 
-model::DiffLine line(char kind, std::string text) {
-  model::DiffLine l;
-  l.Kind = static_cast<uint8_t>(kind);
-  l.Text = std::move(text);
-  return l;
-}
-
 class DiffHeaderWidgetsTest : public QtAppTest {
  protected:
   DiffHeaderWidgetsTest() : app(newTestApp(&host)) {
@@ -29,7 +23,8 @@ class DiffHeaderWidgetsTest : public QtAppTest {
     d.Path = "src/a.txt";
     model::Hunk h;
     h.Header = "@@ -1,3 +1,3 @@";
-    h.Lines = {line('-', "one match"), line('+', "two Match"), line(' ', "three MATCH")};
+    h.Lines = {diffLine('-', "one match"), diffLine('+', "two Match"),
+               diffLine(' ', "three MATCH")};
     d.Hunks = {h};
     app->gitSelectedPath = d.Path;
     app->gitDiff = d;
