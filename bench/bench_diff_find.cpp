@@ -3,6 +3,7 @@
 // toggle or layout switch), and the hit ranges of the lines a screen draws.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <string>
 
@@ -23,14 +24,14 @@ model::Diff syntheticDiff(int lines) {
   larkspire::bench::Lcg rng(7);
   for (int start = 0; start < lines; start += 20) {
     model::Hunk h;
-    h.Header = "@@ -" + std::to_string(start + 1) + ",20 +" + std::to_string(start + 1) + ",20 @@";
+    h.Header = fmt::format("@@ -{},20 +{},20 @@", start + 1, start + 1);
     for (int i = 0; i < 20; ++i) {
       model::DiffLine l;
       const int kind = static_cast<int>(rng.Next() % 3);
       l.Kind = static_cast<uint8_t>(kind == 0 ? ' ' : kind == 1 ? '-' : '+');
-      l.Text = "  const auto Value" + std::to_string(rng.Next() % 1000) +
-               " = compute(\xE6\x95\xB0\xE6\x8D\xAE, Needle_" + std::to_string(rng.Next() % 50) +
-               "); // Line " + std::to_string(start + i);
+      l.Text = fmt::format(
+          "  const auto Value{} = compute(\xE6\x95\xB0\xE6\x8D\xAE, Needle_{}); // Line {}",
+          rng.Next() % 1000, rng.Next() % 50, start + i);  // Line " + std::to_string(start + i);
       h.Lines.push_back(std::move(l));
     }
     d.Hunks.push_back(std::move(h));

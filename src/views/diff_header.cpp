@@ -1,5 +1,7 @@
 #include "views/diff_header.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "base/strings.h"
@@ -86,8 +88,8 @@ diffInfoBarView diffInfoBar(const App& app) {
       removed += line.Kind == '-';
     }
   }
-  v.added = "+" + std::to_string(added);
-  v.removed = "\u2212" + std::to_string(removed);
+  v.added = fmt::format("+{}", added);
+  v.removed = fmt::format("\u2212{}", removed);
   v.hunks = L::WorkbenchHunks(static_cast<int64_t>(app.gitDiff.Hunks.size()));
   v.crlf = app.gitDiff.CRLF;
   v.rename = diffRenameLabel(app.gitDiff);
@@ -137,8 +139,8 @@ diffFindBarView diffFindBar(App& app) {
   app.syncDiffFind();
   const size_t n = app.diffFindMatches().size();
   v.stepEnabled = n > 0;
-  v.count = n == 0 ? L::WorkbenchDiffFindNoResults()
-                   : std::to_string(app.gitDiffFindAt + 1) + " / " + std::to_string(n);
+  v.count =
+      n == 0 ? L::WorkbenchDiffFindNoResults() : fmt::format("{} / {}", app.gitDiffFindAt + 1, n);
   return v;
 }
 

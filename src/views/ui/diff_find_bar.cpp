@@ -1,5 +1,6 @@
 #include "views/ui/diff_find_bar.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,12 @@ bool isEnter(const QKeyEvent* k) {
 }
 
 }  // namespace
+
+QPushButton* barGhostButton(const QString& text, QWidget* parent) {
+  QPushButton* b = kit::ghostButton(text, parent);
+  b->setFixedSize(QFontMetrics(b->font()).horizontalAdvance(text) + 16, 24);
+  return b;
+}
 
 BarStrip::BarStrip(std::optional<kit::Role> background, QWidget* parent)
     : QFrame(parent), background_(background) {
@@ -45,6 +52,8 @@ DiffFindBar::DiffFindBar(App& app, QWidget* parent)
   edit_->setObjectName("diffFindInput");
   edit_->setProperty("kind", "searchEdit");
   edit_->setFrame(false);
+  // Bare on the bar's Chrome, as inside a search field.
+  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   edit_->setFont(kit::monoFontPx(11));
   edit_->setPlaceholderText(qs(L::WorkbenchDiffFindPlaceholder()));
   edit_->installEventFilter(this);
@@ -58,8 +67,7 @@ DiffFindBar::DiffFindBar(App& app, QWidget* parent)
   row->addWidget(count_);
 
   auto ghost = [this, row](const QString& text, const QString& tip) {
-    QPushButton* b = kit::ghostButton(text, this);
-    b->setFixedHeight(24);
+    QPushButton* b = barGhostButton(text, this);
     if (!tip.isEmpty()) setTip(*b, tip);
     setAccessible(*b, tip.isEmpty() ? text : tip);
     row->addWidget(b);

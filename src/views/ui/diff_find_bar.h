@@ -30,6 +30,9 @@ class BarStrip : public QFrame {
   std::optional<kit::Role> background_;
 };
 
+// A ghost button of a bar: 24 high, as wide as its text and 8 on each side.
+QPushButton* barGhostButton(const QString& text, QWidget* parent);
+
 // The magnifier, the query, the count, previous, next and Close. Enter steps
 // to the next match, Shift+Enter to the previous one, Escape closes the bar.
 class DiffFindBar : public BarStrip {

@@ -306,7 +306,7 @@ QWidget* DiffHeader::buildConflictBar() {
                                                         {L::WorkbenchUseTheirs(), "theirs"},
                                                         {L::WorkbenchUseBoth(), "both"}};
   for (const auto& [label, side] : sides) {
-    QPushButton* b = kit::ghostButton(qs(label), bar);
+    QPushButton* b = barGhostButton(qs(label), bar);
     connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
       app_.resolveConflictPath(app_.gitSelectedPath, s);
       acted();
@@ -334,13 +334,13 @@ QWidget* DiffHeader::buildFailStrip() {
   text->setFont(kit::uiFontPx(10.5));
   text->setWordWrap(true);
   row->addWidget(text, 1);
-  QPushButton* refresh = kit::ghostButton(qs(L::WorkbenchRefresh()), strip);
+  QPushButton* refresh = barGhostButton(qs(L::WorkbenchRefresh()), strip);
   connect(refresh, &QPushButton::clicked, this, [this] {
     app_.loadGitDiff();
     acted();
   });
   row->addWidget(refresh);
-  QPushButton* output = kit::ghostButton(qs(L::WorkbenchGitOutput()), strip);
+  QPushButton* output = barGhostButton(qs(L::WorkbenchGitOutput()), strip);
   connect(output, &QPushButton::clicked, this, [this] {
     app_.outputOpen = true;
     app_.loadOutput();
