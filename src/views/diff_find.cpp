@@ -43,6 +43,14 @@ std::string lowerText(std::string_view text) {
 
 bool lineContainsLower(std::string_view line, std::string_view lowerQuery) {
   if (lowerQuery.empty()) return false;
+  // Most lines are ASCII, whose lower case is A-Z folded: search in place
+  // rather than building the lower-cased copy.
+  if (std::all_of(line.begin(), line.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(line.begin(), line.end(), lowerQuery.begin(), lowerQuery.end(),
+                       [&](char a, char b) { return fold(a) == b; }) != line.end();
+  }
   return lowerText(line).find(lowerQuery) != std::string::npos;
 }
 

@@ -56,6 +56,9 @@ TEST(DiffFindRangesTest, RowsMatchIgnoringCaseEvenWhereHitsCannot) {
   EXPECT_TRUE(lineContainsLower("Ärger", lowerText("äRG")));
   EXPECT_FALSE(lineContainsLower("kapı", lowerText("KAPI")));
   EXPECT_FALSE(lineContainsLower("anything", ""));
+  EXPECT_TRUE(lineContainsLower("Some ASCII Line", "ascii l"));
+  EXPECT_FALSE(lineContainsLower("ASCII", "ascii!"));
+  EXPECT_FALSE(lineContainsLower("plain", "pl\xC3\xA4in"));
   EXPECT_EQ(lowerText("A\xFF\xC3Ä"), "a\xFF\xC3ä") << "bytes that are not UTF-8 stay";
 }
 
