@@ -43,6 +43,7 @@
 #include "service/api/services.h"
 #include "views/avatar_cache.h"
 #include "views/change_rows.h"
+#include "views/diff_find.h"
 #include "views/diff_rows.h"
 #include "views/host.h"
 #include "views/image_source.h"
@@ -376,6 +377,7 @@ struct ChromeInputs {
   uint64_t gitOpenSeq = 0;                // moves on when a running open is abandoned
   CancelFunc gitOpenCancel;               // set while a repository open runs
   int64_t gitBranchTotal = 0;             // commits of the selected branch
+  bool aiBusy = false;                    // an AI request runs
 };
 
 // The shown repository's session: the open road, the per-repository memory,
@@ -458,10 +460,6 @@ struct RepoSessionState {
 // (app_image.cpp). The decoded images are the widget layer's, behind
 // ImageSource; the raw bytes stay beside them for copying.
 struct DiffPreviewState {
-  // The diff load's sequence: moved by every diff load, so an image load
-  // started for an older diff knows it is late.
-  std::atomic<uint64_t> gitSeq{0};
-
   // image diff
   std::shared_ptr<const ImageSource> gitImageOld, gitImageNew;
   std::string gitImageOldData, gitImageNewData;
@@ -493,8 +491,30 @@ enum class MarkdownBody { Loading, Failed, Document, Empty };
 using MarkdownImageLoader =
     std::function<base::Result<std::shared_ptr<const ImageSource>>(std::string_view ref)>;
 
+
+// The diff viewer of the shown repository: the load sequence, the rows the
+// body draws with their cursor and chosen rows, and the find bar. Main
+// thread only, apart from gitSeq.
+struct DiffViewState {
+  std::atomic<uint64_t> gitSeq{0};  // moves on with every load; a done step of another is stale
+  bool gitDiffLoading = false;
+  std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
+  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  uint64_t gitCollapsedHunksSeq = 0;  // moves on with every collapse toggle
+  int gitDiffSelected = -1;           // the cursor row; -1 for none
+  std::set<int> gitDiffChosen;        // rows chosen for staging, discarding and stashing
+
+  // find bar
+  bool gitDiffFindOpen = false;
+  std::string gitDiffFindQuery;  // as typed
+  int gitDiffFindAt = 0;         // the current match in gitDiffFindRows
+  std::optional<std::vector<int>> gitDiffFindRows;  // none: not computed
+  bool gitDiffFindReveal = false;  // scroll the current match into view at the next draw
+  diffFindCacheKey gitDiffFindCache;
+};
+
 struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
-             ConfirmState, RepoSessionState, DiffPreviewState {
+             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -686,6 +706,12 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void openWorktrees();
   void openRewrites();
   void openBranchReview();
+  void openRerere();
+  void selectAdjacentConflict(int step);
+  void saveWorktreeDiff();
+  void stashSelectedHunks();
+  void aiExplain();
+  void requestAICommit();
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.
@@ -729,9 +755,46 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void requestForcePush();
   // Fetches remote; the empty name is the default remote.
   void syncFetchRemote(std::string_view remote);
-  void loadGitDiff();
   // Loads the Git command log into the Git output dialog.
   void loadOutput();
+
+  // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
+  // Loads the selected file's diff in the background; a result overtaken by a
+  // later load is dropped whole. Nothing without a repository or a file.
+  void loadGitDiff();
+  // The done step of the load numbered seq.
+  void finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
+                     model::Diff& diff);
+  // "Load all": the whole diff, past the truncation limit.
+  void loadFullDiff();
+  // A staging-type operation's git_stale error: reports it and loads the
+  // diff afresh, truncated again. False, and nothing done, for any other.
+  bool handleStaleDiff(const base::Err& err);
+  void toggleHunkCollapsed(int hunk);
+  // Replaces the unified rows and moves their revision.
+  void setGitDiffRows(std::vector<diffRow> rows);
+  // Copies the loaded diff as patch text; nothing for a binary or empty one.
+  void copySelectedDiff();
+  // The header's view options, saved to the settings: the layout and wrap
+  // redraw, ignoring whitespace reloads the diff.
+  void setGitDiffSplit(bool split);
+  void toggleGitDiffWrap();
+  void toggleGitDiffIgnoreWS();
+
+  // ---- diff viewer: find bar (app_diff_find.cpp) ------------------------------
+  void openDiffFind();
+  // Closes the bar and forgets the query.
+  void closeDiffFind();
+  // Moves the current match by step (+1, -1), wrapping around.
+  void findAdjacentDiffMatch(int step);
+  // The rows matching the trimmed query, recomputed only when the cache key
+  // changed.
+  const std::vector<int>& diffFindMatches();
+  std::vector<int> computeDiffFindMatches(std::string_view trimmedQuery) const;
+  // The query as typed changed: the first match becomes current.
+  void setDiffFindQuery(std::string query);
+  // Each draw of the bar: the match list, with the current match clamped.
+  void syncDiffFind();
 
   // ---- recovery (app_recovery.cpp; the recovery screens fill them in) ------
   void openLockRecovery();

@@ -82,6 +82,7 @@ void App::applyRepoWorkspace(repoSessionMemory m) {
   gitCollapsedDirs = std::move(m.Collapsed);
   gitDiff = std::move(m.Diff);
   gitDiffStaged = m.DiffStaged;
+  setGitDiffRows(buildDiffRows(nullptr, gitDiff));
   gitChosen.clear();
 
   gitHistory = std::move(m.History);

@@ -306,6 +306,16 @@ void App::resetRepoContents() {
   gitCollapsedDirs.clear();
   syncGitRows();  // the rows point into the status just dropped
   gitDiffFailed = false;
+  // diff viewer: a late load of the previous repository carries an older sequence
+  gitSeq.fetch_add(1);
+  gitDiffLoading = false;
+  gitDiffLoadAll = false;
+  gitCollapsedHunks.clear();
+  setGitDiffRows({});
+  gitDiffSelected = -1;
+  gitDiffChosen.clear();
+  gitDiffFindRows.reset();
+  gitDiffFindAt = 0;
   clearGitImage();
   closeGitMarkdownPreview();
   // branches

@@ -51,7 +51,6 @@ void App::requestForcePush() {
 }
 
 void App::syncFetchRemote(std::string_view /*remote*/) {}  // the synchronisation screen fills it in
-void App::loadGitDiff() {}                      // the diff viewer fills it in
 void App::loadOutput() {}                       // the Git output dialog fills it in
 
 // Commands the window chrome calls.
@@ -129,6 +128,12 @@ void App::openBlameRev(const std::string& /*path*/, const std::string& /*rev*/) 
 void App::openWorktrees() {}                           // the worktrees screen
 void App::openRewrites() {}                            // the rewrite journal
 void App::openBranchReview() {}                        // the AI branch review
+void App::openRerere() {}                              // the conflicts screen
+void App::selectAdjacentConflict(int /*step*/) {}      // the conflicts screen
+void App::saveWorktreeDiff() {}                        // the patch exchange screen
+void App::stashSelectedHunks() {}                      // the partial stash
+void App::aiExplain() {}                               // the AI assistant
+void App::requestAICommit() {}                         // the AI assistant
 void App::runSparseApply() {}                          // the sparse-checkout screen
 
 // The recovery screen lists each lock's path and age.

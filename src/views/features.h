@@ -33,6 +33,9 @@ enum class Feature {
   Worktrees,       // the worktree dialog
   Rewrites,        // the rewrite journal
   BranchReview,    // the AI branch review
+  StashSelection,  // stashing the chosen hunks of a diff
+  SaveDiff,        // saving a file's diff to a patch file
+  AIAssist,        // explaining a diff and drafting a commit message
 };
 
 constexpr bool featureReady(Feature f) {
@@ -63,6 +66,9 @@ constexpr bool featureReady(Feature f) {
     case Feature::Worktrees:
     case Feature::Rewrites:
     case Feature::BranchReview:
+    case Feature::StashSelection:
+    case Feature::SaveDiff:
+    case Feature::AIAssist:
       return false;
   }
   return false;

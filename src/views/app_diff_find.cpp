@@ -1,0 +1,90 @@
+// The diff find bar: the match list over the rows of the current layout,
+// cached under the query, repository, load, collapse state and layout, and
+// the current match stepping with wrap-around.
+
+#include "base/strings.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void App::openDiffFind() {
+  if (gitSelectedPath.empty()) return;
+  gitDiffFindOpen = true;
+  gitDiffFindAt = 0;
+  gitDiffFindReveal = true;
+  refresh();
+}
+
+void App::closeDiffFind() {
+  if (!gitDiffFindOpen) return;
+  gitDiffFindOpen = false;
+  gitDiffFindQuery.clear();
+  gitDiffFindRows.reset();  // the key stays; with no rows the next search computes afresh
+  gitDiffFindAt = 0;
+  gitDiffFindReveal = false;
+  refresh();
+}
+
+void App::setDiffFindQuery(std::string query) {
+  if (query == gitDiffFindQuery) return;
+  gitDiffFindQuery = std::move(query);
+  gitDiffFindAt = 0;
+  gitDiffFindReveal = true;
+  refresh();
+}
+
+const std::vector<int>& App::diffFindMatches() {
+  static const std::vector<int> none;
+  const std::string_view trimmed = base::TrimSpace(gitDiffFindQuery);
+  if (trimmed.empty()) return none;
+  diffFindCacheKey key{std::string(trimmed), gitRepo ? gitRepo->ID : std::string(), gitSeq.load(),
+                       gitCollapsedHunksSeq, gitDiffSplit};
+  if (gitDiffFindRows && key == gitDiffFindCache) return *gitDiffFindRows;
+  gitDiffFindRows = computeDiffFindMatches(trimmed);
+  gitDiffFindCache = std::move(key);
+  return *gitDiffFindRows;
+}
+
+std::vector<int> App::computeDiffFindMatches(std::string_view trimmedQuery) const {
+  const std::string q = lowerText(trimmedQuery);
+  std::vector<int> out;
+  if (gitDiffSplit) {
+    const std::vector<splitRow> rows =
+        buildSplitRows(gitCollapsedHunks.empty() ? nullptr : &gitCollapsedHunks, gitDiff);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const splitRow& r = rows[i];
+      if (r.header()) continue;
+      if (lineContainsLower(r.Left.Text, q) || lineContainsLower(r.Right.Text, q)) {
+        out.push_back(static_cast<int>(i));
+      }
+    }
+    return out;
+  }
+  for (size_t i = 0; i < gitDiffRows.size(); ++i) {
+    const diffRow& r = gitDiffRows[i];
+    if (!r.header() && lineContainsLower(r.Line.Text, q)) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+void App::findAdjacentDiffMatch(int step) {
+  const int n = static_cast<int>(diffFindMatches().size());
+  if (n == 0) {
+    gitDiffFindAt = 0;
+    return;
+  }
+  gitDiffFindAt = ((n + gitDiffFindAt + step % n) % n + n) % n;
+  gitDiffFindReveal = true;
+  refresh();
+}
+
+void App::syncDiffFind() {
+  const int n = static_cast<int>(diffFindMatches().size());
+  if (n == 0) {
+    gitDiffFindAt = 0;
+  } else if (gitDiffFindAt >= n) {
+    gitDiffFindAt = n - 1;
+  }
+}
+
+}  // namespace larkspire::views
