@@ -131,7 +131,8 @@ qreal layOut(QTextLayout& layout, qreal width, bool wrap) {
   for (;;) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    if (wrap) line.setLineWidth(std::max<qreal>(width, 20));
+    // A line has no text or height until it is given a width.
+    line.setLineWidth(wrap ? std::max<qreal>(width, 20) : 1e6);
     line.setPosition(QPointF(0, y));
     // The design's line height of 1.5 while wrapping.
     y += wrap ? line.height() * 1.5 : line.height();
