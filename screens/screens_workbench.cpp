@@ -61,6 +61,61 @@ bool makeConflict(const QString& work) {
   return true;
 }
 
+// A repository with one source file reworked in several places: changed
+// words inside lines, lines added and removed, a long line and a tab.
+bool makeDiff(const QString& work) {
+  const QByteArray before =
+      "#include <string>\n\n"
+      "// Retries a request until it succeeds or the budget runs out.\n"
+      "int retry(int attempts, int delayMs) {\n"
+      "  int waited = 0;\n"
+      "  for (int i = 0; i < attempts; ++i) {\n"
+      "    if (send()) return i;\n"
+      "    waited += delayMs;\n"
+      "  }\n"
+      "  return -1;\n"
+      "}\n\n"
+      "std::string label(int code) {\n"
+      "\tswitch (code) {\n"
+      "\t\tcase 0: return \"ok\";\n"
+      "\t\tdefault: return \"failed\";\n"
+      "\t}\n"
+      "}\n\n"
+      "// Unchanged helpers below keep the hunks apart.\n"
+      "int one() { return 1; }\nint two() { return 2; }\nint three() { return 3; }\n"
+      "int four() { return 4; }\nint five() { return 5; }\nint six() { return 6; }\n"
+      "int seven() { return 7; }\nint eight() { return 8; }\n\n"
+      "const char* kGreeting = \"hello\";\n";
+  const QByteArray after =
+      "#include <string>\n\n"
+      "// Retries a request until it succeeds or the deadline passes.\n"
+      "int retry(int attempts, int backoffMs) {\n"
+      "  int waited = 0;\n"
+      "  for (int i = 0; i < attempts; ++i) {\n"
+      "    if (send()) return i;\n"
+      "    waited += backoffMs * (i + 1);\n"
+      "    if (waited > kDeadlineMs) break;\n"
+      "  }\n"
+      "  return -1;\n"
+      "}\n\n"
+      "std::string label(int code) {\n"
+      "\tswitch (code) {\n"
+      "\t\tcase 0: return \"ok\";\n"
+      "\t\tcase 1: return \"retrying\";\n"
+      "\t\tdefault: return \"failed\";\n"
+      "\t}\n"
+      "}\n\n"
+      "// Unchanged helpers below keep the hunks apart.\n"
+      "int one() { return 1; }\nint two() { return 2; }\nint three() { return 3; }\n"
+      "int four() { return 4; }\nint five() { return 5; }\nint six() { return 6; }\n"
+      "int seven() { return 7; }\nint eight() { return 8; }\n\n"
+      "const char* kGreeting = \"hello, \u4e16\u754c\";\n";
+  return !git(QFileInfo(work).absolutePath(), {"init", "-q", "-b", "main", work}).isNull() &&
+         write(work + "/src/retry.cpp", before) && !git(work, {"add", "-A"}).isNull() &&
+         !git(work, {"commit", "-q", "-m", "Add the retry loop"}).isNull() &&
+         write(work + "/src/retry.cpp", after);
+}
+
 struct Shot {
   const char* name;
   bool conflict = false;
@@ -68,6 +123,9 @@ struct Shot {
   const char* search = "";
   int width = 1300;
   bool drawer = false;
+  const char* diffPath = nullptr;  // the diff repository's file to select
+  bool split = false;
+  const char* find = nullptr;  // a query in the open find bar
 };
 
 }  // namespace
@@ -76,7 +134,8 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
   QTemporaryDir dir;
   const QString changes = dir.path() + "/larkspire";
   const QString conflict = dir.path() + "/payments";
-  if (!dir.isValid() || !makeChanges(changes) || !makeConflict(conflict)) {
+  const QString diff = dir.path() + "/courier";
+  if (!dir.isValid() || !makeChanges(changes) || !makeConflict(conflict) || !makeDiff(diff)) {
     std::fprintf(stderr, "could not make the repositories for the workbench screens\n");
     return 1;
   }
@@ -86,6 +145,9 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
       {"workbench-filter-empty", false, false, "no-such-path"},
       {"workbench-conflict", true},
       {"workbench-narrow", false, false, "", 860, true},
+      {.name = "diff-unified", .diffPath = "src/retry.cpp"},
+      {.name = "diff-split", .diffPath = "src/retry.cpp", .split = true},
+      {.name = "diff-find", .diffPath = "src/retry.cpp", .find = "waited"},
   };
   int failures = 0;
   for (const Shot& shot : shots) {
@@ -98,10 +160,21 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
     app->Navigate("/workbench");
     app->gitRecentLoaded = true;
     app->gitTreeMode = shot.tree;
-    app->openRepo((shot.conflict ? conflict : changes).toStdString());
+    app->gitDiffSplit = shot.split;
+    app->openRepo((shot.diffPath ? diff : shot.conflict ? conflict : changes).toStdString());
     host.Drain();
     app->showWorkbenchTab(1);
     host.Drain();
+    for (size_t i = 0; shot.diffPath && i < app->gitRows.size(); ++i) {
+      if (app->gitRows[i].file() && app->gitRows[i].Path == shot.diffPath) {
+        app->chooseGitRow(static_cast<int>(i));
+      }
+    }
+    host.Drain();
+    if (shot.find) {
+      app->openDiffFind();
+      app->setDiffFindQuery(shot.find);
+    }
     if (*shot.search) app->setGitSearch(shot.search);
     if (!*shot.search && app->gitSelected < 0) app->selectFirstGitRow();
     host.Drain();

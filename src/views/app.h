@@ -775,6 +775,14 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void setGitDiffRows(std::vector<diffRow> rows);
   // Copies the loaded diff as patch text; nothing for a binary or empty one.
   void copySelectedDiff();
+  // The body's cursor row and its chosen rows (two or more, else none).
+  void chooseDiffRows(int cursor, std::set<int> chosen);
+  // Copies the text of the chosen rows, else of the cursor row.
+  void copyDiffSelection();
+  // Stage (or unstage) and discard the chosen rows or the cursor row's hunk
+  // or line: empty until staging and discarding land (their keys are gated).
+  void stageDiffSelection();
+  void discardDiffSelection();
   // The header's view options, saved to the settings: the layout and wrap
   // redraw, ignoring whitespace reloads the diff.
   void setGitDiffSplit(bool split);

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/diff_body.h"
 #include "views/diff_patch.h"
 
 namespace larkspire::views {
@@ -124,6 +125,23 @@ void App::copySelectedDiff() {
   if (base::TrimSpace(text).empty()) return;
   copyToClipboard(text);
 }
+
+void App::chooseDiffRows(int cursor, std::set<int> chosen) {
+  if (chosen.size() < 2) chosen.clear();
+  if (cursor == gitDiffSelected && chosen == gitDiffChosen) return;
+  gitDiffSelected = cursor;
+  gitDiffChosen = std::move(chosen);
+  refresh();
+}
+
+void App::copyDiffSelection() {
+  const std::string text = diffSelectionText(*this);
+  if (!text.empty()) copyToClipboard(text);
+}
+
+void App::stageDiffSelection() {}
+
+void App::discardDiffSelection() {}
 
 void App::setGitDiffSplit(bool split) {
   if (split == gitDiffSplit) return;

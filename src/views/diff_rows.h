@@ -41,6 +41,13 @@ struct splitRow {
   int LeftIndex = -1, RightIndex = -1;  // -1 when that side holds no changed line
 
   bool header() const { return !Hunk.empty(); }
+  friend bool operator==(const splitRow& a, const splitRow& b) {
+    auto same = [](const model::DiffLine& x, const model::DiffLine& y) {
+      return x.Kind == y.Kind && x.Text == y.Text && x.OldNo == y.OldNo && x.NewNo == y.NewNo;
+    };
+    return a.Hunk == b.Hunk && a.Index == b.Index && a.LeftIndex == b.LeftIndex &&
+           a.RightIndex == b.RightIndex && same(a.Left, b.Left) && same(a.Right, b.Right);
+  }
 };
 
 // Word spans of a hunk's lines, one list per line: only a removed line

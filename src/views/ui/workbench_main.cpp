@@ -11,8 +11,14 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/changes_pane.h"
+#include "views/diff_body.h"
+#include "views/diff_header.h"
 #include "views/features.h"
 #include "views/ui/chrome_parts.h"
+#include "views/ui/diff_body.h"
+#include "views/ui/diff_header.h"
+#include "views/ui/image_diff.h"
+#include "views/ui/markdown_preview.h"
 #include "views/ui/kit/kit.h"
 #include "views/ui/modal_frame.h"
 #include "views/ui/queue_card.h"
@@ -72,12 +78,13 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   setObjectName("viewerCard");
   setProperty("kind", "card");
   setAttribute(Qt::WA_StyledBackground);
+  setAccessibleName(qs(L::WorkbenchViewer()));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
   pages_ = new QStackedWidget(this);
   col->addWidget(pages_);
-  // In the order of ViewerBody.
+  // In the order of PageOf.
   pages_->addWidget(new kit::PaneSpinner(pages_));
   pages_->addWidget(kit::emptyState(qs(L::WorkbenchSelectFile()), QString(), pages_));
   clean_ = kit::emptyStateActions(qs(L::WorkbenchEmptyTree()), QString(), pages_);
@@ -95,39 +102,105 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   });
   clean_->actions()->addWidget(fetch);
   pages_->addWidget(clean_);
-  auto* conflict = kit::emptyStateActions(qs(L::WorkbenchConflictHint()), QString(), pages_);
-  auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, conflict);
+
+  // A selected file: the header over the body of its case.
+  file_ = new QWidget(pages_);
+  auto* fileCol = new QVBoxLayout(file_);
+  fileCol->setContentsMargins(0, 0, 0, 0);
+  fileCol->setSpacing(0);
+  header_ = new DiffHeader(app_, file_);
+  fileCol->addWidget(header_);
+  bodies_ = new QStackedWidget(file_);
+  fileCol->addWidget(bodies_, 1);
+  // In the order of DiffBodyCase.
+  markdown_ = new MarkdownPreviewPane(app_, bodies_);
+  bodies_->addWidget(markdown_);
+  bodies_->addWidget(new kit::PaneSpinner(bodies_));
+  conflict_ = kit::emptyStateActions(qs(L::WorkbenchConflictHint()), QString(), bodies_);
+  auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, conflict_);
   connect(open, &QPushButton::clicked, this, [this] {
     app_.openGitPathExternal(app_.gitSelectedPath);
     acted();
   });
-  conflict->actions()->addWidget(open);
-  pages_->addWidget(conflict);
-  selected_ = kit::emptyState(QString(), QString(), pages_);
-  pages_->addWidget(selected_);
+  conflict_->actions()->addWidget(open);
+  bodies_->addWidget(conflict_);
+  image_ = new ImageDiffPane(app_, bodies_);
+  bodies_->addWidget(image_);
+  submodule_ = kit::emptyState(qs(L::WorkbenchSubmodule()), QString(), bodies_);
+  bodies_->addWidget(submodule_);
+  body_ = new DiffBody(app_, bodies_);
+  bodies_->addWidget(body_);
+  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), bodies_);
+  bodies_->addWidget(noDiff_);
+  pages_->addWidget(file_);
   pages_->addWidget(new QWidget(pages_));
+}
+
+void ViewerCard::setOnActed(std::function<void()> acted) {
+  acted_ = std::move(acted);
+  auto forward = [this] { this->acted(); };
+  header_->setOnActed(forward);
+  body_->setOnActed(forward);
+  image_->setOnActed(forward);
+  markdown_->setOnActed(forward);
 }
 
 int ViewerCard::pageIndex() const { return pages_->currentIndex(); }
 
+int ViewerCard::bodyIndex() const { return bodies_->currentIndex(); }
+
+namespace {
+
+enum class ViewerPage { Loading, SelectFile, Clean, File, OtherTab };
+
+ViewerPage pageOf(ViewerBody body) {
+  switch (body) {
+    case ViewerBody::Loading:
+      return ViewerPage::Loading;
+    case ViewerBody::SelectFile:
+      return ViewerPage::SelectFile;
+    case ViewerBody::Clean:
+      return ViewerPage::Clean;
+    case ViewerBody::Conflict:
+    case ViewerBody::File:
+      return ViewerPage::File;
+    case ViewerBody::OtherTab:
+      return ViewerPage::OtherTab;
+  }
+  return ViewerPage::OtherTab;
+}
+
+}  // namespace
+
 void ViewerCard::sync() {
-  const ViewerBody body = viewerBody(app_);
-  const int page = static_cast<int>(body);
-  if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
+  const ViewerPage page = pageOf(viewerBody(app_));
+  if (pages_->currentIndex() != static_cast<int>(page)) pages_->setCurrentIndex(static_cast<int>(page));
+  if (page == ViewerPage::Clean) clean_->setMessage(qs(cleanTreeHint(app_)));
+  if (page != ViewerPage::File) return;
+  header_->sync();
+  const DiffBodyCase body = diffBodyCase(app_);
+  if (bodies_->currentIndex() != static_cast<int>(body)) bodies_->setCurrentIndex(static_cast<int>(body));
   const QString path = qs(app_.gitSelectedPath);
   switch (body) {
-    case ViewerBody::Clean:
-      clean_->setMessage(qs(cleanTreeHint(app_)));
+    case DiffBodyCase::Preview:
+      markdown_->sync();
       break;
-    case ViewerBody::Conflict:
-      static_cast<kit::EmptyState*>(pages_->widget(page))->setMessage(path);
+    case DiffBodyCase::Conflict:
+      conflict_->setMessage(path);
       break;
-    case ViewerBody::File:
-      // The diff of the file comes with the diff viewer; its name heads the card.
-      selected_->setTitle(qs(changePathParts(app_.gitSelectedPath).second));
-      selected_->setMessage(qs(changePathParts(app_.gitSelectedPath).first));
+    case DiffBodyCase::Binary:
+      image_->sync();
       break;
-    default:
+    case DiffBodyCase::Submodule:
+      submodule_->setMessage(qs(submoduleOIDLabel(app_.gitDiff)));
+      break;
+    case DiffBodyCase::Rows:
+      body_->sync();
+      break;
+    case DiffBodyCase::NoDiff:
+      noDiff_->setMessage(path);
+      break;
+    case DiffBodyCase::Loading:
       break;
   }
 }

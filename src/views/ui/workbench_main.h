@@ -16,6 +16,10 @@ namespace larkspire::views {
 
 struct App;
 class QueueCard;
+class DiffHeader;
+class DiffBody;
+class ImageDiffPane;
+class MarkdownPreviewPane;
 namespace kit {
 class EmptyState;
 }
@@ -47,15 +51,23 @@ class QueueSplitter : public kit::SplitHandle {
   float window_ = 0, shown_ = 0;
 };
 
-// The viewer card: what the selected item of the shown tab details. The
-// diff and the other tabs' detail panes come with their screens; until then
-// it shows the empty and loading states of the Changes tab.
+// The viewer card: what the selected item of the shown tab details. For the
+// Changes tab: the empty states without a selected file, else the diff
+// header over the body of the file's case (spinner, conflict, image, Markdown
+// preview, the rows, no diff). The other tabs' panes come with their screens.
 class ViewerCard : public QFrame {
  public:
   explicit ViewerCard(App& app, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  void setOnActed(std::function<void()> acted);
   int pageIndex() const;
+  // The body page shown for a selected file, in the order of DiffBodyCase.
+  int bodyIndex() const;
+
+  DiffHeader* header() const { return header_; }
+  DiffBody* body() const { return body_; }
+  ImageDiffPane* imagePane() const { return image_; }
+  MarkdownPreviewPane* markdownPane() const { return markdown_; }
 
  private:
   void acted() {
@@ -65,7 +77,15 @@ class ViewerCard : public QFrame {
   std::function<void()> acted_;
   QStackedWidget* pages_;
   kit::EmptyState* clean_;
-  kit::EmptyState* selected_;
+  QWidget* file_;
+  QStackedWidget* bodies_;
+  DiffHeader* header_;
+  DiffBody* body_;
+  ImageDiffPane* image_;
+  MarkdownPreviewPane* markdown_;
+  kit::EmptyState* conflict_;
+  kit::EmptyState* submodule_;
+  kit::EmptyState* noDiff_;
 };
 
 class WorkbenchMain : public QWidget {

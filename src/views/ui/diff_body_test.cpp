@@ -1,0 +1,188 @@
+// The diff viewer in a real window, offscreen, over real repositories opened
+// through the real Git service: the rows of a selected file, the keys the
+// body answers, folding a hunk, the split layout and the image diff.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QTest>
+
+#include "service/git.h"
+#include "testing/temp_repo.h"
+#include "views/diff_body.h"
+#include "views/test_fakes.h"
+#include "views/ui/diff_body.h"
+#include "views/ui/diff_header.h"
+#include "views/ui/image_diff.h"
+#include "views/ui/qt_app_fixture.h"
+#include "views/ui/window_view.h"
+#include "views/ui/workbench_main.h"
+
+namespace larkspire::views {
+namespace {
+
+class DiffBodyTest : public QtAppTest {
+ protected:
+  // Opens the repository in a window and selects path in the Changes tab.
+  void openAndSelect(const std::string& path) {
+    service::Services services;
+    services.Git = service::Git::NewGit(nullptr, nullptr, {});
+    app = newTestApp(&host, config::Default(), std::move(services));
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    app->openRepo(repo.Root());
+    pump();
+    app->showWorkbenchTab(1);
+    pump();
+    int row = -1;
+    for (size_t i = 0; i < app->gitRows.size(); ++i) {
+      if (app->gitRows[i].file() && app->gitRows[i].Path == path) row = static_cast<int>(i);
+    }
+    ASSERT_GE(row, 0) << path << " is not listed";
+    app->chooseGitRow(row);
+    pump();
+    ASSERT_EQ(app->gitSelectedPath, path);
+    ASSERT_FALSE(app->gitDiffLoading);
+  }
+
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+
+  ViewerCard* viewer() {
+    return dynamic_cast<WorkbenchMain*>(view->findChild<QWidget*>("workbenchMain"))->viewer();
+  }
+  DiffList* list() { return viewer()->body()->list(); }
+
+  // The rows the list shows, by their label.
+  std::vector<std::string> labels() {
+    std::vector<std::string> out;
+    for (int i = 0; i < list()->model()->rowCount(); ++i) {
+      out.push_back(list()->model()->index(i, 0).data().toString().toStdString());
+    }
+    return out;
+  }
+
+  testing::TempRepo repo;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(DiffBodyTest, SelectingAChangedFileShowsItsRowsAndTheKeysReachTheFindBar) {
+  repo.CommitFile("notes.txt", "alpha\nbeta\ngamma\n", "first");
+  repo.Write("notes.txt", "alpha\nbeta two\ngamma\ndelta\n");
+  openAndSelect("notes.txt");
+
+  ASSERT_EQ(viewer()->bodyIndex(), static_cast<int>(DiffBodyCase::Rows));
+  EXPECT_TRUE(list()->isVisible());
+  const std::vector<std::string> rows = labels();
+  ASSERT_EQ(rows.size(), 6u) << "a header and five lines";
+  EXPECT_EQ(rows[0].rfind("@@ ", 0), 0u);
+  EXPECT_EQ(rows[2], "beta");
+  EXPECT_EQ(rows[3], "beta two");
+  EXPECT_EQ(rows[5], "delta");
+
+  // Ctrl+F on the body opens the find bar; Escape there closes it.
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_F, Qt::ControlModifier);
+  pump();
+  EXPECT_TRUE(app->gitDiffFindOpen);
+  EXPECT_TRUE(viewer()->header()->findBar()->isVisible());
+  list()->setFocus();
+  QTest::keyClick(list(), Qt::Key_Escape);
+  pump();
+  EXPECT_FALSE(app->gitDiffFindOpen);
+  EXPECT_FALSE(viewer()->header()->findBar()->isVisible());
+
+  // The cursor follows the list, and Space does nothing while staging is not built.
+  list()->setCurrentIndex(list()->model()->index(3, 0));
+  pump();
+  EXPECT_EQ(app->gitDiffSelected, 3);
+  QTest::keyClick(list(), Qt::Key_Space);
+  pump();
+  EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "");
+}
+
+TEST_F(DiffBodyTest, ClickingACollapsedHunksChevronExpandsIt) {
+  repo.CommitFile("a.txt", "1\n2\n3\n", "first");
+  repo.Write("a.txt", "1\ntwo\n3\n");
+  openAndSelect("a.txt");
+  ASSERT_GT(list()->model()->rowCount(), 1);
+
+  app->toggleHunkCollapsed(0);
+  pump();
+  ASSERT_EQ(list()->model()->rowCount(), 1) << "only the header of a folded hunk";
+  const QRect chevron = list()->chevronRect(0);
+  ASSERT_FALSE(chevron.isEmpty());
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, chevron.center());
+  pump();
+  EXPECT_FALSE(app->gitCollapsedHunks[0]);
+  EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(app->gitDiffRows.size()));
+  EXPECT_GT(list()->model()->rowCount(), 1);
+
+  // A click on the header's text is a selection, not a fold.
+  const QRect header = list()->visualRect(list()->model()->index(0, 0));
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, header.center());
+  pump();
+  EXPECT_FALSE(app->gitCollapsedHunks[0]);
+}
+
+TEST_F(DiffBodyTest, TheSplitLayoutPairsRemovedAndAddedLines) {
+  repo.CommitFile("a.txt", "keep\nold line\nkeep too\n", "first");
+  repo.Write("a.txt", "keep\nnew line\nkeep too\n");
+  openAndSelect("a.txt");
+  const int unified = list()->model()->rowCount();
+
+  app->setGitDiffSplit(true);
+  pump();
+  ASSERT_TRUE(list()->split());
+  // The removed and the added line share one row: one row fewer.
+  EXPECT_EQ(list()->model()->rowCount(), unified - 1);
+  const std::vector<std::string> rows = labels();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2], "new line");
+  // No horizontal extent in the split layout: cells clip to the list.
+  EXPECT_EQ(list()->rowWidth(), 0);
+
+  app->setGitDiffSplit(false);
+  pump();
+  EXPECT_FALSE(list()->split());
+  EXPECT_EQ(list()->model()->rowCount(), unified);
+  EXPECT_GT(list()->rowWidth(), 124);
+}
+
+TEST_F(DiffBodyTest, AnImageDiffOfTwoPngsRendersInTheViewer) {
+  QImage before(8, 6, QImage::Format_RGB32);
+  before.fill(Qt::red);
+  ASSERT_TRUE(before.save(QString::fromStdString(repo.Path("pic.png")), "PNG"));
+  repo.Commit("picture");
+  QImage after(10, 4, QImage::Format_RGB32);
+  after.fill(Qt::blue);
+  ASSERT_TRUE(after.save(QString::fromStdString(repo.Path("pic.png")), "PNG"));
+  openAndSelect("pic.png");
+
+  QDeadlineTimer deadline(10000);
+  while (!deadline.hasExpired() && (app->gitImageLoading || !app->gitImageNew)) {
+    QTest::qWait(20);
+    pump();
+  }
+  ASSERT_EQ(viewer()->bodyIndex(), static_cast<int>(DiffBodyCase::Binary));
+  EXPECT_TRUE(viewer()->imagePane()->isVisible());
+  EXPECT_EQ(viewer()->imagePane()->pageIndex(), static_cast<int>(ImageDiffBody::Images));
+}
+
+}  // namespace
+}  // namespace larkspire::views
