@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -24,7 +25,10 @@ bool isEnter(const QKeyEvent* k) {
 
 QPushButton* barGhostButton(const QString& text, QWidget* parent) {
   QPushButton* b = kit::ghostButton(text, parent);
-  b->setFixedSize(QFontMetrics(b->font()).horizontalAdvance(text) + 16, 24);
+  // Measured with the font the style sheet gives it, not the default one.
+  b->ensurePolished();
+  const int w = QFontMetrics(b->font()).horizontalAdvance(text) + 16;
+  b->setFixedSize(std::max(w, b->sizeHint().width()), 24);
   return b;
 }
 
