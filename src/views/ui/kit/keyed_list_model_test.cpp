@@ -32,9 +32,9 @@ std::unique_ptr<Model> makeModel() {
 }
 
 // "a b=2 c": rows a, b and c, b with the value "2" (the others "1").
-std::vector<Item> rowsOf(const std::string& spec) {
+std::vector<Item> rowsOf(const std::string& text) {
   std::vector<Item> out;
-  std::istringstream in(spec);
+  std::istringstream in(text);
   for (std::string word; in >> word;) {
     const auto eq = word.find('=');
     out.push_back(eq == std::string::npos ? Item{word, "1"}
