@@ -289,9 +289,9 @@ void changesKeyDiscard(App& app) {
 }
 
 std::string gitAbsPath(const App& app, std::string_view path) {
-  // A blank path is no path; any other is a file's literal name, blanks
-  // around it included.
-  if (base::TrimSpace(path).empty()) return {};
+  // An empty path is no path; any other is a file's literal name, blanks
+  // included (" " is a file).
+  if (path.empty()) return {};
   if (path.front() == '/') return base::CleanPath(path);
   if (!app.gitRepo) return {};
   std::string_view root = base::TrimSpace(app.gitRepo->GitRoot);

@@ -104,7 +104,7 @@ void changesKeyStage(App& app);
 // Backspace or Delete on the list: discard them after the confirmation.
 void changesKeyDiscard(App& app);
 
-// The absolute path of a repository path, taken literally: a blank path
+// The absolute path of a repository path, taken literally: an empty path
 // gives none; an absolute path is cleaned; else it is joined to the Git root
 // (the root when that is blank).
 std::string gitAbsPath(const App& app, std::string_view path);

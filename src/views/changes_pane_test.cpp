@@ -447,7 +447,7 @@ TEST(GitAbsPath, BlankAbsoluteAndRelativePaths) {
     std::string want;
   } cases[] = {
       {"blank", "/g", "", ""},
-      {"only blanks", "/g", " \t ", ""},
+      {"only blanks is a name too", "/g", " \t ", "/g/ \t "},
       {"absolute, cleaned", "/g", "/x/./y//z/../f.txt", "/x/y/f.txt"},
       {"relative, joined to the Git root", " /g ", "dir/f.txt", "/g/dir/f.txt"},
       {"relative, joined to the root when the Git root is blank", "  ", "dir/f.txt",

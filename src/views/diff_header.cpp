@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/change_rows.h"
 #include "views/features.h"
@@ -29,8 +28,9 @@ MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
 }  // namespace
 
 std::string diffRenameLabel(const model::Diff& diff) {
-  const std::string_view from = base::TrimSpace(diff.OldPath);
-  const std::string_view to = base::TrimSpace(diff.Path.empty() ? diff.NewPath : diff.Path);
+  // File names are literal: "a " renamed to "a" is a rename.
+  const std::string_view from = diff.OldPath;
+  const std::string_view to = diff.Path.empty() ? diff.NewPath : diff.Path;
   if (from.empty() || to.empty() || from == to) return {};
   return L::WorkbenchDiffRenamed(from, to);
 }

@@ -58,9 +58,10 @@ TEST(DiffRenameLabelTest, NamesAMoveOnly) {
   } cases[] = {
       {"old.txt", "new.txt", "", "old.txt → new.txt"},
       {"", "new.txt", "", ""},
-      {" same.txt ", "same.txt", "", ""},
-      {"  a ", "", "b", "a → b"},
-      {"a", " ", "b", ""},
+      {"same.txt", "same.txt", "", ""},
+      {" same.txt ", "same.txt", "", " same.txt  → same.txt"},
+      {"  a ", "", "b", "  a  → b"},
+      {"a", " ", "b", "a →  "},
   };
   for (const Case& c : cases) {
     model::Diff d;
