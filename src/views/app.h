@@ -513,8 +513,38 @@ struct DiffViewState {
   diffFindCacheKey gitDiffFindCache;
 };
 
+// The Git tab of the settings window (app_git_settings.cpp): the identity and
+// signing forms of the shown repository and the executable test. The working
+// Git values the tab edits live in WorkbenchState, shared with the workbench.
+struct GitSettingsState {
+  // commit identity of the shown repository (the commit bar reads it too)
+  std::string gitIdentityName;
+  std::string gitIdentityEmail;
+  bool gitIdentityBusy = false;
+  bool gitIdentitySaveBusy = false;
+  bool gitIdentityLoaded = false;
+  uint64_t gitIdentityLoads = 0;  // numbers the loads; only the newest one lands
+
+  // executable test
+  bool gitBinaryTesting = false;
+  std::string gitBinaryProbe;  // the result line of the last test
+  bool gitBinaryProbeOK = false;
+
+  // signing configuration of the shown repository
+  bool gitSigningGlobal = false;
+  bool gitSigningBusy = false;
+  bool gitSigningSaveBusy = false;
+  bool gitSigningLoaded = false;
+  std::string gitSigningError;  // the signing group's inline error line
+  uint64_t gitSigningLoads = 0;  // numbers the loads; only the newest one lands
+
+  // A wake for the next automatic fetch is pending (the synchronisation
+  // screen arms it; the tab re-arms it when the interval changes).
+  bool autoFetchWakeArmed = false;
+};
+
 struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
-             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState {
+             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState, GitSettingsState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -554,6 +584,42 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Copies a settings snapshot into the window and the form fields made from
   // it.
   void applySettingsState(const config::Settings& s);
+
+  // ---- Git settings tab (app_git_settings.cpp) ------------------------------
+  // The identity and the signing configuration of the shown repository, for
+  // the form; only the newest load of each lands, and only while its
+  // repository is still shown.
+  void loadGitIdentity();
+  void loadGitSigning();
+  // Writes the form's identity (trimmed) to the repository's configuration,
+  // or to the user's with gitIdentityGlobal.
+  void saveGitIdentity();
+  bool gitIdentitySaveEnabled() const;
+  // Writes the form's signing configuration; signing without a key is
+  // refused before Git is asked.
+  void saveGitSigning();
+  bool gitSigningSaveEnabled() const;
+  // Probes gitBinary (blank: search); a found executable is stored.
+  void testGitBinary();
+  // Stores the working Git values and the executable path.
+  void saveGitSettings();
+  // Stores the working Git values the workbench and the tab share.
+  void persistGitRuntimeSettings();
+  // The rows that store at once: each sets its working value, then persists.
+  void chooseGitPullMode(std::string_view label);
+  void setGitShowUntracked(bool on);
+  void setGitStageAllByDefault(bool on);
+  void setGitAutoFetchMinutes(double minutes);
+  void setGitPushLargeFileMB(double megabytes);
+  void chooseDefaultDiffLayout(std::string_view label);
+  void setGitDiffContext(double lines);
+  // The signing form: nothing is stored until it is saved.
+  void chooseGitSigningFormat(std::string_view label);
+  void setGitSigningKeyPath(std::string key);
+  // The first remote as the Remote row shows it; empty without remotes.
+  std::string gitRemoteSummary() const;
+  // Empties the identity and signing forms of the repository left behind.
+  void resetGitConfigForms();
 
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.
@@ -745,10 +811,9 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // A push of the current branch with every option off.
   void runPush();
   void maybeAutoFetch();
-  // The settings form's Git identity and signing configuration of the shown
-  // repository.
-  void loadGitIdentity();
-  void loadGitSigning();
+  // Plans the next automatic fetch from gitAutoFetchMinutes when no wake is
+  // armed.
+  void armAutoFetchWake();
   // Operations the error banner's actions start (filled in by their screens).
   void syncPull();
   // Asks the confirmation "force-push" when a repository is open.
@@ -1025,6 +1090,13 @@ inline constexpr size_t kMaxRepoTabs = 8;
 
 // The banner text of an error; empty for no error.
 std::string errorText(const base::Err& err);
+
+// The pull strategy's label of a stored mode ("merge" for any other), and the
+// mode of a label in the shown language.
+std::string pullModeLabel(std::string_view mode);
+std::string pullModeValue(std::string_view label);
+// The signing format's label: SSH for exactly "ssh", else OpenPGP.
+std::string signingFormatLabel(std::string_view format);
 
 // The heading of an approval: the action's readable name, else the action.
 std::string mcpActionLabel(std::string_view action);

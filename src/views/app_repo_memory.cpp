@@ -133,6 +133,9 @@ bool App::showCachedRepo(const std::string& path) {
   if (gitStashes.empty()) reloadStashes();
   if (gitWorktrees.empty()) seam("reloadWorktrees");
   if (gitRemotes.empty()) seam("reloadRemotes");
+  // The switch emptied the identity and signing forms: fill them for this one.
+  loadGitIdentity();
+  if (settingsOpen) loadGitSigning();
   return true;
 }
 

@@ -259,6 +259,7 @@ void App::resetRepoSession() {
   gitStatusSeq.fetch_add(1);
   gitRepo.reset();
   resetRepoContents();
+  resetGitConfigForms();
   workbenchTab = 0;
   if (services.Git) services.Git->Activate("");
 }
@@ -377,6 +378,8 @@ void App::closeRepoOverlays() {
   lfsInstalled = true;
   lfsPending = 0;
   lfsRepoID.clear();
+  // the identity and signing forms show the repository they were loaded for
+  resetGitConfigForms();
 }
 
 }  // namespace larkspire::views

@@ -39,8 +39,9 @@ void App::runPush() {
   runPush(model::SyncRequest{});
 }
 void App::maybeAutoFetch() {}      // the synchronisation screen fills it in
-void App::loadGitIdentity() {}     // the Git settings tab fills it in
-void App::loadGitSigning() {}      // the Git settings tab fills it in
+void App::armAutoFetchWake() {     // the synchronisation screen fills it in
+  if (gitAutoFetchMinutes > 0 && gitRepo && !autoFetchWakeArmed) seam("armAutoFetchWake");
+}
 
 void App::syncPull() {}  // the synchronisation screen fills it in
 
