@@ -1,16 +1,9 @@
-// The data pages' loads and exports; the Logs, About and Data screens fill
-// them in.
+// The Logs page's loads; the Logs screen fills them in.
 
 #include "views/app.h"
 
 namespace larkspire::views {
 
-void App::reloadDiagnostics() {}
 void App::reloadLogs() {}
-void App::exportNotes() {}
-void App::exportDiagnostics() {}
-
-void App::clearNotes() {}     // the Data settings section fills it in
-void App::resetSettings() {}  // the Data settings section fills it in
 
 }  // namespace larkspire::views

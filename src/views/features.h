@@ -43,6 +43,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::OpenRepo:
     case Feature::Recent:
     case Feature::LFS:
+    case Feature::Settings:
+    case Feature::Diagnostics:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -51,12 +53,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::Palette:
     case Feature::QuickOpen:
     case Feature::Workspace:
-    case Feature::Settings:
     case Feature::Sync:
     case Feature::Branches:
     case Feature::AIRail:
     case Feature::Batch:
-    case Feature::Diagnostics:
     case Feature::Staging:
     case Feature::Discard:
     case Feature::Stashes:
