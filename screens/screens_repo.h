@@ -29,6 +29,9 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
 // file and a rendered Markdown file, each in a card of the viewer's size.
 // Returns the number of pictures that failed.
 int renderImageDiff(const QString& folder, const char* theme, const char* language);
+// The settings window's Git tab over a real repository, and its failure
+// lines. Returns the number of pictures that failed.
+int renderGitSettings(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

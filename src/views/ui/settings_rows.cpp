@@ -1,11 +1,13 @@
 #include "views/ui/settings_rows.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace larkspire::views {
 
@@ -291,9 +293,64 @@ SettingsActionRow::SettingsActionRow(QWidget* parent) : QWidget(parent) {
   row_->addStretch(1);
 }
 
-void SettingsActionRow::add(QWidget* w) {
+void SettingsActionRow::add(QWidget* w, int stretch) {
   w->setParent(this);
-  row_->insertWidget(row_->count() - 1, w, 0, Qt::AlignVCenter);
+  row_->insertWidget(row_->count() - 1, w, stretch, Qt::AlignVCenter);
+  if (stretch > 0) row_->setStretch(row_->count() - 1, 0);  // the closing stretch gives way
+}
+
+void SettingsActionRow::addSpacer() {
+  row_->insertStretch(row_->count() - 1, 1);
+  row_->setStretch(row_->count() - 1, 0);  // the closing stretch gives way
+}
+
+// ---- SettingsCheck -----------------------------------------------------------
+
+namespace {
+constexpr int kCheckBox = 14;
+constexpr int kCheckGap = 8;
+}  // namespace
+
+SettingsCheck::SettingsCheck(QWidget* parent) : QCheckBox(parent) {
+  setFont(uiFontPx(12.5));
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize SettingsCheck::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {kCheckBox + kCheckGap + fm.horizontalAdvance(text()) + 2,
+          std::max(20, fm.height())};
+}
+
+void SettingsCheck::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(0.5, (height() - kCheckBox) / 2.0 + 0.5, kCheckBox - 1, kCheckBox - 1);
+  const bool on = isChecked();
+  if (!isEnabled()) p.setOpacity(0.5);
+  p.setPen(QPen(on ? d.Accent : d.BorderStrong, 1));
+  p.setBrush(on ? d.Accent : d.Surface);
+  p.drawRoundedRect(box, 3.5, 3.5);
+  if (on) {
+    QPen tick(d.AccentText, 1.6);
+    tick.setCapStyle(Qt::RoundCap);
+    tick.setJoinStyle(Qt::RoundJoin);
+    p.setPen(tick);
+    p.setBrush(Qt::NoBrush);
+    const QPointF o = box.topLeft();
+    p.drawPolyline(QPolygonF({o + QPointF(3.2, 7), o + QPointF(5.8, 9.6), o + QPointF(10, 4.2)}));
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(d.Focus, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 4.5, 4.5);
+  }
+  p.setOpacity(1);
+  p.setPen(isEnabled() ? d.TextSoft : d.TextFaint);
+  p.setFont(font());
+  const QRect text = rect().adjusted(kCheckBox + kCheckGap, 0, 0, 0);
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, this->text());
 }
 
 KitButton* settingsButton(std::optional<Icon> icon, const QString& label, bool accent, bool busy,

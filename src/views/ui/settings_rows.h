@@ -13,6 +13,7 @@
 // reported through onChange and never shown as saved by the control itself.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -151,11 +152,28 @@ class SettingsValueRows {
 class SettingsActionRow : public QWidget {
  public:
   explicit SettingsActionRow(QWidget* parent = nullptr);
-  // Adds a widget after the ones already there.
-  void add(QWidget* w);
+  // Adds a widget after the ones already there; one with a stretch takes
+  // the free width.
+  void add(QWidget* w, int stretch = 0);
+  // Takes the free width here: what is added afterwards sits at the row's end.
+  void addSpacer();
 
  private:
   QHBoxLayout* row_;
+};
+
+// A checkbox with its text: a 14 px box in BorderStrong on Surface, filled
+// with Accent and a tick in AccentText when checked; the text at 12.5 px in
+// TextSoft. Drawn from the design palette, so it follows theme switches.
+class SettingsCheck : public QCheckBox {
+ public:
+  explicit SettingsCheck(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 // The settings button: 28 px, Surface with a BorderStrong line, the icon in

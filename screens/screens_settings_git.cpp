@@ -1,0 +1,100 @@
+// The settings window's Git tab over a real repository opened through the real
+// Git service: the identity and signing configuration loaded from its Git
+// configuration, a tested executable and its remote. A second picture shows
+// the failures: a failed executable test and signing refused without a key.
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "apperr/error.h"
+#include "locales/catalog_gen.h"
+#include "screens_repo.h"
+#include "service/git.h"
+#include "views/app.h"
+#include "views/fake_host.h"
+#include "views/test_fakes.h"
+#include "views/ui/settings_window.h"
+
+namespace larkspire::views {
+namespace {
+
+bool makeRepo(const QString& work) {
+  return !git(QFileInfo(work).absolutePath(), {"init", "-q", "-b", "main", work}).isNull() &&
+         commit(work, "README.md", "Add the read-me") &&
+         !git(work, {"config", "user.name", "Ada Lovelace"}).isNull() &&
+         !git(work, {"config", "user.email", "ada@example.com"}).isNull() &&
+         !git(work, {"remote", "add", "origin", "https://github.com/larkspire/larkspire.git"})
+              .isNull();
+}
+
+}  // namespace
+
+int renderGitSettings(const QString& folder, const char* theme, const char* language) {
+  QTemporaryDir dir;
+  const QString work = dir.path() + "/larkspire";
+  if (!dir.isValid() || !makeRepo(work)) {
+    std::fprintf(stderr, "could not make the Git settings repository\n");
+    return 1;
+  }
+  struct Shot {
+    const char* name;
+    bool failures;
+  };
+  int failed = 0;
+  for (const Shot shot : {Shot{"settings-git", false}, Shot{"settings-git-errors", true}}) {
+    FakeHost host;
+    Services services;
+    services.Git = service::Git::NewGit(nullptr, nullptr, {},
+                                        service::DefaultGitParts(nullptr, nullptr, {}));
+    config::Settings s = config::Default();
+    s.Theme = theme;
+    s.Motion = "off";  // no fades: the grab shows what stays
+    s.Git.AutoFetchMinutes = 15;
+    auto app = newTestApp(&host, s, services);
+    app->openRepo(work.toStdString());
+    host.Drain();
+    const QString url = git(work, {"remote", "get-url", "origin"});
+    app->gitRemotes = {{"origin", url.toStdString(), url.toStdString()}};
+    app->settingsTab = 1;
+    app->Preferences();
+    host.Drain();
+    if (shot.failures) {
+      app->gitBinary = "/opt/git/bin/git";
+      app->gitBinaryProbe = errorText(apperr::New("git_missing", "git.detect", "git not found"));
+      app->gitBinaryProbeOK = false;
+      app->chooseGitSigningFormat(locales::SettingsGitSigningSSH());
+      app->gitSigningEnabled = true;
+      app->saveGitSigning();  // refused: no key
+    } else {
+      app->testGitBinary();
+      host.Drain();
+      app->clearError();
+      app->toastMsg.clear();
+    }
+    SettingsView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(780, 720);
+    view.show();
+    view.sync();
+    QApplication::processEvents();
+    // Tall enough for the whole tab, so one picture shows every section.
+    QScrollArea* page = view.tabPage(1);
+    const int top = page->mapTo(&view, QPoint(0, 0)).y();
+    view.resize(780, std::max(720, top + page->widget()->sizeHint().height()));
+    view.sync();
+    QApplication::processEvents();
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
+    if (!view.grab().save(file)) {
+      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
+      ++failed;
+    } else {
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+  }
+  return failed;
+}
+
+}  // namespace larkspire::views
