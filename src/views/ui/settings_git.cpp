@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -38,9 +39,23 @@ void showText(QLineEdit* f, const std::string& text) {
   if (const QString t = qs(text); f->text() != t) f->setText(t);
 }
 
+// A spin box that leaves the wheel to the page unless it has the focus: a
+// page scrolled past it must not change a setting on the way.
+class NumberField : public QSpinBox {
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (hasFocus()) {
+      QSpinBox::wheelEvent(e);
+    } else {
+      e->ignore();
+    }
+  }
+};
+
 // A whole-number field (28 high) that reports a value once it is committed.
 QSpinBox* numberField(int lo, int hi) {
-  auto* n = new QSpinBox;
+  auto* n = new NumberField;
+  n->setFocusPolicy(Qt::StrongFocus);
   n->setRange(lo, hi);
   n->setSingleStep(1);
   n->setKeyboardTracking(false);

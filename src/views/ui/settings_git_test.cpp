@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "locales/catalog_gen.h"
 #include "views/test_fakes.h"
@@ -84,6 +85,14 @@ TEST_F(SettingsGitTest, NumberFieldsStoreTheCommittedValue) {
   app->gitDiffContext = 5;  // settings applied from elsewhere
   view->sync();
   EXPECT_EQ(context->value(), 5);
+
+  // Scrolling the page over the field does not change the setting.
+  const QPointF at(context->width() / 2.0, context->height() / 2.0);
+  QWheelEvent wheel(at, context->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(context, &wheel);
+  EXPECT_EQ(context->value(), 5);
+  EXPECT_EQ(app->settings.Git.DiffContext, 12);
 }
 
 TEST_F(SettingsGitTest, OptionalLinesShowOnlyWithSomethingToSay) {
