@@ -78,11 +78,13 @@ base::Result<struct stat> LstatAt(int dirFd, const std::string& name, const std:
 }
 
 base::Result<bool> SameOrBelow(int dirFd, const struct stat& ancestor) {
-  base::UniqueFd cur = TRY(base::sys::OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, "."));
+  // O_PATH: folders above may be open to search but not to read.
+  constexpr int kUp = O_PATH | O_DIRECTORY;
+  base::UniqueFd cur = TRY(base::sys::OpenAt(dirFd, ".", kUp, 0, "."));
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     const struct stat st = TRY(base::sys::Fstat(cur.get(), "."));
     if (sameFile(st, ancestor)) return true;
-    base::UniqueFd up = TRY(base::sys::OpenAt(cur.get(), "..", O_RDONLY | O_DIRECTORY, 0, ".."));
+    base::UniqueFd up = TRY(base::sys::OpenAt(cur.get(), "..", kUp, 0, ".."));
     const struct stat upSt = TRY(base::sys::Fstat(up.get(), ".."));
     if (sameFile(upSt, st)) return false;  // the top of the file system
     cur = std::move(up);
