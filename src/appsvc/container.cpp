@@ -46,7 +46,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
   auto c = std::make_shared<Container>(Container{
       .Settings = std::make_shared<Settings>(cfg),
       .Notes = std::make_shared<Notes>(db, logger),
-      .Git = nullptr,    // built with Files below
+      .Git = nullptr,  // built with Files below
       .Files = nullptr,
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),

@@ -6,9 +6,10 @@
 // private to a window; everything else is built once and shared: a window
 // container holds the very same objects as the process container.
 //
-// Still to be wired as their subsystems arrive: the project catalogue with ExtraScanRoots (shared), the agent features
-// (window), the forge (window, reading the forgeProviders setting at every
-// call), and the automation server with its binding and RouteMCP (shared).
+// Still to be wired as their subsystems arrive: the project catalogue with
+// ExtraScanRoots (shared), the agent features (window), the forge (window,
+// reading the forgeProviders setting at every call), and the automation
+// server with its binding and RouteMCP (shared).
 
 #include <functional>
 #include <memory>

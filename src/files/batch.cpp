@@ -59,8 +59,8 @@ model::PlacedFiles Root::Copy(const base::Context& ctx, const std::vector<std::s
       if (isDir && TRY(SameOrBelow(dest->get(), st))) return base::Fail(InvalidPath);
       std::string name = TRY(UniqueDestination(dest->get(), source.Name, isDir, taken));
       taken.insert(name);
-      if (auto err = CopyEntry(ctx, source.Dir.get(), source.Name, dest->get(), name,
-                               source.Path)) {
+      if (auto err =
+              CopyEntry(ctx, source.Dir.get(), source.Name, dest->get(), name, source.Path)) {
         (void)RemoveAll(base::Context::Background(), dest->get(), name, name);
         return base::Fail(err);
       }
@@ -103,8 +103,8 @@ model::PlacedFiles Root::Import(const base::Context& ctx, const std::vector<std:
       base::Err err;
       if (PathInside(dir_, source)) {
         // From the work tree itself: a copy as Copy makes it, links kept.
-        auto parent = base::sys::OpenAt(AT_FDCWD, base::DirName(source), O_RDONLY | O_DIRECTORY,
-                                        0, source);
+        auto parent =
+            base::sys::OpenAt(AT_FDCWD, base::DirName(source), O_RDONLY | O_DIRECTORY, 0, source);
         err = parent ? CopyEntry(ctx, parent->get(), leaf, dest->get(), name, source)
                      : parent.error();
       } else {
@@ -133,8 +133,8 @@ base::Result<std::string> Root::WriteFile(const base::Context& ctx, std::string_
   const std::string chosen = TRY(UniqueDestination(dest.get(), std::string(name), false, {}));
   const std::string rel = JoinRel(destRel, chosen);
   const std::string what = base::JoinPath(dir_, rel);
-  auto fd = base::sys::OpenAt(dest.get(), chosen, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644,
-                              what);
+  auto fd =
+      base::sys::OpenAt(dest.get(), chosen, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644, what);
   if (!fd) return base::Fail(ErrnoOf(fd.error()) == EEXIST ? Exists : fd.error());
   base::Err err = base::WriteAll(fd->get(), bytes, what);
   if (!err) err = base::sys::Close(*fd, what);

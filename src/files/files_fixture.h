@@ -23,8 +23,8 @@ namespace larkspire::files {
 // Whether err is, or wraps, want; the text of err otherwise.
 inline ::testing::AssertionResult FailsWith(const base::Err& err, const base::Err& want) {
   if (base::Is(err, want)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got \"" << (err ? err.what() : "no error")
-                                       << "\", want \"" << want.what() << "\"";
+  return ::testing::AssertionFailure()
+         << "got \"" << (err ? err.what() : "no error") << "\", want \"" << want.what() << "\"";
 }
 template <class T>
 ::testing::AssertionResult FailsWith(const base::Result<T>& r, const base::Err& want) {
@@ -48,7 +48,9 @@ class FilesTest : public ::testing::Test {
   void write(const std::string& rel, std::string_view content) const {
     plantAt(root_ + "/" + rel, content);
   }
-  void mkdir(const std::string& rel) const { std::filesystem::create_directories(root_ + "/" + rel); }
+  void mkdir(const std::string& rel) const {
+    std::filesystem::create_directories(root_ + "/" + rel);
+  }
   void link(const std::string& target, const std::string& rel) const {
     ASSERT_EQ(::symlink(target.c_str(), (root_ + "/" + rel).c_str()), 0) << rel;
   }

@@ -28,7 +28,7 @@ class ByteReader {
   base::Result<std::optional<std::string>> Record(char delim, size_t max);
 
   struct Line {
-    std::string text;  // without its line end; a cut line ends in "…"
+    std::string text;   // without its line end; a cut line ends in "…"
     bool crlf = false;  // it ended in CR LF
     bool cut = false;   // more than a line end was dropped
   };

@@ -24,7 +24,7 @@ constexpr size_t kPreviewLineBytes = 4096;
 // Lines shown above the one asked for.
 constexpr int64_t kLinesBefore = 100;
 
-constexpr std::string_view kImageExtensions[] = {".png", ".jpg",  ".jpeg", ".gif",
+constexpr std::string_view kImageExtensions[] = {".png", ".jpg", ".jpeg", ".gif",
                                                  ".bmp", ".svg", ".webp"};
 
 // text with every byte that does not start a valid UTF-8 sequence written as

@@ -121,12 +121,9 @@ TEST_F(PreviewTest, TheWindowAroundALine) {
     int first, last;
     bool truncated;
   } cases[] = {
-      {"150.txt", 300, 0, 0, 1, 1, 150, false},
-      {"3000.txt", 1000, 600, 0, 900, 900, 1499, true},
-      {"3000.txt", 50, 600, 0, 1, 1, 600, true},
-      {"5000.txt", 0, 0, 0, 1, 1, 5000, false},
-      {"5001.txt", 0, 0, 0, 1, 1, 5000, true},
-      {"5001.txt", -3, 9000, 0, 1, 1, 5000, true},
+      {"150.txt", 300, 0, 0, 1, 1, 150, false},  {"3000.txt", 1000, 600, 0, 900, 900, 1499, true},
+      {"3000.txt", 50, 600, 0, 1, 1, 600, true}, {"5000.txt", 0, 0, 0, 1, 1, 5000, false},
+      {"5001.txt", 0, 0, 0, 1, 1, 5000, true},   {"5001.txt", -3, 9000, 0, 1, 1, 5000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " at " + std::to_string(c.line));

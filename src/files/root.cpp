@@ -141,8 +141,8 @@ base::Err Root::Create(const base::Context& ctx, std::string_view path, bool dir
     base::Err err = base::sys::MkdirAt(parent.get(), name, 0755, what);
     return ErrnoOf(err) == EEXIST ? Exists : err;
   }
-  auto fd = base::sys::OpenAt(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644,
-                              what);
+  auto fd =
+      base::sys::OpenAt(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644, what);
   if (!fd) return ErrnoOf(fd.error()) == EEXIST ? Exists : fd.error();
   return base::sys::Close(*fd, what);
 }

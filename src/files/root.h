@@ -91,8 +91,7 @@ class Root {
   // else 512 KiB); images of at most 8 MiB whole; binary files flagged.
   // Language and Tokens stay empty.
   base::Result<model::FilePreview> Preview(const base::Context& ctx, std::string_view path,
-                                           int64_t line, int64_t maxLines,
-                                           int64_t maxBytes) const;
+                                           int64_t line, int64_t maxLines, int64_t maxBytes) const;
 
   // Every tracked and untracked, not ignored file below the root, at most
   // limit (1..20000, else 20000), sorted bytewise. git runs in the root's

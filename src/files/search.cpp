@@ -36,9 +36,9 @@ const std::vector<std::string> kListArgs = {"ls-files", "-z", "--cached", "--oth
 // Settings that would change what the content search prints or where it
 // looks: paths from the top instead of the root's folder, a search outside
 // any repository, submodules (which git refuses with --untracked).
-const std::vector<std::string> kGrepPins = {
-    "-c", "grep.fullName=false", "-c", "grep.fallbackToNoIndex=false",
-    "-c", "submodule.recurse=false"};
+const std::vector<std::string> kGrepPins = {"-c", "grep.fullName=false",
+                                            "-c", "grep.fallbackToNoIndex=false",
+                                            "-c", "submodule.recurse=false"};
 
 // One git command whose output is read as it arrives.
 struct running {
@@ -69,8 +69,8 @@ base::Err finish(const base::Context& ctx, running& run, bool stopped, std::stri
   if (!pr.Error) return nullptr;
   if (auto err = ctx.Err()) return err;
   if (exitOneFindsNothing && pr.Exited && pr.ExitStatus == 1) return nullptr;
-  std::string detail(base::TrimSpace(std::string_view(pr.Stderr).substr(
-      0, std::min(pr.Stderr.size(), kMaxErrorOutput))));
+  std::string detail(base::TrimSpace(
+      std::string_view(pr.Stderr).substr(0, std::min(pr.Stderr.size(), kMaxErrorOutput))));
   if (detail.empty()) detail = pr.Error.what();
   return base::Errorf("{}: {}", label, git::RedactText(detail));
 }
@@ -173,10 +173,9 @@ base::Result<std::vector<std::string>> Root::QuickFiles(const base::Context& ctx
   return paths;
 }
 
-base::Result<model::FileSearchResult> Root::Search(const base::Context& ctx,
-                                                   const git::Runner& git, std::string_view query,
-                                                   bool content, bool regex, bool caseSensitive,
-                                                   int64_t limit) const {
+base::Result<model::FileSearchResult> Root::Search(const base::Context& ctx, const git::Runner& git,
+                                                   std::string_view query, bool content, bool regex,
+                                                   bool caseSensitive, int64_t limit) const {
   if (auto err = ctx.Err()) return base::Fail(err);
   model::FileSearchResult result;
   if (base::TrimSpace(query).empty()) return result;

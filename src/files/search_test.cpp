@@ -132,10 +132,10 @@ TEST_F(SearchTest, OddConfigurationChangesNothingParsed) {
   repo_.Write("sub/ü file.txt", "needle\n");
   repo_.Write("top.txt", "needle\n");
   repo_.Commit("files");
-  for (const char* setting : {"grep.fullName=true", "submodule.recurse=true",
-                              "grep.fallbackToNoIndex=true", "core.quotePath=true",
-                              "grep.lineNumber=false", "grep.column=false", "color.ui=always",
-                              "color.grep=always", "grep.patternType=perl"}) {
+  for (const char* setting :
+       {"grep.fullName=true", "submodule.recurse=true", "grep.fallbackToNoIndex=true",
+        "core.quotePath=true", "grep.lineNumber=false", "grep.column=false", "color.ui=always",
+        "color.grep=always", "grep.patternType=perl"}) {
     const std::string s = setting;
     const auto eq = s.find('=');
     repo_.Git({"config", s.substr(0, eq), s.substr(eq + 1)});

@@ -117,7 +117,8 @@ base::Result<std::string> UniqueDestination(int dirFd, const std::string& name, 
 base::Err RenameEntry(int fromDir, const std::string& from, int toDir, const std::string& to,
                       bool noReplace, const std::string& what) {
   if (noReplace) {
-    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return nullptr;
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0)
+      return nullptr;
     if (errno == EEXIST) return Exists;
     // Only a file system without the flag falls back; the caller looked first.
     if (errno != EINVAL && errno != ENOSYS) return base::SystemError(errno, "rename", what);

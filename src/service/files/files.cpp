@@ -63,7 +63,8 @@ Files::Files(std::shared_ptr<Registry> repos, logging::SLogger logger)
 
 base::Result<Files::opened> Files::workRoot(std::string_view repoID) const {
   std::shared_ptr<repoState> st = TRY(repos_->state(repoID));
-  if (st->repo.Bare) return base::Fail(apperr::New(codes::GitBare, "files.root", "bare repository"));
+  if (st->repo.Bare)
+    return base::Fail(apperr::New(codes::GitBare, "files.root", "bare repository"));
   files::Root root =
       TRY(mapped("files.root", files::Root::Open(base::Context::Background(), st->filesDir())));
   return opened{std::move(st), std::move(root)};
@@ -80,8 +81,7 @@ base::Result<Files::opened> Files::topRoot(const base::Context& ctx, std::string
   return opened{std::move(st), std::move(root)};
 }
 
-base::Result<git::Runner> Files::searchRunner(const base::Context& ctx,
-                                              const repoState& st) const {
+base::Result<git::Runner> Files::searchRunner(const base::Context& ctx, const repoState& st) const {
   const git::Executable exe = TRY(repos_->binary(ctx));
   git::Runner runner = st.runner;
   runner.Path = exe.Path;
@@ -119,8 +119,8 @@ base::Result<model::FilePreview> Files::Preview(const base::Context& ctx, std::s
 }
 
 base::Result<model::FilePreview> Files::RepoPreview(const base::Context& ctx,
-                                                    std::string_view repoID,
-                                                    std::string_view path, int64_t line) {
+                                                    std::string_view repoID, std::string_view path,
+                                                    int64_t line) {
   const std::string op = "files.repo-preview";
   if (auto err = ctx.Err()) return base::Fail(filesError(op, err));
   opened o = TRY(topRoot(ctx, repoID, op));
@@ -130,7 +130,7 @@ base::Result<model::FilePreview> Files::RepoPreview(const base::Context& ctx,
 model::HighlightedLines Files::Highlight(const base::Context& ctx, std::string_view path,
                                          const std::vector<std::string>& lines) {
   if (ctx.Done() || lines.empty()) return {};
-  return highlight::LineTokens(&ctx, path, lines);
+  return highlight::LineTokens(&ctx, files::NameOf(path), lines);
 }
 
 base::Result<model::FileSearchResult> Files::Search(const base::Context& ctx,
@@ -233,8 +233,7 @@ model::PlacedFiles Files::Import(const base::Context& ctx, std::string_view repo
   std::lock_guard lock(write_);
   model::PlacedFiles r = placed(op, o->root.Import(ctx, sources, destDir));
   if (!r.Err) {
-    logger_.Info("files imported", "count", static_cast<int64_t>(r.Paths.size()), "dest",
-                 destDir);
+    logger_.Info("files imported", "count", static_cast<int64_t>(r.Paths.size()), "dest", destDir);
   }
   return r;
 }

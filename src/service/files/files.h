@@ -37,8 +37,7 @@ class Files : public FilesAPI {
   Files(std::shared_ptr<Registry> repos, logging::SLogger logger);
 
   model::PlacedFiles Copy(const base::Context& ctx, std::string_view repoID,
-                          const std::vector<std::string>& paths,
-                          std::string_view destDir) override;
+                          const std::vector<std::string>& paths, std::string_view destDir) override;
   base::Err Create(const base::Context& ctx, std::string_view repoID, std::string_view path,
                    bool dir) override;
   base::Err Delete(const base::Context& ctx, std::string_view repoID,
@@ -52,8 +51,7 @@ class Files : public FilesAPI {
   base::Result<model::FileListing> List(const base::Context& ctx, std::string_view repoID,
                                         std::string_view dir) override;
   model::PlacedFiles Move(const base::Context& ctx, std::string_view repoID,
-                          const std::vector<std::string>& paths,
-                          std::string_view destDir) override;
+                          const std::vector<std::string>& paths, std::string_view destDir) override;
   base::Result<model::FilePreview> Preview(const base::Context& ctx, std::string_view repoID,
                                            std::string_view path, int64_t line) override;
   base::Result<std::vector<std::string>> QuickFiles(const base::Context& ctx,

@@ -27,7 +27,9 @@ using Paths = std::vector<std::string>;
 
 class FilesServiceTest : public ::testing::Test {
  protected:
-  FilesServiceTest() { files_.Now = [this] { return now_; }; }
+  FilesServiceTest() {
+    files_.Now = [this] { return now_; };
+  }
 
   std::string open(const std::string& path) {
     auto r = repos_->Open(ctx_, path);
@@ -66,8 +68,8 @@ TEST_F(FilesServiceTest, QuickFilesAreKeptForThreeSeconds) {
 }
 
 TEST_F(FilesServiceTest, RepositoriesThatCannotServe) {
-  EXPECT_THAT(files_.QuickFiles(ctx_, " "), HasCode("validation", "files.quick",
-                                                    "missing repository"));
+  EXPECT_THAT(files_.QuickFiles(ctx_, " "),
+              HasCode("validation", "files.quick", "missing repository"));
   EXPECT_THAT(files_.List(ctx_, "/not/open", ""),
               HasCode("git_not_repo", "git.repo", "repository is not open"));
 
@@ -197,12 +199,10 @@ TEST_F(FilesServiceTest, ChangesAreLogged) {
   EXPECT_THAT(files_.Create(ctx_, id, "..", false), HasCode("files_outside"));  // not logged
   ASSERT_THAT(files_.Search(ctx_, {.RepoID = id, .Query = "x"}), IsOk());
   EXPECT_EQ(log_.handler->TakeLines(),
-            (Paths{"INFO file created path=dir dir=",
-                   "INFO file written path=dir/note.txt bytes=5",
+            (Paths{"INFO file created path=dir dir=", "INFO file written path=dir/note.txt bytes=5",
                    "INFO file renamed from=./dir/note.txt to=dir/renamed.txt",
                    "INFO files copied count=1 dest=dir",
-                   "INFO files moved count=1 dest=",
-                   "INFO files deleted count=2",
+                   "INFO files moved count=1 dest=", "INFO files deleted count=2",
                    "DEBUG file search content= results=0 truncated="}));
 }
 
