@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -14,7 +15,9 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/fake_host.h"
+#include "views/ui/commit_bar.h"
 #include "views/ui/window_view.h"
+#include "views/ui/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
@@ -40,7 +43,7 @@ bool makeRepo(const QString& root) {
               commit(work, "src/views/app.cpp", "Add the window state") &&
               commit(work, "README.md", "Describe the everyday loop of staging and committing changes") &&
               commit(work, "src/views/commit_bar.cpp",
-                     "Count the subject of a commit message in characters as its readers do") &&
+                     "Count the subject of a commit message in characters, as the people reading it count") &&
               ok(git(work, {"remote", "add", "origin", remote})) &&
               ok(git(work, {"push", "-q", "-u", "origin", "main"}));
   return good && write(work + "/src/views/app_commit.cpp", "// the commit\nint made = 1;\n") &&
@@ -122,6 +125,10 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
       while (host.Drain() > 0) {
       }
     }
+    // The bar asks again for what a commit made old (the recent messages).
+    view.sync();
+    while (host.Drain() > 0) {
+    }
     view.sync();
     QApplication::processEvents();
     view.sync();
@@ -132,6 +139,22 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
       ++failures;
     } else {
       std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+    // The bar alone at twice the density, to judge its details.
+    auto* main = dynamic_cast<WorkbenchMain*>(view.findChild<QWidget*>("workbenchMain"));
+    if (QWidget* bar = main ? main->commitBar() : nullptr) {
+      QPixmap pixmap(bar->size() * 2);
+      pixmap.setDevicePixelRatio(2);
+      pixmap.fill(Qt::transparent);
+      bar->render(&pixmap);
+      const QString barFile =
+          QStringLiteral("%1/%2-bar@2x-%3-%4.png").arg(folder, shot.name, theme, language);
+      if (!pixmap.save(barFile)) {
+        std::fprintf(stderr, "could not write %s\n", barFile.toLocal8Bit().constData());
+        ++failures;
+      } else {
+        std::printf("%s\n", barFile.toLocal8Bit().constData());
+      }
     }
   }
   return failures;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "base/time.h"
@@ -27,9 +28,8 @@ kit::KitButton* ghost(QWidget* parent) {
 }
 
 QCheckBox* option(QWidget* parent) {
-  auto* box = new QCheckBox(parent);
+  auto* box = new kit::CheckBox(QString(), parent);
   box->setFont(kit::uiFontPx(11.5));
-  box->setCursor(Qt::PointingHandCursor);
   return box;
 }
 
@@ -41,7 +41,9 @@ void setLabelOf(kit::KitButton& b, const std::string& text) {
 
 void setTextOf(QAbstractButton& b, const std::string& text) {
   const QString label = qs(text);
-  if (b.text() != label) b.setText(label);
+  if (b.text() == label) return;
+  b.setText(label);
+  b.updateGeometry();
 }
 
 QHBoxLayout* row(QWidget* w, int gap) {
@@ -88,6 +90,7 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   message_->setFixedHeight(64);
   message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   message_->setTabChangesFocus(true);  // the keyboard moves on to the options
+  message_->document()->setDocumentMargin(6);
   connect(message_, &QPlainTextEdit::textChanged, this, [this] {
     shownMessage_ = message_->toPlainText().toStdString();
     app_.gitCommitMessage = shownMessage_;
@@ -129,7 +132,8 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   amendWarning_ = new ElidedLabel(&DesignPalette::Warning, Qt::ElideRight, summaryGroup);
   amendWarning_->setObjectName("amendWarning");
   amendWarning_->setFont(kit::uiFontPx(10));
-  s->addWidget(amendWarning_, 1);
+  s->addWidget(amendWarning_);
+  s->addStretch(1);
   groups_->addWidget(summaryGroup);
 
   // What can be done next.
