@@ -29,6 +29,10 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
 // file and a rendered Markdown file, each in a card of the viewer's size.
 // Returns the number of pictures that failed.
 int renderImageDiff(const QString& folder, const char* theme, const char* language);
+// The commit bar: empty, ready with its counter, Amend over a pushed tip,
+// the hint after a commit, the narrow window's two rows and a bare
+// repository. Returns the number of pictures that failed.
+int renderCommitBar(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

@@ -31,6 +31,7 @@
 #include "model/forge.h"
 #include "model/admin.h"
 #include "model/branch.h"
+#include "model/commit.h"
 #include "model/mcp.h"
 #include "model/notes.h"
 #include "model/remote.h"
@@ -229,6 +230,7 @@ struct BannerInputs {
   bool gitDiffFailed = false;    // the last diff load failed
   std::string gitSelectedPath;   // the path whose diff is shown
   model::Snapshot gitLastSnapshot;
+  base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
   std::optional<model::BatchOutcome> gitBatchOutcome;
   bool gitBatchOpen = false;  // the batch details dialog
   bool outputOpen = false;    // the Git output dialog
@@ -456,6 +458,26 @@ struct RepoSessionState {
   std::string pendingRepoID;
 };
 
+// The commit bar and the commit it makes (app_commit.cpp). The options are
+// the window's and survive a repository switch; the caches record the
+// repository they were asked for and are emptied by a switch.
+struct CommitState {
+  bool gitCommitBusy = false;  // from the start of "git.commit" to its completion
+  bool gitAmend = false;       // cleared by a successful commit
+  bool gitSignoff = false;
+  model::Commit gitLastCommit;    // the last commit made in this window
+  base::Time gitLastCommitAt;     // when it finished; zero when none
+  std::string gitLastCommitRepo;  // the repository it was made in
+  std::vector<std::string> gitRecentMessages;
+  std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
+  std::string commitTemplateRepo;    // the repository the template was last asked for
+  // The repository's Git identity as the settings form loaded it; the bar
+  // asks for one only once it is loaded.
+  bool gitIdentityLoaded = false;
+  std::string gitIdentityName;
+  std::string gitIdentityEmail;
+};
+
 // The image diff and the Markdown preview of the diff viewer
 // (app_image.cpp). The decoded images are the widget layer's, behind
 // ImageSource; the raw bytes stay beside them for copying.
@@ -514,7 +536,7 @@ struct DiffViewState {
 };
 
 struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
-             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState {
+             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState, CommitState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -808,6 +830,47 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void openLockRecovery();
   void openRecovery();
   void prepareBatchRetry();
+  // Restores gitLastSnapshot (the commit bar's recovery hint).
+  void restoreLastSnapshot();
+  // Forgets the last snapshot once it was taken more than 60 s before now.
+  void restoreSnapshotNotice(const base::Time& now);
+
+  // ---- commit and commit bar (app_commit.cpp) --------------------------------
+  // The checks before a commit (a repository ready and not bare, no
+  // operation in progress, a message, something to commit), then the commit
+  // or, when Git LFS files would be committed, the "commit-lfs" confirmation.
+  // A refusal sets only the banner's text.
+  void commit();
+  // The commit without skipping hooks: the way of commit and "commit-lfs".
+  void commitConfirmed();
+  // Starts "git.commit" with the trimmed message and the options as they
+  // are now; nothing while one runs.
+  void commitWithOptions(bool noVerify);
+  // The done step of "git.commit" started in repoID for the draft under
+  // draftKey. The committed message's draft goes; the commit box is emptied
+  // only while it still holds that draft.
+  void finishCommit(const std::string& repoID, const std::string& draftKey, const base::Err& err,
+                    const model::Commit& made);
+  // A change marked as a Git LFS pointer is staged, or stage-all is on.
+  bool hasStagedLFS() const;
+  // The Amend box; switched on with a blank message, the message is filled
+  // from HEAD.
+  void setGitAmend(bool on);
+  // Fills a blank message from HEAD's message (while Amend stays on and the
+  // same repository and draft are shown).
+  void prefillAmendMessage();
+  // Once per repository: the commit template into a blank message.
+  void ensureCommitTemplate();
+  // Once per repository (and again after each commit): the 12 recent messages.
+  void ensureRecentMessages();
+  // Replaces the message with the whole stored recent message at index.
+  void chooseRecentMessage(size_t index);
+  // The upstream is set, nothing is ahead of it and HEAD is born: an amend
+  // rewrites the upstream's tip.
+  bool amendTouchesPushedTip() const;
+  // Refuses a working-tree action in a bare repository: reports "git_bare"
+  // and says true.
+  bool rejectIfBare();
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();
@@ -872,7 +935,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void discardUnstagedChanges(std::vector<std::string> paths);
   void runCleanUntracked();
   void deleteFiles(std::vector<std::string> paths);
-  void commitWithOptions(bool skipHooks);
   void undoLastCommit();
   void runPush(const model::SyncRequest& request);
   void checkoutDetached(std::string hash);

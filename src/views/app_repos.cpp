@@ -370,6 +370,14 @@ void App::closeRepoOverlays() {
   branchCreateOpen = false;
   // the last recovery snapshot belongs to the repository it was taken in
   gitLastSnapshot = {};
+  gitSnapshotAt = {};
+  // the repository's identity and the commit bar's caches are asked afresh
+  gitIdentityLoaded = false;
+  gitIdentityName.clear();
+  gitIdentityEmail.clear();
+  gitRecentMessages.clear();
+  gitRecentMessageRepo.clear();
+  commitTemplateRepo.clear();
   // once-per-repository checks, re-armed for the next repository
   pendingBatch = {};
   pendingRepoID.clear();

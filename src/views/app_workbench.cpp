@@ -65,7 +65,6 @@ void App::discardFiles(Paths /*paths*/) {}            // the discard screen
 void App::discardUnstagedChanges(Paths /*paths*/) {}  // the discard screen
 void App::runCleanUntracked() {}                      // the discard screen
 void App::deleteFiles(Paths /*paths*/) {}             // the file browser
-void App::commitWithOptions(bool /*skipHooks*/) {}    // the commit bar
 void App::undoLastCommit() {}                         // the history tab
 void App::runPush(const model::SyncRequest& /*request*/) {  // the synchronisation screen
   if (repoReady()) seam("runPush");
