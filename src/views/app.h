@@ -611,6 +611,8 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void resetRepoSession();
   // Files the commit box text under commitDraftKey.
   void saveCommitDraft();
+  // Files the commit box text under its key, then shows path's draft.
+  void swapCommitDraft(const std::string& path);
   void adoptRepoIdentity(const std::string& path);
   void startGitOpen(const std::string& path, const std::string& previousRoot);
   void finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,

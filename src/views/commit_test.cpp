@@ -255,14 +255,14 @@ TEST_F(CommitTest, ASwitchWhileCommittingClearsOnlyTheCommittedDraft) {
 
     app_->commit();  // the work ran; its completion waits
     app_->openRepo(b.Root());
-    // A remembered repository is shown without swapping the commit box.
-    EXPECT_EQ(app_->gitCommitMessage, remembered ? "Change a" : "draft for b");
+    // Either way of switching shows b's own draft.
+    EXPECT_EQ(app_->gitCommitMessage, "draft for b");
     drain();
 
     EXPECT_EQ(commitCount(a), 2);
     EXPECT_FALSE(app_->commitDrafts.contains(keyA));
     EXPECT_EQ(app_->commitDrafts[keyB], "draft for b");
-    EXPECT_EQ(app_->gitCommitMessage, remembered ? "" : "draft for b");
+    EXPECT_EQ(app_->gitCommitMessage, "draft for b");
     // Another repository's commit offers no undo here.
     EXPECT_FALSE(commitBar(*app_, base::Time::Now()).commitHint);
     app_->closeRepo();
@@ -295,7 +295,7 @@ TEST_F(CommitTest, AmendFillsABlankMessageFromHeadOnceAndNeverOverwrites) {
 }
 
 // The prefill asked in one repository never fills another one's box, from
-// a fresh open or from the memory (which leaves the box as it is).
+// a fresh open or from the memory.
 TEST_F(CommitTest, AmendPrefillOfASwitchedAwayRepositoryIsDropped) {
   for (bool remembered : {false, true}) {
     SCOPED_TRACE(remembered ? "switch from the memory" : "switch to a fresh open");
