@@ -30,6 +30,11 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
 // Returns the number of pictures that failed.
 int renderImageDiff(const QString& folder, const char* theme, const char* language);
 
+// The Logs page over real log files written by the program's logger (all
+// lines, then filtered) and the About page with every build fact known.
+// Returns the number of pictures that failed.
+int renderLogsAndAbout(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();
