@@ -1,11 +1,11 @@
 // Screenshots of the Logs page over real log files, written by the program's
 // logger into a temporary log folder (the current file and an older one),
-// and of the About page with every build fact known.
+// filtered, and without any file; and of the About page with every build
+// fact known.
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <fstream>
 
 #include "screens_repo.h"
 #include "views/app.h"
@@ -75,9 +75,10 @@ int renderLogsAndAbout(const QString& folder, const char* theme, const char* lan
     const char* name;
     const char* route;
     const char* filter;
+    bool files = true;  // false: no log files to list (no diagnostics service)
   };
   for (const Shot& shot : {Shot{"logs", "/logs", ""}, Shot{"logs-filtered", "/logs", "PUSH"},
-                           Shot{"about", "/about", ""}}) {
+                           Shot{"logs-empty", "/logs", "", false}, Shot{"about", "/about", ""}}) {
     FakeHost host;
     Services services;
     auto diagnostics = std::make_shared<FakeDiagnostics>(logs.logger());
@@ -85,7 +86,7 @@ int renderLogsAndAbout(const QString& folder, const char* theme, const char* lan
     diagnostics->info.BuildDate = "2024-05-01T10:15:00Z";
     diagnostics->info.OS = "linux";
     diagnostics->info.Arch = "amd64";
-    services.Diagnostics = diagnostics;
+    if (shot.files) services.Diagnostics = diagnostics;
     auto app = New(&host, "0.1.0", false, true, services);
     app->settings.Theme = theme;
     app->gitRecentLoaded = true;

@@ -12,6 +12,9 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -134,6 +137,204 @@ QPlainTextEdit* linesView(QWidget* parent) {
   return v;
 }
 
+// logFileList: the files, or "No log files yet."; a selection the user
+// makes loads that file's tail.
+class LogFileList : public QWidget {
+ public:
+  LogFileList(App& app, std::function<void()> acted, QWidget* parent)
+      : QWidget(parent), app_(app), acted_(std::move(acted)) {
+    setObjectName("logFileList");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    stack_ = new QStackedWidget(this);
+    noFiles_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, stack_);
+    noFiles_->setObjectName("logsEmpty");
+    noFiles_->setContentsMargins(8, 8, 8, 8);
+    noFiles_->setWordWrap(true);
+    noFiles_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack_->addWidget(noFiles_);
+    list_ = new QListView(stack_);
+    list_->setObjectName("logFiles");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setUniformItemSizes(true);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    list_->viewport()->setAutoFillBackground(false);
+    model_ = new LogFilesModel([](const model::LogFile& f) { return f.Name; },
+                               [](const model::LogFile& f) { return f.Name; }, list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new LogFileDelegate(*model_, list_));
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+      const QModelIndexList rows = list_->selectionModel()->selectedRows();
+      if (rows.isEmpty() || rows.front().row() == app_.logSelected) return;
+      app_.chooseLog(rows.front().row());
+      acted_();
+    });
+    stack_->addWidget(list_);
+    col->addWidget(stack_, 1);
+  }
+
+  void sync() {
+    noFiles_->setTextIfChanged(qs(L::LogsEmpty()));
+    const int width = std::max(0, static_cast<int>(app_.logsWidth) - kHandleWidth);
+    if (minimumWidth() != width || maximumWidth() != width) setFixedWidth(width);
+    stack_->setCurrentIndex(app_.logs.empty() ? 0 : 1);
+    if (app_.logs != shown_) {
+      shown_ = app_.logs;
+      model_->setRows(app_.logs, ++revision_);
+    }
+    // The selection follows logSelected without reporting itself as the
+    // user's.
+    QItemSelectionModel* selection = list_->selectionModel();
+    QSignalBlocker block(selection);
+    const QModelIndexList rows = selection->selectedRows();
+    const int shownRow = rows.isEmpty() ? -1 : rows.front().row();
+    if (app_.logSelected == shownRow) return;
+    if (app_.logSelected >= 0 && app_.logSelected < model_->rowCount()) {
+      const QModelIndex index = model_->index(app_.logSelected);
+      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+      list_->scrollTo(index);
+    } else {
+      selection->clear();
+    }
+    list_->viewport()->update();
+  }
+
+  QListView* list() const { return list_; }
+  kit::TextLabel* noFiles() const { return noFiles_; }
+
+ private:
+  App& app_;
+  std::function<void()> acted_;
+  QStackedWidget* stack_;
+  kit::TextLabel* noFiles_;
+  QListView* list_;
+  LogFilesModel* model_;
+  std::vector<model::LogFile> shown_;
+  uint64_t revision_ = 0;
+};
+
+// logViewer: a card with the file's name, the filter and Copy over the
+// lines (or "No line matches this filter."), or its empty state while no
+// file is chosen.
+class LogViewer : public QFrame {
+ public:
+  LogViewer(App& app, std::function<void()> acted, QWidget* parent)
+      : QFrame(parent), app_(app), acted_(std::move(acted)) {
+    setObjectName("logViewer");
+    setProperty("kind", "card");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(1, 1, 1, 1);  // inside the border
+    stack_ = new QStackedWidget(this);
+    col->addWidget(stack_);
+    noFile_ = kit::emptyState(QString(), QString(), stack_);
+    stack_->addWidget(noFile_);
+
+    auto* content = new QWidget(stack_);
+    auto* contentCol = new QVBoxLayout(content);
+    contentCol->setContentsMargins(15, 15, 15, 15);  // 16 from the card's edge
+    contentCol->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    fileName_ = new ElidedLabel(&DesignPalette::Text, Qt::ElideMiddle, content);
+    fileName_->setObjectName("logFileName");
+    fileName_->setFont(kit::uiFontPx(12.5, 700));
+    fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    top->addWidget(fileName_, 1, Qt::AlignVCenter);
+    filter_ = new kit::QueueSearchField(QString(), content);
+    filter_->setObjectName("logFilter");
+    filter_->setFixedWidth(200);
+    filter_->onChange([this](const QString& text) {
+      app_.logFilter = text.toStdString();
+      acted_();
+    });
+    top->addWidget(filter_, 0, Qt::AlignVCenter);
+    copy_ = kit::actionButton(QString(), false, false, content);
+    copy_->setObjectName("logsCopy");
+    copy_->setIcon(Icon::Copy);
+    connect(copy_, &QPushButton::clicked, this, [this] {
+      app_.copyLogLines();
+      acted_();
+    });
+    top->addWidget(copy_, 0, Qt::AlignVCenter);
+    contentCol->addLayout(top);
+
+    linesStack_ = new QStackedWidget(content);
+    lines_ = linesView(linesStack_);
+    linesStack_->addWidget(lines_);
+    auto* none = new QWidget(linesStack_);
+    auto* noneCol = new QVBoxLayout(none);
+    noneCol->setContentsMargins(0, 0, 0, 0);
+    noMatches_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, none);
+    noMatches_->setObjectName("logsNoMatches");
+    noMatches_->setFont(kit::uiFontPx(12));
+    noneCol->addWidget(noMatches_);
+    noneCol->addStretch(1);
+    linesStack_->addWidget(none);
+    contentCol->addWidget(linesStack_, 1);
+    stack_->addWidget(content);
+  }
+
+  void sync() {
+    noFile_->setTitle(qs(L::LogsTitle()));
+    noFile_->setMessage(qs(L::LogsSelectFile()));
+    filter_->setPlaceholder(qs(L::LogsSearchPlaceholder()));
+    setAccessible(*filter_->edit(), qs(L::LogsFilter()));
+    setLabel(*copy_, qs(L::ActionCopy()));
+    setTip(*copy_, qs(L::ActionCopy()));
+    noMatches_->setTextIfChanged(qs(L::LogsNoMatches()));
+
+    stack_->setCurrentIndex(app_.selectedLog.empty() ? 0 : 1);
+    if (app_.selectedLog.empty()) return;
+    fileName_->setFullText(qs(app_.selectedLog));
+    filter_->setText(qs(app_.logFilter));
+    if (shownRevision_ != app_.logLinesRevision || shownFilter_ != app_.logFilter) {
+      shownRevision_ = app_.logLinesRevision;
+      shownFilter_ = app_.logFilter;
+      showLines(app_.filteredLogLines());
+    }
+    linesStack_->setCurrentIndex(anyLine_ ? 0 : 1);
+    copy_->setAllowed(anyLine_);
+  }
+
+  kit::QueueSearchField* filter() const { return filter_; }
+  kit::KitButton* copy() const { return copy_; }
+  QPlainTextEdit* lines() const { return lines_; }
+  kit::TextLabel* noMatches() const { return noMatches_; }
+  kit::EmptyState* noFile() const { return noFile_; }
+
+ private:
+  void showLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) text += '\n';
+      text += logViewerLine(lines[i]);
+    }
+    anyLine_ = !lines.empty();
+    lines_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // The newest lines are at the end: show them first.
+    lines_->verticalScrollBar()->setValue(lines_->verticalScrollBar()->maximum());
+    lines_->horizontalScrollBar()->setValue(0);
+  }
+
+  App& app_;
+  std::function<void()> acted_;
+  QStackedWidget* stack_;
+  kit::EmptyState* noFile_;
+  ElidedLabel* fileName_;
+  kit::QueueSearchField* filter_;
+  kit::KitButton* copy_;
+  QStackedWidget* linesStack_;
+  QPlainTextEdit* lines_;
+  kit::TextLabel* noMatches_;
+  std::optional<uint64_t> shownRevision_;
+  std::string shownFilter_;
+  bool anyLine_ = false;
+};
+
 }  // namespace
 
 struct LogsPage::Parts {
@@ -141,28 +342,8 @@ struct LogsPage::Parts {
   kit::KitButton* refresh = nullptr;
   kit::KitButton* openFolder = nullptr;
   kit::KitButton* exportDiag = nullptr;
-
-  // file list
-  QWidget* listColumn = nullptr;
-  QStackedWidget* listStack = nullptr;
-  kit::TextLabel* noFiles = nullptr;
-  QListView* list = nullptr;
-  LogFilesModel* model = nullptr;
-  std::vector<model::LogFile> shownFiles;
-  uint64_t filesRevision = 0;
-
-  // viewer
-  QStackedWidget* viewerStack = nullptr;
-  kit::EmptyState* noFile = nullptr;
-  ElidedLabel* fileName = nullptr;
-  kit::QueueSearchField* filter = nullptr;
-  kit::KitButton* copy = nullptr;
-  QStackedWidget* linesStack = nullptr;
-  QPlainTextEdit* lines = nullptr;
-  kit::TextLabel* noMatches = nullptr;
-  std::optional<uint64_t> shownRevision;
-  std::string shownFilter;
-  bool anyLine = false;
+  LogFileList* files = nullptr;
+  LogViewer* viewer = nullptr;
 };
 
 LogsPage::LogsPage(App& app, QWidget* parent) : QWidget(parent), app_(app), parts_(new Parts) {
@@ -198,101 +379,12 @@ LogsPage::LogsPage(App& app, QWidget* parent) : QWidget(parent), app_(app), part
   auto* split = new QHBoxLayout;
   split->setSpacing(0);
   col->addLayout(split, 1);
-
-  p.listColumn = new QWidget(this);
-  p.listColumn->setObjectName("logFileList");
-  auto* listCol = new QVBoxLayout(p.listColumn);
-  listCol->setContentsMargins(0, 0, 0, 0);
-  listCol->setSpacing(8);
-  p.listStack = new QStackedWidget(p.listColumn);
-  p.noFiles = new kit::TextLabel(QString(), &DesignPalette::TextMuted, p.listStack);
-  p.noFiles->setObjectName("logsEmpty");
-  p.noFiles->setContentsMargins(8, 8, 8, 8);
-  p.noFiles->setWordWrap(true);
-  p.noFiles->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  p.listStack->addWidget(p.noFiles);
-  p.list = new QListView(p.listStack);
-  p.list->setObjectName("logFiles");
-  p.list->setFrameShape(QFrame::NoFrame);
-  p.list->setMouseTracking(true);
-  p.list->setSelectionMode(QAbstractItemView::SingleSelection);
-  p.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  p.list->setUniformItemSizes(true);
-  p.list->setAttribute(Qt::WA_MacShowFocusRect, false);
-  p.list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  p.list->viewport()->setAutoFillBackground(false);
-  p.model = new LogFilesModel([](const model::LogFile& f) { return f.Name; },
-                              [](const model::LogFile& f) { return f.Name; }, p.list);
-  p.list->setModel(p.model);
-  p.list->setItemDelegate(new LogFileDelegate(*p.model, p.list));
-  connect(p.list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    const QModelIndexList rows = parts_->list->selectionModel()->selectedRows();
-    if (rows.isEmpty() || rows.front().row() == app_.logSelected) return;
-    app_.chooseLog(rows.front().row());
-    acted();
-  });
-  p.listStack->addWidget(p.list);
-  listCol->addWidget(p.listStack, 1);
-  split->addWidget(p.listColumn);
-
-  split->addWidget(new LogsSplitter(
-      app_, [this] { acted(); }, this));
-
-  // The viewer: a card with its header and the lines, or its empty state.
-  auto* viewer = new QFrame(this);
-  viewer->setObjectName("logViewer");
-  viewer->setProperty("kind", "card");
-  auto* viewerCol = new QVBoxLayout(viewer);
-  viewerCol->setContentsMargins(1, 1, 1, 1);  // inside the border
-  p.viewerStack = new QStackedWidget(viewer);
-  viewerCol->addWidget(p.viewerStack);
-  p.noFile = kit::emptyState(QString(), QString(), p.viewerStack);
-  p.viewerStack->addWidget(p.noFile);
-
-  auto* content = new QWidget(p.viewerStack);
-  auto* contentCol = new QVBoxLayout(content);
-  contentCol->setContentsMargins(15, 15, 15, 15);  // 16 from the card's edge
-  contentCol->setSpacing(10);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(8);
-  p.fileName = new ElidedLabel(&DesignPalette::Text, Qt::ElideMiddle, content);
-  p.fileName->setObjectName("logFileName");
-  p.fileName->setFont(kit::uiFontPx(12.5, 700));
-  p.fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  top->addWidget(p.fileName, 1, Qt::AlignVCenter);
-  p.filter = new kit::QueueSearchField(QString(), content);
-  p.filter->setObjectName("logFilter");
-  p.filter->setFixedWidth(200);
-  p.filter->onChange([this](const QString& text) {
-    app_.logFilter = text.toStdString();
-    acted();
-  });
-  top->addWidget(p.filter, 0, Qt::AlignVCenter);
-  p.copy = kit::actionButton(QString(), false, false, content);
-  p.copy->setObjectName("logsCopy");
-  p.copy->setIcon(Icon::Copy);
-  connect(p.copy, &QPushButton::clicked, this, [this] {
-    app_.copyLogLines();
-    acted();
-  });
-  top->addWidget(p.copy, 0, Qt::AlignVCenter);
-  contentCol->addLayout(top);
-
-  p.linesStack = new QStackedWidget(content);
-  p.lines = linesView(p.linesStack);
-  p.linesStack->addWidget(p.lines);
-  auto* none = new QWidget(p.linesStack);
-  auto* noneCol = new QVBoxLayout(none);
-  noneCol->setContentsMargins(0, 0, 0, 0);
-  p.noMatches = new kit::TextLabel(QString(), &DesignPalette::TextMuted, none);
-  p.noMatches->setObjectName("logsNoMatches");
-  p.noMatches->setFont(kit::uiFontPx(12));
-  noneCol->addWidget(p.noMatches);
-  noneCol->addStretch(1);
-  p.linesStack->addWidget(none);
-  contentCol->addWidget(p.linesStack, 1);
-  p.viewerStack->addWidget(content);
-  split->addWidget(viewer, 1);
+  auto acted = [this] { this->acted(); };
+  p.files = new LogFileList(app_, acted, this);
+  split->addWidget(p.files);
+  split->addWidget(new LogsSplitter(app_, acted, this));
+  p.viewer = new LogViewer(app_, acted, this);
+  split->addWidget(p.viewer, 1);
 }
 
 LogsPage::~LogsPage() {
@@ -300,25 +392,25 @@ LogsPage::~LogsPage() {
 }
 
 QListView* LogsPage::fileList() const {
-  return parts_->list;
+  return parts_->files->list();
 }
 kit::TextLabel* LogsPage::noFiles() const {
-  return parts_->noFiles;
+  return parts_->files->noFiles();
 }
 kit::EmptyState* LogsPage::noFileChosen() const {
-  return parts_->noFile;
+  return parts_->viewer->noFile();
 }
 kit::QueueSearchField* LogsPage::filter() const {
-  return parts_->filter;
+  return parts_->viewer->filter();
 }
 kit::KitButton* LogsPage::copyButton() const {
-  return parts_->copy;
+  return parts_->viewer->copy();
 }
 QPlainTextEdit* LogsPage::lines() const {
-  return parts_->lines;
+  return parts_->viewer->lines();
 }
 kit::TextLabel* LogsPage::noMatches() const {
-  return parts_->noMatches;
+  return parts_->viewer->noMatches();
 }
 kit::KitButton* LogsPage::exportButton() const {
   return parts_->exportDiag;
@@ -330,72 +422,17 @@ void LogsPage::acted() {
 
 void LogsPage::sync() {
   Parts& p = *parts_;
-  // Texts (the shown language may have changed).
   p.header->setTitle(qs(L::LogsTitle()));
   p.header->setSubtitle(qs(L::LogsLines()));
   for (auto [b, text] :
        {std::pair{p.refresh, L::LogsRefresh()}, std::pair{p.openFolder, L::LogsOpenFolder()},
-        std::pair{p.exportDiag, L::LogsExport()}, std::pair{p.copy, L::ActionCopy()}}) {
+        std::pair{p.exportDiag, L::LogsExport()}}) {
     setLabel(*b, qs(text));
     setTip(*b, qs(text));
   }
   p.exportDiag->setAllowed(featureReady(Feature::Diagnostics));
-  p.noFiles->setTextIfChanged(qs(L::LogsEmpty()));
-  p.noFile->setTitle(qs(L::LogsTitle()));
-  p.noFile->setMessage(qs(L::LogsSelectFile()));
-  p.filter->setPlaceholder(qs(L::LogsSearchPlaceholder()));
-  setAccessible(*p.filter->edit(), qs(L::LogsFilter()));
-  p.noMatches->setTextIfChanged(qs(L::LogsNoMatches()));
-
-  // The file list, with the list's own width beside the handle.
-  const int width = std::max(0, static_cast<int>(app_.logsWidth) - kHandleWidth);
-  if (p.listColumn->width() != width || p.listColumn->minimumWidth() != width) {
-    p.listColumn->setFixedWidth(width);
-  }
-  p.listStack->setCurrentIndex(app_.logs.empty() ? 0 : 1);
-  if (app_.logs != p.shownFiles) {
-    p.shownFiles = app_.logs;
-    p.model->setRows(app_.logs, ++p.filesRevision);
-  }
-  {
-    QSignalBlocker block(p.list->selectionModel());
-    const int want = app_.logSelected;
-    const QModelIndexList rows = p.list->selectionModel()->selectedRows();
-    const int shown = rows.isEmpty() ? -1 : rows.front().row();
-    if (want != shown) {
-      if (want >= 0 && want < p.model->rowCount()) {
-        const QModelIndex index = p.model->index(want);
-        p.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        p.list->scrollTo(index);
-      } else {
-        p.list->selectionModel()->clear();
-      }
-      p.list->viewport()->update();
-    }
-  }
-
-  // The viewer.
-  p.viewerStack->setCurrentIndex(app_.selectedLog.empty() ? 0 : 1);
-  if (app_.selectedLog.empty()) return;
-  p.fileName->setFullText(qs(app_.selectedLog));
-  p.filter->setText(qs(app_.logFilter));
-  if (p.shownRevision != app_.logLinesRevision || p.shownFilter != app_.logFilter) {
-    p.shownRevision = app_.logLinesRevision;
-    p.shownFilter = app_.logFilter;
-    const std::vector<std::string> lines = app_.filteredLogLines();
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) text += '\n';
-      text += logViewerLine(lines[i]);
-    }
-    p.anyLine = !lines.empty();
-    p.lines->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    // The newest lines are at the end: show them first.
-    p.lines->verticalScrollBar()->setValue(p.lines->verticalScrollBar()->maximum());
-    p.lines->horizontalScrollBar()->setValue(0);
-  }
-  p.linesStack->setCurrentIndex(p.anyLine ? 0 : 1);
-  p.copy->setAllowed(p.anyLine);
+  p.files->sync();
+  p.viewer->sync();
 }
 
 }  // namespace larkspire::views

@@ -1,10 +1,11 @@
 #pragma once
 
 // The Logs page (route "/logs"): the page header with Refresh, Open folder
-// and Export diagnostics, then the log files on the left (logFileList) and
-// the chosen file's tail on the right (logViewer) with its filter and Copy,
-// split by a handle that changes the list's width. The lines are one plain
-// text view: selectable, scrolling both ways, never wrapped.
+// and Export diagnostics, then the log files on the left (LogFileList) and
+// the chosen file's tail on the right (LogViewer, both in logs_page.cpp)
+// with its filter and Copy, split by a handle that changes the list's width.
+// The lines are one plain text view: selectable, scrolling both ways, never
+// wrapped.
 
 #include <QWidget>
 #include <functional>
