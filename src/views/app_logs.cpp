@@ -38,7 +38,8 @@ void App::reloadLogs() {
           selectedLog = logs.front().Name;
         } else if (logs.empty()) {
           // Every file is gone: nothing left to read, and no tail of a file
-          // that no longer exists stays on screen.
+          // that no longer exists stays on screen, nor arrives later.
+          logSeq.fetch_add(1);
           selectedLog.clear();
           logLines.clear();
           ++logLinesRevision;

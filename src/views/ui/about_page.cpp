@@ -164,10 +164,6 @@ AboutPage::~AboutPage() {
   delete parts_;
 }
 
-std::vector<kit::KeyValueRow*> AboutPage::factRows() const {
-  return parts_->facts;
-}
-
 void AboutPage::acted() {
   if (acted_) acted_();
 }

@@ -11,9 +11,6 @@
 namespace larkspire::views {
 
 struct App;
-namespace kit {
-class KeyValueRow;
-}  // namespace kit
 
 class AboutPage : public QWidget {
  public:
@@ -22,9 +19,6 @@ class AboutPage : public QWidget {
   void sync();
   // Runs after a click changed App, so the window redraws.
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
-
-  // The build facts' rows, in their order (tests look at them).
-  std::vector<kit::KeyValueRow*> factRows() const;
 
  private:
   struct Parts;
