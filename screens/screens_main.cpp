@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
       failures += views::renderWorkbench(folder, theme, language);
       failures += views::renderImageDiff(folder, theme, language);
       failures += views::renderCommitBar(folder, theme, language);
+      failures += views::renderLogsAndAbout(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

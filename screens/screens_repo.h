@@ -34,6 +34,11 @@ int renderImageDiff(const QString& folder, const char* theme, const char* langua
 // repository. Returns the number of pictures that failed.
 int renderCommitBar(const QString& folder, const char* theme, const char* language);
 
+// The Logs page over real log files written by the program's logger (all
+// lines, then filtered) and the About page with every build fact known.
+// Returns the number of pictures that failed.
+int renderLogsAndAbout(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();

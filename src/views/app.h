@@ -42,6 +42,7 @@
 #include "model/status.h"
 #include "model/sync.h"
 #include "service/api/services.h"
+#include "views/about.h"
 #include "views/avatar_cache.h"
 #include "views/change_rows.h"
 #include "views/diff_find.h"
@@ -168,6 +169,7 @@ struct FrameworkState {
   int logSelected = -1;
   std::string selectedLog;
   std::vector<std::string> logLines;
+  uint64_t logLinesRevision = 0;  // moves on whenever logLines is replaced
   std::string logFilter;
 
   // command palette and quick open
@@ -883,9 +885,27 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
 
   // ---- data pages (app_data.cpp) --------------------------------------------
   void reloadDiagnostics();
-  void reloadLogs();
   void exportNotes();
   void exportDiagnostics();
+
+  // ---- Logs and About pages (app_logs.cpp) ------------------------------------
+  // Loads the list of log files, keeps the chosen file while it exists (else
+  // chooses the newest) and loads its tail.
+  void reloadLogs();
+  // Shows the file at once and loads its last lines; a load overtaken by a
+  // later one is dropped.
+  void loadTail(const std::string& name);
+  // The file list's selection moved to index: loads that file's tail.
+  void chooseLog(int index);
+  // The loaded lines that contain the filter, ignoring case.
+  std::vector<std::string> filteredLogLines() const;
+  // Copies the filtered lines as loaded, joined by line feeds.
+  void copyLogLines();
+  // The file list's width beside the viewer, kept between 160 and 480.
+  void setLogsWidth(float width);
+  void openLogFolder();
+  void openDataFolder();
+  void openAboutLink(AboutLink link);
 
   // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------
   // Each copy confirms itself with the "Copied" toast; nothing without a host.

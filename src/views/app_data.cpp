@@ -1,12 +1,11 @@
-// The data pages' loads and exports; the Logs, About and Data screens fill
-// them in.
+// The data pages' loads and exports; the About and Data screens fill them
+// in.
 
 #include "views/app.h"
 
 namespace larkspire::views {
 
 void App::reloadDiagnostics() {}
-void App::reloadLogs() {}
 void App::exportNotes() {}
 void App::exportDiagnostics() {}
 
