@@ -118,7 +118,7 @@ TEST_F(DiffBodyTest, SelectingAChangedFileShowsItsRowsAndTheKeysReachTheFindBar)
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\nbeta two\ngamma\n");
 }
 
-TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheFile) {
+TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheWholeFile) {
   auto lines = [](std::string first, std::string last) {
     std::string out = first + "\n";
     for (int i = 2; i < 20; ++i) out += std::to_string(i) + "\n";
@@ -139,12 +139,15 @@ TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheFile) {
   pump();
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("1", "twenty"));
 
+  // The refreshed status shows the file's staged side, so the header's
+  // button unstages the whole file.
+  ASSERT_TRUE(app->gitDiffStaged);
   ChromeChip* stage = viewer()->header()->stageButton();
   ASSERT_TRUE(stage->isEnabled());
-  EXPECT_EQ(stage->accessibleName().toStdString(), locales::WorkbenchStage());
+  EXPECT_EQ(stage->accessibleName().toStdString(), locales::WorkbenchUnstage());
   QTest::mouseClick(stage, Qt::LeftButton);
   pump();
-  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("one", "twenty"));
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("1", "20"));
 }
 
 TEST_F(DiffBodyTest, ClickingACollapsedHunksChevronExpandsIt) {
