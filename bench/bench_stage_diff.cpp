@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "service/core/registry.h"
 #include "service/core/repo_state.h"
 #include "service/git.h"
+#include "synth_repo.h"
 #include "views/app.h"
 #include "views/fake_host.h"
 
@@ -70,6 +72,9 @@ struct Fixture {
   views::FakeHost Host{views::FakeHost::Run::Threads};
   std::unique_ptr<views::App> App;
   std::string Patch;  // the line patch the service applies
+  // The git commands one stage runs, by name, as the command log recorded
+  // them.
+  std::vector<std::string> Commands;
   std::string Error;  // set when the fixture could not be built
 
   // Runs every completion, and what they start, until nothing is left.
@@ -135,7 +140,35 @@ base::Err build(Fixture& f) {
   const int64_t picked[] = {kLine};
   f.Patch = TRY(git::LinePatch(diff, kHunk, picked, git::PatchDirection::Forward));
 
-  // One stage, untimed: the line must land in the index.
+  // One stage through the service alone, untimed: the commands it runs.
+  model::StageRequest req;
+  req.RepoID = f.App->gitRepo->ID;
+  req.Path = kPath;
+  req.Hunk = kHunk;
+  req.Lines = {kLine};
+  req.Expected = shown.Fingerprint;
+  const size_t before = state->recentOutput(0).size();
+  TRY(f.Service->Stage(ctx, req));
+  const auto records = state->recentOutput(0);
+  if (records.size() <= before || records.size() >= 100) {
+    return base::New("cannot tell the stage's commands in the command log");
+  }
+  for (size_t i = before; i < records.size(); ++i) {
+    // The subcommand: the first argument that is neither an option nor the
+    // value of a "-c".
+    const std::vector<std::string>& args = records[i].Args;
+    for (size_t a = 0; a < args.size(); ++a) {
+      if (args[a] == "-c") {
+        ++a;
+      } else if (!args[a].starts_with('-')) {
+        f.Commands.push_back(args[a]);
+        break;
+      }
+    }
+  }
+  TRY(f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath}));
+
+  // One stage from the window, untimed: the line must land in the index.
   f.App->stageLine(kHunk, kLine);
   f.settle();
   if (!f.App->errorMsg.empty()) return base::New(f.App->errorMsg);
@@ -162,6 +195,8 @@ void BM_StageDiffLine(benchmark::State& state) {
     state.SkipWithError(f.Error.c_str());
     return;
   }
+  state.counters["git_commands"] = static_cast<double>(f.Commands.size());
+  state.SetLabel(fmt::format("{}", fmt::join(f.Commands, ",")));
   for (auto _ : state) {
     f.App->stageLine(kHunk, kLine);
     f.Host.Drain();  // joins the work, runs the completion
