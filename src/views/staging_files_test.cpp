@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "views/changes_pane.h"
 #include "views/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -58,15 +59,19 @@ class StageFilesTest : public GitAppTest {
 
 TEST_F(StageFilesTest, AFileRowStagesOrUnstagesItsWholeFile) {
   prepare();
-  app_->stageRow(rowOf("1:u.txt"));
+  // The row menu's first entry, as the change list offers it.
+  const std::vector<MenuItem> menu = changeRowMenu(*app_, rowOf("1:u.txt"));
+  ASSERT_EQ(menu[0].label, L::WorkbenchStage());
+  ASSERT_TRUE(menu[0].enabled);
+  menu[0].run(*app_);
   app_->stageRow(rowOf("1:n.txt"));
   EXPECT_EQ(count(host_.tasks, "git.stage"), 2);
   host_.Drain();
   EXPECT_EQ(cached(), "n.txt\ns.txt\nu.txt\n");
 
-  // The Staged group's row unstages; stageSelected takes the selected row.
+  // The Staged group's row unstages; the list's Space takes the selected row.
   app_->gitSelected = rowOf("0:s.txt");
-  app_->stageSelected();
+  changesKeyStage(*app_);
   host_.Drain();
   EXPECT_EQ(cached(), "n.txt\nu.txt\n");
 
@@ -106,7 +111,7 @@ TEST_F(StageFilesTest, AConflictAmongTheRowsStagesNothing) {
 TEST_F(StageFilesTest, ChosenRowsUnstageFirstThenStageInOneTask) {
   prepare();
   app_->setGitChosen({"0:s.txt", "1:u.txt", "1:n.txt"});
-  app_->stageSelected();
+  changesKeyStage(*app_);
   EXPECT_EQ(count(host_.tasks, "git.stage-chosen"), 1);
   host_.Drain();
   EXPECT_EQ(cached(), "n.txt\nu.txt\n");
@@ -121,7 +126,7 @@ TEST_F(StageFilesTest, ChosenRowsUnstageFirstThenStageInOneTask) {
 
 TEST_F(StageFilesTest, StageAllAndUnstageAllRunOneBatchAtATime) {
   prepare();
-  app_->stageAllChanges();
+  runGroupBatch(*app_, "stage-all");  // the Unstaged group's button
   EXPECT_EQ(app_->gitBatchOp, "stage-all");
   app_->stageAllChanges();    // pressed again while the first runs
   app_->unstageAllChanges();  // any batch blocks the others
