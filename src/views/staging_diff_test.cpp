@@ -248,9 +248,25 @@ TEST_F(StageDiffTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   EXPECT_EQ(host_.tasks.size(), tasks);
   EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
 
+  // The repository's memory keeps how its diff was loaded: back from another
+  // one whose diff shows whitespace, the remembered rows are still refused.
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "base");
+  other.Write("b.txt", "B\n");
+  open(other.Root());
+  app_->gitDiffIgnoreWS = false;
+  show("b.txt", false);
+  app_->clearError();
+  app_->openRepo(repo_.Root());  // shown from the memory; its refresh still waits
+  ASSERT_EQ(app_->gitSelectedPath, "a.txt");
+  app_->gitDiffSelected = rowOf('+', "d");
+  app_->stageDiffSelection();
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
+  EXPECT_EQ(count(host_.tasks, "git.stage-line"), 0);
+  host_.Drain();
+
   // Without a fingerprint the diff is reloaded as a stale one.
   app_->clearError();
-  app_->gitDiffIgnoreWS = false;
   show("a.txt", false);
   app_->gitDiff.Fingerprint.clear();
   app_->gitDiffSelected = rowOf('+', "d");
