@@ -54,6 +54,7 @@
 #include "views/prompt_channel.h"
 #include "views/repo_memory.h"
 #include "views/router.h"
+#include "views/staging.h"
 
 namespace larkspire::views {
 
@@ -527,6 +528,12 @@ struct DiffViewState {
   uint64_t gitCollapsedHunksSeq = 0;  // moves on with every collapse toggle
   int gitDiffSelected = -1;           // the cursor row; -1 for none
   std::set<int> gitDiffChosen;        // rows chosen for staging, discarding and stashing
+  // The shown diff was loaded with whitespace changes ignored: its hunks and
+  // lines are not the ones a patch of the file is cut from.
+  bool gitDiffShownIgnoreWS = false;
+  // Path, NUL and side of a file whose hunk or line change was refused as
+  // stale: the reload it gets keeps the banner that says so.
+  std::string gitDiffStaleFile;
 
   // find bar
   bool gitDiffFindOpen = false;
@@ -716,10 +723,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void detectEditors();
 
   // Operations of later screens the Changes tab calls (app_workbench.cpp).
-  void stageSelected();
-  void stageRow(int index);
-  void stageAllChanges();
-  void unstageAllChanges();
   void discardSelectedChanges();
   void requestDiscard(const std::string& path);
   void requestDiscardUnstaged();
@@ -805,9 +808,8 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void chooseDiffRows(int cursor, std::set<int> chosen);
   // Copies the text of the chosen rows, else of the cursor row.
   void copyDiffSelection();
-  // Stage (or unstage) and discard the chosen rows or the cursor row's hunk
-  // or line: empty until staging and discarding land (their keys are gated).
-  void stageDiffSelection();
+  // Discard the chosen rows or the cursor row's hunk or line: empty until
+  // discarding lands (its keys are gated).
   void discardDiffSelection();
   // The header's view options, saved to the settings: the layout and wrap
   // redraw, ignoring whitespace reloads the diff.
@@ -829,6 +831,41 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void setDiffFindQuery(std::string query);
   // Each draw of the bar: the match list, with the current match clamped.
   void syncDiffFind();
+
+  // ---- staging (app_staging.cpp) -------------------------------------------
+  // The guard of every working-tree action: in a bare repository reports
+  // git_bare and returns true.
+  bool rejectIfBare();
+  // Stages (or, from the Staged group, unstages) the whole file of a
+  // change-list row; nothing for a header or directory row.
+  void stageRow(int index);
+  // The change list's stage action and the diff header's button: the chosen
+  // rows when two or more are chosen, else the selected row.
+  void stageSelected();
+  // Unstages the chosen staged rows, then stages the chosen others, in one
+  // task; a conflict among them stages nothing.
+  void stageChosenChanges();
+  // Every unstaged (resp. staged) change that is not a conflict, as one
+  // batch; nothing while any whole-list batch runs.
+  void stageAllChanges();
+  void unstageAllChanges();
+  // The diff's stage key: the chosen rows when two or more are chosen, else
+  // the hunk or line at the cursor row of the layout shown.
+  void stageDiffSelection();
+  // Stages or unstages one hunk (no lines) or some of its lines of the shown
+  // file, guarded by the shown diff's fingerprint.
+  void stageDiff(int hunk, std::vector<int64_t> lines);
+  void stageHunk(int hunk) { stageDiff(hunk, {}); }
+  void stageLine(int hunk, int line) { stageDiff(hunk, {line}); }
+  // All chosen diff rows of the shown file as one plan.
+  void stageDiffChosenRows();
+  // The chosen diff rows of the layout shown as a plan (also for discarding
+  // and stashing them).
+  std::vector<stageHunkOp> collectStageOpsFromChosen() const;
+  // Keeps a batch's outcome and announces it: a toast with "Details", and
+  // with failures also the error banner. Nothing for a batch that touched no
+  // path.
+  void reportBatch(model::BatchOutcome outcome);
 
   // ---- recovery (app_recovery.cpp; the recovery screens fill them in) ------
   void openLockRecovery();
@@ -872,9 +909,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // The upstream is set, nothing is ahead of it and HEAD is born: an amend
   // rewrites the upstream's tip.
   bool amendTouchesPushedTip() const;
-  // Refuses a working-tree action in a bare repository: reports "git_bare"
-  // and says true.
-  bool rejectIfBare();
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();

@@ -322,6 +322,7 @@ void App::resetRepoContents() {
   setGitDiffRows({});
   gitDiffSelected = -1;
   gitDiffChosen.clear();
+  gitDiffShownIgnoreWS = false;
   gitDiffFindRows.reset();
   gitDiffFindAt = 0;
   clearGitImage();

@@ -111,10 +111,6 @@ void App::deleteSnapshot() {}                          // the recovery screen
 void App::clearGitLocks() {}                           // the recovery screen
 void App::retryBatchFailed() {}                        // the recovery screen
 void App::abortOperation() {}                          // the operation banner
-void App::stageSelected() {}                           // the staging screen
-void App::stageRow(int /*index*/) {}                   // the staging screen
-void App::stageAllChanges() {}                         // the staging screen
-void App::unstageAllChanges() {}                       // the staging screen
 void App::discardSelectedChanges() {}                  // the discard screen
 void App::requestDiscard(const std::string& /*path*/) {}  // the discard screen
 void App::requestDiscardUnstaged() {}                  // the discard screen

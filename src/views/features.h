@@ -45,6 +45,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::OpenRepo:
     case Feature::Recent:
     case Feature::LFS:
+    case Feature::Staging:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -59,7 +60,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIRail:
     case Feature::Batch:
     case Feature::Diagnostics:
-    case Feature::Staging:
     case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:
