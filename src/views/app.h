@@ -562,8 +562,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Copies a settings snapshot into the window and the form fields made from
   // it.
   void applySettingsState(const config::Settings& s);
-  // The same with a copy of the record.
-  void ApplySettingsSnapshot(config::Settings s) { applySettingsState(s); }
 
   // The settings window: Escape and the window's own close. Nothing while a
   // confirmation is open.
