@@ -270,6 +270,7 @@ int main(int argc, char** argv) {
       failures += renderChrome(folder, theme, language, repo);
       failures += views::renderWorkbench(folder, theme, language);
       failures += views::renderImageDiff(folder, theme, language);
+      failures += views::renderSettings(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -30,6 +30,11 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
 // Returns the number of pictures that failed.
 int renderImageDiff(const QString& folder, const char* theme, const char* language);
 
+// The settings window's General, Advanced and About tabs, and the window
+// with the reset confirmation and with a failed save. Returns the number of
+// pictures that failed.
+int renderSettings(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();
