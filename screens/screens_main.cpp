@@ -272,6 +272,7 @@ int main(int argc, char** argv) {
       failures += views::renderImageDiff(folder, theme, language);
       failures += views::renderCommitBar(folder, theme, language);
       failures += views::renderLogsAndAbout(folder, theme, language);
+      failures += views::renderSettings(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -39,6 +39,11 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
 // Returns the number of pictures that failed.
 int renderLogsAndAbout(const QString& folder, const char* theme, const char* language);
 
+// The settings window's General, Advanced and About tabs, and the window
+// with the reset confirmation and with a failed save. Returns the number of
+// pictures that failed.
+int renderSettings(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();

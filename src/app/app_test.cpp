@@ -162,6 +162,26 @@ TEST_F(ShellTest, SettingsChangeRedrawsEveryWindowOtherwiseOnlyOne) {
   EXPECT_EQ(b->views->settings.Theme, "dark");
 }
 
+TEST_F(ShellTest, ASettingSavedInTheSettingsWindowReachesEveryWindow) {
+  auto a = shell->newSession({}, true);
+  auto b = shell->newSession({}, false);
+  a->views->Preferences();
+  ASSERT_TRUE(backend->opened.back()->spec.settings);
+  auto settingsWindow = backend->opened.back();
+  b->views->shortcutDraft = "typed, never submitted";
+
+  a->views->setDensity("compact");
+  // b took the new settings at a's redraw, without doing anything itself.
+  EXPECT_EQ(b->views->settings.Density, "compact");
+  EXPECT_EQ(b->views->shortcutDraft, "CmdOrCtrl+Shift+O");
+  EXPECT_GT(settingsWindow->updates, 0);
+
+  a->views->leaveSettings();
+  EXPECT_TRUE(settingsWindow->destroyed);
+  EXPECT_FALSE(a->views->settingsOpen);
+  EXPECT_FALSE(a->ownerOfSettings);
+}
+
 TEST_F(ShellTest, CompletionOfClosedWindowIsDroppedAndWorkCancelled) {
   auto keep = shell->newSession({}, true);
   auto s = shell->newSession({}, false);

@@ -18,7 +18,9 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/strings.h"
 #include "platform/open_folder.h"
+#include "platform/paths.h"
 
 namespace larkspire::app::desktop {
 
@@ -164,21 +166,33 @@ base::Err OpenURL(std::string_view url) {
   return nullptr;
 }
 
-std::string AutostartPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
+base::Result<std::string> AutostartPath() {
   std::string base;
-  if (config && config[0] == '/') {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
     base = config;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : "") + "/.config";
+    // Never a folder relative to wherever the program runs, nor "/.config".
+    auto home = platform::HomeDir();
+    if (!home) return base::Fail(base::Wrap(home.error(), "autostart folder"));
+    if (!home->starts_with('/')) {
+      return base::Fail(base::New("autostart folder: $HOME is not absolute"));
+    }
+    base = *home + "/.config";
   }
   return base + "/autostart/larkspire.desktop";
 }
 
-std::string AutostartEntry(std::string_view exe) {
+base::Result<std::string> AutostartEntry(std::string_view exe) {
+  // An entry is UTF-8 text with one key per line: a path that is not UTF-8
+  // or holds a line break cannot be written into one, and an entry that the
+  // desktop ignores would say "starts at login" while nothing does.
+  if (!base::ValidUTF8(exe) || exe.find_first_of("\n\r") != std::string_view::npos) {
+    return base::Fail(base::Errorf("autostart: the program path {} cannot be written into a "
+                                   "desktop entry", base::Quote(exe)));
+  }
   // Inside a quoted Exec argument ", `, $ and \ take a backslash, and the
-  // entry's own escaping doubles the backslash again.
+  // entry's own escaping doubles the backslash again; % starts a field code
+  // and is written twice.
   std::string quoted = "\"";
   for (char c : exe) {
     if (c == '"' || c == '`' || c == '$') {
@@ -186,36 +200,49 @@ std::string AutostartEntry(std::string_view exe) {
       quoted += c;
     } else if (c == '\\') {
       quoted += "\\\\\\\\";
+    } else if (c == '%') {
+      quoted += "%%";
     } else {
       quoted += c;
     }
   }
   quoted += '"';
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=Larkspire\n"
-         "Exec=" + quoted + "\n"
-         "Icon=larkspire\n"
-         "Terminal=false\n"
-         "X-GNOME-Autostart-enabled=true\n";
+  std::string entry =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Larkspire\n"
+      "Exec=";
+  entry += quoted;
+  entry +=
+      "\n"
+      "Icon=larkspire\n"
+      "Terminal=false\n"
+      "X-GNOME-Autostart-enabled=true\n";
+  return entry;
 }
 
 bool LaunchAtLogin() {
-  auto content = base::ReadFile(AutostartPath());
-  return content.has_value() && content->find("X-GNOME-Autostart-enabled=false") == std::string::npos &&
+  auto path = AutostartPath();
+  if (!path) return false;
+  auto content = base::ReadFile(*path);
+  return content.has_value() &&
+         content->find("X-GNOME-Autostart-enabled=false") == std::string::npos &&
          content->find("Hidden=true") == std::string::npos;
 }
 
 base::Err SetLaunchAtLogin(bool enabled, std::string_view exe) {
-  std::string path = AutostartPath();
+  auto path = AutostartPath();
+  if (!path) return path.error();
   if (!enabled) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return base::SystemError(errno, "remove", path);
+    if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
+      return base::SystemError(errno, "remove", *path);
     }
     return nullptr;
   }
-  if (auto err = base::MkdirAll(dirOf(path), 0700)) return err;
-  return base::WriteFileAtomic(path, AutostartEntry(exe), 0644);
+  auto entry = AutostartEntry(exe);
+  if (!entry) return entry.error();
+  if (auto err = base::MkdirAll(dirOf(*path), 0700)) return err;
+  return base::WriteFileAtomic(*path, *entry, 0644);
 }
 
 }  // namespace larkspire::app::desktop

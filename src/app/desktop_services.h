@@ -45,10 +45,13 @@ base::Err OpenPath(std::string_view path);
 // Only web and mail addresses are handed to the desktop.
 base::Err OpenURL(std::string_view url);
 
-// The XDG autostart entry: $XDG_CONFIG_HOME/autostart/larkspire.desktop.
-std::string AutostartPath();
-// The entry that starts exe at login; Exec quoted as desktop entries want.
-std::string AutostartEntry(std::string_view exe);
+// The XDG autostart entry: $XDG_CONFIG_HOME/autostart/larkspire.desktop
+// (~/.config without an absolute XDG_CONFIG_HOME); an error without an
+// absolute home folder.
+base::Result<std::string> AutostartPath();
+// The entry that starts exe at login, Exec quoted as desktop entries want;
+// an error for a path no entry can hold (not UTF-8, a line break).
+base::Result<std::string> AutostartEntry(std::string_view exe);
 bool LaunchAtLogin();
 // Writes the entry atomically (exe: this program) or removes it.
 base::Err SetLaunchAtLogin(bool enabled, std::string_view exe);

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <atomic>
 
+#include "views/ui/settings_window.h"
 #include "views/ui/window_view.h"
 
 namespace larkspire::app {
@@ -102,12 +103,14 @@ class NativeWindow final : public WindowHandle {
     frame_->setMinimumSize(spec.minWidth, spec.minHeight);
     auto* layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (spec.views && !spec.settings) {
+    if (spec.views && spec.settings) {
+      settingsView_ = new views::SettingsView(*spec.views, frame_);
+      layout->addWidget(settingsView_);
+      settingsView_->sync();
+    } else if (spec.views) {
       view_ = new views::WindowView(*spec.views, frame_);
       layout->addWidget(view_);
     }
-    // The settings window's content is the settings screen's; until it
-    // exists the window stays empty.
     if (!frame_->restoreFrame()) {
       frame_->resize(spec.width, spec.height);
       if (spec.x != 0 || spec.y != 0) {
@@ -162,13 +165,16 @@ class NativeWindow final : public WindowHandle {
   void update(std::function<void()> fn) override {
     if (!qApp) return;
     QPointer<views::WindowView> view = view_;
+    QPointer<views::SettingsView> settingsView = settingsView_;
     QPointer<Frame> frame = frame_;
     QMetaObject::invokeMethod(
         qApp,
-        [fn = std::move(fn), view, frame] {
+        [fn = std::move(fn), view, settingsView, frame] {
           if (fn) fn();
           if (view) {
             view->requestSync();
+          } else if (settingsView) {
+            settingsView->requestSync();
           } else if (frame) {
             frame->update();
           }
@@ -180,6 +186,7 @@ class NativeWindow final : public WindowHandle {
   std::shared_ptr<Hooks> hooks_;
   QPointer<Frame> frame_;
   QPointer<views::WindowView> view_;
+  QPointer<views::SettingsView> settingsView_;
 };
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "views/repo_memory.h"
 #include "views/router.h"
 #include "views/staging.h"
+#include "views/settings_screen.h"
 
 namespace larkspire::views {
 
@@ -119,12 +120,19 @@ struct FrameworkState {
   CancelFunc cloneCancel;
   std::atomic<uint64_t> searchSeq{0};
   std::atomic<uint64_t> logSeq{0};
+  std::atomic<uint64_t> diagnosticsSeq{0};  // the newest system information load wins
 
   // toasts
   std::string toastMsg;
   std::string toastActionLabel;
   std::function<void()> toastAction;
   std::string toastType;
+  // The pending toast once a frame took it, numbered: the main window and
+  // the settings window each show every number once (see handOverToast).
+  Toast handedToast;
+  uint64_t handedToastSerial = 0;
+  uint64_t mainToastSerial = 0;      // the last number the main window showed
+  uint64_t settingsToastSerial = 0;  // the last number the settings window showed
 
   // error banner
   std::string errorMsg;
@@ -581,10 +589,44 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void ExportDiagnostics();
   void CheckUpdates();
 
-  // ---- settings (app_settings.cpp) -----------------------------------------
+  // ---- settings (app.cpp, app_settings.cpp) ---------------------------------
   // Copies a settings snapshot into the window and the form fields made from
   // it.
   void applySettingsState(const config::Settings& s);
+
+  // The settings window: Escape and the window's own close. Nothing while a
+  // confirmation is open.
+  void leaveSettings();
+  void selectSettingsTab(int tab);
+  // The language select: "follow the system" (the empty value), then the
+  // host's languages by their own names.
+  SettingsChoices languageOptions() const;
+  // The label of a language value; the system choice's for one not listed.
+  std::string languageLabel(std::string_view value) const;
+
+  // General and Keyboard: the login item first, stored only when it took;
+  // the shortcut stored first, then registered (a refusal is a toast).
+  void setOpenAtLogin(bool on);
+  void setGlobalShortcutEnabled(bool on);
+  // Stores shortcutDraft as the shortcut, switched on, and registers it.
+  void submitShortcut();
+  // Appearance; the theme is applied to the program at once.
+  void setTheme(std::string value);
+  void setAccent(std::string value);
+  void setDensity(std::string value);
+  void setMotion(std::string value);
+  // Updates: the updater first, then the stored flag.
+  void setAutoCheckUpdates(bool on);
+  void setAutoDownloadUpdates(bool on);
+  // Logging, applied to the running logger once stored.
+  void setLogLevel(std::string value);
+  void setLogMaxSizeMB(int64_t megabytes);
+  void setLogMaxFiles(int64_t files);
+  void openLogFolder();
+  void openDataFolder();
+  // The Data section's danger zone: each asks its confirmation.
+  void askClearNotes();
+  void askResetSettings();
 
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.
@@ -917,10 +959,23 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // ---- AI form (app_ai.cpp) -------------------------------------------------
   void applyAISettings(const config::AISettings& ai);
 
-  // ---- data pages (app_data.cpp) --------------------------------------------
+  // ---- data pages (app_diagnostics.cpp, app_notes.cpp) ------------ --------
+  // System information and the backups; the newest load wins.
   void reloadDiagnostics();
+  // Asks where, then writes every note as one JSON file.
   void exportNotes();
+  // Writes the diagnostics archive, copies its path and reveals it.
   void exportDiagnostics();
+  void backupNow();
+  // Compares the search path with the login shell's; one check at a time.
+  void checkGUIPath();
+  // The missing search-path entries, one per line, to the clipboard.
+  void copyMissingPath();
+  // Lists the notes matching query; the newest load wins.
+  void reloadNotes(std::string query);
+  // Keeps the selected note (else the first) and fills the draft from it
+  // unless the draft has unsaved edits.
+  void syncSelection();
 
   // ---- Logs and About pages (app_logs.cpp) ------------------------------------
   // Loads the list of log files, keeps the chosen file while it exists (else

@@ -43,6 +43,8 @@ void App::reloadTabData(int tab) {
 }
 
 void App::Preferences() {
+  // A window opening now shows toasts from now on, not the last one shown.
+  if (!settingsOpen) settingsToastSerial = handedToastSerial;
   settingsOpen = true;
   loadGitIdentity();
   loadGitSigning();

@@ -36,6 +36,9 @@ class FakeHost : public Host {
   std::string locale = "en";
   base::Err terminalErr;  // what OpenTerminal returns
   base::Err setLocaleErr;  // what SetLocale returns (the locale stays when set)
+  base::Err shortcutErr;   // what ApplyShortcut returns
+  base::Err loginErr;      // what SetLaunchAtLogin returns (the login item stays when set)
+  base::Result<std::string> saveFileAnswer = std::string();
 
   // ---- what the test reads --------------------------------------------------
   int refreshes = 0;
@@ -50,6 +53,9 @@ class FakeHost : public Host {
   std::vector<std::string> revealed;
   std::vector<std::string> terminals;  // folders handed to OpenTerminal
   std::vector<std::string> setLocales;  // tags handed to SetLocale
+  std::vector<std::pair<std::string, bool>> shortcuts;  // ApplyShortcut's arguments
+  std::vector<config::LoggingSettings> loggings;        // ApplyLogging's argument
+  bool loginItem = false;                                // what LaunchAtLogin reports
 
   // Runs every queued completion and posted function, waiting for running
   // work first. Returns how many completions ran.
@@ -101,8 +107,14 @@ class FakeHost : public Host {
   }
 
   // ---- Host -----------------------------------------------------------------
-  base::Err ApplyLogging(const config::LoggingSettings&) override { return nullptr; }
-  base::Err ApplyShortcut(std::string_view, bool) override { return nullptr; }
+  base::Err ApplyLogging(const config::LoggingSettings& logging) override {
+    loggings.push_back(logging);
+    return nullptr;
+  }
+  base::Err ApplyShortcut(std::string_view accelerator, bool enabled) override {
+    shortcuts.emplace_back(accelerator, enabled);
+    return shortcutErr;
+  }
   void ApplyTheme(std::string_view theme) override { themes.emplace_back(theme); }
   std::string Autonym(std::string_view tag) override { return std::string(tag); }
 
@@ -138,7 +150,7 @@ class FakeHost : public Host {
   void CopyFiles(const std::vector<std::string>&) override {}
   void CopyImage(std::string_view bytes) override { copiedImages.emplace_back(bytes); }
   std::vector<std::string> Languages() override { return {"en", "zh-Hans"}; }
-  bool LaunchAtLogin() override { return false; }
+  bool LaunchAtLogin() override { return loginItem; }
   std::string Locale() override { return locale; }
   void OnMain(std::function<void()> fn) override {
     if (!fn) return;
@@ -165,9 +177,13 @@ class FakeHost : public Host {
   void Reveal(std::string_view path) override { revealed.emplace_back(path); }
   base::Result<std::string> SaveFile(std::string_view, std::string_view,
                                      const std::vector<std::string>&) override {
-    return std::string();
+    return saveFileAnswer;
   }
-  base::Err SetLaunchAtLogin(bool) override { return nullptr; }
+  base::Err SetLaunchAtLogin(bool enabled) override {
+    if (loginErr) return loginErr;
+    loginItem = enabled;
+    return nullptr;
+  }
   base::Err SetLocale(std::string_view tag) override {
     setLocales.emplace_back(tag);
     if (setLocaleErr) return setLocaleErr;

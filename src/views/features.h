@@ -46,6 +46,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Recent:
     case Feature::LFS:
     case Feature::Staging:
+    case Feature::Settings:
+    case Feature::Diagnostics:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -54,12 +56,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::Palette:
     case Feature::QuickOpen:
     case Feature::Workspace:
-    case Feature::Settings:
     case Feature::Sync:
     case Feature::Branches:
     case Feature::AIRail:
     case Feature::Batch:
-    case Feature::Diagnostics:
     case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:

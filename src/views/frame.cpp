@@ -1,29 +1,13 @@
 #include "views/frame.h"
 
+#include "views/confirm.h"
+
 namespace larkspire::views {
 namespace {
 
 ShellLayout layoutOf(const App& app) {
   if (!app.services.Projects) return ShellLayout::Plain;
   return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
-}
-
-std::optional<Toast> takeToast(App& app) {
-  if (app.toastMsg.empty()) return std::nullopt;
-  Toast t;
-  t.Message = std::move(app.toastMsg);
-  app.toastMsg.clear();
-  if (app.toastAction) {
-    t.Action = std::move(app.toastAction);
-    t.ActionLabel = std::move(app.toastActionLabel);
-    t.Type = std::move(app.toastType);
-    app.toastAction = nullptr;
-    app.toastActionLabel.clear();
-  }
-  // A plain toast shows no kind; dropping it keeps it from reaching a later
-  // action toast.
-  app.toastType.clear();
-  return t;
 }
 
 // Each load is cleared before it is called, so a cancel that re-enters the
@@ -37,6 +21,25 @@ void stopLoad(CancelFunc& slot) {
 
 }  // namespace
 
+void handOverToast(App& app) {
+  if (app.toastMsg.empty()) return;
+  Toast t;
+  t.Message = std::move(app.toastMsg);
+  app.toastMsg.clear();
+  if (app.toastAction) {
+    t.Action = std::move(app.toastAction);
+    t.ActionLabel = std::move(app.toastActionLabel);
+    t.Type = std::move(app.toastType);
+    app.toastAction = nullptr;
+    app.toastActionLabel.clear();
+  }
+  // A plain toast shows no kind; dropping it keeps it from reaching a later
+  // action toast.
+  app.toastType.clear();
+  app.handedToast = std::move(t);
+  ++app.handedToastSerial;
+}
+
 FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous) {
   FrameOut out;
   out.theme = app.settings.Theme;
@@ -45,7 +48,14 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.layout = layoutOf(app);
   app.compactLayout = in.contentWidth - out.railWidth < 900;
   out.compact = app.compactLayout;
-  out.toast = takeToast(app);
+  handOverToast(app);
+  if (app.mainToastSerial != app.handedToastSerial) {
+    app.mainToastSerial = app.handedToastSerial;
+    // The action belongs to the main window's toast alone.
+    Toast& t = app.handedToast;
+    out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
+    t.Action = nullptr;
+  }
   app.settleConfirm();
   app.maybeAutoFetch();
   out.redrawAfter = app.maybeRetryGitStatus();
@@ -62,6 +72,22 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.title = pageTitle(out.page);
   app.settlePrompts();
   out.dialogs = stackDialogs(app, previous);
+  return out;
+}
+
+SettingsFrameOut beginSettingsFrame(App& app) {
+  SettingsFrameOut out;
+  out.theme = app.settings.Theme;
+  out.finishAnimations = app.settings.Motion == "off";
+  app.settingsTab = clampSettingsTab(app.settingsTab);
+  out.tab = app.settingsTab;
+  handOverToast(app);
+  if (app.settingsToastSerial != app.handedToastSerial) {
+    app.settingsToastSerial = app.handedToastSerial;
+    out.toast = app.handedToast.Message;
+  }
+  app.settleConfirm();
+  out.confirm = confirmDrawnBy(app, true);
   return out;
 }
 

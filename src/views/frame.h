@@ -46,4 +46,22 @@ struct FrameOut {
 // stacking order of the last frame (dialogs opened since go on top).
 FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous);
 
+// Takes the pending toast out of App's toast fields into handedToast and
+// numbers it; nothing when none is pending. Each window shows a number once,
+// so a toast is added to a window's toasts once and then lives its time
+// there, whichever window's frame took it.
+void handOverToast(App& app);
+
+// What the settings window draws in one frame.
+struct SettingsFrameOut {
+  std::string theme;              // as FrameOut
+  bool finishAnimations = false;  // as FrameOut
+  int tab = 0;                    // the shown tab; settingsTab is kept within 0..4
+  std::optional<std::string> toast;  // a plain toast, handed over once
+  bool confirm = false;           // the settings window draws the pending confirmation
+};
+
+// The per-frame steps of the settings window, on its owner's App.
+SettingsFrameOut beginSettingsFrame(App& app);
+
 }  // namespace larkspire::views

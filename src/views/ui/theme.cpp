@@ -191,6 +191,17 @@ QWidget[kind="popover"] { background: {Surface}; border: 1px solid {BorderStrong
 QLabel[kind="badge"] { background: {Chrome}; color: {TextMuted}; border: 1px solid {Border};
   border-radius: 4px; padding: 1px 6px; }
 
+QWidget#settingsView { background: {Background}; }
+#settingsHeader { background: {Chrome}; border: none; border-bottom: 1px solid {Border}; }
+QWidget[kind="settingsTabs"] { background: {ChromeAlt}; border: none; border-radius: 8px; }
+QAbstractButton[kind="settingsTab"] { background: transparent; border: 1px solid transparent;
+  border-radius: 6px; min-height: 0; padding: 0; }
+QAbstractButton[kind="settingsTab"]:hover { background: {Hover}; }
+QAbstractButton[kind="settingsTab"][selected="true"] { background: {Surface};
+  border-color: {BorderStrong}; }
+QLabel[kind="keyChip"] { background: {Chrome}; color: {TextSoft}; border-radius: 4px;
+  padding: 4px 8px; }
+
 QLabel[kind="fieldLabel"] { color: {TextMuted}; font-size: {px10}; font-weight: 500; }
 QLabel[kind="muted"] { color: {TextMuted}; }
 QLabel[kind="faint"] { color: {TextFaint}; }
@@ -316,7 +327,8 @@ QString styleSheetOf(const DesignPalette& p, std::string_view density) {
   dangerHover = (&p == &designPalette(true)) ? dangerHover.lighter(110) : dangerHover.darker(115);
   const std::vector<std::pair<const char*, QString>> values = {
       {"Background", css(p.Background)}, {"Surface", css(p.Surface)},
-      {"SurfaceWarm", css(p.SurfaceWarm)}, {"Chrome", css(p.Chrome)}, {"Hover", css(p.Hover)},
+      {"SurfaceWarm", css(p.SurfaceWarm)}, {"ChromeAlt", css(p.ChromeAlt)},
+      {"Chrome", css(p.Chrome)}, {"Hover", css(p.Hover)},
       {"TextSoft", css(p.TextSoft)}, {"TextMuted", css(p.TextMuted)},
       {"TextFaint", css(p.TextFaint)}, {"Text", css(p.Text)},
       {"BorderStrong", css(p.BorderStrong)}, {"Border", css(p.Border)},

@@ -22,6 +22,8 @@
 //     branchPill   Surface, 1 px BorderStrong, radius 6
 //     popoverRow   transparent, radius 4, Hover under the pointer
 //     statusLink   transparent, no border, no padding
+//     settingsTab  a tab of the settings window: transparent, radius 6; with the
+//                  property selected=true Surface with a 1 px BorderStrong line
 //   frames (QFrame, or a QWidget with WA_StyledBackground):
 //     card         Surface, 1 px Border, radius 6
 //     searchField  Surface, 1 px BorderStrong, radius 6; a QLineEdit inside is bare
@@ -38,12 +40,14 @@
 //     queueTabs    its tab strip: ChromeAlt, radius 7
 //     queueFooter  1 px Border above
 //     changesGroup a change list group header: Surface
+//     settingsTabs the settings window's tab strip: ChromeAlt, radius 8
 //     queueDrawer  the narrow layout's drawer: Background, 1 px Border right
 //     drawerBackdrop  rgba(20, 20, 19, 56)
 //     queueItemRow, filesItemRow   list rows (radius 6 and 4): Hover under the
 //                  pointer, Selection with the property selected=true
 //   labels (QLabel): countBadge (ChromeAlt, TextMuted, radius 4, padding 1 x 6), badge (Chrome, 1 px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
 //     accent, success, warning, danger (colour only), pageTitle (24 px bold),
+//     keyChip (Chrome, TextSoft, radius 4, padding 4 x 8; the caller sets the font),
 //     hint (monospace 9.5 px TextFaint)
 // Plain buttons, line edits, combo boxes, menus, tooltips and scroll bars
 // (6 px) get the design's look too. Letter spacing and line height (the

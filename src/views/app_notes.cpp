@@ -1,0 +1,86 @@
+// The notes loaders: the list for a query, the selection and its draft, and
+// the export of all notes.
+
+#include <algorithm>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void App::reloadNotes(std::string query) {
+  notesQuery = std::move(query);
+  if (!services.Notes) return;
+  const uint64_t seq = searchSeq.fetch_add(1) + 1;
+  auto notesService = services.Notes;
+  auto list = std::make_shared<std::vector<model::Note>>();
+  background(
+      "notes.list",
+      [notesService, list, q = notesQuery](const base::Context& ctx) -> base::Err {
+        auto got = notesService->List(ctx, q);
+        if (!got) return got.error();
+        *list = std::move(*got);
+        return {};
+      },
+      [this, seq, list](const base::Err& err) {
+        if (searchSeq.load() != seq) return;  // a newer load was started
+        if (err) {
+          reportError(err);
+          return;
+        }
+        errorMsg.clear();
+        notes = std::move(*list);
+        syncSelection();
+      });
+}
+
+void App::syncSelection() {
+  auto at = std::find_if(notes.begin(), notes.end(),
+                         [this](const model::Note& n) { return n.ID == selectedID; });
+  if (at == notes.end() && !notes.empty()) {
+    at = notes.begin();
+    selectedID = at->ID;
+  }
+  if (notes.empty()) {
+    selectedID = 0;
+    title.clear();
+    body.clear();
+    creating = false;
+    // Nothing is left to edit: an empty draft is not an unsaved one.
+    dirty = false;
+    selectedNote = -1;
+    return;
+  }
+  selectedNote = static_cast<int>(at - notes.begin());
+  if (dirty) return;
+  title = at->Title;
+  body = at->Body;
+  creating = false;
+  dirty = false;
+}
+
+void App::exportNotes() {
+  if (!host || !services.Notes) return;
+  auto target = host->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
+  if (!target) {
+    reportError(target.error());
+    refresh();
+    return;
+  }
+  if (target->empty()) return;
+  auto notesService = services.Notes;
+  background(
+      "notes.export",
+      [notesService, path = *target](const base::Context& ctx) {
+        return notesService->ExportJSON(ctx, path);
+      },
+      [this](const base::Err& err) {
+        if (err) {
+          reportError(err);
+          return;
+        }
+        toastMsg = locales::NotesExported();
+      });
+}
+
+}  // namespace larkspire::views

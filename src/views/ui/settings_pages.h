@@ -1,0 +1,43 @@
+#pragma once
+
+// The content of the settings window's tabs. Each tab is a column of parts,
+// built once when the window is made; a part holds one or more sections of
+// the row kit (settings_rows.h) and brings them in line with App in sync(),
+// which the window calls on every frame while the part's tab is shown.
+//
+//   tab 0 General:  generalParts   General and Keyboard, Appearance, Updates
+//   tab 1 Git:      gitParts       the Git page
+//   tab 2 AI:       (none yet)
+//   tab 3 Advanced: advancedParts  Logging, (automation server), Data
+//   tab 4 About:    aboutParts     About
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace larkspire::views {
+
+struct App;
+
+class SettingsPart : public QWidget {
+ public:
+  explicit SettingsPart(QWidget* parent = nullptr);
+  virtual void sync() = 0;
+  // Runs after the part handled a user's action, so the window redraws.
+  void setOnActed(std::function<void()> fn) { acted_ = std::move(fn); }
+
+ protected:
+  void acted() const {
+    if (acted_) acted_();
+  }
+
+ private:
+  std::function<void()> acted_;
+};
+
+std::vector<SettingsPart*> generalParts(App& app);
+std::vector<SettingsPart*> gitParts(App& app);
+std::vector<SettingsPart*> advancedParts(App& app);
+std::vector<SettingsPart*> aboutParts(App& app);
+
+}  // namespace larkspire::views
