@@ -992,8 +992,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void copyLogLines();
   // The file list's width beside the viewer, kept between 160 and 480.
   void setLogsWidth(float width);
-  void openLogFolder();
-  void openDataFolder();
   void openAboutLink(AboutLink link);
 
   // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------

@@ -107,18 +107,6 @@ void App::setLogsWidth(float width) {
   refresh();
 }
 
-void App::openLogFolder() {
-  if (!services.Diagnostics) return;
-  reportError(services.Diagnostics->OpenLogFolder());
-  refresh();
-}
-
-void App::openDataFolder() {
-  if (!services.Diagnostics) return;
-  reportError(services.Diagnostics->OpenDataFolder());
-  refresh();
-}
-
 void App::openAboutLink(AboutLink link) {
   if (!host) return;
   for (const AboutLinkItem& item : aboutLinks()) {
