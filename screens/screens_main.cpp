@@ -270,6 +270,9 @@ int main(int argc, char** argv) {
       failures += renderChrome(folder, theme, language, repo);
       failures += views::renderWorkbench(folder, theme, language);
       failures += views::renderImageDiff(folder, theme, language);
+      failures += views::renderCommitBar(folder, theme, language);
+      failures += views::renderLogsAndAbout(folder, theme, language);
+      failures += views::renderSettings(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
     }
   }

@@ -29,6 +29,21 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
 // file and a rendered Markdown file, each in a card of the viewer's size.
 // Returns the number of pictures that failed.
 int renderImageDiff(const QString& folder, const char* theme, const char* language);
+// The commit bar: empty, ready with its counter, Amend over a pushed tip,
+// the hint after a commit, the narrow window's two rows and a bare
+// repository. Returns the number of pictures that failed.
+int renderCommitBar(const QString& folder, const char* theme, const char* language);
+
+// The Logs page over real log files written by the program's logger (all
+// lines, then filtered) and the About page with every build fact known.
+// Returns the number of pictures that failed.
+int renderLogsAndAbout(const QString& folder, const char* theme, const char* language);
+
+// The settings window's General, Advanced and About tabs, and the window
+// with the reset confirmation and with a failed save. Returns the number of
+// pictures that failed.
+int renderSettings(const QString& folder, const char* theme, const char* language);
+
 // The settings window's Git tab over a real repository, and its failure
 // lines. Returns the number of pictures that failed.
 int renderGitSettings(const QString& folder, const char* theme, const char* language);

@@ -11,6 +11,7 @@
 #include "app/workbench_seams.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
+#include "views/about.h"
 #include "views/features.h"
 
 namespace larkspire::app {
@@ -18,8 +19,8 @@ namespace larkspire::app {
 namespace {
 
 // The project's pages; settings of the build.
-constexpr std::string_view kWebsiteURL = LARKSPIRE_WEBSITE_URL;
-constexpr std::string_view kIssuesURL = LARKSPIRE_ISSUES_URL;
+const std::string_view kWebsiteURL = views::projectWebsiteURL();
+const std::string_view kIssuesURL = views::projectIssuesURL();
 
 // Open Recent lists at most this many repositories.
 constexpr size_t kRecentItems = 8;

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "app/desktop_services.h"
+#include "apperr/error.h"
+#include "appsvc/shortcuts.h"
 #include "app/shell_app.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
@@ -76,7 +78,12 @@ base::Err SessionHost::ApplyLogging(const config::LoggingSettings& logging) {
 
 base::Err SessionHost::ApplyShortcut(std::string_view accelerator, bool enabled) {
   auto app = app_.lock();
-  if (!app || !app->services || !app->services->Shortcuts) return nullptr;
+  if (!app || !app->services || !app->services->Shortcuts) {
+    // Nothing can be registered: say so rather than report a shortcut that
+    // does nothing as working. Registering nothing needs nobody.
+    if (!enabled || accelerator.empty()) return nullptr;
+    return apperr::Wrap(apperr::codes::Shortcut, "shortcuts.register", appsvc::NoShortcutBackend);
+  }
   std::weak_ptr<App> weak = app_;
   return app->services->Shortcuts->Apply(std::string(accelerator), enabled, [weak] {
     if (auto a = weak.lock()) a->toggleWindow();

@@ -22,12 +22,13 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Settings = c.Settings;
   out.Notes = c.Notes;
   out.Git = c.Git;
+  out.Files = c.Files;
   out.Editors = c.Editors;
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
   // The window's Git service is also its workspace service once that
-  // exists; files, projects, AI, forge and automation join the container
-  // with their subsystems.
+  // exists; projects, AI, forge and automation join the container with
+  // their subsystems.
   return out;
 }
 

@@ -13,6 +13,13 @@ namespace {
 
 constexpr size_t kMaxScanRoots = 20;
 
+// A Git service and the file service over the repositories it opens.
+void newRepoServices(Container& c) {
+  service::GitParts parts = service::DefaultGitParts(c.cfg, c.db, c.Logger);
+  c.Git = service::Git::NewGit(c.cfg, c.db, c.Logger, parts);
+  c.Files = std::make_shared<service::Files>(parts.Repos, c.Logger);
+}
+
 }  // namespace
 
 std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
@@ -39,7 +46,8 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
   auto c = std::make_shared<Container>(Container{
       .Settings = std::make_shared<Settings>(cfg),
       .Notes = std::make_shared<Notes>(db, logger),
-      .Git = service::Git::NewGit(cfg, db, logger),
+      .Git = nullptr,  // built with Files below
+      .Files = nullptr,
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),
@@ -53,13 +61,14 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .logs = std::move(logs),
       .appVersion = std::move(appVersion),
   });
+  newRepoServices(*c);
   return c;
 }
 
 std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Container>& process) {
   if (!process) return nullptr;
   auto c = std::make_shared<Container>(*process);
-  c->Git = service::Git::NewGit(c->cfg, c->db, c->Logger);
+  newRepoServices(*c);
   return c;
 }
 

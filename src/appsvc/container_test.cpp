@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::appsvc {
@@ -51,8 +52,11 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
     EXPECT_EQ(w->appVersion, "1.0.0");
     ASSERT_NE(w->Git, nullptr);
     EXPECT_NE(w->Git, p->Git);
+    ASSERT_NE(w->Files, nullptr);
+    EXPECT_NE(w->Files, p->Files);
   }
   EXPECT_NE(a->Git, b->Git);
+  EXPECT_NE(a->Files, b->Files);
 
   // A setting changed through one window is what the other reads.
   ASSERT_EQ(a->Settings
@@ -65,6 +69,22 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
   EXPECT_EQ(b->Settings->Snapshot().Theme, "dark");
 
   EXPECT_EQ(NewWindowContainer(nullptr), nullptr);
+}
+
+TEST_F(ContainerTest, AWindowsFilesReadTheRepositoriesOfItsOwnGit) {
+  auto p = process();
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  larkspire::testing::TempRepo repo;
+  repo.CommitFile("README.md", "# Hello\n", "base");
+  const auto ctx = base::Context::Background();
+  auto opened = a->Git->Open(ctx, repo.Root());
+  ASSERT_TRUE(opened) << opened.error().what();
+  auto read = a->Files->RepoPreview(ctx, opened->ID, "README.md", 0);
+  ASSERT_TRUE(read) << read.error().what();
+  EXPECT_EQ(read->Lines, std::vector<std::string>{"# Hello"});
+  EXPECT_THAT(b->Files->RepoPreview(ctx, opened->ID, "README.md", 0),
+              larkspire::testing::HasCode("git_not_repo"));
 }
 
 TEST_F(ContainerTest, WiresTheDesktopServicesAndTheSummary) {

@@ -11,6 +11,7 @@
 #include "appsvc/settings.h"
 #include "appsvc/updates.h"
 #include "service/api/services.h"
+#include "service/files/files.h"
 #include "service/git.h"
 
 namespace larkspire::appsvc {
@@ -52,6 +53,7 @@ static_assert(implements<Editors, EditorsAPI>());
 static_assert(implements<Diagnostics, DiagnosticsAPI>());
 static_assert(implements<Updates, UpdatesAPI>());
 static_assert(implements<service::Git, GitAPI>());
+static_assert(implements<service::Files, FilesAPI>());
 
 }  // namespace
 }  // namespace larkspire::appsvc

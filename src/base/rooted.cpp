@@ -111,20 +111,20 @@ Result<UniqueFd> Root::openDir(const std::vector<std::string>& elems,
                                const std::string& what) const {
   if (elems.empty()) return sys::OpenAt(fd_.get(), ".", kDirFlags, 0, path_);
   if (options_.Resolver == RootResolver::Kernel) {
-    auto fd = kernelOpenDir(elems, what);
+    auto fd = kernelOpen(elems, kDirFlags, what);
     // A sandbox may take openat2 away after the probe: walk instead.
     if (fd || errnoOf(fd.error()) != ENOSYS) return fd;
   }
   return walkOpenDir(elems, what);
 }
 
-Result<UniqueFd> Root::kernelOpenDir(const std::vector<std::string>& elems,
-                                     const std::string& what) const {
+Result<UniqueFd> Root::kernelOpen(const std::vector<std::string>& elems, int flags,
+                                  const std::string& what) const {
   uint64_t resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   if (options_.Links == RootLinks::Never) resolve |= RESOLVE_NO_SYMLINKS;
   const std::string rel = joined(elems, elems.size());
   for (int attempt = 0;; ++attempt) {
-    auto fd = sys::OpenAt2(fd_.get(), rel, kDirFlags, resolve, what);
+    auto fd = sys::OpenAt2(fd_.get(), rel, flags, resolve, what);
     if (fd) return fd;
     switch (errnoOf(fd.error())) {
       case EXDEV:
@@ -181,6 +181,46 @@ Result<UniqueFd> Root::walkOpenDir(const std::vector<std::string>& elems,
     todo.insert(todo.begin(), parts.begin(), parts.end());
   }
   return std::move(stack.back());
+}
+
+Result<UniqueFd> Root::walkOpenFollowing(std::vector<std::string> elems, int flags,
+                                         const std::string& what) const {
+  for (int links = 0;;) {
+    while (!elems.empty() && (elems.back().empty() || elems.back() == ".")) elems.pop_back();
+    if (elems.empty() || elems.back() == "..") {
+      // The path ends at a folder the walk reaches: opened from there.
+      UniqueFd dir = TRY(walkOpenDir(elems, what));
+      return sys::OpenAt(dir.get(), ".", flags, 0, what);
+    }
+    const std::string name = std::move(elems.back());
+    elems.pop_back();
+    UniqueFd dir = TRY(walkOpenDir(elems, what));
+    auto fd = sys::OpenAt(dir.get(), name, flags | O_NOFOLLOW, 0, what);
+    if (fd) return fd;
+    const int e = errnoOf(fd.error());
+    if (e != ELOOP && e != ENOTDIR) return fd;
+    auto target = sys::ReadLinkAt(dir.get(), name, what);
+    if (!target) return Fail(errnoOf(target.error()) == EINVAL ? fd.error() : target.error());
+    if (options_.Links == RootLinks::Never || onProcfs(dir.get()) || ++links > kMaxLinks) {
+      return Fail(Wrapf(LinkNotFollowed, "{}", what));
+    }
+    if (target->starts_with('/')) return Fail(Wrapf(PathEscapesRoot, "{}", what));
+    if (target->empty()) return Fail(SystemError(ENOENT, "open", what));
+    // The target stands in for the link: its ".." go back from the folder
+    // the walk really reached, never past the root.
+    for (std::string& part : SplitPath(*target)) elems.push_back(std::move(part));
+  }
+}
+
+Result<UniqueFd> Root::OpenFollowing(std::string_view rel, int flags) const {
+  const std::string what = JoinPath(path_, rel);
+  std::vector<std::string> elems = TRY(elementsOf(rel, what));
+  if (elems.empty()) return sys::OpenAt(fd_.get(), ".", flags, 0, path_);
+  if (options_.Resolver == RootResolver::Kernel) {
+    auto fd = kernelOpen(elems, flags, what);
+    if (fd || errnoOf(fd.error()) != ENOSYS) return fd;
+  }
+  return walkOpenFollowing(std::move(elems), flags, what);
 }
 
 Err Root::mkdirAll(const std::vector<std::string>& elems, mode_t mode) const {

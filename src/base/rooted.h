@@ -95,6 +95,10 @@ class Root {
   // The folder rel (links as its last element followed by the same rule) as a
   // root of its own with the same options.
   Result<Root> Sub(std::string_view rel) const;
+  // rel opened with flags (O_RDONLY and the like; never O_PATH or O_CREAT),
+  // a link as its last element followed by the same rules as the links on
+  // the way (RootLinks::Never refuses it). The empty rel opens the root.
+  Result<UniqueFd> OpenFollowing(std::string_view rel, int flags) const;
   // Makes the folder rel and every missing folder on the way with exactly mode
   // (the umask does not apply); existing folders are left as they are.
   Err MkdirAll(std::string_view rel, mode_t mode) const;
@@ -114,10 +118,12 @@ class Root {
 
   // The folder reached through the elements, each one followed by the rules.
   Result<UniqueFd> openDir(const std::vector<std::string>& elems, const std::string& what) const;
-  Result<UniqueFd> kernelOpenDir(const std::vector<std::string>& elems,
-                                 const std::string& what) const;
+  Result<UniqueFd> kernelOpen(const std::vector<std::string>& elems, int flags,
+                              const std::string& what) const;
   Result<UniqueFd> walkOpenDir(const std::vector<std::string>& elems,
                                const std::string& what) const;
+  Result<UniqueFd> walkOpenFollowing(std::vector<std::string> elems, int flags,
+                                     const std::string& what) const;
   Err mkdirAll(const std::vector<std::string>& elems, mode_t mode) const;
   Result<RootEntry> entry(std::string_view rel, bool create, mode_t folderMode) const;
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/file.h"
+#include "base/sys.h"
 #include "testing/temp_repo.h"
 
 // Cases name only the fields that matter; GCC 12 would warn about every
@@ -265,6 +266,46 @@ TEST_P(RootTest, FoldersAreMadeInsideWithTheExactMode) {
   EXPECT_TRUE(Is(open(RootLinks::Never).MkdirAll("in-dir/c", 0755), LinkNotFollowed));
   EXPECT_FALSE(exists(root + "/sub/c"));
   EXPECT_EQ(entries(outside), 1u);
+}
+
+TEST_P(RootTest, OpenFollowingFollowsTheLastLinkByTheSameRules) {
+  plant(root + "/sub/nested/keep", "nested");
+  link("sub/nested", root + "/alias");
+  link("../inner.txt", root + "/sub/nested/up");  // ".." from where the walk stands
+  link("abs-out/secret", root + "/via-abs");
+  link("../outside/secret", root + "/out-file");
+  link("to-file", root + "/twice");
+  struct Case {
+    std::string name, rel;
+    Outcome inside, never;
+  };
+  const Outcome escapes{.sentinel = PathEscapesRoot};
+  const Outcome refused{.sentinel = LinkNotFollowed};
+  const std::vector<Case> cases = {
+      {"plain", "file.txt", {"hello"}, {"hello"}},
+      {"link to a file", "to-file", {"hello"}, refused},
+      {"link to a link", "twice", {"hello"}, refused},
+      {"climbing from a linked folder", "alias/up", {"inner"}, refused},
+      {"relative link climbing out", "out-file", escapes, refused},
+      {"absolute link", "abs-out", escapes, refused},
+      {"link through an absolute link", "via-abs", escapes, refused},
+      {"loop", "loop", refused, refused},
+      {"folder", "in-dir", {.errnum = EISDIR}, refused},
+      {"missing", "nope", {.errnum = ENOENT}, {.errnum = ENOENT}},
+  };
+  auto read = [](const Root& r, const std::string& rel) -> Result<std::string> {
+    UniqueFd fd = TRY(r.OpenFollowing(rel, O_RDONLY | O_NONBLOCK));
+    const struct stat st = TRY(sys::Fstat(fd.get(), rel));
+    if (S_ISDIR(st.st_mode)) return Fail(SystemError(EISDIR, "read", rel));
+    return ReadUpTo(fd.get(), 64, rel);
+  };
+  const Root inside = open();
+  const Root never = open(RootLinks::Never);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectOutcome(read(inside, c.rel), c.inside);
+    expectOutcome(read(never, c.rel), c.never);
+  }
 }
 
 TEST_P(RootTest, SubRootsKeepTheirOwnBoundary) {

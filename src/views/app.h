@@ -31,6 +31,7 @@
 #include "model/forge.h"
 #include "model/admin.h"
 #include "model/branch.h"
+#include "model/commit.h"
 #include "model/mcp.h"
 #include "model/notes.h"
 #include "model/remote.h"
@@ -41,6 +42,7 @@
 #include "model/status.h"
 #include "model/sync.h"
 #include "service/api/services.h"
+#include "views/about.h"
 #include "views/avatar_cache.h"
 #include "views/change_rows.h"
 #include "views/diff_find.h"
@@ -52,6 +54,7 @@
 #include "views/prompt_channel.h"
 #include "views/repo_memory.h"
 #include "views/router.h"
+#include "views/staging.h"
 #include "views/settings_screen.h"
 
 namespace larkspire::views {
@@ -175,6 +178,7 @@ struct FrameworkState {
   int logSelected = -1;
   std::string selectedLog;
   std::vector<std::string> logLines;
+  uint64_t logLinesRevision = 0;  // moves on whenever logLines is replaced
   std::string logFilter;
 
   // command palette and quick open
@@ -237,6 +241,7 @@ struct BannerInputs {
   bool gitDiffFailed = false;    // the last diff load failed
   std::string gitSelectedPath;   // the path whose diff is shown
   model::Snapshot gitLastSnapshot;
+  base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
   std::optional<model::BatchOutcome> gitBatchOutcome;
   bool gitBatchOpen = false;  // the batch details dialog
   bool outputOpen = false;    // the Git output dialog
@@ -464,6 +469,26 @@ struct RepoSessionState {
   std::string pendingRepoID;
 };
 
+// The commit bar and the commit it makes (app_commit.cpp). The options are
+// the window's and survive a repository switch; the caches record the
+// repository they were asked for and are emptied by a switch.
+struct CommitState {
+  bool gitCommitBusy = false;  // from the start of "git.commit" to its completion
+  bool gitAmend = false;       // cleared by a successful commit
+  bool gitSignoff = false;
+  model::Commit gitLastCommit;    // the last commit made in this window
+  base::Time gitLastCommitAt;     // when it finished; zero when none
+  std::string gitLastCommitRepo;  // the repository it was made in
+  std::vector<std::string> gitRecentMessages;
+  std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
+  std::string commitTemplateRepo;    // the repository the template was last asked for
+  // The repository's Git identity as the settings form loaded it; the bar
+  // asks for one only once it is loaded.
+  bool gitIdentityLoaded = false;
+  std::string gitIdentityName;
+  std::string gitIdentityEmail;
+};
+
 // The image diff and the Markdown preview of the diff viewer
 // (app_image.cpp). The decoded images are the widget layer's, behind
 // ImageSource; the raw bytes stay beside them for copying.
@@ -511,6 +536,12 @@ struct DiffViewState {
   uint64_t gitCollapsedHunksSeq = 0;  // moves on with every collapse toggle
   int gitDiffSelected = -1;           // the cursor row; -1 for none
   std::set<int> gitDiffChosen;        // rows chosen for staging, discarding and stashing
+  // The shown diff was loaded with whitespace changes ignored: its hunks and
+  // lines are not the ones a patch of the file is cut from.
+  bool gitDiffShownIgnoreWS = false;
+  // Path, NUL and side of a file whose hunk or line change was refused as
+  // stale: the reload it gets keeps the banner that says so.
+  std::string gitDiffStaleFile;
 
   // find bar
   bool gitDiffFindOpen = false;
@@ -525,12 +556,10 @@ struct DiffViewState {
 // signing forms of the shown repository and the executable test. The working
 // Git values the tab edits live in WorkbenchState, shared with the workbench.
 struct GitSettingsState {
-  // commit identity of the shown repository (the commit bar reads it too)
-  std::string gitIdentityName;
-  std::string gitIdentityEmail;
+  // commit identity of the shown repository (its texts and loaded flag are
+  // CommitState's, which the commit bar reads)
   bool gitIdentityBusy = false;
   bool gitIdentitySaveBusy = false;
-  bool gitIdentityLoaded = false;
   uint64_t gitIdentityLoads = 0;  // numbers the loads; only the newest one lands
 
   // executable test
@@ -552,7 +581,8 @@ struct GitSettingsState {
 };
 
 struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptState, ChromeInputs,
-             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState, GitSettingsState {
+             ConfirmState, RepoSessionState, DiffViewState, DiffPreviewState, CommitState,
+             GitSettingsState {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -592,8 +622,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Copies a settings snapshot into the window and the form fields made from
   // it.
   void applySettingsState(const config::Settings& s);
-  // The same with a copy of the record.
-  void ApplySettingsSnapshot(config::Settings s) { applySettingsState(s); }
 
   // The settings window: Escape and the window's own close. Nothing while a
   // confirmation is open.
@@ -699,6 +727,8 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void resetRepoSession();
   // Files the commit box text under commitDraftKey.
   void saveCommitDraft();
+  // Files the commit box text under its key, then shows path's draft.
+  void swapCommitDraft(const std::string& path);
   void adoptRepoIdentity(const std::string& path);
   void startGitOpen(const std::string& path, const std::string& previousRoot);
   void finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
@@ -800,10 +830,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void detectEditors();
 
   // Operations of later screens the Changes tab calls (app_workbench.cpp).
-  void stageSelected();
-  void stageRow(int index);
-  void stageAllChanges();
-  void unstageAllChanges();
   void discardSelectedChanges();
   void requestDiscard(const std::string& path);
   void requestDiscardUnstaged();
@@ -888,9 +914,8 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void chooseDiffRows(int cursor, std::set<int> chosen);
   // Copies the text of the chosen rows, else of the cursor row.
   void copyDiffSelection();
-  // Stage (or unstage) and discard the chosen rows or the cursor row's hunk
-  // or line: empty until staging and discarding land (their keys are gated).
-  void stageDiffSelection();
+  // Discard the chosen rows or the cursor row's hunk or line: empty until
+  // discarding lands (its keys are gated).
   void discardDiffSelection();
   // The header's view options, saved to the settings: the layout and wrap
   // redraw, ignoring whitespace reloads the diff.
@@ -913,10 +938,83 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Each draw of the bar: the match list, with the current match clamped.
   void syncDiffFind();
 
+  // ---- staging (app_staging.cpp) -------------------------------------------
+  // The guard of every working-tree action: in a bare repository reports
+  // git_bare and returns true.
+  bool rejectIfBare();
+  // Stages (or, from the Staged group, unstages) the whole file of a
+  // change-list row; nothing for a header or directory row.
+  void stageRow(int index);
+  // The change list's stage action and the diff header's button: the chosen
+  // rows when two or more are chosen, else the selected row.
+  void stageSelected();
+  // Unstages the chosen staged rows, then stages the chosen others, in one
+  // task; a conflict among them stages nothing.
+  void stageChosenChanges();
+  // Every unstaged (resp. staged) change that is not a conflict, as one
+  // batch; nothing while any whole-list batch runs.
+  void stageAllChanges();
+  void unstageAllChanges();
+  // The diff's stage key: the chosen rows when two or more are chosen, else
+  // the hunk or line at the cursor row of the layout shown.
+  void stageDiffSelection();
+  // Stages or unstages one hunk (no lines) or some of its lines of the shown
+  // file, guarded by the shown diff's fingerprint.
+  void stageDiff(int hunk, std::vector<int64_t> lines);
+  void stageHunk(int hunk) { stageDiff(hunk, {}); }
+  void stageLine(int hunk, int line) { stageDiff(hunk, {line}); }
+  // All chosen diff rows of the shown file as one plan.
+  void stageDiffChosenRows();
+  // The chosen diff rows of the layout shown as a plan (also for discarding
+  // and stashing them).
+  std::vector<stageHunkOp> collectStageOpsFromChosen() const;
+  // Keeps a batch's outcome and announces it: a toast with "Details", and
+  // with failures also the error banner. Nothing for a batch that touched no
+  // path.
+  void reportBatch(model::BatchOutcome outcome);
+
   // ---- recovery (app_recovery.cpp; the recovery screens fill them in) ------
   void openLockRecovery();
   void openRecovery();
   void prepareBatchRetry();
+  // Restores gitLastSnapshot (the commit bar's recovery hint).
+  void restoreLastSnapshot();
+  // Forgets the last snapshot once it was taken more than 60 s before now.
+  void restoreSnapshotNotice(const base::Time& now);
+
+  // ---- commit and commit bar (app_commit.cpp) --------------------------------
+  // The checks before a commit (a repository ready and not bare, no
+  // operation in progress, a message, something to commit), then the commit
+  // or, when Git LFS files would be committed, the "commit-lfs" confirmation.
+  // A refusal sets only the banner's text.
+  void commit();
+  // The commit without skipping hooks: the way of commit and "commit-lfs".
+  void commitConfirmed();
+  // Starts "git.commit" with the trimmed message and the options as they
+  // are now; nothing while one runs.
+  void commitWithOptions(bool noVerify);
+  // The done step of "git.commit" started in repoID for the draft under
+  // draftKey. The committed message's draft goes; the commit box is emptied
+  // only while it still holds that draft.
+  void finishCommit(const std::string& repoID, const std::string& draftKey, const base::Err& err,
+                    const model::Commit& made);
+  // A change marked as a Git LFS pointer is staged, or stage-all is on.
+  bool hasStagedLFS() const;
+  // The Amend box; switched on with a blank message, the message is filled
+  // from HEAD.
+  void setGitAmend(bool on);
+  // Fills a blank message from HEAD's message (while Amend stays on and the
+  // same repository and draft are shown).
+  void prefillAmendMessage();
+  // Once per repository: the commit template into a blank message.
+  void ensureCommitTemplate();
+  // Once per repository (and again after each commit): the 12 recent messages.
+  void ensureRecentMessages();
+  // Replaces the message with the whole stored recent message at index.
+  void chooseRecentMessage(size_t index);
+  // The upstream is set, nothing is ahead of it and HEAD is born: an amend
+  // rewrites the upstream's tip.
+  bool amendTouchesPushedTip() const;
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();
@@ -925,10 +1023,9 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // ---- AI form (app_ai.cpp) -------------------------------------------------
   void applyAISettings(const config::AISettings& ai);
 
-  // ---- data pages (app_data.cpp, app_diagnostics.cpp, app_notes.cpp) --------
+  // ---- data pages (app_diagnostics.cpp, app_notes.cpp) ------------ --------
   // System information and the backups; the newest load wins.
   void reloadDiagnostics();
-  void reloadLogs();
   // Asks where, then writes every note as one JSON file.
   void exportNotes();
   // Writes the diagnostics archive, copies its path and reveals it.
@@ -943,6 +1040,23 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   // Keeps the selected note (else the first) and fills the draft from it
   // unless the draft has unsaved edits.
   void syncSelection();
+
+  // ---- Logs and About pages (app_logs.cpp) ------------------------------------
+  // Loads the list of log files, keeps the chosen file while it exists (else
+  // chooses the newest) and loads its tail.
+  void reloadLogs();
+  // Shows the file at once and loads its last lines; a load overtaken by a
+  // later one is dropped.
+  void loadTail(const std::string& name);
+  // The file list's selection moved to index: loads that file's tail.
+  void chooseLog(int index);
+  // The loaded lines that contain the filter, ignoring case.
+  std::vector<std::string> filteredLogLines() const;
+  // Copies the filtered lines as loaded, joined by line feeds.
+  void copyLogLines();
+  // The file list's width beside the viewer, kept between 160 and 480.
+  void setLogsWidth(float width);
+  void openAboutLink(AboutLink link);
 
   // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------
   // Each copy confirms itself with the "Copied" toast; nothing without a host.
@@ -994,7 +1108,6 @@ struct App : FrameworkState, WorkbenchState, ListsState, BannerInputs, PromptSta
   void discardUnstagedChanges(std::vector<std::string> paths);
   void runCleanUntracked();
   void deleteFiles(std::vector<std::string> paths);
-  void commitWithOptions(bool skipHooks);
   void undoLastCommit();
   void runPush(const model::SyncRequest& request);
   void checkoutDetached(std::string hash);

@@ -19,6 +19,14 @@ bool keepsOwnDiffBanner(std::string_view code) {
   return code == "git_auth" || code == "git_locked" || code == "git_missing";
 }
 
+// Names a file and the side of it shown.
+std::string diffFileKey(std::string_view path, bool staged) {
+  std::string key(path);
+  key += '\0';
+  key += staged ? '1' : '0';
+  return key;
+}
+
 // Saves the header's three view options from the view state (and redraws).
 void saveDiffOptions(App& app) {
   app.updateSettings([split = app.gitDiffSplit, wrap = app.gitDiffWrap,
@@ -72,14 +80,18 @@ void App::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base:
     return;
   }
   // The reload hint is this viewer's own banner; any other banner that must
-  // outlive a success stays.
+  // outlive a success stays, and so does the stale refusal of this file, which
+  // says that the diff was reloaded.
+  const bool staleShown = errorCode == apperr::codes::GitStale &&
+                          gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
   if (gitDiffFailed && errorCode == "git" && errorMsg == locales::WorkbenchDiffReload()) {
     errorMsg.clear();
     errorCode.clear();
-  } else if (!keepsErrorBanner()) {
+  } else if (!staleShown && !keepsErrorBanner()) {
     clearError();
   }
   gitDiffFailed = false;
+  gitDiffShownIgnoreWS = req.IgnoreWhitespace;
   gitDiff = std::move(diff);
   gitCollapsedHunks.clear();
   setGitDiffRows(buildDiffRows(nullptr, gitDiff));
@@ -97,6 +109,7 @@ void App::loadFullDiff() {
 bool App::handleStaleDiff(const base::Err& err) {
   if (!apperr::Is(err, apperr::codes::GitStale)) return false;
   reportError(err);
+  gitDiffStaleFile = diffFileKey(gitSelectedPath, gitDiffStaged);
   gitDiffLoadAll = false;
   loadGitDiff();
   return true;
@@ -138,8 +151,6 @@ void App::copyDiffSelection() {
   const std::string text = diffSelectionText(*this);
   if (!text.empty()) copyToClipboard(text);
 }
-
-void App::stageDiffSelection() {}
 
 void App::discardDiffSelection() {}
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "service/files/files.h"
 #include "views/fake_files.h"
 #include "views/git_app_fixture.h"
 
@@ -345,6 +346,42 @@ TEST_F(MarkdownPreviewTest, ASwitchOfRepositoryClosesIt) {
   open(other.Root());
   EXPECT_TRUE(app_->gitMarkdownPath.empty());
   EXPECT_TRUE(app_->gitMarkdown.Lines.empty());
+}
+
+// The Markdown preview over the real file service of the window.
+class RealFilesMarkdownTest : public GitAppTest {
+ protected:
+  RealFilesMarkdownTest() {
+    repo_.CommitFile("README.md", "# Title\n", "base");
+    service::Services services;
+    services.Git = svc_.git;
+    services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
+    app_ = newTestApp(&host_, config::Default(), services);
+    host_.Drain();
+    open(repo_.Root());
+    app_->gitSelectedPath = "README.md";
+  }
+
+  testing::TempRepo repo_;
+};
+
+TEST_F(RealFilesMarkdownTest, AChangedFileIsReadFromTheWorkTree) {
+  repo_.Write("README.md", "# Title\r\nchanged\r\n");
+  app_->toggleGitMarkdownPreview();
+  host_.Drain();
+  ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document) << app_->errorMsg;
+  EXPECT_EQ(app_->gitMarkdown.Lines, (std::vector<std::string>{"# Title", "changed"}));
+  EXPECT_TRUE(app_->gitMarkdown.CRLF);
+  EXPECT_EQ(app_->gitMarkdown.StartLine, 1);
+}
+
+TEST_F(RealFilesMarkdownTest, ADeletedFileIsReadFromHead) {
+  std::filesystem::remove(repo_.Path("README.md"));
+  app_->toggleGitMarkdownPreview();
+  host_.Drain();
+  ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document) << app_->errorMsg;
+  EXPECT_EQ(app_->gitMarkdown.Lines, std::vector<std::string>{"# Title"});
+  EXPECT_EQ(app_->errorMsg, "");
 }
 
 }  // namespace

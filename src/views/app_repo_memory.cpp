@@ -26,6 +26,7 @@ repoSessionMemory App::captureRepoWorkspace() {
   m.Collapsed = std::move(gitCollapsedDirs);
   m.Diff = std::move(gitDiff);
   m.DiffStaged = gitDiffStaged;
+  m.DiffIgnoreWS = gitDiffShownIgnoreWS;
 
   m.History = std::move(gitHistory);
   m.HistoryPath = gitHistoryPath;
@@ -82,6 +83,7 @@ void App::applyRepoWorkspace(repoSessionMemory m) {
   gitCollapsedDirs = std::move(m.Collapsed);
   gitDiff = std::move(m.Diff);
   gitDiffStaged = m.DiffStaged;
+  gitDiffShownIgnoreWS = m.DiffIgnoreWS;
   setGitDiffRows(buildDiffRows(nullptr, gitDiff));
   gitChosen.clear();
 

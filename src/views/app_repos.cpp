@@ -45,6 +45,10 @@ void App::openRepo(std::string rawPath) {
 
   if (!previous.empty()) repoMemory[previous] = captureRepoWorkspace();
   closeRepoOverlays();
+  // Every switch, also one served from the memory, files the commit box under
+  // the repository it was written for: a message never follows the user into
+  // another repository.
+  swapCommitDraft(path);
 
   if (showCachedRepo(path)) {
     logging::Default().Info("repo.switch", "via", "cache", "name", logName(path), "ready",
@@ -65,11 +69,15 @@ void App::openRepo(std::string rawPath) {
   startGitOpen(path, previous);
 }
 
-void App::adoptRepoIdentity(const std::string& path) {
+void App::swapCommitDraft(const std::string& path) {
   saveCommitDraft();
   commitDraftKey = path;
   auto draft = commitDrafts.find(path);
   gitCommitMessage = draft == commitDrafts.end() ? std::string() : draft->second;
+}
+
+void App::adoptRepoIdentity(const std::string& path) {
+  swapCommitDraft(path);
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
@@ -315,6 +323,7 @@ void App::resetRepoContents() {
   setGitDiffRows({});
   gitDiffSelected = -1;
   gitDiffChosen.clear();
+  gitDiffShownIgnoreWS = false;
   gitDiffFindRows.reset();
   gitDiffFindAt = 0;
   clearGitImage();
@@ -371,6 +380,14 @@ void App::closeRepoOverlays() {
   branchCreateOpen = false;
   // the last recovery snapshot belongs to the repository it was taken in
   gitLastSnapshot = {};
+  gitSnapshotAt = {};
+  // the repository's identity and the commit bar's caches are asked afresh
+  gitIdentityLoaded = false;
+  gitIdentityName.clear();
+  gitIdentityEmail.clear();
+  gitRecentMessages.clear();
+  gitRecentMessageRepo.clear();
+  commitTemplateRepo.clear();
   // once-per-repository checks, re-armed for the next repository
   pendingBatch = {};
   pendingRepoID.clear();

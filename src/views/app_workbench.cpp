@@ -66,7 +66,6 @@ void App::discardFiles(Paths /*paths*/) {}            // the discard screen
 void App::discardUnstagedChanges(Paths /*paths*/) {}  // the discard screen
 void App::runCleanUntracked() {}                      // the discard screen
 void App::deleteFiles(Paths /*paths*/) {}             // the file browser
-void App::commitWithOptions(bool /*skipHooks*/) {}    // the commit bar
 void App::undoLastCommit() {}                         // the history tab
 void App::runPush(const model::SyncRequest& /*request*/) {  // the synchronisation screen
   if (repoReady()) seam("runPush");
@@ -113,10 +112,6 @@ void App::deleteSnapshot() {}                          // the recovery screen
 void App::clearGitLocks() {}                           // the recovery screen
 void App::retryBatchFailed() {}                        // the recovery screen
 void App::abortOperation() {}                          // the operation banner
-void App::stageSelected() {}                           // the staging screen
-void App::stageRow(int /*index*/) {}                   // the staging screen
-void App::stageAllChanges() {}                         // the staging screen
-void App::unstageAllChanges() {}                       // the staging screen
 void App::discardSelectedChanges() {}                  // the discard screen
 void App::requestDiscard(const std::string& /*path*/) {}  // the discard screen
 void App::requestDiscardUnstaged() {}                  // the discard screen

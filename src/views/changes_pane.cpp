@@ -276,7 +276,11 @@ ViewerBody viewerBody(const App& app) {
 
 std::string cleanTreeHint(const App& app) {
   std::string commit = "—";
-  if (app.gitStatus && !app.gitStatus->Head.empty()) commit = app.gitStatus->Head.substr(0, 8);
+  if (app.gitRepo && app.gitLastCommitRepo == app.gitRepo->ID && !app.gitLastCommit.Short.empty()) {
+    commit = app.gitLastCommit.Short;
+  } else if (app.gitStatus && !app.gitStatus->Head.empty()) {
+    commit = app.gitStatus->Head.substr(0, 8);
+  }
   return L::WorkbenchEmptyTreeHint(commit);
 }
 

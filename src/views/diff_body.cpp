@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/features.h"
 
@@ -39,6 +40,29 @@ void diffKeyStage(App& app) {
 
 void diffKeyDiscard(App& app) {
   if (featureReady(Feature::Discard)) app.discardDiffSelection();
+}
+
+std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
+  namespace L = locales;
+  if (hunk < 0 || line < 0) return {};
+  const bool chosen = app.gitDiffChosen.size() >= 2;
+  auto entry = [](std::string label, bool enabled, std::function<void(App&)> run) {
+    return MenuItem{std::move(label), enabled, false, false, std::move(run)};
+  };
+  std::vector<MenuItem> menu;
+  std::function<void(App&)> stage = [hunk, line](App& a) { a.stageLine(hunk, line); };
+  if (chosen) stage = [](App& a) { a.stageDiffChosenRows(); };
+  menu.push_back(entry(app.gitDiffStaged ? L::WorkbenchUnstageLine() : L::WorkbenchStageLine(),
+                       featureReady(Feature::Staging), std::move(stage)));
+  if (!app.gitDiffStaged) {
+    // Discarding, and stashing a single line, come with their screens.
+    menu.push_back(entry(L::WorkbenchDiscardLine(), featureReady(Feature::Discard), nullptr));
+    std::function<void(App&)> stash;
+    if (chosen) stash = [](App& a) { a.stashSelectedHunks(); };
+    menu.push_back(entry(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection),
+                         std::move(stash)));
+  }
+  return menu;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 // its rows, and the keys that act on the chosen rows.
 
 #include <string>
+#include <vector>
 
+#include "views/chrome.h"
 #include "views/diff_rows.h"
 
 namespace larkspire::views {
@@ -29,10 +31,15 @@ std::string diffRowKey(const diffRow& row);
 std::string splitRowKey(const splitRow& row);
 
 // Space on the body: stage or unstage the chosen rows or the cursor row.
-// Nothing until staging lands.
 void diffKeyStage(App& app);
 // Backspace or Delete: discard them. Nothing until discarding lands.
 void diffKeyDiscard(App& app);
+
+// The staging entries a changed line's context menu ends with, for the line
+// at (hunk, line); none when either is negative. With two or more chosen
+// rows each entry acts on the chosen rows instead. Discarding and stashing
+// are offered on the unstaged side only, disabled until they are built.
+std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line);
 
 // The text of the chosen rows (else the cursor row) of the layout shown, one
 // line each, without markers; hunk headers as written. Empty for none.

@@ -48,6 +48,14 @@ bool selectedChangeConflicted(const App& app) {
   return c && c->Conflict;
 }
 
+diffStageButtonView diffStageButton(const App& app) {
+  diffStageButtonView v;
+  v.label = app.gitDiffStaged ? L::WorkbenchUnstage() : L::WorkbenchStage();
+  v.tooltip = v.label + " \u00b7 Space";
+  v.enabled = featureReady(Feature::Staging) && !selectedChangeConflicted(app);
+  return v;
+}
+
 diffFileBarView diffFileBar(const App& app) {
   diffFileBarView v;
   v.path = app.gitSelectedPath;

@@ -57,6 +57,17 @@ struct diffInfoBarView {
 };
 diffInfoBarView diffInfoBar(const App& app);
 
+// The file bar's stage button: "Stage" (or "Unstage" on the staged side) as
+// its accessible label, that and " · Space" as its tooltip; disabled for a
+// conflicted file. Pressing it runs App::stageSelected.
+struct diffStageButtonView {
+  std::string label;
+  std::string tooltip;
+  bool enabled = false;
+  bool operator==(const diffStageButtonView&) const = default;
+};
+diffStageButtonView diffStageButton(const App& app);
+
 // Whether the selected change is a conflict of the current status.
 bool selectedChangeConflicted(const App& app);
 

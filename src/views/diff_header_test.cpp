@@ -103,6 +103,17 @@ TEST_F(DiffHeaderTest, TheBarsShowThePathCountsAndFlags) {
   EXPECT_TRUE(diffInfoBar(*app_).conflictSteps);
 }
 
+TEST_F(DiffHeaderTest, TheStageButtonNamesItsSideAndRefusesAConflict) {
+  const std::string stage = locales::WorkbenchStage();
+  const std::string unstage = locales::WorkbenchUnstage();
+  EXPECT_EQ(diffStageButton(*app_), (diffStageButtonView{stage, stage + " \u00b7 Space", true}));
+  app_->gitDiffStaged = true;
+  EXPECT_EQ(diffStageButton(*app_),
+            (diffStageButtonView{unstage, unstage + " \u00b7 Space", true}));
+  app_->gitStatus->Changes = {change("src/ui/main.cpp", true, "U")};
+  EXPECT_FALSE(diffStageButton(*app_).enabled);
+}
+
 TEST_F(DiffHeaderTest, MoreActionsDisableWhatCannotAct) {
   EXPECT_TRUE(menuItem(locales::WorkbenchCopyPath()).enabled);
   EXPECT_TRUE(menuItem(locales::WorkbenchCopyDiff()).enabled);

@@ -1,9 +1,9 @@
 #pragma once
 
 // Test-only: the file browser's service reduced to RepoPreview over a real
-// folder, standing in until that service exists. It reads what it is asked
-// without confining the path, so the callers' own confinement is what the
-// tests see. Every other operation fails.
+// folder, counting its calls. It reads what it is asked without confining
+// the path, so the callers' own confinement is what the tests see. Every
+// other operation fails.
 
 #include <atomic>
 #include <fstream>

@@ -88,6 +88,12 @@ class FakeHost : public Host {
     return std::count_if(queue_.begin(), queue_.end(), [](const Item& i) { return bool(i.fn); });
   }
 
+  // How many completions and posted functions wait for Drain; any thread.
+  size_t Queued() {
+    std::lock_guard lock(mu_);
+    return queue_.size();
+  }
+
   // Closes the window: cancels every running task and drops completions
   // that arrive afterwards.
   void Close() {

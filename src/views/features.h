@@ -36,6 +36,8 @@ enum class Feature {
   StashSelection,  // stashing the chosen hunks of a diff
   SaveDiff,        // saving a file's diff to a patch file
   AIAssist,        // explaining a diff and drafting a commit message
+  UndoCommit,      // undoing the last commit
+  Recovery,        // the recovery list and restoring a snapshot
 };
 
 constexpr bool featureReady(Feature f) {
@@ -43,6 +45,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::OpenRepo:
     case Feature::Recent:
     case Feature::LFS:
+    case Feature::Staging:
     case Feature::Settings:
     case Feature::Diagnostics:
       return true;
@@ -57,7 +60,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Branches:
     case Feature::AIRail:
     case Feature::Batch:
-    case Feature::Staging:
     case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:
@@ -69,6 +71,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::StashSelection:
     case Feature::SaveDiff:
     case Feature::AIAssist:
+    case Feature::UndoCommit:
+    case Feature::Recovery:
       return false;
   }
   return false;

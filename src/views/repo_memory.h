@@ -41,6 +41,7 @@ struct repoSessionMemory {
   std::set<std::string> Collapsed;
   model::Diff Diff;
   bool DiffStaged = false;
+  bool DiffIgnoreWS = false;  // the diff was loaded with whitespace changes hidden
 
   // history and commit detail
   std::vector<model::CommitInfo> History;

@@ -273,6 +273,15 @@ TEST_F(RepoOpenTest, CommitDraftsFollowTheirRepository) {
   open(a.Root());                      // afresh
   EXPECT_EQ(app_->gitCommitMessage, "  wip on a\n");
   EXPECT_FALSE(app_->commitDrafts.contains(real(b.Root())));
+
+  // A switch served from the memory swaps the drafts too.
+  open(b.Root());
+  EXPECT_EQ(app_->gitCommitMessage, "");
+  app_->gitCommitMessage = "wip on b";
+  open(a.Root());
+  EXPECT_EQ(app_->gitCommitMessage, "  wip on a\n");
+  open(b.Root());
+  EXPECT_EQ(app_->gitCommitMessage, "wip on b");
 }
 
 TEST_F(RepoOpenTest, TabsKeepTheNewestEightAndSurviveARestart) {

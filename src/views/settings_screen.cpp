@@ -169,7 +169,9 @@ std::vector<SettingsValue> dataFacts(const App& app) {
       {L::SettingsSchemaVersion(), std::to_string(info.SchemaVersion)},
   };
   if (app.settings.Version > 0) {
-    out.push_back({"settings.json", "v" + std::to_string(app.settings.Version)});
+    std::string version = "v";
+    version += std::to_string(app.settings.Version);
+    out.push_back({"settings.json", std::move(version)});
   }
   return out;
 }

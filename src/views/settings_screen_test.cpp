@@ -134,7 +134,7 @@ TEST(SettingsScreen, DataAndAboutRows) {
 
   EXPECT_TRUE(latestBackups(*app, utc).empty());
   for (int i = 0; i < 5; ++i) {
-    app->backups.push_back({"/b" + std::to_string(i), 1024 * (i + 1),
+    app->backups.push_back({std::string("/b").append(std::to_string(i)), 1024 * (i + 1),
                             base::Time::FromUnixMilli(86'400'000LL * (5 - i))});
   }
   std::vector<SettingsValue> latest = latestBackups(*app, utc);

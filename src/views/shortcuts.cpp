@@ -1,6 +1,7 @@
 #include "views/shortcuts.h"
 
 #include "views/app.h"
+#include "views/routes.h"
 
 namespace larkspire::views {
 
@@ -25,6 +26,12 @@ const std::vector<WindowShortcut>& windowShortcuts() {
     };
     for (int tab = 0; tab < 5; ++tab) {
       t.push_back({"Ctrl+" + std::to_string(tab + 1), [tab](App& a) { a.showWorkbenchTab(tab); }});
+    }
+    // The commit of the workbench: the main Enter key and the keypad's.
+    for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
+      t.push_back({keys, [](App& a) {
+                     if (pageOf(a.router.Path()) == Page::Workbench) a.commit();
+                   }});
     }
     t.push_back({"Ctrl+Tab", [](App& a) { a.cycleRepoTab(1); }});
     t.push_back({"Ctrl+Shift+Tab", [](App& a) { a.cycleRepoTab(-1); }});

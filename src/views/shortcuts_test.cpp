@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "locales/catalog_gen.h"
 #include "views/command_watch_fixture.h"
 #include "views/test_fakes.h"
 
@@ -59,6 +60,25 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
     watch.reset(c.repo, c.tabs);
     s->run(*app);
     EXPECT_EQ(watch.effect(), c.want);
+  }
+}
+
+// Ctrl+Enter (either Enter key) commits from the workbench page only.
+TEST(WindowShortcuts, CtrlEnterCommitsOnTheWorkbenchPage) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  CommandWatch watch(*app, host);
+  for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
+    SCOPED_TRACE(keys);
+    const WindowShortcut* s = shortcutOf(keys);
+    ASSERT_TRUE(s);
+    watch.reset(CommandWatch::Repo::Open, 1);
+    app->errorMsg.clear();
+    s->run(*app);  // on the Logs page
+    EXPECT_EQ(app->errorMsg, "");
+    app->Navigate("/workbench");
+    s->run(*app);  // the commit's first check: no message
+    EXPECT_EQ(app->errorMsg, locales::WorkbenchCommitEmpty());
   }
 }
 

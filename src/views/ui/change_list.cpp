@@ -393,6 +393,11 @@ void ChangeList::syncHeaders() {
 }
 
 void ChangeList::syncSelection() {
+  // The chosen rows live in App: once it emptied them (after staging them),
+  // the list keeps no more than its current row selected.
+  if (app_.gitChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+  }
   const int want = app_.gitSelected;
   const QModelIndex current = currentIndex();
   if (want == shownSelected_ && current.row() == want) return;

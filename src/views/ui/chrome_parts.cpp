@@ -184,4 +184,8 @@ void setAccessible(QWidget& w, const QString& name) {
   if (w.accessibleName() != name) w.setAccessibleName(name);
 }
 
+void setLabel(kit::KitButton& b, const QString& label) {
+  if (b.label() != label) b.setLabel(label);
+}
+
 }  // namespace larkspire::views

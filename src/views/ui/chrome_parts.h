@@ -116,5 +116,6 @@ void setParagraph(QLabel& label, const std::string& text, int percent);
 // Setters that touch the widget only when the value differs.
 void setTip(QWidget& w, const QString& tip);
 void setAccessible(QWidget& w, const QString& name);
+void setLabel(kit::KitButton& b, const QString& label);
 
 }  // namespace larkspire::views

@@ -201,9 +201,32 @@ QColor lineBackground(char kind, const DesignPalette& d, const DiffColours& c) {
 }
 
 // The hunk header's row: chevron button, header text, the hidden count and
-// the stage and discard links (disabled until those operations land).
+// the stage and discard links (discarding is drawn faint until it lands).
 QRect chevronBox(const QRect& row) {
   return QRect(row.left() + 14, row.top() + (row.height() - 20) / 2, 20, 20);
+}
+
+struct headerLink {
+  QString label;
+  QRect box;
+  bool stage;  // else the discard link
+};
+
+// The links from the row's right edge: on the unstaged side the discard
+// link, then the stage link to its left (read left to right: stage, discard).
+std::vector<headerLink> headerLinks(const QRect& row, bool staged) {
+  const QFontMetrics m(kit::uiFontPx(11, 500));
+  std::vector<headerLink> links;
+  int right = row.right() - 14;
+  auto add = [&](const std::string& label, bool stage) {
+    const QString text = qs(label);
+    const int w = m.horizontalAdvance(text);
+    links.push_back({text, QRect(right - w, row.top(), w, row.height()), stage});
+    right -= w + 12;
+  };
+  if (!staged) add(L::WorkbenchDiscardHunk(), false);
+  add(staged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(), true);
+  return links;
 }
 
 class DiffRowDelegate : public QStyledItemDelegate {
@@ -274,19 +297,12 @@ class DiffRowDelegate : public QStyledItemDelegate {
     p.drawPixmap(chevron.adjusted(4, 4, -4, -4),
                  iconPixmap(collapsed ? Icon::ChevronRight : Icon::ChevronDown, d.TextMuted, 12, dpr));
     int right = rect.right() - 14;
-    // The links from the right edge.
-    const QFont linkFont = kit::uiFontPx(11, 500);
-    p.setFont(linkFont);
-    const QFontMetrics lm(linkFont);
-    std::vector<QString> links;
-    if (!app_.gitDiffStaged) links.push_back(qs(L::WorkbenchDiscardHunk()));
-    links.push_back(qs(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk()));
-    const QColor linkColour = featureReady(Feature::Staging) ? d.Accent : d.TextFaint;
-    for (const QString& link : links) {
-      const int w = lm.horizontalAdvance(link);
-      p.setPen(linkColour);
-      p.drawText(QRect(right - w, rect.top(), w, rect.height()), Qt::AlignVCenter, link);
-      right -= w + 12;
+    p.setFont(kit::uiFontPx(11, 500));
+    for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
+      const bool ready = featureReady(link.stage ? Feature::Staging : Feature::Discard);
+      p.setPen(ready ? d.Accent : d.TextFaint);
+      p.drawText(link.box, Qt::AlignVCenter, link.label);
+      right = link.box.left() - 12;
     }
     if (collapsed && hunk >= 0 && static_cast<size_t>(hunk) < app_.gitDiff.Hunks.size() &&
         !app_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.empty()) {
@@ -460,6 +476,12 @@ void DiffList::sync() {
 }
 
 void DiffList::syncSelection() {
+  // The chosen rows live in App: once it emptied them (a reload, a staged
+  // plan), the list keeps no more than its cursor row selected, so what is
+  // highlighted is what the keys act on.
+  if (app_.gitDiffChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+  }
   const int want = app_.gitDiffSelected;
   const QModelIndex current = currentIndex();
   if (want == shownSelected_ && current.row() == want) return;
@@ -491,6 +513,35 @@ QRect DiffList::chevronRect(int row) const {
   int hunk = 0;
   if (!headerRow(row, &hunk)) return {};
   return chevronBox(visualRect(model()->index(row, 0)));
+}
+
+QRect DiffList::stageLinkRect(int row) const {
+  int hunk = 0;
+  if (!headerRow(row, &hunk)) return {};
+  const QRect rect = visualRect(model()->index(row, 0));
+  for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
+    if (link.stage) return link.box;
+  }
+  return {};
+}
+
+std::optional<stagePick> DiffList::linePickAt(const QPoint& at) const {
+  const QModelIndex index = indexAt(at);
+  if (!index.isValid()) return std::nullopt;
+  if (!split_) {
+    const diffRow& r = unified_->row(index.row());
+    if (r.header()) return std::nullopt;
+    return stagePickOf(r);
+  }
+  // A split row offers the line of the cell under the pointer: a removed line
+  // on the left, an added one on the right.
+  const splitRow& r = split_model_->row(index.row());
+  if (r.header()) return std::nullopt;
+  const QRect rect = visualRect(index);
+  const bool left = at.x() < rect.left() + DiffRowDelegate::cellWidth(rect.width()) + kSplitGap / 2;
+  if (left && r.Left.Kind == '-' && r.LeftIndex >= 0) return stagePick{r.Index, r.LeftIndex};
+  if (!left && r.Right.Kind == '+' && r.RightIndex >= 0) return stagePick{r.Index, r.RightIndex};
+  return std::nullopt;
 }
 
 void DiffList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -552,11 +603,17 @@ void DiffList::mousePressEvent(QMouseEvent* e) {
   const QPoint at = e->position().toPoint();
   const QModelIndex index = indexAt(at);
   int hunk = 0;
-  if (index.isValid() && e->button() == Qt::LeftButton && headerRow(index.row(), &hunk) &&
-      chevronRect(index.row()).adjusted(-4, -4, 4, 4).contains(at)) {
-    app_.toggleHunkCollapsed(hunk);
-    acted();
-    return;
+  if (index.isValid() && e->button() == Qt::LeftButton && headerRow(index.row(), &hunk)) {
+    if (chevronRect(index.row()).adjusted(-4, -4, 4, 4).contains(at)) {
+      app_.toggleHunkCollapsed(hunk);
+      acted();
+      return;
+    }
+    if (featureReady(Feature::Staging) && stageLinkRect(index.row()).contains(at)) {
+      app_.stageHunk(hunk);
+      acted();
+      return;
+    }
   }
   QListView::mousePressEvent(e);
 }
@@ -578,7 +635,7 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
   if (headerRow(index.row(), &hunk)) {
     const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
     add(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(),
-        featureReady(Feature::Staging), [this] { diffKeyStage(app_); });
+        featureReady(Feature::Staging), [this, hunk] { app_.stageHunk(hunk); });
     if (!app_.gitDiffStaged) {
       add(L::WorkbenchDiscardHunk(), featureReady(Feature::Discard), [this] { diffKeyDiscard(app_); });
       if (app_.gitDiffChosen.size() >= 2) {
@@ -592,6 +649,17 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
   } else {
     add(L::ActionCopy(), true, [this] { app_.copyDiffSelection(); });
     add(L::WorkbenchCopyDiff(), true, [this] { app_.copySelectedDiff(); });
+    // A changed line (in the split layout: the cell's own) ends with the
+    // staging entries.
+    const QPoint at = viewport()->mapFromGlobal(e->globalPos());
+    if (const std::optional<stagePick> pick = linePickAt(at)) {
+      menu.addSeparator();
+      for (MenuItem& item : diffLineStageMenu(app_, pick->hunk, pick->line)) {
+        add(item.label, item.enabled, [this, run = std::move(item.run)] {
+          if (run) run(app_);
+        });
+      }
+    }
   }
   menu.exec(e->globalPos());
 }

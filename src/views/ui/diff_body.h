@@ -10,7 +10,10 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "views/staging.h"
 
 class QPushButton;
 
@@ -34,6 +37,12 @@ class DiffList : public QListView {
   // The collapse chevron of a hunk header row, in viewport coordinates; empty
   // for a line row.
   QRect chevronRect(int row) const;
+  // The "Stage hunk" link of a hunk header row, in viewport coordinates;
+  // empty for a line row.
+  QRect stageLinkRect(int row) const;
+  // The changed line under a point of the viewport that a context menu
+  // offers for staging; none on a header, a context line or an empty cell.
+  std::optional<stagePick> linePickAt(const QPoint& at) const;
   // The width of a row when lines do not wrap: the widest line or header
   // plus the gutters; 0 while wrapping (rows are as wide as the list).
   int rowWidth() const;

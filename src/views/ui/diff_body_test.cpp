@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/diff_body.h"
@@ -16,6 +17,7 @@
 #include "views/ui/diff_body.h"
 #include "views/ui/diff_header.h"
 #include "views/ui/image_diff.h"
+#include "views/ui/queue_parts.h"
 #include "views/ui/qt_app_fixture.h"
 #include "views/ui/window_view.h"
 #include "views/ui/workbench_main.h"
@@ -107,13 +109,45 @@ TEST_F(DiffBodyTest, SelectingAChangedFileShowsItsRowsAndTheKeysReachTheFindBar)
   EXPECT_FALSE(app->gitDiffFindOpen);
   EXPECT_FALSE(viewer()->header()->findBar()->isVisible());
 
-  // The cursor follows the list, and Space does nothing while staging is not built.
+  // The cursor follows the list, and Space stages exactly the added line under it.
   list()->setCurrentIndex(list()->model()->index(3, 0));
   pump();
   EXPECT_EQ(app->gitDiffSelected, 3);
   QTest::keyClick(list(), Qt::Key_Space);
   pump();
-  EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "");
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\nbeta two\ngamma\n");
+}
+
+TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheWholeFile) {
+  auto lines = [](std::string first, std::string last) {
+    std::string out = first + "\n";
+    for (int i = 2; i < 20; ++i) out += std::to_string(i) + "\n";
+    return out + last + "\n";
+  };
+  repo.CommitFile("a.txt", lines("1", "20"), "first");
+  repo.Write("a.txt", lines("one", "twenty"));
+  openAndSelect("a.txt");
+  ASSERT_EQ(app->gitDiff.Hunks.size(), 2u);
+
+  // The second hunk's header row, scrolled into view.
+  const int header = static_cast<int>(app->gitDiffRows.size()) - 1 -
+                     static_cast<int>(app->gitDiff.Hunks[1].Lines.size());
+  list()->scrollTo(list()->model()->index(header, 0));
+  const QRect link = list()->stageLinkRect(header);
+  ASSERT_FALSE(link.isEmpty());
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, link.center());
+  pump();
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("1", "twenty"));
+
+  // The refreshed status shows the file's staged side, so the header's
+  // button unstages the whole file.
+  ASSERT_TRUE(app->gitDiffStaged);
+  ChromeChip* stage = viewer()->header()->stageButton();
+  ASSERT_TRUE(stage->isEnabled());
+  EXPECT_EQ(stage->accessibleName().toStdString(), locales::WorkbenchUnstage());
+  QTest::mouseClick(stage, Qt::LeftButton);
+  pump();
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("1", "20"));
 }
 
 TEST_F(DiffBodyTest, ClickingACollapsedHunksChevronExpandsIt) {

@@ -180,6 +180,15 @@ QWidget* DiffHeader::buildFileBar() {
   });
   row->addWidget(ignoreWS_);
 
+  // The stage button: a chip-sized check mark.
+  stage_ = new ChromeChip(Icon::Check, bar);
+  stage_->setObjectName("diffStageButton");
+  connect(stage_, &QAbstractButton::clicked, this, [this] {
+    app_.stageSelected();
+    acted();
+  });
+  row->addWidget(stage_);
+
   stash_ = tool(Icon::TabStash, qs(L::WorkbenchStashSelection()), bar);
   connect(stash_, &QPushButton::clicked, this, [this] {
     app_.stashSelectedHunks();
@@ -373,6 +382,14 @@ void DiffHeader::sync() {
     stash_->setAllowed(file.stashEnabled);
     save_->setAllowed(file.saveEnabled);
     discard_->setAllowed(file.discardEnabled);
+  }
+
+  const diffStageButtonView stage = diffStageButton(app_);
+  if (stageShown_ != stage) {
+    stageShown_ = stage;
+    setAccessible(*stage_, qs(stage.label));
+    setTip(*stage_, qs(stage.tooltip));
+    stage_->setEnabled(stage.enabled);
   }
 
   const diffInfoBarView info = diffInfoBar(app_);

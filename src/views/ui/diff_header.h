@@ -62,6 +62,7 @@ class DiffHeader : public QWidget {
   LayoutSegment* splitSegment() const { return segments_[1]; }
   ChromeChip* wrapChip() const { return wrap_; }
   ChromeChip* ignoreWSChip() const { return ignoreWS_; }
+  ChromeChip* stageButton() const { return stage_; }
   kit::TextLabel* nameLabel() const { return name_; }
   kit::TextLabel* dirLabel() const { return dir_; }
   QWidget* infoBar() const { return info_; }
@@ -95,6 +96,7 @@ class DiffHeader : public QWidget {
   LayoutSegment* segments_[2] = {};
   ChromeChip* wrap_ = nullptr;
   ChromeChip* ignoreWS_ = nullptr;
+  ChromeChip* stage_ = nullptr;
   kit::KitButton* stash_ = nullptr;
   kit::KitButton* save_ = nullptr;
   kit::KitButton* discard_ = nullptr;
@@ -124,6 +126,7 @@ class DiffHeader : public QWidget {
   QAbstractButton* gitOutput_ = nullptr;
 
   std::optional<diffFileBarView> fileShown_;
+  std::optional<diffStageButtonView> stageShown_;
   std::optional<diffInfoBarView> infoShown_;
   std::optional<diffFailStripView> failShown_;
 };

@@ -36,7 +36,7 @@ class AboutPart : public SettingsPart {
 
   void sync() override {
     section_->setTitle(qs(locales::SettingsAbout()));
-    rows_->show(aboutRows(app_));
+    rows_->setValues(aboutRows(app_));
     builtWith_->setTextIfChanged(qs(locales::AboutBuiltWith()));
   }
 

@@ -215,14 +215,14 @@ class DataPart : public SettingsPart {
 
   void sync() override {
     section_->setTitle(qs(locales::SettingsData()));
-    facts_->show(dataFacts(app_));
+    facts_->setValues(dataFacts(app_));
     openData_->setLabel(qs(locales::SettingsOpenDataFolder()));
     backup_->setLabel(qs(locales::SettingsBackupNow()));
     refresh_->setLabel(qs(locales::LogsRefresh()));
     const std::vector<SettingsValue> latest = latestBackups(app_);
     backupsGroup_->setVisible(!latest.empty());
     backupsHead_->setTextIfChanged(qs(locales::HomeBackup()));
-    backups_->show(latest);
+    backups_->setValues(latest);
     clearNotes_->setLabel(qs(locales::SettingsClearNotes()));
     reset_->setLabel(qs(locales::SettingsResetSettings()));
   }

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -187,8 +186,26 @@ void SettingsSwitchRow::setValue(bool stored) {
 
 // ---- SettingsSelectRow -------------------------------------------------------
 
+namespace {
+
+// The style sheet gives combo boxes the design's field but no arrow: a
+// chevron in TextMuted marks the drop-down.
+class Select : public QComboBox {
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QComboBox::paintEvent(e);
+    const DesignPalette& d = designOf(this);
+    QPainter p(this);
+    const QPixmap chevron = iconPixmap(Icon::ChevronDown, isEnabled() ? d.TextMuted : d.TextFaint,
+                                       14, p.device()->devicePixelRatioF());
+    p.drawPixmap(width() - 14 - 8, (height() - 14) / 2, chevron);
+  }
+};
+
+}  // namespace
+
 SettingsSelectRow::SettingsSelectRow(std::optional<Icon> icon, QWidget* parent)
-    : SettingsIconRow(icon, new QComboBox, parent), select_(static_cast<QComboBox*>(control())) {
+    : SettingsIconRow(icon, new Select, parent), select_(static_cast<QComboBox*>(control())) {
   select_->setFixedSize(220, 28);
   select_->setCursor(Qt::PointingHandCursor);
   // activated: only the user's choice, never a change made by sync.
@@ -210,7 +227,7 @@ void SettingsSelectRow::setChoices(const std::vector<std::string>& labels, int c
 // ---- SettingsValueRow --------------------------------------------------------
 
 // A one-line text elided in the middle to the width it gets; the whole text
-// is its tooltip when cut.
+// is its tooltip while it is cut.
 class SettingsValueRow::ValueText : public TextLabel {
  public:
   explicit ValueText(QWidget* parent) : TextLabel(QString(), &DesignPalette::TextMuted, parent) {
@@ -220,21 +237,33 @@ class SettingsValueRow::ValueText : public TextLabel {
   QSize minimumSizeHint() const override {
     return {std::min(sizeHint().width(), 48), sizeHint().height()};
   }
+  void setValueText(const QString& value) {
+    setTextIfChanged(value);
+    updateTip();
+  }
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    TextLabel::resizeEvent(e);
+    updateTip();
+  }
   void paintEvent(QPaintEvent* e) override {
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-    if (shown == text()) {
-      setToolTip(QString());
-      TextLabel::paintEvent(e);
-      return;
-    }
-    setToolTip(text());
+    const QString shown = elided();
+    if (shown == text()) return TextLabel::paintEvent(e);
     refreshColour();
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(font());
     p.drawText(contentsRect(), Qt::AlignVCenter | Qt::AlignRight, shown);
+  }
+
+ private:
+  QString elided() const {
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+  }
+  void updateTip() {
+    const QString tip = elided() == text() ? QString() : text();
+    if (toolTip() != tip) setToolTip(tip);
   }
 };
 
@@ -257,7 +286,7 @@ void SettingsValueRow::setLabel(const QString& label) {
   label_->setTextIfChanged(label);
 }
 void SettingsValueRow::setValue(const QString& value) {
-  value_->setTextIfChanged(value);
+  value_->setValueText(value);
 }
 QString SettingsValueRow::label() const {
   return label_->text();
@@ -274,7 +303,7 @@ SettingsValueRows::SettingsValueRows(size_t count, QVBoxLayout* into, QWidget* p
   }
 }
 
-void SettingsValueRows::show(const std::vector<SettingsValue>& values) {
+void SettingsValueRows::setValues(const std::vector<SettingsValue>& values) {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const bool shown = i < values.size();
     rows_[i]->setVisible(shown);

@@ -141,7 +141,7 @@ class SettingsValueRow : public QWidget {
 class SettingsValueRows {
  public:
   SettingsValueRows(size_t count, QVBoxLayout* into, QWidget* parent);
-  void show(const std::vector<SettingsValue>& values);
+  void setValues(const std::vector<SettingsValue>& values);
   const std::vector<SettingsValueRow*>& rows() const { return rows_; }
 
  private:

@@ -230,6 +230,12 @@ void ToastLayer::setRailWidth(int width) {
   place();
 }
 
+void ToastLayer::setTopMargin(int margin) {
+  if (margin == marginTop_) return;
+  marginTop_ = margin;
+  place();
+}
+
 void ToastLayer::setAnimated(bool on) {
   if (on == animated_) return;
   animated_ = on;
@@ -312,7 +318,7 @@ void ToastLayer::place() {
     return;
   }
   const QRect area =
-      window_->rect().adjusted(MarginSide + railWidth_, MarginTop, -MarginSide, -MarginSide);
+      window_->rect().adjusted(MarginSide + railWidth_, marginTop_, -MarginSide, -MarginSide);
   const int maxWidth = std::max(0, std::min(MaxWidth, area.width()));
   std::vector<QRect> at;
   QRect bound;

@@ -34,6 +34,9 @@ class ToastLayer : public QWidget {
   void add(ToastSpec spec);
   // The width of the projects rail; the toasts centre right of it.
   void setRailWidth(int width);
+  // How far below the window's top the first toast starts (MarginTop unless
+  // set: below a main window's title row).
+  void setTopMargin(int margin);
   void setDark(bool dark);
   // Off (motion "off"), toasts vanish at expiry without fading.
   void setAnimated(bool on);
@@ -65,6 +68,7 @@ class ToastLayer : public QWidget {
   QTimer timer_;
   QWidget* window_;
   int railWidth_ = 0;
+  int marginTop_ = MarginTop;
   bool dark_ = false;
   bool animated_ = true;
   bool hovered_ = false;

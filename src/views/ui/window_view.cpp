@@ -17,10 +17,12 @@
 #include "views/repo_screens.h"
 #include "views/shortcuts.h"
 #include "views/toasts.h"
+#include "views/ui/about_page.h"
 #include "views/ui/confirm_dialog.h"
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
 #include "views/ui/kit/kit.h"
+#include "views/ui/logs_page.h"
 #include "views/ui/onboarding.h"
 #include "views/ui/prompts.h"
 #include "views/ui/repo_tabs.h"
@@ -56,6 +58,8 @@ struct WindowView::Parts {
   QStackedWidget* workbench = nullptr;
   WorkbenchWelcome* welcome = nullptr;
   WorkbenchMain* workbenchMain = nullptr;
+  LogsPage* logs = nullptr;
+  AboutPage* about = nullptr;
 
   // The root: the window's column, holding a row of the projects rail's slot
   // and the shell's column (title row, toolbar, banner, pages, status bar).
@@ -187,8 +191,12 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
-  p.pages->addWidget(p.placeholder(&locales::LogsTitle, &locales::LogsEmpty));
-  p.pages->addWidget(p.placeholder(&locales::AboutTitle, &locales::AboutTagline));
+  p.logs = new LogsPage(app_, p.pages);
+  p.logs->setOnActed([this] { requestSync(); });
+  p.pages->addWidget(p.logs);
+  p.about = new AboutPage(app_, p.pages);
+  p.about->setOnActed([this] { requestSync(); });
+  p.pages->addWidget(p.about);
   p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
@@ -279,6 +287,8 @@ void WindowView::sync() {
   } else {
     p.workbenchMain->hideDrawer();
   }
+  if (out.page == Page::Logs) p.logs->sync();
+  if (out.page == Page::About) p.about->sync();
 
   p.toasts->setRailWidth(static_cast<int>(out.railWidth));
   p.toasts->setAnimated(!out.finishAnimations);

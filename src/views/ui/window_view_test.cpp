@@ -99,17 +99,17 @@ std::string currentLocale() { return shownLocale; }
 
 TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
   auto* heading =
-      view->pages().widget(static_cast<int>(Page::Logs))->findChild<QLabel*>("pageHeading");
+      view->pages().widget(static_cast<int>(Page::Workspace))->findChild<QLabel*>("pageHeading");
   ASSERT_TRUE(heading);
   shownLocale = "en";
   locales::SetLocaleProvider(&currentLocale);
   view->sync();
   const QString english = heading->text();
-  EXPECT_EQ(english.toStdString(), locales::LogsTitle());
+  EXPECT_EQ(english.toStdString(), locales::WorkspaceTitle());
   shownLocale = "zh-Hans";
   view->sync();
   EXPECT_NE(heading->text(), english);
-  EXPECT_EQ(heading->text().toStdString(), locales::LogsTitle());
+  EXPECT_EQ(heading->text().toStdString(), locales::WorkspaceTitle());
   locales::SetLocaleProvider(nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "views/diff_header.h"
 #include "views/features.h"
 #include "views/ui/chrome_parts.h"
+#include "views/ui/commit_bar.h"
 #include "views/ui/diff_body.h"
 #include "views/ui/diff_header.h"
 #include "views/ui/image_diff.h"
@@ -239,6 +240,11 @@ WorkbenchMain::WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent)
   viewer_->setMinimumWidth(280);
   row->addWidget(viewer_, 1);
 
+  // Under the whole working row, across the full width.
+  commitBar_ = new CommitBar(app_, this);
+  commitBar_->setOnActed([this] { acted(); });
+  col->addWidget(commitBar_);
+
   // The narrow layout's drawer and its backdrop, over the whole window.
   backdrop_ = new QWidget(overlay_);
   backdrop_->setObjectName("queueDrawerBackdrop");
@@ -290,6 +296,7 @@ void WorkbenchMain::sync(float windowWidth) {
   }
   card_->sync();
   viewer_->sync();
+  commitBar_->sync();
 }
 
 void WorkbenchMain::hideDrawer() {

@@ -16,6 +16,7 @@ namespace larkspire::views {
 
 struct App;
 class QueueCard;
+class CommitBar;
 class DiffHeader;
 class DiffBody;
 class ImageDiffPane;
@@ -105,6 +106,7 @@ class WorkbenchMain : public QWidget {
   QWidget* queueColumn() const { return column_; }
   QWidget* drawer() const { return drawer_; }
   ViewerCard* viewer() const { return viewer_; }
+  CommitBar* commitBar() const { return commitBar_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -122,6 +124,7 @@ class WorkbenchMain : public QWidget {
   QWidget* column_;
   QueueSplitter* splitter_;
   ViewerCard* viewer_;
+  CommitBar* commitBar_;
   QWidget* backdrop_;
   QFrame* drawer_;
   bool narrow_ = false;

@@ -7,6 +7,7 @@
 // light and dark; button chrome comes from the app-wide style sheet through
 // the widget's "kind" property (theme.h lists the kinds).
 
+#include <QCheckBox>
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -191,6 +192,21 @@ KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* par
 // Busy keeps it enabled: a running task can still be looked at.
 KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QString& hint,
                       bool busy = false, QWidget* parent = nullptr);
+
+// A check box drawn from the design palette in both themes: a 14 px box,
+// Surface with a BorderStrong edge, or Accent with a check in AccentText when
+// checked; the text in TextSoft, TextFaint when disabled. The whole widget
+// takes the click.
+class CheckBox : public QCheckBox {
+ public:
+  explicit CheckBox(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 // Empty row frames of the list panes, for the caller to fill.
 QFrame* queueItemRow(QWidget* parent = nullptr);

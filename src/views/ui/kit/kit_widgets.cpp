@@ -338,6 +338,61 @@ KitButton::Style actionStyle(bool primary) {
 
 }  // namespace
 
+// ---- check box -----------------------------------------------------------------
+
+namespace {
+constexpr int kCheckBox = 14;
+constexpr int kCheckGap = 6;
+}  // namespace
+
+CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize CheckBox::sizeHint() const {
+  const QFontMetrics fm(font());
+  const int textW = text().isEmpty() ? 0 : kCheckGap + fm.horizontalAdvance(text()) + 1;
+  return {kCheckBox + 2 + textW, std::max(kCheckBox + 4, fm.height())};
+}
+
+void CheckBox::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(1.5, (height() - kCheckBox) / 2.0 + 0.5, kCheckBox - 1, kCheckBox - 1);
+  const bool on = isChecked();
+  const bool enabled = isEnabled();
+  QColor edge = on ? d.Accent : underMouse() && enabled ? d.TextFaint : d.BorderStrong;
+  QColor fill = on ? d.Accent : d.Surface;
+  if (!enabled) {
+    edge = d.BorderStrong;
+    fill = on ? d.SurfaceWarm : d.Surface;
+  }
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(box, 3, 3);
+  if (on) {
+    const int icon = kCheckBox - 2;
+    p.drawPixmap(QRect(static_cast<int>(box.center().x() - icon / 2.0 + 0.5),
+                       static_cast<int>(box.center().y() - icon / 2.0 + 0.5), icon, icon),
+                 iconPixmap(Icon::Check, enabled ? d.AccentText : d.TextFaint, icon,
+                            devicePixelRatioF()));
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(d.Focus, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 4, 4);
+  }
+  if (!text().isEmpty()) {
+    p.setFont(font());
+    p.setPen(enabled ? d.TextSoft : d.TextFaint);
+    p.drawText(QRect(kCheckBox + 2 + kCheckGap, 0, width(), height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+}
+
 KitButton* primaryActionButton(const QString& label, bool busy, bool enabled, QWidget* parent) {
   auto* b = made(actionStyle(true), label, busy, parent);
   b->setAllowed(enabled);

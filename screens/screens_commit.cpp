@@ -1,0 +1,163 @@
+// The commit bar's screenshots over real repositories opened through the
+// real Git service: nothing staged yet, staged files with a message and its
+// counter, Amend over a tip that is already pushed, the hint after a commit,
+// the narrow window's two rows and a bare repository.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "screens_repo.h"
+#include "service/git.h"
+#include "views/app.h"
+#include "views/fake_host.h"
+#include "views/ui/commit_bar.h"
+#include "views/ui/window_view.h"
+#include "views/ui/workbench_main.h"
+
+namespace larkspire::views {
+namespace {
+
+bool write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(bytes) == bytes.size();
+}
+
+bool ok(const QString& out) { return !out.isNull(); }
+
+// A repository with a pushed history (its upstream at HEAD), two files
+// staged and one changed, and a repository identity for the commit check.
+bool makeRepo(const QString& root) {
+  const QString remote = root + "/origin.git";
+  const QString work = root + "/larkspire";
+  bool good = ok(git(root, {"init", "-q", "--bare", "-b", "main", remote})) &&
+              ok(git(root, {"init", "-q", "-b", "main", work})) &&
+              ok(git(work, {"config", "user.name", "Ada"})) &&
+              ok(git(work, {"config", "user.email", "ada@example.com"})) &&
+              commit(work, "src/views/app.cpp", "Add the window state") &&
+              commit(work, "README.md", "Describe the everyday loop of staging and committing changes") &&
+              commit(work, "src/views/commit_bar.cpp",
+                     "Count the subject of a commit message in characters, as the people reading it count") &&
+              ok(git(work, {"remote", "add", "origin", remote})) &&
+              ok(git(work, {"push", "-q", "-u", "origin", "main"}));
+  return good && write(work + "/src/views/app_commit.cpp", "// the commit\nint made = 1;\n") &&
+         write(work + "/README.md", "# Larkspire\n\nStage, write a message, commit.\n") &&
+         ok(git(work, {"add", "--", "src/views/app_commit.cpp", "README.md"})) &&
+         write(work + "/src/views/app.cpp", "// the window state, changed\n");
+}
+
+struct Shot {
+  const char* name;
+  const char* message = "";
+  bool amend = false;
+  bool commitFirst = false;  // make a commit through the bar first
+  bool bare = false;
+  int width = 1300;
+};
+
+}  // namespace
+
+int renderCommitBar(const QString& folder, const char* theme, const char* language) {
+  const Shot shots[] = {
+      {.name = "commit-empty"},
+      {.name = "commit-ready",
+       .message = "Show the commit bar under the working row\n\nIt counts the subject in "
+                  "characters."},
+      {.name = "commit-amend", .amend = true},
+      {.name = "commit-undo", .message = "Stage the commit bar's files", .commitFirst = true},
+      {.name = "commit-compact", .message = "Lay the bar out in two rows", .width = 860},
+      {.name = "commit-bare", .bare = true},
+  };
+  int failures = 0;
+  for (const Shot& shot : shots) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !makeRepo(dir.path())) {
+      std::fprintf(stderr, "could not make the repository for %s\n", shot.name);
+      ++failures;
+      continue;
+    }
+    const QString path = shot.bare ? dir.path() + "/origin.git" : dir.path() + "/larkspire";
+    FakeHost host;
+    Services services;
+    services.Git = service::Git::NewGit(nullptr, nullptr, {},
+                                        service::DefaultGitParts(nullptr, nullptr, {}));
+    auto app = New(&host, "dev", false, true, services);
+    app->settings.Theme = theme;
+    app->settings.Motion = "off";
+    app->Navigate("/workbench");
+    app->gitRecentLoaded = true;
+    app->openRepo(path.toStdString());
+    host.Drain();
+    app->showWorkbenchTab(shot.bare ? 2 : 1);
+    host.Drain();
+
+    WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(shot.width, 820);
+    view.show();
+    view.sync();  // the bar asks for the template and the recent messages
+    while (host.Drain() > 0) {
+    }
+    if (shot.commitFirst) {
+      app->gitCommitMessage = shot.message;
+      app->commit();
+      while (host.Drain() > 0) {
+      }
+      app->toastMsg.clear();  // the toast is not what this picture shows
+    } else if (*shot.message) {
+      app->gitCommitMessage = shot.message;
+    }
+    if (shot.amend) {
+      app->setGitAmend(true);
+      while (host.Drain() > 0) {
+      }
+    }
+    if (!app->gitStatus || app->gitStatus->Changes.empty() || shot.bare) {
+      // nothing to select
+    } else if (app->gitSelected < 0) {
+      app->selectFirstGitRow();
+      while (host.Drain() > 0) {
+      }
+    }
+    // The bar asks again for what a commit made old (the recent messages).
+    view.sync();
+    while (host.Drain() > 0) {
+    }
+    view.sync();
+    QApplication::processEvents();
+    view.sync();
+    QApplication::processEvents();
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
+    if (!view.grab().save(file)) {
+      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
+      ++failures;
+    } else {
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+    // The bar alone at twice the density, to judge its details.
+    auto* main = dynamic_cast<WorkbenchMain*>(view.findChild<QWidget*>("workbenchMain"));
+    if (QWidget* bar = main ? main->commitBar() : nullptr) {
+      QPixmap pixmap(bar->size() * 2);
+      pixmap.setDevicePixelRatio(2);
+      pixmap.fill(Qt::transparent);
+      bar->render(&pixmap);
+      const QString barFile =
+          QStringLiteral("%1/%2-bar@2x-%3-%4.png").arg(folder, shot.name, theme, language);
+      if (!pixmap.save(barFile)) {
+        std::fprintf(stderr, "could not write %s\n", barFile.toLocal8Bit().constData());
+        ++failures;
+      } else {
+        std::printf("%s\n", barFile.toLocal8Bit().constData());
+      }
+    }
+  }
+  return failures;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,297 @@
+// Staging from every place of the workbench: a change-list row, the chosen
+// rows, everything at once, and hunks and lines of the diff viewer. Each
+// request is one service call in a named task; its completion asks for a
+// fresh status, and a diff that changed since it was shown is reloaded
+// instead of being cut.
+
+#include <memory>
+
+#include "apperr/error.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+base::Err conflictRefusal() {
+  return apperr::New(apperr::codes::GitConflict, "git.stage", "conflict");
+}
+
+const model::Change* changeOfRow(const App& app, const workbenchRow& row) {
+  if (!row.file() || !app.gitStatus || row.Change < 0 ||
+      static_cast<size_t>(row.Change) >= app.gitStatus->Changes.size()) {
+    return nullptr;
+  }
+  return &app.gitStatus->Changes[static_cast<size_t>(row.Change)];
+}
+
+// A completion belongs to the repository its task started for; another
+// repository's result is dropped.
+bool stillShown(const App& app, const std::string& id) {
+  return app.gitRepo && app.gitRepo->ID == id;
+}
+
+// A success clears the banner unless it must outlive successes; the banner
+// of an earlier batch gives way too, its outcome stays for "Details".
+void clearAfterSuccess(App& app) {
+  if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
+}
+
+// The completion of a whole-file stage, a hunk, lines or a plan.
+void finishStage(App& app, const std::string& id, const base::Err& err, bool plan) {
+  if (!stillShown(app, id)) return;
+  if (app.handleStaleDiff(err)) return;
+  if (err) {
+    app.gitOpFailed(err);
+    return;
+  }
+  clearAfterSuccess(app);
+  if (plan) app.gitDiffChosen.clear();
+  app.refreshGit();
+}
+
+// Hunks and lines index the diff shown; a patch is cut from the file's plain
+// diff. Refuses (true) when the two may differ: the shown diff hides
+// whitespace changes, or it carries no fingerprint to check it against the
+// file (then it is reloaded as a stale one would be).
+bool refuseDiffPicks(App& app) {
+  if (app.gitDiffShownIgnoreWS) {
+    app.errorMsg = L::WorkbenchStageIgnoreWS();
+    app.errorCode.clear();
+    app.refresh();
+    return true;
+  }
+  if (app.gitDiff.Fingerprint.empty()) {
+    app.handleStaleDiff(apperr::New(apperr::codes::GitStale, "git.stage.stale",
+                                    "the diff cannot be checked against the file"));
+    return true;
+  }
+  return false;
+}
+
+const hunkCollapseMap* collapsedHunks(const App& app) {
+  return app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks;
+}
+
+// Stage-all and unstage-all: one batch over every change of that side that
+// is not a conflict.
+void batchAll(App& app, bool unstage) {
+  if (!app.gitRepo || app.gitRepo->Root.empty() || !app.gitBatchOp.empty() || !app.services.Git ||
+      !app.host) {
+    return;
+  }
+  std::vector<std::string> paths;
+  if (app.gitStatus) {
+    for (const model::Change& c : app.gitStatus->Changes) {
+      if ((unstage ? c.Staged : c.Unstaged) && !c.Conflict) paths.push_back(c.Path);
+    }
+  }
+  if (paths.empty()) {
+    app.toastMsg = unstage ? L::WorkbenchNothingToUnstage() : L::WorkbenchNothingToStage();
+    app.refresh();
+    return;
+  }
+  app.gitBatchOp = unstage ? "unstage-all" : "stage-all";
+  auto outcome = std::make_shared<model::BatchOutcome>();
+  const std::string id = app.gitRepo->ID;
+  app.background(
+      unstage ? "git.unstage-all" : "git.stage-all",
+      [git = app.services.Git, id, paths = std::move(paths), unstage,
+       outcome](const base::Context& ctx) {
+        model::BatchResult r = git->BatchStage(ctx, id, paths, unstage);
+        *outcome = std::move(r.Outcome);
+        return r.Err;
+      },
+      [&app, id, outcome](const base::Err& err) {
+        app.gitBatchOp.clear();
+        if (!stillShown(app, id)) return;
+        if (err) {
+          app.gitOpFailed(err);
+          return;
+        }
+        clearAfterSuccess(app);
+        app.refreshGit();
+        app.reportBatch(std::move(*outcome));
+      });
+}
+
+}  // namespace
+
+bool App::rejectIfBare() {
+  if (!gitRepo || !gitRepo->Bare) return false;
+  reportError(apperr::New(apperr::codes::GitBare, "git.bare", "bare repository"));
+  refresh();
+  return true;
+}
+
+void App::stageRow(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
+  const workbenchRow& row = gitRows[static_cast<size_t>(index)];
+  const model::Change* change = changeOfRow(*this, row);
+  if (!change || !gitRepo || !services.Git) return;
+  if (change->Conflict) {
+    reportError(conflictRefusal());
+    refresh();
+    return;
+  }
+  model::StageRequest req;
+  req.RepoID = gitRepo->ID;
+  req.Path = change->Path;
+  req.Hunk = -1;
+  req.Unstage = row.Staged;  // a row of the Staged group unstages
+  background(
+      "git.stage",
+      [git = services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
+      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
+}
+
+void App::stageSelected() {
+  if (rejectIfBare()) return;
+  if (gitChosen.size() < 2) {
+    stageRow(gitSelected);
+  } else {
+    stageChosenChanges();
+  }
+}
+
+void App::stageChosenChanges() {
+  if (rejectIfBare() || !gitRepo || !services.Git) return;
+  std::vector<std::string> stage, unstage;
+  for (const workbenchRow& row : gitRows) {
+    if (!row.file() || !gitChosen.contains(row.key())) continue;
+    const model::Change* change = changeOfRow(*this, row);
+    if (!change) continue;
+    // One conflict stops everything, the rows before it included.
+    if (change->Conflict) {
+      reportError(conflictRefusal());
+      refresh();
+      return;
+    }
+    (row.Staged ? unstage : stage).push_back(change->Path);
+  }
+  if (stage.empty() && unstage.empty()) return;
+
+  auto outcome = std::make_shared<model::BatchOutcome>();
+  const std::string id = gitRepo->ID;
+  background(
+      "git.stage-chosen",
+      [git = services.Git, id, stage = std::move(stage), unstage = std::move(unstage),
+       outcome](const base::Context& ctx) -> base::Err {
+        // The staged rows leave the index first, then the others enter it.
+        for (const bool undo : {true, false}) {
+          const std::vector<std::string>& paths = undo ? unstage : stage;
+          if (paths.empty()) continue;
+          model::BatchResult r = git->BatchStage(ctx, id, paths, undo);
+          if (r.Err) return r.Err;
+          mergeBatch(*outcome, r.Outcome);
+        }
+        return nullptr;
+      },
+      [this, id, outcome](const base::Err& err) {
+        if (!stillShown(*this, id)) return;
+        if (err) {
+          gitOpFailed(err);  // the chosen rows stay; a partial outcome is not reported
+          return;
+        }
+        clearAfterSuccess(*this);
+        gitChosen.clear();
+        refreshGit();
+        reportBatch(std::move(*outcome));
+      });
+}
+
+void App::stageAllChanges() {
+  batchAll(*this, false);
+}
+
+void App::unstageAllChanges() {
+  batchAll(*this, true);
+}
+
+void App::stageDiffSelection() {
+  if (rejectIfBare()) return;
+  if (gitDiffChosen.size() >= 2) {
+    stageDiffChosenRows();
+    return;
+  }
+  std::optional<stagePick> pick;
+  const auto at = static_cast<size_t>(gitDiffSelected);
+  if (gitDiffSplit) {
+    // The rows exactly as the split body shows them.
+    const std::vector<splitRow> rows = buildSplitRows(collapsedHunks(*this), gitDiff);
+    if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
+  } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
+    pick = stagePickOf(gitDiffRows[at]);
+  }
+  if (!pick) return;
+  if (pick->line < 0) {
+    stageHunk(pick->hunk);
+  } else {
+    stageLine(pick->hunk, pick->line);
+  }
+}
+
+void App::stageDiff(int hunk, std::vector<int64_t> lines) {
+  if (RepoRoot().empty() || gitSelectedPath.empty() || !services.Git) return;
+  if (refuseDiffPicks(*this)) return;
+  model::StageRequest req;
+  req.RepoID = gitRepo->ID;
+  req.Path = gitSelectedPath;
+  req.Hunk = hunk;
+  req.Lines = std::move(lines);
+  req.Unstage = gitDiffStaged;
+  req.Expected = gitDiff.Fingerprint;
+  background(
+      req.Lines.empty() ? "git.stage-hunk" : "git.stage-line",
+      [git = services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
+      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
+}
+
+void App::stageDiffChosenRows() {
+  const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
+  if (plan.empty() || RepoRoot().empty() || gitSelectedPath.empty() || !services.Git) return;
+  if (refuseDiffPicks(*this)) return;
+  model::StagePlanRequest req;
+  req.RepoID = gitRepo->ID;
+  req.Path = gitSelectedPath;
+  req.Ops = toDiffOps(plan);
+  req.Unstage = gitDiffStaged;
+  req.Expected = gitDiff.Fingerprint;
+  background(
+      "git.stage-plan",
+      [git = services.Git, req](const base::Context& ctx) { return git->StagePlan(ctx, req); },
+      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, true); });
+}
+
+std::vector<stageHunkOp> App::collectStageOpsFromChosen() const {
+  if (gitDiffSplit)
+    return collectStageOps(buildSplitRows(collapsedHunks(*this), gitDiff), gitDiffChosen);
+  return collectStageOps(gitDiffRows, gitDiffChosen);
+}
+
+void App::reportBatch(model::BatchOutcome outcome) {
+  const size_t done = outcome.Succeeded.size();
+  const size_t failed = outcome.Failed.size();
+  const size_t skipped = outcome.Skipped.size();
+  if (done == 0 && failed == 0 && skipped == 0) return;
+  const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
+                                                      std::to_string(skipped));
+  gitBatchOutcome = std::move(outcome);
+  toastMsg = message;
+  toastActionLabel = L::WorkbenchBatchDetails();
+  toastAction = [this] {
+    gitBatchOpen = true;
+    refresh();
+  };
+  toastType = failed > 0 ? "error" : "success";
+  if (failed > 0) {
+    errorMsg = message;
+    errorCode.clear();
+    gitBatchBanner = true;
+  }
+  refresh();
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,119 @@
+// The commit bar in a real window over a real repository, offscreen: a
+// message typed into the field and Ctrl+Enter make the commit, and texts App
+// puts into the field (the amend prefill, a commit emptying the focused
+// field) reach it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
+
+#include "base/strings.h"
+#include "service/git.h"
+#include "testing/temp_repo.h"
+#include "views/test_fakes.h"
+#include "views/ui/commit_bar.h"
+#include "views/ui/qt_app_fixture.h"
+#include "views/ui/window_view.h"
+#include "views/ui/workbench_main.h"
+
+namespace larkspire::views {
+namespace {
+
+class CommitBarWidgetTest : public QtAppTest {
+ protected:
+  void SetUp() override {
+    repo.Git({"config", "user.name", "Tester"});
+    repo.Git({"config", "user.email", "tester@example.com"});
+    repo.CommitFile("a.txt", "a\n", "Add a");
+    service::Services services;
+    services.Git = service::Git::NewGit(nullptr, nullptr, {});
+    app = newTestApp(&host, config::Default(), services);
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    app->openRepo(repo.Root());
+    pump();
+    ASSERT_TRUE(app->repoReady());
+  }
+
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+
+  CommitBar* bar() {
+    auto* main = dynamic_cast<WorkbenchMain*>(view->findChild<QWidget*>("workbenchMain"));
+    return main ? main->commitBar() : nullptr;
+  }
+
+  std::string headSubject() {
+    return std::string(base::TrimSpace(repo.Git({"log", "-1", "--format=%s"})));
+  }
+
+  testing::TempRepo repo;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(CommitBarWidgetTest, TypingAMessageAndCtrlEnterCommitsTheStagedFile) {
+  repo.Write("b.txt", "b\n");
+  repo.Git({"add", "b.txt"});
+  app->refreshGit();
+  pump();
+  ASSERT_TRUE(bar());
+  QPlainTextEdit* field = bar()->messageField();
+  ASSERT_TRUE(field->isVisible());
+  EXPECT_FALSE(bar()->commitButton()->isEnabled());
+
+  field->setFocus();
+  QTest::keyClicks(field, "Add b");
+  pump();
+  EXPECT_EQ(app->gitCommitMessage, "Add b");
+  EXPECT_EQ(bar()->counterLabel()->text(), "5/72");
+  EXPECT_TRUE(bar()->commitButton()->isEnabled());
+
+  QTest::keySequence(field, QKeySequence("Ctrl+Return"));
+  pump();
+  EXPECT_EQ(headSubject(), "Add b");
+  EXPECT_EQ(field->toPlainText(), "");
+  EXPECT_TRUE(bar()->commitHint()->isVisible());
+  EXPECT_FALSE(bar()->commitButton()->isEnabled());
+}
+
+TEST_F(CommitBarWidgetTest, TheAmendBoxFillsAnEmptyFieldFromHead) {
+  ASSERT_TRUE(bar());
+  QPlainTextEdit* field = bar()->messageField();
+  QTest::mouseClick(bar()->amendBox(), Qt::LeftButton);
+  pump();
+  EXPECT_TRUE(app->gitAmend);
+  EXPECT_EQ(field->toPlainText(), "Add a");
+  EXPECT_TRUE(bar()->commitButton()->isEnabled());  // an amend may change only the message
+
+  // The user's edit after the prefill is theirs.
+  field->setFocus();
+  field->moveCursor(QTextCursor::End);
+  QTest::keyClicks(field, "!");
+  pump();
+  EXPECT_EQ(app->gitCommitMessage, "Add a!");
+  QTest::keySequence(field, QKeySequence("Ctrl+Return"));
+  pump();
+  EXPECT_EQ(headSubject(), "Add a!");
+  EXPECT_EQ(std::string(base::TrimSpace(repo.Git({"rev-list", "--count", "HEAD"}))), "1");
+  EXPECT_FALSE(bar()->amendBox()->isChecked());
+}
+
+}  // namespace
+}  // namespace larkspire::views
