@@ -5,44 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPlainTextEdit>
-#include <QTest>
 
 #include "base/strings.h"
-#include "service/git.h"
-#include "testing/temp_repo.h"
-#include "views/test_fakes.h"
 #include "views/ui/change_list.h"
 #include "views/ui/commit_bar.h"
 #include "views/ui/diff_body.h"
-#include "views/ui/qt_app_fixture.h"
 #include "views/ui/queue_card.h"
-#include "views/ui/window_view.h"
-#include "views/ui/workbench_main.h"
+#include "views/ui/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class EverydayLoopTest : public QtAppTest {
+class EverydayLoopTest : public RepoWindowTest {
  protected:
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
-  WorkbenchMain* workbench() {
-    return dynamic_cast<WorkbenchMain*>(view->findChild<QWidget*>("workbenchMain"));
-  }
   std::string git(std::vector<std::string> args) { return repo.Git(std::move(args)); }
-
-  testing::TempRepo repo;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
@@ -53,18 +30,7 @@ TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
   repo.Write("notes.txt", "alpha\nbeta\ngamma\ndelta\n");
   repo.Write("other.txt", "one\ntwo\n");
 
-  service::Services services;
-  services.Git = service::Git::NewGit(nullptr, nullptr, {});
-  app = newTestApp(&host, config::Default(), std::move(services));
-  app->gitRecentLoaded = true;
-  app->Navigate("/workbench");
-  view = std::make_unique<WindowView>(*app);
-  view->resize(1300, 900);
-  view->show();
-  QApplication::setActiveWindow(view.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-  app->openRepo(repo.Root());
-  pump();
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
   app->showWorkbenchTab(1);
   pump();
   ASSERT_TRUE(workbench());
