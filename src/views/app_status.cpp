@@ -166,15 +166,19 @@ void App::applyWorktree(model::Worktree wt) {
   gitStatus = std::move(wt);
   syncGitRows();
 
-  int pick = -1;
-  for (size_t i = 0; i < gitRows.size(); ++i) {
+  // The remembered file on the side it was shown, else on its other side,
+  // else the first file. Keeping the side matters after a partial stage: the
+  // file now sits on both sides, and jumping to the staged one would make the
+  // next Space unstage what was just staged.
+  int first = -1, samePath = -1, sameSide = -1;
+  for (size_t i = 0; i < gitRows.size() && sameSide < 0; ++i) {
     if (!gitRows[i].file()) continue;
-    if (pick < 0) pick = static_cast<int>(i);
-    if (gitRows[i].Path == remembered) {
-      pick = static_cast<int>(i);
-      break;
-    }
+    if (first < 0) first = static_cast<int>(i);
+    if (gitRows[i].Path != remembered || remembered.empty()) continue;
+    if (samePath < 0) samePath = static_cast<int>(i);
+    if (gitRows[i].Staged == gitDiffStaged) sameSide = static_cast<int>(i);
   }
+  const int pick = sameSide >= 0 ? sameSide : samePath >= 0 ? samePath : first;
   gitSelected = pick;
   if (pick < 0) {
     gitSelectedPath.clear();

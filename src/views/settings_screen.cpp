@@ -1,5 +1,7 @@
 #include "views/settings_screen.h"
 
+#include "views/about.h"
+
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
@@ -186,13 +188,10 @@ std::vector<SettingsValue> latestBackups(const App& app, ZoneFunc zone) {
 }
 
 std::vector<SettingsValue> aboutRows(const App& app) {
-  std::vector<SettingsValue> out = {{L::SettingsAboutVersion(), app.meta.Version}};
-  if (!app.info.Commit.empty()) out.push_back({L::SettingsAboutCommit(), app.info.Commit});
-  if (!app.info.BuildDate.empty()) out.push_back({L::SettingsAboutBuild(), app.info.BuildDate});
-  std::string platform = app.info.OS;
-  platform += '/';
-  platform += app.info.Arch;
-  out.push_back({std::string(kRuntimeLabel), std::move(platform)});
+  std::vector<SettingsValue> out;
+  for (AboutFact& fact : aboutFacts(app.meta.Version, app.info, AboutView::Settings)) {
+    out.push_back({std::move(fact.Label), std::move(fact.Value)});
+  }
   return out;
 }
 

@@ -102,7 +102,5 @@ inline constexpr size_t kBackupsShown = 3;
 // The About section's rows: version, commit and build when known, and the
 // runtime row (operating system and architecture joined by "/", always).
 std::vector<SettingsValue> aboutRows(const App& app);
-// The runtime row's fixed label.
-inline constexpr std::string_view kRuntimeLabel = "C++ runtime";
 
 }  // namespace larkspire::views

@@ -1,6 +1,7 @@
 // What the settings window shows, decided without Qt.
 
 #include "views/settings_screen.h"
+#include "views/about.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(SettingsScreen, DataAndAboutRows) {
   std::vector<SettingsValue> about = aboutRows(*app);
   ASSERT_EQ(about.size(), 2u);
   EXPECT_EQ(about[0].value, "1.0.0");
-  EXPECT_EQ(about[1], (SettingsValue{std::string(kRuntimeLabel), "/"}));
+  EXPECT_EQ(about[1], (SettingsValue{std::string(kAboutRuntimeLabel), "/"}));
   app->info.Commit = "abc123";
   app->info.OS = "linux";
   app->info.Arch = "amd64";

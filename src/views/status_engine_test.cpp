@@ -169,6 +169,21 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
   EXPECT_EQ(app_->gitSelectedPath, "a.txt");
   EXPECT_TRUE(app_->gitDiffStaged);
 
+  // A file on both sides stays on the side it was shown: after staging part
+  // of it, the unstaged rest is still the one shown.
+  for (bool staged : {false, true}) {
+    const auto row = std::find_if(app_->gitRows.begin(), app_->gitRows.end(),
+                                  [staged](const workbenchRow& r) {
+                                    return r.Path == "a.txt" && r.Staged == staged;
+                                  });
+    ASSERT_NE(row, app_->gitRows.end());
+    app_->selectGitRow(static_cast<int>(row - app_->gitRows.begin()));
+    app_->refreshGit();
+    host_.Drain();
+    EXPECT_EQ(app_->gitSelectedPath, "a.txt");
+    EXPECT_EQ(app_->gitDiffStaged, staged);
+  }
+
   // Nothing left: no selection, no diff.
   repo_.Git({"reset", "-q", "--hard"});
   app_->gitDiff.Path = "a.txt";

@@ -16,56 +16,30 @@
 #include "testing/temp_repo.h"
 #include "views/test_fakes.h"
 #include "views/ui/commit_bar.h"
-#include "views/ui/qt_app_fixture.h"
+#include "views/ui/repo_window_fixture.h"
 #include "views/ui/window_view.h"
 #include "views/ui/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
 
-class CommitBarWidgetTest : public QtAppTest {
+class CommitBarWidgetTest : public RepoWindowTest {
  protected:
   void SetUp() override {
     repo.Git({"config", "user.name", "Tester"});
     repo.Git({"config", "user.email", "tester@example.com"});
     repo.CommitFile("a.txt", "a\n", "Add a");
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    app = newTestApp(&host, config::Default(), services);
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->repoReady());
-  }
-
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow());
   }
 
   CommitBar* bar() {
-    auto* main = dynamic_cast<WorkbenchMain*>(view->findChild<QWidget*>("workbenchMain"));
+    WorkbenchMain* main = workbench();
     return main ? main->commitBar() : nullptr;
   }
 
   std::string headSubject() {
     return std::string(base::TrimSpace(repo.Git({"log", "-1", "--format=%s"})));
   }
-
-  testing::TempRepo repo;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(CommitBarWidgetTest, TypingAMessageAndCtrlEnterCommitsTheStagedFile) {

@@ -18,29 +18,18 @@
 #include "views/ui/diff_header.h"
 #include "views/ui/image_diff.h"
 #include "views/ui/queue_parts.h"
-#include "views/ui/qt_app_fixture.h"
+#include "views/ui/repo_window_fixture.h"
 #include "views/ui/window_view.h"
 #include "views/ui/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
 
-class DiffBodyTest : public QtAppTest {
+class DiffBodyTest : public RepoWindowTest {
  protected:
   // Opens the repository in a window and selects path in the Changes tab.
   void openAndSelect(const std::string& path) {
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    app = newTestApp(&host, config::Default(), std::move(services));
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
-    pump();
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow());
     app->showWorkbenchTab(1);
     pump();
     int row = -1;
@@ -54,18 +43,7 @@ class DiffBodyTest : public QtAppTest {
     ASSERT_FALSE(app->gitDiffLoading);
   }
 
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
-
-  ViewerCard* viewer() {
-    return dynamic_cast<WorkbenchMain*>(view->findChild<QWidget*>("workbenchMain"))->viewer();
-  }
+  ViewerCard* viewer() { return workbench()->viewer(); }
   DiffList* list() { return viewer()->body()->list(); }
 
   // The rows the list shows, by their label.
@@ -77,10 +55,6 @@ class DiffBodyTest : public QtAppTest {
     return out;
   }
 
-  testing::TempRepo repo;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(DiffBodyTest, SelectingAChangedFileShowsItsRowsAndTheKeysReachTheFindBar) {
@@ -139,11 +113,18 @@ TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheWholeFile) {
   pump();
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("1", "twenty"));
 
-  // The refreshed status shows the file's staged side, so the header's
-  // button unstages the whole file.
-  ASSERT_TRUE(app->gitDiffStaged);
+  // The unstaged rest stays shown, so the header's button stages the whole
+  // file.
+  ASSERT_FALSE(app->gitDiffStaged);
   ChromeChip* stage = viewer()->header()->stageButton();
   ASSERT_TRUE(stage->isEnabled());
+  EXPECT_EQ(stage->accessibleName().toStdString(), locales::WorkbenchStage());
+  QTest::mouseClick(stage, Qt::LeftButton);
+  pump();
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("one", "twenty"));
+
+  // Now only the staged side is left: the button unstages the whole file.
+  ASSERT_TRUE(app->gitDiffStaged);
   EXPECT_EQ(stage->accessibleName().toStdString(), locales::WorkbenchUnstage());
   QTest::mouseClick(stage, Qt::LeftButton);
   pump();
