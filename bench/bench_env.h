@@ -11,6 +11,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/file.h"
 #include "base/process.h"
 #include "git/runner.h"
 
@@ -36,6 +37,27 @@ inline void KeepSnapshotsIn(const std::string& dir) {
 inline base::Err SettleIndex(const base::Context& ctx, const git::Runner& runner) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   return runner.RunOK(ctx, {"status", "--porcelain"});
+}
+
+// A new repository at repo (branch main) holding one file, path, committed as
+// committed and then written as edited in the work tree, its index settled.
+// plain is left set up to run git there with a fixed identity, outside any
+// service's command log.
+inline base::Err MakeEditedFileRepo(const base::Context& ctx, const std::string& gitPath,
+                                    const std::string& repo, const std::string& path,
+                                    const std::string& committed, const std::string& edited,
+                                    git::Runner& plain) {
+  if (base::Err err = base::MkdirAll(repo, 0755)) return err;
+  plain.Path = gitPath;
+  plain.Dir = repo;
+  plain.Env = {"GIT_AUTHOR_NAME=Bench", "GIT_AUTHOR_EMAIL=bench@example.com",
+               "GIT_COMMITTER_NAME=Bench", "GIT_COMMITTER_EMAIL=bench@example.com"};
+  if (base::Err err = plain.RunOK(ctx, {"init", "-q", "-b", "main"})) return err;
+  if (base::Err err = base::WriteFileAtomic(repo + "/" + path, committed, 0644)) return err;
+  if (base::Err err = plain.RunOK(ctx, {"add", "--", path})) return err;
+  if (base::Err err = plain.RunOK(ctx, {"commit", "-q", "-m", "base"})) return err;
+  if (base::Err err = base::WriteFileAtomic(repo + "/" + path, edited, 0644)) return err;
+  return SettleIndex(ctx, plain);
 }
 
 // A runner for the work tree repo, with its Git folder at repo/.git.

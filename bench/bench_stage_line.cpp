@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/context.h"
-#include "base/file.h"
 #include "base/process.h"
 #include "bench_env.h"
 #include "config/settings.h"
@@ -81,18 +80,8 @@ base::Err build(Fixture& f) {
   f.Scratch.emplace(TRY(bench::ScratchDir::Create()));
   bench::KeepSnapshotsIn(f.Scratch->Path());
   f.Repo = f.Scratch->Path() + "/repo";
-  TRY(base::MkdirAll(f.Repo, 0755));
-
-  f.Plain.Path = f.Git;
-  f.Plain.Dir = f.Repo;
-  f.Plain.Env = {"GIT_AUTHOR_NAME=Bench", "GIT_AUTHOR_EMAIL=bench@example.com",
-                 "GIT_COMMITTER_NAME=Bench", "GIT_COMMITTER_EMAIL=bench@example.com"};
-  TRY(f.Plain.RunOK(ctx, {"init", "-q", "-b", "main"}));
-  TRY(base::WriteFileAtomic(f.Repo + "/" + kPath, fileText(false), 0644));
-  TRY(f.Plain.RunOK(ctx, {"add", "--", kPath}));
-  TRY(f.Plain.RunOK(ctx, {"commit", "-q", "-m", "base"}));
-  TRY(base::WriteFileAtomic(f.Repo + "/" + kPath, fileText(true), 0644));
-  TRY(bench::SettleIndex(ctx, f.Plain));
+  TRY(bench::MakeEditedFileRepo(ctx, f.Git, f.Repo, kPath, fileText(false), fileText(true),
+                                f.Plain));
 
   const service::GitParts parts = service::DefaultGitParts(nullptr, nullptr, {});
   f.Service = service::Git::NewGit(nullptr, nullptr, {}, parts);

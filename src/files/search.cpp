@@ -91,6 +91,14 @@ int64_t decimal(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() ? n : 0;
 }
 
+// "." then ext, built by appending: GCC 12 warns falsely about a
+// concatenation here at -O3.
+std::string dotted(std::string_view ext) {
+  std::string out(1, '.');
+  out.append(ext);
+  return out;
+}
+
 // The extension a query asks for ("ext:md", "*.md"), lower-case, with its
 // dot; empty when it asks for none.
 std::string extensionFilter(std::string_view lowerQuery) {
@@ -99,11 +107,11 @@ std::string extensionFilter(std::string_view lowerQuery) {
     std::string_view ext = base::TrimSpace(q.substr(4));
     if (ext.starts_with('.')) ext.remove_prefix(1);
     if (ext.empty() || ext.find_first_of("/\\") != std::string_view::npos) return {};
-    return "." + std::string(ext);
+    return dotted(ext);
   }
   if (q.starts_with("*.") && q.size() > 2 &&
       q.substr(2).find_first_of("/\\*.") == std::string_view::npos) {
-    return "." + std::string(q.substr(2));
+    return dotted(q.substr(2));
   }
   return {};
 }
