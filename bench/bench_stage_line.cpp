@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -179,7 +180,8 @@ void BM_BareStageLineCommands(benchmark::State& state) {
     spec.Args.insert(spec.Args.end(), args.begin(), args.end());
     spec.Env = base::Environ();
     spec.Dir = f.Repo;
-    if (args.size() > 1 && args[0] == "apply") spec.Stdin = f.Patch;
+    // The log keeps the configuration pins ahead of the subcommand.
+    if (std::find(args.begin(), args.end(), "apply") != args.end()) spec.Stdin = f.Patch;
     specs.push_back(std::move(spec));
   }
   auto ctx = base::Context::Background();
