@@ -1,5 +1,6 @@
 #include "model/admin.h"
 
+#include "base/strings.h"
 #include "model/json_codec.h"
 
 namespace larkspire::model {
@@ -19,6 +20,12 @@ void Read(codec::Reader& r, LFSLock& v) {
   r.Get("owner", v.Owner);
   r.Get("lockedAt", v.LockedAt);
   r.Get("mine", v.Mine);
+}
+
+std::string signingKeyAsTyped(std::string_view format, std::string_view key) {
+  const std::string_view trimmed = base::TrimSpace(key);
+  if (trimmed.empty()) return {};
+  return std::string(format == signing_format::SSH ? key : trimmed);
 }
 
 }  // namespace larkspire::model

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -111,6 +112,11 @@ namespace signing_format {
 inline const std::string OpenPGP = "openpgp";  // the default
 inline const std::string SSH = "ssh";
 }  // namespace signing_format
+
+// The signing key as it is stored: an SSH key names a file (or holds the key
+// itself) and is taken literally, since blanks belong to a file name; an
+// OpenPGP key ID is trimmed. A key of blanks alone is no key.
+std::string signingKeyAsTyped(std::string_view format, std::string_view key);
 
 // Commit signing configuration.
 struct CommitSigning {

@@ -288,7 +288,7 @@ void App::saveGitSigning() {
   if (!configReady(*this) || gitSigningBusy || gitSigningSaveBusy) return;
   model::CommitSigning signing;
   signing.Format = signingFormatOf(gitSigningFormat);
-  signing.Key = std::string(base::TrimSpace(gitSigningKeyPath));
+  signing.Key = model::signingKeyAsTyped(signing.Format, gitSigningKeyPath);
   signing.Sign = gitSigningEnabled;
   if (signing.Sign && signing.Key.empty()) {
     gitSigningError = locales::SettingsGitSigningKeyRequired();

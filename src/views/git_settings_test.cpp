@@ -397,7 +397,7 @@ TEST_F(GitSettingsTest, SigningIsSavedToGitAndTheFormatToTheSettings) {
   const std::string key = keys.Join("id_ed25519.pub");
   std::ofstream(key) << "ssh-ed25519 AAAA test\n";  // outside the repository
   app_->chooseGitSigningFormat(L::SettingsGitSigningSSH());
-  app_->setGitSigningKeyPath("  " + key + " ");
+  app_->setGitSigningKeyPath(key);
   app_->gitSigningEnabled = true;
   app_->saveGitSigning();
   EXPECT_TRUE(app_->gitSigningSaveBusy);

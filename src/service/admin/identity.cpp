@@ -141,7 +141,13 @@ base::Result<model::CommitSigning> Admin::SigningConfig(const base::Context& ctx
   if (const std::string format = configValue(ctx, *st, "gpg.format"); !format.empty()) {
     out.Format = base::ToLower(format);
   }
-  out.Key = configValue(ctx, *st, "user.signingkey");
+  // The key as stored, blanks included (an SSH key may name such a file):
+  // only the line end git prints is dropped.
+  if (auto key = st->runner.Output(ctx, {"config", "--get", "user.signingkey"})) {
+    std::string_view v = *key;
+    if (v.ends_with('\n')) v.remove_suffix(1);
+    out.Key = std::string(v);
+  }
   if (auto sign = signingConfigValue(ctx, *st, "commit.gpgsign")) {
     out.Sign = signingConfigBool(*sign);
   }
@@ -156,7 +162,7 @@ base::Err Admin::SetSigningConfig(const base::Context& ctx, std::string_view id,
   if (format != model::signing_format::OpenPGP && format != model::signing_format::SSH) {
     return apperr::New(GitSigningFormat, kSigningOp, "unsupported signing format");
   }
-  std::string key(base::TrimSpace(signing.Key));
+  std::string key = model::signingKeyAsTyped(format, signing.Key);
   if (signing.Sign || !key.empty()) {
     if (key.empty())
       return apperr::New(GitSigningKeyInvalid, kSigningOp, "signing key is required");

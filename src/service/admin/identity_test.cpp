@@ -136,6 +136,16 @@ TEST_F(IdentityTest, SigningConfigRoundTripsAtRepositoryAndUserLevel) {
   EXPECT_EQ(git_->SigningConfig(ctx_, id_),
             (model::CommitSigning{.Format = "openpgp", .Key = keyPath, .Sign = false}));
 
+  // An SSH key file whose name begins and ends with a blank is that file,
+  // stored and read back as it is named.
+  const std::string blanks = home_.Join(".ssh/ key .pub ");
+  ASSERT_FALSE(base::WriteFileAtomic(blanks, "ssh-ed25519 AAAA\n", 0644));
+  ASSERT_THAT(git_->SetSigningConfig(ctx_, id_, {.Format = "ssh", .Key = blanks}, false), IsOk());
+  EXPECT_EQ(git_->SigningConfig(ctx_, id_),
+            (model::CommitSigning{.Format = "ssh", .Key = blanks, .Sign = false}));
+  ASSERT_THAT(git_->SetSigningConfig(ctx_, id_, {.Format = "openpgp", .Key = keyPath}, false),
+              IsOk());
+
   // Git's own spellings of the values are read as Git reads them.
   repo_.Git({"config", "gpg.format", "SSH"});
   repo_.Git({"config", "commit.gpgsign", "Yes"});
