@@ -248,10 +248,12 @@ void SettingsView::sync() {
   // whether it shows (the Updates section needs an updates service).
   for (SettingsPart* part : p.tabPages[static_cast<size_t>(out.tab)].parts) part->sync();
 
-  // Toasts start below the header (and the banner above it), over the tabs.
-  // (Measured from the size hints: the banner may have appeared this sync.)
+  // Toasts start below the tab strip (and the banner and header above it),
+  // so they never cover a tab's label. (Measured from the size hints: the
+  // banner may have appeared this sync.)
   const int bannerHeight = p.banner->isVisibleTo(this) ? p.banner->sizeHint().height() : 0;
-  p.toasts->setTopMargin(bannerHeight + p.header->sizeHint().height() + 8);
+  const int stripBottom = p.tabStrip->parentWidget()->sizeHint().height();
+  p.toasts->setTopMargin(bannerHeight + p.header->sizeHint().height() + stripBottom + 8);
   p.toasts->setAnimated(!out.finishAnimations);
   if (out.toast) {
     ToastSpec toast;
