@@ -35,92 +35,94 @@ base::Err validatePasteName(std::string_view raw) {
   return nullptr;
 }
 
-}  // namespace
-
-model::PlacedFiles Root::Copy(const base::Context& ctx, const std::vector<std::string>& paths,
-                              std::string_view destDir) const {
-  if (auto err = ctx.Err()) return failed({}, err);
-  if (paths.empty()) return failed({}, InvalidPath);
-  auto destRel = CheckRel(destDir);
-  if (!destRel) return failed({}, destRel.error());
-  auto dest = folder(*destRel, InvalidPath);
-  if (!dest) return failed({}, dest.error());
-
+// Places the items one after another with place, which returns the name an
+// item took in the destination; the first failure ends the batch with the
+// paths placed so far.
+template <class Item, class Place>
+model::PlacedFiles placeEach(const std::vector<Item>& items, const std::string& destRel,
+                             Place place) {
   std::vector<std::string> done;
-  std::set<std::string> taken;
-  for (const std::string& path : paths) {
-    auto made = [&]() -> base::Result<std::string> {
-      if (auto err = ctx.Err()) return base::Fail(err);
-      const std::string rel = TRY(CheckRel(path));
-      if (rel.empty()) return base::Fail(InvalidPath);
-      const base::RootEntry source = TRY(entry(rel));
-      const struct stat st = TRY(source.Lstat());
-      const bool isDir = S_ISDIR(st.st_mode);
-      if (isDir && TRY(SameOrBelow(dest->get(), st))) return base::Fail(InvalidPath);
-      std::string name = TRY(UniqueDestination(dest->get(), source.Name, isDir, taken));
-      taken.insert(name);
-      if (auto err =
-              CopyEntry(ctx, source.Dir.get(), source.Name, dest->get(), name, source.Path)) {
-        (void)RemoveAll(base::Context::Background(), dest->get(), name, name);
-        return base::Fail(err);
-      }
-      return name;
-    }();
+  for (const Item& item : items) {
+    base::Result<std::string> made = place(item);
     if (!made) return failed(std::move(done), made.error());
-    done.push_back(JoinRel(*destRel, *made));
+    done.push_back(JoinRel(destRel, *made));
   }
   return {std::move(done), nullptr};
 }
 
+}  // namespace
+
+base::Result<Root::batchDest> Root::openBatchDest(const base::Context& ctx, size_t items,
+                                                  std::string_view destDir) const {
+  if (auto err = ctx.Err()) return base::Fail(err);
+  if (items == 0) return base::Fail(InvalidPath);
+  std::string rel = TRY(CheckRel(destDir));
+  base::UniqueFd fd = TRY(folder(rel, InvalidPath));
+  return batchDest{std::move(rel), std::move(fd)};
+}
+
+model::PlacedFiles Root::Copy(const base::Context& ctx, const std::vector<std::string>& paths,
+                              std::string_view destDir) const {
+  auto dest = openBatchDest(ctx, paths.size(), destDir);
+  if (!dest) return failed({}, dest.error());
+  std::set<std::string> taken;
+  return placeEach(paths, dest->rel, [&](const std::string& path) -> base::Result<std::string> {
+    if (auto err = ctx.Err()) return base::Fail(err);
+    const std::string rel = TRY(CheckRel(path));
+    if (rel.empty()) return base::Fail(InvalidPath);
+    const base::RootEntry source = TRY(entry(rel));
+    const struct stat st = TRY(source.Lstat());
+    const bool isDir = S_ISDIR(st.st_mode);
+    if (isDir && TRY(SameOrBelow(dest->fd.get(), st))) return base::Fail(InvalidPath);
+    std::string name = TRY(UniqueDestination(dest->fd.get(), source.Name, isDir, taken));
+    taken.insert(name);
+    if (auto err =
+            CopyEntry(ctx, source.Dir.get(), source.Name, dest->fd.get(), name, source.Path)) {
+      (void)RemoveAll(base::Context::Background(), dest->fd.get(), name, name);
+      return base::Fail(err);
+    }
+    return name;
+  });
+}
+
 model::PlacedFiles Root::Import(const base::Context& ctx, const std::vector<std::string>& sources,
                                 std::string_view destDir) const {
-  if (auto err = ctx.Err()) return failed({}, err);
-  if (sources.empty()) return failed({}, InvalidPath);
-  auto destRel = CheckRel(destDir);
-  if (!destRel) return failed({}, destRel.error());
-  auto dest = folder(*destRel, InvalidPath);
+  auto dest = openBatchDest(ctx, sources.size(), destDir);
   if (!dest) return failed({}, dest.error());
-
-  std::vector<std::string> done;
   std::set<std::string> taken;
-  for (const std::string& raw : sources) {
-    auto made = [&]() -> base::Result<std::string> {
-      if (auto err = ctx.Err()) return base::Fail(err);
-      if (raw.find('\0') != std::string::npos) return base::Fail(InvalidPath);
-      const std::string source = base::CleanPath(raw);
-      if (!source.starts_with('/')) return base::Fail(InvalidPath);
-      const struct stat st = TRY(base::sys::FstatAt(AT_FDCWD, source, 0, source));
-      const bool isDir = S_ISDIR(st.st_mode);
-      if (!isDir && !S_ISREG(st.st_mode)) return base::Fail(InvalidPath);
-      if (isDir && TRY(SameOrBelow(dest->get(), st))) return base::Fail(InvalidPath);
-      const std::string leaf = base::BaseName(source);
-      if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/") {
-        return base::Fail(InvalidPath);
-      }
-      if (IsGitName(leaf)) return base::Fail(InsideGit);
-      std::string name = TRY(UniqueDestination(dest->get(), leaf, isDir, taken));
-      taken.insert(name);
-      base::Err err;
-      if (PathInside(dir_, source)) {
-        // From the work tree itself: a copy as Copy makes it, links kept.
-        auto parent =
-            base::sys::OpenAt(AT_FDCWD, base::DirName(source), O_RDONLY | O_DIRECTORY, 0, source);
-        err = parent ? CopyEntry(ctx, parent->get(), leaf, dest->get(), name, source)
-                     : parent.error();
-      } else {
-        ImportVisits visits;
-        err = ImportEntry(ctx, source, dest->get(), name, visits);
-      }
-      if (err) {
-        (void)RemoveAll(base::Context::Background(), dest->get(), name, name);
-        return base::Fail(err);
-      }
-      return name;
-    }();
-    if (!made) return failed(std::move(done), made.error());
-    done.push_back(JoinRel(*destRel, *made));
-  }
-  return {std::move(done), nullptr};
+  return placeEach(sources, dest->rel, [&](const std::string& raw) -> base::Result<std::string> {
+    if (auto err = ctx.Err()) return base::Fail(err);
+    if (raw.find('\0') != std::string::npos) return base::Fail(InvalidPath);
+    const std::string source = base::CleanPath(raw);
+    if (!source.starts_with('/')) return base::Fail(InvalidPath);
+    const struct stat st = TRY(base::sys::FstatAt(AT_FDCWD, source, 0, source));
+    const bool isDir = S_ISDIR(st.st_mode);
+    if (!isDir && !S_ISREG(st.st_mode)) return base::Fail(InvalidPath);
+    if (isDir && TRY(SameOrBelow(dest->fd.get(), st))) return base::Fail(InvalidPath);
+    const std::string leaf = base::BaseName(source);
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/") {
+      return base::Fail(InvalidPath);
+    }
+    if (IsGitName(leaf)) return base::Fail(InsideGit);
+    std::string name = TRY(UniqueDestination(dest->fd.get(), leaf, isDir, taken));
+    taken.insert(name);
+    base::Err err;
+    if (PathInside(dir_, source)) {
+      // From the work tree itself: a copy as Copy makes it, links kept.
+      auto parent =
+          base::sys::OpenAt(AT_FDCWD, base::DirName(source), O_RDONLY | O_DIRECTORY, 0, source);
+      err = parent ? CopyEntry(ctx, parent->get(), leaf, dest->fd.get(), name, source)
+                   : parent.error();
+    } else {
+      ImportVisits visits;
+      err = ImportEntry(ctx, source, dest->fd.get(), name, visits);
+    }
+    if (err) {
+      (void)RemoveAll(base::Context::Background(), dest->fd.get(), name, name);
+      return base::Fail(err);
+    }
+    return name;
+  });
 }
 
 base::Result<std::string> Root::WriteFile(const base::Context& ctx, std::string_view dir,
@@ -148,13 +150,9 @@ base::Result<std::string> Root::WriteFile(const base::Context& ctx, std::string_
 
 model::PlacedFiles Root::Move(const base::Context& ctx, const std::vector<std::string>& paths,
                               std::string_view destDir) const {
-  if (auto err = ctx.Err()) return failed({}, err);
-  if (paths.empty()) return failed({}, InvalidPath);
-  auto destRel = CheckRel(destDir);
-  if (!destRel) return failed({}, destRel.error());
-  auto dest = folder(*destRel, InvalidPath);
+  auto dest = openBatchDest(ctx, paths.size(), destDir);
   if (!dest) return failed({}, dest.error());
-  auto destSt = base::sys::Fstat(dest->get(), *destRel);
+  auto destSt = base::sys::Fstat(dest->fd.get(), dest->rel);
   if (!destSt) return failed({}, destSt.error());
 
   // Every item is checked before the first one moves.
@@ -166,7 +164,7 @@ model::PlacedFiles Root::Move(const base::Context& ctx, const std::vector<std::s
       if (rel.empty()) return base::Fail(InvalidPath);
       base::RootEntry source = TRY(entry(rel));
       const struct stat st = TRY(source.Lstat());
-      if (S_ISDIR(st.st_mode) && TRY(SameOrBelow(dest->get(), st))) {
+      if (S_ISDIR(st.st_mode) && TRY(SameOrBelow(dest->fd.get(), st))) {
         return base::Fail(InvalidPath);
       }
       if (!names.insert(source.Name).second) return base::Fail(Exists);
@@ -174,7 +172,7 @@ model::PlacedFiles Root::Move(const base::Context& ctx, const std::vector<std::s
       if (from.st_dev == destSt->st_dev && from.st_ino == destSt->st_ino) {
         return base::Fail(Exists);  // already in that folder
       }
-      auto existing = LstatAt(dest->get(), source.Name, source.Name);
+      auto existing = LstatAt(dest->fd.get(), source.Name, source.Name);
       if (existing) return base::Fail(Exists);
       if (ErrnoOf(existing.error()) != ENOENT) return base::Fail(existing.error());
       return source;
@@ -186,11 +184,11 @@ model::PlacedFiles Root::Move(const base::Context& ctx, const std::vector<std::s
   std::vector<std::string> done;
   for (const base::RootEntry& source : plan) {
     if (auto err = ctx.Err()) return failed(std::move(done), err);
-    if (auto err = RenameEntry(source.Dir.get(), source.Name, dest->get(), source.Name, true,
+    if (auto err = RenameEntry(source.Dir.get(), source.Name, dest->fd.get(), source.Name, true,
                                source.Path)) {
       return failed(std::move(done), err);
     }
-    done.push_back(JoinRel(*destRel, source.Name));
+    done.push_back(JoinRel(dest->rel, source.Name));
   }
   return {std::move(done), nullptr};
 }

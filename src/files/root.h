@@ -112,6 +112,15 @@ class Root {
   // The folder rel (cleaned) open; notFolder is the failure when rel, or a
   // folder on the way, is no folder.
   base::Result<base::UniqueFd> folder(const std::string& rel, const base::Err& notFolder) const;
+  // The destination of a batch into destDir: its clean relative form and the
+  // folder open. An empty batch, or a destination that is no folder, is an
+  // invalid path.
+  struct batchDest {
+    std::string rel;
+    base::UniqueFd fd;
+  };
+  base::Result<batchDest> openBatchDest(const base::Context& ctx, size_t items,
+                                        std::string_view destDir) const;
   // The folder holding rel (cleaned, not the root) open, and its last name.
   base::Result<base::RootEntry> entry(const std::string& rel) const;
   // Refuses a folder or file, open on fd, that links made land inside a Git
