@@ -177,19 +177,24 @@ Fixture& fixture() {
   return f;
 }
 
-// The stage request until its completion ran: the service's checks, the
-// diff, the patch and the apply. The refresh it asks for is settled untimed.
-void BM_StageDiffLine(benchmark::State& state) {
+// Stages the line over and over. Timed: the stage request until its
+// completion ran (the service's checks, the diff, the patch and the apply),
+// and with untilShown also the status refresh and diff reload that follow,
+// until the window shows the staged line; otherwise those are settled
+// untimed.
+void stageLineLoop(benchmark::State& state, bool untilShown) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
     state.SkipWithError(f.Error.c_str());
     return;
   }
-  state.counters["git_commands"] = static_cast<double>(f.Commands.size());
-  state.SetLabel(fmt::format("{}", fmt::join(f.Commands, ",")));
   for (auto _ : state) {
     f.App->stageLine(kHunk, kLine);
-    f.Host.Drain();  // joins the work, runs the completion
+    if (untilShown) {
+      f.settle();
+    } else {
+      f.Host.Drain();  // joins the work, runs the completion
+    }
     state.PauseTiming();
     f.settle();
     const std::string failed = f.App->errorMsg;
@@ -202,26 +207,17 @@ void BM_StageDiffLine(benchmark::State& state) {
   }
 }
 
-// The same, and the status refresh and diff reload that follow, until the
-// window shows the staged line.
-void BM_StageDiffLineShown(benchmark::State& state) {
+void BM_StageDiffLine(benchmark::State& state) {
   Fixture& f = fixture();
-  if (!f.Error.empty()) {
-    state.SkipWithError(f.Error.c_str());
-    return;
+  if (f.Error.empty()) {
+    state.counters["git_commands"] = static_cast<double>(f.Commands.size());
+    state.SetLabel(fmt::format("{}", fmt::join(f.Commands, ",")));
   }
-  for (auto _ : state) {
-    f.App->stageLine(kHunk, kLine);
-    f.settle();
-    state.PauseTiming();
-    const std::string failed = f.App->errorMsg;
-    base::Err err = failed.empty() ? f.reset() : base::New(failed);
-    state.ResumeTiming();
-    if (err) {
-      state.SkipWithError(err.what().c_str());
-      break;
-    }
-  }
+  stageLineLoop(state, false);
+}
+
+void BM_StageDiffLineShown(benchmark::State& state) {
+  stageLineLoop(state, true);
 }
 
 // git applying the same patch to the index, spawned bare: no prefix, no
