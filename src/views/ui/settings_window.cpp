@@ -23,6 +23,7 @@
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
 #include "views/ui/kit/kit.h"
+#include "views/ui/kit/queued_call.h"
 #include "views/ui/settings_pages.h"
 #include "views/ui/theme.h"
 #include "views/ui/toast_layer.h"
@@ -68,11 +69,12 @@ struct SettingsView::Parts {
   std::optional<bool> dark;
   int shownTab = -1;
   int tabWidth = -1;
-  bool queued = false;
+  std::unique_ptr<kit::QueuedCall> syncCall;
 };
 
 SettingsView::SettingsView(App& app, QWidget* parent)
     : QWidget(parent), app_(app), parts_(new Parts) {
+  parts_->syncCall = std::make_unique<kit::QueuedCall>(this, [this] { sync(); });
   Parts& p = *parts_;
   setObjectName("settingsView");
   setAttribute(Qt::WA_StyledBackground);
@@ -272,16 +274,7 @@ void SettingsView::resizeEvent(QResizeEvent* e) {
 }
 
 void SettingsView::requestSync() {
-  if (parts_->queued) return;
-  parts_->queued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        // Cleared before the sync, so a request made during it queues one more.
-        parts_->queued = false;
-        sync();
-      },
-      Qt::QueuedConnection);
+  parts_->syncCall->request();
 }
 
 }  // namespace larkspire::views

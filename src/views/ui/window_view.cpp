@@ -22,6 +22,7 @@
 #include "views/ui/dialog_stack.h"
 #include "views/ui/error_banner.h"
 #include "views/ui/kit/kit.h"
+#include "views/ui/kit/queued_call.h"
 #include "views/ui/logs_page.h"
 #include "views/ui/onboarding.h"
 #include "views/ui/prompts.h"
@@ -77,7 +78,7 @@ struct WindowView::Parts {
   std::optional<std::string> locale;
   std::optional<bool> dark;
   std::vector<DialogID> dialogOrder;
-  bool queued = false;
+  std::unique_ptr<kit::QueuedCall> syncCall;
 
   QLabel* label(QWidget* parent, const char* object, TextFn text) {
     auto* l = new QLabel(parent);
@@ -124,6 +125,7 @@ struct WindowView::Parts {
 
 WindowView::WindowView(App& app, QWidget* parent)
     : QWidget(parent), app_(app), parts_(new Parts) {
+  parts_->syncCall = std::make_unique<kit::QueuedCall>(this, [this] { sync(); });
   Parts& p = *parts_;
   setObjectName("windowView");
   setAttribute(Qt::WA_StyledBackground);
@@ -307,16 +309,7 @@ void WindowView::sync() {
 }
 
 void WindowView::requestSync() {
-  if (parts_->queued) return;
-  parts_->queued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        // Cleared before the sync, so a request made during it queues one more.
-        parts_->queued = false;
-        sync();
-      },
-      Qt::QueuedConnection);
+  parts_->syncCall->request();
 }
 
 }  // namespace larkspire::views
