@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "synthetic_changes.h"
-#include "views/change_rows.h"
+#include "views/workbench/change_rows.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "views/app.h"
-#include "views/fake_host.h"
-#include "views/ui/theme.h"
-#include "views/ui/window_view.h"
+#include "views/framework/fake_host.h"
+#include "views/kit/theme.h"
+#include "views/window/window_view.h"
 
 namespace {
 

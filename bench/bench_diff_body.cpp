@@ -12,10 +12,10 @@
 
 #include "lcg.h"
 #include "views/app.h"
-#include "views/diff_rows.h"
-#include "views/fake_host.h"
-#include "views/ui/diff_body.h"
-#include "views/ui/theme.h"
+#include "views/workbench/diff_rows.h"
+#include "views/framework/fake_host.h"
+#include "views/workbench/widgets/diff_body.h"
+#include "views/kit/theme.h"
 
 namespace {
 

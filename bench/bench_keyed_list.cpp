@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "views/ui/kit/keyed_list_model.h"
+#include "views/kit/keyed_list_model.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "service/git.h"
 #include "synth_repo.h"
 #include "views/app.h"
-#include "views/fake_host.h"
+#include "views/framework/fake_host.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <memory>
 
 #include "views/app.h"
-#include "views/fake_host.h"
-#include "views/ui/brand.h"
-#include "views/ui/icons.h"
-#include "views/ui/kit/gallery.h"
-#include "views/ui/kit/kit.h"
-#include "views/ui/theme.h"
-#include "views/ui/window_view.h"
+#include "views/framework/fake_host.h"
+#include "views/kit/brand.h"
+#include "views/kit/icons.h"
+#include "views/kit/gallery.h"
+#include "views/kit/kit.h"
+#include "views/kit/theme.h"
+#include "views/window/window_view.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "service_repo.h"
 #include "synthetic_changes.h"
 #include "views/app.h"
-#include "views/fake_host.h"
-#include "views/ui/change_list.h"
-#include "views/ui/queue_card.h"
-#include "views/ui/theme.h"
-#include "views/ui/window_view.h"
-#include "views/ui/workbench_main.h"
+#include "views/framework/fake_host.h"
+#include "views/workbench/widgets/change_list.h"
+#include "views/workbench/widgets/queue_card.h"
+#include "views/kit/theme.h"
+#include "views/window/window_view.h"
+#include "views/workbench/widgets/workbench_main.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "screens_repo.h"
 #include "service/git.h"
 #include "views/app.h"
-#include "views/fake_host.h"
-#include "views/ui/commit_bar.h"
-#include "views/ui/window_view.h"
-#include "views/ui/workbench_main.h"
+#include "views/framework/fake_host.h"
+#include "views/workbench/widgets/commit_bar.h"
+#include "views/window/window_view.h"
+#include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
 namespace {

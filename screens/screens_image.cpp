@@ -15,12 +15,12 @@
 #include <cstdio>
 
 #include "views/app.h"
-#include "views/fake_files.h"
-#include "views/fake_host.h"
-#include "views/ui/image_decode.h"
-#include "views/ui/image_diff.h"
-#include "views/ui/markdown_preview.h"
-#include "views/ui/theme.h"
+#include "views/framework/fake_files.h"
+#include "views/framework/fake_host.h"
+#include "views/workbench/widgets/image_decode.h"
+#include "views/workbench/widgets/image_diff.h"
+#include "views/workbench/widgets/markdown_preview.h"
+#include "views/kit/theme.h"
 
 namespace larkspire::views {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "screens_repo.h"
 #include "views/app.h"
-#include "views/fake_diagnostics.h"
-#include "views/fake_host.h"
-#include "views/ui/window_view.h"
+#include "views/framework/fake_diagnostics.h"
+#include "views/framework/fake_host.h"
+#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {

@@ -20,15 +20,15 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/fake_host.h"
-#include "views/test_fakes.h"
-#include "views/ui/kit/gallery.h"
-#include "views/ui/dialog_stack.h"
-#include "views/ui/kit/kit.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/gallery.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
 #include "screens_repo.h"
-#include "views/ui/theme.h"
-#include "views/ui/toolbar.h"
-#include "views/ui/window_view.h"
+#include "views/kit/theme.h"
+#include "views/chrome/widgets/toolbar.h"
+#include "views/window/window_view.h"
 
 namespace {
 

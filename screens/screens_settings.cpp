@@ -12,9 +12,9 @@
 #include "locales/catalog_gen.h"
 #include "screens_repo.h"
 #include "views/app.h"
-#include "views/fake_host.h"
-#include "views/test_fakes.h"
-#include "views/ui/settings_window.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/test_fakes.h"
+#include "views/settings/widgets/settings_window.h"
 
 namespace larkspire::views {
 namespace {

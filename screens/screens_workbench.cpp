@@ -10,9 +10,9 @@
 
 #include "service/git.h"
 #include "views/app.h"
-#include "views/fake_host.h"
+#include "views/framework/fake_host.h"
 #include "screens_repo.h"
-#include "views/ui/window_view.h"
+#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {

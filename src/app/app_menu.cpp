@@ -11,8 +11,8 @@
 #include "app/workbench_seams.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "views/about.h"
-#include "views/features.h"
+#include "views/framework/about.h"
+#include "views/framework/features.h"
 
 namespace larkspire::app {
 

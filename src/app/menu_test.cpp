@@ -9,8 +9,8 @@
 #include "app/native_window.h"
 #include "app/shell_fixture.h"
 #include "locales/catalog_gen.h"
-#include "views/features.h"
-#include "views/ui/qt_app_fixture.h"
+#include "views/framework/features.h"
+#include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::app {
 namespace {

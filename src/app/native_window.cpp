@@ -11,8 +11,8 @@
 #include <QWidget>
 #include <atomic>
 
-#include "views/ui/settings_window.h"
-#include "views/ui/window_view.h"
+#include "views/settings/widgets/settings_window.h"
+#include "views/window/window_view.h"
 
 namespace larkspire::app {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/sessions.h"
-#include "views/host.h"
+#include "views/framework/host.h"
 
 namespace larkspire::app {
 

@@ -25,7 +25,7 @@
 #include "platform/desktop/desktop.h"
 #include "store/backup.h"
 #include "version/version.h"
-#include "views/ui/theme.h"
+#include "views/kit/theme.h"
 
 namespace larkspire::app {
 

@@ -21,7 +21,7 @@
 #include "store/db.h"
 #include "task/executor.h"
 #include "task/runner.h"
-#include "views/host.h"
+#include "views/framework/host.h"
 
 namespace larkspire::app {
 

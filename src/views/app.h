@@ -42,20 +42,20 @@
 #include "model/status.h"
 #include "model/sync.h"
 #include "service/api/services.h"
-#include "views/about.h"
-#include "views/avatar_cache.h"
-#include "views/change_rows.h"
-#include "views/diff_find.h"
-#include "views/diff_rows.h"
-#include "views/host.h"
-#include "views/image_source.h"
-#include "views/list_state.h"
-#include "views/lists.h"
-#include "views/prompt_channel.h"
-#include "views/repo_memory.h"
-#include "views/router.h"
-#include "views/staging.h"
-#include "views/settings_screen.h"
+#include "views/framework/about.h"
+#include "views/framework/avatar_cache.h"
+#include "views/workbench/change_rows.h"
+#include "views/workbench/diff_find.h"
+#include "views/workbench/diff_rows.h"
+#include "views/framework/host.h"
+#include "views/workbench/image_source.h"
+#include "views/framework/list_state.h"
+#include "views/framework/lists.h"
+#include "views/framework/prompt_channel.h"
+#include "views/repos/repo_memory.h"
+#include "views/framework/router.h"
+#include "views/workbench/staging.h"
+#include "views/settings/settings_screen.h"
 
 namespace larkspire::views {
 
@@ -1257,6 +1257,20 @@ float repoTabsHeightRule(float requested, size_t tabs);
 std::string repoTabLabel(std::string_view path);
 // The most tabs a window keeps.
 inline constexpr size_t kMaxRepoTabs = 8;
+
+// Facts about the shown repository that several screens test (chrome.cpp).
+// A repository is open: the shown repository has a root.
+bool repoOpen(const App& app);
+// It is open and Git answered for it: a Git folder, branch or HEAD is known,
+// or it is bare or detached. The branch and sync controls need this.
+bool repoLoaded(const App& app);
+// The toolbar shows the repository and sync controls on "/workbench" and
+// "/home" (and the paths below them).
+bool toolbarShowsRepoChrome(const App& app);
+// The branch button's label: the status's branch, "main · No commits yet"
+// on an unborn branch, the repository's branch; "HEAD " and the first 8
+// characters of HEAD when detached or without a branch but with a HEAD.
+std::string branchPillLabel(const App& app);
 
 // The banner text of an error; empty for no error.
 std::string errorText(const base::Err& err);

@@ -2,7 +2,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/test_fakes.h"
+#include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -153,6 +153,28 @@ std::optional<Package> packageOfFile(const Rules& rules, const fs::path& rel) {
   return std::nullopt;
 }
 
+// The folders a package name took for the "*" of its rule, in order.
+std::vector<std::string> starFolders(const Package& p) {
+  const auto ruleParts = splitPath(p.rule);
+  const auto nameParts = splitPath(p.name);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < ruleParts.size() && i < nameParts.size(); ++i) {
+    if (ruleParts[i] == "*") out.push_back(nameParts[i]);
+  }
+  return out;
+}
+
+// Whether pkg's rules let it include target. A pattern listed by a pattern
+// package binds its "*" to the same folders: "views/*/widgets" may include
+// "views/*" of its own feature only.
+bool allows(const Rules& rules, const Package& pkg, const Package& target) {
+  if (!rules.allowed.at(pkg.rule).contains(target.rule)) return false;
+  const auto own = starFolders(pkg);
+  const auto theirs = starFolders(target);
+  const std::size_t n = std::min(own.size(), theirs.size());
+  return std::equal(own.begin(), own.begin() + n, theirs.begin());
+}
+
 struct Include {
   int line;
   bool quoted;
@@ -229,11 +251,10 @@ void checkFile(const Rules& rules, const fs::path& root, const fs::path& rel,
     out.push_back({file, 0, "cannot be read: " + text.error().what()});
     return;
   }
-  const auto& allowed = rules.allowed.at(pkg->rule);
   const bool test = isTestFile(rules, rel);
   for (const auto& inc : includesOf(*text)) {
     const auto target = packageOfInclude(rules, root, rel, inc);
-    if (!target || target->name == pkg->name || allowed.contains(target->rule)) continue;
+    if (!target || target->name == pkg->name || allows(rules, *pkg, *target)) continue;
     if (test && rules.testIncludes.contains(target->rule)) continue;
     const std::string header = inc.quoted ? '"' + inc.header + '"' : '<' + inc.header + '>';
     out.push_back({file, inc.line,

@@ -18,6 +18,8 @@ namespace larkspire::include_rules {
 struct Rules {
   // Package name or pattern ("views/*") → the names it may include besides
   // itself, groups already expanded. A name is a package, a pattern or "qt".
+  // A pattern in the list of a pattern binds its "*" to the folders the
+  // including package's "*" matched.
   std::map<std::string, std::set<std::string>> allowed;
   // Folders beside src/ whose files form one package named like the folder.
   std::vector<std::string> trees;

@@ -36,7 +36,9 @@ package base
 package git          base     # a comment
 package service      @low git
 package service/api  base
-package views/*      service/api views/* qt
+package views/*      service/api views/kit
+package views/kit    qt
+package views/*/widgets  views/* views/kit qt
 tree bench
 package bench        base
 package testing      base
@@ -76,10 +78,24 @@ TEST(IncludeRulesTest, ReportsEveryBrokenIncludeWithItsLine) {
        "#include \"service/git.h\"\n",
        {"src/service/api/git_api.h:1: package service/api may not include \"service/git.h\" "
         "(package service)"}},
+      // A feature's own code is plain C++; Qt belongs to its widgets, which
+      // may include their own feature but no other.
       {"src/views/history/deep/view.cpp",
-       "#include <QWidget>\n#include \"views/common/list.h\"\n#include \"git/runner.h\"\n",
-       {"src/views/history/deep/view.cpp:3: package views/history may not include "
-        "\"git/runner.h\" (package git)"}},
+       "#include <QWidget>\n#include \"views/history/list.h\"\n#include \"git/runner.h\"\n"
+       "#include \"views/kit/kit.h\"\n#include \"views/branches/list.h\"\n",
+       {"src/views/history/deep/view.cpp:1: package views/history may not include <QWidget> "
+        "(package qt)",
+        "src/views/history/deep/view.cpp:3: package views/history may not include "
+        "\"git/runner.h\" (package git)",
+        "src/views/history/deep/view.cpp:5: package views/history may not include "
+        "\"views/branches/list.h\" (package views/branches)"}},
+      {"src/views/history/widgets/list.cpp",
+       "#include <QWidget>\n#include \"views/history/list.h\"\n#include \"views/kit/kit.h\"\n"
+       "#include \"views/branches/list.h\"\n#include \"views/branches/widgets/x.h\"\n",
+       {"src/views/history/widgets/list.cpp:4: package views/history/widgets may not include "
+        "\"views/branches/list.h\" (package views/branches)",
+        "src/views/history/widgets/list.cpp:5: package views/history/widgets may not include "
+        "\"views/branches/widgets/x.h\" (package views/branches/widgets)"}},
       // A quoted name is first looked up beside the including file.
       {"src/base/strings.cpp",
        "#include \"../git/runner.h\"\n#include \"strings.h\"\n",

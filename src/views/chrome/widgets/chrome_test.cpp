@@ -1,0 +1,155 @@
+// The window chrome as widgets: popovers follow their flags and the
+// buttons, the menus list what the view state says, disabled commands are
+// disabled.
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "views/framework/features.h"
+#include "views/framework/test_fakes.h"
+#include "views/chrome/widgets/popovers.h"
+#include "views/chrome/widgets/status_bar.h"
+#include "views/chrome/widgets/toolbar.h"
+#include "views/window/window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+QStringList actionTexts(const QMenu& menu) {
+  QStringList out;
+  for (QAction* a : menu.actions()) out << (a->isSeparator() ? QString() : a->text());
+  return out;
+}
+
+class ChromeWidgets : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    app->services.Settings = std::make_shared<FakeSettings>();
+    model::Repo repo;
+    repo.ID = repo.Root = "/home/ada/src/larkspire";
+    repo.Name = "larkspire";
+    repo.GitDir = repo.Root + "/.git";
+    repo.Branch = "main";
+    repo.Head = "0123456789abcdef0123456789abcdef01234567";
+    repo.GitVersion = "2.39.2";
+    app->gitRepo = repo;
+    for (const char* name : {"main", "origin/main", "topic"}) {
+      model::Branch b;
+      b.Name = name;
+      b.Remote = std::string_view(name).starts_with("origin/");
+      b.Current = b.Name == "main";
+      app->gitBranches.push_back(b);
+    }
+    view->sync();
+    toolbar = dynamic_cast<Toolbar*>(view->findChild<QWidget*>("toolbar"));
+    status = dynamic_cast<StatusBar*>(view->findChild<QWidget*>("statusBar"));
+    ASSERT_TRUE(toolbar && status);
+  }
+
+  Toolbar* toolbar = nullptr;
+  StatusBar* status = nullptr;
+};
+
+TEST_F(ChromeWidgets, BranchButtonOpensItsPopoverAndClosesTheOther) {
+  QTest::mouseClick(toolbar->repoButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(app->repoPopoverOpen);
+  EXPECT_TRUE(toolbar->repoPopover()->isVisible());
+
+  QTest::mouseClick(toolbar->branchButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(app->branchPopoverOpen);
+  EXPECT_FALSE(app->repoPopoverOpen);
+  EXPECT_FALSE(toolbar->repoPopover()->isVisible());
+  ASSERT_TRUE(toolbar->branchPopover()->isVisible());
+  // Under its button, and showing the local branches with the current one
+  // checked.
+  const QPoint button = toolbar->branchButton()->mapTo(view.get(), QPoint(0, 0));
+  EXPECT_GT(toolbar->branchPopover()->panel()->mapTo(view.get(), QPoint(0, 0)).y(), button.y());
+  auto rows = toolbar->branchPopover()->branchRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->title(), "main");
+  EXPECT_TRUE(rows[0]->checked());
+  EXPECT_FALSE(rows[1]->checked());
+  EXPECT_EQ(toolbar->branchPopover()->viewAllRow()->trailing(), "×3");
+
+  // Escape dismisses it and clears the flag.
+  QTest::keyClick(static_cast<QWidget*>(toolbar->branchPopover()->nameField()), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(app->branchPopoverOpen);
+  EXPECT_FALSE(toolbar->branchPopover()->isVisible());
+}
+
+TEST_F(ChromeWidgets, PressOutsideDismissesThePopover) {
+  app->repoPopoverOpen = true;
+  view->sync();
+  ASSERT_TRUE(toolbar->repoPopover()->isVisible());
+  QTest::mouseClick(status->languageButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(app->repoPopoverOpen);
+  EXPECT_FALSE(toolbar->repoPopover()->isVisible());
+  status->languageMenu()->hide();
+}
+
+TEST_F(ChromeWidgets, SyncMenuListsFetchPerRemote) {
+  app->gitRemotes = {{"origin", "u", "u"}, {"backup", "v", "v"}};
+  view->sync();
+  ASSERT_TRUE(toolbar->syncButton()->isVisible());
+  emit toolbar->syncButton()->customContextMenuRequested(QPoint(4, 4));
+  QMenu* menu = toolbar->syncMenuWidget();
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(actionTexts(*menu),
+            (QStringList{qs(L::WorkbenchFetchAll()), qs(L::WorkbenchFetchRemote("origin")),
+                         qs(L::WorkbenchFetchRemote("backup")), QString(),
+                         qs(L::WorkbenchPull()), qs(L::WorkbenchPullFrom()), QString(),
+                         qs(L::WorkbenchPushAs()), qs(L::WorkbenchPush())}));
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator()) {
+      EXPECT_EQ(a->isEnabled(), featureReady(Feature::Sync)) << a->text().toStdString();
+    }
+  }
+  menu->hide();
+}
+
+TEST_F(ChromeWidgets, LanguageChoiceSetsTheLanguage) {
+  QTest::mouseClick(status->languageButton(), Qt::LeftButton);
+  QMenu* menu = status->languageMenu();
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(actionTexts(*menu), (QStringList{qs(L::SettingsLanguageSystem()), "en", "zh-Hans"}));
+  EXPECT_TRUE(menu->actions()[0]->isChecked());  // no language stored
+  menu->actions()[2]->trigger();
+  menu->hide();
+  EXPECT_EQ(host.setLocales, (std::vector<std::string>{"zh-Hans"}));
+  EXPECT_EQ(app->settings.Language, "zh-Hans");
+}
+
+TEST_F(ChromeWidgets, CommandsOfLaterScreensAreDisabled) {
+  EXPECT_EQ(toolbar->commandButton()->isEnabled(), featureReady(Feature::Palette));
+  EXPECT_EQ(toolbar->aiButton()->isEnabled(), featureReady(Feature::AIRail));
+  EXPECT_EQ(toolbar->settingsButton()->isEnabled(), featureReady(Feature::Settings));
+  EXPECT_EQ(toolbar->syncButton()->isEnabled(), featureReady(Feature::Sync));
+  app->repoPopoverOpen = true;
+  view->sync();
+  auto actions = toolbar->repoPopover()->actionRows();
+  ASSERT_EQ(actions.size(), 3u);
+  EXPECT_EQ(actions[1]->isEnabled(), featureReady(Feature::Clone));
+  EXPECT_EQ(actions[2]->isEnabled(), featureReady(Feature::OpenRepo));
+}
+
+TEST_F(ChromeWidgets, StatusBarShowsStateFetchAndVersion) {
+  EXPECT_EQ(status->stateText()->fullText(), qs(L::StatusReady()));
+  EXPECT_EQ(status->fetchedText()->text(), qs(L::StatusFetched()));
+  EXPECT_EQ(status->gitVersionText()->text(), "git 2.39.2");
+  app->errorMsg = "fetch failed";
+  view->sync();
+  EXPECT_EQ(status->stateText()->fullText(), "fetch failed");
+  EXPECT_EQ(status->dot()->role(), &DesignPalette::Danger);
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,231 @@
+#include "views/chrome/widgets/toolbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+
+#include "locales/application.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/chrome/chrome.h"
+#include "views/framework/format.h"
+#include "views/kit/chrome_parts.h"
+#include "views/chrome/widgets/popovers.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+QLabel* badge(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setProperty("kind", "badge");
+  l->setFont(kit::uiFontPx(10, 500));
+  return l;
+}
+
+// Sets the label only when it differs (a label change lays the row out).
+void label(kit::KitButton& b, const QString& text) {
+  if (b.label() != text) b.setLabel(text);
+}
+
+kit::IconView* icon(Icon which, int size, kit::Role colour, QWidget* parent) {
+  auto* i = new kit::IconView(which, size, colour, parent);
+  i->setFixedSize(size, size);
+  return i;
+}
+
+void addRow(RowButton* button, std::initializer_list<QWidget*> content) {
+  for (QWidget* w : content) button->row()->addWidget(w, 0, Qt::AlignVCenter);
+}
+
+void showIf(QWidget* w, bool shown) { w->setVisible(shown); }
+
+}  // namespace
+
+Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), app_(app) {
+  setObjectName("toolbar");
+  setAttribute(Qt::WA_StyledBackground);
+  setFixedHeight(48);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->setSpacing(10);
+
+  listButton_ = kit::toolButton(Icon::List, QString(), QString(), false, this);
+  connect(listButton_, &QPushButton::clicked, this, [this] {
+    app_.toggleQueue();
+    acted();
+  });
+  row->addWidget(listButton_);
+
+  repoButton_ = new RowButton("chrome", 28, 7, 6, this);
+  repoButton_->setObjectName("repoButton");
+  repoPrefix_ = new kit::TextLabel(QStringLiteral("larkspire /"), &DesignPalette::TextFaint,
+                                   repoButton_);
+  repoPrefix_->setFont(kit::monoFontPx(10.5));
+  repoName_ = new ElidedLabel(&DesignPalette::Text, Qt::ElideMiddle, repoButton_);
+  repoName_->setFont(kit::uiFontPx(12.5));
+  repoName_->setMaximumWidth(260);
+  addRow(repoButton_, {repoPrefix_, repoName_, icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint,
+                                                      repoButton_)});
+  connect(repoButton_, &QPushButton::clicked, this, [this] {
+    app_.revealRepoSwitcher();
+    acted();
+  });
+  row->addWidget(repoButton_);
+
+  branchButton_ = new RowButton("branchPill", 26, 9, 6, this);
+  branchButton_->setObjectName("branchButton");
+  branchLabel_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, branchButton_);
+  branchLabel_->setFont(kit::monoFontPx(11));
+  branchLabel_->setMaximumWidth(220);
+  addRow(branchButton_, {icon(Icon::Branch, 13, &DesignPalette::TextMuted, branchButton_),
+                         branchLabel_,
+                         icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, branchButton_)});
+  connect(branchButton_, &QPushButton::clicked, this, [this] {
+    app_.toggleBranchPopover();
+    acted();
+  });
+  row->addWidget(branchButton_);
+
+  aheadBehind_ = new kit::AheadBehind(0, 0, this);
+  row->addWidget(aheadBehind_);
+  shallow_ = badge(this);
+  row->addWidget(shallow_);
+  detached_ = badge(this);
+  row->addWidget(detached_);
+  newBranch_ = kit::ghostButton(QString(), this);
+  newBranch_->setObjectName("newBranchButton");
+  newBranch_->setFont(kit::uiFontPx(11.5, 500));
+  connect(newBranch_, &QPushButton::clicked, this, [this] {
+    app_.branchCreateOpen = true;
+    app_.refresh();
+    acted();
+  });
+  row->addWidget(newBranch_);
+
+  row->addStretch(1);
+
+  syncButton_ = kit::toolButton(Icon::Refresh, QString(), QString(), false, this);
+  syncButton_->setObjectName("syncButton");
+  syncButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(syncButton_, &QPushButton::clicked, this, [this] {
+    if (app_.syncCancel) {
+      app_.cancelSync();
+    } else {
+      app_.syncFetchRemote("");
+    }
+    acted();
+  });
+  connect(syncButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (!app_.syncCancel) openSyncMenu(syncButton_->mapToGlobal(at));
+  });
+  row->addWidget(syncButton_);
+  syncMenu_ = new QMenu(this);
+  syncMenu_->setObjectName("syncMenu");
+
+  spinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, this);
+  row->addWidget(spinner_);
+
+  // The palette's key is Ctrl on Linux: the hint is the running system's.
+  commandButton_ = kit::toolButton(
+      Icon::Search, QString(), qs(shortcutFor(runningSystem(), {"⌘", "K"})), false, this);
+  connect(commandButton_, &QPushButton::clicked, this, [this] {
+    app_.openPalette();
+    acted();
+  });
+  row->addWidget(commandButton_);
+  aiButton_ = kit::toolButton(Icon::Sparkle, QString(), QString(), false, this);
+  connect(aiButton_, &QPushButton::clicked, this, [this] {
+    app_.toggleAIRail();
+    acted();
+  });
+  row->addWidget(aiButton_);
+  settingsButton_ = kit::toolButton(Icon::Gear, QString(), QString(), false, this);
+  connect(settingsButton_, &QPushButton::clicked, this, [this] {
+    app_.Preferences();
+    acted();
+  });
+  row->addWidget(settingsButton_);
+
+  repoPopover_ = new RepoPopover(app_, overlay ? overlay : this);
+  repoPopover_->setAnchor(repoButton_);
+  branchPopover_ = new BranchPopover(app_, overlay ? overlay : this);
+  branchPopover_->setAnchor(branchButton_);
+}
+
+void Toolbar::setOnActed(std::function<void()> acted) {
+  acted_ = acted;
+  repoPopover_->setOnActed(acted);
+  branchPopover_->setOnActed(std::move(acted));
+}
+
+void Toolbar::setPopoverCeiling(QWidget* ceiling) {
+  repoPopover_->setCeiling(ceiling);
+  branchPopover_->setCeiling(ceiling);
+}
+
+void Toolbar::acted() {
+  if (acted_) acted_();
+}
+
+QMenu* Toolbar::openSyncMenu(const QPoint& global) {
+  fillMenu(*syncMenu_, syncMenu(app_), app_, [this] { acted(); });
+  syncMenu_->popup(global);
+  return syncMenu_;
+}
+
+void Toolbar::sync() {
+  const ToolbarState t = toolbarState(app_);
+
+  std::string locale = locales::CurrentLocale();
+  if (locale != locale_) {
+    locale_ = std::move(locale);
+    const QString changes = qs(L::WorkbenchChanges());
+    setTip(*listButton_, changes);
+    setAccessible(*listButton_, changes);
+    setTip(*repoButton_, qs(L::WorkbenchOpenRepo()));
+    setTip(*branchButton_, qs(L::WorkbenchBranches()));
+    shallow_->setText(qs(L::WorkbenchShallow()));
+    detached_->setText(qs(L::WorkbenchDetached()));
+    newBranch_->setText(qs(L::WorkbenchNewBranch()));
+    label(*commandButton_, qs(L::ToolbarCommand()));
+    const QString settings = qs(L::SettingsTitle());
+    setTip(*settingsButton_, settings);
+    setAccessible(*settingsButton_, settings);
+  }
+
+  showIf(listButton_, t.listButton);
+  showIf(repoButton_, t.repoChrome);
+  repoPrefix_->setVisible(!t.compact);
+  repoName_->setFullText(qs(t.repoName));
+  repoName_->setRole(t.repoNameMuted ? &DesignPalette::TextMuted : &DesignPalette::Text);
+  setAccessible(*repoButton_, qs(t.repoAccessible));
+
+  showIf(branchButton_, t.branchButton);
+  branchLabel_->setFullText(qs(t.branchLabel));
+  setAccessible(*branchButton_, qs(L::WorkbenchBranches() + ": " + t.branchLabel));
+  showIf(aheadBehind_, t.aheadBehind);
+  if (t.aheadBehind) aheadBehind_->setCounts(static_cast<int>(t.ahead), static_cast<int>(t.behind));
+  showIf(shallow_, t.shallow);
+  showIf(detached_, t.detached);
+  showIf(newBranch_, t.detached);
+  if (newBranch_->isEnabled() != t.newBranchEnabled) newBranch_->setEnabled(t.newBranchEnabled);
+
+  showIf(syncButton_, t.syncChrome);
+  label(*syncButton_, qs(t.syncRunning ? L::WorkbenchSyncCancel() : L::WorkbenchSync()));
+  syncButton_->setBusy(t.syncRunning);
+  syncButton_->setAllowed(t.syncEnabled);
+  showIf(spinner_, t.spinner);
+
+  commandButton_->setAllowed(t.paletteEnabled);
+  label(*aiButton_, t.aiLabel ? QStringLiteral("AI") : QString());
+  setAccessible(*aiButton_, QStringLiteral("AI"));
+  aiButton_->setAllowed(t.aiEnabled);
+  settingsButton_->setAllowed(t.settingsEnabled);
+
+  repoPopover_->sync();
+  branchPopover_->sync();
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,276 @@
+// The permission and approval prompts, askers on threads of their own, time
+// limits on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/frame.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Time moves only when the test says so; waiters look at it every
+// millisecond of real time.
+class FakeClock final : public PromptClock {
+ public:
+  TimePoint Now() override { return TimePoint(std::chrono::nanoseconds(now_.load())); }
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 TimePoint deadline, const std::function<bool()>& ready) override {
+    ++waiters;
+    while (!ready()) {
+      if (Now() >= deadline) return false;
+      cv.wait_for(lock, 1ms);
+    }
+    return true;
+  }
+  void Advance(std::chrono::seconds d) {
+    now_ += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  }
+  std::atomic<int> waiters{0};
+
+ private:
+  std::atomic<int64_t> now_{0};
+};
+
+class PromptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app->promptClock = &clock; }
+  void TearDown() override { app.reset(); }  // releases askers still waiting
+
+  std::future<base::Result<std::string>> askPermission(std::string title,
+                                                       std::vector<model::PermissionOption> o = {}) {
+    int before = clock.waiters;
+    auto f = std::async(std::launch::async, [this, title, o] {
+      return app->AskPermission(title, "edit", {"/repo/a.txt"}, o);
+    });
+    awaitWaiters(before + 1);
+    return f;
+  }
+  std::future<base::Result<bool>> askApproval(std::string id, std::string action = "git.fetch") {
+    int before = clock.waiters;
+    auto f = std::async(std::launch::async, [this, id, action] {
+      return app->AskMCPApproval(id, action, "r1", "", "origin", "fetch origin");
+    });
+    awaitWaiters(before + 1);
+    return f;
+  }
+  // An asker has posted its request and waits on its channel; the posted
+  // step runs.
+  void awaitWaiters(int n) {
+    while (clock.waiters < n) std::this_thread::yield();
+    host.Drain();
+  }
+
+  FakeClock clock;
+  FakeHost host;
+  std::unique_ptr<App> app = newTestApp(&host);
+};
+
+TEST_F(PromptsTest, PermissionRequestsWaitOldestFirstAndEachGetsItsAnswer) {
+  auto a = askPermission("first", {{"o1", "Allow", "allow_once"}});
+  auto b = askPermission("second");
+  auto c = askPermission("third");
+  ASSERT_TRUE(app->permissionOpen);
+  EXPECT_EQ(app->permissionReq.Title, "first");
+  EXPECT_EQ(app->permissionQueue.size(), 2u);
+
+  app->answerPermission("o1");
+  EXPECT_EQ(a.get(), "o1");
+  EXPECT_TRUE(app->permissionOpen);
+  EXPECT_EQ(app->permissionReq.Title, "second");
+  app->answerPermission("");  // Reject
+  EXPECT_EQ(b.get(), "");
+  EXPECT_EQ(app->permissionReq.Title, "third");
+  app->answerPermission("x");
+  EXPECT_EQ(c.get(), "x");
+  EXPECT_FALSE(app->permissionOpen);
+  EXPECT_EQ(app->permissionReq.Title, "");
+  EXPECT_EQ(app->permissionWait, nullptr);
+}
+
+TEST_F(PromptsTest, ApprovalsAreShownInArrivalOrder) {
+  auto a = askApproval("a1");
+  auto b = askApproval("a2", "index.stage");
+  auto c = askApproval("a3");
+  std::vector<std::string> shown;
+  for (bool answer : {true, false, true}) {
+    ASSERT_TRUE(app->mcpApprovalOpen);
+    shown.push_back(app->mcpApprovalReq.ID);
+    app->answerMCPApproval(answer);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"a1", "a2", "a3"}));
+  EXPECT_EQ(a.get(), true);
+  EXPECT_EQ(b.get(), false);
+  EXPECT_EQ(c.get(), true);
+  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_EQ(app->mcpApprovalReq.ID, "");
+}
+
+TEST_F(PromptsTest, ClosingAPromptRejectsOrDeniesAndShowsTheNext) {
+  auto p = askPermission("p");
+  auto a = askApproval("a1");
+  auto a2 = askApproval("a2");
+  auto order = beginFrame(*app, {1300}, {}).dialogs;
+  ASSERT_EQ(order, (std::vector<DialogID>{DialogID::Permission, DialogID::MCPApproval}));
+  ASSERT_TRUE(closeTopDialog(*app, order));  // the approval
+  EXPECT_EQ(a.get(), false);
+  EXPECT_EQ(app->mcpApprovalReq.ID, "a2");
+  app->answerMCPApproval(true);
+  EXPECT_EQ(a2.get(), true);
+
+  // A flag cleared elsewhere is settled by the next frame.
+  app->permissionOpen = false;
+  beginFrame(*app, {1300}, order);
+  auto got = p.get();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, "");
+}
+
+TEST_F(PromptsTest, TheShownApprovalTimesOutAndTheNextAppears) {
+  auto a = askApproval("a1");
+  clock.Advance(5s);
+  auto b = askApproval("a2");
+  clock.Advance(115s);  // a1's 120 s are up
+  auto got = a.get();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().what(), std::string("approval request timed out"));
+  host.Drain();
+  ASSERT_TRUE(app->mcpApprovalOpen);
+  EXPECT_EQ(app->mcpApprovalReq.ID, "a2");  // with its own remaining 5 s
+  clock.Advance(5s);
+  EXPECT_FALSE(b.get().has_value());
+  host.Drain();
+  EXPECT_FALSE(app->mcpApprovalOpen);
+}
+
+TEST_F(PromptsTest, TheShownPermissionTimesOutAndCloses) {
+  auto p = askPermission("p");
+  clock.Advance(299s);
+  EXPECT_EQ(p.wait_for(20ms), std::future_status::timeout);
+  clock.Advance(1s);
+  auto got = p.get();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().what(), std::string("permission request timed out"));
+  host.Drain();
+  EXPECT_FALSE(app->permissionOpen);
+  EXPECT_EQ(app->permissionReq.Title, "");
+}
+
+TEST_F(PromptsTest, AQueuedRequestThatTimesOutLeavesTheQueueAtOnce) {
+  // A prompt shown whose answer the test itself waits for.
+  auto shownWait = std::make_shared<OneSlot<std::string>>();
+  app->permissionReq.Title = "held";
+  app->permissionWait = shownWait;
+  app->permissionOpen = true;
+  auto queued = askPermission("queued");
+  auto approvalHeld = std::make_shared<OneSlot<bool>>();
+  app->mcpApprovalWait = approvalHeld;
+  app->mcpApprovalOpen = true;
+  auto approval = askApproval("queued");
+  ASSERT_EQ(app->permissionQueue.size(), 1u);
+  ASSERT_EQ(app->mcpApprovalQueue.size(), 1u);
+
+  clock.Advance(300s);
+  EXPECT_FALSE(queued.get().has_value());
+  EXPECT_FALSE(approval.get().has_value());
+  host.Drain();
+  EXPECT_TRUE(app->permissionQueue.empty());
+  EXPECT_TRUE(app->mcpApprovalQueue.empty());
+  // The shown ones stay; answering them shows nothing after.
+  EXPECT_EQ(app->permissionReq.Title, "held");
+  app->answerPermission("ok");
+  app->answerMCPApproval(true);
+  EXPECT_FALSE(app->permissionOpen);
+  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_TRUE(shownWait->Full());
+  EXPECT_TRUE(approvalHeld->Full());
+}
+
+TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
+  constexpr int kAskers = 12;
+  std::vector<std::future<base::Result<std::string>>> perms;
+  std::vector<std::future<base::Result<bool>>> approvals;
+  for (int i = 0; i < kAskers; ++i) {
+    std::string n = std::to_string(i);
+    perms.push_back(std::async(std::launch::async,
+                               [this, n] { return app->AskPermission(n, "", {}, {}); }));
+    approvals.push_back(std::async(std::launch::async, [this, n] {
+      return app->AskMCPApproval(n, "index.stage", "r", "f", "", "");
+    }));
+  }
+  // The test is the main thread: answer whatever is shown until all asked.
+  int answered = 0;
+  while (answered < 2 * kAskers) {
+    host.Drain();
+    if (app->permissionOpen) {
+      app->answerPermission("id-" + app->permissionReq.Title);
+      ++answered;
+    }
+    if (app->mcpApprovalOpen) {
+      app->answerMCPApproval(std::stoi(app->mcpApprovalReq.ID) % 2 == 0);
+      ++answered;
+    }
+    std::this_thread::yield();
+  }
+  for (int i = 0; i < kAskers; ++i) {
+    EXPECT_EQ(perms[i].get(), "id-" + std::to_string(i));
+    EXPECT_EQ(approvals[i].get(), i % 2 == 0);
+  }
+  host.Drain();
+  EXPECT_FALSE(app->permissionOpen || app->mcpApprovalOpen);
+  EXPECT_TRUE(app->permissionQueue.empty() && app->mcpApprovalQueue.empty());
+}
+
+TEST_F(PromptsTest, AskingOnTheMainThreadIsRefusedAtOnce) {
+  auto p = app->AskPermission("t", "", {}, {});
+  ASSERT_FALSE(p.has_value());
+  EXPECT_NE(std::string(p.error().what()).find("main thread"), std::string::npos);
+  auto a = app->AskMCPApproval("a", "git.fetch", "", "", "", "");
+  ASSERT_FALSE(a.has_value());
+  host.Drain();
+  EXPECT_FALSE(app->permissionOpen || app->mcpApprovalOpen);
+}
+
+TEST_F(PromptsTest, AClosedWindowReleasesItsAskers) {
+  auto p = askPermission("p");
+  auto q = askPermission("q");
+  auto a = askApproval("a");
+  app.reset();
+  EXPECT_EQ(p.get(), "");
+  EXPECT_EQ(q.get(), "");
+  EXPECT_EQ(a.get(), false);
+}
+
+TEST(PromptTexts, ActionAndOptionKindLabels) {
+  struct Case {
+    const char* in;
+    const char* action;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"git.fetch", "Fetch from a remote", ""},
+      {"index.stage", "Stage a file", ""},
+      {"index.unstage", "Unstage a file", ""},
+      {"repo.delete", "repo.delete", ""},
+      {"allow_once", "allow_once", "allow once"},
+      {"allow_always", "allow_always", "allow always"},
+      {"reject_once", "reject_once", "reject once"},
+      {"reject_always", "reject_always", "reject always"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mcpActionLabel(c.in), c.action) << c.in;
+    EXPECT_EQ(permissionKindLabel(c.in), c.kind) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,78 @@
+#include "views/framework/dialogs.h"
+
+#include <algorithm>
+
+#include "views/app.h"
+#include "views/framework/confirm.h"
+
+namespace larkspire::views {
+
+const std::vector<DialogEntry>& dialogTable() {
+  static const std::vector<DialogEntry> table = {
+      // Its own close (×, Escape, the backdrop) is not a dismissal: the
+      // dialog comes back at the next start.
+      {DialogID::Onboarding, false, [](const App& a) { return a.onboardingOpen; },
+       [](App& a) { a.onboardingOpen = false; }},
+      {DialogID::CommandPalette, false, [](const App& a) { return a.paletteOpen; },
+       [](App& a) { a.paletteOpen = false; }},
+      {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },
+       [](App& a) { a.quickOpen = false; }},
+      // Last of the ordinary dialogs: a confirmation is asked from somewhere,
+      // so when it opens in the same frame as the dialog that asked, it lies
+      // above it. Settings-window kinds are not drawn here.
+      {DialogID::Confirm, false, [](const App& a) { return confirmDrawnBy(a, false); },
+       [](App& a) { a.confirmCancel(); }},
+      // Dismissing a prompt answers it: rejected, denied.
+      {DialogID::Permission, true, [](const App& a) { return a.permissionOpen; },
+       [](App& a) {
+         a.permissionOpen = false;
+         a.settlePrompts();
+       }},
+      {DialogID::MCPApproval, true, [](const App& a) { return a.mcpApprovalOpen; },
+       [](App& a) {
+         a.mcpApprovalOpen = false;
+         a.settlePrompts();
+       }},
+  };
+  return table;
+}
+
+const DialogEntry* dialogEntry(DialogID id) {
+  for (const auto& e : dialogTable()) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+std::vector<DialogID> stackDialogs(const App& app, const std::vector<DialogID>& previous) {
+  auto isOpen = [&app](const DialogEntry* e) { return e && e->isOpen(app); };
+  std::vector<DialogID> out;
+  // Two passes: ordinary dialogs, then the prompts above them all.
+  for (bool prompts : {false, true}) {
+    for (DialogID id : previous) {
+      const DialogEntry* e = dialogEntry(id);
+      if (isOpen(e) && e->prompt == prompts &&
+          std::find(out.begin(), out.end(), id) == out.end()) {
+        out.push_back(id);
+      }
+    }
+    for (const auto& e : dialogTable()) {
+      if (e.prompt == prompts && e.isOpen(app) &&
+          std::find(out.begin(), out.end(), e.id) == out.end()) {
+        out.push_back(e.id);
+      }
+    }
+  }
+  return out;
+}
+
+bool closeTopDialog(App& app, const std::vector<DialogID>& order) {
+  if (order.empty()) return false;
+  const DialogEntry* e = dialogEntry(order.back());
+  if (!e) return false;
+  e->close(app);
+  app.refresh();
+  return true;
+}
+
+}  // namespace larkspire::views

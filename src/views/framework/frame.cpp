@@ -1,0 +1,94 @@
+#include "views/framework/frame.h"
+
+#include "views/framework/confirm.h"
+
+namespace larkspire::views {
+namespace {
+
+ShellLayout layoutOf(const App& app) {
+  if (!app.services.Projects) return ShellLayout::Plain;
+  return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
+}
+
+// Each load is cleared before it is called, so a cancel that re-enters the
+// window finds nothing left to stop.
+void stopLoad(CancelFunc& slot) {
+  if (!slot) return;
+  CancelFunc cancel = std::move(slot);
+  slot = nullptr;
+  cancel();
+}
+
+}  // namespace
+
+void handOverToast(App& app) {
+  if (app.toastMsg.empty()) return;
+  Toast t;
+  t.Message = std::move(app.toastMsg);
+  app.toastMsg.clear();
+  if (app.toastAction) {
+    t.Action = std::move(app.toastAction);
+    t.ActionLabel = std::move(app.toastActionLabel);
+    t.Type = std::move(app.toastType);
+    app.toastAction = nullptr;
+    app.toastActionLabel.clear();
+  }
+  // A plain toast shows no kind; dropping it keeps it from reaching a later
+  // action toast.
+  app.toastType.clear();
+  app.handedToast = std::move(t);
+  ++app.handedToastSerial;
+}
+
+FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous) {
+  FrameOut out;
+  out.theme = app.settings.Theme;
+  out.finishAnimations = app.settings.Motion == "off";
+  out.railWidth = repoRailWidth(app);
+  out.layout = layoutOf(app);
+  app.compactLayout = in.contentWidth - out.railWidth < 900;
+  out.compact = app.compactLayout;
+  handOverToast(app);
+  if (app.mainToastSerial != app.handedToastSerial) {
+    app.mainToastSerial = app.handedToastSerial;
+    // The action belongs to the main window's toast alone.
+    Toast& t = app.handedToast;
+    out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
+    t.Action = nullptr;
+  }
+  app.settleConfirm();
+  app.maybeAutoFetch();
+  out.redrawAfter = app.maybeRetryGitStatus();
+
+  out.path = app.router.Path();
+  app.routeChanged = out.path != app.lastRoute;
+  if (app.routeChanged) app.lastRoute = out.path;
+  if (!out.path.starts_with("/workspace")) {
+    stopLoad(app.workspaceCancel);
+    stopLoad(app.workspaceActivityCancel);
+    stopLoad(app.workspaceCodeCancel);
+  }
+  out.page = pageOf(out.path);
+  out.title = pageTitle(out.page);
+  app.settlePrompts();
+  out.dialogs = stackDialogs(app, previous);
+  return out;
+}
+
+SettingsFrameOut beginSettingsFrame(App& app) {
+  SettingsFrameOut out;
+  out.theme = app.settings.Theme;
+  out.finishAnimations = app.settings.Motion == "off";
+  app.settingsTab = clampSettingsTab(app.settingsTab);
+  out.tab = app.settingsTab;
+  handOverToast(app);
+  if (app.settingsToastSerial != app.handedToastSerial) {
+    app.settingsToastSerial = app.handedToastSerial;
+    out.toast = app.handedToast.Message;
+  }
+  app.settleConfirm();
+  out.confirm = confirmDrawnBy(app, true);
+  return out;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "locales/catalog_gen.h"
+#include "views/framework/frame.h"
+#include "views/framework/shortcuts.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+TEST(Frame, CompactLayoutDependsOnTheRail) {
+  struct Case {
+    bool projects, collapsed;
+    float width;
+    bool compact;
+    float rail;
+  } cases[] = {
+      {true, false, 1119, true, 220}, {true, false, 1120, false, 220},
+      {true, true, 951, true, 52},    {true, true, 952, false, 52},
+      {false, false, 899, true, 0},   {false, true, 900, false, 0},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    service::Services services;
+    if (c.projects) services.Projects = std::make_shared<FakeProjects>();
+    auto app = newTestApp(&host, config::Default(), services);
+    app->projRailCollapsed = c.collapsed;
+    FrameOut out = beginFrame(*app, {c.width}, {});
+    EXPECT_EQ(out.compact, c.compact) << c.width;
+    EXPECT_EQ(app->compactLayout, c.compact) << c.width;
+    EXPECT_EQ(out.railWidth, c.rail) << c.width;
+  }
+}
+
+TEST(Frame, ThemeAndMotion) {
+  struct Case {
+    const char* motion;
+    bool finish;
+  } cases[] = {{"off", true}, {"", false}, {"system", false}, {"Off", false}, {"reduced", false}};
+  for (const auto& c : cases) {
+    FakeHost host;
+    config::Settings s = config::Default();
+    s.Motion = c.motion;
+    s.Theme = "dark";
+    auto app = newTestApp(&host, s);
+    FrameOut out = beginFrame(*app, {1300}, {});
+    EXPECT_EQ(out.finishAnimations, c.finish) << c.motion;
+    EXPECT_EQ(out.theme, "dark");
+  }
+}
+
+TEST(Frame, RouteTable) {
+  struct Case {
+    const char* path;
+    Page page;
+    std::string title;
+  } cases[] = {
+      {"/workbench", Page::Workbench, locales::WorkbenchTitle()},
+      {"/home", Page::Workbench, locales::WorkbenchTitle()},
+      {"/workspace", Page::Workspace, locales::WorkspaceTitle()},
+      {"/logs", Page::Logs, locales::LogsTitle()},
+      {"/about", Page::About, locales::AboutTitle()},
+      {"/notes", Page::NotFound, locales::ErrorsNotFound()},
+      {"/workspace/x", Page::NotFound, locales::ErrorsNotFound()},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    auto app = newTestApp(&host);
+    app->Navigate(c.path);
+    FrameOut out = beginFrame(*app, {1300}, {});
+    EXPECT_EQ(out.page, c.page) << c.path;
+    EXPECT_EQ(out.title, c.title) << c.path;
+    EXPECT_FALSE(out.title.empty());
+  }
+}
+
+TEST(Frame, RouteChangeIsSeenOnce) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  beginFrame(*app, {1300}, {});
+  EXPECT_TRUE(app->routeChanged);
+  EXPECT_EQ(app->lastRoute, "/workbench");
+  beginFrame(*app, {1300}, {});
+  EXPECT_FALSE(app->routeChanged);
+  app->Navigate("/logs");
+  beginFrame(*app, {1300}, {});
+  EXPECT_TRUE(app->routeChanged);
+  EXPECT_EQ(app->lastRoute, "/logs");
+}
+
+TEST(Frame, LeavingTheWorkspaceClearsThenCallsItsCancels) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  std::vector<std::string> calls;
+  auto cancelOf = [&](std::string name, CancelFunc App::*slot) {
+    return [&, name, slot] {
+      // Cleared before it is called.
+      EXPECT_FALSE((app.get()->*slot)) << name;
+      calls.push_back(name);
+    };
+  };
+  app->Navigate("/workspace");
+  app->workspaceCancel = cancelOf("overview", &App::workspaceCancel);
+  app->workspaceActivityCancel = cancelOf("activity", &App::workspaceActivityCancel);
+  beginFrame(*app, {1300}, {});
+  EXPECT_TRUE(calls.empty());  // still on the workspace
+  app->Navigate("/workspace-other");
+  beginFrame(*app, {1300}, {});
+  EXPECT_TRUE(calls.empty());  // any path beginning with "/workspace" keeps them
+  app->Navigate("/logs");
+  beginFrame(*app, {1300}, {});
+  EXPECT_EQ(calls, (std::vector<std::string>{"overview", "activity"}));
+  EXPECT_FALSE(app->workspaceCancel);
+  EXPECT_FALSE(app->workspaceCodeCancel);
+}
+
+TEST(Frame, ToastIsHandedOverOnce) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  int undone = 0;
+  app->toastMsg = "Deleted";
+  app->toastActionLabel = "Undo";
+  app->toastAction = [&] { ++undone; };
+  app->toastType = "success";
+  FrameOut out = beginFrame(*app, {1300}, {});
+  ASSERT_TRUE(out.toast);
+  EXPECT_EQ(out.toast->Message, "Deleted");
+  EXPECT_EQ(out.toast->ActionLabel, "Undo");
+  EXPECT_EQ(out.toast->Type, "success");
+  ASSERT_TRUE(out.toast->Action);
+  out.toast->Action();
+  EXPECT_EQ(undone, 1);
+  EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastActionLabel, "");
+  EXPECT_FALSE(app->toastAction);
+  EXPECT_EQ(app->toastType, "");
+  EXPECT_FALSE(beginFrame(*app, {1300}, {}).toast);
+
+  app->toastMsg = "Copied";
+  app->toastType = "error";
+  out = beginFrame(*app, {1300}, {});
+  ASSERT_TRUE(out.toast);
+  EXPECT_FALSE(out.toast->Action);
+  EXPECT_EQ(out.toast->Type, "");
+  EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastType, "");
+}
+
+TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  // The palette is open; a confirmation opened from it lies above it although
+  // its rank is lower.
+  app->paletteOpen = true;
+  auto order = beginFrame(*app, {1300}, {}).dialogs;
+  EXPECT_EQ(order, std::vector<DialogID>{DialogID::CommandPalette});
+  app->confirmKind = "discard";
+  app->confirmOpen = true;
+  order = beginFrame(*app, {1300}, order).dialogs;
+  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm}));
+  // A prompt goes on top even when the others opened later.
+  app->mcpApprovalOpen = true;
+  order = beginFrame(*app, {1300}, order).dialogs;
+  app->quickOpen = true;
+  order = beginFrame(*app, {1300}, order).dialogs;
+  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm,
+                                          DialogID::QuickOpen, DialogID::MCPApproval}));
+  // Escape closes the top one only.
+  EXPECT_TRUE(closeTopDialog(*app, order));
+  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_TRUE(app->quickOpen && app->confirmOpen && app->paletteOpen);
+}
+
+TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->permissionOpen = true;
+  app->quickOpen = true;
+  app->confirmKind = "discard";
+  app->confirmOpen = true;
+  // A confirmation ranks last of the ordinary dialogs: one asked from a
+  // dialog opened in the same frame lies above it.
+  auto order = stackDialogs(*app, {});
+  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::QuickOpen, DialogID::Confirm,
+                                          DialogID::Permission}));
+  EXPECT_FALSE(closeTopDialog(*app, {}));
+}
+
+TEST(Shortcuts, TheTableDrivesTheCommands) {
+  struct Case {
+    const char* keys;
+    const char* path;
+    int tab;
+  } cases[] = {{"Ctrl+Shift+G", "/workbench", 0}, {"Ctrl+4", "/workbench", 3},
+               {"Ctrl+Shift+F", "/workbench", 0}, {"Ctrl+2", "/workbench", 1}};
+  for (const auto& c : cases) {
+    FakeHost host;
+    auto app = newTestApp(&host);
+    app->Navigate("/logs");
+    app->workbenchTab = 4;
+    auto it = std::find_if(windowShortcuts().begin(), windowShortcuts().end(),
+                           [&](const WindowShortcut& s) { return s.keys == c.keys; });
+    ASSERT_NE(it, windowShortcuts().end()) << c.keys;
+    it->run(*app);
+    EXPECT_EQ(app->router.Path(), c.path) << c.keys;
+    if (std::string(c.keys) != "Ctrl+Shift+G") {
+      EXPECT_EQ(app->workbenchTab, c.tab) << c.keys;
+    }
+  }
+  FakeHost host;
+  auto app = newTestApp(&host);
+  for (const auto& s : windowShortcuts()) {
+    if (s.keys == "Ctrl+K") s.run(*app);
+    if (s.keys == "Ctrl+,") s.run(*app);
+  }
+  EXPECT_TRUE(app->paletteOpen);
+  EXPECT_EQ(host.showSettings, 1);
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,41 @@
+#pragma once
+
+// Test-only: a window's view state over the real Git service, with a
+// per-test runtime folder, for tests that open real repositories.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "service/service_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+
+class GitAppTest : public ::testing::Test {
+ protected:
+  GitAppTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
+    svc_ = service::NewTestService(nullptr, nullptr, {});
+    service::Services services;
+    services.Git = svc_.git;
+    app_ = newTestApp(&host_, config::Default(), services);
+    host_.Drain();
+  }
+
+  // Opens path and lets every background completion run.
+  void open(const std::string& path) {
+    app_->openRepo(path);
+    host_.Drain();
+  }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  service::TestService svc_;
+  FakeHost host_;
+  std::unique_ptr<App> app_;
+};
+
+}  // namespace larkspire::views

@@ -1,0 +1,78 @@
+#pragma once
+
+// The rows, selections and list states of the window's lists whose rows are
+// records of the data model. Each list's screen moves its fields into its own
+// state when it lands; the identity and label callbacks stay as bindLists
+// installs them.
+//
+// The stash, tag, remote and worktree lists show their rows in list order
+// until their screens add the search filters; then the callbacks read the
+// filtered positions (the selected index is a position in the filtered list).
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/admin.h"
+#include "model/history.h"
+#include "model/remote.h"
+#include "model/rewrite.h"
+#include "model/snapshot.h"
+#include "model/stash.h"
+#include "model/tag.h"
+#include "views/framework/list_state.h"
+
+namespace larkspire::views {
+
+struct App;
+
+struct ListsState {
+  std::vector<model::Stash> gitStashes;
+  ListState gitStashList;
+  int gitStashSelected = 0;
+  std::set<std::string> gitStashSelection;
+
+  std::vector<model::CommitInfo> gitHistory;
+  ListState gitCommitList;
+  int gitCommitSelected = 0;
+  std::set<std::string> gitCommitSelection;
+
+  std::vector<model::CommitCompareFile> compareFiles;
+  ListState compareList;
+  int compareSelected = -1;
+
+  std::vector<model::Tag> gitTags;
+  ListState gitTagList;
+  int gitTagSelected = 0;
+  std::set<std::string> gitTagSelection;
+
+  std::vector<model::ReflogEntry> gitReflog;
+  ListState gitReflogList;
+  int gitReflogSelected = -1;
+
+  std::vector<model::Rewrite> rewrites;
+  ListState rewriteList;
+  int rewriteSelected = -1;
+  model::RangeDiff rewriteDetail;
+  ListState rewriteEntries;
+  int rewriteEntrySelected = -1;
+
+  std::vector<model::Snapshot> recovery;
+  ListState recoveryList;
+  int recoverySelected = -1;
+
+  std::vector<model::Remote> gitRemotes;
+  ListState gitRemoteList;
+  int gitRemoteSelected = 0;
+
+  std::vector<model::WorktreeInfo> gitWorktrees;
+  ListState gitWorktreeList;
+  int gitWorktreeSelected = 0;
+  std::set<std::string> gitWorktreeSelection;
+};
+
+// Binds every list state of the window to its rows, selection and identity
+// and label callbacks (the notes and logs lists included).
+void bindLists(App& app);
+
+}  // namespace larkspire::views

@@ -1,0 +1,25 @@
+#pragma once
+
+// The records the chrome and the screens' context menus share with the
+// kit's widgets: a menu item and the colour of a state dot.
+
+#include <functional>
+#include <string>
+
+namespace larkspire::views {
+
+struct App;
+
+// One item of a menu: a separator when label is empty.
+struct MenuItem {
+  std::string label;
+  bool enabled = true;
+  bool checkable = false;
+  bool checked = false;
+  std::function<void(App&)> run;
+};
+
+// The colour of a state dot, by its palette field.
+enum class Dot { Faint, Success, Warning, Danger };
+
+}  // namespace larkspire::views

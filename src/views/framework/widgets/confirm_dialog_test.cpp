@@ -1,0 +1,113 @@
+// The confirmation dialog in a real window, offscreen.
+
+#include "views/framework/widgets/confirm_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/kit/kit.h"
+#include "views/window/window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+using kit::KitButton;
+
+class ConfirmDialogTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    view->dialogs().setAnimated(false);
+    view->dialogs().registerDialog(DialogID::CommandPalette, [](App&) {
+      auto* body = new QWidget;
+      body->setWindowTitle("Palette");
+      (new QVBoxLayout(body))->addWidget(new QLineEdit(body));
+      return body;
+    });
+    view->sync();
+  }
+
+  ConfirmDialog* dialog() {
+    QWidget* panel = view->dialogs().panel(DialogID::Confirm);
+    // No Q_OBJECT: found by name, not by findChild's cast.
+    return panel ? dynamic_cast<ConfirmDialog*>(panel->findChild<QWidget*>("confirmDialog"))
+                 : nullptr;
+  }
+
+  // The dialog drawn at the centre of the window.
+  QWidget* panelOnTop() {
+    QWidget* w = view->dialogs().childAt(view->dialogs().rect().center());
+    while (w && w->objectName() != "dialogPanel") w = w->parentWidget();
+    return w;
+  }
+};
+
+TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
+  for (bool sameFrame : {false, true}) {
+    SCOPED_TRACE(sameFrame ? "opened in the same frame" : "opened later");
+    app->paletteOpen = true;
+    if (!sameFrame) view->sync();
+    app->confirmTag = "v1.0";
+    app->requestConfirm("delete-tag");
+    view->sync();
+    EXPECT_EQ(view->dialogs().shown(),
+              (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm}));
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(panelOnTop(), view->dialogs().panel(DialogID::Confirm));
+    // Its own layout: no header, no ×.
+    EXPECT_FALSE(
+        view->dialogs().panel(DialogID::Confirm)->findChild<QWidget*>("dialogHeader")->isVisible());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    view->sync();
+    EXPECT_FALSE(app->confirmOpen);
+    EXPECT_EQ(app->confirmTag, "");
+    EXPECT_TRUE(app->paletteOpen);
+    EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::CommandPalette});
+    app->paletteOpen = false;
+    view->sync();
+  }
+}
+
+TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
+  app->confirmStash = "stash@{2}";
+  app->requestConfirm("drop-stash");
+  view->sync();
+  ConfirmDialog* d = dialog();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->noteText().toStdString(), locales::ModalSnapshotNote());
+  EXPECT_EQ(d->actionButton()->property("kind").toString(), "danger");
+  EXPECT_EQ(d->actionButton()->label().toStdString(), locales::WorkbenchDrop());
+  EXPECT_TRUE(view->findChild<QLabel*>("confirmTitle")->isVisible());
+
+  QTest::mouseClick(d->actionButton(), Qt::LeftButton);
+  view->sync();
+  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(app->confirmStash, "");
+  EXPECT_TRUE(view->dialogs().shown().empty());
+
+  // A normal kind without a note; its action stays off until it may run.
+  app->requestConfirm("ai-commit");
+  view->sync();
+  EXPECT_FALSE(d->findChild<QLabel*>("confirmNote")->isVisibleTo(d));
+  EXPECT_EQ(d->actionButton()->property("kind").toString(), "primary");
+  EXPECT_FALSE(d->actionButton()->isEnabled());
+  app->aiScopeReady = true;
+  view->sync();
+  EXPECT_TRUE(d->actionButton()->isEnabled());
+  QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->aiRailOpen);
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,79 @@
+// The error banner in a real window, offscreen: its buttons follow the
+// recorded error and a click runs the action and redraws.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "apperr/error.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/widgets/error_banner.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+class ErrorBannerTest : public QtAppTest {
+ protected:
+  void SetUp() override {
+    app = New(&host, "test", false, true, {});
+    model::Repo repo;
+    repo.ID = repo.Root = "/r";
+    app->gitRepo = repo;
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+    view->sync();
+    banner = view->findChild<ErrorBanner*>("errorBanner");
+    ASSERT_TRUE(banner);
+  }
+
+  QStringList labels() const {
+    QStringList out;
+    for (QPushButton* b : banner->buttons()) out << b->text();
+    return out;
+  }
+
+  void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+  ErrorBanner* banner = nullptr;
+};
+
+TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
+  EXPECT_FALSE(banner->isVisible());
+  app->reportError(apperr::New("git_auth", "git.fetch", "denied"));
+  view->sync();
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->message().toStdString(), locales::ErrorsGitAuth());
+  EXPECT_EQ(labels(), (QStringList{"Git settings", "Copy ssh-add -l", "Git output",
+                                   "Open terminal", "Close"}));
+
+  // Copying leaves the banner; the toast shows after the redraw the click asked for.
+  QTest::mouseClick(banner->buttons()[1], Qt::LeftButton);
+  settle();
+  EXPECT_EQ(host.copied.back(), "ssh-add -l");
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(view->toastText().toStdString(), locales::WorkbenchAuthSSHCopied());
+
+  app->reportError(apperr::New("git_locked", "git.commit", "index.lock"));
+  view->sync();
+  EXPECT_EQ(labels(), (QStringList{"Clear locks", "Refresh", "Git output", "Open terminal",
+                                   "Close"}));
+
+  QTest::mouseClick(banner->buttons().back(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_FALSE(banner->isVisible());
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,292 @@
+#include "views/framework/widgets/prompts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "locales/application.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/kit/kit.h"
+#include "views/kit/modal_frame.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+kit::TextLabel* wrapped(kit::Role colour, QFont font, QWidget* parent) {
+  auto* l = new kit::TextLabel({}, colour, parent);
+  l->setFont(font);
+  l->setWordWrap(true);
+  return l;
+}
+
+// The prompts' ghost buttons: the kit's ghost kind with room around the label.
+kit::KitButton* promptGhost(const QString& label, QWidget* parent) {
+  auto* b = new kit::KitButton({.kind = "ghost", .height = 28, .padX = 10, .textPx = 12,
+                                .weight = 500, .text = &DesignPalette::TextSoft},
+                               label, parent);
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  return b;
+}
+
+// A prompt body's two columns: the outer one, and inside it the part that
+// takes focus when the prompt opens (the text of the request, read out by a
+// screen reader, where Enter does nothing).
+struct PromptColumns {
+  QVBoxLayout* outer;
+  QWidget* sink;
+  QVBoxLayout* text;
+};
+PromptColumns promptColumns(QWidget* body, int textSpacing) {
+  auto* outer = new QVBoxLayout(body);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* sink = new QWidget(body);
+  sink->setFocusPolicy(Qt::StrongFocus);
+  auto* text = new QVBoxLayout(sink);
+  text->setContentsMargins(0, 0, 0, 0);
+  text->setSpacing(textSpacing);
+  outer->addWidget(sink);
+  return {outer, sink, text};
+}
+
+QString badgeSheet(const DesignPalette& p) {
+  return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3;"
+                        " border-radius: 4px; padding: 1px 6px; }")
+      .arg(cssColour(p.Chrome), cssColour(p.TextMuted), cssColour(p.Border));
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();  // a button may be in its own click
+    }
+    delete item;
+  }
+}
+
+class PermissionModal : public QWidget, public Syncable {
+ public:
+  explicit PermissionModal(App& app) : app_(app) {
+    // The stack reads the panel's title before the first sync.
+    setWindowTitle(qs(locales::WorkbenchPermissionTitle()));
+    auto [outer, sink, column] = promptColumns(this, 6);
+    sink_ = sink;
+
+    title_ = wrapped(&DesignPalette::Text, kit::uiFontPx(13), sink_);
+    column->addWidget(title_);
+    badge_ = new QLabel(sink_);
+    badge_->setFont(kit::uiFontPx(10.5, 500));
+    badge_->setTextFormat(Qt::PlainText);
+    column->addWidget(badge_, 0, Qt::AlignLeft);
+    locations_ = new QVBoxLayout;
+    locations_->setSpacing(2);
+    column->addLayout(locations_);
+    message_ = wrapped(&DesignPalette::TextMuted, kit::uiFontPx(11), sink_);
+    column->addWidget(message_);
+
+    buttons_ = new QHBoxLayout;
+    buttons_->setContentsMargins(0, 8, 0, 0);
+    buttons_->setSpacing(8);
+    outer->addLayout(buttons_);
+  }
+
+  void sync() override {
+    setWindowTitle(qs(locales::WorkbenchPermissionTitle()));
+    const DesignPalette& p = kit::designOf(this);
+    if (palette_ != &p) {
+      palette_ = &p;
+      badge_->setStyleSheet(badgeSheet(p));
+    }
+    const auto& req = app_.permissionReq;
+    title_->setTextIfChanged(qs(req.Title));
+    title_->setVisible(!req.Title.empty());
+    if (badge_->text() != qs(req.Kind)) badge_->setText(qs(req.Kind));
+    badge_->setVisible(!req.Kind.empty());
+    message_->setTextIfChanged(qs(locales::WorkbenchPermissionMessage()));
+    sink_->setAccessibleName(qs(req.Title.empty() ? locales::WorkbenchPermissionTitle()
+                                                  : req.Title));
+
+    const std::string locale = locales::CurrentLocale();
+    if (req.Locations != shownLocations_) {
+      shownLocations_ = req.Locations;
+      clearLayout(locations_);
+      for (const auto& loc : req.Locations) {
+        auto* l = new kit::TextLabel(qs(loc), &DesignPalette::TextMuted, sink_);
+        l->setFont(kit::monoFontPx(10.5));
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        locations_->addWidget(l);
+      }
+    }
+    if (!sameOptions(req.Options) || locale != locale_) {
+      shownOptions_ = req.Options;
+      locale_ = locale;
+      rebuildButtons();
+    }
+  }
+
+ private:
+  bool sameOptions(const std::vector<model::PermissionOption>& o) const {
+    if (o.size() != shownOptions_.size() || !builtButtons_) return false;
+    for (size_t i = 0; i < o.size(); ++i) {
+      const auto& a = o[i];
+      const auto& b = shownOptions_[i];
+      if (a.ID != b.ID || a.Name != b.Name || a.Kind != b.Kind) return false;
+    }
+    return true;
+  }
+
+  void rebuildButtons() {
+    builtButtons_ = true;
+    clearLayout(buttons_);
+    buttons_->addStretch(1);
+    auto* reject = promptGhost(qs(locales::WorkbenchPermissionReject()), this);
+    connect(reject, &QPushButton::clicked, this, [this] { app_.answerPermission({}); });
+    buttons_->addWidget(reject);
+    for (const auto& o : shownOptions_) {
+      auto* b = promptGhost(qs(o.Name), this);
+      // Our own reading of the agent's kind, beside the agent's own name.
+      b->setHint(qs(permissionKindLabel(o.Kind)));
+      connect(b, &QPushButton::clicked, this, [this, id = o.ID] { app_.answerPermission(id); });
+      buttons_->addWidget(b);
+    }
+  }
+
+  App& app_;
+  QWidget* sink_;
+  kit::TextLabel* title_;
+  QLabel* badge_;
+  QVBoxLayout* locations_;
+  kit::TextLabel* message_;
+  QHBoxLayout* buttons_;
+  const DesignPalette* palette_ = nullptr;
+  std::vector<std::string> shownLocations_;
+  std::vector<model::PermissionOption> shownOptions_;
+  bool builtButtons_ = false;
+  std::string locale_;
+};
+
+// A label over a value, drawn only when the value is not empty.
+struct DetailRow {
+  QWidget* box;
+  kit::TextLabel* label;
+  kit::TextLabel* value;
+
+  DetailRow(QWidget* parent, QVBoxLayout* column) {
+    box = new QWidget(parent);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 6, 0, 0);
+    col->setSpacing(2);
+    label = new kit::TextLabel({}, &DesignPalette::TextFaint, box);
+    label->setFont(kit::uiFontPx(10));
+    value = wrapped(&DesignPalette::TextMuted, kit::monoFontPx(11), box);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(label);
+    col->addWidget(value);
+    column->addWidget(box);
+  }
+  void set(const std::string& caption, const std::string& text) {
+    label->setTextIfChanged(qs(caption));
+    value->setTextIfChanged(qs(text));
+    box->setVisible(!text.empty());
+  }
+};
+
+class MCPApprovalModal : public QWidget, public Syncable {
+ public:
+  explicit MCPApprovalModal(App& app) : app_(app) {
+    setWindowTitle(qs(locales::SettingsMCPApprovalTitle()));
+    auto [outer, sink, column] = promptColumns(this, 0);
+    sink_ = sink;
+
+    heading_ = wrapped(&DesignPalette::Text, kit::uiFontPx(13, 500), sink_);
+    column->addWidget(heading_);
+    summary_ = wrapped(&DesignPalette::TextMuted, kit::uiFontPx(11.5), sink_);
+    summary_->setContentsMargins(0, 4, 0, 0);
+    column->addWidget(summary_);
+    repo_.emplace(sink_, column);
+    path_.emplace(sink_, column);
+    remote_.emplace(sink_, column);
+
+    note_ = new QFrame(this);
+    note_->setObjectName(QStringLiteral("approvalNote"));
+    auto* noteLayout = new QVBoxLayout(note_);
+    noteLayout->setContentsMargins(9, 7, 9, 7);
+    noteText_ = wrapped(&DesignPalette::TextFaint, kit::uiFontPx(10.5), note_);
+    noteLayout->addWidget(noteText_);
+    outer->addSpacing(12);
+    outer->addWidget(note_);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 16, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    deny_ = promptGhost({}, this);
+    connect(deny_, &QPushButton::clicked, this, [this] { app_.answerMCPApproval(false); });
+    approve_ = kit::primaryActionButton({}, false, true, this);
+    approve_->setAutoDefault(false);
+    approve_->setDefault(false);
+    connect(approve_, &QPushButton::clicked, this, [this] { app_.answerMCPApproval(true); });
+    row->addWidget(deny_);
+    row->addWidget(approve_);
+    outer->addLayout(row);
+  }
+
+  void sync() override {
+    setWindowTitle(qs(locales::SettingsMCPApprovalTitle()));
+    const DesignPalette& p = kit::designOf(this);
+    if (palette_ != &p) {
+      palette_ = &p;
+      note_->setStyleSheet(QStringLiteral("QFrame#approvalNote { background: %1;"
+                                          " border-radius: 4px; }")
+                               .arg(cssColour(p.Chrome)));
+    }
+    const auto& req = app_.mcpApprovalReq;
+    const QString heading = qs(mcpActionLabel(req.Action));
+    heading_->setTextIfChanged(heading);
+    sink_->setAccessibleName(heading);
+    summary_->setTextIfChanged(qs(req.Summary));
+    summary_->setVisible(!req.Summary.empty());
+    repo_->set(locales::SettingsMCPApprovalRepo(), req.RepoID);
+    path_->set(locales::SettingsMCPApprovalPath(), req.Path);
+    // Shown with a path too: the user sees everything the request names.
+    remote_->set(locales::SettingsMCPApprovalRemote(), req.Remote);
+    noteText_->setTextIfChanged(qs(locales::SettingsMCPApprovalNote()));
+    deny_->setLabel(qs(locales::SettingsMCPApprovalDeny()));
+    approve_->setLabel(qs(locales::SettingsMCPApprovalApprove()));
+  }
+
+ private:
+  App& app_;
+  QWidget* sink_;
+  kit::TextLabel* heading_;
+  kit::TextLabel* summary_;
+  std::optional<DetailRow> repo_, path_, remote_;
+  QFrame* note_;
+  kit::TextLabel* noteText_;
+  kit::KitButton* deny_;
+  kit::KitButton* approve_;
+  const DesignPalette* palette_ = nullptr;
+};
+
+}  // namespace
+
+void registerPrompts(DialogStack& dialogs) {
+  dialogs.registerDialog(
+      DialogID::Permission, [](App& app) { return new PermissionModal(app); }, 620, 0);
+  dialogs.registerDialog(
+      DialogID::MCPApproval, [](App& app) { return new MCPApprovalModal(app); }, 560, 0);
+}
+
+}  // namespace larkspire::views

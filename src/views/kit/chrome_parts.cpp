@@ -1,0 +1,191 @@
+#include "views/kit/chrome_parts.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+
+namespace larkspire::views {
+
+kit::Role dotRole(Dot dot) {
+  switch (dot) {
+    case Dot::Faint: return &DesignPalette::TextFaint;
+    case Dot::Success: return &DesignPalette::Success;
+    case Dot::Warning: return &DesignPalette::Warning;
+    case Dot::Danger: return &DesignPalette::Danger;
+  }
+  return &DesignPalette::TextFaint;
+}
+
+StateDot::StateDot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
+
+void StateDot::setRole(kit::Role role) {
+  if (role == role_) return;
+  role_ = role;
+  update();
+}
+
+void StateDot::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kit::designOf(this).*role_);
+  p.drawEllipse(QRectF(0, 0, 6, 6));
+}
+
+RowButton::RowButton(const char* kind, int height, int padX, int gap, QWidget* parent)
+    : QPushButton(parent), row_(new QHBoxLayout(this)), height_(height) {
+  setProperty("kind", kind);
+  setCursor(Qt::PointingHandCursor);
+  row_->setContentsMargins(padX, 0, padX, 0);
+  row_->setSpacing(gap);
+  if (height > 0) setFixedHeight(height);
+}
+
+QSize RowButton::sizeHint() const {
+  QSize s = row_->sizeHint();
+  return {s.width(), height_ > 0 ? height_ : s.height()};
+}
+
+bool RowButton::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest) updateGeometry();
+  return QPushButton::event(e);
+}
+
+QSize RowButton::minimumSizeHint() const {
+  QSize s = row_->minimumSize();
+  return {s.width(), height_ > 0 ? height_ : s.height()};
+}
+
+HoverRow::HoverRow(int radius, QWidget* parent)
+    : RowButton("ghost", 0, 0, 0, parent), radius_(radius) {
+  setAttribute(Qt::WA_Hover);
+}
+
+void HoverRow::setHoverable(bool on) {
+  if (hoverable_ == on) return;
+  hoverable_ = on;
+  update();
+}
+
+void HoverRow::setFill(kit::Role fill) {
+  if (fill_ == fill) return;
+  fill_ = fill;
+  update();
+}
+
+bool HoverRow::event(QEvent* e) {
+  if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+  return RowButton::event(e);
+}
+
+void HoverRow::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = kit::designOf(this);
+  kit::Role fill = fill_;
+  if (hoverable_ && isEnabled() && underMouse()) fill = &DesignPalette::Hover;
+  if (!fill) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(d.*fill);
+  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+ElidedLabel::ElidedLabel(kit::Role colour, Qt::TextElideMode mode, QWidget* parent)
+    : kit::TextLabel(QString(), colour, parent), mode_(mode) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  if (text == full_) return;
+  full_ = text;
+  elide();
+  updateGeometry();
+  // Inside a button that lays out a row, the button's own size changes too
+  // (its layout may not have run yet, so it would not say so itself).
+  if (auto* button = dynamic_cast<RowButton*>(parentWidget())) {
+    button->row()->invalidate();
+    button->updateGeometry();
+  }
+}
+
+QSize ElidedLabel::sizeHint() const {
+  QFontMetrics fm(font());
+  return {fm.horizontalAdvance(full_) + 1, fm.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+  QFontMetrics fm(font());
+  return {std::min(sizeHint().width(), fm.horizontalAdvance(QStringLiteral("…")) * 3), fm.height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* e) {
+  kit::TextLabel::resizeEvent(e);
+  elide();
+}
+
+void ElidedLabel::changeEvent(QEvent* e) {
+  kit::TextLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange) elide();
+}
+
+void ElidedLabel::elide() {
+  const QString shown = fontMetrics().elidedText(full_, mode_, std::max(0, width()));
+  setTextIfChanged(shown);
+  if (toolTip() != (shown == full_ ? QString() : full_)) {
+    setToolTip(shown == full_ ? QString() : full_);
+  }
+}
+
+void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
+              const std::function<void()>& acted) {
+  menu.clear();
+  for (const MenuItem& item : items) {
+    if (item.label.empty()) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(qs(item.label));
+    a->setEnabled(item.enabled);
+    a->setCheckable(item.checkable);
+    a->setChecked(item.checked);
+    QObject::connect(a, &QAction::triggered, &menu, [&app, run = item.run, acted] {
+      if (run) run(app);
+      if (acted) acted();
+    });
+  }
+}
+
+QString withLineHeight(const std::string& text, int percent) {
+  QString html = qs(text).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
+  return QStringLiteral("<div style=\"line-height: %1%;\">%2</div>").arg(percent).arg(html);
+}
+
+kit::TextLabel* paragraphLabel(kit::Role colour, double px, QWidget* parent) {
+  auto* l = new kit::TextLabel(QString(), colour, parent);
+  l->setTextFormat(Qt::RichText);
+  l->setFont(kit::uiFontPx(px));
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return l;
+}
+
+void setParagraph(QLabel& label, const std::string& text, int percent) {
+  const QString html = withLineHeight(text, percent);
+  if (label.text() != html) label.setText(html);
+  setAccessible(label, qs(text));
+}
+
+void setTip(QWidget& w, const QString& tip) {
+  if (w.toolTip() != tip) w.setToolTip(tip);
+}
+
+void setAccessible(QWidget& w, const QString& name) {
+  if (w.accessibleName() != name) w.setAccessibleName(name);
+}
+
+void setLabel(kit::KitButton& b, const QString& label) {
+  if (b.label() != label) b.setLabel(label);
+}
+
+}  // namespace larkspire::views

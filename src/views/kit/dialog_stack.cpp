@@ -1,0 +1,225 @@
+#include "views/kit/dialog_stack.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/kit/modal_frame.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+namespace {
+
+// The modal frame of a dialog: keeps Tab and Shift+Tab among its own children.
+class Panel : public ModalFrame {
+ public:
+  explicit Panel(QWidget* parent) : ModalFrame(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+  std::vector<QWidget*> focusable() const {
+    std::vector<QWidget*> out;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+      if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+          (w->focusPolicy() & Qt::TabFocus)) {
+        out.push_back(w);
+      }
+    }
+    return out;
+  }
+
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    auto list = focusable();
+    if (list.empty()) return true;
+    auto it = std::find(list.begin(), list.end(), QApplication::focusWidget());
+    int i = it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    int n = static_cast<int>(list.size());
+    int target = next ? (i + 1) % n : (i <= 0 ? n - 1 : i - 1);
+    list[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+};
+
+// The backdrop: dims the window, casts the panel's shadow and closes the top
+// dialog when clicked.
+class Backdrop : public QWidget {
+ public:
+  Backdrop(QWidget* parent, std::function<void()> onClick)
+      : QWidget(parent), onClick_(std::move(onClick)) {}
+  QColor shadow;
+  QRect panel;          // where the panel lies, in this widget
+  qreal opacity = 1.0;  // below 1 while the dialog fades in
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(opacity);
+    p.fillRect(rect(), QColor(20, 20, 19, 66));
+    paintSoftShadow(p, panel, ModalFrame::Radius, ModalFrame::ShadowOffset, ModalFrame::ShadowBlur,
+                    ModalFrame::ShadowSpread, shadow);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) onClick_();
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+constexpr int fadeInMs = 120;
+
+}  // namespace
+
+struct DialogStack::Layer {
+  Backdrop* backdrop = nullptr;
+  Panel* panel = nullptr;
+  QWidget* body = nullptr;
+  QVariantAnimation* fade = nullptr;
+  QPointer<QWidget> returnFocus;  // where focus was before the dialog opened
+  bool visible = false;
+  bool dark = false;
+  bool styled = false;
+
+  void setOpacity(qreal value) {
+    backdrop->opacity = value;
+    backdrop->update();
+    setWidgetOpacity(panel, value);
+  }
+};
+
+DialogStack::DialogStack(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setAccessibleRoleFor(QStringLiteral("dialogPanel"), QAccessible::Dialog);
+  setObjectName("dialogStack");
+  hide();
+  if (parent) parent->installEventFilter(this);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(escape, &QShortcut::activated, this, [this] { closeTop(); });
+}
+
+DialogStack::~DialogStack() = default;
+
+void DialogStack::registerDialog(DialogID id, Factory factory, int width, int height,
+                                 bool ownLayout) {
+  factories_[id] = Registration{std::move(factory), width, height, ownLayout};
+}
+
+QWidget* DialogStack::panel(DialogID id) const {
+  auto it = layers_.find(id);
+  return it == layers_.end() ? nullptr : it->second->panel;
+}
+
+DialogStack::Layer& DialogStack::layerOf(DialogID id) {
+  if (auto it = layers_.find(id); it != layers_.end()) return *it->second;
+  auto* layer = (layers_[id] = std::make_unique<Layer>()).get();
+  const Registration& reg = factories_[id];
+  layer->backdrop = new Backdrop(this, [this] { closeTop(); });
+  layer->panel = new Panel(this);
+  layer->panel->setDesignSize(reg.width, reg.height);
+  layer->panel->setOwnLayout(reg.ownLayout);
+  layer->panel->setOnClose([this] { closeTop(); });
+  layer->body = reg.factory(app_);
+  layer->panel->setBody(layer->body);
+  layer->fade = new QVariantAnimation(this);
+  layer->fade->setDuration(fadeInMs);
+  layer->fade->setStartValue(0.0);
+  layer->fade->setEndValue(1.0);
+  QObject::connect(layer->fade, &QVariantAnimation::valueChanged, this,
+                   [layer](const QVariant& v) { layer->setOpacity(v.toReal()); });
+  layer->backdrop->hide();
+  layer->panel->hide();
+  return *layer;
+}
+
+void DialogStack::sync(const std::vector<DialogID>& order) {
+  std::vector<DialogID> next;
+  for (DialogID id : order) {
+    if (factories_.count(id)) next.push_back(id);
+  }
+  const bool dark = dark_;
+  const DesignPalette& colours = designPalette(dark);
+  const QString closeLabel = QString::fromStdString(locales::ActionClose());
+
+  // Close what is no longer open, the latest first, so focus unwinds in order.
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+    if (std::find(next.begin(), next.end(), *it) != next.end()) continue;
+    Layer& layer = *layers_[*it];
+    layer.visible = false;
+    bool hadFocus = layer.panel->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == layer.panel;
+    layer.fade->stop();
+    layer.backdrop->hide();
+    layer.panel->hide();
+    if (hadFocus && layer.returnFocus) layer.returnFocus->setFocus(Qt::OtherFocusReason);
+  }
+
+  setVisible(!next.empty());
+  if (!next.empty()) raise();
+  for (DialogID id : next) {
+    Layer& layer = layerOf(id);
+    if (!layer.styled || layer.dark != dark) {
+      layer.styled = true;
+      layer.dark = dark;
+      layer.panel->setDesignPalette(colours);
+      layer.backdrop->shadow = colours.Shadow;
+    }
+    layer.panel->setCloseLabel(closeLabel);
+    if (layer.body) {
+      layer.panel->setTitle(layer.body->windowTitle());
+      if (auto* s = dynamic_cast<Syncable*>(layer.body)) s->sync();
+    }
+    layer.backdrop->show();
+    layer.backdrop->raise();
+    layer.panel->show();
+    layer.panel->raise();
+    if (!layer.visible) {
+      layer.visible = true;
+      layer.returnFocus = QApplication::focusWidget();
+      // Focus goes to the body's first field rather than to ×.
+      QWidget* first = layer.panel;
+      for (QWidget* w : layer.panel->focusable()) {
+        if (layer.body && layer.body->isAncestorOf(w)) {
+          first = w;
+          break;
+        }
+      }
+      first->setFocus(Qt::PopupFocusReason);
+      if (animated_) {
+        layer.setOpacity(0.0);  // no frame shows it whole before the first step
+        layer.fade->start();
+      } else {
+        layer.setOpacity(1.0);
+      }
+    }
+  }
+  shown_ = std::move(next);
+  place();
+}
+
+void DialogStack::closeTop() {
+  if (shown_.empty()) return;
+  if (closeTopDialog(app_, shown_) && onClosed_) onClosed_();
+}
+
+void DialogStack::place() {
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+  for (auto& [id, layer] : layers_) {
+    layer->backdrop->setGeometry(rect());
+    const QRect at = layer->panel->placeIn(size());
+    layer->panel->setGeometry(at);
+    layer->backdrop->panel = at;
+  }
+}
+
+bool DialogStack::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace larkspire::views

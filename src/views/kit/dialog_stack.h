@@ -1,0 +1,87 @@
+#pragma once
+
+// The window's in-window dialogs: a backdrop and a centred modal frame per
+// open dialog, created the first time it opens and kept. The App decides which
+// dialogs are open and in what order (stackDialogs); the stack shows them in
+// that order. Escape, a click on the backdrop and × close the top dialog only,
+// through closeTopDialog. Focus moves into a panel when it opens, stays inside
+// it on Tab, and goes back where it was when it closes.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "views/framework/dialogs.h"
+
+class QLabel;
+
+namespace larkspire::views {
+
+struct App;
+
+// A dialog body that brings itself in line with App on every sync.
+class Syncable {
+ public:
+  virtual ~Syncable() = default;
+  virtual void sync() = 0;
+};
+
+class DialogStack : public QWidget {
+ public:
+  // Builds a dialog's body once; its windowTitle is the panel's title, and
+  // when it is a Syncable it is synced with every frame it shows in.
+  using Factory = std::function<QWidget*(App&)>;
+
+  DialogStack(App& app, QWidget* parent);
+  ~DialogStack() override;
+
+  // Dialogs without a factory are not shown. width and height are the
+  // panel's design size (see ModalFrame::setDesignSize); ownLayout drops the
+  // frame's header (see ModalFrame::setOwnLayout).
+  void registerDialog(DialogID id, Factory factory, int width = 0, int height = 0,
+                      bool ownLayout = false);
+  // The palette the panels are drawn in (the window's style sheet keeps its
+  // QPalette from reaching this widget).
+  void setDark(bool dark) { dark_ = dark; }
+  // Whether opening fades in; off, a dialog shows at once.
+  void setAnimated(bool on) { animated_ = on; }
+  // Shows the open dialogs of order, lowest first.
+  void sync(const std::vector<DialogID>& order);
+  // Called after a dialog was closed from here, so the window syncs.
+  void setOnClosed(std::function<void()> fn) { onClosed_ = std::move(fn); }
+
+  // The dialogs shown, lowest first.
+  const std::vector<DialogID>& shown() const { return shown_; }
+  // The panel of a dialog once it has been built; null before.
+  QWidget* panel(DialogID id) const;
+
+  // Closes the top dialog as Escape does.
+  void closeTop();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Layer;
+  Layer& layerOf(DialogID id);
+  void place();
+
+  App& app_;
+  struct Registration {
+    Factory factory;
+    int width = 0, height = 0;
+    bool ownLayout = false;
+  };
+  std::map<DialogID, Registration> factories_;
+  std::map<DialogID, std::unique_ptr<Layer>> layers_;
+  std::vector<DialogID> shown_;
+  std::function<void()> onClosed_;
+  bool animated_ = true;
+  bool dark_ = false;
+};
+
+}  // namespace larkspire::views

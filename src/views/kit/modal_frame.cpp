@@ -1,0 +1,264 @@
+#include "views/kit/modal_frame.h"
+
+#include <QAccessibleWidget>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+#include "views/kit/icons.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+namespace {
+
+// One pass of a box blur of the given radius along rows (or columns) of an
+// 8-bit alpha image; three passes come close to a Gaussian.
+void boxBlur(QImage& img, int r, bool rows) {
+  const int w = img.width(), h = img.height();
+  const int lines = rows ? h : w, len = rows ? w : h;
+  const int window = 2 * r + 1;
+  std::vector<uchar> line(static_cast<size_t>(len));
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> uchar& { return rows ? img.scanLine(l)[i] : img.scanLine(i)[l]; };
+    for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = at(i);
+    int sum = 0;
+    auto value = [&](int i) { return i < 0 || i >= len ? 0 : line[static_cast<size_t>(i)]; };
+    for (int i = -r; i <= r; ++i) sum += value(i);
+    for (int i = 0; i < len; ++i) {
+      at(i) = static_cast<uchar>(sum / window);
+      sum += value(i + r + 1) - value(i - r);
+    }
+  }
+}
+
+QImage shadowImage(QSize shape, int radius, int blurRadius, int pad, const QColor& colour) {
+  static QHash<QString, QImage> cache;
+  const QString key = QStringLiteral("%1x%2 r%3 b%4 %5")
+                          .arg(shape.width())
+                          .arg(shape.height())
+                          .arg(radius)
+                          .arg(blurRadius)
+                          .arg(colour.rgba(), 0, 16);
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+
+  QImage mask(shape + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
+  mask.fill(0);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(QPointF(pad, pad), QSizeF(shape)), radius, radius);
+  }
+  if (blurRadius > 0) {
+    for (int pass = 0; pass < 3; ++pass) {
+      boxBlur(mask, blurRadius, true);
+      boxBlur(mask, blurRadius, false);
+    }
+  }
+  QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  out.fill(colour);
+  {
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+  }
+  if (cache.size() > 64) cache.clear();  // sizes change rarely; keep it small
+  cache.insert(key, out);
+  return out;
+}
+
+// The header row: the title and the close button over a 1 px rule.
+class HeaderRow : public QWidget {
+ public:
+  explicit HeaderRow(QWidget* parent) : QWidget(parent) {}
+  QColor rule;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), rule);
+  }
+};
+
+}  // namespace
+
+void setWidgetOpacity(QWidget* widget, qreal opacity) {
+  if (opacity >= 1.0) {
+    widget->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
+}
+
+void setAccessibleRoleFor(const QString& objectName, QAccessible::Role role) {
+  static QHash<QString, QAccessible::Role> roles;
+  if (roles.isEmpty()) {
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+      auto* w = qobject_cast<QWidget*>(object);
+      auto it = w ? roles.constFind(w->objectName()) : roles.constEnd();
+      if (it == roles.constEnd()) return nullptr;
+      return new QAccessibleWidget(w, *it, w->accessibleName());
+    });
+  }
+  roles.insert(objectName, role);
+}
+
+QString cssColour(const QColor& c) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(c.red())
+      .arg(c.green())
+      .arg(c.blue())
+      .arg(c.alpha());
+}
+
+QString flatButtonSheet(const DesignPalette& p, const QColor& text, const QString& padding) {
+  return QStringLiteral(
+             "QPushButton { background: transparent; border: 1px solid transparent;"
+             " border-radius: 4px; color: %1; padding: %2; font-weight: normal;"
+             " text-decoration: none; }"
+             "QPushButton:hover { background: %3; }"
+             "QPushButton:focus { border-color: %4; }")
+      .arg(cssColour(text), padding, cssColour(p.Hover), cssColour(p.Focus));
+}
+
+void paintSoftShadow(QPainter& painter, const QRect& box, int radius, QPoint offset, int blur,
+                     int spread, const QColor& colour) {
+  const QRect shape = box.adjusted(-spread, -spread, spread, spread).translated(offset);
+  if (shape.isEmpty() || colour.alpha() == 0) return;
+  // A CSS blur b is a Gaussian of deviation b/2; three box passes of radius
+  // b/2 come close to it and reach 3 radii out.
+  const int blurRadius = blur / 2;
+  const int pad = 3 * blurRadius;
+  painter.drawImage(
+      shape.topLeft() - QPoint(pad, pad),
+      shadowImage(shape.size(), std::max(0, radius + spread), blurRadius, pad, colour));
+}
+
+ModalFrame::ModalFrame(QWidget* parent) : QWidget(parent) {
+  setObjectName("dialogPanel");
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(1, 1, 1, 1);  // inside the border
+  col->setSpacing(0);
+
+  auto* header = new HeaderRow(this);
+  header_ = header;
+  header_->setObjectName("dialogHeader");
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(20, 14, 20, 14);
+  row->setSpacing(12);
+  title_ = new QLabel(header_);
+  title_->setObjectName("dialogTitle");
+  title_->setWordWrap(true);
+  // The display title: medium weight, a little letter spacing.
+  QFont titleFont = uiFont();
+  titleFont.setPixelSize(19);
+  titleFont.setWeight(QFont::Medium);
+  titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+  title_->setFont(titleFont);
+  close_ = new QPushButton(header_);
+  close_->setObjectName("dialogClose");
+  close_->setCursor(Qt::PointingHandCursor);
+  close_->setFixedHeight(24);
+  close_->setIconSize(QSize(14, 14));
+  row->addWidget(title_, 1);
+  row->addWidget(close_, 0, Qt::AlignVCenter);
+  col->addWidget(header_);
+
+  bodyBox_ = new QWidget(this);
+  bodyBox_->setObjectName("dialogBody");
+  bodyLayout_ = new QVBoxLayout(bodyBox_);
+  bodyLayout_->setContentsMargins(20, 14, 20, 16);
+  bodyLayout_->setSpacing(0);
+  col->addWidget(bodyBox_, 1);
+
+  connect(close_, &QPushButton::clicked, this, [this] {
+    if (onClose_) onClose_();
+  });
+}
+
+void ModalFrame::setTitle(const QString& title) {
+  if (title_->text() != title) title_->setText(title);
+  setAccessibleName(title);
+}
+
+QString ModalFrame::title() const {
+  return title_->text();
+}
+
+void ModalFrame::setBody(QWidget* body) {
+  if (body_) bodyLayout_->removeWidget(body_);
+  body_ = body;
+  if (body_) {
+    body_->setParent(bodyBox_);
+    bodyLayout_->addWidget(body_, 1);
+  }
+}
+
+void ModalFrame::setDesignSize(int width, int height) {
+  width_ = width;
+  height_ = height;
+}
+
+void ModalFrame::setCloseLabel(const QString& label) {
+  if (close_->accessibleName() != label) close_->setAccessibleName(label);
+  if (close_->toolTip() != label) close_->setToolTip(label);
+}
+
+void ModalFrame::setOwnLayout(bool own) {
+  header_->setVisible(!own);
+  if (own) {
+    bodyLayout_->setContentsMargins(20, 20, 20, 16);
+  } else {
+    bodyLayout_->setContentsMargins(20, 14, 20, 16);
+  }
+  widthShare_ = own ? 90 : 92;
+}
+
+QRect ModalFrame::placeIn(QSize window) const {
+  int w = width_ > 0 ? width_ : std::max(sizeHint().width(), 360);
+  w = std::min(w, window.width() * widthShare_ / 100);
+  int h = 0;
+  if (height_ > 0) {
+    h = std::min(height_, window.height() * 88 / 100);
+  } else {
+    h = hasHeightForWidth() ? heightForWidth(w) : sizeHint().height();
+    h = std::min(h, window.height() - 32);  // content taller than the window scrolls inside
+  }
+  return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
+}
+
+void ModalFrame::setDesignPalette(const DesignPalette& p) {
+  surface_ = p.Surface;
+  border_ = p.BorderStrong;
+  static_cast<HeaderRow*>(header_)->rule = p.Border;
+  close_->setIcon(iconOf(Icon::Close, p.TextMuted, 14));
+  // Sheets of their own, on the leaves only: they win over the window's
+  // sheet, and a container's own sheet would cut it off from the window's
+  // font.
+  title_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; font-weight: 500; }").arg(cssColour(p.Text)));
+  close_->setStyleSheet(flatButtonSheet(p, p.TextMuted, QStringLiteral("0px 5px")));
+  update();
+}
+
+void ModalFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(border_, 1));
+  p.setBrush(surface_);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius - 0.5, Radius - 0.5);
+}
+
+}  // namespace larkspire::views

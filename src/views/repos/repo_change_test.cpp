@@ -1,0 +1,67 @@
+// The repository-change hook end to end: the real Git service watches a real
+// repository, its watcher thread calls the hook the window registered, and
+// the window refreshes on its own thread only for the repository it shows.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "service/git.h"
+#include "testing/temp_repo.h"
+#include "testing/wait.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  auto git = service::Git::NewGit(nullptr, nullptr, {});
+  FakeHost host;
+  service::Services services;
+  services.Git = git;
+  auto app = newTestApp(&host, config::Default(), services);
+  std::vector<std::string> seams;
+  const auto mainThread = std::this_thread::get_id();
+  app->seamProbe = [&](std::string_view name) {
+    EXPECT_EQ(std::this_thread::get_id(), mainThread);
+    seams.emplace_back(name);
+  };
+
+  git->Activate(repo.Root());
+  auto opened = git->Open(base::Context::Background(), repo.Root());
+  ASSERT_TRUE(opened) << opened.error().what();
+  model::Repo elsewhere;
+  elsewhere.ID = elsewhere.Root = repo.Root() + "-other";
+
+  // Refusing cases first: a late notification of an earlier write then meets
+  // a state that refuses it too.
+  struct Case {
+    const char* name;
+    model::Repo shown;
+    bool opening;
+    bool refreshes;
+  } cases[] = {
+      {"another repository (another tab)", elsewhere, false, false},
+      {"while opening", *opened, true, false},
+      {"the shown repository", *opened, false, true},
+  };
+  int write = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->gitRepo = c.shown;
+    app->gitOpening = c.opening;
+    seams.clear();
+    repo.Write("a.txt", "change " + std::to_string(++write) + "\n");
+    ASSERT_TRUE(::larkspire::testing::WaitUntil([&] { return host.Posted() > 0; }))
+        << "the watcher never reached the window";
+    EXPECT_TRUE(seams.empty()) << "the watcher's thread only posts";
+    host.Drain();
+    EXPECT_EQ(!seams.empty(), c.refreshes);
+    for (const auto& s : seams) EXPECT_EQ(s, "refreshGit");
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,440 @@
+// The Git tab: the Git section (commit identity, the Git executable, the
+// workflow defaults, commit signing) and the Default diff section. Every
+// decision is App's (app_git_settings.cpp); the rows draw its fields and
+// hand the user's changes to it.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/settings/widgets/settings_pages.h"
+#include "views/settings/widgets/settings_rows.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// A text field of the tab, 28 high.
+QLineEdit* textField(int width) {
+  auto* f = new QLineEdit;
+  f->setFixedHeight(28);
+  if (width > 0) f->setFixedWidth(width);
+  return f;
+}
+
+// Shows text unless the field already holds it (typing writes App first, so
+// only a value changed from outside replaces the field's text).
+void showText(QLineEdit* f, const std::string& text) {
+  if (const QString t = qs(text); f->text() != t) f->setText(t);
+}
+
+// A spin box that leaves the wheel to the page unless it has the focus: a
+// page scrolled past it must not change a setting on the way.
+class NumberField : public QSpinBox {
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (hasFocus()) {
+      QSpinBox::wheelEvent(e);
+    } else {
+      e->ignore();
+    }
+  }
+};
+
+// A whole-number field (28 high) that reports a value once it is committed.
+QSpinBox* numberField(int lo, int hi) {
+  auto* n = new NumberField;
+  n->setFocusPolicy(Qt::StrongFocus);
+  n->setRange(lo, hi);
+  n->setSingleStep(1);
+  n->setKeyboardTracking(false);
+  // The arrow keys and the wheel step it; the theme draws no arrow buttons.
+  n->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  n->setFixedSize(96, 28);
+  return n;
+}
+
+// Shows value, but never under the user's typing.
+void showNumber(QSpinBox* n, int64_t value) {
+  if (n->hasFocus() || n->value() == value) return;
+  const QSignalBlocker block(n);
+  n->setValue(static_cast<int>(value));
+}
+
+void showCheck(QCheckBox* c, const std::string& label, bool on) {
+  if (c->text() != qs(label)) c->setText(qs(label));
+  if (c->isChecked() != on) {
+    const QSignalBlocker block(c);
+    c->setChecked(on);
+  }
+}
+
+// A line of small text (10.5 px) in a palette colour.
+TextLabel* smallText(Role colour, bool wrap) {
+  auto* l = new TextLabel(QString(), colour);
+  l->setFont(uiFontPx(10.5));
+  l->setWordWrap(wrap);
+  return l;
+}
+
+const std::vector<std::string>& pullModes() {
+  static const std::vector<std::string> modes = {"merge", "rebase", "ff-only"};
+  return modes;
+}
+
+class GitPart : public SettingsPart {
+ public:
+  explicit GitPart(App& app) : app_(app) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    section_ = new SettingsSection(Icon::Branch, this);
+    QVBoxLayout* groups = settingsGroups(section_->body());
+    buildIdentity(settingsGroup(groups));
+    buildExecutable(settingsGroup(groups));
+    buildWorkflow(settingsGroup(groups));
+    buildSigning(settingsGroup(groups));
+    column->addWidget(section_);
+  }
+
+  void sync() override {
+    section_->setTitle(qs(locales::SettingsGit()));
+    syncIdentity();
+    syncExecutable();
+    syncWorkflow();
+    syncSigning();
+  }
+
+ private:
+  QWidget* card() const { return section_->card(); }
+
+  template <class Fn>
+  void onClick(QAbstractButton* b, Fn fn) {
+    connect(b, &QAbstractButton::clicked, this, [this, fn] {
+      fn();
+      acted();
+    });
+  }
+
+  // ---- commit identity ----------------------------------------------------
+
+  void buildIdentity(QVBoxLayout* group) {
+    auto* fields = new QWidget;
+    auto* stack = new QVBoxLayout(fields);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+    name_ = textField(300);
+    email_ = textField(300);
+    stack->addWidget(name_);
+    stack->addWidget(email_);
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitIdentityName = t.toStdString();
+      acted();
+    });
+    connect(email_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitIdentityEmail = t.toStdString();
+      acted();
+    });
+    identity_ = new SettingsIconRow(Icon::Branch, fields, card());
+    group->addWidget(identity_);
+
+    auto* actions = new SettingsActionRow(card());
+    identityGlobal_ = new SettingsCheck;
+    onClick(identityGlobal_, [this] { app_.gitIdentityGlobal = identityGlobal_->isChecked(); });
+    actions->add(identityGlobal_);
+    actions->addSpacer();
+    saveIdentity_ = primaryActionButton(QString(), false, false);
+    onClick(saveIdentity_, [this] { app_.saveGitIdentity(); });
+    actions->add(saveIdentity_);
+    group->addWidget(actions);
+  }
+
+  void syncIdentity() {
+    identity_->setTitle(qs(locales::SettingsIdentity()));
+    identity_->setDescription(qs(locales::SettingsIdentityHint()));
+    name_->setPlaceholderText(qs(locales::SettingsIdentityName()));
+    email_->setPlaceholderText(qs(locales::SettingsIdentityEmail()));
+    name_->setAccessibleName(qs(locales::SettingsIdentityName()));
+    email_->setAccessibleName(qs(locales::SettingsIdentityEmail()));
+    showText(name_, app_.gitIdentityName);
+    showText(email_, app_.gitIdentityEmail);
+    const bool idle = !app_.gitIdentityBusy && !app_.gitIdentitySaveBusy;
+    name_->setEnabled(idle);
+    email_->setEnabled(idle);
+    showCheck(identityGlobal_, locales::SettingsIdentityGlobal(), app_.gitIdentityGlobal);
+    saveIdentity_->setLabel(qs(locales::SettingsIdentitySave()));
+    saveIdentity_->setBusy(app_.gitIdentitySaveBusy);
+    saveIdentity_->setAllowed(app_.gitIdentitySaveEnabled());
+  }
+
+  // ---- Git executable -----------------------------------------------------
+
+  void buildExecutable(QVBoxLayout* group) {
+    binary_ = textField(300);
+    connect(binary_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitBinary = t.toStdString();
+      acted();
+    });
+    executable_ = new SettingsIconRow(Icon::Branch, binary_, card());
+    group->addWidget(executable_);
+
+    auto* actions = new SettingsActionRow(card());
+    test_ = settingsButton(Icon::Check, QString(), false);
+    onClick(test_, [this] { app_.testGitBinary(); });
+    actions->add(test_);
+    // The result line takes the free width (empty, it is the spacer) and,
+    // however long, never widens the page.
+    probe_ = smallText(&DesignPalette::TextMuted, false);
+    probe_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    actions->add(probe_, 1);
+    saveGit_ = actionButton(QString(), true);
+    onClick(saveGit_, [this] { app_.saveGitSettings(); });
+    actions->add(saveGit_);
+    group->addWidget(actions);
+  }
+
+  void syncExecutable() {
+    executable_->setTitle(qs(locales::SettingsGitBinary()));
+    executable_->setDescription(qs(locales::SettingsGitBinaryHint()));
+    binary_->setPlaceholderText(qs(locales::SettingsGitBinaryPlaceholder()));
+    showText(binary_, app_.gitBinary);
+    test_->setLabel(qs(locales::SettingsGitBinaryTest()));
+    test_->setBusy(app_.gitBinaryTesting);
+    probe_->setRole(app_.gitBinaryProbeOK ? &DesignPalette::Success : &DesignPalette::Danger);
+    probe_->setTextIfChanged(qs(app_.gitBinaryProbe));
+    probe_->setToolTip(qs(app_.gitBinaryProbe));
+    saveGit_->setLabel(qs(locales::SettingsGitSave()));
+  }
+
+  // ---- workflow -------------------------------------------------------------
+
+  void buildWorkflow(QVBoxLayout* group) {
+    pull_ = new SettingsSelectRow(Icon::ArrowDown, card());
+    pull_->onChange([this](int index) {
+      if (index < 0 || index >= static_cast<int>(pullModes().size())) return;
+      app_.chooseGitPullMode(pullModeLabel(pullModes()[static_cast<size_t>(index)]));
+      acted();
+    });
+    group->addWidget(pull_);
+
+    untracked_ = new SettingsCheck;
+    onClick(untracked_, [this] { app_.setGitShowUntracked(untracked_->isChecked()); });
+    untrackedRow_ = new SettingsIconRow(Icon::PlusCircle, untracked_, card());
+    group->addWidget(untrackedRow_);
+
+    stageAll_ = new SettingsCheck;
+    onClick(stageAll_, [this] { app_.setGitStageAllByDefault(stageAll_->isChecked()); });
+    stageAllRow_ = new SettingsIconRow(Icon::Check, stageAll_, card());
+    group->addWidget(stageAllRow_);
+
+    autoFetch_ = numberField(0, 240);
+    connect(autoFetch_, &QSpinBox::valueChanged, this, [this](int v) {
+      app_.setGitAutoFetchMinutes(v);
+      acted();
+    });
+    autoFetchRow_ = new SettingsIconRow(Icon::Cloud, autoFetch_, card());
+    group->addWidget(autoFetchRow_);
+
+    pushLarge_ = numberField(1, 2048);
+    connect(pushLarge_, &QSpinBox::valueChanged, this, [this](int v) {
+      app_.setGitPushLargeFileMB(v);
+      acted();
+    });
+    pushLargeRow_ = new SettingsIconRow(Icon::File, pushLarge_, card());
+    group->addWidget(pushLargeRow_);
+
+    remote_ = new SettingsValueRow(card());
+    group->addWidget(remote_);
+  }
+
+  void syncWorkflow() {
+    pull_->setTitle(qs(locales::SettingsGitPullMode()));
+    pull_->setDescription(qs(locales::SettingsGitPullModeHint()));
+    std::vector<std::string> labels;
+    int current = 0;
+    const std::string shown = pullModeLabel(app_.gitPullMode);
+    for (const std::string& mode : pullModes()) {
+      if (pullModeLabel(mode) == shown) current = static_cast<int>(labels.size());
+      labels.push_back(pullModeLabel(mode));
+    }
+    pull_->setChoices(labels, current);
+
+    untrackedRow_->setTitle(qs(locales::SettingsGitShowUntracked()));
+    untrackedRow_->setDescription(qs(locales::SettingsGitShowUntrackedHint()));
+    showCheck(untracked_, locales::WorkbenchShowUntracked(), app_.gitShowUntracked);
+    stageAllRow_->setTitle(qs(locales::SettingsGitStageAllByDefault()));
+    stageAllRow_->setDescription(qs(locales::SettingsGitStageAllByDefaultHint()));
+    showCheck(stageAll_, locales::WorkbenchStageAll(), app_.gitStageAllByDefault);
+
+    autoFetchRow_->setTitle(qs(locales::SettingsGitAutoFetch()));
+    autoFetchRow_->setDescription(qs(locales::SettingsGitAutoFetchHint()));
+    showNumber(autoFetch_, app_.gitAutoFetchMinutes);
+    pushLargeRow_->setTitle(qs(locales::SettingsGitPushPreflight()));
+    pushLargeRow_->setDescription(qs(locales::SettingsGitPushPreflightHint()));
+    showNumber(pushLarge_, app_.gitPushLargeFileMB);
+
+    const std::string remote = app_.gitRemoteSummary();
+    remote_->setVisible(!remote.empty());
+    remote_->setLabel(qs(locales::PrefsRemote()));
+    remote_->setValue(qs(remote));
+  }
+
+  // ---- signing --------------------------------------------------------------
+
+  void buildSigning(QVBoxLayout* group) {
+    format_ = new SettingsSelectRow(Icon::Shield, card());
+    format_->onChange([this](int index) {
+      app_.chooseGitSigningFormat(index == 1 ? locales::SettingsGitSigningSSH()
+                                             : locales::SettingsGitSigningOpenPGP());
+      acted();
+    });
+    group->addWidget(format_);
+
+    key_ = textField(300);
+    connect(key_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.setGitSigningKeyPath(t.toStdString());
+      acted();
+    });
+    keyRow_ = new SettingsIconRow(Icon::Key, key_, card());
+    group->addWidget(keyRow_);
+
+    sign_ = new SettingsCheck;
+    onClick(sign_, [this] { app_.gitSigningEnabled = sign_->isChecked(); });
+    signRow_ = new SettingsIconRow(Icon::Shield, sign_, card());
+    group->addWidget(signRow_);
+
+    auto* actions = new SettingsActionRow(card());
+    signingGlobal_ = new SettingsCheck;
+    onClick(signingGlobal_, [this] { app_.gitSigningGlobal = signingGlobal_->isChecked(); });
+    actions->add(signingGlobal_);
+    actions->addSpacer();
+    saveSigning_ = primaryActionButton(QString(), false, false);
+    onClick(saveSigning_, [this] { app_.saveGitSigning(); });
+    actions->add(saveSigning_);
+    group->addWidget(actions);
+
+    signingError_ = smallText(&DesignPalette::Danger, true);
+    group->addWidget(signingError_);
+  }
+
+  void syncSigning() {
+    format_->setTitle(qs(locales::SettingsGitSigningFormat()));
+    format_->setDescription(qs(locales::SettingsGitSigningFormatHint()));
+    const bool ssh = app_.gitSigningFormat == "ssh";
+    format_->setChoices({locales::SettingsGitSigningOpenPGP(), locales::SettingsGitSigningSSH()},
+                        signingFormatLabel(app_.gitSigningFormat) ==
+                                locales::SettingsGitSigningSSH()
+                            ? 1
+                            : 0);
+    keyRow_->setTitle(qs(locales::SettingsGitSigningKey()));
+    keyRow_->setDescription(qs(ssh ? locales::SettingsGitSigningSSHKeyHint()
+                                   : locales::SettingsGitSigningGPGKeyHint()));
+    key_->setPlaceholderText(qs(ssh ? locales::SettingsGitSigningSSHKeyPlaceholder()
+                                    : locales::SettingsGitSigningGPGKeyPlaceholder()));
+    showText(key_, app_.gitSigningKeyPath);
+    signRow_->setTitle(qs(locales::SettingsGitCommitSign()));
+    signRow_->setDescription(qs(locales::SettingsGitCommitSignHint()));
+    showCheck(sign_, locales::SettingsGitCommitSignToggle(), app_.gitSigningEnabled);
+    showCheck(signingGlobal_, locales::SettingsIdentityGlobal(), app_.gitSigningGlobal);
+    saveSigning_->setLabel(qs(locales::SettingsGitSigningSave()));
+    saveSigning_->setBusy(app_.gitSigningSaveBusy);
+    saveSigning_->setAllowed(app_.gitSigningSaveEnabled());
+    signingError_->setVisible(!app_.gitSigningError.empty());
+    signingError_->setTextIfChanged(qs(app_.gitSigningError));
+  }
+
+  App& app_;
+  SettingsSection* section_;
+  // identity
+  SettingsIconRow* identity_;
+  QLineEdit* name_;
+  QLineEdit* email_;
+  QCheckBox* identityGlobal_;
+  KitButton* saveIdentity_;
+  // executable
+  SettingsIconRow* executable_;
+  QLineEdit* binary_;
+  KitButton* test_;
+  TextLabel* probe_;
+  KitButton* saveGit_;
+  // workflow
+  SettingsSelectRow* pull_;
+  QCheckBox* untracked_;
+  SettingsIconRow* untrackedRow_;
+  QCheckBox* stageAll_;
+  SettingsIconRow* stageAllRow_;
+  QSpinBox* autoFetch_;
+  SettingsIconRow* autoFetchRow_;
+  QSpinBox* pushLarge_;
+  SettingsIconRow* pushLargeRow_;
+  SettingsValueRow* remote_;
+  // signing
+  SettingsSelectRow* format_;
+  QLineEdit* key_;
+  SettingsIconRow* keyRow_;
+  QCheckBox* sign_;
+  SettingsIconRow* signRow_;
+  QCheckBox* signingGlobal_;
+  KitButton* saveSigning_;
+  TextLabel* signingError_;
+};
+
+class DefaultDiffPart : public SettingsPart {
+ public:
+  explicit DefaultDiffPart(App& app) : app_(app) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    section_ = new SettingsSection(Icon::Split, this);
+    layout_ = new SettingsSelectRow(Icon::Split, section_->card());
+    layout_->onChange([this](int index) {
+      app_.chooseDefaultDiffLayout(index == 1 ? locales::WorkbenchDiffSplit()
+                                              : locales::WorkbenchDiffUnified());
+      acted();
+    });
+    section_->body()->addWidget(layout_);
+    context_ = numberField(0, 20);
+    connect(context_, &QSpinBox::valueChanged, this, [this](int v) {
+      app_.setGitDiffContext(v);
+      acted();
+    });
+    contextRow_ = new SettingsIconRow(Icon::Unified, context_, section_->card());
+    section_->body()->addWidget(contextRow_);
+    column->addWidget(section_);
+  }
+
+  void sync() override {
+    section_->setTitle(qs(locales::PrefsDefaultDiff()));
+    layout_->setTitle(qs(locales::PrefsDefaultDiff()));
+    layout_->setChoices({locales::WorkbenchDiffUnified(), locales::WorkbenchDiffSplit()},
+                        app_.gitDiffSplit ? 1 : 0);
+    contextRow_->setTitle(qs(locales::SettingsGitDiffContext()));
+    contextRow_->setDescription(qs(locales::SettingsGitDiffContextHint()));
+    showNumber(context_, app_.gitDiffContext);
+  }
+
+ private:
+  App& app_;
+  SettingsSection* section_;
+  SettingsSelectRow* layout_;
+  QSpinBox* context_;
+  SettingsIconRow* contextRow_;
+};
+
+}  // namespace
+
+// The forge section goes between the two when the forge integration lands.
+std::vector<SettingsPart*> gitParts(App& app) {
+  return {new GitPart(app), new DefaultDiffPart(app)};
+}
+
+}  // namespace larkspire::views

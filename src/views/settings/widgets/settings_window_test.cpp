@@ -1,0 +1,132 @@
+// The settings window's widgets, offscreen: Escape, a switch after a failed
+// save, the tabs' width and the toast it shows once.
+
+#include "views/settings/widgets/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/settings/widgets/settings_rows.h"
+#include "views/kit/toast_layer.h"
+
+namespace larkspire::views {
+namespace {
+
+// A settings service whose saves fail, as a full disk would make them.
+class FailingSettings : public service::SettingsAPI {
+ public:
+  config::Settings Snapshot() const override { return config::Default(); }
+  config::Updated Update(const Edit&) override {
+    return {config::Default(), base::New("settings.json: no space left on device")};
+  }
+  config::Updated Reset() override { return Update({}); }
+};
+
+class SettingsWindowTest : public QtAppTest {
+ protected:
+  void open(service::Services services = {}) {
+    if (!services.Settings) services.Settings = std::make_shared<FakeSettings>();
+    app = New(&host, "test", false, true, std::move(services));
+    app->settings.Motion = "off";  // dialogs show at once
+    app->Preferences();
+    view = std::make_unique<SettingsView>(*app);
+    view->resize(780, 720);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->sync();
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+  // The switch row titled title on the shown tab.
+  SettingsSwitch* switchTitled(const std::string& title) {
+    for (auto* s : view->findChildren<QAbstractButton*>()) {
+      if (s->accessibleName() == QString::fromStdString(title) && s->isVisible()) {
+        return dynamic_cast<SettingsSwitch*>(s);
+      }
+    }
+    return nullptr;
+  }
+
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsWindowTest, EscapeClosesTheConfirmationFirstThenTheWindow) {
+  open();
+  app->settingsTab = 3;
+  view->sync();
+  app->askResetSettings();
+  view->sync();
+  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::Confirm});
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_TRUE(app->settingsOpen);
+  EXPECT_EQ(host.closeSettings, 0);
+  view->sync();
+  EXPECT_TRUE(view->dialogs().shown().empty());
+
+  QTest::keyClick(view.get(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(app->settingsOpen);
+  EXPECT_EQ(host.closeSettings, 1);
+}
+
+TEST_F(SettingsWindowTest, ASwitchShowsTheStoredValueAfterAFailedSave) {
+  service::Services services;
+  services.Settings = std::make_shared<FailingSettings>();
+  open(services);
+  SettingsSwitch* shortcut = switchTitled(locales::SettingsGlobalShortcut());
+  ASSERT_TRUE(shortcut);
+  ASSERT_TRUE(shortcut->isChecked());
+
+  QTest::mouseClick(shortcut, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(shortcut->isChecked());
+  EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
+  EXPECT_TRUE(host.shortcuts.empty());
+  // The failure's toast shows in this window, once.
+  ASSERT_EQ(view->toasts().list().Entries().size(), 1u);
+  EXPECT_EQ(view->toasts().list().Entries()[0].spec.Title, locales::ToastSettingsFailed());
+  const auto started = view->toasts().list().Entries()[0].periodStart;
+  view->sync();
+  view->sync();
+  ASSERT_EQ(view->toasts().list().Entries().size(), 1u);
+  EXPECT_EQ(view->toasts().list().Entries()[0].periodStart, started);
+}
+
+TEST_F(SettingsWindowTest, TabsShareTheWidthAndShowTheirPage) {
+  open();
+  view->resize(640, 600);
+  view->sync();
+  EXPECT_EQ(view->tabButton(0)->width(), 116);
+  QTest::mouseClick(view->tabButton(4), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(app->settingsTab, 4);
+  EXPECT_TRUE(view->tabPage(4)->isVisible());
+  EXPECT_FALSE(view->tabPage(0)->isVisible());
+  // Without an updates service the General tab shows General, Keyboard and
+  // Appearance only.
+  app->settingsTab = 0;
+  view->sync();
+  int shown = 0;
+  for (auto* s : view->tabPage(0)->findChildren<QWidget*>("settingsSection")) {
+    shown += s->isVisible();
+  }
+  EXPECT_EQ(shown, 3);
+}
+
+}  // namespace
+}  // namespace larkspire::views

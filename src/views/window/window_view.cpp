@@ -1,0 +1,315 @@
+#include "views/window/window_view.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <optional>
+#include <utility>
+
+#include "locales/application.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/frame.h"
+#include "views/repos/repo_screens.h"
+#include "views/framework/shortcuts.h"
+#include "views/framework/toasts.h"
+#include "views/logs/widgets/about_page.h"
+#include "views/framework/widgets/confirm_dialog.h"
+#include "views/kit/dialog_stack.h"
+#include "views/framework/widgets/error_banner.h"
+#include "views/kit/kit.h"
+#include "views/kit/queued_call.h"
+#include "views/logs/widgets/logs_page.h"
+#include "views/repos/widgets/onboarding.h"
+#include "views/framework/widgets/prompts.h"
+#include "views/repos/widgets/repo_tabs.h"
+#include "views/chrome/widgets/status_bar.h"
+#include "views/kit/theme.h"
+#include "views/chrome/widgets/title_bar.h"
+#include "views/kit/toast_layer.h"
+#include "views/chrome/widgets/toolbar.h"
+#include "views/repos/widgets/welcome.h"
+#include "views/workbench/widgets/workbench_main.h"
+#include "views/workbench/widgets/image_decode.h"
+
+namespace larkspire::views {
+namespace {
+
+using TextFn = std::string (*)();
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+struct WindowView::Parts {
+  TitleBar* titleRow = nullptr;
+  Toolbar* toolbar = nullptr;
+  ErrorBanner* errorBanner = nullptr;
+  QStackedWidget* pages = nullptr;
+  StatusBar* statusBar = nullptr;
+  DialogStack* dialogs = nullptr;
+  ToastLayer* toasts = nullptr;
+  RepoTabs* repoTabs = nullptr;
+  // The workbench page: a spinner until the recent list loaded, then the
+  // welcome screen, or the repository's screens while one is shown.
+  QStackedWidget* workbench = nullptr;
+  WorkbenchWelcome* welcome = nullptr;
+  WorkbenchMain* workbenchMain = nullptr;
+  LogsPage* logs = nullptr;
+  AboutPage* about = nullptr;
+
+  // The root: the window's column, holding a row of the projects rail's slot
+  // and the shell's column (title row, toolbar, banner, pages, status bar).
+  QVBoxLayout* root = nullptr;
+  QWidget* rail = nullptr;
+  QVBoxLayout* shell = nullptr;
+  std::optional<ShellLayout> layout;
+  int railWidth = -1;
+
+  std::vector<QShortcut*> shortcuts;
+  bool shortcutsOn = true;
+
+  // Catalogue texts, set again when the shown language changes.
+  std::vector<std::pair<QLabel*, TextFn>> texts;
+  std::optional<std::string> locale;
+  std::optional<bool> dark;
+  std::vector<DialogID> dialogOrder;
+  std::unique_ptr<kit::QueuedCall> syncCall;
+
+  QLabel* label(QWidget* parent, const char* object, TextFn text) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(object);
+    texts.emplace_back(l, text);
+    return l;
+  }
+
+  // A page until its screen lands: a centred heading and a hint.
+  QWidget* placeholder(TextFn heading, TextFn hint) {
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(48, 32, 48, 48);
+    col->setSpacing(10);
+    col->addStretch(2);
+    for (auto [object, text] : {std::pair{"pageHeading", heading}, std::pair{"pageHint", hint}}) {
+      QLabel* l = label(page, object, text);
+      l->setAlignment(Qt::AlignHCenter);
+      l->setWordWrap(true);
+      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      col->addWidget(l);
+    }
+    col->addStretch(3);
+    return page;
+  }
+
+  // The title row spans the whole window only while the rail is collapsed;
+  // otherwise it heads the shell's column (right of an expanded rail).
+  void arrange(ShellLayout to) {
+    if (layout == to) return;
+    layout = to;
+    QVBoxLayout* home = to == ShellLayout::RailCollapsed ? root : shell;
+    if (home->indexOf(titleRow) != 0) {
+      (home == root ? shell : root)->removeWidget(titleRow);
+      home->insertWidget(0, titleRow);
+      // Reparenting puts it on top of its new siblings: back under the
+      // toasts and the dialogs, and shown again.
+      titleRow->lower();
+      titleRow->show();
+    }
+    rail->setVisible(to != ShellLayout::Plain);
+  }
+};
+
+WindowView::WindowView(App& app, QWidget* parent)
+    : QWidget(parent), app_(app), parts_(new Parts) {
+  parts_->syncCall = std::make_unique<kit::QueuedCall>(this, [this] { sync(); });
+  Parts& p = *parts_;
+  setObjectName("windowView");
+  setAttribute(Qt::WA_StyledBackground);
+  // The view state keeps decoded pictures behind ImageSource; ours are QImages.
+  if (!app_.imageDecoder) app_.imageDecoder = qtImageDecoder();
+  setFont(uiFont());
+
+  p.root = new QVBoxLayout(this);
+  p.root->setContentsMargins(0, 0, 0, 0);
+  p.root->setSpacing(0);
+  auto* body = new QWidget(this);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  p.root->addWidget(body, 1);
+
+  // The projects rail's slot, shown with a projects service only; the
+  // projects screen fills it.
+  p.rail = new QFrame(body);
+  p.rail->setObjectName("projectsRail");
+  p.rail->setAttribute(Qt::WA_StyledBackground);
+  p.rail->hide();
+  row->addWidget(p.rail);
+  // The repository tab strip heads the rail (6 px in from its sides).
+  auto* railCol = new QVBoxLayout(p.rail);
+  railCol->setContentsMargins(6, 8, 6, 0);
+  railCol->setSpacing(0);
+  p.repoTabs = new RepoTabs(app_, p.rail);
+  p.repoTabs->setOnActed([this] { requestSync(); });
+  railCol->addWidget(p.repoTabs);
+  railCol->addStretch(1);
+
+  // The shell's column grows and may shrink to nothing beside the rail.
+  auto* shell = new QWidget(body);
+  shell->setObjectName("windowShell");
+  shell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(shell, 1);
+  auto* col = p.shell = new QVBoxLayout(shell);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  // The title row (native decorations stay; this row carries no drag area).
+  p.titleRow = new TitleBar(app_, this);
+  p.titleRow->setOnTick([this] { requestSync(); });
+  col->addWidget(p.titleRow);
+
+  p.toolbar = new Toolbar(app_, this, this);
+  p.toolbar->setOnActed([this] { requestSync(); });
+  col->addWidget(p.toolbar);
+
+  p.errorBanner = new ErrorBanner(app_, this);
+  p.errorBanner->setOnActed([this] { requestSync(); });
+  col->addWidget(p.errorBanner);
+
+  // One page per Page, in the enum's order.
+  p.pages = new QStackedWidget(this);
+  p.workbench = new QStackedWidget(p.pages);
+  p.workbench->setObjectName("workbenchPage");
+  p.workbench->addWidget(new kit::PaneSpinner(p.workbench));
+  p.welcome = new WorkbenchWelcome(app_, p.workbench);
+  p.welcome->setOnActed([this] { requestSync(); });
+  p.workbench->addWidget(p.welcome);
+  p.workbenchMain = new WorkbenchMain(app_, this, p.workbench);
+  p.workbenchMain->setOnActed([this] { requestSync(); });
+  p.workbench->addWidget(p.workbenchMain);
+  p.pages->addWidget(p.workbench);
+  p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
+  p.logs = new LogsPage(app_, p.pages);
+  p.logs->setOnActed([this] { requestSync(); });
+  p.pages->addWidget(p.logs);
+  p.about = new AboutPage(app_, p.pages);
+  p.about->setOnActed([this] { requestSync(); });
+  p.pages->addWidget(p.about);
+  p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
+  col->addWidget(p.pages, 1);
+
+  p.statusBar = new StatusBar(app_, this);
+  p.statusBar->setOnActed([this] { requestSync(); });
+  col->addWidget(p.statusBar);
+
+  // Toasts lie above the page and below the dialogs.
+  p.toasts = new ToastLayer(this);
+  p.toasts->setOnActed([this] { requestSync(); });
+  p.toolbar->setPopoverCeiling(p.toasts);  // the popovers lie below toasts and dialogs
+  p.workbenchMain->setOverlayCeiling(p.toasts);
+
+  p.dialogs = new DialogStack(app_, this);
+  p.dialogs->setOnClosed([this] { requestSync(); });
+  registerConfirmDialog(*p.dialogs);
+  registerPrompts(*p.dialogs);
+  registerOnboarding(*p.dialogs);
+
+  // Window-wide keys; a focused control or overlay that takes the same keys
+  // gets them first (Qt offers them as a shortcut override), and while a
+  // dialog is shown these are off (see sync).
+  for (const auto& s : windowShortcuts()) {
+    auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);
+    sc->setContext(Qt::WindowShortcut);
+    auto run = s.run;
+    connect(sc, &QShortcut::activated, this, [this, run] {
+      run(app_);
+      requestSync();
+    });
+    p.shortcuts.push_back(sc);
+  }
+  p.arrange(ShellLayout::Plain);
+}
+
+WindowView::~WindowView() { delete parts_; }
+
+DialogStack& WindowView::dialogs() { return *parts_->dialogs; }
+QStackedWidget& WindowView::pages() { return *parts_->pages; }
+ToastLayer& WindowView::toasts() { return *parts_->toasts; }
+QString WindowView::toastText() const {
+  auto rows = parts_->toasts->rows();
+  return rows.empty() ? QString() : rows.back()->accessibleName();
+}
+
+void WindowView::sync() {
+  Parts& p = *parts_;
+  FrameOut out = beginFrame(app_, FrameIn{static_cast<float>(width())}, p.dialogOrder);
+  p.dialogOrder = out.dialogs;
+  if (out.redrawAfter) {
+    QTimer::singleShot(static_cast<int>(out.redrawAfter->count()), this, [this] { requestSync(); });
+  }
+
+  const bool dark = applyTheme(*this, out.theme, app_.settings.Density);
+  if (p.dark != dark) {
+    p.dark = dark;
+    p.toasts->setDark(dark);
+    p.dialogs->setDark(dark);
+  }
+
+  std::string locale = locales::CurrentLocale();
+  if (p.locale != locale) {
+    p.locale = locale;
+    for (auto& [label, text] : p.texts) label->setText(qs(text()));
+  }
+
+  p.arrange(out.layout);
+  if (const int rail = static_cast<int>(out.railWidth); p.railWidth != rail) {
+    p.railWidth = rail;
+    p.rail->setFixedWidth(rail);
+  }
+
+  p.titleRow->sync();
+  p.toolbar->sync();
+  p.errorBanner->sync();
+
+  p.repoTabs->sync();
+
+  const int index = static_cast<int>(out.page);
+  if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
+  if (out.page == Page::Workbench) {
+    const int body = static_cast<int>(workbenchBody(app_));
+    if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
+    if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
+  }
+  if (out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository) {
+    p.workbenchMain->sync(static_cast<float>(width()));
+  } else {
+    p.workbenchMain->hideDrawer();
+  }
+  if (out.page == Page::Logs) p.logs->sync();
+  if (out.page == Page::About) p.about->sync();
+
+  p.toasts->setRailWidth(static_cast<int>(out.railWidth));
+  p.toasts->setAnimated(!out.finishAnimations);
+  if (out.toast) p.toasts->add(ToastOf(std::move(*out.toast)));
+  p.dialogs->setAnimated(!out.finishAnimations);
+
+  p.statusBar->sync();
+  p.dialogs->sync(out.dialogs);
+
+  // While a dialog is shown only its own keys and Escape act: a disabled
+  // shortcut leaves its keys to the focused field of the dialog.
+  if (const bool on = p.dialogs->shown().empty(); p.shortcutsOn != on) {
+    p.shortcutsOn = on;
+    for (QShortcut* sc : p.shortcuts) sc->setEnabled(on);
+  }
+}
+
+void WindowView::requestSync() {
+  parts_->syncCall->request();
+}
+
+}  // namespace larkspire::views

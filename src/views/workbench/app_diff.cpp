@@ -1,0 +1,174 @@
+// The diff viewer's loading and rows: one load at a time owns the view (a
+// done step overtaken by a later load changes nothing), a failure keeps the
+// previous diff on screen, and the header's view options persist.
+
+#include <memory>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/workbench/diff_body.h"
+#include "views/workbench/diff_patch.h"
+
+namespace larkspire::views {
+namespace {
+
+// Failures whose own banner text says more than the reload hint.
+bool keepsOwnDiffBanner(std::string_view code) {
+  return code == "git_auth" || code == "git_locked" || code == "git_missing";
+}
+
+// Names a file and the side of it shown.
+std::string diffFileKey(std::string_view path, bool staged) {
+  std::string key(path);
+  key += '\0';
+  key += staged ? '1' : '0';
+  return key;
+}
+
+// Saves the header's three view options from the view state (and redraws).
+void saveDiffOptions(App& app) {
+  app.updateSettings([split = app.gitDiffSplit, wrap = app.gitDiffWrap,
+                      ignoreWS = app.gitDiffIgnoreWS](config::Settings& s) {
+    s.Git.DiffSplit = split;
+    s.Git.DiffWrap = wrap;
+    s.Git.DiffIgnoreWhitespace = ignoreWS;
+    return base::Err();
+  });
+}
+
+}  // namespace
+
+void App::loadGitDiff() {
+  if (RepoRoot().empty() || gitSelectedPath.empty() || !services.Git) return;
+  model::DiffRequest req;
+  req.RepoID = gitRepo->ID;
+  req.Path = gitSelectedPath;
+  req.Staged = gitDiffStaged;
+  req.Context = -1;  // the diffContext setting
+  req.NoTruncate = gitDiffLoadAll;
+  req.IgnoreWhitespace = gitDiffIgnoreWS;
+  const uint64_t seq = gitSeq.fetch_add(1) + 1;
+  gitDiffLoading = true;
+
+  auto git = services.Git;
+  auto result = std::make_shared<model::Diff>();
+  background(
+      "git.diff",
+      [git, req, result](const base::Context& ctx) -> base::Err {
+        auto got = git->Diff(ctx, req);
+        if (!got) return got.error();
+        *result = std::move(*got);
+        return {};
+      },
+      [this, seq, req, result](const base::Err& err) { finishGitDiff(seq, req, err, *result); });
+}
+
+void App::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
+                        model::Diff& diff) {
+  if (gitSeq.load() != seq) return;  // a later load owns the view, its loading flag too
+  gitDiffLoading = false;
+  if (err) {
+    gitDiffFailed = true;
+    reportError(err);
+    if (!keepsOwnDiffBanner(errorCode)) {
+      errorMsg = locales::WorkbenchDiffReload();
+      errorCode = "git";
+    }
+    refresh();
+    return;
+  }
+  // The reload hint is this viewer's own banner; any other banner that must
+  // outlive a success stays, and so does the stale refusal of this file, which
+  // says that the diff was reloaded.
+  const bool staleShown = errorCode == apperr::codes::GitStale &&
+                          gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
+  if (gitDiffFailed && errorCode == "git" && errorMsg == locales::WorkbenchDiffReload()) {
+    errorMsg.clear();
+    errorCode.clear();
+  } else if (!staleShown && !keepsErrorBanner()) {
+    clearError();
+  }
+  gitDiffFailed = false;
+  gitDiffShownIgnoreWS = req.IgnoreWhitespace;
+  gitDiff = std::move(diff);
+  gitCollapsedHunks.clear();
+  setGitDiffRows(buildDiffRows(nullptr, gitDiff));
+  gitDiffChosen.clear();
+  clearGitImage();
+  if (gitDiff.Binary && isImagePath(req.Path)) loadGitImage(req.RepoID, req.Path, req.Staged, seq);
+  refresh();
+}
+
+void App::loadFullDiff() {
+  gitDiffLoadAll = true;
+  loadGitDiff();
+}
+
+bool App::handleStaleDiff(const base::Err& err) {
+  if (!apperr::Is(err, apperr::codes::GitStale)) return false;
+  reportError(err);
+  gitDiffStaleFile = diffFileKey(gitSelectedPath, gitDiffStaged);
+  gitDiffLoadAll = false;
+  loadGitDiff();
+  return true;
+}
+
+void App::setGitDiffRows(std::vector<diffRow> rows) {
+  gitDiffRows = std::move(rows);
+  ++gitDiffRowsRevision;
+}
+
+void App::toggleHunkCollapsed(int hunk) {
+  if (hunk < 0 || static_cast<size_t>(hunk) >= gitDiff.Hunks.size()) return;
+  bool& folded = gitCollapsedHunks[hunk];
+  folded = !folded;
+  ++gitCollapsedHunksSeq;
+  setGitDiffRows(buildDiffRows(&gitCollapsedHunks, gitDiff));
+  const int count = static_cast<int>(gitDiffRows.size());
+  if (gitDiffSelected >= count) gitDiffSelected = count - 1;
+  gitDiffChosen.clear();
+  refresh();
+}
+
+void App::copySelectedDiff() {
+  if (gitDiff.Binary || gitDiff.Empty()) return;
+  const std::string text = formatUnifiedDiff(gitDiff);
+  if (base::TrimSpace(text).empty()) return;
+  copyToClipboard(text);
+}
+
+void App::chooseDiffRows(int cursor, std::set<int> chosen) {
+  if (chosen.size() < 2) chosen.clear();
+  if (cursor == gitDiffSelected && chosen == gitDiffChosen) return;
+  gitDiffSelected = cursor;
+  gitDiffChosen = std::move(chosen);
+  refresh();
+}
+
+void App::copyDiffSelection() {
+  const std::string text = diffSelectionText(*this);
+  if (!text.empty()) copyToClipboard(text);
+}
+
+void App::discardDiffSelection() {}
+
+void App::setGitDiffSplit(bool split) {
+  if (split == gitDiffSplit) return;
+  gitDiffSplit = split;
+  saveDiffOptions(*this);
+}
+
+void App::toggleGitDiffWrap() {
+  gitDiffWrap = !gitDiffWrap;
+  saveDiffOptions(*this);
+}
+
+void App::toggleGitDiffIgnoreWS() {
+  gitDiffIgnoreWS = !gitDiffIgnoreWS;
+  saveDiffOptions(*this);
+  loadGitDiff();
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,391 @@
+// The queue card's and the Changes tab's decisions, and the App operations
+// their widgets call.
+
+#include "views/workbench/changes_pane.h"
+
+#include <utility>
+
+#include "base/path.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/features.h"
+#include "views/framework/format.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool ready(Feature f) { return featureReady(f); }
+
+const model::Change* changeOfRow(const App& app, int row) {
+  if (!app.gitStatus || row < 0 || static_cast<size_t>(row) >= app.gitRows.size()) return nullptr;
+  const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
+  if (!r.file() || r.Change < 0 || static_cast<size_t>(r.Change) >= app.gitStatus->Changes.size()) {
+    return nullptr;
+  }
+  return &app.gitStatus->Changes[static_cast<size_t>(r.Change)];
+}
+
+MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
+  MenuItem m;
+  m.label = std::move(label);
+  m.enabled = enabled;
+  m.run = std::move(run);
+  return m;
+}
+
+MenuItem separator() { return MenuItem{}; }
+
+}  // namespace
+
+std::vector<queueTabView> queueTabs(const App& app) {
+  const int64_t changes = app.gitStatus ? static_cast<int64_t>(app.gitStatus->Changes.size()) : 0;
+  struct Def {
+    std::string label;
+    int64_t count;
+    bool show;
+  };
+  const Def defs[kQueueTabCount] = {
+      {L::WorkbenchFilesTab(), 0, false},
+      {L::WorkbenchChanges(), changes, true},
+      {L::WorkbenchHistory(), static_cast<int64_t>(app.gitHistory.size()), true},
+      {L::WorkbenchBranches(), static_cast<int64_t>(app.gitBranches.size()), true},
+      {L::WorkbenchStashTab(), static_cast<int64_t>(app.gitStashes.size()), true},
+  };
+  std::vector<queueTabView> tabs;
+  tabs.reserve(kQueueTabCount);
+  for (int i = 0; i < kQueueTabCount; ++i) {
+    const Def& d = defs[i];
+    queueTabView t;
+    t.tab = i;
+    t.label = d.label;
+    t.count = d.count;
+    t.showCount = d.show;
+    t.selected = app.workbenchTab == i;
+    t.tooltip = d.label;
+    if (d.show && d.count > 0) {
+      t.tooltip.append(" · ");
+      t.tooltip.append(std::to_string(d.count));
+    }
+    tabs.push_back(std::move(t));
+  }
+  return tabs;
+}
+
+std::vector<chipView> changesChips(const App& app) {
+  return {
+      {ChangesChip::SortPath, L::WorkbenchSortPath(), app.gitSortMode == 0},
+      {ChangesChip::SortStatus, L::WorkbenchSortStatus(), app.gitSortMode == 1},
+      {ChangesChip::SortTime, L::WorkbenchSortTime(), app.gitSortMode == 2},
+      {ChangesChip::Untracked, L::WorkbenchShowUntracked(), app.gitShowUntracked},
+      // Always drawn on; its label and icon say the mode.
+      {ChangesChip::Tree, app.gitTreeMode ? L::WorkbenchTree() : L::WorkbenchFlat(), true},
+  };
+}
+
+void pressChangesChip(App& app, ChangesChip chip) {
+  switch (chip) {
+    case ChangesChip::SortPath:
+    case ChangesChip::SortStatus:
+    case ChangesChip::SortTime:
+      app.setGitSortMode(static_cast<int>(chip));  // a chip already on does nothing
+      return;
+    case ChangesChip::Untracked:
+      app.toggleShowUntracked();
+      return;
+    case ChangesChip::Tree:
+      app.setGitTreeMode(!app.gitTreeMode);
+      return;
+  }
+}
+
+ChangesBody changesBody(const App& app) {
+  if (!app.gitRows.empty()) return ChangesBody::Rows;
+  if (app.gitStatusWait || app.gitStatusStale) return ChangesBody::Loading;
+  if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare)) return ChangesBody::Bare;
+  if (!base::TrimSpace(app.gitSearch).empty()) return ChangesBody::SearchEmpty;
+  return ChangesBody::Clean;
+}
+
+std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
+  const bool running = !app.gitBatchOp.empty();
+  auto button = [&](std::string batch, std::string label, bool danger, Feature f) {
+    batchButtonView b;
+    b.busy = app.gitBatchOp == batch;
+    b.batch = std::move(batch);
+    b.label = std::move(label);
+    b.danger = danger;
+    b.enabled = !running && ready(f);
+    return b;
+  };
+  switch (group) {
+    case 0:
+      return {button("unstage-all", L::WorkbenchUnstageAll(), false, Feature::Staging)};
+    case 1:
+      return {button("stage-all", L::WorkbenchStageAll(), false, Feature::Staging),
+              button("discard-unstaged", L::WorkbenchDiscardUnstaged(), true, Feature::Discard)};
+    default:
+      return {};
+  }
+}
+
+void runGroupBatch(App& app, const std::string& batch) {
+  if (!app.gitBatchOp.empty()) return;
+  for (int group = 0; group < 2; ++group) {
+    for (const batchButtonView& b : groupBatchButtons(app, group)) {
+      if (b.batch != batch || !b.enabled) continue;
+      if (batch == "unstage-all") app.unstageAllChanges();
+      if (batch == "stage-all") app.stageAllChanges();
+      if (batch == "discard-unstaged") app.requestDiscardUnstaged();
+      return;
+    }
+  }
+}
+
+std::string changeRowTooltip(const model::Change& change) {
+  std::string tip = change.Path;
+  if (change.Additions > 0 || change.Deletions > 0) {
+    tip.append("\n+");
+    tip.append(std::to_string(change.Additions));
+    tip.append(" \u2212");
+    tip.append(std::to_string(change.Deletions));
+  }
+  return tip;
+}
+
+std::vector<MenuItem> changeRowMenu(const App& app, int row) {
+  const model::Change* change = changeOfRow(app, row);
+  if (!change) return {};
+  const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
+  const std::string path = change->Path;
+  const auto open = item(L::WorkbenchOpenExternal(), true,
+                         [path](App& a) { a.openGitPathExternal(path); });
+  std::vector<MenuItem> menu;
+  menu.push_back(item(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(),
+                      ready(Feature::Staging), [row](App& a) { a.stageRow(row); }));
+  if (change->Conflict) {
+    const bool conflicts = ready(Feature::Conflicts);
+    menu.push_back(item(L::WorkbenchConflictBlocks(), conflicts,
+                        [path](App& a) { a.openConflictBlocks(path); }));
+    menu.push_back(
+        item(L::WorkbenchThreeWay(), conflicts, [path](App& a) { a.openThreeWay(path); }));
+    for (auto [label, side] : {std::pair{L::WorkbenchUseOurs(), "ours"},
+                               std::pair{L::WorkbenchUseTheirs(), "theirs"},
+                               std::pair{L::WorkbenchUseBoth(), "both"}}) {
+      menu.push_back(item(label, conflicts, [path, side = std::string(side)](App& a) {
+        a.resolveConflictPath(path, side);
+      }));
+    }
+    menu.push_back(open);
+  } else {
+    menu.push_back(item(L::WorkbenchDiscard(), ready(Feature::Discard),
+                        [path](App& a) { a.requestDiscard(path); }));
+    menu.push_back(item(L::WorkbenchStashPath(), ready(Feature::Stashes),
+                        [path](App& a) { a.createStashPath(path); }));
+  }
+  menu.push_back(separator());
+  menu.push_back(item(L::WorkbenchAIHistory(), ready(Feature::FileHistory),
+                      [path](App& a) { a.showFileHistory(path); }));
+  menu.push_back(item(L::WorkbenchBlame(), ready(Feature::Blame),
+                      [path](App& a) { a.openBlameRev(path, ""); }));
+  menu.push_back(separator());
+  menu.push_back(item(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
+  menu.push_back(item(L::WorkbenchReveal(), app.host != nullptr, [path](App& a) { a.revealGitPath(path); }));
+  if (!change->Conflict) menu.push_back(open);
+  return menu;
+}
+
+queueFooterView queueFooter(const App& app, const base::Time& now) {
+  queueFooterView f;
+  switch (app.workbenchTab) {
+    case 0:
+      f.icon = FooterIcon::Folder;
+      if (app.filesSearchLoading) {
+        f.busy = true;
+        f.text = L::WorkbenchFilesSearching();
+      } else if (!base::TrimSpace(app.filesQuery).empty()) {
+        f.text = L::WorkbenchFilesMatches(static_cast<int64_t>(app.filesMatches.size()));
+      } else {
+        f.busy = app.filesLoading;
+      }
+      return f;
+    case 2:
+      f.icon = FooterIcon::Branch;
+      f.text = std::to_string(app.gitHistory.size());
+      f.text.append(" · ");
+      f.text.append(branchPillLabel(app));
+      return f;
+    case 3: {
+      f.icon = FooterIcon::Branch;
+      int64_t local = 0;
+      for (const model::Branch& b : app.gitBranches) local += b.Remote ? 0 : 1;
+      f.text = std::to_string(local);
+      f.text.append(" ");
+      f.text.append(L::WorkbenchLocal());
+      f.text.append(" · ");
+      f.text.append(std::to_string(app.gitWorktrees.size()));
+      f.text.append(" ");
+      f.text.append(L::WorkbenchWorktrees());
+      return f;
+    }
+    case 4:
+      f.icon = FooterIcon::Folder;
+      f.text = std::to_string(app.gitStashes.size());
+      f.text.append(" ");
+      f.text.append(L::WorkbenchStashes());
+      return f;
+    default:
+      break;
+  }
+  f.icon = FooterIcon::Cloud;
+  const bool shown = repoOpen(app);
+  if (!shown) {
+    f.text = L::StatusNoRepo();
+  } else {
+    f.text = L::StatusFetched();
+    if (!app.lastFetchAt.IsZero()) {
+      f.text.append(" ");
+      f.text.append(formatRelativeTime(app.lastFetchAt, now));
+    }
+  }
+  f.details = app.gitBatchOutcome &&
+              (!app.gitBatchOutcome->Failed.empty() || !app.gitBatchOutcome->Skipped.empty());
+  f.fetch = shown;
+  f.fetchEnabled = ready(Feature::Sync);
+  return f;
+}
+
+ViewerBody viewerBody(const App& app) {
+  if (app.workbenchTab >= 0 && app.workbenchTab < kQueueTabCount &&
+      app.workbenchTab != static_cast<int>(QueueTab::Changes)) {
+    return ViewerBody::OtherTab;
+  }
+  const bool listsChanges = app.gitStatus && !app.gitStatus->Changes.empty();
+  if (app.gitSelectedPath.empty()) {
+    if (app.gitStatusWait || (app.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
+    return listsChanges ? ViewerBody::SelectFile : ViewerBody::Clean;
+  }
+  if (app.gitStatus) {
+    for (const model::Change& c : app.gitStatus->Changes) {
+      if (c.Path == app.gitSelectedPath && c.Conflict) return ViewerBody::Conflict;
+    }
+  }
+  return ViewerBody::File;
+}
+
+std::string cleanTreeHint(const App& app) {
+  std::string commit = "—";
+  if (app.gitRepo && app.gitLastCommitRepo == app.gitRepo->ID && !app.gitLastCommit.Short.empty()) {
+    commit = app.gitLastCommit.Short;
+  } else if (app.gitStatus && !app.gitStatus->Head.empty()) {
+    commit = app.gitStatus->Head.substr(0, 8);
+  }
+  return L::WorkbenchEmptyTreeHint(commit);
+}
+
+void changesKeyStage(App& app) {
+  if (ready(Feature::Staging)) app.stageSelected();
+}
+
+void changesKeyDiscard(App& app) {
+  if (ready(Feature::Discard)) app.discardSelectedChanges();
+}
+
+std::string gitAbsPath(const App& app, std::string_view path) {
+  // An empty path is no path; any other is a file's literal name, blanks
+  // included (" " is a file).
+  if (path.empty()) return {};
+  if (path.front() == '/') return base::CleanPath(path);
+  if (!app.gitRepo) return {};
+  std::string_view root = base::TrimSpace(app.gitRepo->GitRoot);
+  if (root.empty()) root = base::TrimSpace(app.gitRepo->Root);
+  return base::JoinPath(root, path);
+}
+
+std::optional<std::string> preferredEditorID(const App& app) {
+  if (app.gitExternalEditor == "system") return std::nullopt;
+  if (!app.gitExternalEditor.empty()) {
+    for (const model::Editor& e : app.editors) {
+      if (e.ID == app.gitExternalEditor) return e.ID;
+    }
+  }
+  if (app.editors.empty()) return std::nullopt;
+  return app.editors.front().ID;
+}
+
+// ---- App operations of the Changes tab ---------------------------------------
+
+void App::setGitSearch(std::string text) {
+  if (text == gitSearch) return;
+  gitSearch = std::move(text);
+  syncGitRows();
+  selectFirstGitRow();
+  refresh();
+}
+
+void App::chooseGitRow(int index) {
+  selectGitRow(index);
+  if (compactLayout) queueOpen = false;
+  refresh();
+}
+
+void App::setGitChosen(std::set<std::string> keys) {
+  gitChosen = std::move(keys);
+}
+
+void App::copyGitPath(const std::string& path) {
+  if (!host) return;
+  host->Copy(path);
+  ShowToast(L::WorkbenchCopied());
+}
+
+void App::revealGitPath(const std::string& path) {
+  if (!host) return;
+  const std::string abs = gitAbsPath(*this, path);
+  if (!abs.empty()) host->Reveal(abs);
+}
+
+void App::openGitPathExternal(const std::string& path) {
+  const std::string abs = gitAbsPath(*this, path);
+  if (!abs.empty()) openPathInEditor(abs, preferredEditorID(*this));
+}
+
+void App::openPathExternal(const std::string& path) {
+  openPathInEditor(path, preferredEditorID(*this));
+}
+
+void App::openPathInEditor(std::string path, std::optional<std::string> editor) {
+  if (path.empty()) return;
+  if (path.front() != '/') path = gitAbsPath(*this, path);
+  if (path.empty()) return;
+  if (editor && services.Editors) {
+    background("editors.open", [svc = services.Editors, id = *editor, path](const base::Context& ctx) {
+      return svc->Open(&ctx, id, path, 0);
+    });
+    return;
+  }
+  if (!host) return;
+  if (base::Err err = host->OpenPath(path)) reportError(err);
+  refresh();
+}
+
+void App::detectEditors() {
+  if (editorsDetecting || editorsDetected || !services.Editors) return;
+  editorsDetecting = true;
+  auto found = std::make_shared<std::vector<model::Editor>>();
+  background(
+      "editors.detect",
+      [svc = services.Editors, found](const base::Context&) {
+        *found = svc->Detect();
+        return base::Err();
+      },
+      [this, found](const base::Err&) {
+        editorsDetecting = false;
+        editorsDetected = true;
+        editors = std::move(*found);
+        refresh();
+      });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,115 @@
+#pragma once
+
+// What the workbench's queue card and its Changes tab show, decided on App
+// alone so tests need no Qt: the tab strip with its counts, the chips, the
+// list area's state, the group batch buttons, a file row's tooltip and
+// context menu, and the footer under every tab. The widgets
+// (views/ui/queue_card.h, change_list.h) only draw these and call App.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/time.h"
+#include "views/app.h"
+#include "views/framework/menu.h"
+
+namespace larkspire::views {
+
+// The queue card's tabs, in strip order.
+enum class QueueTab { Files = 0, Changes = 1, History = 2, Branches = 3, Stashes = 4 };
+inline constexpr int kQueueTabCount = 5;
+
+struct queueTabView {
+  int tab = 0;
+  std::string label;
+  int64_t count = 0;
+  bool showCount = false;
+  bool selected = false;
+  std::string tooltip;  // the label, or "label · count" above 0
+  bool operator==(const queueTabView&) const = default;
+};
+std::vector<queueTabView> queueTabs(const App& app);
+
+// The Changes tab's chips: the three sort modes, then untracked and tree.
+enum class ChangesChip { SortPath, SortStatus, SortTime, Untracked, Tree };
+struct chipView {
+  ChangesChip chip;
+  std::string label;
+  bool on = false;
+  bool operator==(const chipView&) const = default;
+};
+std::vector<chipView> changesChips(const App& app);
+void pressChangesChip(App& app, ChangesChip chip);
+
+// What the list area of the Changes tab shows.
+enum class ChangesBody {
+  Rows,         // the rows
+  Loading,      // no rows while the first status is awaited or the last failed
+  Bare,         // a bare repository: no working tree, with History and Worktrees
+  SearchEmpty,  // no path matches the search
+  Clean,        // a clean working tree: nothing
+};
+ChangesBody changesBody(const App& app);
+
+// A group header's whole-group buttons.
+struct batchButtonView {
+  std::string batch;  // "stage-all", "unstage-all", "discard-unstaged"
+  std::string label;
+  bool danger = false;
+  bool enabled = false;  // no batch runs and the operation exists
+  bool busy = false;     // this button's batch runs
+  bool operator==(const batchButtonView&) const = default;
+};
+std::vector<batchButtonView> groupBatchButtons(const App& app, int group);
+// Runs a group button's batch unless a batch runs already.
+void runGroupBatch(App& app, const std::string& batch);
+
+// A file row's tooltip: the path, and "+a −d" on a second line once the
+// statistics pass counted lines.
+std::string changeRowTooltip(const model::Change& change);
+// The file row's secondary-click menu; empty labels are separators.
+std::vector<MenuItem> changeRowMenu(const App& app, int row);
+
+// The footer under the queue card's tabs.
+enum class FooterIcon { Folder, Branch, Cloud };
+struct queueFooterView {
+  FooterIcon icon = FooterIcon::Cloud;
+  std::string text;
+  bool busy = false;         // a spinner before the text
+  bool details = false;      // the batch report's Details button
+  bool fetch = false;        // the Fetch button (a repository is shown)
+  bool fetchEnabled = false;
+  bool operator==(const queueFooterView&) const = default;
+};
+queueFooterView queueFooter(const App& app, const base::Time& now);
+
+// What the viewer card shows while the Changes tab is shown and no diff is
+// drawn yet.
+enum class ViewerBody {
+  Loading,     // no file selected while the first status is awaited, or stale and empty
+  SelectFile,  // the status lists changes, none selected
+  Clean,       // a clean working tree, with History and Fetch
+  Conflict,    // the selected file is in conflict
+  File,        // a file is selected
+  OtherTab,    // a tab whose detail pane comes with its screen
+};
+ViewerBody viewerBody(const App& app);
+// The clean tree's line: "Last commit" and HEAD's first 8 characters, or "—".
+std::string cleanTreeHint(const App& app);
+
+// The Space key on the list: stage or unstage the chosen or selected rows.
+void changesKeyStage(App& app);
+// Backspace or Delete on the list: discard them after the confirmation.
+void changesKeyDiscard(App& app);
+
+// The absolute path of a repository path, taken literally: an empty path
+// gives none; an absolute path is cleaned; else it is joined to the Git root
+// (the root when that is blank).
+std::string gitAbsPath(const App& app, std::string_view path);
+// The editor "Open in editor" uses: none for "system"; the chosen one while
+// it is detected; else the first detected; none without editors.
+std::optional<std::string> preferredEditorID(const App& app);
+
+}  // namespace larkspire::views

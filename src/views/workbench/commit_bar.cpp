@@ -1,0 +1,206 @@
+#include "views/workbench/commit_bar.h"
+
+#include <fmt/format.h>
+#include <unicode/ubrk.h>
+
+#include <algorithm>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/format.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The byte offsets at which the characters of text end, in order. Undecodable
+// bytes stand in as U+FFFD each, so they count one apiece and never merge.
+std::vector<size_t> characterEnds(std::string_view text) {
+  std::u16string units;
+  std::vector<size_t> byteAt;  // the byte offset of each unit, then the end
+  units.reserve(text.size());
+  byteAt.reserve(text.size() + 1);
+  for (size_t pos = 0; pos < text.size();) {
+    const base::DecodedRune r = base::DecodeRune(text, pos);
+    const char32_t c = r.invalid() ? base::kRuneError : r.rune;
+    if (c >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      byteAt.push_back(pos);
+      byteAt.push_back(pos);
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+      byteAt.push_back(pos);
+    }
+    pos += r.size;
+  }
+  byteAt.push_back(text.size());
+
+  std::vector<size_t> ends;
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", units.data(),
+                                 static_cast<int32_t>(units.size()), &status);
+  if (U_FAILURE(status)) {
+    // Without ICU's rules each code point counts.
+    for (size_t i = 1; i < byteAt.size(); ++i) {
+      if (byteAt[i] != byteAt[i - 1]) ends.push_back(byteAt[i]);
+    }
+    return ends;
+  }
+  for (int32_t b = ubrk_next(it); b != UBRK_DONE; b = ubrk_next(it)) {
+    ends.push_back(byteAt[static_cast<size_t>(b)]);
+  }
+  ubrk_close(it);
+  return ends;
+}
+
+bool hintShown(const base::Time& at, const base::Time& now) {
+  return !at.IsZero() && now.Sub(at) < kHintLife;
+}
+
+// How long a hint shown at now stays.
+std::chrono::milliseconds hintLeft(const base::Time& at, const base::Time& now) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kHintLife - now.Sub(at));
+  return std::max(left, std::chrono::milliseconds(1));
+}
+
+bool operationInProgress(const App& app) {
+  return app.gitStatus && !app.gitStatus->Operation.Kind.empty();
+}
+
+bool isBare(const App& app) { return app.gitRepo && app.gitRepo->Bare; }
+
+}  // namespace
+
+std::string firstMessageLine(std::string_view text) {
+  std::string_view t = base::TrimSpace(text);
+  const size_t cut = t.find_first_of("\r\n");
+  if (cut != std::string_view::npos) t = t.substr(0, cut);
+  return std::string(base::TrimSpace(t));
+}
+
+int64_t characterCount(std::string_view text) {
+  return static_cast<int64_t>(characterEnds(text).size());
+}
+
+std::string firstCharacters(std::string_view text, int64_t n) {
+  if (n <= 0) return {};
+  const std::vector<size_t> ends = characterEnds(text);
+  if (static_cast<size_t>(n) >= ends.size()) return std::string(text);
+  return std::string(text.substr(0, ends[static_cast<size_t>(n) - 1]));
+}
+
+int64_t commitSubjectLength(std::string_view text) {
+  return characterCount(firstMessageLine(text));
+}
+
+commitSummaryView commitSummary(const App& app) {
+  commitSummaryView v;
+  const int64_t staged = app.gitStatus ? app.gitStatus->Staged : 0;
+  if (staged > 0) {
+    int64_t added = 0, removed = 0;
+    for (const model::Change& c : app.gitStatus->Changes) {
+      if (!c.Staged) continue;
+      added += c.Additions;
+      removed += c.Deletions;
+    }
+    v.staged = true;
+    v.text = L::WorkbenchStaged();
+    v.text += ' ';
+    v.text += L::WorkbenchHistoryFiles(staged);
+    v.text += fmt::format(" · +{} \u2212{}", added, removed);
+    return v;
+  }
+  if (app.gitStageAll && app.gitStatus) {
+    const auto n = std::count_if(app.gitStatus->Changes.begin(), app.gitStatus->Changes.end(),
+                                 [](const model::Change& c) { return !c.Staged && !c.Conflict; });
+    if (n > 0) {
+      v.text = L::WorkbenchStageAllWillInclude(std::to_string(n));
+      return v;
+    }
+  }
+  v.text = L::WorkbenchStaged();
+  v.text += ' ';
+  v.text += L::WorkbenchHistoryFiles(0);
+  return v;
+}
+
+subjectCounterView subjectCounter(std::string_view message) {
+  subjectCounterView v;
+  const int64_t n = commitSubjectLength(message);
+  if (n < 1) return v;
+  v.shown = true;
+  v.text = fmt::format("{}/{}", n, kSubjectAdvice);
+  v.warn = n > kSubjectAdvice;
+  return v;
+}
+
+std::string recentMessageLabel(size_t index, std::string_view message) {
+  const std::string subject = firstMessageLine(message);
+  std::string shown = firstCharacters(subject, kRecentLabelChars);
+  if (shown.size() < subject.size()) shown += "…";
+  return fmt::format("{}. {}", index + 1, shown);
+}
+
+recoveryHintView recoveryHint(const model::Snapshot& s) {
+  if (s.Action == "reset-hard") return {L::WorkbenchResetSaved(), L::WorkbenchUndoReset()};
+  if (s.Action == "discard-batch") {
+    return {L::WorkbenchBatchDiscardSaved(std::to_string(s.Files)), L::WorkbenchUndoReset()};
+  }
+  if (s.Kind == "abort") return {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()};
+  if (s.Kind == "stash") return {L::WorkbenchStashDropped(s.Path), L::WorkbenchUndoDropStash()};
+  return {L::WorkbenchDiscarded(s.Path), L::WorkbenchUndoDiscard()};
+}
+
+bool identityMissing(const App& app) {
+  return app.gitIdentityLoaded && (base::TrimSpace(app.gitIdentityName).empty() ||
+                                   base::TrimSpace(app.gitIdentityEmail).empty());
+}
+
+bool commitButtonEnabled(const App& app) {
+  if (!app.repoReady() || isBare(app)) return false;
+  if (base::TrimSpace(app.gitCommitMessage).empty()) return false;
+  const bool staged = app.gitStatus && app.gitStatus->Staged > 0;
+  if (!staged && !app.gitStageAll && !app.gitAmend) return false;
+  return !operationInProgress(app) && !identityMissing(app);
+}
+
+commitBarView commitBar(const App& app, const base::Time& now) {
+  commitBarView v;
+  v.bare = isBare(app);
+  if (v.bare) return v;
+  v.placeholder = L::WorkbenchCommitPlaceholderShort(shortcutFor(runningSystem(), {"⌘", "⏎"}));
+  v.summary = commitSummary(app);
+  v.counter = subjectCounter(app.gitCommitMessage);
+  v.amendWarning = app.gitAmend && app.amendTouchesPushedTip();
+  v.identityButton = identityMissing(app);
+  for (size_t i = 0; i < app.gitRecentMessages.size(); ++i) {
+    v.recent.push_back(recentMessageLabel(i, app.gitRecentMessages[i]));
+  }
+
+  auto soonest = [&v](std::chrono::milliseconds left) {
+    if (!v.redrawAfter || left < *v.redrawAfter) v.redrawAfter = left;
+  };
+  // A commit of another repository is not this one's to undo or push.
+  const bool lastHere = app.gitRepo && app.gitLastCommitRepo == app.gitRepo->ID;
+  if (lastHere && hintShown(app.gitLastCommitAt, now)) {
+    v.commitHint = L::WorkbenchCommitDone(app.gitLastCommit.Files, app.gitLastCommit.Short);
+    soonest(hintLeft(app.gitLastCommitAt, now));
+  }
+  if (hintShown(app.gitSnapshotAt, now)) {
+    v.recovery = recoveryHint(app.gitLastSnapshot);
+    soonest(hintLeft(app.gitSnapshotAt, now));
+  }
+
+  v.commitLabel = L::WorkbenchCommit();
+  v.commitShortcut = shortcutFor(runningSystem(), {"⌘", "⏎"});
+  v.pushLabel = L::WorkbenchPush();
+  v.pushLabel += "  ";
+  v.pushLabel += shortcutFor(runningSystem(), {"⌘", "⇧", "P"});
+  v.commitEnabled = commitButtonEnabled(app);
+  v.commitBusy = app.gitCommitBusy;
+  return v;
+}
+
+}  // namespace larkspire::views

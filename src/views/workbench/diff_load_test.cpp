@@ -1,0 +1,240 @@
+// Loading the selected file's diff over the real Git service: only the latest
+// load applies, a failure keeps the old diff under the reload banner, a stale
+// staging request reloads, and collapsing hunks rebuilds the rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "apperr/error.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/git_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+long count(const std::vector<std::string>& v, std::string_view s) {
+  return std::count(v.begin(), v.end(), s);
+}
+
+std::string numbered(int from, int to, std::string_view changedAt = {}) {
+  std::string out;
+  for (int i = from; i <= to; ++i) {
+    out += std::to_string(i) == changedAt ? "changed" : "line " + std::to_string(i);
+    out += '\n';
+  }
+  return out;
+}
+
+class DiffLoadTest : public GitAppTest {
+ protected:
+  DiffLoadTest() {
+    repo_.CommitFile("a.txt", "a\n", "base");
+    repo_.CommitFile("b.txt", numbered(1, 30), "base");
+    repo_.Write("a.txt", "a  \n");  // a whitespace-only change
+    // Two hunks: line 1 and line 30 changed.
+    std::string b = numbered(1, 30, "1");
+    b.replace(b.rfind("line 30"), 7, "changed");
+    repo_.Write("b.txt", b);
+    open(repo_.Root());
+  }
+
+  // Shows path's unstaged diff and lets the load finish.
+  void show(const std::string& path) {
+    app_->gitSelectedPath = path;
+    app_->gitDiffStaged = false;
+    app_->loadGitDiff();
+    host_.Drain();
+  }
+
+  // A done step of the current load.
+  void finish(const base::Err& err) {
+    model::Diff none;
+    app_->finishGitDiff(app_->gitSeq.load(), {}, err, none);
+  }
+
+  testing::TempRepo repo_;
+};
+
+TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
+  app_->gitSelectedPath = "a.txt";
+  app_->loadGitDiff();
+  app_->gitSelectedPath = "b.txt";
+  app_->loadGitDiff();
+  EXPECT_TRUE(app_->gitDiffLoading);
+  host_.Drain();
+  EXPECT_FALSE(app_->gitDiffLoading);
+  EXPECT_EQ(app_->gitDiff.Path, "b.txt");
+  ASSERT_EQ(app_->gitDiff.Hunks.size(), 2u);
+  EXPECT_EQ(app_->gitDiffRows.size(),
+            2 + app_->gitDiff.Hunks[0].Lines.size() + app_->gitDiff.Hunks[1].Lines.size());
+
+  // An overtaken done step changes nothing at all, success or failure.
+  app_->gitSelectedPath = "a.txt";
+  app_->loadGitDiff();
+  const uint64_t overtaken = app_->gitSeq.load() - 1;
+  const uint64_t revision = app_->gitDiffRowsRevision;
+  model::Diff late;
+  late.Path = "late.txt";
+  app_->finishGitDiff(overtaken, {}, nullptr, late);
+  app_->finishGitDiff(overtaken, {}, apperr::New("git", "git.diff", "failed"), late);
+  EXPECT_TRUE(app_->gitDiffLoading);
+  EXPECT_EQ(app_->gitDiff.Path, "b.txt");
+  EXPECT_EQ(app_->gitDiffRowsRevision, revision);
+  EXPECT_FALSE(app_->gitDiffFailed);
+  EXPECT_TRUE(app_->errorMsg.empty());
+  host_.Drain();
+  EXPECT_FALSE(app_->gitDiffLoading);
+  EXPECT_EQ(app_->gitDiff.Path, "a.txt");
+}
+
+TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
+  struct Case {
+    std::string code;
+    bool reloadText;  // else the error's own text
+  } cases[] = {
+      {"git", true},       {"io", true},          {"git_not_repo", true}, {"cancelled", true},
+      {"git_auth", false}, {"git_locked", false}, {"git_missing", false},
+  };
+  show("b.txt");
+  app_->toggleHunkCollapsed(0);
+  app_->gitDiffChosen = {1};
+  const auto rows = app_->gitDiffRows;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    app_->clearError();
+    app_->gitDiffFailed = false;
+    app_->gitDiffLoading = true;
+    const base::Err err = apperr::New(c.code, "git.diff", "failed");
+    finish(err);
+    EXPECT_FALSE(app_->gitDiffLoading);
+    EXPECT_TRUE(app_->gitDiffFailed);
+    EXPECT_EQ(app_->errorCode, c.reloadText ? "git" : c.code);
+    EXPECT_EQ(app_->errorMsg, c.reloadText ? locales::WorkbenchDiffReload() : errorText(err));
+    EXPECT_EQ(app_->gitDiff.Path, "b.txt");
+    EXPECT_EQ(app_->gitDiffRows, rows);
+    EXPECT_EQ(app_->gitDiffChosen, std::set<int>{1});
+    EXPECT_TRUE(app_->gitCollapsedHunks.at(0));
+  }
+}
+
+TEST_F(DiffLoadTest, ASuccessClearsOnlyBannersThatDoNotOutliveIt) {
+  struct Case {
+    std::string name;
+    std::function<void(App&)> raise;
+    bool cleared;
+  } cases[] = {
+      {"the reload banner of a failed load",
+       [](App& a) {
+         model::Diff none;
+         a.finishGitDiff(a.gitSeq.load(), {}, apperr::New("git", "git.diff", "x"), none);
+       },
+       true},
+      {"an ordinary failure of another operation",
+       [](App& a) { a.reportError(apperr::New("io", "files.read", "x")); }, true},
+      {"a rejected push", [](App& a) { a.reportError(apperr::New("git_rejected", "push", "x")); },
+       false},
+      {"the stale status banner",
+       [](App& a) {
+         a.errorMsg = locales::WorkbenchStatusStale();
+         a.errorCode = "git";
+       },
+       false},
+      {"a locked repository", [](App& a) { a.reportError(apperr::New("git_locked", "op", "x")); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->clearError();
+    app_->gitDiffFailed = false;
+    c.raise(*app_);
+    const std::string banner = app_->errorMsg;
+    ASSERT_FALSE(banner.empty());
+    show("b.txt");
+    EXPECT_FALSE(app_->gitDiffFailed);
+    EXPECT_EQ(app_->errorMsg, c.cleared ? std::string() : banner);
+  }
+}
+
+TEST_F(DiffLoadTest, AStaleDiffIsReportedAndLoadedAfreshTruncatedAgain) {
+  show("b.txt");
+  app_->gitDiffLoadAll = true;
+  const auto loads = count(host_.tasks, "git.diff");
+  EXPECT_FALSE(app_->handleStaleDiff(apperr::New("git_locked", "git.stage", "x")));
+  EXPECT_FALSE(app_->handleStaleDiff(nullptr));
+  EXPECT_TRUE(app_->gitDiffLoadAll);
+  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_EQ(count(host_.tasks, "git.diff"), loads);
+
+  EXPECT_TRUE(app_->handleStaleDiff(apperr::New("git_stale", "git.stage", "changed")));
+  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_FALSE(app_->gitDiffLoadAll);
+  EXPECT_TRUE(app_->gitDiffLoading);
+  EXPECT_EQ(count(host_.tasks, "git.diff"), loads + 1);
+  host_.Drain();
+  EXPECT_FALSE(app_->gitDiffLoading);
+}
+
+TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
+  show("b.txt");
+  const size_t all = app_->gitDiffRows.size();
+  const size_t second = 1 + app_->gitDiff.Hunks[1].Lines.size();
+  const uint64_t revision = app_->gitDiffRowsRevision;
+  app_->gitDiffSelected = static_cast<int>(all) - 1;
+  app_->gitDiffChosen = {1, 2};
+  app_->toggleHunkCollapsed(1);
+  EXPECT_EQ(app_->gitDiffRows.size(), all - second + 1);
+  EXPECT_EQ(app_->gitDiffSelected, static_cast<int>(all - second)) << "clamped to the last row";
+  EXPECT_TRUE(app_->gitDiffChosen.empty());
+  EXPECT_EQ(app_->gitCollapsedHunksSeq, 1u);
+  EXPECT_GT(app_->gitDiffRowsRevision, revision);
+
+  app_->gitDiffSelected = 1;
+  app_->gitDiffChosen = {1};
+  app_->toggleHunkCollapsed(0);
+  EXPECT_EQ(app_->gitDiffRows.size(), 2u) << "two header rows";
+  EXPECT_EQ(app_->gitDiffSelected, 1) << "inside the rows: kept";
+  EXPECT_TRUE(app_->gitDiffChosen.empty());
+  app_->toggleHunkCollapsed(7);  // no such hunk
+  EXPECT_EQ(app_->gitCollapsedHunksSeq, 2u);
+
+  app_->loadGitDiff();
+  host_.Drain();
+  EXPECT_EQ(app_->gitDiffRows.size(), all);
+  EXPECT_TRUE(app_->gitCollapsedHunks.empty());
+  EXPECT_EQ(app_->gitCollapsedHunksSeq, 2u) << "a load does not move the collapse sequence";
+  EXPECT_EQ(app_->gitDiffSelected, 1) << "a load keeps the cursor";
+}
+
+TEST_F(DiffLoadTest, IgnoringWhitespaceIsSavedAndReloads) {
+  show("a.txt");
+  ASSERT_EQ(app_->gitDiff.Hunks.size(), 1u);
+  const auto loads = count(host_.tasks, "git.diff");
+  app_->toggleGitDiffIgnoreWS();
+  EXPECT_TRUE(app_->services.Settings->Snapshot().Git.DiffIgnoreWhitespace);
+  EXPECT_EQ(count(host_.tasks, "git.diff"), loads + 1);
+  host_.Drain();
+  EXPECT_TRUE(app_->gitDiff.Hunks.empty()) << "only whitespace changed";
+
+  // Wrap and layout redraw only.
+  app_->toggleGitDiffWrap();
+  app_->setGitDiffSplit(true);
+  EXPECT_EQ(count(host_.tasks, "git.diff"), loads + 1);
+  const config::Settings saved = app_->services.Settings->Snapshot();
+  EXPECT_TRUE(saved.Git.DiffWrap && saved.Git.DiffSplit);
+  EXPECT_TRUE(app_->gitDiffWrap && app_->gitDiffSplit);
+}
+
+TEST_F(DiffLoadTest, ClosingTheRepositoryDropsTheRowsAndALateLoad) {
+  show("b.txt");
+  app_->loadGitDiff();  // its completion waits
+  app_->closeRepo();
+  EXPECT_TRUE(app_->gitDiffRows.empty());
+  EXPECT_FALSE(app_->gitDiffLoading);
+  host_.Drain();
+  EXPECT_TRUE(app_->gitDiff.Hunks.empty());
+  EXPECT_TRUE(app_->gitDiffRows.empty());
+}
+
+}  // namespace
+}  // namespace larkspire::views

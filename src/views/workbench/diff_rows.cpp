@@ -1,0 +1,107 @@
+#include "views/workbench/diff_rows.h"
+
+#include <span>
+
+#include "model/word_diff.h"
+
+namespace larkspire::views {
+namespace {
+
+bool collapsedAt(const hunkCollapseMap* collapsed, int i) {
+  if (!collapsed) return false;
+  auto it = collapsed->find(i);
+  return it != collapsed->end() && it->second;
+}
+
+}  // namespace
+
+std::vector<std::vector<model::WordSpan>> annotateDiffLines(
+    const std::vector<model::DiffLine>& lines) {
+  return model::AnnotateHunkWords(std::span<const model::DiffLine>(lines));
+}
+
+std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model::Diff& diff) {
+  std::vector<diffRow> rows;
+  size_t lines = 0;
+  for (const model::Hunk& h : diff.Hunks) lines += 1 + h.Lines.size();
+  rows.reserve(lines);
+  for (size_t i = 0; i < diff.Hunks.size(); ++i) {
+    const model::Hunk& hunk = diff.Hunks[i];
+    const int index = static_cast<int>(i);
+    diffRow header;
+    header.Hunk = hunk.Header;
+    header.Index = index;
+    rows.push_back(std::move(header));
+    if (collapsedAt(collapsed, index)) continue;
+    std::vector<std::vector<model::WordSpan>> words = annotateDiffLines(hunk.Lines);
+    for (size_t j = 0; j < hunk.Lines.size(); ++j) {
+      diffRow row;
+      row.Line = hunk.Lines[j];
+      if (j < words.size()) row.Words = std::move(words[j]);
+      row.Index = index;
+      row.LineIndex = static_cast<int>(j);
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff) {
+  std::vector<splitRow> rows;
+  struct Pending {
+    const model::DiffLine* line;
+    std::vector<model::WordSpan>* words;
+    int index;
+  };
+  for (size_t i = 0; i < diff.Hunks.size(); ++i) {
+    const model::Hunk& hunk = diff.Hunks[i];
+    const int index = static_cast<int>(i);
+    splitRow header;
+    header.Hunk = hunk.Header;
+    header.Index = index;
+    rows.push_back(std::move(header));
+    if (collapsedAt(collapsed, index)) continue;
+    std::vector<std::vector<model::WordSpan>> words = annotateDiffLines(hunk.Lines);
+    words.resize(hunk.Lines.size());
+    std::vector<Pending> removed, added;
+    auto flush = [&] {
+      const size_t n = std::max(removed.size(), added.size());
+      for (size_t m = 0; m < n; ++m) {
+        splitRow row;
+        row.Index = index;
+        if (m < removed.size()) {
+          row.Left = *removed[m].line;
+          row.LeftWords = std::move(*removed[m].words);
+          row.LeftIndex = removed[m].index;
+        }
+        if (m < added.size()) {
+          row.Right = *added[m].line;
+          row.RightWords = std::move(*added[m].words);
+          row.RightIndex = added[m].index;
+        }
+        rows.push_back(std::move(row));
+      }
+      removed.clear();
+      added.clear();
+    };
+    for (size_t j = 0; j < hunk.Lines.size(); ++j) {
+      const model::DiffLine& line = hunk.Lines[j];
+      Pending p{&line, &words[j], static_cast<int>(j)};
+      if (line.Kind == '+') {
+        added.push_back(p);
+      } else if (line.Kind == '-') {
+        removed.push_back(p);
+      } else {
+        flush();
+        splitRow row;
+        row.Index = index;
+        row.Left = row.Right = line;
+        rows.push_back(std::move(row));
+      }
+    }
+    flush();
+  }
+  return rows;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,94 @@
+// The diff viewer's unified and side-by-side rows.
+
+#include "views/workbench/diff_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace larkspire::views {
+namespace {
+
+model::DiffLine line(char kind, std::string text, int64_t oldNo = 0, int64_t newNo = 0) {
+  return {static_cast<uint8_t>(kind), std::move(text), oldNo, newNo};
+}
+
+model::Diff diffOf(std::vector<std::vector<model::DiffLine>> hunks) {
+  model::Diff d;
+  for (size_t i = 0; i < hunks.size(); ++i) {
+    model::Hunk h;
+    h.Header = "@@ -" + std::to_string(i + 1) + " +" + std::to_string(i + 1) + " @@";
+    h.Lines = std::move(hunks[i]);
+    d.Hunks.push_back(std::move(h));
+  }
+  return d;
+}
+
+// A split row as "left|right" texts with their indexes, "H" for a header.
+std::string shape(const splitRow& r) {
+  if (r.header()) return "H";
+  auto side = [](const model::DiffLine& l, int i) {
+    return l.Kind == 0 ? std::string("_") : l.Text + std::to_string(i);
+  };
+  return side(r.Left, r.LeftIndex) + "|" + side(r.Right, r.RightIndex);
+}
+
+TEST(DiffRowsTest, SplitRowsPairRunsBetweenContextLines) {
+  struct Case {
+    const char* name;
+    std::vector<model::DiffLine> lines;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"added only", {line('+', "x"), line('+', "y")}, {"H", "_|x0", "_|y1"}},
+      {"removed only", {line('-', "a")}, {"H", "a0|_"}},
+      {"removed, context, added", {line('-', "a"), line(' ', "c"), line('+', "b")},
+       {"H", "a0|_", "c-1|c-1", "_|b2"}},
+      {"two removed then three added",
+       {line('-', "a"), line('-', "b"), line('+', "x"), line('+', "y"), line('+', "z")},
+       {"H", "a0|x2", "b1|y3", "_|z4"}},
+      {"interleaved in one block", {line('+', "x"), line('-', "a"), line('+', "y")},
+       {"H", "a1|x0", "_|y2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const splitRow& r : buildSplitRows(nullptr, diffOf({c.lines}))) got.push_back(shape(r));
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+TEST(DiffRowsTest, OnlyPairedLinesGetWordSpans) {
+  const model::Diff d = diffOf({{line('-', "int a = 1;"), line('-', "gone"),
+                                 line('+', "int a = 2;"), line(' ', "same")}});
+  const std::vector<diffRow> rows = buildDiffRows(nullptr, d);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_TRUE(rows[0].header());
+  EXPECT_FALSE(rows[1].Words.empty()) << "paired with the first added line";
+  EXPECT_TRUE(rows[2].Words.empty()) << "no partner";
+  EXPECT_FALSE(rows[3].Words.empty());
+  EXPECT_TRUE(rows[4].Words.empty());
+  bool changed = false;
+  for (const model::WordSpan& w : rows[3].Words) changed |= w.Changed && w.Text == "2";
+  EXPECT_TRUE(changed);
+
+  const std::vector<splitRow> split = buildSplitRows(nullptr, d);
+  ASSERT_EQ(split.size(), 4u);
+  EXPECT_FALSE(split[1].LeftWords.empty());
+  EXPECT_FALSE(split[1].RightWords.empty());
+  EXPECT_TRUE(split[2].RightWords.empty());
+  EXPECT_TRUE(split[3].LeftWords.empty()) << "context rows carry no spans";
+}
+
+TEST(DiffRowsTest, ACollapsedHunkKeepsOnlyItsHeader) {
+  const model::Diff d = diffOf({{line('+', "a")}, {line('-', "b"), line('+', "c")}});
+  hunkCollapseMap collapsed{{1, true}, {0, false}};
+  const std::vector<diffRow> rows = buildDiffRows(&collapsed, d);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Index, 0);
+  EXPECT_EQ(rows[1].LineIndex, 0);
+  EXPECT_TRUE(rows[2].header());
+  EXPECT_EQ(rows[2].Index, 1);
+  EXPECT_EQ(buildSplitRows(&collapsed, d).size(), 3u);
+  EXPECT_EQ(buildDiffRows(nullptr, d).size(), 5u) << "no map: every hunk open";
+}
+
+}  // namespace
+}  // namespace larkspire::views

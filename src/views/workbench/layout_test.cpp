@@ -1,0 +1,72 @@
+// The queue column's width at the clamps and the room rules, and the tab
+// strip's reloads.
+
+#include <gtest/gtest.h>
+
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+TEST(QueueWidth, ClampsAndRoom) {
+  struct Case {
+    const char* name;
+    float chosen;
+    float window;
+    bool projects;
+    bool railCollapsed;
+    bool ai;
+    float want;
+  } cases[] = {
+      {"the default in a roomy window", 300, 1600, false, false, false, 300},
+      {"above the clamp", 1000, 2400, false, false, false, 720},
+      {"below the clamp", 100, 1600, false, false, false, 220},
+      {"collapsed rail, widest", 720, 1440, true, true, false, 720},
+      {"collapsed rail with the AI rail", 720, 1440, true, true, true, 720},
+      {"expanded rail below 1024 of working width", 720, 1200, true, false, false, 260},
+      {"no projects service, room 792", 720, 1100, false, false, false, 720},
+      {"a small window keeps the viewer's room", 720, 700, false, false, false, 260},
+      {"the AI rail narrows the room", 720, 1300, false, false, true, 662},
+      {"no width yet", 400, 0, false, false, false, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    service::Services services;
+    if (c.projects) services.Projects = std::make_shared<FakeProjects>();
+    auto app = newTestApp(&host, config::Default(), services);
+    app->projRailCollapsed = c.railCollapsed;
+    app->aiRailOpen = c.ai;
+    app->workbenchWidth = c.chosen;
+    EXPECT_EQ(app->displayedQueueWidth(c.window), c.want);
+  }
+}
+
+TEST(QueueWidth, TheSplitterSavesWhatTheWindowShows) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->setQueueWidth(false, 900, 1000);
+  EXPECT_EQ(app->workbenchWidth, 260);
+  EXPECT_EQ(app->settings.Git.QueueWidth, 300) << "a drag does not save while it moves";
+  app->setQueueWidth(true, app->workbenchWidth, 1000);
+  EXPECT_EQ(app->settings.Git.QueueWidth, 260);
+  app->setQueueWidth(true, 300, 1600);  // double click
+  EXPECT_EQ(app->settings.Git.QueueWidth, 300);
+}
+
+TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  model::Repo r;
+  r.ID = r.Root = "/r";
+  app->gitRepo = r;
+  std::vector<std::string> seams;
+  app->seamProbe = [&](std::string_view s) { seams.emplace_back(s); };
+  app->workbenchTab = 1;
+  app->setWorkbenchTab(2);
+  app->setWorkbenchTab(2);
+  EXPECT_EQ(seams, (std::vector<std::string>{"reloadHistory"}));
+}
+
+}  // namespace
+}  // namespace larkspire::views

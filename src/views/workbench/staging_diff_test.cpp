@@ -1,0 +1,321 @@
+// Staging hunks and lines from the diff viewer over the real Git service: the
+// line at the cursor in either layout, the chosen rows as one plan, and the
+// refusals that keep a patch from landing on other lines than the ones shown.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "locales/catalog_gen.h"
+#include "views/workbench/diff_body.h"
+#include "views/framework/git_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+long count(const std::vector<std::string>& v, std::string_view s) {
+  return std::count(v.begin(), v.end(), s);
+}
+
+// "line 1\n" … "line <n>\n", with edits: line number → its new text ("" drops it).
+std::string numbered(int n, const std::map<int, std::string>& edits = {}) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) {
+    auto it = edits.find(i);
+    if (it == edits.end()) {
+      out += "line " + std::to_string(i) + '\n';
+    } else if (!it->second.empty()) {
+      out += it->second + '\n';
+    }
+  }
+  return out;
+}
+
+class StageDiffTest : public GitAppTest {
+ protected:
+  // Shows path's diff on one side and lets the load finish.
+  void show(const std::string& path, bool staged, bool split = false) {
+    app_->gitSelectedPath = path;
+    app_->gitDiffStaged = staged;
+    app_->gitDiffSplit = split;
+    app_->loadGitDiff();
+    host_.Drain();
+    ASSERT_FALSE(app_->gitDiff.Hunks.empty()) << path;
+  }
+
+  // The row of the layout shown holding the changed line text of kind; the
+  // split layout looks in the cell of that kind.
+  int rowOf(char kind, std::string_view text) {
+    if (app_->gitDiffSplit) {
+      const auto rows = buildSplitRows(nullptr, app_->gitDiff);
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const model::DiffLine& l = kind == '-' ? rows[i].Left : rows[i].Right;
+        if (!rows[i].header() && l.Kind == kind && l.Text == text) return static_cast<int>(i);
+      }
+    } else {
+      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
+        const diffRow& r = app_->gitDiffRows[i];
+        if (!r.header() && r.Line.Kind == kind && r.Line.Text == text) return static_cast<int>(i);
+      }
+    }
+    ADD_FAILURE() << "no row " << kind << text;
+    return -1;
+  }
+
+  int headerRow(int hunk) {
+    for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
+      if (app_->gitDiffRows[i].header() && app_->gitDiffRows[i].Index == hunk) {
+        return static_cast<int>(i);
+      }
+    }
+    ADD_FAILURE() << "no header of hunk " << hunk;
+    return -1;
+  }
+
+  std::string index(const std::string& path) {
+    return repo_.Git({"cat-file", "blob", ":0:" + path});
+  }
+
+  testing::TempRepo repo_;
+};
+
+TEST_F(StageDiffTest, TheLineAtTheCursorMovesAloneInEitherLayoutAndDirection) {
+  struct Case {
+    const char* name;
+    std::string base, work;
+    bool staged;  // the whole change is staged first, then the line unstaged
+    bool split;
+    char kind;
+    std::string text;   // the line picked (split: the row whose cell of that kind holds it)
+    std::string index;  // the index afterwards
+  };
+  const Case cases[] = {
+      {"added only", "a\nb\nc\n", "a\nnew1\nnew2\nb\nc\n", false, false, '+', "new2",
+       "a\nnew2\nb\nc\n"},
+      {"removed only", "a\nb\nc\nd\n", "a\nd\n", false, false, '-', "c", "a\nb\nd\n"},
+      {"removed of a pair", "a\nb\nc\n", "a\nB\nc\n", false, false, '-', "b", "a\nc\n"},
+      {"added of a pair", "a\nb\nc\n", "a\nB\nc\n", false, false, '+', "B", "a\nb\nB\nc\n"},
+      {"split: a paired row stages its addition", "a\nb\nc\n", "a\nB\nc\n", false, true, '+', "B",
+       "a\nb\nB\nc\n"},
+      {"split: a removal alone", "a\nb\nc\nd\n", "a\nd\n", false, true, '-', "b", "a\nc\nd\n"},
+      {"last line without a final newline", "a\nb\n", "a\nb\nc", false, false, '+', "c", "a\nb\nc"},
+      {"split: last line without a final newline", "a\nb\n", "a\nb\nc", false, true, '+', "c",
+       "a\nb\nc"},
+      {"CRLF", "a\r\nb\r\nc\r\n", "a\r\nb\r\nX\r\nc\r\n", false, false, '+', "X",
+       "a\r\nb\r\nX\r\nc\r\n"},
+      {"split: CRLF pair", "a\r\nb\r\n", "a\r\nB\r\n", false, true, '+', "B", "a\r\nb\r\nB\r\n"},
+      {"unstage an added line", "a\nb\nc\n", "a\nB\nc\nD\n", true, false, '+', "D", "a\nB\nc\n"},
+      {"unstage a removed line", "a\nb\nc\n", "a\nc\n", true, false, '-', "b", "a\nb\nc\n"},
+      {"split: unstage the addition of a pair", "a\nb\nc\n", "a\nB\nc\n", true, true, '+', "B",
+       "a\nc\n"},
+      {"unstage a last line without a final newline", "a\n", "a\nz", true, false, '+', "z", "a\n"},
+  };
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    paths.push_back("case" + std::to_string(i) + ".txt");
+    repo_.CommitFile(paths[i], cases[i].base, paths[i]);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    repo_.Write(paths[i], cases[i].work);
+    if (cases[i].staged) repo_.Git({"add", "--", paths[i]});
+  }
+  open(repo_.Root());
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    show(paths[i], c.staged, c.split);
+    app_->gitDiffSelected = rowOf(c.kind, c.text);
+    const auto lines = count(host_.tasks, "git.stage-line");
+    app_->stageDiffSelection();
+    EXPECT_EQ(count(host_.tasks, "git.stage-line"), lines + 1);
+    host_.Drain();
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(index(paths[i]), c.index);
+  }
+}
+
+TEST_F(StageDiffTest, AHeaderStagesItsHunkAndAContextLineNothing) {
+  repo_.CommitFile("a.txt", numbered(30), "base");
+  repo_.Write("a.txt", numbered(30, {{2, "two"}, {29, "twenty-nine"}}));
+  open(repo_.Root());
+  show("a.txt", false);
+
+  app_->gitDiffSelected = rowOf(' ', "line 3");
+  const size_t tasks = host_.tasks.size();
+  app_->stageDiffSelection();
+  EXPECT_EQ(host_.tasks.size(), tasks) << "a context line stages nothing";
+
+  app_->gitDiffSelected = headerRow(1);
+  app_->stageDiffSelection();
+  EXPECT_EQ(host_.tasks.back(), "git.stage-hunk");
+  host_.Drain();
+  EXPECT_EQ(index("a.txt"), numbered(30, {{29, "twenty-nine"}}));
+}
+
+TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
+  const std::string base = numbered(30);
+  struct Case {
+    const char* name;
+    bool split;
+    // the rows chosen: a changed line (kind, text) or a hunk's header (kind 'H', hunk number)
+    std::vector<std::pair<char, std::string>> chosen;
+    std::string index;
+  };
+  const Case cases[] = {
+      {"lines of two hunks",
+       false,
+       {{'+', "two"}, {'-', "line 29"}},
+       numbered(30, {{2, "line 2\ntwo"}, {29, ""}})},
+      {"a header and some of its lines: the whole hunk",
+       false,
+       {{'H', "0"}, {'-', "line 2"}},
+       numbered(30, {{2, "two"}})},
+      {"split: paired rows stage their additions",
+       true,
+       {{'+', "two"}, {'+', "twenty-nine"}},
+       numbered(30, {{2, "line 2\ntwo"}, {29, "line 29\ntwenty-nine"}})},
+  };
+  repo_.CommitFile("a.txt", base, "base");
+  repo_.Write("a.txt", numbered(30, {{2, "two"}, {29, "twenty-nine"}}));
+  open(repo_.Root());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git({"reset", "-q"});
+    show("a.txt", false, c.split);
+    std::set<int> chosen;
+    for (const auto& [kind, text] : c.chosen) {
+      chosen.insert(kind == 'H' ? headerRow(std::stoi(text)) : rowOf(kind, text));
+    }
+    app_->chooseDiffRows(*chosen.begin(), chosen);
+    const auto plans = count(host_.tasks, "git.stage-plan");
+    const size_t tasks = host_.tasks.size();
+    app_->stageDiffSelection();
+    ASSERT_EQ(host_.tasks.size(), tasks + 1);
+    EXPECT_EQ(count(host_.tasks, "git.stage-plan"), plans + 1);
+    host_.Drain();
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->gitDiffChosen.empty());
+    EXPECT_EQ(index("a.txt"), c.index);
+  }
+}
+
+TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {
+  repo_.CommitFile("a.txt", numbered(30), "base");
+  const std::string shown = numbered(30, {{2, "two"}, {29, "twenty-nine"}});
+  open(repo_.Root());
+  for (const bool plan : {false, true}) {
+    SCOPED_TRACE(plan ? "chosen rows" : "the cursor's line");
+    repo_.Write("a.txt", shown);
+    show("a.txt", false);
+    if (plan) {
+      app_->chooseDiffRows(rowOf('+', "two"), {rowOf('+', "two"), rowOf('+', "twenty-nine")});
+    } else {
+      app_->gitDiffSelected = rowOf('+', "two");
+    }
+    // Another line is inserted above: the shown indexes now name other lines.
+    repo_.Write("a.txt", "inserted\n" + shown);
+    app_->stageDiffSelection();
+    host_.Drain();
+
+    EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "") << "nothing written";
+    EXPECT_EQ(app_->errorCode, "git_stale");
+    EXPECT_EQ(app_->errorMsg, L::ErrorsGitStale()) << "still shown after the reload";
+    EXPECT_FALSE(app_->gitDiffLoading);
+    ASSERT_FALSE(app_->gitDiff.Hunks.empty());
+    EXPECT_EQ(app_->gitDiff.Hunks[0].Lines[0].Text, "inserted") << "the diff was reloaded";
+    EXPECT_TRUE(app_->gitDiffChosen.empty());
+    app_->clearError();
+  }
+}
+
+TEST_F(StageDiffTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
+  repo_.CommitFile("a.txt", "a\nb\nc\n", "base");
+  repo_.Write("a.txt", "a\n  b\nc\nd\n");  // a whitespace change, then an addition
+  open(repo_.Root());
+
+  // Hiding whitespace changes leaves other hunks and lines than the file's diff.
+  app_->gitDiffIgnoreWS = true;
+  show("a.txt", false);
+  app_->gitDiffSelected = rowOf('+', "d");
+  size_t tasks = host_.tasks.size();
+  app_->stageDiffSelection();
+  app_->stageHunk(0);
+  EXPECT_EQ(host_.tasks.size(), tasks);
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
+
+  // The repository's memory keeps how its diff was loaded: back from another
+  // one whose diff shows whitespace, the remembered rows are still refused.
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "base");
+  other.Write("b.txt", "B\n");
+  open(other.Root());
+  app_->gitDiffIgnoreWS = false;
+  show("b.txt", false);
+  app_->clearError();
+  app_->openRepo(repo_.Root());  // shown from the memory; its refresh still waits
+  ASSERT_EQ(app_->gitSelectedPath, "a.txt");
+  app_->gitDiffSelected = rowOf('+', "d");
+  app_->stageDiffSelection();
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
+  EXPECT_EQ(count(host_.tasks, "git.stage-line"), 0);
+  host_.Drain();
+
+  // Without a fingerprint the diff is reloaded as a stale one.
+  app_->clearError();
+  show("a.txt", false);
+  app_->gitDiff.Fingerprint.clear();
+  app_->gitDiffSelected = rowOf('+', "d");
+  tasks = host_.tasks.size();
+  app_->stageDiffSelection();
+  ASSERT_EQ(host_.tasks.size(), tasks + 1);
+  EXPECT_EQ(host_.tasks.back(), "git.diff");
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_FALSE(app_->gitDiff.Fingerprint.empty());
+  EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
+}
+
+TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
+  repo_.CommitFile("a.txt", numbered(30), "base");
+  repo_.Write("a.txt", numbered(30, {{2, "two"}, {29, "twenty-nine"}}));
+  open(repo_.Root());
+  show("a.txt", false);
+  const int two = rowOf('+', "two");
+  const diffRow& row = app_->gitDiffRows[static_cast<size_t>(two)];
+
+  using V = std::vector<std::string>;
+  auto labels = [](const std::vector<MenuItem>& menu) {
+    V out;
+    for (const MenuItem& m : menu) out.push_back(m.label + (m.enabled ? "" : " (disabled)"));
+    return out;
+  };
+  EXPECT_TRUE(diffLineStageMenu(*app_, -1, 0).empty());
+  EXPECT_TRUE(diffLineStageMenu(*app_, 0, -1).empty());
+  const auto menu = diffLineStageMenu(*app_, row.Index, row.LineIndex);
+  EXPECT_EQ(labels(menu), (V{L::WorkbenchStageLine(), L::WorkbenchDiscardLine() + " (disabled)",
+                             L::WorkbenchStashSelection() + " (disabled)"}));
+  menu[0].run(*app_);
+  EXPECT_EQ(host_.tasks.back(), "git.stage-line");
+  host_.Drain();
+  EXPECT_EQ(index("a.txt"), numbered(30, {{2, "line 2\ntwo"}}));
+
+  // Two chosen rows: the entry stages them as one plan.
+  show("a.txt", false);
+  app_->chooseDiffRows(rowOf('-', "line 2"), {rowOf('-', "line 2"), rowOf('-', "line 29")});
+  diffLineStageMenu(*app_, 0, 0)[0].run(*app_);
+  EXPECT_EQ(host_.tasks.back(), "git.stage-plan");
+  host_.Drain();
+  EXPECT_EQ(index("a.txt"), numbered(30, {{2, "two"}, {29, ""}}));
+
+  // The staged side offers unstaging only.
+  show("a.txt", true);
+  EXPECT_EQ(labels(diffLineStageMenu(*app_, 0, 0)), V{L::WorkbenchUnstageLine()});
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,56 @@
+#pragma once
+
+// The change list of the Changes tab: a virtual list over the window's
+// change rows. File and directory rows are painted by a delegate; the few
+// group headers are real widgets (their batch buttons run and spin). Rows
+// are applied only when their revision moves, matched by key, so selection
+// and scroll survive every status refresh.
+
+#include <QListView>
+#include <functional>
+#include <memory>
+
+#include "views/workbench/change_rows.h"
+
+namespace larkspire::views {
+
+struct App;
+class ChangeRowsModel;
+
+class ChangeList : public QListView {
+ public:
+  explicit ChangeList(App& app, QWidget* parent = nullptr);
+  ~ChangeList() override;
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  // Applies the rows when they moved on, then the selection and the group
+  // headers' state.
+  void sync();
+  ChangeRowsModel& rowsModel() const { return *model_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  bool viewportEvent(QEvent* e) override;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void syncHeaders();
+  void syncSelection();
+
+  App& app_;
+  std::function<void()> acted_;
+  ChangeRowsModel* model_;
+  bool syncing_ = false;
+  int shownSelected_ = -2;
+  std::function<void()> restoreLook_;
+};
+
+// The row heights of the list, by kind and mode.
+int changeRowHeight(const workbenchRow& row, bool tree, bool hasDirectory);
+
+}  // namespace larkspire::views

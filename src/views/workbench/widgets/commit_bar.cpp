@@ -1,0 +1,325 @@
+#include "views/workbench/widgets/commit_bar.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "base/time.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/workbench/commit_bar.h"
+#include "views/framework/features.h"
+#include "views/kit/chrome_parts.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// A ghost button of the bar: no chrome until the pointer is over it.
+kit::KitButton* ghost(QWidget* parent) {
+  return new kit::KitButton({.kind = "queueAction", .height = 24, .padX = 6, .textPx = 11,
+                             .weight = 500, .text = &DesignPalette::TextSoft},
+                            QString(), parent);
+}
+
+QCheckBox* option(QWidget* parent) {
+  auto* box = new kit::CheckBox(QString(), parent);
+  box->setFont(kit::uiFontPx(11.5));
+  return box;
+}
+
+void setLabelOf(kit::KitButton& b, const std::string& text) {
+  const QString label = qs(text);
+  if (b.label() != label) b.setLabel(label);
+  setAccessible(b, label);
+}
+
+void setTextOf(QAbstractButton& b, const std::string& text) {
+  const QString label = qs(text);
+  if (b.text() == label) return;
+  b.setText(label);
+  b.updateGeometry();
+}
+
+QHBoxLayout* row(QWidget* w, int gap) {
+  auto* r = new QHBoxLayout(w);
+  r->setContentsMargins(0, 0, 0, 0);
+  r->setSpacing(gap);
+  return r;
+}
+
+}  // namespace
+
+CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+  setObjectName("commitBar");
+  setProperty("kind", "card");
+  setAttribute(Qt::WA_StyledBackground);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(12, 8, 12, 8);
+  outer->setSpacing(0);
+
+  // A bare repository: a read-only line and the way to its history.
+  bare_ = new QWidget(this);
+  auto* bareRow = row(bare_, 8);
+  bareText_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, bare_);
+  bareText_->setFont(kit::uiFontPx(11.5));
+  bareRow->addWidget(bareText_);
+  bareRow->addStretch(1);
+  history_ = ghost(bare_);
+  connect(history_, &QPushButton::clicked, this, [this] {
+    app_.showWorkbenchTab(2);
+    acted();
+  });
+  bareRow->addWidget(history_);
+  outer->addWidget(bare_);
+
+  main_ = new QWidget(this);
+  auto* col = new QVBoxLayout(main_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  outer->addWidget(main_);
+
+  message_ = new QPlainTextEdit(main_);
+  message_->setObjectName("commitMessage");
+  message_->setFixedHeight(64);
+  message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  message_->setTabChangesFocus(true);  // the keyboard moves on to the options
+  message_->document()->setDocumentMargin(6);
+  connect(message_, &QPlainTextEdit::textChanged, this, [this] {
+    shownMessage_ = message_->toPlainText().toStdString();
+    app_.gitCommitMessage = shownMessage_;
+    acted();
+  });
+  col->addWidget(message_);
+
+  auto* groups = new QWidget(main_);
+  groups_ = new QBoxLayout(QBoxLayout::LeftToRight, groups);
+  groups_->setContentsMargins(0, 0, 0, 0);
+  groups_->setSpacing(12);
+  col->addWidget(groups);
+
+  // What will be committed, and how.
+  auto* summaryGroup = new QWidget(groups);
+  auto* s = row(summaryGroup, 8);
+  dot_ = new StateDot(summaryGroup);
+  s->addWidget(dot_, 0, Qt::AlignVCenter);
+  summary_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, summaryGroup);
+  summary_->setObjectName("commitSummary");
+  summary_->setFont(kit::uiFontPx(10.5));
+  s->addWidget(summary_);
+  counter_ = new kit::TextLabel(QString(), &DesignPalette::TextFaint, summaryGroup);
+  counter_->setObjectName("commitCounter");
+  counter_->setFont(kit::monoFontPx(9));
+  s->addWidget(counter_);
+  signoff_ = option(summaryGroup);
+  connect(signoff_, &QCheckBox::clicked, this, [this](bool on) {
+    app_.gitSignoff = on;
+    acted();
+  });
+  s->addWidget(signoff_);
+  amend_ = option(summaryGroup);
+  connect(amend_, &QCheckBox::clicked, this, [this](bool on) {
+    app_.setGitAmend(on);
+    acted();
+  });
+  s->addWidget(amend_);
+  amendWarning_ = new ElidedLabel(&DesignPalette::Warning, Qt::ElideRight, summaryGroup);
+  amendWarning_->setObjectName("amendWarning");
+  amendWarning_->setFont(kit::uiFontPx(10));
+  s->addWidget(amendWarning_);
+  s->addStretch(1);
+  groups_->addWidget(summaryGroup);
+
+  // What can be done next.
+  auto* actionGroup = new QWidget(groups);
+  auto* a = row(actionGroup, 8);
+  identity_ = ghost(actionGroup);
+  connect(identity_, &QPushButton::clicked, this, [this] {
+    app_.Preferences();
+    acted();
+  });
+  a->addWidget(identity_);
+  recent_ = kit::linkButton(QString(), false, actionGroup);
+  recentMenu_ = new QMenu(this);
+  recentMenu_->setObjectName("recentMessages");
+  connect(recent_, &QPushButton::clicked, this, [this] { openRecentMenu(); });
+  a->addWidget(recent_);
+  a->addStretch(1);
+
+  commitHint_ = new QWidget(actionGroup);
+  auto* h = row(commitHint_, 4);
+  commitHintText_ = new kit::TextLabel(QString(), &DesignPalette::Success, commitHint_);
+  commitHintText_->setFont(kit::uiFontPx(11));
+  h->addWidget(commitHintText_);
+  undo_ = ghost(commitHint_);
+  connect(undo_, &QPushButton::clicked, this, [this] {
+    app_.undoLastCommit();
+    acted();
+  });
+  h->addWidget(undo_);
+  push_ = ghost(commitHint_);
+  connect(push_, &QPushButton::clicked, this, [this] {
+    app_.runPush();
+    acted();
+  });
+  h->addWidget(push_);
+  a->addWidget(commitHint_);
+
+  recoveryHint_ = new QWidget(actionGroup);
+  auto* r = row(recoveryHint_, 4);
+  recoveryText_ = new ElidedLabel(&DesignPalette::TextMuted, Qt::ElideMiddle, recoveryHint_);
+  recoveryText_->setFont(kit::uiFontPx(11));
+  r->addWidget(recoveryText_, 1);
+  restore_ = ghost(recoveryHint_);
+  connect(restore_, &QPushButton::clicked, this, [this] {
+    app_.restoreLastSnapshot();
+    acted();
+  });
+  r->addWidget(restore_);
+  recovery_ = kit::linkButton(QString(), false, recoveryHint_);
+  connect(recovery_, &QPushButton::clicked, this, [this] {
+    app_.openRecovery();
+    acted();
+  });
+  r->addWidget(recovery_);
+  a->addWidget(recoveryHint_, 0);
+
+  commit_ = kit::primaryActionButton(QString(), false, false, actionGroup);
+  commit_->setObjectName("commitButton");
+  commit_->hintLabel()->setRole(&DesignPalette::AccentText);  // on the accent, like the label
+  connect(commit_, &QPushButton::clicked, this, [this] {
+    app_.commit();
+    acted();
+  });
+  a->addWidget(commit_);
+  groups_->addWidget(actionGroup, 1);
+
+  hintTimer_ = new QTimer(this);
+  hintTimer_->setSingleShot(true);
+  connect(hintTimer_, &QTimer::timeout, this, [this] { acted(); });
+}
+
+QWidget* CommitBar::amendWarning() const { return amendWarning_; }
+
+void CommitBar::syncBare() {
+  bareText_->setTextIfChanged(qs(L::WorkbenchBareReadonly()));
+  setLabelOf(*history_, L::WorkbenchHistory());
+}
+
+void CommitBar::sync() {
+  const base::Time now = base::Time::Now();
+  app_.restoreSnapshotNotice(now);
+  const bool bare = app_.gitRepo && app_.gitRepo->Bare;
+  if (!bare) {
+    app_.ensureCommitTemplate();
+    app_.ensureRecentMessages();
+  }
+  const commitBarView v = commitBar(app_, now);
+  bare_->setVisible(v.bare);
+  main_->setVisible(!v.bare);
+  if (v.bare) {
+    hintTimer_->stop();
+    syncBare();
+    return;
+  }
+
+  // The field takes App's text only when App changed it (a prefill, the
+  // template, a recent message, a commit): typing is never undone.
+  if (app_.gitCommitMessage != shownMessage_) {
+    const QSignalBlocker block(message_);
+    shownMessage_ = app_.gitCommitMessage;
+    message_->setPlainText(qs(shownMessage_));
+    message_->moveCursor(QTextCursor::End);
+  }
+  const QString placeholder = qs(v.placeholder);
+  if (message_->placeholderText() != placeholder) {
+    message_->setPlaceholderText(placeholder);
+    message_->setAccessibleName(placeholder);
+  }
+
+  const bool compact = app_.compactLayout;
+  const auto direction = compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (groups_->direction() != direction) {
+    groups_->setDirection(direction);
+    groups_->setSpacing(compact ? 10 : 12);
+  }
+
+  dot_->setRole(v.summary.staged ? &DesignPalette::Success : &DesignPalette::TextMuted);
+  summary_->setTextIfChanged(qs(v.summary.text));
+  counter_->setVisible(v.counter.shown);
+  counter_->setTextIfChanged(qs(v.counter.text));
+  counter_->setRole(v.counter.warn ? &DesignPalette::Warning : &DesignPalette::TextFaint);
+  setTip(*counter_, qs(L::WorkbenchCommitSubjectHint()));
+  {
+    const QSignalBlocker b1(signoff_), b2(amend_);
+    signoff_->setChecked(app_.gitSignoff);
+    amend_->setChecked(app_.gitAmend);
+  }
+  setTextOf(*signoff_, L::WorkbenchSignoff());
+  setTextOf(*amend_, L::WorkbenchAmend());
+  amendWarning_->setVisible(v.amendWarning);
+  amendWarning_->setFullText(qs(L::WorkbenchAmendPushedWarn()));
+  setTip(*amendWarning_, qs(L::WorkbenchAmendPushedWarn()));
+
+  identity_->setVisible(v.identityButton);
+  identity_->setAllowed(featureReady(Feature::Settings));
+  setLabelOf(*identity_, L::WorkbenchIdentitySet());
+  recent_->setVisible(!v.recent.empty());
+  setLabelOf(*recent_, L::WorkbenchRecentMessages());
+
+  commitHint_->setVisible(v.commitHint.has_value());
+  if (v.commitHint) commitHintText_->setTextIfChanged(qs(*v.commitHint));
+  setLabelOf(*undo_, L::WorkbenchUndoCommit());
+  undo_->setAllowed(featureReady(Feature::UndoCommit));
+  setLabelOf(*push_, v.pushLabel);
+  push_->setAllowed(featureReady(Feature::Sync));
+
+  recoveryHint_->setVisible(v.recovery.has_value());
+  if (v.recovery) {
+    recoveryText_->setFullText(qs(v.recovery->text));
+    setTip(*recoveryText_, qs(v.recovery->text));
+    setLabelOf(*restore_, v.recovery->button);
+  }
+  restore_->setAllowed(featureReady(Feature::Recovery));
+  setLabelOf(*recovery_, L::WorkbenchRecovery());
+  recovery_->setAllowed(featureReady(Feature::Recovery));
+
+  setLabelOf(*commit_, v.commitLabel);
+  if (const QString shortcut = qs(v.commitShortcut); commit_->hintLabel()->text() != shortcut) {
+    commit_->setHint(shortcut);
+  }
+  commit_->setBusy(v.commitBusy);
+  commit_->setAllowed(v.commitEnabled);
+
+  if (v.redrawAfter) {
+    hintTimer_->start(static_cast<int>(v.redrawAfter->count()));
+  } else {
+    hintTimer_->stop();
+  }
+}
+
+QMenu* CommitBar::openRecentMenu() {
+  std::vector<MenuItem> items;
+  for (size_t i = 0; i < app_.gitRecentMessages.size(); ++i) {
+    // A menu reads "&" as a mnemonic and a tab as the start of a shortcut.
+    std::string label = recentMessageLabel(i, app_.gitRecentMessages[i]);
+    std::string shown;
+    for (char c : label) {
+      if (c == '&') shown += "&&";
+      else shown += c == '\t' ? ' ' : c;
+    }
+    items.push_back({std::move(shown), true, false, false,
+                     [i](App& a) { a.chooseRecentMessage(i); }});
+  }
+  fillMenu(*recentMenu_, items, app_, [this] { acted(); });
+  recentMenu_->popup(recent_->mapToGlobal(QPoint(0, recent_->height() + 2)));
+  return recentMenu_;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,86 @@
+#pragma once
+
+// The commit bar under the workbench's working row: the message field, the
+// summary of what will be committed with the subject counter and the
+// options, and the actions (identity, recent messages, the hints of the last
+// commit and the last recovery snapshot, Commit). In a bare repository only
+// a read-only row. What it shows is decided by views/commit_bar.h.
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <functional>
+#include <string>
+
+#include "views/kit/kit.h"
+
+class QBoxLayout;
+class QCheckBox;
+class QMenu;
+class QTimer;
+
+namespace larkspire::views {
+
+struct App;
+class StateDot;
+class ElidedLabel;
+
+class CommitBar : public QFrame {
+ public:
+  explicit CommitBar(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+
+  QWidget* bareRow() const { return bare_; }
+  QPlainTextEdit* messageField() const { return message_; }
+  kit::TextLabel* summaryLabel() const { return summary_; }
+  kit::TextLabel* counterLabel() const { return counter_; }
+  QCheckBox* signoffBox() const { return signoff_; }
+  QCheckBox* amendBox() const { return amend_; }
+  QWidget* amendWarning() const;
+  kit::KitButton* identityButton() const { return identity_; }
+  kit::KitButton* recentButton() const { return recent_; }
+  QMenu* recentMenu() const { return recentMenu_; }
+  QWidget* commitHint() const { return commitHint_; }
+  QWidget* recoveryHint() const { return recoveryHint_; }
+  kit::KitButton* commitButton() const { return commit_; }
+  // Fills the Recent menu and opens it below its button.
+  QMenu* openRecentMenu();
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void syncBare();
+  App& app_;
+  std::function<void()> acted_;
+
+  QWidget* bare_;
+  kit::TextLabel* bareText_;
+  kit::KitButton* history_;
+
+  QWidget* main_;
+  QPlainTextEdit* message_;
+  std::string shownMessage_;  // what the field holds, as App last saw it
+  QBoxLayout* groups_;
+  StateDot* dot_;
+  kit::TextLabel* summary_;
+  kit::TextLabel* counter_;
+  QCheckBox* signoff_;
+  QCheckBox* amend_;
+  ElidedLabel* amendWarning_;
+  kit::KitButton* identity_;
+  kit::KitButton* recent_;
+  QMenu* recentMenu_;
+  QWidget* commitHint_;
+  kit::TextLabel* commitHintText_;
+  kit::KitButton* undo_;
+  kit::KitButton* push_;
+  QWidget* recoveryHint_;
+  ElidedLabel* recoveryText_;
+  kit::KitButton* restore_;
+  kit::KitButton* recovery_;
+  kit::KitButton* commit_;
+  QTimer* hintTimer_;  // a hint's 60 s run out
+};
+
+}  // namespace larkspire::views

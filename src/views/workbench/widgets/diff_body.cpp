@@ -1,0 +1,706 @@
+#include "views/workbench/widgets/diff_body.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/workbench/diff_body.h"
+#include "views/workbench/diff_find.h"
+#include "views/framework/features.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/icons.h"
+#include "views/kit/keyed_list_model.h"
+#include "views/kit/kit.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+class DiffRowsModel : public kit::KeyedListModel<diffRow> {
+ public:
+  explicit DiffRowsModel(QObject* parent)
+      : KeyedListModel(diffRowKey, [](const diffRow& r) { return r.header() ? r.Hunk : r.Line.Text; },
+                       parent) {}
+};
+
+class SplitRowsModel : public kit::KeyedListModel<splitRow> {
+ public:
+  explicit SplitRowsModel(QObject* parent)
+      : KeyedListModel(splitRowKey,
+                       [](const splitRow& r) {
+                         return r.header() ? r.Hunk : r.Right.Kind ? r.Right.Text : r.Left.Text;
+                       },
+                       parent) {}
+};
+
+namespace {
+
+// Measures of the rows, in logical pixels.
+constexpr int kLineHeight = 22;
+constexpr int kHeaderHeight = 34;  // 7 above and below a 20 px button
+constexpr int kNumberWidth = 48;   // unified gutters
+constexpr int kMarkerWidth = 18;
+constexpr int kCodeInset = 4;
+constexpr int kSplitNumberWidth = 44;
+constexpr int kSplitMarkerWidth = 14;
+constexpr int kSplitCodeInset = 2;
+constexpr int kSplitGap = 17;  // spacer, divider, spacer
+constexpr int kWrapPadding = 3;
+constexpr int kRowWidthExtra = 124;  // gutters and marker beside the widest text
+
+// The diff colours, light and dark.
+struct DiffColours {
+  QColor add, del, wordDel, wordAdd, find;
+};
+
+const DiffColours& diffColours(bool dark) {
+  static const DiffColours light{QColor("#E6FFEC"), QColor("#FFEBE9"), QColor("#FFADA8"),
+                                 QColor("#ABF2BC"), QColor("#FFE28A")};
+  static const DiffColours darkSet{QColor("#12261A"), QColor("#2D1214"), QColor("#6E2F2F"),
+                                   QColor("#1F6A3A"), QColor("#6B4E00")};
+  return dark ? darkSet : light;
+}
+
+bool isDark(const QWidget* w) { return &kit::designOf(w) == &designPalette(true); }
+
+// A line's text as drawn: invalid UTF-8 becomes replacement characters and a
+// NUL byte a visible symbol, so nothing after it is lost.
+QString shownText(std::string_view bytes) {
+  QString s = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  s.replace(QChar(0), QChar(0x2400));
+  return s;
+}
+
+// The styled text of a line: its characters and the ranges highlighted.
+struct StyledLine {
+  QString text;
+  struct Mark {
+    int start, length;
+    bool found;
+  };
+  std::vector<Mark> marks;
+};
+
+StyledLine styleLine(const App& app, const std::string& text,
+                     const std::vector<model::WordSpan>& words) {
+  StyledLine out;
+  std::vector<findRange> hits;
+  const std::string_view query = base::TrimSpace(app.gitDiffFindQuery);
+  if (app.gitDiffFindOpen && !query.empty()) hits = diffFindRanges(text, query);
+  if (hits.empty() && words.empty()) {
+    out.text = shownText(text);
+    return out;
+  }
+  const std::vector<findRun> runs = diffFindSpans(text, words, hits);
+  for (const findRun& run : runs) {
+    const int start = static_cast<int>(out.text.size());
+    out.text += shownText(run.text);
+    const int length = static_cast<int>(out.text.size()) - start;
+    if ((run.found || run.changed) && length > 0) out.marks.push_back({start, length, run.found});
+  }
+  return out;
+}
+
+QTextOption codeOption(bool wrap) {
+  QTextOption o;
+  o.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  o.setTabStopDistance(QFontMetricsF(kit::monoFontPx(12)).horizontalAdvance(QLatin1Char(' ')) * 8);
+  return o;
+}
+
+// Lays the code text out at width (unbounded when not wrapping); returns its height.
+qreal layOut(QTextLayout& layout, qreal width, bool wrap) {
+  layout.setFont(kit::monoFontPx(12));
+  layout.setTextOption(codeOption(wrap));
+  layout.beginLayout();
+  qreal y = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    // A line has no text or height until it is given a width.
+    line.setLineWidth(wrap ? std::max<qreal>(width, 20) : 1e6);
+    line.setPosition(QPointF(0, y));
+    // The design's line height of 1.5 while wrapping.
+    y += wrap ? line.height() * 1.5 : line.height();
+  }
+  layout.endLayout();
+  return y;
+}
+
+int wrappedHeight(const QString& text, qreal width) {
+  QTextLayout layout(text);
+  const qreal h = layOut(layout, width, true);
+  return std::max(kLineHeight, static_cast<int>(std::ceil(h)) + 2 * kWrapPadding);
+}
+
+// Draws the code text in box: highlight backgrounds, then the characters.
+void paintCode(QPainter& p, const QRect& box, const StyledLine& line, char kind, bool wrap,
+               const DesignPalette& d, const DiffColours& c) {
+  QTextLayout layout(line.text);
+  const qreal h = layOut(layout, box.width(), wrap);
+  const qreal top = wrap ? box.top() + kWrapPadding : box.top() + (box.height() - h) / 2;
+  const QColor word = kind == '-' ? c.wordDel : c.wordAdd;
+  p.setPen(Qt::NoPen);
+  for (const StyledLine::Mark& m : line.marks) {
+    p.setBrush(m.found ? c.find : word);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine tl = layout.lineAt(i);
+      const int from = std::max(m.start, tl.textStart());
+      const int to = std::min(m.start + m.length, tl.textStart() + tl.textLength());
+      if (from >= to) continue;
+      const qreal x1 = tl.cursorToX(from), x2 = tl.cursorToX(to);
+      const QRectF r(box.left() + x1, top + tl.y(), x2 - x1, tl.height());
+      if (wrap) {
+        p.drawRect(r);
+      } else {
+        p.drawRoundedRect(r, 2, 2);
+      }
+    }
+  }
+  p.setPen(d.Text);
+  layout.draw(&p, QPointF(box.left(), top));
+}
+
+void paintNumber(QPainter& p, const QRect& box, int number, int rightPad, const DesignPalette& d,
+                 bool wrap) {
+  if (number <= 0) return;
+  p.setFont(kit::monoFontPx(10.5));
+  p.setPen(d.TextMuted);
+  const QRect text = box.adjusted(6, wrap ? kWrapPadding : 0, -rightPad, 0);
+  p.drawText(text, Qt::AlignRight | (wrap ? Qt::AlignTop : Qt::AlignVCenter), QString::number(number));
+}
+
+void paintMarker(QPainter& p, const QRect& box, char kind, const QColor& colour, bool wrap) {
+  p.setFont(kit::monoFontPx(10.5));
+  p.setPen(colour);
+  p.drawText(box.adjusted(0, wrap ? kWrapPadding : 0, 0, 0),
+             Qt::AlignHCenter | (wrap ? Qt::AlignTop : Qt::AlignVCenter),
+             QString(QChar(kind == '+' || kind == '-' ? kind : ' ')));
+}
+
+QColor markerColour(char kind, const DesignPalette& d) {
+  return kind == '+' ? d.Success : kind == '-' ? d.Danger : d.TextFaint;
+}
+
+QColor lineBackground(char kind, const DesignPalette& d, const DiffColours& c) {
+  return kind == '+' ? c.add : kind == '-' ? c.del : d.Background;
+}
+
+// The hunk header's row: chevron button, header text, the hidden count and
+// the stage and discard links (discarding is drawn faint until it lands).
+QRect chevronBox(const QRect& row) {
+  return QRect(row.left() + 14, row.top() + (row.height() - 20) / 2, 20, 20);
+}
+
+struct headerLink {
+  QString label;
+  QRect box;
+  bool stage;  // else the discard link
+};
+
+// The links from the row's right edge: on the unstaged side the discard
+// link, then the stage link to its left (read left to right: stage, discard).
+std::vector<headerLink> headerLinks(const QRect& row, bool staged) {
+  const QFontMetrics m(kit::uiFontPx(11, 500));
+  std::vector<headerLink> links;
+  int right = row.right() - 14;
+  auto add = [&](const std::string& label, bool stage) {
+    const QString text = qs(label);
+    const int w = m.horizontalAdvance(text);
+    links.push_back({text, QRect(right - w, row.top(), w, row.height()), stage});
+    right -= w + 12;
+  };
+  if (!staged) add(L::WorkbenchDiscardHunk(), false);
+  add(staged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(), true);
+  return links;
+}
+
+class DiffRowDelegate : public QStyledItemDelegate {
+ public:
+  DiffRowDelegate(App& app, DiffList& list, DiffRowsModel& unified, SplitRowsModel& split)
+      : QStyledItemDelegate(&list), app_(app), list_(list), unified_(unified), split_(split) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const int width = list_.rowWidth();
+    if (list_.split()) {
+      const splitRow& r = split_.row(index.row());
+      if (r.header()) return {0, kHeaderHeight};
+      if (!app_.gitDiffWrap) return {0, kLineHeight};
+      const qreal cell = cellWidth(list_.viewport()->width()) - kSplitNumberWidth - kSplitMarkerWidth -
+                         kSplitCodeInset;
+      return {0, std::max(wrappedHeight(shownText(r.Left.Text), cell),
+                          wrappedHeight(shownText(r.Right.Text), cell))};
+    }
+    const diffRow& r = unified_.row(index.row());
+    if (r.header()) return {width, kHeaderHeight};
+    if (!app_.gitDiffWrap) return {width, kLineHeight};
+    const qreal code = list_.viewport()->width() - 2 * kNumberWidth - kMarkerWidth - kCodeInset;
+    return {0, wrappedHeight(shownText(r.Line.Text), code)};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QWidget* view = option.widget;
+    const DesignPalette& d = kit::designOf(view);
+    const DiffColours& c = diffColours(isDark(view));
+    p->save();
+    p->setClipRect(option.rect);
+    p->setRenderHint(QPainter::Antialiasing);
+    if (list_.split()) {
+      const splitRow& r = split_.row(index.row());
+      if (r.header()) {
+        paintHeader(*p, option.rect, r.Hunk, r.Index, d);
+      } else {
+        paintSplit(*p, option.rect, r, d, c);
+      }
+    } else {
+      const diffRow& r = unified_.row(index.row());
+      if (r.header()) {
+        paintHeader(*p, option.rect, r.Hunk, r.Index, d);
+      } else {
+        paintLine(*p, option.rect, r, d, c);
+      }
+    }
+    if (option.state & QStyle::State_Selected) {
+      QColor wash = d.Selection;
+      wash.setAlpha(90);
+      p->fillRect(option.rect, wash);
+    }
+    p->restore();
+  }
+
+  static int cellWidth(int rowWidth) { return std::max(0, (rowWidth - kSplitGap) / 2); }
+
+ private:
+  void paintHeader(QPainter& p, const QRect& rect, const std::string& header, int hunk,
+                   const DesignPalette& d) const {
+    p.fillRect(rect, d.ChromeAlt);
+    p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), d.BorderSoft);
+    p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), d.BorderSoft);
+    const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
+    const QRect chevron = chevronBox(rect);
+    const qreal dpr = p.device()->devicePixelRatioF();
+    p.drawPixmap(chevron.adjusted(4, 4, -4, -4),
+                 iconPixmap(collapsed ? Icon::ChevronRight : Icon::ChevronDown, d.TextMuted, 12, dpr));
+    int right = rect.right() - 14;
+    p.setFont(kit::uiFontPx(11, 500));
+    for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
+      const bool ready = featureReady(link.stage ? Feature::Staging : Feature::Discard);
+      p.setPen(ready ? d.Accent : d.TextFaint);
+      p.drawText(link.box, Qt::AlignVCenter, link.label);
+      right = link.box.left() - 12;
+    }
+    if (collapsed && hunk >= 0 && static_cast<size_t>(hunk) < app_.gitDiff.Hunks.size() &&
+        !app_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.empty()) {
+      const QFont hiddenFont = kit::uiFontPx(10);
+      const QString hidden = qs(L::WorkbenchHunkCollapsed(
+          std::to_string(app_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.size())));
+      const int w = QFontMetrics(hiddenFont).horizontalAdvance(hidden);
+      p.setFont(hiddenFont);
+      p.setPen(d.TextFaint);
+      p.drawText(QRect(right - w, rect.top(), w, rect.height()), Qt::AlignVCenter, hidden);
+      right -= w + 8;
+    }
+    QFont font = kit::monoFontPx(11);
+    font.setWeight(QFont::Medium);
+    p.setFont(font);
+    p.setPen(d.TextSoft);
+    const int x = chevron.right() + 9;
+    const QRect text(x, rect.top(), std::max(0, right - x), rect.height());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font).elidedText(shownText(header), Qt::ElideRight, text.width()));
+  }
+
+  void paintLine(QPainter& p, const QRect& rect, const diffRow& r, const DesignPalette& d,
+                 const DiffColours& c) const {
+    const bool wrap = app_.gitDiffWrap;
+    const char kind = static_cast<char>(r.Line.Kind);
+    p.fillRect(rect, lineBackground(kind, d, c));
+    int x = rect.left();
+    for (int number : {r.Line.OldNo, r.Line.NewNo}) {
+      const QRect box(x, rect.top(), kNumberWidth, rect.height());
+      paintNumber(p, box, number, 10, d, wrap);
+      p.fillRect(QRect(box.right(), rect.top(), 1, rect.height()), d.BorderSoft);
+      x += kNumberWidth;
+    }
+    paintMarker(p, QRect(x, rect.top(), kMarkerWidth, rect.height()), kind, markerColour(kind, d),
+                wrap);
+    x += kMarkerWidth + kCodeInset;
+    paintCode(p, QRect(x, rect.top(), rect.right() - x, rect.height()),
+              styleLine(app_, r.Line.Text, r.Words), kind, wrap, d, c);
+  }
+
+  void paintSplit(QPainter& p, const QRect& rect, const splitRow& r, const DesignPalette& d,
+                  const DiffColours& c) const {
+    const int cell = cellWidth(rect.width());
+    p.fillRect(rect, d.Background);
+    paintCell(p, QRect(rect.left(), rect.top(), cell, rect.height()), r.Left, r.LeftWords, true, d, c);
+    p.fillRect(QRect(rect.left() + cell + 8, rect.top(), 1, rect.height()), d.BorderStrong);
+    paintCell(p, QRect(rect.left() + cell + kSplitGap, rect.top(), rect.width() - cell - kSplitGap,
+                       rect.height()),
+              r.Right, r.RightWords, false, d, c);
+  }
+
+  void paintCell(QPainter& p, const QRect& box, const model::DiffLine& line,
+                 const std::vector<model::WordSpan>& words, bool left, const DesignPalette& d,
+                 const DiffColours& c) const {
+    if (line.Kind == 0) return;
+    const bool wrap = app_.gitDiffWrap;
+    const char kind = static_cast<char>(line.Kind);
+    p.save();
+    p.setClipRect(box);
+    if (left && kind == '-') p.fillRect(box, c.del);
+    if (!left && kind == '+') p.fillRect(box, c.add);
+    int x = box.left();
+    paintNumber(p, QRect(x, box.top(), kSplitNumberWidth, box.height()), left ? line.OldNo : line.NewNo,
+                8, d, wrap);
+    x += kSplitNumberWidth;
+    paintMarker(p, QRect(x, box.top(), kSplitMarkerWidth, box.height()), kind, d.TextMuted, wrap);
+    x += kSplitMarkerWidth + kSplitCodeInset;
+    paintCode(p, QRect(x, box.top(), box.right() - x, box.height()), styleLine(app_, line.Text, words),
+              kind, wrap, d, c);
+    p.restore();
+  }
+
+  App& app_;
+  DiffList& list_;
+  DiffRowsModel& unified_;
+  SplitRowsModel& split_;
+};
+
+}  // namespace
+
+// ---- the list ------------------------------------------------------------------
+
+DiffList::DiffList(App& app, QWidget* parent)
+    : QListView(parent),
+      app_(app),
+      unified_(new DiffRowsModel(this)),
+      split_model_(new SplitRowsModel(this)) {
+  setObjectName("diffList");
+  setModel(unified_);
+  setItemDelegate(new DiffRowDelegate(app_, *this, *unified_, *split_model_));
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setUniformItemSizes(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setFrameShape(QFrame::NoFrame);
+  setAccessibleName(qs(L::WorkbenchViewer()));
+  restoreLook_ = kit::softSelection(this);
+}
+
+DiffList::~DiffList() = default;
+
+int DiffList::rowWidth() const { return split_ || wrap_ ? 0 : width_; }
+
+void DiffList::showLayout(bool split) {
+  if (split == split_ && model() == (split ? static_cast<QAbstractItemModel*>(split_model_)
+                                           : static_cast<QAbstractItemModel*>(unified_))) {
+    return;
+  }
+  split_ = split;
+  setModel(split ? static_cast<QAbstractItemModel*>(split_model_)
+                 : static_cast<QAbstractItemModel*>(unified_));
+  shownSelected_ = -2;
+}
+
+void DiffList::sync() {
+  syncing_ = true;
+  const std::string file = app_.gitSelectedPath + '\0' + (app_.gitDiffStaged ? "1" : "0");
+  const bool newFile = file != shownFile_;
+  shownFile_ = file;
+
+  // The widest text, measured once per loaded diff.
+  if (widthSeq_ != app_.gitDiffRowsRevision) {
+    widthSeq_ = app_.gitDiffRowsRevision;
+    std::vector<std::string> lines, headers;
+    for (const model::Hunk& h : app_.gitDiff.Hunks) {
+      headers.push_back(h.Header);
+      for (const model::DiffLine& l : h.Lines) lines.push_back(l.Text);
+    }
+    width_ = app_.gitDiff.Hunks.empty()
+                 ? 0
+                 : static_cast<int>(std::ceil(std::max(kit::widestMonoWidth(lines, 12),
+                                                       kit::widestMonoWidth(headers, 10.5)))) +
+                       kRowWidthExtra;
+  }
+  const bool wrap = app_.gitDiffWrap;
+  const bool relayout = wrap != wrap_;
+  wrap_ = wrap;
+  setResizeMode(wrap ? QListView::Adjust : QListView::Fixed);
+  setHorizontalScrollBarPolicy(wrap || app_.gitDiffSplit ? Qt::ScrollBarAlwaysOff
+                                                         : Qt::ScrollBarAsNeeded);
+
+  showLayout(app_.gitDiffSplit);
+  bool moved = false;
+  if (split_) {
+    if (splitRevision_ != app_.gitDiffRowsRevision || split_model_->rowCount() == 0) {
+      splitRevision_ = app_.gitDiffRowsRevision;
+      moved = split_model_->setRows(
+          buildSplitRows(app_.gitCollapsedHunks.empty() ? nullptr : &app_.gitCollapsedHunks,
+                         app_.gitDiff),
+          app_.gitDiffRowsRevision);
+    }
+  } else {
+    moved = unified_->setRows(app_.gitDiffRows, app_.gitDiffRowsRevision);
+  }
+  if (relayout || moved) doItemsLayout();
+  if (newFile) scrollToTop();
+  syncSelection();
+
+  // A pending find reveal scrolls the current match into view.
+  if (app_.gitDiffFindOpen && app_.gitDiffFindReveal) {
+    const std::vector<int>& matches = app_.diffFindMatches();
+    const int at = app_.gitDiffFindAt;
+    if (at >= 0 && static_cast<size_t>(at) < matches.size() && matches[at] < model()->rowCount()) {
+      scrollTo(model()->index(matches[static_cast<size_t>(at)], 0), QAbstractItemView::PositionAtCenter);
+    }
+    app_.gitDiffFindReveal = false;
+  }
+  viewport()->update();
+  syncing_ = false;
+}
+
+void DiffList::syncSelection() {
+  // The chosen rows live in App: once it emptied them (a reload, a staged
+  // plan), the list keeps no more than its cursor row selected, so what is
+  // highlighted is what the keys act on.
+  if (app_.gitDiffChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
+    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+  }
+  const int want = app_.gitDiffSelected;
+  const QModelIndex current = currentIndex();
+  if (want == shownSelected_ && current.row() == want) return;
+  shownSelected_ = want;
+  if (want < 0 || want >= model()->rowCount()) {
+    if (current.isValid()) selectionModel()->clear();
+    return;
+  }
+  const QModelIndex index = model()->index(want, 0);
+  if (current != index) {
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+  }
+}
+
+bool DiffList::headerRow(int row, int* hunk) const {
+  if (row < 0 || row >= model()->rowCount()) return false;
+  if (split_) {
+    const splitRow& r = split_model_->row(row);
+    *hunk = r.Index;
+    return r.header();
+  }
+  const diffRow& r = unified_->row(row);
+  *hunk = r.Index;
+  return r.header();
+}
+
+QRect DiffList::chevronRect(int row) const {
+  int hunk = 0;
+  if (!headerRow(row, &hunk)) return {};
+  return chevronBox(visualRect(model()->index(row, 0)));
+}
+
+QRect DiffList::stageLinkRect(int row) const {
+  int hunk = 0;
+  if (!headerRow(row, &hunk)) return {};
+  const QRect rect = visualRect(model()->index(row, 0));
+  for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
+    if (link.stage) return link.box;
+  }
+  return {};
+}
+
+std::optional<stagePick> DiffList::linePickAt(const QPoint& at) const {
+  const QModelIndex index = indexAt(at);
+  if (!index.isValid()) return std::nullopt;
+  if (!split_) {
+    const diffRow& r = unified_->row(index.row());
+    if (r.header()) return std::nullopt;
+    return stagePickOf(r);
+  }
+  // A split row offers the line of the cell under the pointer: a removed line
+  // on the left, an added one on the right.
+  const splitRow& r = split_model_->row(index.row());
+  if (r.header()) return std::nullopt;
+  const QRect rect = visualRect(index);
+  const bool left = at.x() < rect.left() + DiffRowDelegate::cellWidth(rect.width()) + kSplitGap / 2;
+  if (left && r.Left.Kind == '-' && r.LeftIndex >= 0) return stagePick{r.Index, r.LeftIndex};
+  if (!left && r.Right.Kind == '+' && r.RightIndex >= 0) return stagePick{r.Index, r.RightIndex};
+  return std::nullopt;
+}
+
+void DiffList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (syncing_ || !current.isValid() || current.row() == app_.gitDiffSelected) return;
+  app_.chooseDiffRows(current.row(), app_.gitDiffChosen);
+  shownSelected_ = app_.gitDiffSelected;
+  acted();
+}
+
+void DiffList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QListView::selectionChanged(selected, deselected);
+  if (syncing_) return;
+  std::set<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.insert(index.row());
+  if (rows.size() < 2) rows.clear();
+  if (rows == app_.gitDiffChosen) return;
+  app_.chooseDiffRows(app_.gitDiffSelected, std::move(rows));
+  acted();
+}
+
+void DiffList::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Find)) {
+    app_.openDiffFind();
+    acted();
+    return;
+  }
+  if (e->matches(QKeySequence::Copy)) {
+    app_.copyDiffSelection();
+    acted();
+    return;
+  }
+  if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+    switch (e->key()) {
+      case Qt::Key_Space:
+        diffKeyStage(app_);
+        acted();
+        return;
+      case Qt::Key_Backspace:
+      case Qt::Key_Delete:
+        diffKeyDiscard(app_);
+        acted();
+        return;
+      case Qt::Key_Escape:
+        if (app_.gitDiffFindOpen) {
+          app_.closeDiffFind();
+          acted();
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  QListView::keyPressEvent(e);
+}
+
+void DiffList::mousePressEvent(QMouseEvent* e) {
+  const QPoint at = e->position().toPoint();
+  const QModelIndex index = indexAt(at);
+  int hunk = 0;
+  if (index.isValid() && e->button() == Qt::LeftButton && headerRow(index.row(), &hunk)) {
+    if (chevronRect(index.row()).adjusted(-4, -4, 4, 4).contains(at)) {
+      app_.toggleHunkCollapsed(hunk);
+      acted();
+      return;
+    }
+    if (featureReady(Feature::Staging) && stageLinkRect(index.row()).contains(at)) {
+      app_.stageHunk(hunk);
+      acted();
+      return;
+    }
+  }
+  QListView::mousePressEvent(e);
+}
+
+void DiffList::contextMenuEvent(QContextMenuEvent* e) {
+  const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+  if (!index.isValid()) return;
+  if (!selectionModel()->isSelected(index)) setCurrentIndex(index);
+  QMenu menu(this);
+  auto add = [&](const std::string& label, bool enabled, std::function<void()> run) {
+    QAction* a = menu.addAction(qs(label));
+    a->setEnabled(enabled);
+    connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+      run();
+      acted();
+    });
+  };
+  int hunk = 0;
+  if (headerRow(index.row(), &hunk)) {
+    const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
+    add(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(),
+        featureReady(Feature::Staging), [this, hunk] { app_.stageHunk(hunk); });
+    if (!app_.gitDiffStaged) {
+      add(L::WorkbenchDiscardHunk(), featureReady(Feature::Discard), [this] { diffKeyDiscard(app_); });
+      if (app_.gitDiffChosen.size() >= 2) {
+        add(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection), [] {});
+      } else {
+        add(L::WorkbenchStashHunk(), featureReady(Feature::Stashes), [] {});
+      }
+    }
+    add(collapsed ? L::WorkbenchExpandHunk() : L::WorkbenchCollapseHunk(), true,
+        [this, hunk] { app_.toggleHunkCollapsed(hunk); });
+  } else {
+    add(L::ActionCopy(), true, [this] { app_.copyDiffSelection(); });
+    add(L::WorkbenchCopyDiff(), true, [this] { app_.copySelectedDiff(); });
+    // A changed line (in the split layout: the cell's own) ends with the
+    // staging entries.
+    const QPoint at = viewport()->mapFromGlobal(e->globalPos());
+    if (const std::optional<stagePick> pick = linePickAt(at)) {
+      menu.addSeparator();
+      for (MenuItem& item : diffLineStageMenu(app_, pick->hunk, pick->line)) {
+        add(item.label, item.enabled, [this, run = std::move(item.run)] {
+          if (run) run(app_);
+        });
+      }
+    }
+  }
+  menu.exec(e->globalPos());
+}
+
+// ---- the body --------------------------------------------------------------------
+
+DiffBody::DiffBody(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("diffBody");
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  list_ = new DiffList(app_, this);
+  col->addWidget(list_, 1);
+
+  footer_ = new QWidget(this);
+  footer_->setObjectName("diffTruncatedFooter");
+  auto* row = new QHBoxLayout(footer_);
+  row->setContentsMargins(8, 4, 8, 4);
+  row->setSpacing(8);
+  auto* text = new kit::TextLabel(qs(L::WorkbenchDiffTruncated()), &DesignPalette::TextMuted, footer_);
+  text->setFont(kit::uiFontPx(10));
+  row->addWidget(text, 1);
+  loadAll_ = kit::ghostButton(qs(L::WorkbenchDiffLoadAll()), footer_);
+  loadAll_->setObjectName("diffLoadAll");
+  connect(loadAll_, &QPushButton::clicked, this, [this] {
+    app_.loadFullDiff();
+    if (acted_) acted_();
+  });
+  row->addWidget(loadAll_);
+  col->addWidget(footer_);
+  footer_->hide();
+}
+
+void DiffBody::setOnActed(std::function<void()> acted) {
+  acted_ = acted;
+  list_->setOnActed(std::move(acted));
+}
+
+void DiffBody::sync() {
+  list_->sync();
+  footer_->setVisible(app_.gitDiff.Truncated);
+}
+
+}  // namespace larkspire::views

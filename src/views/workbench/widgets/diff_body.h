@@ -1,0 +1,98 @@
+#pragma once
+
+// The body of the text diff: a virtual list of the unified rows, or of the
+// side-by-side rows while the split layout is shown, painted by a delegate,
+// with the truncation footer under it. Rows are applied only when their
+// revision moves, matched by hunk and line, so the cursor and scroll survive
+// a collapse toggle.
+
+#include <QListView>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "views/workbench/staging.h"
+
+class QPushButton;
+
+namespace larkspire::views {
+
+struct App;
+class DiffRowsModel;
+class SplitRowsModel;
+namespace kit {
+class TextLabel;
+}
+
+class DiffList : public QListView {
+ public:
+  explicit DiffList(App& app, QWidget* parent = nullptr);
+  ~DiffList() override;
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  void sync();
+
+  bool split() const { return split_; }
+  // The collapse chevron of a hunk header row, in viewport coordinates; empty
+  // for a line row.
+  QRect chevronRect(int row) const;
+  // The "Stage hunk" link of a hunk header row, in viewport coordinates;
+  // empty for a line row.
+  QRect stageLinkRect(int row) const;
+  // The changed line under a point of the viewport that a context menu
+  // offers for staging; none on a header, a context line or an empty cell.
+  std::optional<stagePick> linePickAt(const QPoint& at) const;
+  // The width of a row when lines do not wrap: the widest line or header
+  // plus the gutters; 0 while wrapping (rows are as wide as the list).
+  int rowWidth() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  bool headerRow(int row, int* hunk) const;
+  void syncSelection();
+  void showLayout(bool split);
+
+  App& app_;
+  std::function<void()> acted_;
+  DiffRowsModel* unified_;
+  SplitRowsModel* split_model_;
+  bool split_ = false;
+  bool syncing_ = false;
+  bool wrap_ = false;
+  uint64_t splitRevision_ = 0;  // the unified revision the split rows were built from
+  std::string shownFile_;       // path and side of the rows shown
+  uint64_t widthSeq_ = UINT64_MAX;
+  int width_ = 0;
+  int shownSelected_ = -2;
+  std::function<void()> restoreLook_;
+};
+
+// The list and, for a truncated diff, the footer with "Load all".
+class DiffBody : public QWidget {
+ public:
+  explicit DiffBody(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted);
+  DiffList* list() const { return list_; }
+  QWidget* footer() const { return footer_; }
+  QPushButton* loadAllButton() const { return loadAll_; }
+
+ private:
+  App& app_;
+  std::function<void()> acted_;
+  DiffList* list_;
+  QWidget* footer_;
+  QPushButton* loadAll_;
+};
+
+}  // namespace larkspire::views

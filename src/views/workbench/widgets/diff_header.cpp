@@ -1,0 +1,429 @@
+#include "views/workbench/widgets/diff_header.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/kit/chrome_parts.h"
+#include "views/workbench/widgets/queue_parts.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+kit::TextLabel* monoLabel(double px, kit::Role colour, QWidget* parent, int weight = 0) {
+  auto* l = new kit::TextLabel(QString(), colour, parent);
+  QFont f = kit::monoFontPx(px);
+  if (weight) f.setWeight(static_cast<QFont::Weight>(weight));
+  l->setFont(f);
+  return l;
+}
+
+kit::KitButton* tool(Icon icon, const QString& label, QWidget* parent) {
+  kit::KitButton* b = kit::toolButton(icon, QString(), QString(), false, parent);
+  setAccessible(*b, label);
+  setTip(*b, label);
+  return b;
+}
+
+QHBoxLayout* barRow(QWidget* bar, int padY, int gap) {
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(14, padY, 14, padY + 1);  // the line below takes a pixel
+  row->setSpacing(gap);
+  return row;
+}
+
+}  // namespace
+
+// ---- layout segment ------------------------------------------------------------
+
+LayoutSegment::LayoutSegment(Icon icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
+  setFixedSize(26, 22);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void LayoutSegment::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  update();
+}
+
+void LayoutSegment::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = kit::designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (selected_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(d.Surface);
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+  }
+  p.drawPixmap(QRect((width() - 14) / 2, (height() - 14) / 2, 14, 14),
+               iconPixmap(icon_, selected_ ? d.Text : d.TextMuted, 14, devicePixelRatioF()));
+  if (hasFocus()) {
+    p.setPen(QPen(d.Focus, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+}
+
+// ---- pill ----------------------------------------------------------------------
+
+Pill::Pill(kit::Role text, kit::Role background, QWidget* parent)
+    : QWidget(parent), textRole_(text), background_(background) {
+  setFont(kit::uiFontPx(9.5, 600));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setText(const QString& text) {
+  if (text_ == text) return;
+  text_ = text;
+  updateGeometry();
+  update();
+}
+
+QSize Pill::sizeHint() const {
+  const QFontMetrics m(font());
+  return {m.horizontalAdvance(text_) + 10, m.height() + 2};
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = kit::designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(d.*background_);
+  p.drawRoundedRect(QRectF(rect()), 2, 2);
+  p.setPen(d.*textRole_);
+  p.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+// ---- header --------------------------------------------------------------------
+
+DiffHeader::DiffHeader(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("diffHeader");
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  col->addWidget(buildFileBar());
+  col->addWidget(buildInfoBar());
+  col->addWidget(buildConflictBar());
+  findBar_ = new DiffFindBar(app_, this);
+  col->addWidget(findBar_);
+  col->addWidget(buildFailStrip());
+}
+
+void DiffHeader::setOnActed(std::function<void()> acted) {
+  acted_ = std::move(acted);
+  findBar_->setOnActed(acted_);
+}
+
+QWidget* DiffHeader::buildFileBar() {
+  auto* bar = new BarStrip(std::nullopt, this);
+  bar->setObjectName("diffFileBar");
+  bar->setFixedHeight(40);
+  QHBoxLayout* row = barRow(bar, 0, 8);
+
+  pathRow_ = new QWidget(bar);
+  auto* path = new QHBoxLayout(pathRow_);
+  path->setContentsMargins(0, 0, 0, 0);
+  path->setSpacing(2);
+  dir_ = monoLabel(11, &DesignPalette::TextFaint, pathRow_);
+  name_ = monoLabel(12.5, &DesignPalette::Text, pathRow_, 500);
+  path->addWidget(dir_);
+  path->addWidget(name_);
+  path->addStretch(1);
+  pathRow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(pathRow_, 1);
+
+  auto* layout = new QFrame(bar);
+  layout->setObjectName("diffLayoutSwitch");
+  layout->setProperty("kind", "queueTabs");  // ChromeAlt with rounded corners
+  layout->setAttribute(Qt::WA_StyledBackground);
+  setAccessible(*layout, qs(L::WorkbenchDiff()));
+  auto* segs = new QHBoxLayout(layout);
+  segs->setContentsMargins(2, 2, 2, 2);
+  segs->setSpacing(2);
+  const Icon icons[2] = {Icon::Unified, Icon::Split};
+  const std::string labels[2] = {L::WorkbenchDiffUnified(), L::WorkbenchDiffSplit()};
+  for (int i = 0; i < 2; ++i) {
+    segments_[i] = new LayoutSegment(icons[i], layout);
+    setAccessible(*segments_[i], qs(labels[i]));
+    setTip(*segments_[i], qs(labels[i]));
+    connect(segments_[i], &QAbstractButton::clicked, this, [this, i] {
+      app_.setGitDiffSplit(i == 1);
+      acted();
+    });
+    segs->addWidget(segments_[i]);
+  }
+  row->addWidget(layout);
+
+  wrap_ = new ChromeChip(Icon::Wrap, bar);
+  wrap_->setObjectName("diffWrapChip");
+  wrap_->setLabel(qs(L::WorkbenchDiffWrap()));
+  connect(wrap_, &QAbstractButton::clicked, this, [this] {
+    app_.toggleGitDiffWrap();
+    acted();
+  });
+  row->addWidget(wrap_);
+  ignoreWS_ = new ChromeChip(Icon::Whitespace, bar);
+  ignoreWS_->setObjectName("diffIgnoreWSChip");
+  ignoreWS_->setLabel(qs(L::WorkbenchDiffIgnoreWS()));
+  connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
+    app_.toggleGitDiffIgnoreWS();
+    acted();
+  });
+  row->addWidget(ignoreWS_);
+
+  // The stage button: a chip-sized check mark.
+  stage_ = new ChromeChip(Icon::Check, bar);
+  stage_->setObjectName("diffStageButton");
+  connect(stage_, &QAbstractButton::clicked, this, [this] {
+    app_.stageSelected();
+    acted();
+  });
+  row->addWidget(stage_);
+
+  stash_ = tool(Icon::TabStash, qs(L::WorkbenchStashSelection()), bar);
+  connect(stash_, &QPushButton::clicked, this, [this] {
+    app_.stashSelectedHunks();
+    acted();
+  });
+  row->addWidget(stash_);
+  save_ = tool(Icon::Download, qs(L::WorkbenchSaveDiff()), bar);
+  connect(save_, &QPushButton::clicked, this, [this] {
+    app_.saveWorktreeDiff();
+    acted();
+  });
+  row->addWidget(save_);
+  discard_ = tool(Icon::Trash, qs(L::WorkbenchDiscard()), bar);
+  connect(discard_, &QPushButton::clicked, this, [this] {
+    app_.requestDiscard(app_.gitSelectedPath);
+    acted();
+  });
+  row->addWidget(discard_);
+  return bar;
+}
+
+QWidget* DiffHeader::buildInfoBar() {
+  auto* bar = new BarStrip(std::nullopt, this);
+  bar->setObjectName("diffInfoBar");
+  info_ = bar;
+  QHBoxLayout* row = barRow(bar, 8, 10);
+  status_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, bar);
+  status_->setProperty("kind", "countBadge");
+  status_->setFont(kit::monoFontPx(10));
+  row->addWidget(status_);
+  added_ = monoLabel(11, &DesignPalette::Success, bar);
+  removed_ = monoLabel(11, &DesignPalette::Danger, bar);
+  row->addWidget(added_);
+  row->addWidget(removed_);
+  hunks_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, bar);
+  hunks_->setFont(kit::uiFontPx(11));
+  row->addWidget(hunks_);
+  crlf_ = new Pill(&DesignPalette::Warning, &DesignPalette::WarnWash, bar);
+  crlf_->setText(qs(L::WorkbenchDiffCRLF()));
+  row->addWidget(crlf_, 0, Qt::AlignVCenter);
+  rename_ = monoLabel(10, &DesignPalette::TextMuted, bar);
+  row->addWidget(rename_);
+  submodule_ = new Pill(&DesignPalette::TextMuted, &DesignPalette::ChromeAlt, bar);
+  submodule_->setText(qs(L::WorkbenchSubmodule()));
+  row->addWidget(submodule_, 0, Qt::AlignVCenter);
+  submoduleOIDs_ = monoLabel(10, &DesignPalette::TextMuted, bar);
+  row->addWidget(submoduleOIDs_);
+  staged_ = new Pill(&DesignPalette::Accent, &DesignPalette::AccentSoft, bar);
+  staged_->setText(qs(L::WorkbenchDiffStaged()));
+  row->addWidget(staged_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+
+  find_ = tool(Icon::Search, qs(L::WorkbenchDiffFind()), bar);
+  find_->setObjectName("diffFindButton");
+  connect(find_, &QPushButton::clicked, this, [this] {
+    app_.openDiffFind();
+    acted();
+  });
+  row->addWidget(find_);
+  more_ = tool(Icon::More, qs(L::WorkbenchMoreActions()), bar);
+  more_->setObjectName("diffMoreButton");
+  moreMenu_ = new QMenu(this);
+  moreMenu_->setObjectName("diffMoreMenu");
+  connect(more_, &QPushButton::clicked, this, [this] { openMenu(more_, diffMoreActions(app_)); });
+  row->addWidget(more_);
+  return bar;
+}
+
+QWidget* DiffHeader::buildConflictBar() {
+  auto* bar = new BarStrip(std::nullopt, this);
+  bar->setObjectName("diffConflictBar");
+  conflict_ = bar;
+  auto* col = new QVBoxLayout(bar);
+  col->setContentsMargins(14, 8, 14, 9);
+  col->setSpacing(6);
+
+  auto* first = new QHBoxLayout();
+  first->setSpacing(8);
+  first->addWidget(new kit::IconView(Icon::Warning, 12, &DesignPalette::Warning, bar), 0,
+                   Qt::AlignVCenter);
+  auto* hint = new kit::TextLabel(qs(L::WorkbenchConflictHint()), &DesignPalette::Warning, bar);
+  hint->setFont(kit::uiFontPx(11));
+  hint->setWordWrap(true);
+  first->addWidget(hint, 1);
+  prevConflict_ = tool(Icon::ArrowUp, qs(L::WorkbenchPrevConflict()), bar);
+  nextConflict_ = tool(Icon::ArrowDown, qs(L::WorkbenchNextConflict()), bar);
+  connect(prevConflict_, &QPushButton::clicked, this, [this] {
+    app_.selectAdjacentConflict(-1);
+    acted();
+  });
+  connect(nextConflict_, &QPushButton::clicked, this, [this] {
+    app_.selectAdjacentConflict(+1);
+    acted();
+  });
+  first->addWidget(prevConflict_);
+  first->addWidget(nextConflict_);
+  col->addLayout(first);
+
+  auto* second = new QHBoxLayout();
+  second->setSpacing(6);
+  auto* blocks =
+      kit::toolButton(Icon::Layers, qs(L::WorkbenchConflictBlocksOpen()), QString(), false, bar);
+  setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
+  connect(blocks, &QPushButton::clicked, this, [this] {
+    app_.openConflictBlocks(app_.gitSelectedPath);
+    acted();
+  });
+  auto* threeWay = tool(Icon::Split, qs(L::WorkbenchThreeWay()), bar);
+  connect(threeWay, &QPushButton::clicked, this, [this] {
+    app_.openThreeWay(app_.gitSelectedPath);
+    acted();
+  });
+  auto* copy = tool(Icon::Copy, qs(L::WorkbenchCopyPath()), bar);
+  connect(copy, &QPushButton::clicked, this, [this] {
+    app_.copyGitPath(app_.gitSelectedPath);
+    acted();
+  });
+  second->addWidget(blocks);
+  second->addWidget(threeWay);
+  second->addWidget(copy);
+  second->addStretch(1);
+  conflictActions_ = {blocks, threeWay};
+  const std::pair<std::string, const char*> sides[3] = {{L::WorkbenchUseOurs(), "ours"},
+                                                        {L::WorkbenchUseTheirs(), "theirs"},
+                                                        {L::WorkbenchUseBoth(), "both"}};
+  for (const auto& [label, side] : sides) {
+    QPushButton* b = barGhostButton(qs(label), bar);
+    connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
+      app_.resolveConflictPath(app_.gitSelectedPath, s);
+      acted();
+    });
+    second->addWidget(b);
+    conflictActions_.push_back(b);
+  }
+  conflictMore_ = tool(Icon::More, qs(L::WorkbenchMoreActions()), bar);
+  connect(conflictMore_, &QPushButton::clicked, this,
+          [this] { openMenu(conflictMore_, conflictMoreActions(app_)); });
+  second->addWidget(conflictMore_);
+  col->addLayout(second);
+  bar->hide();
+  return bar;
+}
+
+QWidget* DiffHeader::buildFailStrip() {
+  auto* strip = new BarStrip(&DesignPalette::DangerWash, this);
+  strip->setObjectName("diffFailStrip");
+  fail_ = strip;
+  QHBoxLayout* row = barRow(strip, 8, 8);
+  row->addWidget(new kit::IconView(Icon::Warning, 12, &DesignPalette::Danger, strip), 0,
+                 Qt::AlignVCenter);
+  auto* text = new kit::TextLabel(qs(L::WorkbenchDiffReload()), &DesignPalette::Danger, strip);
+  text->setFont(kit::uiFontPx(10.5));
+  text->setWordWrap(true);
+  row->addWidget(text, 1);
+  QPushButton* refresh = barGhostButton(qs(L::WorkbenchRefresh()), strip);
+  connect(refresh, &QPushButton::clicked, this, [this] {
+    app_.loadGitDiff();
+    acted();
+  });
+  row->addWidget(refresh);
+  QPushButton* output = barGhostButton(qs(L::WorkbenchGitOutput()), strip);
+  connect(output, &QPushButton::clicked, this, [this] {
+    app_.outputOpen = true;
+    app_.loadOutput();
+    acted();
+  });
+  row->addWidget(output);
+  gitOutput_ = output;
+  strip->hide();
+  return strip;
+}
+
+void DiffHeader::openMenu(kit::KitButton* anchor, const std::vector<MenuItem>& items) {
+  fillMenu(*moreMenu_, items, app_, [this] { acted(); });
+  moreMenu_->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void DiffHeader::sync() {
+  const diffFileBarView file = diffFileBar(app_);
+  if (fileShown_ != file) {
+    fileShown_ = file;
+    dir_->setTextIfChanged(qs(file.dir));
+    dir_->setVisible(!file.dir.empty());
+    name_->setTextIfChanged(qs(file.name));
+    setTip(*pathRow_, qs(file.path));
+    segments_[0]->setSelected(!file.split);
+    segments_[1]->setSelected(file.split);
+    wrap_->setOn(file.wrap);
+    ignoreWS_->setOn(file.ignoreWS);
+    stash_->setVisible(file.stashSelection);
+    stash_->setAllowed(file.stashEnabled);
+    save_->setAllowed(file.saveEnabled);
+    discard_->setAllowed(file.discardEnabled);
+  }
+
+  const diffStageButtonView stage = diffStageButton(app_);
+  if (stageShown_ != stage) {
+    stageShown_ = stage;
+    setAccessible(*stage_, qs(stage.label));
+    setTip(*stage_, qs(stage.tooltip));
+    stage_->setEnabled(stage.enabled);
+  }
+
+  const diffInfoBarView info = diffInfoBar(app_);
+  if (infoShown_ != info) {
+    infoShown_ = info;
+    info_->setVisible(!info.conflict);
+    conflict_->setVisible(info.conflict);
+    status_->setTextIfChanged(qs(info.status));
+    status_->setVisible(!info.status.empty());
+    added_->setTextIfChanged(qs(info.added));
+    removed_->setTextIfChanged(qs(info.removed));
+    hunks_->setTextIfChanged(qs(info.hunks));
+    crlf_->setVisible(info.crlf);
+    rename_->setTextIfChanged(qs(info.rename));
+    rename_->setVisible(!info.rename.empty());
+    submodule_->setVisible(info.submodule);
+    submoduleOIDs_->setTextIfChanged(qs(info.submoduleOIDs));
+    submoduleOIDs_->setVisible(!info.submoduleOIDs.empty());
+    staged_->setVisible(info.staged);
+    prevConflict_->setVisible(info.conflictSteps);
+    nextConflict_->setVisible(info.conflictSteps);
+    prevConflict_->setAllowed(info.conflictsEnabled);
+    nextConflict_->setAllowed(info.conflictsEnabled);
+    for (QWidget* w : conflictActions_) w->setEnabled(info.conflictsEnabled);
+  }
+
+  findBar_->sync();
+
+  const diffFailStripView fail = diffFailStrip(app_);
+  if (failShown_ != fail) {
+    failShown_ = fail;
+    fail_->setVisible(fail.shown);
+    gitOutput_->setVisible(fail.gitOutput);
+  }
+}
+
+}  // namespace larkspire::views

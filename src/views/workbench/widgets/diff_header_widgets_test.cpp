@@ -1,0 +1,94 @@
+// The diff header and find bar as widgets, offscreen: the keys of the find
+// bar and the view options' chips writing the settings.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "views/workbench/diff_fixture.h"
+#include "views/framework/test_fakes.h"
+#include "views/workbench/widgets/diff_find_bar.h"
+#include "views/workbench/widgets/diff_header.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/workbench/widgets/queue_parts.h"
+
+namespace larkspire::views {
+namespace {
+
+class DiffHeaderWidgetsTest : public QtAppTest {
+ protected:
+  DiffHeaderWidgetsTest() : app(newTestApp(&host)) {
+    model::Diff d;
+    d.Path = "src/a.txt";
+    model::Hunk h;
+    h.Header = "@@ -1,3 +1,3 @@";
+    h.Lines = {diffLine('-', "one match"), diffLine('+', "two Match"),
+               diffLine(' ', "three MATCH")};
+    d.Hunks = {h};
+    app->gitSelectedPath = d.Path;
+    app->gitDiff = d;
+    app->setGitDiffRows(buildDiffRows(nullptr, d));
+    header = std::make_unique<DiffHeader>(*app);
+    header->setOnActed([this] { header->sync(); });
+    header->resize(900, 200);
+    header->show();
+    header->sync();
+  }
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<DiffHeader> header;
+};
+
+TEST_F(DiffHeaderWidgetsTest, TheFindBarSearchesStepsAndClosesFromTheKeyboard) {
+  DiffFindBar* bar = header->findBar();
+  EXPECT_TRUE(bar->isHidden());
+  QTest::mouseClick(header->findButton(), Qt::LeftButton);
+  ASSERT_TRUE(bar->isVisible());
+  QTest::keyClicks(bar->edit(), "MATCH");
+  EXPECT_EQ(app->gitDiffFindQuery, "MATCH");
+  EXPECT_EQ(bar->count()->text(), "1 / 3");
+  QTest::keyClick(bar->edit(), Qt::Key_Return);
+  EXPECT_EQ(app->gitDiffFindAt, 1);
+  QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(app->gitDiffFindAt, 2) << "wraps to the last";
+  EXPECT_EQ(bar->count()->text(), "3 / 3");
+
+  QTest::keyClick(bar->edit(), Qt::Key_Escape);
+  EXPECT_FALSE(app->gitDiffFindOpen);
+  EXPECT_TRUE(app->gitDiffFindQuery.empty());
+  EXPECT_TRUE(bar->isHidden());
+  app->openDiffFind();
+  header->sync();
+  EXPECT_TRUE(bar->edit()->text().isEmpty()) << "the query was forgotten";
+}
+
+TEST_F(DiffHeaderWidgetsTest, TheViewOptionsWriteTheSettings) {
+  auto saved = [this] { return app->services.Settings->Snapshot().Git; };
+  QTest::mouseClick(header->wrapChip(), Qt::LeftButton);
+  EXPECT_TRUE(saved().DiffWrap);
+  EXPECT_TRUE(header->wrapChip()->on());
+  QTest::mouseClick(header->splitSegment(), Qt::LeftButton);
+  EXPECT_TRUE(saved().DiffSplit);
+  EXPECT_TRUE(header->splitSegment()->selected());
+  EXPECT_FALSE(header->unifiedSegment()->selected());
+  QTest::mouseClick(header->ignoreWSChip(), Qt::LeftButton);
+  EXPECT_TRUE(saved().DiffIgnoreWhitespace);
+  QTest::mouseClick(header->wrapChip(), Qt::LeftButton);
+  EXPECT_FALSE(saved().DiffWrap);
+  EXPECT_FALSE(header->wrapChip()->on());
+}
+
+TEST_F(DiffHeaderWidgetsTest, TheFailStripFollowsTheLastLoad) {
+  EXPECT_TRUE(header->failStrip()->isHidden());
+  app->gitDiffFailed = true;
+  header->sync();
+  EXPECT_TRUE(header->failStrip()->isVisible());
+  EXPECT_TRUE(header->gitOutputButton()->isHidden()) << "no repository open";
+  EXPECT_EQ(header->addedLabel()->text(), "+1");
+  EXPECT_EQ(header->removedLabel()->text(), QString::fromUtf8("\u22121"));
+}
+
+}  // namespace
+}  // namespace larkspire::views

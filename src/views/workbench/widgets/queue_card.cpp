@@ -1,0 +1,178 @@
+#include "views/workbench/widgets/queue_card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/workbench/changes_pane.h"
+#include "views/framework/features.h"
+#include "views/workbench/widgets/change_list.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/workbench/widgets/queue_parts.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+constexpr Icon kTabIcons[kQueueTabCount] = {Icon::TabFiles, Icon::TabChanges, Icon::TabHistory,
+                                            Icon::TabBranches, Icon::TabStash};
+
+// A search row bound to a text field of App: edits write it and run after.
+kit::QueueSearchField* searchRow(const QString& placeholder, QWidget* parent,
+                                 std::function<void(const std::string&)> edited) {
+  auto* field = new kit::QueueSearchField(placeholder, parent);
+  field->onChange([edited = std::move(edited)](const QString& text) {
+    edited(text.toStdString());
+  });
+  return field;
+}
+
+}  // namespace
+
+QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+  setObjectName("queueCard");
+  setProperty("kind", "queueCard");
+  setAttribute(Qt::WA_StyledBackground);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(12, 12, 12, 10);
+  col->setSpacing(10);
+
+  // The tab strip.
+  auto* strip = new QFrame(this);
+  strip->setProperty("kind", "queueTabs");
+  strip->setAttribute(Qt::WA_StyledBackground);
+  auto* stripRow = new QHBoxLayout(strip);
+  stripRow->setContentsMargins(4, 4, 4, 4);
+  stripRow->setSpacing(3);
+  for (int i = 0; i < kQueueTabCount; ++i) {
+    tabs_[i] = new QueueTabButton(kTabIcons[i], strip);
+    connect(tabs_[i], &QAbstractButton::clicked, this, [this, i] {
+      app_.setWorkbenchTab(i);
+      acted();
+    });
+    stripRow->addWidget(tabs_[i], 1);
+  }
+  col->addWidget(strip);
+
+  // The header rows of each tab.
+  changesHeader_ = new ChangesHeader(app_, this);
+  changesHeader_->setOnActed([this] { acted(); });
+  col->addWidget(changesHeader_);
+
+  historyHeader_ = new QWidget(this);
+  auto* historyRow = new QHBoxLayout(historyHeader_);
+  historyRow->setContentsMargins(0, 0, 0, 0);
+  historyRow->setSpacing(4);
+  historySearch_ = searchRow(qs(L::WorkbenchHistorySearchPlaceholder()), historyHeader_,
+                             [this](const std::string& text) {
+                               app_.gitHistorySearch = text;
+                               app_.reloadHistory();
+                               acted();
+                             });
+  historyRow->addWidget(historySearch_, 1);
+  auto* rewrites = new ChromeChip(Icon::Pencil, historyHeader_);
+  rewrites->setLabel(qs(L::WorkbenchRewrites()));
+  rewrites->setEnabled(featureReady(Feature::Rewrites));
+  connect(rewrites, &QAbstractButton::clicked, this, [this] {
+    app_.openRewrites();
+    acted();
+  });
+  historyRow->addWidget(rewrites);
+  auto* review = new ChromeChip(Icon::Eye, historyHeader_);
+  review->setLabel(qs(L::WorkbenchBranchReview()));
+  review->setEnabled(featureReady(Feature::BranchReview));
+  connect(review, &QAbstractButton::clicked, this, [this] {
+    app_.openBranchReview();
+    acted();
+  });
+  historyRow->addWidget(review);
+  branchReview_ = review;
+  col->addWidget(historyHeader_);
+
+  branchSearch_ = searchRow(qs(L::WorkbenchBranchSearchPlaceholder()), this,
+                            [this](const std::string& text) {
+                              app_.gitBranchSearch = text;
+                              acted();
+                            });
+  col->addWidget(branchSearch_);
+  stashSearch_ = searchRow(qs(L::WorkbenchStashSearchPlaceholder()), this,
+                           [this](const std::string& text) {
+                             app_.gitStashSearch = text;
+                             acted();
+                           });
+  col->addWidget(stashSearch_);
+
+  // The tab's content: the other tabs' lists come with their screens.
+  content_ = new QStackedWidget(this);
+  for (int i = 0; i < kQueueTabCount; ++i) {
+    if (i != static_cast<int>(QueueTab::Changes)) {
+      content_->addWidget(new QWidget(content_));
+      continue;
+    }
+    changesBody_ = new QStackedWidget(content_);
+    list_ = new ChangeList(app_, changesBody_);
+    list_->setOnActed([this] { acted(); });
+    changesBody_->addWidget(list_);
+    changesBody_->addWidget(new kit::PaneSpinner(changesBody_));
+    auto* bare = kit::emptyStateActions(qs(L::WorkbenchBareNoChanges()), qs(L::WorkbenchBareHint()),
+                                        changesBody_);
+    auto* history = kit::secondaryButton(qs(L::WorkbenchHistory()), false, false, bare);
+    connect(history, &QPushButton::clicked, this, [this] {
+      app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+      acted();
+    });
+    bare->actions()->addWidget(history);
+    auto* worktrees = kit::secondaryButton(qs(L::WorkbenchWorktrees()), false, false, bare);
+    worktrees->setAllowed(featureReady(Feature::Worktrees));
+    connect(worktrees, &QPushButton::clicked, this, [this] {
+      app_.openWorktrees();
+      acted();
+    });
+    bare->actions()->addWidget(worktrees);
+    changesBody_->addWidget(bare);
+    changesBody_->addWidget(kit::emptyState(qs(L::WorkbenchSearchEmpty()), QString(), changesBody_));
+    changesBody_->addWidget(new QWidget(changesBody_));
+    content_->addWidget(changesBody_);
+  }
+  col->addWidget(content_, 1);
+
+  footer_ = new QueueFooter(app_, this);
+  footer_->setOnActed([this] { acted(); });
+  col->addWidget(footer_);
+}
+
+int QueueCard::changesBodyIndex() const { return changesBody_->currentIndex(); }
+
+void QueueCard::sync() {
+  const std::vector<queueTabView> tabs = queueTabs(app_);
+  for (const queueTabView& t : tabs) tabs_[t.tab]->set(t);
+
+  const int tab = std::clamp(app_.workbenchTab, 0, kQueueTabCount - 1);
+  const bool changes = tab == static_cast<int>(QueueTab::Changes) ||
+                       app_.workbenchTab != tab;  // any other value shows the changes
+  changesHeader_->setVisible(changes);
+  historyHeader_->setVisible(tab == static_cast<int>(QueueTab::History));
+  branchSearch_->setVisible(tab == static_cast<int>(QueueTab::Branches));
+  stashSearch_->setVisible(tab == static_cast<int>(QueueTab::Stashes));
+  branchReview_->setVisible(app_.services.AI && repoOpen(app_));
+  historySearch_->setText(qs(app_.gitHistorySearch));
+  branchSearch_->setText(qs(app_.gitBranchSearch));
+  stashSearch_->setText(qs(app_.gitStashSearch));
+
+  const int page = changes ? static_cast<int>(QueueTab::Changes) : tab;
+  if (content_->currentIndex() != page) content_->setCurrentIndex(page);
+  if (changes) {
+    changesHeader_->sync();
+    const int body = static_cast<int>(changesBody(app_));
+    if (changesBody_->currentIndex() != body) changesBody_->setCurrentIndex(body);
+    list_->sync();
+  }
+  footer_->sync();
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,109 @@
+#pragma once
+
+// The parts of the queue card: a tab of the strip, the icon chip, the
+// Changes tab's header (search, chips, stale notice) and the footer line.
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <functional>
+#include <optional>
+
+#include "views/workbench/changes_pane.h"
+#include "views/kit/icons.h"
+
+namespace larkspire::views {
+
+struct App;
+namespace kit {
+class IconView;
+class KitButton;
+class QueueSearchField;
+class Spinner;
+class TextLabel;
+}  // namespace kit
+
+// One tab of the strip: the icon and, for tabs that count, the count; the
+// selected tab sits on Surface with a BorderStrong line.
+class QueueTabButton : public QAbstractButton {
+ public:
+  QueueTabButton(Icon icon, QWidget* parent = nullptr);
+  void set(const queueTabView& view);
+  const queueTabView& view() const { return view_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Icon icon_;
+  queueTabView view_;
+};
+
+// The 28 x 26 icon chip: ChromeAlt with the icon in Text when on,
+// transparent with TextMuted when off.
+class ChromeChip : public QAbstractButton {
+ public:
+  ChromeChip(Icon icon, QWidget* parent = nullptr);
+  void setIconOf(Icon icon);
+  void setLabel(const QString& label);
+  void setOn(bool on);
+  bool on() const { return on_; }
+  QSize sizeHint() const override { return {28, 26}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* e) override;
+
+ private:
+  Icon icon_;
+  bool on_ = false;
+};
+
+// The Changes tab's header: the search field, the chip row and, while the
+// status may be out of date, the stale notice with Refresh.
+class ChangesHeader : public QWidget {
+ public:
+  explicit ChangesHeader(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  kit::QueueSearchField* search() const { return search_; }
+  ChromeChip* chip(ChangesChip c) const { return chips_[static_cast<int>(c)]; }
+  QWidget* staleRow() const { return stale_; }
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  kit::QueueSearchField* search_;
+  ChromeChip* chips_[5];
+  QWidget* stale_;
+};
+
+// The line under every tab of the queue card.
+class QueueFooter : public QFrame {
+ public:
+  explicit QueueFooter(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  kit::TextLabel* text() const { return text_; }
+  QAbstractButton* detailsButton() const { return details_; }
+  kit::KitButton* fetchButton() const { return fetch_; }
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  kit::IconView* cloud_;
+  kit::IconView* icon_;
+  kit::Spinner* spinner_;
+  kit::TextLabel* text_;
+  QAbstractButton* details_;
+  kit::KitButton* fetch_;
+  std::optional<queueFooterView> shown_;
+};
+
+}  // namespace larkspire::views

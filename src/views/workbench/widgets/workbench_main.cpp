@@ -1,0 +1,323 @@
+#include "views/workbench/widgets/workbench_main.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/workbench/changes_pane.h"
+#include "views/workbench/diff_body.h"
+#include "views/workbench/diff_header.h"
+#include "views/framework/features.h"
+#include "views/kit/chrome_parts.h"
+#include "views/workbench/widgets/commit_bar.h"
+#include "views/workbench/widgets/diff_body.h"
+#include "views/workbench/widgets/diff_header.h"
+#include "views/workbench/widgets/image_diff.h"
+#include "views/workbench/widgets/markdown_preview.h"
+#include "views/kit/kit.h"
+#include "views/kit/modal_frame.h"
+#include "views/workbench/widgets/queue_card.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+constexpr float kDefaultQueueWidth = 300;
+constexpr float kKeyStep = 16;
+constexpr int kDrawerTop = 86;  // below the title row and the toolbar
+constexpr int kDrawerWidth = 300;
+
+}  // namespace
+
+// ---- splitter ------------------------------------------------------------------
+
+QueueSplitter::QueueSplitter(App& app, QWidget* parent)
+    : kit::SplitHandle(Qt::Horizontal, parent), app_(app) {
+  setObjectName("workbench-queue-split");
+  setAccessibleRoleFor(objectName(), QAccessible::Splitter);
+  setFixedWidth(8);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  setAccessibleName(qs(L::WorkbenchQueueSplitter()));
+  setToolTip(qs(L::WorkbenchQueueSplitterHint()));
+}
+
+void QueueSplitter::dragged(double delta, double) {
+  // From the width shown now, so a drag past a clamp answers at once on its way back.
+  app_.setQueueWidth(false, shown_ + static_cast<float>(delta), window_);
+  shown_ = app_.displayedQueueWidth(window_);
+  acted();
+}
+
+void QueueSplitter::dragEnded(bool moved) {
+  // The clamped width the drag ended at is what is saved.
+  if (moved && app_.settings.Git.QueueWidth != app_.workbenchWidth) {
+    app_.setQueueWidth(true, app_.workbenchWidth, window_);
+  }
+  acted();
+}
+
+void QueueSplitter::resetSize() {
+  app_.setQueueWidth(true, kDefaultQueueWidth, window_);
+  acted();
+}
+
+void QueueSplitter::stepped(int direction) {
+  app_.setQueueWidth(true, shown_ + direction * kKeyStep, window_);
+  acted();
+}
+
+// ---- viewer ----------------------------------------------------------------------
+
+ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+  setObjectName("viewerCard");
+  setProperty("kind", "card");
+  setAttribute(Qt::WA_StyledBackground);
+  setAccessibleName(qs(L::WorkbenchViewer()));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(1, 1, 1, 1);
+  pages_ = new QStackedWidget(this);
+  col->addWidget(pages_);
+  // In the order of PageOf.
+  pages_->addWidget(new kit::PaneSpinner(pages_));
+  pages_->addWidget(kit::emptyState(qs(L::WorkbenchSelectFile()), QString(), pages_));
+  clean_ = kit::emptyStateActions(qs(L::WorkbenchEmptyTree()), QString(), pages_);
+  auto* history = kit::secondaryButton(qs(L::WorkbenchHistory()), false, false, clean_);
+  connect(history, &QPushButton::clicked, this, [this] {
+    app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+    acted();
+  });
+  clean_->actions()->addWidget(history);
+  auto* fetch = kit::secondaryButton(qs(L::WorkbenchFetch()), false, false, clean_);
+  fetch->setAllowed(featureReady(Feature::Sync));
+  connect(fetch, &QPushButton::clicked, this, [this] {
+    app_.syncFetchRemote("");
+    acted();
+  });
+  clean_->actions()->addWidget(fetch);
+  pages_->addWidget(clean_);
+
+  // A selected file: the header over the body of its case.
+  file_ = new QWidget(pages_);
+  auto* fileCol = new QVBoxLayout(file_);
+  fileCol->setContentsMargins(0, 0, 0, 0);
+  fileCol->setSpacing(0);
+  header_ = new DiffHeader(app_, file_);
+  fileCol->addWidget(header_);
+  bodies_ = new QStackedWidget(file_);
+  fileCol->addWidget(bodies_, 1);
+  // In the order of DiffBodyCase.
+  markdown_ = new MarkdownPreviewPane(app_, bodies_);
+  bodies_->addWidget(markdown_);
+  bodies_->addWidget(new kit::PaneSpinner(bodies_));
+  conflict_ = kit::emptyStateActions(qs(L::WorkbenchConflictHint()), QString(), bodies_);
+  auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, conflict_);
+  connect(open, &QPushButton::clicked, this, [this] {
+    app_.openGitPathExternal(app_.gitSelectedPath);
+    acted();
+  });
+  conflict_->actions()->addWidget(open);
+  bodies_->addWidget(conflict_);
+  image_ = new ImageDiffPane(app_, bodies_);
+  bodies_->addWidget(image_);
+  submodule_ = kit::emptyState(qs(L::WorkbenchSubmodule()), QString(), bodies_);
+  bodies_->addWidget(submodule_);
+  body_ = new DiffBody(app_, bodies_);
+  bodies_->addWidget(body_);
+  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), bodies_);
+  bodies_->addWidget(noDiff_);
+  pages_->addWidget(file_);
+  pages_->addWidget(new QWidget(pages_));
+}
+
+void ViewerCard::setOnActed(std::function<void()> acted) {
+  acted_ = std::move(acted);
+  auto forward = [this] { this->acted(); };
+  header_->setOnActed(forward);
+  body_->setOnActed(forward);
+  image_->setOnActed(forward);
+  markdown_->setOnActed(forward);
+}
+
+int ViewerCard::pageIndex() const { return pages_->currentIndex(); }
+
+int ViewerCard::bodyIndex() const { return bodies_->currentIndex(); }
+
+namespace {
+
+enum class ViewerPage { Loading, SelectFile, Clean, File, OtherTab };
+
+ViewerPage pageOf(ViewerBody body) {
+  switch (body) {
+    case ViewerBody::Loading:
+      return ViewerPage::Loading;
+    case ViewerBody::SelectFile:
+      return ViewerPage::SelectFile;
+    case ViewerBody::Clean:
+      return ViewerPage::Clean;
+    case ViewerBody::Conflict:
+    case ViewerBody::File:
+      return ViewerPage::File;
+    case ViewerBody::OtherTab:
+      return ViewerPage::OtherTab;
+  }
+  return ViewerPage::OtherTab;
+}
+
+}  // namespace
+
+void ViewerCard::sync() {
+  const ViewerPage page = pageOf(viewerBody(app_));
+  if (pages_->currentIndex() != static_cast<int>(page)) pages_->setCurrentIndex(static_cast<int>(page));
+  if (page == ViewerPage::Clean) clean_->setMessage(qs(cleanTreeHint(app_)));
+  if (page != ViewerPage::File) return;
+  header_->sync();
+  const DiffBodyCase body = diffBodyCase(app_);
+  if (bodies_->currentIndex() != static_cast<int>(body)) bodies_->setCurrentIndex(static_cast<int>(body));
+  const QString path = qs(app_.gitSelectedPath);
+  switch (body) {
+    case DiffBodyCase::Preview:
+      markdown_->sync();
+      break;
+    case DiffBodyCase::Conflict:
+      conflict_->setMessage(path);
+      break;
+    case DiffBodyCase::Binary:
+      image_->sync();
+      break;
+    case DiffBodyCase::Submodule:
+      submodule_->setMessage(qs(submoduleOIDLabel(app_.gitDiff)));
+      break;
+    case DiffBodyCase::Rows:
+      body_->sync();
+      break;
+    case DiffBodyCase::NoDiff:
+      noDiff_->setMessage(path);
+      break;
+    case DiffBodyCase::Loading:
+      break;
+  }
+}
+
+// ---- the workbench ----------------------------------------------------------------
+
+WorkbenchMain::WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent)
+    : QWidget(parent), app_(app), overlay_(overlayParent) {
+  setObjectName("workbenchMain");
+  // The window's own minimum rules; the page squeezes rather than forcing
+  // the window to grow.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  auto* col = new QVBoxLayout(this);
+  col->setSizeConstraint(QLayout::SetNoConstraint);
+  col->setContentsMargins(10, 10, 10, 10);
+  col->setSpacing(10);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(0);
+  col->addLayout(row, 1);
+
+  column_ = new QWidget(this);
+  column_->setObjectName("queueColumn");
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  card_ = new QueueCard(app_, column_);
+  card_->setOnActed([this] { acted(); });
+  columnLayout->addWidget(card_);
+  row->addWidget(column_);
+
+  splitter_ = new QueueSplitter(app_, this);
+  splitter_->setOnActed([this] { acted(); });
+  row->addWidget(splitter_);
+
+  viewer_ = new ViewerCard(app_, this);
+  viewer_->setOnActed([this] { acted(); });
+  viewer_->setMinimumWidth(280);
+  row->addWidget(viewer_, 1);
+
+  // Under the whole working row, across the full width.
+  commitBar_ = new CommitBar(app_, this);
+  commitBar_->setOnActed([this] { acted(); });
+  col->addWidget(commitBar_);
+
+  // The narrow layout's drawer and its backdrop, over the whole window.
+  backdrop_ = new QWidget(overlay_);
+  backdrop_->setObjectName("queueDrawerBackdrop");
+  backdrop_->setProperty("kind", "drawerBackdrop");
+  backdrop_->setAttribute(Qt::WA_StyledBackground);
+  backdrop_->installEventFilter(this);
+  backdrop_->hide();
+  drawer_ = new QFrame(overlay_);
+  drawer_->setObjectName("queueDrawer");
+  drawer_->setProperty("kind", "queueDrawer");
+  drawer_->setAttribute(Qt::WA_StyledBackground);
+  auto* drawerCol = new QVBoxLayout(drawer_);
+  drawerCol->setContentsMargins(10, 10, 10, 10);
+  drawer_->hide();
+  overlay_->installEventFilter(this);
+}
+
+void WorkbenchMain::sync(float windowWidth) {
+  const bool narrow = app_.compactLayout;
+  if (narrow != narrow_) {
+    narrow_ = narrow;
+    // One card: it moves between the column and the drawer, keeping its list.
+    QLayout* to = narrow ? drawer_->layout() : column_->layout();
+    to->addWidget(card_);
+    card_->show();
+  }
+  column_->setVisible(!narrow);
+  splitter_->setVisible(!narrow);
+  if (!narrow) {
+    const float shown = app_.displayedQueueWidth(windowWidth);
+    if (column_->width() != static_cast<int>(shown) || column_->minimumWidth() != static_cast<int>(shown)) {
+      column_->setFixedWidth(static_cast<int>(shown));
+    }
+    splitter_->setWidths(windowWidth, shown);
+  }
+  const bool drawer = narrow && app_.queueOpen && isVisible();
+  if (drawer != drawer_->isVisible()) {
+    backdrop_->setVisible(drawer);
+    drawer_->setVisible(drawer);
+    if (drawer) {
+      placeDrawer();
+      if (ceiling_) {
+        drawer_->stackUnder(ceiling_);
+      } else {
+        drawer_->raise();
+      }
+      backdrop_->stackUnder(drawer_);
+    }
+  }
+  card_->sync();
+  viewer_->sync();
+  commitBar_->sync();
+}
+
+void WorkbenchMain::hideDrawer() {
+  backdrop_->hide();
+  drawer_->hide();
+}
+
+void WorkbenchMain::placeDrawer() {
+  const int h = std::max(0, overlay_->height() - kDrawerTop);
+  backdrop_->setGeometry(0, kDrawerTop, overlay_->width(), h);
+  drawer_->setGeometry(0, kDrawerTop, std::min(kDrawerWidth, overlay_->width()), h);
+}
+
+bool WorkbenchMain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == overlay_ && e->type() == QEvent::Resize && drawer_->isVisible()) placeDrawer();
+  if (watched == backdrop_ && e->type() == QEvent::MouseButtonPress) {
+    app_.queueOpen = false;
+    acted();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace larkspire::views

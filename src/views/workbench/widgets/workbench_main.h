@@ -1,0 +1,133 @@
+#pragma once
+
+// The workbench with a repository shown: the working row of the queue
+// column, its splitter and the viewer card; on narrow windows the queue card
+// moves into a drawer that slides over the window from below the toolbar.
+
+#include <QFrame>
+#include <QWidget>
+#include <functional>
+
+#include "views/kit/kit.h"
+
+class QStackedWidget;
+
+namespace larkspire::views {
+
+struct App;
+class QueueCard;
+class CommitBar;
+class DiffHeader;
+class DiffBody;
+class ImageDiffPane;
+class MarkdownPreviewPane;
+namespace kit {
+class EmptyState;
+}
+
+// The 8 px handle between the queue column and the viewer.
+class QueueSplitter : public kit::SplitHandle {
+ public:
+  explicit QueueSplitter(App& app, QWidget* parent = nullptr);
+  // The window width the queue width is computed for, and the width shown.
+  void setWidths(float window, float shown) {
+    window_ = window;
+    shown_ = shown;
+  }
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+
+ protected:
+  void dragged(double delta, double offset) override;
+  void dragEnded(bool moved) override;
+  void resetSize() override;
+  void stepped(int direction) override;
+
+ private:
+  void acted() {
+    update();
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  float window_ = 0, shown_ = 0;
+};
+
+// The viewer card: what the selected item of the shown tab details. For the
+// Changes tab: the empty states without a selected file, else the diff
+// header over the body of the file's case (spinner, conflict, image, Markdown
+// preview, the rows, no diff). The other tabs' panes come with their screens.
+class ViewerCard : public QFrame {
+ public:
+  explicit ViewerCard(App& app, QWidget* parent = nullptr);
+  void sync();
+  void setOnActed(std::function<void()> acted);
+  int pageIndex() const;
+  // The body page shown for a selected file, in the order of DiffBodyCase.
+  int bodyIndex() const;
+
+  DiffHeader* header() const { return header_; }
+  DiffBody* body() const { return body_; }
+  ImageDiffPane* imagePane() const { return image_; }
+  MarkdownPreviewPane* markdownPane() const { return markdown_; }
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  App& app_;
+  std::function<void()> acted_;
+  QStackedWidget* pages_;
+  kit::EmptyState* clean_;
+  QWidget* file_;
+  QStackedWidget* bodies_;
+  DiffHeader* header_;
+  DiffBody* body_;
+  ImageDiffPane* image_;
+  MarkdownPreviewPane* markdown_;
+  kit::EmptyState* conflict_;
+  kit::EmptyState* submodule_;
+  kit::EmptyState* noDiff_;
+};
+
+class WorkbenchMain : public QWidget {
+ public:
+  // overlayParent: the window's widget the drawer lies over.
+  WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent = nullptr);
+  // windowWidth: the whole window's width (the projects rail included).
+  void sync(float windowWidth);
+  // The drawer hides with the page (another route, no repository).
+  void hideDrawer();
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  // The drawer lies below this widget of the overlay parent (the toasts).
+  void setOverlayCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
+
+  QueueCard* queueCard() const { return card_; }
+  QueueSplitter* splitter() const { return splitter_; }
+  QWidget* queueColumn() const { return column_; }
+  QWidget* drawer() const { return drawer_; }
+  ViewerCard* viewer() const { return viewer_; }
+  CommitBar* commitBar() const { return commitBar_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void placeDrawer();
+  App& app_;
+  std::function<void()> acted_;
+  QWidget* overlay_;
+  QWidget* ceiling_ = nullptr;
+  QueueCard* card_;
+  QWidget* column_;
+  QueueSplitter* splitter_;
+  ViewerCard* viewer_;
+  CommitBar* commitBar_;
+  QWidget* backdrop_;
+  QFrame* drawer_;
+  bool narrow_ = false;
+};
+
+}  // namespace larkspire::views

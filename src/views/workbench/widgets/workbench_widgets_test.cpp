@@ -1,0 +1,249 @@
+// The workbench in a real window, offscreen: the change list keeps its
+// selection and scroll across refreshes of a long list, follows a real
+// repository changed behind the program's back, and the rows, the drawer and
+// the splitter answer the mouse and keyboard.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <fstream>
+
+#include "service/git.h"
+#include "testing/temp_repo.h"
+#include "views/workbench/changes_pane.h"
+#include "views/framework/test_fakes.h"
+#include "views/workbench/widgets/change_list.h"
+#include "views/kit/keyed_list_model.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/workbench/widgets/queue_card.h"
+#include "views/workbench/widgets/queue_parts.h"
+#include "views/window/window_view.h"
+#include "views/workbench/widgets/workbench_main.h"
+
+namespace larkspire::views {
+namespace {
+
+class WorkbenchWidgetsTest : public QtAppTest {
+ protected:
+  void open(service::Services services, int width = 1300) {
+    view.reset();
+    app = newTestApp(&host, config::Default(), std::move(services));
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(width, 900);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    pump();
+  }
+
+  void pump() {
+    while (host.Drain() > 0) {
+    }
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    view->sync();
+  }
+
+  WorkbenchMain* workbench() {
+    return dynamic_cast<WorkbenchMain*>(view->findChild<QWidget*>("workbenchMain"));
+  }
+  ChangeList* list() { return workbench()->queueCard()->changeList(); }
+
+  // A shown repository without a Git service and a status of n changed files.
+  static model::Worktree statusOf(int n, const std::string& prefix = "src/") {
+    model::Worktree wt;
+    wt.RepoID = "/r";
+    wt.Branch = "main";
+    for (int i = 0; i < n; ++i) {
+      model::Change c;
+      char name[32];
+      std::snprintf(name, sizeof name, "%sfile%06d.txt", prefix.c_str(), i);
+      c.Path = name;
+      c.Worktree = "M";
+      c.Index = ".";
+      c.Unstaged = true;
+      c.StatusLetter = "M";
+      wt.Changes.push_back(c);
+    }
+    return wt;
+  }
+
+  void showRepo() {
+    model::Repo repo;
+    repo.ID = repo.Root = repo.GitRoot = "/r";
+    app->gitRepo = repo;
+  }
+
+ public:
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(WorkbenchWidgetsTest, SelectionAndScrollSurviveARefreshOfALongList) {
+  open({});
+  showRepo();
+  app->showWorkbenchTab(1);
+  app->applyWorktree(statusOf(20000));
+  pump();
+  ASSERT_EQ(list()->model()->rowCount(), 20001);  // the Unstaged header and the files
+
+  // The user picks a row far down and scrolls to it.
+  const QModelIndex far = list()->model()->index(12000, 0);
+  list()->setCurrentIndex(far);
+  list()->scrollTo(far, QAbstractItemView::PositionAtCenter);
+  pump();
+  const std::string path = app->gitSelectedPath;
+  ASSERT_EQ(path, "src/file011999.txt");
+  const int scroll = list()->verticalScrollBar()->value();
+  ASSERT_GT(scroll, 0);
+
+  // A refresh: a file changes its letter, others appear after it.
+  model::Worktree next = statusOf(20000);
+  next.Changes[11999].StatusLetter = "D";
+  for (model::Change c : statusOf(50, "zz/").Changes) next.Changes.push_back(c);
+  const uint64_t revision = app->gitRowsRevision;
+  app->applyWorktree(next);
+  pump();
+  ASSERT_NE(app->gitRowsRevision, revision);
+  EXPECT_EQ(list()->model()->rowCount(), 20051);
+  EXPECT_EQ(app->gitSelectedPath, path);
+  EXPECT_EQ(list()->currentIndex().row(), app->gitSelected);
+  EXPECT_EQ(list()->currentIndex().data(kit::KeyRole).toString().toStdString(),
+            app->gitRows[static_cast<size_t>(app->gitSelected)].key());
+  EXPECT_EQ(list()->verticalScrollBar()->value(), scroll) << "the list jumped";
+}
+
+TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBack) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  open(services);
+  app->openRepo(repo.Root());
+  pump();
+  app->showWorkbenchTab(1);
+  pump();
+  ASSERT_TRUE(app->gitStatus);
+  EXPECT_EQ(app->gitStatus->Changes.size(), 0u);
+  EXPECT_EQ(workbench()->queueCard()->changesBodyIndex(), static_cast<int>(ChangesBody::Clean));
+
+  // Another program writes into the work tree.
+  std::ofstream(repo.Root() + "/new file.txt") << "hello\n";
+  std::ofstream(repo.Root() + "/a.txt", std::ios::app) << "more\n";
+  QDeadlineTimer deadline(20000);
+  while (!deadline.hasExpired() && list()->model()->rowCount() < 3) {
+    QTest::qWait(50);
+    pump();
+  }
+  ASSERT_EQ(list()->model()->rowCount(), 3) << "the watcher's change never reached the list";
+  std::vector<std::string> paths;
+  for (int i = 0; i < list()->model()->rowCount(); ++i) {
+    paths.push_back(list()->model()->index(i, 0).data(kit::KeyRole).toString().toStdString());
+  }
+  EXPECT_NE(std::find_if(paths.begin(), paths.end(),
+                         [](const std::string& k) { return k.find("new file.txt") != std::string::npos; }),
+            paths.end());
+  EXPECT_EQ(workbench()->queueCard()->changesBodyIndex(), static_cast<int>(ChangesBody::Rows));
+  EXPECT_EQ(workbench()->queueCard()->tab(1)->view().count, 2);
+}
+
+TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePerFile) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  open(services);
+  app->openRepo(repo.Root());
+  pump();
+  app->showWorkbenchTab(1);
+  pump();
+  ASSERT_TRUE(app->gitStatus);
+
+  // A build writes 2,000 files into the work tree.
+  const size_t before = host.tasks.size();
+  for (int i = 0; i < 2000; ++i) {
+    std::ofstream(repo.Root() + "/out" + std::to_string(i) + ".o") << i;
+  }
+  QDeadlineTimer deadline(30000);
+  while (!deadline.hasExpired() && list()->model()->rowCount() < 2001) {
+    QTest::qWait(50);
+    pump();
+  }
+  ASSERT_EQ(list()->model()->rowCount(), 2001);
+  QTest::qWait(500);  // a late event would start one more read now
+  pump();
+  const auto reads = std::count(host.tasks.begin() + static_cast<std::ptrdiff_t>(before),
+                                host.tasks.end(), std::string("git.status"));
+  // One or two; a third only when the machine paused the writer for longer
+  // than the watcher's quiet time.
+  EXPECT_GE(reads, 1);
+  EXPECT_LE(reads, 3);
+}
+
+TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer) {
+  open({}, 860);
+  showRepo();
+  app->showWorkbenchTab(1);
+  app->applyWorktree(statusOf(3));
+  app->queueOpen = true;
+  pump();
+  ASSERT_TRUE(app->compactLayout);
+  ASSERT_TRUE(workbench()->drawer()->isVisible());
+  ASSERT_TRUE(list()->isVisible());
+
+  // A click on the second file selects it and closes the drawer.
+  const QRect second = list()->visualRect(list()->model()->index(2, 0));
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, second.center());
+  pump();
+  EXPECT_EQ(app->gitSelectedPath, "src/file000001.txt");
+  EXPECT_FALSE(app->queueOpen);
+  EXPECT_FALSE(workbench()->drawer()->isVisible());
+
+  // Wide again: the header row folds its group.
+  view->resize(1300, 900);
+  pump();
+  ASSERT_FALSE(app->compactLayout);
+  QWidget* header = list()->indexWidget(list()->model()->index(0, 0));
+  ASSERT_TRUE(header);
+  QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(8, header->height() / 2));
+  pump();
+  EXPECT_EQ(list()->model()->rowCount(), 1) << "the group folded to its header";
+}
+
+TEST_F(WorkbenchWidgetsTest, TheSplitterResizesWithTheKeyboardAndResetsOnDoubleClick) {
+  open({});
+  showRepo();
+  app->applyWorktree(statusOf(1));
+  pump();
+  QueueSplitter* splitter = workbench()->splitter();
+  ASSERT_TRUE(splitter->isVisible());
+  EXPECT_EQ(workbench()->queueColumn()->width(), 300);
+  splitter->setFocus();
+  QTest::keyClick(splitter, Qt::Key_Right);
+  pump();
+  EXPECT_EQ(workbench()->queueColumn()->width(), 316);
+  EXPECT_EQ(app->settings.Git.QueueWidth, 316);
+  QTest::mouseDClick(splitter, Qt::LeftButton, {}, splitter->rect().center());
+  pump();
+  EXPECT_EQ(workbench()->queueColumn()->width(), 300);
+  EXPECT_EQ(app->settings.Git.QueueWidth, 300);
+
+  // A drag far past the room: the column stops at 720 and only the end saves.
+  const QPoint at = splitter->rect().center();
+  QTest::mousePress(splitter, Qt::LeftButton, {}, at);
+  QTest::mouseMove(splitter, at + QPoint(600, 0));
+  pump();
+  EXPECT_EQ(workbench()->queueColumn()->width(), 720);
+  EXPECT_EQ(app->settings.Git.QueueWidth, 300) << "a drag does not save while it moves";
+  QTest::mouseRelease(splitter, Qt::LeftButton, {}, at + QPoint(600, 0));
+  pump();
+  EXPECT_EQ(app->settings.Git.QueueWidth, 720);
+}
+
+}  // namespace
+}  // namespace larkspire::views
