@@ -21,7 +21,7 @@ void maybeOpenOnboarding(views::App& views);
 void openFileIn(views::App& views, std::string_view path);
 
 // The File menu's repository commands, each shown disabled until its screen
-// lands (views/features.h).
+// lands (views/framework/features.h).
 void newRepositoryIn(views::App& views);
 void openCloneIn(views::App& views);
 void exportBundleIn(views::App& views);

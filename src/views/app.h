@@ -325,7 +325,7 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// The subject of the pending confirmation (see views/confirm.h), and the
+// The subject of the pending confirmation (see views/framework/confirm.h), and the
 // inputs of other screens that the confirmation texts read. The latter move
 // to their screen's state when that screen lands.
 struct ConfirmState {

@@ -2,7 +2,7 @@
 
 // What the repository tab strip, the welcome screen and the onboarding
 // dialog show, decided on App alone so tests need no Qt. The widgets
-// (views/ui/repo_tabs.h, welcome.h, onboarding.h) only draw these and call
+// (views/repos/widgets/repo_tabs.h, welcome.h, onboarding.h) only draw these and call
 // App when clicked.
 
 #include <string>

@@ -3,7 +3,7 @@
 // What the settings window shows, decided on App without Qt: its tabs and
 // their width, the choices of its selects, the fixed shortcut list, the
 // search-path result and the read-only rows of the Data and About sections.
-// The widgets (views/ui/settings_*) only draw these.
+// The widgets (views/settings/widgets/) only draw these.
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // alone so tests need no Qt: the tab strip with its counts, the chips, the
 // list area's state, the group batch buttons, a file row's tooltip and
 // context menu, and the footer under every tab. The widgets
-// (views/ui/queue_card.h, change_list.h) only draw these and call App.
+// (views/workbench/widgets/queue_card.h, change_list.h) only draw these and call App.
 
 #include <cstdint>
 #include <optional>

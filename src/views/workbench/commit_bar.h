@@ -2,7 +2,7 @@
 
 // What the commit bar shows, decided on App alone so tests need no Qt: the
 // summary of what will be committed, the subject counter, which hints and
-// buttons show and whether Commit may run. The widget (views/ui/commit_bar.h)
+// buttons show and whether Commit may run. The widget (views/workbench/widgets/commit_bar.h)
 // only draws this and calls App.
 
 #include <chrono>

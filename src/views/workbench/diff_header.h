@@ -3,7 +3,7 @@
 // What the diff viewer's header shows, decided on App alone so tests need no
 // Qt: the file bar's path and view options, the info bar's counts and flags
 // (or the conflict toolbar), the "More actions" menu and the strip of a
-// failed load. The widgets (views/ui/diff_header.h) only draw these and call
+// failed load. The widgets (views/workbench/widgets/diff_header.h) only draw these and call
 // App.
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // The About page (route "/about"): the program's name, version and build
 // facts, the links to the project's pages and the buttons that open the data
-// and log folders. What it shows is decided in views/about.h, which the
+// and log folders. What it shows is decided in views/framework/about.h, which the
 // settings window's About section shares.
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 // summary of what will be committed with the subject counter and the
 // options, and the actions (identity, recent messages, the hints of the last
 // commit and the last recovery snapshot, Commit). In a bare repository only
-// a read-only row. What it shows is decided by views/commit_bar.h.
+// a read-only row. What it shows is decided by views/workbench/commit_bar.h.
 
 #include <QFrame>
 #include <QPlainTextEdit>
