@@ -316,7 +316,7 @@ void addIndex(State& s, const std::string& path) {
   }
 }
 
-State capture(const std::string& sandbox, GitAPI& git, const std::string& id) {
+State capture(const std::string& sandbox, RecoveryAPI& recovery, const std::string& id) {
   State s;
   const std::string repo = sandbox + "/repo";
   addIndex(s, repo + "/.git/index");
@@ -353,7 +353,7 @@ State capture(const std::string& sandbox, GitAPI& git, const std::string& id) {
     auto data = base::ReadFile(e.path().string());
     s["out:" + name] = data ? *data : "folder";
   }
-  if (auto snaps = git.Snapshots(id)) {
+  if (auto snaps = recovery.Snapshots(id)) {
     for (const auto& snap : *snaps) s["snap:" + snap.ID] = snap.Path;
   }
   return s;

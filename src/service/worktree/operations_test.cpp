@@ -145,21 +145,21 @@ TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
 TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
   struct Case {
     std::string name;
-    std::function<base::Err(Git&, const std::string&)> reset;
+    std::function<base::Err(ResetsAPI&, const std::string&)> reset;
     std::string wantStatus, wantLog;
   } cases[] = {
       {"soft keeps the index",
-       [&](Git& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
+       [&](ResetsAPI& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
        "INFO soft reset hash=HEAD~1"},
       {"mixed keeps the work tree",
-       [&](Git& g, const std::string& id) {
+       [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetMixed(ctx_, id, "HEAD~1");
          EXPECT_TRUE(!snap || snap->ID.empty());
          return errorOf(snap);
        },
        " M a.txt\n", "INFO mixed reset hash=HEAD~1"},
       {"hard trims and resets a clean tree without a snapshot",
-       [&](Git& g, const std::string& id) {
+       [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetHard(ctx_, id, " HEAD~1\n");
          EXPECT_TRUE(!snap || snap->ID.empty());
          return errorOf(snap);

@@ -4,6 +4,7 @@
 // snapshot is taken first, and any failure after it puts the repository back
 // as it was.
 
+#include "service/core/validate.h"
 #include "service/worktree/stash_selection.h"
 
 #include <algorithm>
@@ -70,10 +71,6 @@ struct selectionPlan {
   bool hasLines = false;  // some pick names single lines
 };
 
-base::Err refuse(std::string msg) {
-  return apperr::New(Validation, kOp, std::move(msg));
-}
-
 base::Err stale() {
   return apperr::New(apperr::codes::GitStale, "git.stash.selection.stale",
                      "the diff changed since it was shown");
@@ -87,10 +84,10 @@ base::Result<std::vector<model::DiffOp>> normalizeStashOps(const std::vector<mod
                                                            const stashSelectionRules& rules) {
   std::map<int64_t, hunkAcc> acc;
   for (const model::DiffOp& op : ops) {
-    if (op.Hunk < 0) return base::Fail(apperr::New(Validation, rules.op, "invalid hunk"));
+    if (op.Hunk < 0) return base::Fail(Invalid(rules.op, "invalid hunk"));
     if (std::ranges::any_of(op.Lines, [](int64_t l) { return l < 0; })) {
       return base::Fail(
-          apperr::New(Validation, rules.op, rules.restore ? "invalid hunk" : "invalid line"));
+          Invalid(rules.op, rules.restore ? "invalid hunk" : "invalid line"));
     }
     accumulate(acc, op);
   }
@@ -105,7 +102,7 @@ std::vector<model::DiffOp> normalizeStashOpsUnchecked(const std::vector<model::D
 
 base::Result<std::vector<stashSelectionPath>> normalizeStashSelections(
     const std::vector<model::StashPathSelection>& paths, const stashSelectionRules& rules) {
-  auto invalid = [&](const char* msg) { return base::Fail(apperr::New(Validation, rules.op, msg)); };
+  auto invalid = [&](const char* msg) { return base::Fail(Invalid(rules.op, msg)); };
   if (paths.empty()) return invalid("no paths selected");
   if (paths.size() > kStashSelectionMaxPaths) return invalid("too many paths");
   std::vector<stashSelectionPath> out;
@@ -320,28 +317,28 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
   std::vector<std::string> planned;
   for (const stashSelectionPath& sel : paths) {
     auto found = byPath.find(sel.path);
-    if (found == byPath.end()) return base::Fail(refuse("path has no unstaged changes"));
+    if (found == byPath.end()) return base::Fail(Invalid(kOp, "path has no unstaged changes"));
     const git::FileStatus& f = *found->second;
-    if (f.Untracked) return base::Fail(refuse("untracked paths need a pathspec stash"));
+    if (f.Untracked) return base::Fail(Invalid(kOp, "untracked paths need a pathspec stash"));
     if (f.Conflict) {
       return base::Fail(
           apperr::New(apperr::codes::GitConflict, kOp, "conflicted paths cannot be stashed by hunk"));
     }
-    if (f.Submodule) return base::Fail(refuse("submodule changes cannot be stashed by hunk"));
-    if (!f.WorktreeChanged()) return base::Fail(refuse("path has no unstaged changes"));
+    if (f.Submodule) return base::Fail(Invalid(kOp, "submodule changes cannot be stashed by hunk"));
+    if (!f.WorktreeChanged()) return base::Fail(Invalid(kOp, "path has no unstaged changes"));
     if (!sel.expected.empty() &&
         TRY(fileFingerprint(ctx, *st, sel.path, false)) != sel.expected) {
       return base::Fail(stale());
     }
     const git::Diff diff = TRY(planDiff(ctx, *st, sel.path, false, diffContext()));
     if (!diff.Binary && !diff.Submodule && diff.Hunks.empty()) {
-      return base::Fail(refuse("path has no unstaged changes"));
+      return base::Fail(Invalid(kOp, "path has no unstaged changes"));
     }
     const stashSelectionStats stats = stashSelectionStatsOf(sel.whole, sel.ops, diff);
     selectionPlan plan{.path = sel.path, .whole = sel.whole, .patch = {}, .remainder = {}};
     if (!sel.whole) {
       if (stats.additions + stats.deletions == 0) {
-        return base::Fail(refuse("selection contains no changed lines"));
+        return base::Fail(Invalid(kOp, "selection contains no changed lines"));
       }
       if (diff.Binary) {
         return base::Fail(apperr::New(Validation, "git.stash.selection.binary",
