@@ -7,6 +7,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -28,14 +29,13 @@ TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
   ASSERT_FALSE(AddRemote(r, bg, "cred", "https://user:s3cret@example.com/app.git"));
   repo.Git({"remote", "set-url", "--push", "cred", "ssh://git@example.com/push (fetch) x.git"});
 
-  auto remotes = Remotes(r, bg);
-  ASSERT_TRUE(remotes) << remotes.error().what();
+  ASSERT_OK_AND_ASSIGN(auto remotes, Remotes(r, bg));
   const std::vector<Remote> want = {
       {"cred", "https://example.com/app.git", "ssh://git@example.com/push (fetch) x.git"},
       {"origin", "/srv/repos/app.git", "/srv/repos/app.git"},
       {"team/upstream", "/srv/with space/app.git", "/srv/with space/app.git"},
   };
-  EXPECT_EQ(*remotes, want);
+  EXPECT_EQ(remotes, want);
 
   // The same listing with CR LF line ends reads the same.
   std::string real = repo.Git({"remote", "-v"});

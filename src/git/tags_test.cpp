@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -20,6 +21,8 @@ static void PrintTo(const Tag& t, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 const base::Context bg = base::Context::Background();
 
@@ -66,7 +69,7 @@ TEST(GitTagsTest, ListsLightweightAndAnnotatedTags) {
   ASSERT_FALSE(CreateTag(r, bg, "main", first, "", {}));
 
   auto tags = Tags(r, bg);
-  ASSERT_TRUE(tags) << tags.error().what();
+  ASSERT_THAT(tags, IsOk());
   std::vector<Tag> want = {
       {"ann", first, refOf(repo, "refs/tags/ann"), "Release one", "Test Committer", true,
        1700000000},

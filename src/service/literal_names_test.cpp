@@ -14,6 +14,7 @@
 
 #include "base/strings.h"
 #include "service/recovery/recovery_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Requests name only the fields that matter; GCC 12 would warn about every
@@ -22,6 +23,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // Names with blanks at either end or only blanks, a tab, a line feed, the
 // look of an option, of "--", of an index object name and of pathspec magic,
@@ -245,30 +248,27 @@ TEST_F(ServiceLiteralNamesTest, EveryReadShowsExactlyTheNamedFile) {
     const std::string was = std::string(base::TrimSpace(oldText(i)));
     const std::string is = std::string(base::TrimSpace(newText(i)));
 
-    auto diff = git_->Diff(ctx_, {.RepoID = id_, .Path = name, .Context = 3});
-    ASSERT_TRUE(diff) << diff.error().what();
-    EXPECT_EQ(diff->Path, name);
-    ASSERT_EQ(diff->Hunks.size(), 1u);
-    ASSERT_EQ(diff->Hunks[0].Lines.size(), 2u);
-    EXPECT_EQ(diff->Hunks[0].Lines[0].Text, was);
-    EXPECT_EQ(diff->Hunks[0].Lines[1].Text, is);
+    ASSERT_OK_AND_ASSIGN(auto diff, git_->Diff(ctx_, {.RepoID = id_, .Path = name, .Context = 3}));
+    EXPECT_EQ(diff.Path, name);
+    ASSERT_EQ(diff.Hunks.size(), 1u);
+    ASSERT_EQ(diff.Hunks[0].Lines.size(), 2u);
+    EXPECT_EQ(diff.Hunks[0].Lines[0].Text, was);
+    EXPECT_EQ(diff.Hunks[0].Lines[1].Text, is);
 
-    auto history = git_->History(ctx_, {.RepoID = id_, .Path = name});
-    ASSERT_TRUE(history) << history.error().what();
-    ASSERT_EQ(history->Commits.size(), 1u);
-    EXPECT_EQ(history->Commits[0].Subject, fmt::format("add {}", i));
+    ASSERT_OK_AND_ASSIGN(auto history, git_->History(ctx_, {.RepoID = id_, .Path = name}));
+    ASSERT_EQ(history.Commits.size(), 1u);
+    EXPECT_EQ(history.Commits[0].Subject, fmt::format("add {}", i));
 
     // The index side of an image is its staged copy, whatever the name holds.
     if (name.ends_with(".png")) {
-      auto image = git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name});
-      ASSERT_TRUE(image) << image.error().what();
-      EXPECT_EQ(image->Old, oldText(i));
-      EXPECT_EQ(image->New, newText(i));
+      ASSERT_OK_AND_ASSIGN(auto image, git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name}));
+      EXPECT_EQ(image.Old, oldText(i));
+      EXPECT_EQ(image.New, newText(i));
       stage(name);
-      auto staged = git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name, .Staged = true});
-      ASSERT_TRUE(staged) << staged.error().what();
-      EXPECT_EQ(staged->Old, oldText(i));
-      EXPECT_EQ(staged->New, newText(i));
+      ASSERT_OK_AND_ASSIGN(auto staged,
+                           git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name, .Staged = true}));
+      EXPECT_EQ(staged.Old, oldText(i));
+      EXPECT_EQ(staged.New, newText(i));
     }
   }
 }
@@ -288,10 +288,9 @@ TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
     if (name.starts_with('-')) continue;  // an option to Git: refused before it runs
     SCOPED_TRACE(base::Quote(name));
     taken.insert(name);
-    auto preview = git_->CommitFilePreview(ctx_, id_, base_, name);
-    ASSERT_TRUE(preview) << preview.error().what();
-    EXPECT_EQ(preview->Path, name);
-    EXPECT_EQ(preview->Content, oldText(i));
+    ASSERT_OK_AND_ASSIGN(auto preview, git_->CommitFilePreview(ctx_, id_, base_, name));
+    EXPECT_EQ(preview.Path, name);
+    EXPECT_EQ(preview.Content, oldText(i));
     base::Err err = git_->SaveCommitFile(ctx_, id_, base_, name, saved + "/" + name);
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(*base::ReadFile(saved + "/" + name), oldText(i));
@@ -319,14 +318,12 @@ TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
   for (size_t i = 0; i < bundles.size(); ++i) {
     const std::string dest = out.Join(bundles[i]);
     SCOPED_TRACE(base::Quote(dest));
-    auto made = git_->ExportBundle(ctx_, id_, dest, {});
-    ASSERT_TRUE(made) << made.error().what();
-    EXPECT_EQ(made->Path, dest);
-    auto refs = git_->InspectBundle(ctx_, id_, dest);
-    ASSERT_TRUE(refs) << refs.error().what();
-    EXPECT_EQ(refs->size(), made->Refs.size());
+    ASSERT_OK_AND_ASSIGN(auto made, git_->ExportBundle(ctx_, id_, dest, {}));
+    EXPECT_EQ(made.Path, dest);
+    ASSERT_OK_AND_ASSIGN(auto refs, git_->InspectBundle(ctx_, id_, dest));
+    EXPECT_EQ(refs.size(), made.Refs.size());
     auto imported = git_->ImportBundle(ctx_, id_, dest, fmt::format("b{}", i));
-    ASSERT_TRUE(imported) << imported.error().what();
+    ASSERT_THAT(imported, IsOk());
     EXPECT_EQ(repo_.Git({"rev-parse", fmt::format("refs/remotes/bundle/b{}/main", i)}),
               base_ + "\n");
   }
