@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -157,33 +158,26 @@ TEST_F(GitStashCommandsTest, BlankMessagesAddNoMessage) {
 TEST_F(GitStashCommandsTest, OptionLikeValuesAreRefused) {
   repo.Write("a", "changed\n");
   repo.Git({"stash", "push", "-q"});
-  std::string marker = repo.Path("pwned");
-  const std::vector<std::string> values = {"--output=" + marker, "--exec=touch " + marker,
-                                           "--upload-pack=touch " + marker, " --index", "-q"};
-  using Call = std::function<base::Err(const Runner&, const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"apply", [&](auto& r, auto& v) { return ApplyStash(r, ctx, v, {}); }},
-      {"pop", [&](auto& r,
-                  auto& v) { return ApplyStash(r, ctx, v, {.Pop = true, .RestoreIndex = true}); }},
-      {"branch name", [&](auto& r, auto& v) { return StashBranch(r, ctx, v, "stash@{0}"); }},
-      {"branch ref", [&](auto& r, auto& v) { return StashBranch(r, ctx, "x", v); }},
-      {"drop", [&](auto& r, auto& v) { return DropStash(r, ctx, v); }},
-      {"oid",
-       [&](auto& r, auto& v) {
-         auto oid = StashOID(r, ctx, v);
-         return oid ? base::Err() : oid.error();
-       }},
-      {"store", [&](auto& r, auto& v) { return StoreStash(r, ctx, "m", v); }},
-  };
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " " + value);
-      ran.clear();
-      EXPECT_TRUE(call(runner(), value));
-      EXPECT_TRUE(ran.empty()) << "git ran";
-      EXPECT_FALSE(exists(marker));
-    }
-  }
+  const std::string marker = repo.Path("pwned");
+  const Runner r = runner();
+  const auto refusals = testing::EachWith(
+      {
+          {"apply", [&](auto& v) { return ApplyStash(r, ctx, v, {}); }},
+          {"pop",
+           [&](auto& v) { return ApplyStash(r, ctx, v, {.Pop = true, .RestoreIndex = true}); }},
+          {"branch name", [&](auto& v) { return StashBranch(r, ctx, v, "stash@{0}"); }},
+          {"branch ref", [&](auto& v) { return StashBranch(r, ctx, "x", v); }},
+          {"drop", [&](auto& v) { return DropStash(r, ctx, v); }},
+          {"oid",
+           [&](auto& v) {
+             auto oid = StashOID(r, ctx, v);
+             return oid ? base::Err() : oid.error();
+           }},
+          {"store", [&](auto& v) { return StoreStash(r, ctx, "m", v); }},
+      },
+      testing::OptionLikeValues(marker, {" --index", "-q"}));
+  testing::ExpectRefusedBeforeGitRuns(
+      refusals, [&] { return ran.size(); }, marker);
   EXPECT_EQ(stashList(), "stash@{0} WIP on main: " + repo.Git({"log", "-1", "--format=%h %s"}));
 }
 

@@ -9,6 +9,7 @@
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -340,41 +341,31 @@ TEST(GitTagsTest, RefusesOptionLikeNames) {
   RemoteFixture f;
   testing::TempDir scratch;
   std::string victim = scratch.Join("victim");
-  int runs = 0;
-  f.r.Record = [&](const CommandRecord&) { ++runs; };
+  const testing::CommandCount runs = testing::CountCommands(f.r);
 
-  using Call = std::function<base::Err(const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"CreateTag name",
-       [&](auto& v) { return CreateTag(f.r, bg, v, "", "m", {.Annotated = true}); }},
-      {"CreateTag target", [&](auto& v) { return CreateTag(f.r, bg, "t", v, "", {}); }},
-      {"CreateAnnotatedTag name",
-       [&](auto& v) { return CreateAnnotatedTag(f.r, bg, v, "HEAD", "m"); }},
-      {"CreateAnnotatedTag target",
-       [&](auto& v) { return CreateAnnotatedTag(f.r, bg, "t", v, "m"); }},
-      {"DeleteTag", [&](auto& v) { return DeleteTag(f.r, bg, v); }},
-      {"TagMessage",
-       [&](auto& v) {
-         auto message = TagMessage(f.r, bg, v);
-         return message ? base::Err() : message.error();
-       }},
-      {"PushAllTags", [&](auto& v) { return PushAllTags(f.r, bg, v); }},
-      {"PushTag remote", [&](auto& v) { return PushTag(f.r, bg, v, "v1"); }},
-      {"PushTag tag", [&](auto& v) { return PushTag(f.r, bg, "origin", v); }},
-      {"DeleteRemoteTag remote", [&](auto& v) { return DeleteRemoteTag(f.r, bg, v, "v1"); }},
-      {"DeleteRemoteTag tag", [&](auto& v) { return DeleteRemoteTag(f.r, bg, "origin", v); }},
-  };
-  const std::vector<std::string> values = {"--output=" + victim, "--upload-pack=touch " + victim,
-                                           "--receive-pack=touch " + victim,
-                                           "--exec=touch " + victim, " -d"};
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " with " + value);
-      EXPECT_TRUE(call(value));
-      EXPECT_FALSE(exists(victim));
-    }
-  }
-  EXPECT_EQ(runs, 0) << "git ran for a refused value";
+  const auto refusals = testing::EachWith(
+      {
+          {"CreateTag name",
+           [&](auto& v) { return CreateTag(f.r, bg, v, "", "m", {.Annotated = true}); }},
+          {"CreateTag target", [&](auto& v) { return CreateTag(f.r, bg, "t", v, "", {}); }},
+          {"CreateAnnotatedTag name",
+           [&](auto& v) { return CreateAnnotatedTag(f.r, bg, v, "HEAD", "m"); }},
+          {"CreateAnnotatedTag target",
+           [&](auto& v) { return CreateAnnotatedTag(f.r, bg, "t", v, "m"); }},
+          {"DeleteTag", [&](auto& v) { return DeleteTag(f.r, bg, v); }},
+          {"TagMessage",
+           [&](auto& v) {
+             auto message = TagMessage(f.r, bg, v);
+             return message ? base::Err() : message.error();
+           }},
+          {"PushAllTags", [&](auto& v) { return PushAllTags(f.r, bg, v); }},
+          {"PushTag remote", [&](auto& v) { return PushTag(f.r, bg, v, "v1"); }},
+          {"PushTag tag", [&](auto& v) { return PushTag(f.r, bg, "origin", v); }},
+          {"DeleteRemoteTag remote", [&](auto& v) { return DeleteRemoteTag(f.r, bg, v, "v1"); }},
+          {"DeleteRemoteTag tag", [&](auto& v) { return DeleteRemoteTag(f.r, bg, "origin", v); }},
+      },
+      testing::OptionLikeValues(victim, {"--receive-pack=touch " + victim, " -d"}));
+  testing::ExpectRefusedBeforeGitRuns(refusals, runs, victim);
   EXPECT_EQ(f.remoteRefs(), "");
 }
 

@@ -58,6 +58,9 @@ class ServiceRepoFixture : public ::testing::Test {
     id_ = r.ID;
   }
 
+  // How many Git commands the open repository has run so far.
+  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
+
   // Stages (or unstages) a whole file (hunk < 0), a hunk or lines of it in
   // the open repository, as the screens ask.
   base::Err stage(const std::string& path, int64_t hunk, std::vector<int64_t> lines = {},
