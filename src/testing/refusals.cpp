@@ -33,7 +33,9 @@ void ExpectRefusedBeforeGitRuns(const std::vector<Refusal>& refusals,
     const size_t before = commandsRun();
     EXPECT_THAT(r.call(), r.fails);
     EXPECT_EQ(commandsRun(), before) << "git ran";
-    if (!marker.empty()) EXPECT_NE(::access(marker.c_str(), F_OK), 0) << marker << " was made";
+    if (!marker.empty()) {
+      EXPECT_NE(::access(marker.c_str(), F_OK), 0) << marker << " was made";
+    }
   }
 }
 
