@@ -17,10 +17,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 bool anyContains(const std::vector<std::string>& lines, std::string_view part) {
   for (const auto& line : lines) {
     if (line.find(part) != std::string::npos) return true;

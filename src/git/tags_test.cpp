@@ -27,10 +27,6 @@ using ::larkspire::testing::IsOk;
 
 const base::Context bg = base::Context::Background();
 
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 std::string joinFields(const std::vector<std::string_view>& fields, size_t n) {
   std::string line;
   for (size_t i = 0; i < n && i < fields.size(); ++i) {
