@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,117 +112,161 @@ class ServiceLiteralNamesTest : public RecoveryFixture {
     return r.ExitStatus == 0 ? r.Stdout : "<absent>";
   }
 
+ public:
+  // One way to change a file, run on each name in turn.
+  struct Change {
+    std::string name;
+    std::function<base::Err(ServiceLiteralNamesTest&, const std::string&)> run;
+    bool staged = false;         // the file is staged first
+    bool indexNew, worktreeNew;  // which side holds the new text afterwards
+    bool stashes = false;        // each name's change ends in a stash entry of its own
+  };
+  // A group of ways, run in one test.
+  struct Shard {
+    std::string name;
+    std::vector<Change> changes;
+  };
+  static std::vector<Shard> shards();
+
+ protected:
+  // Restores the snapshot an action made.
+  base::Err restored(const base::Result<model::Snapshot>& snap) {
+    if (!snap) return snap.error();
+    return git_->Restore(ctx_, id_, snap->ID);
+  }
+
   std::string base_;
 };
 
-TEST_F(ServiceLiteralNamesTest, EveryChangeTouchesExactlyTheNamedFile) {
-  struct Case {
-    std::string name;
-    std::function<base::Err(const std::string&)> run;
-    bool staged = false;         // the file is staged first
-    bool indexNew, worktreeNew;  // which side holds the new text afterwards
+// The ways, in a few groups: one test per group runs them in parallel, each
+// group paying for the repository once.
+std::vector<ServiceLiteralNamesTest::Shard> ServiceLiteralNamesTest::shards() {
+  using Test = ServiceLiteralNamesTest;
+  return {
+      {"Stage",
+       {
+           {"stage the file",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, -1, {}, false, ""});
+            },
+            false, true, true},
+           {"stage its hunk",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, 0, {}, false, ""});
+            },
+            false, true, true},
+           {"stage its lines",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, 0, {0, 1}, false, ""});
+            },
+            false, true, true},
+           {"stage a plan",
+            [](Test& t, const std::string& n) {
+              return t.git_->StagePlan(t.ctx_, {t.id_, n, {{0, {}}}, false, ""});
+            },
+            false, true, true},
+           {"batch stage",
+            [](Test& t, const std::string& n) {
+              auto [out, err] = t.git_->BatchStage(t.ctx_, t.id_, {n}, false);
+              return batchErr(out, err, n);
+            },
+            false, true, true},
+       }},
+      {"Unstage",
+       {
+           {"unstage the file",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, -1, {}, true, ""});
+            },
+            true, false, true},
+           {"unstage its lines",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, 0, {0, 1}, true, ""});
+            },
+            true, false, true},
+           {"batch unstage",
+            [](Test& t, const std::string& n) {
+              auto [out, err] = t.git_->BatchStage(t.ctx_, t.id_, {n}, true);
+              return batchErr(out, err, n);
+            },
+            true, false, true},
+       }},
+      {"Discard",
+       {
+           {"discard the file",
+            [](Test& t, const std::string& n) { return errOf(t.git_->Discard(t.ctx_, t.id_, n)); },
+            false, false, false},
+           {"discard its hunk",
+            [](Test& t, const std::string& n) {
+              return errOf(t.git_->DiscardHunk(t.ctx_, t.id_, n, 0, ""));
+            },
+            false, false, false},
+           {"discard its lines",
+            [](Test& t, const std::string& n) {
+              return errOf(t.git_->DiscardLines(t.ctx_, t.id_, n, 0, {0, 1}, ""));
+            },
+            false, false, false},
+           {"discard a plan",
+            [](Test& t, const std::string& n) {
+              return errOf(t.git_->DiscardPlan(t.ctx_, t.id_, n, {{0, {}}}, ""));
+            },
+            false, false, false},
+           {"batch discard",
+            [](Test& t, const std::string& n) {
+              auto r = t.git_->BatchDiscard(t.ctx_, t.id_, {n});
+              return batchErr(r.Outcome, r.Err, n);
+            },
+            false, false, false},
+       }},
+      {"RestoreAndStash",
+       {
+           {"discard the file, then restore it",
+            [](Test& t, const std::string& n) {
+              return t.restored(t.git_->Discard(t.ctx_, t.id_, n));
+            },
+            false, false, true},
+           {"discard its lines, then restore them",
+            [](Test& t, const std::string& n) {
+              return t.restored(t.git_->DiscardLines(t.ctx_, t.id_, n, 0, {0, 1}, ""));
+            },
+            false, false, true},
+           {"batch discard, then restore",
+            [](Test& t, const std::string& n) -> base::Err {
+              auto r = t.git_->BatchDiscard(t.ctx_, t.id_, {n});
+              TRY(batchErr(r.Outcome, r.Err, n));
+              if (r.Snapshots.size() != 1) return base::New("no snapshot");
+              return t.git_->Restore(t.ctx_, t.id_, r.Snapshots[0].ID);
+            },
+            false, false, true},
+           {"stash the file",
+            [](Test& t, const std::string& n) {
+              model::StashRequest req;
+              req.RepoID = t.id_;
+              req.Paths = {n};
+              return t.git_->Stash(t.ctx_, req);
+            },
+            false, false, false, true},
+       }},
   };
-  auto restored = [&](const base::Result<model::Snapshot>& snap) -> base::Err {
-    if (!snap) return snap.error();
-    return git_->Restore(ctx_, id_, snap->ID);
-  };
-  const std::vector<Case> cases = {
-      {"stage the file",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, -1, {}, false, ""});
-       },
-       false, true, true},
-      {"stage its hunk",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, 0, {}, false, ""});
-       },
-       false, true, true},
-      {"stage its lines",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, 0, {0, 1}, false, ""});
-       },
-       false, true, true},
-      {"stage a plan",
-       [&](const std::string& n) {
-         return git_->StagePlan(ctx_, {id_, n, {{0, {}}}, false, ""});
-       },
-       false, true, true},
-      {"batch stage",
-       [&](const std::string& n) {
-         auto [out, err] = git_->BatchStage(ctx_, id_, {n}, false);
-         return batchErr(out, err, n);
-       },
-       false, true, true},
-      {"unstage the file",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, -1, {}, true, ""});
-       },
-       true, false, true},
-      {"unstage its lines",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, 0, {0, 1}, true, ""});
-       },
-       true, false, true},
-      {"batch unstage",
-       [&](const std::string& n) {
-         auto [out, err] = git_->BatchStage(ctx_, id_, {n}, true);
-         return batchErr(out, err, n);
-       },
-       true, false, true},
-      {"discard the file", [&](const std::string& n) { return errOf(git_->Discard(ctx_, id_, n)); },
-       false, false, false},
-      {"discard its hunk",
-       [&](const std::string& n) { return errOf(git_->DiscardHunk(ctx_, id_, n, 0, "")); }, false,
-       false, false},
-      {"discard its lines",
-       [&](const std::string& n) {
-         return errOf(git_->DiscardLines(ctx_, id_, n, 0, {0, 1}, ""));
-       },
-       false, false, false},
-      {"discard a plan",
-       [&](const std::string& n) {
-         return errOf(git_->DiscardPlan(ctx_, id_, n, {{0, {}}}, ""));
-       },
-       false, false, false},
-      {"batch discard",
-       [&](const std::string& n) {
-         auto r = git_->BatchDiscard(ctx_, id_, {n});
-         return batchErr(r.Outcome, r.Err, n);
-       },
-       false, false, false},
-      {"discard the file, then restore it",
-       [&](const std::string& n) { return restored(git_->Discard(ctx_, id_, n)); }, false, false,
-       true},
-      {"discard its lines, then restore them",
-       [&](const std::string& n) {
-         return restored(git_->DiscardLines(ctx_, id_, n, 0, {0, 1}, ""));
-       },
-       false, false, true},
-      {"batch discard, then restore",
-       [&](const std::string& n) -> base::Err {
-         auto r = git_->BatchDiscard(ctx_, id_, {n});
-         TRY(batchErr(r.Outcome, r.Err, n));
-         if (r.Snapshots.size() != 1) return base::New("no snapshot");
-         return git_->Restore(ctx_, id_, r.Snapshots[0].ID);
-       },
-       false, false, true},
-      {"stash the file",
-       [&](const std::string& n) {
-         model::StashRequest req;
-         req.RepoID = id_;
-         req.Paths = {n};
-         return git_->Stash(ctx_, req);
-       },
-       false, false, false},
-  };
-  for (const Case& c : cases) {
+}
+
+void PrintTo(const ServiceLiteralNamesTest::Shard& shard, std::ostream* os) {
+  *os << shard.name;
+}
+
+class ServiceLiteralNamesChangeTest
+    : public ServiceLiteralNamesTest,
+      public ::testing::WithParamInterface<ServiceLiteralNamesTest::Shard> {};
+
+TEST_P(ServiceLiteralNamesChangeTest, EveryChangeTouchesExactlyTheNamedFile) {
+  for (const Change& c : GetParam().changes) {
     changeAll();
     for (size_t i = 0; i < kNames.size(); ++i) {
       const std::string& name = kNames[i];
       SCOPED_TRACE(c.name + " " + base::Quote(name));
       if (c.staged) stage(name);
       const state before = read();
-      const base::Err err = c.run(name);
+      const base::Err err = c.run(*this, name);
       ASSERT_FALSE(err) << err.what();
       state after = read();
       EXPECT_EQ(indexed(name), c.indexNew ? newText(i) : oldText(i));
@@ -232,13 +277,20 @@ TEST_F(ServiceLiteralNamesTest, EveryChangeTouchesExactlyTheNamedFile) {
       EXPECT_EQ(after.index, before.index);
       EXPECT_EQ(after.tree, before.tree);
     }
-  }
-  // The stashes of the last round hold each name's change, one entry each.
-  for (size_t i = 0; i < kNames.size(); ++i) {
-    const std::string ref = fmt::format("stash@{{{}}}", kNames.size() - 1 - i);
-    EXPECT_EQ(repo_.Git({"diff", "--name-only", "-z", ref + "^", ref}), kNames[i] + '\0');
+    if (!c.stashes) continue;
+    // Each name's change is a stash entry of its own.
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      const std::string ref = fmt::format("stash@{{{}}}", kNames.size() - 1 - i);
+      EXPECT_EQ(repo_.Git({"diff", "--name-only", "-z", ref + "^", ref}), kNames[i] + '\0');
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, ServiceLiteralNamesChangeTest,
+                         ::testing::ValuesIn(ServiceLiteralNamesTest::shards()),
+                         [](const ::testing::TestParamInfo<ServiceLiteralNamesTest::Shard>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(ServiceLiteralNamesTest, EveryReadShowsExactlyTheNamedFile) {
   changeAll();
