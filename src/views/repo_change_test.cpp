@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "service/git.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/test_fakes.h"
@@ -30,8 +31,7 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
   };
 
   git->Activate(repo.Root());
-  auto opened = git->Open(base::Context::Background(), repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
+  ASSERT_OK_AND_ASSIGN(auto opened, git->Open(base::Context::Background(), repo.Root()));
   model::Repo elsewhere;
   elsewhere.ID = elsewhere.Root = repo.Root() + "-other";
 
@@ -44,8 +44,8 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
     bool refreshes;
   } cases[] = {
       {"another repository (another tab)", elsewhere, false, false},
-      {"while opening", *opened, true, false},
-      {"the shown repository", *opened, false, true},
+      {"while opening", opened, true, false},
+      {"the shown repository", opened, false, true},
   };
   int write = 0;
   for (const auto& c : cases) {

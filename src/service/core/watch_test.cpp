@@ -14,11 +14,14 @@
 
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -118,7 +121,7 @@ class ServiceWatchTest : public ::testing::Test {
   std::string open(const std::string& root) {
     git_->Activate(root);
     auto r = git_->Open(ctx_, root);
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, IsOk());
     return r ? r->ID : std::string();
   }
 

@@ -21,6 +21,8 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 const std::string kAbsent = "<not in the index>";
 
 // Lines l1 … l10 with l4 to l6 replaced by the given lines.
@@ -47,7 +49,7 @@ class ServiceStagingTest : public ServiceRepoFixture {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
     auto fp = fileFingerprint(ctx_, **st, path, staged);
-    EXPECT_TRUE(fp) << fp.error().what();
+    EXPECT_THAT(fp, IsOk());
     return fp ? *fp : "";
   }
 };
@@ -356,23 +358,22 @@ TEST_F(ServiceStagingTest, PlanPatchesMatchTheHunkWriters) {
   open();
   auto st = svc_.repos().state(id_);
   ASSERT_TRUE(st);
-  auto diff = planDiff(ctx_, **st, "f.txt", false, 3);
-  ASSERT_TRUE(diff) << diff.error().what();
-  ASSERT_EQ(diff->Hunks.size(), 3u);
+  ASSERT_OK_AND_ASSIGN(auto diff, planDiff(ctx_, **st, "f.txt", false, 3));
+  ASSERT_EQ(diff.Hunks.size(), 3u);
   const auto dir = git::PatchDirection::Forward;
 
   std::vector<model::DiffOp> picks = {{2, {}}, {0, {}}};
   const int64_t both[] = {0, 2};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunksPatch(*diff, both, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::HunksPatch(diff, both, dir));
   picks = {{1, {3}}, {1, {}}};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunkPatch(*diff, 1, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::HunkPatch(diff, 1, dir));
   picks = {{1, {}}, {1, {4}}};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunkPatch(*diff, 1, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::HunkPatch(diff, 1, dir));
   picks = {{1, {4}}, {1, {4}}};
   const int64_t added[] = {4};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::LinePatch(*diff, 1, added, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::LinePatch(diff, 1, added, dir));
   picks = {{-1, {}}};
-  auto bad = planPatch(picks, *diff, dir);
+  auto bad = planPatch(picks, diff, dir);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().what(), "hunk -1 out of range");
 }

@@ -17,6 +17,8 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
 }
@@ -61,7 +63,7 @@ class ServiceSyncTest : public ::testing::Test {
  protected:
   std::string open(Git& g, const std::string& path) {
     auto opened = g.Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
