@@ -149,6 +149,13 @@ base::Err build(Fixture& f) {
   f.App->loadGitDiff();
   f.settle();
   if (f.App->gitDiff.Hunks.size() != 1) return base::New("the window shows no one-hunk diff");
+  // Opening from the window registers the repository afresh: count in its
+  // new command log.
+  f.State = TRY(parts.Repos->state(repo.ID));
+  // The window watches the repository it shows; the refresh a change of the
+  // index causes that way comes a moment later, as often inside a stage's
+  // time as not. Only the stage and what its completion starts are counted.
+  f.Service->SetOnRepoChange(nullptr);
   return nullptr;
 }
 
@@ -248,7 +255,8 @@ void BM_BareStageLineCommands(benchmark::State& state) {
 // App::stageLine of the added line until the window shows the result: the
 // stage and the status refresh and diff reload its completion starts.
 // Counters per stage: git_processes, every git the repository's runner
-// started for it, and git_diffs, those that were a "git diff". After each,
+// started for it, and file_diffs, those that were a "git diff" of the file.
+// After each,
 // untimed, the line leaves the index and the window shows the diff afresh.
 void BM_StageLineShown(benchmark::State& state) {
   Fixture& f = fixture();
@@ -266,8 +274,10 @@ void BM_StageLineShown(benchmark::State& state) {
     state.PauseTiming();
     const uint64_t ran = f.State->commandsRun() - before;
     processes += ran;
-    for (const auto& r : f.State->recentOutput(static_cast<int64_t>(ran))) {
-      if (subcommand(r.Args) == "diff") ++diffs;
+    if (ran > 0) {
+      for (const auto& r : f.State->recentOutput(static_cast<int64_t>(ran))) {
+        if (subcommand(r.Args) == "diff" && r.Args.back() == kPath) ++diffs;
+      }
     }
     base::Err err = f.App->errorMsg.empty() ? nullptr : base::New(f.App->errorMsg);
     if (!err) err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
@@ -283,7 +293,7 @@ void BM_StageLineShown(benchmark::State& state) {
   }
   state.counters["git_processes"] =
       benchmark::Counter(static_cast<double>(processes), benchmark::Counter::kAvgIterations);
-  state.counters["git_diffs"] =
+  state.counters["file_diffs"] =
       benchmark::Counter(static_cast<double>(diffs), benchmark::Counter::kAvgIterations);
 }
 
