@@ -118,7 +118,8 @@ base::Err build(Fixture& f) {
   f.Request.Path = kPath;
   f.Request.Hunk = 0;
   f.Request.Lines = {kAddedLine};
-  f.Request.Expected = TRY(service::fileFingerprint(ctx, *f.State, kPath, false));
+  f.Request.Expected = TRY(service::fileFingerprint(ctx, *f.State, kPath, false,
+                                                    larkspire::config::Default().Git.DiffContext));
 
   // One stage, untimed: it shows which commands the service runs and checks
   // that the line lands in the index.
