@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "service/git.h"
+#include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
@@ -18,7 +19,8 @@ namespace {
 TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "base");
-  auto git = service::Git::NewGit(nullptr, nullptr, {});
+  service::TestService svc = service::NewTestService(nullptr, nullptr, {});
+  auto git = svc.git;
   FakeHost host;
   service::Services services;
   services.Git = git;
@@ -32,6 +34,7 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
 
   git->Activate(repo.Root());
   ASSERT_OK_AND_ASSIGN(auto opened, git->Open(base::Context::Background(), repo.Root()));
+  ASSERT_TRUE(svc.repos().settledWatch()) << "the repository is watched";
   model::Repo elsewhere;
   elsewhere.ID = elsewhere.Root = repo.Root() + "-other";
 

@@ -287,12 +287,12 @@ base::Result<model::Snapshot> discardDiffPatch(Recovery& g, const base::Context&
     return base::Fail(apperr::New(apperr::codes::GitMixedEndings, how.op,
                                   "mixed line endings cannot be discarded by hunk"));
   }
-  if (!expected.empty() && TRY(fileFingerprint(ctx, st, path, false)) != expected) {
+  auto diff = stagingDiff(ctx, st, path, false, g.diffContext());
+  if (!diff) return base::Fail(classify(ctx, how.diffOp, diff.error()));
+  if (!expected.empty() && TRY(diffFingerprint(st, path, false, *diff)) != expected) {
     return base::Fail(apperr::New(apperr::codes::GitStale, how.op + ".stale",
                                   "the diff changed since it was shown"));
   }
-  auto diff = stagingDiff(ctx, st, path, false, g.diffContext());
-  if (!diff) return base::Fail(classify(ctx, how.diffOp, diff.error()));
   if (diff->Binary) return base::Fail(Invalid(how.op, "binary diff"));
   auto patch = discardPatch(picks, *diff);
   if (!patch) return base::Fail(apperr::Wrap(apperr::codes::Validation, how.op, patch.error()));

@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "config/settings.h"
 #include "model/snapshot.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
@@ -83,7 +84,7 @@ class ServiceDiscardTest : public ServiceRepoFixture {
   std::string fingerprint(const std::string& path) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
-    auto fp = fileFingerprint(ctx_, **st, path, false);
+    auto fp = fileFingerprint(ctx_, **st, path, false, config::Default().Git.DiffContext);
     EXPECT_THAT(fp, IsOk());
     return fp ? *fp : "";
   }

@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "config/settings.h"
 #include "git/blob.h"
 #include "git/worktree_file.h"
 #include "service/core/patch_plan.h"
@@ -56,7 +57,7 @@ class ServiceDiffTest : public ::testing::Test {
   std::string fingerprint(const std::string& path, bool staged) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
-    auto token = fileFingerprint(ctx_, **st, path, staged);
+    auto token = fileFingerprint(ctx_, **st, path, staged, config::Default().Git.DiffContext);
     EXPECT_THAT(token, IsOk());
     return token ? *token : std::string();
   }

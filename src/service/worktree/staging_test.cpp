@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "config/settings.h"
 #include "git/runner.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
@@ -48,7 +49,7 @@ class ServiceStagingTest : public ServiceRepoFixture {
   std::string fingerprint(const std::string& path, bool staged) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
-    auto fp = fileFingerprint(ctx_, **st, path, staged);
+    auto fp = fileFingerprint(ctx_, **st, path, staged, config::Default().Git.DiffContext);
     EXPECT_THAT(fp, IsOk());
     return fp ? *fp : "";
   }
@@ -230,6 +231,59 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
   EXPECT_THAT(stage("f.txt", 0, {}, true, stagedView),
               testing::HasCode(apperr::codes::GitStale, "git.stage.stale",
                                "the diff changed since it was shown"));
+}
+
+// A stage of a hunk or of lines with the shown diff's fingerprint reads the
+// diff it cuts once, compares that diff's own fingerprint and applies the
+// patch: no other git runs (unstaging first reads the staged copy for its
+// line ends).
+TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
+  repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.Write("f.txt", tenLines({"n4", "n5", "n6"}));
+  open();
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  // The subcommand of a logged command: the configuration pins come first.
+  auto subcommand = [](const std::vector<std::string>& args) {
+    for (size_t a = 0; a < args.size(); ++a) {
+      if (args[a] == "-c") {
+        ++a;
+      } else if (!args[a].starts_with('-')) {
+        return args[a];
+      }
+    }
+    return std::string();
+  };
+  struct Case {
+    std::string name;
+    std::vector<int64_t> lines;
+    bool unstage;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"one line", {6}, false, {"diff", "apply"}},
+      {"the hunk", {}, false, {"diff", "apply"}},
+      {"one staged line back", {6}, true, {"cat-file", "diff", "apply"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git(c.unstage ? std::vector<std::string>{"add", "f.txt"}
+                        : std::vector<std::string>{"reset", "-q"});
+    model::DiffRequest shown;
+    shown.RepoID = id_;
+    shown.Path = "f.txt";
+    shown.Staged = c.unstage;
+    shown.Context = -1;
+    auto diff = git_->Diff(ctx_, shown);
+    ASSERT_TRUE(diff) << diff.error().what();
+    const uint64_t before = (*st)->commandsRun();
+    ASSERT_FALSE(stage("f.txt", 0, c.lines, c.unstage, diff->Fingerprint));
+    const uint64_t ran = (*st)->commandsRun() - before;
+    std::vector<std::string> commands;
+    for (const auto& r : (*st)->recentOutput(static_cast<int64_t>(ran))) {
+      commands.push_back(subcommand(r.Args));
+    }
+    EXPECT_EQ(commands, c.commands);
+  }
 }
 
 TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {

@@ -7,14 +7,14 @@
 #include "service/core/validate.h"
 #include "service/worktree/stash_selection.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
-
-#include <fmt/format.h>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -201,9 +201,9 @@ base::Err WorkingTree::requireGitVersion(const base::Context& ctx, int major, in
                                          const char* op, std::string_view what) {
   const git::Executable exe = TRY(binary(ctx));
   if (git::VersionAtLeast(exe.Version, major, minor)) return nullptr;
-  return apperr::New(apperr::codes::GitStashUnsupported, op,
-                     fmt::format("{} requires Git {}.{} or newer; found {}", what, major, minor,
-                                 exe.Version));
+  return apperr::New(
+      apperr::codes::GitStashUnsupported, op,
+      fmt::format("{} requires Git {}.{} or newer; found {}", what, major, minor, exe.Version));
 }
 
 base::Err WorkingTree::requirePartialStashSupport(const base::Context& ctx) {
@@ -321,16 +321,15 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
     const git::FileStatus& f = *found->second;
     if (f.Untracked) return base::Fail(Invalid(kOp, "untracked paths need a pathspec stash"));
     if (f.Conflict) {
-      return base::Fail(
-          apperr::New(apperr::codes::GitConflict, kOp, "conflicted paths cannot be stashed by hunk"));
+      return base::Fail(apperr::New(apperr::codes::GitConflict, kOp,
+                                    "conflicted paths cannot be stashed by hunk"));
     }
     if (f.Submodule) return base::Fail(Invalid(kOp, "submodule changes cannot be stashed by hunk"));
     if (!f.WorktreeChanged()) return base::Fail(Invalid(kOp, "path has no unstaged changes"));
-    if (!sel.expected.empty() &&
-        TRY(fileFingerprint(ctx, *st, sel.path, false)) != sel.expected) {
+    const git::Diff diff = TRY(planDiff(ctx, *st, sel.path, false, diffContext()));
+    if (!sel.expected.empty() && TRY(diffFingerprint(*st, sel.path, false, diff)) != sel.expected) {
       return base::Fail(stale());
     }
-    const git::Diff diff = TRY(planDiff(ctx, *st, sel.path, false, diffContext()));
     if (!diff.Binary && !diff.Submodule && diff.Hunks.empty()) {
       return base::Fail(Invalid(kOp, "path has no unstaged changes"));
     }
@@ -349,9 +348,11 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
                                       "mixed line endings cannot be stashed by hunk"));
       }
       auto patch = planPatch(sel.ops, diff, git::PatchDirection::Forward);
-      if (!patch) return base::Fail(apperr::Wrap(Validation, "git.stash.selection.patch", patch.error()));
+      if (!patch)
+        return base::Fail(apperr::Wrap(Validation, "git.stash.selection.patch", patch.error()));
       plan.patch = std::move(*patch);
-      plan.hasLines = std::ranges::any_of(sel.ops, [](const auto& op) { return !op.Lines.empty(); });
+      plan.hasLines =
+          std::ranges::any_of(sel.ops, [](const auto& op) { return !op.Lines.empty(); });
       const std::vector<model::DiffOp> rest = complementStashOps(false, sel.ops, diff);
       if (!rest.empty()) {
         auto remainder = planPatch(rest, diff, git::PatchDirection::Forward);
@@ -370,14 +371,13 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
     result.Deletions += stats.deletions;
   }
 
-  const SnapshotStore::WorktreeSnapshot snap =
-      TRY(snapshots_->snapshotWorktreeMode(ctx, *st, id, message,
-                                           model::snapshot_action::StashSelection, planned, false));
+  const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
+      ctx, *st, id, message, model::snapshot_action::StashSelection, planned, false));
   // Every planned path has a work-tree change, so there is always something
   // to save; without a copy nothing may change.
   if (snap.Snapshot.ID.empty()) {
-    return base::Fail(apperr::New(apperr::codes::GitSnapshot, kOp,
-                                  "the selection could not be snapshotted"));
+    return base::Fail(
+        apperr::New(apperr::codes::GitSnapshot, kOp, "the selection could not be snapshotted"));
   }
   result.Snapshot = snap.Snapshot;
   const std::optional<size_t> before = stashCount(ctx, *st);
