@@ -225,6 +225,15 @@ void Registry::wantWatch(std::string id) {
     std::lock_guard lock(sink_->mu);
     sink_->target = id;
   }
+  // Said when asked, not when the watch thread gets to it, so the line keeps
+  // its place among the asking operation's own.
+  if (auto it = repos_.find(id); it != repos_.end()) {
+    const repoState& st = *it->second;
+    const bool watched = activeWatch_ && activeWatch_->repoID() == id;
+    if (st.hasGit() && !st.repo.Bare && !watched) {
+      logger_.Info("repo.activate", "name", st.repo.Name, "watch", true);
+    }
+  }
   wanted_ = std::move(id);
   ++asked_;
   if (!watchThread_.joinable() && !quit_) watchThread_ = std::thread([this] { watchLoop(); });
@@ -282,7 +291,6 @@ void Registry::followRepo(const std::string& want, const std::shared_ptr<repoSta
     logger_.Warn("repo watch unavailable", "root", st->repo.Root, "err", started.error());
     return;
   }
-  logger_.Info("repo.activate", "name", st->repo.Name, "watch", true);
   std::lock_guard lock(mu_);
   activeWatch_ = std::move(*started);
 }
