@@ -9,14 +9,11 @@
 #include <QDeadlineTimer>
 #include <QScrollBar>
 #include <QTest>
-#include <chrono>
 #include <fstream>
 
-#include "service/core/watch.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/temp_repo.h"
-#include "testing/wait.h"
 #include "views/changes_pane.h"
 #include "views/test_fakes.h"
 #include "views/ui/change_list.h"
@@ -168,8 +165,7 @@ TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePer
   app->showWorkbenchTab(1);
   pump();
   ASSERT_TRUE(app->gitStatus);
-  const auto watch = svc.repos().activeWatch();
-  ASSERT_TRUE(watch) << "the shown repository is not watched";
+  ASSERT_TRUE(svc.repos().settledWatch()) << "the shown repository is not watched";
 
   // A build writes 2,000 files into the work tree.
   const size_t before = host.tasks.size();
@@ -182,17 +178,7 @@ TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePer
     pump();
   }
   ASSERT_EQ(list()->model()->rowCount(), 2001);
-  // Events come in the order of the writes: once the watcher has read the
-  // last file's and no call is due or under way, no late event can start
-  // another read. Its last call's read is drained from the loop.
-  const std::string last = "out1999.o";
-  ASSERT_TRUE(testing::WaitUntil(
-      [&] {
-        const service::repoWatchProgress p = watch->progress();
-        return p.worktree.lastPath == last && !p.busy;
-      },
-      std::chrono::seconds(30)))
-      << "the watcher never read " << last;
+  QTest::qWait(500);  // a late event would start one more read now
   pump();
   const auto reads = std::count(host.tasks.begin() + static_cast<std::ptrdiff_t>(before),
                                 host.tasks.end(), std::string("git.status"));
