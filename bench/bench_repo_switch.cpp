@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "base/context.h"
 #include "bench_env.h"
@@ -65,22 +64,14 @@ base::Err build(Fixture& f) {
 }
 
 Fixture& fixture() {
-  static Fixture f;
-  static const bool built = [] {
-    if (auto err = build(f)) f.Error = err.what();
-    return true;
-  }();
-  (void)built;
-  return f;
+  return bench::BuiltOnce(build);
 }
 
-// Until the watcher runs for id.
-void awaitWatch(Fixture& f, const std::string& id) {
-  for (;;) {
-    auto watch = f.Parts.Repos->activeWatch();
-    if (watch && watch->repoID() == id) return;
-    std::this_thread::yield();
-  }
+// Waits until the watch thread has carried out the switch; whether the
+// watcher then runs for id.
+bool awaitWatch(Fixture& f, const std::string& id) {
+  auto watch = f.Parts.Repos->settledWatch();
+  return watch && watch->repoID() == id;
 }
 
 void BM_RepoSwitch(benchmark::State& state) {
@@ -91,14 +82,20 @@ void BM_RepoSwitch(benchmark::State& state) {
   }
   int next = 0;
   f.Service->Activate(f.IDs[next]);
-  awaitWatch(f, f.IDs[next]);
+  if (!awaitWatch(f, f.IDs[next])) {
+    state.SkipWithError("the watcher did not follow the repository");
+    return;
+  }
   std::chrono::duration<double, std::milli> settled{};
   for (auto _ : state) {
     next = 1 - next;
     const auto start = Clock::now();
     f.Service->Activate(f.IDs[next]);
     const auto returned = Clock::now();
-    awaitWatch(f, f.IDs[next]);
+    if (!awaitWatch(f, f.IDs[next])) {
+      state.SkipWithError("the watcher did not follow the switch");
+      break;
+    }
     settled += Clock::now() - returned;
     state.SetIterationTime(std::chrono::duration<double>(returned - start).count());
   }

@@ -161,13 +161,7 @@ base::Err build(Fixture& f) {
 }
 
 Fixture& fixture() {
-  static Fixture f;
-  static const bool built = [] {
-    if (auto err = build(f)) f.Error = err.what();
-    return true;
-  }();
-  (void)built;
-  return f;
+  return bench::BuiltOnce(build);
 }
 
 // The service's Stage of one line. Counters: git_ms is the time of the git
