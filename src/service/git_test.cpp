@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -87,10 +88,14 @@ TEST_F(ServiceGitTest, OpenRegistersTheRightIdForEachKindOfPath) {
   auto sub = open(repo.Path("sub"));
   EXPECT_EQ(sub->Head, head);
   EXPECT_EQ(sub->Branch, "main");
+  // The watcher logs from its own thread, so the line is looked up, not
+  // expected last.
   auto records = log_.handler->Records();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().Message, "repository opened");
-  EXPECT_TRUE(testing::AttrOf<bool>(records.back(), "inherited"));
+  auto opened = std::find_if(records.rbegin(), records.rend(), [](const logging::Record& r) {
+    return r.Message == "repository opened";
+  });
+  ASSERT_NE(opened, records.rend());
+  EXPECT_TRUE(testing::AttrOf<bool>(*opened, "inherited"));
 }
 
 TEST_F(ServiceGitTest, UnbornAndDetachedRepositories) {
