@@ -1,7 +1,7 @@
 # The two commands a developer needs on a fresh Debian 12 machine:
 #   make test   install what is missing, build the dev preset, run every test
 #   make run    install what is missing, build the release preset, start the program
-.PHONY: all deps test build run bench format clean screens
+.PHONY: all deps test build run bench format format-check clean screens
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
@@ -42,6 +42,10 @@ bench: release
 
 format:
 	clang-format -i $(SOURCES)
+
+# Fails, naming the files, when any source differs from what clang-format writes.
+format-check:
+	@clang-format --dry-run -Werror $(SOURCES)
 
 clean:
 	rm -rf build

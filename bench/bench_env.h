@@ -17,6 +17,20 @@
 
 namespace larkspire::bench {
 
+// The program's fixture, built by build on first use and kept for every
+// benchmark; a failed build leaves its reason in the fixture's Error, which
+// the benchmarks report by skipping.
+template <class Fixture>
+Fixture& BuiltOnce(base::Err (*build)(Fixture&)) {
+  static Fixture f;
+  static const bool built = [&] {
+    if (base::Err err = build(f)) f.Error = err.what();
+    return true;
+  }();
+  (void)built;
+  return f;
+}
+
 // Every git the program runs inherits this environment: keep the machine's
 // and the user's configuration out of the measurement.
 inline void IsolateGitConfig() {

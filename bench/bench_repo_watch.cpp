@@ -70,13 +70,7 @@ base::Err build(Fixture& f) {
 }
 
 Fixture& fixture() {
-  static Fixture f;
-  static const bool built = [] {
-    if (auto err = build(f)) f.Error = err.what();
-    return true;
-  }();
-  (void)built;
-  return f;
+  return bench::BuiltOnce(build);
 }
 
 // One round: 1,000 files rewritten as fast as possible, then the wait for

@@ -168,13 +168,7 @@ base::Err build(Fixture& f) {
 }
 
 Fixture& fixture() {
-  static Fixture f;
-  static const bool built = [] {
-    if (auto err = build(f)) f.Error = err.what();
-    return true;
-  }();
-  (void)built;
-  return f;
+  return bench::BuiltOnce(build);
 }
 
 // Stages the line over and over. Timed: the stage request until its

@@ -2,7 +2,8 @@
 // the diff screen does (with the fingerprint of the diff it showed), against
 // spawning the git commands the service ran for it bare, in one run so both
 // see the same machine state. The service's own git time is also counted
-// from its command log.
+// from its command log. Once more from the window, until it shows the staged
+// line, with every git process that took counted.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -28,6 +29,8 @@
 #include "service/core/repo_state.h"
 #include "service/git.h"
 #include "synth_repo.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ namespace bench = larkspire::bench;
 namespace git = larkspire::git;
 namespace model = larkspire::model;
 namespace service = larkspire::service;
+namespace views = larkspire::views;
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,8 +62,30 @@ struct Fixture {
   // applied.
   std::vector<std::vector<std::string>> Commands;
   std::string Patch;
+  // A window over the same service, showing the file's work-tree diff.
+  views::FakeHost Host{views::FakeHost::Run::Threads};
+  std::unique_ptr<views::App> App;
   std::string Error;  // set when the fixture could not be built
+
+  // Runs every completion, and what they start, until nothing is left.
+  void settle() {
+    while (Host.Drain() > 0) {
+    }
+  }
 };
+
+// The subcommand of a logged command: the first argument that is neither an
+// option nor the value of a "-c".
+std::string subcommand(const std::vector<std::string>& args) {
+  for (size_t a = 0; a < args.size(); ++a) {
+    if (args[a] == "-c") {
+      ++a;
+    } else if (!args[a].starts_with('-')) {
+      return args[a];
+    }
+  }
+  return {};
+}
 
 std::string fileText(bool changed) {
   std::string out;
@@ -92,7 +118,8 @@ base::Err build(Fixture& f) {
   f.Request.Path = kPath;
   f.Request.Hunk = 0;
   f.Request.Lines = {kAddedLine};
-  f.Request.Expected = TRY(service::fileFingerprint(ctx, *f.State, kPath, false));
+  f.Request.Expected = TRY(service::fileFingerprint(ctx, *f.State, kPath, false,
+                                                    larkspire::config::Default().Git.DiffContext));
 
   // One stage, untimed: it shows which commands the service runs and checks
   // that the line lands in the index.
@@ -111,16 +138,30 @@ base::Err build(Fixture& f) {
       TRY(f.Plain.Output(ctx, {"cat-file", "blob", std::string(":0:") + kPath}));
   if (staged.size() <= fileText(false).size()) return base::New("the line was not staged");
   TRY(f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath}));
+
+  service::Services services;
+  services.Git = f.Service;
+  f.App = views::New(&f.Host, "bench", false, true, services);
+  f.App->openRepo(f.Repo);
+  f.settle();
+  if (!f.App->gitRepo || f.App->gitRepo->ID != repo.ID) return base::New("the window did not open");
+  f.App->gitSelectedPath = kPath;
+  f.App->gitDiffStaged = false;
+  f.App->loadGitDiff();
+  f.settle();
+  if (f.App->gitDiff.Hunks.size() != 1) return base::New("the window shows no one-hunk diff");
+  // Opening from the window registers the repository afresh: count in its
+  // new command log.
+  f.State = TRY(parts.Repos->state(repo.ID));
+  // The window watches the repository it shows; the refresh a change of the
+  // index causes that way comes a moment later, as often inside a stage's
+  // time as not. Only the stage and what its completion starts are counted.
+  f.Service->SetOnRepoChange(nullptr);
   return nullptr;
 }
 
 Fixture& fixture() {
-  static Fixture f = [] {
-    Fixture built;
-    if (auto err = build(built)) built.Error = err.what();
-    return built;
-  }();
-  return f;
+  return bench::BuiltOnce(build);
 }
 
 // The service's Stage of one line. Counters: git_ms is the time of the git
@@ -206,6 +247,51 @@ void BM_BareStageLineCommands(benchmark::State& state) {
   }
 }
 
+// App::stageLine of the added line until the window shows the result: the
+// stage and the status refresh and diff reload its completion starts.
+// Counters per stage: git_processes, every git the repository's runner
+// started for it, and file_diffs, those that were a "git diff" of the file.
+// After each,
+// untimed, the line leaves the index and the window shows the diff afresh.
+void BM_StageLineShown(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.Error.empty()) {
+    state.SkipWithError(f.Error.c_str());
+    return;
+  }
+  auto ctx = base::Context::Background();
+  uint64_t processes = 0;
+  uint64_t diffs = 0;
+  for (auto _ : state) {
+    const uint64_t before = f.State->commandsRun();
+    f.App->stageLine(0, static_cast<int>(kAddedLine));
+    f.settle();
+    state.PauseTiming();
+    const uint64_t ran = f.State->commandsRun() - before;
+    processes += ran;
+    if (ran > 0) {
+      for (const auto& r : f.State->recentOutput(static_cast<int64_t>(ran))) {
+        if (subcommand(r.Args) == "diff" && r.Args.back() == kPath) ++diffs;
+      }
+    }
+    base::Err err = f.App->errorMsg.empty() ? nullptr : base::New(f.App->errorMsg);
+    if (!err) err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    if (!err) {
+      f.App->loadGitDiff();
+      f.settle();
+    }
+    state.ResumeTiming();
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+  }
+  state.counters["git_processes"] =
+      benchmark::Counter(static_cast<double>(processes), benchmark::Counter::kAvgIterations);
+  state.counters["file_diffs"] =
+      benchmark::Counter(static_cast<double>(diffs), benchmark::Counter::kAvgIterations);
+}
+
 // Wall time, not CPU time: most of the work happens in the git children.
 void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
@@ -213,6 +299,7 @@ void Configure(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_StageLine)->Apply(Configure);
 BENCHMARK(BM_BareStageLineCommands)->Apply(Configure);
+BENCHMARK(BM_StageLineShown)->Apply(Configure);
 
 }  // namespace
 

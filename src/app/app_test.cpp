@@ -10,6 +10,7 @@
 #include "base/file.h"
 #include "testing/executor.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 
 namespace larkspire::app {
 namespace {
@@ -233,9 +234,8 @@ TEST_F(ShellTest, CompletionRunsOnMainThreadAndRedraws) {
 TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
   auto noWindow = std::async(std::launch::async, [this] { return shell->approveMCP({}); });
   ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
-  auto denied = noWindow.get();
-  ASSERT_TRUE(denied.has_value());
-  EXPECT_FALSE(*denied);
+  ASSERT_OK_AND_ASSIGN(auto denied, noWindow.get());
+  EXPECT_FALSE(denied);
   EXPECT_TRUE(shell->sessions.empty());  // no window is opened to ask
 
   auto s = shell->newSession({}, true);

@@ -78,12 +78,10 @@ TEST_F(ContainerTest, AWindowsFilesReadTheRepositoriesOfItsOwnGit) {
   larkspire::testing::TempRepo repo;
   repo.CommitFile("README.md", "# Hello\n", "base");
   const auto ctx = base::Context::Background();
-  auto opened = a->Git->Open(ctx, repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
-  auto read = a->Files->RepoPreview(ctx, opened->ID, "README.md", 0);
-  ASSERT_TRUE(read) << read.error().what();
-  EXPECT_EQ(read->Lines, std::vector<std::string>{"# Hello"});
-  EXPECT_THAT(b->Files->RepoPreview(ctx, opened->ID, "README.md", 0),
+  ASSERT_OK_AND_ASSIGN(auto opened, a->Git->Open(ctx, repo.Root()));
+  ASSERT_OK_AND_ASSIGN(auto read, a->Files->RepoPreview(ctx, opened.ID, "README.md", 0));
+  EXPECT_EQ(read.Lines, std::vector<std::string>{"# Hello"});
+  EXPECT_THAT(b->Files->RepoPreview(ctx, opened.ID, "README.md", 0),
               larkspire::testing::HasCode("git_not_repo"));
 }
 
@@ -100,11 +98,10 @@ TEST_F(ContainerTest, WiresTheDesktopServicesAndTheSummary) {
   ASSERT_FALSE(w->Secrets->Set("token", "s3cret"));
   EXPECT_EQ(p->Secrets->Get("token").value_or(""), "s3cret");
 
-  auto info = w->Diagnostics->Info(base::Context::Background());
-  ASSERT_TRUE(info) << info.error().what();
-  EXPECT_EQ(info->AppVersion, "1.0.0");
-  EXPECT_EQ(info->Locale, "en");
-  EXPECT_EQ(info->Region, "GB");
+  ASSERT_OK_AND_ASSIGN(auto info, w->Diagnostics->Info(base::Context::Background()));
+  EXPECT_EQ(info.AppVersion, "1.0.0");
+  EXPECT_EQ(info.Locale, "en");
+  EXPECT_EQ(info.Region, "GB");
 }
 
 TEST(ScanRootsTest, ParentsOfTheRecentRepositories) {

@@ -11,6 +11,7 @@
 #include "model/json_codec.h"
 #include "store/db.h"
 #include "testing/fake_exec.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/zip_reader.h"
@@ -35,12 +36,10 @@ class DiagnosticsTest : public ::testing::Test {
     auto cfg = config::Store::Open(paths_.File("settings.json"));
     ASSERT_EQ(cfg.Err, nullptr);
     cfg_ = cfg.Store;
-    auto db = store::DB::Open(ctx_, paths_.File("larkspire.db"));
-    ASSERT_TRUE(db) << db.error().what();
-    db_ = *db;
-    auto logs = logging::Setup(paths_.Logs, logging::Level::Info, 0, 0, false);
-    ASSERT_TRUE(logs) << logs.error().what();
-    logs_.emplace(*logs);
+    ASSERT_OK_AND_ASSIGN(auto db, store::DB::Open(ctx_, paths_.File("larkspire.db")));
+    db_ = db;
+    ASSERT_OK_AND_ASSIGN(auto logs, logging::Setup(paths_.Logs, logging::Level::Info, 0, 0, false));
+    logs_.emplace(logs);
   }
 
   Diagnostics make(std::string appVersion = "1.2.3", version::Info build = {"0.9.0", "abc", ""}) {
@@ -69,21 +68,20 @@ class DiagnosticsTest : public ::testing::Test {
 };
 
 TEST_F(DiagnosticsTest, SummaryNamesTheBuildTargetAndTheSixFolders) {
-  auto info = make().Info(ctx_);
-  ASSERT_TRUE(info) << info.error().what();
-  EXPECT_EQ(info->AppVersion, "1.2.3");
-  EXPECT_EQ(info->Commit, "abc");
-  EXPECT_EQ(info->OS, version::TargetOS);
-  EXPECT_EQ(info->Arch, version::TargetArch);
-  EXPECT_EQ(info->OS, "linux");
-  EXPECT_EQ(info->Locale, "zh-Hans");
-  EXPECT_EQ(info->Region, "CN");
-  EXPECT_EQ(info->ConfigVersion, config::CurrentVersion);
-  EXPECT_GT(info->SchemaVersion, 0);
-  EXPECT_GT(info->DatabaseSize, 0);
-  EXPECT_FALSE(info->LogFiles.empty());
+  ASSERT_OK_AND_ASSIGN(auto info, make().Info(ctx_));
+  EXPECT_EQ(info.AppVersion, "1.2.3");
+  EXPECT_EQ(info.Commit, "abc");
+  EXPECT_EQ(info.OS, version::TargetOS);
+  EXPECT_EQ(info.Arch, version::TargetArch);
+  EXPECT_EQ(info.OS, "linux");
+  EXPECT_EQ(info.Locale, "zh-Hans");
+  EXPECT_EQ(info.Region, "CN");
+  EXPECT_EQ(info.ConfigVersion, config::CurrentVersion);
+  EXPECT_GT(info.SchemaVersion, 0);
+  EXPECT_GT(info.DatabaseSize, 0);
+  EXPECT_FALSE(info.LogFiles.empty());
   std::vector<std::string> keys;
-  for (const auto& [key, folder] : info->Paths) {
+  for (const auto& [key, folder] : info.Paths) {
     keys.push_back(key);
     EXPECT_NE(folder, paths_.Desktop);
     EXPECT_NE(folder, paths_.Documents);
@@ -141,10 +139,9 @@ TEST_F(DiagnosticsTest, PathCheckComparesWithTheLoginShell) {
 
 TEST_F(DiagnosticsTest, ExportWritesTheArchiveAndLogsItsPath) {
   auto diag = make();
-  auto path = diag.Export(ctx_);
-  ASSERT_TRUE(path) << path.error().what();
-  EXPECT_EQ(base::DirName(*path), paths_.File("exports/logs"));
-  auto bytes = base::ReadFile(*path);
+  ASSERT_OK_AND_ASSIGN(auto path, diag.Export(ctx_));
+  EXPECT_EQ(base::DirName(path), paths_.File("exports/logs"));
+  auto bytes = base::ReadFile(path);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->substr(0, 2), "PK");
 
@@ -155,7 +152,7 @@ TEST_F(DiagnosticsTest, ExportWritesTheArchiveAndLogsItsPath) {
   ASSERT_FALSE(lines->empty());
   auto last = model::Json::parse(lines->back());
   EXPECT_EQ(last["msg"], "diagnostics exported");
-  EXPECT_EQ(last["path"], *path);
+  EXPECT_EQ(last["path"], path);
 }
 
 TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
@@ -183,9 +180,8 @@ TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
                                      "ghp_0123456789abcdefghijABCDEFGHIJ012345\n",
                                      0600));
 
-  auto path = make().Export(ctx_);
-  ASSERT_TRUE(path) << path.error().what();
-  auto entries = larkspire::testing::ReadZip(*path);
+  ASSERT_OK_AND_ASSIGN(auto path, make().Export(ctx_));
+  auto entries = larkspire::testing::ReadZip(path);
   std::map<std::string, std::string> byName(entries.begin(), entries.end());
   ASSERT_TRUE(byName.contains("settings.json") && byName.contains("panic.log") &&
               byName.contains("app-old.log"));
@@ -208,13 +204,12 @@ TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
 
 TEST_F(DiagnosticsTest, BackupsNotesAndFolders) {
   auto diag = make();
-  auto backup = diag.Backup(ctx_);
-  ASSERT_TRUE(backup) << backup.error().what();
-  EXPECT_EQ(base::DirName(backup->Path), paths_.File("backups"));
+  ASSERT_OK_AND_ASSIGN(auto backup, diag.Backup(ctx_));
+  EXPECT_EQ(base::DirName(backup.Path), paths_.File("backups"));
   auto backups = diag.Backups();
   ASSERT_TRUE(backups);
   ASSERT_EQ(backups->size(), 1u);
-  EXPECT_EQ(backups->front().Path, backup->Path);
+  EXPECT_EQ(backups->front().Path, backup.Path);
   EXPECT_FALSE(diag.Vacuum(ctx_));
 
   ASSERT_TRUE(db_->CreateNote(ctx_, "a", ""));

@@ -27,7 +27,21 @@ constexpr bool isInterface() {
          sizeof(API) == sizeof(void*);
 }
 
-static_assert(isInterface<GitAPI>());
+// The Git service's interface is its roles and nothing more: each role an
+// interface of its own, and no table pointer or data beyond theirs.
+template <typename... Roles>
+constexpr bool composedOf() {
+  return std::is_abstract_v<GitAPI> && std::has_virtual_destructor_v<GitAPI> &&
+         (std::is_base_of_v<Roles, GitAPI> && ...) && (isInterface<Roles>() && ...) &&
+         sizeof(GitAPI) == sizeof...(Roles) * sizeof(void*);
+}
+
+static_assert(
+    composedOf<RepositoriesAPI, StatusAPI, DiffAPI, StagingAPI, CommitAPI, SyncAPI, BranchesAPI,
+               MergesAPI, HistoryAPI, BlameAPI, StashesAPI, DiscardsAPI, RecoveryAPI, ResetsAPI,
+               BisectAPI, InteractiveRebaseAPI, RewritesAPI, ConflictsAPI, ConflictMemoryAPI,
+               RemotesAPI, TagsAPI, ConfigAPI, LFSAPI, MaintenanceAPI, HooksAPI, PatchesAPI,
+               BundlesAPI, WorktreesAPI, SubmodulesAPI>());
 static_assert(isInterface<WorkspaceAPI>());
 static_assert(isInterface<FilesAPI>());
 static_assert(isInterface<ProjectsAPI>());

@@ -13,10 +13,13 @@
 #include "apperr/error.h"
 #include "store/db.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::appsvc {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 
@@ -30,9 +33,8 @@ std::string readFile(const std::string& path) {
 class NotesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = store::DB::Open(ctx_, dir_.Join("app.db"));
-    ASSERT_TRUE(db) << db.error().what();
-    db_ = *db;
+    ASSERT_OK_AND_ASSIGN(auto db, store::DB::Open(ctx_, dir_.Join("app.db")));
+    db_ = db;
     notes_ = std::make_unique<Notes>(db_, log_.logger);
   }
 
@@ -44,7 +46,7 @@ class NotesTest : public ::testing::Test {
                             "WHERE i < ?) INSERT INTO notes (title, body, created_at, updated_at) "
                             "SELECT 'note ' || i, 'body', i, i FROM n",
                             args);
-    ASSERT_TRUE(res) << res.error().what();
+    ASSERT_THAT(res, IsOk());
   }
 
   std::vector<std::string> messages() {
@@ -93,22 +95,19 @@ TEST_F(NotesTest, ValidationAtAndPastEachLimit) {
       EXPECT_EQ(e->Msg, c.wantErr);
       continue;
     }
-    ASSERT_TRUE(created) << created.error().what();
-    auto stored = notes_->Get(ctx_, created->ID);
-    ASSERT_TRUE(stored) << stored.error().what();
-    EXPECT_EQ(stored->Title, c.wantTitle);
-    EXPECT_EQ(stored->Body, c.wantBody);
+    ASSERT_THAT(created, IsOk());
+    ASSERT_OK_AND_ASSIGN(auto stored, notes_->Get(ctx_, created->ID));
+    EXPECT_EQ(stored.Title, c.wantTitle);
+    EXPECT_EQ(stored.Body, c.wantBody);
   }
 }
 
 TEST_F(NotesTest, UpdateValidatesBeforeTheStoreAndMissingNotesAreNotFound) {
-  auto note = notes_->Create(ctx_, "first", "one");
-  ASSERT_TRUE(note) << note.error().what();
+  ASSERT_OK_AND_ASSIGN(auto note, notes_->Create(ctx_, "first", "one"));
 
-  auto updated = notes_->Update(ctx_, note->ID, " second ", "two\n");
-  ASSERT_TRUE(updated) << updated.error().what();
-  EXPECT_EQ(updated->Title, "second");
-  EXPECT_EQ(updated->Body, "two");
+  ASSERT_OK_AND_ASSIGN(auto updated, notes_->Update(ctx_, note.ID, " second ", "two\n"));
+  EXPECT_EQ(updated.Title, "second");
+  EXPECT_EQ(updated.Body, "two");
 
   EXPECT_TRUE(apperr::Is(notes_->Update(ctx_, 999, "  ", "").error(), apperr::codes::Validation));
   EXPECT_TRUE(apperr::Is(notes_->Update(ctx_, 999, "t", "").error(), apperr::codes::NotFound));
@@ -116,7 +115,7 @@ TEST_F(NotesTest, UpdateValidatesBeforeTheStoreAndMissingNotesAreNotFound) {
   EXPECT_TRUE(apperr::Is(notes_->Delete(ctx_, 999), apperr::codes::NotFound));
   EXPECT_TRUE(messages().empty());
 
-  ASSERT_EQ(notes_->Delete(ctx_, note->ID), nullptr);
+  ASSERT_EQ(notes_->Delete(ctx_, note.ID), nullptr);
   EXPECT_EQ(messages(), std::vector<std::string>{"note deleted"});
   EXPECT_EQ(*notes_->Count(ctx_), 0);
 }

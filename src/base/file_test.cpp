@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::base {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 mode_t modeOf(const std::string& path) {
   struct stat st {};
@@ -148,9 +151,7 @@ TEST(FileTest, RemoveStaleTemporariesTakesOnlyOldTemporariesOfThatFile) {
     age(p, c.age);
   }
 
-  auto removed = RemoveStaleTemporaries(path, 1min);
-  ASSERT_TRUE(removed) << removed.error().what();
-  EXPECT_EQ(*removed, 2);
+  EXPECT_THAT(RemoveStaleTemporaries(path, 1min), IsOkAndHolds(2));
   for (const Case& c : cases) {
     struct stat st;
     EXPECT_EQ(::lstat(dir.Join(c.name).c_str(), &st) != 0, c.removed) << c.name;

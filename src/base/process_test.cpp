@@ -12,12 +12,17 @@
 #include "base/output_reader.h"
 #include "base/strings.h"
 #include "testing/fake_exec.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::base {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::chrono_literals;
 
@@ -207,8 +212,7 @@ TEST(ProcessTest, LookPathFindsTheFirstExecutableFileInAbsoluteFolders) {
       ASSERT_FALSE(got);
       EXPECT_EQ(got.error().what(), c.name + ": executable file not found in PATH");
     } else {
-      ASSERT_TRUE(got) << got.error().what();
-      EXPECT_EQ(*got, c.want);
+      EXPECT_THAT(got, IsOkAndHolds(c.want));
     }
   }
   ASSERT_EQ(::chdir(cwd), 0);
@@ -218,12 +222,11 @@ TEST(OutputReaderTest, ReadsEverythingAsAskedAndReportsTheEnd) {
   auto reader = OutputReader::Start(
       shell("i=0; while [ $i -lt 20000 ]; do echo line$i; i=$((i+1)); done; echo oops >&2; "
             "exit 3"));
-  ASSERT_TRUE(reader) << reader.error().what();
+  ASSERT_THAT(reader, IsOk());
   std::string out;
   for (;;) {
-    auto more = (*reader)->Read(Context::Background(), out);
-    ASSERT_TRUE(more) << more.error().what();
-    if (!*more) break;
+    ASSERT_OK_AND_ASSIGN(auto more, (*reader)->Read(Context::Background(), out));
+    if (!more) break;
   }
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 20000);
   EXPECT_TRUE(out.starts_with("line0\nline1\n"));
@@ -241,7 +244,7 @@ TEST(OutputReaderTest, AnEndedReadKeepsThePlaceAndDroppingTheReaderKillsTheGroup
   const std::string pidFile = dir.Join("grandchild");
   auto reader = OutputReader::Start(
       shell("sleep 60 & echo $! > " + pidFile + "; echo first; wait"));
-  ASSERT_TRUE(reader) << reader.error().what();
+  ASSERT_THAT(reader, IsOk());
   std::string out;
   while (out != "first\n") {
     auto more = (*reader)->Read(Context::Background(), out);

@@ -11,6 +11,7 @@
 
 #include "base/file.h"
 #include "base/sys.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Cases name only the fields that matter; GCC 12 would warn about every
@@ -19,6 +20,10 @@
 
 namespace larkspire::base {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 void plant(const std::string& path, std::string_view content) {
   ASSERT_FALSE(MkdirAll(DirName(path), 0755));
@@ -79,7 +84,7 @@ class RootTest : public ::testing::TestWithParam<RootResolver> {
 
   Root open(RootLinks links = RootLinks::Inside) const {
     auto r = Root::Open(root, {.Links = links, .Resolver = GetParam()});
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, IsOk());
     return std::move(*r);
   }
 
@@ -103,8 +108,7 @@ struct Outcome {
 
 void expectOutcome(const Result<std::string>& got, const Outcome& want) {
   if (!want.sentinel && want.errnum == 0) {
-    ASSERT_TRUE(got) << got.error().what();
-    EXPECT_EQ(*got, want.content);
+    EXPECT_THAT(got, IsOkAndHolds(want.content));
     return;
   }
   ASSERT_FALSE(got) << "read " << *got;
@@ -163,12 +167,11 @@ TEST_P(RootTest, ReadsStayBelowTheRoot) {
 TEST_P(RootTest, MagicLinksAreNeverFollowed) {
   // /proc/self/root leads to "/" and /proc/self/fd/N to any open file, with no
   // path the rules could check.
-  auto proc = Root::Open("/proc/self", {.Resolver = GetParam()});
-  ASSERT_TRUE(proc) << proc.error().what();
-  auto viaRoot = proc->ReadFile("root" + outside + "/secret", 1024);
+  ASSERT_OK_AND_ASSIGN(auto proc, Root::Open("/proc/self", {.Resolver = GetParam()}));
+  auto viaRoot = proc.ReadFile("root" + outside + "/secret", 1024);
   ASSERT_FALSE(viaRoot);
   EXPECT_TRUE(Is(viaRoot.error(), LinkNotFollowed)) << viaRoot.error().what();
-  auto sub = proc->Sub("cwd");
+  auto sub = proc.Sub("cwd");
   ASSERT_FALSE(sub);
   EXPECT_TRUE(Is(sub.error(), LinkNotFollowed)) << sub.error().what();
 
@@ -208,15 +211,14 @@ TEST_P(RootTest, WritesReplaceAtomically) {
   // A fill that fails half-way, and a rename that fails (a folder stands at
   // the name): the old entry stays whole and no temporary file is left.
   const size_t before = entries(root + "/sub");
-  auto entry = r.Entry("sub/new.txt");
-  ASSERT_TRUE(entry) << entry.error().what();
+  ASSERT_OK_AND_ASSIGN(auto entry, r.Entry("sub/new.txt"));
   Err half = ReplaceAt(
-      entry->Dir.get(), entry->Name, 0600,
+      entry.Dir.get(), entry.Name, 0600,
       [](int fd) {
         EXPECT_FALSE(WriteAll(fd, "half", "tmp"));
         return New("disk full");
       },
-      entry->Path);
+      entry.Path);
   EXPECT_TRUE(half);
   EXPECT_EQ(contentOf(root + "/sub/new.txt"), "two");
   ASSERT_FALSE(r.MkdirAll("sub/taken/inner", 0755));
@@ -233,9 +235,8 @@ TEST_P(RootTest, WritesReplaceAtomically) {
 
 TEST_P(RootTest, RemoveAndLookAtEntriesNeverFollowTheLastLink) {
   const Root r = open();
-  auto st = r.Lstat("to-file");
-  ASSERT_TRUE(st) << st.error().what();
-  EXPECT_TRUE(S_ISLNK(st->st_mode));
+  ASSERT_OK_AND_ASSIGN(auto st, r.Lstat("to-file"));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(r.ReadLink("abs-out").value(), outside);
   ASSERT_FALSE(r.Remove("to-file"));
   EXPECT_FALSE(exists(root + "/to-file"));
@@ -255,7 +256,7 @@ TEST_P(RootTest, FoldersAreMadeInsideWithTheExactMode) {
   struct stat st;
   ASSERT_EQ(::stat((root + "/sub/a/b").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
-  ASSERT_TRUE(entry) << entry.error().what();
+  ASSERT_THAT(entry, IsOk());
   ASSERT_FALSE(entry->Write("x"));
   ASSERT_EQ(::stat((root + "/new/deep").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
@@ -311,7 +312,7 @@ TEST_P(RootTest, OpenFollowingFollowsTheLastLinkByTheSameRules) {
 TEST_P(RootTest, SubRootsKeepTheirOwnBoundary) {
   const Root r = open();
   auto sub = r.Sub("in-dir");  // a link inside as the last element is followed
-  ASSERT_TRUE(sub) << sub.error().what();
+  ASSERT_THAT(sub, IsOk());
   EXPECT_EQ(sub->ReadFile("inner.txt", 64).value(), "inner");
   // "up" climbs to the folder above the sub root: outside it now.
   auto up = sub->ReadFile("up/inner.txt", 64);

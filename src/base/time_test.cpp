@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/matchers.h"
+
 namespace larkspire::base {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using std::chrono::hours;
 using std::chrono::nanoseconds;
@@ -19,7 +23,7 @@ constexpr int64_t kZeroUnix = -62'135'596'800;
 
 Time MustParse(std::string_view text) {
   Result<Time> t = Time::ParseRFC3339(text);
-  EXPECT_TRUE(t.has_value()) << (t ? "" : t.error().what());
+  EXPECT_THAT(t, IsOk());
   return t.value_or(Time());
 }
 

@@ -7,8 +7,12 @@
 #include <functional>
 #include <limits>
 
+#include "testing/matchers.h"
+
 namespace larkspire::config {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 using Strings = std::vector<std::string>;
 
@@ -208,15 +212,11 @@ Settings full() {
 }
 
 TEST(ConfigJsonTest, DefaultDocument) {
-  auto text = ToJSON(Default());
-  ASSERT_TRUE(text) << text.error().what();
-  EXPECT_EQ(*text, kDefaultDocument);
+  EXPECT_THAT(ToJSON(Default()), IsOkAndHolds(kDefaultDocument));
 }
 
 TEST(ConfigJsonTest, FullDocumentRoundTrips) {
-  auto text = ToJSON(full());
-  ASSERT_TRUE(text) << text.error().what();
-  EXPECT_EQ(*text, kFullDocument);
+  EXPECT_THAT(ToJSON(full()), IsOkAndHolds(kFullDocument));
 
   Settings back = Default();
   ASSERT_FALSE(FromJSON(kFullDocument, back));

@@ -1,8 +1,10 @@
 #pragma once
 
-// The settings document: every user preference, its built-in default, and the
-// rules that repair values out of range. Loading and saving are the store's
-// job (config/store.h); the JSON form lives in config/json.h.
+// The settings document: every user preference and its built-in default.
+// Each key's JSON name and repair are its row in config/settings_fields.h,
+// which reading, writing and Validate walk; a new member needs a row there.
+// Loading and saving are the store's job (config/store.h); the JSON form
+// lives in config/json.h.
 //
 // Lists that the document writes as null when absent and as [] when empty are
 // std::optional; every other list and map is absent when empty.
@@ -134,9 +136,10 @@ struct Settings {
   MCPSettings MCP;
   bool OnboardingDone = false;
 
-  // Repairs every value in place (sets, ranges, trimming, profiles, provider
-  // overrides, the active profile). Always succeeds; the result exists for
-  // the callers' sake.
+  // Repairs every value in place: each key by its row's rule (sets, ranges,
+  // trimming, lists, profiles, provider overrides), then the rules across
+  // keys (the shortcut switch, the active profile, the agent switch). Always
+  // succeeds; the result exists for the callers' sake.
   base::Err Validate();
 
   // Refuses a document written by a newer version.

@@ -230,13 +230,10 @@ const std::vector<Entry>& Catalogue() {
 }
 
 std::string LookPath(std::string_view name) {
+  // base::LookPath hands a name holding a "/" back as it is: not a search.
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
-  for (const auto& dir : splitList(env("PATH"))) {
-    if (!dir.starts_with("/")) continue;
-    std::string candidate = dir + "/" + std::string(name);
-    if (isExecutable(candidate)) return candidate;
-  }
-  return "";
+  auto found = base::LookPath(name);
+  return found ? std::move(*found) : std::string();
 }
 
 std::vector<App> Detect() {

@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "testing/fake_exec.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
@@ -142,10 +143,9 @@ TEST_F(EditorLaunch, ArgumentsPerLineStyle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto launch = LaunchFor(c.app, c.path, c.line);
-    ASSERT_TRUE(launch) << launch.error().what();
-    EXPECT_EQ(launch->Args, c.args);
-    EXPECT_EQ(launch->Program, c.args[0] == "gio" ? gio : c.args[0]);
+    ASSERT_OK_AND_ASSIGN(auto launch, LaunchFor(c.app, c.path, c.line));
+    EXPECT_EQ(launch.Args, c.args);
+    EXPECT_EQ(launch.Program, c.args[0] == "gio" ? gio : c.args[0]);
   }
   EXPECT_TRUE(base::Is(LaunchFor(App{}, "/r/a.txt", 1).error(), EditorUnavailable));
 }

@@ -7,9 +7,12 @@
 
 #include "files/files_fixture.h"
 #include "files/root.h"
+#include "testing/matchers.h"
 
 namespace larkspire::files {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using Paths = std::vector<std::string>;
 
@@ -168,7 +171,7 @@ TEST_F(FilesTest, WriteFilePlacesPastedBytes) {
 
   const std::string full(kMaxPasteBytes, 'x');
   auto exact = r.WriteFile(ctx_, "", "full.bin", full);
-  ASSERT_TRUE(exact) << exact.error().what();
+  ASSERT_THAT(exact, IsOk());
   EXPECT_EQ(std::filesystem::file_size(root_ + "/full.bin"), full.size());
   EXPECT_TRUE(FailsWith(r.WriteFile(ctx_, "", "big.bin", full + "x"), PayloadTooLarge));
   for (const char* bad : {"a/b", "a\\b", " ", "..", ""}) {

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "files/root.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::files {
@@ -64,7 +65,7 @@ class FilesTest : public ::testing::Test {
   }
   Root open() const {
     auto r = Root::Open(ctx_, root_);
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, ::larkspire::testing::IsOk());
     return std::move(r.value());  // a failure throws, which ends the test
   }
 

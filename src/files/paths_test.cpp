@@ -4,9 +4,12 @@
 
 #include "files/files_fixture.h"
 #include "files/root.h"
+#include "testing/matchers.h"
 
 namespace larkspire::files {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 TEST(CheckRel, CleansOrRefusesByText) {
   struct Case {
@@ -36,8 +39,7 @@ TEST(CheckRel, CleansOrRefusesByText) {
     if (c.fails) {
       EXPECT_TRUE(FailsWith(got, c.fails));
     } else {
-      ASSERT_TRUE(got) << got.error().what();
-      EXPECT_EQ(*got, c.clean);
+      EXPECT_THAT(got, IsOkAndHolds(c.clean));
     }
   }
 }

@@ -6,9 +6,12 @@
 
 #include "files/files_fixture.h"
 #include "files/root.h"
+#include "testing/matchers.h"
 
 namespace larkspire::files {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // Lines "line 1", "line 2", …, each padded with dots to width bytes when
 // given.
@@ -33,7 +36,7 @@ class PreviewTest : public FilesTest {
   model::FilePreview preview(const std::string& rel, int64_t line = 0, int64_t maxLines = 0,
                              int64_t maxBytes = 0) {
     auto got = open().Preview(ctx_, rel, line, maxLines, maxBytes);
-    EXPECT_TRUE(got) << rel << ": " << got.error().what();
+    EXPECT_THAT(got, IsOk()) << rel;
     return got ? *got : model::FilePreview{};
   }
 };

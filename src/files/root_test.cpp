@@ -8,9 +8,14 @@
 #include <sys/stat.h>
 
 #include "files/files_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::files {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 std::vector<std::string> names(const model::FileListing& l) {
   std::vector<std::string> out;
@@ -26,10 +31,9 @@ TEST_F(FilesTest, OpenNeedsAnExistingFolder) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(base::IsNotExist(missing.error()));
   link(".", "self");
-  auto viaLink = Root::Open(ctx_, root_ + "/self");
-  ASSERT_TRUE(viaLink) << viaLink.error().what();
-  EXPECT_EQ(viaLink->Dir(), root_ + "/self");
-  EXPECT_EQ(viaLink->Real(), root_);
+  ASSERT_OK_AND_ASSIGN(auto viaLink, Root::Open(ctx_, root_ + "/self"));
+  EXPECT_EQ(viaLink.Dir(), root_ + "/self");
+  EXPECT_EQ(viaLink.Real(), root_);
 }
 
 // Every path goes through the same checks, whatever the operation. Each
@@ -90,30 +94,28 @@ TEST_F(FilesTest, ListsFoldersFirstThenByNameIgnoringCase) {
   link("missing", "dangling");
   link("../outside", "out");
   const Root r = open();
-  auto got = r.List(ctx_, "./", 0);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Path, "");
-  EXPECT_EQ(names(*got),
+  ASSERT_OK_AND_ASSIGN(auto got, r.List(ctx_, "./", 0));
+  EXPECT_EQ(got.Path, "");
+  EXPECT_EQ(names(got),
             (std::vector<std::string>{"c", "out", "to-c", ".gitignore", "a", "B", "dangling"}));
-  EXPECT_FALSE(got->Truncated);
-  const model::FileEntry& toC = got->Entries[2];
+  EXPECT_FALSE(got.Truncated);
+  const model::FileEntry& toC = got.Entries[2];
   EXPECT_TRUE(toC.Dir && toC.Symlink);
   EXPECT_EQ(toC.Size, 1);  // the link's own size: its text "c"
-  const model::FileEntry& b = got->Entries[5];
+  const model::FileEntry& b = got.Entries[5];
   EXPECT_EQ(b.Path, "B");
   EXPECT_EQ(b.Size, 2);
   EXPECT_FALSE(b.ModTime.IsZero());
-  EXPECT_TRUE(got->Entries[6].Symlink && !got->Entries[6].Dir);
+  EXPECT_TRUE(got.Entries[6].Symlink && !got.Entries[6].Dir);
 
   // A link leading out is listed, but nothing is listed through it; a linked
   // folder inside is listed under the path asked for.
   EXPECT_TRUE(FailsWith(r.List(ctx_, "out", 0), Outside));
   write("c/inner.txt", "i");
-  auto viaLink = r.List(ctx_, "to-c/", 0);
-  ASSERT_TRUE(viaLink) << viaLink.error().what();
-  EXPECT_EQ(viaLink->Path, "to-c");
-  ASSERT_EQ(viaLink->Entries.size(), 1u);
-  EXPECT_EQ(viaLink->Entries[0].Path, "to-c/inner.txt");
+  ASSERT_OK_AND_ASSIGN(auto viaLink, r.List(ctx_, "to-c/", 0));
+  EXPECT_EQ(viaLink.Path, "to-c");
+  ASSERT_EQ(viaLink.Entries.size(), 1u);
+  EXPECT_EQ(viaLink.Entries[0].Path, "to-c/inner.txt");
 
   EXPECT_TRUE(FailsWith(r.List(ctx_, "a", 0), InvalidPath));
   EXPECT_TRUE(FailsWith(r.List(ctx_, "nope", 0), NotFound));
@@ -123,12 +125,11 @@ TEST_F(FilesTest, ListStopsAtItsLimit) {
   for (int i = 0; i < 2500; ++i) write("many/f" + std::to_string(10000 + i), "");
   const Root r = open();
   for (int64_t limit : {int64_t{0}, int64_t{5000}}) {
-    auto all = r.List(ctx_, "many", limit);
-    ASSERT_TRUE(all) << all.error().what();
-    ASSERT_EQ(all->Entries.size(), 2000u);
-    EXPECT_TRUE(all->Truncated);
-    EXPECT_EQ(all->Entries.front().Name, "f10000");
-    EXPECT_EQ(all->Entries.back().Name, "f11999");
+    ASSERT_OK_AND_ASSIGN(auto all, r.List(ctx_, "many", limit));
+    ASSERT_EQ(all.Entries.size(), 2000u);
+    EXPECT_TRUE(all.Truncated);
+    EXPECT_EQ(all.Entries.front().Name, "f10000");
+    EXPECT_EQ(all.Entries.back().Name, "f11999");
   }
   auto three = r.List(ctx_, "many", 3);
   ASSERT_TRUE(three);
@@ -177,16 +178,12 @@ TEST_F(FilesTest, RenameMovesOneEntry) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(base::IsNotExist(missing.error())) << missing.error().what();
 
-  auto same = r.Rename(ctx_, "./a", "a/");
-  ASSERT_TRUE(same) << same.error().what();
-  EXPECT_EQ(*same, "a");
+  EXPECT_THAT(r.Rename(ctx_, "./a", "a/"), IsOkAndHolds("a"));
   EXPECT_EQ(read("a"), "A");
 
-  auto renamed = r.Rename(ctx_, "a", "dir/Readme.md");
-  ASSERT_TRUE(renamed) << renamed.error().what();
-  EXPECT_EQ(*renamed, "dir/Readme.md");
+  EXPECT_THAT(r.Rename(ctx_, "a", "dir/Readme.md"), IsOkAndHolds("dir/Readme.md"));
   auto cased = r.Rename(ctx_, "dir/Readme.md", "dir/README.md");
-  ASSERT_TRUE(cased) << cased.error().what();
+  ASSERT_THAT(cased, IsOk());
   EXPECT_EQ(read("dir/README.md"), "A");
   EXPECT_FALSE(exists("a") || exists("dir/Readme.md"));
 

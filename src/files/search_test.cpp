@@ -6,10 +6,15 @@
 #include "files/files_fixture.h"
 #include "files/root.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::files {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using Paths = std::vector<std::string>;
 
@@ -21,14 +26,14 @@ class SearchTest : public ::testing::Test {
   model::FileSearchResult names(const std::string& query, int64_t limit = 0,
                                 const std::string& at = "") {
     auto got = open(at).Search(ctx_, git_, query, false, false, false, limit);
-    EXPECT_TRUE(got) << query << ": " << got.error().what();
+    EXPECT_THAT(got, IsOk()) << query;
     return got ? *got : model::FileSearchResult{};
   }
   model::FileSearchResult lines(const std::string& query, bool regex = false,
                                 bool caseSensitive = false, int64_t limit = 0,
                                 const std::string& at = "") {
     auto got = open(at).Search(ctx_, git_, query, true, regex, caseSensitive, limit);
-    EXPECT_TRUE(got) << query << ": " << got.error().what();
+    EXPECT_THAT(got, IsOk()) << query;
     return got ? *got : model::FileSearchResult{};
   }
   static Paths pathsOf(const model::FileSearchResult& r) {
@@ -145,9 +150,7 @@ TEST_F(SearchTest, OddConfigurationChangesNothingParsed) {
   EXPECT_EQ(got.Matches[0].Path, "ü file.txt");
   EXPECT_EQ(got.Matches[0].Line, 1);
   EXPECT_EQ(pathsOf(names("file", 0, "sub")), Paths{"ü file.txt"});
-  auto quick = open().QuickFiles(ctx_, git_, 0);
-  ASSERT_TRUE(quick) << quick.error().what();
-  EXPECT_EQ(*quick, (Paths{"sub/ü file.txt", "top.txt"}));
+  EXPECT_THAT(open().QuickFiles(ctx_, git_, 0), IsOkAndHolds(Paths{"sub/ü file.txt", "top.txt"}));
 }
 
 TEST_F(SearchTest, QuickFilesListsEachPathOnce) {
@@ -160,9 +163,8 @@ TEST_F(SearchTest, QuickFilesListsEachPathOnce) {
   repo_.Write("new file.txt", "untracked");
   repo_.Write(".gitignore", "*.log\n");
   repo_.Write("skip.log", "ignored");
-  auto got = open().QuickFiles(ctx_, git_, 0);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(*got, (Paths{".gitignore", "conflict.txt", "new file.txt"}));
+  EXPECT_THAT(open().QuickFiles(ctx_, git_, 0),
+              IsOkAndHolds(Paths{".gitignore", "conflict.txt", "new file.txt"}));
 
   for (int i = 0; i < 80; ++i) repo_.Write("many/" + std::to_string(100 + i), "x");
   auto capped = open().QuickFiles(ctx_, git_, 50);
@@ -179,7 +181,7 @@ TEST_F(SearchTest, FailuresOfGitAndOfTheCaller) {
   git::Runner missing = git_;
   missing.Path = "/nonexistent/git";
   auto none = open().Search(ctx_, missing, " \t", true, false, false, 0);  // git never runs
-  ASSERT_TRUE(none) << none.error().what();
+  ASSERT_THAT(none, IsOk());
   EXPECT_TRUE(none->Matches.empty() && !none->Truncated && none->Files == 0);
   EXPECT_FALSE(open().QuickFiles(ctx_, missing, 0));
 

@@ -14,6 +14,7 @@
 #include "git/worktree_file.h"
 #include "testing/git_runner.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -30,6 +31,10 @@ static void PrintTo(const BlameLine& b, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 const base::Time kAnnTime = base::Time::FromUnix(1700000000, 0);
 const base::Time kBobTime = base::Time::FromUnix(1700086400, 0);
@@ -105,22 +110,20 @@ TEST_F(GitBlameTest, Revisions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got =
-        BlameRev(runner, base::Context::Background(), c.rev, "f.txt", {.IgnoreRevs = c.ignoreRevs});
-    ASSERT_TRUE(got) << got.error().what();
-    EXPECT_EQ(*got, c.want);
+    EXPECT_THAT(
+        BlameRev(runner, base::Context::Background(), c.rev, "f.txt", {.IgnoreRevs = c.ignoreRevs}),
+        IsOkAndHolds(c.want));
   }
 }
 
 TEST_F(GitBlameTest, WorkTreeWithUncommittedLine) {
   repo.Write("f.txt", "a\nb\nC\nd\ne\nF\r\n");
-  auto got = Blame(runner, base::Context::Background(), "f.txt", {});
-  ASSERT_TRUE(got) << got.error().what();
-  ASSERT_EQ(got->size(), 6u);
+  ASSERT_OK_AND_ASSIGN(auto got, Blame(runner, base::Context::Background(), "f.txt", {}));
+  ASSERT_EQ(got.size(), 6u);
   std::vector<BlameLine> committed = atSecond();
   committed.pop_back();
-  EXPECT_EQ(std::vector<BlameLine>(got->begin(), got->begin() + 5), committed);
-  const BlameLine& last = got->back();
+  EXPECT_EQ(std::vector<BlameLine>(got.begin(), got.begin() + 5), committed);
+  const BlameLine& last = got.back();
   EXPECT_EQ(last.Line, 6);
   EXPECT_EQ(last.Hash, std::string(40, '0'));
   EXPECT_EQ(last.Email, "not.committed.yet");
@@ -133,12 +136,11 @@ TEST_F(GitBlameTest, IgnoreWhitespace) {
   std::string spaced = commitAs(repo, "Cy <cy@example.com>", kBobTime, "spaces");
   for (bool ignore : {false, true}) {
     SCOPED_TRACE(ignore);
-    auto got = BlameRev(runner, base::Context::Background(), "HEAD", "f.txt",
-                        {.IgnoreWhitespace = ignore});
-    ASSERT_TRUE(got) << got.error().what();
-    ASSERT_EQ(got->size(), 6u);
-    EXPECT_EQ(got->front().Hash, ignore ? first : spaced);
-    EXPECT_EQ(got->front().Text, "a   ");
+    ASSERT_OK_AND_ASSIGN(auto got, BlameRev(runner, base::Context::Background(), "HEAD", "f.txt",
+                                            {.IgnoreWhitespace = ignore}));
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got.front().Hash, ignore ? first : spaced);
+    EXPECT_EQ(got.front().Text, "a   ");
   }
 }
 
@@ -153,12 +155,12 @@ TEST_F(GitBlameTest, PathsAreLiteral) {
     const std::string& path = paths[i];
     SCOPED_TRACE(base::Quote(path));
     for (bool atHead : {true, false}) {
-      auto got = atHead ? BlameRev(runner, base::Context::Background(), "HEAD", path, {})
-                        : Blame(runner, base::Context::Background(), path, {});
-      ASSERT_TRUE(got) << got.error().what();
-      ASSERT_EQ(got->size(), 1u);
-      EXPECT_EQ(got->front().Hash, named);
-      EXPECT_EQ(got->front().Text, fmt::format("line {}", i));
+      ASSERT_OK_AND_ASSIGN(auto got,
+                           atHead ? BlameRev(runner, base::Context::Background(), "HEAD", path, {})
+                                  : Blame(runner, base::Context::Background(), path, {}));
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got.front().Hash, named);
+      EXPECT_EQ(got.front().Text, fmt::format("line {}", i));
     }
   }
 }
@@ -241,7 +243,7 @@ TEST_F(GitBlameTest, FilesOverTheSizeCapAreRefusedBeforeBlameRuns) {
       EXPECT_EQ(got.error(), BlameTooLarge) << got.error().what();
       EXPECT_EQ(blames, 0) << "blame ran";
     } else {
-      ASSERT_TRUE(got) << got.error().what();
+      ASSERT_THAT(got, IsOk());
       EXPECT_EQ(got->size(), 8u);
     }
   }
@@ -259,9 +261,7 @@ TEST_F(GitBlameTest, AFifoIsRefusedWithoutWaiting) {
 TEST_F(GitBlameTest, ParseStopsPastTheLineCap) {
   auto out = testing::RunGit(repo.Root(), {"blame", "--porcelain", "--", "f.txt"});
   ASSERT_EQ(out.ExitStatus, 0) << out.Stderr;
-  auto whole = ParseBlameUpTo(out.Stdout, 6);
-  ASSERT_TRUE(whole) << whole.error().what();
-  EXPECT_EQ(*whole, ParseBlame(out.Stdout));
+  EXPECT_THAT(ParseBlameUpTo(out.Stdout, 6), IsOkAndHolds(ParseBlame(out.Stdout)));
   auto over = ParseBlameUpTo(out.Stdout, 5);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), BlameTooLarge);

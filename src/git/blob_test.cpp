@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "git/worktree_file.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Cases name only the fields that matter; GCC 12 would warn about every
@@ -18,6 +19,10 @@
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 // A real pointer as git-lfs writes it.
 const std::string kPointer =
@@ -44,7 +49,7 @@ void expectPreview(const base::Result<PreviewBytes>& got, const Want& want) {
     }
     return;
   }
-  ASSERT_TRUE(got) << got.error().what();
+  ASSERT_THAT(got, IsOk());
   EXPECT_EQ(got->Missing, want.missing);
   EXPECT_EQ(got->Bytes, want.bytes);
 }
@@ -99,14 +104,12 @@ TEST_F(GitBlobTest, DefaultLimitIsEightMiB) {
   repo.Commit("big");
   for (int64_t limit : {int64_t{0}, int64_t{-1}}) {
     SCOPED_TRACE(limit);
-    auto exact = Blob(runner, ctx, "HEAD:exact", limit);
-    ASSERT_TRUE(exact) << exact.error().what();
-    EXPECT_EQ(exact->Bytes.size(), static_cast<size_t>(kPreviewLimit));
+    ASSERT_OK_AND_ASSIGN(auto exact, Blob(runner, ctx, "HEAD:exact", limit));
+    EXPECT_EQ(exact.Bytes.size(), static_cast<size_t>(kPreviewLimit));
     expectPreview(Blob(runner, ctx, "HEAD:over", limit), {.err = BlobTooLarge});
     expectPreview(WorktreeBytes(runner, "over", limit), {.err = BlobTooLarge});
-    auto worktree = WorktreeBytes(runner, "exact", limit);
-    ASSERT_TRUE(worktree) << worktree.error().what();
-    EXPECT_EQ(worktree->Bytes.size(), static_cast<size_t>(kPreviewLimit));
+    ASSERT_OK_AND_ASSIGN(auto worktree, WorktreeBytes(runner, "exact", limit));
+    EXPECT_EQ(worktree.Bytes.size(), static_cast<size_t>(kPreviewLimit));
   }
 }
 
@@ -270,8 +273,7 @@ TEST_F(GitBlobTest, ResolveCommit) {
       EXPECT_TRUE(got.error() == RevisionNotCommit || base::As<CommandError>(got.error()))
           << got.error().what();
     } else {
-      ASSERT_TRUE(got) << got.error().what();
-      EXPECT_EQ(*got, c.want);
+      EXPECT_THAT(got, IsOkAndHolds(c.want));
     }
   }
 }
@@ -305,8 +307,7 @@ TEST_F(GitBlobTest, IsAncestor) {
       EXPECT_NE(cmd->ExitCode, 1);
       continue;
     }
-    ASSERT_TRUE(got) << got.error().what();
-    EXPECT_EQ(*got, c.want);
+    EXPECT_THAT(got, IsOkAndHolds(c.want));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -113,28 +114,21 @@ TEST_F(GitBranchCommandsTest, RenameBranchTrimsBothNames) {
 }
 
 TEST_F(GitBranchCommandsTest, OptionLikeValuesAreRefused) {
-  std::string marker = repo.Path("pwned");
-  const std::vector<std::string> values = {"--output=" + marker, "--exec=touch " + marker,
-                                           "--upload-pack=touch " + marker, " -f", "-"};
-  using Call = std::function<base::Err(const Runner&, const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"switch", [&](auto& r, auto& v) { return SwitchBranch(r, ctx, v); }},
-      {"detach", [&](auto& r, auto& v) { return CheckoutDetached(r, ctx, v); }},
-      {"create name", [&](auto& r, auto& v) { return CreateBranch(r, ctx, v, ""); }},
-      {"create start", [&](auto& r, auto& v) { return CreateBranch(r, ctx, "x", v); }},
-      {"delete", [&](auto& r, auto& v) { return DeleteBranch(r, ctx, v, true); }},
-      {"rename old", [&](auto& r, auto& v) { return RenameBranch(r, ctx, v, "x"); }},
-      {"rename new", [&](auto& r, auto& v) { return RenameBranch(r, ctx, "main", v); }},
-  };
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " " + value);
-      ran.clear();
-      EXPECT_TRUE(call(runner(), value));
-      EXPECT_TRUE(ran.empty()) << "git ran";
-      EXPECT_NE(::access(marker.c_str(), F_OK), 0);
-    }
-  }
+  const std::string marker = repo.Path("pwned");
+  const Runner r = runner();
+  const auto refusals = testing::EachWith(
+      {
+          {"switch", [&](auto& v) { return SwitchBranch(r, ctx, v); }},
+          {"detach", [&](auto& v) { return CheckoutDetached(r, ctx, v); }},
+          {"create name", [&](auto& v) { return CreateBranch(r, ctx, v, ""); }},
+          {"create start", [&](auto& v) { return CreateBranch(r, ctx, "x", v); }},
+          {"delete", [&](auto& v) { return DeleteBranch(r, ctx, v, true); }},
+          {"rename old", [&](auto& v) { return RenameBranch(r, ctx, v, "x"); }},
+          {"rename new", [&](auto& v) { return RenameBranch(r, ctx, "main", v); }},
+      },
+      testing::OptionLikeValues(marker, {" -f", "-"}));
+  testing::ExpectRefusedBeforeGitRuns(
+      refusals, [&] { return ran.size(); }, marker);
   EXPECT_EQ(current(), "main");
 }
 

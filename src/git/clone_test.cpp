@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
@@ -270,26 +271,18 @@ TEST(GitCloneTest, RefusesOptionLikeValues) {
   testing::TempDir root;
   std::string victim = root.Join("victim");
   std::string dest = root.Join("clone");
-  int runs = 0;
   Runner r = plainRunner();
-  r.Record = [&](const CommandRecord&) { ++runs; };
+  const testing::CommandCount runs = testing::CountCommands(r);
 
-  const std::vector<std::string> values = {"--output=" + victim, "--upload-pack=touch " + victim,
-                                           "--exec=touch " + victim, " -b"};
-  for (const auto& value : values) {
-    SCOPED_TRACE(value);
-    EXPECT_TRUE(Clone(r, bg, src.url, dest, nullptr, {.Branch = value}));
-    EXPECT_EQ(runs, 0) << "git ran for a refused branch";
-
-    // A URL that git would read as an option is refused too, before git runs.
-    base::Err err = Clone(r, bg, value, dest, nullptr, {});
-    ASSERT_TRUE(err);
-    EXPECT_FALSE(base::As<CommandError>(err)) << err.what();
-    EXPECT_EQ(runs, 0) << "git ran for a refused url";
-    EXPECT_FALSE(exists(victim));
-    EXPECT_FALSE(exists(dest));
-    runs = 0;
-  }
+  // A branch, and a URL that git would read as an option.
+  const auto refusals = testing::EachWith(
+      {
+          {"branch", [&](auto& v) { return Clone(r, bg, src.url, dest, nullptr, {.Branch = v}); }},
+          {"url", [&](auto& v) { return Clone(r, bg, v, dest, nullptr, {}); }},
+      },
+      testing::OptionLikeValues(victim, {" -b"}));
+  testing::ExpectRefusedBeforeGitRuns(refusals, runs, victim);
+  EXPECT_FALSE(exists(dest));
 }
 
 // "<transport>::<address>" makes git run a helper program; "ext::" runs the

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/matchers.h"
+
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 using Lines = std::vector<std::string>;
 
@@ -44,10 +48,9 @@ TEST(ConflictParse, OneBlockPerShape) {
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto blocks = ParseConflictBlocks(c.file);
-    ASSERT_TRUE(blocks) << blocks.error().what();
-    ASSERT_EQ(blocks->size(), 1u);
-    const ConflictBlock& b = blocks->front();
+    ASSERT_OK_AND_ASSIGN(auto blocks, ParseConflictBlocks(c.file));
+    ASSERT_EQ(blocks.size(), 1u);
+    const ConflictBlock& b = blocks.front();
     EXPECT_EQ(b.StartLine, c.startLine);
     EXPECT_EQ(b.Ours, c.ours);
     EXPECT_EQ(b.Base, c.base);
@@ -115,9 +118,7 @@ TEST(ConflictChoices, ReplaceNamedBlocksOnly) {
     SCOPED_TRACE(c1 + "/" + c2);
     std::map<std::string, std::string> choices{{id1, c1}};
     if (!c2.empty()) choices[id2] = c2;
-    auto out = ApplyConflictChoices(file, choices);
-    ASSERT_TRUE(out) << out.error().what();
-    EXPECT_EQ(*out, want);
+    EXPECT_THAT(ApplyConflictChoices(file, choices), IsOkAndHolds(want));
   }
 
   auto same = ApplyConflictChoices(b2 + "\n" + b2 + "\n", {{id2, "theirs"}});
@@ -154,9 +155,7 @@ TEST(ConflictResult, ReplacesTheFirstBlockOfTheId) {
   };
   for (const auto& [text, want] : accepted) {
     SCOPED_TRACE(text);
-    auto out = ApplyConflictResult(file, id, text);
-    ASSERT_TRUE(out) << out.error().what();
-    EXPECT_EQ(*out, want);
+    EXPECT_THAT(ApplyConflictResult(file, id, text), IsOkAndHolds(want));
   }
   for (std::string text : {"ok\n  >>>>>>> topic", "<<<<<<<", " ======= ", "|||||||x"}) {
     SCOPED_TRACE(text);

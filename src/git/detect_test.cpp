@@ -6,11 +6,14 @@
 #include "base/path.h"
 #include "testing/fake_exec.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::chrono_literals;
 
@@ -51,7 +54,7 @@ TEST_F(DetectTest, ProbeReadsTheVersionWordOrExplainsWhyNot) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().what(), c.error);
     } else {
-      ASSERT_TRUE(r) << r.error().what();
+      ASSERT_THAT(r, IsOk());
       EXPECT_EQ(r->Version, c.version);
       EXPECT_EQ(r->Path, path);
     }
@@ -82,15 +85,13 @@ TEST_F(DetectTest, DetectTakesTheFirstCandidateThatWorks) {
   std::string broken = fakeGit("broken", "exit 1");
   std::string good = fakeGit("good", "echo 'git version 2.45.1'");
   testing::ScopedEnv env("LARKSPIRE_GIT", good.c_str());
-  auto r = Detect(base::Context::Background(), {"", broken});
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_EQ(r->Path, good);
-  EXPECT_EQ(r->Version, "2.45.1");
+  ASSERT_OK_AND_ASSIGN(auto r, Detect(base::Context::Background(), {"", broken}));
+  EXPECT_EQ(r.Path, good);
+  EXPECT_EQ(r.Version, "2.45.1");
 
   testing::ScopedEnv noEnv("LARKSPIRE_GIT", nullptr);
-  auto real = Detect(base::Context::Background(), {});
-  ASSERT_TRUE(real) << real.error().what();
-  EXPECT_FALSE(real->Version.empty());
+  ASSERT_OK_AND_ASSIGN(auto real, Detect(base::Context::Background(), {}));
+  EXPECT_FALSE(real.Version.empty());
 }
 
 TEST_F(DetectTest, ACancelledDetectionSaysSoInsteadOfNotFound) {

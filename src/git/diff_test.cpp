@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -31,6 +32,10 @@ static void PrintTo(const Hunk& h, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using testing::TempRepo;
 
@@ -277,7 +282,7 @@ TEST(GitDiffTest, ParsesRealOutput) {
     TempRepo repo;
     DiffOptions opts = c.setup(repo);
     base::Result<Diff> d = diffOf(repo, opts);
-    ASSERT_TRUE(d) << d.error().what();
+    ASSERT_THAT(d, IsOk());
     c.check(repo, *d);
   }
 }
@@ -292,10 +297,9 @@ TEST(GitDiffTest, ContextOptionReachesGit) {
   };
   for (Case c : {Case{0, 2}, Case{-1, 8}, Case{1, 4}}) {
     SCOPED_TRACE(c.context);
-    auto d = diffOf(repo, {.Context = c.context, .Path = "f"});
-    ASSERT_TRUE(d) << d.error().what();
-    ASSERT_EQ(d->Hunks.size(), 1u);
-    EXPECT_EQ(d->Hunks[0].Lines.size(), c.lines);
+    ASSERT_OK_AND_ASSIGN(auto d, diffOf(repo, {.Context = c.context, .Path = "f"}));
+    ASSERT_EQ(d.Hunks.size(), 1u);
+    EXPECT_EQ(d.Hunks[0].Lines.size(), c.lines);
   }
 }
 
@@ -307,18 +311,17 @@ TEST(GitDiffTest, UserDiffSettingsLeaveTheDiffUnchanged) {
   repo.CommitFile("top.txt", "a\n\nb\n\nc\n", "one");
   repo.Write("top.txt", "a\n\nB\n\nc\n");
   const Runner runner = testing::RepoRunner(repo);
-  auto plain = DiffFile(runner, base::Context::Background(), {.Path = "top.txt"});
-  ASSERT_TRUE(plain) << plain.error().what();
-  ASSERT_EQ(plain->Hunks.size(), 1u);
-  ASSERT_EQ(plain->Hunks[0].Lines.size(), 6u);
-  EXPECT_EQ(plain->Hunks[0].Lines[1], (DiffLine{' ', "", 2, 2}));
+  ASSERT_OK_AND_ASSIGN(auto plain,
+                       DiffFile(runner, base::Context::Background(), {.Path = "top.txt"}));
+  ASSERT_EQ(plain.Hunks.size(), 1u);
+  ASSERT_EQ(plain.Hunks[0].Lines.size(), 6u);
+  EXPECT_EQ(plain.Hunks[0].Lines[1], (DiffLine{' ', "", 2, 2}));
   for (std::string_view setting : {"diff.relative", "diff.suppressBlankEmpty"}) {
     SCOPED_TRACE(setting);
     repo.Git({"config", setting, "true"});
     auto d = DiffFile(runner, base::Context::Background(), {.Path = "top.txt"});
     repo.Git({"config", "--unset", setting});
-    ASSERT_TRUE(d) << d.error().what();
-    EXPECT_EQ(*d, *plain);
+    EXPECT_THAT(d, IsOkAndHolds(plain));
   }
 }
 
@@ -340,11 +343,10 @@ TEST(GitDiffTest, PathsComeBackWhole) {
   for (const Case& c : cases) repo.Write(c.name, "2\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(base::Quote(c.name));
-    auto d = diffOf(repo, {.Path = c.name});
-    ASSERT_TRUE(d) << d.error().what();
-    EXPECT_EQ(d->OldPath, c.name);
-    EXPECT_EQ(d->NewPath, c.name);
-    EXPECT_EQ(d->Hunks.size(), 1u);
+    ASSERT_OK_AND_ASSIGN(auto d, diffOf(repo, {.Path = c.name}));
+    EXPECT_EQ(d.OldPath, c.name);
+    EXPECT_EQ(d.NewPath, c.name);
+    EXPECT_EQ(d.Hunks.size(), 1u);
     // The same text parsed alone names its path from the header.
     std::string out = repo.Git({"-c", "core.quotepath=false", "diff", "--", c.name});
     EXPECT_EQ(out.starts_with("diff --git \""), c.quoted);
@@ -617,14 +619,12 @@ TEST(GitDiffTest, DiffFileChecksItsArguments) {
   }
 
   // A path is only ever a path, taken literally.
-  auto optionPath = diffOf(repo, {.Path = "--output=" + target});
-  ASSERT_TRUE(optionPath) << optionPath.error().what();
-  EXPECT_TRUE(optionPath->Empty());
+  ASSERT_OK_AND_ASSIGN(auto optionPath, diffOf(repo, {.Path = "--output=" + target}));
+  EXPECT_TRUE(optionPath.Empty());
   EXPECT_NE(::access(target.c_str(), F_OK), 0);
-  auto pattern = diffOf(repo, {.Path = "*"});
-  ASSERT_TRUE(pattern) << pattern.error().what();
-  EXPECT_TRUE(pattern->Empty());
-  EXPECT_EQ(pattern->Path, "*");
+  ASSERT_OK_AND_ASSIGN(auto pattern, diffOf(repo, {.Path = "*"}));
+  EXPECT_TRUE(pattern.Empty());
+  EXPECT_EQ(pattern.Path, "*");
 
   // A failing command returns the runner's error.
   auto unknown = diffOf(repo, {.Path = "f", .OldRev = "nosuchrev", .NewRev = "HEAD"});
@@ -647,14 +647,14 @@ TEST(GitDiffTest, CompareNameStatusListsFilesWhole) {
   }
   repo.Commit("two");
 
-  auto files = CompareNameStatus(testing::RepoRunner(repo), base::Context::Background(),
-                                 " " + old + " ", "HEAD");
-  ASSERT_TRUE(files) << files.error().what();
+  ASSERT_OK_AND_ASSIGN(auto files,
+                       CompareNameStatus(testing::RepoRunner(repo), base::Context::Background(),
+                                         " " + old + " ", "HEAD"));
   std::vector<CompareFile> want = {
       {" spaced name.txt ", "A"}, {"modified.txt", "M"}, {"quote\"name", "A"}, {"removed.txt", "D"},
       {"tab\tname", "A"},         {"typed", "T"},        {"ünï", "A"},
   };
-  EXPECT_EQ(*files, want);
+  EXPECT_EQ(files, want);
 
   std::string target = repo.Path("injected");
   struct Case {

@@ -9,6 +9,7 @@
 
 #include "base/file.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -33,15 +34,14 @@ TEST_F(DiscoverTest, WorkTreeFromItsRootASubfolderAFileAndTheGitFolder) {
   for (const std::string& opened :
        {repo.Root(), repo.Path("src/deep"), repo.Path("src/deep/main.c"), repo.Path(".git/refs")}) {
     SCOPED_TRACE(opened);
-    auto r = discover(opened);
-    ASSERT_TRUE(r) << r.error().what();
-    EXPECT_EQ(r->Root, repo.Root());
-    EXPECT_EQ(r->GitDir, repo.Path(".git"));
-    EXPECT_EQ(r->CommonDir, repo.Path(".git"));
-    EXPECT_EQ(r->Name, std::filesystem::path(repo.Root()).filename().string());
-    EXPECT_EQ(r->Branch, "main");
-    EXPECT_EQ(r->Head, head);
-    EXPECT_FALSE(r->Bare || r->Shallow || r->Worktree || r->Unborn);
+    ASSERT_OK_AND_ASSIGN(auto r, discover(opened));
+    EXPECT_EQ(r.Root, repo.Root());
+    EXPECT_EQ(r.GitDir, repo.Path(".git"));
+    EXPECT_EQ(r.CommonDir, repo.Path(".git"));
+    EXPECT_EQ(r.Name, std::filesystem::path(repo.Root()).filename().string());
+    EXPECT_EQ(r.Branch, "main");
+    EXPECT_EQ(r.Head, head);
+    EXPECT_FALSE(r.Bare || r.Shallow || r.Worktree || r.Unborn);
   }
 }
 
@@ -69,13 +69,12 @@ TEST_F(DiscoverTest, InheritedRepositoryVariablesDoNotLeadGitElsewhere) {
 
 TEST_F(DiscoverTest, BareRepository) {
   testing::TempRepo bare(/*bare=*/true);
-  auto r = discover(bare.Root());
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_TRUE(r->Bare);
-  EXPECT_EQ(r->Root, bare.Root());
-  EXPECT_EQ(r->GitDir, bare.Root());
-  EXPECT_EQ(r->Name, std::filesystem::path(bare.Root()).filename().string());
-  EXPECT_TRUE(r->Unborn);
+  ASSERT_OK_AND_ASSIGN(auto r, discover(bare.Root()));
+  EXPECT_TRUE(r.Bare);
+  EXPECT_EQ(r.Root, bare.Root());
+  EXPECT_EQ(r.GitDir, bare.Root());
+  EXPECT_EQ(r.Name, std::filesystem::path(bare.Root()).filename().string());
+  EXPECT_TRUE(r.Unborn);
 }
 
 TEST_F(DiscoverTest, LinkedWorktree) {
@@ -84,22 +83,20 @@ TEST_F(DiscoverTest, LinkedWorktree) {
   testing::TempDir place;
   std::string wt = place.Join("wt");
   repo.Git({"worktree", "add", "-q", "-b", "side", wt});
-  auto r = discover(wt);
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_TRUE(r->Worktree);
-  EXPECT_EQ(r->Root, wt);
-  EXPECT_EQ(r->GitDir, repo.Path(".git/worktrees/wt"));
-  EXPECT_EQ(r->CommonDir, repo.Path(".git"));
-  EXPECT_EQ(r->Branch, "side");
+  ASSERT_OK_AND_ASSIGN(auto r, discover(wt));
+  EXPECT_TRUE(r.Worktree);
+  EXPECT_EQ(r.Root, wt);
+  EXPECT_EQ(r.GitDir, repo.Path(".git/worktrees/wt"));
+  EXPECT_EQ(r.CommonDir, repo.Path(".git"));
+  EXPECT_EQ(r.Branch, "side");
 }
 
 TEST_F(DiscoverTest, UnbornBranchAndDetachedHead) {
   testing::TempRepo fresh;
-  auto unborn = discover(fresh.Root());
-  ASSERT_TRUE(unborn) << unborn.error().what();
-  EXPECT_TRUE(unborn->Unborn);
-  EXPECT_EQ(unborn->Head, "");
-  EXPECT_EQ(unborn->Branch, "main");
+  ASSERT_OK_AND_ASSIGN(auto unborn, discover(fresh.Root()));
+  EXPECT_TRUE(unborn.Unborn);
+  EXPECT_EQ(unborn.Head, "");
+  EXPECT_EQ(unborn.Branch, "main");
 
   std::string first = fresh.CommitFile("a", "1", "one");
   fresh.CommitFile("a", "2", "two");
@@ -120,9 +117,8 @@ TEST_F(DiscoverTest, ShallowClone) {
   auto run = testing::RunGit(place.Path(),
                              {"clone", "-q", "--depth", "1", "file://" + origin.Root(), clone});
   ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
-  auto r = discover(clone);
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_TRUE(r->Shallow);
+  ASSERT_OK_AND_ASSIGN(auto r, discover(clone));
+  EXPECT_TRUE(r.Shallow);
 }
 
 TEST_F(DiscoverTest, ASymlinkedPathOpensTheRealFolder) {
@@ -131,9 +127,8 @@ TEST_F(DiscoverTest, ASymlinkedPathOpensTheRealFolder) {
   testing::TempDir place;
   std::string link = place.Join("link");
   ASSERT_EQ(::symlink(repo.Path("sub").c_str(), link.c_str()), 0);
-  auto r = discover(link);
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_EQ(r->Root, repo.Root());
+  ASSERT_OK_AND_ASSIGN(auto r, discover(link));
+  EXPECT_EQ(r.Root, repo.Root());
 }
 
 TEST_F(DiscoverTest, ARepositoryOfAnotherOwnerIsRefusedNotOpenedAsAFolder) {
@@ -227,9 +222,8 @@ TEST_F(DiscoverTest, OnlyABooleanTrueCoreFsmonitorIsTheBuiltinMonitor) {
     } else {
       testing::RunGit(repo.Root(), {"config", "--unset", "core.fsmonitor"});
     }
-    auto r = discover(repo.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    EXPECT_EQ(r->BuiltinFsmonitor, c.builtin);
+    ASSERT_OK_AND_ASSIGN(auto r, discover(repo.Root()));
+    EXPECT_EQ(r.BuiltinFsmonitor, c.builtin);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -78,12 +79,10 @@ TEST(GitIdentityTest, SignatureCommandsTakeOnlyHashes) {
     EXPECT_FALSE(ReadSignatureFields(r, bg, bad));
     EXPECT_TRUE(VerifyCommit(r, bg, bad).Err);
   }
-  auto object = CommitObject(r, bg, repo.Head());
-  ASSERT_TRUE(object) << object.error().what();
-  EXPECT_TRUE(object->starts_with("tree "));
-  auto fields = ReadSignatureFields(r, bg, repo.Head());
-  ASSERT_TRUE(fields) << fields.error().what();
-  EXPECT_EQ(fields->Status, "N");
+  ASSERT_OK_AND_ASSIGN(auto object, CommitObject(r, bg, repo.Head()));
+  EXPECT_TRUE(object.starts_with("tree "));
+  ASSERT_OK_AND_ASSIGN(auto fields, ReadSignatureFields(r, bg, repo.Head()));
+  EXPECT_EQ(fields.Status, "N");
 }
 
 }  // namespace

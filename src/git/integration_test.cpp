@@ -12,6 +12,7 @@
 #include "git/operation.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -20,6 +21,10 @@
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -86,7 +91,7 @@ TEST(GitIntegrationTest, CommitKeepsTheMessage) {
 
     auto result = Commit(testing::RepoRunner(repo), ctx, c.message, {});
 
-    ASSERT_TRUE(result) << result.error().what();
+    ASSERT_THAT(result, IsOk());
     EXPECT_EQ(result->Hash, repo.Head());
     EXPECT_EQ(result->Short, git1(repo, {"rev-parse", "--short", "HEAD"}));
     EXPECT_THAT(result->Hash, StartsWith(result->Short));
@@ -132,7 +137,7 @@ TEST(GitIntegrationTest, CommitArguments) {
     ASSERT_FALSE(rec.commands->empty());
     EXPECT_EQ(rec.commands->front(), c.args);
     if (c.failure.empty()) {
-      ASSERT_TRUE(result) << result.error().what();
+      ASSERT_THAT(result, IsOk());
       EXPECT_EQ(result->Hash, repo.Head());
     } else {
       ASSERT_FALSE(result);
@@ -151,7 +156,7 @@ TEST(GitIntegrationTest, CommitAmendReplacesTheLastCommit) {
 
   auto result = Commit(testing::RepoRunner(repo), ctx, "second, amended\n", {.Amend = true});
 
-  ASSERT_TRUE(result) << result.error().what();
+  ASSERT_THAT(result, IsOk());
   EXPECT_EQ(git1(repo, {"rev-parse", "HEAD^"}), first);
   EXPECT_EQ(git1(repo, {"log", "-1", "--format=%s"}), "second, amended");
 }
@@ -177,9 +182,8 @@ TEST(GitIntegrationTest, CommitFailures) {
   commandError(refused.error());
   EXPECT_EQ(repo.Head(), first);
 
-  auto skipped = Commit(run, ctx, "second\n", {.NoVerify = true});
-  ASSERT_TRUE(skipped) << skipped.error().what();
-  EXPECT_NE(skipped->Hash, first);
+  ASSERT_OK_AND_ASSIGN(auto skipped, Commit(run, ctx, "second\n", {.NoVerify = true}));
+  EXPECT_NE(skipped.Hash, first);
 }
 
 // ---- Undoing the last commit ----------------------------------------------------
@@ -268,7 +272,7 @@ TEST(GitIntegrationTest, BranchesWithUpstreamDistance) {
 
   auto branches = Branches(testing::RepoRunner(br.repo), ctx);
 
-  ASSERT_TRUE(branches) << branches.error().what();
+  ASSERT_THAT(branches, IsOk());
   auto info = [&](std::string name, std::string hash, std::string upstream, bool current,
                   bool remote, std::string subject, int64_t ahead, int64_t behind) {
     base::Time time = br.commitTime(hash);
@@ -344,13 +348,11 @@ TEST(GitIntegrationTest, BranchesContaining) {
   BranchRepo br;
   Runner run = testing::RepoRunner(br.repo);
 
-  auto ofBase = BranchesContaining(run, ctx, br.base);
-  ASSERT_TRUE(ofBase) << ofBase.error().what();
-  EXPECT_THAT(*ofBase, ElementsAre("alpha", "gone", "main", "zeta", "origin/main", "origin/side"));
+  ASSERT_OK_AND_ASSIGN(auto ofBase, BranchesContaining(run, ctx, br.base));
+  EXPECT_THAT(ofBase, ElementsAre("alpha", "gone", "main", "zeta", "origin/main", "origin/side"));
 
-  auto ofSide = BranchesContaining(run, ctx, br.side);
-  ASSERT_TRUE(ofSide) << ofSide.error().what();
-  EXPECT_THAT(*ofSide, ElementsAre("origin/side"));
+  ASSERT_OK_AND_ASSIGN(auto ofSide, BranchesContaining(run, ctx, br.side));
+  EXPECT_THAT(ofSide, ElementsAre("origin/side"));
 
   auto unknown = BranchesContaining(run, ctx, "nosuch");
   ASSERT_FALSE(unknown);
@@ -400,8 +402,7 @@ TEST(GitIntegrationTest, ParseNumbers) {
     SCOPED_TRACE(base::Quote(c.text));
     auto got = parseLeadingInt64(c.text);
     if (c.want) {
-      ASSERT_TRUE(got) << got.error().what();
-      EXPECT_EQ(*got, *c.want);
+      EXPECT_THAT(got, IsOkAndHolds(*c.want));
     } else {
       EXPECT_FALSE(got);
     }

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Filters name only the fields a case sets; GCC 12 would warn about every
@@ -17,6 +18,10 @@
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using Args = std::vector<std::string>;
 
@@ -37,7 +42,7 @@ class GitLogTest : public ::testing::Test {
 
   std::vector<std::string> subjects(const base::Result<std::vector<LogEntry>>& log) {
     std::vector<std::string> out;
-    EXPECT_TRUE(log) << log.error().what();
+    EXPECT_THAT(log, IsOk());
     if (log) {
       for (const LogEntry& e : *log) out.push_back(e.Subject);
     }
@@ -66,7 +71,7 @@ TEST_F(GitLogTest, LogReadsRootMergeDecorationsAndTimes) {
   merge = std::string(base::TrimSpace(merge));
 
   auto log = Log(runner, ctx, "", {});
-  ASSERT_TRUE(log) << log.error().what();
+  ASSERT_THAT(log, IsOk());
   ASSERT_EQ(log->size(), 5u);
   // Topological order: a merged branch's commits come together, right after
   // the merge.
@@ -318,33 +323,32 @@ TEST_F(GitLogTest, CommitDetailOfEveryKindOfChange) {
             "Change everything\n\n  The body\nspans lines.  \n"});
   repo.Git({"tag", "v2"});
 
-  auto d = ReadCommitDetail(runner, ctx, "HEAD", false);
-  ASSERT_TRUE(d) << d.error().what();
-  EXPECT_EQ(d->Hash, repo.Head());
-  EXPECT_EQ(d->Subject, "Change everything");
-  EXPECT_EQ(d->Body, "The body\nspans lines.");
-  EXPECT_EQ(d->Time.Unix(), 1600000000);
-  EXPECT_EQ(d->Parents.size(), 1u);
-  EXPECT_EQ(d->Refs, (std::vector<std::string>{"HEAD", "main", "tag: v2"}));
-  EXPECT_EQ(d->Signature, "N");
-  EXPECT_EQ(d->Signer, "");
+  ASSERT_OK_AND_ASSIGN(auto d, ReadCommitDetail(runner, ctx, "HEAD", false));
+  EXPECT_EQ(d.Hash, repo.Head());
+  EXPECT_EQ(d.Subject, "Change everything");
+  EXPECT_EQ(d.Body, "The body\nspans lines.");
+  EXPECT_EQ(d.Time.Unix(), 1600000000);
+  EXPECT_EQ(d.Parents.size(), 1u);
+  EXPECT_EQ(d.Refs, (std::vector<std::string>{"HEAD", "main", "tag: v2"}));
+  EXPECT_EQ(d.Signature, "N");
+  EXPECT_EQ(d.Signer, "");
 
   const std::vector<CommitFile> want = {
       {"a.txt", "A", 2, 0, false}, {"bin.dat", "M", 0, 0, true}, {"d.txt", "D", 0, 1, false},
       {"m.txt", "M", 2, 1, false}, {"r.txt", "R", 0, 0, false},
   };
-  EXPECT_EQ(d->Files, want);
-  ASSERT_EQ(d->Diffs.size(), want.size());
-  EXPECT_EQ(d->Diffs[4].OldPath, "q.txt");
+  EXPECT_EQ(d.Files, want);
+  ASSERT_EQ(d.Diffs.size(), want.size());
+  EXPECT_EQ(d.Diffs[4].OldPath, "q.txt");
 
   // Each piece parses as git's own diff of that one file.
-  for (const Diff& piece : d->Diffs) {
+  for (const Diff& piece : d.Diffs) {
     SCOPED_TRACE(piece.Path);
     auto one = testing::RunGit(repo.Root(), {"show", "--format=", "--find-renames", "HEAD", "--",
                                              piece.OldPath, piece.NewPath});
     ASSERT_EQ(one.ExitStatus, 0) << one.Stderr;
     std::string text = one.Stdout;
-    if (text.ends_with('\n') && &piece != &d->Diffs.back()) text.pop_back();
+    if (text.ends_with('\n') && &piece != &d.Diffs.back()) text.pop_back();
     EXPECT_EQ(piece, ParseDiff(text));
   }
 }
@@ -353,16 +357,14 @@ TEST_F(GitLogTest, CommitDetailIgnoresWhitespaceWhenAsked) {
   repo.CommitFile("f.txt", "a b\nc\n", "base");
   repo.CommitFile("f.txt", "a  b\nc\n", "spaces");
 
-  auto plain = ReadCommitDetail(runner, ctx, "HEAD", false);
-  ASSERT_TRUE(plain) << plain.error().what();
-  EXPECT_EQ(plain->Files, (std::vector<CommitFile>{{"f.txt", "M", 1, 1, false}}));
+  ASSERT_OK_AND_ASSIGN(auto plain, ReadCommitDetail(runner, ctx, "HEAD", false));
+  EXPECT_EQ(plain.Files, (std::vector<CommitFile>{{"f.txt", "M", 1, 1, false}}));
 
-  auto ignoring = ReadCommitDetail(runner, ctx, "HEAD", true);
-  ASSERT_TRUE(ignoring) << ignoring.error().what();
-  for (const CommitFile& f : ignoring->Files) {
+  ASSERT_OK_AND_ASSIGN(auto ignoring, ReadCommitDetail(runner, ctx, "HEAD", true));
+  for (const CommitFile& f : ignoring.Files) {
     EXPECT_EQ(f.Additions + f.Deletions, 0) << f.Path;
   }
-  for (const Diff& d : ignoring->Diffs) EXPECT_TRUE(d.Hunks.empty()) << d.Path;
+  for (const Diff& d : ignoring.Diffs) EXPECT_TRUE(d.Hunks.empty()) << d.Path;
 }
 
 TEST_F(GitLogTest, CommitDetailReadsStoredContentNotAConversion) {
@@ -374,11 +376,10 @@ TEST_F(GitLogTest, CommitDetailReadsStoredContentNotAConversion) {
   repo.Write(".gitattributes", "*.txt diff=upper\n");
   repo.CommitFile("f.txt", "hello\n", "add f");
 
-  auto d = ReadCommitDetail(runner, ctx, "HEAD", false);
-  ASSERT_TRUE(d) << d.error().what();
-  auto file = std::find_if(d->Diffs.begin(), d->Diffs.end(),
-                           [](const Diff& x) { return x.Path == "f.txt"; });
-  ASSERT_NE(file, d->Diffs.end());
+  ASSERT_OK_AND_ASSIGN(auto d, ReadCommitDetail(runner, ctx, "HEAD", false));
+  auto file =
+      std::find_if(d.Diffs.begin(), d.Diffs.end(), [](const Diff& x) { return x.Path == "f.txt"; });
+  ASSERT_NE(file, d.Diffs.end());
   ASSERT_EQ(file->Hunks.size(), 1u);
   ASSERT_EQ(file->Hunks[0].Lines.size(), 1u);
   EXPECT_EQ(file->Hunks[0].Lines[0].Text, "hello");
@@ -428,17 +429,14 @@ TEST_F(GitLogTest, RecentMessages) {
   repo.Git({"commit", "-q", "--allow-empty", "-m", "subject\n\nbody line\n"});
 
   Runner r = recording();
-  auto got = RecentMessages(r, ctx, 3);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(*got,
-            (std::vector<std::string>{"subject\n\nbody line", huge.substr(0, 4096), "first"}));
+  ASSERT_OK_AND_ASSIGN(auto got, RecentMessages(r, ctx, 3));
+  EXPECT_EQ(got, (std::vector<std::string>{"subject\n\nbody line", huge.substr(0, 4096), "first"}));
 
   for (int64_t count : {0, 50, -1}) {
     SCOPED_TRACE(count);
     ran.clear();
-    auto all = RecentMessages(r, ctx, count);
-    ASSERT_TRUE(all) << all.error().what();
-    EXPECT_EQ(all->size(), 3u);
+    ASSERT_OK_AND_ASSIGN(auto all, RecentMessages(r, ctx, count));
+    EXPECT_EQ(all.size(), 3u);
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (Args{"log", "-n20", "--format=%B%x00"}));
   }
@@ -453,17 +451,16 @@ TEST_F(GitLogTest, Reflog) {
   repo.Git({"reset", "-q", "--hard", "HEAD~1"});
 
   Runner r = recording();
-  auto got = Reflog(r, ctx, 2);
-  ASSERT_TRUE(got) << got.error().what();
-  ASSERT_EQ(got->size(), 2u);
-  EXPECT_EQ((*got)[0].Hash, one);
-  EXPECT_TRUE(one.starts_with((*got)[0].Short));
-  EXPECT_EQ((*got)[0].Selector, "HEAD@{0}");
-  EXPECT_EQ((*got)[0].Message, "reset: moving to HEAD~1");
-  EXPECT_FALSE((*got)[0].Time.IsZero());
-  EXPECT_EQ((*got)[1].Hash, two);
-  EXPECT_EQ((*got)[1].Selector, "HEAD@{1}");
-  EXPECT_EQ((*got)[1].Message, "commit: two");
+  ASSERT_OK_AND_ASSIGN(auto got, Reflog(r, ctx, 2));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Hash, one);
+  EXPECT_TRUE(one.starts_with(got[0].Short));
+  EXPECT_EQ(got[0].Selector, "HEAD@{0}");
+  EXPECT_EQ(got[0].Message, "reset: moving to HEAD~1");
+  EXPECT_FALSE(got[0].Time.IsZero());
+  EXPECT_EQ(got[1].Hash, two);
+  EXPECT_EQ(got[1].Selector, "HEAD@{1}");
+  EXPECT_EQ(got[1].Message, "commit: two");
 
   struct Case {
     int64_t count;
@@ -521,9 +518,8 @@ TEST_F(GitLogTest, StashesAndTheirFiles) {
   auto none = StashCount(runner, ctx);
   ASSERT_FALSE(none) << "no stash yet";
   EXPECT_TRUE(base::As<CommandError>(none.error())) << none.error().what();
-  auto noList = Stashes(runner, ctx);
-  ASSERT_TRUE(noList) << noList.error().what();
-  EXPECT_TRUE(noList->empty());
+  ASSERT_OK_AND_ASSIGN(auto noList, Stashes(runner, ctx));
+  EXPECT_TRUE(noList.empty());
 
   repo.Write("m.txt", "first\n");
   repo.Git({"stash", "push", "-q", "-m", "first"});
@@ -532,30 +528,25 @@ TEST_F(GitLogTest, StashesAndTheirFiles) {
   repo.Write("u.txt", "untracked\n");
   repo.Git({"stash", "push", "-q", "--include-untracked", "-m", "second"});
 
-  auto list = Stashes(runner, ctx);
-  ASSERT_TRUE(list) << list.error().what();
-  ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[0].Ref, "stash@{0}");
-  EXPECT_EQ((*list)[0].Message, "On main: second");
-  EXPECT_GT((*list)[0].Time, 0);
-  EXPECT_EQ((*list)[1].Ref, "stash@{1}");
-  EXPECT_EQ((*list)[1].Message, "On main: first");
+  ASSERT_OK_AND_ASSIGN(auto list, Stashes(runner, ctx));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Ref, "stash@{0}");
+  EXPECT_EQ(list[0].Message, "On main: second");
+  EXPECT_GT(list[0].Time, 0);
+  EXPECT_EQ(list[1].Ref, "stash@{1}");
+  EXPECT_EQ(list[1].Message, "On main: first");
 
-  auto count = StashCount(runner, ctx);
-  ASSERT_TRUE(count) << count.error().what();
-  EXPECT_EQ(*count, 2);
+  EXPECT_THAT(StashCount(runner, ctx), IsOkAndHolds(2));
 
-  auto files = StashFiles(runner, ctx, "stash@{0}");
-  ASSERT_TRUE(files) << files.error().what();
-  EXPECT_EQ(*files, (std::vector<StashFile>{{"d.txt", "D", 0, 1, false},
-                                            {"m.txt", "M", 1, 0, false},
-                                            {"u.txt", "A", 1, 0, false}}));
+  EXPECT_THAT(
+      StashFiles(runner, ctx, "stash@{0}"),
+      IsOkAndHolds(std::vector<StashFile>{
+          {"d.txt", "D", 0, 1, false}, {"m.txt", "M", 1, 0, false}, {"u.txt", "A", 1, 0, false}}));
   auto fileCount = StashFileCount(runner, ctx, "stash@{0}");
-  ASSERT_TRUE(fileCount) << fileCount.error().what();
+  ASSERT_THAT(fileCount, IsOk());
   EXPECT_EQ(*fileCount, 3);
   fileCount = StashFileCount(runner, ctx, "stash@{1}");
-  ASSERT_TRUE(fileCount) << fileCount.error().what();
-  EXPECT_EQ(*fileCount, 1);
+  EXPECT_THAT(fileCount, IsOkAndHolds(1));
 
   auto missing = StashFiles(runner, ctx, "stash@{5}");
   ASSERT_FALSE(missing);

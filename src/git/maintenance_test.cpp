@@ -7,10 +7,15 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 const base::Context bg = base::Context::Background();
 
@@ -46,20 +51,17 @@ TEST(GitMaintenanceTest, ListObjectsStopsAtItsLimit) {
   repo.Commit("one");  // commit, root tree, tree d, two blobs
   Runner r = testing::RepoRunner(repo);
 
-  auto all = ListObjects(r, bg, 100);
-  ASSERT_TRUE(all) << all.error().what();
-  EXPECT_EQ(all->Objects.size(), 5u);
-  EXPECT_FALSE(all->Limited);
+  ASSERT_OK_AND_ASSIGN(auto all, ListObjects(r, bg, 100));
+  EXPECT_EQ(all.Objects.size(), 5u);
+  EXPECT_FALSE(all.Limited);
 
-  auto exact = ListObjects(r, bg, 5);
-  ASSERT_TRUE(exact) << exact.error().what();
-  EXPECT_EQ(exact->Objects.size(), 5u);
-  EXPECT_TRUE(exact->Limited);  // the cap was reached: more may exist
+  ASSERT_OK_AND_ASSIGN(auto exact, ListObjects(r, bg, 5));
+  EXPECT_EQ(exact.Objects.size(), 5u);
+  EXPECT_TRUE(exact.Limited);  // the cap was reached: more may exist
 
-  auto cut = ListObjects(r, bg, 2);
-  ASSERT_TRUE(cut) << cut.error().what();
-  EXPECT_EQ(cut->Objects.size(), 2u);
-  EXPECT_TRUE(cut->Limited);
+  ASSERT_OK_AND_ASSIGN(auto cut, ListObjects(r, bg, 2));
+  EXPECT_EQ(cut.Objects.size(), 2u);
+  EXPECT_TRUE(cut.Limited);
 }
 
 TEST(GitMaintenanceTest, ObjectInfosGivesTypesAndSizesAndMissingObjects) {
@@ -69,9 +71,8 @@ TEST(GitMaintenanceTest, ObjectInfosGivesTypesAndSizesAndMissingObjects) {
   std::string blob(base::TrimSpace(repo.Git({"rev-parse", "HEAD:a"})));
   std::string absent(40, '0');
 
-  auto infos = ObjectInfos(r, bg, {blob, absent});
-  ASSERT_TRUE(infos) << infos.error().what();
-  EXPECT_EQ(*infos, (std::vector<ObjectInfo>{{blob, "blob", 6}, {absent, "missing", 0}}));
+  EXPECT_THAT(ObjectInfos(r, bg, {blob, absent}),
+              IsOkAndHolds(std::vector<ObjectInfo>{{blob, "blob", 6}, {absent, "missing", 0}}));
   EXPECT_TRUE(ObjectInfos(r, bg, {})->empty());
 }
 
@@ -105,7 +106,7 @@ TEST(GitMaintenanceTest, PromisorRemoteAndBranchUpstreams) {
   Runner r = testing::RepoRunner(repo);
 
   auto none = HasPromisorRemote(r, bg);  // git exits 1 without the key
-  ASSERT_TRUE(none) << none.error().what();
+  ASSERT_THAT(none, IsOk());
   EXPECT_FALSE(*none);
   repo.Git({"config", "remote.origin.promisor", "false"});
   EXPECT_FALSE(*HasPromisorRemote(r, bg));
@@ -117,9 +118,8 @@ TEST(GitMaintenanceTest, PromisorRemoteAndBranchUpstreams) {
             (std::vector<BranchUpstream>{{"main", "my/fork/main", "[gone]", "my/fork"},
                                          {"feature", "", "", ""},
                                          {"three", "fields", "only", ""}}));
-  auto branches = BranchUpstreams(r, bg);
-  ASSERT_TRUE(branches) << branches.error().what();
-  EXPECT_EQ(*branches, (std::vector<BranchUpstream>{{"main", "", "", ""}}));
+  EXPECT_THAT(BranchUpstreams(r, bg),
+              IsOkAndHolds(std::vector<BranchUpstream>{{"main", "", "", ""}}));
 }
 
 }  // namespace

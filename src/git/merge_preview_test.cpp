@@ -9,10 +9,13 @@
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -55,27 +58,26 @@ struct RecordingRunner {
 
 TEST(GitMergePreviewTest, CleanMergeGivesTheTreeAndTheDistances) {
   Forked f(false);
-  auto got = MergePreview(testing::RepoRunner(f.repo), ctx, " main\n", "\ttopic ");
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Base, f.fork);
-  EXPECT_EQ(got->Ahead, 2);
-  EXPECT_EQ(got->Behind, 3);
-  EXPECT_THAT(got->Conflicts, IsEmpty());
-  EXPECT_EQ(got->TreeOID.size(), 40u);
+  ASSERT_OK_AND_ASSIGN(auto got,
+                       MergePreview(testing::RepoRunner(f.repo), ctx, " main\n", "\ttopic "));
+  EXPECT_EQ(got.Base, f.fork);
+  EXPECT_EQ(got.Ahead, 2);
+  EXPECT_EQ(got.Behind, 3);
+  EXPECT_THAT(got.Conflicts, IsEmpty());
+  EXPECT_EQ(got.TreeOID.size(), 40u);
   // The tree is the one a real merge produces.
   f.repo.Git({"merge", "-q", "--no-edit", "topic"});
-  EXPECT_EQ(got->TreeOID, rev(f.repo, "HEAD^{tree}"));
+  EXPECT_EQ(got.TreeOID, rev(f.repo, "HEAD^{tree}"));
 }
 
 TEST(GitMergePreviewTest, ConflictingMergeListsThePathsAndChangesNothing) {
   Forked f(true);
   const std::string head = f.repo.Head();
   const std::string status = f.repo.Git({"status", "--porcelain"});
-  auto got = MergePreview(testing::RepoRunner(f.repo), ctx, "main", "topic");
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_THAT(got->Conflicts, ElementsAre("a.txt", "b.txt"));
-  EXPECT_EQ(got->TreeOID.size(), 40u);
-  EXPECT_EQ(got->Base, f.fork);
+  ASSERT_OK_AND_ASSIGN(auto got, MergePreview(testing::RepoRunner(f.repo), ctx, "main", "topic"));
+  EXPECT_THAT(got.Conflicts, ElementsAre("a.txt", "b.txt"));
+  EXPECT_EQ(got.TreeOID.size(), 40u);
+  EXPECT_EQ(got.Base, f.fork);
   EXPECT_EQ(f.repo.Head(), head);
   EXPECT_EQ(f.repo.Git({"status", "--porcelain"}), status);
   EXPECT_EQ(f.repo.Read("a.txt"), "main a\n");
@@ -172,7 +174,7 @@ TEST(GitMergePreviewTest, UnreadableCountsAreZero) {
   testing::TempDir bin;
   auto got =
       MergePreview(fakeRunner(f.repo, bin, "rev-list", "echo '3 x'; exit 0"), ctx, "main", "topic");
-  ASSERT_TRUE(got) << got.error().what();
+  ASSERT_THAT(got, IsOk());
   EXPECT_EQ(got->Ahead, 0);
   EXPECT_EQ(got->Behind, 0);
   EXPECT_EQ(got->Base, f.fork);
@@ -216,7 +218,7 @@ TEST(GitMergePreviewTest, ParseMergeTreeReadsTheTreeAndTheConflicts) {
       EXPECT_EQ(got.error().what(), c.err);
       continue;
     }
-    ASSERT_TRUE(got) << got.error().what();
+    ASSERT_THAT(got, IsOk());
     EXPECT_EQ(got->TreeOID, c.tree);
     EXPECT_EQ(got->Conflicts, c.conflicts);
   }

@@ -15,6 +15,7 @@
 #include "base/strings.h"
 #include "testing/git_runner.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -32,6 +33,8 @@ static void PrintTo(const Operation& op, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // Writes a file below a test folder, creating its folders (no fsync: the
 // tests plant many files).
@@ -348,7 +351,7 @@ class GitLockFilesTest : public ::testing::Test {
   void put(std::string_view rel, std::string_view content = "") { plant(git_.Join(rel), content); }
   std::vector<std::string> listed() const {
     auto locks = LockFiles(git_.Path());
-    EXPECT_TRUE(locks) << locks.error().what();
+    EXPECT_THAT(locks, IsOk());
     std::vector<std::string> rels;
     if (locks) {
       for (const auto& l : *locks) rels.push_back(l.Rel);
@@ -367,9 +370,8 @@ class GitLockFilesTest : public ::testing::Test {
 TEST_F(GitLockFilesTest, FreshRepositoryHasNone) {
   testing::TempRepo repo;
   repo.CommitFile("a", "1", "one");
-  auto locks = LockFiles(repo.Path(".git"));
-  ASSERT_TRUE(locks) << locks.error().what();
-  EXPECT_TRUE(locks->empty());
+  ASSERT_OK_AND_ASSIGN(auto locks, LockFiles(repo.Path(".git")));
+  EXPECT_TRUE(locks.empty());
 }
 
 TEST_F(GitLockFilesTest, WhereLocksAreLookedFor) {
@@ -413,12 +415,11 @@ TEST_F(GitLockFilesTest, DetailsOfALock) {
   put("index.lock", "12345");
   struct timespec when[2] = {{1700000000, 5}, {1700000000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, git_.Join("index.lock").c_str(), when, 0), 0);
-  auto locks = LockFiles(git_.Path());
-  ASSERT_TRUE(locks) << locks.error().what();
-  ASSERT_EQ(locks->size(), 1u);
-  EXPECT_EQ((*locks)[0].Rel, "index.lock");
-  EXPECT_EQ((*locks)[0].Size, 5);
-  EXPECT_EQ((*locks)[0].ModTime, base::Time::FromUnix(1700000000, 5));
+  ASSERT_OK_AND_ASSIGN(auto locks, LockFiles(git_.Path()));
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks[0].Rel, "index.lock");
+  EXPECT_EQ(locks[0].Size, 5);
+  EXPECT_EQ(locks[0].ModTime, base::Time::FromUnix(1700000000, 5));
 }
 
 TEST_F(GitLockFilesTest, AtMost200InByteOrder) {
@@ -451,9 +452,8 @@ TEST_F(GitLockFilesTest, NoFolderNoLocks) {
   put("file");
   for (const std::string& path : {std::string(), git_.Join("file")}) {
     SCOPED_TRACE(path);
-    auto locks = LockFiles(path);
-    ASSERT_TRUE(locks) << locks.error().what();
-    EXPECT_TRUE(locks->empty());
+    ASSERT_OK_AND_ASSIGN(auto locks, LockFiles(path));
+    EXPECT_TRUE(locks.empty());
   }
   auto missing = LockFiles(git_.Join("missing"));
   ASSERT_FALSE(missing);

@@ -16,6 +16,7 @@
 #include "git/index_commands.h"
 #include "git/patch.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Records name only the fields that matter; GCC 12 would warn about every
@@ -24,6 +25,8 @@
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using testing::TempRepo;
 constexpr auto kForward = PatchDirection::Forward;
@@ -249,7 +252,7 @@ Plan planCases(const TempRepo& repo, const Setting& setting) {
                                            (forward ? plan.staged : plan.discarded).size());
       auto patch = cut(renamed(*d, path));
       what = fmt::format("{}: {} {}", pair.name, forward ? "stage" : "discard", what);
-      EXPECT_TRUE(patch) << what << ": " << patch.error().what();
+      EXPECT_THAT(patch, IsOk()) << what;
       if (!patch) return;
       if (forward) {
         indexInfo += fmt::format("100644 blob {}\t{}\n", blobs[file], path);
@@ -435,26 +438,25 @@ TEST(PatchTypeChangeTest, WholeFilePatchesRoundTrip) {
     writeEntry(repo, "t", c.changed);
     const Runner runner = testing::RepoRunner(repo);
 
-    auto d = DiffFile(runner, ctx, {.Path = "t"});
-    ASSERT_TRUE(d) << d.error().what();
-    ASSERT_TRUE(d->TypeChange);
+    ASSERT_OK_AND_ASSIGN(auto d, DiffFile(runner, ctx, {.Path = "t"}));
+    ASSERT_TRUE(d.TypeChange);
     for (PatchDirection dir : {kForward, kReverse}) {
       const std::string whole = "a type change applies only to the whole file";
-      auto hunk = HunkPatch(*d, 0, dir);
+      auto hunk = HunkPatch(d, 0, dir);
       ASSERT_FALSE(hunk);
       EXPECT_EQ(hunk.error().what(), whole);
-      auto hunks = HunksPatch(*d, std::vector<int64_t>{0}, dir);
+      auto hunks = HunksPatch(d, std::vector<int64_t>{0}, dir);
       ASSERT_FALSE(hunks);
       EXPECT_EQ(hunks.error().what(), whole);
-      auto lines = LinePatch(*d, 0, std::vector<int64_t>{0}, dir);
+      auto lines = LinePatch(d, 0, std::vector<int64_t>{0}, dir);
       ASSERT_FALSE(lines);
       EXPECT_EQ(lines.error().what(), whole);
-      auto written = WritePatch(*d, d->Hunks, dir);
+      auto written = WritePatch(d, d.Hunks, dir);
       ASSERT_FALSE(written);
       EXPECT_EQ(written.error().what(), whole);
     }
-    auto saved = FilePatch(*d, kForward);
-    auto discard = FilePatch(*d, kReverse);
+    auto saved = FilePatch(d, kForward);
+    auto discard = FilePatch(d, kReverse);
     ASSERT_TRUE(saved && discard);
 
     // Staged and unstaged.

@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -16,6 +17,10 @@
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using testing::TempRepo;
 constexpr auto kForward = PatchDirection::Forward;
@@ -114,9 +119,7 @@ TEST(GitPatchTest, WritesFileHeadersAndLines) {
   for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (PatchDirection dir : {kForward, kReverse}) {
-      auto patch = FilePatch(c.diff, dir);
-      ASSERT_TRUE(patch) << patch.error().what();
-      EXPECT_EQ(*patch, c.want);
+      EXPECT_THAT(FilePatch(c.diff, dir), IsOkAndHolds(c.want));
     }
   }
 
@@ -148,19 +151,17 @@ Diff threeHunks() {
 TEST(GitPatchTest, ChoosesHunks) {
   Diff d = threeHunks();
   std::vector<int64_t> picks = {2, 0};
-  auto patch = HunksPatch(d, picks, kForward);
-  ASSERT_TRUE(patch) << patch.error().what();
+  ASSERT_OK_AND_ASSIGN(auto patch, HunksPatch(d, picks, kForward));
   // In file order; each hunk is placed after the ones before it in the patch
   // only, so the third one's new side moves up by the one line the second
   // would have added.
-  EXPECT_EQ(*patch,
+  EXPECT_EQ(patch,
             "diff --git a/f b/f\n--- a/f\n+++ b/f\n"
             "@@ -1,3 +1,4 @@\n x\n+n1\n x\n x\n"
             "@@ -20,3 +21,4 @@\n x\n+n20\n x\n x\n");
   // Applied in reverse the old side is the one produced.
-  auto reverse = HunkPatch(d, 2, kReverse);
-  ASSERT_TRUE(reverse) << reverse.error().what();
-  EXPECT_EQ(*reverse,
+  ASSERT_OK_AND_ASSIGN(auto reverse, HunkPatch(d, 2, kReverse));
+  EXPECT_EQ(reverse,
             "diff --git a/f b/f\n--- a/f\n+++ b/f\n"
             "@@ -22,3 +22,4 @@\n x\n+n20\n x\n x\n");
   // All hunks together keep git's own numbers.
@@ -299,14 +300,11 @@ TEST(GitPatchTest, ReducesAHunkToTheChosenLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto h = PartialHunk(c.diff, 0, c.lines, c.dir);
-    ASSERT_TRUE(h) << h.error().what();
-    EXPECT_EQ(*h, c.want);
+    EXPECT_THAT(PartialHunk(c.diff, 0, c.lines, c.dir), IsOkAndHolds(c.want));
   }
 
-  auto patch = LinePatch(mixedHunk(), 0, std::vector<int64_t>{2, 3}, kForward);
-  ASSERT_TRUE(patch) << patch.error().what();
-  EXPECT_EQ(*patch,
+  ASSERT_OK_AND_ASSIGN(auto patch, LinePatch(mixedHunk(), 0, std::vector<int64_t>{2, 3}, kForward));
+  EXPECT_EQ(patch,
             "diff --git a/f b/f\n--- a/f\n+++ b/f\n"
             "@@ -10,3 +10,3 @@ int main()\n c\n r1\n-r2\n+a1\n");
 }
@@ -349,12 +347,12 @@ class GitPatchApplyTest : public ::testing::Test {
   Diff diff(bool staged, std::string_view path = "f", int64_t context = -1) {
     auto d =
         DiffFile(runner_, ctx_, {.Staged = staged, .Context = context, .Path = std::string(path)});
-    EXPECT_TRUE(d) << d.error().what();
+    EXPECT_THAT(d, IsOk());
     return d ? *d : Diff{};
   }
 
   void apply(const base::Result<std::string>& patch, PatchDirection dir) {
-    ASSERT_TRUE(patch) << patch.error().what();
+    ASSERT_THAT(patch, IsOk());
     std::vector<std::string> args = {"apply", "--cached", "--unidiff-zero"};
     if (dir == kReverse) args.emplace_back("--reverse");
     args.emplace_back("-");
@@ -542,7 +540,7 @@ TEST_F(GitPatchApplyTest, NamesComeBackExactlyAsGitWritesThem) {
     SCOPED_TRACE(base::Quote(name));
     repo_.Write(name, "2\n");
     auto patch = FilePatch(diff(false, name), kForward);
-    ASSERT_TRUE(patch) << patch.error().what();
+    ASSERT_THAT(patch, IsOk());
     EXPECT_EQ(patch->substr(0, patch->find("@@")), header(name));
     apply(patch, kForward);
     EXPECT_EQ(index(name), "2\n");

@@ -7,6 +7,8 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -28,14 +30,13 @@ TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
   ASSERT_FALSE(AddRemote(r, bg, "cred", "https://user:s3cret@example.com/app.git"));
   repo.Git({"remote", "set-url", "--push", "cred", "ssh://git@example.com/push (fetch) x.git"});
 
-  auto remotes = Remotes(r, bg);
-  ASSERT_TRUE(remotes) << remotes.error().what();
+  ASSERT_OK_AND_ASSIGN(auto remotes, Remotes(r, bg));
   const std::vector<Remote> want = {
       {"cred", "https://example.com/app.git", "ssh://git@example.com/push (fetch) x.git"},
       {"origin", "/srv/repos/app.git", "/srv/repos/app.git"},
       {"team/upstream", "/srv/with space/app.git", "/srv/with space/app.git"},
   };
-  EXPECT_EQ(*remotes, want);
+  EXPECT_EQ(remotes, want);
 
   // The same listing with CR LF line ends reads the same.
   std::string real = repo.Git({"remote", "-v"});
@@ -114,34 +115,24 @@ TEST(GitRemotesTest, RefusesOptionLikeNames) {
   repo.Git({"remote", "add", "origin", "/a"});
   testing::TempDir scratch;
   std::string victim = scratch.Join("victim");
-  int runs = 0;
-  r.Record = [&](const CommandRecord&) { ++runs; };
+  const testing::CommandCount runs = testing::CountCommands(r);
 
-  using Call = std::function<base::Err(const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"AddRemote", [&](auto& v) { return AddRemote(r, bg, v, "/x"); }},
-      {"SetRemoteURL", [&](auto& v) { return SetRemoteURL(r, bg, v, "/x"); }},
-      {"RemoveRemote", [&](auto& v) { return RemoveRemote(r, bg, v); }},
-      {"RenameRemote old", [&](auto& v) { return RenameRemote(r, bg, v, "other"); }},
-      {"RenameRemote new", [&](auto& v) { return RenameRemote(r, bg, "origin", v); }},
-  };
-  const std::vector<std::string> values = {"--output=" + victim, "--upload-pack=touch " + victim,
-                                           "--receive-pack=touch " + victim,
-                                           "--exec=touch " + victim, "\t-v"};
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " with " + value);
-      EXPECT_TRUE(call(value));
-      EXPECT_NE(::access(victim.c_str(), F_OK), 0);
-    }
-  }
-  EXPECT_EQ(runs, 0) << "git ran for a refused value";
-
-  // A URL that looks like an option is refused as well; the remote keeps its
-  // URL and fetching from it runs nothing.
-  EXPECT_TRUE(SetRemoteURL(r, bg, "origin", "--upload-pack=touch " + victim));
-  EXPECT_TRUE(AddRemote(r, bg, "other", "-u touch " + victim));
-  EXPECT_EQ(runs, 0);
+  // Names, and URLs that look like options: the remote keeps its URL.
+  auto refusals = testing::EachWith(
+      {
+          {"AddRemote", [&](auto& v) { return AddRemote(r, bg, v, "/x"); }},
+          {"SetRemoteURL", [&](auto& v) { return SetRemoteURL(r, bg, v, "/x"); }},
+          {"RemoveRemote", [&](auto& v) { return RemoveRemote(r, bg, v); }},
+          {"RenameRemote old", [&](auto& v) { return RenameRemote(r, bg, v, "other"); }},
+          {"RenameRemote new", [&](auto& v) { return RenameRemote(r, bg, "origin", v); }},
+      },
+      testing::OptionLikeValues(victim, {"--receive-pack=touch " + victim, "\t-v"}));
+  refusals.push_back({"SetRemoteURL url", [&] {
+                        return SetRemoteURL(r, bg, "origin", "--upload-pack=touch " + victim);
+                      }});
+  refusals.push_back(
+      {"AddRemote url", [&] { return AddRemote(r, bg, "other", "-u touch " + victim); }});
+  testing::ExpectRefusedBeforeGitRuns(refusals, runs, victim);
   auto remotes = Remotes(r, bg);
   ASSERT_TRUE(remotes);
   EXPECT_EQ(*remotes, (std::vector<Remote>{{"origin", "/a", "/a"}}));

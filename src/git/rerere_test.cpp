@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 TEST(RererePaths, EachPathOnceInOutputOrder) {
   EXPECT_EQ(ParseRererePaths("b.txt\n\na b.txt\nb.txt\n c\n"),
@@ -45,9 +48,7 @@ TEST(RerereConfigRead, UnsetIsFalseAndABadValueFails) {
   const Runner runner = testing::RepoRunner(repo);
   const auto ctx = base::Context::Background();
 
-  auto unset = ReadRerereConfig(runner, ctx);
-  ASSERT_TRUE(unset) << unset.error().what();
-  EXPECT_EQ(*unset, (RerereConfig{false, false}));
+  EXPECT_THAT(ReadRerereConfig(runner, ctx), IsOkAndHolds(RerereConfig{false, false}));
 
   ASSERT_FALSE(SetRerereConfig(runner, ctx, true, false));
   EXPECT_EQ(repo.Git({"config", "--local", "rerere.autoupdate"}), "false\n");

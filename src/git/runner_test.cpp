@@ -14,12 +14,17 @@
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
@@ -83,7 +88,7 @@ Reading read(const Runner& r, const std::string& first) {
   const auto ctx = base::Context::Background();
   Reading got;
   auto must = [](auto result) {
-    EXPECT_TRUE(result) << result.error().what();
+    EXPECT_THAT(result, IsOk());
     return result ? std::move(*result) : decltype(std::move(*result)){};
   };
   got.status = must(ReadStatus(r, ctx));
@@ -258,9 +263,8 @@ TEST_F(RunnerTest, RealGitSucceedsAndFailsWithCommandErrors) {
   r.Dir = repo.Root();
   r.Record = [this](const CommandRecord& rec) { records_.push_back(rec); };
 
-  auto out = r.Output(base::Context::Background(), {"rev-parse", "HEAD"});
-  ASSERT_TRUE(out) << out.error().what();
-  EXPECT_EQ(*out, head + "\n");
+  EXPECT_THAT(r.Output(base::Context::Background(), {"rev-parse", "HEAD"}),
+              IsOkAndHolds(head + "\n"));
 
   auto err = r.RunOK(base::Context::Background(), {"rev-parse", "--verify", "--quiet", "nope"});
   auto ce = commandError(err);

@@ -9,10 +9,16 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using Args = std::vector<std::string>;
 
@@ -120,25 +126,21 @@ TEST_F(GitStashCommandsTest, StashBranchStartsAtTheStashBase) {
 }
 
 TEST_F(GitStashCommandsTest, CreateStoreAndResolveAStashCommit) {
-  auto none = CreateStashCommit(runner(), ctx, "nothing");
-  ASSERT_TRUE(none) << none.error().what();
-  EXPECT_EQ(*none, "") << "a clean tree has nothing to stash";
+  ASSERT_OK_AND_ASSIGN(auto none, CreateStashCommit(runner(), ctx, "nothing"));
+  EXPECT_EQ(none, "") << "a clean tree has nothing to stash";
 
   repo.Write("a", "changed\n");
-  auto oid = CreateStashCommit(runner(), ctx, "saved");
-  ASSERT_TRUE(oid) << oid.error().what();
+  ASSERT_OK_AND_ASSIGN(auto oid, CreateStashCommit(runner(), ctx, "saved"));
   EXPECT_EQ(ran.back(), (Args{"stash", "create", "saved"}));
-  EXPECT_EQ(oid->size(), 40u);
+  EXPECT_EQ(oid.size(), 40u);
   EXPECT_EQ(status(), " M a\n") << "stash create touched the work tree";
   EXPECT_EQ(stashList(), "");
 
-  ASSERT_FALSE(StoreStash(runner(), ctx, "stored", *oid));
-  EXPECT_EQ(ran.back(), (Args{"stash", "store", "-m", "stored", "--end-of-options", *oid}));
+  ASSERT_FALSE(StoreStash(runner(), ctx, "stored", oid));
+  EXPECT_EQ(ran.back(), (Args{"stash", "store", "-m", "stored", "--end-of-options", oid}));
   EXPECT_EQ(stashList(), "stash@{0} stored\n");
 
-  auto resolved = StashOID(runner(), ctx, "stash@{0}");
-  ASSERT_TRUE(resolved) << resolved.error().what();
-  EXPECT_EQ(*resolved, *oid);
+  EXPECT_THAT(StashOID(runner(), ctx, "stash@{0}"), IsOkAndHolds(oid));
 
   auto missing = StashOID(runner(), ctx, "stash@{5}");
   ASSERT_FALSE(missing);
@@ -147,43 +149,35 @@ TEST_F(GitStashCommandsTest, CreateStoreAndResolveAStashCommit) {
 
 TEST_F(GitStashCommandsTest, BlankMessagesAddNoMessage) {
   repo.Write("a", "changed\n");
-  auto oid = CreateStashCommit(runner(), ctx, " \t");
-  ASSERT_TRUE(oid) << oid.error().what();
+  ASSERT_OK_AND_ASSIGN(auto oid, CreateStashCommit(runner(), ctx, " \t"));
   EXPECT_EQ(ran.back(), (Args{"stash", "create"}));
-  ASSERT_FALSE(StoreStash(runner(), ctx, "  ", *oid));
-  EXPECT_EQ(ran.back(), (Args{"stash", "store", "--end-of-options", *oid}));
+  ASSERT_FALSE(StoreStash(runner(), ctx, "  ", oid));
+  EXPECT_EQ(ran.back(), (Args{"stash", "store", "--end-of-options", oid}));
 }
 
 TEST_F(GitStashCommandsTest, OptionLikeValuesAreRefused) {
   repo.Write("a", "changed\n");
   repo.Git({"stash", "push", "-q"});
-  std::string marker = repo.Path("pwned");
-  const std::vector<std::string> values = {"--output=" + marker, "--exec=touch " + marker,
-                                           "--upload-pack=touch " + marker, " --index", "-q"};
-  using Call = std::function<base::Err(const Runner&, const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"apply", [&](auto& r, auto& v) { return ApplyStash(r, ctx, v, {}); }},
-      {"pop", [&](auto& r,
-                  auto& v) { return ApplyStash(r, ctx, v, {.Pop = true, .RestoreIndex = true}); }},
-      {"branch name", [&](auto& r, auto& v) { return StashBranch(r, ctx, v, "stash@{0}"); }},
-      {"branch ref", [&](auto& r, auto& v) { return StashBranch(r, ctx, "x", v); }},
-      {"drop", [&](auto& r, auto& v) { return DropStash(r, ctx, v); }},
-      {"oid",
-       [&](auto& r, auto& v) {
-         auto oid = StashOID(r, ctx, v);
-         return oid ? base::Err() : oid.error();
-       }},
-      {"store", [&](auto& r, auto& v) { return StoreStash(r, ctx, "m", v); }},
-  };
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " " + value);
-      ran.clear();
-      EXPECT_TRUE(call(runner(), value));
-      EXPECT_TRUE(ran.empty()) << "git ran";
-      EXPECT_FALSE(exists(marker));
-    }
-  }
+  const std::string marker = repo.Path("pwned");
+  const Runner r = runner();
+  const auto refusals = testing::EachWith(
+      {
+          {"apply", [&](auto& v) { return ApplyStash(r, ctx, v, {}); }},
+          {"pop",
+           [&](auto& v) { return ApplyStash(r, ctx, v, {.Pop = true, .RestoreIndex = true}); }},
+          {"branch name", [&](auto& v) { return StashBranch(r, ctx, v, "stash@{0}"); }},
+          {"branch ref", [&](auto& v) { return StashBranch(r, ctx, "x", v); }},
+          {"drop", [&](auto& v) { return DropStash(r, ctx, v); }},
+          {"oid",
+           [&](auto& v) {
+             auto oid = StashOID(r, ctx, v);
+             return oid ? base::Err() : oid.error();
+           }},
+          {"store", [&](auto& v) { return StoreStash(r, ctx, "m", v); }},
+      },
+      testing::OptionLikeValues(marker, {" --index", "-q"}));
+  testing::ExpectRefusedBeforeGitRuns(
+      refusals, [&] { return ran.size(); }, marker);
   EXPECT_EQ(stashList(), "stash@{0} WIP on main: " + repo.Git({"log", "-1", "--format=%h %s"}));
 }
 
@@ -191,7 +185,7 @@ TEST_F(GitStashCommandsTest, OptionLikeMessagesStayMessages) {
   std::string marker = repo.Path("pwned");
   repo.Write("a", "changed\n");
   auto oid = CreateStashCommit(runner(), ctx, "--output=" + marker);
-  ASSERT_TRUE(oid) << oid.error().what();
+  ASSERT_THAT(oid, IsOk());
   ASSERT_FALSE(CreateStash(runner(), ctx, "--output=" + marker, {}, {}));
   EXPECT_EQ(stashList(), "stash@{0} On main: --output=" + marker + "\n");
   EXPECT_FALSE(exists(marker));

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "testing/git_runner.h"
 #include "testing/isolation.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -40,6 +41,10 @@ static void PrintTo(const Stat& s, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 // Records as git -z writes them: each one ended by a NUL.
 std::string z(std::initializer_list<std::string_view> records) {
@@ -265,7 +270,7 @@ class GitStatusTest : public ::testing::Test {
 
   static Status status(const testing::TempRepo& repo) {
     auto st = ReadStatus(runnerFor(repo), base::Context::Background());
-    EXPECT_TRUE(st) << st.error().what();
+    EXPECT_THAT(st, IsOk());
     return st ? *st : Status{};
   }
 
@@ -481,13 +486,12 @@ TEST_F(GitStatusTest, NumStatOfWorkTreeAndIndex) {
   repo.Git({"add", "moved.txt"});
 
   auto ctx = base::Context::Background();
-  auto work = NumStat(runnerFor(repo), ctx, false);
-  ASSERT_TRUE(work) << work.error().what();
-  EXPECT_EQ(*work, (StatTable{{"text.txt", {2, 1, false}}, {"image.bin", {0, 0, true}}}));
+  EXPECT_THAT(NumStat(runnerFor(repo), ctx, false),
+              IsOkAndHolds(StatTable{{"text.txt", {2, 1, false}}, {"image.bin", {0, 0, true}}}));
 
-  auto cached = NumStat(runnerFor(repo), ctx, true);
-  ASSERT_TRUE(cached) << cached.error().what();
-  EXPECT_EQ(*cached, (StatTable{{"move me.txt", {1, 0, false}}, {"moved.txt", {1, 0, false}}}));
+  EXPECT_THAT(
+      NumStat(runnerFor(repo), ctx, true),
+      IsOkAndHolds(StatTable{{"move me.txt", {1, 0, false}}, {"moved.txt", {1, 0, false}}}));
 }
 
 TEST_F(GitStatusTest, FailedCommandGivesTheRunnersError) {

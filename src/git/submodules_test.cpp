@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -14,6 +15,8 @@ static void PrintTo(const Submodule& s, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::string_literals;
 
@@ -37,7 +40,7 @@ class GitSubmodulesTest : public ::testing::Test {
 
   std::vector<Submodule> list() const {
     auto got = Submodules(testing::RepoRunner(top_), ctx_);
-    EXPECT_TRUE(got) << got.error().what();
+    EXPECT_THAT(got, IsOk());
     return got ? *got : std::vector<Submodule>{};
   }
 
@@ -117,9 +120,9 @@ TEST_F(GitSubmodulesTest, UnmergedGitlinkIsAConflict) {
 TEST(GitSubmodulesNoneTest, RepositoryWithoutSubmodulesAndFailures) {
   testing::TempRepo repo;
   repo.CommitFile("f", "x\n", "x");
-  auto got = Submodules(testing::RepoRunner(repo), base::Context::Background());
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_TRUE(got->empty());
+  ASSERT_OK_AND_ASSIGN(auto got,
+                       Submodules(testing::RepoRunner(repo), base::Context::Background()));
+  EXPECT_TRUE(got.empty());
 
   auto [cancelled, cancel] = base::WithCancel(base::Context::Background());
   cancel();

@@ -9,16 +9,13 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
 namespace {
 
 using Args = std::vector<std::string>;
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
 
 bool anyContains(const std::vector<std::string>& lines, std::string_view part) {
   for (const auto& line : lines) {
@@ -287,35 +284,27 @@ TEST_F(GitSyncTest, RequiredArguments) {
 }
 
 TEST_F(GitSyncTest, OptionLikeValuesAreRefused) {
-  std::string marker = local.Path("pwned");
-  const std::vector<std::string> values = {"--upload-pack=touch " + marker,
-                                           "  --upload-pack=touch " + marker, "--output=" + marker,
-                                           "--exec=touch " + marker, "-f"};
-  using Call = std::function<base::Err(const Runner&, const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"fetch", [&](auto& r, auto& v) { return Fetch(r, ctx, v, nullptr); }},
-      {"fetch tags", [&](auto& r, auto& v) { return FetchTags(r, ctx, v, nullptr); }},
-      {"prune", [&](auto& r, auto& v) { return PruneRemote(r, ctx, v); }},
-      {"pull remote", [&](auto& r, auto& v) { return Pull(r, ctx, v, "main", "", nullptr); }},
-      {"pull branch", [&](auto& r, auto& v) { return Pull(r, ctx, "origin", v, "", nullptr); }},
-      {"push remote", [&](auto& r, auto& v) { return Push(r, ctx, v, "main", {}); }},
-      {"push branch", [&](auto& r, auto& v) { return Push(r, ctx, "origin", v, {}); }},
-      {"push ref remote", [&](auto& r, auto& v) { return PushRef(r, ctx, v, "HEAD", "x", {}); }},
-      {"push ref source", [&](auto& r, auto& v) { return PushRef(r, ctx, "origin", v, "x", {}); }},
-      {"push ref destination",
-       [&](auto& r, auto& v) { return PushRef(r, ctx, "origin", "HEAD", v, {}); }},
-      {"delete remote", [&](auto& r, auto& v) { return DeleteRemoteBranch(r, ctx, v, "main"); }},
-      {"delete branch", [&](auto& r, auto& v) { return DeleteRemoteBranch(r, ctx, "origin", v); }},
-  };
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " " + value);
-      ran.clear();
-      EXPECT_TRUE(call(runner(), value));
-      EXPECT_TRUE(ran.empty()) << "git ran";
-      EXPECT_FALSE(exists(marker));
-    }
-  }
+  const std::string marker = local.Path("pwned");
+  const Runner r = runner();
+  const auto refusals = testing::EachWith(
+      {
+          {"fetch", [&](auto& v) { return Fetch(r, ctx, v, nullptr); }},
+          {"fetch tags", [&](auto& v) { return FetchTags(r, ctx, v, nullptr); }},
+          {"prune", [&](auto& v) { return PruneRemote(r, ctx, v); }},
+          {"pull remote", [&](auto& v) { return Pull(r, ctx, v, "main", "", nullptr); }},
+          {"pull branch", [&](auto& v) { return Pull(r, ctx, "origin", v, "", nullptr); }},
+          {"push remote", [&](auto& v) { return Push(r, ctx, v, "main", {}); }},
+          {"push branch", [&](auto& v) { return Push(r, ctx, "origin", v, {}); }},
+          {"push ref remote", [&](auto& v) { return PushRef(r, ctx, v, "HEAD", "x", {}); }},
+          {"push ref source", [&](auto& v) { return PushRef(r, ctx, "origin", v, "x", {}); }},
+          {"push ref destination",
+           [&](auto& v) { return PushRef(r, ctx, "origin", "HEAD", v, {}); }},
+          {"delete remote", [&](auto& v) { return DeleteRemoteBranch(r, ctx, v, "main"); }},
+          {"delete branch", [&](auto& v) { return DeleteRemoteBranch(r, ctx, "origin", v); }},
+      },
+      testing::OptionLikeValues(marker, {"  --upload-pack=touch " + marker, "-f"}));
+  testing::ExpectRefusedBeforeGitRuns(
+      refusals, [&] { return ran.size(); }, marker);
 }
 
 TEST_F(GitSyncTest, UpstreamSplitsAtAConfiguredRemote) {

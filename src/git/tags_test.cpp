@@ -8,6 +8,8 @@
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -21,11 +23,9 @@ static void PrintTo(const Tag& t, std::ostream* os) {
 
 namespace {
 
-const base::Context bg = base::Context::Background();
+using ::larkspire::testing::IsOk;
 
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
+const base::Context bg = base::Context::Background();
 
 std::string joinFields(const std::vector<std::string_view>& fields, size_t n) {
   std::string line;
@@ -66,7 +66,7 @@ TEST(GitTagsTest, ListsLightweightAndAnnotatedTags) {
   ASSERT_FALSE(CreateTag(r, bg, "main", first, "", {}));
 
   auto tags = Tags(r, bg);
-  ASSERT_TRUE(tags) << tags.error().what();
+  ASSERT_THAT(tags, IsOk());
   std::vector<Tag> want = {
       {"ann", first, refOf(repo, "refs/tags/ann"), "Release one", "Test Committer", true,
        1700000000},
@@ -337,41 +337,31 @@ TEST(GitTagsTest, RefusesOptionLikeNames) {
   RemoteFixture f;
   testing::TempDir scratch;
   std::string victim = scratch.Join("victim");
-  int runs = 0;
-  f.r.Record = [&](const CommandRecord&) { ++runs; };
+  const testing::CommandCount runs = testing::CountCommands(f.r);
 
-  using Call = std::function<base::Err(const std::string&)>;
-  const std::vector<std::pair<std::string, Call>> wrappers = {
-      {"CreateTag name",
-       [&](auto& v) { return CreateTag(f.r, bg, v, "", "m", {.Annotated = true}); }},
-      {"CreateTag target", [&](auto& v) { return CreateTag(f.r, bg, "t", v, "", {}); }},
-      {"CreateAnnotatedTag name",
-       [&](auto& v) { return CreateAnnotatedTag(f.r, bg, v, "HEAD", "m"); }},
-      {"CreateAnnotatedTag target",
-       [&](auto& v) { return CreateAnnotatedTag(f.r, bg, "t", v, "m"); }},
-      {"DeleteTag", [&](auto& v) { return DeleteTag(f.r, bg, v); }},
-      {"TagMessage",
-       [&](auto& v) {
-         auto message = TagMessage(f.r, bg, v);
-         return message ? base::Err() : message.error();
-       }},
-      {"PushAllTags", [&](auto& v) { return PushAllTags(f.r, bg, v); }},
-      {"PushTag remote", [&](auto& v) { return PushTag(f.r, bg, v, "v1"); }},
-      {"PushTag tag", [&](auto& v) { return PushTag(f.r, bg, "origin", v); }},
-      {"DeleteRemoteTag remote", [&](auto& v) { return DeleteRemoteTag(f.r, bg, v, "v1"); }},
-      {"DeleteRemoteTag tag", [&](auto& v) { return DeleteRemoteTag(f.r, bg, "origin", v); }},
-  };
-  const std::vector<std::string> values = {"--output=" + victim, "--upload-pack=touch " + victim,
-                                           "--receive-pack=touch " + victim,
-                                           "--exec=touch " + victim, " -d"};
-  for (const auto& [name, call] : wrappers) {
-    for (const auto& value : values) {
-      SCOPED_TRACE(name + " with " + value);
-      EXPECT_TRUE(call(value));
-      EXPECT_FALSE(exists(victim));
-    }
-  }
-  EXPECT_EQ(runs, 0) << "git ran for a refused value";
+  const auto refusals = testing::EachWith(
+      {
+          {"CreateTag name",
+           [&](auto& v) { return CreateTag(f.r, bg, v, "", "m", {.Annotated = true}); }},
+          {"CreateTag target", [&](auto& v) { return CreateTag(f.r, bg, "t", v, "", {}); }},
+          {"CreateAnnotatedTag name",
+           [&](auto& v) { return CreateAnnotatedTag(f.r, bg, v, "HEAD", "m"); }},
+          {"CreateAnnotatedTag target",
+           [&](auto& v) { return CreateAnnotatedTag(f.r, bg, "t", v, "m"); }},
+          {"DeleteTag", [&](auto& v) { return DeleteTag(f.r, bg, v); }},
+          {"TagMessage",
+           [&](auto& v) {
+             auto message = TagMessage(f.r, bg, v);
+             return message ? base::Err() : message.error();
+           }},
+          {"PushAllTags", [&](auto& v) { return PushAllTags(f.r, bg, v); }},
+          {"PushTag remote", [&](auto& v) { return PushTag(f.r, bg, v, "v1"); }},
+          {"PushTag tag", [&](auto& v) { return PushTag(f.r, bg, "origin", v); }},
+          {"DeleteRemoteTag remote", [&](auto& v) { return DeleteRemoteTag(f.r, bg, v, "v1"); }},
+          {"DeleteRemoteTag tag", [&](auto& v) { return DeleteRemoteTag(f.r, bg, "origin", v); }},
+      },
+      testing::OptionLikeValues(victim, {"--receive-pack=touch " + victim, " -d"}));
+  testing::ExpectRefusedBeforeGitRuns(refusals, runs, victim);
   EXPECT_EQ(f.remoteRefs(), "");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -35,42 +36,39 @@ TEST(GitWorkspaceStateTest, UpstreamDistanceStashesAndOperation) {
   }
   local.Write("h", "dirty\n");
 
-  auto got = ReadWorkspaceState(testing::RepoRunner(local), kBackground);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Status.Branch, "main");
-  EXPECT_EQ(got->Status.Upstream, "origin/main");
-  EXPECT_EQ(got->Status.Ahead, 1);
-  EXPECT_EQ(got->Status.Behind, 1);
-  ASSERT_EQ(got->Status.Files.size(), 1u);
-  EXPECT_EQ(got->Status.Files[0].Path, "h");
-  EXPECT_TRUE(got->Operation.Empty());
-  EXPECT_TRUE(got->HasLast);
-  EXPECT_EQ(got->Last.Hash, ours);
-  EXPECT_EQ(got->Last.Subject, "ours");
-  EXPECT_EQ(got->StashCount, 2);
+  ASSERT_OK_AND_ASSIGN(auto got, ReadWorkspaceState(testing::RepoRunner(local), kBackground));
+  EXPECT_EQ(got.Status.Branch, "main");
+  EXPECT_EQ(got.Status.Upstream, "origin/main");
+  EXPECT_EQ(got.Status.Ahead, 1);
+  EXPECT_EQ(got.Status.Behind, 1);
+  ASSERT_EQ(got.Status.Files.size(), 1u);
+  EXPECT_EQ(got.Status.Files[0].Path, "h");
+  EXPECT_TRUE(got.Operation.Empty());
+  EXPECT_TRUE(got.HasLast);
+  EXPECT_EQ(got.Last.Hash, ours);
+  EXPECT_EQ(got.Last.Subject, "ours");
+  EXPECT_EQ(got.StashCount, 2);
 
   local.Git({"checkout", "-q", "--", "h"});
   EXPECT_NE(testing::RunGit(local.Root(), {"merge", "-q", "origin/main"}).ExitStatus, 0);
-  auto merging = ReadWorkspaceState(testing::RepoRunner(local), kBackground);
-  ASSERT_TRUE(merging) << merging.error().what();
-  EXPECT_EQ(merging->Operation.Kind, "merge");
-  ASSERT_EQ(merging->Status.Files.size(), 1u);
-  EXPECT_TRUE(merging->Status.Files[0].Conflict);
-  EXPECT_EQ(merging->Last.Hash, ours);
-  EXPECT_EQ(merging->StashCount, 2);
+  ASSERT_OK_AND_ASSIGN(auto merging, ReadWorkspaceState(testing::RepoRunner(local), kBackground));
+  EXPECT_EQ(merging.Operation.Kind, "merge");
+  ASSERT_EQ(merging.Status.Files.size(), 1u);
+  EXPECT_TRUE(merging.Status.Files[0].Conflict);
+  EXPECT_EQ(merging.Last.Hash, ours);
+  EXPECT_EQ(merging.StashCount, 2);
 }
 
 TEST(GitWorkspaceStateTest, RepositoryWithoutCommits) {
   testing::TempRepo repo;
   repo.Write("new.txt", "x\n");
-  auto got = ReadWorkspaceState(testing::RepoRunner(repo), kBackground);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_TRUE(got->Status.Unborn);
-  EXPECT_EQ(got->Status.Files.size(), 1u);
-  EXPECT_FALSE(got->HasLast);
-  EXPECT_EQ(got->Last, LogEntry{});
-  EXPECT_EQ(got->StashCount, 0);
-  EXPECT_TRUE(got->Operation.Empty());
+  ASSERT_OK_AND_ASSIGN(auto got, ReadWorkspaceState(testing::RepoRunner(repo), kBackground));
+  EXPECT_TRUE(got.Status.Unborn);
+  EXPECT_EQ(got.Status.Files.size(), 1u);
+  EXPECT_FALSE(got.HasLast);
+  EXPECT_EQ(got.Last, LogEntry{});
+  EXPECT_EQ(got.StashCount, 0);
+  EXPECT_TRUE(got.Operation.Empty());
 }
 
 TEST(GitWorkspaceStateTest, FailsOnlyWithoutStatusOrContext) {

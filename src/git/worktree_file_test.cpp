@@ -11,6 +11,7 @@
 
 #include "base/file.h"
 #include "base/strings.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Cases name only the fields that matter; GCC 12 would warn about every
@@ -19,6 +20,8 @@
 
 namespace larkspire::git {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 void plant(const std::string& path, std::string_view content, mode_t mode = 0644) {
   ASSERT_FALSE(base::MkdirAll(base::DirName(path), 0755));
@@ -123,7 +126,7 @@ TEST_F(GitWorktreeFileTest, Table) {
     SCOPED_TRACE(c.name);
     auto got = ReadWorktreeFile(root, c.rel, c.max);
     if (c.want) {
-      ASSERT_TRUE(got) << got.error().what();
+      ASSERT_THAT(got, IsOk());
       EXPECT_EQ(got->Bytes, c.want->Bytes);
       EXPECT_EQ(got->Link, c.want->Link);
       EXPECT_EQ(got->Executable, c.want->Executable);
@@ -142,9 +145,8 @@ TEST_F(GitWorktreeFileTest, Table) {
 }
 
 TEST_F(GitWorktreeFileTest, RootGivenUnclean) {
-  auto got = ReadWorktreeFile(root + "//./", "sub/inner.txt", 64);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Bytes, "inner\n");
+  ASSERT_OK_AND_ASSIGN(auto got, ReadWorktreeFile(root + "//./", "sub/inner.txt", 64));
+  EXPECT_EQ(got.Bytes, "inner\n");
   EXPECT_FALSE(ReadWorktreeFile("", "plain.txt", 64));
 }
 
@@ -153,23 +155,20 @@ TEST_F(GitWorktreeFileTest, RootThroughALink) {
   // escapes.
   std::string alias = dir.Join("alias");
   link(root, alias);
-  auto got = ReadWorktreeFile(alias, "plain.txt", 64);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Bytes, "hello\n");
+  ASSERT_OK_AND_ASSIGN(auto got, ReadWorktreeFile(alias, "plain.txt", 64));
+  EXPECT_EQ(got.Bytes, "hello\n");
   auto escaped = ReadWorktreeFile(alias, "out-dir/secret", 64);
   ASSERT_FALSE(escaped);
   EXPECT_EQ(escaped.error(), PathEscapesWorktree);
 }
 
 TEST_F(GitWorktreeFileTest, HeadReadsTheStartOfAnyFile) {
-  auto got = ReadWorktreeHead(root, "exact", 4);
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Bytes, "xxxx");
-  EXPECT_EQ(got->Size, 16);
+  ASSERT_OK_AND_ASSIGN(auto got, ReadWorktreeHead(root, "exact", 4));
+  EXPECT_EQ(got.Bytes, "xxxx");
+  EXPECT_EQ(got.Size, 16);
 
-  auto whole = ReadWorktreeHead(root, "plain.txt", 256);
-  ASSERT_TRUE(whole) << whole.error().what();
-  EXPECT_EQ(whole->Bytes, "hello\n");
+  ASSERT_OK_AND_ASSIGN(auto whole, ReadWorktreeHead(root, "plain.txt", 256));
+  EXPECT_EQ(whole.Bytes, "hello\n");
 
   auto pipe = ReadWorktreeHead(root, "pipe", 256);
   ASSERT_FALSE(pipe);

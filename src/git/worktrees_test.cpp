@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
@@ -26,6 +27,8 @@ static void PrintTo(const WorktreeInfo& w, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -47,7 +50,7 @@ class GitWorktreesTest : public ::testing::Test {
 
   std::vector<WorktreeInfo> list(const Runner& runner) const {
     auto got = Worktrees(runner, ctx_);
-    EXPECT_TRUE(got) << got.error().what();
+    EXPECT_THAT(got, IsOk());
     return got ? *got : std::vector<WorktreeInfo>{};
   }
   std::vector<WorktreeInfo> list() const { return list(runner_); }

@@ -7,6 +7,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "locales/test_catalog.h"
+#include "testing/matchers.h"
 
 namespace larkspire::locales {
 namespace {
@@ -24,9 +25,8 @@ class AccessorsTest : public ::testing::Test {
 
   static void restore() {
     SetLocaleProvider(nullptr);
-    auto embedded = Catalog::New(EmbeddedFiles(), "en");
-    ASSERT_TRUE(embedded) << embedded.error().what();
-    Register(std::move(*embedded));
+    ASSERT_OK_AND_ASSIGN(auto embedded, Catalog::New(EmbeddedFiles(), "en"));
+    Register(std::move(embedded));
   }
 };
 

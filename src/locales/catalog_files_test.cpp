@@ -13,9 +13,12 @@
 
 #include "locales/application.h"
 #include "locales/message.h"
+#include "testing/matchers.h"
 
 namespace larkspire::locales {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 struct Entry {
   std::string key;
@@ -108,14 +111,13 @@ TEST(CatalogFilesTest, EnglishMatchesTheManifest) {
     ASSERT_EQ(key, want[i].key) << "at position " << i + 1;
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\t\n\r"), std::string::npos);
-    auto message = Parse(text);
-    ASSERT_TRUE(message) << message.error().what();
-    EXPECT_EQ(paramsOf(*message), want[i].params);
+    ASSERT_OK_AND_ASSIGN(auto message, Parse(text));
+    EXPECT_EQ(paramsOf(message), want[i].params);
     if (!want[i].fixed.empty()) {
       EXPECT_EQ(text, want[i].fixed);
     }
     // Counts in English read "one …" and "other …", each with the number.
-    for (const Node& node : message->nodes) {
+    for (const Node& node : message.nodes) {
       if (const auto* plural = std::get_if<Plural>(&node.value)) {
         for (const PluralCase& c : plural->cases) {
           bool hasNumber = std::ranges::any_of(
@@ -142,7 +144,7 @@ TEST(CatalogFilesTest, ChineseFollowsTheEnglishKeysAndItsOwnRules) {
     EXPECT_EQ(text.find_first_of("\t\n\r'"), std::string::npos);
     auto message = Parse(text);
     auto english = Parse(en.members[i].second);
-    ASSERT_TRUE(message) << message.error().what();
+    ASSERT_THAT(message, IsOk());
     ASSERT_TRUE(english);
 
     std::set<std::string> names, englishNames;

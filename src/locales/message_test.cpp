@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/matchers.h"
+
 namespace larkspire::locales {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // A compact picture of parsed nodes: literal text as it is, "<name>" for a
 // placeholder, "<#>" for the number sign, "<name plural: key[…] …>".
@@ -83,7 +87,7 @@ TEST(MessageTest, ParsesTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const base::Result<Message> message = Parse(c.text);
-    ASSERT_TRUE(message) << message.error().what();
+    ASSERT_THAT(message, IsOk());
     EXPECT_EQ(describe(message->nodes), c.want);
   }
 }

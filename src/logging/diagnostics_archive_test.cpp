@@ -81,12 +81,11 @@ TEST_F(DiagnosticsExport, WritesEntriesInOrder) {
   req.Settings = "{\n  \"version\": 1\n}\n";
   req.Readme = "read me\n";
 
-  auto path = Export(base::Context::Background(), req);
-  ASSERT_TRUE(path) << path.error().what();
-  EXPECT_EQ(*path, target());
+  ASSERT_OK_AND_ASSIGN(auto path, Export(base::Context::Background(), req));
+  EXPECT_EQ(path, target());
   EXPECT_EQ(listDir(dest), std::vector<std::string>{kName});
 
-  Entries entries = ReadZip(*path);
+  Entries entries = ReadZip(path);
   EXPECT_EQ(namesOf(entries),
             (std::vector<std::string>{"system.json", "settings.json", "README.txt",
                                       "larkspire-1.log", "larkspire-2.log", "panic.log"}));
@@ -137,9 +136,8 @@ TEST_F(DiagnosticsExport, NoPlantedSecretLeavesInAnyEntry) {
 )";
   req.Readme = "It does not contain credentials.\n";
 
-  auto path = Export(base::Context::Background(), req);
-  ASSERT_TRUE(path) << path.error().what();
-  Entries entries = ReadZip(*path);
+  ASSERT_OK_AND_ASSIGN(auto path, Export(base::Context::Background(), req));
+  Entries entries = ReadZip(path);
   ASSERT_EQ(entries.size(), 6u);
   for (const auto& [name, data] : entries) {
     for (const std::string& secret : secrets) {
@@ -172,9 +170,8 @@ TEST_F(DiagnosticsExport, WithoutLogsAddsTheNoLogsNote) {
       ASSERT_FALSE(base::MkdirAll(logs, 0700));
       ASSERT_EQ(::symlink("missing-target", (logs + "/app.log").c_str()), 0);
     }
-    auto path = Export(base::Context::Background(), request());
-    ASSERT_TRUE(path) << path.error().what();
-    Entries entries = ReadZip(*path);
+    ASSERT_OK_AND_ASSIGN(auto path, Export(base::Context::Background(), request()));
+    Entries entries = ReadZip(path);
     EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"system.json", "no-logs.txt"}));
     if (entries.size() == 2) {
       EXPECT_EQ(entries[1].second, kNoLogsText);

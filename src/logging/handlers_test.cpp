@@ -9,15 +9,18 @@
 #include "logging/level_var.h"
 #include "logging/test_writer.h"
 #include "logging/text_handler.h"
+#include "testing/matchers.h"
 
 namespace larkspire::logging {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::chrono_literals;
 
 base::Time fixedTime(std::string_view text) {
   auto t = base::Time::ParseRFC3339(text);
-  EXPECT_TRUE(t.has_value());
+  EXPECT_THAT(t, IsOk());
   return t.value_or(base::Time());
 }
 

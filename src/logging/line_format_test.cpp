@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "testing/matchers.h"
+
 namespace larkspire::logging::format {
 namespace {
 
@@ -123,9 +125,8 @@ TEST(LoggingLineFormatTest, RFC3339MillisHasExactlyThreeDigits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    auto t = base::Time::ParseRFC3339(c.in);
-    ASSERT_TRUE(t.has_value());
-    EXPECT_EQ(RFC3339Millis(*t), c.want);
+    ASSERT_OK_AND_ASSIGN(auto t, base::Time::ParseRFC3339(c.in));
+    EXPECT_EQ(RFC3339Millis(t), c.want);
   }
 }
 

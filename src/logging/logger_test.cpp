@@ -4,16 +4,19 @@
 
 #include "base/file.h"
 #include "logging/test_writer.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::logging {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 // Everything in the log folder's files, in no particular order of files.
 std::string allLogText(const Logger& logger, const std::string& dir) {
   std::string text;
   auto files = logger.Files();
-  EXPECT_TRUE(files.has_value());
+  EXPECT_THAT(files, IsOk());
   for (const model::LogFile& f : files.value_or(std::vector<model::LogFile>{})) {
     text += base::ReadFile(dir + "/" + f.Name).value_or("");
   }
@@ -30,7 +33,7 @@ class LoggingLoggerTest : public ::testing::Test {
 
   Logger& setup(Level level, bool console) {
     auto logger = logging::Setup(dir_, level, 0, 0, console, console_);
-    EXPECT_TRUE(logger.has_value()) << logger.error().what();
+    EXPECT_THAT(logger, IsOk());
     logger_ = std::move(*logger);
     return *logger_;
   }
@@ -133,13 +136,11 @@ TEST_F(LoggingLoggerTest, TailReadsOnlyFilesOfTheLogFolder) {
   Logger& log = setup(Level::Info, false);
   log.Info("first");
   log.Info("second");
-  auto files = log.Files();
-  ASSERT_TRUE(files.has_value());
-  ASSERT_EQ(files->size(), 1u);
-  auto lines = log.Tail(files->front().Name, 1);
-  ASSERT_TRUE(lines.has_value()) << lines.error().what();
-  ASSERT_EQ(lines->size(), 1u);
-  EXPECT_NE(lines->front().find(R"("msg":"second")"), std::string::npos);
+  ASSERT_OK_AND_ASSIGN(auto files, log.Files());
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_OK_AND_ASSIGN(auto lines, log.Tail(files.front().Name, 1));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines.front().find(R"("msg":"second")"), std::string::npos);
 
   for (std::string name : {"", ".", "..", "../logs/x.log", "sub/x.log"}) {
     SCOPED_TRACE(name);
@@ -155,9 +156,8 @@ TEST_F(LoggingLoggerTest, CloseLeavesDefaultDiscarding) {
   Default().With("k", 1).Warn("after close");
 
   EXPECT_EQ(console_->Text().find("after close"), std::string::npos);
-  auto files = log.Files();
-  ASSERT_TRUE(files.has_value());
-  EXPECT_EQ(files->size(), 1u);  // no new file was opened
+  ASSERT_OK_AND_ASSIGN(auto files, log.Files());
+  EXPECT_EQ(files.size(), 1u);  // no new file was opened
   EXPECT_EQ(allLogText(log, dir_).find("after close"), std::string::npos);
 }
 

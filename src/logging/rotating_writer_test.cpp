@@ -16,11 +16,16 @@
 
 #include "base/file.h"
 #include "base/time.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::logging {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 std::set<std::string> namesIn(const std::string& dir) {
   std::set<std::string> names;
@@ -46,7 +51,7 @@ void writeAged(const std::string& path, std::string_view content, int ageSeconds
 
 std::shared_ptr<RotatingWriter> newWriter(const std::string& dir, int64_t maxBytes, int maxFiles) {
   auto w = NewRotatingWriter(dir, "app", maxBytes, maxFiles);
-  EXPECT_TRUE(w.has_value()) << w.error().what();
+  EXPECT_THAT(w, IsOk());
   return w.value_or(nullptr);
 }
 
@@ -128,10 +133,9 @@ TEST_F(LoggingRotatingTest, SizeLimitRotatesBetweenRecordsOnly) {
     ASSERT_FALSE(r.Err) << r.Err.what();
     EXPECT_EQ(r.Count, static_cast<std::size_t>(size));
   }
-  auto files = w->Files();
-  ASSERT_TRUE(files.has_value());
+  ASSERT_OK_AND_ASSIGN(auto files, w->Files());
   std::multiset<int64_t> sizes;
-  for (const auto& f : *files) sizes.insert(f.Size);
+  for (const auto& f : files) sizes.insert(f.Size);
   EXPECT_EQ(sizes, (std::multiset<int64_t>{1, 100, 500}));
 }
 
@@ -194,15 +198,14 @@ TEST_F(LoggingRotatingTest, FilesListsLogsNewestFirst) {
   ASSERT_TRUE(w);
   ASSERT_FALSE(w->Write("0123456789").Err);
 
-  auto files = w->Files();
-  ASSERT_TRUE(files.has_value());
-  ASSERT_EQ(files->size(), 3u);
-  EXPECT_TRUE((*files)[0].Name.starts_with("app-"));
-  EXPECT_EQ((*files)[0].Size, 10);
-  EXPECT_EQ((*files)[1].Name, "panic.log");
-  EXPECT_EQ((*files)[1].Size, 6);
-  EXPECT_EQ((*files)[2].Name, "older.log");
-  EXPECT_GT((*files)[1].ModTime, (*files)[2].ModTime);
+  ASSERT_OK_AND_ASSIGN(auto files, w->Files());
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_TRUE(files[0].Name.starts_with("app-"));
+  EXPECT_EQ(files[0].Size, 10);
+  EXPECT_EQ(files[1].Name, "panic.log");
+  EXPECT_EQ(files[1].Size, 6);
+  EXPECT_EQ(files[2].Name, "older.log");
+  EXPECT_GT(files[1].ModTime, files[2].ModTime);
 }
 
 TEST_F(LoggingRotatingTest, FilesFailsWhenFolderIsGone) {
@@ -222,9 +225,8 @@ TEST_F(LoggingRotatingTest, CloseThenWriteOpensNewFile) {
   ASSERT_FALSE(w->Close());
   ASSERT_FALSE(w->Close());  // nothing open: no error
   ASSERT_FALSE(w->Write("after\n").Err);
-  auto files = w->Files();
-  ASSERT_TRUE(files.has_value());
-  EXPECT_EQ(files->size(), 2u);
+  ASSERT_OK_AND_ASSIGN(auto files, w->Files());
+  EXPECT_EQ(files.size(), 2u);
 }
 
 // The descriptor of the open file named path, found through /proc.
@@ -326,17 +328,14 @@ TEST_F(LoggingRotatingTest, TailWindows) {
     SCOPED_TRACE(c.name);
     const std::string path = tmp_.Join("tail.log");
     ASSERT_FALSE(base::WriteFileAtomic(path, c.content));
-    auto lines = Tail(path, c.maxBytes, c.n);
-    ASSERT_TRUE(lines.has_value()) << lines.error().what();
-    EXPECT_EQ(*lines, c.want);
+    EXPECT_THAT(Tail(path, c.maxBytes, c.n), IsOkAndHolds(c.want));
   }
 
   ASSERT_FALSE(base::WriteFileAtomic(tmp_.Join("many.log"), longLines));
-  auto lines = Tail(tmp_.Join("many.log"), 0, 0);
-  ASSERT_TRUE(lines.has_value());
-  ASSERT_EQ(lines->size(), 500u);
-  EXPECT_EQ(lines->front(), "line 101");
-  EXPECT_EQ(lines->back(), "line 600");
+  ASSERT_OK_AND_ASSIGN(auto lines, Tail(tmp_.Join("many.log"), 0, 0));
+  ASSERT_EQ(lines.size(), 500u);
+  EXPECT_EQ(lines.front(), "line 101");
+  EXPECT_EQ(lines.back(), "line 600");
 }
 
 TEST_F(LoggingRotatingTest, TailOfBigFileReadsWholeLinesOfTheLastMebibyte) {
@@ -344,10 +343,9 @@ TEST_F(LoggingRotatingTest, TailOfBigFileReadsWholeLinesOfTheLastMebibyte) {
   for (int i = 0; big.size() < (3u << 20); ++i) big += fmt::format("{:099}\n", i);
   const std::string path = tmp_.Join("big.log");
   ASSERT_FALSE(base::WriteFileAtomic(path, big));
-  auto lines = Tail(path, kTailWindow, 1 << 20);
-  ASSERT_TRUE(lines.has_value());
-  EXPECT_EQ(lines->size(), static_cast<std::size_t>(kTailWindow / 100));
-  for (const std::string& line : *lines) ASSERT_EQ(line.size(), 99u);
+  ASSERT_OK_AND_ASSIGN(auto lines, Tail(path, kTailWindow, 1 << 20));
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(kTailWindow / 100));
+  for (const std::string& line : lines) ASSERT_EQ(line.size(), 99u);
 }
 
 TEST_F(LoggingRotatingTest, TailRefusesMissingAndSpecialFiles) {

@@ -8,11 +8,14 @@
 #include <filesystem>
 
 #include "base/file.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::platform {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 using namespace std::chrono_literals;
 
@@ -41,28 +44,27 @@ TEST(PlatformPathsTest, ResolveFollowsTheFreedesktopVariables) {
                                      "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
                                      "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n"));
 
-  auto p = Resolve();
-  ASSERT_TRUE(p) << p.error().what();
-  EXPECT_EQ(p->Home, dir.Join("home"));
-  EXPECT_EQ(p->UserData, dir.Join("data/Larkspire"));
-  EXPECT_EQ(p->Logs, dir.Join("state/Larkspire/logs"));
-  EXPECT_EQ(p->Cache, dir.Join("home/.cache/Larkspire"));
-  EXPECT_EQ(p->Temp, dir.Join("tmp"));
-  EXPECT_EQ(p->Desktop, dir.Join("home/Schreibtisch"));
-  EXPECT_EQ(p->Documents, "/srv/docs");
+  ASSERT_OK_AND_ASSIGN(auto p, Resolve());
+  EXPECT_EQ(p.Home, dir.Join("home"));
+  EXPECT_EQ(p.UserData, dir.Join("data/Larkspire"));
+  EXPECT_EQ(p.Logs, dir.Join("state/Larkspire/logs"));
+  EXPECT_EQ(p.Cache, dir.Join("home/.cache/Larkspire"));
+  EXPECT_EQ(p.Temp, dir.Join("tmp"));
+  EXPECT_EQ(p.Desktop, dir.Join("home/Schreibtisch"));
+  EXPECT_EQ(p.Documents, "/srv/docs");
   char exe[4096];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(p->Resources, base::DirName(std::string_view(exe, static_cast<size_t>(n))));
-  for (const auto& folder : {p->UserData, p->Logs, p->Cache}) {
+  EXPECT_EQ(p.Resources, base::DirName(std::string_view(exe, static_cast<size_t>(n))));
+  for (const auto& folder : {p.UserData, p.Logs, p.Cache}) {
     EXPECT_EQ(modeOf(folder), 0755u) << folder;
   }
-  EXPECT_FALSE(exists(p->Desktop));  // named folders are not created
-  EXPECT_EQ(p->File("settings.json"), dir.Join("data/Larkspire/settings.json"));
-  auto map = p->Map();
+  EXPECT_FALSE(exists(p.Desktop));  // named folders are not created
+  EXPECT_EQ(p.File("settings.json"), dir.Join("data/Larkspire/settings.json"));
+  auto map = p.Map();
   EXPECT_EQ(map.size(), 6u);
-  EXPECT_EQ(map["userData"], p->UserData);
-  EXPECT_EQ(map["resources"], p->Resources);
+  EXPECT_EQ(map["userData"], p.UserData);
+  EXPECT_EQ(map["resources"], p.Resources);
 }
 
 TEST(PlatformPathsTest, ResolveFallsBackToTheHomeFolder) {
@@ -73,14 +75,13 @@ TEST(PlatformPathsTest, ResolveFallsBackToTheHomeFolder) {
   testing::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
   testing::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   testing::ScopedEnv tmp("TMPDIR", "");
-  auto p = Resolve();
-  ASSERT_TRUE(p) << p.error().what();
-  EXPECT_EQ(p->UserData, dir.Join(".local/share/Larkspire"));
-  EXPECT_EQ(p->Logs, dir.Join(".local/state/Larkspire/logs"));
-  EXPECT_EQ(p->Cache, dir.Join(".cache/Larkspire"));
-  EXPECT_EQ(p->Temp, "/tmp");
-  EXPECT_EQ(p->Desktop, dir.Join("Desktop"));
-  EXPECT_EQ(p->Documents, dir.Join("Documents"));
+  ASSERT_OK_AND_ASSIGN(auto p, Resolve());
+  EXPECT_EQ(p.UserData, dir.Join(".local/share/Larkspire"));
+  EXPECT_EQ(p.Logs, dir.Join(".local/state/Larkspire/logs"));
+  EXPECT_EQ(p.Cache, dir.Join(".cache/Larkspire"));
+  EXPECT_EQ(p.Temp, "/tmp");
+  EXPECT_EQ(p.Desktop, dir.Join("Desktop"));
+  EXPECT_EQ(p.Documents, dir.Join("Documents"));
 }
 
 TEST(PlatformPathsTest, ResolveReportsWhichFolderFailed) {
@@ -105,9 +106,7 @@ TEST(PlatformPathsTest, TheApplicationTempFolderIsPrivate) {
   std::string expected = dir.Join("larkspire-" + std::to_string(::geteuid()));
   EXPECT_EQ(p.AppTemp(), expected);
 
-  auto made = p.EnsureAppTemp();
-  ASSERT_TRUE(made) << made.error().what();
-  EXPECT_EQ(*made, expected);
+  EXPECT_THAT(p.EnsureAppTemp(), IsOkAndHolds(expected));
   EXPECT_EQ(modeOf(expected), 0700u);
   ASSERT_EQ(::chmod(expected.c_str(), 0777), 0);
   ASSERT_TRUE(p.EnsureAppTemp());

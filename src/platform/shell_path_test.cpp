@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_exec.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::platform {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 TEST(PlatformShellPathTest, ReadsThePathOfTheLoginShell) {
   larkspire::testing::TempDir dir;
@@ -18,16 +21,13 @@ TEST(PlatformShellPathTest, ReadsThePathOfTheLoginShell) {
       "printf '  /login/bin:/usr/bin\\n'");
   std::string padded = "\t" + shell + " ";
   larkspire::testing::ScopedEnv env("SHELL", padded.c_str());
-  auto path = LoginShellPath(base::Context::Background());
-  ASSERT_TRUE(path) << path.error().what();
-  EXPECT_EQ(*path, "/login/bin:/usr/bin");
+  EXPECT_THAT(LoginShellPath(base::Context::Background()), IsOkAndHolds("/login/bin:/usr/bin"));
 }
 
 TEST(PlatformShellPathTest, WithoutSHELLRunsBinSh) {
   larkspire::testing::ScopedEnv env("SHELL", " ");
-  auto path = LoginShellPath(base::Context::Background());
-  ASSERT_TRUE(path) << path.error().what();
-  EXPECT_FALSE(path->empty());
+  ASSERT_OK_AND_ASSIGN(auto path, LoginShellPath(base::Context::Background()));
+  EXPECT_FALSE(path.empty());
 }
 
 TEST(PlatformShellPathTest, FailuresAreReturned) {

@@ -20,6 +20,7 @@
 
 #include "platform/inotify_tree.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
@@ -33,6 +34,8 @@ void PrintTo(const FileWatchEvent& e, std::ostream* os) {
 }
 
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::chrono_literals;
 using Events = std::vector<FileWatchEvent>;
@@ -129,8 +132,7 @@ int inotifyDescriptors() {
 TEST(FileWatcherTest, ExactEventsCarryTheirPaths) {
   testing::TempDir dir;
   makeDirs(dir.Join("sub"));
-  auto w = start(dir.Path());
-  ASSERT_TRUE(w) << w.error().what();
+  ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path()));
 
   struct Step {
     std::string name;
@@ -159,9 +161,9 @@ TEST(FileWatcherTest, ExactEventsCarryTheirPaths) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     step.act();
-    readUntilSeen(**w, step.want);
+    readUntilSeen(*w, step.want);
   }
-  EXPECT_TRUE(testing::WaitUntil([&] { return (*w)->Watches() == 2; }));
+  EXPECT_TRUE(testing::WaitUntil([&] { return (w)->Watches() == 2; }));
 }
 
 TEST(FileWatcherTest, ABurstArrivesInBatchesWithoutRepeats) {
@@ -187,8 +189,7 @@ TEST(FileWatcherTest, ABurstArrivesInBatchesWithoutRepeats) {
     // A long quiet spell, so that a slow machine cannot cut the burst apart.
     options.Debounce = 200ms;
     options.MaxDelay = 5s;
-    auto w = start(dir.Path(), options);
-    ASSERT_TRUE(w) << w.error().what();
+    ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path(), options));
 
     // Each file written in three pieces: several kernel events per file.
     for (const auto& rel : files) {
@@ -197,7 +198,7 @@ TEST(FileWatcherTest, ABurstArrivesInBatchesWithoutRepeats) {
     }
 
     std::set<std::string> seen;
-    auto batches = readUntil(**w, [&](const Events& all) {
+    auto batches = readUntil(*w, [&](const Events& all) {
       for (const auto& e : all) seen.insert(e.Path);
       return seen.size() == (c.hintsOnly ? folders.size() : files.size());
     });
@@ -224,11 +225,10 @@ TEST(FileWatcherTest, IgnoredFoldersAreNeitherWatchedNorReported) {
   }
   writeFile(dir.Join(".DS_Store"), "");
   ASSERT_EQ(::symlink(outside.Path().c_str(), dir.Join("src/linked").c_str()), 0);
-  auto w = start(dir.Path());
-  ASSERT_TRUE(w) << w.error().what();
+  ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path()));
   // The folder itself, src, src/lib, docs and the folder docs/.DS_Store;
   // never the link's target.
-  EXPECT_EQ((*w)->Watches(), 5u);
+  EXPECT_EQ(w->Watches(), 5u);
 
   writeFile(dir.Join("node_modules/pkg/index.js"), "x");
   writeFile(dir.Join("src/node_modules/x/y.js"), "x");
@@ -241,11 +241,11 @@ TEST(FileWatcherTest, IgnoredFoldersAreNeitherWatchedNorReported) {
   writeFile(dir.Join("src/lib/node_modules/fresh/f.js"), "x");
   // Events arrive in order: once this one is in, the others would have been.
   writeFile(dir.Join("docs/.DS_Store/last.txt"), "x");
-  Events all = readUntilSeen(**w, ev(op::Create, "docs/.DS_Store/last.txt"));
+  Events all = readUntilSeen(*w, ev(op::Create, "docs/.DS_Store/last.txt"));
   for (const auto& e : all) {
     EXPECT_TRUE(e.Path.starts_with("docs/.DS_Store/")) << "unexpected: " << show({e});
   }
-  EXPECT_EQ((*w)->Watches(), 5u);
+  EXPECT_EQ(w->Watches(), 5u);
 }
 
 TEST(FileWatcherTest, NewFoldersAreWatchedWithWhatTheyHold) {
@@ -273,21 +273,20 @@ TEST(FileWatcherTest, NewFoldersAreWatchedWithWhatTheyHold) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
     testing::TempDir staging;
-    auto w = start(dir.Path());
-    ASSERT_TRUE(w) << w.error().what();
+    ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path()));
     c.make(dir, staging);
 
     const Events wanted = {ev(op::Create, "new", true), ev(op::Create, "new/a.txt"),
                            ev(op::Create, "new/deep", true), ev(op::Create, "new/deep/er", true),
                            ev(op::Create, "new/deep/er/b.txt")};
-    readUntil(**w, [&](const Events& all) {
+    readUntil(*w, [&](const Events& all) {
       return std::all_of(wanted.begin(), wanted.end(),
                          [&](const auto& want) { return contains(all, want); });
     });
-    EXPECT_TRUE(testing::WaitUntil([&] { return (*w)->Watches() == 4; })) << (*w)->Watches();
+    EXPECT_TRUE(testing::WaitUntil([&] { return (w)->Watches() == 4; })) << w->Watches();
 
     writeFile(dir.Join("new/deep/er/b.txt"), "changed");
-    readUntilSeen(**w, ev(op::Write, "new/deep/er/b.txt"));
+    readUntilSeen(*w, ev(op::Write, "new/deep/er/b.txt"));
   }
 }
 
@@ -326,14 +325,13 @@ TEST(FileWatcherTest, RenamesAcrossTheIgnoreLineShowTheirWatchedSide) {
                              "src/gone/g.txt"}) {
       writeFile(dir.Join(file), "x");
     }
-    auto w = start(dir.Path());
-    ASSERT_TRUE(w) << w.error().what();
+    ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path()));
     move(dir.Join(c.from), dir.Join(c.to));
-    for (const auto& e : readUntilSeen(**w, c.want)) {
+    for (const auto& e : readUntilSeen(*w, c.want)) {
       EXPECT_FALSE(ignoreBuildTrees(e.Path, e.IsDir)) << show({e});
       EXPECT_TRUE(e.OldPath.empty()) << show({e});
     }
-    if (c.then) c.then(**w, dir);
+    if (c.then) c.then(*w, dir);
   }
 }
 
@@ -344,15 +342,14 @@ TEST(FileWatcherTest, EntriesBeyondTheCapAreLeftUnwatchedWithOneWarning) {
   WatchOptions options;
   options.MaxEntries = 3;
   options.Logger = log.logger;
-  auto w = start(dir.Path(), options);
-  ASSERT_TRUE(w) << w.error().what();
-  EXPECT_EQ((*w)->Watches(), 3u);
+  ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path(), options));
+  EXPECT_EQ(w->Watches(), 3u);
 
   makeDirs(dir.Join("e"));
   makeDirs(dir.Join("f"));
   writeFile(dir.Join("done.txt"), "x");
-  readUntilSeen(**w, ev(op::Create, "done.txt"));
-  EXPECT_EQ((*w)->Watches(), 3u);
+  readUntilSeen(*w, ev(op::Create, "done.txt"));
+  EXPECT_EQ(w->Watches(), 3u);
   auto lines = log.handler->TakeLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("WARN file watcher entry limit reached")) << lines[0];
@@ -399,27 +396,26 @@ TEST(FileWatcherTest, CloseWakesAWaitingNextAndTheThreadEnds) {
   options.NextWaits = [&] {
     if (reading) waiting.Raise();
   };
-  auto w = start(dir.Path(), options);
-  ASSERT_TRUE(w) << w.error().what();
+  ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path(), options));
 
   auto [soon, cancel] = base::WithTimeout(base::Context::Background(), 20ms);
-  auto expired = (*w)->Next(soon);
+  auto expired = w->Next(soon);
   ASSERT_FALSE(expired);
   EXPECT_TRUE(base::Is(expired.error(), base::DeadlineExceeded)) << expired.error().what();
   cancel();
 
   base::Result<Events> waited;
   reading = true;
-  std::thread reader([&] { waited = (*w)->Next(base::Context::Background()); });
+  std::thread reader([&] { waited = w->Next(base::Context::Background()); });
   const bool reached = waiting.Wait();
-  EXPECT_FALSE((*w)->Close());
+  EXPECT_FALSE(w->Close());
   reader.join();
   ASSERT_TRUE(reached);
   ASSERT_FALSE(waited);
   EXPECT_TRUE(base::Is(waited.error(), WatcherClosed)) << waited.error().what();
-  EXPECT_TRUE((*w)->WaitDone(10s));
-  EXPECT_FALSE((*w)->Close());
-  auto after = (*w)->Next(base::Context::Background());
+  EXPECT_TRUE(w->WaitDone(10s));
+  EXPECT_FALSE(w->Close());
+  auto after = w->Next(base::Context::Background());
   ASSERT_FALSE(after);
   EXPECT_TRUE(base::Is(after.error(), WatcherClosed)) << after.error().what();
 }
@@ -427,10 +423,9 @@ TEST(FileWatcherTest, CloseWakesAWaitingNextAndTheThreadEnds) {
 TEST(FileWatcherTest, TheLastHandleGoneStopsTheWatcher) {
   testing::TempDir dir;
   int before = inotifyDescriptors();
-  auto w = start(dir.Path());
-  ASSERT_TRUE(w) << w.error().what();
+  ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path()));
   EXPECT_EQ(inotifyDescriptors(), before + 1);
-  w->reset();
+  w.reset();
   EXPECT_TRUE(testing::WaitUntil([&] { return inotifyDescriptors() == before; }));
 }
 
@@ -438,8 +433,7 @@ TEST(FileWatcherTest, RemovingTheWatchedFolderEndsTheWatcher) {
   testing::TempDir parent;
   makeDirs(parent.Join("root/sub"));
   writeFile(parent.Join("root/sub/f.txt"), "x");
-  auto w = start(parent.Join("root"));
-  ASSERT_TRUE(w) << w.error().what();
+  ASSERT_OK_AND_ASSIGN(auto w, start(parent.Join("root")));
   std::error_code ec;
   std::filesystem::remove_all(parent.Join("root"), ec);
   ASSERT_FALSE(ec) << ec.message();
@@ -447,10 +441,10 @@ TEST(FileWatcherTest, RemovingTheWatchedFolderEndsTheWatcher) {
   auto [ctx, cancel] = base::WithTimeout(base::Context::Background(), 10s);
   base::Result<Events> next;
   Events all;
-  while ((next = (*w)->Next(ctx))) all.insert(all.end(), next->begin(), next->end());
+  while ((next = w->Next(ctx))) all.insert(all.end(), next->begin(), next->end());
   EXPECT_TRUE(base::Is(next.error(), WatchedFolderGone)) << next.error().what();
   EXPECT_TRUE(contains(all, ev(op::Remove, "sub", true))) << show(all);
-  EXPECT_TRUE((*w)->WaitDone(10s));
+  EXPECT_TRUE(w->WaitDone(10s));
 }
 
 // The decoding itself, fed with records the kernel could have written.
@@ -472,27 +466,25 @@ void appendRecord(std::vector<std::byte>& buf, int wd, uint32_t mask, uint32_t c
 TEST(FileWatcherDecodeTest, OverflowBecomesOneHintOnTheRootAndWatchesWhatWasMissed) {
   testing::TempDir dir;
   makeDirs(dir.Join("a"));
-  auto tree =
-      detail::InotifyTree::Open(base::Context::Background(), dir.Path(), ignoreBuildTrees, {});
-  ASSERT_TRUE(tree) << tree.error().what();
-  EXPECT_EQ((*tree)->Watches(), 2u);
+  ASSERT_OK_AND_ASSIGN(auto tree, detail::InotifyTree::Open(base::Context::Background(), dir.Path(),
+                                                            ignoreBuildTrees, {}));
+  EXPECT_EQ(tree->Watches(), 2u);
   // Made while the queue overflowed: its event is never decoded.
   makeDirs(dir.Join("a/missed"));
   makeDirs(dir.Join("node_modules/still-ignored"));
 
   std::vector<std::byte> buf;
   appendRecord(buf, -1, IN_Q_OVERFLOW, 0, "");
-  EXPECT_TRUE((*tree)->Feed(buf));
-  EXPECT_EQ((*tree)->TakeBatch(), Events{ev(op::Hint, "", true)});
-  EXPECT_EQ((*tree)->Watches(), 3u);
+  EXPECT_TRUE(tree->Feed(buf));
+  EXPECT_EQ(tree->TakeBatch(), Events{ev(op::Hint, "", true)});
+  EXPECT_EQ(tree->Watches(), 3u);
 }
 
 TEST(FileWatcherDecodeTest, RenameHalvesPairAcrossReads) {
   testing::TempDir dir;
-  auto tree =
-      detail::InotifyTree::Open(base::Context::Background(), dir.Path(), ignoreBuildTrees, {});
-  ASSERT_TRUE(tree) << tree.error().what();
-  auto& t = **tree;
+  ASSERT_OK_AND_ASSIGN(auto tree, detail::InotifyTree::Open(base::Context::Background(), dir.Path(),
+                                                            ignoreBuildTrees, {}));
+  auto& t = *tree;
   const int root = t.RootWd();
   auto feed = [&](std::initializer_list<std::tuple<uint32_t, uint32_t, std::string_view>> records) {
     std::vector<std::byte> buf;
@@ -534,17 +526,16 @@ TEST(FileWatcherDecodeTest, TheSystemLimitIsReportedOnceAndWatchingGoesOn) {
     errno = ENOSPC;
     return -1;
   };
-  auto tree =
-      detail::InotifyTree::Open(base::Context::Background(), dir.Path(), ignoreBuildTrees, options);
-  ASSERT_TRUE(tree) << tree.error().what();
-  auto& t = **tree;
+  ASSERT_OK_AND_ASSIGN(auto tree, detail::InotifyTree::Open(base::Context::Background(), dir.Path(),
+                                                            ignoreBuildTrees, options));
+  auto& t = *tree;
   EXPECT_EQ(t.Watches(), 2u);
 
   // Watching goes on with what it has: the new folder is reported, though
   // it gets no watch, and the limit is not reported again.
   makeDirs(dir.Join("d"));
   auto drained = t.Drain();
-  ASSERT_TRUE(drained) << drained.error().what();
+  ASSERT_THAT(drained, IsOk());
   EXPECT_EQ(t.TakeBatch(), Events{ev(op::Create, "d", true)});
   EXPECT_EQ(t.Watches(), 2u);
 

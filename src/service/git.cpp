@@ -113,17 +113,19 @@ Git::~Git() {
   parts_.Repos->Close();
 }
 
+// Opening runs in order: the registry registers the repository, the
+// housekeeping of an opened repository follows, and only then may the
+// watcher follow it.
 base::Result<model::Repo> Git::Open(const base::Context& ctx, std::string_view path) {
-  if (auto err = endedBefore(ctx, "git.open")) return base::Fail(std::move(err));
-  return parts_.Repos->Open(ctx, path,
-                            [this](const base::Context& c, const std::string& id,
-                                   const std::string& name, const std::string& branch) {
-                              parts_.Recent->remember(c, id, name, branch);
-                              parts_.Snapshots->cleanupSnapshots();
-                              if (auto st = parts_.Repos->state(id)) {
-                                parts_.Snapshots->pruneSnapshotRefs(c, **st);
-                              }
-                            });
+  constexpr const char* op = "git.open";
+  if (auto err = endedBefore(ctx, op)) return base::Fail(std::move(err));
+  model::Repo repo = TRY(parts_.Repos->Open(ctx, path));
+  parts_.Recent->remember(ctx, repo.ID, repo.Name, repo.Branch);
+  parts_.Snapshots->cleanupSnapshots();
+  if (auto st = parts_.Repos->state(repo.ID)) parts_.Snapshots->pruneSnapshotRefs(ctx, **st);
+  if (auto err = ctx.Err()) return base::Fail(classify(ctx, op, err));
+  parts_.Repos->WatchOpened(repo.ID);
+  return repo;
 }
 
 base::Result<std::vector<model::CommandRecord>> Git::Output(const base::Context& ctx,
@@ -736,8 +738,8 @@ namespace {
 // The push gate of a tag push: push safety's gate with the caller's approval.
 Admin::PushGate tagPushGate(PushSafety& safety, const base::Context& ctx, std::string_view id,
                             const model::PushApproval& approval) {
-  return [&safety, &ctx, id, &approval](repoState& st, const model::PushTarget& target)
-             -> base::Result<Admin::ApprovedPush> {
+  return [&safety, &ctx, id, &approval](
+             repoState& st, const model::PushTarget& target) -> base::Result<Admin::ApprovedPush> {
     ResolvedPush resolved = TRY(safety.pushGate(ctx, st, id, target, approval.Token));
     return Admin::ApprovedPush{std::move(resolved.Target), std::move(resolved.Head)};
   };
@@ -796,20 +798,15 @@ base::Result<bool> Git::BlameIgnoreRevs(const base::Context& ctx, std::string_vi
 }
 
 base::Result<std::vector<model::BlameLine>> Git::Blame(const base::Context& ctx,
-                                                       std::string_view id,
-                                                       std::string_view path,
+                                                       std::string_view id, std::string_view path,
                                                        bool ignoreWhitespace, bool useIgnoreRevs) {
-  return unlessEnded(ctx, "git.blame", [&] {
-    return admin_->Blame(ctx, id, path, ignoreWhitespace, useIgnoreRevs);
-  });
+  return unlessEnded(ctx, "git.blame",
+                     [&] { return admin_->Blame(ctx, id, path, ignoreWhitespace, useIgnoreRevs); });
 }
 
-base::Result<std::vector<model::BlameLine>> Git::BlameAt(const base::Context& ctx,
-                                                         std::string_view id,
-                                                         std::string_view revision,
-                                                         std::string_view path,
-                                                         bool ignoreWhitespace,
-                                                         bool useIgnoreRevs) {
+base::Result<std::vector<model::BlameLine>> Git::BlameAt(
+    const base::Context& ctx, std::string_view id, std::string_view revision, std::string_view path,
+    bool ignoreWhitespace, bool useIgnoreRevs) {
   return unlessEnded(ctx, "git.blame", [&] {
     return admin_->BlameAt(ctx, id, revision, path, ignoreWhitespace, useIgnoreRevs);
   });
@@ -871,8 +868,7 @@ base::Err Git::TrackLFS(const base::Context& ctx, std::string_view id, std::stri
   return unlessEnded(ctx, "git.lfs.track", [&] { return admin_->TrackLFS(ctx, id, pattern); });
 }
 
-base::Err Git::UntrackLFS(const base::Context& ctx, std::string_view id,
-                          std::string_view pattern) {
+base::Err Git::UntrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern) {
   return unlessEnded(ctx, "git.lfs.untrack", [&] { return admin_->UntrackLFS(ctx, id, pattern); });
 }
 
@@ -970,12 +966,10 @@ base::Err Git::ApplyPatch(const base::Context& ctx, std::string_view id, std::st
 
 base::Err Git::ApplyPatchText(const base::Context& ctx, std::string_view id,
                               std::string_view text) {
-  return unlessEnded(ctx, "git.patch.apply",
-                     [&] { return admin_->ApplyPatchText(ctx, id, text); });
+  return unlessEnded(ctx, "git.patch.apply", [&] { return admin_->ApplyPatchText(ctx, id, text); });
 }
 
-base::Err Git::ApplyMailbox(const base::Context& ctx, std::string_view id,
-                            std::string_view file) {
+base::Err Git::ApplyMailbox(const base::Context& ctx, std::string_view id, std::string_view file) {
   return unlessEnded(ctx, "git.patch.am", [&] { return admin_->ApplyMailbox(ctx, id, file); });
 }
 
@@ -1039,8 +1033,8 @@ base::Result<std::string> Git::HookContent(const base::Context& ctx, std::string
   return unlessEnded(ctx, "git.hooks.content", [&] { return admin_->HookContent(ctx, id, name); });
 }
 
-base::Err Git::SaveHookContent(const base::Context& ctx, std::string_view id,
-                               std::string_view name, std::string_view text) {
+base::Err Git::SaveHookContent(const base::Context& ctx, std::string_view id, std::string_view name,
+                               std::string_view text) {
   return unlessEnded(ctx, "git.hooks.save",
                      [&] { return admin_->SaveHookContent(ctx, id, name, text); });
 }
@@ -1104,9 +1098,10 @@ base::Result<model::SparseCheckout> Git::SparseCheckout(const base::Context& ctx
   return unlessEnded(ctx, "git.sparse", [&] { return admin_->SparseCheckout(ctx, id); });
 }
 
-base::Result<model::SparseCheckout> Git::SetSparseCheckout(
-    const base::Context& ctx, std::string_view id, const std::vector<std::string>& patterns,
-    bool cone) {
+base::Result<model::SparseCheckout> Git::SetSparseCheckout(const base::Context& ctx,
+                                                           std::string_view id,
+                                                           const std::vector<std::string>& patterns,
+                                                           bool cone) {
   return unlessEnded(ctx, "git.sparse",
                      [&] { return admin_->SetSparseCheckout(ctx, id, patterns, cone); });
 }
@@ -1136,8 +1131,7 @@ base::Result<model::ConflictInfo> Git::ConflictInfo(const base::Context& ctx, st
                      [&] { return conflicts_->ConflictInfo(ctx, id, path); });
 }
 
-base::Result<model::ConflictSides> Git::ConflictSides(const base::Context& ctx,
-                                                      std::string_view id,
+base::Result<model::ConflictSides> Git::ConflictSides(const base::Context& ctx, std::string_view id,
                                                       std::string_view path) {
   return unlessEnded(ctx, "git.conflict.sides",
                      [&] { return conflicts_->ConflictSides(ctx, id, path); });
@@ -1163,9 +1157,8 @@ base::Result<model::ConflictResult> Git::ApplyConflictResult(const base::Context
                                                              std::string_view path,
                                                              std::string_view blockID,
                                                              std::string_view text) {
-  return unlessEnded(ctx, "git.conflict.result", [&] {
-    return conflicts_->ApplyConflictResult(ctx, id, path, blockID, text);
-  });
+  return unlessEnded(ctx, "git.conflict.result",
+                     [&] { return conflicts_->ApplyConflictResult(ctx, id, path, blockID, text); });
 }
 
 base::Err Git::ResolveConflict(const base::Context& ctx, const model::ResolveRequest& req) {
@@ -1174,16 +1167,14 @@ base::Err Git::ResolveConflict(const base::Context& ctx, const model::ResolveReq
 
 // ---- Conflict memory ----------------------------------------------------------
 
-base::Result<model::RerereStatus> Git::RerereStatus(const base::Context& ctx,
-                                                    std::string_view id) {
+base::Result<model::RerereStatus> Git::RerereStatus(const base::Context& ctx, std::string_view id) {
   return unlessEnded(ctx, "git.rerere.status", [&] { return conflicts_->RerereStatus(ctx, id); });
 }
 
 base::Err Git::SetRerereEnabled(const base::Context& ctx, std::string_view id, bool enabled,
                                 bool autoUpdate) {
-  return unlessEnded(ctx, "git.rerere.config", [&] {
-    return conflicts_->SetRerereEnabled(ctx, id, enabled, autoUpdate);
-  });
+  return unlessEnded(ctx, "git.rerere.config",
+                     [&] { return conflicts_->SetRerereEnabled(ctx, id, enabled, autoUpdate); });
 }
 
 base::Err Git::ApplyRerere(const base::Context& ctx, std::string_view id) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -23,6 +24,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 class ServiceGitTest : public ::testing::Test {
  protected:
@@ -64,32 +67,35 @@ TEST_F(ServiceGitTest, OpenRegistersTheRightIdForEachKindOfPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = open(c.opened);
-    ASSERT_TRUE(r) << r.error().what();
-    EXPECT_EQ(r->ID, c.id);
-    EXPECT_EQ(r->Root, c.id);
-    EXPECT_EQ(r->GitRoot, c.gitRoot);
-    EXPECT_EQ(r->Name, std::filesystem::path(c.id).filename().string());
-    EXPECT_EQ(r->Bare, c.bare);
-    EXPECT_FALSE(r->GitVersion.empty());
+    ASSERT_OK_AND_ASSIGN(auto r, open(c.opened));
+    EXPECT_EQ(r.ID, c.id);
+    EXPECT_EQ(r.Root, c.id);
+    EXPECT_EQ(r.GitRoot, c.gitRoot);
+    EXPECT_EQ(r.Name, std::filesystem::path(c.id).filename().string());
+    EXPECT_EQ(r.Bare, c.bare);
+    EXPECT_FALSE(r.GitVersion.empty());
     auto st = svc_.repos().state(c.id);
     ASSERT_TRUE(st);
     EXPECT_EQ((*st)->hasGit(), c.hasGit);
     EXPECT_EQ((*st)->runner.Dir, c.runnerDir);
     EXPECT_EQ((*st)->runner.WorkTree.empty(), !c.hasGit || c.bare);
     if (!c.hasGit) {
-      EXPECT_EQ(r->GitDir, "");
-      EXPECT_EQ(r->Branch, "");
-      EXPECT_FALSE(r->Detached);
+      EXPECT_EQ(r.GitDir, "");
+      EXPECT_EQ(r.Branch, "");
+      EXPECT_FALSE(r.Detached);
     }
   }
   auto sub = open(repo.Path("sub"));
   EXPECT_EQ(sub->Head, head);
   EXPECT_EQ(sub->Branch, "main");
+  // The watcher logs from its own thread, so the line is looked up, not
+  // expected last.
   auto records = log_.handler->Records();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().Message, "repository opened");
-  EXPECT_TRUE(testing::AttrOf<bool>(records.back(), "inherited"));
+  auto opened = std::find_if(records.rbegin(), records.rend(), [](const logging::Record& r) {
+    return r.Message == "repository opened";
+  });
+  ASSERT_NE(opened, records.rend());
+  EXPECT_TRUE(testing::AttrOf<bool>(*opened, "inherited"));
 }
 
 TEST_F(ServiceGitTest, UnbornAndDetachedRepositories) {
@@ -168,9 +174,8 @@ TEST_F(ServiceGitTest, ARepositorysFsmonitorCommandNeverRuns) {
   ASSERT_TRUE(ran());
   ASSERT_EQ(::unlink(marker.c_str()), 0);
 
-  auto opened = open(repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
-  const std::string id = opened->ID;
+  ASSERT_OK_AND_ASSIGN(auto opened, open(repo.Root()));
+  const std::string id = opened.ID;
   const std::function<base::Err()> steps[] = {
       [&] { return errOf(git_->Status(ctx, id)); },
       [&] {
@@ -399,9 +404,9 @@ TEST_F(ServiceGitTest, CloseForgetsEveryRepository) {
 }
 
 TEST_F(ServiceGitTest, DetectBinaryFallsBackToTheOtherCandidates) {
-  auto found = git_->DetectBinary(base::Context::Background(), scratch_.Join("no-git-here"));
-  ASSERT_TRUE(found) << found.error().what();
-  EXPECT_FALSE(found->Version.empty());
+  ASSERT_OK_AND_ASSIGN(
+      auto found, git_->DetectBinary(base::Context::Background(), scratch_.Join("no-git-here")));
+  EXPECT_FALSE(found.Version.empty());
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   cancel();
   auto cancelled = git_->DetectBinary(ctx, "");
@@ -435,9 +440,8 @@ base::Err errOf(const T& r) {
 TEST_F(ServiceGitTest, AContextCancelledBeforeTheCallIsReportedBeforeAnyCheck) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "first");
-  auto opened = open(repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
-  const std::string open = opened->ID;
+  ASSERT_OK_AND_ASSIGN(auto opened, open(repo.Root()));
+  const std::string open = opened.ID;
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   cancel();
   GitAPI& api = *git_;

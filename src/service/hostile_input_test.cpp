@@ -23,6 +23,7 @@
 #include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -31,6 +32,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 
@@ -294,9 +297,8 @@ uint32_t be32(const std::string& b, size_t at) {
 // object id and stage; the stat data is left out, as Git refreshes it freely.
 // Reading the file costs no process.
 void addIndex(State& s, const std::string& path) {
-  auto data = base::ReadFile(path);
-  ASSERT_TRUE(data) << data.error().what();
-  const std::string& b = *data;
+  ASSERT_OK_AND_ASSIGN(auto data, base::ReadFile(path));
+  const std::string& b = data;
   ASSERT_GE(b.size(), 12u);
   ASSERT_EQ(b.substr(0, 4), "DIRC");
   const uint32_t version = be32(b, 4);
@@ -316,7 +318,7 @@ void addIndex(State& s, const std::string& path) {
   }
 }
 
-State capture(const std::string& sandbox, GitAPI& git, const std::string& id) {
+State capture(const std::string& sandbox, RecoveryAPI& recovery, const std::string& id) {
   State s;
   const std::string repo = sandbox + "/repo";
   addIndex(s, repo + "/.git/index");
@@ -353,7 +355,7 @@ State capture(const std::string& sandbox, GitAPI& git, const std::string& id) {
     auto data = base::ReadFile(e.path().string());
     s["out:" + name] = data ? *data : "folder";
   }
-  if (auto snaps = git.Snapshots(id)) {
+  if (auto snaps = recovery.Snapshots(id)) {
     for (const auto& snap : *snaps) s["snap:" + snap.ID] = snap.Path;
   }
   return s;
@@ -389,7 +391,7 @@ struct Env {
     git = svc.git;
     copyTemplate();
     auto opened = git->Open(ctx, root);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     if (opened) id = opened->ID;
   }
 
@@ -541,9 +543,8 @@ base::Err errOf(const base::Result<T>& r) {
 }
 
 void makeSnapshot(Env& env) {
-  auto snap = env.git->Discard(env.ctx, env.id, "x");
-  ASSERT_TRUE(snap) << snap.error().what();
-  env.snapshotID = snap->ID;
+  ASSERT_OK_AND_ASSIGN(auto snap, env.git->Discard(env.ctx, env.id, "x"));
+  env.snapshotID = snap.ID;
 }
 
 void startBisect(Env& env) {

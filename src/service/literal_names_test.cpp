@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/strings.h"
 #include "service/recovery/recovery_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Requests name only the fields that matter; GCC 12 would warn about every
@@ -22,6 +24,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // Names with blanks at either end or only blanks, a tab, a line feed, the
 // look of an option, of "--", of an index object name and of pathspec magic,
@@ -108,117 +112,161 @@ class ServiceLiteralNamesTest : public RecoveryFixture {
     return r.ExitStatus == 0 ? r.Stdout : "<absent>";
   }
 
+ public:
+  // One way to change a file, run on each name in turn.
+  struct Change {
+    std::string name;
+    std::function<base::Err(ServiceLiteralNamesTest&, const std::string&)> run;
+    bool staged = false;         // the file is staged first
+    bool indexNew, worktreeNew;  // which side holds the new text afterwards
+    bool stashes = false;        // each name's change ends in a stash entry of its own
+  };
+  // A group of ways, run in one test.
+  struct Shard {
+    std::string name;
+    std::vector<Change> changes;
+  };
+  static std::vector<Shard> shards();
+
+ protected:
+  // Restores the snapshot an action made.
+  base::Err restored(const base::Result<model::Snapshot>& snap) {
+    if (!snap) return snap.error();
+    return git_->Restore(ctx_, id_, snap->ID);
+  }
+
   std::string base_;
 };
 
-TEST_F(ServiceLiteralNamesTest, EveryChangeTouchesExactlyTheNamedFile) {
-  struct Case {
-    std::string name;
-    std::function<base::Err(const std::string&)> run;
-    bool staged = false;         // the file is staged first
-    bool indexNew, worktreeNew;  // which side holds the new text afterwards
+// The ways, in a few groups: one test per group runs them in parallel, each
+// group paying for the repository once.
+std::vector<ServiceLiteralNamesTest::Shard> ServiceLiteralNamesTest::shards() {
+  using Test = ServiceLiteralNamesTest;
+  return {
+      {"Stage",
+       {
+           {"stage the file",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, -1, {}, false, ""});
+            },
+            false, true, true},
+           {"stage its hunk",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, 0, {}, false, ""});
+            },
+            false, true, true},
+           {"stage its lines",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, 0, {0, 1}, false, ""});
+            },
+            false, true, true},
+           {"stage a plan",
+            [](Test& t, const std::string& n) {
+              return t.git_->StagePlan(t.ctx_, {t.id_, n, {{0, {}}}, false, ""});
+            },
+            false, true, true},
+           {"batch stage",
+            [](Test& t, const std::string& n) {
+              auto [out, err] = t.git_->BatchStage(t.ctx_, t.id_, {n}, false);
+              return batchErr(out, err, n);
+            },
+            false, true, true},
+       }},
+      {"Unstage",
+       {
+           {"unstage the file",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, -1, {}, true, ""});
+            },
+            true, false, true},
+           {"unstage its lines",
+            [](Test& t, const std::string& n) {
+              return t.git_->Stage(t.ctx_, {t.id_, n, 0, {0, 1}, true, ""});
+            },
+            true, false, true},
+           {"batch unstage",
+            [](Test& t, const std::string& n) {
+              auto [out, err] = t.git_->BatchStage(t.ctx_, t.id_, {n}, true);
+              return batchErr(out, err, n);
+            },
+            true, false, true},
+       }},
+      {"Discard",
+       {
+           {"discard the file",
+            [](Test& t, const std::string& n) { return errOf(t.git_->Discard(t.ctx_, t.id_, n)); },
+            false, false, false},
+           {"discard its hunk",
+            [](Test& t, const std::string& n) {
+              return errOf(t.git_->DiscardHunk(t.ctx_, t.id_, n, 0, ""));
+            },
+            false, false, false},
+           {"discard its lines",
+            [](Test& t, const std::string& n) {
+              return errOf(t.git_->DiscardLines(t.ctx_, t.id_, n, 0, {0, 1}, ""));
+            },
+            false, false, false},
+           {"discard a plan",
+            [](Test& t, const std::string& n) {
+              return errOf(t.git_->DiscardPlan(t.ctx_, t.id_, n, {{0, {}}}, ""));
+            },
+            false, false, false},
+           {"batch discard",
+            [](Test& t, const std::string& n) {
+              auto r = t.git_->BatchDiscard(t.ctx_, t.id_, {n});
+              return batchErr(r.Outcome, r.Err, n);
+            },
+            false, false, false},
+       }},
+      {"RestoreAndStash",
+       {
+           {"discard the file, then restore it",
+            [](Test& t, const std::string& n) {
+              return t.restored(t.git_->Discard(t.ctx_, t.id_, n));
+            },
+            false, false, true},
+           {"discard its lines, then restore them",
+            [](Test& t, const std::string& n) {
+              return t.restored(t.git_->DiscardLines(t.ctx_, t.id_, n, 0, {0, 1}, ""));
+            },
+            false, false, true},
+           {"batch discard, then restore",
+            [](Test& t, const std::string& n) -> base::Err {
+              auto r = t.git_->BatchDiscard(t.ctx_, t.id_, {n});
+              TRY(batchErr(r.Outcome, r.Err, n));
+              if (r.Snapshots.size() != 1) return base::New("no snapshot");
+              return t.git_->Restore(t.ctx_, t.id_, r.Snapshots[0].ID);
+            },
+            false, false, true},
+           {"stash the file",
+            [](Test& t, const std::string& n) {
+              model::StashRequest req;
+              req.RepoID = t.id_;
+              req.Paths = {n};
+              return t.git_->Stash(t.ctx_, req);
+            },
+            false, false, false, true},
+       }},
   };
-  auto restored = [&](const base::Result<model::Snapshot>& snap) -> base::Err {
-    if (!snap) return snap.error();
-    return git_->Restore(ctx_, id_, snap->ID);
-  };
-  const std::vector<Case> cases = {
-      {"stage the file",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, -1, {}, false, ""});
-       },
-       false, true, true},
-      {"stage its hunk",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, 0, {}, false, ""});
-       },
-       false, true, true},
-      {"stage its lines",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, 0, {0, 1}, false, ""});
-       },
-       false, true, true},
-      {"stage a plan",
-       [&](const std::string& n) {
-         return git_->StagePlan(ctx_, {id_, n, {{0, {}}}, false, ""});
-       },
-       false, true, true},
-      {"batch stage",
-       [&](const std::string& n) {
-         auto [out, err] = git_->BatchStage(ctx_, id_, {n}, false);
-         return batchErr(out, err, n);
-       },
-       false, true, true},
-      {"unstage the file",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, -1, {}, true, ""});
-       },
-       true, false, true},
-      {"unstage its lines",
-       [&](const std::string& n) {
-         return git_->Stage(ctx_, {id_, n, 0, {0, 1}, true, ""});
-       },
-       true, false, true},
-      {"batch unstage",
-       [&](const std::string& n) {
-         auto [out, err] = git_->BatchStage(ctx_, id_, {n}, true);
-         return batchErr(out, err, n);
-       },
-       true, false, true},
-      {"discard the file", [&](const std::string& n) { return errOf(git_->Discard(ctx_, id_, n)); },
-       false, false, false},
-      {"discard its hunk",
-       [&](const std::string& n) { return errOf(git_->DiscardHunk(ctx_, id_, n, 0, "")); }, false,
-       false, false},
-      {"discard its lines",
-       [&](const std::string& n) {
-         return errOf(git_->DiscardLines(ctx_, id_, n, 0, {0, 1}, ""));
-       },
-       false, false, false},
-      {"discard a plan",
-       [&](const std::string& n) {
-         return errOf(git_->DiscardPlan(ctx_, id_, n, {{0, {}}}, ""));
-       },
-       false, false, false},
-      {"batch discard",
-       [&](const std::string& n) {
-         auto r = git_->BatchDiscard(ctx_, id_, {n});
-         return batchErr(r.Outcome, r.Err, n);
-       },
-       false, false, false},
-      {"discard the file, then restore it",
-       [&](const std::string& n) { return restored(git_->Discard(ctx_, id_, n)); }, false, false,
-       true},
-      {"discard its lines, then restore them",
-       [&](const std::string& n) {
-         return restored(git_->DiscardLines(ctx_, id_, n, 0, {0, 1}, ""));
-       },
-       false, false, true},
-      {"batch discard, then restore",
-       [&](const std::string& n) -> base::Err {
-         auto r = git_->BatchDiscard(ctx_, id_, {n});
-         TRY(batchErr(r.Outcome, r.Err, n));
-         if (r.Snapshots.size() != 1) return base::New("no snapshot");
-         return git_->Restore(ctx_, id_, r.Snapshots[0].ID);
-       },
-       false, false, true},
-      {"stash the file",
-       [&](const std::string& n) {
-         model::StashRequest req;
-         req.RepoID = id_;
-         req.Paths = {n};
-         return git_->Stash(ctx_, req);
-       },
-       false, false, false},
-  };
-  for (const Case& c : cases) {
+}
+
+void PrintTo(const ServiceLiteralNamesTest::Shard& shard, std::ostream* os) {
+  *os << shard.name;
+}
+
+class ServiceLiteralNamesChangeTest
+    : public ServiceLiteralNamesTest,
+      public ::testing::WithParamInterface<ServiceLiteralNamesTest::Shard> {};
+
+TEST_P(ServiceLiteralNamesChangeTest, EveryChangeTouchesExactlyTheNamedFile) {
+  for (const Change& c : GetParam().changes) {
     changeAll();
     for (size_t i = 0; i < kNames.size(); ++i) {
       const std::string& name = kNames[i];
       SCOPED_TRACE(c.name + " " + base::Quote(name));
       if (c.staged) stage(name);
       const state before = read();
-      const base::Err err = c.run(name);
+      const base::Err err = c.run(*this, name);
       ASSERT_FALSE(err) << err.what();
       state after = read();
       EXPECT_EQ(indexed(name), c.indexNew ? newText(i) : oldText(i));
@@ -229,13 +277,20 @@ TEST_F(ServiceLiteralNamesTest, EveryChangeTouchesExactlyTheNamedFile) {
       EXPECT_EQ(after.index, before.index);
       EXPECT_EQ(after.tree, before.tree);
     }
-  }
-  // The stashes of the last round hold each name's change, one entry each.
-  for (size_t i = 0; i < kNames.size(); ++i) {
-    const std::string ref = fmt::format("stash@{{{}}}", kNames.size() - 1 - i);
-    EXPECT_EQ(repo_.Git({"diff", "--name-only", "-z", ref + "^", ref}), kNames[i] + '\0');
+    if (!c.stashes) continue;
+    // Each name's change is a stash entry of its own.
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      const std::string ref = fmt::format("stash@{{{}}}", kNames.size() - 1 - i);
+      EXPECT_EQ(repo_.Git({"diff", "--name-only", "-z", ref + "^", ref}), kNames[i] + '\0');
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, ServiceLiteralNamesChangeTest,
+                         ::testing::ValuesIn(ServiceLiteralNamesTest::shards()),
+                         [](const ::testing::TestParamInfo<ServiceLiteralNamesTest::Shard>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(ServiceLiteralNamesTest, EveryReadShowsExactlyTheNamedFile) {
   changeAll();
@@ -245,30 +300,27 @@ TEST_F(ServiceLiteralNamesTest, EveryReadShowsExactlyTheNamedFile) {
     const std::string was = std::string(base::TrimSpace(oldText(i)));
     const std::string is = std::string(base::TrimSpace(newText(i)));
 
-    auto diff = git_->Diff(ctx_, {.RepoID = id_, .Path = name, .Context = 3});
-    ASSERT_TRUE(diff) << diff.error().what();
-    EXPECT_EQ(diff->Path, name);
-    ASSERT_EQ(diff->Hunks.size(), 1u);
-    ASSERT_EQ(diff->Hunks[0].Lines.size(), 2u);
-    EXPECT_EQ(diff->Hunks[0].Lines[0].Text, was);
-    EXPECT_EQ(diff->Hunks[0].Lines[1].Text, is);
+    ASSERT_OK_AND_ASSIGN(auto diff, git_->Diff(ctx_, {.RepoID = id_, .Path = name, .Context = 3}));
+    EXPECT_EQ(diff.Path, name);
+    ASSERT_EQ(diff.Hunks.size(), 1u);
+    ASSERT_EQ(diff.Hunks[0].Lines.size(), 2u);
+    EXPECT_EQ(diff.Hunks[0].Lines[0].Text, was);
+    EXPECT_EQ(diff.Hunks[0].Lines[1].Text, is);
 
-    auto history = git_->History(ctx_, {.RepoID = id_, .Path = name});
-    ASSERT_TRUE(history) << history.error().what();
-    ASSERT_EQ(history->Commits.size(), 1u);
-    EXPECT_EQ(history->Commits[0].Subject, fmt::format("add {}", i));
+    ASSERT_OK_AND_ASSIGN(auto history, git_->History(ctx_, {.RepoID = id_, .Path = name}));
+    ASSERT_EQ(history.Commits.size(), 1u);
+    EXPECT_EQ(history.Commits[0].Subject, fmt::format("add {}", i));
 
     // The index side of an image is its staged copy, whatever the name holds.
     if (name.ends_with(".png")) {
-      auto image = git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name});
-      ASSERT_TRUE(image) << image.error().what();
-      EXPECT_EQ(image->Old, oldText(i));
-      EXPECT_EQ(image->New, newText(i));
+      ASSERT_OK_AND_ASSIGN(auto image, git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name}));
+      EXPECT_EQ(image.Old, oldText(i));
+      EXPECT_EQ(image.New, newText(i));
       stage(name);
-      auto staged = git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name, .Staged = true});
-      ASSERT_TRUE(staged) << staged.error().what();
-      EXPECT_EQ(staged->Old, oldText(i));
-      EXPECT_EQ(staged->New, newText(i));
+      ASSERT_OK_AND_ASSIGN(auto staged,
+                           git_->ImageDiff(ctx_, {.RepoID = id_, .Path = name, .Staged = true}));
+      EXPECT_EQ(staged.Old, oldText(i));
+      EXPECT_EQ(staged.New, newText(i));
     }
   }
 }
@@ -288,10 +340,9 @@ TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
     if (name.starts_with('-')) continue;  // an option to Git: refused before it runs
     SCOPED_TRACE(base::Quote(name));
     taken.insert(name);
-    auto preview = git_->CommitFilePreview(ctx_, id_, base_, name);
-    ASSERT_TRUE(preview) << preview.error().what();
-    EXPECT_EQ(preview->Path, name);
-    EXPECT_EQ(preview->Content, oldText(i));
+    ASSERT_OK_AND_ASSIGN(auto preview, git_->CommitFilePreview(ctx_, id_, base_, name));
+    EXPECT_EQ(preview.Path, name);
+    EXPECT_EQ(preview.Content, oldText(i));
     base::Err err = git_->SaveCommitFile(ctx_, id_, base_, name, saved + "/" + name);
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(*base::ReadFile(saved + "/" + name), oldText(i));
@@ -319,14 +370,12 @@ TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
   for (size_t i = 0; i < bundles.size(); ++i) {
     const std::string dest = out.Join(bundles[i]);
     SCOPED_TRACE(base::Quote(dest));
-    auto made = git_->ExportBundle(ctx_, id_, dest, {});
-    ASSERT_TRUE(made) << made.error().what();
-    EXPECT_EQ(made->Path, dest);
-    auto refs = git_->InspectBundle(ctx_, id_, dest);
-    ASSERT_TRUE(refs) << refs.error().what();
-    EXPECT_EQ(refs->size(), made->Refs.size());
+    ASSERT_OK_AND_ASSIGN(auto made, git_->ExportBundle(ctx_, id_, dest, {}));
+    EXPECT_EQ(made.Path, dest);
+    ASSERT_OK_AND_ASSIGN(auto refs, git_->InspectBundle(ctx_, id_, dest));
+    EXPECT_EQ(refs.size(), made.Refs.size());
     auto imported = git_->ImportBundle(ctx_, id_, dest, fmt::format("b{}", i));
-    ASSERT_TRUE(imported) << imported.error().what();
+    ASSERT_THAT(imported, IsOk());
     EXPECT_EQ(repo_.Git({"rev-parse", fmt::format("refs/remotes/bundle/b{}/main", i)}),
               base_ + "\n");
   }

@@ -18,6 +18,7 @@
 #include "service/pushsafety/push_safety.h"
 #include "service/recovery/batch_journal.h"
 #include "service/recovery/snapshot_store.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -53,10 +54,12 @@ class ServiceRepoFixture : public ::testing::Test {
         git_(svc_.git) {}
 
   void open() {
-    auto r = git_->Open(ctx_, repo_.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    id_ = r->ID;
+    ASSERT_OK_AND_ASSIGN(auto r, git_->Open(ctx_, repo_.Root()));
+    id_ = r.ID;
   }
+
+  // How many Git commands the open repository has run so far.
+  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
 
   // Stages (or unstages) a whole file (hunk < 0), a hunk or lines of it in
   // the open repository, as the screens ask.

@@ -22,6 +22,8 @@
 namespace larkspire::store {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 using testutil::Ctx;
 using testutil::MustOpen;
 
@@ -37,7 +39,7 @@ void putKV(DB& db, const std::string& key, const std::string& value) {
                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
                       "updated_at = excluded.updated_at",
                       args);
-  ASSERT_TRUE(r.has_value()) << r.error().what();
+  ASSERT_THAT(r, IsOk());
 }
 
 // "app-" DDDDDDDD "-" DDDDDD "." DDD [ "-" D… ] ".db", D a decimal digit.
@@ -67,7 +69,7 @@ bool isBackupName(std::string_view name) {
 
 std::vector<std::string> listedPaths(const std::string& folder) {
   auto backups = ListBackups(folder);
-  EXPECT_TRUE(backups.has_value()) << backups.error().what();
+  EXPECT_THAT(backups, IsOk());
   std::vector<std::string> paths;
   if (backups) {
     for (const auto& b : *backups) paths.push_back(b.Path);
@@ -84,7 +86,7 @@ class StoreBackupTest : public ::testing::Test {
 
   model::Backup mustBackup(int keep = kKeepBackups) {
     auto backup = db_->BackupTo(Ctx(), folder_, keep);
-    EXPECT_TRUE(backup.has_value()) << backup.error().what();
+    EXPECT_THAT(backup, IsOk());
     return backup.value_or(model::Backup{});
   }
 
@@ -158,9 +160,8 @@ TEST_F(StoreBackupTest, KeepOfZeroOrLessMeansFive) {
 }
 
 TEST_F(StoreBackupTest, Listing) {
-  auto missing = ListBackups(dir_.Join("nowhere"));
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_TRUE(missing->empty());
+  ASSERT_OK_AND_ASSIGN(auto missing, ListBackups(dir_.Join("nowhere")));
+  EXPECT_TRUE(missing.empty());
 
   ASSERT_FALSE(base::WriteFileAtomic(dir_.Join("plain"), "x"));
   auto notFolder = ListBackups(dir_.Join("plain"));
@@ -210,10 +211,9 @@ TEST_F(StoreBackupTest, ABackupTakenWhileAnotherThreadWritesIsWhole) {
 // instead of copying a file that lacks the latest changes.
 TEST_F(StoreBackupTest, AnUnfinishedCheckpointFailsTheBackup) {
   putKV(*db_, "a", "1");
-  auto other = Conn::Open(db_->Path());
-  ASSERT_TRUE(other.has_value());
+  ASSERT_OK_AND_ASSIGN(auto other, Conn::Open(db_->Path()));
   {
-    testutil::TurnHolder writer(**other);  // holds the write lock past the busy wait
+    testutil::TurnHolder writer(*other);  // holds the write lock past the busy wait
     auto backup = db_->BackupTo(Ctx(), folder_, 5);
     EXPECT_THAT(backup, testing::HasCode(apperr::codes::Database, "store.backup.checkpoint"));
   }

@@ -10,11 +10,14 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::store {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using namespace std::chrono_literals;
 
@@ -23,7 +26,7 @@ using testutil::Ctx;
 
 std::unique_ptr<Conn> MustOpen(const std::string& path) {
   auto conn = Conn::Open(path);
-  EXPECT_TRUE(conn.has_value()) << conn.error().what();
+  EXPECT_THAT(conn, IsOk());
   return conn ? std::move(*conn) : nullptr;
 }
 
@@ -40,7 +43,7 @@ class StoreConnTest : public ::testing::Test {
 
   int64_t count() {
     auto rows = conn_->Query(Ctx(), "SELECT COUNT(*) FROM t");
-    EXPECT_TRUE(rows.has_value());
+    EXPECT_THAT(rows, IsOk());
     return rows ? *rows->at(0).at(0).Integer() : -1;
   }
 
@@ -67,26 +70,22 @@ TEST_F(StoreConnTest, ValuesRoundTripWithTheirTypes) {
     const Value args[] = {c.name, c.value};
     ASSERT_TRUE(conn_->Execute(Ctx(), "INSERT INTO t (k, v) VALUES (?, ?)", args));
     const Value key[] = {c.name};
-    auto rows = conn_->Query(Ctx(), "SELECT v FROM t WHERE k = ?", key);
-    ASSERT_TRUE(rows.has_value()) << rows.error().what();
-    ASSERT_EQ(rows->size(), 1u);
-    EXPECT_EQ(rows->at(0).at(0), c.value);
+    ASSERT_OK_AND_ASSIGN(auto rows, conn_->Query(Ctx(), "SELECT v FROM t WHERE k = ?", key));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at(0).at(0), c.value);
   }
   EXPECT_EQ(count(), static_cast<int64_t>(cases.size()));
 }
 
 TEST_F(StoreConnTest, ExecuteReportsRowsAffectedAndLastInsertedRow) {
   const Value a[] = {"a", 1};
-  auto first = conn_->Execute(Ctx(), "INSERT INTO t (k, v) VALUES (?, ?)", a);
-  ASSERT_TRUE(first.has_value());
+  ASSERT_OK_AND_ASSIGN(auto first, conn_->Execute(Ctx(), "INSERT INTO t (k, v) VALUES (?, ?)", a));
   const Value b[] = {"b", 1};
-  auto second = conn_->Execute(Ctx(), "INSERT INTO t (k, v) VALUES (?, ?)", b);
-  ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(second->RowsAffected, 1);
-  EXPECT_EQ(second->LastInsertID, first->LastInsertID + 1);
-  auto updated = conn_->Execute(Ctx(), "UPDATE t SET v = 2");
-  ASSERT_TRUE(updated.has_value());
-  EXPECT_EQ(updated->RowsAffected, 2);
+  ASSERT_OK_AND_ASSIGN(auto second, conn_->Execute(Ctx(), "INSERT INTO t (k, v) VALUES (?, ?)", b));
+  EXPECT_EQ(second.RowsAffected, 1);
+  EXPECT_EQ(second.LastInsertID, first.LastInsertID + 1);
+  ASSERT_OK_AND_ASSIGN(auto updated, conn_->Execute(Ctx(), "UPDATE t SET v = 2"));
+  EXPECT_EQ(updated.RowsAffected, 2);
 }
 
 TEST_F(StoreConnTest, RefusesWhatItCannotRunWhole) {
@@ -208,7 +207,7 @@ TEST_F(StoreConnTest, AWriteWaitsForAnotherConnectionsLock) {
   ASSERT_TRUE(sleeping.Wait());
   ASSERT_FALSE(holder.Release());
   auto r = writer.get();
-  EXPECT_TRUE(r.has_value()) << r.error().what();
+  EXPECT_THAT(r, IsOk());
   EXPECT_EQ(count(), 2);
 }
 

@@ -27,6 +27,8 @@
 namespace larkspire::store {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 using testutil::Ctx;
 using testutil::MustOpen;
 using testutil::MustVersion;
@@ -98,13 +100,12 @@ TEST_F(StoreDBTest, NewFileGetsTheWholeSchema) {
   EXPECT_EQ(modeOf(path), 0600u);
   EXPECT_EQ(ListBackups(dir_.Join("data/app/backups"))->size(), 0u);  // nothing to back up
 
-  auto health = db->Health(Ctx());
-  ASSERT_TRUE(health.has_value()) << health.error().what();
-  EXPECT_EQ(health->SchemaVersion, 7);
+  ASSERT_OK_AND_ASSIGN(auto health, db->Health(Ctx()));
+  EXPECT_EQ(health.SchemaVersion, 7);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(health->Size, st.st_size);
-  EXPECT_GT(health->Size, 0);
+  EXPECT_EQ(health.Size, st.st_size);
+  EXPECT_GT(health.Size, 0);
 }
 
 TEST_F(StoreDBTest, ConnectionSettings) {
@@ -133,10 +134,9 @@ TEST_F(StoreDBTest, InMemoryDatabaseTouchesNoFile) {
   auto db = MustOpen(std::string(kMemoryPath));
   ASSERT_TRUE(db);
   EXPECT_EQ(testutil::SchemaOf(*db), testutil::WantSchema());
-  auto health = db->Health(Ctx());
-  ASSERT_TRUE(health.has_value());
-  EXPECT_EQ(health->Size, 0);
-  EXPECT_EQ(health->SchemaVersion, 7);
+  ASSERT_OK_AND_ASSIGN(auto health, db->Health(Ctx()));
+  EXPECT_EQ(health.Size, 0);
+  EXPECT_EQ(health.SchemaVersion, 7);
   struct stat st;
   EXPECT_NE(::stat(":memory:", &st), 0) << "no file named after the in-memory path";
 }
@@ -222,7 +222,7 @@ TEST_F(StoreDBTest, LogsEachMigrationAndReadiness) {
   const std::string path = dir_.Join("app.db");
   {
     auto db = DB::Open(Ctx(), path, logging::SLogger(capture), testutil::FirstMigrations(2));
-    ASSERT_TRUE(db.has_value());
+    ASSERT_THAT(db, IsOk());
   }
   EXPECT_EQ(capture->TakeLines(),
             (std::vector<std::string>{"INFO migration applied version=1 file=0001_notes.sql",
@@ -231,9 +231,9 @@ TEST_F(StoreDBTest, LogsEachMigrationAndReadiness) {
 
   // A failed pre-migration backup is reported and the opening goes on.
   ASSERT_FALSE(base::WriteFileAtomic(dir_.Join("backups"), "not a folder"));
-  auto db = DB::Open(Ctx(), path, logging::SLogger(capture), testutil::FirstMigrations(3));
-  ASSERT_TRUE(db.has_value()) << db.error().what();
-  EXPECT_EQ(MustVersion(**db), 3);
+  ASSERT_OK_AND_ASSIGN(
+      auto db, DB::Open(Ctx(), path, logging::SLogger(capture), testutil::FirstMigrations(3)));
+  EXPECT_EQ(MustVersion(*db), 3);
   auto lines = capture->TakeLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].starts_with("WARN pre-migration backup failed err=store.backup.mkdir: "))

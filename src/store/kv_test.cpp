@@ -7,9 +7,12 @@
 #include "base/time.h"
 #include "store/db.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 
 namespace larkspire::store {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using testutil::Ctx;
 using testutil::MustExec;
@@ -18,7 +21,7 @@ class StoreKVTest : public testutil::DBFixture {
  protected:
   std::optional<std::string> get(const std::string& key) {
     auto value = db_->GetKV(Ctx(), key);
-    EXPECT_TRUE(value.has_value()) << value.error().what();
+    EXPECT_THAT(value, IsOk());
     return value.value_or(std::nullopt);
   }
 };

@@ -22,15 +22,14 @@ using testutil::MustOpen;
 using testutil::MustVersion;
 
 TEST(StoreMigrationsTest, LoadReadsTheVersionBeforeTheFirstUnderscore) {
-  auto loaded = LoadMigrations({
-      {"0010_later.sql", "B"},
-      {"README.md", "not a migration"},
-      {"0002_first_part.sql", "A"},
-      {"7_short.sql", "C"},
-  });
-  ASSERT_TRUE(loaded.has_value()) << loaded.error().what();
+  ASSERT_OK_AND_ASSIGN(auto loaded, LoadMigrations({
+                                        {"0010_later.sql", "B"},
+                                        {"README.md", "not a migration"},
+                                        {"0002_first_part.sql", "A"},
+                                        {"7_short.sql", "C"},
+                                    }));
   std::vector<std::string> got;
-  for (const auto& m : *loaded)
+  for (const auto& m : loaded)
     got.push_back(std::to_string(m.version) + " " + m.name + " " + m.sql);
   EXPECT_EQ(got, (std::vector<std::string>{"2 0002_first_part.sql A", "7 7_short.sql C",
                                            "10 0010_later.sql B"}));
@@ -73,10 +72,9 @@ TEST(StoreMigrationsTest, UpgradesFromEveryEarlierVersion) {
     EXPECT_EQ(MustVersion(*db), 7);
     EXPECT_EQ(testutil::SchemaOf(*db), testutil::WantSchema());
     EXPECT_EQ(testutil::Scalar(*db, "SELECT COUNT(*) FROM schema_migrations"), "7");
-    auto backups = ListBackups(dir.Join("backups"));
-    ASSERT_TRUE(backups.has_value());
-    ASSERT_EQ(backups->size(), 1u);
-    auto old = MustOpen(backups->front().Path, FirstMigrations(from));
+    ASSERT_OK_AND_ASSIGN(auto backups, ListBackups(dir.Join("backups")));
+    ASSERT_EQ(backups.size(), 1u);
+    auto old = MustOpen(backups.front().Path, FirstMigrations(from));
     ASSERT_TRUE(old);
     EXPECT_EQ(MustVersion(*old), static_cast<int64_t>(from));
 
@@ -111,23 +109,21 @@ TEST(StoreMigrationsTest, AFailingMigrationRollsBack) {
     auto failed = DB::Open(Ctx(), path, {}, files);
     EXPECT_THAT(failed, testing::HasCode(apperr::codes::Database, c.op, "0006_bad.sql"));
 
-    auto backups = ListBackups(dir.Join("backups"));
-    ASSERT_TRUE(backups.has_value());
-    EXPECT_EQ(backups->size(), 1u);
+    ASSERT_OK_AND_ASSIGN(auto backups, ListBackups(dir.Join("backups")));
+    EXPECT_EQ(backups.size(), 1u);
     {
       // Read as it was left, without migrating.
-      auto conn = Conn::Open(path);
-      ASSERT_TRUE(conn.has_value());
-      auto rows = (*conn)->Query(Ctx(),
-                                 "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
-                                 "sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                 "'sqlite_%' ORDER BY name) UNION ALL "
-                                 "SELECT group_concat(version, ' ') FROM schema_migrations");
-      ASSERT_TRUE(rows.has_value()) << rows.error().what();
-      ASSERT_EQ(rows->size(), 2u);
-      EXPECT_EQ(*rows->at(0).at(0).Text(),
+      ASSERT_OK_AND_ASSIGN(auto conn, Conn::Open(path));
+      ASSERT_OK_AND_ASSIGN(auto rows,
+                           conn->Query(Ctx(),
+                                       "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
+                                       "sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                       "'sqlite_%' ORDER BY name) UNION ALL "
+                                       "SELECT group_concat(version, ' ') FROM schema_migrations"));
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(*rows.at(0).at(0).Text(),
                 "app_kv notes proj_repos proj_roots proj_state schema_migrations");
-      EXPECT_EQ(*rows->at(1).at(0).Text(), "1 2 3 4 5");
+      EXPECT_EQ(*rows.at(1).at(0).Text(), "1 2 3 4 5");
     }
     auto db = MustOpen(path);
     ASSERT_TRUE(db);

@@ -8,9 +8,14 @@
 #include "base/time.h"
 #include "store/db.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 
 namespace larkspire::store {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using testutil::Ctx;
 using testutil::ExpectCoded;
@@ -20,13 +25,13 @@ class StoreNotesTest : public testutil::DBFixture {
  protected:
   model::Note mustCreate(const std::string& title, const std::string& body = "") {
     auto note = db_->CreateNote(Ctx(), title, body);
-    EXPECT_TRUE(note.has_value()) << note.error().what();
+    EXPECT_THAT(note, IsOk());
     return note.value_or(model::Note{});
   }
 
   std::vector<std::string> titles(const std::string& query, int64_t limit = 0, int64_t offset = 0) {
     auto notes = db_->ListNotes(Ctx(), query, limit, offset);
-    EXPECT_TRUE(notes.has_value()) << notes.error().what();
+    EXPECT_THAT(notes, IsOk());
     std::vector<std::string> out;
     for (const auto& note : notes.value_or(std::vector<model::Note>{})) out.push_back(note.Title);
     return out;
@@ -34,7 +39,7 @@ class StoreNotesTest : public testutil::DBFixture {
 
   int64_t count() {
     auto n = db_->NoteCount(Ctx());
-    EXPECT_TRUE(n.has_value()) << n.error().what();
+    EXPECT_THAT(n, IsOk());
     return n.value_or(-1);
   }
 };
@@ -51,20 +56,18 @@ TEST_F(StoreNotesTest, CreateGetUpdateDelete) {
   EXPECT_LE(created.CreatedAt.UnixMilli(), after);
 
   auto got = db_->GetNote(Ctx(), created.ID);
-  ASSERT_TRUE(got.has_value()) << got.error().what();
+  ASSERT_THAT(got, IsOk());
   EXPECT_EQ(*got, created);
 
   // Age the note so that the update's new time shows.
   MustExec(*db_, "UPDATE notes SET created_at = 1000, updated_at = 1000");
-  auto updated = db_->UpdateNote(Ctx(), created.ID, "Shopping", "");
-  ASSERT_TRUE(updated.has_value()) << updated.error().what();
-  EXPECT_EQ(*updated, (model::Note{created.ID, "Shopping", "", base::Time::FromUnixMilli(1000),
-                                   updated->UpdatedAt}))
+  ASSERT_OK_AND_ASSIGN(auto updated, db_->UpdateNote(Ctx(), created.ID, "Shopping", ""));
+  EXPECT_EQ(updated, (model::Note{created.ID, "Shopping", "", base::Time::FromUnixMilli(1000),
+                                  updated.UpdatedAt}))
       << "the creation time never changes";
-  EXPECT_GE(updated->UpdatedAt.UnixMilli(), before);
+  EXPECT_GE(updated.UpdatedAt.UnixMilli(), before);
   got = db_->GetNote(Ctx(), created.ID);
-  ASSERT_TRUE(got.has_value()) << got.error().what();
-  EXPECT_EQ(*got, *updated);
+  EXPECT_THAT(got, IsOkAndHolds(updated));
   EXPECT_EQ(count(), 1);
 
   ASSERT_FALSE(db_->DeleteNote(Ctx(), created.ID));
@@ -164,14 +167,13 @@ TEST_F(StoreNotesTest, LimitAndOffsetAreClamped) {
 
 TEST_F(StoreNotesTest, ClearNotesCountsAndNeverReusesIDs) {
   auto cleared = db_->ClearNotes(Ctx());
-  ASSERT_TRUE(cleared.has_value()) << cleared.error().what();
+  ASSERT_THAT(cleared, IsOk());
   EXPECT_EQ(*cleared, 0);
 
   int64_t last = 0;
   for (const char* title : {"a", "b", "c"}) last = mustCreate(title).ID;
   cleared = db_->ClearNotes(Ctx());
-  ASSERT_TRUE(cleared.has_value()) << cleared.error().what();
-  EXPECT_EQ(*cleared, 3);
+  EXPECT_THAT(cleared, IsOkAndHolds(3));
   EXPECT_EQ(count(), 0);
   EXPECT_GT(mustCreate("d").ID, last);
 }
@@ -181,9 +183,8 @@ TEST_F(StoreNotesTest, ValuesOfAnotherTypeReadEmpty) {
   MustExec(*db_,
            "INSERT INTO notes(id, title, body, created_at, updated_at) "
            "VALUES(7, X'00ff', 'body', 'soon', -5)");
-  auto note = db_->GetNote(Ctx(), 7);
-  ASSERT_TRUE(note.has_value()) << note.error().what();
-  EXPECT_EQ(*note, (model::Note{7, "", "body", base::Time(), base::Time()}));
+  EXPECT_THAT(db_->GetNote(Ctx(), 7),
+              IsOkAndHolds(model::Note{7, "", "body", base::Time(), base::Time()}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "projects/index.h"
 #include "store/db.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 
 namespace larkspire::projects {
 
@@ -32,6 +33,8 @@ void PrintTo(const Index& index, std::ostream* os) {
 namespace larkspire::store {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 using testutil::Ctx;
 using testutil::ExpectCoded;
 using testutil::MustExec;
@@ -40,7 +43,7 @@ class StoreProjectIndexTest : public testutil::DBFixture {
  protected:
   projects::Index mustLoad() {
     auto index = db_->LoadIndex(Ctx());
-    EXPECT_TRUE(index.has_value()) << index.error().what();
+    EXPECT_THAT(index, IsOk());
     return index.value_or(projects::Index{});
   }
 

@@ -8,9 +8,14 @@
 #include "model/rewrite.h"
 #include "store/db.h"
 #include "store/test_helpers.h"
+#include "testing/matchers.h"
 
 namespace larkspire::store {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using testutil::Ctx;
 using testutil::ExpectCoded;
@@ -27,7 +32,7 @@ class StoreRewritesTest : public testutil::DBFixture {
  protected:
   model::Rewrite mustSave(const model::Rewrite& rewrite) {
     auto saved = db_->SaveRewrite(Ctx(), rewrite);
-    EXPECT_TRUE(saved.has_value()) << saved.error().what();
+    EXPECT_THAT(saved, IsOk());
     if (!saved) return {};
     EXPECT_FALSE(saved->PruneErr) << saved->PruneErr.what();
     return saved->Rewrite;
@@ -35,7 +40,7 @@ class StoreRewritesTest : public testutil::DBFixture {
 
   std::vector<int64_t> listIDs(const std::string& repo, int64_t limit = 0) {
     auto list = db_->ListRewrites(Ctx(), repo, limit);
-    EXPECT_TRUE(list.has_value()) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     std::vector<int64_t> ids;
     for (const auto& r : list.value_or(std::vector<model::Rewrite>{})) ids.push_back(r.ID);
     return ids;
@@ -56,10 +61,9 @@ TEST_F(StoreRewritesTest, RoundTrip) {
   in.ID = saved.ID;
   EXPECT_EQ(saved, in);
 
-  auto got = db_->GetRewrite(Ctx(), "/repo", saved.ID);
-  ASSERT_TRUE(got.has_value()) << got.error().what();
-  EXPECT_EQ(*got, in);
-  EXPECT_EQ(got->CreatedAt.OffsetSeconds(), 0) << "read back in UTC";
+  ASSERT_OK_AND_ASSIGN(auto got, db_->GetRewrite(Ctx(), "/repo", saved.ID));
+  EXPECT_EQ(got, in);
+  EXPECT_EQ(got.CreatedAt.OffsetSeconds(), 0) << "read back in UTC";
   EXPECT_EQ(listIDs("/repo"), std::vector<int64_t>{saved.ID});
 }
 
@@ -69,9 +73,8 @@ TEST_F(StoreRewritesTest, ZeroCreationTimeMeansNow) {
   const int64_t after = base::Time::Now().UnixMilli();
   EXPECT_GE(saved.CreatedAt.UnixMilli(), before);
   EXPECT_LE(saved.CreatedAt.UnixMilli(), after);
-  auto got = db_->GetRewrite(Ctx(), "/repo", saved.ID);
-  ASSERT_TRUE(got.has_value()) << got.error().what();
-  EXPECT_EQ(got->CreatedAt.UnixMilli(), saved.CreatedAt.UnixMilli());
+  ASSERT_OK_AND_ASSIGN(auto got, db_->GetRewrite(Ctx(), "/repo", saved.ID));
+  EXPECT_EQ(got.CreatedAt.UnixMilli(), saved.CreatedAt.UnixMilli());
 }
 
 TEST_F(StoreRewritesTest, KeepsTheNewestFiftyPerRepository) {
@@ -134,21 +137,20 @@ TEST_F(StoreRewritesTest, FailedPruneKeepsTheRecord) {
   MustExec(*db_,
            "CREATE TRIGGER keep BEFORE DELETE ON git_rewrites "
            "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  auto saved = db_->SaveRewrite(Ctx(), record("/repo", base::Time::FromUnixMilli(2000)));
-  ASSERT_TRUE(saved.has_value()) << saved.error().what();
-  ExpectCoded(saved->PruneErr, apperr::codes::Database, "store.rewrites.prune");
-  EXPECT_GT(saved->Rewrite.ID, 0);
+  ASSERT_OK_AND_ASSIGN(auto saved,
+                       db_->SaveRewrite(Ctx(), record("/repo", base::Time::FromUnixMilli(2000))));
+  ExpectCoded(saved.PruneErr, apperr::codes::Database, "store.rewrites.prune");
+  EXPECT_GT(saved.Rewrite.ID, 0);
   EXPECT_EQ(countOf("/repo"), "51");
-  EXPECT_TRUE(db_->GetRewrite(Ctx(), "/repo", saved->Rewrite.ID).has_value());
+  EXPECT_TRUE(db_->GetRewrite(Ctx(), "/repo", saved.Rewrite.ID).has_value());
 }
 
 TEST_F(StoreRewritesTest, ValuesOfAnotherTypeReadEmpty) {
   MustExec(*db_,
            "INSERT INTO git_rewrites(id, repo_id, kind, old_base, old_tip, new_base, new_tip, "
            "created_at) VALUES(5, '/repo', X'00', 'ob', 'ot', 'nb', 'nt', 'later')");
-  auto got = db_->GetRewrite(Ctx(), "/repo", 5);
-  ASSERT_TRUE(got.has_value()) << got.error().what();
-  EXPECT_EQ(*got, (model::Rewrite{5, "/repo", "", "ob", "ot", "nb", "nt", base::Time()}));
+  EXPECT_THAT(db_->GetRewrite(Ctx(), "/repo", 5),
+              IsOkAndHolds(model::Rewrite{5, "/repo", "", "ob", "ot", "nb", "nt", base::Time()}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "testing/matchers.h"
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ namespace larkspire::testing {
 namespace {
 
 using ::testing::_;
+using ::testing::ElementsAre;
+using ::testing::Gt;
 using ::testing::HasSubstr;
 using ::testing::Matcher;
 
@@ -84,6 +88,78 @@ TEST(MatchersTest, HasCode) {
   EXPECT_EQ(::testing::DescribeMatcher<base::Err>(HasCode("io", "config.read", _)),
             "fails with a code that is equal to \"io\", an Op that is equal to \"config.read\" "
             "and a message that is anything");
+}
+
+TEST(MatchersTest, IsOkAndHolds) {
+  struct Case {
+    std::string name;
+    Matcher<base::Result<int>> matcher;
+    base::Result<int> value;
+    bool match;
+    std::string explanation;
+  };
+  const std::vector<Case> cases = {
+      {"the value", IsOkAndHolds(3), 3, true, "whose value 3 matches"},
+      {"a matching matcher", IsOkAndHolds(Gt(2)), 3, true, "whose value 3 matches"},
+      {"another value", IsOkAndHolds(4), 3, false, "whose value 3 doesn't match"},
+      {"a failure", IsOkAndHolds(_), base::Fail(kCoded), false, "which failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(explain(c.matcher, c.value), std::pair(c.match, c.explanation));
+  }
+  // The inner matcher's own explanation follows.
+  EXPECT_EQ(
+      explain<base::Result<std::vector<int>>>(IsOkAndHolds(ElementsAre(1, 2)), std::vector<int>{1}),
+      std::pair(false, std::string("whose value { 1 } doesn't match, which has 1 element")));
+  // Move-only values and reference parameters work too.
+  base::Result<std::unique_ptr<int>> owned = std::make_unique<int>(5);
+  EXPECT_THAT(owned, IsOkAndHolds(::testing::Pointee(5)));
+  EXPECT_EQ(::testing::DescribeMatcher<base::Result<int>>(IsOkAndHolds(3)),
+            "succeeds with a value that is equal to 3");
+  EXPECT_EQ(::testing::DescribeMatcher<base::Result<int>>(IsOkAndHolds(3), true),
+            "fails or has a value that isn't equal to 3");
+}
+
+TEST(MatchersTest, IsOkAndHoldsFailurePrintsTheErrorText) {
+  EXPECT_NONFATAL_FAILURE(EXPECT_THAT(base::Result<int>(base::Fail(kCoded)), IsOkAndHolds(3)),
+                          "Actual: error \"while starting: config.read: cannot read settings\"");
+}
+
+int evaluations = 0;
+bool reachedTheEnd = false;
+
+base::Result<std::string> countedResult(base::Result<std::string> r) {
+  ++evaluations;
+  return r;
+}
+
+void assignFromFailure() {
+  ASSERT_OK_AND_ASSIGN(auto text, countedResult(base::Fail(kCoded)));
+  reachedTheEnd = !text.empty();
+}
+
+TEST(MatchersTest, AssertOkAndAssignTakesTheValue) {
+  evaluations = 0;
+  ASSERT_OK_AND_ASSIGN(auto text, countedResult(std::string("settings")));
+  EXPECT_EQ(text, "settings");
+  EXPECT_EQ(evaluations, 1);
+
+  // An existing variable, and a move-only value.
+  std::unique_ptr<int> owned;
+  ASSERT_OK_AND_ASSIGN(owned, base::Result<std::unique_ptr<int>>(std::make_unique<int>(7)));
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(*owned, 7);
+}
+
+TEST(MatchersTest, AssertOkAndAssignFailsWithTheErrorTextAndReturns) {
+  evaluations = 0;
+  reachedTheEnd = false;
+  EXPECT_FATAL_FAILURE(assignFromFailure(),
+                       "countedResult(base::Fail(kCoded)) failed: while starting: config.read: "
+                       "cannot read settings");
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_FALSE(reachedTheEnd);
 }
 
 TEST(MatchersTest, FailuresPrintTheErrorText) {

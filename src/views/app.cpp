@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/settings/settings_copies.h"
+
 namespace larkspire::views {
 
 App::~App() {
@@ -24,34 +26,6 @@ float repoTabsHeightFromSettings(const config::Settings& s) {
 
 namespace {
 
-// Copies the settings keys that have a working field of their own.
-void copySettingsFields(App& app, const config::Settings& s) {
-  app.launchAtLogin = s.General.OpenAtLogin;
-  app.shortcutDraft = s.General.GlobalShortcut;
-  app.gitBinary = s.Git.Binary;
-  app.gitCommitSign = s.Git.CommitSign;
-  app.gitSigningEnabled = s.Git.CommitSign;
-  app.gitSigningKey = s.Git.SigningKey;
-  app.gitSigningKeyPath = s.Git.SigningKey;
-  app.gitSigningFormat = s.Git.SigningFormat;
-  app.gitPullMode = s.Git.PullMode;
-  app.gitDiffContext = s.Git.DiffContext;
-  app.gitDiffSplit = s.Git.DiffSplit;
-  app.gitDiffWrap = s.Git.DiffWrap;
-  app.gitDiffIgnoreWS = s.Git.DiffIgnoreWhitespace;
-  app.gitHistoryAll = s.Git.HistoryAll;
-  app.gitShowUntracked = s.Git.ShowUntracked;
-  app.gitStageAllByDefault = s.Git.StageAllByDefault;
-  app.gitStageAll = s.Git.StageAllByDefault;
-  app.gitAutoFetchMinutes = s.Git.AutoFetchMinutes;
-  app.gitPushLargeFileMB = s.Git.PushLargeFileMB;
-  app.gitSortMode = s.Git.ChangesSortMode;
-  app.gitTreeMode = s.Git.ChangesTreeMode;
-  app.gitExternalEditor = s.Git.ExternalEditor;
-  app.projRailCollapsed = s.Git.RepoRailCollapsed;
-  app.repoTabsCollapsed = s.Git.RepoTabsCollapsed;
-}
-
 void registerRepoChangeHook(App& app) {
   if (!app.services.Git) return;
   Host* host = app.host;
@@ -69,17 +43,9 @@ void registerRepoChangeHook(App& app) {
 }  // namespace
 
 void App::applySettingsState(const config::Settings& s) {
-  // The form and toggle state that the user may be editing keeps its value.
-  auto keepSigningEnabled = gitSigningEnabled;
-  auto keepSigningKeyPath = std::move(gitSigningKeyPath);
-  auto keepStageAll = gitStageAll;
-  auto keepExternalEditor = std::move(gitExternalEditor);
   settings = s;
-  copySettingsFields(*this, s);
-  gitSigningEnabled = keepSigningEnabled;
-  gitSigningKeyPath = std::move(keepSigningKeyPath);
-  gitStageAll = keepStageAll;
-  gitExternalEditor = std::move(keepExternalEditor);
+  // The drafts the user may be editing keep their values.
+  loadWorkingCopies(*this, s, /*opening=*/false);
   applyAISettings(s.AI);
 }
 
@@ -104,7 +70,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->workbenchTab = 0;
   app->settings = snap;
   // 5. working copies of settings
-  copySettingsFields(*app, snap);
+  loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);
   // 6. non-zero defaults of feature fields (the maps start empty)
   app->gitImageOpacity = 55;

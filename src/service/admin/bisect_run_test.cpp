@@ -49,7 +49,7 @@ class ServiceBisectRunTest : public ServiceRepoFixture {
     EXPECT_EQ(repo_.Git({"status", "--porcelain"}), "");
   }
   base::Result<model::BisectRunResult> run(const std::string& command,
-                                           const GitAPI::BisectEventFunc& onEvent = {}) {
+                                           const BisectAPI::BisectEventFunc& onEvent = {}) {
     return git_->BisectRun(ctx_, id_, hashes_.front(), "main", command, onEvent);
   }
 

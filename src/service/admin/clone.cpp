@@ -10,20 +10,16 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
-#include "git/args.h"
 #include "git/redact.h"
 #include "git/remotes.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
 
 namespace fs = std::filesystem;
-
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
-}
 
 // What was at a destination before anything was made there.
 struct destination {
@@ -117,18 +113,18 @@ base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::Cl
   const std::string url(base::TrimSpace(req.URL));
   const std::string dir(base::TrimSpace(req.Dir));
   if (url.empty() || dir.empty()) {
-    return base::Fail(invalid(op, "url and destination are required"));
+    return base::Fail(Invalid(op, "url and destination are required"));
   }
-  if (git::RefuseUnsafeURL(url)) return base::Fail(invalid(op, "invalid url"));
-  if (git::RefuseOptionLike("branch", req.Branch)) {
-    return base::Fail(invalid(op, "invalid branch"));
+  if (git::RefuseUnsafeURL(url)) return base::Fail(Invalid(op, "invalid url"));
+  if (OptionLike(req.Branch)) {
+    return base::Fail(Invalid(op, "invalid branch"));
   }
   auto exe = TRY(binary(ctx));
 
   auto dest = base::AbsPath(dir);
   if (!dest) return base::Fail(apperr::Wrap(apperr::codes::Git, std::string(op), dest.error()));
   const destination before = lookAt(*dest);
-  if (before.hasEntries) return base::Fail(invalid(op, "destination is not empty"));
+  if (before.hasEntries) return base::Fail(Invalid(op, "destination is not empty"));
 
   git::Runner plain;
   plain.Path = exe.Path;
@@ -160,7 +156,7 @@ base::Result<model::Repo> Admin::Init(const base::Context& ctx, std::string_view
                                       const OpenFunc& open) {
   constexpr std::string_view op = "git.init";
   const std::string_view trimmed = base::TrimSpace(path);
-  if (trimmed.empty()) return base::Fail(invalid(op, "missing directory"));
+  if (trimmed.empty()) return base::Fail(Invalid(op, "missing directory"));
   auto dir = base::AbsPath(trimmed);
   if (!dir) return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op), dir.error()));
 
@@ -176,9 +172,9 @@ base::Result<model::Repo> Admin::Init(const base::Context& ctx, std::string_view
       return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op),
                                      base::SystemError(ec.value(), "read folder", *dir)));
     }
-    if (it != fs::directory_iterator()) return base::Fail(invalid(op, "destination is not empty"));
+    if (it != fs::directory_iterator()) return base::Fail(Invalid(op, "destination is not empty"));
   } else if (!ec && st.type() != fs::file_type::not_found) {
-    return base::Fail(invalid(op, "destination is not a directory"));
+    return base::Fail(Invalid(op, "destination is not a directory"));
   }
 
   auto exe = TRY(binary(ctx));

@@ -145,8 +145,6 @@ class LFSLocksServiceTest : public ServiceRepoFixture {
     repo_.CommitFile("a.psd", "art\n", "art");
   }
 
-  size_t commands() { return git_->Output(ctx_, id_, 0)->size(); }
-
   // The arguments of the last command the service ran.
   std::vector<std::string> lastCommand() {
     auto log = git_->Output(ctx_, id_, 1);
@@ -181,7 +179,7 @@ TEST_F(LFSLocksServiceTest, PathsAreRefusedBeforeAnyCommand) {
       {".Git", "path targets git metadata"},
       {"link.psd", "path is a symbolic link"},
   };
-  const size_t before = commands();
+  const size_t before = commandsRun();
   for (const Case& c : cases) {
     EXPECT_THAT(git_->LockLFS(ctx_, id_, c.path), HasCode("validation", "git.lfs.lock", c.msg))
         << c.path;
@@ -189,7 +187,7 @@ TEST_F(LFSLocksServiceTest, PathsAreRefusedBeforeAnyCommand) {
                 HasCode("validation", "git.lfs.lock", c.msg))
         << c.path;
   }
-  EXPECT_EQ(commands(), before);
+  EXPECT_EQ(commandsRun(), before);
 }
 
 TEST_F(LFSLocksServiceTest, LocalRemoteListsNoLocksAndCannotLock) {

@@ -30,6 +30,7 @@
 #include "git/parse_util.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
@@ -44,16 +45,8 @@ constexpr size_t kPreviewLimit = 512u << 10;  // preview text
 constexpr int64_t kMaxRangeCommits = 200;
 constexpr mode_t kExportMode = 0644;
 
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(Validation, std::string(op), std::string(msg));
-}
-
 std::string trim(std::string_view s) {
   return std::string(base::TrimSpace(s));
-}
-
-bool optionLike(std::string_view value) {
-  return value.starts_with('-');
 }
 
 // Standard output of git args, read up to limit bytes. Over is set, and the
@@ -84,8 +77,8 @@ base::Result<boundedOutput> outputUpTo(const git::Runner& runner, const base::Co
 // The checked destination of an export, made absolute.
 base::Result<std::string> destinationPath(std::string_view op, std::string_view destination) {
   const std::string dest(destination);
-  if (dest.empty()) return base::Fail(invalid(op, "missing destination"));
-  if (optionLike(dest)) return base::Fail(invalid(op, "invalid destination"));
+  if (dest.empty()) return base::Fail(Invalid(op, "missing destination"));
+  if (OptionLikePath(dest)) return base::Fail(Invalid(op, "invalid destination"));
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(dest, ec);
   if (ec)
@@ -101,7 +94,7 @@ base::Err writeExport(std::string_view op, const std::string& dest, std::string_
 // A commit as a caller gave it: trimmed, not empty, not option-like.
 base::Result<std::string> commitArg(std::string_view op, std::string_view commit) {
   std::string c = trim(commit);
-  if (c.empty() || optionLike(c)) return base::Fail(invalid(op, "invalid commit"));
+  if (c.empty() || OptionLike(c)) return base::Fail(Invalid(op, "invalid commit"));
   return c;
 }
 
@@ -109,8 +102,8 @@ base::Result<std::string> commitArg(std::string_view op, std::string_view commit
 // option-like.
 base::Result<std::string> commitPathArg(std::string_view op, std::string_view path) {
   std::string p(path);
-  if (p.empty() || p.find('\0') != std::string::npos || optionLike(p)) {
-    return base::Fail(invalid(op, "invalid path"));
+  if (p.empty() || p.find('\0') != std::string::npos || OptionLikePath(p)) {
+    return base::Fail(Invalid(op, "invalid path"));
   }
   return p;
 }
@@ -169,7 +162,7 @@ base::Result<std::string> readInputFile(std::string_view op, std::string_view fi
                                         const inputFileRules& rules) {
   const std::string o(op);
   const std::string path(file);
-  if (path.empty()) return base::Fail(invalid(op, rules.missing));
+  if (path.empty()) return base::Fail(Invalid(op, rules.missing));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return base::Fail(apperr::Wrap(Validation, o, base::SystemError(errno, "stat", path)));
@@ -196,8 +189,8 @@ base::Err Admin::ExportCommitPatch(const base::Context& ctx, std::string_view id
   constexpr const char* op = "git.patch.export";
   auto st = TRY(state(id));
   const std::string commit = trim(commitIn);
-  if (commit.empty()) return invalid(op, "missing commit");
-  if (optionLike(commit)) return invalid(op, "invalid commit");
+  if (commit.empty()) return Invalid(op, "missing commit");
+  if (OptionLike(commit)) return Invalid(op, "invalid commit");
   const std::string dest = TRY(destinationPath(op, destination));
   auto out = outputUpTo(st->runner, ctx,
                         {"format-patch", "-1", "--stdout", "--no-color", "--no-signature",
@@ -231,8 +224,8 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   const git::Runner& runner = st->runner;
   const std::string start = trim(startArg);
   const std::string end = trim(endArg);
-  if (start.empty() || end.empty() || optionLike(start) || optionLike(end)) {
-    return base::Fail(invalid(op, "invalid commit range"));
+  if (start.empty() || end.empty() || OptionLike(start) || OptionLike(end)) {
+    return base::Fail(Invalid(op, "invalid commit range"));
   }
   // A revision Git cannot resolve is the caller's mistake; a cancelled
   // lookup is not.
@@ -240,15 +233,15 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
     auto name = git::ResolveCommit(runner, ctx, rev);
     if (name) return std::move(*name);
     if (ctx.Err()) return base::Fail(classify(ctx, op, name.error()));
-    return base::Fail(invalid(op, unknown));
+    return base::Fail(Invalid(op, unknown));
   };
   const std::string startId = TRY(resolve(start, "unknown start commit"));
   const std::string endId = TRY(resolve(end, "unknown end commit"));
-  if (startId == endId) return base::Fail(invalid(op, "range needs at least two commits"));
+  if (startId == endId) return base::Fail(Invalid(op, "range needs at least two commits"));
 
   auto chained = git::IsAncestor(runner, ctx, startId, endId);
   if (!chained) return base::Fail(classify(ctx, op, chained.error()));
-  if (!*chained) return base::Fail(invalid(op, "commits are not in one chain"));
+  if (!*chained) return base::Fail(Invalid(op, "commits are not in one chain"));
 
   std::vector<std::string> patchArgs{"format-patch", "--stdout", "--no-color", "--no-signature"};
   std::string range;
@@ -267,7 +260,7 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   auto count = runner.Output(ctx, {"rev-list", "--count", "--end-of-options", range});
   if (!count) return base::Fail(classify(ctx, op, count.error()));
   if (git::parseInt64(base::TrimSpace(*count)).value_or(0) > kMaxRangeCommits) {
-    return base::Fail(invalid(op, "range has too many commits"));
+    return base::Fail(Invalid(op, "range has too many commits"));
   }
   auto out = outputUpTo(runner, ctx, patchArgs, kClipboardLimit);
   if (!out) return base::Fail(classify(ctx, op, out.error()));
@@ -299,10 +292,10 @@ base::Err Admin::SaveCommitFile(const base::Context& ctx, std::string_view id,
   const std::string commit = TRY(commitArg(op, commitIn));
   std::string path = TRY(commitPathArg(op, pathArg));
   std::ranges::replace(path, '\\', '/');
-  if (path.starts_with('/')) return invalid(op, "absolute paths are not allowed");
+  if (path.starts_with('/')) return Invalid(op, "absolute paths are not allowed");
   for (std::string_view rest = path; !rest.empty();) {
     const size_t slash = rest.find('/');
-    if (rest.substr(0, slash) == "..") return invalid(op, "parent paths are not allowed");
+    if (rest.substr(0, slash) == "..") return Invalid(op, "parent paths are not allowed");
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
   }
   const std::string dest = TRY(destinationPath(op, destination));
@@ -339,7 +332,8 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
   auto st = TRY(state(id));
   const std::string dest = TRY(destinationPath(op, destination));
   const std::string path(pathArg);
-  if (path.find('\0') != std::string::npos || optionLike(path)) return invalid(op, "invalid path");
+  if (path.find('\0') != std::string::npos || OptionLikePath(path))
+    return Invalid(op, "invalid path");
 
   const git::Runner runner = st->runner.Literal();
   // No external diff program and no text conversion: the patch must apply.
@@ -357,7 +351,7 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
   auto out = outputUpTo(runner, ctx, args, kFileLimit);
   if (!out) return classify(ctx, op, out.error());
   if (out->Over) return apperr::New(GitPatch, op, "patch is too large");
-  if (base::TrimSpace(out->Text).empty()) return invalid(op, "no changes to export");
+  if (base::TrimSpace(out->Text).empty()) return Invalid(op, "no changes to export");
   return writeExport(op, dest, out->Text);
 }
 

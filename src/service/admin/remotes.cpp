@@ -5,24 +5,15 @@
 #include <algorithm>
 #include <mutex>
 
-#include "apperr/error.h"
 #include "base/strings.h"
 #include "git/redact.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
-
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
-}
-
-// Git would read a value that begins with "-" as an option.
-bool optionLike(std::string_view value) {
-  return value.starts_with('-');
-}
 
 bool hasBlank(std::string_view name) {
   return name.find_first_of(" \t\r\n") != std::string_view::npos;
@@ -47,13 +38,13 @@ base::Result<std::vector<model::Remote>> Admin::Remotes(const base::Context& ctx
 base::Err Admin::Remote(const base::Context& ctx, const model::RemoteRequest& req) {
   auto st = TRY(state(req.RepoID));
   const std::string name(base::TrimSpace(req.Name));
-  if (name.empty()) return invalid("git.remote", "remote name is required");
-  if (optionLike(name)) return invalid("git.remote", "invalid remote name");
+  if (name.empty()) return Invalid("git.remote", "remote name is required");
+  if (OptionLike(name)) return Invalid("git.remote", "invalid remote name");
   // Credentials typed into the URL never reach the configuration.
   const std::string url = git::StripURLCredentials(base::TrimSpace(req.URL));
   if (!req.Delete) {
-    if (url.empty()) return invalid("git.remote", "remote URL is required");
-    if (git::RefuseUnsafeURL(url)) return invalid("git.remote", "invalid remote URL");
+    if (url.empty()) return Invalid("git.remote", "remote URL is required");
+    if (git::RefuseUnsafeURL(url)) return Invalid("git.remote", "invalid remote URL");
   }
 
   std::lock_guard lock(st->write);
@@ -76,9 +67,9 @@ base::Err Admin::RenameRemote(const base::Context& ctx, std::string_view id,
   auto st = TRY(state(id));
   const std::string from(base::TrimSpace(oldName));
   const std::string to(base::TrimSpace(newName));
-  if (from.empty() || to.empty()) return invalid(op, "remote names are required");
-  if (optionLike(from) || optionLike(to) || hasBlank(to)) {
-    return invalid(op, "invalid remote name");
+  if (from.empty() || to.empty()) return Invalid(op, "remote names are required");
+  if (OptionLike(from) || OptionLike(to) || hasBlank(to)) {
+    return Invalid(op, "invalid remote name");
   }
   if (from == to) return nullptr;
 
@@ -93,8 +84,8 @@ base::Err Admin::SetUpstream(const base::Context& ctx, std::string_view id, std:
   constexpr std::string_view op = "git.branch.upstream";
   const std::string b(base::TrimSpace(branch));
   const std::string u(base::TrimSpace(upstream));
-  if (b.empty() || u.empty() || optionLike(b) || optionLike(u)) {
-    return invalid(op, "invalid branch or upstream");
+  if (b.empty() || u.empty() || OptionLike(b) || OptionLike(u)) {
+    return Invalid(op, "invalid branch or upstream");
   }
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
@@ -105,7 +96,7 @@ base::Err Admin::UnsetUpstream(const base::Context& ctx, std::string_view id,
                                std::string_view branch) {
   constexpr std::string_view op = "git.branch.upstream";
   const std::string b(base::TrimSpace(branch));
-  if (b.empty() || optionLike(b)) return invalid(op, "invalid branch");
+  if (b.empty() || OptionLike(b)) return Invalid(op, "invalid branch");
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   return classify(ctx, op, git::UnsetUpstream(st->runner, ctx, b));

@@ -9,6 +9,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
@@ -45,7 +46,6 @@ class ServiceRemotesTest : public ServiceRepoFixture {
     auto log = git_->Output(ctx_, id_, 1);
     return log && !log->empty() ? base::Join(log->back().Args, " ") : "";
   }
-  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
   std::string config(const std::string& key) {
     return std::string(base::TrimSpace(repo_.Git({"config", "--get-all", key})));
   }
@@ -92,48 +92,44 @@ TEST_F(ServiceRemotesTest, CredentialsNeverReachTheConfigurationNorTheListing) {
 
 TEST_F(ServiceRemotesTest, RefusesBeforeGitRuns) {
   open();
-  const size_t ran = commandsRun();
-  struct Case {
-    std::string name;
-    std::function<base::Err()> call;
-    std::string op, msg;
-  };
+  auto invalid = [](std::string op, std::string msg) { return HasCode("validation", op, msg); };
   auto remote = [&](std::string name, std::string url, bool del = false) {
     return [=, this] {
       return git_->Remote(ctx_, {.RepoID = id_, .Name = name, .URL = url, .Delete = del});
     };
   };
-  const std::vector<Case> cases = {
-      {"blank name", remote(" \t", "/x"), "git.remote", "remote name is required"},
-      {"option-like name", remote("--upload-pack=x", "/x"), "git.remote", "invalid remote name"},
-      {"option-like name to delete", remote(" -v", "", true), "git.remote", "invalid remote name"},
-      {"blank url", remote("origin", "  "), "git.remote", "remote URL is required"},
-      {"option-like url", remote("origin", "--upload-pack=touch x"), "git.remote",
-       "invalid remote URL"},
-      {"ext transport", remote("origin", "ext::sh -c touch% x"), "git.remote",
-       "invalid remote URL"},
-      {"helper form", remote("origin", "fd::7"), "git.remote", "invalid remote URL"},
-      {"line feed", remote("origin", "https://host/a\nb"), "git.remote", "invalid remote URL"},
-      {"rename blank", [&] { return git_->RenameRemote(ctx_, id_, "origin", " "); },
-       "git.remote.rename", "remote names are required"},
-      {"rename option-like old", [&] { return git_->RenameRemote(ctx_, id_, "-x", "b"); },
-       "git.remote.rename", "invalid remote name"},
-      {"rename option-like new", [&] { return git_->RenameRemote(ctx_, id_, "a", " -b"); },
-       "git.remote.rename", "invalid remote name"},
-      {"rename to a name with a blank", [&] { return git_->RenameRemote(ctx_, id_, "a", "b c"); },
-       "git.remote.rename", "invalid remote name"},
-      {"upstream option-like", [&] { return git_->SetUpstream(ctx_, id_, "main", "-x"); },
-       "git.branch.upstream", "invalid branch or upstream"},
-      {"upstream blank branch", [&] { return git_->SetUpstream(ctx_, id_, "", "origin/main"); },
-       "git.branch.upstream", "invalid branch or upstream"},
-      {"unset option-like", [&] { return git_->UnsetUpstream(ctx_, id_, "--all"); },
-       "git.branch.upstream", "invalid branch"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THAT(c.call(), HasCode("validation", c.op, c.msg));
-  }
-  EXPECT_EQ(commandsRun(), ran);
+  testing::ExpectRefusedBeforeGitRuns(
+      {
+          {"blank name", remote(" \t", "/x"), invalid("git.remote", "remote name is required")},
+          {"option-like name", remote("--upload-pack=x", "/x"),
+           invalid("git.remote", "invalid remote name")},
+          {"option-like name to delete", remote(" -v", "", true),
+           invalid("git.remote", "invalid remote name")},
+          {"blank url", remote("origin", "  "), invalid("git.remote", "remote URL is required")},
+          {"option-like url", remote("origin", "--upload-pack=touch x"),
+           invalid("git.remote", "invalid remote URL")},
+          {"ext transport", remote("origin", "ext::sh -c touch% x"),
+           invalid("git.remote", "invalid remote URL")},
+          {"helper form", remote("origin", "fd::7"), invalid("git.remote", "invalid remote URL")},
+          {"line feed", remote("origin", "https://host/a\nb"),
+           invalid("git.remote", "invalid remote URL")},
+          {"rename blank", [&] { return git_->RenameRemote(ctx_, id_, "origin", " "); },
+           invalid("git.remote.rename", "remote names are required")},
+          {"rename option-like old", [&] { return git_->RenameRemote(ctx_, id_, "-x", "b"); },
+           invalid("git.remote.rename", "invalid remote name")},
+          {"rename option-like new", [&] { return git_->RenameRemote(ctx_, id_, "a", " -b"); },
+           invalid("git.remote.rename", "invalid remote name")},
+          {"rename to a name with a blank",
+           [&] { return git_->RenameRemote(ctx_, id_, "a", "b c"); },
+           invalid("git.remote.rename", "invalid remote name")},
+          {"upstream option-like", [&] { return git_->SetUpstream(ctx_, id_, "main", "-x"); },
+           invalid("git.branch.upstream", "invalid branch or upstream")},
+          {"upstream blank branch", [&] { return git_->SetUpstream(ctx_, id_, "", "origin/main"); },
+           invalid("git.branch.upstream", "invalid branch or upstream")},
+          {"unset option-like", [&] { return git_->UnsetUpstream(ctx_, id_, "--all"); },
+           invalid("git.branch.upstream", "invalid branch")},
+      },
+      [this] { return commandsRun(); });
   EXPECT_TRUE(remotes().empty());
 
   // The upstream checks come before the repository is looked up.

@@ -1,25 +1,20 @@
 // The sparse checkout of a repository's work tree.
 
-#include "git/sparse_checkout.h"
-
 #include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
-#include "apperr/error.h"
 #include "base/strings.h"
+#include "git/sparse_checkout.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
 
 constexpr std::string_view kOp = "git.sparse";
-
-base::Err invalid(std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(kOp), std::string(msg));
-}
 
 }  // namespace
 
@@ -49,13 +44,13 @@ base::Result<model::SparseCheckout> Admin::SetSparseCheckout(
     bool cone) {
   auto st = TRY(state(id));
   std::vector<std::string> clean = CleanSparsePatterns(patterns);
-  if (clean.empty()) return base::Fail(invalid("at least one pattern is required"));
+  if (clean.empty()) return base::Fail(Invalid(kOp, "at least one pattern is required"));
   // Git writes one pattern a line: a line break inside one would add
   // patterns nobody asked for. A leading "-" is refused as everywhere a path
   // is expected, though "--" already keeps git from reading it as an option.
   for (const std::string& p : clean) {
     if (p.starts_with('-') || p.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
-      return base::Fail(invalid("invalid pattern"));
+      return base::Fail(Invalid(kOp, "invalid pattern"));
     }
   }
 

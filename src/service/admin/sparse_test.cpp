@@ -108,7 +108,7 @@ TEST_F(ServiceSparseTest, NonConeModeRoundTrip) {
 
 TEST_F(ServiceSparseTest, RefusesPatternsBeforeGitRuns) {
   open();
-  const size_t ran = git_->Output(ctx_, id_, 0)->size();
+  const size_t ran = commandsRun();
   struct Case {
     std::string name;
     Patterns patterns;
@@ -126,7 +126,7 @@ TEST_F(ServiceSparseTest, RefusesPatternsBeforeGitRuns) {
           << c.name;
     }
   }
-  EXPECT_EQ(git_->Output(ctx_, id_, 0)->size(), ran);
+  EXPECT_EQ(commandsRun(), ran);
   EXPECT_FALSE(read().Enabled);
 }
 

@@ -12,13 +12,10 @@
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
-
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
-}
 
 // The path cleaned as a file path, or the refusal of one that leaves the
 // repository (or names its top) or that git would read as an option. The
@@ -26,9 +23,9 @@ base::Err invalid(std::string_view op, std::string_view msg) {
 base::Result<std::string> insidePath(std::string_view op, std::string_view path) {
   const std::string clean = base::CleanPath(path);
   if (clean == "." || clean == ".." || clean.starts_with("../") || clean.starts_with('/')) {
-    return base::Fail(invalid(op, "path escapes the repository"));
+    return base::Fail(Invalid(op, "path escapes the repository"));
   }
-  if (clean.starts_with('-')) return base::Fail(invalid(op, "invalid submodule path"));
+  if (OptionLikePath(clean)) return base::Fail(Invalid(op, "invalid submodule path"));
   return clean;
 }
 
@@ -64,10 +61,10 @@ base::Err Admin::AddSubmodule(const base::Context& ctx, std::string_view id, std
   // credential goes in.
   const std::string u = git::StripURLCredentials(base::TrimSpace(url));
   const std::string b(base::TrimSpace(branch));
-  if (u.empty() || path.empty()) return invalid(op, "url and path are required");
+  if (u.empty() || path.empty()) return Invalid(op, "url and path are required");
   const std::string clean = TRY(insidePath(op, path));
-  if (git::RefuseUnsafeURL(u)) return invalid(op, "invalid submodule url");
-  if (b.starts_with('-')) return invalid(op, "invalid branch name");
+  if (git::RefuseUnsafeURL(u)) return Invalid(op, "invalid submodule url");
+  if (OptionLike(b)) return Invalid(op, "invalid branch name");
   if (!st->hasGit()) return nullptr;
 
   std::lock_guard lock(st->write);
@@ -80,7 +77,7 @@ base::Err Admin::RemoveSubmodule(const base::Context& ctx, std::string_view id,
                                  std::string_view path) {
   constexpr std::string_view op = "git.submodule.remove";
   auto st = TRY(state(id));
-  if (path.empty()) return invalid(op, "missing path");
+  if (path.empty()) return Invalid(op, "missing path");
   const std::string clean = TRY(insidePath(op, path));
   if (!st->hasGit()) return nullptr;
 
@@ -104,7 +101,7 @@ namespace {
 
 base::Err updateSubmodules(const base::Context& ctx, repoState& st, std::string_view op,
                            std::string_view path, bool remote, bool merge) {
-  if (path.starts_with('-')) return invalid(op, "invalid submodule path");
+  if (OptionLikePath(path)) return Invalid(op, "invalid submodule path");
   if (!st.hasGit()) return nullptr;
   std::lock_guard lock(st.write);
   return failure(ctx, op, git::UpdateSubmodules(st.runner.Literal(), ctx, path, remote, merge));

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -36,7 +37,6 @@ class ServiceSubmodulesTest : public ServiceRepoFixture {
     }
     return out;
   }
-  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
   std::string config(const std::string& key) {
     return std::string(
         base::TrimSpace(testing::RunGit(repo_.Root(), {"config", "--get", key}).Stdout));
@@ -89,13 +89,8 @@ TEST_F(ServiceSubmodulesTest, SyncCopiesTheRecordedURLs) {
 
 TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {
   open();
-  const size_t ran = commandsRun();
   const std::string url = lib_.Root();
-  struct Case {
-    std::string name;
-    std::function<base::Err()> call;
-    std::string op, msg;
-  };
+  auto invalid = [](std::string op, std::string msg) { return HasCode("validation", op, msg); };
   auto add = [&](std::string u, std::string p, std::string b = "") {
     return [=, this] { return git_->AddSubmodule(ctx_, id_, u, p, b); };
   };
@@ -103,28 +98,30 @@ TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {
     return [=, this] { return git_->RemoveSubmodule(ctx_, id_, p); };
   };
   const std::string addOp = "git.submodule.add", removeOp = "git.submodule.remove";
-  const std::vector<Case> cases = {
-      {"blank url", add("  ", "lib"), addOp, "url and path are required"},
-      {"empty path", add(url, ""), addOp, "url and path are required"},
-      {"climbing out", add(url, "sub/../.."), addOp, "path escapes the repository"},
-      {"absolute", add(url, "/tmp/lib"), addOp, "path escapes the repository"},
-      {"the top", add(url, "./"), addOp, "path escapes the repository"},
-      {"option-like path", add(url, "--reference=x"), addOp, "invalid submodule path"},
-      {"ext transport", add("ext::sh -c touch% /tmp/x", "lib"), addOp, "invalid submodule url"},
-      {"option-like url", add("--upload-pack=touch x", "lib"), addOp, "invalid submodule url"},
-      {"line feed in url", add(url + "\nx", "lib"), addOp, "invalid submodule url"},
-      {"option-like branch", add(url, "lib", "--depth=1"), addOp, "invalid branch name"},
-      {"remove empty", remove(""), removeOp, "missing path"},
-      {"remove absolute", remove(repo_.Path("lib")), removeOp, "path escapes the repository"},
-      {"remove climbing out", remove("../x"), removeOp, "path escapes the repository"},
-      {"remove option-like", remove("-f"), removeOp, "invalid submodule path"},
-      {"update option-like", [&] { return git_->UpdateSubmodules(ctx_, id_, "--force"); },
-       "git.submodule.update", "invalid submodule path"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_THAT(c.call(), HasCode("validation", c.op, c.msg)) << c.name;
-  }
-  EXPECT_EQ(commandsRun(), ran);
+  testing::ExpectRefusedBeforeGitRuns(
+      {
+          {"blank url", add("  ", "lib"), invalid(addOp, "url and path are required")},
+          {"empty path", add(url, ""), invalid(addOp, "url and path are required")},
+          {"climbing out", add(url, "sub/../.."), invalid(addOp, "path escapes the repository")},
+          {"absolute", add(url, "/tmp/lib"), invalid(addOp, "path escapes the repository")},
+          {"the top", add(url, "./"), invalid(addOp, "path escapes the repository")},
+          {"option-like path", add(url, "--reference=x"), invalid(addOp, "invalid submodule path")},
+          {"ext transport", add("ext::sh -c touch% /tmp/x", "lib"),
+           invalid(addOp, "invalid submodule url")},
+          {"option-like url", add("--upload-pack=touch x", "lib"),
+           invalid(addOp, "invalid submodule url")},
+          {"line feed in url", add(url + "\nx", "lib"), invalid(addOp, "invalid submodule url")},
+          {"option-like branch", add(url, "lib", "--depth=1"),
+           invalid(addOp, "invalid branch name")},
+          {"remove empty", remove(""), invalid(removeOp, "missing path")},
+          {"remove absolute", remove(repo_.Path("lib")),
+           invalid(removeOp, "path escapes the repository")},
+          {"remove climbing out", remove("../x"), invalid(removeOp, "path escapes the repository")},
+          {"remove option-like", remove("-f"), invalid(removeOp, "invalid submodule path")},
+          {"update option-like", [&] { return git_->UpdateSubmodules(ctx_, id_, "--force"); },
+           invalid("git.submodule.update", "invalid submodule path")},
+      },
+      [this] { return commandsRun(); });
   EXPECT_FALSE(fs::exists(repo_.Path(".gitmodules")));
 }
 

@@ -14,30 +14,21 @@
 #include "base/strings.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
-
-using apperr::codes::Validation;
 
 constexpr const char* kInvalidTagName = "invalid tag name";
 constexpr const char* kInvalidRemote = "invalid remote";
 // Verification output beyond this many bytes is cut.
 constexpr size_t kVerifyOutputMax = 32'768;
 
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(Validation, std::string(op), std::string(msg));
-}
-
-bool optionLike(std::string_view trimmed) {
-  return trimmed.starts_with('-');
-}
-
 // A tag name that must not go into a push refspec: one git would read as an
 // option, or one holding ":" (which would push onto another reference) or "*"
 // (which would push every matching tag). No tag name holds either.
 bool unsafePushedTag(std::string_view trimmed) {
-  return optionLike(trimmed) || trimmed.find_first_of(":*") != std::string_view::npos;
+  return OptionLike(trimmed) || trimmed.find_first_of(":*") != std::string_view::npos;
 }
 
 bool hasLineBlank(std::string_view name) {
@@ -82,20 +73,20 @@ base::Result<std::vector<model::Tag>> Admin::Tags(const base::Context& ctx, std:
 base::Err Admin::Tag(const base::Context& ctx, const model::TagRequest& req) {
   auto st = TRY(state(req.RepoID));
   const std::string name(base::TrimSpace(req.Name));
-  if (name.empty()) return invalid("git.tag", "tag name is required");
+  if (name.empty()) return Invalid("git.tag", "tag name is required");
 
   if (req.Delete) {
     constexpr const char* op = "git.tag.delete";
-    if (optionLike(name)) return invalid(op, kInvalidTagName);
+    if (OptionLike(name)) return Invalid(op, kInvalidTagName);
     std::lock_guard lock(st->write);
     return classify(ctx, op, git::DeleteTag(st->runner, ctx, name));
   }
 
   constexpr const char* op = "git.tag.create";
-  if (optionLike(name)) return invalid(op, kInvalidTagName);
-  if (optionLike(base::TrimSpace(req.Target))) return invalid(op, "invalid tag target");
+  if (OptionLike(name)) return Invalid(op, kInvalidTagName);
+  if (OptionLike(req.Target)) return Invalid(op, "invalid tag target");
   if (req.Sign && base::TrimSpace(req.Message).empty()) {
-    return invalid(op, "signed tags need a message");
+    return Invalid(op, "signed tags need a message");
   }
   std::lock_guard lock(st->write);
   // Without a message an annotated tag gets none from the editor the runner
@@ -111,15 +102,15 @@ base::Err Admin::RenameTag(const base::Context& ctx, std::string_view id, std::s
   auto st = TRY(state(id));
   const std::string from(base::TrimSpace(fromArg));
   const std::string to(base::TrimSpace(toArg));
-  if (from.empty() || to.empty()) return invalid(op, "tag names are required");
-  if (optionLike(from) || optionLike(to) || hasLineBlank(to)) return invalid(op, kInvalidTagName);
+  if (from.empty() || to.empty()) return Invalid(op, "tag names are required");
+  if (OptionLike(from) || OptionLike(to) || hasLineBlank(to)) return Invalid(op, kInvalidTagName);
   if (from == to) return nullptr;
 
   std::lock_guard lock(st->write);
   auto tags = git::Tags(st->runner, ctx);
   if (!tags) return classify(ctx, op, tags.error());
   auto old = std::ranges::find(*tags, from, &git::Tag::Name);
-  if (old == tags->end()) return invalid(op, "tag does not exist");
+  if (old == tags->end()) return Invalid(op, "tag does not exist");
 
   if (old->Annotated) {
     // The old signature covered the old tag object; the copy carries the
@@ -141,12 +132,12 @@ base::Err Admin::PushTag(const base::Context& ctx, std::string_view id, std::str
   constexpr const char* op = "git.tag.push";
   auto st = TRY(state(id));
   std::string_view tag = base::TrimSpace(tagArg);
-  if (tag.empty()) return invalid(op, "missing tag");
+  if (tag.empty()) return Invalid(op, "missing tag");
   // The gate compares full names of its own; the short name is what it takes.
   if (tag.starts_with("refs/tags/")) tag.remove_prefix(std::string_view("refs/tags/").size());
-  if (tag.empty() || unsafePushedTag(tag)) return invalid(op, kInvalidTagName);
+  if (tag.empty() || unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (optionLike(remote)) return invalid(op, kInvalidRemote);
+  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tag,
@@ -171,8 +162,8 @@ base::Err Admin::PushAllTags(const base::Context& ctx, std::string_view id,
   constexpr const char* op = "git.tag.push-all";
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
-  if (remote.empty()) return invalid(op, "missing remote");
-  if (optionLike(remote)) return invalid(op, kInvalidRemote);
+  if (remote.empty()) return Invalid(op, "missing remote");
+  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tags,
@@ -190,10 +181,10 @@ base::Err Admin::DeleteRemoteTag(const base::Context& ctx, std::string_view id,
   constexpr const char* op = "git.tag.push-delete";
   auto st = TRY(state(id));
   const std::string tag(base::TrimSpace(tagArg));
-  if (tag.empty()) return invalid(op, "missing tag");
-  if (unsafePushedTag(tag)) return invalid(op, kInvalidTagName);
+  if (tag.empty()) return Invalid(op, "missing tag");
+  if (unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (optionLike(remote)) return invalid(op, kInvalidRemote);
+  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
 
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::DeleteRemoteTag(st->runner, ctx, remote, tag)));
@@ -207,7 +198,7 @@ base::Result<std::string> Admin::ReleaseNotes(const base::Context& ctx, std::str
   auto st = TRY(state(id));
   std::string revision(base::TrimSpace(revisionArg));
   if (revision.empty()) revision = "HEAD";
-  if (optionLike(revision)) return base::Fail(invalid(op, "invalid revision"));
+  if (OptionLike(revision)) return base::Fail(Invalid(op, "invalid revision"));
 
   // The full name: a branch called like the tag must not stand in for it.
   std::string since = git::PreviousTag(st->runner, ctx, revision);
@@ -236,7 +227,7 @@ base::Result<model::TagVerification> Admin::VerifyTag(const base::Context& ctx, 
   constexpr const char* op = "git.tag.verify";
   auto st = TRY(state(id));
   const std::string tag(base::TrimSpace(tagArg));
-  if (tag.empty() || optionLike(tag)) return base::Fail(invalid(op, kInvalidTagName));
+  if (tag.empty() || OptionLike(tag)) return base::Fail(Invalid(op, kInvalidTagName));
 
   auto check = git::VerifyTagSignature(st->runner, ctx, tag);
   if (!check) return base::Fail(classify(ctx, op, check.error()));

@@ -4,24 +4,15 @@
 
 #include <mutex>
 
-#include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
-
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
-}
-
-// Git would read a value that begins with "-" as an option.
-bool optionLike(std::string_view value) {
-  return value.starts_with('-');
-}
 
 // Whether path names the open work folder. A relative path is taken from
 // the work folder, where git runs; links are resolved where the path
@@ -78,8 +69,8 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
   }
   if (req.Lock || req.Unlock) {
     const std::string_view op = req.Unlock ? "git.worktree.unlock" : "git.worktree.lock";
-    if (path.empty()) return invalid("git.worktree.lock", "missing path");
-    if (optionLike(path)) return invalid(op, "invalid worktree path");
+    if (path.empty()) return Invalid("git.worktree.lock", "missing path");
+    if (OptionLikePath(path)) return Invalid(op, "invalid worktree path");
     if (req.Unlock) {
       TRY(classify(ctx, op, git::UnlockWorktree(r, ctx, path)));
       logger().Info("worktree unlocked", "path", path);
@@ -91,33 +82,34 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
   }
   if (req.Move) {
     constexpr std::string_view op = "git.worktree.move";
-    if (path.empty() || newPath.empty()) return invalid(op, "missing source or destination");
-    if (optionLike(path) || optionLike(newPath)) return invalid(op, "invalid worktree path");
+    if (path.empty() || newPath.empty()) return Invalid(op, "missing source or destination");
+    if (OptionLikePath(path) || OptionLikePath(newPath))
+      return Invalid(op, "invalid worktree path");
     // Moving the open worktree would take the open repository's folder away.
-    if (isOpenWorkFolder(*st, path)) return invalid(op, "cannot move the current worktree");
+    if (isOpenWorkFolder(*st, path)) return Invalid(op, "cannot move the current worktree");
     TRY(classify(ctx, op, git::MoveWorktree(r, ctx, path, newPath)));
     logger().Info("worktree moved", "path", path, "to", newPath);
     return nullptr;
   }
   if (req.Delete) {
     constexpr std::string_view op = "git.worktree.remove";
-    if (path.empty()) return invalid(op, "missing path");
-    if (optionLike(path)) return invalid(op, "invalid worktree path");
-    if (isOpenWorkFolder(*st, path)) return invalid(op, "cannot remove the current worktree");
+    if (path.empty()) return Invalid(op, "missing path");
+    if (OptionLikePath(path)) return Invalid(op, "invalid worktree path");
+    if (isOpenWorkFolder(*st, path)) return Invalid(op, "cannot remove the current worktree");
     TRY(classify(ctx, op, git::RemoveWorktree(r, ctx, path, req.Force)));
     logger().Info("worktree removed", "path", path, "force", req.Force);
     return nullptr;
   }
 
   constexpr std::string_view op = "git.worktree.add";
-  if (path.empty()) return invalid(op, "missing path");
-  if (req.NewBranch && branch.empty()) return invalid(op, "missing branch");
-  if (optionLike(target)) return invalid(op, "invalid start point");
+  if (path.empty()) return Invalid(op, "missing path");
+  if (req.NewBranch && branch.empty()) return Invalid(op, "missing branch");
+  if (OptionLike(target)) return Invalid(op, "invalid start point");
   if (!target.empty() && !branch.empty() && !req.NewBranch) {
-    return invalid(op, "start point needs a detached checkout or new branch");
+    return Invalid(op, "start point needs a detached checkout or new branch");
   }
-  if (optionLike(path)) return invalid(op, "invalid worktree path");
-  if (optionLike(branch)) return invalid(op, "invalid branch name");
+  if (OptionLikePath(path)) return Invalid(op, "invalid worktree path");
+  if (OptionLike(branch)) return Invalid(op, "invalid branch name");
   TRY(classify(ctx, op, git::AddWorktree(r, ctx, path, branch, req.NewBranch, target)));
   logger().Info("worktree added", "path", path, "branch", branch);
   return nullptr;
@@ -127,7 +119,7 @@ base::Err Admin::RepairWorktree(const base::Context& ctx, std::string_view id,
                                 std::string_view path) {
   constexpr std::string_view op = "git.worktree.repair";
   const std::string p(path);
-  if (p.empty() || optionLike(p)) return invalid(op, "invalid worktree path");
+  if (p.empty() || OptionLikePath(p)) return Invalid(op, "invalid worktree path");
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::RepairWorktree(st->runner, ctx, p)));

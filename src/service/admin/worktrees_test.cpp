@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/strings.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/refusals.h"
 #include "testing/temp_repo.h"
 
 // Requests name only the fields that matter; GCC 12 would warn about every
@@ -49,7 +51,6 @@ class ServiceWorktreesTest : public ServiceRepoFixture {
     req.RepoID = id_;
     return git_->Worktree(ctx_, req);
   }
-  size_t commandsRun() { return git_->Output(ctx_, id_, 0)->size(); }
 
   testing::TempDir place_;
   std::string first_, second_;
@@ -135,8 +136,6 @@ TEST_F(ServiceWorktreesTest, RefusesBeforeGitRuns) {
   const std::string wt = place_.Join("wt");
   ASSERT_THAT(change({.Path = wt}), IsOk());
   ASSERT_EQ(::symlink(repo_.Root().c_str(), place_.Join("alias").c_str()), 0);
-  const size_t ran = commandsRun();
-
   struct Case {
     std::string name;
     model::WorktreeRequest req;
@@ -177,15 +176,17 @@ TEST_F(ServiceWorktreesTest, RefusesBeforeGitRuns) {
       {"remove it through a link", {.Path = place_.Join("alias"), .Delete = true},
        "git.worktree.remove", "cannot remove the current worktree"},
   };
+  std::vector<testing::Refusal> refusals;
   for (const Case& c : cases) {
-    EXPECT_THAT(change(c.req), HasCode("validation", c.op, c.msg)) << c.name;
+    refusals.push_back(
+        {c.name, [&, req = c.req] { return change(req); }, HasCode("validation", c.op, c.msg)});
   }
   for (const std::string path : {"", "-x"}) {
-    EXPECT_THAT(git_->RepairWorktree(ctx_, id_, path),
-                HasCode("validation", "git.worktree.repair", "invalid worktree path"))
-        << path;
+    refusals.push_back({"repair " + base::Quote(path),
+                        [&, path] { return git_->RepairWorktree(ctx_, id_, path); },
+                        HasCode("validation", "git.worktree.repair", "invalid worktree path")});
   }
-  EXPECT_EQ(commandsRun(), ran);
+  testing::ExpectRefusedBeforeGitRuns(refusals, [this] { return commandsRun(); });
   EXPECT_EQ(list().size(), 2u);
   EXPECT_FALSE(fs::exists(place_.Join("n")));
 }

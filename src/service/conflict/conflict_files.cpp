@@ -14,6 +14,7 @@
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/recovery/worktree_fs.h"
 
 namespace larkspire::service {
@@ -31,10 +32,6 @@ constexpr std::string_view kPathOp = "git.path";
 // Each side shown is cut here.
 constexpr size_t kSideMax = 256 << 10;
 
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
-}
-
 bool blank(std::string_view s) {
   return base::TrimSpace(s).empty();
 }
@@ -44,7 +41,7 @@ bool blank(std::string_view s) {
 base::Err fileFailure(std::string_view op, const base::Err& err) {
   if (apperr::AsError(err)) return err;
   if (base::Is(err, git::PathEscapesWorktree)) {
-    return invalid(kPathOp, "path escapes the repository");
+    return Invalid(kPathOp, "path escapes the repository");
   }
   if (base::Is(err, git::ConflictFileTooLarge)) {
     return apperr::New(apperr::codes::GitConflict, std::string(op),
@@ -77,16 +74,16 @@ base::Result<std::string> Conflicts::confined(const repoState& st, std::string_v
   const std::string full = TRY(worktreePath(st, path));
   const std::string root = base::CleanPath(st.repo.Root);
   // The root itself would make Git's pathspec every file of the tree.
-  if (full == root) return base::Fail(invalid(kPathOp, "path names the repository root"));
+  if (full == root) return base::Fail(Invalid(kPathOp, "path names the repository root"));
   std::string rel = full.substr(root == "/" ? 1 : root.size() + 1);
   // Nothing of a Git folder is a conflict file: writing there could plant a
   // hook or a configuration.
   for (const std::string& elem : base::SplitPath(rel)) {
-    if (gitFolderName(elem)) return base::Fail(invalid(kPathOp, "path escapes the repository"));
+    if (gitFolderName(elem)) return base::Fail(Invalid(kPathOp, "path escapes the repository"));
   }
   // Then by resolution, before Git or a file operation sees the path.
   if (git::CheckWorktreePath(st.repo.Root, rel)) {
-    return base::Fail(invalid(kPathOp, "path escapes the repository"));
+    return base::Fail(Invalid(kPathOp, "path escapes the repository"));
   }
   return rel;
 }
@@ -120,7 +117,7 @@ base::Result<model::ConflictInfo> Conflicts::ConflictInfo(const base::Context& c
                                                           std::string_view id,
                                                           std::string_view path) {
   auto st = TRY(state(id));
-  if (blank(path)) return base::Fail(invalid(kInfoOp, "missing path"));
+  if (blank(path)) return base::Fail(Invalid(kInfoOp, "missing path"));
   const std::string rel = TRY(confined(*st, path));
   auto stages = git::ReadConflictStages(st->runner.Literal(), ctx, rel);
   if (!stages) return base::Fail(classify(ctx, kInfoOp, stages.error()));
@@ -146,8 +143,8 @@ base::Result<model::ConflictSides> Conflicts::ConflictSides(const base::Context&
   }
   if (!any) {
     if (auto err = ctx.Err()) return base::Fail(classify(ctx, kSidesOp, err));
-    return base::Fail(
-        apperr::New(apperr::codes::GitConflict, std::string(kSidesOp), "conflict stages are unavailable"));
+    return base::Fail(apperr::New(apperr::codes::GitConflict, std::string(kSidesOp),
+                                  "conflict stages are unavailable"));
   }
   model::ConflictSides sides;
   std::array<std::string*, 3> texts = {&sides.Base, &sides.Ours, &sides.Theirs};
@@ -167,8 +164,7 @@ base::Result<model::ConflictSides> Conflicts::ConflictSides(const base::Context&
 }
 
 base::Result<model::ConflictResult> Conflicts::writeAndFinish(const base::Context& ctx,
-                                                              repoState& st,
-                                                              const std::string& rel,
+                                                              repoState& st, const std::string& rel,
                                                               std::string_view data,
                                                               std::string_view op) {
   TRY(fileFailure(op, git::ReplaceWorktreeFile(st.repo.Root, rel, data)));
@@ -201,7 +197,7 @@ base::Result<model::ConflictResult> Conflicts::ApplyConflictChoices(
     const std::map<std::string, std::string>& choices) {
   auto st = TRY(state(id));
   if (blank(path) || choices.empty()) {
-    return base::Fail(invalid(kBlocksOp, "missing path or choices"));
+    return base::Fail(Invalid(kBlocksOp, "missing path or choices"));
   }
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, path));
@@ -219,7 +215,7 @@ base::Result<model::ConflictResult> Conflicts::ApplyConflictResult(const base::C
                                                                    std::string_view text) {
   auto st = TRY(state(id));
   if (blank(path) || blank(blockID)) {
-    return base::Fail(invalid(kResultOp, "missing path or block"));
+    return base::Fail(Invalid(kResultOp, "missing path or block"));
   }
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, path));
@@ -232,10 +228,10 @@ base::Result<model::ConflictResult> Conflicts::ApplyConflictResult(const base::C
 
 base::Err Conflicts::ResolveConflict(const base::Context& ctx, const model::ResolveRequest& req) {
   auto st = TRY(state(req.RepoID));
-  if (blank(req.Path)) return invalid(kResolveOp, "missing path");
+  if (blank(req.Path)) return Invalid(kResolveOp, "missing path");
   if (req.Choice != git::kChoiceOurs && req.Choice != git::kChoiceTheirs &&
       req.Choice != git::kChoiceBoth) {
-    return invalid(kResolveOp, "unknown conflict choice");
+    return Invalid(kResolveOp, "unknown conflict choice");
   }
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, req.Path));

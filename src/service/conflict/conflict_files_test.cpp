@@ -49,7 +49,7 @@ class ConflictFilesTest : public ServiceRepoFixture {
  protected:
   std::string openRepo(const testing::TempRepo& repo) {
     auto r = git_->Open(ctx_, repo.Root());
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, IsOk());
     return r ? r->ID : "";
   }
 

@@ -114,11 +114,10 @@ TEST_F(RerereTest, ForgetPathsAreCleanedOrRefused) {
 
 TEST_F(RerereTest, NeedsAWorkTree) {
   testing::TempRepo bare(true);
-  auto r = git_->Open(ctx_, bare.Root());
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_THAT(git_->RerereStatus(ctx_, r->ID),
+  ASSERT_OK_AND_ASSIGN(auto r, git_->Open(ctx_, bare.Root()));
+  EXPECT_THAT(git_->RerereStatus(ctx_, r.ID),
               HasCode("git_bare", "git.rerere", "rerere needs a working tree"));
-  EXPECT_THAT(git_->SetRerereEnabled(ctx_, r->ID, true, true), HasCode("git_bare"));
+  EXPECT_THAT(git_->SetRerereEnabled(ctx_, r.ID, true, true), HasCode("git_bare"));
 }
 
 }  // namespace

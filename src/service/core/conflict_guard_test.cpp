@@ -11,10 +11,13 @@
 #include "base/file.h"
 #include "git/worktree_file.h"
 #include "service/core/repo_state.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 TEST(ServiceConflictGuardTest, MarkerLineStartsWithSevenLessThanSigns) {
   struct Case {
@@ -79,9 +82,7 @@ TEST_F(ServiceConflictGuardFileTest, FilesAreStreamedAndOnlyRegularFilesRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FileHasConflictMarkers(repo_.Path(c.rel)), c.want);
-    auto inTree = worktreeHasConflictMarkers(st_, c.rel);
-    ASSERT_TRUE(inTree) << inTree.error().what();
-    EXPECT_EQ(*inTree, c.want);
+    EXPECT_THAT(worktreeHasConflictMarkers(st_, c.rel), IsOkAndHolds(c.want));
   }
 }
 
@@ -90,9 +91,8 @@ TEST_F(ServiceConflictGuardFileTest, WorktreeReadsNeverLeaveTheTree) {
   ASSERT_EQ(::symlink(outside_.Path().c_str(), repo_.Path("out").c_str()), 0);
 
   // The marker test cannot see the file behind a linked folder.
-  auto markers = worktreeHasConflictMarkers(st_, "out/secret.txt");
-  ASSERT_TRUE(markers) << markers.error().what();
-  EXPECT_FALSE(*markers);
+  ASSERT_OK_AND_ASSIGN(auto markers, worktreeHasConflictMarkers(st_, "out/secret.txt"));
+  EXPECT_FALSE(markers);
   std::string seen;
   auto err = streamWorktreeFile(repo_.Root(), "out/secret.txt", [&](std::string_view piece) {
     seen.append(piece);
@@ -153,8 +153,7 @@ TEST_F(ServiceConflictGuardFileTest, WorktreePathConfinesToTheRoot) {
     SCOPED_TRACE(c.name);
     auto got = worktreePath(st_, c.path);
     if (c.msg.empty()) {
-      ASSERT_TRUE(got) << got.error().what();
-      EXPECT_EQ(*got, c.want);
+      EXPECT_THAT(got, IsOkAndHolds(c.want));
       continue;
     }
     ASSERT_FALSE(got);

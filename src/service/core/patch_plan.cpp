@@ -178,29 +178,35 @@ base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st, const 
   return diff;
 }
 
-base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
-                                          const std::string& path, bool staged) {
-  constexpr const char* op = "git.fingerprint";
-  std::vector<std::string> patchArgs = {"diff", "--no-ext-diff", "--no-color"};
-  std::vector<std::string> rawArgs = {"diff", "--raw", "-z", "--no-ext-diff", "--no-color"};
-  for (auto* args : {&patchArgs, &rawArgs}) {
-    if (staged) args->emplace_back("--cached");
-    args->emplace_back("--");
-    args->push_back(path);
+base::Result<std::string> diffFingerprint(const repoState& st, const std::string& path, bool staged,
+                                          const git::Diff& diff) {
+  Sha256 sum;
+  // Every field with a separator: no two different diffs feed the same bytes.
+  auto field = [&](std::string_view text) {
+    sum.Update(text);
+    sum.Update(std::string_view("\0", 1));
+  };
+  auto number = [&](int64_t n) { field(std::to_string(n)); };
+  field(path);
+  field(staged ? "true" : "false");
+  for (const std::string* text : {&diff.Path, &diff.OldPath, &diff.NewPath, &diff.OldMode,
+                                  &diff.NewMode, &diff.OldOID, &diff.NewOID}) {
+    field(*text);
   }
-  const git::Runner runner = st.runner.Literal();
-  auto patch = runner.Output(ctx, patchArgs);
-  if (!patch) return base::Fail(classify(ctx, op, patch.error()));
-  auto raw = runner.Output(ctx, rawArgs);
-  if (!raw) return base::Fail(classify(ctx, op, raw.error()));
-
-  std::string input = path;
-  input += '\0';
-  input += staged ? "true" : "false";
-  input += '\0';
-  input += *raw;
-  input += '\0';
-  input += *patch;
+  number(diff.Similarity);
+  for (bool flag :
+       {diff.Binary, diff.CRLF, diff.NewFile, diff.DeletedFile, diff.TypeChange, diff.Submodule}) {
+    field(flag ? "1" : "0");
+  }
+  for (const git::Hunk& h : diff.Hunks) {
+    field(h.Header);
+    number(static_cast<int64_t>(h.Lines.size()));
+    for (const git::DiffLine& l : h.Lines) {
+      const char marks[] = {l.Kind, l.NoNewline ? 'n' : '-', l.CR ? 'r' : '-'};
+      sum.Update(std::string_view(marks, sizeof marks));
+      field(l.Text);
+    }
+  }
   // The work-tree side also changes with a save that leaves the content
   // alone; its size and time catch that.
   // Only a path inside the work tree is looked at, and a link as itself.
@@ -209,22 +215,28 @@ base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& s
   if (!staged && abs && ::lstat(abs->c_str(), &sb) == 0) {
     const int64_t nanos = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1'000'000'000 +
                           static_cast<int64_t>(sb.st_mtim.tv_nsec);
-    input += '\0';
-    input += std::to_string(static_cast<int64_t>(sb.st_size));
-    input += '\0';
-    input += std::to_string(nanos);
+    number(static_cast<int64_t>(sb.st_size));
+    number(nanos);
   }
-  auto token = Sha256Hex(input);
-  if (!token) return base::Fail(apperr::Wrap(apperr::codes::Internal, op, token.error()));
+  auto token = sum.HexDigest();
+  if (!token) {
+    return base::Fail(apperr::Wrap(apperr::codes::Internal, "git.fingerprint", token.error()));
+  }
   return *token;
 }
 
+base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
+                                          const std::string& path, bool staged,
+                                          int64_t contextLines) {
+  const git::Diff diff = TRY(planDiff(ctx, st, path, staged, contextLines));
+  return diffFingerprint(st, path, staged, diff);
+}
+
 // The screen's view of the diff must still be the diff being cut.
-base::Err refuseStale(const base::Context& ctx, repoState& st, const std::string& path,
-                      bool unstage, std::string_view expected) {
+base::Err refuseStale(const repoState& st, const std::string& path, bool unstage,
+                      const git::Diff& diff, std::string_view expected) {
   if (expected.empty()) return nullptr;
-  std::string now = TRY(fileFingerprint(ctx, st, path, unstage));
-  if (now != expected) {
+  if (TRY(diffFingerprint(st, path, unstage, diff)) != expected) {
     return apperr::New(apperr::codes::GitStale, "git.stage.stale",
                        "the diff changed since it was shown");
   }

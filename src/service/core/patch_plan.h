@@ -58,16 +58,24 @@ base::Result<git::Diff> stagingDiff(const base::Context& ctx, repoState& st,
 base::Result<git::Diff> planDiff(const base::Context& ctx, repoState& st, const std::string& path,
                                  bool staged, int64_t contextLines);
 
-// The stale-view token of the index or work-tree diff of one path: the
-// SHA-256 of the raw and patch diffs, plus the file's size and time for the
-// work tree. Compare it under the write lock before changing the path.
-base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
-                                          const std::string& path, bool staged);
+// The stale-view token of the index or work-tree diff of one path, taken
+// from the diff as read (its SHA-256 over the side and every record), plus
+// the file's size and time for the work tree: a stage or discard compares it
+// with the token of the diff it cuts, under the write lock, and so needs no
+// other read of git.
+base::Result<std::string> diffFingerprint(const repoState& st, const std::string& path, bool staged,
+                                          const git::Diff& diff);
 
-// Refuses with git_stale when expected is set and the path's diff no longer
-// has that fingerprint.
-base::Err refuseStale(const base::Context& ctx, repoState& st, const std::string& path,
-                      bool unstage, std::string_view expected);
+// The fingerprint of the diff a stage of path would cut now: the diff read
+// as planDiff reads it (its failures unchanged), then diffFingerprint.
+base::Result<std::string> fileFingerprint(const base::Context& ctx, repoState& st,
+                                          const std::string& path, bool staged,
+                                          int64_t contextLines);
+
+// Refuses with git_stale when expected is set and diff, the diff of path
+// read now, does not have that fingerprint.
+base::Err refuseStale(const repoState& st, const std::string& path, bool unstage,
+                      const git::Diff& diff, std::string_view expected);
 
 // Finds a file that ends lines both with CRLF and with a bare LF, in text fed
 // in pieces. A CR not followed by LF ends no line.

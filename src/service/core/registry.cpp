@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 #include "apperr/error.h"
 #include "base/file.h"
@@ -94,8 +95,7 @@ base::Result<std::shared_ptr<repoState>> Registry::state(std::string_view id) {
   return it->second;
 }
 
-base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_view path,
-                                         const OpenedFunc& opened) {
+base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_view path) {
   constexpr const char* op = "git.open";
   openTarget target = TRY(resolveOpenTarget(path));
   const auto started = Clock::now();
@@ -133,23 +133,11 @@ base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_v
     if (auto s = weak.lock()) s->addRecord(record);
   };
 
-  std::string active;
   {
     std::lock_guard lock(mu_);
     repos_[id] = st;
-    active = activeID_;
   }
   const std::string name = base::BaseName(id);
-  if (opened) opened(ctx, id, name, found.Branch);
-  if (auto err = ctx.Err()) return base::Fail(classify(ctx, op, err));
-
-  if (active.empty() || active == id) {
-    if (!hasGit || found.Bare) {
-      stopRepoWatch();
-    } else {
-      startRepoWatch(found.Root, found.GitDir, id);
-    }
-  }
 
   model::Repo repo;
   repo.ID = id;
@@ -171,37 +159,35 @@ base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_v
   return repo;
 }
 
+void Registry::WatchOpened(std::string_view id) {
+  std::lock_guard lock(mu_);
+  if (activeID_.empty() || activeID_ == id) wantWatch(std::string(id));
+}
+
 void Registry::Activate(std::string_view rawID) {
-  const std::string id(base::TrimSpace(rawID));
-  std::shared_ptr<repoState> st;
-  std::string watched;
-  {
-    std::lock_guard lock(mu_);
-    activeID_ = id;
-    if (auto it = repos_.find(id); it != repos_.end()) st = it->second;
-    if (activeWatch_) watched = activeWatch_->repoID();
-  }
-  if (!id.empty()) {
-    if (!st || watched == id) return;
-    if (st->hasGit() && !st->repo.Bare) {
-      startRepoWatch(st->repo.Root, st->repo.GitDir, id);
-      logger_.Info("repo.activate", "name", st->repo.Name, "watch", true);
-      return;
-    }
-  }
-  stopRepoWatch();
+  std::lock_guard lock(mu_);
+  activeID_ = std::string(base::TrimSpace(rawID));
+  wantWatch(activeID_);
 }
 
 void Registry::Close() {
-  stopRepoWatch();
+  {
+    std::lock_guard lock(sink_->mu);
+    sink_->onChange = nullptr;
+  }
   std::lock_guard lock(mu_);
   repos_.clear();
   activeID_.clear();
-  onRepoChange_ = nullptr;
+  wantWatch({});
 }
 
 Registry::~Registry() {
-  stopRepoWatch();
+  {
+    std::lock_guard lock(mu_);
+    quit_ = true;
+  }
+  watchCv_.notify_all();
+  if (watchThread_.joinable()) watchThread_.join();
 }
 
 base::Result<std::vector<model::CommandRecord>> Registry::Output(std::string_view id, int64_t n) {
@@ -220,30 +206,93 @@ base::Result<std::vector<model::CommandRecord>> Registry::Output(std::string_vie
 }
 
 void Registry::SetOnRepoChange(RepoChangeFunc onChange) {
-  std::lock_guard lock(mu_);
-  onRepoChange_ = onChange;
-  if (activeWatch_) activeWatch_->setOnChange(std::move(onChange));
+  std::lock_guard lock(sink_->mu);
+  sink_->onChange = std::move(onChange);
 }
 
-void Registry::startRepoWatch(const std::string& root, const std::string& gitDir,
-                              const std::string& id) {
-  std::lock_guard watchLock(watchMu_);
-  std::shared_ptr<repoWatch> running;
-  RepoChangeFunc onChange;
+void Registry::changeSink::call(const std::string& id) {
+  RepoChangeFunc fn;
   {
-    std::lock_guard lock(mu_);
-    if (!activeID_.empty() && activeID_ != id) return;
-    running = activeWatch_;
-    onChange = onRepoChange_;
+    std::lock_guard lock(mu);
+    if (id != target) return;  // a repository no longer followed
+    fn = onChange;
   }
+  if (fn) fn(id);
+}
+
+void Registry::wantWatch(std::string id) {
+  {
+    std::lock_guard lock(sink_->mu);
+    sink_->target = id;
+  }
+  // Said when asked, not when the watch thread gets to it, so the line keeps
+  // its place among the asking operation's own.
+  if (auto it = repos_.find(id); it != repos_.end()) {
+    const repoState& st = *it->second;
+    const bool watched = activeWatch_ && activeWatch_->repoID() == id;
+    if (st.hasGit() && !st.repo.Bare && !watched) {
+      logger_.Info("repo.activate", "name", st.repo.Name, "watch", true);
+    }
+  }
+  wanted_ = std::move(id);
+  ++asked_;
+  if (!watchThread_.joinable() && !quit_) watchThread_ = std::thread([this] { watchLoop(); });
+  watchCv_.notify_all();
+}
+
+void Registry::watchLoop() {
+  std::unique_lock lock(mu_);
+  while (!quit_) {
+    if (done_ == asked_) {
+      watchCv_.wait(lock);
+      continue;
+    }
+    const uint64_t request = asked_;
+    const std::string want = wanted_;
+    std::shared_ptr<repoState> st;
+    if (auto it = repos_.find(want); it != repos_.end()) st = it->second;
+    lock.unlock();
+    followRepo(want, st, request);
+    lock.lock();
+    done_ = request;
+    watchCv_.notify_all();
+  }
+  std::shared_ptr<repoWatch> running = std::exchange(activeWatch_, nullptr);
+  lock.unlock();
+  if (running) running->stop();
+}
+
+void Registry::followRepo(const std::string& want, const std::shared_ptr<repoState>& st,
+                          uint64_t request) {
+  const bool watchable = st && st->hasGit() && !st->repo.Bare;
+  std::shared_ptr<repoWatch> running = activeWatch();
+  if (running && watchable && running->repoID() == want) return;
   if (running) {
-    if (running->repoID() == id) return;
+    {
+      std::lock_guard lock(mu_);
+      activeWatch_ = nullptr;
+    }
     running->stop();
   }
-  auto started = repoWatch::newRepoWatch(root, gitDir, id, std::move(onChange), logger_);
-  if (!started) logger_.Warn("repo watch unavailable", "root", root, "err", started.error());
+  if (!watchable) return;
+  {
+    // A newer request replaces this one before its long walk of the tree.
+    std::lock_guard lock(mu_);
+    if (asked_ != request || quit_) return;
+  }
+  std::weak_ptr<changeSink> sink = sink_;
+  auto started = repoWatch::newRepoWatch(
+      st->repo.Root, st->repo.GitDir, want,
+      [sink](const std::string& id) {
+        if (auto s = sink.lock()) s->call(id);
+      },
+      logger_);
+  if (!started) {
+    logger_.Warn("repo watch unavailable", "root", st->repo.Root, "err", started.error());
+    return;
+  }
   std::lock_guard lock(mu_);
-  activeWatch_ = started ? std::move(*started) : nullptr;
+  activeWatch_ = std::move(*started);
 }
 
 std::shared_ptr<repoWatch> Registry::activeWatch() {
@@ -251,15 +300,11 @@ std::shared_ptr<repoWatch> Registry::activeWatch() {
   return activeWatch_;
 }
 
-void Registry::stopRepoWatch() {
-  std::lock_guard watchLock(watchMu_);
-  std::shared_ptr<repoWatch> running;
-  {
-    std::lock_guard lock(mu_);
-    running = std::move(activeWatch_);
-    activeWatch_ = nullptr;
-  }
-  if (running) running->stop();
+std::shared_ptr<repoWatch> Registry::settledWatch(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mu_);
+  const uint64_t request = asked_;
+  watchCv_.wait_for(lock, timeout, [&] { return done_ >= request || quit_; });
+  return activeWatch_;
 }
 
 }  // namespace larkspire::service

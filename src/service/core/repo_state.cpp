@@ -6,6 +6,7 @@ void repoState::addRecord(const git::CommandRecord& record) {
   std::lock_guard lock(outputMu_);
   outputs_.push_back(record);
   while (outputs_.size() > kMaxRecords) outputs_.pop_front();
+  commandsRun_.fetch_add(1);
 }
 
 std::vector<git::CommandRecord> repoState::recentOutput(int64_t n) const {

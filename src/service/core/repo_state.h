@@ -49,11 +49,15 @@ struct repoState {
   void addRecord(const git::CommandRecord& record);
   // The last n records (all of them when n <= 0 or larger than the log).
   std::vector<git::CommandRecord> recentOutput(int64_t n) const;
+  // Every command recorded since the repository was opened, beyond the
+  // log's reach too: what a test or benchmark counts a step's runs by.
+  uint64_t commandsRun() const { return commandsRun_.load(); }
 
  private:
   static constexpr size_t kMaxRecords = 100;
   mutable std::mutex outputMu_;
   std::deque<git::CommandRecord> outputs_;
+  std::atomic<uint64_t> commandsRun_{0};
 };
 
 }  // namespace larkspire::service

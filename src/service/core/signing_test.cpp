@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "service/core/registry.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -29,9 +30,8 @@ TEST(ServiceSigningTest, ConfigValueIsTrimmedAndTellsUnsetFromEmpty) {
   repo.Git({"config", "commit.gpgsign", "  yes  "});
   repo.Git({"config", "user.signingkey", ""});
   auto git = std::make_shared<Registry>(nullptr, logging::SLogger{});
-  auto opened = git->Open(ctx, repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
-  auto st = git->state(opened->ID);
+  ASSERT_OK_AND_ASSIGN(auto opened, git->Open(ctx, repo.Root()));
+  auto st = git->state(opened.ID);
   ASSERT_TRUE(st);
 
   EXPECT_EQ(signingConfigValue(ctx, **st, "commit.gpgsign"), "yes");

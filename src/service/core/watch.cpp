@@ -141,11 +141,6 @@ base::Result<std::shared_ptr<repoWatch>> repoWatch::newRepoWatch(std::string roo
   return w;
 }
 
-void repoWatch::setOnChange(RepoChangeFunc onChange) {
-  std::lock_guard lock(mu_);
-  onChange_ = std::move(onChange);
-}
-
 void repoWatch::closeWatchers() {
   (void)worktree_->Close();
   (void)git_->Close();

@@ -75,7 +75,6 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   void stop();
 
   const std::string& repoID() const { return repoID_; }
-  void setOnChange(RepoChangeFunc onChange);
   // What the watcher has read so far; see repoWatchProgress.
   repoWatchProgress progress();
 

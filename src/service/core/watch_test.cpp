@@ -14,11 +14,14 @@
 
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -115,10 +118,13 @@ class ServiceWatchTest : public ::testing::Test {
   // Stops the watcher before the counters it calls into go away.
   void TearDown() override { git_.reset(); }
 
+  // Opens root as the active repository and waits until the watcher has
+  // followed it.
   std::string open(const std::string& root) {
     git_->Activate(root);
     auto r = git_->Open(ctx_, root);
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, IsOk());
+    svc_.repos().settledWatch();
     return r ? r->ID : std::string();
   }
 
@@ -138,7 +144,7 @@ class ServiceWatchTest : public ::testing::Test {
 
   // The events the active watcher has read from one side so far.
   uint64_t reads(Side side) {
-    auto watch = svc_.repos().activeWatch();
+    auto watch = svc_.repos().settledWatch();
     return watch ? readsOf(watch->progress(), side).events : 0;
   }
 
@@ -146,7 +152,7 @@ class ServiceWatchTest : public ::testing::Test {
   // read it, and so everything written there before it, and no call is due
   // or under way: every call those writes cause has come.
   void settle(Side side, const testing::TempRepo& repo) {
-    auto watch = svc_.repos().activeWatch();
+    auto watch = svc_.repos().settledWatch();
     ASSERT_TRUE(watch) << "no repository is watched";
     const uint64_t before = readsOf(watch->progress(), side).events;
     const std::string probe = repo.Path(side == Side::WorkTree ? kTreeProbe : kGitProbe);
@@ -247,7 +253,7 @@ TEST_F(ServiceWatchTest, TheWatcherFollowsTheActiveRepository) {
   testing::TempRepo other;
   other.CommitFile("b.txt", "b\n", "base");
   plantProbes(other);
-  std::weak_ptr<repoWatch> first = svc_.repos().activeWatch();
+  std::weak_ptr<repoWatch> first = svc_.repos().settledWatch();
   ASSERT_FALSE(first.expired());
   const std::string otherID = open(other.Root());
   EXPECT_TRUE(testing::WaitUntil([&] { return first.expired(); }))
@@ -261,9 +267,9 @@ TEST_F(ServiceWatchTest, TheWatcherFollowsTheActiveRepository) {
   EXPECT_EQ(calls(id_), 0) << "the first repository is no longer watched";
 
   // Activating the watched repository again keeps its watcher running.
-  std::shared_ptr<repoWatch> watching = svc_.repos().activeWatch();
+  std::shared_ptr<repoWatch> watching = svc_.repos().settledWatch();
   git_->Activate(otherID);
-  EXPECT_EQ(svc_.repos().activeWatch(), watching);
+  EXPECT_EQ(svc_.repos().settledWatch(), watching);
   other.Write("b.txt", "again");
   EXPECT_TRUE(testing::WaitUntil([&] { return calls(otherID) == 3; }, 5s));
 
@@ -271,10 +277,53 @@ TEST_F(ServiceWatchTest, TheWatcherFollowsTheActiveRepository) {
   std::weak_ptr<repoWatch> stopped = std::exchange(watching, nullptr);
   testing::TempDir plain;
   open(plain.Path());
-  EXPECT_EQ(svc_.repos().activeWatch(), nullptr);
+  EXPECT_EQ(svc_.repos().settledWatch(), nullptr);
   EXPECT_TRUE(testing::WaitUntil([&] { return stopped.expired(); })) << "the watcher has ended";
   other.Write("b.txt", "unwatched");
   EXPECT_EQ(calls(otherID), 3);
+}
+
+// Tab switches come faster than watchers start: each Activate returns at
+// once, the watcher ends up on the last one, and no watcher of an earlier
+// one is left running or calls.
+TEST_F(ServiceWatchTest, QuickSwitchesLeaveOneWatcherOnTheLastRepository) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "base");
+  plantProbes(other);
+  const std::string otherID = open(other.Root());
+  std::weak_ptr<repoWatch> before = svc_.repos().settledWatch();
+  for (int i = 0; i < 5; ++i) {
+    git_->Activate(id_);
+    git_->Activate(otherID);
+  }
+  git_->Activate(id_);
+  std::shared_ptr<repoWatch> watching = svc_.repos().settledWatch();
+  ASSERT_TRUE(watching);
+  EXPECT_EQ(watching->repoID(), id_);
+  EXPECT_TRUE(testing::WaitUntil([&] { return before.expired(); }))
+      << "the other repository's watcher has ended";
+
+  other.Write("b.txt", "changed");
+  repo_.Write("a.txt", "changed");
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(id_) == 1; }, 5s));
+  settle(Side::WorkTree);
+  EXPECT_EQ(calls(id_), 2);  // the probe's own call
+  EXPECT_EQ(calls(otherID), 0);
+}
+
+// The service goes away while the watcher of a newly active repository
+// starts: its thread is joined and the watcher stopped, nothing is left to
+// call into the freed service.
+TEST_F(ServiceWatchTest, ShutdownWhileAWatcherStartsEndsEveryThread) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "base");
+  std::weak_ptr<repoWatch> first = svc_.repos().settledWatch();
+  ASSERT_FALSE(first.expired());
+  ASSERT_TRUE(git_->Open(ctx_, other.Root()));
+  git_->Activate(other.Root());
+  git_.reset();
+  svc_ = {};
+  EXPECT_TRUE(testing::WaitUntil([&] { return first.expired(); })) << "the watcher has ended";
 }
 
 TEST_F(ServiceWatchTest, ALaterCallbackIsTheOneCalled) {

@@ -33,7 +33,7 @@ class FilesServiceTest : public ::testing::Test {
 
   std::string open(const std::string& path) {
     auto r = repos_->Open(ctx_, path);
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, IsOk());
     return r ? r->ID : std::string();
   }
 

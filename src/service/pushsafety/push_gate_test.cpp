@@ -24,6 +24,8 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 namespace code = model::push_code;
 
 template <class T>
@@ -175,7 +177,7 @@ class ServicePushGateTest : public ::testing::Test {
 
   std::string open(Git& g) {
     auto opened = g.Open(ctx_, work_.Root());
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -229,15 +231,14 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
                                          "the push has unreviewed findings"));
     EXPECT_EQ(remoteTip(), published);
 
-    auto plan = prepare();
-    ASSERT_TRUE(plan) << plan.error().what();
-    EXPECT_GT(plan->Report.Blocking, 0);
-    EXPECT_EQ(plan->Head, head);
-    EXPECT_TRUE(plan->Approval.Token.empty());
+    ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+    EXPECT_GT(plan.Report.Blocking, 0);
+    EXPECT_EQ(plan.Head, head);
+    EXPECT_TRUE(plan.Approval.Token.empty());
     EXPECT_THAT(push("not-a-token"), testing::HasCode("push_preflight_required", "git.push.gate",
                                                       "the push approval is invalid or stale"));
 
-    auto approval = git_->ConfirmPush(ctx_, *plan, {.Phrase = " PUSH ", .AcceptWarnings = true});
+    auto approval = git_->ConfirmPush(ctx_, plan, {.Phrase = " PUSH ", .AcceptWarnings = true});
     if (!c.overridable) {
       EXPECT_THAT(errOf(approval),
                   testing::HasCode("push_preflight_blocked", "git.push.gate",
@@ -246,7 +247,7 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
       work_.Git({"reset", "-q", "--hard", "HEAD~1"});
       continue;
     }
-    ASSERT_TRUE(approval) << approval.error().what();
+    ASSERT_THAT(approval, IsOk());
     auto body = base64URLDecode(approval->Token.substr(0, approval->Token.find('.')));
     ASSERT_TRUE(body);
     EXPECT_NE(body->find(R"("level":"confirmed")"), std::string::npos);
@@ -315,24 +316,23 @@ TEST_F(ServicePushGateTest, ContentOutOfTheUsualReachIsScannedOrNeverClean) {
     work_.Git({"commit", "-q", "-m", c.name});
     const std::string head = work_.Head();
 
-    auto plan = prepare();
-    ASSERT_TRUE(plan) << plan.error().what();
+    ASSERT_OK_AND_ASSIGN(auto plan, prepare());
     if (c.code.empty()) {
-      EXPECT_TRUE(plan->Report.Clean());
-      EXPECT_FALSE(plan->Approval.Token.empty());
+      EXPECT_TRUE(plan.Report.Clean());
+      EXPECT_FALSE(plan.Approval.Token.empty());
       ASSERT_FALSE(push()) << "clean push";
       EXPECT_EQ(remoteTip(), head);
       continue;
     }
-    EXPECT_TRUE(plan->Approval.Token.empty()) << "no approval for what was not cleared";
-    EXPECT_TRUE(std::ranges::any_of(plan->Report.Issues,
+    EXPECT_TRUE(plan.Approval.Token.empty()) << "no approval for what was not cleared";
+    EXPECT_TRUE(std::ranges::any_of(plan.Report.Issues,
                                     [&](const auto& issue) { return issue.Code == c.code; }));
     EXPECT_THAT(push(), testing::HasCode("push_preflight_required", "git.push.gate",
                                          "the push has unreviewed findings"));
     EXPECT_EQ(remoteTip(), published);
     if (c.code == code::Incomplete) {
       // The user has to accept what the scan did not read.
-      EXPECT_THAT(errOf(git_->ConfirmPush(ctx_, *plan, {.Phrase = "", .AcceptWarnings = false})),
+      EXPECT_THAT(errOf(git_->ConfirmPush(ctx_, plan, {.Phrase = "", .AcceptWarnings = false})),
                   testing::HasCode("push_preflight_confirm", "git.push.gate",
                                    "warnings need explicit confirmation"));
     }
@@ -372,13 +372,12 @@ TEST_F(ServicePushGateTest, KeysAnywhereInThePushedCommitsAreFound) {
       work_.Git({"commit", "-q", "-m", "merge"});
       work_.Git({"branch", "-q", "-D", "side"});
     }
-    auto plan = prepare();
-    ASSERT_TRUE(plan) << plan.error().what();
+    ASSERT_OK_AND_ASSIGN(auto plan, prepare());
     if (c.code.empty()) {
-      EXPECT_TRUE(plan->Report.Clean());
+      EXPECT_TRUE(plan.Report.Clean());
     } else {
-      EXPECT_TRUE(plan->Approval.Token.empty());
-      EXPECT_TRUE(std::ranges::any_of(plan->Report.Issues,
+      EXPECT_TRUE(plan.Approval.Token.empty());
+      EXPECT_TRUE(std::ranges::any_of(plan.Report.Issues,
                                       [&](const auto& issue) { return issue.Code == c.code; }));
     }
     work_.Git({"reset", "-q", "--hard", published});
@@ -388,10 +387,9 @@ TEST_F(ServicePushGateTest, KeysAnywhereInThePushedCommitsAreFound) {
 TEST_F(ServicePushGateTest, ConfirmationRefusesWhatWasNotReviewed) {
   work_.CommitFile("secret.txt", kAWSKeyLine, "add key");
   work_.CommitFile("merge.txt", ">>>>>>> theirs\n", "leftover marker");
-  auto plan = prepare();
-  ASSERT_TRUE(plan) << plan.error().what();
-  ASSERT_GT(plan->Report.Blocking, 0);
-  ASSERT_GT(plan->Report.Warnings, 0);
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  ASSERT_GT(plan.Report.Blocking, 0);
+  ASSERT_GT(plan.Report.Warnings, 0);
 
   struct Case {
     std::string name;
@@ -415,13 +413,13 @@ TEST_F(ServicePushGateTest, ConfirmationRefusesWhatWasNotReviewed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model::PushPlan p = *plan;
+    model::PushPlan p = plan;
     model::PushConfirm confirm{.Phrase = "push", .AcceptWarnings = true};
     c.change(p, confirm);
     auto approval = git_->ConfirmPush(ctx_, p, confirm);
     EXPECT_THAT(errOf(approval), testing::HasCode(c.code, "git.push.gate", c.msg));
   }
-  model::PushPlan other = *plan;
+  model::PushPlan other = plan;
   other.Report.Base = "somewhere/else";
   EXPECT_TRUE(git_->ConfirmPush(ctx_, other, {.Phrase = "push", .AcceptWarnings = true}))
       << "the base is not part of what was reviewed";
@@ -470,13 +468,12 @@ TEST_F(ServicePushGateTest, RefusesATokenForAnotherPush) {
 TEST_F(ServicePushGateTest, CleanPlanCarriesAnApprovalForExactlyItsHead) {
   const std::string published = remoteTip();
   work_.CommitFile("notes.txt", "plain text\n", "notes");
-  auto plan = prepare();
-  ASSERT_TRUE(plan) << plan.error().what();
-  ASSERT_FALSE(plan->Approval.Token.empty());
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  ASSERT_FALSE(plan.Approval.Token.empty());
 
   // A commit made after the approval is not published with it.
   work_.CommitFile("later.txt", kAWSKeyLine, "later");
-  EXPECT_THAT(push(plan->Approval.Token),
+  EXPECT_THAT(push(plan.Approval.Token),
               testing::HasCode("push_preflight_required", "git.push.gate",
                                "the push approval is invalid or stale"));
   EXPECT_EQ(remoteTip(), published);
@@ -527,10 +524,9 @@ TEST_F(ServicePushGateTest, LeasePushKeepsTheReplacedRemoteTip) {
   EXPECT_EQ(s.Action, "force-push");
   EXPECT_EQ(s.Path, "origin/main");
   EXPECT_EQ(base::TrimSpace(work_.Git({"rev-parse", "refs/larkspire/backup/" + s.ID})), old);
-  auto detail = git_->SnapshotDetail(id_, s.ID);
-  ASSERT_TRUE(detail) << detail.error().what();
-  EXPECT_EQ(detail->OldOID, old);
-  EXPECT_EQ(detail->NewOID, rewritten);
+  ASSERT_OK_AND_ASSIGN(auto detail, git_->SnapshotDetail(id_, s.ID));
+  EXPECT_EQ(detail.OldOID, old);
+  EXPECT_EQ(detail.NewOID, rewritten);
 
   // Once the remote-tracking ref equals what is pushed, nothing is saved.
   ASSERT_FALSE(push({}, /*lease=*/true));

@@ -19,6 +19,8 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 using model::PushPreflightIssue;
 using model::PushTarget;
 namespace code = model::push_code;
@@ -66,7 +68,7 @@ class ServicePushPreflightTest : public ::testing::Test {
 
   std::string open(const testing::TempRepo& repo, const std::shared_ptr<Git>& git = nullptr) {
     auto opened = (git ? git : git_)->Open(ctx_, repo.Root());
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -102,7 +104,7 @@ class ServicePushPreflightTest : public ::testing::Test {
 
   std::string openPath(const std::string& path) {
     auto opened = git_->Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -117,13 +119,12 @@ class ServicePushPreflightTest : public ::testing::Test {
 TEST_F(ServicePushPreflightTest, CleanPushHasNoFindingsAndAnApproval) {
   publish();
   repo_.CommitFile("src/app.txt", "plain text\n", "second");
-  auto plan = prepare();
-  ASSERT_TRUE(plan) << plan.error().what();
-  EXPECT_EQ(plan->Target.Kind, kind::Branch);
-  EXPECT_EQ(plan->Target.Remote, "origin");
-  EXPECT_EQ(plan->Target.Branch, "main");
-  EXPECT_EQ(plan->Head, repo_.Head());
-  const auto& r = plan->Report;
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  EXPECT_EQ(plan.Target.Kind, kind::Branch);
+  EXPECT_EQ(plan.Target.Remote, "origin");
+  EXPECT_EQ(plan.Target.Branch, "main");
+  EXPECT_EQ(plan.Head, repo_.Head());
+  const auto& r = plan.Report;
   EXPECT_EQ(r.Kind, kind::Branch);
   EXPECT_EQ(r.Remote, "origin");
   EXPECT_EQ(r.Branch, "main");
@@ -134,7 +135,7 @@ TEST_F(ServicePushPreflightTest, CleanPushHasNoFindingsAndAnApproval) {
   EXPECT_TRUE(r.Clean());
   EXPECT_FALSE(r.Truncated);
   EXPECT_FALSE(r.Incomplete);
-  EXPECT_FALSE(plan->Approval.Token.empty());
+  EXPECT_FALSE(plan.Approval.Token.empty());
   auto logged = lastRecord("push preflight scanned");
   ASSERT_TRUE(logged);
   EXPECT_EQ(testing::AttrOf<std::string>(*logged, "kind"), "branch");
@@ -143,9 +144,8 @@ TEST_F(ServicePushPreflightTest, CleanPushHasNoFindingsAndAnApproval) {
   EXPECT_EQ(testing::AttrOf<int64_t>(*logged, "files"), 1);
   EXPECT_EQ(testing::AttrOf<bool>(*logged, "truncated"), false);
 
-  auto report = git_->PushPreflight(ctx_, open(repo_), "", "");
-  ASSERT_TRUE(report) << report.error().what();
-  EXPECT_EQ(pushReportDigest(*report), pushReportDigest(r));
+  ASSERT_OK_AND_ASSIGN(auto report, git_->PushPreflight(ctx_, open(repo_), "", ""));
+  EXPECT_EQ(pushReportDigest(report), pushReportDigest(r));
 }
 
 TEST_F(ServicePushPreflightTest, SecretsBlockAndAreNeverCarried) {
@@ -158,15 +158,14 @@ TEST_F(ServicePushPreflightTest, SecretsBlockAndAreNeverCarried) {
   repo_.Write("deploy/id_ed25519", kKeyBlock);
   repo_.Commit("add deployment");
   const std::string id = open(repo_);
-  auto plan = git_->PreparePush(ctx_, id, {});
-  ASSERT_TRUE(plan) << plan.error().what();
-  const auto& r = plan->Report;
+  ASSERT_OK_AND_ASSIGN(auto plan, git_->PreparePush(ctx_, id, {}));
+  const auto& r = plan.Report;
   EXPECT_EQ(issueTexts(r.Issues),
             (std::vector<std::string>{"block|push_preflight_aws_key|config/aws.env|2||0",
                                       "block|push_preflight_private_key|deploy/id_ed25519|1||0"}));
   EXPECT_EQ(r.Blocking, 2);
   EXPECT_FALSE(r.Overridable());
-  EXPECT_TRUE(plan->Approval.Token.empty());
+  EXPECT_TRUE(plan.Approval.Token.empty());
 
   // Not the value, nor a telling part of it, in the report, the log or the
   // command log.
@@ -199,16 +198,14 @@ TEST_F(ServicePushPreflightTest, LargeFilesAreMeasuredOutsideLFS) {
                    })
                    .Err);
   auto configured = Git::NewGit(store, nullptr, {});
-  auto plan = configured->PreparePush(ctx_, open(repo_, configured), {});
-  ASSERT_TRUE(plan) << plan.error().what();
-  EXPECT_EQ(plan->Report.Files, 5);
-  EXPECT_EQ(issueTexts(plan->Report.Issues),
+  ASSERT_OK_AND_ASSIGN(auto plan, configured->PreparePush(ctx_, open(repo_, configured), {}));
+  EXPECT_EQ(plan.Report.Files, 5);
+  EXPECT_EQ(issueTexts(plan.Report.Issues),
             (std::vector<std::string>{"warn|push_preflight_large_file|at.bin|0|1.0 MiB|1048576"}));
 
   // Without settings the threshold is 10 MiB.
-  auto plain = prepare();
-  ASSERT_TRUE(plain) << plain.error().what();
-  EXPECT_TRUE(plain->Report.Issues.empty());
+  ASSERT_OK_AND_ASSIGN(auto plain, prepare());
+  EXPECT_TRUE(plain.Report.Issues.empty());
 }
 
 TEST(ServicePushPreflightThresholdTest, SettingIsBoundedInMiB) {
@@ -226,36 +223,33 @@ TEST_F(ServicePushPreflightTest, ConflictMarkersAtTheirNewLines) {
   repo_.Git({"push", "-q", "-u", "origin", "main"});
   repo_.CommitFile("doc.txt", "a\n<<<<<<< ours\nb\n=======\nx\n>>>>>>> theirs\nc\n", "merge");
   repo_.CommitFile("notes.md", "Title\n=======\n", "notes");
-  auto plan = prepare();
-  ASSERT_TRUE(plan) << plan.error().what();
-  EXPECT_EQ(issueTexts(plan->Report.Issues),
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  EXPECT_EQ(issueTexts(plan.Report.Issues),
             (std::vector<std::string>{"warn|push_preflight_conflict_markers|doc.txt|2|<<<<<<<|0",
                                       "warn|push_preflight_conflict_markers|doc.txt|4|=======|0",
                                       "warn|push_preflight_conflict_markers|doc.txt|6|>>>>>>>|0"}));
-  EXPECT_EQ(plan->Report.Commits, 2);
-  EXPECT_EQ(plan->Report.Files, 1);
-  EXPECT_TRUE(plan->Report.Overridable());
+  EXPECT_EQ(plan.Report.Commits, 2);
+  EXPECT_EQ(plan.Report.Files, 1);
+  EXPECT_TRUE(plan.Report.Overridable());
 }
 
 TEST_F(ServicePushPreflightTest, ComparisonBaseIsChosenByTheRules) {
   // Nothing on any remote yet: everything reachable counts.
   repo_.CommitFile("a.txt", "a\n", "one");
   repo_.CommitFile("b.txt", "b\n", "two");
-  auto fresh = prepare();
-  ASSERT_TRUE(fresh) << fresh.error().what();
-  EXPECT_EQ(fresh->Report.Base, "");
-  EXPECT_EQ(fresh->Report.Commits, 2);
-  EXPECT_EQ(fresh->Report.Files, 2);
+  ASSERT_OK_AND_ASSIGN(auto fresh, prepare());
+  EXPECT_EQ(fresh.Report.Base, "");
+  EXPECT_EQ(fresh.Report.Commits, 2);
+  EXPECT_EQ(fresh.Report.Files, 2);
 
   repo_.Git({"push", "-q", "origin", "main"});
   // A branch unknown to the remote finds the closest remote-tracking ref.
   repo_.Git({"switch", "-q", "-c", "feature"});
   repo_.CommitFile("c.txt", "c\n", "three");
-  auto feature = prepare();
-  ASSERT_TRUE(feature) << feature.error().what();
-  EXPECT_EQ(feature->Report.Base, "origin/main");
-  EXPECT_EQ(feature->Report.Commits, 1);
-  EXPECT_EQ(feature->Report.Files, 1);
+  ASSERT_OK_AND_ASSIGN(auto feature, prepare());
+  EXPECT_EQ(feature.Report.Base, "origin/main");
+  EXPECT_EQ(feature.Report.Commits, 1);
+  EXPECT_EQ(feature.Report.Files, 1);
 
   // An upstream on another remote is not used for a push to origin ...
   testing::TempRepo other(true);
@@ -263,26 +257,23 @@ TEST_F(ServicePushPreflightTest, ComparisonBaseIsChosenByTheRules) {
   repo_.Git({"push", "-q", "-u", "other", "feature"});
   repo_.Git({"push", "-q", "origin", "main:feature"});
   repo_.CommitFile("d.txt", "d\n", "four");
-  auto elsewhere = prepare();
-  ASSERT_TRUE(elsewhere) << elsewhere.error().what();
-  EXPECT_EQ(elsewhere->Report.Remote, "origin");
-  EXPECT_EQ(elsewhere->Report.Base, "origin/feature");
-  EXPECT_EQ(elsewhere->Report.Commits, 2);
+  ASSERT_OK_AND_ASSIGN(auto elsewhere, prepare());
+  EXPECT_EQ(elsewhere.Report.Remote, "origin");
+  EXPECT_EQ(elsewhere.Report.Base, "origin/feature");
+  EXPECT_EQ(elsewhere.Report.Commits, 2);
 
   // ... but one on origin is, whatever its branch is called.
   repo_.Git({"push", "-q", "origin", "feature~1:refs/heads/trunk"});
   repo_.Git({"branch", "-q", "--set-upstream-to=origin/trunk"});
-  auto upstream = prepare();
-  ASSERT_TRUE(upstream) << upstream.error().what();
-  EXPECT_EQ(upstream->Report.Base, "origin/trunk");
-  EXPECT_EQ(upstream->Report.Commits, 1);
+  ASSERT_OK_AND_ASSIGN(auto upstream, prepare());
+  EXPECT_EQ(upstream.Report.Base, "origin/trunk");
+  EXPECT_EQ(upstream.Report.Commits, 1);
 
   // Pushing HEAD to a named branch compares with that remote branch.
-  auto as = prepare(target(kind::Head, "main"));
-  ASSERT_TRUE(as) << as.error().what();
-  EXPECT_EQ(as->Report.Kind, kind::Head);
-  EXPECT_EQ(as->Report.Base, "origin/main");
-  EXPECT_EQ(as->Report.Commits, 2);
+  ASSERT_OK_AND_ASSIGN(auto as, prepare(target(kind::Head, "main")));
+  EXPECT_EQ(as.Report.Kind, kind::Head);
+  EXPECT_EQ(as.Report.Base, "origin/main");
+  EXPECT_EQ(as.Report.Commits, 2);
 }
 
 TEST_F(ServicePushPreflightTest, TagPushesScanOnlyUnpublishedTags) {
@@ -291,9 +282,8 @@ TEST_F(ServicePushPreflightTest, TagPushesScanOnlyUnpublishedTags) {
   repo_.CommitFile("keys.env", "aws_access_key_id=" + kCloudKey + "\n", "keys");
   repo_.Git({"tag", "-a", "-m", "release", "v2"});
 
-  auto published = prepare(target(kind::Tag, "", "v1"));
-  ASSERT_TRUE(published) << published.error().what();
-  const auto& p = published->Report;
+  ASSERT_OK_AND_ASSIGN(auto published, prepare(target(kind::Tag, "", "v1")));
+  const auto& p = published.Report;
   EXPECT_EQ(p.Kind, kind::Tag);
   EXPECT_EQ(p.Tag, "v1");
   ASSERT_EQ(p.Tags.size(), 1u);
@@ -302,10 +292,9 @@ TEST_F(ServicePushPreflightTest, TagPushesScanOnlyUnpublishedTags) {
   EXPECT_EQ(p.TagsScanned, 1);
   EXPECT_TRUE(p.Clean());
 
-  auto fresh = prepare(target(kind::Tag, "", " v2 "));
-  ASSERT_TRUE(fresh) << fresh.error().what();
-  const auto& f = fresh->Report;
-  EXPECT_EQ(fresh->Head, repo_.Head());  // the annotated tag peeled
+  ASSERT_OK_AND_ASSIGN(auto fresh, prepare(target(kind::Tag, "", " v2 ")));
+  const auto& f = fresh.Report;
+  EXPECT_EQ(fresh.Head, repo_.Head());  // the annotated tag peeled
   EXPECT_EQ(f.Base, "origin/main");
   EXPECT_EQ(f.Commits, 1);
   EXPECT_EQ(f.Blocking, 1);
@@ -317,7 +306,7 @@ TEST_F(ServicePushPreflightTest, TagPushesScanOnlyUnpublishedTags) {
   EXPECT_EQ(row.Base, "origin/main");
   EXPECT_EQ(row.Blocking, 1);
   EXPECT_EQ(issueTexts(row.Issues), issueTexts(f.Issues));
-  EXPECT_TRUE(fresh->Approval.Token.empty());
+  EXPECT_TRUE(fresh.Approval.Token.empty());
 }
 
 TEST_F(ServicePushPreflightTest, AllTagsStopAtTheScanCap) {
@@ -328,9 +317,8 @@ TEST_F(ServicePushPreflightTest, AllTagsStopAtTheScanCap) {
     repo_.CommitFile("f" + n + ".txt", n + "\n", "commit " + n);
     repo_.Git({"tag", "t" + n});
   }
-  auto plan = prepare(target(kind::Tags));
-  ASSERT_TRUE(plan) << plan.error().what();
-  const auto& r = plan->Report;
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare(target(kind::Tags)));
+  const auto& r = plan.Report;
   EXPECT_EQ(r.Kind, kind::Tags);
   ASSERT_EQ(r.Tags.size(), 21u);
   EXPECT_TRUE(r.Tags[0].Published);
@@ -363,7 +351,7 @@ TEST_F(ServicePushPreflightTest, TagFingerprintFollowsEveryTag) {
     auto st = svc_.repos().state(id);
     EXPECT_TRUE(st);
     auto resolved = preflightResolveTarget(ctx_, (*st)->runner, target(kind::Tags));
-    EXPECT_TRUE(resolved) << resolved.error().what();
+    EXPECT_THAT(resolved, IsOk());
     return resolved ? resolved->Head : std::string();
   };
   const std::string first = head();
@@ -394,12 +382,11 @@ TEST_F(ServicePushPreflightTest, LimitsOfCommitsAndFiles) {
   auto imported = testing::RunGit(repo_.Root(), {"fast-import", "--quiet"}, stream);
   ASSERT_EQ(imported.ExitStatus, 0) << imported.Stderr;
 
-  auto plan = prepare();
-  ASSERT_TRUE(plan) << plan.error().what();
-  EXPECT_EQ(plan->Report.Commits, 5);
-  EXPECT_EQ(plan->Report.Files, 20);
-  EXPECT_TRUE(plan->Report.Truncated);
-  EXPECT_TRUE(plan->Report.Issues.empty());
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  EXPECT_EQ(plan.Report.Commits, 5);
+  EXPECT_EQ(plan.Report.Files, 20);
+  EXPECT_TRUE(plan.Report.Truncated);
+  EXPECT_TRUE(plan.Report.Issues.empty());
 }
 
 TEST_F(ServicePushPreflightTest, ShallowHistoryIsNeverClean) {
@@ -410,14 +397,13 @@ TEST_F(ServicePushPreflightTest, ShallowHistoryIsNeverClean) {
   auto cloned = testing::RunGit(
       dir.Path(), {"clone", "-q", "--depth", "1", "file://" + origin_.Root(), "clone"});
   ASSERT_EQ(cloned.ExitStatus, 0) << cloned.Stderr;
-  auto plan = git_->PreparePush(ctx_, openPath(dir.Join("clone")), {});
-  ASSERT_TRUE(plan) << plan.error().what();
-  EXPECT_TRUE(plan->Report.Incomplete);
-  EXPECT_EQ(plan->Report.Commits, 0);
-  EXPECT_EQ(issueTexts(plan->Report.Issues),
+  ASSERT_OK_AND_ASSIGN(auto plan, git_->PreparePush(ctx_, openPath(dir.Join("clone")), {}));
+  EXPECT_TRUE(plan.Report.Incomplete);
+  EXPECT_EQ(plan.Report.Commits, 0);
+  EXPECT_EQ(issueTexts(plan.Report.Issues),
             (std::vector<std::string>{"warn|push_preflight_incomplete||0|shallow|0"}));
-  EXPECT_FALSE(plan->Report.Clean());
-  EXPECT_TRUE(plan->Approval.Token.empty());
+  EXPECT_FALSE(plan.Report.Clean());
+  EXPECT_TRUE(plan.Approval.Token.empty());
 }
 
 TEST_F(ServicePushPreflightTest, RefusesTargetsAndRepositoriesItCannotScan) {

@@ -24,6 +24,10 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -87,47 +91,43 @@ TEST_F(ServiceBatchJournalTest, JournalIsOnePrivateCompactFilePerRepository) {
 
   const std::string repo = cases[0].id;
   const std::string path = svc_.journal().journalPath(repo);
-  auto journal = svc_.journal().startBatchJournal(repo, {"b.txt", "a.txt"});
-  ASSERT_TRUE(journal) << journal.error().what();
+  ASSERT_OK_AND_ASSIGN(auto journal, svc_.journal().startBatchJournal(repo, {"b.txt", "a.txt"}));
   EXPECT_EQ(namesIn(journalDir()), Paths{cases[0].name});  // no temporary file left beside it
   EXPECT_EQ(modeOf(journalDir()), 0700);
   EXPECT_EQ(modeOf(path), 0600);
 
   // Paths keep their order, status keys are sorted, times are UTC.
   const std::string text = base::ReadFile(path).value_or("");
-  const std::string head = R"({"id":")" + journal->ID +
+  const std::string head = R"({"id":")" + journal.ID +
                            R"(","repoId":"/home/ada/src/larkspire","paths":["b.txt","a.txt"],)"
                            R"("status":{"a.txt":"pending","b.txt":"pending"},"createdAt":")";
   ASSERT_THAT(text, StartsWith(head));
-  EXPECT_THAT(journal->ID, MatchesRegex("[0-9]+"));
+  EXPECT_THAT(journal.ID, MatchesRegex("[0-9]+"));
   const std::string rest = text.substr(head.size());
   const std::string stamp = rest.substr(0, rest.find('"'));
   EXPECT_EQ(rest, stamp + R"(","updatedAt":")" + stamp + R"("})");
   EXPECT_THAT(stamp,
               MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?Z"));
-  auto created = base::Time::ParseRFC3339(stamp);
-  ASSERT_TRUE(created) << created.error().what();
-  EXPECT_EQ(*created, journal->CreatedAt);
+  EXPECT_THAT(base::Time::ParseRFC3339(stamp), IsOkAndHolds(journal.CreatedAt));
 
   // An update changes one entry and the update time, in the record and the file.
   const base::Time earlier = base::Time::FromUnix(1'600'000'000, 0).UTC();
-  journal->UpdatedAt = earlier;
-  svc_.journal().updateBatchJournal(*journal, "a.txt", model::batch_status::Succeeded);
-  EXPECT_GT(journal->UpdatedAt, earlier);
-  auto read = git_->PendingBatch(repo);
-  ASSERT_TRUE(read) << read.error().what();
-  ASSERT_TRUE(read->Found);
-  EXPECT_EQ(read->Journal.Status, (States{{"a.txt", "succeeded"}, {"b.txt", "pending"}}));
-  EXPECT_EQ(read->Journal.Paths, (Paths{"b.txt", "a.txt"}));
-  EXPECT_EQ(read->Journal.CreatedAt, journal->CreatedAt);
-  EXPECT_EQ(read->Journal.UpdatedAt, journal->UpdatedAt);
+  journal.UpdatedAt = earlier;
+  svc_.journal().updateBatchJournal(journal, "a.txt", model::batch_status::Succeeded);
+  EXPECT_GT(journal.UpdatedAt, earlier);
+  ASSERT_OK_AND_ASSIGN(auto read, git_->PendingBatch(repo));
+  ASSERT_TRUE(read.Found);
+  EXPECT_EQ(read.Journal.Status, (States{{"a.txt", "succeeded"}, {"b.txt", "pending"}}));
+  EXPECT_EQ(read.Journal.Paths, (Paths{"b.txt", "a.txt"}));
+  EXPECT_EQ(read.Journal.CreatedAt, journal.CreatedAt);
+  EXPECT_EQ(read.Journal.UpdatedAt, journal.UpdatedAt);
 
   // An update that cannot be written is only logged.
   fs::remove_all(journalDir());
   ASSERT_FALSE(base::WriteFileAtomic(journalDir(), "not a folder\n", 0600));
   log_.handler->TakeLines();
-  svc_.journal().updateBatchJournal(*journal, "b.txt", model::batch_status::Failed);
-  EXPECT_EQ(journal->Status.at("b.txt"), "failed");
+  svc_.journal().updateBatchJournal(journal, "b.txt", model::batch_status::Failed);
+  EXPECT_EQ(journal.Status.at("b.txt"), "failed");
   EXPECT_THAT(log_.handler->TakeLines(),
               ElementsAre(StartsWith("WARN batch journal update failed err=")));
 }
@@ -135,19 +135,17 @@ TEST_F(ServiceBatchJournalTest, JournalIsOnePrivateCompactFilePerRepository) {
 TEST_F(ServiceBatchJournalTest, NamesThatAreNotUTF8KeepTheirBytes) {
   const std::string repo = "/home/ada/src/larkspire";
   const Paths names = {"bad\xFF", "caf\xC3\xA9", "bad\xFE", " lead", "trail "};
-  auto journal = svc_.journal().startBatchJournal(repo, names);
-  ASSERT_TRUE(journal) << journal.error().what();
-  svc_.journal().updateBatchJournal(*journal, "bad\xFF", model::batch_status::Succeeded);
+  ASSERT_OK_AND_ASSIGN(auto journal, svc_.journal().startBatchJournal(repo, names));
+  svc_.journal().updateBatchJournal(journal, "bad\xFF", model::batch_status::Succeeded);
 
-  auto read = git_->PendingBatch(repo);
-  ASSERT_TRUE(read) << read.error().what();
-  ASSERT_TRUE(read->Found);
-  EXPECT_EQ(read->Journal.Paths, names);
-  EXPECT_EQ(read->Journal.Status, (States{{"bad\xFF", "succeeded"},
-                                          {"bad\xFE", "pending"},
-                                          {"caf\xC3\xA9", "pending"},
-                                          {" lead", "pending"},
-                                          {"trail ", "pending"}}));
+  ASSERT_OK_AND_ASSIGN(auto read, git_->PendingBatch(repo));
+  ASSERT_TRUE(read.Found);
+  EXPECT_EQ(read.Journal.Paths, names);
+  EXPECT_EQ(read.Journal.Status, (States{{"bad\xFF", "succeeded"},
+                                         {"bad\xFE", "pending"},
+                                         {"caf\xC3\xA9", "pending"},
+                                         {" lead", "pending"},
+                                         {"trail ", "pending"}}));
   // No name was replaced on the way: two would have become one.
   EXPECT_THAT(base::ReadFile(svc_.journal().journalPath(repo)).value_or(""),
               ::testing::Not(HasSubstr("\xEF\xBF\xBD")));
@@ -190,7 +188,7 @@ TEST_F(ServiceBatchJournalTest, PendingBatchFindsOnlyThisRepositorysUnfinishedBa
       EXPECT_THAT(got.error(), testing::HasCode(apperr::codes::Validation, c.errOp));
       continue;
     }
-    ASSERT_TRUE(got) << got.error().what();
+    ASSERT_THAT(got, IsOk());
     EXPECT_EQ(got->Found, c.found);
     if (!c.found) continue;
     EXPECT_EQ(got->Journal.ID, "1714557600000000000");
@@ -236,7 +234,7 @@ TEST(ServiceBatchJournalFolderTest, WithoutADatabaseTheFolderIsPrivateToTheUser)
 
     ASSERT_EQ(::unlink(c.want.c_str()), 0);
     auto journal = git.journal().startBatchJournal("/r", {"a.txt"});
-    ASSERT_TRUE(journal) << journal.error().what();
+    ASSERT_THAT(journal, IsOk());
     EXPECT_EQ(modeOf(c.want), 0700u);
     EXPECT_EQ(modeOf(git.journal().journalPath("/r")), 0600u);
   }
@@ -271,9 +269,8 @@ TEST_F(ServiceBatchJournalTest, NothingToDiscardSkipsEveryPathWithoutSnapshotOrJ
   EXPECT_THAT(out.Failed, IsEmpty());
   EXPECT_THAT(snaps, IsEmpty());
   EXPECT_FALSE(exists(journalDir()));
-  auto listed = git_->Snapshots(id_);
-  ASSERT_TRUE(listed) << listed.error().what();
-  EXPECT_THAT(*listed, IsEmpty());
+  ASSERT_OK_AND_ASSIGN(auto listed, git_->Snapshots(id_));
+  EXPECT_THAT(listed, IsEmpty());
   expectSame(before, capture());
 }
 
@@ -299,10 +296,9 @@ TEST_F(ServiceBatchJournalTest, DiscardsEveryChosenFileAfterOneSnapshotOfThemAll
   EXPECT_EQ(snaps[0].Action, "discard-batch");
   EXPECT_EQ(snaps[0].Path, "larkspire: discard 3 files");
   EXPECT_EQ(snaps[0].Files, 3);
-  auto listed = git_->Snapshots(id_);
-  ASSERT_TRUE(listed) << listed.error().what();
-  ASSERT_EQ(listed->size(), 1u);
-  EXPECT_EQ((*listed)[0].ID, snaps[0].ID);
+  ASSERT_OK_AND_ASSIGN(auto listed, git_->Snapshots(id_));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].ID, snaps[0].ID);
 
   // The snapshot knows the state the discard left: a file changed since
   // refuses the restore; back as discarded, everything returns, staged
@@ -358,9 +354,8 @@ TEST_F(ServiceBatchJournalTest, TheJournalExistsOnlyWhileTheBatchRuns) {
   ASSERT_FALSE(result.Err) << result.Err.what();
   EXPECT_TRUE(result.Outcome.Complete());
   EXPECT_EQ(result.Outcome.Succeeded, (Paths{"new.txt", "a.txt"}));
-  auto after = git_->PendingBatch(id_);
-  ASSERT_TRUE(after) << after.error().what();
-  EXPECT_FALSE(after->Found);
+  ASSERT_OK_AND_ASSIGN(auto after, git_->PendingBatch(id_));
+  EXPECT_FALSE(after.Found);
   EXPECT_FALSE(exists(svc_.journal().journalPath(id_)));
 }
 
@@ -444,9 +439,8 @@ TEST_F(ServiceBatchJournalTest, AJournalThatCannotBeWrittenStopsTheBatchBeforeAn
   // The snapshot taken first is gone again: its copies and its metadata.
   ASSERT_TRUE(exists(trash()));
   EXPECT_THAT(namesIn(trash()), IsEmpty());
-  auto listed = git_->Snapshots(id_);
-  ASSERT_TRUE(listed) << listed.error().what();
-  EXPECT_THAT(*listed, IsEmpty());
+  ASSERT_OK_AND_ASSIGN(auto listed, git_->Snapshots(id_));
+  EXPECT_THAT(listed, IsEmpty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/strings.h"
 #include "service/recovery/recovery_fixture.h"
+#include "testing/matchers.h"
 
 // Requests name only the fields that matter; GCC 12 would warn about every
 // field a designated initializer leaves out.
@@ -17,6 +18,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::IsEmpty;
 
@@ -34,7 +37,7 @@ class BranchSnapshotTest : public RecoveryFixture {
 
   std::vector<model::Snapshot> snapshots() {
     auto list = git_->Snapshots(id_);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     return list ? *list : std::vector<model::Snapshot>{};
   }
 
@@ -155,15 +158,15 @@ TEST_F(BranchSnapshotTest, ARefSnapshotWithoutActionIsRestoredAsAForcePush) {
   repo_.Git({"push", "-q", "origin", "main"});
   repo_.Git({"commit", "-q", "--amend", "-m", "rewritten"});
   open();
-  auto snap = svc_.snapshots().snapshotForcePush(ctx_, st(), id_, "origin", "main");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap,
+                       svc_.snapshots().snapshotForcePush(ctx_, st(), id_, "origin", "main"));
   repo_.Git({"push", "-q", "--force", "origin", "main"});
-  auto meta = svc_.snapshots().readSnapshot(snap->ID);
+  auto meta = svc_.snapshots().readSnapshot(snap.ID);
   ASSERT_TRUE(meta);
   meta->Action.clear();
   ASSERT_FALSE(svc_.snapshots().writeSnapshotMeta(*meta));
 
-  ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
+  ASSERT_FALSE(git_->Restore(ctx_, id_, snap.ID));
   EXPECT_EQ(base::TrimSpace(remote.Git({"rev-parse", "main"})), old);
   EXPECT_EQ(backups(), "");
 }

@@ -26,6 +26,7 @@
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
 #include "service/core/patch_plan.h"
+#include "service/core/validate.h"
 #include "service/recovery/recovery.h"
 
 namespace larkspire::service {
@@ -41,12 +42,8 @@ constexpr const char* kLinesOp = "git.discard.lines";
 // A whole-file discard reads its diffs with git's default context.
 constexpr int64_t kWholeFileContext = 3;
 
-base::Err invalid(std::string_view op, std::string msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::move(msg));
-}
-
 base::Err noChanges() {
-  return invalid(kDiscardOp, "file has no changes");
+  return Invalid(kDiscardOp, "file has no changes");
 }
 
 // The file one whole-file discard works on.
@@ -290,13 +287,13 @@ base::Result<model::Snapshot> discardDiffPatch(Recovery& g, const base::Context&
     return base::Fail(apperr::New(apperr::codes::GitMixedEndings, how.op,
                                   "mixed line endings cannot be discarded by hunk"));
   }
-  if (!expected.empty() && TRY(fileFingerprint(ctx, st, path, false)) != expected) {
+  auto diff = stagingDiff(ctx, st, path, false, g.diffContext());
+  if (!diff) return base::Fail(classify(ctx, how.diffOp, diff.error()));
+  if (!expected.empty() && TRY(diffFingerprint(st, path, false, *diff)) != expected) {
     return base::Fail(apperr::New(apperr::codes::GitStale, how.op + ".stale",
                                   "the diff changed since it was shown"));
   }
-  auto diff = stagingDiff(ctx, st, path, false, g.diffContext());
-  if (!diff) return base::Fail(classify(ctx, how.diffOp, diff.error()));
-  if (diff->Binary) return base::Fail(invalid(how.op, "binary diff"));
+  if (diff->Binary) return base::Fail(Invalid(how.op, "binary diff"));
   auto patch = discardPatch(picks, *diff);
   if (!patch) return base::Fail(apperr::Wrap(apperr::codes::Validation, how.op, patch.error()));
 
@@ -314,8 +311,8 @@ base::Result<model::Snapshot> discardHunkOrLines(Recovery& g, const base::Contex
   const std::string op = byLine ? kLinesOp : kHunkOp;
   auto st = TRY(g.state(id));
   const std::string path(rawPath);  // literal: only an empty path is refused
-  if (path.empty()) return base::Fail(invalid(op, "missing path"));
-  if (hunk < 0) return base::Fail(invalid(op, "invalid hunk"));
+  if (path.empty()) return base::Fail(Invalid(op, "missing path"));
+  if (hunk < 0) return base::Fail(Invalid(op, "invalid hunk"));
   const model::DiffOp pick{.Hunk = hunk, .Lines = lines};
   return discardDiffPatch(g, ctx, id, *st, path, std::span(&pick, 1), expected,
                           {.op = op,
@@ -334,7 +331,7 @@ base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, st
                                                     const std::function<base::Err()>& guard) {
   auto st = TRY(state(id));
   const std::string path(rawPath);  // literal: only an empty path is refused
-  if (path.empty()) return base::Fail(invalid(kDiscardOp, "missing path"));
+  if (path.empty()) return base::Fail(Invalid(kDiscardOp, "missing path"));
   std::lock_guard lock(st->write);
   if (guard) TRY(guard());
 
@@ -372,7 +369,7 @@ base::Result<model::Snapshot> Recovery::DiscardLines(const base::Context& ctx, s
                                                      std::string_view path, int64_t hunk,
                                                      const std::vector<int64_t>& lines,
                                                      std::string_view expected) {
-  if (lines.empty()) return base::Fail(invalid(kLinesOp, "missing lines"));
+  if (lines.empty()) return base::Fail(Invalid(kLinesOp, "missing lines"));
   model::Snapshot snap = TRY(discardHunkOrLines(*this, ctx, id, path, hunk, lines, expected));
   logger_.Info("lines discarded", "path", snap.Path, "hunk", hunk, "snapshot", snap.ID);
   return snap;
@@ -385,7 +382,7 @@ base::Result<model::Snapshot> Recovery::DiscardPlan(const base::Context& ctx, st
   auto st = TRY(state(id));
   const std::string path(rawPath);  // literal: only an empty path is refused
   if (path.empty() || ops.empty())
-    return base::Fail(invalid(kPlanOp, "missing path or operations"));
+    return base::Fail(Invalid(kPlanOp, "missing path or operations"));
   const bool byLine =
       std::ranges::any_of(ops, [](const model::DiffOp& op) { return !op.Lines.empty(); });
   // The diff is read as the staging plan reads it, and fails with its Op.

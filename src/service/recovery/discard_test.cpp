@@ -10,17 +10,21 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "config/settings.h"
 #include "model/snapshot.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace action = model::snapshot_action;
 namespace kind = model::snapshot_kind;
@@ -61,13 +65,13 @@ class ServiceDiscardTest : public ServiceRepoFixture {
 
   snapshotMeta meta(const model::Snapshot& snap) const {
     auto m = svc_.snapshots().readSnapshot(snap.ID);
-    EXPECT_TRUE(m) << m.error().what();
+    EXPECT_THAT(m, IsOk());
     return m ? *m : snapshotMeta{};
   }
 
   std::string payload(const model::Snapshot& snap) const {
     auto bytes = base::ReadFile(meta(snap).Data);
-    EXPECT_TRUE(bytes) << bytes.error().what();
+    EXPECT_THAT(bytes, IsOk());
     return bytes ? *bytes : "";
   }
 
@@ -80,14 +84,14 @@ class ServiceDiscardTest : public ServiceRepoFixture {
   std::string fingerprint(const std::string& path) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
-    auto fp = fileFingerprint(ctx_, **st, path, false);
-    EXPECT_TRUE(fp) << fp.error().what();
+    auto fp = fileFingerprint(ctx_, **st, path, false, config::Default().Git.DiffContext);
+    EXPECT_THAT(fp, IsOk());
     return fp ? *fp : "";
   }
 
   size_t snapshotCount() {
     auto list = git_->Snapshots(id_);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     return list ? list->size() : 0;
   }
 
@@ -175,20 +179,19 @@ TEST_F(ServiceDiscardTest, WholeFilesReturnToTheirEarlierStateAfterASnapshot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto snap = git_->Discard(ctx_, id_, c.path);
-    ASSERT_TRUE(snap) << snap.error().what();
-    EXPECT_EQ(snap->Path, c.path);
-    EXPECT_EQ(snap->Kind, c.kind);
-    EXPECT_EQ(snap->Action, c.action);
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->Discard(ctx_, id_, c.path));
+    EXPECT_EQ(snap.Path, c.path);
+    EXPECT_EQ(snap.Kind, c.kind);
+    EXPECT_EQ(snap.Action, c.action);
     if (c.kind == kind::File) {
-      EXPECT_EQ(payload(*snap), c.payload);
+      EXPECT_EQ(payload(snap), c.payload);
     } else if (c.kind == kind::Abort) {
-      const std::string index = base::ReadFile(meta(*snap).Data + "/index.patch").value_or("");
+      const std::string index = base::ReadFile(meta(snap).Data + "/index.patch").value_or("");
       EXPECT_TRUE(index.find(c.payload) != std::string::npos) << index;
     } else {
-      EXPECT_TRUE(payload(*snap).find(c.payload) != std::string::npos) << payload(*snap);
+      EXPECT_TRUE(payload(snap).find(c.payload) != std::string::npos) << payload(snap);
     }
-    const snapshotMeta m = meta(*snap);
+    const snapshotMeta m = meta(snap);
     EXPECT_EQ(m.Overwrite, c.overwrite);
     EXPECT_EQ(m.Expected,
               c.expected == kNow ? pathSnapshotState(repo_.Path(c.path)).value_or("") : c.expected);
@@ -210,11 +213,10 @@ TEST_F(ServiceDiscardTest, PathsAreTakenLiterally) {
   open();
 
   // A work-tree change.
-  auto snap = git_->Discard(ctx_, id_, "a[1].txt");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->Discard(ctx_, id_, "a[1].txt"));
   EXPECT_EQ(worktree("a[1].txt"), "base\n");
   EXPECT_EQ(worktree("a1.txt"), "other\n");
-  EXPECT_EQ(payload(*snap).find("a1.txt"), std::string::npos);
+  EXPECT_EQ(payload(snap).find("a1.txt"), std::string::npos);
 
   // One hunk of it.
   repo_.Write("a[1].txt", "mine\n");
@@ -263,17 +265,16 @@ TEST_F(ServiceDiscardTest, LinksAreRemovedAsLinksAndSavedAsLinks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto snap = git_->Discard(ctx_, id_, c.path);
-    ASSERT_TRUE(snap) << snap.error().what();
-    EXPECT_EQ(snap->Kind, c.kind);
-    EXPECT_EQ(snap->Action, c.action);
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->Discard(ctx_, id_, c.path));
+    EXPECT_EQ(snap.Kind, c.kind);
+    EXPECT_EQ(snap.Action, c.action);
     EXPECT_EQ(worktree(c.path), kAbsent);
     EXPECT_EQ(indexed(c.path), kAbsent);
     EXPECT_EQ(*base::ReadFile(secret), "outside\n");
     if (c.kind == kind::Patch) {
-      EXPECT_TRUE(payload(*snap).find("new file mode 120000\n") != std::string::npos);
+      EXPECT_TRUE(payload(snap).find("new file mode 120000\n") != std::string::npos);
     }
-    ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
+    ASSERT_FALSE(git_->Restore(ctx_, id_, snap.ID));
     EXPECT_EQ(worktree(c.path), c.target);
     EXPECT_EQ(indexed(c.path), c.index);
     EXPECT_EQ(*base::ReadFile(secret), "outside\n");
@@ -298,13 +299,12 @@ TEST_F(ServiceDiscardTest, AHunkOrLinesAreDiscardedFromTheWorkTreeOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     repo_.Write("f.txt", "a\nB\nc\n");
-    auto snap = git_->DiscardLines(ctx_, id_, "f.txt", 0, c.lines, "");
-    ASSERT_TRUE(snap) << snap.error().what();
-    EXPECT_EQ(snap->Kind, kind::Patch);
-    EXPECT_EQ(snap->Action, action::DiscardLines);
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->DiscardLines(ctx_, id_, "f.txt", 0, c.lines, ""));
+    EXPECT_EQ(snap.Kind, kind::Patch);
+    EXPECT_EQ(snap.Action, action::DiscardLines);
     EXPECT_EQ(worktree("f.txt"), c.after);
     EXPECT_EQ(indexed("f.txt"), "a\nb\nc\n");
-    applyPayload(*snap);
+    applyPayload(snap);
     EXPECT_EQ(worktree("f.txt"), "a\nB\nc\n");
   }
 
@@ -312,10 +312,9 @@ TEST_F(ServiceDiscardTest, AHunkOrLinesAreDiscardedFromTheWorkTreeOnly) {
   repo_.Write("g.txt", "x\ny\n");
   repo_.Git({"add", "g.txt"});
   repo_.Write("g.txt", "x\ny\nz\n");
-  auto snap = git_->DiscardHunk(ctx_, id_, "g.txt", 0, "");
-  ASSERT_TRUE(snap) << snap.error().what();
-  EXPECT_EQ(snap->Action, action::DiscardHunk);
-  EXPECT_EQ(payload(*snap),
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->DiscardHunk(ctx_, id_, "g.txt", 0, ""));
+  EXPECT_EQ(snap.Action, action::DiscardHunk);
+  EXPECT_EQ(payload(snap),
             "diff --git a/g.txt b/g.txt\n--- a/g.txt\n+++ b/g.txt\n@@ -1,2 +1,3 @@\n x\n y\n+z\n");
   EXPECT_EQ(worktree("g.txt"), "x\ny\n");
   EXPECT_EQ(indexed("g.txt"), "x\ny\n");
@@ -349,11 +348,10 @@ TEST_F(ServiceDiscardTest, PlansDiscardTheirPicksAsOnePatch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     repo_.Write("f.txt", with({2, 15, 28}));
-    auto snap = git_->DiscardPlan(ctx_, id_, "f.txt", c.ops, "");
-    ASSERT_TRUE(snap) << snap.error().what();
-    EXPECT_EQ(snap->Action, c.action);
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->DiscardPlan(ctx_, id_, "f.txt", c.ops, ""));
+    EXPECT_EQ(snap.Action, c.action);
     EXPECT_EQ(worktree("f.txt"), c.after);
-    applyPayload(*snap);
+    applyPayload(snap);
     EXPECT_EQ(worktree("f.txt"), with({2, 15, 28}));
   }
 }
@@ -374,11 +372,10 @@ TEST_F(ServiceDiscardTest, UntrackedFilesAreDeletedOnlyWhenEveryLineGoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     repo_.Write("n.txt", c.content);
-    auto snap = git_->DiscardPlan(ctx_, id_, "n.txt", c.ops, "");
-    ASSERT_TRUE(snap) << snap.error().what();
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->DiscardPlan(ctx_, id_, "n.txt", c.ops, ""));
     EXPECT_EQ(worktree("n.txt"), c.after);
-    EXPECT_EQ(payload(*snap).find("new file") != std::string::npos, c.after == kAbsent);
-    applyPayload(*snap);
+    EXPECT_EQ(payload(snap).find("new file") != std::string::npos, c.after == kAbsent);
+    applyPayload(snap);
     EXPECT_EQ(worktree("n.txt"), c.content);
     ASSERT_EQ(::unlink(repo_.Path("n.txt").c_str()), 0);
   }

@@ -12,6 +12,7 @@
 
 #include "model/snapshot.h"
 #include "service/recovery/recovery_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::service {
 namespace {
@@ -127,17 +128,16 @@ TEST_F(ServiceDiscardUndoTest, RestoringAWholeFileDiscardGivesBackTheTreeAndInde
     const repoSnapshot before = capture();
     const std::string statusBefore = status();
 
-    auto snap = git_->Discard(ctx_, id_, c.path);
-    ASSERT_TRUE(snap) << snap.error().what();
-    EXPECT_EQ(snap->Kind, c.kind);
-    EXPECT_EQ(snap->Action, c.action);
-    EXPECT_EQ(snap->Path, c.path);
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->Discard(ctx_, id_, c.path));
+    EXPECT_EQ(snap.Kind, c.kind);
+    EXPECT_EQ(snap.Action, c.action);
+    EXPECT_EQ(snap.Path, c.path);
     // Only the change of the path is gone: its index entry and file are
     // HEAD's again, or its staged change stays when the work tree differed.
     EXPECT_EQ(repo_.Git({"status", "--porcelain", "--", c.path}), c.staged);
     EXPECT_EQ(readTree(repo_.Root()).contains(c.path), base_.tree.contains(c.path));
 
-    ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
+    ASSERT_FALSE(git_->Restore(ctx_, id_, snap.ID));
     expectSame(before, capture());
     EXPECT_EQ(status(), statusBefore);
   }

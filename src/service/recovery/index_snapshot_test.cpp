@@ -14,9 +14,12 @@
 
 #include "base/strings.h"
 #include "service/recovery/recovery_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::IsEmpty;
 
@@ -35,7 +38,7 @@ class IndexSnapshotTest : public RecoveryFixture {
  protected:
   std::vector<model::Snapshot> snapshots() {
     auto list = git_->Snapshots(id_);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     return list ? *list : std::vector<model::Snapshot>{};
   }
 
@@ -88,17 +91,16 @@ TEST_P(IndexSnapshotRestoreTest, GivesBackTheIndexTheResetReplaced) {
   const repoSnapshot before = capture();
   const std::string head = rev(trimmed(c.target));
 
-  auto snap = git_->ResetMixed(ctx_, id_, c.target);
-  ASSERT_TRUE(snap) << snap.error().what();
-  EXPECT_EQ(snap->Kind, model::snapshot_kind::Abort);
-  EXPECT_EQ(snap->Action, model::snapshot_action::ResetMixed);
-  EXPECT_EQ(snap->Path, "larkspire: mixed reset " + trimmed(c.target));
-  EXPECT_GT(snap->Files, 1);
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetMixed(ctx_, id_, c.target));
+  EXPECT_EQ(snap.Kind, model::snapshot_kind::Abort);
+  EXPECT_EQ(snap.Action, model::snapshot_action::ResetMixed);
+  EXPECT_EQ(snap.Path, "larkspire: mixed reset " + trimmed(c.target));
+  EXPECT_GT(snap.Files, 1);
   EXPECT_EQ(rev("HEAD"), head);
   EXPECT_EQ(readTree(repo_.Root()), before.tree);  // the reset left the work tree alone
   EXPECT_NE(capture().index, before.index);
 
-  ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
+  ASSERT_FALSE(git_->Restore(ctx_, id_, snap.ID));
   expectSame(before, capture());
   EXPECT_EQ(rev("HEAD"), head);
   EXPECT_THAT(snapshots(), IsEmpty());
@@ -136,9 +138,8 @@ TEST_P(IndexSnapshotNoneTest, WhenTheWorkTreeHoldsEveryStagedVersion) {
   open();
   const auto tree = readTree(repo_.Root());
 
-  auto snap = git_->ResetMixed(ctx_, id_, "HEAD~1");
-  ASSERT_TRUE(snap) << snap.error().what();
-  EXPECT_TRUE(snap->ID.empty());
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetMixed(ctx_, id_, "HEAD~1"));
+  EXPECT_TRUE(snap.ID.empty());
   EXPECT_THAT(snapshots(), IsEmpty());
   EXPECT_EQ(repo_.Head(), first);
   EXPECT_EQ(readTree(repo_.Root()), tree);
@@ -172,10 +173,9 @@ TEST_P(IndexSnapshotEachTest, StagedVersionTheWorkTreeLacksIsSaved) {
   open();
   const repoSnapshot before = capture();
 
-  auto snap = git_->ResetMixed(ctx_, id_, "HEAD~1");
-  ASSERT_TRUE(snap) << snap.error().what();
-  ASSERT_FALSE(snap->ID.empty());
-  ASSERT_FALSE(git_->Restore(ctx_, id_, snap->ID));
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetMixed(ctx_, id_, "HEAD~1"));
+  ASSERT_FALSE(snap.ID.empty());
+  ASSERT_FALSE(git_->Restore(ctx_, id_, snap.ID));
   expectSame(before, capture());
 }
 

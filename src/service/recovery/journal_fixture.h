@@ -13,6 +13,7 @@
 #include "service/service_fixture.h"
 #include "store/db.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -21,14 +22,13 @@ class JournalFixture : public ::testing::Test {
  protected:
   std::vector<model::Rewrite> journal(const std::string& id) {
     auto list = db_->ListRewrites(ctx_, id, 0);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, ::larkspire::testing::IsOk());
     return list ? *list : std::vector<model::Rewrite>{};
   }
 
   void SetUp() override {
-    auto db = store::DB::Open(ctx_, dir_.Join("app.db"));
-    ASSERT_TRUE(db) << db.error().what();
-    db_ = *db;
+    ASSERT_OK_AND_ASSIGN(auto db, store::DB::Open(ctx_, dir_.Join("app.db")));
+    db_ = db;
     svc_ = NewTestService(nullptr, db_, log_.logger);
     git_ = svc_.git;
   }

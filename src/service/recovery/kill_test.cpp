@@ -40,6 +40,7 @@
 #include "service/recovery/recovery_fixture.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/recovery/worktree_snapshot.h"
+#include "testing/matchers.h"
 #include "testing/wait.h"
 
 extern char** environ;
@@ -455,9 +456,8 @@ class KillTest : public RecoveryFixture {
     fs::copy(repo_.Root(), r.repo->Root(),
              fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     ASSERT_FALSE(ec) << ec.message();
-    auto opened = git_->Open(ctx_, r.repo->Root());
-    ASSERT_TRUE(opened) << opened.error().what();
-    r.id = opened->ID;
+    ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, r.repo->Root()));
+    r.id = opened.ID;
     r.before = stateOf(*r.repo);
   }
 

@@ -17,11 +17,14 @@
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -42,7 +45,7 @@ class ServiceLocksTest : public ::testing::Test {
 
   std::string open(const std::string& path) {
     auto opened = git_->Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -67,18 +70,16 @@ class ServiceLocksTest : public ::testing::Test {
 TEST_F(ServiceLocksTest, ListsLeftOverLockFilesAndNoneWithoutGit) {
   leaveLock("refs/heads/main.lock", "", 1'600'000'100);
   leaveLock("index.lock", "12345", 1'600'000'000);
-  auto locks = git_->Locks(ctx_, open(repo_.Root()));
-  ASSERT_TRUE(locks) << locks.error().what();
-  ASSERT_THAT(relsOf(*locks), ElementsAre("index.lock", "refs/heads/main.lock"));
-  EXPECT_EQ((*locks)[0].Size, 5);
-  EXPECT_EQ((*locks)[0].ModTime.Unix(), 1'600'000'000);
-  EXPECT_EQ((*locks)[1].Size, 0);
-  EXPECT_EQ((*locks)[1].ModTime.Unix(), 1'600'000'100);
+  ASSERT_OK_AND_ASSIGN(auto locks, git_->Locks(ctx_, open(repo_.Root())));
+  ASSERT_THAT(relsOf(locks), ElementsAre("index.lock", "refs/heads/main.lock"));
+  EXPECT_EQ(locks[0].Size, 5);
+  EXPECT_EQ(locks[0].ModTime.Unix(), 1'600'000'000);
+  EXPECT_EQ(locks[1].Size, 0);
+  EXPECT_EQ(locks[1].ModTime.Unix(), 1'600'000'100);
 
   testing::TempDir plain;
-  auto none = git_->Locks(ctx_, open(plain.Path()));
-  ASSERT_TRUE(none) << none.error().what();
-  EXPECT_THAT(*none, IsEmpty());
+  ASSERT_OK_AND_ASSIGN(auto none, git_->Locks(ctx_, open(plain.Path())));
+  EXPECT_THAT(none, IsEmpty());
 }
 
 TEST_F(ServiceLocksTest, ClearsLockFilesAndLogsOnlyWhenSomeWent) {

@@ -84,17 +84,15 @@ inline std::map<std::string, treeEntry> readTree(const std::string& root) {
 class RecoveryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = store::DB::Open(ctx_, data_.Join("app.db"));
-    ASSERT_TRUE(db) << db.error().what();
-    db_ = *db;
+    ASSERT_OK_AND_ASSIGN(auto db, store::DB::Open(ctx_, data_.Join("app.db")));
+    db_ = db;
     svc_ = NewTestService(nullptr, db_, log_.logger);
     git_ = svc_.git;
   }
 
   void open() {
-    auto r = git_->Open(ctx_, repo_.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    id_ = r->ID;
+    ASSERT_OK_AND_ASSIGN(auto r, git_->Open(ctx_, repo_.Root()));
+    id_ = r.ID;
   }
 
   repoState& st() { return **svc_.repos().state(id_); }

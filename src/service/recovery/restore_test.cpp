@@ -16,9 +16,12 @@
 #include "service/recovery/recovery_fixture.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 
@@ -68,7 +71,7 @@ class ServiceRestoreTest : public RecoveryFixture {
 
   model::Snapshot newestOfKind(const std::string& kind) {
     auto list = git_->Snapshots(id_);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     for (const auto& s : *list) {
       if (s.Kind == kind) return s;
     }
@@ -87,10 +90,9 @@ TEST_F(ServiceRestoreTest, HardReset) {
   makeChanges();
   open();
   const repoSnapshot before = capture();
-  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
   EXPECT_EQ(repo_.Read("tracked.txt"), "one\ntwo\nthree\n");
-  restore(*snap);
+  restore(snap);
   expectSame(before, capture());
 }
 
@@ -115,10 +117,9 @@ TEST_F(ServiceRestoreTest, DiscardOfOneHunk) {
   makeChangesWithHunks();
   open();
   const repoSnapshot before = capture();
-  auto snap = git_->DiscardHunk(ctx_, id_, "long.txt", 1, "");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->DiscardHunk(ctx_, id_, "long.txt", 1, ""));
   EXPECT_EQ(repo_.Read("long.txt"), twentyLines({{3, "L3"}}));
-  restore(*snap);
+  restore(snap);
   expectSame(before, capture());
 }
 
@@ -128,12 +129,11 @@ TEST_F(ServiceRestoreTest, DiscardOfOneLine) {
   const repoSnapshot before = capture();
   // Hunk 0 is l1 l2 -l3 +L3 l4 l5 l6: line 3 is the added "L3"; the removed
   // "l3" stays removed.
-  auto snap = git_->DiscardLines(ctx_, id_, "long.txt", 0, {3}, "");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->DiscardLines(ctx_, id_, "long.txt", 0, {3}, ""));
   std::string want = twentyLines({{15, "L15"}});
   want.erase(want.find("l3\n"), 3);
   EXPECT_EQ(repo_.Read("long.txt"), want);
-  restore(*snap);
+  restore(snap);
   expectSame(before, capture());
 }
 
@@ -156,10 +156,9 @@ TEST_F(ServiceRestoreTest, AbortOfAConflictedMerge) {
   open();
   const repoSnapshot before = capture();
 
-  auto snap = git_->AbortOperation(ctx_, id_);
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
   EXPECT_FALSE(exists(repo_.Path("from-other.txt")));
-  restore(*snap);
+  restore(snap);
   const repoSnapshot after = capture();
   EXPECT_EQ(before.tree, after.tree);
   EXPECT_EQ(indexWithout(before.index, "c.txt"), indexWithout(after.index, "c.txt"));
@@ -179,10 +178,9 @@ TEST_F(ServiceRestoreTest, AbortOfARebase) {
   open();
   const repoSnapshot before = capture();
 
-  auto snap = git_->AbortOperation(ctx_, id_);
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
   EXPECT_EQ(repo_.Read("c.txt"), "feature\n");
-  restore(*snap);
+  restore(snap);
   const repoSnapshot after = capture();
   EXPECT_EQ(before.tree, after.tree);
   EXPECT_EQ(indexWithout(before.index, "c.txt"), indexWithout(after.index, "c.txt"));
@@ -265,10 +263,9 @@ TEST_P(ServiceRestoreHostileTest, HardResetComesBackExactly) {
   open();
   const repoSnapshot before = capture();
 
-  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
-  restore(*snap);
+  restore(snap);
   expectSame(before, capture());
 }
 
@@ -282,20 +279,19 @@ TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
   repo_.Write("u.txt", "discarded\n");
   open();
   // As a discard leaves it: the file saved, then gone, its state "absent".
-  auto saved =
-      svc_.snapshots().saveFileSnapshot(id_, "u.txt", "discard-file", repo_.Path("u.txt"), false);
-  ASSERT_TRUE(saved) << saved.error().what();
+  ASSERT_OK_AND_ASSIGN(auto saved, svc_.snapshots().saveFileSnapshot(id_, "u.txt", "discard-file",
+                                                                     repo_.Path("u.txt"), false));
   fs::remove(repo_.Path("u.txt"));
-  svc_.snapshots().recordSnapshotState(*saved, repo_.Path("u.txt"));
+  svc_.snapshots().recordSnapshotState(saved, repo_.Path("u.txt"));
 
   repo_.Write("u.txt", "made by the user since\n");
-  EXPECT_THAT(git_->Restore(ctx_, id_, saved->ID),
+  EXPECT_THAT(git_->Restore(ctx_, id_, saved.ID),
               testing::HasCode(apperr::codes::GitRestore, "git.restore.stale",
                                "the file changed since the snapshot was taken"));
   EXPECT_EQ(repo_.Read("u.txt"), "made by the user since\n");
 
   fs::remove(repo_.Path("u.txt"));
-  restore(*saved);
+  restore(saved);
   EXPECT_EQ(repo_.Read("u.txt"), "discarded\n");
 
   // Without a recorded state an existing file is kept unless overwriting
@@ -393,9 +389,8 @@ TEST_F(ServiceRestoreTest, AnInterruptedWorktreeRestoreFinishesWhenRunAgain) {
   const repoSnapshot before = capture();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-    ASSERT_TRUE(snap) << snap.error().what();
-    const std::string folder = trash() + "/" + snap->ID + ".abort";
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
+    const std::string folder = trash() + "/" + snap.ID + ".abort";
     for (const std::string& rel : c.written) {
       fs::remove(repo_.Path(rel));
       fs::create_directories(fs::path(repo_.Path(rel)).parent_path());
@@ -403,7 +398,7 @@ TEST_F(ServiceRestoreTest, AnInterruptedWorktreeRestoreFinishesWhenRunAgain) {
                fs::copy_options::copy_symlinks);
     }
     if (c.indexApplied) repo_.Git({"apply", "--cached", folder + "/index.patch"});
-    restore(*snap);
+    restore(snap);
     expectSame(before, capture());
     EXPECT_FALSE(exists(folder));
   }
@@ -416,14 +411,13 @@ TEST_F(ServiceRestoreTest, AnInterruptedFileOrPatchRestoreFinishesWhenRunAgain) 
   open();
 
   // A discarded file, already written back with its mode.
-  auto file = svc_.snapshots().saveFileSnapshot(id_, "tool.sh", "discard-file",
-                                                repo_.Path("tool.sh"), false);
-  ASSERT_TRUE(file) << file.error().what();
+  ASSERT_OK_AND_ASSIGN(auto file, svc_.snapshots().saveFileSnapshot(id_, "tool.sh", "discard-file",
+                                                                    repo_.Path("tool.sh"), false));
   fs::remove(repo_.Path("tool.sh"));
-  svc_.snapshots().recordSnapshotState(*file, repo_.Path("tool.sh"));
-  fs::copy(trash() + "/" + file->ID + ".file", repo_.Path("tool.sh"));
+  svc_.snapshots().recordSnapshotState(file, repo_.Path("tool.sh"));
+  fs::copy(trash() + "/" + file.ID + ".file", repo_.Path("tool.sh"));
   ASSERT_EQ(::chmod(repo_.Path("tool.sh").c_str(), 0750), 0);
-  restore(*file);
+  restore(file);
   EXPECT_EQ(repo_.Read("tool.sh"), "#!/bin/sh\n");
   EXPECT_EQ(modeOf(repo_.Path("tool.sh")), 0750u);
 
@@ -450,14 +444,14 @@ TEST_F(ServiceRestoreTest, AFileComesBackWithItsSavedMode) {
     SCOPED_TRACE(c.name);
     repo_.Write("f.sh", "saved\n");
     ASSERT_EQ(::chmod(repo_.Path("f.sh").c_str(), c.saved), 0);
-    auto snap = svc_.snapshots().saveFileSnapshot(id_, "f.sh", "discard", repo_.Path("f.sh"), true);
-    ASSERT_TRUE(snap) << snap.error().what();
+    ASSERT_OK_AND_ASSIGN(auto snap, svc_.snapshots().saveFileSnapshot(id_, "f.sh", "discard",
+                                                                      repo_.Path("f.sh"), true));
     fs::remove(repo_.Path("f.sh"));
     if (c.present) {
       repo_.Write("f.sh", "something else\n");
       ASSERT_EQ(::chmod(repo_.Path("f.sh").c_str(), 0644), 0);
     }
-    restore(*snap);
+    restore(snap);
     EXPECT_EQ(repo_.Read("f.sh"), "saved\n");
     EXPECT_EQ(modeOf(repo_.Path("f.sh")), c.saved);
   }
@@ -473,8 +467,7 @@ TEST_F(ServiceRestoreTest, AnIndexPartThatNoLongerAppliesKeepsTheSnapshot) {
   makeChanges();
   open();
   const repoSnapshot before = capture();
-  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-  ASSERT_TRUE(snap) << snap.error().what();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
 
   // Staged meanwhile, the work tree left alone: the saved staged version of
   // staged.txt cannot go on top.
@@ -482,18 +475,18 @@ TEST_F(ServiceRestoreTest, AnIndexPartThatNoLongerAppliesKeepsTheSnapshot) {
       testing::RunGit(repo_.Root(), {"hash-object", "-w", "--stdin"}, "s1\nOTHER\n").Stdout));
   repo_.Git({"update-index", "--cacheinfo", "100644," + other + ",staged.txt"});
   const repoSnapshot meanwhile = capture();
-  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID),
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
               testing::HasCode(apperr::codes::GitRestore, "git.restore.index",
                                "the staged version of staged.txt no longer applies"));
   expectSame(meanwhile, capture());
-  EXPECT_TRUE(exists(trash() + "/" + snap->ID + ".json"));
+  EXPECT_TRUE(exists(trash() + "/" + snap.ID + ".json"));
   EXPECT_EQ(testing::RunGit(repo_.Root(),
-                            {"rev-parse", "-q", "--verify", "refs/larkspire/snapshots/" + snap->ID})
+                            {"rev-parse", "-q", "--verify", "refs/larkspire/snapshots/" + snap.ID})
                 .ExitStatus,
             0);
 
   repo_.Git({"reset", "-q", "--", "staged.txt"});
-  restore(*snap);
+  restore(snap);
   expectSame(before, capture());
 }
 
@@ -508,16 +501,15 @@ TEST_F(ServiceRestoreTest, StagedVersionsOutliveAGarbageCollection) {
     staged.push_back(
         std::string(base::TrimSpace(repo_.Git({"rev-parse", std::string(":") + path}))));
   }
-  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-  ASSERT_TRUE(snap) << snap.error().what();
-  const std::string pin = "refs/larkspire/snapshots/" + snap->ID;
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
+  const std::string pin = "refs/larkspire/snapshots/" + snap.ID;
 
   repo_.Git({"reflog", "expire", "--expire=now", "--all"});
   repo_.Git({"gc", "-q", "--prune=now"});
   for (const std::string& blob : staged) {
     EXPECT_EQ(testing::RunGit(repo_.Root(), {"cat-file", "-e", blob}).ExitStatus, 0) << blob;
   }
-  restore(*snap);
+  restore(snap);
   expectSame(before, capture());
   EXPECT_NE(testing::RunGit(repo_.Root(), {"rev-parse", "-q", "--verify", pin}).ExitStatus, 0);
 }
@@ -528,10 +520,9 @@ TEST_F(ServiceRestoreTest, StagedVersionsOutliveAGarbageCollection) {
 TEST_F(ServiceRestoreTest, OpeningARepositoryDropsPinsOfGoneSnapshots) {
   makeChanges();
   open();
-  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-  ASSERT_TRUE(snap) << snap.error().what();
-  const std::string young = "refs/larkspire/snapshots/" + snap->ID;
-  ASSERT_FALSE(git_->DeleteSnapshot(id_, snap->ID));
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
+  const std::string young = "refs/larkspire/snapshots/" + snap.ID;
+  ASSERT_FALSE(git_->DeleteSnapshot(id_, snap.ID));
 
   const std::string head = repo_.Head();
   const int64_t twoHoursAgo = base::Time::Now().Add(-std::chrono::hours(2)).UnixNano();
@@ -586,15 +577,14 @@ TEST_F(ServiceRestoreTest, NothingIsEverWrittenIntoAGitFolder) {
 
   // A work-tree snapshot folder holding such a path is refused whole.
   repo_.Write("a.txt", "changed\n");
-  auto snap = git_->ResetHard(ctx_, id_, "HEAD");
-  ASSERT_TRUE(snap) << snap.error().what();
-  const std::string files = abortTreeFolder(trash() + "/" + snap->ID + ".abort");
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
+  const std::string files = abortTreeFolder(trash() + "/" + snap.ID + ".abort");
   for (const char* planted : {".git/hooks/pre-commit", "sub/.GiT/config"}) {
     ASSERT_FALSE(base::MkdirAll(base::DirName(files + "/" + planted), 0700));
     ASSERT_FALSE(base::WriteFileAtomic(files + "/" + planted, "evil\n", 0755));
   }
   const repoSnapshot afterReset = capture();
-  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID),
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
               testing::HasCode(apperr::codes::GitSnapshot, "git.restore.abort"));
   expectSame(afterReset, capture());
   EXPECT_FALSE(exists(repo_.Path(".git/hooks/pre-commit")));
@@ -610,9 +600,9 @@ TEST_F(ServiceRestoreTest, ForcePushComesBackUnlessTheRemoteMoved) {
   const std::string pushed = repo_.Head();
   open();
 
-  auto snap = svc_.snapshots().snapshotForcePush(ctx_, st(), id_, "origin", "main");
-  ASSERT_TRUE(snap) << snap.error().what();
-  const std::string backup = "refs/larkspire/backup/" + snap->ID;
+  ASSERT_OK_AND_ASSIGN(auto snap,
+                       svc_.snapshots().snapshotForcePush(ctx_, st(), id_, "origin", "main"));
+  const std::string backup = "refs/larkspire/backup/" + snap.ID;
   repo_.Git({"push", "-q", "--force", "origin", "main"});
 
   // Someone else pushed meanwhile: nothing is overwritten.
@@ -621,12 +611,12 @@ TEST_F(ServiceRestoreTest, ForcePushComesBackUnlessTheRemoteMoved) {
   elsewhere.Git({"checkout", "-q", "FETCH_HEAD"});
   elsewhere.CommitFile("c.txt", "c\n", "theirs");
   elsewhere.Git({"push", "-q", remote.Root(), "HEAD:main"});
-  EXPECT_THAT(git_->Restore(ctx_, id_, snap->ID),
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
               testing::HasCode(apperr::codes::GitSnapshot, "git.restore.push",
                                "the remote moved since this force push; resolve it manually"));
 
   remote.Git({"update-ref", "refs/heads/main", pushed});
-  restore(*snap);
+  restore(snap);
   EXPECT_EQ(base::TrimSpace(remote.Git({"rev-parse", "main"})), old);
   EXPECT_EQ(testing::RunGit(repo_.Root(), {"rev-parse", "--verify", "-q", backup}).ExitStatus, 1);
 }

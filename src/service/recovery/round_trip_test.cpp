@@ -45,10 +45,13 @@
 #include "service/git.h"
 #include "service/recovery/recovery_fixture.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 using testing::TempRepo;
@@ -661,9 +664,8 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
       settings += "[" + key.substr(0, dot) + "]\n\t" + key.substr(dot + 1) + " = " + value + "\n";
     }
     if (!settings.empty()) r.Write(".git/config", r.Read(".git/config") + settings);
-    auto opened = git_->Open(ctx_, r.Root());
-    ASSERT_TRUE(opened) << opened.error().what();
-    id_ = opened->ID;
+    ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, r.Root()));
+    id_ = opened.ID;
   }
 
   // ---- running the action as a screen would
@@ -681,7 +683,7 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   // The newest snapshot of the repository, for the actions that return none.
   model::Snapshot newest() {
     auto list = git_->Snapshots(id_);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     model::Snapshot best;
     if (!list) return best;
     for (const auto& s : *list) {

@@ -26,6 +26,10 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -108,7 +112,7 @@ class ServiceSnapshotStoreTest : public ::testing::Test {
 
   std::vector<std::string> listedIDs(const std::string& repo) {
     auto list = git_->Snapshots(repo);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     std::vector<std::string> ids;
     if (list) {
       for (const auto& s : *list) ids.push_back(s.ID);
@@ -149,13 +153,12 @@ TEST(ServiceSnapshotMetaTest, EncodesKeysInOrderAndLeavesOutEmptyOptionals) {
     auto text = encodeSnapshotMeta(c.meta);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, c.json);
-    auto back = decodeSnapshotMeta(*text);
-    ASSERT_TRUE(back) << back.error().what();
-    EXPECT_EQ(back->ID, c.meta.ID);
-    EXPECT_EQ(back->Expected, c.meta.Expected);
-    EXPECT_EQ(back->Overwrite, c.meta.Overwrite);
-    EXPECT_EQ(back->Files, c.meta.Files);
-    EXPECT_EQ(back->CreatedAt, c.meta.CreatedAt);
+    ASSERT_OK_AND_ASSIGN(auto back, decodeSnapshotMeta(*text));
+    EXPECT_EQ(back.ID, c.meta.ID);
+    EXPECT_EQ(back.Expected, c.meta.Expected);
+    EXPECT_EQ(back.Overwrite, c.meta.Overwrite);
+    EXPECT_EQ(back.Files, c.meta.Files);
+    EXPECT_EQ(back.CreatedAt, c.meta.CreatedAt);
   }
 }
 
@@ -211,29 +214,27 @@ TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const base::Time before = base::Time::Now();
-    auto snap = c.save();
-    ASSERT_TRUE(snap) << snap.error().what();
+    ASSERT_OK_AND_ASSIGN(auto snap, c.save());
     EXPECT_EQ(modeOf(dir()), 0700u);
-    EXPECT_TRUE(validSnapshotID(snap->ID));
-    EXPECT_EQ(snap->RepoID, repo_);
-    EXPECT_EQ(snap->Kind, c.kind);
-    EXPECT_EQ(snap->Bytes, static_cast<int64_t>(c.payload.size()));
-    EXPECT_EQ(snap->Files, 1);
-    EXPECT_GE(snap->CreatedAt, before);
-    EXPECT_EQ(std::to_string(snap->CreatedAt.UnixNano()), snap->ID);
+    EXPECT_TRUE(validSnapshotID(snap.ID));
+    EXPECT_EQ(snap.RepoID, repo_);
+    EXPECT_EQ(snap.Kind, c.kind);
+    EXPECT_EQ(snap.Bytes, static_cast<int64_t>(c.payload.size()));
+    EXPECT_EQ(snap.Files, 1);
+    EXPECT_GE(snap.CreatedAt, before);
+    EXPECT_EQ(std::to_string(snap.CreatedAt.UnixNano()), snap.ID);
 
-    const std::string payload = inDir(snap->ID + c.suffix);
+    const std::string payload = inDir(snap.ID + c.suffix);
     EXPECT_EQ(read(payload), c.payload);
     EXPECT_EQ(modeOf(payload), c.mode);
-    EXPECT_EQ(modeOf(inDir(snap->ID + ".json")), 0600u);
-    auto meta = svc_.snapshots().readSnapshot(snap->ID);
-    ASSERT_TRUE(meta) << meta.error().what();
-    EXPECT_EQ(meta->Kind, c.kind);
-    EXPECT_EQ(meta->Action, snap->Action);
-    EXPECT_EQ(meta->Data, payload);
-    EXPECT_EQ(meta->Files, 1);
-    EXPECT_EQ(meta->Overwrite, c.overwrite);
-    EXPECT_EQ(meta->CreatedAt, snap->CreatedAt);
+    EXPECT_EQ(modeOf(inDir(snap.ID + ".json")), 0600u);
+    ASSERT_OK_AND_ASSIGN(auto meta, svc_.snapshots().readSnapshot(snap.ID));
+    EXPECT_EQ(meta.Kind, c.kind);
+    EXPECT_EQ(meta.Action, snap.Action);
+    EXPECT_EQ(meta.Data, payload);
+    EXPECT_EQ(meta.Files, 1);
+    EXPECT_EQ(meta.Overwrite, c.overwrite);
+    EXPECT_EQ(meta.CreatedAt, snap.CreatedAt);
   }
 }
 
@@ -280,15 +281,15 @@ TEST(ServiceSnapshotFolderTest, FolderBesideTheDatabaseIsMadeOnceAndKeepsItsMode
   for (mode_t existing : {mode_t{0}, mode_t{0755}}) {
     SCOPED_TRACE(existing);
     testing::TempDir data;
-    auto db = store::DB::Open(base::Context::Background(), data.Join("app.db"));
-    ASSERT_TRUE(db) << db.error().what();
+    ASSERT_OK_AND_ASSIGN(auto db,
+                         store::DB::Open(base::Context::Background(), data.Join("app.db")));
     if (existing) {
       ASSERT_FALSE(base::MkdirAll(data.Join("trash"), existing));
     }
-    auto git = NewTestService(nullptr, *db, {});
+    auto git = NewTestService(nullptr, db, {});
     ASSERT_EQ(git.snapshots().snapshotDir(), data.Join("trash"));
     auto snap = git.snapshots().savePatchSnapshot("/r", "a", "discard", "p");
-    ASSERT_TRUE(snap) << snap.error().what();
+    ASSERT_THAT(snap, IsOk());
     EXPECT_EQ(modeOf(data.Join("trash")), existing ? existing : 0700u);
   }
 }
@@ -524,9 +525,8 @@ TEST_F(ServiceSnapshotStoreTest, DetailShowsEachKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto detail = git_->SnapshotDetail(repo_, c.make());
-    ASSERT_TRUE(detail) << detail.error().what();
-    c.check(*detail);
+    ASSERT_OK_AND_ASSIGN(auto detail, git_->SnapshotDetail(repo_, c.make()));
+    c.check(detail);
   }
 }
 
@@ -643,9 +643,7 @@ TEST_F(ServiceSnapshotStoreTest, PurgeRemovesThisRepositorysExpiredSnapshots) {
   storeFile("4", "/other", "old", now.Add(-25h));
   put(inDir("5.json"), "{broken");
 
-  auto removed = git_->PurgeExpiredSnapshots(repo_);
-  ASSERT_TRUE(removed) << removed.error().what();
-  EXPECT_EQ(*removed, 2);
+  EXPECT_THAT(git_->PurgeExpiredSnapshots(repo_), IsOkAndHolds(2));
   EXPECT_FALSE(exists(inDir("1.json")));
   EXPECT_FALSE(exists(inDir("1.file")));
   EXPECT_FALSE(exists(inDir("2.json")));
@@ -877,9 +875,7 @@ TEST(ServiceSnapshotCopyTest, CopiesATreeInWalkOrder) {
   ASSERT_EQ(::symlink("z", src.Join("link").c_str()), 0);  // copied as a link
   ASSERT_EQ(::mkfifo(src.Join("pipe").c_str(), 0600), 0);  // passed over, never opened
 
-  auto copied = copySnapshotDir(src.Path(), dst.Join("copy"));
-  ASSERT_TRUE(copied) << copied.error().what();
-  EXPECT_EQ(*copied, 4);
+  EXPECT_THAT(copySnapshotDir(src.Path(), dst.Join("copy")), IsOkAndHolds(4));
   EXPECT_EQ(read(dst.Join("copy/a/b/c.txt")), "c");
   EXPECT_EQ(modeOf(dst.Join("copy/a/b/c.txt")), 0640u);
   EXPECT_EQ(modeOf(dst.Join("copy/a/b")), 0700u);
@@ -892,7 +888,7 @@ TEST(ServiceSnapshotCopyTest, CopiesATreeInWalkOrder) {
 
   ASSERT_EQ(::symlink("missing", src.Join("m").c_str()), 0);  // a dangling link is a link too
   auto again = copySnapshotDir(src.Path(), dst.Join("again"));
-  ASSERT_TRUE(again) << again.error().what();
+  ASSERT_THAT(again, IsOk());
   EXPECT_EQ(fs::read_symlink(dst.Join("again/m")), "missing");
   EXPECT_FALSE(copySnapshotDir(src.Join("none"), dst.Join("none")));
 }

@@ -12,9 +12,14 @@
 #include "service/recovery/snapshot_store.h"
 #include "service/recovery/worktree_fs.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 
@@ -46,8 +51,7 @@ TEST(ServiceRelativeElementsTest, RefusesPathsThatLeaveTheirFolder) {
     if (c.want.empty()) {
       EXPECT_FALSE(got);
     } else {
-      ASSERT_TRUE(got) << got.error().what();
-      EXPECT_EQ(*got, c.want);
+      EXPECT_THAT(got, IsOkAndHolds(c.want));
     }
   }
 }
@@ -58,7 +62,7 @@ class ServiceWorktreeSnapshotTest : public RecoveryFixture {
                                        bool includeGiven = false) {
     auto snap = svc_.snapshots().snapshotWorktreeMode(ctx_, st(), id_, "larkspire: hard reset HEAD",
                                                       "reset-hard", paths, includeGiven);
-    EXPECT_TRUE(snap) << snap.error().what();
+    EXPECT_THAT(snap, IsOk());
     return snap ? *snap : SnapshotStore::WorktreeSnapshot{};
   }
 };
@@ -95,9 +99,8 @@ TEST_F(ServiceWorktreeSnapshotTest, SavesEveryChangeWithControlFilesApart) {
   EXPECT_NE(patch.find("+S2"), std::string::npos);
   EXPECT_EQ(patch.find("tracked.txt"), std::string::npos);  // not staged
 
-  auto detail = git_->SnapshotDetail(id_, snap.Snapshot.ID);
-  ASSERT_TRUE(detail) << detail.error().what();
-  EXPECT_EQ(detail->Paths, names);
+  ASSERT_OK_AND_ASSIGN(auto detail, git_->SnapshotDetail(id_, snap.Snapshot.ID));
+  EXPECT_EQ(detail.Paths, names);
 }
 
 TEST_F(ServiceWorktreeSnapshotTest, AGitFolderBelowASavedFolderIsNotSaved) {
@@ -142,10 +145,9 @@ TEST_F(ServiceWorktreeSnapshotTest, LimitsToTheGivenPaths) {
 
 TEST_F(ServiceWorktreeSnapshotTest, AStatusFailureIsReportedAsTheAbortsFailure) {
   testing::TempDir plain;
-  auto opened = git_->Open(ctx_, plain.Path());
-  ASSERT_TRUE(opened) << opened.error().what();
-  auto snap = svc_.snapshots().snapshotWorktreeMode(ctx_, **svc_.repos().state(opened->ID),
-                                                    opened->ID, "m", "reset-hard", {}, false);
+  ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, plain.Path()));
+  auto snap = svc_.snapshots().snapshotWorktreeMode(ctx_, **svc_.repos().state(opened.ID),
+                                                    opened.ID, "m", "reset-hard", {}, false);
   ASSERT_FALSE(snap);
   auto e = apperr::AsError(snap.error());
   ASSERT_TRUE(e);

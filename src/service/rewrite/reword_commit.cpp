@@ -14,6 +14,7 @@
 #include "model/rewrite.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/rewrite/rewriting.h"
 #include "service/worktree/rewrite_record.h"
 
@@ -23,10 +24,6 @@ namespace {
 constexpr const char* kRewordOp = "git.commit.reword";
 constexpr const char* kSquashOp = "git.commit.squash";
 constexpr const char* kContinueOp = "git.operation.continue";
-
-base::Err invalid(const char* op, const char* msg) {
-  return apperr::New(apperr::codes::Validation, op, msg);
-}
 
 // The commands of todo entries that name a commit as their second field:
 // the words the todo edits know (labels, resets and execs name none).
@@ -41,7 +38,7 @@ base::Result<std::string> resolveCommit(const base::Context& ctx, repoState& st,
       ctx, {"rev-parse", "--verify", "--end-of-options", std::string(revision) + "^{commit}"});
   if (!out) {
     if (ctx.Err()) return base::Fail(classify(ctx, op, out.error()));
-    return base::Fail(invalid(op, "unknown commit"));
+    return base::Fail(Invalid(op, "unknown commit"));
   }
   return std::string(base::TrimSpace(*out));
 }
@@ -64,7 +61,7 @@ base::Err refuseMerges(const base::Context& ctx, repoState& st, const char* op,
   args.push_back(base.empty() ? std::string("HEAD") : base + "..HEAD");
   auto out = st.runner.Output(ctx, args);
   if (!out) return classify(ctx, op, out.error());
-  if (base::TrimSpace(*out) != "0") return invalid(op, "cannot rewrite history with merge commits");
+  if (base::TrimSpace(*out) != "0") return Invalid(op, "cannot rewrite history with merge commits");
   return nullptr;
 }
 
@@ -94,9 +91,8 @@ int64_t Rewriting::todoIndexOf(const base::Context& ctx, repoState& st,
   return -1;
 }
 
-void Rewriting::recordRewrite(const base::Context& ctx, const repoState& st,
-                              std::string_view kind, std::string_view oldBase,
-                              std::string_view oldTip) {
+void Rewriting::recordRewrite(const base::Context& ctx, const repoState& st, std::string_view kind,
+                              std::string_view oldBase, std::string_view oldTip) {
   recordRewriteAfter(db_.get(), logger_, ctx, &st, kind, oldBase, oldTip, "");
 }
 
@@ -105,12 +101,12 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
                                                   std::string_view message) {
   const std::string_view rev = base::TrimSpace(commit);
   const std::string_view text = base::TrimSpace(message);
-  if (rev.empty() || rev.starts_with('-')) return base::Fail(invalid(kRewordOp, "invalid commit"));
-  if (text.empty()) return base::Fail(invalid(kRewordOp, "missing message"));
+  if (rev.empty() || OptionLike(rev)) return base::Fail(Invalid(kRewordOp, "invalid commit"));
+  if (text.empty()) return base::Fail(Invalid(kRewordOp, "missing message"));
   auto st = TRY(state(id));
   if (!git::ReadOperation(st->runner, ctx).Empty()) {
-    return base::Fail(apperr::New(apperr::codes::Conflict, kRewordOp,
-                                  "finish the operation in progress first"));
+    return base::Fail(
+        apperr::New(apperr::codes::Conflict, kRewordOp, "finish the operation in progress first"));
   }
   const std::string target = TRY(resolveCommit(ctx, *st, kRewordOp, rev));
   const std::string oldTip = rewriteRev(ctx, st.get(), "HEAD");
@@ -127,7 +123,7 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
     return target;
   }
   if (!isAncestorOfHead(ctx, *st, target)) {
-    return base::Fail(invalid(kRewordOp, "commit is not an ancestor of HEAD"));
+    return base::Fail(Invalid(kRewordOp, "commit is not an ancestor of HEAD"));
   }
   TRY(refuseMerges(ctx, *st, kRewordOp, oldBase));
 
@@ -135,7 +131,7 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
   const int64_t index = todoIndexOf(ctx, *st, target);
   if (index < 0) {
     abortRebase(ctx, *st);
-    return base::Fail(invalid(kRewordOp, "commit is not in the rebase plan"));
+    return base::Fail(Invalid(kRewordOp, "commit is not in the rebase plan"));
   }
   if (base::Err err = SetRebaseTodo(ctx, id, index, "edit")) {
     abortRebase(ctx, *st);
@@ -147,8 +143,8 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
 
   const git::Operation op = git::ReadOperation(st->runner, ctx);
   if (op.Kind != "rebase" || rewriteRev(ctx, st.get(), op.Stopped + "^{commit}") != target) {
-    return base::Fail(apperr::New(apperr::codes::Conflict, kRewordOp,
-                                  "rebase stopped before the target commit"));
+    return base::Fail(
+        apperr::New(apperr::codes::Conflict, kRewordOp, "rebase stopped before the target commit"));
   }
   TRY(RewordRebaseHead(ctx, id, text));
   recordRewrite(ctx, *st, model::rewrite_kind::Reword, oldBase, oldTip);
@@ -161,25 +157,26 @@ base::Result<std::string> Rewriting::SquashCommits(const base::Context& ctx, std
   std::vector<std::string> listed;
   for (const std::string& c : commits) {
     const std::string_view rev = base::TrimSpace(c);
-    if (rev.empty() || rev.starts_with('-')) {
-      return base::Fail(invalid(kSquashOp, "invalid commit"));
+    if (rev.empty() || OptionLike(rev)) {
+      return base::Fail(Invalid(kSquashOp, "invalid commit"));
     }
     if (std::find(listed.begin(), listed.end(), rev) == listed.end()) listed.emplace_back(rev);
   }
-  if (listed.size() < 2) return base::Fail(invalid(kSquashOp, "need at least two commits"));
+  if (listed.size() < 2) return base::Fail(Invalid(kSquashOp, "need at least two commits"));
   if (!git::ReadOperation(st->runner, ctx).Empty()) {
-    return base::Fail(apperr::New(apperr::codes::Conflict, kSquashOp,
-                                  "finish the operation in progress first"));
+    return base::Fail(
+        apperr::New(apperr::codes::Conflict, kSquashOp, "finish the operation in progress first"));
   }
   std::vector<std::string> full;
-  for (const std::string& rev : listed) full.push_back(TRY(resolveCommit(ctx, *st, kSquashOp, rev)));
+  for (const std::string& rev : listed)
+    full.push_back(TRY(resolveCommit(ctx, *st, kSquashOp, rev)));
   for (size_t i = 1; i < full.size(); ++i) {
     if (parentOf(ctx, *st, full[i]) != full[i - 1]) {
-      return base::Fail(invalid(kSquashOp, "commits are not contiguous"));
+      return base::Fail(Invalid(kSquashOp, "commits are not contiguous"));
     }
   }
   if (!isAncestorOfHead(ctx, *st, full.back())) {
-    return base::Fail(invalid(kSquashOp, "commit is not an ancestor of HEAD"));
+    return base::Fail(Invalid(kSquashOp, "commit is not an ancestor of HEAD"));
   }
   const std::string oldTip = rewriteRev(ctx, st.get(), "HEAD");
   const std::string oldBase = parentOf(ctx, *st, full.front());
@@ -191,7 +188,7 @@ base::Result<std::string> Rewriting::SquashCommits(const base::Context& ctx, std
     const int64_t index = todoIndexOf(ctx, *st, c);
     if (index < 0) {
       abortRebase(ctx, *st);
-      return base::Fail(invalid(kSquashOp, "commit is not in the rebase plan"));
+      return base::Fail(Invalid(kSquashOp, "commit is not in the rebase plan"));
     }
     indexes.push_back(index);
   }
@@ -204,8 +201,8 @@ base::Result<std::string> Rewriting::SquashCommits(const base::Context& ctx, std
   // A conflict while the plan runs leaves the rebase paused for the user.
   TRY(continueRebase(ctx, *st));
   if (!git::ReadOperation(st->runner, ctx).Empty()) {
-    return base::Fail(apperr::New(apperr::codes::Conflict, kSquashOp,
-                                  "rebase stopped before finishing"));
+    return base::Fail(
+        apperr::New(apperr::codes::Conflict, kSquashOp, "rebase stopped before finishing"));
   }
   recordRewrite(ctx, *st, model::rewrite_kind::Squash, oldBase, oldTip);
   return full.back();

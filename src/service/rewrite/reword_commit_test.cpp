@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/rewrite/rewrite_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::service {
 namespace {
@@ -12,7 +13,7 @@ class RewordCommitTest : public RewriteFixture {
  protected:
   std::vector<model::Rewrite> journal() {
     auto list = db_->ListRewrites(ctx_, id_, 0);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     return list ? *list : std::vector<model::Rewrite>{};
   }
 };

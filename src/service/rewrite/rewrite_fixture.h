@@ -21,16 +21,15 @@ class RewriteFixture : public ::testing::Test {
  protected:
   RewriteFixture() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
     auto db = store::DB::Open(ctx_, scratch_.Join("app.db"));
-    EXPECT_TRUE(db) << db.error().what();
+    EXPECT_THAT(db, ::larkspire::testing::IsOk());
     db_ = *db;
     svc_ = NewTestService(nullptr, db_, {});
     git_ = svc_.git;
   }
 
   void open() {
-    auto r = git_->Open(ctx_, repo_.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    id_ = r->ID;
+    ASSERT_OK_AND_ASSIGN(auto r, git_->Open(ctx_, repo_.Root()));
+    id_ = r.ID;
   }
 
   // Commits a, b, c, d (files a.txt … d.txt), then opens the repository.

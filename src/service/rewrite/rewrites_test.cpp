@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service/rewrite/rewrite_fixture.h"
+#include "testing/matchers.h"
 
 namespace larkspire::service {
 namespace {
@@ -53,10 +54,12 @@ TEST_F(RewritesTest, StoredRevisionsAreCheckedBeforeGitRuns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto saved = db_->SaveRewrite(
-        ctx_, model::Rewrite{0, id_, "reword", c.oldBase, hashes_[3], hashes_[0], hashes_[2], {}});
-    ASSERT_TRUE(saved) << saved.error().what();
-    EXPECT_THAT(git_->RangeDiffFor(ctx_, id_, saved->Rewrite.ID), HasCode(c.code, "git.range-diff"));
+    ASSERT_OK_AND_ASSIGN(
+        auto saved,
+        db_->SaveRewrite(
+            ctx_,
+            model::Rewrite{0, id_, "reword", c.oldBase, hashes_[3], hashes_[0], hashes_[2], {}}));
+    EXPECT_THAT(git_->RangeDiffFor(ctx_, id_, saved.Rewrite.ID), HasCode(c.code, "git.range-diff"));
   }
   EXPECT_THAT(git_->RangeDiffFor(ctx_, id_, 0),
               HasCode("validation", "git.range-diff", "missing rewrite"));

@@ -12,20 +12,12 @@
 #include "git/sync.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/recovery/branch_snapshot.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
-
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(apperr::codes::Validation, std::string(op), std::string(msg));
-}
-
-// Git would read a value that begins with "-" as an option.
-bool optionLike(std::string_view value) {
-  return base::TrimSpace(value).starts_with('-');
-}
 
 model::Branch toModelBranch(const git::BranchInfo& b) {
   return model::Branch{b.Name, b.Hash,        b.Upstream, b.Current, b.Remote,
@@ -94,8 +86,8 @@ base::Result<int64_t> WorkingTree::BranchCount(const base::Context& ctx, std::st
                                                std::string_view revision) {
   constexpr const char* op = "git.branch-count";
   auto st = TRY(state(id));
-  if (base::TrimSpace(revision).empty() || optionLike(revision)) {
-    return base::Fail(invalid(op, "invalid revision"));
+  if (base::TrimSpace(revision).empty() || OptionLike(revision)) {
+    return base::Fail(Invalid(op, "invalid revision"));
   }
   auto count = git::CommitCount(st->runner, ctx, revision);
   if (!count) return base::Fail(classify(ctx, op, count.error()));
@@ -105,15 +97,15 @@ base::Result<int64_t> WorkingTree::BranchCount(const base::Context& ctx, std::st
 base::Err WorkingTree::Branch(const base::Context& ctx, const model::BranchRequest& req) {
   auto st = TRY(state(req.RepoID));
   const std::string name(base::TrimSpace(req.Name));
-  if (name.empty()) return invalid("git.branch", "branch name is required");
-  if (name.starts_with('-')) return invalid("git.branch", "invalid branch name");
+  if (name.empty()) return Invalid("git.branch", "branch name is required");
+  if (OptionLike(name)) return Invalid("git.branch", "invalid branch name");
   const std::string newName(base::TrimSpace(req.NewName));
   // Only the value the chosen action uses is checked.
   if (!req.Delete) {
     if (!newName.empty()) {
-      if (newName.starts_with('-')) return invalid("git.branch.rename", "invalid branch name");
-    } else if (optionLike(req.Start)) {
-      return invalid("git.branch.create", "invalid start point");
+      if (OptionLike(newName)) return Invalid("git.branch.rename", "invalid branch name");
+    } else if (OptionLike(req.Start)) {
+      return Invalid("git.branch.create", "invalid start point");
     }
   }
 
@@ -129,7 +121,7 @@ base::Err WorkingTree::Branch(const base::Context& ctx, const model::BranchReque
   }
   if (!newName.empty()) {
     constexpr const char* op = "git.branch.rename";
-    if (newName == name) return invalid(op, "same name");
+    if (newName == name) return Invalid(op, "same name");
     return classify(ctx, op, git::RenameBranch(runner, ctx, name, newName));
   }
   if (!req.Start.empty()) {

@@ -9,6 +9,7 @@
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 // Requests and expectations name only the fields that matter; GCC 12 would
@@ -17,6 +18,10 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -38,7 +43,7 @@ class ServiceBranchesTest : public ::testing::Test {
  protected:
   std::string open(const std::string& path) {
     auto opened = git_->Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -69,21 +74,19 @@ struct Remote {
 TEST_F(ServiceBranchesTest, ListsBranchesAndNoneWithoutGit) {
   Remote r;
   const std::string id = open(r.work.Root());
-  auto branches = git_->Branches(ctx_, id);
-  ASSERT_TRUE(branches) << branches.error().what();
+  ASSERT_OK_AND_ASSIGN(auto branches, git_->Branches(ctx_, id));
   std::vector<std::string> names;
-  for (const auto& b : *branches) names.push_back(b.Name);
+  for (const auto& b : branches) names.push_back(b.Name);
   EXPECT_THAT(names, ElementsAre("main", "origin/feature", "origin/main"));
-  EXPECT_TRUE(branches->front().Current);
-  EXPECT_EQ(branches->front().Hash, r.work.Head());
-  EXPECT_EQ(branches->front().LastSubject, "first");
-  EXPECT_TRUE((*branches)[1].Remote);
-  EXPECT_EQ((*branches)[1].Hash, r.featureTip);
+  EXPECT_TRUE(branches.front().Current);
+  EXPECT_EQ(branches.front().Hash, r.work.Head());
+  EXPECT_EQ(branches.front().LastSubject, "first");
+  EXPECT_TRUE(branches[1].Remote);
+  EXPECT_EQ(branches[1].Hash, r.featureTip);
 
   testing::TempDir plain;
-  auto none = git_->Branches(ctx_, open(plain.Path()));
-  ASSERT_TRUE(none) << none.error().what();
-  EXPECT_THAT(*none, IsEmpty());
+  ASSERT_OK_AND_ASSIGN(auto none, git_->Branches(ctx_, open(plain.Path())));
+  EXPECT_THAT(none, IsEmpty());
 }
 
 TEST_F(ServiceBranchesTest, CountsCommitsOfARevision) {
@@ -91,9 +94,7 @@ TEST_F(ServiceBranchesTest, CountsCommitsOfARevision) {
   repo.CommitFile("a.txt", "1\n", "one");
   repo.CommitFile("a.txt", "2\n", "two");
   const std::string id = open(repo.Root());
-  auto count = git_->BranchCount(ctx_, id, "main");
-  ASSERT_TRUE(count) << count.error().what();
-  EXPECT_EQ(*count, 2);
+  EXPECT_THAT(git_->BranchCount(ctx_, id, "main"), IsOkAndHolds(2));
   auto missing = git_->BranchCount(ctx_, id, "no-such");
   ASSERT_FALSE(missing);
   EXPECT_EQ(apperr::AsError(missing.error())->Op, "git.branch-count");

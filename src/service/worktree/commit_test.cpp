@@ -25,6 +25,10 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
+
 void configureIdentity(const testing::TempRepo& repo) {
   repo.Git({"config", "user.name", "Tester"});
   repo.Git({"config", "user.email", "tester@example.com"});
@@ -45,7 +49,7 @@ class ServiceCommitTest : public ::testing::Test {
   std::string open(const testing::TempRepo& repo, bool identity = true) {
     if (identity) configureIdentity(repo);
     auto opened = git_->Open(ctx_, repo.Root());
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -81,12 +85,11 @@ TEST_F(ServiceCommitTest, ReturnsTheCommitAsGitStoredIt) {
     repo.Write("a.txt", "a\n");
     repo.Git({"add", "a.txt"});
 
-    auto made = commit(id, c.message);
-    ASSERT_TRUE(made) << made.error().what();
-    EXPECT_EQ(made->Hash, repo.Head());
-    EXPECT_EQ(made->Short, base::TrimSpace(repo.Git({"rev-parse", "--short", "HEAD"})));
-    EXPECT_EQ(made->Subject, c.subject);
-    EXPECT_EQ(made->Files, 1);
+    ASSERT_OK_AND_ASSIGN(auto made, commit(id, c.message));
+    EXPECT_EQ(made.Hash, repo.Head());
+    EXPECT_EQ(made.Short, base::TrimSpace(repo.Git({"rev-parse", "--short", "HEAD"})));
+    EXPECT_EQ(made.Subject, c.subject);
+    EXPECT_EQ(made.Files, 1);
     EXPECT_EQ(storedMessage(repo), c.stored);
   }
 }
@@ -103,9 +106,8 @@ TEST_F(ServiceCommitTest, StageAllCommitsEveryKindOfChange) {
 
   model::CommitRequest req;
   req.StageAll = true;
-  auto made = commit(id, "everything", req);
-  ASSERT_TRUE(made) << made.error().what();
-  EXPECT_EQ(made->Files, 3);
+  ASSERT_OK_AND_ASSIGN(auto made, commit(id, "everything", req));
+  EXPECT_EQ(made.Files, 3);
   EXPECT_EQ(repo.Git({"show", "--format=", "--name-status", "HEAD"}),
             "D\tgone.txt\nM\tkeep.txt\nA\tnew dir/new.txt\n");
   EXPECT_EQ(repo.Git({"status", "--porcelain"}), "");
@@ -139,11 +141,10 @@ TEST_F(ServiceCommitTest, EmptyIndexIsRefusedUnlessAmending) {
 
   model::CommitRequest req;
   req.Amend = true;
-  auto amended = commit(id, "second, reworded", req);
-  ASSERT_TRUE(amended) << amended.error().what();
-  EXPECT_EQ(amended->Files, 0);
-  EXPECT_EQ(amended->Subject, "second, reworded");
-  EXPECT_NE(amended->Hash, second);
+  ASSERT_OK_AND_ASSIGN(auto amended, commit(id, "second, reworded", req));
+  EXPECT_EQ(amended.Files, 0);
+  EXPECT_EQ(amended.Subject, "second, reworded");
+  EXPECT_NE(amended.Hash, second);
   EXPECT_EQ(base::TrimSpace(repo.Git({"rev-parse", "HEAD^"})), first);
   EXPECT_EQ(repo.Git({"rev-parse", "HEAD^{tree}"}), repo.Git({"rev-parse", second + "^{tree}"}));
 }
@@ -157,7 +158,7 @@ TEST_F(ServiceCommitTest, SignoffAddsTheTrailer) {
   req.Signoff = true;
 
   auto made = commit(id, "signed off", req);
-  ASSERT_TRUE(made) << made.error().what();
+  ASSERT_THAT(made, IsOk());
   EXPECT_EQ(storedMessage(repo),
             "signed off\n\nSigned-off-by: Test Committer <committer@example.com>");
 }
@@ -181,7 +182,7 @@ TEST_F(ServiceCommitTest, RejectingHookStopsTheCommitUnlessSkipped) {
 
     auto made = commit(id, "with hook", req);
     if (c.noVerify) {
-      ASSERT_TRUE(made) << made.error().what();
+      ASSERT_THAT(made, IsOk());
       EXPECT_EQ(made->Hash, repo.Head());
       continue;
     }
@@ -238,7 +239,7 @@ TEST_F(ServiceCommitTest, MissingIdentityFailsBeforeAnythingIsStaged) {
 
     auto made = commit(id, "who am I", req);
     if (c.ok) {
-      ASSERT_TRUE(made) << made.error().what();
+      ASSERT_THAT(made, IsOk());
       continue;
     }
     ASSERT_FALSE(made);
@@ -302,21 +303,20 @@ TEST_F(ServiceCommitTest, SigningFollowsTheRepositoryThenTheSettings) {
     repo.Git({"config", "user.signingkey", "repo-key"});
     if (c.gpgsign) repo.Git({"config", "commit.gpgsign", *c.gpgsign});
     auto git = Git::NewGit(store, nullptr, {});
-    auto opened = git->Open(ctx_, repo.Root());
-    ASSERT_TRUE(opened) << opened.error().what();
+    ASSERT_OK_AND_ASSIGN(auto opened, git->Open(ctx_, repo.Root()));
     repo.Write("a.txt", "a\n");
     model::CommitRequest req;
-    req.RepoID = opened->ID;
+    req.RepoID = opened.ID;
     req.Message = "maybe signed";
     req.StageAll = true;
 
     auto made = git->Commit(ctx_, req);
-    ASSERT_TRUE(made) << made.error().what();
+    ASSERT_THAT(made, IsOk());
     const bool signedObject =
         repo.Git({"cat-file", "commit", "HEAD"}).find("\ngpgsig ") != std::string::npos;
     EXPECT_EQ(signedObject, c.signs);
 
-    auto log = git->Output(ctx_, opened->ID, 0);
+    auto log = git->Output(ctx_, opened.ID, 0);
     ASSERT_TRUE(log);
     auto commitCmd = std::find_if(log->begin(), log->end(), [](const model::CommandRecord& r) {
       return !r.Args.empty() && r.Args.front() == "commit";
@@ -328,7 +328,7 @@ TEST_F(ServiceCommitTest, SigningFollowsTheRepositoryThenTheSettings) {
 
     auto gpgCalls = base::ReadFile(calls);
     if (c.signs) {
-      ASSERT_TRUE(gpgCalls) << gpgCalls.error().what();
+      ASSERT_THAT(gpgCalls, IsOk());
       EXPECT_TRUE(gpgCalls->ends_with(" " + c.key + "\n")) << *gpgCalls;
     } else {
       EXPECT_FALSE(gpgCalls);
@@ -339,10 +339,9 @@ TEST_F(ServiceCommitTest, SigningFollowsTheRepositoryThenTheSettings) {
 TEST(ServiceCommitJournalTest, AmendIsRecordedAsARewrite) {
   const base::Context ctx = base::Context::Background();
   testing::TempDir dir;
-  auto db = store::DB::Open(ctx, dir.Join("app.db"));
-  ASSERT_TRUE(db) << db.error().what();
+  ASSERT_OK_AND_ASSIGN(auto db, store::DB::Open(ctx, dir.Join("app.db")));
   testing::RecordingLogger log;
-  auto git = Git::NewGit(nullptr, *db, log.logger);
+  auto git = Git::NewGit(nullptr, db, log.logger);
 
   struct Case {
     std::string name;
@@ -354,38 +353,35 @@ TEST(ServiceCommitJournalTest, AmendIsRecordedAsARewrite) {
     configureIdentity(repo);
     const std::string base = repo.CommitFile("a.txt", "a\n", "base");
     const std::string oldTip = c.rootCommit ? base : repo.CommitFile("b.txt", "b\n", "tip");
-    auto opened = git->Open(ctx, repo.Root());
-    ASSERT_TRUE(opened) << opened.error().what();
+    ASSERT_OK_AND_ASSIGN(auto opened, git->Open(ctx, repo.Root()));
     repo.Write("c.txt", "c\n");
     log.handler->TakeLines();
 
     model::CommitRequest req;
-    req.RepoID = opened->ID;
+    req.RepoID = opened.ID;
     req.Message = "amended";
     req.Amend = true;
     req.StageAll = true;
-    auto made = git->Commit(ctx, req);
-    ASSERT_TRUE(made) << made.error().what();
-    EXPECT_EQ(made->Files, 1);
+    ASSERT_OK_AND_ASSIGN(auto made, git->Commit(ctx, req));
+    EXPECT_EQ(made.Files, 1);
     auto records = log.handler->Records();
     ASSERT_EQ(records.size(), 1u);  // no warning of the journal
     EXPECT_EQ(records[0].Message, "commit created");
     EXPECT_TRUE(testing::AttrOf<bool>(records[0], "amend"));
 
-    auto journal = (*db)->ListRewrites(ctx, opened->ID, 0);
-    ASSERT_TRUE(journal) << journal.error().what();
+    ASSERT_OK_AND_ASSIGN(auto journal, db->ListRewrites(ctx, opened.ID, 0));
     if (c.rootCommit) {
-      EXPECT_TRUE(journal->empty());
+      EXPECT_TRUE(journal.empty());
       continue;
     }
-    ASSERT_EQ(journal->size(), 1u);
-    const model::Rewrite& r = journal->front();
-    EXPECT_EQ(r.RepoID, opened->ID);
+    ASSERT_EQ(journal.size(), 1u);
+    const model::Rewrite& r = journal.front();
+    EXPECT_EQ(r.RepoID, opened.ID);
     EXPECT_EQ(r.Kind, "amend");
     EXPECT_EQ(r.OldBase, base);
     EXPECT_EQ(r.OldTip, oldTip);
     EXPECT_EQ(r.NewBase, base);
-    EXPECT_EQ(r.NewTip, made->Hash);
+    EXPECT_EQ(r.NewTip, made.Hash);
     EXPECT_FALSE(r.CreatedAt.IsZero());
   }
 }
@@ -399,13 +395,12 @@ TEST_F(ServiceCommitTest, LogsTheCreatedCommit) {
   req.StageAll = true;
   log_.handler->TakeLines();
 
-  auto made = commit(id, "two files", req);
-  ASSERT_TRUE(made) << made.error().what();
+  ASSERT_OK_AND_ASSIGN(auto made, commit(id, "two files", req));
   auto records = log_.handler->Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Level, logging::Level::Info);
   EXPECT_EQ(records[0].Message, "commit created");
-  EXPECT_EQ(testing::AttrOf<std::string>(records[0], "short"), made->Short);
+  EXPECT_EQ(testing::AttrOf<std::string>(records[0], "short"), made.Short);
   EXPECT_EQ(testing::AttrOf<int64_t>(records[0], "files"), 2);
   EXPECT_FALSE(testing::AttrOf<bool>(records[0], "amend"));
 }
@@ -417,15 +412,13 @@ TEST_F(ServiceCommitTest, RecentMessagesNewestFirst) {
   repo.CommitFile("a.txt", "3\n", "three");
   const std::string id = open(repo);
 
-  auto two = git_->RecentMessages(ctx_, id, 2);
-  ASSERT_TRUE(two) << two.error().what();
-  EXPECT_EQ(*two, (std::vector<std::string>{"three", "two\n\nwith a body"}));
+  EXPECT_THAT(git_->RecentMessages(ctx_, id, 2),
+              IsOkAndHolds(std::vector<std::string>{"three", "two\n\nwith a body"}));
 
   for (int64_t count : {0, 50}) {
     SCOPED_TRACE(count);
-    auto all = git_->RecentMessages(ctx_, id, count);
-    ASSERT_TRUE(all) << all.error().what();
-    EXPECT_EQ(all->size(), 3u);
+    ASSERT_OK_AND_ASSIGN(auto all, git_->RecentMessages(ctx_, id, count));
+    EXPECT_EQ(all.size(), 3u);
     auto log = git_->Output(ctx_, id, 1);
     ASSERT_TRUE(log);
     ASSERT_EQ(log->size(), 1u);
@@ -433,11 +426,9 @@ TEST_F(ServiceCommitTest, RecentMessagesNewestFirst) {
   }
 
   testing::TempDir plain;
-  auto opened = git_->Open(ctx_, plain.Path());
-  ASSERT_TRUE(opened) << opened.error().what();
-  auto none = git_->RecentMessages(ctx_, opened->ID, 5);
-  ASSERT_TRUE(none) << none.error().what();
-  EXPECT_TRUE(none->empty());
+  ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, plain.Path()));
+  ASSERT_OK_AND_ASSIGN(auto none, git_->RecentMessages(ctx_, opened.ID, 5));
+  EXPECT_TRUE(none.empty());
 }
 
 TEST_F(ServiceCommitTest, CommitTemplateReadsTheConfiguredFile) {
@@ -486,17 +477,13 @@ TEST_F(ServiceCommitTest, CommitTemplateReadsTheConfiguredFile) {
       EXPECT_TRUE(apperr::AsError(text.error())->Err);
       continue;
     }
-    ASSERT_TRUE(text) << text.error().what();
-    EXPECT_EQ(*text, c.want);
+    EXPECT_THAT(text, IsOkAndHolds(c.want));
   }
   ::unlink((home + "/larkspire-template.txt").c_str());
 
   testing::TempDir plain;
-  auto opened = git_->Open(ctx_, plain.Path());
-  ASSERT_TRUE(opened) << opened.error().what();
-  auto none = git_->CommitTemplate(ctx_, opened->ID);
-  ASSERT_TRUE(none) << none.error().what();
-  EXPECT_EQ(*none, "");
+  ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, plain.Path()));
+  EXPECT_THAT(git_->CommitTemplate(ctx_, opened.ID), IsOkAndHolds(""));
 }
 
 }  // namespace

@@ -129,16 +129,18 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
     }
   }
 
+  // The token of the whole diff read, before it is cut for the screen. A
+  // diff without a token is still worth showing; the screen then simply
+  // cannot guard a later change with it.
+  std::string token;
+  if (req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty()) {
+    if (auto sum = diffFingerprint(*st, req.Path, req.Staged, found)) token = std::move(*sum);
+  }
   bool truncated = false;
   if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
   model::Diff d = newImage ? newImageRecord(req.Path) : toModelDiff(found);
   d.Truncated = truncated;
-
-  if (req.OldRev.empty() && req.NewRev.empty() && !d.Path.empty()) {
-    // A diff without a token is still worth showing; the screen then simply
-    // cannot guard a later change with it.
-    if (auto token = fileFingerprint(ctx, *st, d.Path, req.Staged)) d.Fingerprint = *token;
-  }
+  d.Fingerprint = std::move(token);
   return d;
 }
 

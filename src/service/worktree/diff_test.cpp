@@ -12,15 +12,19 @@
 #include "apperr/error.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "config/settings.h"
 #include "git/blob.h"
 #include "git/worktree_file.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // The failure of r; null when it holds a value.
 template <class T>
@@ -37,9 +41,8 @@ std::string lines(int n) {
 class ServiceDiffTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto r = git_->Open(ctx_, repo_.Root());
-    ASSERT_TRUE(r) << r.error().what();
-    id_ = r->ID;
+    ASSERT_OK_AND_ASSIGN(auto r, git_->Open(ctx_, repo_.Root()));
+    id_ = r.ID;
   }
 
   model::DiffRequest request(const std::string& path, bool staged = false) {
@@ -54,8 +57,8 @@ class ServiceDiffTest : public ::testing::Test {
   std::string fingerprint(const std::string& path, bool staged) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
-    auto token = fileFingerprint(ctx_, **st, path, staged);
-    EXPECT_TRUE(token) << token.error().what();
+    auto token = fileFingerprint(ctx_, **st, path, staged, config::Default().Git.DiffContext);
+    EXPECT_THAT(token, IsOk());
     return token ? *token : std::string();
   }
 
@@ -86,14 +89,13 @@ TEST_F(ServiceDiffTest, WorkTreeAndIndexDiffsCarryAFingerprint) {
 
   for (bool staged : {false, true}) {
     SCOPED_TRACE(staged ? "staged" : "work tree");
-    auto d = git_->Diff(ctx_, request("a.txt", staged));
-    ASSERT_TRUE(d) << d.error().what();
-    EXPECT_EQ(d->Path, "a.txt");
-    ASSERT_EQ(d->Hunks.size(), 1u);
-    EXPECT_FALSE(d->Truncated);
-    EXPECT_EQ(d->Fingerprint.size(), 64u);
-    EXPECT_EQ(d->Fingerprint, fingerprint("a.txt", staged));
-    const auto& l = d->Hunks[0].Lines;
+    ASSERT_OK_AND_ASSIGN(auto d, git_->Diff(ctx_, request("a.txt", staged)));
+    EXPECT_EQ(d.Path, "a.txt");
+    ASSERT_EQ(d.Hunks.size(), 1u);
+    EXPECT_FALSE(d.Truncated);
+    EXPECT_EQ(d.Fingerprint.size(), 64u);
+    EXPECT_EQ(d.Fingerprint, fingerprint("a.txt", staged));
+    const auto& l = d.Hunks[0].Lines;
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back().Kind, '+');
     EXPECT_EQ(l.back().Text, staged ? "TWO" : "three");
@@ -145,14 +147,13 @@ TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto d = git_->Diff(ctx_, request(c.path));
-    ASSERT_TRUE(d) << d.error().what();
-    EXPECT_EQ(d->Binary, c.binary);
-    EXPECT_EQ(d->NewFile, c.newFile);
+    ASSERT_OK_AND_ASSIGN(auto d, git_->Diff(ctx_, request(c.path)));
+    EXPECT_EQ(d.Binary, c.binary);
+    EXPECT_EQ(d.NewFile, c.newFile);
     size_t added = 0;
-    for (const auto& h : d->Hunks) added += h.Lines.size();
+    for (const auto& h : d.Hunks) added += h.Lines.size();
     EXPECT_EQ(added, c.addedLines);
-    EXPECT_EQ(d->NewPath, c.newFile ? c.path : "");
+    EXPECT_EQ(d.NewPath, c.newFile ? c.path : "");
   }
 }
 
@@ -177,13 +178,12 @@ TEST_F(ServiceDiffTest, LongDiffsAreCutAtTheLineLimitUnlessAskedForAll) {
     SCOPED_TRACE(c.path + (c.noTruncate ? " whole" : ""));
     auto req = request(c.path);
     req.NoTruncate = c.noTruncate;
-    auto d = git_->Diff(ctx_, req);
-    ASSERT_TRUE(d) << d.error().what();
-    ASSERT_EQ(d->Hunks.size(), 1u);
-    EXPECT_EQ(d->Hunks[0].Lines.size(), c.lines);
-    EXPECT_EQ(d->Truncated, c.truncated);
+    ASSERT_OK_AND_ASSIGN(auto d, git_->Diff(ctx_, req));
+    ASSERT_EQ(d.Hunks.size(), 1u);
+    EXPECT_EQ(d.Hunks[0].Lines.size(), c.lines);
+    EXPECT_EQ(d.Truncated, c.truncated);
     // The header still announces the whole hunk.
-    EXPECT_EQ(d->Hunks[0].NewLines, c.path == "long.txt" ? 5001 : 5000);
+    EXPECT_EQ(d.Hunks[0].NewLines, c.path == "long.txt" ? 5001 : 5000);
   }
 }
 
@@ -193,14 +193,12 @@ TEST_F(ServiceDiffTest, RevisionDiffsHaveNoFingerprint) {
   auto req = request("a.txt");
   req.OldRev = first;
   req.NewRev = second;
-  auto d = git_->Diff(ctx_, req);
-  ASSERT_TRUE(d) << d.error().what();
-  ASSERT_EQ(d->Hunks.size(), 1u);
-  EXPECT_TRUE(d->Fingerprint.empty());
+  ASSERT_OK_AND_ASSIGN(auto d, git_->Diff(ctx_, req));
+  ASSERT_EQ(d.Hunks.size(), 1u);
+  EXPECT_TRUE(d.Fingerprint.empty());
 
-  auto patch = git_->RefDiff(ctx_, id_, first, " " + second + " ");
-  ASSERT_TRUE(patch) << patch.error().what();
-  EXPECT_NE(patch->find("-one\n+two\n"), std::string::npos);
+  ASSERT_OK_AND_ASSIGN(auto patch, git_->RefDiff(ctx_, id_, first, " " + second + " "));
+  EXPECT_NE(patch.find("-one\n+two\n"), std::string::npos);
 }
 
 TEST_F(ServiceDiffTest, ComparesTwoRevisions) {
@@ -211,10 +209,9 @@ TEST_F(ServiceDiffTest, ComparesTwoRevisions) {
   repo_.Git({"checkout", "-q", "main"});
   repo_.CommitFile("c.txt", "c\n", "main 1");
 
-  auto files = git_->CompareCommits(ctx_, id_, "main", "side");
-  ASSERT_TRUE(files) << files.error().what();
+  ASSERT_OK_AND_ASSIGN(auto files, git_->CompareCommits(ctx_, id_, "main", "side"));
   std::vector<std::string> got;
-  for (const auto& f : *files) got.push_back(f.Status + " " + f.Path);
+  for (const auto& f : files) got.push_back(f.Status + " " + f.Path);
   EXPECT_EQ(got, (std::vector<std::string>{"M a.txt", "A b.txt", "D c.txt"}));
 
   struct Case {
@@ -227,10 +224,9 @@ TEST_F(ServiceDiffTest, ComparesTwoRevisions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.oldRev + "..." + c.newRev);
-    auto stats = git_->CompareStats(ctx_, id_, c.oldRev, c.newRev);
-    ASSERT_TRUE(stats) << stats.error().what();
-    EXPECT_EQ(stats->OldOnly, c.oldOnly);
-    EXPECT_EQ(stats->NewOnly, c.newOnly);
+    ASSERT_OK_AND_ASSIGN(auto stats, git_->CompareStats(ctx_, id_, c.oldRev, c.newRev));
+    EXPECT_EQ(stats.OldOnly, c.oldOnly);
+    EXPECT_EQ(stats.NewOnly, c.newOnly);
   }
 }
 
@@ -320,14 +316,13 @@ TEST_F(ServiceDiffTest, ImageDiffReadsBothSidesWithinTheCap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     auto req = request(c.path, c.staged);
-    auto img = git_->ImageDiff(ctx_, req);
-    ASSERT_TRUE(img) << img.error().what();
-    EXPECT_EQ(img->Path, c.path);
-    EXPECT_EQ(img->Old, c.oldBytes);
-    EXPECT_EQ(img->New, c.newBytes);
-    EXPECT_EQ(img->OldMissing, c.oldMissing);
-    EXPECT_EQ(img->NewMissing, c.newMissing);
-    EXPECT_EQ(img->TooLarge, c.tooLarge);
+    ASSERT_OK_AND_ASSIGN(auto img, git_->ImageDiff(ctx_, req));
+    EXPECT_EQ(img.Path, c.path);
+    EXPECT_EQ(img.Old, c.oldBytes);
+    EXPECT_EQ(img.New, c.newBytes);
+    EXPECT_EQ(img.OldMissing, c.oldMissing);
+    EXPECT_EQ(img.NewMissing, c.newMissing);
+    EXPECT_EQ(img.TooLarge, c.tooLarge);
   }
 }
 

@@ -18,12 +18,13 @@
 #include "git/integration.h"
 #include "git/log.h"
 #include "model/graph.h"
-#include "service/recovery/snapshot_store.h"
-#include "service/worktree/history_pages.h"
-#include "service/worktree/history_view.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
+#include "service/recovery/snapshot_store.h"
 #include "service/worktree/diff.h"
+#include "service/worktree/history_pages.h"
+#include "service/worktree/history_view.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -37,14 +38,11 @@ constexpr const char* kUndoOp = "git.undo-commit";
 
 constexpr int64_t kDefaultPage = 50;
 
-// A revision a user typed that git would read as an option. The git layer
-// refuses these too; refusing here gives the caller a validation error
-// instead of a Git failure. A path is never refused: it follows "--", so a
-// file named "-rf" has a history like any other.
-base::Err refuseOptionLikeRevision(const char* op, std::string_view rev) {
-  if (!base::TrimSpace(rev).starts_with('-')) return nullptr;
-  return apperr::New(apperr::codes::Validation, op, "invalid revision");
-}
+// A revision a user typed that git would read as an option is refused with
+// this. The git layer refuses these too; refusing here gives the caller a
+// validation error instead of a Git failure. A path is never refused: it
+// follows "--", so a file named "-rf" has a history like any other.
+constexpr const char* kInvalidRevision = "invalid revision";
 
 void copyCommitFields(git::LogEntry&& e, model::CommitInfo& c) {
   c.Hash = std::move(e.Hash);
@@ -124,7 +122,7 @@ std::string viewKey(const model::HistoryRequest& req) {
 base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
                                                       const model::HistoryRequest& req) {
   auto st = TRY(state(req.RepoID));
-  TRY(refuseOptionLikeRevision(kHistoryOp, req.Branch));
+  TRY(RefuseOptionLike(kHistoryOp, req.Branch, kInvalidRevision));
   if (!st->hasGit()) return model::HistoryPage{};
 
   const int64_t limit = req.Limit > 0 ? req.Limit : kDefaultPage;
@@ -136,8 +134,8 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   // The refs are read before the walk, so a view is never filed under refs
   // older than the ones it walked.
   const std::optional<uint64_t> refs = refsFingerprint(st->runner, ctx);
-  std::shared_ptr<HistoryView> view = refs ? historyViews_->Get(viewKey(req), *refs)
-                                           : std::make_shared<HistoryView>();
+  std::shared_ptr<HistoryView> view =
+      refs ? historyViews_->Get(viewKey(req), *refs) : std::make_shared<HistoryView>();
   std::lock_guard lock(view->Mu);
   view->Used = std::chrono::steady_clock::now();
 
@@ -153,10 +151,10 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   // A page asked larger than the bound is refused only when the view holds
   // more than the bound gives.
   if (read->HasMore && limit > pageMax) {
-    return base::Fail(apperr::New(
-        apperr::codes::Validation, kHistoryOp,
-        fmt::format("a history page holds at most {} commits; ask for smaller pages",
-                    kMaxHistoryPage)));
+    return base::Fail(
+        apperr::New(apperr::codes::Validation, kHistoryOp,
+                    fmt::format("a history page holds at most {} commits; ask for smaller pages",
+                                kMaxHistoryPage)));
   }
   model::HistoryPage page;
   page.HasMore = read->HasMore;
@@ -182,7 +180,7 @@ base::Result<model::CommitDetail> WorkingTree::CommitDetailWhitespace(const base
                                                                       std::string_view revision,
                                                                       bool ignoreWhitespace) {
   auto st = TRY(state(id));
-  TRY(refuseOptionLikeRevision(kDetailOp, revision));
+  TRY(RefuseOptionLike(kDetailOp, revision, kInvalidRevision));
   auto detail = git::ReadCommitDetail(st->runner, ctx, revision, ignoreWhitespace);
   if (!detail) return base::Fail(classify(ctx, kDetailOp, detail.error()));
   return toModelCommitDetail(std::move(*detail));
@@ -203,7 +201,7 @@ base::Result<std::vector<model::ReflogEntry>> WorkingTree::Reflog(const base::Co
 base::Err WorkingTree::CheckoutDetached(const base::Context& ctx, std::string_view id,
                                         std::string_view revision) {
   auto st = TRY(state(id));
-  TRY(refuseOptionLikeRevision(kDetachOp, revision));
+  TRY(RefuseOptionLike(kDetachOp, revision, kInvalidRevision));
   std::lock_guard lock(st->write);
   if (auto err = git::CheckoutDetached(st->runner, ctx, revision)) {
     return classify(ctx, kDetachOp, err);

@@ -10,11 +10,14 @@
 #include "base/strings.h"
 #include "git/log_walk.h"
 #include "testing/git_runner.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 // A history with two merged side branches, and the order the log lists it.
 class HistoryPagesTest : public ::testing::Test {
@@ -35,7 +38,7 @@ class HistoryPagesTest : public ::testing::Test {
   HistoryRead page(HistoryView& view, int64_t skip, int64_t size) {
     const HistorySource src{runner_, ctx_, "", "", opts_};
     auto read = ReadHistoryPage(src, view, skip, size);
-    EXPECT_TRUE(read) << read.error().what();
+    EXPECT_THAT(read, IsOk());
     return read ? std::move(*read) : HistoryRead{};
   }
 

@@ -17,10 +17,13 @@
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
@@ -182,7 +185,7 @@ class ServiceHistoryTest : public ::testing::Test {
  protected:
   std::string open(const std::string& root) {
     auto opened = git_->Open(ctx_, root);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -199,7 +202,7 @@ class ServiceHistoryTest : public ::testing::Test {
   model::HistoryPage history(model::HistoryRequest req) {
     req.RepoID = id_;
     auto page = git_->History(ctx_, req);
-    EXPECT_TRUE(page) << page.error().what();
+    EXPECT_THAT(page, IsOk());
     return page ? *page : model::HistoryPage{};
   }
 
@@ -494,15 +497,14 @@ TEST_F(ServiceHistoryTest, CommitDetailOfNormalRootAndMergeCommits) {
   const std::string normal = repo_.Head();
   id_ = open(repo_.Root());
 
-  auto d = git_->CommitDetail(ctx_, id_, "HEAD");
-  ASSERT_TRUE(d) << d.error().what();
-  EXPECT_EQ(d->Hash, normal);
-  EXPECT_EQ(d->Subject, "change things");
-  EXPECT_EQ(d->Body, "");
-  EXPECT_EQ(d->Signature, "N");
-  EXPECT_TRUE(d->Graph.empty());
-  ASSERT_EQ(d->Files.size(), 4u);
-  ASSERT_EQ(d->Diffs.size(), 4u);
+  ASSERT_OK_AND_ASSIGN(auto d, git_->CommitDetail(ctx_, id_, "HEAD"));
+  EXPECT_EQ(d.Hash, normal);
+  EXPECT_EQ(d.Subject, "change things");
+  EXPECT_EQ(d.Body, "");
+  EXPECT_EQ(d.Signature, "N");
+  EXPECT_TRUE(d.Graph.empty());
+  ASSERT_EQ(d.Files.size(), 4u);
+  ASSERT_EQ(d.Diffs.size(), 4u);
   struct Want {
     std::string path, status;
     int64_t add, del;
@@ -515,34 +517,31 @@ TEST_F(ServiceHistoryTest, CommitDetailOfNormalRootAndMergeCommits) {
   };
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(want[i].path);
-    const model::CommitFile& f = d->Files[i];
+    const model::CommitFile& f = d.Files[i];
     EXPECT_EQ(f.Path, want[i].path);
     EXPECT_EQ(f.Status, want[i].status);
     EXPECT_EQ(f.Additions, want[i].add);
     EXPECT_EQ(f.Deletions, want[i].del);
     EXPECT_EQ(f.Binary, want[i].binary);
-    EXPECT_EQ(d->Diffs[i].Path, want[i].path);
-    EXPECT_FALSE(d->Diffs[i].Truncated);
+    EXPECT_EQ(d.Diffs[i].Path, want[i].path);
+    EXPECT_FALSE(d.Diffs[i].Truncated);
   }
 
-  auto withBody = git_->CommitDetail(ctx_, id_, "HEAD~1");
-  ASSERT_TRUE(withBody) << withBody.error().what();
-  EXPECT_EQ(withBody->Body, "the body");
+  ASSERT_OK_AND_ASSIGN(auto withBody, git_->CommitDetail(ctx_, id_, "HEAD~1"));
+  EXPECT_EQ(withBody.Body, "the body");
 
-  auto r = git_->CommitDetail(ctx_, id_, root);
-  ASSERT_TRUE(r) << r.error().what();
-  EXPECT_TRUE(r->Parents.empty());
-  ASSERT_EQ(r->Files.size(), 1u);
-  EXPECT_EQ(r->Files[0].Path, "base.txt");
-  EXPECT_EQ(r->Files[0].Status, "A");
-  EXPECT_EQ(r->Files[0].Additions, 1);
-  ASSERT_EQ(r->Diffs.size(), 1u);
-  EXPECT_TRUE(r->Diffs[0].NewFile);
+  ASSERT_OK_AND_ASSIGN(auto r, git_->CommitDetail(ctx_, id_, root));
+  EXPECT_TRUE(r.Parents.empty());
+  ASSERT_EQ(r.Files.size(), 1u);
+  EXPECT_EQ(r.Files[0].Path, "base.txt");
+  EXPECT_EQ(r.Files[0].Status, "A");
+  EXPECT_EQ(r.Files[0].Additions, 1);
+  ASSERT_EQ(r.Diffs.size(), 1u);
+  EXPECT_TRUE(r.Diffs[0].NewFile);
 
-  auto m = git_->CommitDetail(ctx_, id_, merge);
-  ASSERT_TRUE(m) << m.error().what();
-  EXPECT_EQ(m->Subject, "merge side");
-  EXPECT_EQ(m->Parents.size(), 2u);
+  ASSERT_OK_AND_ASSIGN(auto m, git_->CommitDetail(ctx_, id_, merge));
+  EXPECT_EQ(m.Subject, "merge side");
+  EXPECT_EQ(m.Parents.size(), 2u);
 
   auto missing = git_->CommitDetail(ctx_, id_, "no-such-rev");
   ASSERT_FALSE(missing);
@@ -582,14 +581,13 @@ TEST_F(ServiceHistoryTest, HugeFileDiffIsCutButCountsStayWhole) {
   repo_.CommitFile("big.txt", big, "big");
   id_ = open(repo_.Root());
 
-  auto d = git_->CommitDetail(ctx_, id_, "HEAD");
-  ASSERT_TRUE(d) << d.error().what();
-  ASSERT_EQ(d->Diffs.size(), 1u);
-  EXPECT_TRUE(d->Diffs[0].Truncated);
+  ASSERT_OK_AND_ASSIGN(auto d, git_->CommitDetail(ctx_, id_, "HEAD"));
+  ASSERT_EQ(d.Diffs.size(), 1u);
+  EXPECT_TRUE(d.Diffs[0].Truncated);
   size_t lines = 0;
-  for (const auto& h : d->Diffs[0].Hunks) lines += h.Lines.size();
+  for (const auto& h : d.Diffs[0].Hunks) lines += h.Lines.size();
   EXPECT_EQ(lines, static_cast<size_t>(git::kDiffLineLimit));
-  EXPECT_EQ(d->Files[0].Additions, 6000);
+  EXPECT_EQ(d.Files[0].Additions, 6000);
 }
 
 TEST_F(ServiceHistoryTest, ReflogNewestFirstWithinItsBounds) {
@@ -597,14 +595,13 @@ TEST_F(ServiceHistoryTest, ReflogNewestFirstWithinItsBounds) {
   repo_.Git({"switch", "-q", "--detach", "HEAD~1"});
   id_ = open(repo_.Root());
 
-  auto entries = git_->Reflog(ctx_, id_, 0);
-  ASSERT_TRUE(entries) << entries.error().what();
-  ASSERT_EQ(entries->size(), 4u);
-  EXPECT_EQ((*entries)[0].Selector, "HEAD@{0}");
-  EXPECT_EQ((*entries)[0].Hash, repo_.Head());
-  EXPECT_NE((*entries)[0].Message.find("checkout"), std::string::npos);
-  EXPECT_EQ((*entries)[3].Selector, "HEAD@{3}");
-  EXPECT_GT((*entries)[0].Time.Unix(), 0);
+  ASSERT_OK_AND_ASSIGN(auto entries, git_->Reflog(ctx_, id_, 0));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].Selector, "HEAD@{0}");
+  EXPECT_EQ(entries[0].Hash, repo_.Head());
+  EXPECT_NE(entries[0].Message.find("checkout"), std::string::npos);
+  EXPECT_EQ(entries[3].Selector, "HEAD@{3}");
+  EXPECT_GT(entries[0].Time.Unix(), 0);
 
   auto two = git_->Reflog(ctx_, id_, 2);
   ASSERT_TRUE(two);

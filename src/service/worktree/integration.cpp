@@ -12,6 +12,7 @@
 #include "git/merge_preview.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/worktree/rewrite_record.h"
 #include "service/worktree/working_tree.h"
 
@@ -30,10 +31,6 @@ constexpr const char* kInvalidBranch = "invalid branch";
 constexpr const char* kInvalidCommit = "invalid commit";
 constexpr const char* kMissingCommit = "missing commit";
 
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(Validation, std::string(op), std::string(msg));
-}
-
 std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
@@ -42,8 +39,8 @@ std::string trimmed(std::string_view s) {
 // as an option.
 base::Result<std::string> commitArg(std::string_view op, std::string_view commit) {
   std::string c = trimmed(commit);
-  if (c.empty()) return base::Fail(invalid(op, kMissingCommit));
-  if (c.starts_with('-')) return base::Fail(invalid(op, kInvalidCommit));
+  if (c.empty()) return base::Fail(Invalid(op, kMissingCommit));
+  if (OptionLike(c)) return base::Fail(Invalid(op, kInvalidCommit));
   return c;
 }
 
@@ -51,12 +48,12 @@ base::Result<std::string> commitArg(std::string_view op, std::string_view commit
 // option-like one fails the whole list.
 base::Result<std::vector<std::string>> commitList(std::string_view op,
                                                   const std::vector<std::string>& commits) {
-  if (commits.empty()) return base::Fail(invalid(op, "missing commits"));
+  if (commits.empty()) return base::Fail(Invalid(op, "missing commits"));
   std::vector<std::string> out;
   out.reserve(commits.size());
   for (const std::string& commit : commits) {
     std::string c = trimmed(commit);
-    if (c.empty() || c.starts_with('-')) return base::Fail(invalid(op, kInvalidCommit));
+    if (c.empty() || OptionLike(c)) return base::Fail(Invalid(op, kInvalidCommit));
     out.push_back(std::move(c));
   }
   return out;
@@ -100,8 +97,8 @@ base::Err WorkingTree::Merge(const base::Context& ctx, std::string_view id,
                              std::string_view revision) {
   auto st = TRY(state(id));
   // A blank revision would reach git as an empty argument.
-  if (const std::string_view rev = base::TrimSpace(revision); rev.empty() || rev.starts_with('-')) {
-    return invalid(kMergeOp, "invalid revision");
+  if (const std::string_view rev = base::TrimSpace(revision); rev.empty() || OptionLike(rev)) {
+    return Invalid(kMergeOp, "invalid revision");
   }
   std::lock_guard lock(st->write);
   return classifyWithStatus(ctx, *st, kMergeOp, git::Merge(st->runner, ctx, revision));
@@ -113,7 +110,7 @@ base::Err WorkingTree::MergeInto(const base::Context& ctx, std::string_view id,
   const bool squash = opts.Squash;
   auto st = TRY(state(id));
   const std::string name = trimmed(branch);
-  if (name.empty() || name.starts_with('-')) return invalid(kMergeOp, kInvalidBranch);
+  if (name.empty() || OptionLike(name)) return Invalid(kMergeOp, kInvalidBranch);
   std::lock_guard lock(st->write);
   TRY(classifyWithStatus(ctx, *st, kMergeOp,
                          git::MergeInto(st->runner, ctx, name, {.NoFF = noFF, .Squash = squash})));
@@ -134,8 +131,8 @@ base::Result<model::MergePreview> WorkingTree::PreviewMerge(const base::Context&
                                   "cannot preview a merge in a bare repository"));
   }
   const std::string source = trimmed(branch);
-  if (source.empty() || source.starts_with('-')) {
-    return base::Fail(invalid(kPreviewOp, kInvalidBranch));
+  if (source.empty() || OptionLike(source)) {
+    return base::Fail(Invalid(kPreviewOp, kInvalidBranch));
   }
   const git::Runner& runner = st->runner;
   if (base::Err bad = runner.RunOK(ctx, {"check-ref-format", "--branch", source})) {
@@ -144,9 +141,9 @@ base::Result<model::MergePreview> WorkingTree::PreviewMerge(const base::Context&
   std::string target = currentBranch(ctx, runner);
   if (target.empty()) target = trimmed(st->repo.Branch);
   if (target.empty()) {
-    return base::Fail(invalid(kPreviewOp, "preview requires a checked-out branch"));
+    return base::Fail(Invalid(kPreviewOp, "preview requires a checked-out branch"));
   }
-  if (target == source) return base::Fail(invalid(kPreviewOp, "cannot merge a branch into itself"));
+  if (target == source) return base::Fail(Invalid(kPreviewOp, "cannot merge a branch into itself"));
 
   auto preview = git::MergePreview(runner, ctx, target, source);
   if (!preview) return base::Fail(mergePreviewFailure(ctx, preview.error()));
@@ -157,8 +154,8 @@ base::Err WorkingTree::Rebase(const base::Context& ctx, std::string_view id,
                               std::string_view upstream) {
   auto st = TRY(state(id));
   const std::string onto = trimmed(upstream);
-  if (onto.empty()) return invalid(kRebaseOp, "missing upstream");
-  if (onto.starts_with('-')) return invalid(kRebaseOp, "invalid upstream");
+  if (onto.empty()) return Invalid(kRebaseOp, "missing upstream");
+  if (OptionLike(onto)) return Invalid(kRebaseOp, "invalid upstream");
   std::lock_guard lock(st->write);
   const std::string oldTip = rewriteRev(ctx, st.get(), "HEAD");
   const std::string oldBase = rewriteMergeBase(ctx, st.get(), oldTip, onto);
@@ -204,7 +201,7 @@ base::Err WorkingTree::RevertMerge(const base::Context& ctx, std::string_view id
                                    std::string_view commit, int64_t parent) {
   auto st = TRY(state(id));
   const std::string c = TRY(commitArg(kRevertOp, commit));
-  if (parent < 1) return invalid(kRevertOp, "invalid mainline parent");
+  if (parent < 1) return Invalid(kRevertOp, "invalid mainline parent");
   std::lock_guard lock(st->write);
   return classifyWithStatus(ctx, *st, kRevertOp, git::RevertMerge(st->runner, ctx, c, parent));
 }

@@ -12,10 +12,13 @@
 #include "store/db.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -58,7 +61,7 @@ class ServiceIntegrationTest : public JournalFixture {
  protected:
   std::string open(const std::string& path) {
     auto opened = git_->Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 };
@@ -124,20 +127,19 @@ TEST_F(ServiceIntegrationTest, PreviewMergeTouchesNothing) {
     const std::string id = open(f.repo.Root());
     const std::string head = f.repo.Head();
 
-    auto got = git_->PreviewMerge(ctx_, id, " topic ");
-    ASSERT_TRUE(got) << got.error().what();
-    EXPECT_EQ(got->Target, "main");
-    EXPECT_EQ(got->Source, "topic");
-    EXPECT_EQ(got->Base, f.fork);
-    EXPECT_EQ(got->Ahead, clash ? 2 : 1);
-    EXPECT_EQ(got->Behind, clash ? 2 : 1);
-    EXPECT_EQ(got->Clean, !clash);
+    ASSERT_OK_AND_ASSIGN(auto got, git_->PreviewMerge(ctx_, id, " topic "));
+    EXPECT_EQ(got.Target, "main");
+    EXPECT_EQ(got.Source, "topic");
+    EXPECT_EQ(got.Base, f.fork);
+    EXPECT_EQ(got.Ahead, clash ? 2 : 1);
+    EXPECT_EQ(got.Behind, clash ? 2 : 1);
+    EXPECT_EQ(got.Clean, !clash);
     if (clash) {
-      EXPECT_THAT(got->Conflicts, ElementsAre("a.txt"));
+      EXPECT_THAT(got.Conflicts, ElementsAre("a.txt"));
     } else {
-      EXPECT_THAT(got->Conflicts, IsEmpty());
+      EXPECT_THAT(got.Conflicts, IsEmpty());
     }
-    EXPECT_EQ(got->TreeOID.size(), 40u);
+    EXPECT_EQ(got.TreeOID.size(), 40u);
     EXPECT_EQ(f.repo.Head(), head);
     EXPECT_EQ(f.repo.Git({"status", "--porcelain"}), "");
   }
@@ -182,9 +184,8 @@ TEST_F(ServiceIntegrationTest, PreviewMergeOnDetachedHeadUsesTheBranchOpenedOn) 
   Forked f(false);
   const std::string onBranch = open(f.repo.Root());
   f.repo.Git({"switch", "-q", "--detach", "main"});
-  auto got = git_->PreviewMerge(ctx_, onBranch, "topic");
-  ASSERT_TRUE(got) << got.error().what();
-  EXPECT_EQ(got->Target, "main");
+  ASSERT_OK_AND_ASSIGN(auto got, git_->PreviewMerge(ctx_, onBranch, "topic"));
+  EXPECT_EQ(got.Target, "main");
 
   Forked detached(false);
   detached.repo.Git({"switch", "-q", "--detach", "main"});

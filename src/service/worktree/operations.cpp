@@ -17,6 +17,7 @@
 #include "model/snapshot.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/recovery/index_snapshot.h"
 #include "service/worktree/working_tree.h"
 
@@ -33,20 +34,6 @@ constexpr const char* kStartBisectOp = "git.bisect.start";
 
 constexpr const char* kInvalidRevision = "invalid revision";
 
-base::Err invalid(std::string op, const char* msg) {
-  return apperr::New(apperr::codes::Validation, std::move(op), msg);
-}
-
-bool optionLike(std::string_view value) {
-  return value.starts_with('-');
-}
-
-// Refuses a target git would read as an option. The git layer refuses it
-// too, but only once it runs: a hard reset would have saved its snapshot.
-base::Err refuseOptionLikeTarget(const char* op, std::string_view target) {
-  return optionLike(base::TrimSpace(target)) ? invalid(op, kInvalidRevision) : nullptr;
-}
-
 bool knownBisectMark(std::string_view mark) {
   return mark == "good" || mark == "bad" || mark == "skip";
 }
@@ -54,7 +41,7 @@ bool knownBisectMark(std::string_view mark) {
 // A mark git does not know is refused here, so it never reaches git nor an Op.
 base::Err refuseUnknownBisectMark(std::string_view mark) {
   if (knownBisectMark(mark)) return nullptr;
-  return invalid(bisectMarkOp(mark), "bisect mark must be good, bad, or skip");
+  return Invalid(bisectMarkOp(mark), "bisect mark must be good, bad, or skip");
 }
 
 using resetFunc = base::Err (*)(const git::Runner&, const base::Context&, std::string_view);
@@ -68,7 +55,9 @@ base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* stor
                                            std::string_view target, const char* op, resetFunc reset,
                                            std::string_view logMessage) {
   auto st = TRY(git.state(id));
-  TRY(refuseOptionLikeTarget(op, target));
+  // The git layer refuses an option-like target too, but only once it runs:
+  // the index snapshot would have been saved.
+  TRY(RefuseOptionLike(op, target, kInvalidRevision));
   const std::string_view trimmed = base::TrimSpace(target);
   std::lock_guard lock(st->write);
   model::Snapshot snap;
@@ -102,8 +91,10 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
                                                      std::string_view target) {
   auto st = TRY(state(id));
   const std::string_view trimmed = base::TrimSpace(target);
-  if (trimmed.empty()) return base::Fail(invalid(kHardOp, "missing target"));
-  TRY(refuseOptionLikeTarget(kHardOp, trimmed));
+  if (trimmed.empty()) return base::Fail(Invalid(kHardOp, "missing target"));
+  // The git layer refuses an option-like target too, but only once it runs:
+  // the snapshot would have been saved.
+  TRY(RefuseOptionLike(kHardOp, trimmed, kInvalidRevision));
 
   std::lock_guard lock(st->write);
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
@@ -152,7 +143,7 @@ base::Result<model::Snapshot> WorkingTree::AbortOperation(const base::Context& c
 base::Err WorkingTree::StartBisect(const base::Context& ctx, std::string_view id,
                                    std::string_view badRevision) {
   const std::string_view bad = base::TrimSpace(badRevision);
-  if (bad.empty() || optionLike(bad)) return invalid(kStartBisectOp, "invalid bad revision");
+  if (bad.empty() || OptionLike(bad)) return Invalid(kStartBisectOp, "invalid bad revision");
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   // git takes a bad revision it cannot resolve for a path to bisect by and
@@ -177,7 +168,7 @@ base::Err WorkingTree::BisectMarkRev(const base::Context& ctx, std::string_view 
                                      std::string_view revision, std::string_view mark) {
   TRY(refuseUnknownBisectMark(mark));
   const std::string_view rev = base::TrimSpace(revision);
-  if (rev.empty() || optionLike(rev)) return invalid(bisectMarkOp(mark), kInvalidRevision);
+  if (rev.empty() || OptionLike(rev)) return Invalid(bisectMarkOp(mark), kInvalidRevision);
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   return classify(ctx, bisectMarkOp(mark), git::BisectMarkRev(st->runner, ctx, rev, mark));

@@ -15,11 +15,14 @@
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -70,20 +73,20 @@ class ServiceOperationsTest : public ::testing::Test {
  protected:
   std::string open() {
     auto opened = git_->Open(ctx_, repo_.Root());
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
   // How many Git commands the service has run on the repository.
   size_t commands(const std::string& id) {
     auto log = git_->Output(ctx_, id, 0);
-    EXPECT_TRUE(log) << log.error().what();
+    EXPECT_THAT(log, IsOk());
     return log ? log->size() : 0;
   }
 
   std::vector<model::Snapshot> snapshots(const std::string& id) {
     auto list = git_->Snapshots(id);
-    EXPECT_TRUE(list) << list.error().what();
+    EXPECT_THAT(list, IsOk());
     return list ? *list : std::vector<model::Snapshot>{};
   }
 
@@ -145,21 +148,21 @@ TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
 TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
   struct Case {
     std::string name;
-    std::function<base::Err(Git&, const std::string&)> reset;
+    std::function<base::Err(ResetsAPI&, const std::string&)> reset;
     std::string wantStatus, wantLog;
   } cases[] = {
       {"soft keeps the index",
-       [&](Git& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
+       [&](ResetsAPI& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
        "INFO soft reset hash=HEAD~1"},
       {"mixed keeps the work tree",
-       [&](Git& g, const std::string& id) {
+       [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetMixed(ctx_, id, "HEAD~1");
          EXPECT_TRUE(!snap || snap->ID.empty());
          return errorOf(snap);
        },
        " M a.txt\n", "INFO mixed reset hash=HEAD~1"},
       {"hard trims and resets a clean tree without a snapshot",
-       [&](Git& g, const std::string& id) {
+       [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetHard(ctx_, id, " HEAD~1\n");
          EXPECT_TRUE(!snap || snap->ID.empty());
          return errorOf(snap);
@@ -171,16 +174,15 @@ TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
     testing::TempRepo repo;
     const std::string first = repo.CommitFile("a.txt", "1\n", "first");
     repo.CommitFile("a.txt", "2\n", "second");
-    auto opened = git_->Open(ctx_, repo.Root());
-    ASSERT_TRUE(opened) << opened.error().what();
+    ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, repo.Root()));
     log_.handler->TakeLines();
 
-    auto err = c.reset(*git_, opened->ID);
+    auto err = c.reset(*git_, opened.ID);
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(repo.Head(), first);
     EXPECT_EQ(repo.Git({"status", "--porcelain"}), c.wantStatus);
     EXPECT_THAT(log_.handler->TakeLines(), ElementsAre(c.wantLog));
-    EXPECT_THAT(snapshots(opened->ID), IsEmpty());
+    EXPECT_THAT(snapshots(opened.ID), IsEmpty());
   }
 }
 
@@ -197,13 +199,12 @@ TEST_F(ServiceOperationsTest, HardResetSavesTheWorkTreeFirst) {
   ASSERT_EQ(snapshots(id).size(), 1u);
   EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
 
-  auto snap = git_->ResetHard(ctx_, id, "HEAD~1");
-  ASSERT_TRUE(snap) << snap.error().what();
-  EXPECT_FALSE(snap->ID.empty());
-  EXPECT_EQ(snap->Kind, model::snapshot_kind::Abort);
-  EXPECT_EQ(snap->Action, model::snapshot_action::ResetHard);
-  EXPECT_EQ(snap->Path, "larkspire: hard reset HEAD~1");
-  EXPECT_GT(snap->Files, 0);
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id, "HEAD~1"));
+  EXPECT_FALSE(snap.ID.empty());
+  EXPECT_EQ(snap.Kind, model::snapshot_kind::Abort);
+  EXPECT_EQ(snap.Action, model::snapshot_action::ResetHard);
+  EXPECT_EQ(snap.Path, "larkspire: hard reset HEAD~1");
+  EXPECT_GT(snap.Files, 0);
   EXPECT_EQ(repo_.Head(), first);
   EXPECT_EQ(repo_.Read("a.txt"), "1\n");
   EXPECT_EQ(snapshots(id).size(), 2u);
@@ -242,9 +243,8 @@ TEST_F(ServiceOperationsTest, DrivesTheOperationInProgressOrRefuses) {
     testing::TempRepo repo;
     repo.CommitFile("base.txt", "base\n", "start");
     c.setUp(repo);
-    auto opened = git_->Open(ctx_, repo.Root());
-    ASSERT_TRUE(opened) << opened.error().what();
-    const std::string& id = opened->ID;
+    ASSERT_OK_AND_ASSIGN(auto opened, git_->Open(ctx_, repo.Root()));
+    const std::string& id = opened.ID;
 
     base::Err err;
     std::string op;
@@ -310,12 +310,11 @@ TEST_F(ServiceOperationsTest, AbortSavesTheWorkTreeAndKeepsItWhenTheAbortFails) 
   ASSERT_EQ(snapshots(id).size(), 1u);
 
   ASSERT_EQ(::unlink(repo_.Path(".git/index.lock").c_str()), 0);
-  auto snap = git_->AbortOperation(ctx_, id);
-  ASSERT_TRUE(snap) << snap.error().what();
-  EXPECT_FALSE(snap->ID.empty());
-  EXPECT_EQ(snap->Action, model::snapshot_action::Abort);
-  EXPECT_EQ(snap->Path, "larkspire: abort merge");
-  EXPECT_GT(snap->Files, 0);
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id));
+  EXPECT_FALSE(snap.ID.empty());
+  EXPECT_EQ(snap.Action, model::snapshot_action::Abort);
+  EXPECT_EQ(snap.Path, "larkspire: abort merge");
+  EXPECT_GT(snap.Files, 0);
   EXPECT_EQ(inProgress(repo_), "");
   EXPECT_EQ(repo_.Read("a.txt"), "main\n");
   EXPECT_EQ(snapshots(id).size(), 2u);

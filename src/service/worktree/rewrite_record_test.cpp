@@ -7,17 +7,20 @@
 #include "service/recovery/journal_fixture.h"
 #include "store/db.h"
 #include "testing/log_capture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 class ServiceRewriteRecordTest : public JournalFixture {
  protected:
   // Opens path for git and returns its state.
   std::shared_ptr<repoState> open(Registry& git, const std::string& path) {
     auto opened = git.Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     if (!opened) return nullptr;
     auto st = git.state(opened->ID);
     return st ? *st : nullptr;

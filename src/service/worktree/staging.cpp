@@ -94,9 +94,9 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
   }
 
   TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp));
-  TRY(refuseStale(ctx, *st, path, req.Unstage, req.Expected));
   auto diff = stagingDiff(ctx, *st, path, req.Unstage, diffContext());
   if (!diff) return classify(ctx, "git.stage.diff", diff.error());
+  TRY(refuseStale(*st, path, req.Unstage, *diff, req.Expected));
 
   const git::PatchDirection dir = stagingDirection(req.Unstage);
   auto patch = req.Lines.empty() ? git::HunkPatch(*diff, req.Hunk, dir)
@@ -116,9 +116,8 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
   std::lock_guard lock(st->write);
   if (!unstage) TRY(refuseMarkers(*st, path));
   TRY(refuseMixed(ctx, *st, path, unstage, kPlanOp));
-  TRY(refuseStale(ctx, *st, path, unstage, req.Expected));
-
   git::Diff diff = TRY(planDiff(ctx, *st, path, unstage, diffContext()));
+  TRY(refuseStale(*st, path, unstage, diff, req.Expected));
   auto patch = planPatch(req.Ops, diff, stagingDirection(unstage));
   if (!patch) return apperr::Wrap(apperr::codes::Validation, kPlanOp, patch.error());
   return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, unstage));

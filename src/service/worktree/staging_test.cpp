@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "config/settings.h"
 #include "git/runner.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
@@ -20,6 +21,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 const std::string kAbsent = "<not in the index>";
 
@@ -46,8 +49,8 @@ class ServiceStagingTest : public ServiceRepoFixture {
   std::string fingerprint(const std::string& path, bool staged) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
-    auto fp = fileFingerprint(ctx_, **st, path, staged);
-    EXPECT_TRUE(fp) << fp.error().what();
+    auto fp = fileFingerprint(ctx_, **st, path, staged, config::Default().Git.DiffContext);
+    EXPECT_THAT(fp, IsOk());
     return fp ? *fp : "";
   }
 };
@@ -230,6 +233,59 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
                                "the diff changed since it was shown"));
 }
 
+// A stage of a hunk or of lines with the shown diff's fingerprint reads the
+// diff it cuts once, compares that diff's own fingerprint and applies the
+// patch: no other git runs (unstaging first reads the staged copy for its
+// line ends).
+TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
+  repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.Write("f.txt", tenLines({"n4", "n5", "n6"}));
+  open();
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  // The subcommand of a logged command: the configuration pins come first.
+  auto subcommand = [](const std::vector<std::string>& args) {
+    for (size_t a = 0; a < args.size(); ++a) {
+      if (args[a] == "-c") {
+        ++a;
+      } else if (!args[a].starts_with('-')) {
+        return args[a];
+      }
+    }
+    return std::string();
+  };
+  struct Case {
+    std::string name;
+    std::vector<int64_t> lines;
+    bool unstage;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"one line", {6}, false, {"diff", "apply"}},
+      {"the hunk", {}, false, {"diff", "apply"}},
+      {"one staged line back", {6}, true, {"cat-file", "diff", "apply"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git(c.unstage ? std::vector<std::string>{"add", "f.txt"}
+                        : std::vector<std::string>{"reset", "-q"});
+    model::DiffRequest shown;
+    shown.RepoID = id_;
+    shown.Path = "f.txt";
+    shown.Staged = c.unstage;
+    shown.Context = -1;
+    auto diff = git_->Diff(ctx_, shown);
+    ASSERT_TRUE(diff) << diff.error().what();
+    const uint64_t before = (*st)->commandsRun();
+    ASSERT_FALSE(stage("f.txt", 0, c.lines, c.unstage, diff->Fingerprint));
+    const uint64_t ran = (*st)->commandsRun() - before;
+    std::vector<std::string> commands;
+    for (const auto& r : (*st)->recentOutput(static_cast<int64_t>(ran))) {
+      commands.push_back(subcommand(r.Args));
+    }
+    EXPECT_EQ(commands, c.commands);
+  }
+}
+
 TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
   repo_.CommitFile("c.txt", "ok\n", "base");
   repo_.CommitFile("clean.txt", "x\n", "clean");
@@ -356,23 +412,22 @@ TEST_F(ServiceStagingTest, PlanPatchesMatchTheHunkWriters) {
   open();
   auto st = svc_.repos().state(id_);
   ASSERT_TRUE(st);
-  auto diff = planDiff(ctx_, **st, "f.txt", false, 3);
-  ASSERT_TRUE(diff) << diff.error().what();
-  ASSERT_EQ(diff->Hunks.size(), 3u);
+  ASSERT_OK_AND_ASSIGN(auto diff, planDiff(ctx_, **st, "f.txt", false, 3));
+  ASSERT_EQ(diff.Hunks.size(), 3u);
   const auto dir = git::PatchDirection::Forward;
 
   std::vector<model::DiffOp> picks = {{2, {}}, {0, {}}};
   const int64_t both[] = {0, 2};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunksPatch(*diff, both, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::HunksPatch(diff, both, dir));
   picks = {{1, {3}}, {1, {}}};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunkPatch(*diff, 1, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::HunkPatch(diff, 1, dir));
   picks = {{1, {}}, {1, {4}}};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::HunkPatch(*diff, 1, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::HunkPatch(diff, 1, dir));
   picks = {{1, {4}}, {1, {4}}};
   const int64_t added[] = {4};
-  EXPECT_EQ(planPatch(picks, *diff, dir), git::LinePatch(*diff, 1, added, dir));
+  EXPECT_EQ(planPatch(picks, diff, dir), git::LinePatch(diff, 1, added, dir));
   picks = {{-1, {}}};
-  auto bad = planPatch(picks, *diff, dir);
+  auto bad = planPatch(picks, diff, dir);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().what(), "hunk -1 out of range");
 }

@@ -13,6 +13,7 @@
 #include "git/stash_commands.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/worktree/staging.h"
 #include "service/worktree/working_tree.h"
 
@@ -26,19 +27,10 @@ constexpr const char* kApplyOp = "git.stash.apply";
 constexpr const char* kDropOp = "git.stash.drop";
 constexpr const char* kCreateOp = "git.stash.create";
 
-base::Err invalid(const char* op, const char* msg) {
-  return apperr::New(apperr::codes::Validation, op, msg);
-}
-
-bool optionLike(std::string_view value) {
-  return base::TrimSpace(value).starts_with('-');
-}
-
-// Git would read a ref beginning with "-" as an option. The git layer refuses
-// it too; refusing here makes it the caller's mistake, not a Git failure.
-base::Err refuseOptionLikeRef(const char* op, std::string_view ref) {
-  return optionLike(ref) ? invalid(op, "invalid stash ref") : nullptr;
-}
+// A ref git would read as an option ("-" first) is refused with this. The git
+// layer refuses it too; refusing here makes it the caller's mistake, not a
+// Git failure.
+constexpr const char* kInvalidStashRef = "invalid stash ref";
 
 model::Stash toModelStash(git::Stash&& s) {
   // An unreadable time comes as 0, which is the Unix epoch.
@@ -69,7 +61,7 @@ base::Result<std::vector<model::CommitFile>> WorkingTree::StashFiles(const base:
                                                                      std::string_view id,
                                                                      std::string_view ref) {
   auto st = TRY(state(id));
-  TRY(refuseOptionLikeRef(kFilesOp, ref));
+  TRY(RefuseOptionLike(kFilesOp, ref, kInvalidStashRef));
   auto files = git::StashFiles(st->runner, ctx, ref);
   if (!files) return base::Fail(classify(ctx, kFilesOp, files.error()));
   std::vector<model::CommitFile> out;
@@ -81,7 +73,7 @@ base::Result<std::vector<model::CommitFile>> WorkingTree::StashFiles(const base:
 base::Result<int64_t> WorkingTree::StashFileCount(const base::Context& ctx, std::string_view id,
                                                   std::string_view ref) {
   auto st = TRY(state(id));
-  TRY(refuseOptionLikeRef(kFilesOp, ref));
+  TRY(RefuseOptionLike(kFilesOp, ref, kInvalidStashRef));
   auto count = git::StashFileCount(st->runner, ctx, ref);
   if (!count) return base::Fail(classify(ctx, kFilesOp, count.error()));
   return *count;
@@ -92,9 +84,9 @@ base::Err WorkingTree::StashBranch(const base::Context& ctx, std::string_view id
   auto st = TRY(state(id));
   const std::string_view entry = base::TrimSpace(ref);
   const std::string_view name = base::TrimSpace(branch);
-  if (entry.empty() || name.empty()) return invalid(kBranchOp, "missing stash or branch");
-  TRY(refuseOptionLikeRef(kBranchOp, entry));
-  if (optionLike(name)) return invalid(kBranchOp, "invalid branch name");
+  if (entry.empty() || name.empty()) return Invalid(kBranchOp, "missing stash or branch");
+  TRY(RefuseOptionLike(kBranchOp, entry, kInvalidStashRef));
+  if (OptionLike(name)) return Invalid(kBranchOp, "invalid branch name");
 
   std::lock_guard lock(st->write);
   return classify(ctx, kBranchOp, git::StashBranch(st->runner, ctx, name, entry));
@@ -104,7 +96,7 @@ base::Err WorkingTree::Stash(const base::Context& ctx, const model::StashRequest
   auto st = TRY(state(req.RepoID));
   // Ref is not trimmed: only an empty one asks for a new entry.
   const bool create = req.Ref.empty();
-  if (!create) TRY(refuseOptionLikeRef(req.Drop ? kDropOp : kApplyOp, req.Ref));
+  if (!create) TRY(RefuseOptionLike(req.Drop ? kDropOp : kApplyOp, req.Ref, kInvalidStashRef));
 
   std::lock_guard lock(st->write);
   if (!create && req.Drop) {
@@ -119,7 +111,7 @@ base::Err WorkingTree::Stash(const base::Context& ctx, const model::StashRequest
   // Paths are literal; a list of only empty ones names no file, and must not
   // turn into a stash of everything.
   const std::vector<std::string> paths = uniquePaths(req.Paths);
-  if (paths.empty() && !req.Paths.empty()) return invalid(kCreateOp, "missing path");
+  if (paths.empty() && !req.Paths.empty()) return Invalid(kCreateOp, "missing path");
   return classify(
       ctx, kCreateOp,
       git::CreateStash(st->runner, ctx, req.Message,

@@ -22,6 +22,7 @@
 #include "service/core/digest.h"
 #include "service/core/patch_plan.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/recovery/worktree_fs.h"
 #include "service/worktree/diff.h"
 #include "service/worktree/stash_selection.h"
@@ -38,15 +39,11 @@ constexpr const char* kSelectionOp = "git.stash.restore-selection";
 constexpr const char* kPathsOp = "git.stash.restore-paths";
 constexpr const char* kDiffOp = "git.stash.diff";
 
-base::Err invalid(const char* op, std::string msg) {
-  return apperr::New(Validation, op, std::move(msg));
-}
-
 // A stash reference or revision from a caller, trimmed; git would read one
 // beginning with "-" as an option.
 base::Result<std::string> revisionArg(std::string_view rev, const char* op, const char* msg) {
   const std::string_view trimmed = base::TrimSpace(rev);
-  if (trimmed.empty() || trimmed.starts_with('-')) return base::Fail(invalid(op, msg));
+  if (trimmed.empty() || OptionLike(trimmed)) return base::Fail(Invalid(op, msg));
   return std::string(trimmed);
 }
 
@@ -186,9 +183,11 @@ base::Result<stashPathDiff> readStashPathDiff(const base::Context& ctx, const re
                                               int64_t contextLines) {
   auto fail = [&](const base::Err& err) { return base::Fail(classify(ctx, kSelectionOp, err)); };
   const std::string base = oid + "^1";
-  auto parsed = git::DiffFile(
-      st.runner, ctx,
-      {.Context = contextLines < 0 ? 3 : contextLines, .Path = path, .OldRev = base, .NewRev = oid});
+  auto parsed = git::DiffFile(st.runner, ctx,
+                              {.Context = contextLines < 0 ? 3 : contextLines,
+                               .Path = path,
+                               .OldRev = base,
+                               .NewRev = oid});
   if (!parsed) return fail(parsed.error());
   const git::Runner literal = st.runner.Literal();
   auto patch = literal.Output(ctx, {"diff", "--no-ext-diff", "--no-color", "--no-renames",
@@ -213,7 +212,7 @@ base::Result<model::Diff> WorkingTree::StashDiff(const base::Context& ctx, std::
                                                  std::string_view ref, std::string_view path) {
   auto st = TRY(state(id));
   const std::string stash = TRY(revisionArg(ref, kDiffOp, "invalid stash"));
-  if (badPath(path)) return base::Fail(invalid(kDiffOp, "invalid path"));
+  if (badPath(path)) return base::Fail(Invalid(kDiffOp, "invalid path"));
   TRY(requireStashRestoreSupport(ctx));
   const std::string oid = TRY(stashOID(ctx, *st, stash));
   stashPathDiff read = TRY(readStashPathDiff(ctx, *st, oid, std::string(path), diffContext()));
@@ -257,12 +256,11 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
 
   std::vector<restorePlan> plans;
   for (const stashSelectionPath& sel : paths) {
-    auto refused = [&](const std::string& msg) { return invalid(kSelectionOp, msg + sel.path); };
+    auto refused = [&](const std::string& msg) { return Invalid(kSelectionOp, msg + sel.path); };
     auto changed = statuses.find(sel.path);
     if (changed == statuses.end()) {
       if (!untrackedPartHolds(ctx, *st, oid, sel.path)) {
-        return 
-            apperr::New(GitStale, kSelectionOp, "path is no longer in the stash: " + sel.path);
+        return apperr::New(GitStale, kSelectionOp, "path is no longer in the stash: " + sel.path);
       }
       if (!sel.whole) return refused("untracked stash entries can only be restored whole: ");
       plans.push_back({.path = sel.path, .source = oid + "^3", .patch = {}, .stats = {}});
@@ -271,7 +269,7 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
     stashPathDiff read = TRY(readStashPathDiff(ctx, *st, oid, sel.path, diffContext()));
     if (!sel.expected.empty() && sel.expected != read.fingerprint) {
       return apperr::New(GitStale, kSelectionOp,
-                                    "the stash changed since it was shown: " + sel.path);
+                         "the stash changed since it was shown: " + sel.path);
     }
     const stashSelectionStats stats = stashSelectionStatsOf(sel.whole, sel.ops, read.diff);
     if (sel.whole) {
@@ -285,8 +283,7 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
       return refused("binary or submodule changes can only be restored whole: ");
     }
     if (read.diff.Hunks.empty()) {
-      return 
-          apperr::New(GitStale, kSelectionOp, "path has no change in this stash: " + sel.path);
+      return apperr::New(GitStale, kSelectionOp, "path has no change in this stash: " + sel.path);
     }
     auto patch = planPatch(sel.ops, read.diff, git::PatchDirection::Forward);
     if (!patch) {
@@ -314,7 +311,7 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
   if (!result.Conflicts.empty()) {
     recordAfter();
     return apperr::New(apperr::codes::GitConflict, kSelectionOp,
-                                  "patch does not apply: " + base::Join(result.Conflicts, ", "));
+                       "patch does not apply: " + base::Join(result.Conflicts, ", "));
   }
 
   for (const restorePlan& p : plans) {
@@ -323,7 +320,7 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
       result.Conflicts = {p.path};
       recordAfter();
       return apperr::Wrapf(GitStashFailed, "git.stash.restore-selection.apply", err,
-                                      "path did not apply: {}", p.path);
+                           "path did not apply: {}", p.path);
     }
     result.Paths.push_back(p.path);
   }
@@ -331,7 +328,8 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   for (const restorePlan& p : plans) {
     if (p.source.empty()) continue;
-    auto g = std::ranges::find(groups, p.source, &std::pair<std::string, std::vector<std::string>>::first);
+    auto g = std::ranges::find(groups, p.source,
+                               &std::pair<std::string, std::vector<std::string>>::first);
     if (g == groups.end()) {
       groups.push_back({p.source, {p.path}});
     } else {
@@ -343,7 +341,7 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
       result.Conflicts = group;
       recordAfter();
       return apperr::Wrapf(GitStashFailed, "git.stash.restore-selection.restore", err,
-                                      "paths did not restore: {}", base::Join(group, ", "));
+                           "paths did not restore: {}", base::Join(group, ", "));
     }
     result.Paths.insert(result.Paths.end(), group.begin(), group.end());
   }
@@ -376,8 +374,8 @@ base::Result<SnapshotStore::WorktreeSnapshot> WorkingTree::saveRestoreTarget(
   SnapshotStore::WorktreeSnapshot saved;
   switch (entryAt(st, path)) {
     case entryKind::Regular:
-      saved.Snapshot = TRY(snapshots_->saveFileSnapshot(id, path, action,
-                                                        st.repo.Root + "/" + path, true));
+      saved.Snapshot =
+          TRY(snapshots_->saveFileSnapshot(id, path, action, st.repo.Root + "/" + path, true));
       break;
     case entryKind::Link:
       saved = TRY(snapshots_->snapshotWorktreeMode(ctx, st, id, path, action, {path}, true));
@@ -403,10 +401,11 @@ base::Result<std::vector<model::Snapshot>> WorkingTree::RestoreStashPaths(
     const std::vector<std::string>& paths) {
   auto st = TRY(state(id));
   const std::string stash = TRY(revisionArg(ref, kPathsOp, "invalid stash"));
-  if (std::ranges::any_of(paths, badPath)) return base::Fail(invalid(kPathsOp, "invalid path"));
+  if (std::ranges::any_of(paths, badPath)) return base::Fail(Invalid(kPathsOp, "invalid path"));
   const std::vector<std::string> unique = uniquePaths(paths);
-  if (unique.empty()) return base::Fail(invalid(kPathsOp, "no paths"));
-  if (unique.size() > kStashSelectionMaxPaths) return base::Fail(invalid(kPathsOp, "too many paths"));
+  if (unique.empty()) return base::Fail(Invalid(kPathsOp, "no paths"));
+  if (unique.size() > kStashSelectionMaxPaths)
+    return base::Fail(Invalid(kPathsOp, "too many paths"));
   for (const std::string& p : unique) TRY(confineWrite(*st, p));
 
   std::lock_guard lock(st->write);
@@ -421,7 +420,8 @@ base::Result<std::vector<model::Snapshot>> WorkingTree::RestoreStashPaths(
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   for (const std::string& p : unique) {
     const std::string source = stashSource(ctx, *st, stash, p);
-    auto g = std::ranges::find(groups, source, &std::pair<std::string, std::vector<std::string>>::first);
+    auto g =
+        std::ranges::find(groups, source, &std::pair<std::string, std::vector<std::string>>::first);
     if (g == groups.end()) {
       groups.push_back({source, {p}});
     } else {
@@ -449,7 +449,7 @@ base::Result<model::Snapshot> WorkingTree::restorePathFrom(const base::Context& 
                                         : model::snapshot_action::RestoreCommitFile;
   auto st = TRY(state(id));
   const std::string rev = TRY(revisionArg(revision, op, "invalid revision or path"));
-  if (badPath(path)) return base::Fail(invalid(op, "invalid revision or path"));
+  if (badPath(path)) return base::Fail(Invalid(op, "invalid revision or path"));
   const std::string rel(path);
   TRY(confineWrite(*st, rel));
 

@@ -4,7 +4,10 @@
 // snapshot is taken first, and any failure after it puts the repository back
 // as it was.
 
+#include "service/core/validate.h"
 #include "service/worktree/stash_selection.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
@@ -12,8 +15,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-
-#include <fmt/format.h>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -70,10 +71,6 @@ struct selectionPlan {
   bool hasLines = false;  // some pick names single lines
 };
 
-base::Err refuse(std::string msg) {
-  return apperr::New(Validation, kOp, std::move(msg));
-}
-
 base::Err stale() {
   return apperr::New(apperr::codes::GitStale, "git.stash.selection.stale",
                      "the diff changed since it was shown");
@@ -87,10 +84,10 @@ base::Result<std::vector<model::DiffOp>> normalizeStashOps(const std::vector<mod
                                                            const stashSelectionRules& rules) {
   std::map<int64_t, hunkAcc> acc;
   for (const model::DiffOp& op : ops) {
-    if (op.Hunk < 0) return base::Fail(apperr::New(Validation, rules.op, "invalid hunk"));
+    if (op.Hunk < 0) return base::Fail(Invalid(rules.op, "invalid hunk"));
     if (std::ranges::any_of(op.Lines, [](int64_t l) { return l < 0; })) {
       return base::Fail(
-          apperr::New(Validation, rules.op, rules.restore ? "invalid hunk" : "invalid line"));
+          Invalid(rules.op, rules.restore ? "invalid hunk" : "invalid line"));
     }
     accumulate(acc, op);
   }
@@ -105,7 +102,7 @@ std::vector<model::DiffOp> normalizeStashOpsUnchecked(const std::vector<model::D
 
 base::Result<std::vector<stashSelectionPath>> normalizeStashSelections(
     const std::vector<model::StashPathSelection>& paths, const stashSelectionRules& rules) {
-  auto invalid = [&](const char* msg) { return base::Fail(apperr::New(Validation, rules.op, msg)); };
+  auto invalid = [&](const char* msg) { return base::Fail(Invalid(rules.op, msg)); };
   if (paths.empty()) return invalid("no paths selected");
   if (paths.size() > kStashSelectionMaxPaths) return invalid("too many paths");
   std::vector<stashSelectionPath> out;
@@ -204,9 +201,9 @@ base::Err WorkingTree::requireGitVersion(const base::Context& ctx, int major, in
                                          const char* op, std::string_view what) {
   const git::Executable exe = TRY(binary(ctx));
   if (git::VersionAtLeast(exe.Version, major, minor)) return nullptr;
-  return apperr::New(apperr::codes::GitStashUnsupported, op,
-                     fmt::format("{} requires Git {}.{} or newer; found {}", what, major, minor,
-                                 exe.Version));
+  return apperr::New(
+      apperr::codes::GitStashUnsupported, op,
+      fmt::format("{} requires Git {}.{} or newer; found {}", what, major, minor, exe.Version));
 }
 
 base::Err WorkingTree::requirePartialStashSupport(const base::Context& ctx) {
@@ -320,28 +317,27 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
   std::vector<std::string> planned;
   for (const stashSelectionPath& sel : paths) {
     auto found = byPath.find(sel.path);
-    if (found == byPath.end()) return base::Fail(refuse("path has no unstaged changes"));
+    if (found == byPath.end()) return base::Fail(Invalid(kOp, "path has no unstaged changes"));
     const git::FileStatus& f = *found->second;
-    if (f.Untracked) return base::Fail(refuse("untracked paths need a pathspec stash"));
+    if (f.Untracked) return base::Fail(Invalid(kOp, "untracked paths need a pathspec stash"));
     if (f.Conflict) {
-      return base::Fail(
-          apperr::New(apperr::codes::GitConflict, kOp, "conflicted paths cannot be stashed by hunk"));
+      return base::Fail(apperr::New(apperr::codes::GitConflict, kOp,
+                                    "conflicted paths cannot be stashed by hunk"));
     }
-    if (f.Submodule) return base::Fail(refuse("submodule changes cannot be stashed by hunk"));
-    if (!f.WorktreeChanged()) return base::Fail(refuse("path has no unstaged changes"));
-    if (!sel.expected.empty() &&
-        TRY(fileFingerprint(ctx, *st, sel.path, false)) != sel.expected) {
+    if (f.Submodule) return base::Fail(Invalid(kOp, "submodule changes cannot be stashed by hunk"));
+    if (!f.WorktreeChanged()) return base::Fail(Invalid(kOp, "path has no unstaged changes"));
+    const git::Diff diff = TRY(planDiff(ctx, *st, sel.path, false, diffContext()));
+    if (!sel.expected.empty() && TRY(diffFingerprint(*st, sel.path, false, diff)) != sel.expected) {
       return base::Fail(stale());
     }
-    const git::Diff diff = TRY(planDiff(ctx, *st, sel.path, false, diffContext()));
     if (!diff.Binary && !diff.Submodule && diff.Hunks.empty()) {
-      return base::Fail(refuse("path has no unstaged changes"));
+      return base::Fail(Invalid(kOp, "path has no unstaged changes"));
     }
     const stashSelectionStats stats = stashSelectionStatsOf(sel.whole, sel.ops, diff);
     selectionPlan plan{.path = sel.path, .whole = sel.whole, .patch = {}, .remainder = {}};
     if (!sel.whole) {
       if (stats.additions + stats.deletions == 0) {
-        return base::Fail(refuse("selection contains no changed lines"));
+        return base::Fail(Invalid(kOp, "selection contains no changed lines"));
       }
       if (diff.Binary) {
         return base::Fail(apperr::New(Validation, "git.stash.selection.binary",
@@ -352,9 +348,11 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
                                       "mixed line endings cannot be stashed by hunk"));
       }
       auto patch = planPatch(sel.ops, diff, git::PatchDirection::Forward);
-      if (!patch) return base::Fail(apperr::Wrap(Validation, "git.stash.selection.patch", patch.error()));
+      if (!patch)
+        return base::Fail(apperr::Wrap(Validation, "git.stash.selection.patch", patch.error()));
       plan.patch = std::move(*patch);
-      plan.hasLines = std::ranges::any_of(sel.ops, [](const auto& op) { return !op.Lines.empty(); });
+      plan.hasLines =
+          std::ranges::any_of(sel.ops, [](const auto& op) { return !op.Lines.empty(); });
       const std::vector<model::DiffOp> rest = complementStashOps(false, sel.ops, diff);
       if (!rest.empty()) {
         auto remainder = planPatch(rest, diff, git::PatchDirection::Forward);
@@ -373,14 +371,13 @@ base::Result<model::StashSelectionResult> WorkingTree::StashSelection(
     result.Deletions += stats.deletions;
   }
 
-  const SnapshotStore::WorktreeSnapshot snap =
-      TRY(snapshots_->snapshotWorktreeMode(ctx, *st, id, message,
-                                           model::snapshot_action::StashSelection, planned, false));
+  const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
+      ctx, *st, id, message, model::snapshot_action::StashSelection, planned, false));
   // Every planned path has a work-tree change, so there is always something
   // to save; without a copy nothing may change.
   if (snap.Snapshot.ID.empty()) {
-    return base::Fail(apperr::New(apperr::codes::GitSnapshot, kOp,
-                                  "the selection could not be snapshotted"));
+    return base::Fail(
+        apperr::New(apperr::codes::GitSnapshot, kOp, "the selection could not be snapshotted"));
   }
   result.Snapshot = snap.Snapshot;
   const std::optional<size_t> before = stashCount(ctx, *st);

@@ -13,11 +13,16 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
+
+using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -70,14 +75,14 @@ class ServiceStashTest : public ::testing::Test {
  protected:
   std::string open(const std::string& root) {
     auto opened = git_->Open(ctx_, root);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
   // How many Git commands the service has run on the repository.
   size_t commands(const std::string& id) {
     auto log = git_->Output(ctx_, id, 0);
-    EXPECT_TRUE(log) << log.error().what();
+    EXPECT_THAT(log, IsOk());
     return log ? log->size() : 0;
   }
 
@@ -150,28 +155,25 @@ TEST_F(ServiceStashTest, ListsEntriesNewestFirstAndNoneWithoutGit) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "base");
   const std::string id = open(repo.Root());
-  auto none = git_->Stashes(ctx_, id);
-  ASSERT_TRUE(none) << none.error().what();
-  EXPECT_THAT(*none, IsEmpty());
+  ASSERT_OK_AND_ASSIGN(auto none, git_->Stashes(ctx_, id));
+  EXPECT_THAT(none, IsEmpty());
 
   repo.Write("a.txt", "1\n");
   repo.Git({"stash", "push", "-q", "-m", "first"});
   repo.Write("a.txt", "2\n");
   repo.Git({"stash", "push", "-q", "-m", "second"});
-  auto list = git_->Stashes(ctx_, id);
-  ASSERT_TRUE(list) << list.error().what();
-  ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[0].Ref, "stash@{0}");
-  EXPECT_EQ((*list)[0].Message, "On main: second");
-  EXPECT_EQ((*list)[1].Ref, "stash@{1}");
-  EXPECT_EQ((*list)[1].Message, "On main: first");
+  ASSERT_OK_AND_ASSIGN(auto list, git_->Stashes(ctx_, id));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Ref, "stash@{0}");
+  EXPECT_EQ(list[0].Message, "On main: second");
+  EXPECT_EQ(list[1].Ref, "stash@{1}");
+  EXPECT_EQ(list[1].Message, "On main: first");
   const std::string made = repo.Git({"log", "-1", "--format=%ct", "stash@{0}"});
-  EXPECT_EQ(std::to_string((*list)[0].Time.Unix()), base::TrimSpace(made));
+  EXPECT_EQ(std::to_string(list[0].Time.Unix()), base::TrimSpace(made));
 
   testing::TempDir plain;
-  auto empty = git_->Stashes(ctx_, open(plain.Path()));
-  ASSERT_TRUE(empty) << empty.error().what();
-  EXPECT_THAT(*empty, IsEmpty());
+  ASSERT_OK_AND_ASSIGN(auto empty, git_->Stashes(ctx_, open(plain.Path())));
+  EXPECT_THAT(empty, IsEmpty());
 }
 
 TEST_F(ServiceStashTest, FilesAndCountOfAnEntryTakeItsUntrackedPart) {
@@ -185,22 +187,19 @@ TEST_F(ServiceStashTest, FilesAndCountOfAnEntryTakeItsUntrackedPart) {
   repo.Git({"stash", "push", "-q", "-u"});
   const std::string id = open(repo.Root());
 
-  auto count = git_->StashFileCount(ctx_, id, "stash@{0}");
-  ASSERT_TRUE(count) << count.error().what();
-  EXPECT_EQ(*count, 3);
+  EXPECT_THAT(git_->StashFileCount(ctx_, id, "stash@{0}"), IsOkAndHolds(3));
 
-  auto files = git_->StashFiles(ctx_, id, "stash@{0}");
-  ASSERT_TRUE(files) << files.error().what();
-  ASSERT_EQ(files->size(), 3u);
-  const model::CommitFile& a = (*files)[0];
+  ASSERT_OK_AND_ASSIGN(auto files, git_->StashFiles(ctx_, id, "stash@{0}"));
+  ASSERT_EQ(files.size(), 3u);
+  const model::CommitFile& a = files[0];
   EXPECT_EQ(a.Path, "a.txt");
   EXPECT_EQ(a.Status, "M");
   EXPECT_EQ(a.Additions, 1);
   EXPECT_EQ(a.Deletions, 0);
-  EXPECT_EQ((*files)[1].Path, "b.txt");
-  EXPECT_EQ((*files)[1].Deletions, 1);
-  EXPECT_EQ((*files)[2].Path, "u.txt");
-  EXPECT_EQ((*files)[2].Status, "A");
+  EXPECT_EQ(files[1].Path, "b.txt");
+  EXPECT_EQ(files[1].Deletions, 1);
+  EXPECT_EQ(files[2].Path, "u.txt");
+  EXPECT_EQ(files[2].Status, "A");
 
   testing::ExpectCodedError(errorOf(git_->StashFiles(ctx_, id, "stash@{4}")), "git",
                             "git.stash.files", "");
@@ -253,11 +252,10 @@ TEST_F(ServiceStashTest, AppliesPopsOrDropsTheEntryNamed) {
     EXPECT_EQ(subjects(repo), c.wantLeft);
     EXPECT_EQ(porcelain(repo), c.wantStatus);
     // Only a drop throws the entry away, and it saves it first.
-    auto saved = git_->Snapshots(req.RepoID);
-    ASSERT_TRUE(saved) << saved.error().what();
-    ASSERT_EQ(saved->size(), c.drop ? 1u : 0u);
+    ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(req.RepoID));
+    ASSERT_EQ(saved.size(), c.drop ? 1u : 0u);
     if (c.drop) {
-      EXPECT_EQ(saved->front().Kind, model::snapshot_kind::Stash);
+      EXPECT_EQ(saved.front().Kind, model::snapshot_kind::Stash);
     }
   }
 }
@@ -275,9 +273,8 @@ TEST_F(ServiceStashTest, FailedDropLeavesNoSnapshot) {
   auto e = apperr::AsError(err);
   ASSERT_TRUE(e) << (err ? err.what() : "success");
   EXPECT_EQ(e->Op, "git.stash.drop");
-  auto saved = git_->Snapshots(req.RepoID);
-  ASSERT_TRUE(saved) << saved.error().what();
-  EXPECT_TRUE(saved->empty());
+  ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(req.RepoID));
+  EXPECT_TRUE(saved.empty());
   EXPECT_EQ(subjects(repo).size(), 1u);
 }
 

@@ -8,10 +8,13 @@
 #include "apperr/error.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 const std::string kPointer =
     "version https://git-lfs.github.com/spec/v1\n"
@@ -23,7 +26,7 @@ class ServiceStatusTest : public ::testing::Test {
   std::string open(const testing::TempRepo& repo) { return open(repo.Root()); }
   std::string open(const std::string& path) {
     auto r = git_->Open(ctx_, path);
-    EXPECT_TRUE(r) << r.error().what();
+    EXPECT_THAT(r, IsOk());
     return r ? r->ID : std::string();
   }
 
@@ -41,7 +44,7 @@ std::map<std::string, model::Change> byPath(const std::vector<model::Change>& ch
 TEST_F(ServiceStatusTest, PlainFolderAndBareRepositoryCarryOnlyWhatIsKnown) {
   testing::TempDir plain;
   auto wt = git_->Status(ctx_, open(plain.Path()));
-  ASSERT_TRUE(wt) << wt.error().what();
+  ASSERT_THAT(wt, IsOk());
   EXPECT_EQ(wt->RepoID, plain.Path());
   EXPECT_FALSE(wt->ScannedAt.IsZero());
   EXPECT_TRUE(wt->Branch.empty());
@@ -53,7 +56,7 @@ TEST_F(ServiceStatusTest, PlainFolderAndBareRepositoryCarryOnlyWhatIsKnown) {
   const std::string head = work.CommitFile("a.txt", "a\n", "first");
   work.Git({"push", bare.Root(), "main"});
   wt = git_->Status(ctx_, open(bare));
-  ASSERT_TRUE(wt) << wt.error().what();
+  ASSERT_THAT(wt, IsOk());
   EXPECT_TRUE(wt->Bare);
   EXPECT_EQ(wt->Branch, "main");
   EXPECT_EQ(wt->Head, head);
@@ -110,16 +113,15 @@ class ServiceStatusMixedTest : public ServiceStatusTest {
 };
 
 TEST_F(ServiceStatusMixedTest, StatusListsEveryChangeSortedAndCounted) {
-  auto wt = git_->Status(ctx_, open(repo_));
-  ASSERT_TRUE(wt) << wt.error().what();
-  EXPECT_EQ(wt->RepoID, repo_.Root());
-  EXPECT_EQ(wt->Branch, "main");
-  EXPECT_EQ(wt->Head, repo_.Head());
-  EXPECT_EQ(wt->Operation.Kind, "merge");
-  EXPECT_EQ(wt->Operation.Conflicts, 1);
+  ASSERT_OK_AND_ASSIGN(auto wt, git_->Status(ctx_, open(repo_)));
+  EXPECT_EQ(wt.RepoID, repo_.Root());
+  EXPECT_EQ(wt.Branch, "main");
+  EXPECT_EQ(wt.Head, repo_.Head());
+  EXPECT_EQ(wt.Operation.Kind, "merge");
+  EXPECT_EQ(wt.Operation.Conflicts, 1);
 
   std::vector<std::string> paths;
-  for (const auto& c : wt->Changes) paths.push_back(c.Path);
+  for (const auto& c : wt.Changes) paths.push_back(c.Path);
   EXPECT_EQ(paths, (std::vector<std::string>{"Zeta.txt", "both.txt", "conflict.txt", "image.bin",
                                              "marked.ptr", "model.bin", "new.txt"}));
 
@@ -135,7 +137,7 @@ TEST_F(ServiceStatusMixedTest, StatusListsEveryChangeSortedAndCounted) {
       {"model.bin", "", ".", "M", "M", false, true, false, false},
       {"new.txt", "old.txt", "R", ".", "R", true, false, false, false},
   };
-  auto changes = byPath(wt->Changes);
+  auto changes = byPath(wt.Changes);
   for (const auto& w : wants) {
     SCOPED_TRACE(w.path);
     const model::Change& c = changes[w.path];
@@ -152,20 +154,19 @@ TEST_F(ServiceStatusMixedTest, StatusListsEveryChangeSortedAndCounted) {
     EXPECT_EQ(c.Additions + c.Deletions, 0);
   }
   // The conflict counts only as a conflict.
-  EXPECT_EQ(wt->Staged, 3);    // both, image, new
-  EXPECT_EQ(wt->Unstaged, 4);  // Zeta, both, marked, model
-  EXPECT_EQ(wt->Conflicts, 1);
+  EXPECT_EQ(wt.Staged, 3);    // both, image, new
+  EXPECT_EQ(wt.Unstaged, 4);  // Zeta, both, marked, model
+  EXPECT_EQ(wt.Conflicts, 1);
 }
 
 TEST_F(ServiceStatusMixedTest, StatisticsFillNumbersAndFileFacts) {
   const std::string id = open(repo_);
-  auto wt = git_->Status(ctx_, id);
-  ASSERT_TRUE(wt) << wt.error().what();
-  const std::vector<model::Change> before = wt->Changes;
-  auto [out, err] = git_->EnrichChangeStats(ctx_, id, wt->Changes);
+  ASSERT_OK_AND_ASSIGN(auto wt, git_->Status(ctx_, id));
+  const std::vector<model::Change> before = wt.Changes;
+  auto [out, err] = git_->EnrichChangeStats(ctx_, id, wt.Changes);
   ASSERT_FALSE(err) << err.what();
   ASSERT_EQ(out.size(), before.size());
-  EXPECT_TRUE(wt->Changes[0].ModTime.IsZero()) << "the caller's list is never modified";
+  EXPECT_TRUE(wt.Changes[0].ModTime.IsZero()) << "the caller's list is never modified";
 
   struct Want {
     std::string path;
@@ -202,13 +203,11 @@ TEST_F(ServiceStatusTest, OnlyTheFirstChangesUpToTheCapHaveTheirFilesExamined) {
   repo.Commit("many");
   for (int i = 0; i < kFiles; ++i) repo.Write(name(i), kPointer);
 
-  auto opened = capped.git->Open(ctx_, repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
-  const std::string id = opened->ID;
-  auto wt = capped.git->Status(ctx_, id);
-  ASSERT_TRUE(wt) << wt.error().what();
-  ASSERT_EQ(wt->Changes.size(), static_cast<size_t>(kFiles));
-  auto [out, err] = capped.git->EnrichChangeStats(ctx_, id, wt->Changes);
+  ASSERT_OK_AND_ASSIGN(auto opened, capped.git->Open(ctx_, repo.Root()));
+  const std::string id = opened.ID;
+  ASSERT_OK_AND_ASSIGN(auto wt, capped.git->Status(ctx_, id));
+  ASSERT_EQ(wt.Changes.size(), static_cast<size_t>(kFiles));
+  auto [out, err] = capped.git->EnrichChangeStats(ctx_, id, wt.Changes);
   ASSERT_FALSE(err) << err.what();
   ASSERT_EQ(out.size(), static_cast<size_t>(kFiles));
   for (size_t i = 0; i < out.size(); ++i) {

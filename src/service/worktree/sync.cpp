@@ -8,25 +8,19 @@
 #include <mutex>
 #include <string>
 
-#include "apperr/error.h"
 #include "base/strings.h"
 #include "config/settings.h"
 #include "config/store.h"
 #include "git/sync.h"
 #include "service/core/classify.h"
+#include "service/core/validate.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
 namespace {
 
-using apperr::codes::Validation;
-
 constexpr const char* kInvalidRemote = "invalid remote";
 constexpr const char* kInvalidRemoteOrBranch = "invalid remote or branch";
-
-base::Err invalid(std::string_view op, std::string_view msg) {
-  return apperr::New(Validation, std::string(op), std::string(msg));
-}
 
 // The branch HEAD names; empty on a detached HEAD or when git fails.
 std::string currentBranch(const git::Runner& runner, const base::Context& ctx) {
@@ -44,10 +38,6 @@ const std::string& firstNonEmpty(std::initializer_list<const std::string*> value
 
 }  // namespace
 
-bool optionLikeRemote(std::string_view remote) {
-  return base::TrimSpace(remote).starts_with('-');
-}
-
 bool unsafeBranchName(std::string_view branch) {
   std::string_view name = base::TrimSpace(branch);
   return name.starts_with('-') || name.starts_with('+') || name.find(':') != name.npos;
@@ -63,7 +53,7 @@ base::Err setPushUpstream(const git::Runner& runner, const base::Context& ctx,
 base::Err WorkingTree::Fetch(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.fetch";
   auto st = TRY(state(req.RepoID));
-  if (optionLikeRemote(req.Remote)) return invalid(op, kInvalidRemote);
+  if (OptionLike(req.Remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::Fetch(st->runner, ctx, req.Remote, nullptr)));
@@ -75,7 +65,7 @@ base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id,
                                  std::string_view remote) {
   constexpr const char* op = "git.fetch-tags";
   auto st = TRY(state(id));
-  if (optionLikeRemote(remote)) return invalid(op, kInvalidRemote);
+  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::FetchTags(st->runner, ctx, remote, nullptr)));
@@ -87,7 +77,7 @@ base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id
                                    std::string_view remote) {
   constexpr const char* op = "git.remote.prune";
   auto st = TRY(state(id));
-  if (optionLikeRemote(remote)) return invalid(op, kInvalidRemote);
+  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::PruneRemote(st->runner, ctx, remote)));
   logger_.Info("remote pruned", "remote", remote);
@@ -97,8 +87,8 @@ base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id
 base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.pull";
   auto st = TRY(state(req.RepoID));
-  if (optionLikeRemote(req.Remote) || unsafeBranchName(req.Branch)) {
-    return invalid(op, kInvalidRemoteOrBranch);
+  if (OptionLike(req.Remote) || unsafeBranchName(req.Branch)) {
+    return Invalid(op, kInvalidRemoteOrBranch);
   }
   if (!st->hasGit()) return nullptr;
 
@@ -106,7 +96,7 @@ base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& 
   const std::string& remote = firstNonEmpty({&req.Remote, &up.Remote});
   const std::string& branch = firstNonEmpty({&req.Branch, &up.Branch});
   if (!up.Found && (remote.empty() || branch.empty())) {
-    return invalid(op, "no upstream branch");
+    return Invalid(op, "no upstream branch");
   }
 
   std::lock_guard lock(st->write);
@@ -121,8 +111,8 @@ base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& 
 base::Err WorkingTree::Push(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.push";
   auto st = TRY(state(req.RepoID));
-  if (optionLikeRemote(req.Remote) || unsafeBranchName(req.Branch)) {
-    return invalid(op, kInvalidRemoteOrBranch);
+  if (OptionLike(req.Remote) || unsafeBranchName(req.Branch)) {
+    return Invalid(op, kInvalidRemoteOrBranch);
   }
 
   const git::UpstreamRef up = git::Upstream(st->runner, ctx);
@@ -130,9 +120,9 @@ base::Err WorkingTree::Push(const base::Context& ctx, const model::SyncRequest& 
   // it; the upstream's branch may have another name.
   const std::string current = req.Branch.empty() ? currentBranch(st->runner, ctx) : "";
   const std::string& branch = firstNonEmpty({&req.Branch, &current, &st->repo.Branch});
-  if (branch.empty()) return invalid(op, "no branch to push");
+  if (branch.empty()) return Invalid(op, "no branch to push");
   if (!up.Found && !req.SetUpstream && req.Remote.empty()) {
-    return invalid(op, "branch has no upstream");
+    return Invalid(op, "branch has no upstream");
   }
   static const std::string kOrigin = "origin";
   const std::string& remote = firstNonEmpty({&req.Remote, &up.Remote, &kOrigin});
@@ -171,9 +161,9 @@ base::Err WorkingTree::PushBranch(const base::Context& ctx, std::string_view id,
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
   const std::string branch(base::TrimSpace(branchArg));
-  if (remote.empty() || branch.empty()) return invalid(op, "remote and branch are required");
-  if (optionLikeRemote(remote) || unsafeBranchName(branch)) {
-    return invalid(op, kInvalidRemoteOrBranch);
+  if (remote.empty() || branch.empty()) return Invalid(op, "remote and branch are required");
+  if (OptionLike(remote) || unsafeBranchName(branch)) {
+    return Invalid(op, kInvalidRemoteOrBranch);
   }
 
   model::PushTarget target;
@@ -196,9 +186,9 @@ base::Err WorkingTree::DeleteRemoteBranch(const base::Context& ctx, std::string_
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
   const std::string branch(base::TrimSpace(branchArg));
-  if (remote.empty() || branch.empty()) return invalid(op, "missing remote or branch");
-  if (optionLikeRemote(remote) || unsafeBranchName(branch)) {
-    return invalid(op, kInvalidRemoteOrBranch);
+  if (remote.empty() || branch.empty()) return Invalid(op, "missing remote or branch");
+  if (OptionLike(remote) || unsafeBranchName(branch)) {
+    return Invalid(op, kInvalidRemoteOrBranch);
   }
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::DeleteRemoteBranch(st->runner, ctx, remote, branch)));

@@ -11,9 +11,6 @@
 
 namespace larkspire::service {
 
-// A remote git would read as an option: it begins with "-" once trimmed.
-bool optionLikeRemote(std::string_view remote);
-
 // A branch name that must not be handed to git: one git would read as an
 // option ("-" first), or one that would change the meaning of a refspec it is
 // placed in (":" separates source from destination and deletes with an empty

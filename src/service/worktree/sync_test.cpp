@@ -17,6 +17,8 @@
 namespace larkspire::service {
 namespace {
 
+using ::larkspire::testing::IsOk;
+
 std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
 }
@@ -61,7 +63,7 @@ class ServiceSyncTest : public ::testing::Test {
  protected:
   std::string open(Git& g, const std::string& path) {
     auto opened = g.Open(ctx_, path);
-    EXPECT_TRUE(opened) << opened.error().what();
+    EXPECT_THAT(opened, IsOk());
     return opened ? opened->ID : std::string();
   }
 
@@ -305,24 +307,24 @@ TEST_F(ServiceSyncTest, PushesHeadToANamedBranchAndDeletesIt) {
 // Every name that git would read as an option, or that would turn a refspec
 // into a deletion or a forced update, is refused before any Git runs.
 TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
-  using Call = std::function<base::Err(Git&, const std::string&)>;
+  using Call = std::function<base::Err(SyncAPI&, const std::string&)>;
   const base::Context& ctx = ctx_;
   auto fetch = [&](std::string remote) -> Call {
-    return [=](Git& g, const std::string& id) { return g.Fetch(ctx, request(id, remote)); };
+    return [=](SyncAPI& g, const std::string& id) { return g.Fetch(ctx, request(id, remote)); };
   };
   auto pull = [&](std::string remote, std::string branch) -> Call {
-    return [=](Git& g, const std::string& id) { return g.Pull(ctx, request(id, remote, branch)); };
+    return [=](SyncAPI& g, const std::string& id) { return g.Pull(ctx, request(id, remote, branch)); };
   };
   auto push = [&](std::string remote, std::string branch) -> Call {
-    return [=](Git& g, const std::string& id) {
+    return [=](SyncAPI& g, const std::string& id) {
       return g.Push(ctx, request(id, remote, branch, true));
     };
   };
   auto pushBranch = [&](std::string remote, std::string branch) -> Call {
-    return [=](Git& g, const std::string& id) { return g.PushBranch(ctx, id, remote, branch, {}); };
+    return [=](SyncAPI& g, const std::string& id) { return g.PushBranch(ctx, id, remote, branch, {}); };
   };
   auto deleteBranch = [&](std::string remote, std::string branch) -> Call {
-    return [=](Git& g, const std::string& id) {
+    return [=](SyncAPI& g, const std::string& id) {
       return g.DeleteRemoteBranch(ctx, id, remote, branch);
     };
   };
@@ -333,9 +335,9 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
   } cases[] = {
       {"fetch remote", fetch("--upload-pack=touch pwned"), "git.fetch", "invalid remote"},
       {"fetch tags remote",
-       [&](Git& g, const std::string& id) { return g.FetchTags(ctx, id, " -x"); }, "git.fetch-tags",
+       [&](SyncAPI& g, const std::string& id) { return g.FetchTags(ctx, id, " -x"); }, "git.fetch-tags",
        "invalid remote"},
-      {"prune remote", [&](Git& g, const std::string& id) { return g.PruneRemote(ctx, id, "-x"); },
+      {"prune remote", [&](SyncAPI& g, const std::string& id) { return g.PruneRemote(ctx, id, "-x"); },
        "git.remote.prune", "invalid remote"},
       {"pull remote", pull("-x", "main"), "git.pull", "invalid remote or branch"},
       {"pull branch", pull("origin", "--rebase"), "git.pull", "invalid remote or branch"},

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <future>
 
+#include "testing/matchers.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/fake_host.h"
@@ -14,6 +15,8 @@
 
 namespace larkspire::views {
 namespace {
+
+using ::larkspire::testing::IsOkAndHolds;
 
 using namespace std::chrono_literals;
 
@@ -129,9 +132,7 @@ TEST_F(PromptsTest, ClosingAPromptRejectsOrDeniesAndShowsTheNext) {
   // A flag cleared elsewhere is settled by the next frame.
   app->permissionOpen = false;
   beginFrame(*app, {1300}, order);
-  auto got = p.get();
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(*got, "");
+  EXPECT_THAT(p.get(), IsOkAndHolds(""));
 }
 
 TEST_F(PromptsTest, TheShownApprovalTimesOutAndTheNextAppears) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "testing/matchers.h"
 
 namespace larkspire::views {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 int32_t utc(const base::Time&) { return 0; }
 int32_t shanghai(const base::Time&) { return 8 * 3600; }
@@ -13,7 +16,7 @@ int32_t newYork(const base::Time&) { return -5 * 3600; }
 
 base::Time at(std::string_view rfc3339) {
   auto t = base::Time::ParseRFC3339(rfc3339);
-  EXPECT_TRUE(t.has_value()) << rfc3339;
+  EXPECT_THAT(t, IsOk()) << rfc3339;
   return t.has_value() ? *t : base::Time();
 }
 

@@ -12,6 +12,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/about.h"
@@ -20,6 +21,8 @@
 
 namespace larkspire::views {
 namespace {
+
+using ::larkspire::testing::IsOk;
 
 TEST(PrettyLogLine, ShowsTimeLevelAndMessageOfAJSONLine) {
   const std::string longMsg(200'000, 'x');
@@ -158,7 +161,7 @@ class LogsPageTest : public ::testing::Test {
   std::vector<std::string> fileNames() const {
     std::vector<std::string> out;
     const auto files = logger().Files();
-    EXPECT_TRUE(files.has_value());
+    EXPECT_THAT(files, IsOk());
     if (files) {
       for (const auto& f : *files) out.push_back(f.Name);
     }

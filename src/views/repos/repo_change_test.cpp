@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/test_fakes.h"
@@ -17,7 +19,8 @@ namespace {
 TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "base");
-  auto git = service::Git::NewGit(nullptr, nullptr, {});
+  service::TestService svc = service::NewTestService(nullptr, nullptr, {});
+  auto git = svc.git;
   FakeHost host;
   service::Services services;
   services.Git = git;
@@ -30,8 +33,8 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
   };
 
   git->Activate(repo.Root());
-  auto opened = git->Open(base::Context::Background(), repo.Root());
-  ASSERT_TRUE(opened) << opened.error().what();
+  ASSERT_OK_AND_ASSIGN(auto opened, git->Open(base::Context::Background(), repo.Root()));
+  ASSERT_TRUE(svc.repos().settledWatch()) << "the repository is watched";
   model::Repo elsewhere;
   elsewhere.ID = elsewhere.Root = repo.Root() + "-other";
 
@@ -44,8 +47,8 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
     bool refreshes;
   } cases[] = {
       {"another repository (another tab)", elsewhere, false, false},
-      {"while opening", *opened, true, false},
-      {"the shown repository", *opened, false, true},
+      {"while opening", opened, true, false},
+      {"the shown repository", opened, false, true},
   };
   int write = 0;
   for (const auto& c : cases) {

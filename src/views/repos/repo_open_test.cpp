@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "service/service_fixture.h"
 #include "store/db.h"
+#include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/test_fakes.h"
@@ -499,12 +500,11 @@ TEST_F(RepoOpenTest, AnInterruptedBatchIsShownAndAcknowledged) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "base");
   const std::string id = real(repo.Root());
-  auto journal = svc_.parts.Journal->startBatchJournal(id, {"a.txt", "b.txt"});
-  ASSERT_TRUE(journal) << journal.error().what();
-  svc_.parts.Journal->updateBatchJournal(*journal, "a.txt", "done");
+  ASSERT_OK_AND_ASSIGN(auto journal, svc_.parts.Journal->startBatchJournal(id, {"a.txt", "b.txt"}));
+  svc_.parts.Journal->updateBatchJournal(journal, "a.txt", "done");
 
   open(repo.Root());
-  EXPECT_EQ(app_->pendingBatch.ID, journal->ID);
+  EXPECT_EQ(app_->pendingBatch.ID, journal.ID);
   EXPECT_EQ(app_->pendingBatch.Done(), 1);
 
   app_->acknowledgePendingBatch();

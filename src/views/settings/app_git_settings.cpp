@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "model/admin.h"
 #include "views/app.h"
+#include "views/settings/settings_copies.h"
 
 namespace larkspire::views {
 namespace {
@@ -58,28 +59,9 @@ std::string signingFormatLabel(std::string_view format) {
 
 // ---- working values ---------------------------------------------------------
 
-namespace {
-
-void copyRuntime(const App& app, config::Settings& s) {
-  s.Git.PullMode = app.gitPullMode;
-  s.Git.DiffContext = app.gitDiffContext;
-  s.Git.DiffSplit = app.gitDiffSplit;
-  s.Git.DiffWrap = app.gitDiffWrap;
-  s.Git.DiffIgnoreWhitespace = app.gitDiffIgnoreWS;
-  s.Git.HistoryAll = app.gitHistoryAll;
-  s.Git.ShowUntracked = app.gitShowUntracked;
-  s.Git.StageAllByDefault = app.gitStageAllByDefault;
-  s.Git.AutoFetchMinutes = app.gitAutoFetchMinutes;
-  s.Git.PushLargeFileMB = app.gitPushLargeFileMB;
-  s.Git.CommitSign = app.gitCommitSign;
-  s.Git.SigningKey = std::string(base::TrimSpace(app.gitSigningKey));
-}
-
-}  // namespace
-
 void App::persistGitRuntimeSettings() {
   updateSettings([this](config::Settings& s) {
-    copyRuntime(*this, s);
+    storeSharedCopies(*this, s);
     return base::Err();
   });
 }
@@ -87,7 +69,7 @@ void App::persistGitRuntimeSettings() {
 void App::saveGitSettings() {
   updateSettings(
       [this](config::Settings& s) {
-        copyRuntime(*this, s);
+        storeSharedCopies(*this, s);
         s.Git.Binary = std::string(base::TrimSpace(gitBinary));
         return base::Err();
       },

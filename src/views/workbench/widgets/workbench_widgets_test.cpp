@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "service/git.h"
+#include "service/service_fixture.h"
 #include "testing/temp_repo.h"
 #include "views/workbench/changes_pane.h"
 #include "views/framework/test_fakes.h"
@@ -155,14 +156,16 @@ TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBa
 TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePerFile) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "first");
+  service::TestService svc = service::NewTestService(nullptr, nullptr, {});
   service::Services services;
-  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  services.Git = svc.git;
   open(services);
   app->openRepo(repo.Root());
   pump();
   app->showWorkbenchTab(1);
   pump();
   ASSERT_TRUE(app->gitStatus);
+  ASSERT_TRUE(svc.repos().settledWatch()) << "the shown repository is not watched";
 
   // A build writes 2,000 files into the work tree.
   const size_t before = host.tasks.size();

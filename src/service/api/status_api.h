@@ -1,0 +1,25 @@
+#pragma once
+
+// The state of a repository's work tree and index.
+
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "model/status.h"
+
+namespace larkspire::service {
+
+class StatusAPI {
+ public:
+  virtual ~StatusAPI() = default;
+
+  virtual base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view id) = 0;
+  // Fills line counts, binary, LFS and modification times into a copy of
+  // changes; on an error the list comes back as it was given.
+  virtual model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
+                                                   const std::vector<model::Change>& changes) = 0;
+};
+
+}  // namespace larkspire::service

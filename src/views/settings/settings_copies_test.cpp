@@ -1,0 +1,92 @@
+// The window's working copies against the settings keys they copy: each is
+// filled when the window opens, refilled by every stored snapshot unless it
+// is a draft, and stored back by the Git tab exactly when it is shared.
+
+#include "views/settings/settings_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <type_traits>
+
+#include "config/settings_fields.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+template <class T>
+T otherThan(const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return !v;
+  } else if constexpr (std::is_same_v<T, int64_t>) {
+    return v + 7;
+  } else {
+    static_assert(std::is_same_v<T, std::string>);
+    return v + "~";
+  }
+}
+
+// The key a working copy copies, by the settings' own table.
+template <class Copy>
+std::string keyOf(const Copy& copy) {
+  std::string key;
+  config::ForEachField<typename Copy::Section>([&](const auto& field) {
+    using Field = std::remove_cvref_t<decltype(field)>;
+    if constexpr (std::is_same_v<typename Field::Value, typename Copy::Value>) {
+      if (field.Member == copy.Stored) key = field.Key;
+    }
+  });
+  return key;
+}
+
+TEST(WorkingCopies, EachFollowsItsKeyUnlessItIsADraft) {
+  forEachWorkingCopy([](const auto& copy) {
+    SCOPED_TRACE(keyOf(copy));
+    config::Settings s = config::Default();
+    auto& stored = copy.stored(s);
+    stored = otherThan(stored);
+    FakeHost host;
+    EXPECT_EQ(copy.working(*newTestApp(&host, s)), stored) << "opening fills every copy";
+    auto app = newTestApp(&host);
+    const auto before = copy.working(*app);
+    app->applySettingsState(s);
+    EXPECT_EQ(copy.working(*app), copy.How == Follow::Draft ? before : stored);
+  });
+}
+
+TEST(WorkingCopies, TheGitTabStoresBackExactlyTheSharedOnes) {
+  forEachWorkingCopy([](const auto& copy) {
+    SCOPED_TRACE(keyOf(copy));
+    FakeHost host;
+    auto app = newTestApp(&host);
+    auto& working = copy.working(*app);
+    working = otherThan(working);
+    config::Settings want = config::Default();
+    if (copy.How == Follow::Shared) copy.stored(want) = working;
+    app->persistGitRuntimeSettings();
+    EXPECT_TRUE(app->services.Settings->Snapshot() == want);
+  });
+}
+
+// A new Git key either gets a working copy here or a reason to go without.
+TEST(WorkingCopies, EveryGitKeyHasOneOrAReasonNot) {
+  std::set<std::string> copied;
+  forEachWorkingCopy([&](const auto& copy) {
+    using Copy = std::remove_cvref_t<decltype(copy)>;
+    if constexpr (std::is_same_v<typename Copy::Section, config::GitSettings>) {
+      copied.insert(keyOf(copy));
+    }
+  });
+  const std::set<std::string> without = {
+      "queueWidth",      "repoTabsHeight", "openRepos",  // read once when the window opens
+      "filesSearchMode", "forgeProviders",               // no screen edits them yet
+  };
+  config::ForEachField<config::GitSettings>([&](const auto& field) {
+    EXPECT_TRUE(copied.contains(field.Key) != without.contains(field.Key)) << field.Key;
+  });
+}
+
+}  // namespace
+}  // namespace larkspire::views
