@@ -8,21 +8,21 @@
 
 namespace larkspire::views {
 
-void App::updateSettings(const std::function<base::Err(config::Settings&)>& change,
+void ChromePart::updateSettings(const std::function<base::Err(config::Settings&)>& change,
                          const std::function<void(const config::Settings&)>& after) {
-  if (!services.Settings) return;
-  config::Updated saved = services.Settings->Update(change);
+  if (!app().services.Settings) return;
+  config::Updated saved = app().services.Settings->Update(change);
   if (saved.Err) {
-    reportError(saved.Err);
-    toastMsg = locales::ToastSettingsFailed();
+    app().reportError(saved.Err);
+    app().toastMsg = locales::ToastSettingsFailed();
   } else {
-    applySettingsState(saved.Settings);
+    app().applySettingsState(saved.Settings);
     if (after) after(saved.Settings);
   }
-  refresh();
+  app().refresh();
 }
 
-void App::closeRepo() {
+void ChromePart::closeRepo() {
   if (gitOpenCancel) {
     // The open's late result carries the old sequence number and is dropped.
     ++gitOpenSeq;
@@ -31,42 +31,42 @@ void App::closeRepo() {
     cancel();
   }
   // Its late result is dropped, and the next visit opens afresh.
-  if (gitRepo) cancelGitOpen(gitRepo->Root);
-  resetRepoSession();
+  if (app().gitRepo) app().cancelGitOpen(app().gitRepo->Root);
+  app().resetRepoSession();
   gitBranchTotal = 0;
   repoPopoverOpen = false;
   branchPopoverOpen = false;
-  refresh();
+  app().refresh();
 }
 
-void App::setLanguage(std::string tag) {
+void ChromePart::setLanguage(std::string tag) {
   updateSettings(
       [tag](config::Settings& s) {
         s.Language = tag;
         return base::Err();
       },
       [this, tag](const config::Settings&) {
-        if (!host) return;
-        if (base::Err err = host->SetLocale(tag)) reportError(err);
+        if (!app().host) return;
+        if (base::Err err = app().host->SetLocale(tag)) app().reportError(err);
       });
 }
 
-void App::toggleLocale() {
-  if (!host) return;
-  const std::vector<std::string> languages = host->Languages();
+void ChromePart::toggleLocale() {
+  if (!app().host) return;
+  const std::vector<std::string> languages = app().host->Languages();
   if (languages.size() < 2) return;
-  auto at = std::find(languages.begin(), languages.end(), host->Locale());
+  auto at = std::find(languages.begin(), languages.end(), app().host->Locale());
   std::string next = at == languages.end() || at + 1 == languages.end() ? languages.front()
                                                                         : *(at + 1);
   setLanguage(std::move(next));
 }
 
-void App::revealRepoSwitcher() {
-  if (services.Projects && projRailCollapsed) {
+void ChromePart::revealRepoSwitcher() {
+  if (app().services.Projects && app().projRailCollapsed) {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;
-    projRailCollapsed = false;
+    app().projRailCollapsed = false;
     updateSettings([](config::Settings& s) {
       s.Git.RepoRailCollapsed = false;
       return base::Err();
@@ -75,20 +75,20 @@ void App::revealRepoSwitcher() {
   }
   repoPopoverOpen = !repoPopoverOpen;
   branchPopoverOpen = false;
-  refresh();
+  app().refresh();
 }
 
-void App::toggleBranchPopover() {
+void ChromePart::toggleBranchPopover() {
   branchPopoverOpen = !branchPopoverOpen;
   repoPopoverOpen = false;
-  if (branchPopoverOpen && gitBranches.empty()) reloadBranches();
-  refresh();
+  if (branchPopoverOpen && gitBranches.empty()) app().reloadBranches();
+  app().refresh();
 }
 
-void App::toggleQueue() {
-  queueOpen = !queueOpen;
-  if (queueOpen) aiRailOpen = false;
-  refresh();
+void ChromePart::toggleQueue() {
+  app().queueOpen = !app().queueOpen;
+  if (app().queueOpen) aiRailOpen = false;
+  app().refresh();
 }
 
 }  // namespace larkspire::views

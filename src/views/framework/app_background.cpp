@@ -38,7 +38,7 @@ bool among(const std::array<std::string_view, N>& names, std::string_view name) 
 bool isQuietTask(std::string_view name) { return among(quietNames, name); }
 bool isSyncTask(std::string_view name) { return among(syncNames, name); }
 
-CancelFunc App::background(std::string name, WorkFunc work, DoneFunc done) {
+CancelFunc FrameworkPart::background(std::string name, WorkFunc work, DoneFunc done) {
   if (!host) return {};  // nothing runs without a window
   const bool quiet = isQuietTask(name);
   const bool sync = isSyncTask(name);
@@ -73,7 +73,7 @@ CancelFunc App::background(std::string name, WorkFunc work, DoneFunc done) {
   return cancel;
 }
 
-void App::cancelSync() {
+void FrameworkPart::cancelSync() {
   if (!syncCancel) return;
   // syncCancel stays until the task's completion clears it: the toolbar keeps
   // its cancel button until the task has really ended.

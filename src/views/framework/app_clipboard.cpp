@@ -3,14 +3,14 @@
 
 namespace larkspire::views {
 
-void App::copyToClipboard(std::string_view text) {
+void FrameworkPart::copyToClipboard(std::string_view text) {
   if (!host) return;
   host->Copy(text);
   toastMsg = locales::WorkbenchCopied();
   refresh();
 }
 
-void App::copyImageToClipboard(std::string_view png) {
+void FrameworkPart::copyImageToClipboard(std::string_view png) {
   if (!host || png.empty()) return;
   host->CopyImage(png);
   toastMsg = locales::WorkbenchCopied();
@@ -19,9 +19,9 @@ void App::copyImageToClipboard(std::string_view png) {
 
 // The file browser's preview (its lines, line ending and image bytes) does
 // not exist yet; it calls copyToClipboard or copyImageToClipboard here.
-void App::copyFilesPreview() {}
+void FrameworkPart::copyFilesPreview() {}
 
-const AvatarItem& App::projectAvatarSprite(std::string_view name) {
+const AvatarItem& FrameworkPart::projectAvatarSprite(std::string_view name) {
   if (!avatars) avatars = std::make_unique<AvatarCache>();
   if (const AvatarItem* hit = avatars->get(name)) return *hit;
   return avatars->put(drawAvatar(name));

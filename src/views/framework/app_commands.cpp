@@ -15,7 +15,7 @@ bool isSettingsRoute(std::string_view path) {
 
 }  // namespace
 
-void App::Navigate(std::string_view route) {
+void FrameworkPart::Navigate(std::string_view route) {
   std::string path = route.empty() ? "/home" : std::string(route);
   if (isSettingsRoute(path)) {
     Preferences();
@@ -25,65 +25,65 @@ void App::Navigate(std::string_view route) {
   refresh();
 }
 
-void App::showWorkbenchTab(int tab) {
+void FrameworkPart::showWorkbenchTab(int tab) {
   router.Push("/workbench");
-  workbenchTab = tab;
+  app().workbenchTab = tab;
   reloadTabData(tab);
   refresh();
 }
 
-void App::reloadTabData(int tab) {
+void FrameworkPart::reloadTabData(int tab) {
   switch (tab) {
-    case 0: reloadFilesRoot(); break;
-    case 2: reloadHistory(); break;
-    case 3: reloadBranches(); break;
-    case 4: reloadStashes(); break;
+    case 0: app().reloadFilesRoot(); break;
+    case 2: app().reloadHistory(); break;
+    case 3: app().reloadBranches(); break;
+    case 4: app().reloadStashes(); break;
     default: break;  // Changes shows the status the window keeps fresh anyway
   }
 }
 
-void App::Preferences() {
+void FrameworkPart::Preferences() {
   // A window opening now shows toasts from now on, not the last one shown.
-  if (!settingsOpen) settingsToastSerial = handedToastSerial;
-  settingsOpen = true;
-  loadGitIdentity();
-  loadGitSigning();
+  if (!app().settingsOpen) settingsToastSerial = handedToastSerial;
+  app().settingsOpen = true;
+  app().loadGitIdentity();
+  app().loadGitSigning();
   if (host) host->ShowSettings();
   refresh();
 }
 
-void App::SettingsClosed() {
-  settingsOpen = false;
-  mcpToken.clear();
-  mcpTokenReveal = false;
+void FrameworkPart::SettingsClosed() {
+  app().settingsOpen = false;
+  app().mcpToken.clear();
+  app().mcpTokenReveal = false;
 }
 
-void App::OpenLogs() {
+void FrameworkPart::OpenLogs() {
   if (services.Diagnostics) reportError(services.Diagnostics->OpenLogFolder());
   router.Push("/logs");
   refresh();
 }
 
-void App::ShowToast(std::string_view message) {
+void FrameworkPart::ShowToast(std::string_view message) {
   if (base::TrimSpace(message).empty()) return;
   toastMsg = std::string(message);
   refresh();
 }
 
-void App::ShowError(std::string_view message) {
+void FrameworkPart::ShowError(std::string_view message) {
   errorMsg = std::string(message);
   refresh();
 }
 
-std::string App::RepoRoot() const { return gitRepo ? gitRepo->Root : std::string(); }
+std::string FrameworkPart::RepoRoot() const { return app().gitRepo ? app().gitRepo->Root : std::string(); }
 
-bool App::WindowHostAvailable() const { return windowHostOf(host) != nullptr; }
+bool FrameworkPart::WindowHostAvailable() const { return windowHostOf(host) != nullptr; }
 
-void App::NewWindow() {
+void FrameworkPart::NewWindow() {
   if (auto* wh = windowHostOf(host)) wh->NewWindow();
 }
 
-void App::OpenRepoInNewWindow(std::string_view path) {
+void FrameworkPart::OpenRepoInNewWindow(std::string_view path) {
   auto* wh = windowHostOf(host);
   if (!wh) return;
   // Only a blank path stands for the open repository; any other is a literal
@@ -93,7 +93,7 @@ void App::OpenRepoInNewWindow(std::string_view path) {
   wh->OpenRepoInNewWindow(std::move(target));
 }
 
-void App::NewWindowWithRepository() {
+void FrameworkPart::NewWindowWithRepository() {
   if (!windowHostOf(host)) return;
   auto picked = host->PickFolder(locales::WorkbenchOpenRepo());
   if (!picked) {
@@ -105,11 +105,11 @@ void App::NewWindowWithRepository() {
   OpenRepoInNewWindow(*picked);
 }
 
-void App::ExportNotes() { exportNotes(); }
+void FrameworkPart::ExportNotes() { app().exportNotes(); }
 
-void App::ExportDiagnostics() { exportDiagnostics(); }
+void FrameworkPart::ExportDiagnostics() { app().exportDiagnostics(); }
 
-void App::CheckUpdates() {
+void FrameworkPart::CheckUpdates() {
   if (services.Updates) services.Updates->Check();
 }
 

@@ -543,31 +543,31 @@ std::optional<ConfirmView> pendingConfirm(const App& app, bool settingsWindow) {
   return v;
 }
 
-void App::requestConfirm(std::string_view kind) {
+void FrameworkPart::requestConfirm(std::string_view kind) {
   confirmKind = std::string(kind);
   confirmOpen = true;
   refresh();
 }
 
-void App::confirmCancel() {
+void FrameworkPart::confirmCancel() {
   confirmOpen = false;
   settleConfirm();
   refresh();
 }
 
-void App::confirmAccept() {
+void FrameworkPart::confirmAccept() {
   if (!confirmOpen) return;
   const Row* r = rowOf(confirmKind);
-  if (!r || !actionEnabled(*this)) return;
+  if (!r || !actionEnabled(app())) return;
   // Closed first, so the operation may open the next confirmation; list
   // subjects reach it as copies, so they survive the clean-up below.
   confirmOpen = false;
-  r->operation(*this);
+  r->operation(app());
   settleConfirm();
   refresh();
 }
 
-void App::settleConfirm() {
+void FrameworkPart::settleConfirm() {
   if (confirmOpen) return;
   // The lock, submodule and recorded-resolution subjects stay until the next
   // request overwrites them.

@@ -174,7 +174,7 @@ std::string errorText(const base::Err& err) {
   return it->second();
 }
 
-void App::reportError(const base::Err& err) {
+void FrameworkPart::reportError(const base::Err& err) {
   if (!err) return;
   errorMsg = errorText(err);
   errorCode = apperr::CodeOf(err);
@@ -186,12 +186,12 @@ void App::reportError(const base::Err& err) {
   if (errorMsg != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
 }
 
-void App::gitOpFailed(const base::Err& err) {
+void FrameworkPart::gitOpFailed(const base::Err& err) {
   reportError(err);
-  refreshGit();
+  app().refreshGit();
 }
 
-void App::clearError() {
+void FrameworkPart::clearError() {
   errorMsg.clear();
   errorCode.clear();
   abortCopyCmd.clear();
@@ -203,7 +203,7 @@ void App::clearError() {
   gitBatchBanner = false;
 }
 
-bool App::keepsErrorBanner() const {
+bool FrameworkPart::keepsErrorBanner() const {
   if (pushRejected || branchDirtyBlock || noUpstreamBlock || divergedBlock || gitBatchBanner ||
       !abortCopyCmd.empty() || !forgetRecentPath.empty()) {
     return true;
@@ -211,19 +211,19 @@ bool App::keepsErrorBanner() const {
   return std::ranges::binary_search(kKeepsBanner, std::string_view(errorCode));
 }
 
-void App::openGitSettings() {
+void FrameworkPart::openGitSettings() {
   clearError();
-  settingsTab = 1;
+  app().settingsTab = 1;
   Preferences();
 }
 
-void App::openAISettings() {
+void FrameworkPart::openAISettings() {
   clearError();
-  settingsTab = 2;
+  app().settingsTab = 2;
   Preferences();
 }
 
-std::vector<BannerButton> App::errorBannerButtons() const {
+std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
   using A = BannerAction;
   namespace l = locales;
   std::vector<BannerButton> out;
@@ -278,7 +278,7 @@ std::vector<BannerButton> App::errorBannerButtons() const {
   return out;
 }
 
-void App::pressBannerAction(BannerAction action) {
+void FrameworkPart::pressBannerAction(BannerAction action) {
   using A = BannerAction;
   // A copy confirms itself with its own toast rather than the generic one.
   auto copy = [&](std::string_view text, std::string toast) {
@@ -289,15 +289,15 @@ void App::pressBannerAction(BannerAction action) {
   auto openOutput = [&] {
     clearError();
     outputOpen = true;
-    loadOutput();
+    app().loadOutput();
   };
   switch (action) {
     case A::Pull:
       clearError();
-      syncPull();
+      app().syncPull();
       break;
     case A::ForcePush:
-      requestForcePush();
+      app().requestForcePush();
       break;
     case A::Changes:
     case A::Conflicts:
@@ -323,7 +323,7 @@ void App::pressBannerAction(BannerAction action) {
       break;
     case A::ChooseOtherFolder:
       clearError();
-      openRepoDialog();
+      app().openRepoDialog();
       break;
     case A::OpenHelp:
       if (host) (void)host->OpenURL(kHelpURL);
@@ -331,7 +331,7 @@ void App::pressBannerAction(BannerAction action) {
     case A::ForgetRecent: {
       const std::string path = forgetRecentPath;  // clearError empties the field
       clearError();
-      forgetRecent(path);
+      app().forgetRecent(path);
       break;
     }
     case A::CopySSH:
@@ -341,24 +341,24 @@ void App::pressBannerAction(BannerAction action) {
       openOutput();
       break;
     case A::RefreshStatus:
-      refreshGit();
+      app().refreshGit();
       break;
     case A::RefreshHistory:
-      reloadHistory();
+      app().reloadHistory();
       break;
     case A::RefreshDiff:
-      loadGitDiff();
+      app().loadGitDiff();
       break;
     case A::Fetch:
       clearError();
-      syncFetchRemote("");
+      app().syncFetchRemote("");
       break;
     case A::LockClear:
-      openLockRecovery();
+      app().openLockRecovery();
       break;
     case A::LockRefresh:
       clearError();
-      refreshGit();
+      app().refreshGit();
       break;
     case A::CopyIdentityName:
       copy(R"(git config --global user.name "Your Name")", locales::WorkbenchIdentityCopied());
@@ -369,7 +369,7 @@ void App::pressBannerAction(BannerAction action) {
       break;
     case A::HookRetry:
       clearError();
-      commitWithOptions(false);
+      app().commitWithOptions(false);
       break;
     case A::HookSkip:
       requestConfirm("skip-hooks");
@@ -379,7 +379,7 @@ void App::pressBannerAction(BannerAction action) {
       break;
     case A::Recovery:
       clearError();
-      openRecovery();
+      app().openRecovery();
       break;
     case A::RevealSnapshot: {
       std::string path = gitLastSnapshot.Path;
@@ -392,7 +392,7 @@ void App::pressBannerAction(BannerAction action) {
       copy(abortCopyCmd, locales::WorkbenchIdentityCopied());
       break;
     case A::BatchFixLocks:
-      prepareBatchRetry();
+      app().prepareBatchRetry();
       break;
     case A::BatchDetails:
       gitBatchOpen = true;

@@ -5,9 +5,9 @@
 
 namespace larkspire::views {
 
-void App::submitCreatePullRequest() {}
-void App::submitMergePullRequest() {}
-void App::submitPullRequestReview() {}
+void FrameworkPart::submitCreatePullRequest() {}
+void FrameworkPart::submitMergePullRequest() {}
+void FrameworkPart::submitPullRequestReview() {}
 
 std::string reviewEventLabel(std::string_view event) {
   if (event == "approve") return locales::WorkbenchPullRequestReviewApprove();

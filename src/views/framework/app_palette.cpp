@@ -2,14 +2,14 @@
 
 namespace larkspire::views {
 
-void App::openPalette() {
+void FrameworkPart::openPalette() {
   paletteOpen = true;
   paletteQuery.clear();
   paletteSelected = 0;
   refresh();
 }
 
-void App::openQuickOpen() {  // the quick-open screen fills it in
+void FrameworkPart::openQuickOpen() {  // the quick-open screen fills it in
   seam("openQuickOpen");
 }
 

@@ -145,31 +145,31 @@ std::string permissionKindLabel(std::string_view kind) {
   return {};
 }
 
-base::Result<std::string> App::AskPermission(std::string title, std::string kind,
+base::Result<std::string> FrameworkPart::AskPermission(std::string title, std::string kind,
                                              std::vector<std::string> locations,
                                              std::vector<model::PermissionOption> options) {
-  return ask(*this, &permissionPrompt,
+  return ask(app(), &permissionPrompt,
              model::PermissionRequest{std::move(title), std::move(kind), std::move(locations),
                                       std::move(options)},
              kPermissionTimeout);
 }
 
-void App::answerPermission(const std::string& optionID) {
-  answer(*this, permissionPrompt(*this), optionID);
+void FrameworkPart::answerPermission(const std::string& optionID) {
+  answer(app(), permissionPrompt(app()), optionID);
 }
 
-base::Result<bool> App::AskMCPApproval(std::string id, std::string action, std::string repoID,
+base::Result<bool> FrameworkPart::AskMCPApproval(std::string id, std::string action, std::string repoID,
                                        std::string path, std::string remote,
                                        std::string summary) {
-  return ask(*this, &approvalPrompt,
+  return ask(app(), &approvalPrompt,
              model::MCPApprovalRequest{std::move(id), std::move(action), std::move(repoID),
                                        std::move(path), std::move(remote), std::move(summary)},
              kMCPApprovalTimeout);
 }
 
-void App::answerMCPApproval(bool approved) { answer(*this, approvalPrompt(*this), approved); }
+void FrameworkPart::answerMCPApproval(bool approved) { answer(app(), approvalPrompt(app()), approved); }
 
-void App::settlePrompts() {
+void FrameworkPart::settlePrompts() {
   if (!permissionOpen && permissionWait) answerPermission({});
   if (!mcpApprovalOpen && mcpApprovalWait) answerMCPApproval(false);
 }

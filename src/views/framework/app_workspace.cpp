@@ -4,6 +4,6 @@
 
 namespace larkspire::views {
 
-void App::runWorkspaceBulk(std::string /*op*/, std::vector<std::string> /*repos*/) {}
+void FrameworkPart::runWorkspaceBulk(std::string /*op*/, std::vector<std::string> /*repos*/) {}
 
 }  // namespace larkspire::views

@@ -22,6 +22,9 @@ class GitAppTest : public ::testing::Test {
     service::Services services;
     services.Git = svc_.git;
     app_ = newTestApp(&host_, config::Default(), services);
+    // The watcher's refreshes come at times of its own; these tests drive
+    // every load themselves.
+    svc_.git->SetOnRepoChange({});
     host_.Drain();
   }
 

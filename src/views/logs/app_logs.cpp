@@ -11,11 +11,11 @@
 
 namespace larkspire::views {
 
-void App::reloadLogs() {
-  if (!services.Diagnostics) return;
-  auto diagnostics = services.Diagnostics;
+void LogsPart::reloadLogs() {
+  if (!app().services.Diagnostics) return;
+  auto diagnostics = app().services.Diagnostics;
   auto files = std::make_shared<std::vector<model::LogFile>>();
-  background(
+  app().background(
       "logs.list",
       [diagnostics, files](const base::Context&) -> base::Err {
         auto got = diagnostics->LogFiles();
@@ -25,8 +25,8 @@ void App::reloadLogs() {
       },
       [this, files](const base::Err& err) {
         if (err) {
-          reportError(err);
-          refresh();
+          app().reportError(err);
+          app().refresh();
           return;
         }
         logs = std::move(*files);
@@ -45,17 +45,17 @@ void App::reloadLogs() {
           ++logLinesRevision;
         }
         if (!selectedLog.empty()) loadTail(selectedLog);
-        refresh();
+        app().refresh();
       });
 }
 
-void App::loadTail(const std::string& name) {
-  if (!services.Diagnostics) return;
+void LogsPart::loadTail(const std::string& name) {
+  if (!app().services.Diagnostics) return;
   selectedLog = name;
   const uint64_t seq = logSeq.fetch_add(1) + 1;
-  auto diagnostics = services.Diagnostics;
+  auto diagnostics = app().services.Diagnostics;
   auto lines = std::make_shared<std::vector<std::string>>();
-  background(
+  app().background(
       "logs.tail",
       [diagnostics, name, lines](const base::Context&) -> base::Err {
         auto got = diagnostics->Tail(name, kLogTailLines);
@@ -69,49 +69,49 @@ void App::loadTail(const std::string& name) {
       [this, seq, lines](const base::Err& err) {
         if (logSeq.load() != seq) return;  // a later load was asked for
         if (err) {
-          reportError(err);
+          app().reportError(err);
         } else {
           logLines = std::move(*lines);
           ++logLinesRevision;
         }
-        refresh();
+        app().refresh();
       });
-  refresh();
+  app().refresh();
 }
 
-void App::chooseLog(int index) {
+void LogsPart::chooseLog(int index) {
   if (index < 0 || static_cast<size_t>(index) >= logs.size()) return;
   logSelected = index;
   loadTail(logs[static_cast<size_t>(index)].Name);
 }
 
-std::vector<std::string> App::filteredLogLines() const {
+std::vector<std::string> LogsPart::filteredLogLines() const {
   return filterLogLines(logLines, logFilter);
 }
 
-void App::copyLogLines() {
+void LogsPart::copyLogLines() {
   const std::vector<std::string> lines = filteredLogLines();
-  if (!host || lines.empty()) return;
+  if (!app().host || lines.empty()) return;
   std::string text = lines.front();
   for (size_t i = 1; i < lines.size(); ++i) {
     text += '\n';
     text += lines[i];
   }
-  host->Copy(text);
-  toastMsg = locales::LogsCopied();
-  refresh();
+  app().host->Copy(text);
+  app().toastMsg = locales::LogsCopied();
+  app().refresh();
 }
 
-void App::setLogsWidth(float width) {
+void LogsPart::setLogsWidth(float width) {
   logsWidth = std::clamp(width, 160.0f, 480.0f);
-  refresh();
+  app().refresh();
 }
 
-void App::openAboutLink(AboutLink link) {
-  if (!host) return;
+void LogsPart::openAboutLink(AboutLink link) {
+  if (!app().host) return;
   for (const AboutLinkItem& item : aboutLinks()) {
     // Opening an address reports nothing.
-    if (item.Link == link) (void)host->OpenURL(item.URL);
+    if (item.Link == link) (void)app().host->OpenURL(item.URL);
   }
 }
 

@@ -10,17 +10,17 @@
 
 namespace larkspire::views {
 
-void App::RestoreRecent(std::vector<model::RecentRepo> list) {
-  gitRecent = std::move(list);
+void ReposPart::RestoreRecent(std::vector<model::RecentRepo> list) {
+  app().gitRecent = std::move(list);
   gitRecentLoaded = true;
-  if (!gitRepo && !gitRecent.empty()) openRepo(gitRecent.front().Path);
+  if (!gitRepo && !app().gitRecent.empty()) openRepo(app().gitRecent.front().Path);
 }
 
-void App::reloadRecent(bool autoOpen) {
-  if (!services.Git) return;
-  auto git = services.Git;
+void ReposPart::reloadRecent(bool autoOpen) {
+  if (!app().services.Git) return;
+  auto git = app().services.Git;
   auto list = std::make_shared<std::vector<model::RecentRepo>>();
-  background(
+  app().background(
       "git.recent",
       [git, list](const base::Context& ctx) -> base::Err {
         auto got = git->Recent(ctx);
@@ -31,72 +31,74 @@ void App::reloadRecent(bool autoOpen) {
       [this, list, autoOpen](const base::Err& err) {
         gitRecentLoaded = true;
         if (!err) {
-          gitRecent = std::move(*list);
-          if (autoOpen && !gitRepo && !gitRecent.empty()) openRepo(gitRecent.front().Path);
+          app().gitRecent = std::move(*list);
+          if (autoOpen && !gitRepo && !app().gitRecent.empty()) openRepo(app().gitRecent.front().Path);
         }
-        refresh();
+        app().refresh();
       });
 }
 
-void App::forgetRecent(std::string_view raw) {
+void ReposPart::forgetRecent(std::string_view raw) {
   const std::string path(base::TrimSpace(raw));
-  if (path.empty() || !services.Git) return;
-  auto git = services.Git;
-  background(
+  if (path.empty() || !app().services.Git) return;
+  auto git = app().services.Git;
+  app().background(
       "git.recent.forget",
       [git, path](const base::Context& ctx) { return git->ForgetRecent(ctx, path); },
       [this, path](const base::Err& err) {
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        std::erase_if(gitRecent, [&](const model::RecentRepo& r) { return r.Path == path; });
-        ShowToast(locales::WorkbenchForgotRecent());
-        refresh();
+        std::erase_if(app().gitRecent, [&](const model::RecentRepo& r) { return r.Path == path; });
+        app().ShowToast(locales::WorkbenchForgotRecent());
+        app().refresh();
       });
 }
 
-void App::ClearRecentRepos() {
-  if (!services.Git) return;
-  auto git = services.Git;
-  background(
+void ReposPart::ClearRecentRepos() {
+  if (!app().services.Git) return;
+  auto git = app().services.Git;
+  app().background(
       "git.recent.clear", [git](const base::Context& ctx) { return git->ClearRecent(ctx); },
       [this](const base::Err& err) {
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        gitRecent.clear();
+        app().gitRecent.clear();
         gitRecentLoaded = true;
-        ShowToast(locales::MenuRecentCleared());
-        refresh();
+        app().ShowToast(locales::MenuRecentCleared());
+        app().refresh();
       });
 }
 
-void App::MaybeShowOnboarding() {
-  if (settings.OnboardingDone || onboardingClosed || onboardingOpen || gitRepo) return;
+void ReposPart::MaybeShowOnboarding() {
+  if (app().settings.OnboardingDone || onboardingClosed || onboardingOpen || gitRepo) return;
   onboardingOpen = true;
-  refresh();
+  app().refresh();
 }
 
-void App::dismissOnboarding(bool openFolder) {
+void ReposPart::dismissOnboarding(bool openFolder) {
   onboardingOpen = false;
   onboardingClosed = true;
-  updateSettings([](config::Settings& s) {
+  app().updateSettings([](config::Settings& s) {
     s.OnboardingDone = true;
     return base::Err();
   });
   if (openFolder) openRepoDialog();
 }
 
-void App::onboardingNewRepository() {
+void ReposPart::onboardingNewRepository() {
   dismissOnboarding(false);
-  seam("NewRepository");  // the new-repository dialog fills it in
+  app().seam("NewRepository");  // the new-repository dialog fills it in
 }
 
-void App::onboardingClone() {
+void ReposPart::onboardingClone() {
   dismissOnboarding(false);
   OpenClone();
 }
+
+std::vector<model::RecentRepo> ReposPart::RecentRepos() const { return app().gitRecent; }
 
 }  // namespace larkspire::views

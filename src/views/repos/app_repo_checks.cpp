@@ -14,16 +14,16 @@ std::string shownID(const App& app) { return app.gitRepo ? app.gitRepo->ID : std
 
 }  // namespace
 
-void App::ensureLFSHealth() {
-  const std::string id = shownID(*this);
-  if (!services.Git || id.empty() || lfsRepoID == id) return;
+void ReposPart::ensureLFSHealth() {
+  const std::string id = shownID(app());
+  if (!app().services.Git || id.empty() || lfsRepoID == id) return;
   lfsRepoID = id;
-  lfsUsed = false;
-  lfsInstalled = true;
-  lfsPending = 0;
-  auto git = services.Git;
+  app().lfsUsed = false;
+  app().lfsInstalled = true;
+  app().lfsPending = 0;
+  auto git = app().services.Git;
   auto health = std::make_shared<model::LFSHealth>();
-  background(
+  app().background(
       "git.lfs-health",
       [git, id, health](const base::Context& ctx) -> base::Err {
         auto got = git->LFSHealth(ctx, id);
@@ -32,22 +32,22 @@ void App::ensureLFSHealth() {
         return {};
       },
       [this, id, health](const base::Err& err) {
-        if (err || shownID(*this) != id) return;
-        lfsUsed = health->Used;
-        lfsInstalled = health->Installed;
-        lfsPending = health->Pending;
-        if (lfsUsed && !lfsInstalled) refresh();
+        if (err || shownID(app()) != id) return;
+        app().lfsUsed = health->Used;
+        app().lfsInstalled = health->Installed;
+        app().lfsPending = health->Pending;
+        if (app().lfsUsed && !app().lfsInstalled) app().refresh();
       });
 }
 
-void App::ensurePendingBatch() {
-  const std::string id = shownID(*this);
-  if (!services.Git || id.empty() || pendingRepoID == id) return;
+void ReposPart::ensurePendingBatch() {
+  const std::string id = shownID(app());
+  if (!app().services.Git || id.empty() || pendingRepoID == id) return;
   pendingRepoID = id;
-  pendingBatch = {};
-  auto git = services.Git;
+  app().pendingBatch = {};
+  auto git = app().services.Git;
   auto found = std::make_shared<model::PendingJournal>();
-  background(
+  app().background(
       "git.pending-batch",
       [git, id, found](const base::Context&) -> base::Err {
         auto got = git->PendingBatch(id);
@@ -56,44 +56,44 @@ void App::ensurePendingBatch() {
         return {};
       },
       [this, id, found](const base::Err& err) {
-        if (err || shownID(*this) != id || !found->Found) return;
-        pendingBatch = std::move(found->Journal);
-        refresh();
+        if (err || shownID(app()) != id || !found->Found) return;
+        app().pendingBatch = std::move(found->Journal);
+        app().refresh();
       });
 }
 
-void App::pullLFS() {
-  const std::string id = shownID(*this);
-  if (id.empty() || gitOpening || !services.Git) return;
-  auto git = services.Git;
-  background(
+void ReposPart::pullLFS() {
+  const std::string id = shownID(app());
+  if (id.empty() || gitOpening || !app().services.Git) return;
+  auto git = app().services.Git;
+  app().background(
       "git.lfs.pull", [git, id](const base::Context& ctx) { return git->LFSPull(ctx, id); },
       [this, id](const base::Err& err) {
-        if (shownID(*this) != id) return;
+        if (shownID(app()) != id) return;
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        clearError();
-        ShowToast(locales::WorkbenchLFSPulled());
+        app().clearError();
+        app().ShowToast(locales::WorkbenchLFSPulled());
         lfsRepoID.clear();
         ensureLFSHealth();
-        refreshGit();
-        seam("loadRepoDoctorIfOpen");  // the maintenance panel fills it in
+        app().refreshGit();
+        app().seam("loadRepoDoctorIfOpen");  // the maintenance panel fills it in
       });
 }
 
-void App::acknowledgePendingBatch() {
-  if (pendingBatch.ID.empty()) return;
-  const std::string id = shownID(*this);
-  pendingBatch = {};
-  openRecovery();
-  if (!services.Git) return;
-  auto git = services.Git;
-  background(
+void ReposPart::acknowledgePendingBatch() {
+  if (app().pendingBatch.ID.empty()) return;
+  const std::string id = shownID(app());
+  app().pendingBatch = {};
+  app().openRecovery();
+  if (!app().services.Git) return;
+  auto git = app().services.Git;
+  app().background(
       "git.pending-batch.clear", [git, id](const base::Context&) { return git->ClearBatchJournal(id); },
       [this](const base::Err& err) {
-        if (err) reportError(err);
+        if (err) app().reportError(err);
       });
 }
 

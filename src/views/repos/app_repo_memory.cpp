@@ -9,139 +9,139 @@
 
 namespace larkspire::views {
 
-repoSessionMemory App::captureRepoWorkspace() {
+repoSessionMemory ReposPart::captureRepoWorkspace() {
   repoSessionMemory m;
   m.HasTab = true;
-  m.Tab = workbenchTab;
-  m.SelectedPath = gitSelectedPath;
+  m.Tab = app().workbenchTab;
+  m.SelectedPath = app().gitSelectedPath;
   m.Ready = gitRepo && !gitRepo->Root.empty() && !gitOpening;
   m.Opening = gitOpening;
   m.Repo = gitRepo.value_or(model::Repo{});
 
-  m.StatusWait = gitStatusWait;
-  m.StatusStale = gitStatusStale;
-  m.Status = std::move(gitStatus);
-  m.Selected = gitSelected;
-  m.Search = gitSearch;
-  m.Collapsed = std::move(gitCollapsedDirs);
-  m.Diff = std::move(gitDiff);
-  m.DiffStaged = gitDiffStaged;
-  m.DiffIgnoreWS = gitDiffShownIgnoreWS;
+  m.StatusWait = app().gitStatusWait;
+  m.StatusStale = app().gitStatusStale;
+  m.Status = std::move(app().gitStatus);
+  m.Selected = app().gitSelected;
+  m.Search = app().gitSearch;
+  m.Collapsed = std::move(app().gitCollapsedDirs);
+  m.Diff = std::move(app().gitDiff);
+  m.DiffStaged = app().gitDiffStaged;
+  m.DiffIgnoreWS = app().gitDiffShownIgnoreWS;
 
-  m.History = std::move(gitHistory);
-  m.HistoryPath = gitHistoryPath;
-  m.HistoryRef = gitHistoryRef;
-  m.HistoryBranch = gitHistoryBranch;
-  m.HistoryBranchLabel = gitHistoryBranchLabel;
-  m.HistorySearch = gitHistorySearch;
-  m.HistoryHasMore = gitHistoryHasMore;
-  m.HistorySeq = gitHistorySeq.load();
-  m.HistoryReloading = gitHistoryReloading;
-  m.HistoryStale = gitHistoryStale;
-  m.HistoryAll = gitHistoryAll;
-  m.CommitSelected = gitCommitSelected;
-  m.CommitDetail = std::move(gitCommitDetail);
-  m.CommitIgnoreWS = gitCommitIgnoreWS;
+  m.History = std::move(app().gitHistory);
+  m.HistoryPath = app().gitHistoryPath;
+  m.HistoryRef = app().gitHistoryRef;
+  m.HistoryBranch = app().gitHistoryBranch;
+  m.HistoryBranchLabel = app().gitHistoryBranchLabel;
+  m.HistorySearch = app().gitHistorySearch;
+  m.HistoryHasMore = app().gitHistoryHasMore;
+  m.HistorySeq = app().gitHistorySeq.load();
+  m.HistoryReloading = app().gitHistoryReloading;
+  m.HistoryStale = app().gitHistoryStale;
+  m.HistoryAll = app().gitHistoryAll;
+  m.CommitSelected = app().gitCommitSelected;
+  m.CommitDetail = std::move(app().gitCommitDetail);
+  m.CommitIgnoreWS = app().gitCommitIgnoreWS;
 
-  m.Branches = std::move(gitBranches);
-  m.BranchSelected = gitBranchSelected;
-  m.BranchSearch = gitBranchSearch;
-  m.Stashes = std::move(gitStashes);
-  m.StashCounts = std::move(gitStashCounts);
-  m.StashSelected = gitStashSelected;
-  m.StashSearch = gitStashSearch;
-  m.Worktrees = std::move(gitWorktrees);
-  m.Remotes = std::move(gitRemotes);
+  m.Branches = std::move(app().gitBranches);
+  m.BranchSelected = app().gitBranchSelected;
+  m.BranchSearch = app().gitBranchSearch;
+  m.Stashes = std::move(app().gitStashes);
+  m.StashCounts = std::move(app().gitStashCounts);
+  m.StashSelected = app().gitStashSelected;
+  m.StashSearch = app().gitStashSearch;
+  m.Worktrees = std::move(app().gitWorktrees);
+  m.Remotes = std::move(app().gitRemotes);
 
   // The moved-from containers start the next repository empty.
-  gitStatus.reset();
-  gitCollapsedDirs.clear();
-  gitDiff = {};
-  gitHistory.clear();
-  gitCommitDetail = {};
-  gitBranches.clear();
-  gitStashes.clear();
-  gitStashCounts.clear();
-  gitWorktrees.clear();
-  gitRemotes.clear();
+  app().gitStatus.reset();
+  app().gitCollapsedDirs.clear();
+  app().gitDiff = {};
+  app().gitHistory.clear();
+  app().gitCommitDetail = {};
+  app().gitBranches.clear();
+  app().gitStashes.clear();
+  app().gitStashCounts.clear();
+  app().gitWorktrees.clear();
+  app().gitRemotes.clear();
   return m;
 }
 
-void App::applyRepoWorkspace(repoSessionMemory m) {
+void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   // What the record does not hold belongs to the repository shown before.
   resetRepoContents();
   gitOpening = m.Opening;
   gitRepo = m.Repo;
-  if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) workbenchTab = m.Tab;
+  if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) app().workbenchTab = m.Tab;
 
-  gitStatusWait = m.StatusWait;
-  gitStatusStale = m.StatusStale;
-  gitStatus = std::move(m.Status);
-  gitSelected = m.Selected;
-  gitSelectedPath = m.SelectedPath;
-  gitSearch = std::move(m.Search);
-  gitCollapsedDirs = std::move(m.Collapsed);
-  gitDiff = std::move(m.Diff);
-  gitDiffStaged = m.DiffStaged;
-  gitDiffShownIgnoreWS = m.DiffIgnoreWS;
-  setGitDiffRows(buildDiffRows(nullptr, gitDiff));
-  gitChosen.clear();
+  app().gitStatusWait = m.StatusWait;
+  app().gitStatusStale = m.StatusStale;
+  app().gitStatus = std::move(m.Status);
+  app().gitSelected = m.Selected;
+  app().gitSelectedPath = m.SelectedPath;
+  app().gitSearch = std::move(m.Search);
+  app().gitCollapsedDirs = std::move(m.Collapsed);
+  app().gitDiff = std::move(m.Diff);
+  app().gitDiffStaged = m.DiffStaged;
+  app().gitDiffShownIgnoreWS = m.DiffIgnoreWS;
+  app().setGitDiffRows(buildDiffRows(nullptr, app().gitDiff));
+  app().gitChosen.clear();
 
-  gitHistory = std::move(m.History);
-  gitHistoryPath = std::move(m.HistoryPath);
-  gitHistoryRef = std::move(m.HistoryRef);
-  gitHistoryBranch = std::move(m.HistoryBranch);
-  gitHistoryBranchLabel = std::move(m.HistoryBranchLabel);
-  gitHistorySearch = std::move(m.HistorySearch);
-  gitHistoryHasMore = m.HistoryHasMore;
+  app().gitHistory = std::move(m.History);
+  app().gitHistoryPath = std::move(m.HistoryPath);
+  app().gitHistoryRef = std::move(m.HistoryRef);
+  app().gitHistoryBranch = std::move(m.HistoryBranch);
+  app().gitHistoryBranchLabel = std::move(m.HistoryBranchLabel);
+  app().gitHistorySearch = std::move(m.HistorySearch);
+  app().gitHistoryHasMore = m.HistoryHasMore;
   // A history load started before the switch away is still accepted.
-  gitHistorySeq.store(m.HistorySeq);
-  gitHistoryReloading = m.HistoryReloading;
-  gitHistoryStale = m.HistoryStale;
-  gitHistoryAll = m.HistoryAll;
-  gitCommitSelected = m.CommitSelected;
-  gitCommitDetail = std::move(m.CommitDetail);
-  gitCommitIgnoreWS = m.CommitIgnoreWS;
+  app().gitHistorySeq.store(m.HistorySeq);
+  app().gitHistoryReloading = m.HistoryReloading;
+  app().gitHistoryStale = m.HistoryStale;
+  app().gitHistoryAll = m.HistoryAll;
+  app().gitCommitSelected = m.CommitSelected;
+  app().gitCommitDetail = std::move(m.CommitDetail);
+  app().gitCommitIgnoreWS = m.CommitIgnoreWS;
 
-  gitBranches = std::move(m.Branches);
-  gitBranchSelected = m.BranchSelected;
-  gitBranchSearch = std::move(m.BranchSearch);
-  gitStashes = std::move(m.Stashes);
-  gitStashCounts = std::move(m.StashCounts);
-  gitStashSelected = m.StashSelected;
-  gitStashSearch = std::move(m.StashSearch);
-  gitWorktrees = std::move(m.Worktrees);
-  gitRemotes = std::move(m.Remotes);
+  app().gitBranches = std::move(m.Branches);
+  app().gitBranchSelected = m.BranchSelected;
+  app().gitBranchSearch = std::move(m.BranchSearch);
+  app().gitStashes = std::move(m.Stashes);
+  app().gitStashCounts = std::move(m.StashCounts);
+  app().gitStashSelected = m.StashSelected;
+  app().gitStashSearch = std::move(m.StashSearch);
+  app().gitWorktrees = std::move(m.Worktrees);
+  app().gitRemotes = std::move(m.Remotes);
 
   if (m.Tab == 1 && !m.SelectedPath.empty()) restoreSelectedPath = m.SelectedPath;
-  syncGitRows();
+  app().syncGitRows();
 }
 
-bool App::showCachedRepo(const std::string& path) {
+bool ReposPart::showCachedRepo(const std::string& path) {
   auto it = repoMemory.find(path);
   if (it == repoMemory.end() || !(it->second.Ready || it->second.Opening)) return false;
   // The record is taken over whole; the next capture replaces it.
   const bool ready = it->second.Ready;
   applyRepoWorkspace(std::move(it->second));
-  if (services.Git) services.Git->Activate(gitRepo->ID.empty() ? path : gitRepo->ID);
+  if (app().services.Git) app().services.Git->Activate(gitRepo->ID.empty() ? path : gitRepo->ID);
   if (!ready) return true;  // its running open finishes it
 
   gitOpening = false;
   if (gitRepo->Root.empty()) return true;
-  refreshGit();
-  if (!gitRepo->Bare) reloadFilesRoot();  // the tree keeps no listing of its own yet
-  if (gitHistory.empty()) reloadHistory();
-  if (gitBranches.empty()) reloadBranches();
-  if (gitStashes.empty()) reloadStashes();
-  if (gitWorktrees.empty()) seam("reloadWorktrees");
-  if (gitRemotes.empty()) seam("reloadRemotes");
+  app().refreshGit();
+  if (!gitRepo->Bare) app().reloadFilesRoot();  // the tree keeps no listing of its own yet
+  if (app().gitHistory.empty()) app().reloadHistory();
+  if (app().gitBranches.empty()) app().reloadBranches();
+  if (app().gitStashes.empty()) app().reloadStashes();
+  if (app().gitWorktrees.empty()) app().seam("reloadWorktrees");
+  if (app().gitRemotes.empty()) app().seam("reloadRemotes");
   // The switch emptied the identity and signing forms: fill them for this one.
-  loadGitIdentity();
-  if (settingsOpen) loadGitSigning();
+  app().loadGitIdentity();
+  if (app().settingsOpen) app().loadGitSigning();
   return true;
 }
 
-void App::patchSession(std::string_view key,
+void ReposPart::patchSession(std::string_view key,
                        const std::function<void(repoSessionMemory&)>& change) {
   if (key.empty()) return;
   auto it = repoMemory.find(std::string(key));
@@ -154,12 +154,12 @@ void App::patchSession(std::string_view key,
   change(it->second);
 }
 
-void App::forgetRepoSession(const std::string& key) {
+void ReposPart::forgetRepoSession(const std::string& key) {
   repoMemory.erase(key);
   cancelGitOpen(key);
 }
 
-void App::forgetRepoSessionsNotIn(const std::vector<std::string>& keep) {
+void ReposPart::forgetRepoSessionsNotIn(const std::vector<std::string>& keep) {
   std::vector<std::string> gone;
   for (const auto& [key, record] : repoMemory) {
     if (std::find(keep.begin(), keep.end(), key) == keep.end()) gone.push_back(key);

@@ -25,7 +25,7 @@ std::string repoTabLabel(std::string_view path) {
   return std::string(last);
 }
 
-void App::rememberRepoTab(std::string root) {
+void ReposPart::rememberRepoTab(std::string root) {
   root = std::string(base::TrimSpace(root));
   if (root.empty()) return;
   if (std::find(openRepoTabs.begin(), openRepoTabs.end(), root) != openRepoTabs.end()) return;
@@ -38,7 +38,7 @@ void App::rememberRepoTab(std::string root) {
   persistRepoTabs();
 }
 
-void App::removeRepoTab(const std::string& root) {
+void ReposPart::removeRepoTab(const std::string& root) {
   auto it = std::find(openRepoTabs.begin(), openRepoTabs.end(), root);
   if (it == openRepoTabs.end()) return;
   openRepoTabs.erase(it);
@@ -46,15 +46,15 @@ void App::removeRepoTab(const std::string& root) {
   forgetRepoSession(root);
 }
 
-void App::persistRepoTabs() {
-  if (!services.Settings) return;
-  updateSettings([tabs = openRepoTabs](config::Settings& s) {
+void ReposPart::persistRepoTabs() {
+  if (!app().services.Settings) return;
+  app().updateSettings([tabs = openRepoTabs](config::Settings& s) {
     s.Git.OpenRepos = tabs;
     return base::Err();
   });
 }
 
-void App::closeRepoTab(const std::string& path) {
+void ReposPart::closeRepoTab(const std::string& path) {
   auto it = std::find(openRepoTabs.begin(), openRepoTabs.end(), path);
   if (it == openRepoTabs.end()) return;
   const size_t i = static_cast<size_t>(it - openRepoTabs.begin());
@@ -72,19 +72,19 @@ void App::closeRepoTab(const std::string& path) {
       return;
     }
     resetRepoSession();
-    router.Push("/home");
+    app().router.Push("/home");
   }
-  refresh();
+  app().refresh();
 }
 
-void App::closeOtherRepoTabs(const std::string& path) {
+void ReposPart::closeOtherRepoTabs(const std::string& path) {
   if (openRepoTabs.size() < 2) return;
   if (std::find(openRepoTabs.begin(), openRepoTabs.end(), path) == openRepoTabs.end()) return;
   openRepoTabs = {path};
   persistRepoTabs();
   forgetRepoSessionsNotIn({path});
   if (gitRepo && gitRepo->Root == path) {
-    refresh();
+    app().refresh();
     return;
   }
   gitRepo.reset();
@@ -92,7 +92,7 @@ void App::closeOtherRepoTabs(const std::string& path) {
   openRepo(path);
 }
 
-void App::closeRepoTabsToRight(const std::string& path) {
+void ReposPart::closeRepoTabsToRight(const std::string& path) {
   auto it = std::find(openRepoTabs.begin(), openRepoTabs.end(), path);
   if (it == openRepoTabs.end() || it + 1 == openRepoTabs.end()) return;
   openRepoTabs.erase(it + 1, openRepoTabs.end());
@@ -100,7 +100,7 @@ void App::closeRepoTabsToRight(const std::string& path) {
   forgetRepoSessionsNotIn(openRepoTabs);
   const std::string root = gitRepo ? gitRepo->Root : std::string();
   if (std::find(openRepoTabs.begin(), openRepoTabs.end(), root) != openRepoTabs.end()) {
-    refresh();
+    app().refresh();
     return;
   }
   gitRepo.reset();
@@ -108,7 +108,7 @@ void App::closeRepoTabsToRight(const std::string& path) {
   openRepo(path);
 }
 
-void App::cycleRepoTab(int step) {
+void ReposPart::cycleRepoTab(int step) {
   const auto n = static_cast<int>(openRepoTabs.size());
   if (n < 2) return;
   const std::string root = gitRepo ? gitRepo->Root : std::string();
@@ -123,18 +123,18 @@ void App::cycleRepoTab(int step) {
   openRepo(openRepoTabs[static_cast<size_t>(target)]);
 }
 
-void App::setRepoTabsHeight(bool persist, float height) {
+void ReposPart::setRepoTabsHeight(bool persist, float height) {
   repoTabsHeight = repoTabsHeightRule(height, openRepoTabs.size());
-  if (!persist || settings.Git.RepoTabsHeight == repoTabsHeight) return;
-  updateSettings([h = repoTabsHeight](config::Settings& s) {
+  if (!persist || app().settings.Git.RepoTabsHeight == repoTabsHeight) return;
+  app().updateSettings([h = repoTabsHeight](config::Settings& s) {
     s.Git.RepoTabsHeight = h;
     return base::Err();
   });
 }
 
-void App::setRepoTabsCollapsed(bool collapsed) {
+void ReposPart::setRepoTabsCollapsed(bool collapsed) {
   repoTabsCollapsed = collapsed;
-  updateSettings([collapsed](config::Settings& s) {
+  app().updateSettings([collapsed](config::Settings& s) {
     s.Git.RepoTabsCollapsed = collapsed;
     return base::Err();
   });

@@ -37,10 +37,10 @@ bool plainFolder(const model::Repo& r) {
 
 }  // namespace
 
-void App::openRepo(std::string rawPath) {
+void ReposPart::openRepo(std::string rawPath) {
   const std::string path = repoMemoryKey(rawPath);
   if (path.empty()) return;
-  const std::string previous = shownRoot(*this);
+  const std::string previous = shownRoot(app());
   if (path == previous) return;
 
   if (!previous.empty()) repoMemory[previous] = captureRepoWorkspace();
@@ -54,8 +54,8 @@ void App::openRepo(std::string rawPath) {
     logging::Default().Info("repo.switch", "via", "cache", "name", logName(path), "ready",
                             gitRepo && !gitRepo->Root.empty() && !gitOpening, "opening",
                             gitOpening, "changes",
-                            gitStatus ? static_cast<int64_t>(gitStatus->Changes.size()) : 0);
-    refresh();
+                            app().gitStatus ? static_cast<int64_t>(app().gitStatus->Changes.size()) : 0);
+    app().refresh();
     return;
   }
 
@@ -65,24 +65,24 @@ void App::openRepo(std::string rawPath) {
   entry.Ready = false;
   entry.Opening = true;
   entry.Repo = *gitRepo;
-  if (services.Git) services.Git->Activate(path);
+  if (app().services.Git) app().services.Git->Activate(path);
   startGitOpen(path, previous);
 }
 
-void App::swapCommitDraft(const std::string& path) {
+void ReposPart::swapCommitDraft(const std::string& path) {
   saveCommitDraft();
   commitDraftKey = path;
   auto draft = commitDrafts.find(path);
   gitCommitMessage = draft == commitDrafts.end() ? std::string() : draft->second;
 }
 
-void App::adoptRepoIdentity(const std::string& path) {
+void ReposPart::adoptRepoIdentity(const std::string& path) {
   swapCommitDraft(path);
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
   provisional.Name = base::BaseName(path);
-  for (const auto& r : gitRecent) {
+  for (const auto& r : app().gitRecent) {
     if (r.Path != path) continue;
     if (!r.Name.empty()) provisional.Name = r.Name;
     provisional.Branch = r.Branch;
@@ -90,27 +90,27 @@ void App::adoptRepoIdentity(const std::string& path) {
   }
 
   gitOpening = true;
-  gitStatusWait = true;
-  gitStatusStale = false;
-  gitStatusRetryN = 0;
-  gitStatusRetryAt = {};
-  gitStatusSeq.fetch_add(1);
+  app().gitStatusWait = true;
+  app().gitStatusStale = false;
+  app().gitStatusRetryN = 0;
+  app().gitStatusRetryAt = {};
+  app().gitStatusSeq.fetch_add(1);
   gitRepo = std::move(provisional);
   resetRepoContents();
-  filesLoading = true;
-  gitHistoryReloading = true;
+  app().filesLoading = true;
+  app().gitHistoryReloading = true;
 }
 
-void App::startGitOpen(const std::string& path, const std::string& previousRoot) {
-  if (!services.Git) return;
+void ReposPart::startGitOpen(const std::string& path, const std::string& previousRoot) {
+  if (!app().services.Git) return;
   // A token per run: a result of a run that was cancelled or replaced finds
   // another token (or none) under its path and is dropped, so an abandoned
   // open can never write into a newer one of the same path.
   const uint64_t token = ++gitOpenToken;
   gitOpenRuns[path] = token;
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto result = std::make_shared<model::Repo>();
-  CancelFunc cancel = background(
+  CancelFunc cancel = app().background(
       "git.open",
       [git, path, result](const base::Context& ctx) -> base::Err {
         auto opened = git->Open(ctx, path);
@@ -124,11 +124,11 @@ void App::startGitOpen(const std::string& path, const std::string& previousRoot)
   if (gitOpenRuns.contains(path) && gitOpenRuns[path] == token) {
     // An inline host may already have finished the run.
     gitOpenCancels[path] = cancel;
-    if (path == shownRoot(*this)) gitOpenCancel = cancel;
+    if (path == shownRoot(app())) app().gitOpenCancel = cancel;
   }
 }
 
-void App::cancelGitOpen(const std::string& path) {
+void ReposPart::cancelGitOpen(const std::string& path) {
   gitOpenRuns.erase(path);
   // A record still waiting for this open would claim an open that no longer
   // runs: the next visit must open afresh.
@@ -136,43 +136,43 @@ void App::cancelGitOpen(const std::string& path) {
     repoMemory.erase(m);
   }
   auto it = gitOpenCancels.find(path);
-  if (path == shownRoot(*this)) gitOpenCancel = nullptr;
+  if (path == shownRoot(app())) app().gitOpenCancel = nullptr;
   if (it == gitOpenCancels.end()) return;
   CancelFunc cancel = std::move(it->second);
   gitOpenCancels.erase(it);
   if (cancel) cancel();
 }
 
-void App::finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
+void ReposPart::finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
                         const base::Err& err, const model::Repo& repo) {
   auto run = gitOpenRuns.find(path);
   if (run == gitOpenRuns.end() || run->second != token) return;  // abandoned run
   gitOpenRuns.erase(run);
   gitOpenCancels.erase(path);
-  if (path == shownRoot(*this)) gitOpenCancel = nullptr;
+  if (path == shownRoot(app())) app().gitOpenCancel = nullptr;
 
   if (err) {
     repoSessionMemory& entry = repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
-    if (shownAs(*this, path)) {
+    if (shownAs(app(), path)) {
       gitOpening = false;
       removeRepoTab(path);
-      reportError(err);
-      for (const auto& r : gitRecent) {
+      app().reportError(err);
+      for (const auto& r : app().gitRecent) {
         if (r.Path == path) {
-          forgetRecentPath = path;
+          app().forgetRecentPath = path;
           break;
         }
       }
-      if (path == shownRoot(*this)) {
+      if (path == shownRoot(app())) {
         resetRepoSession();
         if (!previousRoot.empty() && previousRoot != path) {
           openRepo(previousRoot);
           return;
         }
       }
-      refresh();
+      app().refresh();
       return;
     }
     if (apperr::CodeOf(err) == apperr::codes::Cancelled) {
@@ -197,7 +197,7 @@ void App::finishGitOpen(const std::string& path, uint64_t token, const std::stri
   repoMemory[key] = std::move(entry);
   rememberRepoTab(key);
 
-  const bool shown = shownAs(*this, path) || shownAs(*this, repo.Root) || shownAs(*this, repo.ID);
+  const bool shown = shownAs(app(), path) || shownAs(app(), repo.Root) || shownAs(app(), repo.ID);
   if (!shown) {
     logging::Default().Info("repo.open cached", "name", repo.Name);
     return;
@@ -209,47 +209,47 @@ void App::finishGitOpen(const std::string& path, uint64_t token, const std::stri
   applyOpenedRepo(repo);
 }
 
-void App::applyOpenedRepo(const model::Repo& repo) {
-  clearError();
+void ReposPart::applyOpenedRepo(const model::Repo& repo) {
+  app().clearError();
   closeRepoOverlays();
   gitOpening = false;
   gitRepo = repo;
-  if (services.Git) services.Git->Activate(repo.ID);
+  if (app().services.Git) app().services.Git->Activate(repo.ID);
   rememberRepoTab(repo.Root);
 
   if (auto it = repoMemory.find(repo.Root); it != repoMemory.end()) {
     const repoSessionMemory& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
-      workbenchTab = m.Tab;
+      app().workbenchTab = m.Tab;
       if (m.Tab == 1) restoreSelectedPath = m.SelectedPath;
     }
   }
   repoOpenedAt = base::Time::Now();
-  lastFetchAt = {};
-  gitStageAll = gitStageAllByDefault;
+  app().lastFetchAt = {};
+  app().gitStageAll = app().gitStageAllByDefault;
 
   if (repo.Bare) {
-    workbenchTab = 2;
-    ShowToast(locales::WorkbenchBareTitle());
+    app().workbenchTab = 2;
+    app().ShowToast(locales::WorkbenchBareTitle());
   } else if (repo.Root.empty() || plainFolder(repo)) {
-    workbenchTab = 0;
+    app().workbenchTab = 0;
   }
 
-  reloadHistory();
-  reloadBranches();
-  reloadStashes();
-  if (workbenchTab == 0) reloadFilesRoot();
-  seam("reloadWorktrees");
-  seam("reloadRemotes");
+  app().reloadHistory();
+  app().reloadBranches();
+  app().reloadStashes();
+  if (app().workbenchTab == 0) app().reloadFilesRoot();
+  app().seam("reloadWorktrees");
+  app().seam("reloadRemotes");
   reloadRecent(false);
-  refreshGit();
-  detectEditors();  // once per window: "Open in editor" needs them
-  loadGitIdentity();
-  if (settingsOpen) loadGitSigning();
-  refresh();
+  app().refreshGit();
+  app().detectEditors();  // once per window: "Open in editor" needs them
+  app().loadGitIdentity();
+  if (app().settingsOpen) app().loadGitSigning();
+  app().refresh();
 }
 
-void App::saveCommitDraft() {
+void ReposPart::saveCommitDraft() {
   if (commitDraftKey.empty()) return;
   if (base::TrimSpace(gitCommitMessage).empty()) {
     commitDrafts.erase(commitDraftKey);
@@ -258,32 +258,32 @@ void App::saveCommitDraft() {
   }
 }
 
-void App::resetRepoSession() {
+void ReposPart::resetRepoSession() {
   saveCommitDraft();
   commitDraftKey.clear();
   gitCommitMessage.clear();
   gitOpening = false;
-  gitStatusWait = false;
-  gitStatusSeq.fetch_add(1);
+  app().gitStatusWait = false;
+  app().gitStatusSeq.fetch_add(1);
   gitRepo.reset();
   resetRepoContents();
-  resetGitConfigForms();
-  workbenchTab = 0;
-  if (services.Git) services.Git->Activate("");
+  app().resetGitConfigForms();
+  app().workbenchTab = 0;
+  if (app().services.Git) app().services.Git->Activate("");
 }
 
-void App::openRepoDialog() {
-  if (!host) return;
-  auto picked = host->PickFolder(locales::WorkbenchOpenRepo());
+void ReposPart::openRepoDialog() {
+  if (!app().host) return;
+  auto picked = app().host->PickFolder(locales::WorkbenchOpenRepo());
   if (!picked) {
-    reportError(picked.error());
-    refresh();
+    app().reportError(picked.error());
+    app().refresh();
     return;
   }
   if (!base::TrimSpace(*picked).empty()) openRepo(*picked);
 }
 
-void App::OpenFile(std::string rawPath) {
+void ReposPart::OpenFile(std::string rawPath) {
   const std::string path(base::TrimSpace(rawPath));
   if (path.empty()) return;
   // A folder opens itself; a file opens the folder that holds it.
@@ -291,112 +291,112 @@ void App::OpenFile(std::string rawPath) {
   openRepo(std::filesystem::is_directory(path, ec) ? path : base::DirName(path));
 }
 
-void App::OpenClone() {
-  cloneOpen = true;
-  refresh();
+void ReposPart::OpenClone() {
+  app().cloneOpen = true;
+  app().refresh();
 }
 
-void App::resetRepoContents() {
+void ReposPart::resetRepoContents() {
   // loading flags
-  gitHistoryReloading = gitHistoryLoadingMore = gitHistoryLoadMoreFailed = false;
-  gitCommitLoading = false;
+  app().gitHistoryReloading = app().gitHistoryLoadingMore = app().gitHistoryLoadMoreFailed = false;
+  app().gitCommitLoading = false;
   // late results of the previous repository carry older sequence numbers
-  for (auto* seq : {&gitHistorySeq, &gitCommitDetailSeq, &gitBranchSeq, &gitStashSeq,
-                    &gitMarkdownSeq}) {
+  for (auto* seq : {&app().gitHistorySeq, &app().gitCommitDetailSeq, &app().gitBranchSeq, &app().gitStashSeq,
+                    &app().gitMarkdownSeq}) {
     seq->fetch_add(1);
   }
   // changes and diff
-  gitSelectedPath.clear();
+  app().gitSelectedPath.clear();
   restoreSelectedPath.clear();
-  gitDiff = {};
-  gitStatus.reset();
-  gitSelected = -1;
-  gitSearch.clear();
-  gitCollapsedDirs.clear();
-  syncGitRows();  // the rows point into the status just dropped
-  gitDiffFailed = false;
+  app().gitDiff = {};
+  app().gitStatus.reset();
+  app().gitSelected = -1;
+  app().gitSearch.clear();
+  app().gitCollapsedDirs.clear();
+  app().syncGitRows();  // the rows point into the status just dropped
+  app().gitDiffFailed = false;
   // diff viewer: a late load of the previous repository carries an older sequence
-  gitSeq.fetch_add(1);
-  gitDiffLoading = false;
-  gitDiffLoadAll = false;
-  gitCollapsedHunks.clear();
-  setGitDiffRows({});
-  gitDiffSelected = -1;
-  gitDiffChosen.clear();
-  gitDiffShownIgnoreWS = false;
-  gitDiffFindRows.reset();
-  gitDiffFindAt = 0;
-  clearGitImage();
-  closeGitMarkdownPreview();
+  app().gitSeq.fetch_add(1);
+  app().gitDiffLoading = false;
+  app().gitDiffLoadAll = false;
+  app().gitCollapsedHunks.clear();
+  app().setGitDiffRows({});
+  app().gitDiffSelected = -1;
+  app().gitDiffChosen.clear();
+  app().gitDiffShownIgnoreWS = false;
+  app().gitDiffFindRows.reset();
+  app().gitDiffFindAt = 0;
+  app().clearGitImage();
+  app().closeGitMarkdownPreview();
   // branches
-  gitBranches.clear();
-  gitBranchSelected = -1;
-  gitNewBranch.clear();
-  gitBranchTotal = 0;
+  app().gitBranches.clear();
+  app().gitBranchSelected = -1;
+  app().gitNewBranch.clear();
+  app().gitBranchTotal = 0;
   // stashes
-  gitStashes.clear();
-  gitStashCounts.clear();
-  gitStashSelected = -1;
-  gitStashSelection.clear();
-  stashBranchName.clear();
-  selectedStash.reset();
+  app().gitStashes.clear();
+  app().gitStashCounts.clear();
+  app().gitStashSelected = -1;
+  app().gitStashSelection.clear();
+  app().stashBranchName.clear();
+  app().selectedStash.reset();
   // history and commit detail (the list filters stay)
-  gitHistory.clear();
-  gitHistoryPath.clear();
-  gitHistoryRef.clear();
-  gitHistoryBranch.clear();
-  gitHistoryBranchLabel.clear();
-  gitHistoryHasMore = false;
-  gitCommitDetail = {};
-  gitCommitIgnoreWS = false;
-  gitCommitSelection.clear();
-  gitCommitSelected = -1;
+  app().gitHistory.clear();
+  app().gitHistoryPath.clear();
+  app().gitHistoryRef.clear();
+  app().gitHistoryBranch.clear();
+  app().gitHistoryBranchLabel.clear();
+  app().gitHistoryHasMore = false;
+  app().gitCommitDetail = {};
+  app().gitCommitIgnoreWS = false;
+  app().gitCommitSelection.clear();
+  app().gitCommitSelected = -1;
   // worktrees and remotes
-  gitWorktrees.clear();
-  gitRemotes.clear();
+  app().gitWorktrees.clear();
+  app().gitRemotes.clear();
   // batch report and locks
-  gitBatchOutcome.reset();
-  gitBatchOpen = false;
-  gitBatchBanner = false;
-  gitLocks.clear();
-  filesLoading = false;
+  app().gitBatchOutcome.reset();
+  app().gitBatchOpen = false;
+  app().gitBatchBanner = false;
+  app().gitLocks.clear();
+  app().filesLoading = false;
 }
 
-void App::closeRepoOverlays() {
+void ReposPart::closeRepoOverlays() {
   // the confirmation and its subjects
-  confirmOpen = false;
-  confirmKind.clear();
-  static_cast<ConfirmState&>(*this) = ConfirmState{};
+  app().confirmOpen = false;
+  app().confirmKind.clear();
+  static_cast<ConfirmState&>(app()) = ConfirmState{};
   // lists of repository dialogs
-  rewrites.clear();
-  rewriteSelected = -1;
-  rewriteDetail = {};
-  gitTags.clear();
-  gitReflog.clear();
-  recovery.clear();
-  compareFiles.clear();
-  outputOpen = false;
-  gitBatchOpen = false;
-  branchCreateOpen = false;
+  app().rewrites.clear();
+  app().rewriteSelected = -1;
+  app().rewriteDetail = {};
+  app().gitTags.clear();
+  app().gitReflog.clear();
+  app().recovery.clear();
+  app().compareFiles.clear();
+  app().outputOpen = false;
+  app().gitBatchOpen = false;
+  app().branchCreateOpen = false;
   // the last recovery snapshot belongs to the repository it was taken in
-  gitLastSnapshot = {};
-  gitSnapshotAt = {};
+  app().gitLastSnapshot = {};
+  app().gitSnapshotAt = {};
   // the repository's identity and the commit bar's caches are asked afresh
-  gitIdentityLoaded = false;
-  gitIdentityName.clear();
-  gitIdentityEmail.clear();
-  gitRecentMessages.clear();
-  gitRecentMessageRepo.clear();
-  commitTemplateRepo.clear();
+  app().gitIdentityLoaded = false;
+  app().gitIdentityName.clear();
+  app().gitIdentityEmail.clear();
+  app().gitRecentMessages.clear();
+  app().gitRecentMessageRepo.clear();
+  app().commitTemplateRepo.clear();
   // once-per-repository checks, re-armed for the next repository
-  pendingBatch = {};
+  app().pendingBatch = {};
   pendingRepoID.clear();
-  lfsUsed = false;
-  lfsInstalled = true;
-  lfsPending = 0;
+  app().lfsUsed = false;
+  app().lfsInstalled = true;
+  app().lfsPending = 0;
   lfsRepoID.clear();
   // the identity and signing forms show the repository they were loaded for
-  resetGitConfigForms();
+  app().resetGitConfigForms();
 }
 
 }  // namespace larkspire::views

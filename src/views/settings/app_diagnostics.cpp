@@ -9,9 +9,9 @@
 
 namespace larkspire::views {
 
-void App::reloadDiagnostics() {
-  if (!services.Diagnostics) return;
-  auto diagnostics = services.Diagnostics;
+void SettingsPart::reloadDiagnostics() {
+  if (!app().services.Diagnostics) return;
+  auto diagnostics = app().services.Diagnostics;
   // A slower, older load (before a backup, say) must not overwrite a newer
   // one: only the newest load's result is kept.
   const uint64_t seq = diagnosticsSeq.fetch_add(1) + 1;
@@ -20,7 +20,7 @@ void App::reloadDiagnostics() {
     std::vector<model::Backup> backups;
   };
   auto loaded = std::make_shared<Loaded>();
-  background(
+  app().background(
       "diagnostics.info",
       [diagnostics, loaded](const base::Context& ctx) -> base::Err {
         auto info = diagnostics->Info(ctx);
@@ -33,7 +33,7 @@ void App::reloadDiagnostics() {
       [this, seq, loaded](const base::Err& err) {
         if (diagnosticsSeq.load() != seq) return;
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
         info = std::move(loaded->info);
@@ -42,10 +42,10 @@ void App::reloadDiagnostics() {
       });
 }
 
-void App::backupNow() {
-  if (!services.Diagnostics) return;
-  auto diagnostics = services.Diagnostics;
-  background(
+void SettingsPart::backupNow() {
+  if (!app().services.Diagnostics) return;
+  auto diagnostics = app().services.Diagnostics;
+  app().background(
       "data.backup",
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto made = diagnostics->Backup(ctx);
@@ -53,20 +53,20 @@ void App::backupNow() {
       },
       [this](const base::Err& err) {
         if (err) {
-          reportError(err);
-          toastMsg = locales::ToastBackupFailed();
+          app().reportError(err);
+          app().toastMsg = locales::ToastBackupFailed();
           return;
         }
-        toastMsg = locales::ToastBackupDone();
+        app().toastMsg = locales::ToastBackupDone();
         reloadDiagnostics();
       });
 }
 
-void App::exportDiagnostics() {
-  if (!services.Diagnostics) return;
-  auto diagnostics = services.Diagnostics;
+void SettingsPart::exportDiagnostics() {
+  if (!app().services.Diagnostics) return;
+  auto diagnostics = app().services.Diagnostics;
   auto path = std::make_shared<std::string>();
-  background(
+  app().background(
       "diagnostics.export",
       [diagnostics, path](const base::Context& ctx) -> base::Err {
         auto written = diagnostics->Export(ctx);
@@ -76,25 +76,25 @@ void App::exportDiagnostics() {
       },
       [this, path](const base::Err& err) {
         if (err) {
-          reportError(err);
-          toastMsg = locales::LogsExportFailed();
+          app().reportError(err);
+          app().toastMsg = locales::LogsExportFailed();
           return;
         }
-        toastMsg = locales::LogsExportDone();
-        if (!host) return;
-        host->Copy(*path);
-        host->Reveal(*path);
+        app().toastMsg = locales::LogsExportDone();
+        if (!app().host) return;
+        app().host->Copy(*path);
+        app().host->Reveal(*path);
       });
 }
 
-void App::checkGUIPath() {
-  if (pathBusy || !services.Diagnostics) return;
+void SettingsPart::checkGUIPath() {
+  if (pathBusy || !app().services.Diagnostics) return;
   pathBusy = true;
   pathErr.clear();
-  refresh();
-  auto diagnostics = services.Diagnostics;
+  app().refresh();
+  auto diagnostics = app().services.Diagnostics;
   auto checked = std::make_shared<model::CheckedPath>();
-  background(
+  app().background(
       "diagnostics.path",
       [diagnostics, checked](const base::Context& ctx) -> base::Err {
         *checked = diagnostics->PathCheck(ctx);
@@ -105,25 +105,25 @@ void App::checkGUIPath() {
         if (err) {
           // The last good comparison stays beside the error.
           pathErr = errorText(err);
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        clearError();
+        app().clearError();
         pathCheck = std::move(checked->Check);
       });
 }
 
-void App::copyMissingPath() {
-  if (pathCheck.Missing.empty() || !host) return;
-  host->Copy(base::Join(pathCheck.Missing, "\n"));
-  toastMsg = locales::WorkbenchCopied();
-  refresh();
+void SettingsPart::copyMissingPath() {
+  if (pathCheck.Missing.empty() || !app().host) return;
+  app().host->Copy(base::Join(pathCheck.Missing, "\n"));
+  app().toastMsg = locales::WorkbenchCopied();
+  app().refresh();
 }
 
-void App::clearNotes() {
-  if (!services.Diagnostics) return;
-  auto diagnostics = services.Diagnostics;
-  background(
+void SettingsPart::clearNotes() {
+  if (!app().services.Diagnostics) return;
+  auto diagnostics = app().services.Diagnostics;
+  app().background(
       "data.clear-notes",
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto cleared = diagnostics->ClearNotes(ctx);
@@ -131,10 +131,10 @@ void App::clearNotes() {
       },
       [this](const base::Err& err) {
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        toastMsg = locales::SettingsClearNotesDone();
+        app().toastMsg = locales::SettingsClearNotesDone();
         selectedID = 0;
         reloadNotes("");
         reloadDiagnostics();

@@ -8,13 +8,13 @@
 
 namespace larkspire::views {
 
-void App::reloadNotes(std::string query) {
+void SettingsPart::reloadNotes(std::string query) {
   notesQuery = std::move(query);
-  if (!services.Notes) return;
-  const uint64_t seq = searchSeq.fetch_add(1) + 1;
-  auto notesService = services.Notes;
+  if (!app().services.Notes) return;
+  const uint64_t seq = app().searchSeq.fetch_add(1) + 1;
+  auto notesService = app().services.Notes;
   auto list = std::make_shared<std::vector<model::Note>>();
-  background(
+  app().background(
       "notes.list",
       [notesService, list, q = notesQuery](const base::Context& ctx) -> base::Err {
         auto got = notesService->List(ctx, q);
@@ -23,18 +23,18 @@ void App::reloadNotes(std::string query) {
         return {};
       },
       [this, seq, list](const base::Err& err) {
-        if (searchSeq.load() != seq) return;  // a newer load was started
+        if (app().searchSeq.load() != seq) return;  // a newer load was started
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        errorMsg.clear();
+        app().errorMsg.clear();
         notes = std::move(*list);
         syncSelection();
       });
 }
 
-void App::syncSelection() {
+void SettingsPart::syncSelection() {
   auto at = std::find_if(notes.begin(), notes.end(),
                          [this](const model::Note& n) { return n.ID == selectedID; });
   if (at == notes.end() && !notes.empty()) {
@@ -59,27 +59,27 @@ void App::syncSelection() {
   dirty = false;
 }
 
-void App::exportNotes() {
-  if (!host || !services.Notes) return;
-  auto target = host->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
+void SettingsPart::exportNotes() {
+  if (!app().host || !app().services.Notes) return;
+  auto target = app().host->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
   if (!target) {
-    reportError(target.error());
-    refresh();
+    app().reportError(target.error());
+    app().refresh();
     return;
   }
   if (target->empty()) return;
-  auto notesService = services.Notes;
-  background(
+  auto notesService = app().services.Notes;
+  app().background(
       "notes.export",
       [notesService, path = *target](const base::Context& ctx) {
         return notesService->ExportJSON(ctx, path);
       },
       [this](const base::Err& err) {
         if (err) {
-          reportError(err);
+          app().reportError(err);
           return;
         }
-        toastMsg = locales::NotesExported();
+        app().toastMsg = locales::NotesExported();
       });
 }
 

@@ -20,102 +20,102 @@ std::function<base::Err(config::Settings&)> setting(Set set) {
 
 }  // namespace
 
-void App::leaveSettings() {
-  if (confirmOpen) return;
+void SettingsPart::leaveSettings() {
+  if (app().confirmOpen) return;
   settingsOpen = false;
   mcpToken.clear();
   mcpTokenReveal = false;
-  if (host) host->CloseSettings();
-  refresh();
+  if (app().host) app().host->CloseSettings();
+  app().refresh();
 }
 
-void App::selectSettingsTab(int tab) {
+void SettingsPart::selectSettingsTab(int tab) {
   settingsTab = clampSettingsTab(tab);
-  refresh();
+  app().refresh();
 }
 
-SettingsChoices App::languageOptions() const {
+SettingsChoices SettingsPart::languageOptions() const {
   SettingsChoices out;
   out.labels.push_back(locales::SettingsLanguageSystem());
   out.values.emplace_back();
-  if (!host) return out;
-  for (std::string& tag : host->Languages()) {
-    out.labels.push_back(host->Autonym(tag));
+  if (!app().host) return out;
+  for (std::string& tag : app().host->Languages()) {
+    out.labels.push_back(app().host->Autonym(tag));
     out.values.push_back(std::move(tag));
   }
   return out;
 }
 
-std::string App::languageLabel(std::string_view value) const {
+std::string SettingsPart::languageLabel(std::string_view value) const {
   SettingsChoices options = languageOptions();
   return options.labels[static_cast<size_t>(options.indexOf(value))];
 }
 
-void App::setOpenAtLogin(bool on) {
-  if (!host) return;
+void SettingsPart::setOpenAtLogin(bool on) {
+  if (!app().host) return;
   // The login item first: a setting that says "on" while nothing starts the
   // program at login would be a lie.
-  if (base::Err err = host->SetLaunchAtLogin(on)) {
-    reportError(err);
-    refresh();
+  if (base::Err err = app().host->SetLaunchAtLogin(on)) {
+    app().reportError(err);
+    app().refresh();
     return;
   }
-  updateSettings(setting([on](config::Settings& s) { s.General.OpenAtLogin = on; }));
+  app().updateSettings(setting([on](config::Settings& s) { s.General.OpenAtLogin = on; }));
 }
 
-void App::setGlobalShortcutEnabled(bool on) {
-  updateSettings(setting([on](config::Settings& s) { s.General.GlobalShortcutEnabled = on; }),
+void SettingsPart::setGlobalShortcutEnabled(bool on) {
+  app().updateSettings(setting([on](config::Settings& s) { s.General.GlobalShortcutEnabled = on; }),
                  [this, on](const config::Settings& saved) {
-                   if (!host) return;
-                   if (host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
-                     toastMsg = locales::ToastShortcutFailed();
+                   if (!app().host) return;
+                   if (app().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
+                     app().toastMsg = locales::ToastShortcutFailed();
                    }
                  });
 }
 
-void App::submitShortcut() {
+void SettingsPart::submitShortcut() {
   std::string draft = shortcutDraft;
-  updateSettings(setting([draft](config::Settings& s) {
+  app().updateSettings(setting([draft](config::Settings& s) {
                    s.General.GlobalShortcut = draft;
                    s.General.GlobalShortcutEnabled = true;
                  }),
                  [this](const config::Settings& saved) {
-                   if (!host) return;
+                   if (!app().host) return;
                    // An empty combination was saved switched off; registering nothing
                    // only drops the previous shortcut, which cannot fail.
-                   toastMsg = host->ApplyShortcut(saved.General.GlobalShortcut, true)
+                   app().toastMsg = app().host->ApplyShortcut(saved.General.GlobalShortcut, true)
                                   ? locales::ToastShortcutFailed()
                                   : locales::ToastShortcutOK();
                  });
 }
 
-void App::setTheme(std::string value) {
-  updateSettings(setting([value](config::Settings& s) { s.Theme = value; }),
+void SettingsPart::setTheme(std::string value) {
+  app().updateSettings(setting([value](config::Settings& s) { s.Theme = value; }),
                  [this](const config::Settings& saved) {
-                   if (host) host->ApplyTheme(saved.Theme);
+                   if (app().host) app().host->ApplyTheme(saved.Theme);
                  });
 }
 
-void App::setAccent(std::string value) {
-  updateSettings(setting([value](config::Settings& s) { s.Accent = value; }));
+void SettingsPart::setAccent(std::string value) {
+  app().updateSettings(setting([value](config::Settings& s) { s.Accent = value; }));
 }
 
-void App::setDensity(std::string value) {
-  updateSettings(setting([value](config::Settings& s) { s.Density = value; }));
+void SettingsPart::setDensity(std::string value) {
+  app().updateSettings(setting([value](config::Settings& s) { s.Density = value; }));
 }
 
-void App::setMotion(std::string value) {
-  updateSettings(setting([value](config::Settings& s) { s.Motion = value; }));
+void SettingsPart::setMotion(std::string value) {
+  app().updateSettings(setting([value](config::Settings& s) { s.Motion = value; }));
 }
 
-void App::setAutoCheckUpdates(bool on) {
-  if (services.Updates) services.Updates->SetAutomaticChecks(on);
-  updateSettings(setting([on](config::Settings& s) { s.Updates.AutoCheck = on; }));
+void SettingsPart::setAutoCheckUpdates(bool on) {
+  if (app().services.Updates) app().services.Updates->SetAutomaticChecks(on);
+  app().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoCheck = on; }));
 }
 
-void App::setAutoDownloadUpdates(bool on) {
-  if (services.Updates) services.Updates->SetAutomaticDownloads(on);
-  updateSettings(setting([on](config::Settings& s) { s.Updates.AutoDownload = on; }));
+void SettingsPart::setAutoDownloadUpdates(bool on) {
+  if (app().services.Updates) app().services.Updates->SetAutomaticDownloads(on);
+  app().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoDownload = on; }));
 }
 
 namespace {
@@ -130,84 +130,84 @@ std::function<void(const config::Settings&)> applyLogging(App& app) {
 
 }  // namespace
 
-void App::setLogLevel(std::string value) {
-  updateSettings(setting([value](config::Settings& s) { s.Logging.Level = value; }),
-                 applyLogging(*this));
+void SettingsPart::setLogLevel(std::string value) {
+  app().updateSettings(setting([value](config::Settings& s) { s.Logging.Level = value; }),
+                 applyLogging(app()));
 }
 
-void App::setLogMaxSizeMB(int64_t megabytes) {
-  updateSettings(setting([megabytes](config::Settings& s) { s.Logging.MaxSizeMB = megabytes; }),
-                 applyLogging(*this));
+void SettingsPart::setLogMaxSizeMB(int64_t megabytes) {
+  app().updateSettings(setting([megabytes](config::Settings& s) { s.Logging.MaxSizeMB = megabytes; }),
+                 applyLogging(app()));
 }
 
-void App::setLogMaxFiles(int64_t files) {
-  updateSettings(setting([files](config::Settings& s) { s.Logging.MaxFiles = files; }),
-                 applyLogging(*this));
+void SettingsPart::setLogMaxFiles(int64_t files) {
+  app().updateSettings(setting([files](config::Settings& s) { s.Logging.MaxFiles = files; }),
+                 applyLogging(app()));
 }
 
-void App::openLogFolder() {
-  if (!services.Diagnostics) return;
-  if (base::Err err = services.Diagnostics->OpenLogFolder()) {
-    reportError(err);
-    refresh();
+void SettingsPart::openLogFolder() {
+  if (!app().services.Diagnostics) return;
+  if (base::Err err = app().services.Diagnostics->OpenLogFolder()) {
+    app().reportError(err);
+    app().refresh();
   }
 }
 
-void App::openDataFolder() {
-  if (!services.Diagnostics) return;
-  if (base::Err err = services.Diagnostics->OpenDataFolder()) {
-    reportError(err);
-    refresh();
+void SettingsPart::openDataFolder() {
+  if (!app().services.Diagnostics) return;
+  if (base::Err err = app().services.Diagnostics->OpenDataFolder()) {
+    app().reportError(err);
+    app().refresh();
   }
 }
 
-void App::askClearNotes() {
-  requestConfirm("clear-notes");
+void SettingsPart::askClearNotes() {
+  app().requestConfirm("clear-notes");
 }
 
-void App::askResetSettings() {
-  requestConfirm("reset-settings");
+void SettingsPart::askResetSettings() {
+  app().requestConfirm("reset-settings");
 }
 
-void App::resetSettings() {
-  if (!services.Settings) return;
-  config::Updated reset = services.Settings->Reset();
+void SettingsPart::resetSettings() {
+  if (!app().services.Settings) return;
+  config::Updated reset = app().services.Settings->Reset();
   if (reset.Err) {
-    reportError(reset.Err);
-    refresh();
+    app().reportError(reset.Err);
+    app().refresh();
     return;
   }
   const config::Settings& d = reset.Settings;
   settings = d;
   launchAtLogin = d.General.OpenAtLogin;
   shortcutDraft = d.General.GlobalShortcut;
-  errorMsg.clear();
+  app().errorMsg.clear();
   // The running program follows the defaults; a refusal here changes nothing
   // the user could act on. The login item and the updater are reset too, so
   // that what the switches show is what the program does.
-  if (host) {
-    host->ApplyTheme(d.Theme);
-    (void)host->SetLocale(d.Language);
-    (void)host->ApplyLogging(d.Logging);
-    (void)host->ApplyShortcut(d.General.GlobalShortcut, d.General.GlobalShortcutEnabled);
-    if (host->LaunchAtLogin() != d.General.OpenAtLogin) {
-      (void)host->SetLaunchAtLogin(d.General.OpenAtLogin);
+  if (app().host) {
+    app().host->ApplyTheme(d.Theme);
+    (void)app().host->SetLocale(d.Language);
+    (void)app().host->ApplyLogging(d.Logging);
+    (void)app().host->ApplyShortcut(d.General.GlobalShortcut, d.General.GlobalShortcutEnabled);
+    if (app().host->LaunchAtLogin() != d.General.OpenAtLogin) {
+      (void)app().host->SetLaunchAtLogin(d.General.OpenAtLogin);
     }
   }
-  if (services.Updates) {
-    services.Updates->SetAutomaticChecks(d.Updates.AutoCheck);
-    services.Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
+  if (app().services.Updates) {
+    app().services.Updates->SetAutomaticChecks(d.Updates.AutoCheck);
+    app().services.Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
   }
-  workbenchWidth = queueWidthFromSettings(d);
+  app().workbenchWidth = queueWidthFromSettings(d);
   mcpPortDraft = static_cast<double>(d.MCP.Port);
-  if (services.MCP && !d.MCP.Enabled) {
-    auto mcp = services.MCP;
-    background(
+  if (app().services.MCP && !d.MCP.Enabled) {
+    auto mcp = app().services.MCP;
+    app().background(
         "mcp.stop", [mcp](const base::Context& ctx) { return mcp->Stop(ctx); },
         [this, mcp](const base::Err&) { mcpStatus = mcp->Status(); });
   }
   // The other working fields follow through this redraw's revision check.
-  refresh();
+  app().refresh();
 }
 
 }  // namespace larkspire::views

@@ -7,10 +7,10 @@
 
 namespace larkspire::views {
 
-void App::syncGitRows() {
+void WorkbenchPart::syncGitRows() {
   gitChosen.clear();
   ++gitRowsRevision;
-  if (!gitStatus) {
+  if (!app().gitStatus) {
     gitRows.clear();
     return;
   }
@@ -23,39 +23,39 @@ void App::syncGitRows() {
   o.titles[0] = locales::WorkbenchStaged();
   o.titles[1] = locales::WorkbenchUnstaged();
   o.titles[2] = locales::WorkbenchConflicts();
-  gitRows = buildChangeRows(gitStatus->Changes, o);
+  gitRows = buildChangeRows(app().gitStatus->Changes, o);
 }
 
-void App::selectGitRow(int index) {
+void WorkbenchPart::selectGitRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
   if (!row.file()) return;
-  if (row.Path != gitSelectedPath || row.Staged != gitDiffStaged) {
+  if (row.Path != app().gitSelectedPath || row.Staged != gitDiffStaged) {
     gitDiffLoadAll = false;
     gitCollapsedHunks.clear();
   }
   gitSelected = index;
-  gitSelectedPath = row.Path;
+  app().gitSelectedPath = row.Path;
   gitDiffStaged = row.Staged;
-  gitDiffFailed = false;
+  app().gitDiffFailed = false;
   loadGitDiff();
 }
 
-void App::selectFirstGitRow() {
+void WorkbenchPart::selectFirstGitRow() {
   for (size_t i = 0; i < gitRows.size(); ++i) {
     if (!gitRows[i].file()) continue;
     gitSelected = static_cast<int>(i);
-    gitSelectedPath = gitRows[i].Path;
+    app().gitSelectedPath = gitRows[i].Path;
     gitDiffStaged = gitRows[i].Staged;
     loadGitDiff();
     return;
   }
   gitSelected = -1;
-  gitSelectedPath.clear();
+  app().gitSelectedPath.clear();
   gitDiff = {};
 }
 
-void App::reselectGitPath(const std::string& path, bool staged) {
+void WorkbenchPart::reselectGitPath(const std::string& path, bool staged) {
   int either = -1;
   for (size_t i = 0; i < gitRows.size(); ++i) {
     const workbenchRow& r = gitRows[i];
@@ -71,41 +71,41 @@ void App::reselectGitPath(const std::string& path, bool staged) {
     return;
   }
   gitSelected = either;
-  gitSelectedPath = gitRows[static_cast<size_t>(either)].Path;
+  app().gitSelectedPath = gitRows[static_cast<size_t>(either)].Path;
   gitDiffStaged = gitRows[static_cast<size_t>(either)].Staged;
 }
 
-void App::relayoutChanges() {
-  const std::string path = gitSelectedPath;
+void WorkbenchPart::relayoutChanges() {
+  const std::string path = app().gitSelectedPath;
   const bool staged = gitDiffStaged;
   syncGitRows();
   reselectGitPath(path, staged);
-  refresh();
+  app().refresh();
 }
 
-void App::persistChangesLayout() {
-  updateSettings([mode = gitSortMode, tree = gitTreeMode](config::Settings& s) {
+void WorkbenchPart::persistChangesLayout() {
+  app().updateSettings([mode = gitSortMode, tree = gitTreeMode](config::Settings& s) {
     s.Git.ChangesSortMode = mode;
     s.Git.ChangesTreeMode = tree;
     return base::Err();
   });
 }
 
-void App::setGitSortMode(int mode) {
+void WorkbenchPart::setGitSortMode(int mode) {
   if (gitSortMode == mode) return;
   gitSortMode = mode;
   persistChangesLayout();
   relayoutChanges();
 }
 
-void App::setGitTreeMode(bool on) {
+void WorkbenchPart::setGitTreeMode(bool on) {
   if (gitTreeMode == on) return;
   gitTreeMode = on;
   persistChangesLayout();
   relayoutChanges();
 }
 
-void App::toggleCollapsedDir(const std::string& key) {
+void WorkbenchPart::toggleCollapsedDir(const std::string& key) {
   if (!gitCollapsedDirs.erase(key)) gitCollapsedDirs.insert(key);
   relayoutChanges();
 }

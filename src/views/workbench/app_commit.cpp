@@ -25,49 +25,49 @@ bool blank(std::string_view text) { return base::TrimSpace(text).empty(); }
 
 }  // namespace
 
-void App::commit() {
+void WorkbenchPart::commit() {
   if (!repoReady()) return;
   if (rejectIfBare()) return;
-  if (gitStatus && !gitStatus->Operation.Kind.empty()) {
-    ShowError(L::WorkbenchOperationBusy());
+  if (app().gitStatus && !app().gitStatus->Operation.Kind.empty()) {
+    app().ShowError(L::WorkbenchOperationBusy());
     return;
   }
-  if (blank(gitCommitMessage)) {
-    ShowError(L::WorkbenchCommitEmpty());
+  if (blank(app().gitCommitMessage)) {
+    app().ShowError(L::WorkbenchCommitEmpty());
     return;
   }
-  const bool staged = gitStatus && gitStatus->Staged > 0;
+  const bool staged = app().gitStatus && app().gitStatus->Staged > 0;
   if (!staged && !gitStageAll && !gitAmend) {
-    ShowError(L::WorkbenchNothingStaged());
+    app().ShowError(L::WorkbenchNothingStaged());
     return;
   }
   if (hasStagedLFS()) {
-    requestConfirm("commit-lfs");
+    app().requestConfirm("commit-lfs");
     return;
   }
   commitConfirmed();
 }
 
-void App::commitConfirmed() { commitWithOptions(false); }
+void WorkbenchPart::commitConfirmed() { commitWithOptions(false); }
 
-void App::commitWithOptions(bool noVerify) {
-  if (!repoReady() || gitCommitBusy || !services.Git) return;
+void WorkbenchPart::commitWithOptions(bool noVerify) {
+  if (!repoReady() || gitCommitBusy || !app().services.Git) return;
   model::CommitRequest req;
-  req.Message = std::string(base::TrimSpace(gitCommitMessage));
+  req.Message = std::string(base::TrimSpace(app().gitCommitMessage));
   if (req.Message.empty()) return;
   // Taken now: options toggled while the commit runs do not change it.
-  req.RepoID = gitRepo->ID;
+  req.RepoID = app().gitRepo->ID;
   req.Amend = gitAmend;
   req.Signoff = gitSignoff;
   req.StageAll = gitStageAll;
   req.NoVerify = noVerify;
-  const std::string draftKey = commitDraftKey;
+  const std::string draftKey = app().commitDraftKey;
   gitCommitBusy = true;
-  refresh();
+  app().refresh();
 
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto made = std::make_shared<model::Commit>();
-  background(
+  app().background(
       "git.commit",
       [git, req, made](const base::Context& ctx) -> base::Err {
         auto result = git->Commit(ctx, req);
@@ -80,57 +80,57 @@ void App::commitWithOptions(bool noVerify) {
       });
 }
 
-void App::finishCommit(const std::string& repoID, const std::string& draftKey,
+void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey,
                        const base::Err& err, const model::Commit& made) {
   gitCommitBusy = false;
-  const bool here = shows(*this, repoID);
+  const bool here = shows(app(), repoID);
   if (err) {
     // Message, options and draft stay for another try.
-    gitOpFailed(err);
+    app().gitOpFailed(err);
     // The banner's recovery actions (retry, skip hooks) would act on the
     // repository shown now: a failure of another one shows its text only.
-    if (!here) errorCode.clear();
+    if (!here) app().errorCode.clear();
     return;
   }
   // The banner belongs to the repository shown; it goes with a success there.
-  if (here) clearError();
+  if (here) app().clearError();
   gitLastCommit = made;
   gitLastCommitAt = base::Time::Now();
   gitLastCommitRepo = repoID;
   // The committed message is gone from its repository: its saved draft, and
   // the commit box while it still holds that draft (not another repository's
   // text that a switch put there).
-  if (!draftKey.empty()) commitDrafts.erase(draftKey);
-  if (commitDraftKey == draftKey && (here || !draftKey.empty())) gitCommitMessage.clear();
+  if (!draftKey.empty()) app().commitDrafts.erase(draftKey);
+  if (app().commitDraftKey == draftKey && (here || !draftKey.empty())) app().gitCommitMessage.clear();
   gitRecentMessageRepo.clear();
   gitAmend = false;
-  ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
+  app().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
   refreshGit();
-  refresh();
+  app().refresh();
 }
 
-bool App::hasStagedLFS() const {
-  if (!gitStatus) return false;
-  for (const model::Change& c : gitStatus->Changes) {
+bool WorkbenchPart::hasStagedLFS() const {
+  if (!app().gitStatus) return false;
+  for (const model::Change& c : app().gitStatus->Changes) {
     if (c.LFS && (c.Staged || gitStageAll)) return true;
   }
   return false;
 }
 
-void App::setGitAmend(bool on) {
+void WorkbenchPart::setGitAmend(bool on) {
   const bool switchedOn = on && !gitAmend;
   gitAmend = on;
   if (switchedOn) prefillAmendMessage();
-  refresh();
+  app().refresh();
 }
 
-void App::prefillAmendMessage() {
-  if (!repoReady() || !services.Git || !blank(gitCommitMessage)) return;
-  const std::string repoID = gitRepo->ID;
-  const std::string draftKey = commitDraftKey;
-  auto git = services.Git;
+void WorkbenchPart::prefillAmendMessage() {
+  if (!repoReady() || !app().services.Git || !blank(app().gitCommitMessage)) return;
+  const std::string repoID = app().gitRepo->ID;
+  const std::string draftKey = app().commitDraftKey;
+  auto git = app().services.Git;
   auto head = std::make_shared<model::CommitDetail>();
-  background(
+  app().background(
       "git.amend-prefill",
       [git, repoID, head](const base::Context& ctx) -> base::Err {
         auto detail = git->CommitDetail(ctx, repoID, "HEAD");
@@ -141,8 +141,8 @@ void App::prefillAmendMessage() {
       [this, repoID, draftKey, head](const base::Err& err) {
         if (err) return;  // the bar just lacks the prefill
         // HEAD of the repository it was asked in, into that repository's box.
-        if (!gitAmend || !shows(*this, repoID) || commitDraftKey != draftKey) return;
-        if (!blank(gitCommitMessage)) return;
+        if (!gitAmend || !shows(app(), repoID) || app().commitDraftKey != draftKey) return;
+        if (!blank(app().gitCommitMessage)) return;
         std::string message(base::TrimSpace(head->Subject));
         const std::string_view body = base::TrimSpace(head->Body);
         if (!body.empty()) {
@@ -150,19 +150,19 @@ void App::prefillAmendMessage() {
           message += body;
           message = std::string(base::TrimSpace(message));
         }
-        gitCommitMessage = std::move(message);
-        refresh();
+        app().gitCommitMessage = std::move(message);
+        app().refresh();
       });
 }
 
-void App::ensureCommitTemplate() {
-  if (!repoReady() || !services.Git) return;
-  const std::string repoID = gitRepo->ID;
+void WorkbenchPart::ensureCommitTemplate() {
+  if (!repoReady() || !app().services.Git) return;
+  const std::string repoID = app().gitRepo->ID;
   if (commitTemplateRepo == repoID) return;
   commitTemplateRepo = repoID;  // one request per repository, failed or not
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto text = std::make_shared<std::string>();
-  background(
+  app().background(
       "git.commit-template",
       [git, repoID, text](const base::Context& ctx) -> base::Err {
         auto got = git->CommitTemplate(ctx, repoID);
@@ -171,22 +171,22 @@ void App::ensureCommitTemplate() {
         return nullptr;
       },
       [this, repoID, text](const base::Err& err) {
-        if (err || !shows(*this, repoID)) return;
-        if (blank(*text) || !blank(gitCommitMessage)) return;
-        gitCommitMessage = *text;  // as written: its lines are the user's to fill
-        refresh();
+        if (err || !shows(app(), repoID)) return;
+        if (blank(*text) || !blank(app().gitCommitMessage)) return;
+        app().gitCommitMessage = *text;  // as written: its lines are the user's to fill
+        app().refresh();
       });
 }
 
-void App::ensureRecentMessages() {
-  if (!repoReady() || !services.Git) return;
-  const std::string repoID = gitRepo->ID;
+void WorkbenchPart::ensureRecentMessages() {
+  if (!repoReady() || !app().services.Git) return;
+  const std::string repoID = app().gitRepo->ID;
   if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;
   gitRecentMessages.clear();
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto messages = std::make_shared<std::vector<std::string>>();
-  background(
+  app().background(
       "git.recent-messages",
       [git, repoID, messages](const base::Context& ctx) -> base::Err {
         auto got = git->RecentMessages(ctx, repoID, 12);
@@ -195,20 +195,20 @@ void App::ensureRecentMessages() {
         return nullptr;
       },
       [this, repoID, messages](const base::Err& err) {
-        if (err || !shows(*this, repoID) || gitRecentMessageRepo != repoID) return;
+        if (err || !shows(app(), repoID) || gitRecentMessageRepo != repoID) return;
         gitRecentMessages = std::move(*messages);
-        refresh();
+        app().refresh();
       });
 }
 
-void App::chooseRecentMessage(size_t index) {
+void WorkbenchPart::chooseRecentMessage(size_t index) {
   if (index >= gitRecentMessages.size()) return;
-  gitCommitMessage = gitRecentMessages[index];
-  refresh();
+  app().gitCommitMessage = gitRecentMessages[index];
+  app().refresh();
 }
 
-bool App::amendTouchesPushedTip() const {
-  return gitStatus && !blank(gitStatus->Upstream) && gitStatus->Ahead == 0 && !gitStatus->Unborn;
+bool WorkbenchPart::amendTouchesPushedTip() const {
+  return app().gitStatus && !blank(app().gitStatus->Upstream) && app().gitStatus->Ahead == 0 && !app().gitStatus->Unborn;
 }
 
 }  // namespace larkspire::views

@@ -40,11 +40,11 @@ void saveDiffOptions(App& app) {
 
 }  // namespace
 
-void App::loadGitDiff() {
-  if (RepoRoot().empty() || gitSelectedPath.empty() || !services.Git) return;
+void WorkbenchPart::loadGitDiff() {
+  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
   model::DiffRequest req;
-  req.RepoID = gitRepo->ID;
-  req.Path = gitSelectedPath;
+  req.RepoID = app().gitRepo->ID;
+  req.Path = app().gitSelectedPath;
   req.Staged = gitDiffStaged;
   req.Context = -1;  // the diffContext setting
   req.NoTruncate = gitDiffLoadAll;
@@ -52,9 +52,9 @@ void App::loadGitDiff() {
   const uint64_t seq = gitSeq.fetch_add(1) + 1;
   gitDiffLoading = true;
 
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto result = std::make_shared<model::Diff>();
-  background(
+  app().background(
       "git.diff",
       [git, req, result](const base::Context& ctx) -> base::Err {
         auto got = git->Diff(ctx, req);
@@ -65,32 +65,32 @@ void App::loadGitDiff() {
       [this, seq, req, result](const base::Err& err) { finishGitDiff(seq, req, err, *result); });
 }
 
-void App::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
+void WorkbenchPart::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
                         model::Diff& diff) {
   if (gitSeq.load() != seq) return;  // a later load owns the view, its loading flag too
   gitDiffLoading = false;
   if (err) {
-    gitDiffFailed = true;
-    reportError(err);
-    if (!keepsOwnDiffBanner(errorCode)) {
-      errorMsg = locales::WorkbenchDiffReload();
-      errorCode = "git";
+    app().gitDiffFailed = true;
+    app().reportError(err);
+    if (!keepsOwnDiffBanner(app().errorCode)) {
+      app().errorMsg = locales::WorkbenchDiffReload();
+      app().errorCode = "git";
     }
-    refresh();
+    app().refresh();
     return;
   }
   // The reload hint is this viewer's own banner; any other banner that must
   // outlive a success stays, and so does the stale refusal of this file, which
   // says that the diff was reloaded.
-  const bool staleShown = errorCode == apperr::codes::GitStale &&
+  const bool staleShown = app().errorCode == apperr::codes::GitStale &&
                           gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
-  if (gitDiffFailed && errorCode == "git" && errorMsg == locales::WorkbenchDiffReload()) {
-    errorMsg.clear();
-    errorCode.clear();
-  } else if (!staleShown && !keepsErrorBanner()) {
-    clearError();
+  if (app().gitDiffFailed && app().errorCode == "git" && app().errorMsg == locales::WorkbenchDiffReload()) {
+    app().errorMsg.clear();
+    app().errorCode.clear();
+  } else if (!staleShown && !app().keepsErrorBanner()) {
+    app().clearError();
   }
-  gitDiffFailed = false;
+  app().gitDiffFailed = false;
   gitDiffShownIgnoreWS = req.IgnoreWhitespace;
   gitDiff = std::move(diff);
   gitCollapsedHunks.clear();
@@ -98,29 +98,29 @@ void App::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base:
   gitDiffChosen.clear();
   clearGitImage();
   if (gitDiff.Binary && isImagePath(req.Path)) loadGitImage(req.RepoID, req.Path, req.Staged, seq);
-  refresh();
+  app().refresh();
 }
 
-void App::loadFullDiff() {
+void WorkbenchPart::loadFullDiff() {
   gitDiffLoadAll = true;
   loadGitDiff();
 }
 
-bool App::handleStaleDiff(const base::Err& err) {
+bool WorkbenchPart::handleStaleDiff(const base::Err& err) {
   if (!apperr::Is(err, apperr::codes::GitStale)) return false;
-  reportError(err);
-  gitDiffStaleFile = diffFileKey(gitSelectedPath, gitDiffStaged);
+  app().reportError(err);
+  gitDiffStaleFile = diffFileKey(app().gitSelectedPath, gitDiffStaged);
   gitDiffLoadAll = false;
   loadGitDiff();
   return true;
 }
 
-void App::setGitDiffRows(std::vector<diffRow> rows) {
+void WorkbenchPart::setGitDiffRows(std::vector<diffRow> rows) {
   gitDiffRows = std::move(rows);
   ++gitDiffRowsRevision;
 }
 
-void App::toggleHunkCollapsed(int hunk) {
+void WorkbenchPart::toggleHunkCollapsed(int hunk) {
   if (hunk < 0 || static_cast<size_t>(hunk) >= gitDiff.Hunks.size()) return;
   bool& folded = gitCollapsedHunks[hunk];
   folded = !folded;
@@ -129,45 +129,45 @@ void App::toggleHunkCollapsed(int hunk) {
   const int count = static_cast<int>(gitDiffRows.size());
   if (gitDiffSelected >= count) gitDiffSelected = count - 1;
   gitDiffChosen.clear();
-  refresh();
+  app().refresh();
 }
 
-void App::copySelectedDiff() {
+void WorkbenchPart::copySelectedDiff() {
   if (gitDiff.Binary || gitDiff.Empty()) return;
   const std::string text = formatUnifiedDiff(gitDiff);
   if (base::TrimSpace(text).empty()) return;
-  copyToClipboard(text);
+  app().copyToClipboard(text);
 }
 
-void App::chooseDiffRows(int cursor, std::set<int> chosen) {
+void WorkbenchPart::chooseDiffRows(int cursor, std::set<int> chosen) {
   if (chosen.size() < 2) chosen.clear();
   if (cursor == gitDiffSelected && chosen == gitDiffChosen) return;
   gitDiffSelected = cursor;
   gitDiffChosen = std::move(chosen);
-  refresh();
+  app().refresh();
 }
 
-void App::copyDiffSelection() {
-  const std::string text = diffSelectionText(*this);
-  if (!text.empty()) copyToClipboard(text);
+void WorkbenchPart::copyDiffSelection() {
+  const std::string text = diffSelectionText(app());
+  if (!text.empty()) app().copyToClipboard(text);
 }
 
-void App::discardDiffSelection() {}
+void WorkbenchPart::discardDiffSelection() {}
 
-void App::setGitDiffSplit(bool split) {
+void WorkbenchPart::setGitDiffSplit(bool split) {
   if (split == gitDiffSplit) return;
   gitDiffSplit = split;
-  saveDiffOptions(*this);
+  saveDiffOptions(app());
 }
 
-void App::toggleGitDiffWrap() {
+void WorkbenchPart::toggleGitDiffWrap() {
   gitDiffWrap = !gitDiffWrap;
-  saveDiffOptions(*this);
+  saveDiffOptions(app());
 }
 
-void App::toggleGitDiffIgnoreWS() {
+void WorkbenchPart::toggleGitDiffIgnoreWS() {
   gitDiffIgnoreWS = !gitDiffIgnoreWS;
-  saveDiffOptions(*this);
+  saveDiffOptions(app());
   loadGitDiff();
 }
 

@@ -7,37 +7,37 @@
 
 namespace larkspire::views {
 
-void App::openDiffFind() {
-  if (gitSelectedPath.empty()) return;
+void WorkbenchPart::openDiffFind() {
+  if (app().gitSelectedPath.empty()) return;
   gitDiffFindOpen = true;
   gitDiffFindAt = 0;
   gitDiffFindReveal = true;
-  refresh();
+  app().refresh();
 }
 
-void App::closeDiffFind() {
+void WorkbenchPart::closeDiffFind() {
   if (!gitDiffFindOpen) return;
   gitDiffFindOpen = false;
   gitDiffFindQuery.clear();
   gitDiffFindRows.reset();  // the key stays; with no rows the next search computes afresh
   gitDiffFindAt = 0;
   gitDiffFindReveal = false;
-  refresh();
+  app().refresh();
 }
 
-void App::setDiffFindQuery(std::string query) {
+void WorkbenchPart::setDiffFindQuery(std::string query) {
   if (query == gitDiffFindQuery) return;
   gitDiffFindQuery = std::move(query);
   gitDiffFindAt = 0;
   gitDiffFindReveal = true;
-  refresh();
+  app().refresh();
 }
 
-const std::vector<int>& App::diffFindMatches() {
+const std::vector<int>& WorkbenchPart::diffFindMatches() {
   static const std::vector<int> none;
   const std::string_view trimmed = base::TrimSpace(gitDiffFindQuery);
   if (trimmed.empty()) return none;
-  diffFindCacheKey key{std::string(trimmed), gitRepo ? gitRepo->ID : std::string(), gitSeq.load(),
+  diffFindCacheKey key{std::string(trimmed), app().gitRepo ? app().gitRepo->ID : std::string(), gitSeq.load(),
                        gitCollapsedHunksSeq, gitDiffSplit};
   if (gitDiffFindRows && key == gitDiffFindCache) return *gitDiffFindRows;
   gitDiffFindRows = computeDiffFindMatches(trimmed);
@@ -45,7 +45,7 @@ const std::vector<int>& App::diffFindMatches() {
   return *gitDiffFindRows;
 }
 
-std::vector<int> App::computeDiffFindMatches(std::string_view trimmedQuery) const {
+std::vector<int> WorkbenchPart::computeDiffFindMatches(std::string_view trimmedQuery) const {
   const std::string q = lowerText(trimmedQuery);
   std::vector<int> out;
   if (gitDiffSplit) {
@@ -67,7 +67,7 @@ std::vector<int> App::computeDiffFindMatches(std::string_view trimmedQuery) cons
   return out;
 }
 
-void App::findAdjacentDiffMatch(int step) {
+void WorkbenchPart::findAdjacentDiffMatch(int step) {
   const int n = static_cast<int>(diffFindMatches().size());
   if (n == 0) {
     gitDiffFindAt = 0;
@@ -75,10 +75,10 @@ void App::findAdjacentDiffMatch(int step) {
   }
   gitDiffFindAt = ((n + gitDiffFindAt + step % n) % n + n) % n;
   gitDiffFindReveal = true;
-  refresh();
+  app().refresh();
 }
 
-void App::syncDiffFind() {
+void WorkbenchPart::syncDiffFind() {
   const int n = static_cast<int>(diffFindMatches().size());
   if (n == 0) {
     gitDiffFindAt = 0;

@@ -139,7 +139,7 @@ bool markdownLinkAllowed(std::string_view url) {
 
 // ---- image diff ----------------------------------------------------------------
 
-void App::clearGitImage() {
+void WorkbenchPart::clearGitImage() {
   gitImageOld.reset();
   gitImageNew.reset();
   gitImageOldData.clear();
@@ -148,8 +148,8 @@ void App::clearGitImage() {
   gitImageSeq.fetch_add(1);
 }
 
-void App::loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq) {
-  if (!services.Git) return;
+void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq) {
+  if (!app().services.Git) return;
   const uint64_t mine = gitImageSeq.fetch_add(1) + 1;
   gitImageLoading = true;
   gitImageTooLarge = gitImageFailed = false;
@@ -167,9 +167,9 @@ void App::loadGitImage(std::string repoID, std::string path, bool staged, uint64
   req.RepoID = std::move(repoID);
   req.Path = std::move(path);
   req.Staged = staged;
-  background(
+  app().background(
       "git.image-diff",
-      [git = services.Git, decode = imageDecoder, req,
+      [git = app().services.Git, decode = imageDecoder, req,
        held](const base::Context& ctx) -> base::Err {
         auto got = git->ImageDiff(ctx, req);
         if (!got) return got.error();
@@ -199,59 +199,59 @@ void App::loadGitImage(std::string repoID, std::string path, bool staged, uint64
           }
           gitImageFailed = !gitImageOld && !gitImageNew;
         }
-        refresh();
+        app().refresh();
       });
 }
 
-ImageDiffBody App::imageDiffBody() const {
-  if (!isImagePath(gitSelectedPath)) return ImageDiffBody::Binary;
+ImageDiffBody WorkbenchPart::imageDiffBody() const {
+  if (!isImagePath(app().gitSelectedPath)) return ImageDiffBody::Binary;
   if (gitImageLoading) return ImageDiffBody::Loading;
   if (gitImageTooLarge) return ImageDiffBody::TooLarge;
   if (gitImageFailed || (!gitImageOld && !gitImageNew)) return ImageDiffBody::Binary;
   return ImageDiffBody::Images;
 }
 
-void App::setGitImageOnion(bool onion) {
+void WorkbenchPart::setGitImageOnion(bool onion) {
   if (gitImageOnion == onion) return;
   gitImageOnion = onion;
-  refresh();
+  app().refresh();
 }
 
-void App::setGitImageOpacity(int percent) {
+void WorkbenchPart::setGitImageOpacity(int percent) {
   percent = std::clamp(percent, 5, 100);
   if (gitImageOpacity == percent) return;
   gitImageOpacity = percent;
-  refresh();
+  app().refresh();
 }
 
-double App::gitImageOverlayOpacity() const {
+double WorkbenchPart::gitImageOverlayOpacity() const {
   const int percent = gitImageOpacity <= 0 ? 55 : gitImageOpacity;
   return std::clamp(percent / 100.0, 0.05, 1.0);
 }
 
-const std::string& App::gitImageCopyBytes() const {
+const std::string& WorkbenchPart::gitImageCopyBytes() const {
   return gitImageNewData.empty() ? gitImageOldData : gitImageNewData;
 }
 
-void App::copyGitImage(const std::string& bytes) {
-  copyImageToClipboard(bytes);
+void WorkbenchPart::copyGitImage(const std::string& bytes) {
+  app().copyImageToClipboard(bytes);
 }
 
 // ---- Markdown preview ----------------------------------------------------------
 
-bool App::gitMarkdownActive() const {
-  return !gitMarkdownPath.empty() && gitMarkdownPath == gitSelectedPath &&
+bool WorkbenchPart::gitMarkdownActive() const {
+  return !gitMarkdownPath.empty() && gitMarkdownPath == app().gitSelectedPath &&
          gitMarkdownStaged == gitDiffStaged;
 }
 
-void App::toggleGitMarkdownPreview() {
-  if (!isMarkdownPath(gitSelectedPath)) return;
+void WorkbenchPart::toggleGitMarkdownPreview() {
+  if (!isMarkdownPath(app().gitSelectedPath)) return;
   if (gitMarkdownActive()) {
     closeGitMarkdownPreview();
-    refresh();
+    app().refresh();
     return;
   }
-  gitMarkdownPath = gitSelectedPath;
+  gitMarkdownPath = app().gitSelectedPath;
   gitMarkdownStaged = gitDiffStaged;
   gitMarkdown = {};
   gitMarkdownFailed = false;
@@ -259,10 +259,10 @@ void App::toggleGitMarkdownPreview() {
   gitMarkdownOwner.clear();
   gitMarkdownImages = std::make_shared<MarkdownImageCache>();
   loadGitMarkdownPreview();
-  refresh();
+  app().refresh();
 }
 
-void App::closeGitMarkdownPreview() {
+void WorkbenchPart::closeGitMarkdownPreview() {
   gitMarkdownPath.clear();
   gitMarkdownStaged = false;
   gitMarkdownSeq.fetch_add(1);  // a running load is late now
@@ -273,17 +273,17 @@ void App::closeGitMarkdownPreview() {
   gitMarkdownImages = std::make_shared<MarkdownImageCache>();
 }
 
-void App::loadGitMarkdownPreview() {
-  if (!gitMarkdownActive() || !services.Files || !gitRepo) return;
-  const std::string id = gitRepo->ID;
+void WorkbenchPart::loadGitMarkdownPreview() {
+  if (!gitMarkdownActive() || !app().services.Files || !app().gitRepo) return;
+  const std::string id = app().gitRepo->ID;
   const std::string path = gitMarkdownPath;
   const uint64_t seq = gitMarkdownSeq.fetch_add(1) + 1;
   gitMarkdownLoading = true;
   gitMarkdownFailed = false;
   auto result = std::make_shared<model::FilePreview>();
-  background(
+  app().background(
       "git.markdown-preview",
-      [files = services.Files, git = services.Git, id, path,
+      [files = app().services.Files, git = app().services.Git, id, path,
        result](const base::Context& ctx) -> base::Err {
         auto got = files->RepoPreview(ctx, id, path, 0);
         if (got) {
@@ -298,28 +298,28 @@ void App::loadGitMarkdownPreview() {
         return {};
       },
       [this, id, seq, result](const base::Err& err) {
-        if (gitMarkdownSeq.load() != seq || !gitRepo || gitRepo->ID != id) return;
+        if (gitMarkdownSeq.load() != seq || !app().gitRepo || app().gitRepo->ID != id) return;
         gitMarkdownLoading = false;
         if (err) {
           gitMarkdownFailed = true;
-          reportError(err);
+          app().reportError(err);
         } else {
           gitMarkdown = std::move(*result);
           ++gitMarkdownRevision;
         }
-        refresh();
+        app().refresh();
       });
 }
 
-MarkdownBody App::markdownBody() const {
+MarkdownBody WorkbenchPart::markdownBody() const {
   if (gitMarkdownLoading) return MarkdownBody::Loading;
   if (gitMarkdownFailed) return MarkdownBody::Failed;
   if (!gitMarkdown.Lines.empty()) return MarkdownBody::Document;
   return MarkdownBody::Empty;
 }
 
-bool App::claimGitMarkdownOwner() {
-  std::string key = gitSelectedPath;
+bool WorkbenchPart::claimGitMarkdownOwner() {
+  std::string key = app().gitSelectedPath;
   key.push_back('\0');
   key.append(gitDiffStaged ? "true" : "false");
   if (key == gitMarkdownOwner) return false;
@@ -327,13 +327,13 @@ bool App::claimGitMarkdownOwner() {
   return true;
 }
 
-MarkdownImageLoader App::gitMarkdownImageLoader() const {
+MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
   std::string id, root;
-  if (gitRepo) {
-    id = gitRepo->ID;
-    root = gitRepo->GitRoot.empty() ? gitRepo->Root : gitRepo->GitRoot;
+  if (app().gitRepo) {
+    id = app().gitRepo->ID;
+    root = app().gitRepo->GitRoot.empty() ? app().gitRepo->Root : app().gitRepo->GitRoot;
   }
-  return [files = services.Files, id, root, doc = gitSelectedPath, cache = gitMarkdownImages,
+  return [files = app().services.Files, id, root, doc = app().gitSelectedPath, cache = gitMarkdownImages,
           decode = imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);
@@ -366,9 +366,9 @@ MarkdownImageLoader App::gitMarkdownImageLoader() const {
   };
 }
 
-void App::openMarkdownLink(std::string_view url) {
-  if (!host || !markdownLinkAllowed(url)) return;
-  if (base::Err err = host->OpenURL(url)) reportError(err);
+void WorkbenchPart::openMarkdownLink(std::string_view url) {
+  if (!app().host || !markdownLinkAllowed(url)) return;
+  if (base::Err err = app().host->OpenURL(url)) app().reportError(err);
 }
 
 }  // namespace larkspire::views

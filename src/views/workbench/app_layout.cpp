@@ -24,46 +24,46 @@ float repoRailWidth(const App& app) {
   return app.projRailCollapsed ? 52 : 220;
 }
 
-float App::queueWidthIn(float chosen, float windowWidth) const {
+float WorkbenchPart::queueWidthIn(float chosen, float windowWidth) const {
   const float k = std::clamp(chosen, kQueueMin, kQueueMax);
-  const float a = windowWidth - repoRailWidth(*this);
+  const float a = windowWidth - repoRailWidth(app());
   if (a <= 0) return k;
   float room = a - kAllowance - kSplitter - kViewerMin;
-  if (aiRailOpen && windowWidth >= kAIRailInline) room -= kAIRailBudget;
+  if (app().aiRailOpen && windowWidth >= kAIRailInline) room -= kAIRailBudget;
   float w = std::min(std::max(room, kQueueMin), k);
   if (a < 1024 && w > kQueueNarrowMax) w = kQueueNarrowMax;
   return w;
 }
 
-float App::displayedQueueWidth(float windowWidth) const {
+float WorkbenchPart::displayedQueueWidth(float windowWidth) const {
   return queueWidthIn(workbenchWidth, windowWidth);
 }
 
-void App::setQueueWidth(bool save, float width, float windowWidth) {
+void WorkbenchPart::setQueueWidth(bool save, float width, float windowWidth) {
   workbenchWidth = queueWidthIn(width, windowWidth);
-  if (!save || settings.Git.QueueWidth == workbenchWidth) return;
-  updateSettings([w = workbenchWidth](config::Settings& s) {
+  if (!save || app().settings.Git.QueueWidth == workbenchWidth) return;
+  app().updateSettings([w = workbenchWidth](config::Settings& s) {
     s.Git.QueueWidth = w;
     return base::Err();
   });
 }
 
-void App::setWorkbenchTab(int tab) {
+void WorkbenchPart::setWorkbenchTab(int tab) {
   if (tab != workbenchTab) {
     workbenchTab = tab;
-    reloadTabData(tab);
+    app().reloadTabData(tab);
   }
-  refresh();
+  app().refresh();
 }
 
-void App::toggleShowUntracked() {
+void WorkbenchPart::toggleShowUntracked() {
   gitShowUntracked = !gitShowUntracked;
-  updateSettings([on = gitShowUntracked](config::Settings& s) {
+  app().updateSettings([on = gitShowUntracked](config::Settings& s) {
     s.Git.ShowUntracked = on;
     return base::Err();
   });
   syncGitRows();
-  refresh();
+  app().refresh();
 }
 
 }  // namespace larkspire::views

@@ -7,15 +7,15 @@
 
 namespace larkspire::views {
 
-void App::openLockRecovery() {}   // the lock recovery fills it in
-void App::openRecovery() {}       // the recovery dialog fills it in
-void App::prepareBatchRetry() {}  // the batch outcome dialog fills it in
-void App::restoreLastSnapshot() {}  // the recovery screen fills it in
+void WorkbenchPart::openLockRecovery() {}   // the lock recovery fills it in
+void WorkbenchPart::openRecovery() {}       // the recovery dialog fills it in
+void WorkbenchPart::prepareBatchRetry() {}  // the batch outcome dialog fills it in
+void WorkbenchPart::restoreLastSnapshot() {}  // the recovery screen fills it in
 
-void App::restoreSnapshotNotice(const base::Time& now) {
-  if (gitSnapshotAt.IsZero() || now.Sub(gitSnapshotAt) <= std::chrono::seconds(60)) return;
-  gitLastSnapshot = {};
-  gitSnapshotAt = {};
+void WorkbenchPart::restoreSnapshotNotice(const base::Time& now) {
+  if (app().gitSnapshotAt.IsZero() || now.Sub(app().gitSnapshotAt) <= std::chrono::seconds(60)) return;
+  app().gitLastSnapshot = {};
+  app().gitSnapshotAt = {};
 }
 
 }  // namespace larkspire::views

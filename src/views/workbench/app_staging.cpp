@@ -119,35 +119,35 @@ void batchAll(App& app, bool unstage) {
 
 }  // namespace
 
-bool App::rejectIfBare() {
-  if (!gitRepo || !gitRepo->Bare) return false;
-  reportError(apperr::New(apperr::codes::GitBare, "git.bare", "bare repository"));
-  refresh();
+bool WorkbenchPart::rejectIfBare() {
+  if (!app().gitRepo || !app().gitRepo->Bare) return false;
+  app().reportError(apperr::New(apperr::codes::GitBare, "git.bare", "bare repository"));
+  app().refresh();
   return true;
 }
 
-void App::stageRow(int index) {
+void WorkbenchPart::stageRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
-  const model::Change* change = changeOfRow(*this, row);
-  if (!change || !gitRepo || !services.Git) return;
+  const model::Change* change = changeOfRow(app(), row);
+  if (!change || !app().gitRepo || !app().services.Git) return;
   if (change->Conflict) {
-    reportError(conflictRefusal());
-    refresh();
+    app().reportError(conflictRefusal());
+    app().refresh();
     return;
   }
   model::StageRequest req;
-  req.RepoID = gitRepo->ID;
+  req.RepoID = app().gitRepo->ID;
   req.Path = change->Path;
   req.Hunk = -1;
   req.Unstage = row.Staged;  // a row of the Staged group unstages
-  background(
+  app().background(
       "git.stage",
-      [git = services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
+      [git = app().services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
+      [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
 }
 
-void App::stageSelected() {
+void WorkbenchPart::stageSelected() {
   if (rejectIfBare()) return;
   if (gitChosen.size() < 2) {
     stageRow(gitSelected);
@@ -156,17 +156,17 @@ void App::stageSelected() {
   }
 }
 
-void App::stageChosenChanges() {
-  if (rejectIfBare() || !gitRepo || !services.Git) return;
+void WorkbenchPart::stageChosenChanges() {
+  if (rejectIfBare() || !app().gitRepo || !app().services.Git) return;
   std::vector<std::string> stage, unstage;
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || !gitChosen.contains(row.key())) continue;
-    const model::Change* change = changeOfRow(*this, row);
+    const model::Change* change = changeOfRow(app(), row);
     if (!change) continue;
     // One conflict stops everything, the rows before it included.
     if (change->Conflict) {
-      reportError(conflictRefusal());
-      refresh();
+      app().reportError(conflictRefusal());
+      app().refresh();
       return;
     }
     (row.Staged ? unstage : stage).push_back(change->Path);
@@ -174,10 +174,10 @@ void App::stageChosenChanges() {
   if (stage.empty() && unstage.empty()) return;
 
   auto outcome = std::make_shared<model::BatchOutcome>();
-  const std::string id = gitRepo->ID;
-  background(
+  const std::string id = app().gitRepo->ID;
+  app().background(
       "git.stage-chosen",
-      [git = services.Git, id, stage = std::move(stage), unstage = std::move(unstage),
+      [git = app().services.Git, id, stage = std::move(stage), unstage = std::move(unstage),
        outcome](const base::Context& ctx) -> base::Err {
         // The staged rows leave the index first, then the others enter it.
         for (const bool undo : {true, false}) {
@@ -190,27 +190,27 @@ void App::stageChosenChanges() {
         return nullptr;
       },
       [this, id, outcome](const base::Err& err) {
-        if (!stillShown(*this, id)) return;
+        if (!stillShown(app(), id)) return;
         if (err) {
-          gitOpFailed(err);  // the chosen rows stay; a partial outcome is not reported
+          app().gitOpFailed(err);  // the chosen rows stay; a partial outcome is not reported
           return;
         }
-        clearAfterSuccess(*this);
+        clearAfterSuccess(app());
         gitChosen.clear();
         refreshGit();
         reportBatch(std::move(*outcome));
       });
 }
 
-void App::stageAllChanges() {
-  batchAll(*this, false);
+void WorkbenchPart::stageAllChanges() {
+  batchAll(app(), false);
 }
 
-void App::unstageAllChanges() {
-  batchAll(*this, true);
+void WorkbenchPart::unstageAllChanges() {
+  batchAll(app(), true);
 }
 
-void App::stageDiffSelection() {
+void WorkbenchPart::stageDiffSelection() {
   if (rejectIfBare()) return;
   if (gitDiffChosen.size() >= 2) {
     stageDiffChosenRows();
@@ -220,7 +220,7 @@ void App::stageDiffSelection() {
   const auto at = static_cast<size_t>(gitDiffSelected);
   if (gitDiffSplit) {
     // The rows exactly as the split body shows them.
-    const std::vector<splitRow> rows = buildSplitRows(collapsedHunks(*this), gitDiff);
+    const std::vector<splitRow> rows = buildSplitRows(collapsedHunks(app()), gitDiff);
     if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
   } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
     pick = stagePickOf(gitDiffRows[at]);
@@ -233,65 +233,65 @@ void App::stageDiffSelection() {
   }
 }
 
-void App::stageDiff(int hunk, std::vector<int64_t> lines) {
-  if (RepoRoot().empty() || gitSelectedPath.empty() || !services.Git) return;
-  if (refuseDiffPicks(*this)) return;
+void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
+  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
+  if (refuseDiffPicks(app())) return;
   model::StageRequest req;
-  req.RepoID = gitRepo->ID;
-  req.Path = gitSelectedPath;
+  req.RepoID = app().gitRepo->ID;
+  req.Path = app().gitSelectedPath;
   req.Hunk = hunk;
   req.Lines = std::move(lines);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
-  background(
+  app().background(
       req.Lines.empty() ? "git.stage-hunk" : "git.stage-line",
-      [git = services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
+      [git = app().services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
+      [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
 }
 
-void App::stageDiffChosenRows() {
+void WorkbenchPart::stageDiffChosenRows() {
   const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
-  if (plan.empty() || RepoRoot().empty() || gitSelectedPath.empty() || !services.Git) return;
-  if (refuseDiffPicks(*this)) return;
+  if (plan.empty() || app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
+  if (refuseDiffPicks(app())) return;
   model::StagePlanRequest req;
-  req.RepoID = gitRepo->ID;
-  req.Path = gitSelectedPath;
+  req.RepoID = app().gitRepo->ID;
+  req.Path = app().gitSelectedPath;
   req.Ops = toDiffOps(plan);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
-  background(
+  app().background(
       "git.stage-plan",
-      [git = services.Git, req](const base::Context& ctx) { return git->StagePlan(ctx, req); },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, true); });
+      [git = app().services.Git, req](const base::Context& ctx) { return git->StagePlan(ctx, req); },
+      [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, true); });
 }
 
-std::vector<stageHunkOp> App::collectStageOpsFromChosen() const {
+std::vector<stageHunkOp> WorkbenchPart::collectStageOpsFromChosen() const {
   if (gitDiffSplit)
-    return collectStageOps(buildSplitRows(collapsedHunks(*this), gitDiff), gitDiffChosen);
+    return collectStageOps(buildSplitRows(collapsedHunks(app()), gitDiff), gitDiffChosen);
   return collectStageOps(gitDiffRows, gitDiffChosen);
 }
 
-void App::reportBatch(model::BatchOutcome outcome) {
+void WorkbenchPart::reportBatch(model::BatchOutcome outcome) {
   const size_t done = outcome.Succeeded.size();
   const size_t failed = outcome.Failed.size();
   const size_t skipped = outcome.Skipped.size();
   if (done == 0 && failed == 0 && skipped == 0) return;
   const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
                                                       std::to_string(skipped));
-  gitBatchOutcome = std::move(outcome);
-  toastMsg = message;
-  toastActionLabel = L::WorkbenchBatchDetails();
-  toastAction = [this] {
-    gitBatchOpen = true;
-    refresh();
+  app().gitBatchOutcome = std::move(outcome);
+  app().toastMsg = message;
+  app().toastActionLabel = L::WorkbenchBatchDetails();
+  app().toastAction = [this] {
+    app().gitBatchOpen = true;
+    app().refresh();
   };
-  toastType = failed > 0 ? "error" : "success";
+  app().toastType = failed > 0 ? "error" : "success";
   if (failed > 0) {
-    errorMsg = message;
-    errorCode.clear();
-    gitBatchBanner = true;
+    app().errorMsg = message;
+    app().errorCode.clear();
+    app().gitBatchBanner = true;
   }
-  refresh();
+  app().refresh();
 }
 
 }  // namespace larkspire::views

@@ -43,26 +43,26 @@ bool gitStatusRetryable(std::string_view code) {
   return code == "git" || code == "cancelled" || code == "git_locked";
 }
 
-void App::refreshGit() {
-  if (!gitRepo || gitRepo->Root.empty() || gitOpening) return;
-  if (services.Files) services.Files->InvalidateQuickFiles(gitRepo->ID);
-  ensureLFSHealth();
-  ensurePendingBatch();
+void WorkbenchPart::refreshGit() {
+  if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return;
+  if (app().services.Files) app().services.Files->InvalidateQuickFiles(app().gitRepo->ID);
+  app().ensureLFSHealth();
+  app().ensurePendingBatch();
   uint32_t idle = 0;
   if (!gitStatusInflight.compare_exchange_strong(idle, 1)) {
     gitStatusQueued.store(1);
     return;
   }
-  seam("refreshGit");
-  if (!services.Git) {
+  app().seam("refreshGit");
+  if (!app().services.Git) {
     gitStatusInflight.store(0);
     return;
   }
-  const std::string id = gitRepo->ID;
+  const std::string id = app().gitRepo->ID;
   const uint64_t seq = gitStatusSeq.load();
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto result = std::make_shared<model::Worktree>();
-  background(
+  app().background(
       "git.status",
       [git, id, result](const base::Context& ctx) -> base::Err {
         auto got = git->Status(ctx, id);
@@ -73,18 +73,18 @@ void App::refreshGit() {
       [this, id, seq, result](const base::Err& err) { finishGitStatus(id, seq, err, *result); });
 }
 
-void App::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
+void WorkbenchPart::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
                           model::Worktree& wt) {
   gitStatusInflight.store(0);
   const bool queued = gitStatusQueued.exchange(0) != 0;
-  const bool stale = seq != gitStatusSeq.load() || !gitRepo || id != gitRepo->ID || gitOpening;
+  const bool stale = seq != gitStatusSeq.load() || !app().gitRepo || id != app().gitRepo->ID || app().gitOpening;
   const std::string code = err ? codeOf(err) : std::string();
 
   if (stale) {
     if (!err) {
-      patchSession(id, [&](repoSessionMemory& m) { fileStatus(m, wt); });
+      app().patchSession(id, [&](repoSessionMemory& m) { fileStatus(m, wt); });
     } else if (code != apperr::codes::Cancelled) {
-      patchSession(id, [](repoSessionMemory& m) {
+      app().patchSession(id, [](repoSessionMemory& m) {
         m.StatusStale = true;
         if (!m.Status || m.Status->Changes.empty()) m.StatusWait = true;
       });
@@ -94,19 +94,19 @@ void App::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& 
   }
 
   if (!err) {
-    if (gitStatusStale && errorCode == "git") {
-      errorMsg.clear();
-      errorCode.clear();
-    } else if (!keepsErrorBanner()) {
-      clearError();
+    if (app().gitStatusStale && app().errorCode == "git") {
+      app().errorMsg.clear();
+      app().errorCode.clear();
+    } else if (!app().keepsErrorBanner()) {
+      app().clearError();
     }
-    gitStatusStale = false;
+    app().gitStatusStale = false;
     gitStatusRetryN = 0;
     gitStatusRetryAt = {};
     applyWorktree(std::move(wt));
     restoreSelectedChange();
     if (queued) refreshGit();
-    refresh();
+    app().refresh();
     return;
   }
 
@@ -114,27 +114,27 @@ void App::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& 
     queued ? refreshGit() : kickGitStatus();
     return;
   }
-  if ((gitStatus && !gitStatus->Changes.empty()) || !gitStatusRetryable(code)) {
-    gitStatusWait = false;
+  if ((app().gitStatus && !app().gitStatus->Changes.empty()) || !gitStatusRetryable(code)) {
+    app().gitStatusWait = false;
   }
-  gitStatusStale = true;
-  reportError(err);
-  if (!keepsOwnBanner(errorCode)) {
-    errorMsg = locales::WorkbenchStatusStale();
-    errorCode = "git";
+  app().gitStatusStale = true;
+  app().reportError(err);
+  if (!keepsOwnBanner(app().errorCode)) {
+    app().errorMsg = locales::WorkbenchStatusStale();
+    app().errorCode = "git";
   }
   queued ? refreshGit() : scheduleGitStatusRetry();
-  refresh();
+  app().refresh();
 }
 
-void App::scheduleGitStatusRetry() {
-  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(errorCode)) return;
+void WorkbenchPart::scheduleGitStatusRetry() {
+  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(app().errorCode)) return;
   ++gitStatusRetryN;
   gitStatusRetryAt = base::Time::Now().Add(kStatusRetryDelay);
 }
 
-std::optional<std::chrono::milliseconds> App::maybeRetryGitStatus() {
-  if (gitStatusRetryAt.IsZero() || !gitRepo || gitRepo->Root.empty() || gitOpening) return {};
+std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
+  if (gitStatusRetryAt.IsZero() || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return {};
   const auto remaining = gitStatusRetryAt.Sub(base::Time::Now());
   if (remaining <= std::chrono::nanoseconds::zero()) {
     if (gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
@@ -145,8 +145,8 @@ std::optional<std::chrono::milliseconds> App::maybeRetryGitStatus() {
   return std::chrono::ceil<std::chrono::milliseconds>(remaining);
 }
 
-void App::kickGitStatus() {
-  if (!gitStatusWait || !gitRepo || gitRepo->Root.empty() || gitOpening) return;
+void WorkbenchPart::kickGitStatus() {
+  if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return;
   if (gitStatusInflight.load() == 1) {
     gitStatusQueued.store(1);
     return;
@@ -154,16 +154,16 @@ void App::kickGitStatus() {
   refreshGit();
 }
 
-void App::applyWorktree(model::Worktree wt) {
-  gitStatusWait = false;
-  const std::string remembered = gitSelectedPath;
-  if (gitRepo) {
-    gitRepo->Branch = wt.Branch;
-    gitRepo->Head = wt.Head;
-    gitRepo->Unborn = wt.Unborn;
-    gitRepo->Detached = wt.Detached;
+void WorkbenchPart::applyWorktree(model::Worktree wt) {
+  app().gitStatusWait = false;
+  const std::string remembered = app().gitSelectedPath;
+  if (app().gitRepo) {
+    app().gitRepo->Branch = wt.Branch;
+    app().gitRepo->Head = wt.Head;
+    app().gitRepo->Unborn = wt.Unborn;
+    app().gitRepo->Detached = wt.Detached;
   }
-  gitStatus = std::move(wt);
+  app().gitStatus = std::move(wt);
   syncGitRows();
 
   // The remembered file on the side it was shown, else on its other side,
@@ -181,23 +181,23 @@ void App::applyWorktree(model::Worktree wt) {
   const int pick = sameSide >= 0 ? sameSide : samePath >= 0 ? samePath : first;
   gitSelected = pick;
   if (pick < 0) {
-    gitSelectedPath.clear();
+    app().gitSelectedPath.clear();
     gitDiff = {};
   } else {
-    gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
+    app().gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
     gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;
     loadGitDiff();
   }
   scheduleChangeStats();
 }
 
-void App::scheduleChangeStats() {
-  if (!gitRepo || !gitStatus || gitStatus->Changes.empty() || !services.Git) return;
-  const std::string id = gitRepo->ID;
-  const base::Time scanned = gitStatus->ScannedAt;
-  auto git = services.Git;
-  auto changes = std::make_shared<std::vector<model::Change>>(gitStatus->Changes);
-  background(
+void WorkbenchPart::scheduleChangeStats() {
+  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() || !app().services.Git) return;
+  const std::string id = app().gitRepo->ID;
+  const base::Time scanned = app().gitStatus->ScannedAt;
+  auto git = app().services.Git;
+  auto changes = std::make_shared<std::vector<model::Change>>(app().gitStatus->Changes);
+  app().background(
       "git.stats",
       [git, id, changes](const base::Context& ctx) -> base::Err {
         auto enriched = git->EnrichChangeStats(ctx, id, *changes);
@@ -206,23 +206,23 @@ void App::scheduleChangeStats() {
         return {};
       },
       [this, id, scanned, changes](const base::Err& err) {
-        if (err || !gitRepo || gitRepo->ID != id || !gitStatus || gitStatus->ScannedAt != scanned) {
+        if (err || !app().gitRepo || app().gitRepo->ID != id || !app().gitStatus || app().gitStatus->ScannedAt != scanned) {
           return;
         }
-        gitStatus->Changes = std::move(*changes);
+        app().gitStatus->Changes = std::move(*changes);
         syncGitRows();
-        refresh();
+        app().refresh();
       });
 }
 
-void App::restoreSelectedChange() {
-  if (restoreSelectedPath.empty()) return;
-  const std::string path = std::move(restoreSelectedPath);
-  restoreSelectedPath.clear();
-  if (!gitStatus) return;
-  for (const auto& c : gitStatus->Changes) {
+void WorkbenchPart::restoreSelectedChange() {
+  if (app().restoreSelectedPath.empty()) return;
+  const std::string path = std::move(app().restoreSelectedPath);
+  app().restoreSelectedPath.clear();
+  if (!app().gitStatus) return;
+  for (const auto& c : app().gitStatus->Changes) {
     if (c.Path != path) continue;
-    gitSelectedPath = path;
+    app().gitSelectedPath = path;
     gitDiffStaged = c.Staged;
     loadGitDiff();
     return;

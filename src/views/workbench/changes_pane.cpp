@@ -316,67 +316,67 @@ std::optional<std::string> preferredEditorID(const App& app) {
 
 // ---- App operations of the Changes tab ---------------------------------------
 
-void App::setGitSearch(std::string text) {
+void WorkbenchPart::setGitSearch(std::string text) {
   if (text == gitSearch) return;
   gitSearch = std::move(text);
   syncGitRows();
   selectFirstGitRow();
-  refresh();
+  app().refresh();
 }
 
-void App::chooseGitRow(int index) {
+void WorkbenchPart::chooseGitRow(int index) {
   selectGitRow(index);
-  if (compactLayout) queueOpen = false;
-  refresh();
+  if (app().compactLayout) queueOpen = false;
+  app().refresh();
 }
 
-void App::setGitChosen(std::set<std::string> keys) {
+void WorkbenchPart::setGitChosen(std::set<std::string> keys) {
   gitChosen = std::move(keys);
 }
 
-void App::copyGitPath(const std::string& path) {
-  if (!host) return;
-  host->Copy(path);
-  ShowToast(L::WorkbenchCopied());
+void WorkbenchPart::copyGitPath(const std::string& path) {
+  if (!app().host) return;
+  app().host->Copy(path);
+  app().ShowToast(L::WorkbenchCopied());
 }
 
-void App::revealGitPath(const std::string& path) {
-  if (!host) return;
-  const std::string abs = gitAbsPath(*this, path);
-  if (!abs.empty()) host->Reveal(abs);
+void WorkbenchPart::revealGitPath(const std::string& path) {
+  if (!app().host) return;
+  const std::string abs = gitAbsPath(app(), path);
+  if (!abs.empty()) app().host->Reveal(abs);
 }
 
-void App::openGitPathExternal(const std::string& path) {
-  const std::string abs = gitAbsPath(*this, path);
-  if (!abs.empty()) openPathInEditor(abs, preferredEditorID(*this));
+void WorkbenchPart::openGitPathExternal(const std::string& path) {
+  const std::string abs = gitAbsPath(app(), path);
+  if (!abs.empty()) openPathInEditor(abs, preferredEditorID(app()));
 }
 
-void App::openPathExternal(const std::string& path) {
-  openPathInEditor(path, preferredEditorID(*this));
+void WorkbenchPart::openPathExternal(const std::string& path) {
+  openPathInEditor(path, preferredEditorID(app()));
 }
 
-void App::openPathInEditor(std::string path, std::optional<std::string> editor) {
+void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string> editor) {
   if (path.empty()) return;
-  if (path.front() != '/') path = gitAbsPath(*this, path);
+  if (path.front() != '/') path = gitAbsPath(app(), path);
   if (path.empty()) return;
-  if (editor && services.Editors) {
-    background("editors.open", [svc = services.Editors, id = *editor, path](const base::Context& ctx) {
+  if (editor && app().services.Editors) {
+    app().background("editors.open", [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
       return svc->Open(&ctx, id, path, 0);
     });
     return;
   }
-  if (!host) return;
-  if (base::Err err = host->OpenPath(path)) reportError(err);
-  refresh();
+  if (!app().host) return;
+  if (base::Err err = app().host->OpenPath(path)) app().reportError(err);
+  app().refresh();
 }
 
-void App::detectEditors() {
-  if (editorsDetecting || editorsDetected || !services.Editors) return;
+void WorkbenchPart::detectEditors() {
+  if (editorsDetecting || editorsDetected || !app().services.Editors) return;
   editorsDetecting = true;
   auto found = std::make_shared<std::vector<model::Editor>>();
-  background(
+  app().background(
       "editors.detect",
-      [svc = services.Editors, found](const base::Context&) {
+      [svc = app().services.Editors, found](const base::Context&) {
         *found = svc->Detect();
         return base::Err();
       },
@@ -384,7 +384,7 @@ void App::detectEditors() {
         editorsDetecting = false;
         editorsDetected = true;
         editors = std::move(*found);
-        refresh();
+        app().refresh();
       });
 }
 

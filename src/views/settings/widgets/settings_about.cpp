@@ -19,7 +19,7 @@ QString qs(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-class AboutPart : public SettingsPart {
+class AboutPart : public SettingsPage {
  public:
   explicit AboutPart(App& app) : app_(app) {
     auto* column = new QVBoxLayout(this);
@@ -49,7 +49,7 @@ class AboutPart : public SettingsPart {
 
 }  // namespace
 
-std::vector<SettingsPart*> aboutParts(App& app) {
+std::vector<SettingsPage*> aboutParts(App& app) {
   return {new AboutPart(app)};
 }
 

@@ -83,7 +83,7 @@ class PathResult : public QWidget {
   KitButton* copy_;
 };
 
-class LoggingPart : public SettingsPart {
+class LoggingPart : public SettingsPage {
  public:
   explicit LoggingPart(App& app) : app_(app) {
     auto* column = new QVBoxLayout(this);
@@ -180,7 +180,7 @@ class LoggingPart : public SettingsPart {
   PathResult* result_;
 };
 
-class DataPart : public SettingsPart {
+class DataPart : public SettingsPage {
  public:
   explicit DataPart(App& app) : app_(app) {
     auto* column = new QVBoxLayout(this);
@@ -254,7 +254,7 @@ class DataPart : public SettingsPart {
 
 }  // namespace
 
-std::vector<SettingsPart*> advancedParts(App& app) {
+std::vector<SettingsPage*> advancedParts(App& app) {
   return {new LoggingPart(app), new DataPart(app)};
 }
 

@@ -58,7 +58,7 @@ class ShortcutItem : public QWidget {
   TextLabel* keys_;
 };
 
-class GeneralPart : public SettingsPart {
+class GeneralPart : public SettingsPage {
  public:
   explicit GeneralPart(App& app) : app_(app) {
     QVBoxLayout* column = partColumn(this);
@@ -149,7 +149,7 @@ class GeneralPart : public SettingsPart {
   std::vector<ShortcutItem*> grid_;
 };
 
-class AppearancePart : public SettingsPart {
+class AppearancePart : public SettingsPage {
  public:
   explicit AppearancePart(App& app) : app_(app) {
     QVBoxLayout* column = partColumn(this);
@@ -204,7 +204,7 @@ class AppearancePart : public SettingsPart {
   std::vector<SettingsSelectRow*> selects_;
 };
 
-class UpdatesPart : public SettingsPart {
+class UpdatesPart : public SettingsPage {
  public:
   explicit UpdatesPart(App& app) : app_(app) {
     QVBoxLayout* column = partColumn(this);
@@ -256,7 +256,7 @@ class UpdatesPart : public SettingsPart {
 
 }  // namespace
 
-std::vector<SettingsPart*> generalParts(App& app) {
+std::vector<SettingsPage*> generalParts(App& app) {
   return {new GeneralPart(app), new AppearancePart(app), new UpdatesPart(app)};
 }
 

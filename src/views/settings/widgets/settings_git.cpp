@@ -93,7 +93,7 @@ const std::vector<std::string>& pullModes() {
   return modes;
 }
 
-class GitPart : public SettingsPart {
+class GitPart : public SettingsPage {
  public:
   explicit GitPart(App& app) : app_(app) {
     auto* column = new QVBoxLayout(this);
@@ -389,7 +389,7 @@ class GitPart : public SettingsPart {
   TextLabel* signingError_;
 };
 
-class DefaultDiffPart : public SettingsPart {
+class DefaultDiffPart : public SettingsPage {
  public:
   explicit DefaultDiffPart(App& app) : app_(app) {
     auto* column = new QVBoxLayout(this);
@@ -433,7 +433,7 @@ class DefaultDiffPart : public SettingsPart {
 }  // namespace
 
 // The forge section goes between the two when the forge integration lands.
-std::vector<SettingsPart*> gitParts(App& app) {
+std::vector<SettingsPage*> gitParts(App& app) {
   return {new GitPart(app), new DefaultDiffPart(app)};
 }
 

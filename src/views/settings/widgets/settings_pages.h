@@ -19,9 +19,9 @@ namespace larkspire::views {
 
 struct App;
 
-class SettingsPart : public QWidget {
+class SettingsPage : public QWidget {
  public:
-  explicit SettingsPart(QWidget* parent = nullptr);
+  explicit SettingsPage(QWidget* parent = nullptr);
   virtual void sync() = 0;
   // Runs after the part handled a user's action, so the window redraws.
   void setOnActed(std::function<void()> fn) { acted_ = std::move(fn); }
@@ -35,9 +35,9 @@ class SettingsPart : public QWidget {
   std::function<void()> acted_;
 };
 
-std::vector<SettingsPart*> generalParts(App& app);
-std::vector<SettingsPart*> gitParts(App& app);
-std::vector<SettingsPart*> advancedParts(App& app);
-std::vector<SettingsPart*> aboutParts(App& app);
+std::vector<SettingsPage*> generalParts(App& app);
+std::vector<SettingsPage*> gitParts(App& app);
+std::vector<SettingsPage*> advancedParts(App& app);
+std::vector<SettingsPage*> aboutParts(App& app);
 
 }  // namespace larkspire::views

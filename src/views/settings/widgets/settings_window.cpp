@@ -45,12 +45,12 @@ constexpr std::array<Icon, kSettingsTabCount> kTabIcons = {Icon::Gear, Icon::Bra
 // bottom 24; gap 16).
 struct TabPage {
   QScrollArea* scroll = nullptr;
-  std::vector<SettingsPart*> parts;
+  std::vector<SettingsPage*> parts;
 };
 
 }  // namespace
 
-SettingsPart::SettingsPart(QWidget* parent) : QWidget(parent) {}
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {}
 
 struct SettingsView::Parts {
   ErrorBanner* banner = nullptr;
@@ -140,7 +140,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
 
   // One scroll area per tab, so each keeps its own scroll position.
   p.pages = new QStackedWidget(this);
-  const std::array<std::vector<SettingsPart*> (*)(App&), kSettingsTabCount> builders = {
+  const std::array<std::vector<SettingsPage*> (*)(App&), kSettingsTabCount> builders = {
       &generalParts, &gitParts, nullptr, &advancedParts, &aboutParts};
   for (int tab = 0; tab < kSettingsTabCount; ++tab) {
     TabPage& page = p.tabPages[static_cast<size_t>(tab)];
@@ -154,7 +154,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
     parts->setContentsMargins(16, 16, 16, 24);
     parts->setSpacing(16);
     if (auto build = builders[static_cast<size_t>(tab)]) page.parts = build(app_);
-    for (SettingsPart* part : page.parts) {
+    for (SettingsPage* part : page.parts) {
       part->setParent(content);
       part->setOnActed(acted);
       parts->addWidget(part);
@@ -248,7 +248,7 @@ void SettingsView::sync() {
   }
   // Every part of the shown tab, hidden ones too: a part decides itself
   // whether it shows (the Updates section needs an updates service).
-  for (SettingsPart* part : p.tabPages[static_cast<size_t>(out.tab)].parts) part->sync();
+  for (SettingsPage* part : p.tabPages[static_cast<size_t>(out.tab)].parts) part->sync();
 
   // Toasts start below the tab strip (and the banner and header above it),
   // so they never cover a tab's label. (Measured from the size hints: the

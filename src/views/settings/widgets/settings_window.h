@@ -16,7 +16,7 @@ namespace larkspire::views {
 struct App;
 class DialogStack;
 class ToastLayer;
-class SettingsPart;
+class SettingsPage;
 namespace kit {
 class KitButton;
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+// The window chrome: the title bar, toolbar, status bar and the repository
+// and branch popovers.
+
+#include "views/framework/framework_part.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// What the title bar, toolbar, status bar and the two popovers read that
+// belongs to later screens (status, branches, remotes, recent repositories,
+// Git LFS, batch recovery, opening a repository): their screens fill them.
+struct ChromeInputs {
+  std::optional<model::Worktree> gitStatus;  // the last status read
+  bool gitStatusWait = false;                // the first status is still awaited
+  base::Time lastFetchAt;                    // zero when none
+  std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
+  std::vector<model::RecentRepo> gitRecent;  // in stored order
+  std::string gitNewBranch;                  // shared with the create-branch dialog
+  bool branchCreateOpen = false;
+  bool cloneOpen = false;
+  bool aiRailOpen = false;
+  bool lfsUsed = false;
+  bool lfsInstalled = true;
+  int64_t lfsPending = 0;                 // LFS files not pulled
+  model::BatchJournal pendingBatch;       // an interrupted batch; empty ID when none
+  uint64_t gitOpenSeq = 0;                // moves on when a running open is abandoned
+  CancelFunc gitOpenCancel;               // set while a repository open runs
+  int64_t gitBranchTotal = 0;             // commits of the selected branch
+  bool aiBusy = false;                    // an AI request runs
+
+  // the repository and branch popovers
+  bool repoPopoverOpen = false;
+  bool branchPopoverOpen = false;
+};
+struct ChromePart : ChromeInputs {
+  // The window this part belongs to.
+  App& app();
+  const App& app() const;
+
+  // ---- window chrome (app_chrome.cpp) --------------------------------------
+  // Saves the settings changed by change; on success copies them into the
+  // window and runs after with them, on failure reports the error with the
+  // "could not save" toast. Redraws either way; nothing without a settings
+  // service.
+  void updateSettings(const std::function<base::Err(config::Settings&)>& change,
+                      const std::function<void(const config::Settings&)>& after = {});
+  // Closes the shown repository, abandoning an open still running.
+  void closeRepo();
+  // Saves the language (empty: follow the system), then shows it.
+  void setLanguage(std::string tag);
+  // Switches to the next language of the host's list, wrapping around.
+  void toggleLocale();
+  // The repository button: expands a collapsed projects rail, else toggles
+  // the repository popover.
+  void revealRepoSwitcher();
+  // The branch button: toggles the branch popover, loading the branches when
+  // it opens without any.
+  void toggleBranchPopover();
+  // The compact layout's list button: toggles the change queue drawer.
+  void toggleQueue();
+};
+
+// Facts about the shown repository that several screens test (chrome.cpp).
+// A repository is open: the shown repository has a root.
+bool repoOpen(const App& app);
+// It is open and Git answered for it: a Git folder, branch or HEAD is known,
+// or it is bare or detached. The branch and sync controls need this.
+bool repoLoaded(const App& app);
+// The toolbar shows the repository and sync controls on "/workbench" and
+// "/home" (and the paths below them).
+bool toolbarShowsRepoChrome(const App& app);
+// The branch button's label: the status's branch, "main · No commits yet"
+// on an unborn branch, the repository's branch; "HEAD " and the first 8
+// characters of HEAD when detached or without a branch but with a HEAD.
+std::string branchPillLabel(const App& app);
+
+}  // namespace larkspire::views

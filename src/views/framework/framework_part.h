@@ -1,0 +1,416 @@
+#pragma once
+
+// The framework of a window's view state: its wiring, background work,
+// errors and the banner, toasts, prompts, confirmations, the router and the
+// frame step. Every feature part reaches it through app().
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+#include "config/settings.h"
+#include "model/admin.h"
+#include "model/ai.h"
+#include "model/branch.h"
+#include "model/commit.h"
+#include "model/diagnostics.h"
+#include "model/files.h"
+#include "model/forge.h"
+#include "model/mcp.h"
+#include "model/notes.h"
+#include "model/remote.h"
+#include "model/repo.h"
+#include "model/snapshot.h"
+#include "model/staging.h"
+#include "model/stash.h"
+#include "model/status.h"
+#include "model/sync.h"
+#include "service/api/services.h"
+#include "views/framework/avatar_cache.h"
+#include "views/framework/host.h"
+#include "views/framework/list_state.h"
+#include "views/framework/lists.h"
+#include "views/framework/prompt_channel.h"
+#include "views/framework/router.h"
+
+namespace larkspire::views {
+
+struct App;
+
+using Services = service::Services;
+
+// Facts about the run handed to the view state when it is made.
+struct Meta {
+  std::string Version;              // the running program's version text
+  bool Crash = false;               // the previous run did not exit cleanly
+  bool SkipAutoOpenRecent = false;  // every window but the first of a run
+};
+
+// A toast the next frame hands to the toast layer.
+struct Toast {
+  std::string Message;
+  std::string ActionLabel;
+  std::function<void()> Action;  // set: an action toast (8 s); else a plain one (4 s)
+  std::string Type;              // "success", "error" or empty
+};
+
+// The framework's own fields: the window's wiring, background work,
+// toasts, the error banner, confirmations, prompts and the command palette.
+struct FrameworkState {
+  // wiring
+  Host* host = nullptr;  // the window's host; outlives the view state
+  Services services;
+  Meta meta;
+  Router router;
+  std::string lastRoute;
+  bool routeChanged = false;
+
+  // layout
+  bool compactLayout = false;
+
+  // background work
+  std::atomic<int32_t> busy{0};
+  CancelFunc syncCancel;
+  std::string syncOp;
+  bool cloneBusy = false;
+  CancelFunc cloneCancel;
+  std::atomic<uint64_t> searchSeq{0};
+
+  // toasts
+  std::string toastMsg;
+  std::string toastActionLabel;
+  std::function<void()> toastAction;
+  std::string toastType;
+  // The pending toast once a frame took it, numbered: the main window and
+  // the settings window each show every number once (see handOverToast).
+  Toast handedToast;
+  uint64_t handedToastSerial = 0;
+  uint64_t mainToastSerial = 0;      // the last number the main window showed
+  uint64_t settingsToastSerial = 0;  // the last number the settings window showed
+
+  // error banner
+  std::string errorMsg;
+  std::string errorCode;
+  bool pushRejected = false;
+  bool divergedBlock = false;
+  bool branchDirtyBlock = false;
+  bool noUpstreamBlock = false;
+  bool gitBatchBanner = false;
+  std::string forgetRecentPath;
+  std::string abortCopyCmd;
+
+  // confirmation
+  bool confirmOpen = false;
+  std::string confirmKind;
+
+  // prompts
+  bool permissionOpen = false;
+  bool mcpApprovalOpen = false;
+
+  // command palette and quick open
+  bool paletteOpen = false;
+  std::string paletteQuery;
+  int paletteSelected = 0;
+  bool quickOpen = false;
+
+  // workspace page loads, stopped when the window leaves "/workspace"
+  CancelFunc workspaceCancel;
+  CancelFunc workspaceActivityCancel;
+  CancelFunc workspaceCodeCancel;
+
+  // Told the name of each step of a later screen that runs past its guards
+  // (see seam); tests watch which commands reach them. Unset in the program.
+  std::function<void(std::string_view)> seamProbe;
+};
+
+// Fields of later screens that the error banner reads to offer its recovery
+// actions; those screens set them.
+struct BannerInputs {
+  bool gitStatusStale = false;   // the last status read failed
+  bool gitHistoryStale = false;  // the last history load failed
+  bool gitDiffFailed = false;    // the last diff load failed
+  std::string gitSelectedPath;   // the path whose diff is shown
+  model::Snapshot gitLastSnapshot;
+  base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
+  std::optional<model::BatchOutcome> gitBatchOutcome;
+  bool gitBatchOpen = false;  // the batch details dialog
+  bool outputOpen = false;    // the Git output dialog
+};
+
+// The recovery actions the error banner can offer, one per row of its table
+// (a label shown by several rows with different effects has one value each).
+enum class BannerAction {
+  Pull,
+  ForcePush,
+  Changes,
+  StashCreate,
+  SetUpstream,
+  GitSettings,
+  ChooseOtherFolder,
+  OpenHelp,
+  ForgetRecent,
+  AISettings,
+  CopySSH,
+  GitOutput,
+  RefreshStatus,
+  RefreshHistory,
+  RefreshDiff,
+  Fetch,
+  LockClear,
+  LockRefresh,
+  Conflicts,
+  CopyIdentityName,
+  CopyIdentityEmail,
+  HookRetry,
+  HookSkip,
+  UndoCopyReset,
+  Recovery,
+  SigningSettings,
+  AISignIn,
+  ForgeSettings,
+  RevealSnapshot,
+  AbortCopy,
+  BatchFixLocks,
+  BatchDetails,
+  Terminal,
+  Close,
+};
+
+// One button of the error banner: its action and the accessor of its label.
+struct BannerButton {
+  BannerAction Action;
+  std::string (*Label)();
+  bool operator==(const BannerButton&) const = default;
+};
+
+// The agent permission and automation approval prompts. The flags
+// permissionOpen and mcpApprovalOpen are the framework's; the requests, their
+// channels and the ones waiting behind the shown one live here. Main thread
+// only, apart from the channels.
+template <class Req, class T>
+struct promptPending {
+  Req req;
+  std::shared_ptr<OneSlot<T>> wait;
+};
+using permissionPending = promptPending<model::PermissionRequest, std::string>;
+using mcpApprovalPending = promptPending<model::MCPApprovalRequest, bool>;
+
+struct PromptState {
+  PromptState() = default;
+  // Releases every asker still waiting: rejected, denied.
+  ~PromptState();
+  PromptState(const PromptState&) = delete;
+  PromptState& operator=(const PromptState&) = delete;
+
+  model::PermissionRequest permissionReq;
+  std::shared_ptr<OneSlot<std::string>> permissionWait;
+  std::vector<permissionPending> permissionQueue;  // oldest first
+  model::MCPApprovalRequest mcpApprovalReq;
+  std::shared_ptr<OneSlot<bool>> mcpApprovalWait;
+  std::vector<mcpApprovalPending> mcpApprovalQueue;  // oldest first
+
+  // The askers' time limits run on this clock; tests put a fake one in.
+  PromptClock* promptClock = &systemPromptClock();
+  // The thread that made the window: an asker on it would wait on itself.
+  std::thread::id mainThread = std::this_thread::get_id();
+};
+
+// The subject of the pending confirmation (see views/framework/confirm.h), and the
+// inputs of other screens that the confirmation texts read. The latter move
+// to their screen's state when that screen lands.
+struct ConfirmState {
+  std::string confirmDiscard;                    // one path
+  std::vector<std::string> confirmDiscardPaths;  // the subjects of a many-item kind
+  std::string confirmStash;                      // a stash ref, or a commit ref
+  std::string confirmBranch;
+  std::string confirmRemote;
+  std::string confirmTag;  // a tag, or the remote branch of "delete-branch-and-remote"
+  std::string confirmResetHash;
+  std::string confirmCommitSubject;
+  int64_t confirmConflicts = 0;  // conflicted files "discard-unstaged" leaves out
+  std::string confirmWorktree;
+  std::string confirmSubmodulePath;
+  std::string confirmRererePath;
+  model::LFSLock confirmLFSLock;
+  int64_t confirmStashHunks = 0;
+  int64_t confirmStashFiles = 0;
+  std::string confirmStashMessage;
+  std::string confirmStashPath;
+  std::vector<model::DiffOp> confirmStashOps;
+  std::string confirmStashExpected;
+
+  // read by the kinds' texts; owned by later screens
+  bool aiScopeReady = false;
+  model::AIScope aiScope;
+  std::string aiProfileName;
+  bool rebaseStartRoot = false;
+  std::string rebaseStartBase;
+  std::vector<std::string> bulkSyncPending;
+  std::string pendingPatchText;
+  std::string pendingMailboxPath;
+  std::string stashBranchName;
+  std::optional<model::Stash> selectedStash;
+  std::string forgeCreateSource;
+  std::string forgeCreateTarget;
+  std::vector<model::GitLock> gitLocks;
+  std::optional<model::Snapshot> selectedSnapshot;
+  std::string sparseText;
+  model::PullRequestDetail forgeDetail;
+  int64_t forgeDetailFor = 0;
+  std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
+};
+
+struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, ConfirmState {
+  // The window this part belongs to.
+  App& app();
+  const App& app() const;
+
+  // ---- background work (app_background.cpp) --------------------------------
+  // Runs work through the host; counts a task whose name is not quiet in
+  // busy; keeps the cancel function of a clone and of a synchronisation.
+  CancelFunc background(std::string name, WorkFunc work, DoneFunc done = {});
+  // Cancels the running fetch, pull or push and says so in a toast.
+  void cancelSync();
+
+  // ---- window and navigation commands (app_commands.cpp) -------------------
+  void Navigate(std::string_view route);
+  void showWorkbenchTab(int tab);
+  // Loads what a workbench tab lists (nothing for Changes).
+  void reloadTabData(int tab);
+  void Preferences();
+  void SettingsClosed();
+  void OpenLogs();
+  void ShowToast(std::string_view message);
+  void ShowError(std::string_view message);
+  std::string RepoRoot() const;
+  bool WindowHostAvailable() const;
+  void NewWindow();
+  void OpenRepoInNewWindow(std::string_view path);
+  void NewWindowWithRepository();
+  void ExportNotes();
+  void ExportDiagnostics();
+  void CheckUpdates();
+
+  // ---- errors (app_errors.cpp) ---------------------------------------------
+  // Shows err in the error banner; nothing for no error.
+  void reportError(const base::Err& err);
+  // Empties the banner and its sticky variants.
+  void clearError();
+  // reportError, then a status refresh to show what the failed Git operation
+  // left behind.
+  void gitOpFailed(const base::Err& err);
+  // Whether the banner must survive a successful status read.
+  bool keepsErrorBanner() const;
+  // Clear the banner and open the settings window on its Git or AI tab.
+  void openGitSettings();
+  void openAISettings();
+  // The banner's buttons for the recorded code and flags, in display order.
+  std::vector<BannerButton> errorBannerButtons() const;
+  // What a banner button does when pressed.
+  void pressBannerAction(BannerAction action);
+
+  // ---- palette and quick open (app_palette.cpp) -----------------------------
+  void openPalette();
+  void openQuickOpen();
+
+  // ---- AI form (app_ai.cpp) -------------------------------------------------
+  void applyAISettings(const config::AISettings& ai);
+
+  // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------
+  // Each copy confirms itself with the "Copied" toast; nothing without a host.
+  void copyToClipboard(std::string_view text);
+  // Empty bytes copy nothing.
+  void copyImageToClipboard(std::string_view png);
+  // What the file browser's preview pane shows; filled in with the browser.
+  void copyFilesPreview();
+  // The avatar of a project name, drawn once per window and name (the exact
+  // name is the key: case and blanks make separate entries).
+  const AvatarItem& projectAvatarSprite(std::string_view name);
+  // Created on first use; lives as long as the window.
+  std::unique_ptr<AvatarCache> avatars;
+
+  // ---- prompts (app_prompts.cpp) --------------------------------------------
+  // Asker's thread: shows the agent's permission request and waits for the
+  // chosen option's ID (empty: rejected or dismissed) for at most 300 s. An
+  // error (time-out, asked on the main thread, which would wait on itself)
+  // is a rejection.
+  base::Result<std::string> AskPermission(std::string title, std::string kind,
+                                          std::vector<std::string> locations,
+                                          std::vector<model::PermissionOption> options);
+  // Asker's thread: shows an automation approval and waits for the answer for
+  // at most 120 s. An error (time-out, asked on the main thread) is a denial.
+  base::Result<bool> AskMCPApproval(std::string id, std::string action, std::string repoID,
+                                    std::string path, std::string remote, std::string summary);
+  // Main thread: answer the shown request and show the oldest waiting one.
+  void answerPermission(const std::string& optionID);
+  void answerMCPApproval(bool approved);
+  // Main thread, each frame: a prompt closed by other means than an answer
+  // answers rejected or denied.
+  void settlePrompts();
+
+  // ---- confirmations (app_confirm.cpp) ------------------------------------
+  // Asks for a confirmation: the subject fields must be set first.
+  void requestConfirm(std::string_view kind);
+  // Cancel, the backdrop and Escape: closes without running the operation.
+  void confirmCancel();
+  // The action button: closes first, then runs the operation (which may open
+  // the next confirmation). Does nothing while the action is disabled.
+  void confirmAccept();
+  // Empties the kind and the subject fields once the dialog has closed;
+  // nothing while a confirmation is pending.
+  void settleConfirm();
+
+  // ---- confirmed operations of later screens -------------------------------
+  void runWorkspaceBulk(std::string op, std::vector<std::string> repos);
+  void generateAISuggestion();
+  void aiExplainConfirmed();
+  void deleteAIProfile();
+  void submitCreatePullRequest();
+  void submitMergePullRequest();
+  void submitPullRequestReview();
+
+  // ---- window chrome (app_chrome.cpp) --------------------------------------
+  void toggleAIRail();
+  // Called by the empty body of a later screen's step once its guards passed.
+  void seam(std::string_view name) const {
+    if (seamProbe) seamProbe(name);
+  }
+
+  // ---- redraw --------------------------------------------------------------
+  void refresh() {
+    if (host) host->Refresh();
+  }
+};
+
+// The banner text of an error; empty for no error.
+std::string errorText(const base::Err& err);
+// The heading of an approval: the action's readable name, else the action.
+std::string mcpActionLabel(std::string_view action);
+// Our own label of a permission option's kind ("allow_once" and the others);
+// empty for a kind we do not know.
+std::string permissionKindLabel(std::string_view kind);
+// How long askers wait.
+inline constexpr std::chrono::seconds kPermissionTimeout{300};
+inline constexpr std::chrono::seconds kMCPApprovalTimeout{120};
+// The note of the "ai-commit" confirmation: what of the changes the scope
+// leaves out or cuts (app_ai.cpp).
+std::string aiScopeNote(const model::AIScope& scope);
+// The label of a review action; empty for an unknown one (app_forge.cpp).
+std::string reviewEventLabel(std::string_view event);
+// Whether a task name is one of the quiet reads (not busy, no redraw at start)
+// or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.
+bool isQuietTask(std::string_view name);
+bool isSyncTask(std::string_view name);
+
+}  // namespace larkspire::views

@@ -1,0 +1,143 @@
+#pragma once
+
+// The repositories of a window: opening and switching, the per-repository
+// memory, the tabs, the recent list, onboarding and the checks made once
+// per repository.
+
+#include "views/framework/framework_part.h"
+#include "views/repos/repo_memory.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The repositories of the window: the shown one, its tabs and the projects
+// rail, and the session of the shown one: the open road, the
+// per-repository memory, the commit drafts, the recent list and the checks
+// made once per shown repository.
+struct RepoSessionState {
+  std::optional<model::Repo> gitRepo;  // the shown repository
+  bool gitOpening = false;
+  std::vector<std::string> openRepoTabs;
+  bool repoTabsCollapsed = false;
+  bool projRailCollapsed = false;
+  int projSelected = -1;
+  std::map<std::string, bool> projCollapsed;
+  std::map<std::string, std::string> commitDrafts;
+  std::map<std::string, CancelFunc> gitOpenCancels;
+  float repoTabsHeight = 112;
+
+  // opening and switching
+  std::map<std::string, uint64_t> gitOpenRuns;  // path → the token of its running open
+  uint64_t gitOpenToken = 0;                     // last token handed out
+  std::string commitDraftKey;                    // where the commit box text belongs
+  std::string gitCommitMessage;                  // the commit box text
+  std::string restoreSelectedPath;  // a change to select again after the next status
+  base::Time repoOpenedAt;
+  std::map<std::string, repoSessionMemory> repoMemory;
+
+  // recent repositories and onboarding
+  bool gitRecentLoaded = false;
+  bool onboardingOpen = false;
+  bool onboardingClosed = false;
+
+  // once-per-repository checks: the repository each was started for
+  std::string lfsRepoID;
+  std::string pendingRepoID;
+};
+struct ReposPart : RepoSessionState {
+  // The window this part belongs to.
+  App& app();
+  const App& app() const;
+
+  // ---- repositories: open and switch (app_repos.cpp) ------------------------
+  // Opens or switches to the repository at path (blanks around it ignored):
+  // from the memory when it can, else afresh under a provisional identity.
+  void openRepo(std::string path);
+  // The folder dialog; a chosen folder is opened.
+  void openRepoDialog();
+  void OpenRepository() { openRepoDialog(); }
+  void OpenRecent(std::string path) { openRepo(std::move(path)); }
+  // A path the system asks the program to open: a folder opens itself, a file
+  // its folder.
+  void OpenFile(std::string path);
+  void OpenClone();
+  // Closes the shown repository in this window (no overlays, memory or tabs).
+  void resetRepoSession();
+  // Files the commit box text under commitDraftKey.
+  void saveCommitDraft();
+  // Files the commit box text under its key, then shows path's draft.
+  void swapCommitDraft(const std::string& path);
+  void adoptRepoIdentity(const std::string& path);
+  void startGitOpen(const std::string& path, const std::string& previousRoot);
+  void finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
+                     const base::Err& err, const model::Repo& repo);
+  void applyOpenedRepo(const model::Repo& repo);
+  // Stops the running open of path, if any.
+  void cancelGitOpen(const std::string& path);
+  // Empties everything that belongs to one repository's workbench.
+  void resetRepoContents();
+  // Closes every dialog and panel that works on one repository.
+  void closeRepoOverlays();
+
+  // ---- repositories: per-repository memory (app_repo_memory.cpp) ------------
+  repoSessionMemory captureRepoWorkspace();
+  void applyRepoWorkspace(repoSessionMemory record);
+  // Shows a remembered repository; false when there is nothing usable.
+  bool showCachedRepo(const std::string& path);
+  // Applies a late result to a remembered repository's record.
+  void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
+  // Forgets every record whose key is not in keep, stopping its open.
+  void forgetRepoSessionsNotIn(const std::vector<std::string>& keep);
+  // Forgets one record and stops its open.
+  void forgetRepoSession(const std::string& key);
+
+  // ---- repositories: tabs (app_repo_tabs.cpp) --------------------------------
+  void rememberRepoTab(std::string root);
+  void removeRepoTab(const std::string& root);
+  void persistRepoTabs();
+  void closeRepoTab(const std::string& path);
+  void closeOtherRepoTabs(const std::string& path);
+  void closeRepoTabsToRight(const std::string& path);
+  void cycleRepoTab(int step);
+  void setRepoTabsHeight(bool persist, float height);
+  void setRepoTabsCollapsed(bool collapsed);
+
+  // ---- repositories: recent list and onboarding (app_recent.cpp) -----------
+  // The first window's start: keeps the list and opens its newest entry when
+  // nothing is shown.
+  void RestoreRecent(std::vector<model::RecentRepo> list);
+  // Loads the recent repositories, opening the most recent one when autoOpen.
+  void reloadRecent(bool autoOpen);
+  std::vector<model::RecentRepo> RecentRepos() const;
+  void forgetRecent(std::string_view path);
+  void ClearRecentRepos();
+  void MaybeShowOnboarding();
+  void dismissOnboarding(bool openFolder);
+  // The onboarding's "New Repository…" and "Clone…" buttons.
+  void onboardingNewRepository();
+  void onboardingClone();
+
+  // ---- repositories: once-per-repository checks (app_repo_checks.cpp) -------
+  void ensureLFSHealth();
+  void ensurePendingBatch();
+  void pullLFS();
+  void acknowledgePendingBatch();
+};
+
+// The projects rail's width: 0 without a projects service, 52 collapsed,
+// 220 expanded.
+float repoRailWidth(const App& app);
+// The height of the repository tab strip: 112 when not positive, else
+// clamped to 40..302.
+float repoTabsHeightFromSettings(const config::Settings& s);
+// The height the tab list may take for a requested height and tab count:
+// at least 40, at most the rows' own height (36 each, gaps of 2, 302 at most).
+float repoTabsHeightRule(float requested, size_t tabs);
+// The text of a repository tab: the path's last element, or the whole path
+// when that is empty, "." or "/".
+std::string repoTabLabel(std::string_view path);
+// The most tabs a window keeps.
+inline constexpr size_t kMaxRepoTabs = 8;
+
+}  // namespace larkspire::views

@@ -1,0 +1,147 @@
+#pragma once
+
+// The settings window: its sections, the Git tab and the data pages.
+
+#include "views/framework/framework_part.h"
+#include "views/settings/settings_screen.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The settings window: the stored settings and the working fields of its
+// sections, and the data pages.
+struct SettingsState {
+  // settings
+  config::Settings settings;
+  bool launchAtLogin = false;
+  std::string shortcutDraft;
+  double mcpPortDraft = 0;
+  model::MCPStatus mcpStatus;
+  std::string mcpToken;
+  bool mcpTokenReveal = false;
+  bool mcpBusy = false;
+  bool mcpApplyBusy = false;
+  bool mcpRotateBusy = false;
+  bool settingsOpen = false;
+  int settingsTab = 0;
+
+  // notes
+  std::vector<model::Note> notes;
+  std::string notesQuery;
+  ListState noteList;
+  int selectedNote = -1;
+  int64_t selectedID = 0;
+  bool creating = false;
+  std::string title;
+  std::string body;
+  bool dirty = false;
+
+  // diagnostics
+  model::SystemInfo info;
+  bool infoLoaded = false;
+  std::vector<model::Backup> backups;
+  model::PathCheck pathCheck;
+  bool pathBusy = false;
+  std::string pathErr;
+  std::atomic<uint64_t> diagnosticsSeq{0};  // the newest system information load wins
+};
+
+// The Git tab of the settings window (app_git_settings.cpp): the identity and
+// signing forms of the shown repository and the executable test. The working
+// Git values the tab edits live in WorkbenchState, shared with the workbench.
+struct GitSettingsState {
+  // commit identity of the shown repository (its texts and loaded flag are
+  // CommitState's, which the commit bar reads)
+  bool gitIdentityBusy = false;
+  bool gitIdentitySaveBusy = false;
+  uint64_t gitIdentityLoads = 0;  // numbers the loads; only the newest one lands
+
+  // executable test
+  bool gitBinaryTesting = false;
+  std::string gitBinaryProbe;  // the result line of the last test
+  bool gitBinaryProbeOK = false;
+
+  // signing configuration of the shown repository
+  bool gitSigningGlobal = false;
+  bool gitSigningBusy = false;
+  bool gitSigningSaveBusy = false;
+  bool gitSigningLoaded = false;
+  std::string gitSigningError;  // the signing group's inline error line
+  uint64_t gitSigningLoads = 0;  // numbers the loads; only the newest one lands
+
+  // A wake for the next automatic fetch is pending (the synchronisation
+  // screen arms it; the tab re-arms it when the interval changes).
+  bool autoFetchWakeArmed = false;
+};
+
+struct SettingsPart : SettingsState, GitSettingsState {
+  // The window this part belongs to.
+  App& app();
+  const App& app() const;
+
+  // ---- settings (app.cpp, app_settings.cpp) ---------------------------------
+  // The settings window: Escape and the window's own close. Nothing while a
+  // confirmation is open.
+  void leaveSettings();
+  void selectSettingsTab(int tab);
+  // The language select: "follow the system" (the empty value), then the
+  // host's languages by their own names.
+  SettingsChoices languageOptions() const;
+  // The label of a language value; the system choice's for one not listed.
+  std::string languageLabel(std::string_view value) const;
+  // General and Keyboard: the login item first, stored only when it took;
+  // the shortcut stored first, then registered (a refusal is a toast).
+  void setOpenAtLogin(bool on);
+  void setGlobalShortcutEnabled(bool on);
+  // Stores shortcutDraft as the shortcut, switched on, and registers it.
+  void submitShortcut();
+  // Appearance; the theme is applied to the program at once.
+  void setTheme(std::string value);
+  void setAccent(std::string value);
+  void setDensity(std::string value);
+  void setMotion(std::string value);
+  // Updates: the updater first, then the stored flag.
+  void setAutoCheckUpdates(bool on);
+  void setAutoDownloadUpdates(bool on);
+  // Logging, applied to the running logger once stored.
+  void setLogLevel(std::string value);
+  void setLogMaxSizeMB(int64_t megabytes);
+  void setLogMaxFiles(int64_t files);
+  void openLogFolder();
+  void openDataFolder();
+  // The Data section's danger zone: each asks its confirmation.
+  void askClearNotes();
+  void askResetSettings();
+
+  // ---- data pages (app_diagnostics.cpp, app_notes.cpp) ------------ --------
+  // System information and the backups; the newest load wins.
+  void reloadDiagnostics();
+  // Asks where, then writes every note as one JSON file.
+  void exportNotes();
+  // Writes the diagnostics archive, copies its path and reveals it.
+  void exportDiagnostics();
+  void backupNow();
+  // Compares the search path with the login shell's; one check at a time.
+  void checkGUIPath();
+  // The missing search-path entries, one per line, to the clipboard.
+  void copyMissingPath();
+  // Lists the notes matching query; the newest load wins.
+  void reloadNotes(std::string query);
+  // Keeps the selected note (else the first) and fills the draft from it
+  // unless the draft has unsaved edits.
+  void syncSelection();
+
+  // ---- confirmed operations of later screens -------------------------------
+  void clearNotes();
+  void resetSettings();
+};
+
+// The pull strategy's label of a stored mode ("merge" for any other), and the
+// mode of a label in the shown language.
+std::string pullModeLabel(std::string_view mode);
+std::string pullModeValue(std::string_view label);
+// The signing format's label: SSH for exactly "ssh", else OpenPGP.
+std::string signingFormatLabel(std::string_view format);
+
+}  // namespace larkspire::views

@@ -1,0 +1,550 @@
+#pragma once
+
+// The workbench: the change list and its status engine, the diff viewer
+// with its find bar, image diff and Markdown preview, staging and the
+// commit bar.
+
+#include "views/framework/framework_part.h"
+#include "views/workbench/change_rows.h"
+#include "views/workbench/diff_find.h"
+#include "views/workbench/diff_rows.h"
+#include "views/workbench/image_source.h"
+#include "views/workbench/staging.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The working Git values the workbench and the settings window's Git tab
+// share, and the workbench's layout.
+struct WorkbenchState {
+  // layout
+  float workbenchWidth = 300;
+  int workbenchTab = 0;  // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+  bool queueOpen = false;
+  int gitImageOpacity = 55;
+
+  // working Git values
+  std::string gitBinary;
+  bool gitCommitSign = false;
+  bool gitSigningEnabled = false;
+  std::string gitSigningKey;
+  std::string gitSigningKeyPath;
+  std::string gitSigningFormat;
+  std::string gitPullMode;
+  int64_t gitDiffContext = 3;
+  bool gitDiffSplit = false;
+  bool gitDiffWrap = false;
+  bool gitDiffIgnoreWS = false;
+  bool gitHistoryAll = false;
+  bool gitShowUntracked = true;
+  bool gitStageAllByDefault = false;
+  bool gitStageAll = false;
+  int64_t gitAutoFetchMinutes = 0;
+  int64_t gitPushLargeFileMB = 10;
+  int64_t gitSortMode = 0;
+  bool gitTreeMode = false;
+  std::string gitExternalEditor;
+  bool gitIdentityGlobal = true;
+};
+
+// The shown repository's change list, its status engine and the tabs'
+// loads. Fields of later screens that a switch resets or the memory keeps
+// live here until their screen moves them.
+struct ChangesState {
+  // status engine and change list
+  std::atomic<uint64_t> gitStatusSeq{0};
+  std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
+  std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
+  std::vector<workbenchRow> gitRows;
+  uint64_t gitRowsRevision = 0;  // moves on with every rebuild of gitRows
+  ListState gitChangeList;
+  int64_t gitStatusRetryN = 0;
+  base::Time gitStatusRetryAt;  // zero when no retry is scheduled
+  int gitSelected = -1;
+  std::string gitSearch;
+  std::set<std::string> gitCollapsedDirs;
+  std::set<std::string> gitChosen;
+  model::Diff gitDiff;
+  bool gitDiffStaged = false;
+  bool gitDiffLoadAll = false;          // the whole diff, past the truncation limit
+  hunkCollapseMap gitCollapsedHunks;    // hunks folded in the diff viewer; empty: none
+
+  // history, branches and stashes (their tabs own them)
+  std::atomic<uint64_t> gitHistorySeq{0};
+  std::atomic<uint64_t> gitCommitDetailSeq{0};
+  std::atomic<uint64_t> gitBranchSeq{0};
+  std::atomic<uint64_t> gitStashSeq{0};
+  std::atomic<uint64_t> gitMarkdownSeq{0};
+  bool gitHistoryReloading = false;
+  bool gitHistoryLoadingMore = false;
+  bool gitHistoryLoadMoreFailed = false;
+  bool gitHistoryHasMore = false;
+  bool gitCommitLoading = false;
+  std::string gitHistoryPath;
+  std::string gitHistoryRef;
+  std::string gitHistoryBranch;
+  std::string gitHistoryBranchLabel;
+  std::string gitHistorySearch;
+  model::CommitDetail gitCommitDetail;
+  bool gitCommitIgnoreWS = false;
+  int gitBranchSelected = -1;
+  std::string gitBranchSearch;
+  std::map<std::string, int64_t> gitStashCounts;
+  std::string gitStashSearch;
+  bool filesLoading = false;
+  bool filesSearchLoading = false;          // a file search runs
+  std::string filesQuery;                   // the file search text
+  std::vector<model::FileMatch> filesMatches;
+
+  // the Changes tab: the whole-list batch that runs ("stage-all", ...)
+  std::string gitBatchOp;
+  // editors detected on the machine (window-wide); empty until detected
+  std::vector<model::Editor> editors;
+  bool editorsDetecting = false;
+  bool editorsDetected = false;
+};
+
+// The commit bar and the commit it makes (app_commit.cpp). The options are
+// the window's and survive a repository switch; the caches record the
+// repository they were asked for and are emptied by a switch.
+struct CommitState {
+  bool gitCommitBusy = false;  // from the start of "git.commit" to its completion
+  bool gitAmend = false;       // cleared by a successful commit
+  bool gitSignoff = false;
+  model::Commit gitLastCommit;    // the last commit made in this window
+  base::Time gitLastCommitAt;     // when it finished; zero when none
+  std::string gitLastCommitRepo;  // the repository it was made in
+  std::vector<std::string> gitRecentMessages;
+  std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
+  std::string commitTemplateRepo;    // the repository the template was last asked for
+  // The repository's Git identity as the settings form loaded it; the bar
+  // asks for one only once it is loaded.
+  bool gitIdentityLoaded = false;
+  std::string gitIdentityName;
+  std::string gitIdentityEmail;
+};
+
+// The image diff and the Markdown preview of the diff viewer
+// (app_image.cpp). The decoded images are the widget layer's, behind
+// ImageSource; the raw bytes stay beside them for copying.
+struct DiffPreviewState {
+  // image diff
+  std::shared_ptr<const ImageSource> gitImageOld, gitImageNew;
+  std::string gitImageOldData, gitImageNewData;
+  bool gitImageLoading = false;
+  bool gitImageTooLarge = false;
+  bool gitImageFailed = false;
+  std::atomic<uint64_t> gitImageSeq{0};
+  bool gitImageOnion = false;  // overlay instead of side by side; per window
+  // Set by the widget layer; without it no image decodes.
+  ImageDecoder imageDecoder;
+
+  // Markdown preview
+  std::string gitMarkdownPath;  // empty: no preview open
+  bool gitMarkdownStaged = false;
+  model::FilePreview gitMarkdown;
+  bool gitMarkdownLoading = false;
+  bool gitMarkdownFailed = false;
+  uint64_t gitMarkdownRevision = 0;  // moves whenever gitMarkdown is replaced
+  std::string gitMarkdownOwner;      // path, NUL, "true"/"false": whose view state is kept
+  std::shared_ptr<MarkdownImageCache> gitMarkdownImages = std::make_shared<MarkdownImageCache>();
+};
+
+// What the body of a binary diff shows, first match wins.
+enum class ImageDiffBody { Binary, Loading, TooLarge, Images };
+// What the Markdown preview pane shows, first match wins.
+enum class MarkdownBody { Loading, Failed, Document, Empty };
+
+// Loads one image reference of a Markdown document off the main thread.
+using MarkdownImageLoader =
+    std::function<base::Result<std::shared_ptr<const ImageSource>>(std::string_view ref)>;
+
+// The diff viewer of the shown repository: the load sequence, the rows the
+// body draws with their cursor and chosen rows, and the find bar. Main
+// thread only, apart from gitSeq.
+struct DiffViewState {
+  std::atomic<uint64_t> gitSeq{0};  // moves on with every load; a done step of another is stale
+  bool gitDiffLoading = false;
+  std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
+  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  uint64_t gitCollapsedHunksSeq = 0;  // moves on with every collapse toggle
+  int gitDiffSelected = -1;           // the cursor row; -1 for none
+  std::set<int> gitDiffChosen;        // rows chosen for staging, discarding and stashing
+  // The shown diff was loaded with whitespace changes ignored: its hunks and
+  // lines are not the ones a patch of the file is cut from.
+  bool gitDiffShownIgnoreWS = false;
+  // Path, NUL and side of a file whose hunk or line change was refused as
+  // stale: the reload it gets keeps the banner that says so.
+  std::string gitDiffStaleFile;
+
+  // find bar
+  bool gitDiffFindOpen = false;
+  std::string gitDiffFindQuery;  // as typed
+  int gitDiffFindAt = 0;         // the current match in gitDiffFindRows
+  std::optional<std::vector<int>> gitDiffFindRows;  // none: not computed
+  bool gitDiffFindReveal = false;  // scroll the current match into view at the next draw
+  diffFindCacheKey gitDiffFindCache;
+};
+
+struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewState, CommitState {
+  // The window this part belongs to.
+  App& app();
+  const App& app() const;
+
+  // ---- status refresh engine (app_status.cpp) -------------------------------
+  // Asks for a status read of the shown repository; folded into the running
+  // one's follow-up when a read runs.
+  void refreshGit();
+  // A read only while the window still waits for its first status.
+  void kickGitStatus();
+  // Every frame: starts a due retry. Says when to draw again for one that is
+  // not due yet.
+  std::optional<std::chrono::milliseconds> maybeRetryGitStatus();
+  void scheduleGitStatusRetry();
+  void finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
+                       model::Worktree& wt);
+  // Makes a fresh snapshot current and keeps the selected change.
+  void applyWorktree(model::Worktree wt);
+  // The second pass: line counts, binary and LFS marks, times.
+  void scheduleChangeStats();
+  void restoreSelectedChange();
+
+  // ---- change list (app_changes.cpp) ------------------------------------------
+  void syncGitRows();
+  void selectGitRow(int index);
+  void selectFirstGitRow();
+  // Selects path again after a rebuild (its side first) without loading.
+  void reselectGitPath(const std::string& path, bool staged);
+  void setGitSortMode(int mode);
+  void setGitTreeMode(bool on);
+
+  // ---- Changes tab (changes_pane.cpp) -----------------------------------------
+  // The search field: rebuilds the rows and selects the first match.
+  void setGitSearch(std::string text);
+  // The user moved the list's selection to a row; closes the narrow drawer.
+  void chooseGitRow(int index);
+  void setGitChosen(std::set<std::string> keys);
+  void copyGitPath(const std::string& path);
+  void revealGitPath(const std::string& path);
+  // Opens a repository path (made absolute) in the preferred editor.
+  void openGitPathExternal(const std::string& path);
+  void openPathExternal(const std::string& path);
+  // With an editor and the editors service in that editor, else with the
+  // system's default application (a failure goes to the banner).
+  void openPathInEditor(std::string path, std::optional<std::string> editor);
+  // Detects the installed editors once, in the background.
+  void detectEditors();
+  // Operations of later screens the Changes tab calls (app_workbench.cpp).
+  void discardSelectedChanges();
+  void requestDiscard(const std::string& path);
+  void requestDiscardUnstaged();
+  void createStashPath(const std::string& path);
+  void showFileHistory(const std::string& path);
+  void openConflictBlocks(const std::string& path);
+  void openThreeWay(const std::string& path);
+  void resolveConflictPath(const std::string& path, const std::string& side);
+  void openBlameRev(const std::string& path, const std::string& rev);
+  void openWorktrees();
+  void openRewrites();
+  void openBranchReview();
+  void openRerere();
+  void selectAdjacentConflict(int step);
+  void saveWorktreeDiff();
+  void stashSelectedHunks();
+  void aiExplain();
+  void requestAICommit();
+  void toggleCollapsedDir(const std::string& key);
+  void persistChangesLayout();
+  // Rebuilds the rows keeping the selected change.
+  void relayoutChanges();
+
+  // ---- workbench layout (app_layout.cpp) --------------------------------------
+  // The queue column's width for a chosen width in a window this wide: the
+  // clamps, the room the viewer (and an inline AI rail) keeps, 260 at most
+  // below a working width of 1024.
+  float queueWidthIn(float chosen, float windowWidth) const;
+  float displayedQueueWidth(float windowWidth) const;
+  // Sets the chosen width as shown in this window; saves it when asked.
+  void setQueueWidth(bool save, float width, float windowWidth);
+  // The tab strip: a tab shown afresh loads its data.
+  void setWorkbenchTab(int tab);
+  // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
+  void toggleShowUntracked();
+
+  // ---- frame-step checks and shortcuts' targets of later screens -----------
+  // (app_workbench.cpp; the workbench screens fill them in)
+  // The main-thread half of the repository-change hook: refreshGit when id is
+  // the shown repository and none is being opened. True when it refreshed.
+  bool repoChanged(std::string_view id);
+  // A repository is shown and none is being opened: the guard of the loads
+  // and of push.
+  bool repoReady() const;
+  void reloadFilesRoot();
+  void reloadHistory();
+  void reloadBranches();
+  void reloadStashes();
+  // A push of the current branch with every option off.
+  void runPush();
+  void maybeAutoFetch();
+  // Plans the next automatic fetch from gitAutoFetchMinutes when no wake is
+  // armed.
+  void armAutoFetchWake();
+  // Operations the error banner's actions start (filled in by their screens).
+  void syncPull();
+  // Asks the confirmation "force-push" when a repository is open.
+  void requestForcePush();
+  // Fetches remote; the empty name is the default remote.
+  void syncFetchRemote(std::string_view remote);
+  // Loads the Git command log into the Git output dialog.
+  void loadOutput();
+
+  // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
+  // Loads the selected file's diff in the background; a result overtaken by a
+  // later load is dropped whole. Nothing without a repository or a file.
+  void loadGitDiff();
+  // The done step of the load numbered seq.
+  void finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
+                     model::Diff& diff);
+  // "Load all": the whole diff, past the truncation limit.
+  void loadFullDiff();
+  // A staging-type operation's git_stale error: reports it and loads the
+  // diff afresh, truncated again. False, and nothing done, for any other.
+  bool handleStaleDiff(const base::Err& err);
+  void toggleHunkCollapsed(int hunk);
+  // Replaces the unified rows and moves their revision.
+  void setGitDiffRows(std::vector<diffRow> rows);
+  // Copies the loaded diff as patch text; nothing for a binary or empty one.
+  void copySelectedDiff();
+  // The body's cursor row and its chosen rows (two or more, else none).
+  void chooseDiffRows(int cursor, std::set<int> chosen);
+  // Copies the text of the chosen rows, else of the cursor row.
+  void copyDiffSelection();
+  // Discard the chosen rows or the cursor row's hunk or line: empty until
+  // discarding lands (its keys are gated).
+  void discardDiffSelection();
+  // The header's view options, saved to the settings: the layout and wrap
+  // redraw, ignoring whitespace reloads the diff.
+  void setGitDiffSplit(bool split);
+  void toggleGitDiffWrap();
+  void toggleGitDiffIgnoreWS();
+
+  // ---- diff viewer: find bar (app_diff_find.cpp) ------------------------------
+  void openDiffFind();
+  // Closes the bar and forgets the query.
+  void closeDiffFind();
+  // Moves the current match by step (+1, -1), wrapping around.
+  void findAdjacentDiffMatch(int step);
+  // The rows matching the trimmed query, recomputed only when the cache key
+  // changed.
+  const std::vector<int>& diffFindMatches();
+  std::vector<int> computeDiffFindMatches(std::string_view trimmedQuery) const;
+  // The query as typed changed: the first match becomes current.
+  void setDiffFindQuery(std::string query);
+  // Each draw of the bar: the match list, with the current match clamped.
+  void syncDiffFind();
+
+  // ---- staging (app_staging.cpp) -------------------------------------------
+  // The guard of every working-tree action: in a bare repository reports
+  // git_bare and returns true.
+  bool rejectIfBare();
+  // Stages (or, from the Staged group, unstages) the whole file of a
+  // change-list row; nothing for a header or directory row.
+  void stageRow(int index);
+  // The change list's stage action and the diff header's button: the chosen
+  // rows when two or more are chosen, else the selected row.
+  void stageSelected();
+  // Unstages the chosen staged rows, then stages the chosen others, in one
+  // task; a conflict among them stages nothing.
+  void stageChosenChanges();
+  // Every unstaged (resp. staged) change that is not a conflict, as one
+  // batch; nothing while any whole-list batch runs.
+  void stageAllChanges();
+  void unstageAllChanges();
+  // The diff's stage key: the chosen rows when two or more are chosen, else
+  // the hunk or line at the cursor row of the layout shown.
+  void stageDiffSelection();
+  // Stages or unstages one hunk (no lines) or some of its lines of the shown
+  // file, guarded by the shown diff's fingerprint.
+  void stageDiff(int hunk, std::vector<int64_t> lines);
+  void stageHunk(int hunk) { stageDiff(hunk, {}); }
+  void stageLine(int hunk, int line) { stageDiff(hunk, {line}); }
+  // All chosen diff rows of the shown file as one plan.
+  void stageDiffChosenRows();
+  // The chosen diff rows of the layout shown as a plan (also for discarding
+  // and stashing them).
+  std::vector<stageHunkOp> collectStageOpsFromChosen() const;
+  // Keeps a batch's outcome and announces it: a toast with "Details", and
+  // with failures also the error banner. Nothing for a batch that touched no
+  // path.
+  void reportBatch(model::BatchOutcome outcome);
+
+  // ---- recovery (app_recovery.cpp; the recovery screens fill them in) ------
+  void openLockRecovery();
+  void openRecovery();
+  void prepareBatchRetry();
+  // Restores gitLastSnapshot (the commit bar's recovery hint).
+  void restoreLastSnapshot();
+  // Forgets the last snapshot once it was taken more than 60 s before now.
+  void restoreSnapshotNotice(const base::Time& now);
+
+  // ---- commit and commit bar (app_commit.cpp) --------------------------------
+  // The checks before a commit (a repository ready and not bare, no
+  // operation in progress, a message, something to commit), then the commit
+  // or, when Git LFS files would be committed, the "commit-lfs" confirmation.
+  // A refusal sets only the banner's text.
+  void commit();
+  // The commit without skipping hooks: the way of commit and "commit-lfs".
+  void commitConfirmed();
+  // Starts "git.commit" with the trimmed message and the options as they
+  // are now; nothing while one runs.
+  void commitWithOptions(bool noVerify);
+  // The done step of "git.commit" started in repoID for the draft under
+  // draftKey. The committed message's draft goes; the commit box is emptied
+  // only while it still holds that draft.
+  void finishCommit(const std::string& repoID, const std::string& draftKey, const base::Err& err,
+                    const model::Commit& made);
+  // A change marked as a Git LFS pointer is staged, or stage-all is on.
+  bool hasStagedLFS() const;
+  // The Amend box; switched on with a blank message, the message is filled
+  // from HEAD.
+  void setGitAmend(bool on);
+  // Fills a blank message from HEAD's message (while Amend stays on and the
+  // same repository and draft are shown).
+  void prefillAmendMessage();
+  // Once per repository: the commit template into a blank message.
+  void ensureCommitTemplate();
+  // Once per repository (and again after each commit): the 12 recent messages.
+  void ensureRecentMessages();
+  // Replaces the message with the whole stored recent message at index.
+  void chooseRecentMessage(size_t index);
+  // The upstream is set, nothing is ahead of it and HEAD is born: an amend
+  // rewrites the upstream's tip.
+  bool amendTouchesPushedTip() const;
+
+  // ---- confirmed operations of later screens -------------------------------
+  // (empty bodies in the file of their feature until that screen lands)
+  void discardFiles(std::vector<std::string> paths);
+  void discardUnstagedChanges(std::vector<std::string> paths);
+  void runCleanUntracked();
+  void deleteFiles(std::vector<std::string> paths);
+  void undoLastCommit();
+  void runPush(const model::SyncRequest& request);
+  void checkoutDetached(std::string hash);
+  void runStartBisect(std::string hash);
+  void runInteractiveRebase();
+  void squashCommits(std::vector<std::string> hashes);
+  void resetSoftTo(std::string hash);
+  void resetMixedTo(std::string hash);
+  void resetHardTo(std::string hash);
+  void deleteBranch(std::string name);
+  void deleteBranches(std::vector<std::string> names);
+  void deleteMergedBranches();
+  void deleteRemoteBranch(std::string remote, std::string branch);
+  void deleteRemoteBranches(std::vector<std::string> refs);
+  void deleteBranchAndRemote(std::string branch, std::string remote, std::string remoteBranch);
+  void pruneRemoteNamed(std::string remote);
+  void dropStash(std::string ref);
+  void dropStashes(std::vector<std::string> refs);
+  void createStashBranch();
+  void runStashSelection();
+  void restoreStashFile();
+  void restoreStashFiles(std::string ref, std::vector<std::string> paths);
+  void runRestoreStashHunks();
+  void restoreCommitFile();
+  void purgeSnapshots();
+  void restoreSnapshot();
+  void deleteSnapshot();
+  void clearGitLocks();
+  void retryBatchFailed();
+  void abortOperation();
+  void runSparseApply();
+  void forgetRerere(std::string path);
+  void deleteTag(std::string name);
+  void deleteTags(std::vector<std::string> names);
+  void deleteRemoteTag(std::string remote, std::string tag);
+  void deleteRemote(std::string name);
+  void removeWorktree(std::string path);
+  void removeWorktrees(std::vector<std::string> paths);
+  void removeSubmodule();
+  void unlockLFSLock(model::LFSLock lock, bool force);
+  void runRepoGC();
+  void runSparseDisable();
+  void runApplyMailbox();
+  void runApplyClipboardPatch();
+  // The label of the current branch in the workbench's texts.
+  std::string branchLabel() const;
+  // The name of the operation in progress (merge, rebase, ...); empty when
+  // none or an unknown one.
+  std::string operationLabel() const;
+
+  // ---- window chrome (app_chrome.cpp) --------------------------------------
+  // Commands of later screens the chrome calls (empty bodies in the file of
+  // their feature until that screen lands).
+  void switchBranch(std::string name);
+  void createBranch();
+  void openPullFrom();
+  void openPushAs();
+
+  // ---- image diff and Markdown preview (app_image.cpp) ----------------------
+  // Empties both images and their bytes and the image flags; a running image
+  // load is then late.
+  void clearGitImage();
+  // Loads both sides of an image whose diff is binary; seq is the diff
+  // load's gitSeq.
+  void loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq);
+  ImageDiffBody imageDiffBody() const;
+  void setGitImageOnion(bool onion);
+  // Kept between 5 and 100.
+  void setGitImageOpacity(int percent);
+  // The overlay's opacity of the new image, 0.05 to 1.
+  double gitImageOverlayOpacity() const;
+  // The bytes the overlay's copy button copies: the new side's, else the
+  // old side's.
+  const std::string& gitImageCopyBytes() const;
+  void copyGitImage(const std::string& bytes);
+  bool gitMarkdownActive() const;
+  void toggleGitMarkdownPreview();
+  void loadGitMarkdownPreview();
+  // Closes the preview and empties its state.
+  void closeGitMarkdownPreview();
+  MarkdownBody markdownBody() const;
+  // The owner key of the selected file and side; true (and the key stored)
+  // when it differs from gitMarkdownOwner, so the view drops its state.
+  bool claimGitMarkdownOwner();
+  // Bound to the shown repository and the selected Markdown file.
+  MarkdownImageLoader gitMarkdownImageLoader() const;
+  // Opens a link of the preview: only http and https, through the host.
+  void openMarkdownLink(std::string_view url);
+};
+
+// The width of the change queue column from the settings: 300 when unset or
+// not positive, else clamped to 220..720.
+float queueWidthFromSettings(const config::Settings& s);
+// The note listing lock files under the lock confirmations (app_workbench.cpp).
+std::string lockNote(const std::vector<model::GitLock>& locks);
+// A snapshot's label as the user reads it (app_workbench.cpp).
+std::string recoverySnapshotLabel(const model::Snapshot& snapshot);
+// The sparse-checkout patterns of a text: lines trimmed, empty lines and
+// repeats dropped, in first-seen order.
+std::vector<std::string> splitSparsePatterns(std::string_view text);
+// The status failures after which the window keeps waiting and retries:
+// "git", "cancelled" and "git_locked".
+bool gitStatusRetryable(std::string_view code);
+// Whether a path names an image: the extension of its last segment, in
+// lower case, is .png, .jpg, .jpeg, .gif, .bmp, .svg or .webp.
+bool isImagePath(std::string_view path);
+// Whether a path names a Markdown file (.md, .markdown).
+bool isMarkdownPath(std::string_view path);
+// The repository path of an image reference of the Markdown file at
+// markdownPath: trimmed, joined to the file's folder and cleaned. Nothing for
+// an empty reference, one with a scheme (any ":"), an absolute one, or one
+// that leaves the repository.
+std::optional<std::string> markdownImagePath(std::string_view markdownPath, std::string_view ref);
+// The real path of the repository path rel under root, symbolic links
+// followed; an error when it does not exist or lies outside root's real path.
+base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel);
+// Whether a link of a preview may open: an http or https URL with a host.
+bool markdownLinkAllowed(std::string_view url);
+
+}  // namespace larkspire::views
