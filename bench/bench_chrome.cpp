@@ -60,8 +60,8 @@ void fill(views::App& app) {
   }
   app.gitRemotes = {{"origin", "u", "u"}, {"mirror", "v", "v"}};
   for (int i = 0; i < 8; ++i) {
-    app.gitRecent.push_back({"/home/ada/src/repo-" + std::to_string(i),
-                             "repo-" + std::to_string(i), "main", {}});
+    app.gitRecent.push_back(
+        {"/home/ada/src/repo-" + std::to_string(i), "repo-" + std::to_string(i), "main", {}});
   }
   app.lfsUsed = true;
   app.lfsInstalled = true;

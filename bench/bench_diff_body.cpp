@@ -12,10 +12,10 @@
 
 #include "lcg.h"
 #include "views/app.h"
-#include "views/workbench/diff_rows.h"
 #include "views/framework/fake_host.h"
-#include "views/workbench/widgets/diff_body.h"
 #include "views/kit/theme.h"
+#include "views/workbench/diff_rows.h"
+#include "views/workbench/widgets/diff_body.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ model::Diff syntheticDiff(int lines) {
       l.NewNo = kind == '-' ? 0 : no;
       h.Lines.push_back(std::move(l));
     };
-    for (int i = 0; i < 6; ++i) add(' ', fmt::format("  int context{} = helper({});", i, start + i));
+    for (int i = 0; i < 6; ++i)
+      add(' ', fmt::format("  int context{} = helper({});", i, start + i));
     std::vector<uint64_t> values;
     for (int i = 0; i < 4; ++i) values.push_back(rng.Next() % 1000);
     for (int i = 0; i < 4; ++i) {

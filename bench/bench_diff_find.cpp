@@ -9,8 +9,8 @@
 
 #include "lcg.h"
 #include "views/app.h"
-#include "views/workbench/diff_find.h"
 #include "views/framework/fake_host.h"
+#include "views/workbench/diff_find.h"
 
 namespace {
 

@@ -53,7 +53,8 @@ void BM_BareThreadQueuedCall(benchmark::State& state) {
   for (auto _ : state) {
     QEventLoop loop;
     std::thread worker([&] {
-      QMetaObject::invokeMethod(qapp, [&] { loop.quit(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          qapp, [&] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();

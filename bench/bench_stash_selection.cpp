@@ -119,8 +119,8 @@ base::Err build(Fixture& f) {
                                .Expected = {}});
     const git::Diff diff = TRY(service::planDiff(ctx, *f.State, fileName(i), false,
                                                  larkspire::config::Default().Git.DiffContext));
-    f.Patches.push_back(TRY(service::planPatch(f.Request.Paths.back().Ops, diff,
-                                               git::PatchDirection::Forward)));
+    f.Patches.push_back(
+        TRY(service::planPatch(f.Request.Paths.back().Ops, diff, git::PatchDirection::Forward)));
   }
 
   // One stash, untimed: it shows which commands the service runs and checks

@@ -18,10 +18,10 @@
 #include "synthetic_changes.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/workbench/widgets/change_list.h"
-#include "views/workbench/widgets/queue_card.h"
 #include "views/kit/theme.h"
 #include "views/window/window_view.h"
+#include "views/workbench/widgets/change_list.h"
+#include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/workbench/widgets/commit_bar.h"
 #include "views/window/window_view.h"
+#include "views/workbench/widgets/commit_bar.h"
 #include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
@@ -29,23 +29,27 @@ bool write(const QString& path, const QByteArray& bytes) {
   return f.write(bytes) == bytes.size();
 }
 
-bool ok(const QString& out) { return !out.isNull(); }
+bool ok(const QString& out) {
+  return !out.isNull();
+}
 
 // A repository with a pushed history (its upstream at HEAD), two files
 // staged and one changed, and a repository identity for the commit check.
 bool makeRepo(const QString& root) {
   const QString remote = root + "/origin.git";
   const QString work = root + "/larkspire";
-  bool good = ok(git(root, {"init", "-q", "--bare", "-b", "main", remote})) &&
-              ok(git(root, {"init", "-q", "-b", "main", work})) &&
-              ok(git(work, {"config", "user.name", "Ada"})) &&
-              ok(git(work, {"config", "user.email", "ada@example.com"})) &&
-              commit(work, "src/views/app.cpp", "Add the window state") &&
-              commit(work, "README.md", "Describe the everyday loop of staging and committing changes") &&
-              commit(work, "src/views/commit_bar.cpp",
-                     "Count the subject of a commit message in characters, as the people reading it count") &&
-              ok(git(work, {"remote", "add", "origin", remote})) &&
-              ok(git(work, {"push", "-q", "-u", "origin", "main"}));
+  bool good =
+      ok(git(root, {"init", "-q", "--bare", "-b", "main", remote})) &&
+      ok(git(root, {"init", "-q", "-b", "main", work})) &&
+      ok(git(work, {"config", "user.name", "Ada"})) &&
+      ok(git(work, {"config", "user.email", "ada@example.com"})) &&
+      commit(work, "src/views/app.cpp", "Add the window state") &&
+      commit(work, "README.md", "Describe the everyday loop of staging and committing changes") &&
+      commit(
+          work, "src/views/commit_bar.cpp",
+          "Count the subject of a commit message in characters, as the people reading it count") &&
+      ok(git(work, {"remote", "add", "origin", remote})) &&
+      ok(git(work, {"push", "-q", "-u", "origin", "main"}));
   return good && write(work + "/src/views/app_commit.cpp", "// the commit\nint made = 1;\n") &&
          write(work + "/README.md", "# Larkspire\n\nStage, write a message, commit.\n") &&
          ok(git(work, {"add", "--", "src/views/app_commit.cpp", "README.md"})) &&
@@ -85,8 +89,8 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
     const QString path = shot.bare ? dir.path() + "/origin.git" : dir.path() + "/larkspire";
     FakeHost host;
     Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {},
-                                        service::DefaultGitParts(nullptr, nullptr, {}));
+    services.Git =
+        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
     auto app = New(&host, "dev", false, true, services);
     app->settings.Theme = theme;
     app->settings.Motion = "off";

@@ -2,8 +2,6 @@
 // own in a card as the viewer holds them: an image side by side and as an
 // overlay, a binary file, and a rendered Markdown file with a picture.
 
-#include "screens_repo.h"
-
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -14,13 +12,14 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "screens_repo.h"
 #include "views/app.h"
 #include "views/framework/fake_files.h"
 #include "views/framework/fake_host.h"
+#include "views/kit/theme.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/image_diff.h"
 #include "views/workbench/widgets/markdown_preview.h"
-#include "views/kit/theme.h"
 
 namespace larkspire::views {
 namespace {

@@ -5,35 +5,37 @@
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QVBoxLayout>
-#include <QDir>
 #include <QPainter>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <string>
 
 #include "apperr/error.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "screens_repo.h"
 #include "views/app.h"
+#include "views/chrome/widgets/toolbar.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
-#include "views/kit/gallery.h"
 #include "views/kit/dialog_stack.h"
+#include "views/kit/gallery.h"
 #include "views/kit/kit.h"
-#include "screens_repo.h"
 #include "views/kit/theme.h"
-#include "views/chrome/widgets/toolbar.h"
 #include "views/window/window_view.h"
 
 namespace {
 
 std::string shownLocale = "en";
-std::string currentLocale() { return shownLocale; }
+std::string currentLocale() {
+  return shownLocale;
+}
 
 bool save(const QPixmap& pixmap, const QString& file) {
   if (!pixmap.save(file)) {
@@ -58,15 +60,17 @@ int renderGallery(const QString& folder, const char* theme, const char* language
     QPixmap pixmap(gallery.size() * dpr);
     pixmap.setDevicePixelRatio(dpr);
     gallery.render(&pixmap);
-    const QString file = QStringLiteral("%1/gallery%2-%3-%4.png")
-                             .arg(folder, dpr > 1 ? QStringLiteral("@2x") : QString(), theme,
-                                  language);
+    const QString file =
+        QStringLiteral("%1/gallery%2-%3-%4.png")
+            .arg(folder, dpr > 1 ? QStringLiteral("@2x") : QString(), theme, language);
     if (!save(pixmap, file)) ++failures;
   }
   return failures;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // A dialog body of the usual parts: a note, a field and the two buttons.
 QWidget* dialogBody(larkspire::views::App&) {
@@ -94,17 +98,18 @@ QWidget* dialogBody(larkspire::views::App&) {
 void showPrompt(larkspire::views::App& app, std::string_view which) {
   app.settings.Motion = "off";
   if (which == "permission") {
-    app.permissionReq = {"Edit src/views/app.cpp",
-                         "edit",
-                         {"/home/ada/src/larkspire/src/views/app.cpp",
-                          "/home/ada/src/larkspire/src/views/app.h"},
-                         {{"allow", "Allow", "allow_once"},
-                          {"always", "Always allow edits", "allow_always"},
-                          {"no", "Refuse", "reject_once"}}};
+    app.permissionReq = {
+        "Edit src/views/app.cpp",
+        "edit",
+        {"/home/ada/src/larkspire/src/views/app.cpp", "/home/ada/src/larkspire/src/views/app.h"},
+        {{"allow", "Allow", "allow_once"},
+         {"always", "Always allow edits", "allow_always"},
+         {"no", "Refuse", "reject_once"}}};
     app.permissionOpen = true;
   } else {
-    app.mcpApprovalReq = {"a1", "index.stage", "larkspire", "src/views/app_prompts.cpp",
-                          "", "Stage src/views/app_prompts.cpp"};
+    app.mcpApprovalReq = {"a1",        "index.stage",
+                          "larkspire", "src/views/app_prompts.cpp",
+                          "",          "Stage src/views/app_prompts.cpp"};
     app.mcpApprovalOpen = true;
   }
 }
@@ -117,10 +122,10 @@ void showRepos(larkspire::views::App& app, std::string_view which,
                const larkspire::views::ScreensRepo& repo) {
   app.gitRecentLoaded = true;
   if (which == "welcome-recent") {
-    app.gitRecent = {{"/home/ada/src/larkspire", "larkspire", "main", {}},
-                     {"/home/ada/src/notes-app", "notes-app", "", {}},
-                     {"/home/ada/work/payments-service", "payments-service",
-                      "feature/refund-queue", {}}};
+    app.gitRecent = {
+        {"/home/ada/src/larkspire", "larkspire", "main", {}},
+        {"/home/ada/src/notes-app", "notes-app", "", {}},
+        {"/home/ada/work/payments-service", "payments-service", "feature/refund-queue", {}}};
   } else if (which == "onboarding") {
     app.settings.Motion = "off";
     app.MaybeShowOnboarding();
@@ -186,16 +191,18 @@ int main(int argc, char** argv) {
   struct Screen {
     const char* name;
     const char* route;
-    bool failing = false;  // with an error line and a toast
-    bool dialog = false;   // with a dialog open in the modal frame
-    bool banner = false;   // a failed fetch in an open repository: the banner's actions
-    const char* prompt = nullptr;  // "permission" or "approval" shown
+    bool failing = false;           // with an error line and a toast
+    bool dialog = false;            // with a dialog open in the modal frame
+    bool banner = false;            // a failed fetch in an open repository: the banner's actions
+    const char* prompt = nullptr;   // "permission" or "approval" shown
     const char* confirm = nullptr;  // with this confirmation pending
     const char* rail = nullptr;     // "expanded" or "collapsed": the projects rail's slot
     const char* repos = nullptr;    // one of the screens of opening repositories (showRepos)
   };
   const Screen screens[] = {
-      {"workbench", "/workbench"}, {"not-found", "/notes"}, {"error", "/workbench", true},
+      {"workbench", "/workbench"},
+      {"not-found", "/notes"},
+      {"error", "/workbench", true},
       {"dialog", "/workbench", false, true},
       {"error-banner", "/workbench", false, false, true},
       {"permission", "/workbench", false, false, false, "permission"},
@@ -208,10 +215,8 @@ int main(int argc, char** argv) {
       {"welcome", "/workbench", false, false, false, nullptr, nullptr, "expanded", "welcome"},
       {"welcome-recent", "/workbench", false, false, false, nullptr, nullptr, nullptr,
        "welcome-recent"},
-      {"onboarding", "/workbench", false, false, false, nullptr, nullptr, "expanded",
-       "onboarding"},
-      {"repo-tabs", "/workbench", false, false, false, nullptr, nullptr, "expanded",
-       "repo-tabs"},
+      {"onboarding", "/workbench", false, false, false, nullptr, nullptr, "expanded", "onboarding"},
+      {"repo-tabs", "/workbench", false, false, false, nullptr, nullptr, "expanded", "repo-tabs"},
       {"repo-tabs-collapsed", "/workbench", false, false, false, nullptr, nullptr, "expanded",
        "repo-tabs-collapsed"}};
   int failures = 0;
@@ -262,8 +267,8 @@ int main(int argc, char** argv) {
         view.show();
         view.sync();
         QApplication::processEvents();
-        const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                 .arg(folder, screen.name, theme, language);
+        const QString file =
+            QStringLiteral("%1/%2-%3-%4.png").arg(folder, screen.name, theme, language);
         if (!save(view.grab(), file)) ++failures;
       }
       failures += renderGallery(folder, theme, language);

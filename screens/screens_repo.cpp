@@ -49,7 +49,9 @@ bool commit(const QString& folder, const QString& file, const QString& subject) 
 
 namespace {
 
-std::string s(const QString& q) { return q.toStdString(); }
+std::string s(const QString& q) {
+  return q.toStdString();
+}
 
 }  // namespace
 
@@ -110,7 +112,8 @@ void ScreensRepo::showIn(App& app) const {
   app.gitStatus = status;
 
   app.gitBranches.clear();
-  const QString refs = git(work_, {"for-each-ref", "--format=%(refname)%09%(objectname)%09"
+  const QString refs = git(work_, {"for-each-ref",
+                                   "--format=%(refname)%09%(objectname)%09"
                                    "%(upstream:short)%09%(HEAD)%09%(contents:subject)",
                                    "refs/heads", "refs/remotes"});
   for (const QString& line : refs.split('\n', Qt::SkipEmptyParts)) {
@@ -124,8 +127,8 @@ void ScreensRepo::showIn(App& app) const {
     b.Current = f[3] == "*";
     b.LastSubject = s(f[4]);
     if (!b.Upstream.empty()) {
-      const QStringList ab = git(work_, {"rev-list", "--left-right", "--count",
-                                         f[0] + "..." + f[2]}).split('\t');
+      const QStringList ab =
+          git(work_, {"rev-list", "--left-right", "--count", f[0] + "..." + f[2]}).split('\t');
       if (ab.size() == 2) b.Ahead = ab[0].toLongLong(), b.Behind = ab[1].toLongLong();
     }
     app.gitBranches.push_back(b);

@@ -47,8 +47,8 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
   for (const Shot shot : {Shot{"settings-git", false}, Shot{"settings-git-errors", true}}) {
     FakeHost host;
     Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {},
-                                        service::DefaultGitParts(nullptr, nullptr, {}));
+    services.Git =
+        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
     config::Settings s = config::Default();
     s.Theme = theme;
     s.Motion = "off";  // no fades: the grab shows what stays

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "screens_repo.h"
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "screens_repo.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -27,9 +27,9 @@ bool write(const QString& path, const QByteArray& bytes) {
 // A repository with a mix of changes on every side.
 bool makeChanges(const QString& work) {
   bool good = !git(QFileInfo(work).absolutePath(), {"init", "-q", "-b", "main", work}).isNull();
-  for (const char* file : {"README.md", "docs/guide.md", "docs/old-notes.md", "src/views/app.cpp",
-                           "src/views/app.h", "src/views/ui/window_view.cpp",
-                           "src/service/git/status.cpp"}) {
+  for (const char* file :
+       {"README.md", "docs/guide.md", "docs/old-notes.md", "src/views/app.cpp", "src/views/app.h",
+        "src/views/ui/window_view.cpp", "src/service/git/status.cpp"}) {
     good = good && commit(work, file, QStringLiteral("Add %1").arg(file));
   }
   if (!good) return false;
@@ -153,8 +153,8 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
   for (const Shot& shot : shots) {
     FakeHost host;
     Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {},
-                                        service::DefaultGitParts(nullptr, nullptr, {}));
+    services.Git =
+        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
     auto app = New(&host, "dev", false, true, services);
     app->settings.Theme = theme;
     app->Navigate("/workbench");
@@ -190,8 +190,7 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
     QApplication::processEvents();
     view.sync();
     QApplication::processEvents();
-    const QString file =
-        QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
     if (!view.grab().save(file)) {
       std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
       ++failures;

@@ -85,7 +85,8 @@ TEST(SafeCall, PanicBecomesError) {
                       [](const base::Context&) -> base::Err { throw std::runtime_error("boom"); });
   ASSERT_TRUE(err);
   EXPECT_TRUE(err.what().starts_with("panic: boom\n")) << err.what();
-  EXPECT_FALSE(SafeCall(base::Context::Background(), [](const base::Context&) { return base::Err(); }));
+  EXPECT_FALSE(
+      SafeCall(base::Context::Background(), [](const base::Context&) { return base::Err(); }));
 }
 
 TEST(Session, TrackUntrackStop) {

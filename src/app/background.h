@@ -3,11 +3,10 @@
 // The main thread's side of background work: the executor that carries
 // completions into the Qt event loop.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <functional>
-#include <memory>
 
 #include "task/executor.h"
 

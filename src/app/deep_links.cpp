@@ -46,7 +46,8 @@ bool IsDeepLinkArg(std::string_view arg) {
 
 base::Result<DeepLink> ParseDeepLink(std::string_view url) {
   for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7f) return base::Fail(base::New("URL holds a space or control character"));
+    if (c <= 0x20 || c == 0x7f)
+      return base::Fail(base::New("URL holds a space or control character"));
   }
   auto colon = url.find(':');
   if (colon == std::string_view::npos || url.substr(0, colon) != "larkspire") {

@@ -1,5 +1,7 @@
 #include "app/desktop_services.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDBusConnection>
@@ -14,7 +16,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -26,9 +27,15 @@ namespace larkspire::app::desktop {
 
 namespace {
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string s8(const QString& s) { return s.toUtf8().toStdString(); }
-QWidget* widget(void* parent) { return static_cast<QWidget*>(parent); }
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string s8(const QString& s) {
+  return s.toUtf8().toStdString();
+}
+QWidget* widget(void* parent) {
+  return static_cast<QWidget*>(parent);
+}
 std::string dirOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
@@ -109,9 +116,13 @@ std::string ClipboardImage() {
   return {};
 }
 
-std::string ClipboardText() { return s8(QGuiApplication::clipboard()->text()); }
+std::string ClipboardText() {
+  return s8(QGuiApplication::clipboard()->text());
+}
 
-void Copy(std::string_view text) { QGuiApplication::clipboard()->setText(q(text)); }
+void Copy(std::string_view text) {
+  QGuiApplication::clipboard()->setText(q(text));
+}
 
 void CopyFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
@@ -125,9 +136,9 @@ void CopyFiles(const std::vector<std::string>& paths) {
 void Reveal(std::string_view path, const logging::SLogger& logger) {
   if (path.empty()) return;
   std::string item(path);
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems");
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                     "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1", "ShowItems");
   call << QStringList{QUrl::fromLocalFile(q(item)).toString()} << QString();
   auto fallback = [item, logger] {
     std::string folder = dirOf(item);
@@ -187,8 +198,10 @@ base::Result<std::string> AutostartEntry(std::string_view exe) {
   // or holds a line break cannot be written into one, and an entry that the
   // desktop ignores would say "starts at login" while nothing does.
   if (!base::ValidUTF8(exe) || exe.find_first_of("\n\r") != std::string_view::npos) {
-    return base::Fail(base::Errorf("autostart: the program path {} cannot be written into a "
-                                   "desktop entry", base::Quote(exe)));
+    return base::Fail(
+        base::Errorf("autostart: the program path {} cannot be written into a "
+                     "desktop entry",
+                     base::Quote(exe)));
   }
   // Inside a quoted Exec argument ", `, $ and \ take a backslash, and the
   // entry's own escaping doubles the backslash again; % starts a field code

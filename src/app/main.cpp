@@ -1,3 +1,5 @@
 #include "app/shell_app.h"
 
-int main(int argc, char** argv) { return larkspire::app::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return larkspire::app::Run(argc, argv);
+}

@@ -24,7 +24,9 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/shortcuts.h"
 
-static void initAppAssets() { Q_INIT_RESOURCE(larkspire_app_assets); }
+static void initAppAssets() {
+  Q_INIT_RESOURCE(larkspire_app_assets);
+}
 
 namespace larkspire::app {
 
@@ -93,19 +95,27 @@ struct RoleTraits {
 RoleTraits roleTraits(MenuRole role) {
   // Qt's own texts, so Qt's translations cover them.
   switch (role) {
-    case MenuRole::Undo: return {"QLineEdit", "&Undo", "undo", QKeySequence::Undo};
-    case MenuRole::Redo: return {"QLineEdit", "&Redo", "redo", QKeySequence::Redo};
-    case MenuRole::Cut: return {"QLineEdit", "Cu&t", "cut", QKeySequence::Cut};
-    case MenuRole::Copy: return {"QLineEdit", "&Copy", "copy", QKeySequence::Copy};
-    case MenuRole::Paste: return {"QLineEdit", "&Paste", "paste", QKeySequence::Paste};
+    case MenuRole::Undo:
+      return {"QLineEdit", "&Undo", "undo", QKeySequence::Undo};
+    case MenuRole::Redo:
+      return {"QLineEdit", "&Redo", "redo", QKeySequence::Redo};
+    case MenuRole::Cut:
+      return {"QLineEdit", "Cu&t", "cut", QKeySequence::Cut};
+    case MenuRole::Copy:
+      return {"QLineEdit", "&Copy", "copy", QKeySequence::Copy};
+    case MenuRole::Paste:
+      return {"QLineEdit", "&Paste", "paste", QKeySequence::Paste};
     case MenuRole::SelectAll:
       return {"QLineEdit", "Select All", "selectAll", QKeySequence::SelectAll};
-    case MenuRole::Minimize: return {"QMdiSubWindow", "Minimize", nullptr, QKeySequence::UnknownKey};
-    case MenuRole::Zoom: return {"QShortcut", "Zoom", nullptr, QKeySequence::UnknownKey};
+    case MenuRole::Minimize:
+      return {"QMdiSubWindow", "Minimize", nullptr, QKeySequence::UnknownKey};
+    case MenuRole::Zoom:
+      return {"QShortcut", "Zoom", nullptr, QKeySequence::UnknownKey};
     case MenuRole::FullScreen:
       return {"QShortcut", "Full Screen", nullptr, QKeySequence::UnknownKey};
     case MenuRole::Quit:
-    case MenuRole::None: break;
+    case MenuRole::None:
+      break;
   }
   return {"", "", nullptr, QKeySequence::UnknownKey};
 }

@@ -50,7 +50,9 @@ std::vector<std::string> labels(const std::vector<MenuItem>& items) {
 }
 
 // The File menu of a fresh menu bar.
-std::vector<MenuItem> fileMenu(App& shell) { return shell.menu().at(1).items; }
+std::vector<MenuItem> fileMenu(App& shell) {
+  return shell.menu().at(1).items;
+}
 
 TEST_F(MenuTest, OpenRecentShowsTheFirstEightThenClearRecent) {
   auto s = shell->newSession({}, true);

@@ -1,5 +1,7 @@
 // The real program, started offscreen with private folders.
 
+#include "base/process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "base/file.h"
-#include "base/process.h"
 #include "testing/isolation.h"
 #include "testing/wait.h"
 

@@ -19,11 +19,21 @@ void appendJSONString(std::string& out, std::string_view s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
@@ -66,8 +76,8 @@ bool DetectAndWriteRunLock(const std::string& path, std::string_view content,
   int writeErr = errno;
   ::close(fd);
   if (n != static_cast<ssize_t>(content.size())) {
-    logger.Warn("run lock write failed",
-                "err", base::SystemError(n < 0 ? writeErr : EIO, "write", path));
+    logger.Warn("run lock write failed", "err",
+                base::SystemError(n < 0 ? writeErr : EIO, "write", path));
   }
   return stale;
 }

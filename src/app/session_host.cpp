@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "app/desktop_services.h"
+#include "app/shell_app.h"
 #include "apperr/error.h"
 #include "appsvc/shortcuts.h"
-#include "app/shell_app.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "platform/desktop/desktop.h"
@@ -90,7 +90,9 @@ base::Err SessionHost::ApplyShortcut(std::string_view accelerator, bool enabled)
   });
 }
 
-void SessionHost::ApplyTheme(std::string_view theme) { platform::ApplyTheme(theme); }
+void SessionHost::ApplyTheme(std::string_view theme) {
+  platform::ApplyTheme(theme);
+}
 
 std::string SessionHost::Autonym(std::string_view tag) {
   QLocale locale(QString::fromUtf8(tag.data(), static_cast<qsizetype>(tag.size())));
@@ -106,19 +108,33 @@ views::CancelFunc SessionHost::Background(std::string name, views::WorkFunc work
   return app->background(session_.lock(), std::move(name), std::move(work), std::move(done));
 }
 
-std::vector<std::string> SessionHost::ClipboardFiles() { return desktop::ClipboardFiles(); }
-std::string SessionHost::ClipboardImage() { return desktop::ClipboardImage(); }
-std::string SessionHost::ClipboardText() { return desktop::ClipboardText(); }
+std::vector<std::string> SessionHost::ClipboardFiles() {
+  return desktop::ClipboardFiles();
+}
+std::string SessionHost::ClipboardImage() {
+  return desktop::ClipboardImage();
+}
+std::string SessionHost::ClipboardText() {
+  return desktop::ClipboardText();
+}
 
 void SessionHost::CloseSettings() {
   if (auto app = app_.lock()) app->CloseSettings();
 }
 
-void SessionHost::Copy(std::string_view text) { desktop::Copy(text); }
-void SessionHost::CopyFiles(const std::vector<std::string>& paths) { desktop::CopyFiles(paths); }
-void SessionHost::CopyImage(std::string_view bytes) { platform::CopyImage(bytes); }
+void SessionHost::Copy(std::string_view text) {
+  desktop::Copy(text);
+}
+void SessionHost::CopyFiles(const std::vector<std::string>& paths) {
+  desktop::CopyFiles(paths);
+}
+void SessionHost::CopyImage(std::string_view bytes) {
+  platform::CopyImage(bytes);
+}
 
-std::vector<std::string> SessionHost::Languages() { return locales::Application().Languages(); }
+std::vector<std::string> SessionHost::Languages() {
+  return locales::Application().Languages();
+}
 
 bool SessionHost::LaunchAtLogin() {
   auto start = std::chrono::steady_clock::now();
@@ -130,19 +146,25 @@ bool SessionHost::LaunchAtLogin() {
   return enabled;
 }
 
-std::string SessionHost::Locale() { return CurrentUILocale(); }
+std::string SessionHost::Locale() {
+  return CurrentUILocale();
+}
 
 void SessionHost::OnMain(std::function<void()> fn) {
   if (auto app = app_.lock()) app->onMain(std::move(fn));
 }
 
-base::Err SessionHost::OpenPath(std::string_view path) { return desktop::OpenPath(path); }
+base::Err SessionHost::OpenPath(std::string_view path) {
+  return desktop::OpenPath(path);
+}
 
 base::Err SessionHost::OpenTerminal(std::string_view folder) {
   return platform::OpenTerminal(std::string(folder));
 }
 
-base::Err SessionHost::OpenURL(std::string_view url) { return desktop::OpenURL(url); }
+base::Err SessionHost::OpenURL(std::string_view url) {
+  return desktop::OpenURL(url);
+}
 
 base::Result<std::string> SessionHost::PickFile(std::string_view title,
                                                 const std::vector<std::string>& extensions) {

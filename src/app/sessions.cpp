@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/session_host.h"
-#include "app/workbench_seams.h"
 #include "app/shell_app.h"
+#include "app/workbench_seams.h"
 #include "base/path.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
@@ -61,8 +61,7 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   s->id = ++nextSessionID;
   s->services = container;
   s->host = std::make_unique<SessionHost>(weak_from_this(), s);
-  std::string version =
-      appVersionValue.empty() ? version::Current().Version : appVersionValue;
+  std::string version = appVersionValue.empty() ? version::Current().Version : appVersionValue;
   s->views = views::New(s->host.get(), version, crashed, !first, viewServices(*container));
 
   WindowSpec spec;
@@ -220,9 +219,8 @@ void App::updateSessionTitle(const std::shared_ptr<Session>& s) {
   if (!s || s->closed || !s->window || !s->views) return;
   std::string appName = locales::AppName();
   std::string root = s->views->RepoRoot();
-  std::string title = root.empty()
-                          ? appName
-                          : locales::WindowTitleWithRepo(base::BaseName(root), appName);
+  std::string title =
+      root.empty() ? appName : locales::WindowTitleWithRepo(base::BaseName(root), appName);
   if (title == s->title) return;
   s->title = title;
   if (!s->window->isDestroyed()) s->window->setTitle(title);

@@ -29,9 +29,9 @@ struct WindowSpec {
   int width = 0, height = 0, minWidth = 0, minHeight = 0;
   std::string stateKey;  // the window's frame is remembered under this key
   int x = 0, y = 0;
-  void* parent = nullptr;            // the parent's native window, or none
-  views::App* views = nullptr;       // a main window's view state
-  bool settings = false;             // the settings window of views
+  void* parent = nullptr;       // the parent's native window, or none
+  views::App* views = nullptr;  // a main window's view state
+  bool settings = false;        // the settings window of views
 };
 
 // An open window. close, focus, hide and show run on the main thread (at

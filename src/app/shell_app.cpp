@@ -43,7 +43,9 @@ void onQuitSignal(int) {
   errno = saved;
 }
 
-std::string localeProvider() { return CurrentUILocale(); }
+std::string localeProvider() {
+  return CurrentUILocale();
+}
 
 // The regional format for the diagnostics: locale, first weekday, hour cycle.
 std::string regionText() {
@@ -55,7 +57,9 @@ std::string regionText() {
 
 }  // namespace
 
-logging::Level LevelFromSetting(std::string_view level) { return logging::ParseLevel(level); }
+logging::Level LevelFromSetting(std::string_view level) {
+  return logging::ParseLevel(level);
+}
 
 App::App() = default;
 App::~App() = default;
@@ -80,8 +84,9 @@ void App::ready(const base::Err& settingsErr) {
   if (!logs) return;  // the program sets logging up before it gets here
   runner = task::Runner::New(logger);
   std::string version = platformVersion.empty() ? version::Current().Version : platformVersion;
-  services = appsvc::NewContainer(cfg, db, *logs, runner, version, [] { return CurrentUILocale(); },
-                                  [] { return regionText(); }, paths);
+  services = appsvc::NewContainer(
+      cfg, db, *logs, runner, version, [] { return CurrentUILocale(); },
+      [] { return regionText(); }, paths);
   appVersionValue = version;
   settingsRev = cfg->Revision();
   if (!backend) backend = std::make_shared<NativeBackend>(paths.File("window-state.ini"));
@@ -309,8 +314,8 @@ int runGuarded(int argc, char** argv, const platform::Paths& paths) {
 }  // namespace
 
 int Run(int argc, char** argv) {
-  QCoreApplication::setApplicationName(QString::fromUtf8(platform::kAppName.data(),
-                                                         platform::kAppName.size()));
+  QCoreApplication::setApplicationName(
+      QString::fromUtf8(platform::kAppName.data(), platform::kAppName.size()));
   locales::Init();
   auto paths = platform::Resolve();
   if (!paths) {

@@ -133,8 +133,8 @@ base::Err SingleInstance::Listen(std::function<void(InstanceMessage)> handler,
     while (QLocalSocket* socket = server.nextPendingConnection()) {
       ucred cred{};
       socklen_t len = sizeof(cred);
-      if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                       &cred, &len) != 0 ||
+      if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred,
+                       &len) != 0 ||
           cred.uid != ::getuid()) {
         logger.Warn("second instance refused", "reason", "peer is another user");
         socket->abort();

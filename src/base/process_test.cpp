@@ -242,8 +242,8 @@ TEST(OutputReaderTest, ReadsEverythingAsAskedAndReportsTheEnd) {
 TEST(OutputReaderTest, AnEndedReadKeepsThePlaceAndDroppingTheReaderKillsTheGroup) {
   testing::TempDir dir;
   const std::string pidFile = dir.Join("grandchild");
-  auto reader = OutputReader::Start(
-      shell("sleep 60 & echo $! > " + pidFile + "; echo first; wait"));
+  auto reader =
+      OutputReader::Start(shell("sleep 60 & echo $! > " + pidFile + "; echo first; wait"));
   ASSERT_THAT(reader, IsOk());
   std::string out;
   while (out != "first\n") {

@@ -77,7 +77,9 @@ void SpawnSetup::Open(int fd, const char* path, int flags) {
   posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0);
 }
 
-void SpawnSetup::Dup(int from, int fd) { posix_spawn_file_actions_adddup2(&actions_, from, fd); }
+void SpawnSetup::Dup(int from, int fd) {
+  posix_spawn_file_actions_adddup2(&actions_, from, fd);
+}
 
 Err SpawnSetup::Spawn(const ProcessSpec& spec, pid_t& pid) {
   posix_spawn_file_actions_addclosefrom_np(&actions_, 3);

@@ -238,7 +238,8 @@ ConflictStages ParseUnmerged(std::string_view out) {
 
 base::Result<ConflictStages> ReadConflictStages(const Runner& runner, const base::Context& ctx,
                                                 std::string_view path) {
-  const std::string out = TRY(runner.Output(ctx, {"ls-files", "-u", "-z", "--", std::string(path)}));
+  const std::string out =
+      TRY(runner.Output(ctx, {"ls-files", "-u", "-z", "--", std::string(path)}));
   return ParseUnmerged(out);
 }
 

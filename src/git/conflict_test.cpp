@@ -26,24 +26,75 @@ struct ParseCase {
 
 TEST(ConflictParse, OneBlockPerShape) {
   const std::vector<ParseCase> cases = {
-      {"merge style", "x\ny\n<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic\nz\n", 3, {"a"}, {},
-       {"b"}, "HEAD", "", "topic", false, 5},
+      {"merge style",
+       "x\ny\n<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic\nz\n",
+       3,
+       {"a"},
+       {},
+       {"b"},
+       "HEAD",
+       "",
+       "topic",
+       false,
+       5},
       {"crlf keeps CR in lines, not labels",
-       "<<<<<<< HEAD\r\na\r\n=======\r\nb\r\n>>>>>>> topic\r\n", 1, {"a\r"}, {}, {"b\r"},
-       "HEAD", "", "topic", false, 5},
-      {"diff3 base", "<<<<<<< ours\na\n||||||| base\no\no2\n=======\nb\n>>>>>>> theirs", 1,
-       {"a"}, {"o", "o2"}, {"b"}, "ours", "base", "theirs", true, 8},
-      {"base marker without label", "<<<<<<< ours\na\n|||||||\no\n=======\nb\n>>>>>>> theirs\n",
-       1, {"a"}, {"o"}, {"b"}, "ours", "", "theirs", true, 7},
+       "<<<<<<< HEAD\r\na\r\n=======\r\nb\r\n>>>>>>> topic\r\n",
+       1,
+       {"a\r"},
+       {},
+       {"b\r"},
+       "HEAD",
+       "",
+       "topic",
+       false,
+       5},
+      {"diff3 base",
+       "<<<<<<< ours\na\n||||||| base\no\no2\n=======\nb\n>>>>>>> theirs",
+       1,
+       {"a"},
+       {"o", "o2"},
+       {"b"},
+       "ours",
+       "base",
+       "theirs",
+       true,
+       8},
+      {"base marker without label",
+       "<<<<<<< ours\na\n|||||||\no\n=======\nb\n>>>>>>> theirs\n",
+       1,
+       {"a"},
+       {"o"},
+       {"b"},
+       "ours",
+       "",
+       "theirs",
+       true,
+       7},
       // Only the first seven bytes count: eight '=' still separate.
-      {"long separator", "<<<<<<<< ours\na\n========\nb\n>>>>>>>>  theirs  \n", 1, {"a"}, {},
-       {"b"}, "< ours", "", ">  theirs", false, 5},
+      {"long separator",
+       "<<<<<<<< ours\na\n========\nb\n>>>>>>>>  theirs  \n",
+       1,
+       {"a"},
+       {},
+       {"b"},
+       "< ours",
+       "",
+       ">  theirs",
+       false,
+       5},
       // In the ours part a start or end marker is content; in the theirs
       // part a start marker or a separator is.
       {"nested-looking markers",
        "<<<<<<< ours\n<<<<<<< inner\n>>>>>>> inner\n=======\n=======\n<<<<<<< x\n>>>>>>> theirs\n",
-       1, {"<<<<<<< inner", ">>>>>>> inner"}, {}, {"=======", "<<<<<<< x"}, "ours", "", "theirs",
-       false, 7},
+       1,
+       {"<<<<<<< inner", ">>>>>>> inner"},
+       {},
+       {"=======", "<<<<<<< x"},
+       "ours",
+       "",
+       "theirs",
+       false,
+       7},
       {"empty sides", "<<<<<<<\n=======\n>>>>>>>", 1, {}, {}, {}, "", "", "", false, 3},
   };
   for (const ParseCase& c : cases) {
@@ -169,8 +220,7 @@ TEST(ConflictResult, ReplacesTheFirstBlockOfTheId) {
 }
 
 TEST(ConflictMerge, KeepsBothSidesOrSaysWhy) {
-  auto merged =
-      mergeConflictMarkers("a\n<<<<<<< o\n1\n||||||| b\n0\n=======\n2\n>>>>>>> t\nz\n");
+  auto merged = mergeConflictMarkers("a\n<<<<<<< o\n1\n||||||| b\n0\n=======\n2\n>>>>>>> t\nz\n");
   ASSERT_TRUE(merged);
   EXPECT_EQ(*merged, "a\n1\n2\nz\n");
   auto none = mergeConflictMarkers("plain\n");
@@ -188,7 +238,8 @@ TEST(ConflictStagesParse, ReadsStageNumbers) {
       {"", {}},
       {"100644 " + oid + " 1\ta b\0"s + "100644 " + oid + " 3\ta b\0"s,
        {.Unmerged = true, .Base = true, .Ours = false, .Theirs = true}},
-      {"100644 " + oid + " 2\tx\0"s, {.Unmerged = true, .Base = false, .Ours = true, .Theirs = false}},
+      {"100644 " + oid + " 2\tx\0"s,
+       {.Unmerged = true, .Base = false, .Ours = true, .Theirs = false}},
       {"garbage\0"s, {}},
   };
   for (const auto& [out, want] : cases) {

@@ -148,9 +148,9 @@ base::Result<std::vector<std::string>> BranchesContaining(const Runner& runner,
   // Glued to its option: "--contains" takes an optional value and would let a
   // separate argument that looks like an option pass as one. Columns
   // (column.ui) would put several names on one line.
-  std::string out = TRY(runner.Output(ctx, {"branch", "--all", "--no-column",
-                                            "--contains=" + std::string(commit),
-                                            "--format=%(refname:short)"}));
+  std::string out =
+      TRY(runner.Output(ctx, {"branch", "--all", "--no-column", "--contains=" + std::string(commit),
+                              "--format=%(refname:short)"}));
   std::vector<std::string> names;
   forEachLine(out, [&](std::string_view line) {
     std::string_view name = base::TrimSpace(line);

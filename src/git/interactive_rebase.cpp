@@ -31,7 +31,8 @@ base::Result<std::string> WriteSequenceEditorScript(const std::string& folder) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < kScriptNameTries; ++attempt) {
-    const std::string name = "larkspire-sequence-" + std::to_string(random() % 1000000000000ULL) + ".sh";
+    const std::string name =
+        "larkspire-sequence-" + std::to_string(random() % 1000000000000ULL) + ".sh";
     const std::string path = base::JoinPath(folder, name);
     base::Err err = base::CreateExclusiveAt(
         dir.get(), name, 0700,
@@ -73,8 +74,8 @@ base::Err StartInteractiveRebase(const Runner& runner, const base::Context& ctx,
 base::Err AmendMessage(const Runner& runner, const base::Context& ctx, std::string_view message) {
   // Read from standard input with white-space cleanup only: a line such as
   // "#42 fix" is part of the message, not a comment.
-  return runner.RunStdin(ctx, message,
-                         {"commit", "--amend", "--only", "-F", "-", "--cleanup=whitespace"})
+  return runner
+      .RunStdin(ctx, message, {"commit", "--amend", "--only", "-F", "-", "--cleanup=whitespace"})
       .Err;
 }
 

@@ -317,8 +317,7 @@ bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>
   return parseLogRecords(text, onEntry);
 }
 
-base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision,
-                                                   std::string_view path,
+base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision, std::string_view path,
                                                    const LogOptions& opts) {
   return logArgs(kLogFormat, revision, optionalPath(path), opts, false);
 }
@@ -336,9 +335,8 @@ base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Co
   return readLog(runner.Literal(), ctx, args);
 }
 
-base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx,
-                          std::string_view revision, std::string_view path,
-                          const LogOptions& opts,
+base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx, std::string_view revision,
+                          std::string_view path, const LogOptions& opts,
                           const std::function<bool(LogEntry&)>& onEntry) {
   auto args = TRY(logArgs(kLogFormat, revision, optionalPath(path), opts, true));
   return streamLog(path.empty() ? runner : runner.Literal(), ctx, args, onEntry);

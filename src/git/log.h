@@ -132,16 +132,14 @@ bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>
 
 // The log command of every commit Log (or LogPath, when path is not empty)
 // pages through: Skip and Max are ignored.
-base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision,
-                                                   std::string_view path,
+base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision, std::string_view path,
                                                    const LogOptions& opts);
 
 // Hands every commit of the page Log (or LogPath, when path is not empty)
 // would read to onEntry as it streams in, without collecting them; onEntry
 // returns false to stop early.
-base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx,
-                          std::string_view revision, std::string_view path,
-                          const LogOptions& opts,
+base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx, std::string_view revision,
+                          std::string_view path, const LogOptions& opts,
                           const std::function<bool(LogEntry&)>& onEntry);
 
 // The log records of the given commits (full object names) in the order

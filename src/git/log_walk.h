@@ -39,8 +39,7 @@ class LogWalk {
   base::Result<bool> HasMore(const base::Context& ctx);
 
  private:
-  LogWalk(Runner runner, std::vector<std::string> args,
-          std::unique_ptr<base::OutputReader> reader)
+  LogWalk(Runner runner, std::vector<std::string> args, std::unique_ptr<base::OutputReader> reader)
       : runner_(std::move(runner)), args_(std::move(args)), reader_(std::move(reader)) {}
 
   // Parses output until a commit is ready or the output ended.
@@ -51,7 +50,7 @@ class LogWalk {
   std::vector<std::string> args_;
   std::unique_ptr<base::OutputReader> reader_;  // none once the output ended
   std::string buf_;                             // output not parsed yet
-  bool dropping_ = false;  // passing over the tail of an overlong line
+  bool dropping_ = false;                       // passing over the tail of an overlong line
   std::deque<LogEntry> ready_;
   base::Err failed_;
 };

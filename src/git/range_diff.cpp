@@ -71,10 +71,9 @@ RangeDiff ParseRangeDiff(std::string_view oldRange, std::string_view newRange,
       continue;
     }
     while (subject.ends_with(' ') || subject.ends_with('\t')) subject.pop_back();
-    diff.Entries.push_back(RangeDiffEntry{std::move(status), rangeIndex(oldPos),
-                                          rangeIndex(newPos), hashOrEmpty(oldName),
-                                          hashOrEmpty(newName), std::move(subject),
-                                          std::string(line)});
+    diff.Entries.push_back(RangeDiffEntry{std::move(status), rangeIndex(oldPos), rangeIndex(newPos),
+                                          hashOrEmpty(oldName), hashOrEmpty(newName),
+                                          std::move(subject), std::string(line)});
   }
   return diff;
 }

@@ -222,12 +222,13 @@ AutosquashTodo autosquashTodo(std::string_view text) {
 base::Result<std::vector<std::string>> RebaseTodoEntries(const Runner& runner,
                                                          const base::Context& ctx) {
   std::vector<std::string> entries;
-  TRY(editTodo(runner, ctx, [&](const std::string& text) -> base::Result<std::optional<std::string>> {
-    for (const std::string& line : splitLines(text)) {
-      if (isEntry(line)) entries.emplace_back(base::TrimSpace(line));
-    }
-    return std::optional<std::string>();
-  }));
+  TRY(editTodo(runner, ctx,
+               [&](const std::string& text) -> base::Result<std::optional<std::string>> {
+                 for (const std::string& line : splitLines(text)) {
+                   if (isEntry(line)) entries.emplace_back(base::TrimSpace(line));
+                 }
+                 return std::optional<std::string>();
+               }));
   return entries;
 }
 
@@ -235,34 +236,38 @@ base::Err SetRebaseTodoCommand(const Runner& runner, const base::Context& ctx, i
                                std::string_view command) {
   // An unknown word is refused before the file is read.
   const std::string word = TRY(NormalizeTodoCommand(command));
-  return editTodo(runner, ctx, [&](const std::string& text) -> base::Result<std::optional<std::string>> {
-    return TRY(rewriteTodoCommand(text, index, word));
-  });
+  return editTodo(runner, ctx,
+                  [&](const std::string& text) -> base::Result<std::optional<std::string>> {
+                    return TRY(rewriteTodoCommand(text, index, word));
+                  });
 }
 
 base::Err MoveRebaseTodo(const Runner& runner, const base::Context& ctx, int64_t index,
                          int64_t delta) {
   if (index < 0 || (delta != -1 && delta != 1)) return ErrTodoMove;
-  return editTodo(runner, ctx, [&](const std::string& text) -> base::Result<std::optional<std::string>> {
-    return TRY(moveTodoAt(text, index, delta));
-  });
+  return editTodo(runner, ctx,
+                  [&](const std::string& text) -> base::Result<std::optional<std::string>> {
+                    return TRY(moveTodoAt(text, index, delta));
+                  });
 }
 
 base::Err ReorderRebaseTodo(const Runner& runner, const base::Context& ctx, int64_t source,
                             int64_t target) {
-  return editTodo(runner, ctx, [&](const std::string& text) -> base::Result<std::optional<std::string>> {
-    return TRY(reorderTodoAt(text, source, target));
-  });
+  return editTodo(runner, ctx,
+                  [&](const std::string& text) -> base::Result<std::optional<std::string>> {
+                    return TRY(reorderTodoAt(text, source, target));
+                  });
 }
 
 base::Result<int64_t> AutosquashRebaseTodo(const Runner& runner, const base::Context& ctx) {
   int64_t moved = 0;
-  TRY(editTodo(runner, ctx, [&](const std::string& text) -> base::Result<std::optional<std::string>> {
-    AutosquashTodo result = autosquashTodo(text);
-    moved = result.Moved;
-    if (moved == 0) return std::optional<std::string>();
-    return std::optional<std::string>(std::move(result.Text));
-  }));
+  TRY(editTodo(runner, ctx,
+               [&](const std::string& text) -> base::Result<std::optional<std::string>> {
+                 AutosquashTodo result = autosquashTodo(text);
+                 moved = result.Moved;
+                 if (moved == 0) return std::optional<std::string>();
+                 return std::optional<std::string>(std::move(result.Text));
+               }));
   return moved;
 }
 

@@ -13,9 +13,7 @@ namespace {
 class unsupportedFailure final : public base::Failure {
  public:
   explicit unsupportedFailure(base::Err cause) : cause_(std::move(cause)) {}
-  std::string what() const override {
-    return ErrRerereUnsupported.what() + ": " + cause_.what();
-  }
+  std::string what() const override { return ErrRerereUnsupported.what() + ": " + cause_.what(); }
   base::Err unwrap() const override { return ErrRerereUnsupported; }
 
  private:
@@ -74,10 +72,10 @@ base::Result<RerereConfig> ReadRerereConfig(const Runner& runner, const base::Co
 
 base::Err SetRerereConfig(const Runner& runner, const base::Context& ctx, bool enabled,
                           bool autoUpdate) {
-  TRY(runner.RunOK(ctx, {"config", "--local", "--bool", "rerere.enabled",
-                         enabled ? "true" : "false"}));
-  return runner.RunOK(ctx, {"config", "--local", "--bool", "rerere.autoupdate",
-                            autoUpdate ? "true" : "false"});
+  TRY(runner.RunOK(ctx,
+                   {"config", "--local", "--bool", "rerere.enabled", enabled ? "true" : "false"}));
+  return runner.RunOK(
+      ctx, {"config", "--local", "--bool", "rerere.autoupdate", autoUpdate ? "true" : "false"});
 }
 
 base::Result<RerereState> ReadRerereState(const Runner& runner, const base::Context& ctx) {

@@ -14,7 +14,7 @@ namespace larkspire::git {
 
 struct SparseState {
   bool Enabled = false;
-  bool Cone = false;  // patterns are folders
+  bool Cone = false;                  // patterns are folders
   std::vector<std::string> Patterns;  // as git lists them, folder names unquoted
 };
 

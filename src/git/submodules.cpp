@@ -121,8 +121,8 @@ base::Err UpdateSubmodules(const Runner& runner, const base::Context& ctx, std::
 }
 
 base::Err RefuseUnsafeSubmoduleURLs(const Runner& runner, const base::Context& ctx) {
-  for (auto source : {std::vector<std::string>{"--file", ".gitmodules"},
-                      std::vector<std::string>{"--local"}}) {
+  for (auto source :
+       {std::vector<std::string>{"--file", ".gitmodules"}, std::vector<std::string>{"--local"}}) {
     for (const std::string& url : TRY(configuredURLs(runner, ctx, source))) {
       if (auto err = RefuseUnsafeURL(url)) {
         return base::Wrapf(err, "submodule url {}", base::Quote(RedactURL(url)));

@@ -87,8 +87,7 @@ base::Result<TagSignatureCheck> VerifyTagSignature(const Runner& runner, const b
 // The tag before revision: the nearest tag reachable from its parent, so a
 // tag on revision itself is never its own previous tag. Empty when there is
 // none (no earlier tag, a root commit) or git cannot tell.
-std::string PreviousTag(const Runner& runner, const base::Context& ctx,
-                        std::string_view revision);
+std::string PreviousTag(const Runner& runner, const base::Context& ctx, std::string_view revision);
 
 // At most this many commits go into release notes.
 inline constexpr int kReleaseNotesMaxCommits = 500;

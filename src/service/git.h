@@ -423,11 +423,9 @@ class Git : public GitAPI {
   base::Result<std::vector<model::BlameLine>> Blame(const base::Context& ctx, std::string_view id,
                                                     std::string_view path, bool ignoreWhitespace,
                                                     bool useIgnoreRevs) override;
-  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx,
-                                                      std::string_view id,
+  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx, std::string_view id,
                                                       std::string_view revision,
-                                                      std::string_view path,
-                                                      bool ignoreWhitespace,
+                                                      std::string_view path, bool ignoreWhitespace,
                                                       bool useIgnoreRevs) override;
   base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
                                                             std::string_view id,
@@ -479,8 +477,7 @@ class Git : public GitAPI {
   base::Result<std::string> CommitPatch(const base::Context& ctx, std::string_view id,
                                         std::string_view commit) override;
   base::Result<std::string> CommitRangePatch(const base::Context& ctx, std::string_view id,
-                                             std::string_view start,
-                                             std::string_view end) override;
+                                             std::string_view start, std::string_view end) override;
   base::Err ExportCommitArchive(const base::Context& ctx, std::string_view id,
                                 std::string_view commit, std::string_view destination) override;
   base::Err SaveCommitFile(const base::Context& ctx, std::string_view id, std::string_view commit,

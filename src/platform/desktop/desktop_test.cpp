@@ -116,7 +116,9 @@ TEST_F(DesktopTest, CopyImagePutsAPNGOnTheClipboardOrNothing) {
   EXPECT_EQ(clipboard->image().size(), QSize(5, 3));
 }
 
-bool appIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+bool appIsDark() {
+  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
 
 TEST_F(DesktopTest, ApplyThemeSetsDarkOrLightElseFollowsTheSystem) {
   // No session bus: the system's appearance is light.
@@ -129,8 +131,8 @@ TEST_F(DesktopTest, ApplyThemeSetsDarkOrLightElseFollowsTheSystem) {
     bool dark;
   };
   const Case cases[] = {
-      {"dark", true},    {"light", false},  {"", false},        {"Dark", false},
-      {"LIGHT", false},  {"system", false}, {"dark ", false},
+      {"dark", true},   {"light", false},  {"", false},      {"Dark", false},
+      {"LIGHT", false}, {"system", false}, {"dark ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("theme \"") + c.name + "\"");
@@ -304,8 +306,9 @@ struct PortalThread {
 };
 
 void changeScheme(QDBusConnection& server, uint scheme) {
-  auto signal = QDBusMessage::createSignal(kPortalPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                           QStringLiteral("SettingChanged"));
+  auto signal =
+      QDBusMessage::createSignal(kPortalPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                 QStringLiteral("SettingChanged"));
   signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
          << QVariant::fromValue(QDBusVariant(scheme));
   server.send(signal);

@@ -129,9 +129,9 @@ class Appearance : public QObject {
       return bus;
     }
     if (!subscribed_) {
-      subscribed_ = bus.connect(QString(), kPortalPath, kPortalSettings,
-                                QStringLiteral("SettingChanged"), this,
-                                SLOT(settingChanged(QString, QString, QDBusVariant)));
+      subscribed_ =
+          bus.connect(QString(), kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                      this, SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
     return bus;
   }

@@ -102,11 +102,10 @@ class Admin : public OperationGroup {
                                                     std::string_view path, bool ignoreWhitespace,
                                                     bool useIgnoreRevs);
   // Blame of path as it is at revision.
-  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx,
-                                                      std::string_view id,
+  base::Result<std::vector<model::BlameLine>> BlameAt(const base::Context& ctx, std::string_view id,
                                                       std::string_view revision,
-                                                      std::string_view path,
-                                                      bool ignoreWhitespace, bool useIgnoreRevs);
+                                                      std::string_view path, bool ignoreWhitespace,
+                                                      bool useIgnoreRevs);
   // The local and remote-tracking branches that contain commit; none for a
   // folder without Git.
   base::Result<std::vector<std::string>> ContainingBranches(const base::Context& ctx,
@@ -141,16 +140,14 @@ class Admin : public OperationGroup {
   // Downloads the LFS content into the work tree under the write lock.
   base::Err LFSPull(const base::Context& ctx, std::string_view id);
   // The patterns Git LFS tracks, in order of first appearance.
-  base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx,
-                                                     std::string_view id);
+  base::Result<std::vector<std::string>> LFSPatterns(const base::Context& ctx, std::string_view id);
   // Adds or removes a pattern of .gitattributes (trimmed first) under the
   // write lock.
   base::Err TrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern);
   base::Err UntrackLFS(const base::Context& ctx, std::string_view id, std::string_view pattern);
   // The locks of the remote's LFS server, sorted by path; Mine marks those of
   // the configured user.name. None for a folder without Git.
-  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx,
-                                                     std::string_view id);
+  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context& ctx, std::string_view id);
   // Locks a repository-relative path on the remote.
   base::Result<model::LFSLock> LockLFS(const base::Context& ctx, std::string_view id,
                                        std::string_view path);
@@ -250,8 +247,7 @@ class Admin : public OperationGroup {
   // The hooks (no samples, no hidden files, no folders), sorted by name.
   base::Result<std::vector<model::Hook>> Hooks(const base::Context& ctx, std::string_view id);
   // The names of the sample scripts, sorted.
-  base::Result<std::vector<std::string>> HookSamples(const base::Context& ctx,
-                                                     std::string_view id);
+  base::Result<std::vector<std::string>> HookSamples(const base::Context& ctx, std::string_view id);
   // Creates the hook of a sample (its name without ".sample") with the
   // sample's text, executable; never over anything that stands at that name.
   // Returns the hook's name.
@@ -306,8 +302,7 @@ class Admin : public OperationGroup {
   static std::vector<std::string> CleanSparsePatterns(const std::vector<std::string>& patterns);
   // Whether sparse checkout is on, its mode and patterns; off for a folder
   // without Git.
-  base::Result<model::SparseCheckout> SparseCheckout(const base::Context& ctx,
-                                                     std::string_view id);
+  base::Result<model::SparseCheckout> SparseCheckout(const base::Context& ctx, std::string_view id);
   // Sets the cleaned patterns in cone or non-cone mode, switching sparse
   // checkout on; returns the state set.
   base::Result<model::SparseCheckout> SetSparseCheckout(const base::Context& ctx,

@@ -201,7 +201,9 @@ TEST_F(ServiceCloneTest, SubmodulesKeepNoCredentialEither) {
   repo_.Git({"update-index", "--add", "--cacheinfo", "160000," + lib.Head() + ",lib"});
   repo_.Git({"add", ".gitmodules"});
   repo_.Git({"commit", "-q", "-m", "with lib"});
-  ASSERT_EQ(testing::RunGit(served.Path(), {"init", "-q", "--bare", "-b", "main", "app.git"}).ExitStatus, 0);
+  ASSERT_EQ(
+      testing::RunGit(served.Path(), {"init", "-q", "--bare", "-b", "main", "app.git"}).ExitStatus,
+      0);
   repo_.Git({"push", "-q", served.Join("app.git"), "main"});
 
   const std::string base = "https://user:p@ss@example.invalid/";

@@ -97,11 +97,10 @@ struct hookFile {
 
 // The name test, then the hook examined without following a link; only a
 // regular file passes.
-base::Result<hookFile> examineHook(const base::Context& ctx, repoState& st,
-                                   std::string_view name) {
+base::Result<hookFile> examineHook(const base::Context& ctx, repoState& st, std::string_view name) {
   std::string_view trimmed = base::TrimSpace(name);
-  if (!plainName(trimmed)) return base::Fail(fail(apperr::codes::Validation, kOp,
-                                                  "invalid hook name"));
+  if (!plainName(trimmed))
+    return base::Fail(fail(apperr::codes::Validation, kOp, "invalid hook name"));
   auto folder = openHooksDir(ctx, st);
   if (!folder) return base::Fail(folderFailure(apperr::codes::GitHookScript, folder.error()));
   hookFile hook{.folder = std::move(*folder), .name = std::string(trimmed), .info = {}};
@@ -176,8 +175,7 @@ base::Err checkScript(std::string_view text, std::string_view op) {
 
 }  // namespace
 
-base::Result<std::vector<model::Hook>> Admin::Hooks(const base::Context& ctx,
-                                                    std::string_view id) {
+base::Result<std::vector<model::Hook>> Admin::Hooks(const base::Context& ctx, std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::Hook>{};
   hooksFolder folder;
@@ -210,8 +208,8 @@ base::Result<std::string> Admin::InstallHookSample(const base::Context& ctx, std
   // The hook's name is the sample's without the suffix; it must be a plain
   // name of its own.
   if (!sampleName.ends_with(kSampleSuffix) ||
-      !plainName(std::string_view(sampleName).substr(
-          0, sampleName.size() - kSampleSuffix.size()))) {
+      !plainName(
+          std::string_view(sampleName).substr(0, sampleName.size() - kSampleSuffix.size()))) {
     return base::Fail(fail(apperr::codes::Validation, kOp, "invalid hook sample"));
   }
   const std::string hookName = sampleName.substr(0, sampleName.size() - kSampleSuffix.size());
@@ -295,9 +293,9 @@ base::Err Admin::SaveHookContent(const base::Context& ctx, std::string_view id,
   // the script is never seen half-written, and a link that took the name
   // meanwhile is replaced, never written through.
   const std::string what = hook.folder.pathOf(hook.name);
-  TRY(wrap(apperr::codes::IO, kSaveOp,
-           base::WriteFileAt(hook.folder.fd.get(), hook.name, text, hook.info.st_mode & 07777,
-                             what)));
+  TRY(wrap(
+      apperr::codes::IO, kSaveOp,
+      base::WriteFileAt(hook.folder.fd.get(), hook.name, text, hook.info.st_mode & 07777, what)));
   logger().Info("hook saved", "op", kSaveOp, "name", hook.name);
   return nullptr;
 }

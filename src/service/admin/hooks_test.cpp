@@ -81,7 +81,8 @@ TEST_F(ServiceHooksTest, ListsHooksAndSamplesAndInstallsASampleOnce) {
   open();
   // A link's own mode decides whether it shows as enabled.
   EXPECT_THAT(listed(), ElementsAre("linked on", "post-commit on", "pre-rebase off"));
-  EXPECT_THAT(ok(git_->HookSamples(ctx_, id_)), ElementsAre("pre-commit.sample", "pre-push.sample"));
+  EXPECT_THAT(ok(git_->HookSamples(ctx_, id_)),
+              ElementsAre("pre-commit.sample", "pre-push.sample"));
 
   EXPECT_EQ(ok(git_->InstallHookSample(ctx_, id_, " pre-commit.sample ")), "pre-commit");
   EXPECT_EQ(read("pre-commit"), "#!/bin/sh\n# sample\n");
@@ -180,16 +181,14 @@ TEST_F(ServiceHooksTest, RefusesNamesAndEntriesThatAreNoHook) {
       {"folder", content("sub"), "git_hook_script", "git.hooks", "hook is not a regular file"},
       {"link", content("linked"), "git_hook_script", "git.hooks", "hook is not a regular file"},
       {"missing", content("post-merge"), "git_hook_script", "git.hooks", ""},
-      {"sample without name", install(".sample"), "validation", "git.hooks",
-       "invalid hook sample"},
+      {"sample without name", install(".sample"), "validation", "git.hooks", "invalid hook sample"},
       {"hidden sample", install(".x.sample"), "validation", "git.hooks", "invalid hook sample"},
       {"no sample", install("pre-commit"), "validation", "git.hooks", "invalid hook sample"},
       {"sample elsewhere", install("../x.sample"), "validation", "git.hooks",
        "invalid hook sample"},
       {"missing sample", install("update.sample"), "git_hook_script", "git.hooks", ""},
-      {"disable a folder",
-       [&] { return git_->SetHookEnabled(ctx_, id_, "sub", false); }, "git_hook_script",
-       "git.hooks", "hook is not a regular file"},
+      {"disable a folder", [&] { return git_->SetHookEnabled(ctx_, id_, "sub", false); },
+       "git_hook_script", "git.hooks", "hook is not a regular file"},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(c.call(), HasCode(c.code, c.op, c.msg)) << c.name;

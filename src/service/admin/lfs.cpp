@@ -20,6 +20,7 @@
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
@@ -62,7 +63,7 @@ bool attributesUseLFS(const std::string& root) {
 }
 
 bool hasEntry(const std::string& root, std::string_view name) {
-  struct stat sb{};
+  struct stat sb {};
   return ::lstat(base::JoinPath(root, name).c_str(), &sb) == 0;
 }
 
@@ -116,7 +117,7 @@ base::Result<std::string> validateLFSPattern(std::string_view pattern) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f) ok = false;
   }
-  if (!ok) return base::Fail(apperr::New(apperr::codes::Validation, kTrackOp, "invalid pattern"));
+  if (!ok) return base::Fail(Invalid(kTrackOp, "invalid pattern"));
   return std::string(trimmed);
 }
 
@@ -176,7 +177,7 @@ base::Err Admin::LFSPull(const base::Context& ctx, std::string_view id) {
 }
 
 base::Result<std::vector<std::string>> Admin::LFSPatterns(const base::Context& ctx,
-                                                         std::string_view id) {
+                                                          std::string_view id) {
   auto st = TRY(state(id));
   TRY(requireLFS(ctx, *st));
   auto [listCtx, cancel] = base::WithTimeout(ctx, kLFSLocalTimeout);

@@ -73,8 +73,7 @@ base::Err classifyLFSLock(const base::Context& ctx, std::string_view op, const b
 base::Result<std::vector<model::LFSLock>> ParseLFSLocksJSON(std::string_view text);
 // The reply of `git lfs lock --json` (the lock, or an object holding it under
 // "lock"); fallbackPath stands in for an empty reply or a missing path.
-base::Result<model::LFSLock> parseLFSLockJSON(std::string_view text,
-                                              std::string_view fallbackPath);
+base::Result<model::LFSLock> parseLFSLockJSON(std::string_view text, std::string_view fallbackPath);
 
 // Marks the locks whose owner is userName, ignoring case (Unicode simple case
 // folding); an empty name marks none.

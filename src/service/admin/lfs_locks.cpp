@@ -24,6 +24,7 @@
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
@@ -36,7 +37,7 @@ constexpr const char* kUnlockOp = "git.lfs.unlock";
 constexpr size_t kMaxLockPathBytes = 1024;
 
 base::Err refusedPath(const char* msg) {
-  return apperr::New(apperr::codes::Validation, kLockOp, msg);
+  return Invalid(kLockOp, msg);
 }
 
 bool containsAny(const std::string& text, std::initializer_list<std::string_view> words) {
@@ -167,13 +168,14 @@ base::Err classifyLFSLock(const base::Context& ctx, std::string_view op, const b
   }
   using namespace apperr::codes;
   const apperr::Code* code = &GitLFSFailed;
-  if (containsAny(text, {"unknown command", "not a git command", "unknown flag", "unknown option"})) {
+  if (containsAny(text,
+                  {"unknown command", "not a git command", "unknown flag", "unknown option"})) {
     code = &GitLFS;
   } else if (containsAny(text, {"not supported", "not enabled", "unsupported", "unimplemented",
                                 "does not support", "locking is not", "501"})) {
     code = &GitLFSUnsupported;
-  } else if (containsAny(text,
-                         {"already locked", "already exists", "locked by", "lock already", "409"})) {
+  } else if (containsAny(
+                 text, {"already locked", "already exists", "locked by", "lock already", "409"})) {
     code = &GitLFSLocked;
   } else if (containsAny(text, {"authentication", "unauthorized", "forbidden", "permission denied",
                                 "credentials", "401", "403"})) {
@@ -223,7 +225,7 @@ base::Result<std::string> lfsLockPath(const repoState& st, std::string_view path
 }
 
 base::Result<std::vector<model::LFSLock>> Admin::LFSLocks(const base::Context& ctx,
-                                                         std::string_view id) {
+                                                          std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::LFSLock>{};
   TRY(requireLFSOp(ctx, *st, kLocksOp));
@@ -272,7 +274,8 @@ base::Err Admin::UnlockLFS(const base::Context& ctx, std::string_view id, std::s
   if (!st->hasGit()) return nullptr;
   TRY(requireLFSOp(ctx, *st, kUnlockOp));
   auto [runCtx, cancel] = base::WithTimeout(ctx, kLFSLockTimeout);
-  base::Err failed = classifyLFSLock(runCtx, kUnlockOp, git::LFSUnlock(st->runner, runCtx, rel, force));
+  base::Err failed =
+      classifyLFSLock(runCtx, kUnlockOp, git::LFSUnlock(st->runner, runCtx, rel, force));
   cancel();
   if (failed) return failed;
   logger_.Info("lfs lock released", "path", rel, "forced", force);

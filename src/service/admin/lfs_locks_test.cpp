@@ -18,8 +18,8 @@ namespace larkspire::service {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::HasCode;
+using ::testing::IsEmpty;
 using testing::IsOk;
 
 std::vector<std::string> paths(const std::vector<model::LFSLock>& locks) {
@@ -200,7 +200,8 @@ TEST_F(LFSLocksServiceTest, LocalRemoteListsNoLocksAndCannotLock) {
 
   // A local bare remote has no lock API: git-lfs fails, and the path went to
   // it cleaned, after "--".
-  EXPECT_THAT(git_->LockLFS(ctx_, id_, " ./sub/../a.psd "), HasCode("git_lfs_failed", "git.lfs.lock"));
+  EXPECT_THAT(git_->LockLFS(ctx_, id_, " ./sub/../a.psd "),
+              HasCode("git_lfs_failed", "git.lfs.lock"));
   EXPECT_THAT(lastCommand(), ElementsAre("lfs", "lock", "--json", "--", "a.psd"));
   EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "a.psd", true),
               HasCode("git_lfs_failed", "git.lfs.unlock"));

@@ -18,8 +18,8 @@
 namespace larkspire::service {
 namespace {
 
-using ::testing::IsEmpty;
 using testing::HasCode;
+using ::testing::IsEmpty;
 using testing::IsOk;
 
 constexpr std::string_view kVersionLine = "version https://git-lfs.github.com/spec/v1";
@@ -59,7 +59,8 @@ TEST(LFSPatterns, ParsesTrackedPatternsOnly) {
        "Listing excluded patterns\n"
        "    *.txt (.gitattributes)\n",
        {"*.psd", "assets/*.bin"}},
-      {"Listing tracked patterns\r\n    *.psd (.gitattributes)\r\n\r\n    *.psd (.gitattributes)\r\n",
+      {"Listing tracked patterns\r\n    *.psd (.gitattributes)\r\n\r\n    *.psd "
+       "(.gitattributes)\r\n",
        {"*.psd"}},
       // Only the last " (" starts the source; one at the very start is text.
       {"    shot (1).png (.gitattributes)\n    (x)\n", {"shot (1).png", "(x)"}},
@@ -90,10 +91,9 @@ class WithoutGitLFS {
 
 TEST_F(LFSServiceTest, PatternsAreRefusedBeforeTheRepositoryIsLookedUp) {
   const std::string longest(512, 'a');
-  for (const std::string& bad :
-       {std::string("   "), std::string(513, 'a'), std::string("-x"), std::string(" --help"),
-        std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3),
-        std::string("*.t\tdiff=evil")}) {
+  for (const std::string& bad : {std::string("   "), std::string(513, 'a'), std::string("-x"),
+                                 std::string(" --help"), std::string("a\nb"), std::string("a\rb"),
+                                 std::string("a\0b", 3), std::string("*.t\tdiff=evil")}) {
     EXPECT_THAT(git_->TrackLFS(ctx_, "/no/such/repo", bad),
                 HasCode("validation", "git.lfs.track", "invalid pattern"))
         << bad;

@@ -15,6 +15,7 @@
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/pushsafety/patterns.h"
 
 namespace larkspire::service {
@@ -150,7 +151,7 @@ base::Result<model::CommitSignature> Admin::CommitSignature(const base::Context&
   const std::string_view rev = base::TrimSpace(revision);
   if (rev.empty() || rev.front() == '-' ||
       rev.find_first_of(std::string_view(" \t\n\r\0", 5)) != std::string_view::npos) {
-    return base::Fail(apperr::New(apperr::codes::Validation, kSignatureOp, "invalid commit"));
+    return base::Fail(Invalid(kSignatureOp, "invalid commit"));
   }
   if (!st->hasGit()) return notSigned();
 

@@ -133,8 +133,7 @@ TEST_F(ServiceSubmodulesTest, RefusesUnsafeURLsOfGitmodules) {
   const std::string marker = scratch.Join("ran");
   for (const std::string& bad : {"ext::sh -c touch% " + marker, std::string("-u./payload")}) {
     SCOPED_TRACE(bad);
-    repo_.Write(".gitmodules",
-                "[submodule \"evil\"]\n\tpath = evil\n\turl = " + bad + "\n");
+    repo_.Write(".gitmodules", "[submodule \"evil\"]\n\tpath = evil\n\turl = " + bad + "\n");
     open();
     EXPECT_THAT(git_->SyncSubmodules(ctx_, id_), HasCode("validation", "git.submodule.sync"));
     EXPECT_THAT(git_->UpdateSubmodules(ctx_, id_, ""),
@@ -148,8 +147,7 @@ TEST_F(ServiceSubmodulesTest, RefusesUnsafeURLsOfGitmodules) {
   // A URL the user's configuration took in before is refused the same way.
   repo_.Write(".gitmodules", "");
   repo_.Git({"config", "submodule.evil.url", "ext::sh -c touch% " + marker});
-  EXPECT_THAT(git_->UpdateSubmodules(ctx_, id_, ""),
-              HasCode("validation", "git.submodule.update"));
+  EXPECT_THAT(git_->UpdateSubmodules(ctx_, id_, ""), HasCode("validation", "git.submodule.update"));
   EXPECT_FALSE(fs::exists(marker));
 }
 

@@ -190,9 +190,7 @@ TEST_F(ConflictFilesTest, PathsLeavingTheWorkTreeAreRefused) {
   makeConflict(repo, "merge", "a\n", "o\n", "t\n");
   testing::TempDir outside;
   const std::string marked = "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n";
-  {
-    std::ofstream(outside.Join("f.txt"), std::ios::binary) << marked;
-  }
+  { std::ofstream(outside.Join("f.txt"), std::ios::binary) << marked; }
   ASSERT_EQ(::symlink(outside.Join("f.txt").c_str(), repo.Path("link.txt").c_str()), 0);
   ASSERT_EQ(::symlink(outside.Path().c_str(), repo.Path("out").c_str()), 0);
   const std::string id = openRepo(repo);
@@ -202,12 +200,8 @@ TEST_F(ConflictFilesTest, PathsLeavingTheWorkTreeAreRefused) {
     std::string path;
     const char* code;  // nullptr: any refusal
   } paths[] = {
-      {"../f.txt", "validation"},
-      {"a/../../f.txt", "validation"},
-      {"out/f.txt", "validation"},
-      {"link.txt", nullptr},
-      {".git/config", "validation"},
-      {".", "validation"},
+      {"../f.txt", "validation"}, {"a/../../f.txt", "validation"}, {"out/f.txt", "validation"},
+      {"link.txt", nullptr},      {".git/config", "validation"},   {".", "validation"},
       {"", "validation"},
   };
   for (const auto& p : paths) {

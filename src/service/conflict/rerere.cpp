@@ -10,6 +10,7 @@
 #include "service/conflict/conflicts.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
@@ -47,10 +48,7 @@ base::Result<std::shared_ptr<repoState>> Conflicts::rerereWorktree(std::string_v
 base::Result<std::string> Conflicts::cleanRererePath(std::string_view path) {
   // A literal name: only an empty path is missing.
   const std::string_view trimmed = path;
-  auto refuse = [](std::string_view msg) {
-    return base::Fail(
-        apperr::New(apperr::codes::Validation, std::string(kForgetOp), std::string(msg)));
-  };
+  auto refuse = [](std::string_view msg) { return base::Fail(Invalid(kForgetOp, msg)); };
   if (trimmed.empty()) return refuse("missing path");
   std::string clean = base::CleanPath(trimmed);
   if (clean == "." || clean == ".." || clean.starts_with("../") || clean.starts_with('/')) {

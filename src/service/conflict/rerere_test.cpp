@@ -95,10 +95,17 @@ TEST_F(RerereTest, DisabledListsTheConflictedPaths) {
 
 TEST_F(RerereTest, ForgetPathsAreCleanedOrRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"./a/../b", "b"}, {"a//b/", "a/b"}, {"../x", ""},   {"a/../../x", ""},
-      {"/etc/passwd", ""}, {".", ""},       {"a/..", ""}, {"", ""},
+      {"./a/../b", "b"},
+      {"a//b/", "a/b"},
+      {"../x", ""},
+      {"a/../../x", ""},
+      {"/etc/passwd", ""},
+      {".", ""},
+      {"a/..", ""},
+      {"", ""},
       // Names are literal: blanks belong to them.
-      {" a ", " a "},      {"  ", "  "},
+      {" a ", " a "},
+      {"  ", "  "},
   };
   for (const auto& [path, want] : cases) {
     SCOPED_TRACE(path);

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "git/worktree_file.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
@@ -25,7 +26,7 @@ bool within(std::string_view path, std::string_view root) {
 }
 
 base::Err escapes() {
-  return apperr::New(apperr::codes::Validation, kPathOp, "path escapes the repository");
+  return Invalid(kPathOp, "path escapes the repository");
 }
 
 // Streams the regular file fd to onChunk until the end or until onChunk
@@ -80,7 +81,7 @@ base::Result<std::string> confinePath(std::string_view root, std::string_view pa
 base::Result<std::string> worktreePath(const repoState& st, std::string_view path) {
   // File names are literal: " a" and "a " are files of their own.
   if (path.empty()) {
-    return base::Fail(apperr::New(apperr::codes::Validation, kPathOp, "missing path"));
+    return base::Fail(Invalid(kPathOp, "missing path"));
   }
   return confinePath(st.repo.Root, path);
 }

@@ -6,6 +6,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "model/json.h"
+#include "service/core/validate.h"
 #include "store/db.h"
 
 namespace larkspire::service {
@@ -58,8 +59,7 @@ void RecentRepos::remember(const base::Context& ctx, const std::string& path,
 base::Err RecentRepos::ForgetRecent(const base::Context& ctx, std::string_view rawPath) {
   if (!db_) return nullptr;
   const std::string path(base::TrimSpace(rawPath));
-  if (path.empty())
-    return apperr::New(apperr::codes::Validation, "git.recent.forget", "missing path");
+  if (path.empty()) return Invalid("git.recent.forget", "missing path");
   std::lock_guard lock(recentMu());
   auto list = TRY(Recent(ctx));
   std::erase_if(list, [&](const model::RecentRepo& r) { return r.Path == path; });

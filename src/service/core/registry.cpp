@@ -15,6 +15,7 @@
 #include "config/store.h"
 #include "git/discover.h"
 #include "service/core/classify.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
@@ -36,8 +37,7 @@ struct openTarget {
 base::Result<openTarget> resolveOpenTarget(std::string_view raw) {
   constexpr const char* op = "git.open";
   std::string_view path = base::TrimSpace(raw);
-  if (path.empty())
-    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing repository path"));
+  if (path.empty()) return base::Fail(Invalid(op, "missing repository path"));
   auto abs = base::AbsPath(path);
   if (!abs) return base::Fail(apperr::Wrap(apperr::codes::IO, op, abs.error()));
   struct stat st;

@@ -386,14 +386,14 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
   // the first MiB of a line, and the scan must see all of it.
   auto scan = [&](std::vector<std::string> args) {
     return runner.StreamChunks(
-        ctx, [&](std::string_view chunk) { return scanner.Feed(chunk); },
-        [&] { scanner.Finish(); }, args);
+        ctx, [&](std::string_view chunk) { return scanner.Feed(chunk); }, [&] { scanner.Finish(); },
+        args);
   };
-  const std::vector<std::string> diffOptions = {
-      "--no-ext-diff", "--no-textconv", "--no-color",   "--no-renames",
-      "--text",        "--unified=0",   "--diff-filter=AMT"};
-  const std::string range = hasBase ? std::string(from) + ".." + std::string(head)
-                                    : std::string(head);
+  const std::vector<std::string> diffOptions = {"--no-ext-diff",    "--no-textconv", "--no-color",
+                                                "--no-renames",     "--text",        "--unified=0",
+                                                "--diff-filter=AMT"};
+  const std::string range =
+      hasBase ? std::string(from) + ".." + std::string(head) : std::string(head);
 
   // Every commit of the push is published, not only the end result: a line
   // added by one commit and removed by a later one still leaves with the
@@ -407,8 +407,8 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
 
   // What a merge itself adds (a hand-made conflict resolution) shows in the
   // diff from the base to head, read when the push holds a merge.
-  auto merges = runner.Run(ctx, {"rev-list", "--merges", "--max-count=1", "--end-of-options",
-                                 range, "--"});
+  auto merges =
+      runner.Run(ctx, {"rev-list", "--merges", "--max-count=1", "--end-of-options", range, "--"});
   if (merges.Err) return classify(ctx, kPreflightOp, merges.Err);
   if (!base::TrimSpace(merges.Stdout).empty()) {
     args = {"diff"};

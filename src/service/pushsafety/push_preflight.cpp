@@ -19,6 +19,7 @@
 #include "service/core/classify.h"
 #include "service/core/digest.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/pushsafety/push_content.h"
 #include "service/pushsafety/push_gate.h"
 #include "service/pushsafety/push_safety.h"
@@ -378,7 +379,7 @@ base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
   // Refused before any Git command sees them: they would read as options.
   if (target.Remote.starts_with('-') || target.Branch.starts_with('-') ||
       target.Tag.starts_with('-')) {
-    return base::Fail(apperr::New(apperr::codes::Validation, kPreflightOp, "invalid push target"));
+    return base::Fail(Invalid(kPreflightOp, "invalid push target"));
   }
   if (target.Remote.empty()) target.Remote = "origin";
 
@@ -407,7 +408,7 @@ base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
     }
     return ResolvedPush{std::move(target), std::move(*fingerprint)};
   }
-  return base::Fail(apperr::New(apperr::codes::Validation, kPreflightOp, "unknown push target"));
+  return base::Fail(Invalid(kPreflightOp, "unknown push target"));
 }
 
 base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx, repoState& st,

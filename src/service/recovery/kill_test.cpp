@@ -613,9 +613,9 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
   const Act act = GetParam();
   std::printf("kill test seed %u, %d rounds of %s\n", kSeed, kRounds, actName(act));
   const Clock::duration took = measure(act);
-  std::printf("  uninterrupted %s: %lld ms\n", actName(act),
-              static_cast<long long>(
-                  std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  std::printf(
+      "  uninterrupted %s: %lld ms\n", actName(act),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   ASSERT_FALSE(HasFailure()) << "the uninterrupted run must work before any is interrupted";
 
   // The same draws for every action: a failing round comes back from the

@@ -22,6 +22,7 @@
 #include "base/strings.h"
 #include "model/json_codec.h"
 #include "service/core/digest.h"
+#include "service/core/validate.h"
 #include "service/recovery/path_text.h"
 #include "service/recovery/worktree_fs.h"
 
@@ -553,7 +554,7 @@ base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_vie
   constexpr const char* op = "git.snapshot.export";
   // The destination is a file name: taken literally, only an empty one refused.
   const std::string dest(destination);
-  if (dest.empty()) return apperr::New(apperr::codes::Validation, op, "missing destination");
+  if (dest.empty()) return Invalid(op, "missing destination");
   auto meta = readSnapshot(snapshotID);
   if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());
   if (meta->RepoID != repoID) return apperr::New(GitSnapshot, op, kOtherRepo);

@@ -7,6 +7,7 @@
 #include "git/stash_commands.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/recovery/snapshot_store.h"
 
 namespace larkspire::service {
@@ -45,10 +46,9 @@ base::Result<model::Snapshot> SnapshotStore::dropStashWithSnapshot(const base::C
                                                                    std::string_view rawRef) {
   constexpr const char* op = "git.stash.drop";
   const std::string ref(base::TrimSpace(rawRef));
-  if (ref.empty())
-    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing stash ref"));
+  if (ref.empty()) return base::Fail(Invalid(op, "missing stash ref"));
   if (ref.front() == '-') {
-    return base::Fail(apperr::New(apperr::codes::Validation, op, "invalid stash ref"));
+    return base::Fail(Invalid(op, "invalid stash ref"));
   }
   auto commit = git::StashOID(st.runner, ctx, ref);
   if (!commit) return base::Fail(classify(ctx, op, commit.error()));

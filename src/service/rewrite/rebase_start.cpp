@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/rewrite/rewriting.h"
 #include "service/worktree/rewrite_record.h"
 
@@ -75,7 +76,7 @@ base::Err Rewriting::StartInteractiveRebase(const base::Context& ctx, std::strin
                                             std::string_view base, bool root) {
   const std::string_view onto = base::TrimSpace(base);
   if (!root && (onto.empty() || onto.starts_with('-'))) {
-    return apperr::New(apperr::codes::Validation, kStartOp, "invalid rebase base");
+    return Invalid(kStartOp, "invalid rebase base");
   }
   auto st = TRY(state(id));
   // Declared before the lock: the lock is released first, then the script
@@ -87,18 +88,16 @@ base::Err Rewriting::StartInteractiveRebase(const base::Context& ctx, std::strin
   return classifyWithStatus(ctx, *st, kStartOp, err);
 }
 
-base::Result<std::string> Rewriting::RewordRebaseHead(const base::Context& ctx,
-                                                      std::string_view id,
+base::Result<std::string> Rewriting::RewordRebaseHead(const base::Context& ctx, std::string_view id,
                                                       std::string_view message) {
   const std::string_view text = base::TrimSpace(message);
   if (text.empty()) {
-    return base::Fail(apperr::New(apperr::codes::Validation, kRewordHeadOp, "missing message"));
+    return base::Fail(Invalid(kRewordHeadOp, "missing message"));
   }
   auto st = TRY(state(id));
   const git::Operation op = git::ReadOperation(st->runner, ctx);
   if (op.Kind != "rebase" || op.Stopped.empty()) {
-    return base::Fail(
-        apperr::New(apperr::codes::Validation, kRewordHeadOp, "no paused rebase commit"));
+    return base::Fail(Invalid(kRewordHeadOp, "no paused rebase commit"));
   }
   // Git may keep the stopped commit abbreviated; callers compare full names.
   std::string stopped = rewriteRev(ctx, st.get(), op.Stopped + "^{commit}");
@@ -117,10 +116,9 @@ base::Result<std::string> Rewriting::RewordRebaseHead(const base::Context& ctx,
 base::Err Rewriting::SetRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,
                                    std::string_view command) {
   auto st = TRY(state(id));
-  return lockedTodoEdit(ctx, *st, std::string(kTodoOpPrefix) + std::string(command),
-                        [&](const git::Runner& r) {
-                          return git::SetRebaseTodoCommand(r, ctx, index, command);
-                        });
+  return lockedTodoEdit(
+      ctx, *st, std::string(kTodoOpPrefix) + std::string(command),
+      [&](const git::Runner& r) { return git::SetRebaseTodoCommand(r, ctx, index, command); });
 }
 
 base::Err Rewriting::MoveRebaseTodo(const base::Context& ctx, std::string_view id, int64_t index,

@@ -40,9 +40,9 @@ TEST_F(RebaseStartTest, EditedPlanGivesTheHistoryAsked) {
   auto moved = git_->AutosquashRebaseTodo(ctx_, id_);  // A fixup!A B C D
   ASSERT_THAT(moved, IsOk());
   EXPECT_EQ(*moved, 1);
-  ASSERT_THAT(git_->ReorderRebaseTodo(ctx_, id_, 4, 2), IsOk());  // A fixup!A D B C
+  ASSERT_THAT(git_->ReorderRebaseTodo(ctx_, id_, 4, 2), IsOk());     // A fixup!A D B C
   ASSERT_THAT(git_->SetRebaseTodo(ctx_, id_, 4, "squash"), IsOk());  // C into B
-  ASSERT_THAT(git_->DropRebaseTodo(ctx_, id_, 2), IsOk());  // no D
+  ASSERT_THAT(git_->DropRebaseTodo(ctx_, id_, 2), IsOk());           // no D
   ASSERT_THAT(git_->ContinueOperation(ctx_, id_), IsOk());
 
   EXPECT_FALSE(rebasing());
@@ -91,8 +91,7 @@ TEST_F(RebaseStartTest, RefusesWhatCannotStartOrReword) {
               HasCode("validation", "git.rebase.reword", "missing message"));
   EXPECT_THAT(git_->RewordRebaseHead(ctx_, id_, "new"),
               HasCode("validation", "git.rebase.reword", "no paused rebase commit"));
-  EXPECT_THAT(git_->SetRebaseTodo(ctx_, id_, 0, "Pick"),
-              HasCode("git", "git.rebase.todo.Pick"));
+  EXPECT_THAT(git_->SetRebaseTodo(ctx_, id_, 0, "Pick"), HasCode("git", "git.rebase.todo.Pick"));
   EXPECT_THAT(git_->MoveRebaseTodo(ctx_, id_, 0, 1), HasCode("git", "git.rebase.todo.move"));
 }
 

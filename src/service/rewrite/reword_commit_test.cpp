@@ -91,16 +91,25 @@ TEST_F(RewordCommitTest, RefusalsLeaveTheBranchWhereItWas) {
        "validation", "git.commit.reword", "unknown commit"},
       {"not below HEAD", [&] { return git_->RewordCommit(ctx_, id_, sideOnly, "m").error(); },
        "validation", "git.commit.reword", "commit is not an ancestor of HEAD"},
-      {"one commit", [&] { return git_->SquashCommits(ctx_, id_, {"HEAD", " HEAD"}).error(); },
+      {"one commit",
+       [&] {
+         return git_->SquashCommits(ctx_, id_, {"HEAD", " HEAD"}).error();
+       },
        "validation", "git.commit.squash", "need at least two commits"},
       {"newest first",
-       [&] { return git_->SquashCommits(ctx_, id_, {hashes_[2], hashes_[1]}).error(); },
+       [&] {
+         return git_->SquashCommits(ctx_, id_, {hashes_[2], hashes_[1]}).error();
+       },
        "validation", "git.commit.squash", "commits are not contiguous"},
       {"a gap",
-       [&] { return git_->SquashCommits(ctx_, id_, {hashes_[0], hashes_[2]}).error(); },
+       [&] {
+         return git_->SquashCommits(ctx_, id_, {hashes_[0], hashes_[2]}).error();
+       },
        "validation", "git.commit.squash", "commits are not contiguous"},
       {"off the branch",
-       [&] { return git_->SquashCommits(ctx_, id_, {hashes_[1], sideOnly}).error(); },
+       [&] {
+         return git_->SquashCommits(ctx_, id_, {hashes_[1], sideOnly}).error();
+       },
        "validation", "git.commit.squash", "commit is not an ancestor of HEAD"},
   };
   for (const auto& c : cases) {

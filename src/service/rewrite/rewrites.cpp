@@ -6,6 +6,7 @@
 #include "git/range_diff.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/rewrite/rewriting.h"
 #include "store/db.h"
 
@@ -21,7 +22,7 @@ base::Err noDatabase(const char* op) {
 }
 
 base::Err missingRewrite(const char* op) {
-  return apperr::New(apperr::codes::Validation, op, "missing rewrite");
+  return Invalid(op, "missing rewrite");
 }
 
 // The store's not_found is this operation's rewrite_missing.
@@ -65,14 +66,14 @@ base::Result<model::RangeDiff> Rewriting::RangeDiffFor(const base::Context& ctx,
   if (rewriteID < 1) return base::Fail(missingRewrite(kRangeDiffOp));
   auto record = db_->GetRewrite(ctx, st->workDir, rewriteID);
   if (!record) return base::Fail(rewriteMissingOr(kRangeDiffOp, record.error()));
-  for (const std::string* rev : {&record->OldBase, &record->OldTip, &record->NewBase,
-                                 &record->NewTip}) {
+  for (const std::string* rev :
+       {&record->OldBase, &record->OldTip, &record->NewBase, &record->NewTip}) {
     if (base::Err err = git::ValidateRangeRev(*rev)) {
       return base::Fail(apperr::Wrap(apperr::codes::Validation, kRangeDiffOp, err));
     }
   }
-  auto diff = git::ReadRangeDiff(st->runner, ctx, record->OldBase, record->OldTip,
-                                 record->NewBase, record->NewTip);
+  auto diff = git::ReadRangeDiff(st->runner, ctx, record->OldBase, record->OldTip, record->NewBase,
+                                 record->NewTip);
   if (!diff) {
     if (base::Is(diff.error(), git::ErrRangeDiffUnsupported)) {
       return base::Fail(apperr::New(apperr::codes::GitRangeDiffUnsupported, kRangeDiffOp,

@@ -61,8 +61,7 @@ class Rewriting : public OperationGroup {
                                      const model::SplitPlan& plan);
 
   // ---- Rewrite journal and range comparison -------------------------------------
-  base::Result<std::vector<model::Rewrite>> Rewrites(const base::Context& ctx,
-                                                     std::string_view id);
+  base::Result<std::vector<model::Rewrite>> Rewrites(const base::Context& ctx, std::string_view id);
   base::Result<model::RangeDiff> RangeDiffFor(const base::Context& ctx, std::string_view id,
                                               int64_t rewriteID);
   base::Err DeleteRewrite(const base::Context& ctx, std::string_view id, int64_t rewriteID);

@@ -4,13 +4,13 @@
 // it, and three checks (the index after the remainder, HEAD's tree, a clean
 // status) stand before success. The write lock is held throughout.
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -125,7 +125,8 @@ base::Err splitter::checkSelection(size_t group, const model::SplitSelection& se
   if (!sel.Whole) {
     if (sel.HunkIndexes.empty()) return planErr(kSplitOp, "a hunk selection is empty");
     if (!hunkSplittable(d)) return planErr(kSplitOp, "this file can only be selected whole");
-    if (takenByOther(wholeBy, path)) return planErr(kSplitOp, "a file is selected in more than one commit");
+    if (takenByOther(wholeBy, path))
+      return planErr(kSplitOp, "a file is selected in more than one commit");
     std::set<int64_t> seen;
     for (int64_t h : sel.HunkIndexes) {
       if (h < 0 || h >= static_cast<int64_t>(d.Hunks.size())) {
@@ -140,7 +141,8 @@ base::Err splitter::checkSelection(size_t group, const model::SplitSelection& se
     }
     return nullptr;
   }
-  if (!sel.HunkIndexes.empty()) return planErr(kSplitOp, "a whole-file selection cannot list hunks");
+  if (!sel.HunkIndexes.empty())
+    return planErr(kSplitOp, "a whole-file selection cannot list hunks");
   bool otherHunks = false;
   for (const auto& [key, g] : hunkBy) otherHunks = otherHunks || (key.first == path && g != group);
   if (takenByOther(wholeBy, path) || otherHunks) {
@@ -154,7 +156,8 @@ base::Err splitter::checkSelection(size_t group, const model::SplitSelection& se
 base::Result<std::vector<splitCommitStep>> splitter::prepare(
     const std::vector<model::SplitGroup>& groups) {
   if (groups.empty()) return base::Fail(planErr(kSplitOp, "the plan needs at least one commit"));
-  if (groups.size() > kMaxGroups) return base::Fail(planErr(kSplitOp, "the plan has too many commits"));
+  if (groups.size() > kMaxGroups)
+    return base::Fail(planErr(kSplitOp, "the plan has too many commits"));
   if (order_.empty()) return base::Fail(planErr(kSplitOp, "the commit has no changes"));
 
   std::map<std::string, size_t> wholeBy;
@@ -168,7 +171,8 @@ base::Result<std::vector<splitCommitStep>> splitter::prepare(
     if (group.Message.size() > kMaxMessageBytes) {
       return base::Fail(planErr(kSplitOp, "a commit message is too long"));
     }
-    if (group.Selections.empty()) return base::Fail(planErr(kSplitOp, "each new commit needs a selection"));
+    if (group.Selections.empty())
+      return base::Fail(planErr(kSplitOp, "each new commit needs a selection"));
     std::set<std::string> inGroup;
     for (const model::SplitSelection& sel : group.Selections) {
       if (++selections > kMaxSelections) {
@@ -210,10 +214,12 @@ base::Result<std::vector<splitCommitStep>> splitter::prepare(
         continue;
       }
       auto piece = git::HunksPatch(d, sel.HunkIndexes, git::PatchDirection::Forward);
-      if (!piece) return base::Fail(apperr::Wrap(apperr::codes::GitSplitPlan, kPatchOp, piece.error()));
+      if (!piece)
+        return base::Fail(apperr::Wrap(apperr::codes::GitSplitPlan, kPatchOp, piece.error()));
       patch += *piece;
     }
-    if (base::TrimSpace(patch).empty()) return base::Fail(planErr(kSplitOp, "a commit has an empty patch"));
+    if (base::TrimSpace(patch).empty())
+      return base::Fail(planErr(kSplitOp, "a commit has an empty patch"));
     steps.push_back({std::string(base::TrimSpace(group.Message)), std::move(patch)});
   }
   return steps;
@@ -234,20 +240,21 @@ base::Result<std::string> splitter::remainderPatch() const {
     }
     if (left.empty()) continue;
     auto piece = git::HunksPatch(*d, left, git::PatchDirection::Forward);
-    if (!piece) return base::Fail(apperr::Wrap(apperr::codes::GitSplitPlan, kPatchOp, piece.error()));
+    if (!piece)
+      return base::Fail(apperr::Wrap(apperr::codes::GitSplitPlan, kPatchOp, piece.error()));
     patch += *piece;
   }
-  if (base::TrimSpace(patch).empty()) return base::Fail(planErr(kSplitOp, "the remainder is empty"));
+  if (base::TrimSpace(patch).empty())
+    return base::Fail(planErr(kSplitOp, "the remainder is empty"));
   return patch;
 }
 
 base::Result<std::string> splitter::wholePatch(const git::Diff& d) const {
   // Read as stored: no text conversion or external diff program, renames
   // found whatever the configuration says, so the patch applies again.
-  std::vector<std::string> args = {"diff",          "--binary",      "--full-index",
-                                   "--no-color",    "--no-ext-diff", "--no-textconv",
-                                   "--find-renames", parent_,        commit_,
-                                   "--",            d.Path};
+  std::vector<std::string> args = {
+      "diff",           "--binary", "--full-index", "--no-color", "--no-ext-diff", "--no-textconv",
+      "--find-renames", parent_,    commit_,        "--",         d.Path};
   if (!d.OldPath.empty() && d.OldPath != d.Path) args.push_back(d.OldPath);
   auto out = st_.runner.Literal().Output(ctx_, args);
   if (!out) return base::Fail(classify(ctx_, kPatchOp, out.error()));
@@ -261,8 +268,8 @@ base::Result<std::string> splitter::wholePatch(const git::Diff& d) const {
 // the original author and date; none when they cannot be read.
 std::vector<std::string> splitAuthorEnv(const base::Context& ctx, repoState& st,
                                         const std::string& commit) {
-  auto out = st.runner.Output(ctx, {"log", "-1", "--no-show-signature",
-                                    "--format=%an%x00%ae%x00%aI", commit, "--"});
+  auto out = st.runner.Output(
+      ctx, {"log", "-1", "--no-show-signature", "--format=%an%x00%ae%x00%aI", commit, "--"});
   if (!out) return {};
   std::string_view text = *out;
   while (text.ends_with('\n') || text.ends_with('\r')) text.remove_suffix(1);
@@ -290,8 +297,9 @@ base::Result<std::string> splitCreateCommit(const base::Context& ctx, repoState&
   git::Runner runner = st.runner;
   runner.Env.insert(runner.Env.end(), env.begin(), env.end());
   if (!message.ends_with('\n')) message += '\n';
-  TRY(runner.RunStdin(ctx, message,
-                      {"commit", "-F", "-", "--cleanup=verbatim", "--allow-empty-message"})
+  TRY(runner
+          .RunStdin(ctx, message,
+                    {"commit", "-F", "-", "--cleanup=verbatim", "--allow-empty-message"})
           .Err);
   std::string head = trimmedOutput(TRY(st.runner.Output(ctx, {"rev-parse", "--verify", "HEAD"})));
   if (head.empty()) return base::Fail(base::New("commit produced no HEAD"));
@@ -327,7 +335,8 @@ model::SplitResult Rewriting::SplitHeadCommit(const base::Context& ctx, std::str
   auto stOr = state(id);
   if (!stOr) return fail(stOr.error());
   repoState& st = **stOr;
-  if (!st.hasGit()) return fail(apperr::New(apperr::codes::GitNotRepo, kSplitOp, "not a git repository"));
+  if (!st.hasGit())
+    return fail(apperr::New(apperr::codes::GitNotRepo, kSplitOp, "not a git repository"));
   if (st.repo.Bare) {
     return fail(apperr::New(apperr::codes::GitBare, kSplitOp, "cannot split a bare repository"));
   }
@@ -335,7 +344,8 @@ model::SplitResult Rewriting::SplitHeadCommit(const base::Context& ctx, std::str
 
   const git::Operation op = git::ReadOperation(st.runner, ctx);
   if (!op.Empty() && !(op.Kind == "rebase" && op.EditStop)) {
-    return fail(apperr::New(apperr::codes::Conflict, kSplitOp, "finish the operation in progress first"));
+    return fail(
+        apperr::New(apperr::codes::Conflict, kSplitOp, "finish the operation in progress first"));
   }
   auto status = git::ReadStatus(st.runner, ctx);
   if (!status) return fail(classifyWithStatus(ctx, st, kSplitOp, status.error()));
@@ -381,7 +391,8 @@ model::SplitResult Rewriting::SplitHeadCommit(const base::Context& ctx, std::str
   if (!treeOut) return fail(treeOut.error());
   const std::string tree = trimmedOutput(*treeOut);
   if (tree.empty()) {
-    return fail(apperr::New(apperr::codes::GitSplitUnsupported, kSplitOp, "cannot read the HEAD tree"));
+    return fail(
+        apperr::New(apperr::codes::GitSplitUnsupported, kSplitOp, "cannot read the HEAD tree"));
   }
   auto messageOut = read({"log", "-1", "--no-show-signature", "--format=%B", commit, "--"});
   if (!messageOut) return fail(messageOut.error());

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "service/rewrite/rewrite_fixture.h"
@@ -48,8 +47,8 @@ class SplitCommitTest : public RewriteFixture {
 TEST_F(SplitCommitTest, SplitsIntoThreeCommitsKeepingTreeAndAuthor) {
   splittableHead();
   const std::string oldTree = tree("HEAD");
-  model::SplitPlan plan{{{"first", {hunks("f.txt", {0}), whole("g.txt")}},
-                         {"second", {whole("h.txt")}}}};
+  model::SplitPlan plan{
+      {{"first", {hunks("f.txt", {0}), whole("g.txt")}}, {"second", {whole("h.txt")}}}};
   model::SplitResult r = git_->SplitHeadCommit(ctx_, id_, plan);
   ASSERT_THAT(r.Err, IsOk());
   ASSERT_EQ(r.Commits.size(), 3u);
@@ -103,22 +102,30 @@ TEST_F(SplitCommitTest, RefusesPlansBeforeAnythingChanges) {
       {"no group", {}, "the plan needs at least one commit"},
       {"21 groups", many, "the plan has too many commits"},
       {"blank message", {{" \n", {whole("g.txt")}}}, "each new commit needs a message"},
-      {"message too long", {{std::string(65537, 'm'), {whole("g.txt")}}},
+      {"message too long",
+       {{std::string(65537, 'm'), {whole("g.txt")}}},
        "a commit message is too long"},
-      {"not in the commit", {{"m", {whole("x.txt")}}},
+      {"not in the commit",
+       {{"m", {whole("x.txt")}}},
        "a selection does not belong to the HEAD commit"},
-      {"a name with blanks is another file", {{"m", {whole(" g.txt ")}}},
+      {"a name with blanks is another file",
+       {{"m", {whole(" g.txt ")}}},
        "a selection does not belong to the HEAD commit"},
-      {"NUL in the path", {{"m", {whole(std::string("g.txt\0", 6))}}},
+      {"NUL in the path",
+       {{"m", {whole(std::string("g.txt\0", 6))}}},
        "a selection has no valid path"},
-      {"hunks of an added file", {{"m", {hunks("g.txt", {0})}}},
+      {"hunks of an added file",
+       {{"m", {hunks("g.txt", {0})}}},
        "this file can only be selected whole"},
       {"hunk out of range", {{"m", {hunks("f.txt", {2})}}}, "a hunk index is out of range"},
-      {"same hunk twice", {{"m", {hunks("f.txt", {0})}}, {"n", {hunks("f.txt", {0})}}},
+      {"same hunk twice",
+       {{"m", {hunks("f.txt", {0})}}, {"n", {hunks("f.txt", {0})}}},
        "a hunk is selected in more than one commit"},
-      {"whole after hunks", {{"m", {hunks("f.txt", {0})}}, {"n", {whole("f.txt")}}},
+      {"whole after hunks",
+       {{"m", {hunks("f.txt", {0})}}, {"n", {whole("f.txt")}}},
        "a file is selected in more than one commit"},
-      {"hunks after whole", {{"m", {whole("f.txt")}}, {"n", {hunks("f.txt", {1})}}},
+      {"hunks after whole",
+       {{"m", {whole("f.txt")}}, {"n", {hunks("f.txt", {1})}}},
        "a file is selected in more than one commit"},
       {"everything taken",
        {{"m", {hunks("f.txt", {0, 1}), whole("g.txt")}}, {"n", {whole("h.txt")}}},

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -30,10 +31,10 @@ base::Result<std::vector<std::string>> WorkingTree::DeleteMergedBranches(const b
   if (!head && ctx.Err()) return base::Fail(classify(ctx, kCleanupOp, ctx.Err()));
   const std::string current = head ? std::string(base::TrimSpace(*head)) : std::string();
   if (!current.starts_with(kHeads)) {
-    return base::Fail(apperr::New(apperr::codes::Validation, kCleanupOp, "detached HEAD"));
+    return base::Fail(Invalid(kCleanupOp, "detached HEAD"));
   }
-  auto listed = st->runner.Output(
-      ctx, {"branch", "--merged", "HEAD", "--no-column", "--format=%(refname)"});
+  auto listed =
+      st->runner.Output(ctx, {"branch", "--merged", "HEAD", "--no-column", "--format=%(refname)"});
   if (!listed) return base::Fail(classify(ctx, kCleanupOp, listed.error()));
 
   std::vector<std::string> deleted;

@@ -51,9 +51,9 @@ base::Err WorkingTree::cleanUntracked(const base::Context& ctx, repoState& st, s
   }
   if (untracked.empty()) return nullptr;
 
-  const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
-      ctx, st, id, model::snapshot_action::CleanUntracked,
-      model::snapshot_action::CleanUntracked, untracked, false));
+  const SnapshotStore::WorktreeSnapshot snap = TRY(
+      snapshots_->snapshotWorktreeMode(ctx, st, id, model::snapshot_action::CleanUntracked,
+                                       model::snapshot_action::CleanUntracked, untracked, false));
   if (snap.Snapshot.ID.empty()) {
     return apperr::New(apperr::codes::GitSnapshot, kCleanOp,
                        "untracked files could not be snapshotted");

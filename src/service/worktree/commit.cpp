@@ -21,6 +21,7 @@
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/core/signing.h"
+#include "service/core/validate.h"
 #include "service/worktree/rewrite_record.h"
 #include "service/worktree/working_tree.h"
 
@@ -29,10 +30,6 @@ namespace {
 
 constexpr const char* kCommitOp = "git.commit";
 constexpr const char* kTemplateOp = "git.commit-template";
-
-base::Err validation(const char* op, std::string msg) {
-  return apperr::New(apperr::codes::Validation, op, std::move(msg));
-}
 
 // The first line of the message git stored for commit: what a commit-msg
 // hook and git's clean-up (trailing white space) left of the one we passed.
@@ -122,7 +119,7 @@ base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx,
                                                 const model::CommitRequest& req) {
   auto st = TRY(state(req.RepoID));
   const std::string message(base::TrimSpace(req.Message));
-  if (message.empty()) return base::Fail(validation(kCommitOp, "commit message is required"));
+  if (message.empty()) return base::Fail(Invalid(kCommitOp, "commit message is required"));
 
   std::lock_guard lock(st->write);
   // The commit an amend replaces, for the rewrite journal.
@@ -142,7 +139,7 @@ base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx,
   auto staged = st->runner.Output(ctx, {"diff", "--cached", "--name-only", "-z"});
   if (!staged) return base::Fail(classify(ctx, "git.commit.check", staged.error()));
   const int64_t files = countRecords(*staged);
-  if (files == 0 && !req.Amend) return base::Fail(validation(kCommitOp, "nothing staged"));
+  if (files == 0 && !req.Amend) return base::Fail(Invalid(kCommitOp, "nothing staged"));
 
   const config::Settings settings = cfg_ ? cfg_->Snapshot() : config::Default();
   const commitSignature signing = commitSigning(ctx, *st, settings.Git);

@@ -23,6 +23,7 @@
 #include "service/core/conflict_guard.h"
 #include "service/core/digest.h"
 #include "service/core/patch_plan.h"
+#include "service/core/validate.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -30,8 +31,7 @@ namespace {
 
 // A revision a user typed that git would read as an option.
 base::Err refuseOptionLikeRevision(std::string_view op, std::string_view rev) {
-  if (!base::TrimSpace(rev).starts_with('-')) return nullptr;
-  return apperr::New(apperr::codes::Validation, std::string(op), "invalid revision");
+  return RefuseOptionLike(op, rev, "invalid revision");
 }
 
 // One whole decimal integer; false for anything else.
@@ -151,7 +151,7 @@ base::Result<std::string> WorkingTree::RefDiff(const base::Context& ctx, std::st
   oldRev = base::TrimSpace(oldRev);
   newRev = base::TrimSpace(newRev);
   if (oldRev.empty() || newRev.empty()) {
-    return base::Fail(apperr::New(apperr::codes::Validation, op, "two revisions are required"));
+    return base::Fail(Invalid(op, "two revisions are required"));
   }
   TRY(refuseOptionLikeRevision(op, oldRev));
   TRY(refuseOptionLikeRevision(op, newRev));
@@ -187,7 +187,7 @@ base::Result<model::CompareStats> WorkingTree::CompareStats(const base::Context&
   oldRev = base::TrimSpace(oldRev);
   newRev = base::TrimSpace(newRev);
   if (oldRev.empty() || newRev.empty()) {
-    return base::Fail(apperr::New(apperr::codes::Validation, op, "missing revisions"));
+    return base::Fail(Invalid(op, "missing revisions"));
   }
   TRY(refuseOptionLikeRevision(op, oldRev));
   TRY(refuseOptionLikeRevision(op, newRev));

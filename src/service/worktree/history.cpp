@@ -151,9 +151,8 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   // A page asked larger than the bound is refused only when the view holds
   // more than the bound gives.
   if (read->HasMore && limit > pageMax) {
-    return base::Fail(
-        apperr::New(apperr::codes::Validation, kHistoryOp,
-                    fmt::format("a history page holds at most {} commits; ask for smaller pages",
+    return base::Fail(Invalid(
+        kHistoryOp, fmt::format("a history page holds at most {} commits; ask for smaller pages",
                                 kMaxHistoryPage)));
   }
   model::HistoryPage page;

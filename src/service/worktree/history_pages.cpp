@@ -121,8 +121,7 @@ base::Result<HistoryRead> readSkipping(const HistorySource& src, int64_t skip, i
 
 }  // namespace
 
-base::Result<model::LaneLayout> LanesAt(const HistorySource& src, HistoryView& view,
-                                        int64_t skip) {
+base::Result<model::LaneLayout> LanesAt(const HistorySource& src, HistoryView& view, int64_t skip) {
   if (skip == view.Next) return view.Lanes;
   if (skip == 0) return model::LaneLayout{};
   TRY(walkTo(src, view, static_cast<size_t>(skip)));
@@ -139,9 +138,8 @@ base::Result<model::LaneLayout> LanesAt(const HistorySource& src, HistoryView& v
   return lanes;
 }
 
-
-base::Result<HistoryRead> ReadHistoryPage(const HistorySource& src, HistoryView& view,
-                                          int64_t skip, int64_t pageMax) {
+base::Result<HistoryRead> ReadHistoryPage(const HistorySource& src, HistoryView& view, int64_t skip,
+                                          int64_t pageMax) {
   if (!view.TooLong) TRY(walkTo(src, view, static_cast<size_t>(skip)));
   if (view.TooLong) return readSkipping(src, skip, pageMax);
 
@@ -164,9 +162,7 @@ base::Result<HistoryRead> ReadHistoryPage(const HistorySource& src, HistoryView&
     }
   }
   const size_t wanted = static_cast<size_t>(pageMax) - page.Commits.size();
-  TRY(walkOn(src, view, wanted, [&](git::LogEntry& e) {
-    page.Commits.push_back(std::move(e));
-  }));
+  TRY(walkOn(src, view, wanted, [&](git::LogEntry& e) { page.Commits.push_back(std::move(e)); }));
   if (view.TooLong) return readSkipping(src, skip, pageMax);
 
   if (from + page.Commits.size() < view.Seen.Size()) {

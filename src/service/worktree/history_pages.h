@@ -37,13 +37,12 @@ struct HistoryRead {
 // when that is skip, else laid out from the view's list, from the last
 // page's end when that lies above and from the top otherwise. A view too
 // long to list starts from no lanes.
-base::Result<model::LaneLayout> LanesAt(const HistorySource& src, HistoryView& view,
-                                        int64_t skip);
+base::Result<model::LaneLayout> LanesAt(const HistorySource& src, HistoryView& view, int64_t skip);
 
 // The commits [skip, skip + pageMax) of the view: those its list already
 // holds read by name, the rest from its walk (started again from the top
 // when it is not running). A view too long to list reads with a skip.
-base::Result<HistoryRead> ReadHistoryPage(const HistorySource& src, HistoryView& view,
-                                          int64_t skip, int64_t pageMax);
+base::Result<HistoryRead> ReadHistoryPage(const HistorySource& src, HistoryView& view, int64_t skip,
+                                          int64_t pageMax);
 
 }  // namespace larkspire::service

@@ -121,7 +121,8 @@ void HistoryViews::stopIdleWalks() {
 std::shared_ptr<HistoryView> HistoryViews::Get(const std::string& key, uint64_t refs) {
   std::vector<std::shared_ptr<HistoryView>> dropped;  // stopped once the lock is let go
   std::lock_guard lock(mu_);
-  auto it = std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Key == key; });
+  auto it =
+      std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Key == key; });
   if (it != views_.end() && (*it)->Refs == refs) {
     views_.splice(views_.begin(), views_, it);
     return views_.front();

@@ -70,10 +70,10 @@ struct HistoryView {
   int64_t Next = 0;         // the position where the last page ended
   model::LaneLayout Lanes;  // the lanes at Next
 
-  CommitList Seen;                     // the commits the walk has passed
-  std::unique_ptr<git::LogWalk> Walk;  // placed just after Seen, when running
-  bool Complete = false;               // Seen holds every commit of the view
-  bool TooLong = false;                // Seen passed its bound and was dropped
+  CommitList Seen;                             // the commits the walk has passed
+  std::unique_ptr<git::LogWalk> Walk;          // placed just after Seen, when running
+  bool Complete = false;                       // Seen holds every commit of the view
+  bool TooLong = false;                        // Seen passed its bound and was dropped
   std::chrono::steady_clock::time_point Used;  // when a page last read the view
 };
 

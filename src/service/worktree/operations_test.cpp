@@ -152,8 +152,8 @@ TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
     std::string wantStatus, wantLog;
   } cases[] = {
       {"soft keeps the index",
-       [&](ResetsAPI& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); }, "M  a.txt\n",
-       "INFO soft reset hash=HEAD~1"},
+       [&](ResetsAPI& g, const std::string& id) { return g.ResetSoft(ctx_, id, "HEAD~1"); },
+       "M  a.txt\n", "INFO soft reset hash=HEAD~1"},
       {"mixed keeps the work tree",
        [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetMixed(ctx_, id, "HEAD~1");

@@ -22,6 +22,7 @@
 #include "git/worktree_file.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
+#include "service/core/validate.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -31,10 +32,6 @@ constexpr const char* kStageOp = "git.stage";
 constexpr const char* kPlanOp = "git.stage.plan";
 constexpr const char* kMixedOp = "git.mixed";
 constexpr const char* kBatchOp = "git.batch.stage";
-
-base::Err invalid(const char* op, std::string msg) {
-  return apperr::New(apperr::codes::Validation, op, std::move(msg));
-}
 
 // A file with conflict markers left in it is never staged.
 base::Err refuseMarkers(const repoState& st, std::string_view path) {
@@ -83,11 +80,11 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
   auto st = TRY(state(req.RepoID));
   std::lock_guard lock(st->write);
   const std::string& path = req.Path;  // literal: only an empty path is refused
-  if (path.empty()) return invalid(kStageOp, "missing path");
+  if (path.empty()) return Invalid(kStageOp, "missing path");
   if (!req.Unstage) TRY(refuseMarkers(*st, path));
 
   if (req.Hunk < 0) {
-    if (!req.Lines.empty()) return invalid(kStageOp, "line staging requires a hunk");
+    if (!req.Lines.empty()) return Invalid(kStageOp, "line staging requires a hunk");
     base::Err err = req.Unstage ? git::UnstageFile(st->runner, ctx, path)
                                 : git::StageFile(st->runner, ctx, path);
     return classify(ctx, kStageOp, err);
@@ -112,7 +109,7 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
   const bool unstage = req.Unstage;
   auto st = TRY(state(req.RepoID));
   const std::string& path = req.Path;  // literal: only an empty path is refused
-  if (path.empty() || req.Ops.empty()) return invalid(kPlanOp, "missing path or operations");
+  if (path.empty() || req.Ops.empty()) return Invalid(kPlanOp, "missing path or operations");
   std::lock_guard lock(st->write);
   if (!unstage) TRY(refuseMarkers(*st, path));
   TRY(refuseMixed(ctx, *st, path, unstage, kPlanOp));

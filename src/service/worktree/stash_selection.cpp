@@ -4,7 +4,6 @@
 // snapshot is taken first, and any failure after it puts the repository back
 // as it was.
 
-#include "service/core/validate.h"
 #include "service/worktree/stash_selection.h"
 
 #include <fmt/format.h>
@@ -25,6 +24,7 @@
 #include "service/core/classify.h"
 #include "service/core/patch_plan.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 #include "service/recovery/worktree_snapshot.h"
 #include "service/worktree/working_tree.h"
 
@@ -86,8 +86,7 @@ base::Result<std::vector<model::DiffOp>> normalizeStashOps(const std::vector<mod
   for (const model::DiffOp& op : ops) {
     if (op.Hunk < 0) return base::Fail(Invalid(rules.op, "invalid hunk"));
     if (std::ranges::any_of(op.Lines, [](int64_t l) { return l < 0; })) {
-      return base::Fail(
-          Invalid(rules.op, rules.restore ? "invalid hunk" : "invalid line"));
+      return base::Fail(Invalid(rules.op, rules.restore ? "invalid hunk" : "invalid line"));
     }
     accumulate(acc, op);
   }

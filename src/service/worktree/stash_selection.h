@@ -21,9 +21,9 @@ inline constexpr size_t kStashSelectionMaxOps = 2000;
 
 // Where the shared checks differ between stashing and restoring.
 struct stashSelectionRules {
-  std::string op;             // Op of every refusal
-  bool restore = false;       // a negative line is "invalid hunk"; a second
-                              // fingerprint names the path
+  std::string op;        // Op of every refusal
+  bool restore = false;  // a negative line is "invalid hunk"; a second
+                         // fingerprint names the path
 };
 
 // One file of a request after merging.

@@ -269,11 +269,11 @@ TEST_F(StashRestoreTest, RestoresAHunkAndALineAndSkipsWhatIsPresent) {
   EXPECT_FALSE(diff->Fingerprint.empty());
   const repoSnapshot before = capture();
   // Hunk 1: " 6", " 7", " 8", "-line 9", "-line 10", "+NINE", "+TEN".
-  auto r = git_->RestoreStashSelection(
-      ctx_, id_, " stash@{0} ",
-      {.Paths = {{.Path = "f.txt",
-                  .Ops = {{.Hunk = 0}, {.Hunk = 1, .Lines = {4, 6}}},
-                  .Expected = diff->Fingerprint}}});
+  auto r =
+      git_->RestoreStashSelection(ctx_, id_, " stash@{0} ",
+                                  {.Paths = {{.Path = "f.txt",
+                                              .Ops = {{.Hunk = 0}, {.Hunk = 1, .Lines = {4, 6}}},
+                                              .Expected = diff->Fingerprint}}});
   ASSERT_THAT(r.Err, IsOk());
   EXPECT_EQ(r.Ref, "stash@{0}");
   EXPECT_EQ(r.Paths, std::vector<std::string>{"f.txt"});
@@ -301,14 +301,13 @@ TEST_F(StashRestoreTest, AConflictStopsEveryFileAndAStaleViewIsRefused) {
   auto r = git_->RestoreStashSelection(
       ctx_, id_, "stash@{0}",
       {.Paths = {{.Path = "u.txt", .Whole = true}, {.Path = "f.txt", .Ops = {{.Hunk = 0}}}}});
-  EXPECT_THAT(r.Err, HasCode("git_conflict", "git.stash.restore-selection",
-                             "patch does not apply: f.txt"));
+  EXPECT_THAT(
+      r.Err, HasCode("git_conflict", "git.stash.restore-selection", "patch does not apply: f.txt"));
   EXPECT_EQ(r.Conflicts, std::vector<std::string>{"f.txt"});
   expectSame(before, capture());
 
   auto stale = git_->RestoreStashSelection(
-      ctx_, id_, "stash@{0}",
-      {.Paths = {{.Path = "f.txt", .Whole = true, .Expected = "old"}}});
+      ctx_, id_, "stash@{0}", {.Paths = {{.Path = "f.txt", .Whole = true, .Expected = "old"}}});
   EXPECT_THAT(stale.Err, HasCode("git_stale", "git.stash.restore-selection",
                                  "the stash changed since it was shown: f.txt"));
   auto hunkOfUntracked = git_->RestoreStashSelection(
@@ -360,10 +359,10 @@ TEST_F(StashRestoreTest, RefusesOptionsAndPathsOutOfTheTree) {
   for (const char* ref : {"-p", " --output=x", ""}) {
     EXPECT_THAT(git_->StashDiff(ctx_, id_, ref, "f.txt"),
                 HasCode("validation", "git.stash.diff", "invalid stash"));
-    EXPECT_THAT(git_->RestoreStashSelection(ctx_, id_, ref,
-                                            {.Paths = {{.Path = "f.txt", .Whole = true}}})
-                    .Err,
-                HasCode("validation", "git.stash.restore-selection", "invalid stash"));
+    EXPECT_THAT(
+        git_->RestoreStashSelection(ctx_, id_, ref, {.Paths = {{.Path = "f.txt", .Whole = true}}})
+            .Err,
+        HasCode("validation", "git.stash.restore-selection", "invalid stash"));
     EXPECT_THAT(git_->RestoreStashPaths(ctx_, id_, ref, {"f.txt"}),
                 HasCode("validation", "git.stash.restore-paths", "invalid stash"));
     EXPECT_THAT(git_->RestoreStashPath(ctx_, id_, ref, "f.txt"),

@@ -313,7 +313,8 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
     return [=](SyncAPI& g, const std::string& id) { return g.Fetch(ctx, request(id, remote)); };
   };
   auto pull = [&](std::string remote, std::string branch) -> Call {
-    return [=](SyncAPI& g, const std::string& id) { return g.Pull(ctx, request(id, remote, branch)); };
+    return
+        [=](SyncAPI& g, const std::string& id) { return g.Pull(ctx, request(id, remote, branch)); };
   };
   auto push = [&](std::string remote, std::string branch) -> Call {
     return [=](SyncAPI& g, const std::string& id) {
@@ -321,7 +322,9 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
     };
   };
   auto pushBranch = [&](std::string remote, std::string branch) -> Call {
-    return [=](SyncAPI& g, const std::string& id) { return g.PushBranch(ctx, id, remote, branch, {}); };
+    return [=](SyncAPI& g, const std::string& id) {
+      return g.PushBranch(ctx, id, remote, branch, {});
+    };
   };
   auto deleteBranch = [&](std::string remote, std::string branch) -> Call {
     return [=](SyncAPI& g, const std::string& id) {
@@ -335,9 +338,10 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
   } cases[] = {
       {"fetch remote", fetch("--upload-pack=touch pwned"), "git.fetch", "invalid remote"},
       {"fetch tags remote",
-       [&](SyncAPI& g, const std::string& id) { return g.FetchTags(ctx, id, " -x"); }, "git.fetch-tags",
-       "invalid remote"},
-      {"prune remote", [&](SyncAPI& g, const std::string& id) { return g.PruneRemote(ctx, id, "-x"); },
+       [&](SyncAPI& g, const std::string& id) { return g.FetchTags(ctx, id, " -x"); },
+       "git.fetch-tags", "invalid remote"},
+      {"prune remote",
+       [&](SyncAPI& g, const std::string& id) { return g.PruneRemote(ctx, id, "-x"); },
        "git.remote.prune", "invalid remote"},
       {"pull remote", pull("-x", "main"), "git.pull", "invalid remote or branch"},
       {"pull branch", pull("origin", "--rebase"), "git.pull", "invalid remote or branch"},
