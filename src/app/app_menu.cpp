@@ -42,7 +42,8 @@ std::function<void()> onActive(std::weak_ptr<App> weak, ViewsAction action) {
 }
 
 void openWebPage(App& a, std::string_view url) {
-  if (auto err = desktop::OpenURL(url)) a.logger.Warn("open web page failed", "err", err, "url", url);
+  if (auto err = desktop::OpenURL(url))
+    a.logger.Warn("open web page failed", "err", err, "url", url);
 }
 
 void checkUpdates(App& a) {
@@ -57,7 +58,8 @@ void openDataFolder(App& a) {
 
 // Quit maps to the toolkit's quit role; it runs the shell's quit.
 MenuItem quitItem(std::weak_ptr<App> weak) {
-  MenuItem item = MenuItem::Role(MenuRole::Quit, onShell(std::move(weak), [](App& a) { a.quit(); }));
+  MenuItem item =
+      MenuItem::Role(MenuRole::Quit, onShell(std::move(weak), [](App& a) { a.quit(); }));
   item.label = locales::MenuQuit();
   item.accelerator = "CmdOrCtrl+Q";
   return item;
@@ -71,7 +73,8 @@ void App::withActive(const ViewsAction& action) {
 }
 
 std::function<void()> App::navigate(std::string route) {
-  return onActive(weak_from_this(), [route = std::move(route)](views::App& v) { v.Navigate(route); });
+  return onActive(weak_from_this(),
+                  [route = std::move(route)](views::App& v) { v.Navigate(route); });
 }
 
 std::string App::recentSignature() const {
@@ -124,17 +127,16 @@ std::vector<MenuItem> App::windowMenuItems() {
       MenuItem::Role(MenuRole::Zoom),
       MenuItem::Separator(),
       MenuItem::Command(locales::MenuCloseWindow(),
-                        onShell(weak, [](App& a) { a.closeFocusedWindow(); }), true,
-                        "CmdOrCtrl+W"),
+                        onShell(weak, [](App& a) { a.closeFocusedWindow(); }), true, "CmdOrCtrl+W"),
       MenuItem::Command(locales::MenuBringAllToFront(),
                         onShell(weak, [](App& a) { a.bringAllToFront(); })),
   };
   if (!sessions.empty()) items.push_back(MenuItem::Separator());
   for (size_t i = 0; i < sessions.size(); ++i) {
     std::weak_ptr<Session> session = sessions[i];
-    items.push_back(MenuItem::Command(
-        locales::MenuWindowItem(std::to_string(i + 1), sessionLabel(sessions[i])),
-        onShell(weak, [session](App& a) { a.focusSession(session.lock()); })));
+    items.push_back(
+        MenuItem::Command(locales::MenuWindowItem(std::to_string(i + 1), sessionLabel(sessions[i])),
+                          onShell(weak, [session](App& a) { a.focusSession(session.lock()); })));
   }
   return items;
 }
@@ -142,6 +144,10 @@ std::vector<MenuItem> App::windowMenuItems() {
 std::vector<Menu> App::menu() {
   auto weak = weak_from_this();
   auto active = [&weak](ViewsAction action) { return onActive(weak, std::move(action)); };
+  // A command of the active window's features; nothing until one registers it.
+  auto command = [&active](views::Command c) {
+    return active([c](views::App& v) { v.commands.run(c); });
+  };
   bool settings = featureReady(Feature::Settings);
 
   Menu application{locales::AppName(),
@@ -170,16 +176,21 @@ std::vector<Menu> App::menu() {
                 MenuItem::Command(locales::WorkbenchOpenRepo(),
                                   active([](views::App& v) { v.openRepoDialog(); }),
                                   featureReady(Feature::OpenRepo), "CmdOrCtrl+O"),
-                MenuItem::Command(locales::WorkbenchNewRepository(), active(newRepositoryIn),
+                MenuItem::Command(locales::WorkbenchNewRepository(),
+                                  command(views::Command::NewRepository),
                                   featureReady(Feature::NewRepository)),
-                MenuItem::Command(locales::WorkbenchClone(), active(openCloneIn),
+                MenuItem::Command(locales::WorkbenchClone(), command(views::Command::Clone),
                                   featureReady(Feature::Clone)),
-                MenuItem::Command(locales::WorkbenchExportBundle(), active(exportBundleIn), bundles),
-                MenuItem::Command(locales::WorkbenchImportBundle(), active(importBundleIn), bundles),
-                MenuItem::Command(locales::WorkbenchApplyPatch(), active(applyPatchIn), patches),
+                MenuItem::Command(locales::WorkbenchExportBundle(),
+                                  command(views::Command::ExportBundle), bundles),
+                MenuItem::Command(locales::WorkbenchImportBundle(),
+                                  command(views::Command::ImportBundle), bundles),
+                MenuItem::Command(locales::WorkbenchApplyPatch(),
+                                  command(views::Command::ApplyPatch), patches),
                 MenuItem::Command(locales::WorkbenchApplyClipboardPatch(),
-                                  active(applyClipboardPatchIn), patches),
-                MenuItem::Command(locales::WorkbenchApplyMailbox(), active(applyMailboxIn), patches),
+                                  command(views::Command::ApplyClipboardPatch), patches),
+                MenuItem::Command(locales::WorkbenchApplyMailbox(),
+                                  command(views::Command::ApplyMailbox), patches),
             }};
   std::vector<MenuItem> recent = recentMenuItems();
   if (!recent.empty()) {
@@ -202,24 +213,27 @@ std::vector<Menu> App::menu() {
                 MenuItem::Role(MenuRole::SelectAll),
             }};
 
-  Menu help{locales::MenuHelp(),
-            {
-                MenuItem::Command(locales::MenuDocumentation(),
-                                  onShell(weak, [](App& a) { openWebPage(a, kWebsiteURL); })),
-                MenuItem::Command(locales::MenuReportIssue(),
-                                  onShell(weak, [](App& a) { openWebPage(a, kIssuesURL); })),
-                MenuItem::Separator(),
-                MenuItem::Command(locales::MenuExportLogs(),
-                                  active([](views::App& v) { v.exportDiagnostics(); }),
-                                  featureReady(Feature::Diagnostics)),
-                MenuItem::Command(locales::MenuOpenLogs(),
-                                  active([](views::App& v) { v.OpenLogs(); })),
-                MenuItem::Command(locales::MenuOpenData(), onShell(weak, openDataFolder)),
-            }};
+  Menu help{
+      locales::MenuHelp(),
+      {
+          MenuItem::Command(locales::MenuDocumentation(),
+                            onShell(weak, [](App& a) { openWebPage(a, kWebsiteURL); })),
+          MenuItem::Command(locales::MenuReportIssue(),
+                            onShell(weak, [](App& a) { openWebPage(a, kIssuesURL); })),
+          MenuItem::Separator(),
+          MenuItem::Command(locales::MenuExportLogs(),
+                            active([](views::App& v) { v.exportDiagnostics(); }),
+                            featureReady(Feature::Diagnostics)),
+          MenuItem::Command(locales::MenuOpenLogs(), active([](views::App& v) { v.OpenLogs(); })),
+          MenuItem::Command(locales::MenuOpenData(), onShell(weak, openDataFolder)),
+      }};
 
-  return {std::move(application), std::move(file),
-          std::move(edit),        Menu{locales::MenuView(), viewMenuItems()},
-          Menu{locales::MenuWindow(), windowMenuItems()}, std::move(help)};
+  return {std::move(application),
+          std::move(file),
+          std::move(edit),
+          Menu{locales::MenuView(), viewMenuItems()},
+          Menu{locales::MenuWindow(), windowMenuItems()},
+          std::move(help)};
 }
 
 std::vector<MenuItem> App::trayMenu() {

@@ -2,25 +2,24 @@
 
 namespace larkspire::app {
 
-void openRepoIn(views::App& views, std::string_view path) { views.openRepo(std::string(path)); }
+void openRepoIn(views::App& views, std::string_view path) {
+  views.openRepo(std::string(path));
+}
 
 void restoreRecentIn(views::App& views, const std::vector<model::RecentRepo>& recent) {
   views.RestoreRecent(recent);
 }
 
-void maybeOpenOnboarding(views::App& views) { views.MaybeShowOnboarding(); }
+void maybeOpenOnboarding(views::App& views) {
+  views.MaybeShowOnboarding();
+}
 
-void openFileIn(views::App& views, std::string_view path) { views.OpenFile(std::string(path)); }
+void openFileIn(views::App& views, std::string_view path) {
+  views.OpenFile(std::string(path));
+}
 
-// The repository-administration screens open their dialogs.
-void newRepositoryIn(views::App&) {}
-void openCloneIn(views::App&) {}
-void exportBundleIn(views::App&) {}
-void importBundleIn(views::App&) {}
-void applyPatchIn(views::App&) {}
-void applyClipboardPatchIn(views::App&) {}
-void applyMailboxIn(views::App&) {}
-
-void clearRecentIn(views::App& views) { views.ClearRecentRepos(); }
+void clearRecentIn(views::App& views) {
+  views.ClearRecentRepos();
+}
 
 }  // namespace larkspire::app
