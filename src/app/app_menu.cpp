@@ -144,6 +144,10 @@ std::vector<MenuItem> App::windowMenuItems() {
 std::vector<Menu> App::menu() {
   auto weak = weak_from_this();
   auto active = [&weak](ViewsAction action) { return onActive(weak, std::move(action)); };
+  // A command of the active window's features; nothing until one registers it.
+  auto command = [&active](views::Command c) {
+    return active([c](views::App& v) { v.commands.run(c); });
+  };
   bool settings = featureReady(Feature::Settings);
 
   Menu application{locales::AppName(),
@@ -160,30 +164,34 @@ std::vector<Menu> App::menu() {
 
   bool bundles = featureReady(Feature::Bundles);
   bool patches = featureReady(Feature::Patches);
-  Menu file{
-      locales::MenuFile(),
-      {
-          MenuItem::Command(locales::MenuNewWindow(),
-                            onShell(weak, [](App& a) { a.newSession({}, false); }), true,
-                            "CmdOrCtrl+N"),
-          MenuItem::Command(locales::MenuNewWindowWithRepo(),
-                            onShell(weak, [](App& a) { a.newWindowWithRepository(); }),
-                            featureReady(Feature::OpenRepo)),
-          MenuItem::Separator(),
-          MenuItem::Command(locales::WorkbenchOpenRepo(),
-                            active([](views::App& v) { v.openRepoDialog(); }),
-                            featureReady(Feature::OpenRepo), "CmdOrCtrl+O"),
-          MenuItem::Command(locales::WorkbenchNewRepository(), active(newRepositoryIn),
-                            featureReady(Feature::NewRepository)),
-          MenuItem::Command(locales::WorkbenchClone(), active(openCloneIn),
-                            featureReady(Feature::Clone)),
-          MenuItem::Command(locales::WorkbenchExportBundle(), active(exportBundleIn), bundles),
-          MenuItem::Command(locales::WorkbenchImportBundle(), active(importBundleIn), bundles),
-          MenuItem::Command(locales::WorkbenchApplyPatch(), active(applyPatchIn), patches),
-          MenuItem::Command(locales::WorkbenchApplyClipboardPatch(), active(applyClipboardPatchIn),
-                            patches),
-          MenuItem::Command(locales::WorkbenchApplyMailbox(), active(applyMailboxIn), patches),
-      }};
+  Menu file{locales::MenuFile(),
+            {
+                MenuItem::Command(locales::MenuNewWindow(),
+                                  onShell(weak, [](App& a) { a.newSession({}, false); }), true,
+                                  "CmdOrCtrl+N"),
+                MenuItem::Command(locales::MenuNewWindowWithRepo(),
+                                  onShell(weak, [](App& a) { a.newWindowWithRepository(); }),
+                                  featureReady(Feature::OpenRepo)),
+                MenuItem::Separator(),
+                MenuItem::Command(locales::WorkbenchOpenRepo(),
+                                  active([](views::App& v) { v.openRepoDialog(); }),
+                                  featureReady(Feature::OpenRepo), "CmdOrCtrl+O"),
+                MenuItem::Command(locales::WorkbenchNewRepository(),
+                                  command(views::Command::NewRepository),
+                                  featureReady(Feature::NewRepository)),
+                MenuItem::Command(locales::WorkbenchClone(), command(views::Command::Clone),
+                                  featureReady(Feature::Clone)),
+                MenuItem::Command(locales::WorkbenchExportBundle(),
+                                  command(views::Command::ExportBundle), bundles),
+                MenuItem::Command(locales::WorkbenchImportBundle(),
+                                  command(views::Command::ImportBundle), bundles),
+                MenuItem::Command(locales::WorkbenchApplyPatch(),
+                                  command(views::Command::ApplyPatch), patches),
+                MenuItem::Command(locales::WorkbenchApplyClipboardPatch(),
+                                  command(views::Command::ApplyClipboardPatch), patches),
+                MenuItem::Command(locales::WorkbenchApplyMailbox(),
+                                  command(views::Command::ApplyMailbox), patches),
+            }};
   std::vector<MenuItem> recent = recentMenuItems();
   if (!recent.empty()) {
     recent.push_back(MenuItem::Separator());

@@ -18,15 +18,6 @@ void openFileIn(views::App& views, std::string_view path) {
   views.OpenFile(std::string(path));
 }
 
-// The repository-administration screens open their dialogs.
-void newRepositoryIn(views::App&) {}
-void openCloneIn(views::App&) {}
-void exportBundleIn(views::App&) {}
-void importBundleIn(views::App&) {}
-void applyPatchIn(views::App&) {}
-void applyClipboardPatchIn(views::App&) {}
-void applyMailboxIn(views::App&) {}
-
 void clearRecentIn(views::App& views) {
   views.ClearRecentRepos();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What opening a window asks of the workbench screens, which a later change
-// builds. Each is the least that keeps the shell's step meaningful.
+// What the shell asks of a window's repository screens: opening a
+// repository, a file or the recent list, the onboarding, Clear Recent.
 
 #include <string_view>
 #include <vector>
@@ -20,15 +20,6 @@ void maybeOpenOnboarding(views::App& views);
 // Opens the folder that holds path as the window's repository.
 void openFileIn(views::App& views, std::string_view path);
 
-// The File menu's repository commands, each shown disabled until its screen
-// lands (views/framework/features.h).
-void newRepositoryIn(views::App& views);
-void openCloneIn(views::App& views);
-void exportBundleIn(views::App& views);
-void importBundleIn(views::App& views);
-void applyPatchIn(views::App& views);
-void applyClipboardPatchIn(views::App& views);
-void applyMailboxIn(views::App& views);
 // Empties the window's recent list (Clear Recent).
 void clearRecentIn(views::App& views);
 

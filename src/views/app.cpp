@@ -46,7 +46,7 @@ void App::applySettingsState(const config::Settings& s) {
   settings = s;
   // The drafts the user may be editing keep their values.
   loadWorkingCopies(*this, s, /*opening=*/false);
-  applyAISettings(s.AI);
+  commands.run(Command::ApplyAISettings);
 }
 
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
@@ -54,8 +54,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   auto app = std::make_unique<App>();
   // 1. services and the settings snapshot
   app->services = std::move(services);
-  config::Settings snap = app->services.Settings ? app->services.Settings->Snapshot()
-                                                 : config::Default();
+  config::Settings snap =
+      app->services.Settings ? app->services.Settings->Snapshot() : config::Default();
   // 2. the router
   app->router.Replace("/workbench");
   // 3. pane sizes and open tabs from the snapshot
@@ -69,6 +69,9 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->workbenchWidth = queueWidth;
   app->workbenchTab = 0;
   app->settings = snap;
+  // Each built feature registers its commands and confirmations.
+  registerWorkbench(*app);
+  registerSettings(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);
@@ -79,7 +82,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   // 7. the automation server's status
   if (app->services.MCP) app->mcpStatus = app->services.MCP->Status();
   // 8. the AI form
-  app->applyAISettings(snap.AI);
+  app->commands.run(Command::ApplyAISettings);
   // 9. list states
   bindLists(*app);
   // 10. quick-open recents start empty (the palette screen owns the map)

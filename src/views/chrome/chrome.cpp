@@ -31,7 +31,9 @@ PopoverRow row(RowIcon icon, std::string title, bool enabled, std::function<void
 
 }  // namespace
 
-bool repoOpen(const App& app) { return app.gitRepo && !app.gitRepo->Root.empty(); }
+bool repoOpen(const App& app) {
+  return app.gitRepo && !app.gitRepo->Root.empty();
+}
 
 bool repoLoaded(const App& app) {
   if (!repoOpen(app)) return false;
@@ -137,23 +139,25 @@ std::vector<MenuItem> syncMenu(const App& app) {
   auto item = [ready](std::string label, std::function<void(App&)> run) {
     return MenuItem{std::move(label), ready, false, false, std::move(run)};
   };
-  const auto fetchAll = [](App& a) { a.syncFetchRemote(""); };
+  const auto fetchAll = [](App& a) { a.commands.run(Command::Fetch); };
   std::vector<MenuItem> out;
   if (app.gitRemotes.size() < 2) {
     out.push_back(item(L::WorkbenchFetch(), fetchAll));
   } else {
     out.push_back(item(L::WorkbenchFetchAll(), fetchAll));
     for (const model::Remote& r : app.gitRemotes) {
-      out.push_back(item(L::WorkbenchFetchRemote(r.Name),
-                         [name = r.Name](App& a) { a.syncFetchRemote(name); }));
+      out.push_back(item(L::WorkbenchFetchRemote(r.Name), [name = r.Name](App& a) {
+        a.commands.run(Command::Fetch, {.target = name});
+      }));
     }
   }
   out.push_back({});
-  out.push_back(item(L::WorkbenchPull(), [](App& a) { a.syncPull(); }));
-  out.push_back(item(L::WorkbenchPullFrom(), [](App& a) { a.openPullFrom(); }));
+  out.push_back(item(L::WorkbenchPull(), [](App& a) { a.commands.run(Command::Pull); }));
+  out.push_back(
+      item(L::WorkbenchPullFrom(), [](App& a) { a.commands.run(Command::OpenPullFrom); }));
   out.push_back({});
-  out.push_back(item(L::WorkbenchPushAs(), [](App& a) { a.openPushAs(); }));
-  out.push_back(item(L::WorkbenchPush(), [](App& a) { a.runPush(); }));
+  out.push_back(item(L::WorkbenchPushAs(), [](App& a) { a.commands.run(Command::OpenPushAs); }));
+  out.push_back(item(L::WorkbenchPush(), [](App& a) { a.runOnShownRepo(Command::Push); }));
   return out;
 }
 
@@ -213,7 +217,7 @@ BranchPopoverModel branchPopover(const App& app) {
     if (static_cast<int>(m.branches.size()) == PopoverBranches) break;
     PopoverRow x = row(RowIcon::Branch, b.Name, ready, [name = b.Name](App& a) {
       a.branchPopoverOpen = false;
-      a.switchBranch(name);
+      a.commands.run(Command::SwitchBranch, {.target = name});
     });
     x.subtitle = b.LastSubject;
     x.trailing = fmt::format("↑{} ↓{}", b.Ahead, b.Behind);

@@ -17,10 +17,6 @@ void FrameworkPart::copyImageToClipboard(std::string_view png) {
   refresh();
 }
 
-// The file browser's preview (its lines, line ending and image bytes) does
-// not exist yet; it calls copyToClipboard or copyImageToClipboard here.
-void FrameworkPart::copyFilesPreview() {}
-
 const AvatarItem& FrameworkPart::projectAvatarSprite(std::string_view name) {
   if (!avatars) avatars = std::make_unique<AvatarCache>();
   if (const AvatarItem* hit = avatars->get(name)) return *hit;

@@ -5,7 +5,9 @@
 namespace larkspire::views {
 namespace {
 
-WindowHost* windowHostOf(Host* host) { return dynamic_cast<WindowHost*>(host); }
+WindowHost* windowHostOf(Host* host) {
+  return dynamic_cast<WindowHost*>(host);
+}
 
 // "/settings" and every longer path beginning with it: the settings window,
 // not a route.
@@ -34,11 +36,30 @@ void FrameworkPart::showWorkbenchTab(int tab) {
 
 void FrameworkPart::reloadTabData(int tab) {
   switch (tab) {
-    case 0: app().reloadFilesRoot(); break;
-    case 2: app().reloadHistory(); break;
-    case 3: app().reloadBranches(); break;
-    case 4: app().reloadStashes(); break;
-    default: break;  // Changes shows the status the window keeps fresh anyway
+    case 0:
+      runOnShownRepo(Command::ReloadFiles);
+      break;
+    case 2:
+      runOnShownRepo(Command::ReloadHistory);
+      break;
+    case 3:
+      runOnShownRepo(Command::ReloadBranches);
+      break;
+    case 4:
+      runOnShownRepo(Command::ReloadStashes);
+      break;
+    default:
+      break;  // Changes shows the status the window keeps fresh anyway
+  }
+}
+
+bool FrameworkPart::runOnShownRepo(Command command, const CommandArgs& args) {
+  return app().repoReady() && commands.run(command, args);
+}
+
+void FrameworkPart::armAutoFetchWake() {
+  if (app().gitAutoFetchMinutes > 0 && app().gitRepo && !app().autoFetchWakeArmed) {
+    commands.run(Command::ArmAutoFetchWake);
   }
 }
 
@@ -75,9 +96,13 @@ void FrameworkPart::ShowError(std::string_view message) {
   refresh();
 }
 
-std::string FrameworkPart::RepoRoot() const { return app().gitRepo ? app().gitRepo->Root : std::string(); }
+std::string FrameworkPart::RepoRoot() const {
+  return app().gitRepo ? app().gitRepo->Root : std::string();
+}
 
-bool FrameworkPart::WindowHostAvailable() const { return windowHostOf(host) != nullptr; }
+bool FrameworkPart::WindowHostAvailable() const {
+  return windowHostOf(host) != nullptr;
+}
 
 void FrameworkPart::NewWindow() {
   if (auto* wh = windowHostOf(host)) wh->NewWindow();
@@ -105,9 +130,13 @@ void FrameworkPart::NewWindowWithRepository() {
   OpenRepoInNewWindow(*picked);
 }
 
-void FrameworkPart::ExportNotes() { app().exportNotes(); }
+void FrameworkPart::ExportNotes() {
+  app().exportNotes();
+}
 
-void FrameworkPart::ExportDiagnostics() { app().exportDiagnostics(); }
+void FrameworkPart::ExportDiagnostics() {
+  app().exportDiagnostics();
+}
 
 void FrameworkPart::CheckUpdates() {
   if (services.Updates) services.Updates->Check();

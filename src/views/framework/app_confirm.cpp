@@ -1,5 +1,6 @@
-// The confirmation registry: one row per kind with its badge, tone, texts and
-// operation, and the dialog's close, accept and clean-up steps.
+// The confirmation table: one row per kind with its badge, tone and texts;
+// the operations the features registered; and the dialog's close, accept and
+// clean-up steps.
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@ namespace {
 
 namespace L = locales;
 using Text = std::string (*)(const App&);
-using Op = void (*)(App&);
 
 struct Row {
   std::string_view kind;
@@ -24,7 +24,6 @@ struct Row {
   Text message;  // null: none
   Text note;     // null: none
   Text action;
-  Op operation;
 };
 
 std::string count(uint64_t n) {
@@ -54,12 +53,6 @@ std::string shortRev(std::string_view rev) {
   return std::string(t.substr(0, std::min<size_t>(t.size(), 12)));
 }
 
-// "discard" acts on the one path unless at least two are selected.
-std::vector<std::string> discardSubjects(const App& a) {
-  if (a.confirmDiscardPaths.size() < 2) return {a.confirmDiscard};
-  return a.confirmDiscardPaths;
-}
-
 bool isRefSnapshot(const App& a) {
   return a.selectedSnapshot && a.selectedSnapshot->Kind == "ref";
 }
@@ -76,66 +69,49 @@ const std::vector<Row>& rows() {
       {"run-gc", C::Refresh, false, I([](const App&) { return L::WorkbenchMaintenanceGCTitle(); }),
        I([](const App&) { return L::WorkbenchMaintenanceGCMessage(); }),
        I([](const App&) { return L::WorkbenchMaintenanceNote(); }),
-       I([](const App&) { return L::WorkbenchMaintenanceRunGC(); }),
-       I([](App& a) { a.runRepoGC(); })},
+       I([](const App&) { return L::WorkbenchMaintenanceRunGC(); })},
       {"discard", C::Trash, true, I([](const App&) { return L::WorkbenchDiscardTitle(); }),
        I([](const App& a) {
          if (a.confirmDiscardPaths.size() < 2) return L::WorkbenchDiscardMessage(a.confirmDiscard);
          return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchDiscard(); }),
-       I([](App& a) { a.discardFiles(discardSubjects(a)); })},
+       I([](const App&) { return L::WorkbenchDiscard(); })},
       {"ai-commit", C::Sparkle, false, I([](const App&) { return L::WorkbenchAIPreviewTitle(); }),
        I([](const App& a) {
          if (!a.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
          return L::WorkbenchAIPreviewMessage(a.aiScope.Files, formatBytes(a.aiScope.Bytes));
        }),
        I([](const App& a) { return a.aiScopeReady ? aiScopeNote(a.aiScope) : std::string(); }),
-       I([](const App&) { return L::WorkbenchAIGenerate(); }), I([](App& a) {
-         a.aiRailOpen = true;
-         a.generateAISuggestion();
-       })},
+       I([](const App&) { return L::WorkbenchAIGenerate(); })},
       {"force-push", C::Warning, true, I([](const App&) { return L::WorkbenchForcePushTitle(); }),
        I([](const App& a) { return L::WorkbenchForcePushMessage(a.branchLabel()); }), nullptr,
-       I([](const App&) { return L::WorkbenchForcePushAction(); }), I([](App& a) {
-         model::SyncRequest r;
-         r.ForceWithLease = true;
-         a.runPush(r);
-       })},
+       I([](const App&) { return L::WorkbenchForcePushAction(); })},
       {"lfs-unlock", C::Warning, false, I([](const App&) { return L::WorkbenchLFSUnlockTitle(); }),
        I([](const App& a) { return L::WorkbenchLFSUnlockMessage(a.confirmLFSLock.Path); }), nullptr,
-       I([](const App&) { return L::WorkbenchLFSUnlock(); }),
-       I([](App& a) { a.unlockLFSLock(a.confirmLFSLock, false); })},
+       I([](const App&) { return L::WorkbenchLFSUnlock(); })},
       {"skip-hooks", C::Warning, true, I([](const App&) { return L::WorkbenchHookSkipTitle(); }),
        I([](const App&) { return L::WorkbenchHookSkipMessage(); }), nullptr,
-       I([](const App&) { return L::WorkbenchHookSkipConfirm(); }), I([](App& a) {
-         // A fresh hook failure must show a fresh banner.
-         a.clearError();
-         a.commitWithOptions(true);
-       })},
+       I([](const App&) { return L::WorkbenchHookSkipConfirm(); })},
       {"commit-lfs", C::Warning, true, I([](const App&) { return L::WorkbenchCommitLFSTitle(); }),
        I([](const App&) { return L::WorkbenchCommitLFSMessage(); }), nullptr,
-       I([](const App&) { return L::WorkbenchCommit(); }), I([](App& a) { a.commitConfirmed(); })},
+       I([](const App&) { return L::WorkbenchCommit(); })},
       {"delete-tag", C::Trash, true, I([](const App&) { return L::WorkbenchDeleteTagTitle(); }),
        I([](const App& a) { return L::WorkbenchDeleteTagMessage(a.confirmTag); }), nullptr,
-       I([](const App&) { return L::WorkbenchDeleteTag(); }),
-       I([](App& a) { a.deleteTag(a.confirmTag); })},
+       I([](const App&) { return L::WorkbenchDeleteTag(); })},
       {"drop-stash", C::Trash, true, I([](const App&) { return L::WorkbenchDropStashTitle(); }),
        I([](const App& a) { return L::WorkbenchDropStashMessage(a.confirmStash); }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchDrop(); }),
-       I([](App& a) { a.dropStash(a.confirmStash); })},
+       I([](const App&) { return L::WorkbenchDrop(); })},
       {"clear-notes", C::Trash, true, I([](const App&) { return L::SettingsClearNotesTitle(); }),
        I([](const App&) { return L::SettingsClearNotesMessage(); }), nullptr,
-       I([](const App&) { return L::ActionDelete(); }), I([](App& a) { a.clearNotes(); })},
+       I([](const App&) { return L::ActionDelete(); })},
       {"delete-tags", C::Trash, true, I([](const App&) { return L::WorkbenchDeleteTagsTitle(); }),
        I([](const App& a) {
          return L::WorkbenchDeleteTagsMessage(count(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::WorkbenchDeleteTagsNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteTagsAction(); }),
-       I([](App& a) { a.deleteTags(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchDeleteTagsAction(); })},
       {"undo-commit", C::Undo, true, I([](const App&) { return L::WorkbenchUndoCommitTitle(); }),
        I([](const App& a) {
          if (!a.confirmCommitSubject.empty()) {
@@ -152,60 +128,48 @@ const std::vector<Row>& rows() {
          }
          return L::WorkbenchUndoCommitNote();
        }),
-       I([](const App&) { return L::WorkbenchUndoCommitConfirm(); }),
-       I([](App& a) { a.undoLastCommit(); })},
+       I([](const App&) { return L::WorkbenchUndoCommitConfirm(); })},
       {"start-bisect", C::Branch, false,
        I([](const App&) { return L::WorkbenchStartBisectTitle(); }),
        I([](const App& a) { return L::WorkbenchStartBisectMessage(a.confirmResetHash); }),
        I([](const App&) { return L::WorkbenchStartBisectNote(); }),
-       I([](const App&) { return L::WorkbenchStartBisect(); }),
-       I([](App& a) { a.runStartBisect(a.confirmResetHash); })},
+       I([](const App&) { return L::WorkbenchStartBisect(); })},
       {"stash-branch", C::Branch, false,
        I([](const App&) { return L::WorkbenchStashBranchTitle(); }), I([](const App& a) {
          return L::WorkbenchStashBranchMessage(a.stashBranchName,
                                                a.selectedStash ? a.selectedStash->Ref : "");
        }),
        I([](const App&) { return L::WorkbenchStashBranchNote(); }),
-       I([](const App&) { return L::WorkbenchStashBranchAction(); }),
-       I([](App& a) { a.createStashBranch(); })},
+       I([](const App&) { return L::WorkbenchStashBranchAction(); })},
       {"delete-files", C::Trash, true, I([](const App&) { return L::WorkbenchFilesDeleteTitle(); }),
        I([](const App& a) { return L::WorkbenchFilesDeleteMessage(a.confirmDiscard); }),
        I([](const App&) { return L::WorkbenchFilesDeleteNote(); }),
-       I([](const App&) { return L::WorkbenchFilesDelete(); }),
-       I([](App& a) { a.deleteFiles({a.confirmDiscard}); })},
+       I([](const App&) { return L::WorkbenchFilesDelete(); })},
       {"drop-stashes", C::Trash, true, I([](const App&) { return L::WorkbenchDropStashesTitle(); }),
        I([](const App& a) {
          return L::WorkbenchDropStashesMessage(count(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchDropStashesAction(); }),
-       I([](App& a) { a.dropStashes(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchDropStashesAction(); })},
       {"push-upstream", C::Cloud, false,
        I([](const App&) { return L::WorkbenchSetUpstreamTitle(); }),
        I([](const App& a) { return L::WorkbenchSetUpstreamMessage(a.branchLabel()); }), nullptr,
-       I([](const App&) { return L::WorkbenchSetUpstreamAction(); }), I([](App& a) {
-         model::SyncRequest r;
-         r.SetUpstream = true;
-         a.runPush(r);
-       })},
+       I([](const App&) { return L::WorkbenchSetUpstreamAction(); })},
       {"rerere-forget", C::Warning, true,
        I([](const App&) { return L::WorkbenchRerereForgetTitle(); }),
        I([](const App& a) { return L::WorkbenchRerereForgetMessage(a.confirmRererePath); }),
-       nullptr, I([](const App&) { return L::WorkbenchRerereForgetAction(); }),
-       I([](App& a) { a.forgetRerere(a.confirmRererePath); })},
+       nullptr, I([](const App&) { return L::WorkbenchRerereForgetAction(); })},
       {"apply-mailbox", C::Warning, true,
        I([](const App&) { return L::WorkbenchApplyMailboxTitle(); }), I([](const App& a) {
          return L::WorkbenchApplyMailboxMessage(baseName(a.pendingMailboxPath));
        }),
        I([](const App&) { return L::WorkbenchApplyMailboxNote(); }),
-       I([](const App&) { return L::WorkbenchApplyMailbox(); }),
-       I([](App& a) { a.runApplyMailbox(); })},
+       I([](const App&) { return L::WorkbenchApplyMailbox(); })},
       {"delete-branch", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteBranchTitle(); }),
        I([](const App& a) { return L::WorkbenchDeleteBranchMessage(a.confirmBranch); }),
        I([](const App&) { return L::ModalBranchNote(); }),
-       I([](const App&) { return L::ActionDelete(); }),
-       I([](App& a) { a.deleteBranch(a.confirmBranch); })},
+       I([](const App&) { return L::ActionDelete(); })},
       {"delete-remote", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteRemoteTitle(); }),
        I([](const App& a) { return L::WorkbenchDeleteRemoteMessage(a.confirmRemote); }),
@@ -217,34 +181,29 @@ const std::vector<Row>& rows() {
          }
          return std::string();
        }),
-       I([](const App&) { return L::WorkbenchDeleteRemote(); }),
-       I([](App& a) { a.deleteRemote(a.confirmRemote); })},
+       I([](const App&) { return L::WorkbenchDeleteRemote(); })},
       {"disable-sparse", C::Warning, true,
        I([](const App&) { return L::WorkbenchSparseDisableTitle(); }),
        I([](const App&) { return L::WorkbenchSparseDisableMessage(); }),
        I([](const App&) { return L::WorkbenchSparseWarning(); }),
-       I([](const App&) { return L::WorkbenchSparseDisableConfirm(); }),
-       I([](App& a) { a.runSparseDisable(); })},
+       I([](const App&) { return L::WorkbenchSparseDisableConfirm(); })},
       {"reset-settings", C::Warning, true, I([](const App&) { return L::SettingsResetTitle(); }),
        I([](const App&) { return L::SettingsResetMessage(); }), nullptr,
-       I([](const App&) { return L::ActionReset(); }), I([](App& a) { a.resetSettings(); })},
+       I([](const App&) { return L::ActionReset(); })},
       {"squash-commits", C::Warning, true,
        I([](const App&) { return L::WorkbenchSquashCommitsTitle(); }), I([](const App& a) {
          return L::WorkbenchSquashCommitsMessage(count(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::WorkbenchSquashCommitsNote(); }),
-       I([](const App&) { return L::WorkbenchSquashCommitsAction(); }),
-       I([](App& a) { a.squashCommits(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchSquashCommitsAction(); })},
       {"purge-snapshots", C::Trash, true,
        I([](const App&) { return L::WorkbenchRecoveryPurgeTitle(); }),
        I([](const App&) { return L::WorkbenchRecoveryPurgeMessage(); }), nullptr,
-       I([](const App&) { return L::WorkbenchRecoveryPurge(); }),
-       I([](App& a) { a.purgeSnapshots(); })},
+       I([](const App&) { return L::WorkbenchRecoveryPurge(); })},
       {"remove-worktree", C::Trash, true,
        I([](const App&) { return L::WorkbenchWorktreeRemoveTitle(); }),
        I([](const App& a) { return L::WorkbenchWorktreeRemoveMessage(a.confirmWorktree); }),
-       nullptr, I([](const App&) { return L::WorkbenchWorktreeRemove(); }),
-       I([](App& a) { a.removeWorktree(a.confirmWorktree); })},
+       nullptr, I([](const App&) { return L::WorkbenchWorktreeRemove(); })},
       {"stash-selection", C::Branch, false,
        I([](const App&) { return L::WorkbenchStashSelectionTitle(); }), I([](const App& a) {
          return L::WorkbenchStashSelectionMessage(count(a.confirmStashHunks),
@@ -252,39 +211,34 @@ const std::vector<Row>& rows() {
                 "\n" + L::WorkbenchStashSelectionMessageLine(a.confirmStashMessage);
        }),
        I([](const App&) { return L::WorkbenchStashSelectionNote(); }),
-       I([](const App&) { return L::WorkbenchStashSelectionAction(); }),
-       I([](App& a) { a.runStashSelection(); })},
+       I([](const App&) { return L::WorkbenchStashSelectionAction(); })},
       {"delete-branches", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteBranchesTitle(); }), I([](const App& a) {
          return L::WorkbenchDeleteBranchesMessage(count(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::WorkbenchDeleteBranchesNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteBranchesAction(); }),
-       I([](App& a) { a.deleteBranches(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchDeleteBranchesAction(); })},
       {"clean-untracked", C::Trash, true,
        I([](const App&) { return L::WorkbenchCleanUntrackedTitle(); }),
        I([](const App&) { return L::WorkbenchCleanUntrackedMessage(); }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchCleanUntracked(); }),
-       I([](App& a) { a.runCleanUntracked(); })},
+       I([](const App&) { return L::WorkbenchCleanUntracked(); })},
       {"checkout-detach", C::Branch, true,
        I([](const App&) { return L::WorkbenchCheckoutDetachTitle(); }),
        I([](const App& a) { return L::WorkbenchCheckoutDetachMessage(a.confirmResetHash); }),
        I([](const App&) { return L::WorkbenchCheckoutDetachNote(); }),
-       I([](const App&) { return L::WorkbenchCheckoutDetachConfirm(); }),
-       I([](App& a) { a.checkoutDetached(a.confirmResetHash); })},
+       I([](const App&) { return L::WorkbenchCheckoutDetachConfirm(); })},
       {"remove-submodule", C::Trash, true,
        I([](const App&) { return L::WorkbenchRemoveSubmoduleTitle(); }),
        I([](const App& a) { return L::WorkbenchRemoveSubmoduleMessage(a.confirmSubmodulePath); }),
        I([](const App&) { return L::WorkbenchRemoveSubmoduleNote(); }),
-       I([](const App&) { return L::WorkbenchRemove(); }), I([](App& a) { a.removeSubmodule(); })},
+       I([](const App&) { return L::WorkbenchRemove(); })},
       {"remove-worktrees", C::Trash, true,
        I([](const App&) { return L::WorkbenchRemoveWorktreesTitle(); }), I([](const App& a) {
          return L::WorkbenchRemoveWorktreesMessage(count(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::WorkbenchRemoveWorktreesNote(); }),
-       I([](const App&) { return L::WorkbenchWorktreeRemove(); }),
-       I([](App& a) { a.removeWorktrees(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchWorktreeRemove(); })},
       {"discard-unstaged", C::Warning, true,
        I([](const App&) { return L::WorkbenchDiscardUnstagedTitle(); }), I([](const App& a) {
          return L::WorkbenchDiscardUnstagedMessage(count(a.confirmDiscardPaths.size()));
@@ -297,8 +251,7 @@ const std::vector<Row>& rows() {
          }
          return note;
        }),
-       I([](const App&) { return L::WorkbenchDiscardUnstagedAction(); }),
-       I([](App& a) { a.discardUnstagedChanges(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchDiscardUnstagedAction(); })},
       {"lfs-unlock-force", C::Warning, true,
        I([](const App&) { return L::WorkbenchLFSForceUnlockTitle(); }), I([](const App& a) {
          std::string owner = trimmed(a.confirmLFSLock.Owner);
@@ -306,87 +259,74 @@ const std::vector<Row>& rows() {
          return L::WorkbenchLFSForceUnlockMessage(a.confirmLFSLock.Path, owner);
        }),
        I([](const App& a) { return a.confirmLFSLock.Path; }),
-       I([](const App&) { return L::WorkbenchLFSForceUnlock(); }),
-       I([](App& a) { a.unlockLFSLock(a.confirmLFSLock, true); })},
+       I([](const App&) { return L::WorkbenchLFSForceUnlock(); })},
       {"reflog-soft-reset", C::Undo, true,
        I([](const App&) { return L::WorkbenchReflogResetTitle(); }),
        I([](const App& a) { return L::WorkbenchReflogResetMessage(a.confirmResetHash); }),
        I([](const App&) { return L::WorkbenchReflogResetNote(); }),
-       I([](const App&) { return L::WorkbenchReflogResetConfirm(); }),
-       I([](App& a) { a.resetSoftTo(a.confirmResetHash); })},
+       I([](const App&) { return L::WorkbenchReflogResetConfirm(); })},
       {"ai-explain-secret", C::Warning, true,
        I([](const App&) { return L::WorkbenchAISecretTitle(); }),
        I([](const App& a) { return L::WorkbenchAISecretMessage(a.gitSelectedPath); }), nullptr,
-       I([](const App&) { return L::WorkbenchAISecretSend(); }),
-       I([](App& a) { a.aiExplainConfirmed(); })},
+       I([](const App&) { return L::WorkbenchAISecretSend(); })},
       {"delete-ai-profile", C::Trash, true,
        I([](const App&) { return L::SettingsAIProfileDeleteTitle(); }),
        I([](const App& a) { return L::SettingsAIProfileDeleteMessage(a.aiProfileName); }), nullptr,
-       I([](const App&) { return L::SettingsAIProfileDelete(); }),
-       I([](App& a) { a.deleteAIProfile(); })},
+       I([](const App&) { return L::SettingsAIProfileDelete(); })},
       {"delete-remote-tag", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteRemoteTagTitle(); }), I([](const App& a) {
          return L::WorkbenchDeleteRemoteTagMessage(a.confirmRemote + "/" + a.confirmTag);
        }),
        I([](const App&) { return L::WorkbenchDeleteRemoteTagNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteRemoteTagConfirm(); }),
-       I([](App& a) { a.deleteRemoteTag(a.confirmRemote, a.confirmTag); })},
+       I([](const App&) { return L::WorkbenchDeleteRemoteTagConfirm(); })},
       {"restore-stash-file", C::Undo, false,
        I([](const App&) { return L::WorkbenchRestoreStashFileTitle(); }), I([](const App& a) {
          return L::WorkbenchRestoreStashFileMessage(a.confirmDiscard, a.confirmStash);
        }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchRestoreStashFile(); }),
-       I([](App& a) { a.restoreStashFile(); })},
+       I([](const App&) { return L::WorkbenchRestoreStashFile(); })},
       {"history-hard-reset", C::Warning, true,
        I([](const App&) { return L::WorkbenchHardResetTitle(); }),
        I([](const App& a) { return L::WorkbenchHardResetMessage(a.confirmResetHash); }),
        I([](const App&) { return L::WorkbenchHardResetNote(); }),
-       I([](const App&) { return L::WorkbenchHardResetConfirm(); }),
-       I([](App& a) { a.resetHardTo(a.confirmResetHash); })},
+       I([](const App&) { return L::WorkbenchHardResetConfirm(); })},
       {"interactive-rebase", C::Warning, true,
        I([](const App&) { return L::WorkbenchInteractiveRebaseTitle(); }), I([](const App& a) {
          if (a.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
          return L::WorkbenchInteractiveRebaseMessage(shortRev(a.rebaseStartBase));
        }),
        I([](const App&) { return L::WorkbenchInteractiveRebaseNote(); }),
-       I([](const App&) { return L::WorkbenchInteractiveRebaseAction(); }),
-       I([](App& a) { a.runInteractiveRebase(); })},
+       I([](const App&) { return L::WorkbenchInteractiveRebaseAction(); })},
       {"history-mixed-reset", C::Undo, true,
        I([](const App&) { return L::WorkbenchMixedResetTitle(); }),
        I([](const App& a) { return L::WorkbenchMixedResetMessage(a.confirmResetHash); }),
        I([](const App&) { return L::WorkbenchMixedResetNote(); }),
-       I([](const App&) { return L::WorkbenchMixedResetConfirm(); }),
-       I([](App& a) { a.resetMixedTo(a.confirmResetHash); })},
+       I([](const App&) { return L::WorkbenchMixedResetConfirm(); })},
       {"workspace-bulk-pull", C::Cloud, false,
        I([](const App&) { return L::WorkspaceBulkPullTitle(); }), I([](const App& a) {
          return L::WorkspaceBulkPullMessage(static_cast<int64_t>(a.bulkSyncPending.size()));
        }),
        I([](const App&) { return L::WorkspaceBulkPullNote(); }),
-       I([](const App&) { return L::WorkspaceBulkPullAction(); }),
-       I([](App& a) { a.runWorkspaceBulk("pull", a.bulkSyncPending); })},
+       I([](const App&) { return L::WorkspaceBulkPullAction(); })},
       {"create-pull-request", C::Cloud, false,
        I([](const App&) { return L::WorkbenchCreatePullRequestTitle(); }), I([](const App& a) {
          return L::WorkbenchCreatePullRequestConfirmMessage(a.forgeCreateSource,
                                                             a.forgeCreateTarget);
        }),
        I([](const App&) { return L::WorkbenchCreatePullRequestNote(); }),
-       I([](const App&) { return L::WorkbenchCreatePullRequest(); }),
-       I([](App& a) { a.submitCreatePullRequest(); })},
+       I([](const App&) { return L::WorkbenchCreatePullRequest(); })},
       {"doctor-prune-remote", C::Refresh, false,
        I([](const App&) { return L::WorkbenchDoctorPruneTitle(); }),
        I([](const App& a) { return L::WorkbenchDoctorPruneMessage(a.confirmRemote); }),
        I([](const App&) { return L::WorkbenchDoctorPruneNote(); }),
-       I([](const App&) { return L::WorkbenchDoctorPruneAction(); }),
-       I([](App& a) { a.pruneRemoteNamed(a.confirmRemote); })},
+       I([](const App&) { return L::WorkbenchDoctorPruneAction(); })},
       {"restore-stash-files", C::Undo, false,
        I([](const App&) { return L::WorkbenchRestoreStashFilesTitle(); }), I([](const App& a) {
          return L::WorkbenchRestoreStashFilesMessage(count(a.confirmDiscardPaths.size()),
                                                      a.confirmStash);
        }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchRestoreStashFile(); }),
-       I([](App& a) { a.restoreStashFiles(a.confirmStash, a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchRestoreStashFile(); })},
       {"restore-stash-hunks", C::Undo, false,
        I([](const App& a) { return L::WorkbenchStashHunksTitle(a.confirmStash); }),
        I([](const App& a) {
@@ -394,66 +334,58 @@ const std::vector<Row>& rows() {
                                                      count(a.confirmStashFiles), a.confirmStash);
        }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchStashHunksAction(); }),
-       I([](App& a) { a.runRestoreStashHunks(); })},
+       I([](const App&) { return L::WorkbenchStashHunksAction(); })},
       {"restore-commit-file", C::Undo, false,
        I([](const App&) { return L::WorkbenchRestoreCommitFileTitle(); }), I([](const App& a) {
          return L::WorkbenchRestoreCommitFileMessage(a.confirmDiscard, a.confirmStash);
        }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchRestoreCommitFile(); }),
-       I([](App& a) { a.restoreCommitFile(); })},
+       I([](const App&) { return L::WorkbenchRestoreCommitFile(); })},
       {"delete-remote-branch", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteRemoteBranchTitle(); }), I([](const App& a) {
          return L::WorkbenchDeleteRemoteBranchMessage(a.confirmRemote + "/" + a.confirmBranch);
        }),
        I([](const App&) { return L::WorkbenchDeleteRemoteBranchNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteRemoteBranchConfirm(); }),
-       I([](App& a) { a.deleteRemoteBranch(a.confirmRemote, a.confirmBranch); })},
+       I([](const App&) { return L::WorkbenchDeleteRemoteBranchConfirm(); })},
       {"apply-clipboard-patch", C::Warning, true,
        I([](const App&) { return L::WorkbenchApplyClipboardTitle(); }), I([](const App& a) {
          return L::WorkbenchApplyClipboardMessage(
              formatBytes(static_cast<int64_t>(a.pendingPatchText.size())));
        }),
        I([](const App&) { return L::WorkbenchApplyPatchNote(); }),
-       I([](const App&) { return L::WorkbenchApplyPatch(); }),
-       I([](App& a) { a.runApplyClipboardPatch(); })},
+       I([](const App&) { return L::WorkbenchApplyPatch(); })},
       {"delete-merged-branches", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteMergedTitle(); }),
        I([](const App&) { return L::WorkbenchDeleteMergedMessage(); }),
        I([](const App&) { return L::WorkbenchDeleteMergedNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteMerged(); }),
-       I([](App& a) { a.deleteMergedBranches(); })},
+       I([](const App&) { return L::WorkbenchDeleteMerged(); })},
       {"delete-remote-branches", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteRemoteBranchesTitle(); }), I([](const App& a) {
          return L::WorkbenchDeleteRemoteBranchesMessage(count(a.confirmDiscardPaths.size()));
        }),
        I([](const App&) { return L::WorkbenchDeleteRemoteBranchesNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteBranchesAction(); }),
-       I([](App& a) { a.deleteRemoteBranches(a.confirmDiscardPaths); })},
+       I([](const App&) { return L::WorkbenchDeleteBranchesAction(); })},
       {"delete-branch-and-remote", C::Trash, true,
        I([](const App&) { return L::WorkbenchDeleteBranchAndRemoteTitle(); }), I([](const App& a) {
          return L::WorkbenchDeleteBranchAndRemoteMessage(a.confirmBranch,
                                                          a.confirmRemote + "/" + a.confirmTag);
        }),
        I([](const App&) { return L::WorkbenchDeleteBranchAndRemoteNote(); }),
-       I([](const App&) { return L::WorkbenchDeleteBranchAndRemoteAction(); }),
-       I([](App& a) { a.deleteBranchAndRemote(a.confirmBranch, a.confirmRemote, a.confirmTag); })},
+       I([](const App&) { return L::WorkbenchDeleteBranchAndRemoteAction(); })},
       {"abort-operation", C::Warning, true, I([](const App&) { return L::WorkbenchAbortTitle(); }),
        I([](const App& a) { return L::WorkbenchAbortMessage(a.operationLabel()); }),
        I([](const App&) { return L::ModalSnapshotNote(); }),
-       I([](const App&) { return L::WorkbenchAbort(); }), I([](App& a) { a.abortOperation(); })},
+       I([](const App&) { return L::WorkbenchAbort(); })},
       {"apply-sparse", C::Warning, true,
        I([](const App&) { return L::WorkbenchSparseApplyTitle(); }), I([](const App& a) {
          return L::WorkbenchSparseApplyMessage(count(splitSparsePatterns(a.sparseText).size()));
        }),
        I([](const App&) { return L::WorkbenchSparseWarning(); }),
-       I([](const App&) { return L::WorkbenchSparseApply(); }),
-       I([](App& a) { a.runSparseApply(); })},
+       I([](const App&) { return L::WorkbenchSparseApply(); })},
       {"clear-git-locks", C::Warning, true, I([](const App&) { return L::WorkbenchLockTitle(); }),
        I([](const App& a) { return L::WorkbenchLockMessage(count(a.gitLocks.size())); }),
        I([](const App& a) { return lockNote(a.gitLocks); }),
-       I([](const App&) { return L::WorkbenchLockClear(); }), I([](App& a) { a.clearGitLocks(); })},
+       I([](const App&) { return L::WorkbenchLockClear(); })},
       {"retry-batch-locks", C::Warning, true,
        I([](const App&) { return L::WorkbenchBatchRetryTitle(); }), I([](const App& a) {
          std::string failed = count(a.gitBatchOutcome ? a.gitBatchOutcome->Failed.size() : 0);
@@ -461,8 +393,7 @@ const std::vector<Row>& rows() {
          return L::WorkbenchBatchRetryMessage(count(a.gitLocks.size()), failed);
        }),
        I([](const App& a) { return lockNote(a.gitLocks); }),
-       I([](const App&) { return L::WorkbenchBatchRetryAction(); }),
-       I([](App& a) { a.retryBatchFailed(); })},
+       I([](const App&) { return L::WorkbenchBatchRetryAction(); })},
       {"restore-snapshot", C::Undo, false, I([](const App& a) {
          return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreTitle()
                                  : L::WorkbenchRecoveryRestoreTitle();
@@ -472,13 +403,11 @@ const std::vector<Row>& rows() {
          return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreNote()
                                  : L::WorkbenchRecoveryRestoreNote();
        }),
-       I([](const App&) { return L::WorkbenchRecoveryRestore(); }),
-       I([](App& a) { a.restoreSnapshot(); })},
+       I([](const App&) { return L::WorkbenchRecoveryRestore(); })},
       {"delete-snapshot", C::Trash, true,
        I([](const App&) { return L::WorkbenchRecoveryDeleteTitle(); }),
        I([](const App& a) { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(a)); }), nullptr,
-       I([](const App&) { return L::WorkbenchRecoveryDelete(); }),
-       I([](App& a) { a.deleteSnapshot(); })},
+       I([](const App&) { return L::WorkbenchRecoveryDelete(); })},
       {"merge-pull-request", C::Cloud, false,
        I([](const App&) { return L::WorkbenchPullRequestMergeConfirmTitle(); }),
        I([](const App& a) {
@@ -486,8 +415,7 @@ const std::vector<Row>& rows() {
              a.forgeDetail.Title, count(a.forgeDetailFor), a.forgeDetail.Target);
        }),
        I([](const App&) { return L::WorkbenchPullRequestMergeNote(); }),
-       I([](const App&) { return L::WorkbenchPullRequestMergeConfirmAction(); }),
-       I([](App& a) { a.submitMergePullRequest(); })},
+       I([](const App&) { return L::WorkbenchPullRequestMergeConfirmAction(); })},
       {"review-pull-request", C::Cloud, false,
        I([](const App&) { return L::WorkbenchPullRequestReviewConfirmTitle(); }),
        I([](const App& a) {
@@ -495,8 +423,7 @@ const std::vector<Row>& rows() {
              reviewEventLabel(a.forgeReviewEvent), a.forgeDetail.Title, count(a.forgeDetailFor));
        }),
        I([](const App&) { return L::WorkbenchPullRequestReviewNote(); }),
-       I([](const App& a) { return reviewEventLabel(a.forgeReviewEvent); }),
-       I([](App& a) { a.submitPullRequestReview(); })},
+       I([](const App& a) { return reviewEventLabel(a.forgeReviewEvent); })},
   };
   return table;
 }
@@ -508,11 +435,35 @@ const Row* rowOf(std::string_view kind) {
   return nullptr;
 }
 
+// A kind runs only once its feature registered the operation; the AI
+// preview also waits until the scope is measured.
 bool actionEnabled(const App& a) {
+  if (!a.confirmActions.has(a.confirmKind)) return false;
   return a.confirmKind != "ai-commit" || a.aiScopeReady;
 }
 
 }  // namespace
+
+void ConfirmActions::add(std::string kind, Operation operation) {
+  if (!operation) {
+    operations_.erase(kind);
+    return;
+  }
+  operations_[std::move(kind)] = std::move(operation);
+}
+
+bool ConfirmActions::has(std::string_view kind) const {
+  return operations_.find(kind) != operations_.end();
+}
+
+bool ConfirmActions::run(std::string_view kind, App& app) const {
+  auto it = operations_.find(kind);
+  if (it == operations_.end()) return false;
+  // A copy: the operation may register another one for its own kind.
+  Operation operation = it->second;
+  operation(app);
+  return true;
+}
 
 bool isSettingsConfirmKind(std::string_view kind) {
   return kind == "clear-notes" || kind == "reset-settings";
@@ -562,7 +513,7 @@ void FrameworkPart::confirmAccept() {
   // Closed first, so the operation may open the next confirmation; list
   // subjects reach it as copies, so they survive the clean-up below.
   confirmOpen = false;
-  r->operation(app());
+  confirmActions.run(r->kind, app());
   settleConfirm();
   refresh();
 }

@@ -19,114 +19,114 @@ using Text = std::string (*)();
 // The key is "errors" and the code in upper camel case ("io", "ai", "mcp" and
 // "lfs" in capitals) except for the few codes that share or shorten a text.
 constexpr auto kErrorTexts = std::to_array<std::pair<std::string_view, Text>>({
-      {"ai_auth", &locales::ErrorsAIAuth},
-      {"ai_denied", &locales::ErrorsAIDenied},
-      {"ai_protocol", &locales::ErrorsAIProtocol},
-      {"ai_secret", &locales::ErrorsAISecret},
-      {"ai_timeout", &locales::ErrorsAIProtocol},
-      {"ai_unconfigured", &locales::ErrorsAIUnconfigured},
-      {"ai_unsupported", &locales::ErrorsAIUnsupported},
-      {"cancelled", &locales::ErrorsCancelled},
-      {"conflict", &locales::ErrorsConflict},
-      {"database", &locales::ErrorsDatabase},
-      {"editor", &locales::ErrorsEditor},
-      {"files", &locales::ErrorsFiles},
-      {"files_exists", &locales::ErrorsFilesExists},
-      {"files_outside", &locales::ErrorsFilesOutside},
-      {"files_search", &locales::ErrorsFilesSearch},
-      {"files_too_large", &locales::ErrorsFilesTooLarge},
-      {"forge", &locales::ErrorsForge},
-      {"forge_auth", &locales::ErrorsForgeAuth},
-      {"forge_branch", &locales::ErrorsForgeBranch},
-      {"forge_draft_unsupported", &locales::ErrorsForgeDraftUnsupported},
-      {"forge_forbidden", &locales::ErrorsForgeForbidden},
-      {"forge_merge_blocked", &locales::ErrorsForgeMergeBlocked},
-      {"forge_merge_conflict", &locales::ErrorsForgeMergeConflict},
-      {"forge_merge_unsupported", &locales::ErrorsForgeMergeUnsupported},
-      {"forge_network", &locales::ErrorsForgeNetwork},
-      {"forge_no_remote", &locales::ErrorsForgeNoRemote},
-      {"forge_no_token", &locales::ErrorsForgeNoToken},
-      {"forge_not_found", &locales::ErrorsForgeNotFound},
-      {"forge_rate_limit", &locales::ErrorsForgeRateLimit},
-      {"forge_rejected", &locales::ErrorsForgeRejected},
-      {"forge_review_body_required", &locales::ErrorsForgeReviewBody},
-      {"forge_review_body_too_long", &locales::ErrorsForgeReviewBodyLong},
-      {"forge_review_closed", &locales::ErrorsForgeReviewClosed},
-      {"forge_review_unsupported", &locales::ErrorsForgeReviewUnsupported},
-      {"forge_token", &locales::ErrorsForgeToken},
-      {"forge_unsupported", &locales::ErrorsForgeUnsupported},
-      {"git", &locales::ErrorsGit},
-      {"git_auth", &locales::ErrorsGitAuth},
-      {"git_bare", &locales::ErrorsGitBare},
-      {"git_bisect", &locales::ErrorsGitBisect},
-      {"git_bisect_busy", &locales::ErrorsGitBisectBusy},
-      {"git_bisect_command", &locales::ErrorsGitBisectCommand},
-      {"git_bisect_range", &locales::ErrorsGitBisectRange},
-      {"git_bisect_rev", &locales::ErrorsGitBisectRev},
-      {"git_bisect_shell", &locales::ErrorsGitBisectShell},
-      {"git_bundle_invalid", &locales::ErrorsGitBundleInvalid},
-      {"git_bundle_too_large", &locales::ErrorsGitBundleTooLarge},
-      {"git_conflict", &locales::ErrorsGitConflict},
-      {"git_dirty", &locales::ErrorsGitDirty},
-      {"git_hook", &locales::ErrorsGitHook},
-      {"git_hook_script", &locales::ErrorsGitHookScript},
-      {"git_identity", &locales::ErrorsGitIdentity},
-      {"git_lfs", &locales::ErrorsGitLFS},
-      {"git_lfs_failed", &locales::ErrorsGitLFSFailed},
-      {"git_lfs_locked", &locales::ErrorsGitLFSLocked},
-      {"git_lfs_protocol", &locales::ErrorsGitLFSProtocol},
-      {"git_lfs_unsupported", &locales::ErrorsGitLFSUnsupported},
-      {"git_locked", &locales::ErrorsGitLocked},
-      {"git_merge_tree", &locales::ErrorsGitMergeTree},
-      {"git_missing", &locales::ErrorsGitMissing},
-      {"git_mixed_endings", &locales::ErrorsGitMixedEndings},
-      {"git_network", &locales::ErrorsGitNetwork},
-      {"git_not_repo", &locales::ErrorsGitNotRepo},
-      {"git_patch", &locales::ErrorsGitPatch},
-      {"git_range_diff_unsupported", &locales::ErrorsGitRangeDiff},
-      {"git_rejected", &locales::ErrorsGitRejected},
-      {"git_rerere", &locales::ErrorsGitRerere},
-      {"git_restore", &locales::ErrorsGitRestore},
-      {"git_signing", &locales::ErrorsGitSigning},
-      {"git_signing_format", &locales::ErrorsGitSigningFormat},
-      {"git_signing_key_invalid", &locales::ErrorsGitSigningKeyInvalid},
-      {"git_signing_key_missing", &locales::ErrorsGitSigningKeyMissing},
-      {"git_signing_key_outside", &locales::ErrorsGitSigningKeyOutside},
-      {"git_signing_unsupported", &locales::ErrorsGitSigningUnsupported},
-      {"git_snapshot", &locales::ErrorsGitSnapshot},
-      {"git_split_dirty", &locales::ErrorsGitSplitDirty},
-      {"git_split_plan", &locales::ErrorsGitSplitPlan},
-      {"git_split_rebase_merge", &locales::ErrorsGitSplitRebaseMerge},
-      {"git_split_rebase_moved", &locales::ErrorsGitSplitRebaseMoved},
-      {"git_split_unsupported", &locales::ErrorsGitSplitUnsupported},
-      {"git_split_verify", &locales::ErrorsGitSplitVerify},
-      {"git_stale", &locales::ErrorsGitStale},
-      {"git_stash_failed", &locales::ErrorsGitStashFailed},
-      {"git_stash_index", &locales::ErrorsGitStashIndex},
-      {"git_stash_unsupported", &locales::ErrorsGitStashUnsupported},
-      {"git_timeout", &locales::ErrorsGitTimeout},
-      {"git_undo", &locales::ErrorsGitUndo},
-      {"git_unrelated", &locales::ErrorsGitUnrelated},
-      {"io", &locales::ErrorsIO},
-      {"mcp", &locales::ErrorsMCP},
-      {"mcp_approval", &locales::ErrorsMCPApproval},
-      {"mcp_port", &locales::ErrorsMCPPort},
-      {"not_found", &locales::ErrorsNotFound},
-      {"push_preflight_blocked", &locales::ErrorsPushPreflightBlocked},
-      {"push_preflight_confirm", &locales::ErrorsPushPreflightConfirm},
-      {"push_preflight_ref", &locales::ErrorsPushPreflightRef},
-      {"push_preflight_required", &locales::ErrorsPushPreflightRequired},
-      {"push_preflight_unsupported", &locales::ErrorsPushPreflightUnsupported},
-      {"quick_open", &locales::ErrorsQuickOpen},
-      {"review_base", &locales::ErrorsReviewBase},
-      {"review_empty", &locales::ErrorsReviewEmpty},
-      {"review_unsupported", &locales::ErrorsReviewUnsupported},
-      {"rewrite_missing", &locales::ErrorsRewriteMissing},
-      {"shortcut", &locales::ErrorsShortcut},
-      {"update", &locales::ErrorsUpdate},
-      {"validation", &locales::ErrorsValidation},
-      {"workspace_search_invalid", &locales::ErrorsWorkspaceSearchInvalid},
-      {"workspace_search_regex", &locales::ErrorsWorkspaceSearchRegex},
+    {"ai_auth", &locales::ErrorsAIAuth},
+    {"ai_denied", &locales::ErrorsAIDenied},
+    {"ai_protocol", &locales::ErrorsAIProtocol},
+    {"ai_secret", &locales::ErrorsAISecret},
+    {"ai_timeout", &locales::ErrorsAIProtocol},
+    {"ai_unconfigured", &locales::ErrorsAIUnconfigured},
+    {"ai_unsupported", &locales::ErrorsAIUnsupported},
+    {"cancelled", &locales::ErrorsCancelled},
+    {"conflict", &locales::ErrorsConflict},
+    {"database", &locales::ErrorsDatabase},
+    {"editor", &locales::ErrorsEditor},
+    {"files", &locales::ErrorsFiles},
+    {"files_exists", &locales::ErrorsFilesExists},
+    {"files_outside", &locales::ErrorsFilesOutside},
+    {"files_search", &locales::ErrorsFilesSearch},
+    {"files_too_large", &locales::ErrorsFilesTooLarge},
+    {"forge", &locales::ErrorsForge},
+    {"forge_auth", &locales::ErrorsForgeAuth},
+    {"forge_branch", &locales::ErrorsForgeBranch},
+    {"forge_draft_unsupported", &locales::ErrorsForgeDraftUnsupported},
+    {"forge_forbidden", &locales::ErrorsForgeForbidden},
+    {"forge_merge_blocked", &locales::ErrorsForgeMergeBlocked},
+    {"forge_merge_conflict", &locales::ErrorsForgeMergeConflict},
+    {"forge_merge_unsupported", &locales::ErrorsForgeMergeUnsupported},
+    {"forge_network", &locales::ErrorsForgeNetwork},
+    {"forge_no_remote", &locales::ErrorsForgeNoRemote},
+    {"forge_no_token", &locales::ErrorsForgeNoToken},
+    {"forge_not_found", &locales::ErrorsForgeNotFound},
+    {"forge_rate_limit", &locales::ErrorsForgeRateLimit},
+    {"forge_rejected", &locales::ErrorsForgeRejected},
+    {"forge_review_body_required", &locales::ErrorsForgeReviewBody},
+    {"forge_review_body_too_long", &locales::ErrorsForgeReviewBodyLong},
+    {"forge_review_closed", &locales::ErrorsForgeReviewClosed},
+    {"forge_review_unsupported", &locales::ErrorsForgeReviewUnsupported},
+    {"forge_token", &locales::ErrorsForgeToken},
+    {"forge_unsupported", &locales::ErrorsForgeUnsupported},
+    {"git", &locales::ErrorsGit},
+    {"git_auth", &locales::ErrorsGitAuth},
+    {"git_bare", &locales::ErrorsGitBare},
+    {"git_bisect", &locales::ErrorsGitBisect},
+    {"git_bisect_busy", &locales::ErrorsGitBisectBusy},
+    {"git_bisect_command", &locales::ErrorsGitBisectCommand},
+    {"git_bisect_range", &locales::ErrorsGitBisectRange},
+    {"git_bisect_rev", &locales::ErrorsGitBisectRev},
+    {"git_bisect_shell", &locales::ErrorsGitBisectShell},
+    {"git_bundle_invalid", &locales::ErrorsGitBundleInvalid},
+    {"git_bundle_too_large", &locales::ErrorsGitBundleTooLarge},
+    {"git_conflict", &locales::ErrorsGitConflict},
+    {"git_dirty", &locales::ErrorsGitDirty},
+    {"git_hook", &locales::ErrorsGitHook},
+    {"git_hook_script", &locales::ErrorsGitHookScript},
+    {"git_identity", &locales::ErrorsGitIdentity},
+    {"git_lfs", &locales::ErrorsGitLFS},
+    {"git_lfs_failed", &locales::ErrorsGitLFSFailed},
+    {"git_lfs_locked", &locales::ErrorsGitLFSLocked},
+    {"git_lfs_protocol", &locales::ErrorsGitLFSProtocol},
+    {"git_lfs_unsupported", &locales::ErrorsGitLFSUnsupported},
+    {"git_locked", &locales::ErrorsGitLocked},
+    {"git_merge_tree", &locales::ErrorsGitMergeTree},
+    {"git_missing", &locales::ErrorsGitMissing},
+    {"git_mixed_endings", &locales::ErrorsGitMixedEndings},
+    {"git_network", &locales::ErrorsGitNetwork},
+    {"git_not_repo", &locales::ErrorsGitNotRepo},
+    {"git_patch", &locales::ErrorsGitPatch},
+    {"git_range_diff_unsupported", &locales::ErrorsGitRangeDiff},
+    {"git_rejected", &locales::ErrorsGitRejected},
+    {"git_rerere", &locales::ErrorsGitRerere},
+    {"git_restore", &locales::ErrorsGitRestore},
+    {"git_signing", &locales::ErrorsGitSigning},
+    {"git_signing_format", &locales::ErrorsGitSigningFormat},
+    {"git_signing_key_invalid", &locales::ErrorsGitSigningKeyInvalid},
+    {"git_signing_key_missing", &locales::ErrorsGitSigningKeyMissing},
+    {"git_signing_key_outside", &locales::ErrorsGitSigningKeyOutside},
+    {"git_signing_unsupported", &locales::ErrorsGitSigningUnsupported},
+    {"git_snapshot", &locales::ErrorsGitSnapshot},
+    {"git_split_dirty", &locales::ErrorsGitSplitDirty},
+    {"git_split_plan", &locales::ErrorsGitSplitPlan},
+    {"git_split_rebase_merge", &locales::ErrorsGitSplitRebaseMerge},
+    {"git_split_rebase_moved", &locales::ErrorsGitSplitRebaseMoved},
+    {"git_split_unsupported", &locales::ErrorsGitSplitUnsupported},
+    {"git_split_verify", &locales::ErrorsGitSplitVerify},
+    {"git_stale", &locales::ErrorsGitStale},
+    {"git_stash_failed", &locales::ErrorsGitStashFailed},
+    {"git_stash_index", &locales::ErrorsGitStashIndex},
+    {"git_stash_unsupported", &locales::ErrorsGitStashUnsupported},
+    {"git_timeout", &locales::ErrorsGitTimeout},
+    {"git_undo", &locales::ErrorsGitUndo},
+    {"git_unrelated", &locales::ErrorsGitUnrelated},
+    {"io", &locales::ErrorsIO},
+    {"mcp", &locales::ErrorsMCP},
+    {"mcp_approval", &locales::ErrorsMCPApproval},
+    {"mcp_port", &locales::ErrorsMCPPort},
+    {"not_found", &locales::ErrorsNotFound},
+    {"push_preflight_blocked", &locales::ErrorsPushPreflightBlocked},
+    {"push_preflight_confirm", &locales::ErrorsPushPreflightConfirm},
+    {"push_preflight_ref", &locales::ErrorsPushPreflightRef},
+    {"push_preflight_required", &locales::ErrorsPushPreflightRequired},
+    {"push_preflight_unsupported", &locales::ErrorsPushPreflightUnsupported},
+    {"quick_open", &locales::ErrorsQuickOpen},
+    {"review_base", &locales::ErrorsReviewBase},
+    {"review_empty", &locales::ErrorsReviewEmpty},
+    {"review_unsupported", &locales::ErrorsReviewUnsupported},
+    {"rewrite_missing", &locales::ErrorsRewriteMissing},
+    {"shortcut", &locales::ErrorsShortcut},
+    {"update", &locales::ErrorsUpdate},
+    {"validation", &locales::ErrorsValidation},
+    {"workspace_search_invalid", &locales::ErrorsWorkspaceSearchInvalid},
+    {"workspace_search_regex", &locales::ErrorsWorkspaceSearchRegex},
 });
 
 static_assert(std::ranges::is_sorted(kErrorTexts, {}, &std::pair<std::string_view, Text>::first));
@@ -134,17 +134,57 @@ static_assert(std::ranges::is_sorted(kErrorTexts, {}, &std::pair<std::string_vie
 // Codes whose banner outlives a successful status read: the recovery still
 // needs the user.
 constexpr auto kKeepsBanner = std::to_array<std::string_view>({
-    "ai_auth", "ai_denied", "ai_protocol", "ai_timeout", "ai_unconfigured", "forge",
-    "forge_auth", "forge_branch", "forge_draft_unsupported", "forge_forbidden",
-    "forge_merge_blocked", "forge_merge_conflict", "forge_merge_unsupported", "forge_network",
-    "forge_no_remote", "forge_no_token", "forge_not_found", "forge_rate_limit", "forge_rejected",
-    "forge_token", "forge_unsupported", "git", "git_auth", "git_bare", "git_conflict",
-    "git_dirty", "git_hook", "git_identity", "git_locked", "git_merge_tree", "git_missing",
-    "git_network", "git_not_repo", "git_rejected", "git_rerere", "git_restore", "git_signing",
-    "git_snapshot", "git_split_dirty", "git_split_plan", "git_split_rebase_merge",
-    "git_split_rebase_moved", "git_split_unsupported", "git_split_verify", "git_undo",
-    "git_unrelated", "push_preflight_blocked", "push_preflight_confirm", "push_preflight_ref",
-    "push_preflight_required", "push_preflight_unsupported",
+    "ai_auth",
+    "ai_denied",
+    "ai_protocol",
+    "ai_timeout",
+    "ai_unconfigured",
+    "forge",
+    "forge_auth",
+    "forge_branch",
+    "forge_draft_unsupported",
+    "forge_forbidden",
+    "forge_merge_blocked",
+    "forge_merge_conflict",
+    "forge_merge_unsupported",
+    "forge_network",
+    "forge_no_remote",
+    "forge_no_token",
+    "forge_not_found",
+    "forge_rate_limit",
+    "forge_rejected",
+    "forge_token",
+    "forge_unsupported",
+    "git",
+    "git_auth",
+    "git_bare",
+    "git_conflict",
+    "git_dirty",
+    "git_hook",
+    "git_identity",
+    "git_locked",
+    "git_merge_tree",
+    "git_missing",
+    "git_network",
+    "git_not_repo",
+    "git_rejected",
+    "git_rerere",
+    "git_restore",
+    "git_signing",
+    "git_snapshot",
+    "git_split_dirty",
+    "git_split_plan",
+    "git_split_rebase_merge",
+    "git_split_rebase_moved",
+    "git_split_unsupported",
+    "git_split_verify",
+    "git_undo",
+    "git_unrelated",
+    "push_preflight_blocked",
+    "push_preflight_confirm",
+    "push_preflight_ref",
+    "push_preflight_required",
+    "push_preflight_unsupported",
 });
 
 static_assert(kKeepsBanner.size() == 51 && std::ranges::is_sorted(kKeepsBanner));
@@ -245,7 +285,8 @@ std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
   add(oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied", "ai_auth"}),
       A::AISettings, &l::WorkbenchAIOpenSettings);
   add(code == "git_auth", A::CopySSH, &l::WorkbenchAuthCopySSH);
-  add(repo && oneOf(code, {"git_auth", "git_network", "git"}), A::GitOutput, &l::WorkbenchGitOutput);
+  add(repo && oneOf(code, {"git_auth", "git_network", "git"}), A::GitOutput,
+      &l::WorkbenchGitOutput);
   add(repo && gitStatusStale, A::RefreshStatus, &l::WorkbenchRefresh);
   add(repo && gitHistoryStale, A::RefreshHistory, &l::WorkbenchRefresh);
   add(gitDiffFailed && !gitSelectedPath.empty(), A::RefreshDiff, &l::WorkbenchRefresh);
@@ -289,12 +330,12 @@ void FrameworkPart::pressBannerAction(BannerAction action) {
   auto openOutput = [&] {
     clearError();
     outputOpen = true;
-    app().loadOutput();
+    commands.run(Command::GitOutput);
   };
   switch (action) {
     case A::Pull:
       clearError();
-      app().syncPull();
+      commands.run(Command::Pull);
       break;
     case A::ForcePush:
       app().requestForcePush();
@@ -344,17 +385,17 @@ void FrameworkPart::pressBannerAction(BannerAction action) {
       app().refreshGit();
       break;
     case A::RefreshHistory:
-      app().reloadHistory();
+      runOnShownRepo(Command::ReloadHistory);
       break;
     case A::RefreshDiff:
       app().loadGitDiff();
       break;
     case A::Fetch:
       clearError();
-      app().syncFetchRemote("");
+      commands.run(Command::Fetch);
       break;
     case A::LockClear:
-      app().openLockRecovery();
+      commands.run(Command::LockRecovery);
       break;
     case A::LockRefresh:
       clearError();
@@ -379,7 +420,7 @@ void FrameworkPart::pressBannerAction(BannerAction action) {
       break;
     case A::Recovery:
       clearError();
-      app().openRecovery();
+      commands.run(Command::Recovery);
       break;
     case A::RevealSnapshot: {
       std::string path = gitLastSnapshot.Path;
@@ -392,7 +433,7 @@ void FrameworkPart::pressBannerAction(BannerAction action) {
       copy(abortCopyCmd, locales::WorkbenchIdentityCopied());
       break;
     case A::BatchFixLocks:
-      app().prepareBatchRetry();
+      commands.run(Command::BatchRetry);
       break;
     case A::BatchDetails:
       gitBatchOpen = true;

@@ -1,13 +1,9 @@
-// The forge screens' operations; the pull-request screens fill them in.
+// The texts of the forge's confirmations.
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
-
-void FrameworkPart::submitCreatePullRequest() {}
-void FrameworkPart::submitMergePullRequest() {}
-void FrameworkPart::submitPullRequestReview() {}
 
 std::string reviewEventLabel(std::string_view event) {
   if (event == "approve") return locales::WorkbenchPullRequestReviewApprove();

@@ -9,8 +9,4 @@ void FrameworkPart::openPalette() {
   refresh();
 }
 
-void FrameworkPart::openQuickOpen() {  // the quick-open screen fills it in
-  seam("openQuickOpen");
-}
-
 }  // namespace larkspire::views

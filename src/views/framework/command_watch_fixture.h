@@ -1,11 +1,13 @@
 #pragma once
 
 // Test-only: what the window's commands did to its view state, in one line,
-// for the tables of the keyboard shortcut tests. The steps of later screens
-// that a command reaches are seen through the App's seam probe.
+// for the tables of the keyboard shortcut tests. The commands of later
+// screens that a command reaches are seen through recorders registered in
+// their place, as their features will register their handlers.
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/repo.h"
@@ -14,15 +16,46 @@
 
 namespace larkspire::views {
 
+// The commands of later screens the view tests watch, with the names they
+// are recorded by.
+inline const std::vector<std::pair<Command, std::string_view>>& watchedCommands() {
+  static const std::vector<std::pair<Command, std::string_view>> list = {
+      {Command::ReloadFiles, "ReloadFiles"},
+      {Command::ReloadHistory, "ReloadHistory"},
+      {Command::ReloadBranches, "ReloadBranches"},
+      {Command::ReloadStashes, "ReloadStashes"},
+      {Command::ReloadWorktrees, "ReloadWorktrees"},
+      {Command::ReloadRemotes, "ReloadRemotes"},
+      {Command::Push, "Push"},
+      {Command::ArmAutoFetchWake, "ArmAutoFetchWake"},
+      {Command::QuickOpen, "QuickOpen"},
+      {Command::NewRepository, "NewRepository"},
+  };
+  return list;
+}
+
+// Registers a recorder for each watched command: running it appends the
+// command's name to ran, which must outlive the registration.
+inline void recordCommands(App& app, std::vector<std::string>& ran) {
+  for (const auto& [command, name] : watchedCommands()) {
+    app.commands.add(command, [&ran, name](const CommandArgs&) { ran.emplace_back(name); });
+  }
+}
+
+// Takes the recorders of recordCommands away again.
+inline void forgetCommands(App& app) {
+  for (const auto& [command, name] : watchedCommands()) app.commands.add(command, nullptr);
+}
+
 class CommandWatch {
  public:
   // The repository the window may show, and how many tabs it has open.
   enum class Repo { None, Open, Opening };
 
-  CommandWatch(App& app, FakeHost& host) : app_(app), host_(host) {
-    app_.seamProbe = [this](std::string_view name) { seams_.emplace_back(name); };
-  }
-  ~CommandWatch() { app_.seamProbe = nullptr; }
+  CommandWatch(App& app, FakeHost& host) : app_(app), host_(host) { recordCommands(app_, ran_); }
+  ~CommandWatch() { forgetCommands(app_); }
+  CommandWatch(const CommandWatch&) = delete;
+  CommandWatch& operator=(const CommandWatch&) = delete;
 
   // Puts the window on the Logs page with a tab, palette and settings state
   // that every command under test changes visibly.
@@ -48,16 +81,16 @@ class CommandWatch {
     app_.paletteSelected = 3;
     app_.settingsOpen = false;
     settingsBefore_ = host_.showSettings;
-    seams_.clear();
+    ran_.clear();
   }
 
-  // "<route> tab=<n>", then the steps of later screens reached, "palette"
-  // when the palette opened afresh, "settings" when the settings window was
+  // "<route> tab=<n>", then the watched commands that ran, "palette" when
+  // the palette opened afresh, "settings" when the settings window was
   // asked for, "folder-dialog" when the folder dialog was shown and
   // "shows=<root>" when another repository is shown now.
   std::string effect() const {
     std::string out = app_.router.Path() + " tab=" + std::to_string(app_.workbenchTab);
-    for (const auto& s : seams_) out += " " + s;
+    for (const auto& s : ran_) out += " " + s;
     if (app_.paletteOpen && app_.paletteQuery.empty() && app_.paletteSelected == 0) {
       out += " palette";
     }
@@ -70,7 +103,7 @@ class CommandWatch {
  private:
   App& app_;
   FakeHost& host_;
-  std::vector<std::string> seams_;
+  std::vector<std::string> ran_;
   int settingsBefore_ = 0;
   size_t pickedBefore_ = 0;
 };

@@ -218,6 +218,7 @@ TEST(Confirm, TextsOfTheKinds) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.name);
     FakeHost host;
     auto app = newTestApp(&host);
+    app->confirmActions.add(c.kind, [](App&) {});  // as the kind's feature would
     c.set(*app);
     app->requestConfirm(c.kind);
     auto v = pendingConfirm(*app, false);
@@ -326,16 +327,63 @@ TEST(Confirm, FrameSettlesOnlyAClosedConfirmation) {
 TEST(Confirm, DisabledActionLeavesTheDialogOpen) {
   FakeHost host;
   auto app = newTestApp(&host);
+  int runs = 0;
+  app->confirmActions.add("ai-commit", [&runs](App&) { ++runs; });
   app->requestConfirm("ai-commit");
   app->confirmAccept();
   EXPECT_TRUE(app->confirmOpen);
-  EXPECT_FALSE(app->aiRailOpen);
+  EXPECT_EQ(runs, 0);
   // Enabled once the scope is measured, without reopening.
   app->aiScopeReady = true;
   app->confirmAccept();
   EXPECT_FALSE(app->confirmOpen);
-  EXPECT_TRUE(app->aiRailOpen);
+  EXPECT_EQ(runs, 1);
   EXPECT_EQ(app->confirmKind, "");
+}
+
+// A kind runs only what its feature registered: without an operation the
+// action is disabled and accepting does nothing; with one it runs once, after
+// the dialog closed, with the subject still set.
+TEST(Confirm, OnlyARegisteredOperationRuns) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    bool settingsWindow;
+    bool registerInTest;
+    bool enabled;
+  } cases[] = {
+      {"a kind of a screen not built", "delete-tag", false, false, false},
+      {"the same kind once registered", "delete-tag", false, true, true},
+      {"the commit bar's own", "commit-lfs", false, false, true},
+      {"the settings window's own", "reset-settings", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    auto app = newTestApp(&host);
+    std::vector<std::string> seen;  // the subject each run saw
+    if (c.registerInTest) {
+      app->confirmActions.add(c.kind, [&seen](App& a) {
+        EXPECT_FALSE(a.confirmOpen);
+        seen.push_back(a.confirmTag);
+      });
+    }
+    EXPECT_EQ(app->confirmActions.has(c.kind), c.enabled);
+    app->confirmTag = "v1";
+    app->requestConfirm(c.kind);
+    auto v = pendingConfirm(*app, c.settingsWindow);
+    ASSERT_TRUE(v) << "the row is drawn either way";
+    EXPECT_EQ(v->actionEnabled, c.enabled);
+    app->confirmAccept();
+    EXPECT_EQ(app->confirmOpen, !c.enabled) << "a disabled action closes nothing";
+    app->confirmAccept();  // closed now, or still disabled: runs nothing
+    if (c.registerInTest) {
+      EXPECT_EQ(seen, (std::vector<std::string>{"v1"}));
+    }
+    if (!c.enabled) {
+      EXPECT_EQ(app->confirmTag, "v1") << "the subject stays while pending";
+    }
+  }
 }
 
 TEST(Confirm, SkipHooksClearsTheBannerFirstAndCancelRunsNothing) {

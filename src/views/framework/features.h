@@ -1,9 +1,10 @@
 #pragma once
 
-// Which screens have landed. A menu item, toolbar button or popover row whose
-// command opens or runs a screen that is not built yet is shown disabled
-// rather than doing nothing when clicked; each screen flips its entry here
-// when it lands.
+// Which screens have landed. A built feature registers its commands and
+// confirmation operations when the window's state is built (commands.h,
+// confirm.h); a menu item, toolbar button or popover row whose command opens
+// or runs a screen that is not built yet is shown disabled rather than doing
+// nothing when clicked. Each screen flips its entry here when it lands.
 
 namespace larkspire::views {
 

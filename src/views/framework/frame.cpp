@@ -57,7 +57,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
     t.Action = nullptr;
   }
   app.settleConfirm();
-  app.maybeAutoFetch();
+  app.commands.run(Command::AutoFetch);
   out.redrawAfter = app.maybeRetryGitStatus();
 
   out.path = app.router.Path();

@@ -38,6 +38,8 @@
 #include "model/sync.h"
 #include "service/api/services.h"
 #include "views/framework/avatar_cache.h"
+#include "views/framework/commands.h"
+#include "views/framework/confirm.h"
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
 #include "views/framework/lists.h"
@@ -73,6 +75,10 @@ struct FrameworkState {
   Services services;
   Meta meta;
   Router router;
+  // What the features registered: the commands other parts run in them and
+  // the operations of their confirmation kinds.
+  Commands commands;
+  ConfirmActions confirmActions;
   std::string lastRoute;
   bool routeChanged = false;
 
@@ -128,10 +134,6 @@ struct FrameworkState {
   CancelFunc workspaceCancel;
   CancelFunc workspaceActivityCancel;
   CancelFunc workspaceCodeCancel;
-
-  // Told the name of each step of a later screen that runs past its guards
-  // (see seam); tests watch which commands reach them. Unset in the program.
-  std::function<void(std::string_view)> seamProbe;
 };
 
 // Fields of later screens that the error banner reads to offer its recovery
@@ -288,6 +290,12 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   void showWorkbenchTab(int tab);
   // Loads what a workbench tab lists (nothing for Changes).
   void reloadTabData(int tab);
+  // Runs a command that acts on the shown repository (its loads, push):
+  // nothing without one or while one opens. Says whether it ran.
+  bool runOnShownRepo(Command command, const CommandArgs& args = {});
+  // Plans the next automatic fetch when an interval is set, a repository is
+  // shown and no wake is armed yet.
+  void armAutoFetchWake();
   void Preferences();
   void SettingsClosed();
   void OpenLogs();
@@ -322,18 +330,12 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();
-  void openQuickOpen();
-
-  // ---- AI form (app_ai.cpp) -------------------------------------------------
-  void applyAISettings(const config::AISettings& ai);
 
   // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------
   // Each copy confirms itself with the "Copied" toast; nothing without a host.
   void copyToClipboard(std::string_view text);
   // Empty bytes copy nothing.
   void copyImageToClipboard(std::string_view png);
-  // What the file browser's preview pane shows; filled in with the browser.
-  void copyFilesPreview();
   // The avatar of a project name, drawn once per window and name (the exact
   // name is the key: case and blanks make separate entries).
   const AvatarItem& projectAvatarSprite(std::string_view name);
@@ -370,22 +372,6 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   // Empties the kind and the subject fields once the dialog has closed;
   // nothing while a confirmation is pending.
   void settleConfirm();
-
-  // ---- confirmed operations of later screens -------------------------------
-  void runWorkspaceBulk(std::string op, std::vector<std::string> repos);
-  void generateAISuggestion();
-  void aiExplainConfirmed();
-  void deleteAIProfile();
-  void submitCreatePullRequest();
-  void submitMergePullRequest();
-  void submitPullRequestReview();
-
-  // ---- window chrome (app_chrome.cpp) --------------------------------------
-  void toggleAIRail();
-  // Called by the empty body of a later screen's step once its guards passed.
-  void seam(std::string_view name) const {
-    if (seamProbe) seamProbe(name);
-  }
 
   // ---- redraw --------------------------------------------------------------
   void refresh() {

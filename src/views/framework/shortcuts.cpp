@@ -9,14 +9,14 @@ const std::vector<WindowShortcut>& windowShortcuts() {
   static const std::vector<WindowShortcut> table = [] {
     std::vector<WindowShortcut> t = {
         {"Ctrl+K", [](App& a) { a.openPalette(); }},
-        {"Ctrl+P", [](App& a) { a.openQuickOpen(); }},
+        {"Ctrl+P", [](App& a) { a.commands.run(Command::QuickOpen); }},
         {"Ctrl+O", [](App& a) { a.openRepoDialog(); }},
         {"Ctrl+Shift+G",
          [](App& a) {
            a.router.Push("/workbench");
            a.refresh();
          }},
-        {"Ctrl+Shift+P", [](App& a) { a.runPush(); }},
+        {"Ctrl+Shift+P", [](App& a) { a.runOnShownRepo(Command::Push); }},
         {"Ctrl+Shift+F",
          [](App& a) {
            a.router.Push("/workbench");

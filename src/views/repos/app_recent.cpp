@@ -32,7 +32,8 @@ void ReposPart::reloadRecent(bool autoOpen) {
         gitRecentLoaded = true;
         if (!err) {
           app().gitRecent = std::move(*list);
-          if (autoOpen && !gitRepo && !app().gitRecent.empty()) openRepo(app().gitRecent.front().Path);
+          if (autoOpen && !gitRepo && !app().gitRecent.empty())
+            openRepo(app().gitRecent.front().Path);
         }
         app().refresh();
       });
@@ -91,7 +92,7 @@ void ReposPart::dismissOnboarding(bool openFolder) {
 
 void ReposPart::onboardingNewRepository() {
   dismissOnboarding(false);
-  app().seam("NewRepository");  // the new-repository dialog fills it in
+  app().commands.run(Command::NewRepository);
 }
 
 void ReposPart::onboardingClone() {
@@ -99,6 +100,8 @@ void ReposPart::onboardingClone() {
   OpenClone();
 }
 
-std::vector<model::RecentRepo> ReposPart::RecentRepos() const { return app().gitRecent; }
+std::vector<model::RecentRepo> ReposPart::RecentRepos() const {
+  return app().gitRecent;
+}
 
 }  // namespace larkspire::views

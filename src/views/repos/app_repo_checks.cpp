@@ -10,7 +10,9 @@
 namespace larkspire::views {
 namespace {
 
-std::string shownID(const App& app) { return app.gitRepo ? app.gitRepo->ID : std::string(); }
+std::string shownID(const App& app) {
+  return app.gitRepo ? app.gitRepo->ID : std::string();
+}
 
 }  // namespace
 
@@ -79,7 +81,7 @@ void ReposPart::pullLFS() {
         lfsRepoID.clear();
         ensureLFSHealth();
         app().refreshGit();
-        app().seam("loadRepoDoctorIfOpen");  // the maintenance panel fills it in
+        app().commands.run(Command::RepoDoctor);
       });
 }
 
@@ -87,11 +89,12 @@ void ReposPart::acknowledgePendingBatch() {
   if (app().pendingBatch.ID.empty()) return;
   const std::string id = shownID(app());
   app().pendingBatch = {};
-  app().openRecovery();
+  app().commands.run(Command::Recovery);
   if (!app().services.Git) return;
   auto git = app().services.Git;
   app().background(
-      "git.pending-batch.clear", [git, id](const base::Context&) { return git->ClearBatchJournal(id); },
+      "git.pending-batch.clear",
+      [git, id](const base::Context&) { return git->ClearBatchJournal(id); },
       [this](const base::Err& err) {
         if (err) app().reportError(err);
       });

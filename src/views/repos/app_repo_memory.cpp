@@ -129,12 +129,13 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   gitOpening = false;
   if (gitRepo->Root.empty()) return true;
   app().refreshGit();
-  if (!gitRepo->Bare) app().reloadFilesRoot();  // the tree keeps no listing of its own yet
-  if (app().gitHistory.empty()) app().reloadHistory();
-  if (app().gitBranches.empty()) app().reloadBranches();
-  if (app().gitStashes.empty()) app().reloadStashes();
-  if (app().gitWorktrees.empty()) app().seam("reloadWorktrees");
-  if (app().gitRemotes.empty()) app().seam("reloadRemotes");
+  // The tree keeps no listing of its own yet.
+  if (!gitRepo->Bare) app().runOnShownRepo(Command::ReloadFiles);
+  if (app().gitHistory.empty()) app().runOnShownRepo(Command::ReloadHistory);
+  if (app().gitBranches.empty()) app().runOnShownRepo(Command::ReloadBranches);
+  if (app().gitStashes.empty()) app().runOnShownRepo(Command::ReloadStashes);
+  if (app().gitWorktrees.empty()) app().runOnShownRepo(Command::ReloadWorktrees);
+  if (app().gitRemotes.empty()) app().runOnShownRepo(Command::ReloadRemotes);
   // The switch emptied the identity and signing forms: fill them for this one.
   app().loadGitIdentity();
   if (app().settingsOpen) app().loadGitSigning();
@@ -142,7 +143,7 @@ bool ReposPart::showCachedRepo(const std::string& path) {
 }
 
 void ReposPart::patchSession(std::string_view key,
-                       const std::function<void(repoSessionMemory&)>& change) {
+                             const std::function<void(repoSessionMemory&)>& change) {
   if (key.empty()) return;
   auto it = repoMemory.find(std::string(key));
   if (it == repoMemory.end()) {

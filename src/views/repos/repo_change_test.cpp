@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <algorithm>
 
 #include "service/git.h"
 #include "service/service_fixture.h"
@@ -25,12 +25,8 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
   service::Services services;
   services.Git = git;
   auto app = newTestApp(&host, config::Default(), services);
-  std::vector<std::string> seams;
-  const auto mainThread = std::this_thread::get_id();
-  app->seamProbe = [&](std::string_view name) {
-    EXPECT_EQ(std::this_thread::get_id(), mainThread);
-    seams.emplace_back(name);
-  };
+  // A refresh starts a status read: a "git.status" task of the host.
+  auto reads = [&] { return std::count(host.tasks.begin(), host.tasks.end(), "git.status"); };
 
   git->Activate(repo.Root());
   ASSERT_OK_AND_ASSIGN(auto opened, git->Open(base::Context::Background(), repo.Root()));
@@ -55,14 +51,13 @@ TEST(RepoChangeHook, TheWatcherRefreshesOnlyTheShownRepositoryOnTheMainThread) {
     SCOPED_TRACE(c.name);
     app->gitRepo = c.shown;
     app->gitOpening = c.opening;
-    seams.clear();
+    const auto before = reads();
     repo.Write("a.txt", "change " + std::to_string(++write) + "\n");
     ASSERT_TRUE(::larkspire::testing::WaitUntil([&] { return host.Posted() > 0; }))
         << "the watcher never reached the window";
-    EXPECT_TRUE(seams.empty()) << "the watcher's thread only posts";
+    EXPECT_EQ(reads(), before) << "the watcher's thread only posts";
     host.Drain();
-    EXPECT_EQ(!seams.empty(), c.refreshes);
-    for (const auto& s : seams) EXPECT_EQ(s, "refreshGit");
+    EXPECT_EQ(reads() > before, c.refreshes);
   }
 }
 

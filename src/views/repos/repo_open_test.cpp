@@ -14,12 +14,15 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/framework/command_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
 
-std::string real(const std::string& path) { return base::EvalSymlinks(path).value(); }
+std::string real(const std::string& path) {
+  return base::EvalSymlinks(path).value();
+}
 
 bool has(const std::vector<std::string>& v, std::string_view s) {
   return std::find(v.begin(), v.end(), s) != v.end();
@@ -44,7 +47,7 @@ class RepoOpenTest : public ::testing::Test {
     services.Git = svc_.git;
     services.Settings = settings_;
     auto app = New(&host_, "1.0.0", false, true, services);
-    app->seamProbe = [this](std::string_view name) { seams_.emplace_back(name); };
+    recordCommands(*app, ran_);
     return app;
   }
 
@@ -63,7 +66,7 @@ class RepoOpenTest : public ::testing::Test {
   std::shared_ptr<FakeSettings> settings_;
   FakeHost host_;
   std::unique_ptr<App> app_;
-  std::vector<std::string> seams_;
+  std::vector<std::string> ran_;  // the watched commands that ran
 };
 
 TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
@@ -128,8 +131,7 @@ TEST_F(RepoOpenTest, APathAndItsResolvedFolderAreOneRepository) {
   open(repo.Root() + "/");
   EXPECT_EQ(shown(), real(repo.Root()));
   EXPECT_EQ(count(host_.tasks, "git.open"), static_cast<long>(opensBefore)) << "served from memory";
-  EXPECT_EQ(app_->openRepoTabs,
-            (std::vector<std::string>{real(repo.Root()), real(other.Path())}));
+  EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(repo.Root()), real(other.Path())}));
   EXPECT_EQ(app_->repoMemory.size(), 2u);
 }
 
@@ -150,13 +152,13 @@ TEST_F(RepoOpenTest, AnOpenFinishingAfterASwitchWaitsInTheMemory) {
 
   // Back to a: from the memory, no second open, one status refresh.
   const auto opens = count(host_.tasks, "git.open");
-  seams_.clear();
+  const auto reads = count(host_.tasks, "git.status");
   open(a.Root());
   EXPECT_EQ(shown(), real(a.Root()));
   EXPECT_FALSE(app_->gitOpening);
   EXPECT_EQ(app_->gitRepo->Branch, "main");
   EXPECT_EQ(count(host_.tasks, "git.open"), opens);
-  EXPECT_EQ(count(seams_, "refreshGit"), 1);
+  EXPECT_EQ(count(host_.tasks, "git.status") - reads, 1);
 }
 
 TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
@@ -191,7 +193,8 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
     m.BranchSelected = 0;
   });
 
-  seams_.clear();
+  ran_.clear();
+  const auto reads = count(host_.tasks, "git.status");
   open(a.Root());
   EXPECT_EQ(app_->workbenchTab, 1);
   EXPECT_EQ(app_->gitSelectedPath, "a.txt");
@@ -205,10 +208,12 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   ASSERT_EQ(app_->gitBranches.size(), 1u);
   EXPECT_EQ(app_->gitBranchSelected, 0);
   // Only the empty lists load again.
-  EXPECT_FALSE(has(seams_, "reloadHistory"));
-  EXPECT_FALSE(has(seams_, "reloadBranches"));
-  EXPECT_FALSE(has(seams_, "reloadStashes"));
-  EXPECT_TRUE(has(seams_, "refreshGit"));
+  EXPECT_FALSE(has(ran_, "ReloadHistory"));
+  EXPECT_FALSE(has(ran_, "ReloadBranches"));
+  EXPECT_FALSE(has(ran_, "ReloadStashes"));
+  EXPECT_TRUE(has(ran_, "ReloadWorktrees"));
+  EXPECT_TRUE(has(ran_, "ReloadRemotes"));
+  EXPECT_GT(count(host_.tasks, "git.status"), reads) << "a status read";
 }
 
 TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetIt) {
@@ -269,7 +274,7 @@ TEST_F(RepoOpenTest, CommitDraftsFollowTheirRepository) {
   app_->gitCommitMessage = "  wip on a\n";
   open(b.Root());
   EXPECT_EQ(app_->gitCommitMessage, "");
-  app_->gitCommitMessage = "   ";  // emptied: no draft for b
+  app_->gitCommitMessage = "   ";      // emptied: no draft for b
   app_->closeRepoTab(real(a.Root()));  // forgets a's memory; b stays shown
   open(a.Root());                      // afresh
   EXPECT_EQ(app_->gitCommitMessage, "  wip on a\n");
@@ -315,21 +320,45 @@ TEST(RepoTabs, CloseCloseOthersCloseToTheRightAndCycle) {
     std::string shows;
     std::string route;
   } cases[] = {
-      {"close the shown tab at 2 of 5", [](App& a) { a.closeRepoTab("/c"); },
-       {"/a", "/b", "/d", "/e"}, "/d", "/workbench"},
-      {"close a tab not shown", [](App& a) { a.closeRepoTab("/e"); }, {"/a", "/b", "/c", "/d"},
-       "/c", "/workbench"},
-      {"close others from another tab", [](App& a) { a.closeOtherRepoTabs("/a"); }, {"/a"}, "/a",
+      {"close the shown tab at 2 of 5",
+       [](App& a) { a.closeRepoTab("/c"); },
+       {"/a", "/b", "/d", "/e"},
+       "/d",
        "/workbench"},
-      {"close to the right of the shown", [](App& a) { a.closeRepoTabsToRight("/c"); },
-       {"/a", "/b", "/c"}, "/c", "/workbench"},
-      {"close to the right of an earlier tab", [](App& a) { a.closeRepoTabsToRight("/b"); },
-       {"/a", "/b"}, "/b", "/workbench"},
-      {"close to the right of the last: nothing", [](App& a) { a.closeRepoTabsToRight("/e"); },
-       {"/a", "/b", "/c", "/d", "/e"}, "/c", "/workbench"},
-      {"cycle forward", [](App& a) { a.cycleRepoTab(1); }, {"/a", "/b", "/c", "/d", "/e"}, "/d",
+      {"close a tab not shown",
+       [](App& a) { a.closeRepoTab("/e"); },
+       {"/a", "/b", "/c", "/d"},
+       "/c",
        "/workbench"},
-      {"cycle backward", [](App& a) { a.cycleRepoTab(-1); }, {"/a", "/b", "/c", "/d", "/e"}, "/b",
+      {"close others from another tab",
+       [](App& a) { a.closeOtherRepoTabs("/a"); },
+       {"/a"},
+       "/a",
+       "/workbench"},
+      {"close to the right of the shown",
+       [](App& a) { a.closeRepoTabsToRight("/c"); },
+       {"/a", "/b", "/c"},
+       "/c",
+       "/workbench"},
+      {"close to the right of an earlier tab",
+       [](App& a) { a.closeRepoTabsToRight("/b"); },
+       {"/a", "/b"},
+       "/b",
+       "/workbench"},
+      {"close to the right of the last: nothing",
+       [](App& a) { a.closeRepoTabsToRight("/e"); },
+       {"/a", "/b", "/c", "/d", "/e"},
+       "/c",
+       "/workbench"},
+      {"cycle forward",
+       [](App& a) { a.cycleRepoTab(1); },
+       {"/a", "/b", "/c", "/d", "/e"},
+       "/d",
+       "/workbench"},
+      {"cycle backward",
+       [](App& a) { a.cycleRepoTab(-1); },
+       {"/a", "/b", "/c", "/d", "/e"},
+       "/b",
        "/workbench"},
   };
   for (const auto& c : cases) {
@@ -385,7 +414,7 @@ TEST(RepoTabs, LabelsAndTheHeightRule) {
     float requested;
     size_t tabs;
     float want;
-  } heights[] = {{500, 3, 112}, {20, 3, 40}, {0, 3, 40}, {60, 3, 60},
+  } heights[] = {{500, 3, 112}, {20, 3, 40},   {0, 3, 40},    {60, 3, 60},
                  {500, 1, 36},  {500, 8, 302}, {39.5f, 2, 40}};
   for (const auto& h : heights) {
     EXPECT_EQ(repoTabsHeightRule(h.requested, h.tabs), h.want) << h.requested << " " << h.tabs;

@@ -15,6 +15,7 @@
 #include "config/store.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/framework/command_watch_fixture.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -74,14 +75,14 @@ class GitSettingsTest : public GitAppTest {
     services.Git = svc_.git;
     services.Settings = std::make_shared<StoreSettings>(store_);
     app_ = New(&host_, "1.0.0", false, true, services);
-    app_->seamProbe = [this](std::string_view name) { seams_.emplace_back(name); };
+    recordCommands(*app_, ran_);
     host_.Drain();
   }
 
   testing::TempRepo repo_;
   testing::TempRepo other_;
   std::shared_ptr<config::Store> store_;
-  std::vector<std::string> seams_;
+  std::vector<std::string> ran_;  // the watched commands that ran
 };
 
 // Each row of the tab stores its own key, with the field's range and the
@@ -110,8 +111,7 @@ TEST_F(GitSettingsTest, EachRowStoresExactlyItsKey) {
        [](auto& g) { g.AutoFetchMinutes = 15; }},
       {"auto-fetch above the maximum", [](App& a) { a.setGitAutoFetchMinutes(250); },
        [](auto& g) { g.AutoFetchMinutes = 240; }},
-      {"auto-fetch below zero is off", [](App& a) { a.setGitAutoFetchMinutes(-5); },
-       [](auto&) {}},
+      {"auto-fetch below zero is off", [](App& a) { a.setGitAutoFetchMinutes(-5); }, [](auto&) {}},
       {"push threshold above the maximum", [](App& a) { a.setGitPushLargeFileMB(1e12); },
        [](auto& g) { g.PushLargeFileMB = 2048; }},
       {"push threshold below the minimum", [](App& a) { a.setGitPushLargeFileMB(0); },
@@ -167,13 +167,13 @@ TEST(GitSettingsLabels, PullModesAndSigningFormats) {
 TEST_F(GitSettingsTest, ANewIntervalRearmsTheAutoFetchWake) {
   open(repo_.Root());
   app_->autoFetchWakeArmed = true;  // a wake for the old interval
-  seams_.clear();
+  ran_.clear();
   app_->setGitAutoFetchMinutes(30);
   EXPECT_FALSE(app_->autoFetchWakeArmed);
-  EXPECT_EQ(count(seams_, "armAutoFetchWake"), 1);
-  seams_.clear();
+  EXPECT_EQ(count(ran_, "ArmAutoFetchWake"), 1);
+  ran_.clear();
   app_->setGitAutoFetchMinutes(0);  // off: nothing to plan
-  EXPECT_EQ(count(seams_, "armAutoFetchWake"), 0);
+  EXPECT_EQ(count(ran_, "ArmAutoFetchWake"), 0);
   EXPECT_EQ(store_->Snapshot().Git.AutoFetchMinutes, 0);
 }
 

@@ -67,7 +67,7 @@ struct GitSettingsState {
   bool gitSigningBusy = false;
   bool gitSigningSaveBusy = false;
   bool gitSigningLoaded = false;
-  std::string gitSigningError;  // the signing group's inline error line
+  std::string gitSigningError;   // the signing group's inline error line
   uint64_t gitSigningLoads = 0;  // numbers the loads; only the newest one lands
 
   // A wake for the next automatic fetch is pending (the synchronisation
@@ -132,10 +132,14 @@ struct SettingsPart : SettingsState, GitSettingsState {
   // unless the draft has unsaved edits.
   void syncSelection();
 
-  // ---- confirmed operations of later screens -------------------------------
+  // ---- confirmed operations ("clear-notes", "reset-settings") ---------------
   void clearNotes();
   void resetSettings();
 };
+
+// Registers what the settings window owns: its confirmations
+// (settings_register.cpp). Called once when the window's state is built.
+void registerSettings(App& app);
 
 // The pull strategy's label of a stored mode ("merge" for any other), and the
 // mode of a label in the shown language.

@@ -39,17 +39,17 @@ struct KeyCase {
 };
 const KeyCase kKeys[] = {
     {Qt::Key_K, Ctrl, "/logs tab=9 palette"},
-    {Qt::Key_P, Ctrl, "/logs tab=9 openQuickOpen"},
+    {Qt::Key_P, Ctrl, "/logs tab=9 QuickOpen"},
     {Qt::Key_O, Ctrl, "/logs tab=9 folder-dialog"},
     {Qt::Key_G, CtrlShift, "/workbench tab=9"},
-    {Qt::Key_P, CtrlShift, "/logs tab=9 runPush"},
-    {Qt::Key_F, CtrlShift, "/workbench tab=0 reloadFilesRoot"},
+    {Qt::Key_P, CtrlShift, "/logs tab=9 Push"},
+    {Qt::Key_F, CtrlShift, "/workbench tab=0 ReloadFiles"},
     {Qt::Key_Comma, Ctrl, "/logs tab=9 settings"},
-    {Qt::Key_1, Ctrl, "/workbench tab=0 reloadFilesRoot"},
+    {Qt::Key_1, Ctrl, "/workbench tab=0 ReloadFiles"},
     {Qt::Key_2, Ctrl, "/workbench tab=1"},
-    {Qt::Key_3, Ctrl, "/workbench tab=2 reloadHistory"},
-    {Qt::Key_4, Ctrl, "/workbench tab=3 reloadBranches"},
-    {Qt::Key_5, Ctrl, "/workbench tab=4 reloadStashes"},
+    {Qt::Key_3, Ctrl, "/workbench tab=2 ReloadHistory"},
+    {Qt::Key_4, Ctrl, "/workbench tab=3 ReloadBranches"},
+    {Qt::Key_5, Ctrl, "/workbench tab=4 ReloadStashes"},
     {Qt::Key_Tab, Ctrl, "/logs tab=9 shows=/srv/t1"},
     {Qt::Key_Backtab, CtrlShift, "/logs tab=9 shows=/srv/t1"},
 };
@@ -137,7 +137,7 @@ TEST_F(WindowShellTest, AFocusedControlTakesTheKeysItUsesFirst) {
   EXPECT_EQ(control->kills, 1);
   EXPECT_FALSE(app->paletteOpen);
   press(Qt::Key_3, Ctrl);
-  EXPECT_EQ(watch.effect(), "/workbench tab=2 reloadHistory");
+  EXPECT_EQ(watch.effect(), "/workbench tab=2 ReloadHistory");
   EXPECT_EQ(QApplication::focusWidget(), control);
 }
 

@@ -152,8 +152,6 @@ void WorkbenchPart::copyDiffSelection() {
   if (!text.empty()) app().copyToClipboard(text);
 }
 
-void WorkbenchPart::discardDiffSelection() {}
-
 void WorkbenchPart::setGitDiffSplit(bool split) {
   if (split == gitDiffSplit) return;
   gitDiffSplit = split;

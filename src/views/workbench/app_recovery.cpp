@@ -1,5 +1,4 @@
-// The recovery operations that the error banner starts. The recovery screens
-// fill them in.
+// The commit bar's recovery hint: how long the last snapshot stays offered.
 
 #include <chrono>
 
@@ -7,13 +6,9 @@
 
 namespace larkspire::views {
 
-void WorkbenchPart::openLockRecovery() {}   // the lock recovery fills it in
-void WorkbenchPart::openRecovery() {}       // the recovery dialog fills it in
-void WorkbenchPart::prepareBatchRetry() {}  // the batch outcome dialog fills it in
-void WorkbenchPart::restoreLastSnapshot() {}  // the recovery screen fills it in
-
 void WorkbenchPart::restoreSnapshotNotice(const base::Time& now) {
-  if (app().gitSnapshotAt.IsZero() || now.Sub(app().gitSnapshotAt) <= std::chrono::seconds(60)) return;
+  if (app().gitSnapshotAt.IsZero() || now.Sub(app().gitSnapshotAt) <= std::chrono::seconds(60))
+    return;
   app().gitLastSnapshot = {};
   app().gitSnapshotAt = {};
 }

@@ -53,7 +53,6 @@ void WorkbenchPart::refreshGit() {
     gitStatusQueued.store(1);
     return;
   }
-  app().seam("refreshGit");
   if (!app().services.Git) {
     gitStatusInflight.store(0);
     return;

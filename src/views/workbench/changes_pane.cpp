@@ -16,7 +16,9 @@ namespace {
 
 namespace L = locales;
 
-bool ready(Feature f) { return featureReady(f); }
+bool ready(Feature f) {
+  return featureReady(f);
+}
 
 const model::Change* changeOfRow(const App& app, int row) {
   if (!app.gitStatus || row < 0 || static_cast<size_t>(row) >= app.gitRows.size()) return nullptr;
@@ -35,7 +37,9 @@ MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
   return m;
 }
 
-MenuItem separator() { return MenuItem{}; }
+MenuItem separator() {
+  return MenuItem{};
+}
 
 }  // namespace
 
@@ -103,7 +107,8 @@ void pressChangesChip(App& app, ChangesChip chip) {
 ChangesBody changesBody(const App& app) {
   if (!app.gitRows.empty()) return ChangesBody::Rows;
   if (app.gitStatusWait || app.gitStatusStale) return ChangesBody::Loading;
-  if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare)) return ChangesBody::Bare;
+  if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare))
+    return ChangesBody::Bare;
   if (!base::TrimSpace(app.gitSearch).empty()) return ChangesBody::SearchEmpty;
   return ChangesBody::Clean;
 }
@@ -137,7 +142,7 @@ void runGroupBatch(App& app, const std::string& batch) {
       if (b.batch != batch || !b.enabled) continue;
       if (batch == "unstage-all") app.unstageAllChanges();
       if (batch == "stage-all") app.stageAllChanges();
-      if (batch == "discard-unstaged") app.requestDiscardUnstaged();
+      if (batch == "discard-unstaged") app.commands.run(Command::DiscardUnstaged);
       return;
     }
   }
@@ -159,39 +164,42 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
   if (!change) return {};
   const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
   const std::string path = change->Path;
-  const auto open = item(L::WorkbenchOpenExternal(), true,
-                         [path](App& a) { a.openGitPathExternal(path); });
+  const auto open =
+      item(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); });
   std::vector<MenuItem> menu;
   menu.push_back(item(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(),
                       ready(Feature::Staging), [row](App& a) { a.stageRow(row); }));
   if (change->Conflict) {
     const bool conflicts = ready(Feature::Conflicts);
-    menu.push_back(item(L::WorkbenchConflictBlocks(), conflicts,
-                        [path](App& a) { a.openConflictBlocks(path); }));
-    menu.push_back(
-        item(L::WorkbenchThreeWay(), conflicts, [path](App& a) { a.openThreeWay(path); }));
-    for (auto [label, side] : {std::pair{L::WorkbenchUseOurs(), "ours"},
-                               std::pair{L::WorkbenchUseTheirs(), "theirs"},
-                               std::pair{L::WorkbenchUseBoth(), "both"}}) {
+    menu.push_back(item(L::WorkbenchConflictBlocks(), conflicts, [path](App& a) {
+      a.commands.run(Command::ConflictBlocks, {.target = path});
+    }));
+    menu.push_back(item(L::WorkbenchThreeWay(), conflicts,
+                        [path](App& a) { a.commands.run(Command::ThreeWay, {.target = path}); }));
+    for (auto [label, side] :
+         {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
+          std::pair{L::WorkbenchUseBoth(), "both"}}) {
       menu.push_back(item(label, conflicts, [path, side = std::string(side)](App& a) {
-        a.resolveConflictPath(path, side);
+        a.commands.run(Command::ResolveConflict, {.target = path, .option = side});
       }));
     }
     menu.push_back(open);
   } else {
-    menu.push_back(item(L::WorkbenchDiscard(), ready(Feature::Discard),
-                        [path](App& a) { a.requestDiscard(path); }));
+    menu.push_back(item(L::WorkbenchDiscard(), ready(Feature::Discard), [path](App& a) {
+      a.commands.run(Command::DiscardFile, {.target = path});
+    }));
     menu.push_back(item(L::WorkbenchStashPath(), ready(Feature::Stashes),
-                        [path](App& a) { a.createStashPath(path); }));
+                        [path](App& a) { a.commands.run(Command::StashFile, {.target = path}); }));
   }
   menu.push_back(separator());
   menu.push_back(item(L::WorkbenchAIHistory(), ready(Feature::FileHistory),
-                      [path](App& a) { a.showFileHistory(path); }));
+                      [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }));
   menu.push_back(item(L::WorkbenchBlame(), ready(Feature::Blame),
-                      [path](App& a) { a.openBlameRev(path, ""); }));
+                      [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }));
   menu.push_back(separator());
   menu.push_back(item(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
-  menu.push_back(item(L::WorkbenchReveal(), app.host != nullptr, [path](App& a) { a.revealGitPath(path); }));
+  menu.push_back(
+      item(L::WorkbenchReveal(), app.host != nullptr, [path](App& a) { a.revealGitPath(path); }));
   if (!change->Conflict) menu.push_back(open);
   return menu;
 }
@@ -289,7 +297,7 @@ void changesKeyStage(App& app) {
 }
 
 void changesKeyDiscard(App& app) {
-  if (ready(Feature::Discard)) app.discardSelectedChanges();
+  if (ready(Feature::Discard)) app.commands.run(Command::DiscardSelected);
 }
 
 std::string gitAbsPath(const App& app, std::string_view path) {
@@ -360,9 +368,10 @@ void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string
   if (path.front() != '/') path = gitAbsPath(app(), path);
   if (path.empty()) return;
   if (editor && app().services.Editors) {
-    app().background("editors.open", [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
-      return svc->Open(&ctx, id, path, 0);
-    });
+    app().background("editors.open",
+                     [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
+                       return svc->Open(&ctx, id, path, 0);
+                     });
     return;
   }
   if (!app().host) return;

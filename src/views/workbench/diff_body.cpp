@@ -24,7 +24,8 @@ DiffBodyCase diffBodyCase(const App& app) {
 }
 
 std::string diffRowKey(const diffRow& row) {
-  return row.header() ? fmt::format("{}", row.Index) : fmt::format("{}:{}", row.Index, row.LineIndex);
+  return row.header() ? fmt::format("{}", row.Index)
+                      : fmt::format("{}:{}", row.Index, row.LineIndex);
 }
 
 std::string splitRowKey(const splitRow& row) {
@@ -39,7 +40,7 @@ void diffKeyStage(App& app) {
 }
 
 void diffKeyDiscard(App& app) {
-  if (featureReady(Feature::Discard)) app.discardDiffSelection();
+  if (featureReady(Feature::Discard)) app.commands.run(Command::DiscardDiffSelection);
 }
 
 std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
@@ -58,7 +59,7 @@ std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
     // Discarding, and stashing a single line, come with their screens.
     menu.push_back(entry(L::WorkbenchDiscardLine(), featureReady(Feature::Discard), nullptr));
     std::function<void(App&)> stash;
-    if (chosen) stash = [](App& a) { a.stashSelectedHunks(); };
+    if (chosen) stash = [](App& a) { a.commands.run(Command::StashSelectedHunks); };
     menu.push_back(entry(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection),
                          std::move(stash)));
   }
@@ -93,9 +94,8 @@ std::string diffSelectionText(const App& app) {
   const std::vector<splitRow> rows =
       buildSplitRows(app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks, app.gitDiff);
   // A change row copies its new line when it has one, as the reader sees the result.
-  return rowsText(rows, app, [](const splitRow& r) {
-    return r.Right.Kind != 0 ? r.Right.Text : r.Left.Text;
-  });
+  return rowsText(rows, app,
+                  [](const splitRow& r) { return r.Right.Kind != 0 ? r.Right.Text : r.Left.Text; });
 }
 
 }  // namespace larkspire::views

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/workbench/change_rows.h"
 #include "views/framework/features.h"
+#include "views/workbench/change_rows.h"
 
 namespace larkspire::views {
 namespace {
@@ -117,12 +117,13 @@ std::vector<MenuItem> diffMoreActions(const App& app) {
   return {
       item(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }),
       item(L::WorkbenchAIHistory(), featureReady(Feature::FileHistory),
-           [path](App& a) { a.showFileHistory(path); }),
+           [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }),
       item(L::WorkbenchBlame(), featureReady(Feature::Blame),
-           [path](App& a) { a.openBlameRev(path, ""); }),
+           [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }),
       item(L::WorkbenchCopyDiff(), canCopyDiff(app), [](App& a) { a.copySelectedDiff(); }),
-      item(L::WorkbenchAIExplain(), ai && !path.empty(), [](App& a) { a.aiExplain(); }),
-      item(L::WorkbenchAIDraft(), ai, [](App& a) { a.requestAICommit(); }),
+      item(L::WorkbenchAIExplain(), ai && !path.empty(),
+           [](App& a) { a.commands.run(Command::AIExplain); }),
+      item(L::WorkbenchAIDraft(), ai, [](App& a) { a.commands.run(Command::AIDraftCommit); }),
   };
 }
 
@@ -131,7 +132,7 @@ std::vector<MenuItem> conflictMoreActions(const App& app) {
   return {
       item(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
       item(L::WorkbenchRerereOpen(), featureReady(Feature::Conflicts),
-           [](App& a) { a.openRerere(); }),
+           [](App& a) { a.commands.run(Command::Rerere); }),
   };
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "views/framework/command_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -60,12 +61,12 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   model::Repo r;
   r.ID = r.Root = "/r";
   app->gitRepo = r;
-  std::vector<std::string> seams;
-  app->seamProbe = [&](std::string_view s) { seams.emplace_back(s); };
+  std::vector<std::string> ran;
+  recordCommands(*app, ran);
   app->workbenchTab = 1;
   app->setWorkbenchTab(2);
   app->setWorkbenchTab(2);
-  EXPECT_EQ(seams, (std::vector<std::string>{"reloadHistory"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory"}));
 }
 
 }  // namespace

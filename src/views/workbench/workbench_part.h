@@ -67,8 +67,8 @@ struct ChangesState {
   std::set<std::string> gitChosen;
   model::Diff gitDiff;
   bool gitDiffStaged = false;
-  bool gitDiffLoadAll = false;          // the whole diff, past the truncation limit
-  hunkCollapseMap gitCollapsedHunks;    // hunks folded in the diff viewer; empty: none
+  bool gitDiffLoadAll = false;        // the whole diff, past the truncation limit
+  hunkCollapseMap gitCollapsedHunks;  // hunks folded in the diff viewer; empty: none
 
   // history, branches and stashes (their tabs own them)
   std::atomic<uint64_t> gitHistorySeq{0};
@@ -93,8 +93,8 @@ struct ChangesState {
   std::map<std::string, int64_t> gitStashCounts;
   std::string gitStashSearch;
   bool filesLoading = false;
-  bool filesSearchLoading = false;          // a file search runs
-  std::string filesQuery;                   // the file search text
+  bool filesSearchLoading = false;  // a file search runs
+  std::string filesQuery;           // the file search text
   std::vector<model::FileMatch> filesMatches;
 
   // the Changes tab: the whole-list batch that runs ("stage-all", ...)
@@ -166,8 +166,8 @@ using MarkdownImageLoader =
 struct DiffViewState {
   std::atomic<uint64_t> gitSeq{0};  // moves on with every load; a done step of another is stale
   bool gitDiffLoading = false;
-  std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
-  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  std::vector<diffRow> gitDiffRows;   // the unified rows of gitDiff under the collapse set
+  uint64_t gitDiffRowsRevision = 0;   // moves on with every change of gitDiffRows
   uint64_t gitCollapsedHunksSeq = 0;  // moves on with every collapse toggle
   int gitDiffSelected = -1;           // the cursor row; -1 for none
   std::set<int> gitDiffChosen;        // rows chosen for staging, discarding and stashing
@@ -180,8 +180,8 @@ struct DiffViewState {
 
   // find bar
   bool gitDiffFindOpen = false;
-  std::string gitDiffFindQuery;  // as typed
-  int gitDiffFindAt = 0;         // the current match in gitDiffFindRows
+  std::string gitDiffFindQuery;                     // as typed
+  int gitDiffFindAt = 0;                            // the current match in gitDiffFindRows
   std::optional<std::vector<int>> gitDiffFindRows;  // none: not computed
   bool gitDiffFindReveal = false;  // scroll the current match into view at the next draw
   diffFindCacheKey gitDiffFindCache;
@@ -235,25 +235,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   void openPathInEditor(std::string path, std::optional<std::string> editor);
   // Detects the installed editors once, in the background.
   void detectEditors();
-  // Operations of later screens the Changes tab calls (app_workbench.cpp).
-  void discardSelectedChanges();
-  void requestDiscard(const std::string& path);
-  void requestDiscardUnstaged();
-  void createStashPath(const std::string& path);
-  void showFileHistory(const std::string& path);
-  void openConflictBlocks(const std::string& path);
-  void openThreeWay(const std::string& path);
-  void resolveConflictPath(const std::string& path, const std::string& side);
-  void openBlameRev(const std::string& path, const std::string& rev);
-  void openWorktrees();
-  void openRewrites();
-  void openBranchReview();
-  void openRerere();
-  void selectAdjacentConflict(int step);
-  void saveWorktreeDiff();
-  void stashSelectedHunks();
-  void aiExplain();
-  void requestAICommit();
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.
@@ -272,32 +253,15 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
   void toggleShowUntracked();
 
-  // ---- frame-step checks and shortcuts' targets of later screens -----------
-  // (app_workbench.cpp; the workbench screens fill them in)
+  // ---- checks the other parts share (app_workbench.cpp) --------------------
   // The main-thread half of the repository-change hook: refreshGit when id is
   // the shown repository and none is being opened. True when it refreshed.
   bool repoChanged(std::string_view id);
   // A repository is shown and none is being opened: the guard of the loads
   // and of push.
   bool repoReady() const;
-  void reloadFilesRoot();
-  void reloadHistory();
-  void reloadBranches();
-  void reloadStashes();
-  // A push of the current branch with every option off.
-  void runPush();
-  void maybeAutoFetch();
-  // Plans the next automatic fetch from gitAutoFetchMinutes when no wake is
-  // armed.
-  void armAutoFetchWake();
-  // Operations the error banner's actions start (filled in by their screens).
-  void syncPull();
   // Asks the confirmation "force-push" when a repository is open.
   void requestForcePush();
-  // Fetches remote; the empty name is the default remote.
-  void syncFetchRemote(std::string_view remote);
-  // Loads the Git command log into the Git output dialog.
-  void loadOutput();
 
   // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
   // Loads the selected file's diff in the background; a result overtaken by a
@@ -320,9 +284,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   void chooseDiffRows(int cursor, std::set<int> chosen);
   // Copies the text of the chosen rows, else of the cursor row.
   void copyDiffSelection();
-  // Discard the chosen rows or the cursor row's hunk or line: empty until
-  // discarding lands (its keys are gated).
-  void discardDiffSelection();
   // The header's view options, saved to the settings: the layout and wrap
   // redraw, ignoring whitespace reloads the diff.
   void setGitDiffSplit(bool split);
@@ -379,12 +340,7 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // path.
   void reportBatch(model::BatchOutcome outcome);
 
-  // ---- recovery (app_recovery.cpp; the recovery screens fill them in) ------
-  void openLockRecovery();
-  void openRecovery();
-  void prepareBatchRetry();
-  // Restores gitLastSnapshot (the commit bar's recovery hint).
-  void restoreLastSnapshot();
+  // ---- recovery (app_recovery.cpp) ------------------------------------------
   // Forgets the last snapshot once it was taken more than 60 s before now.
   void restoreSnapshotNotice(const base::Time& now);
 
@@ -422,69 +378,11 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // rewrites the upstream's tip.
   bool amendTouchesPushedTip() const;
 
-  // ---- confirmed operations of later screens -------------------------------
-  // (empty bodies in the file of their feature until that screen lands)
-  void discardFiles(std::vector<std::string> paths);
-  void discardUnstagedChanges(std::vector<std::string> paths);
-  void runCleanUntracked();
-  void deleteFiles(std::vector<std::string> paths);
-  void undoLastCommit();
-  void runPush(const model::SyncRequest& request);
-  void checkoutDetached(std::string hash);
-  void runStartBisect(std::string hash);
-  void runInteractiveRebase();
-  void squashCommits(std::vector<std::string> hashes);
-  void resetSoftTo(std::string hash);
-  void resetMixedTo(std::string hash);
-  void resetHardTo(std::string hash);
-  void deleteBranch(std::string name);
-  void deleteBranches(std::vector<std::string> names);
-  void deleteMergedBranches();
-  void deleteRemoteBranch(std::string remote, std::string branch);
-  void deleteRemoteBranches(std::vector<std::string> refs);
-  void deleteBranchAndRemote(std::string branch, std::string remote, std::string remoteBranch);
-  void pruneRemoteNamed(std::string remote);
-  void dropStash(std::string ref);
-  void dropStashes(std::vector<std::string> refs);
-  void createStashBranch();
-  void runStashSelection();
-  void restoreStashFile();
-  void restoreStashFiles(std::string ref, std::vector<std::string> paths);
-  void runRestoreStashHunks();
-  void restoreCommitFile();
-  void purgeSnapshots();
-  void restoreSnapshot();
-  void deleteSnapshot();
-  void clearGitLocks();
-  void retryBatchFailed();
-  void abortOperation();
-  void runSparseApply();
-  void forgetRerere(std::string path);
-  void deleteTag(std::string name);
-  void deleteTags(std::vector<std::string> names);
-  void deleteRemoteTag(std::string remote, std::string tag);
-  void deleteRemote(std::string name);
-  void removeWorktree(std::string path);
-  void removeWorktrees(std::vector<std::string> paths);
-  void removeSubmodule();
-  void unlockLFSLock(model::LFSLock lock, bool force);
-  void runRepoGC();
-  void runSparseDisable();
-  void runApplyMailbox();
-  void runApplyClipboardPatch();
   // The label of the current branch in the workbench's texts.
   std::string branchLabel() const;
   // The name of the operation in progress (merge, rebase, ...); empty when
   // none or an unknown one.
   std::string operationLabel() const;
-
-  // ---- window chrome (app_chrome.cpp) --------------------------------------
-  // Commands of later screens the chrome calls (empty bodies in the file of
-  // their feature until that screen lands).
-  void switchBranch(std::string name);
-  void createBranch();
-  void openPullFrom();
-  void openPushAs();
 
   // ---- image diff and Markdown preview (app_image.cpp) ----------------------
   // Empties both images and their bytes and the image flags; a running image
@@ -518,6 +416,9 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   void openMarkdownLink(std::string_view url);
 };
 
+// Registers what the workbench owns: the commit bar's confirmations
+// (workbench_register.cpp). Called once when the window's state is built.
+void registerWorkbench(App& app);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.
 float queueWidthFromSettings(const config::Settings& s);

@@ -24,11 +24,16 @@ constexpr QMargins kShadow(8, 0, 8, 26);
 
 Icon iconOf(RowIcon icon) {
   switch (icon) {
-    case RowIcon::Folder: return Icon::Folder;
-    case RowIcon::Plus: return Icon::Plus;
-    case RowIcon::Download: return Icon::Download;
-    case RowIcon::ArrowLeft: return Icon::ArrowLeft;
-    case RowIcon::Branch: return Icon::Branch;
+    case RowIcon::Folder:
+      return Icon::Folder;
+    case RowIcon::Plus:
+      return Icon::Plus;
+    case RowIcon::Download:
+      return Icon::Download;
+    case RowIcon::ArrowLeft:
+      return Icon::ArrowLeft;
+    case RowIcon::Branch:
+      return Icon::Branch;
   }
   return Icon::Folder;
 }
@@ -57,8 +62,7 @@ void addDivider(QVBoxLayout* into, QWidget* parent) {
 }
 
 // The row of an icon and a one-line label under a heading.
-ElidedLabel* iconLine(QVBoxLayout* into, QWidget* parent, Icon icon, double px,
-                      kit::Role colour) {
+ElidedLabel* iconLine(QVBoxLayout* into, QWidget* parent, Icon icon, double px, kit::Role colour) {
   auto* line = new QHBoxLayout;
   line->setSpacing(6);
   auto* i = new kit::IconView(icon, 13, &DesignPalette::TextMuted, parent);
@@ -369,7 +373,7 @@ BranchPopover::BranchPopover(App& app, QWidget* overlay)
 void BranchPopover::runCreate() {
   if (!branchPopover(app_).createEnabled) return;
   app_.branchPopoverOpen = false;
-  app_.createBranch();
+  app_.commands.run(Command::CreateBranch);
   acted();
 }
 
@@ -381,7 +385,9 @@ std::vector<PopoverRowButton*> BranchPopover::branchRows() const {
   return out;
 }
 
-QWidget* BranchPopover::noLocalLabel() const { return noLocal_; }
+QWidget* BranchPopover::noLocalLabel() const {
+  return noLocal_;
+}
 
 void BranchPopover::sync() {
   if (!app_.branchPopoverOpen) {

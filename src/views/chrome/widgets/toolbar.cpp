@@ -8,9 +8,9 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/chrome/chrome.h"
+#include "views/chrome/widgets/popovers.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
-#include "views/chrome/widgets/popovers.h"
 
 namespace larkspire::views {
 namespace {
@@ -39,7 +39,9 @@ void addRow(RowButton* button, std::initializer_list<QWidget*> content) {
   for (QWidget* w : content) button->row()->addWidget(w, 0, Qt::AlignVCenter);
 }
 
-void showIf(QWidget* w, bool shown) { w->setVisible(shown); }
+void showIf(QWidget* w, bool shown) {
+  w->setVisible(shown);
+}
 
 }  // namespace
 
@@ -60,14 +62,14 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
 
   repoButton_ = new RowButton("chrome", 28, 7, 6, this);
   repoButton_->setObjectName("repoButton");
-  repoPrefix_ = new kit::TextLabel(QStringLiteral("larkspire /"), &DesignPalette::TextFaint,
-                                   repoButton_);
+  repoPrefix_ =
+      new kit::TextLabel(QStringLiteral("larkspire /"), &DesignPalette::TextFaint, repoButton_);
   repoPrefix_->setFont(kit::monoFontPx(10.5));
   repoName_ = new ElidedLabel(&DesignPalette::Text, Qt::ElideMiddle, repoButton_);
   repoName_->setFont(kit::uiFontPx(12.5));
   repoName_->setMaximumWidth(260);
-  addRow(repoButton_, {repoPrefix_, repoName_, icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint,
-                                                      repoButton_)});
+  addRow(repoButton_, {repoPrefix_, repoName_,
+                       icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, repoButton_)});
   connect(repoButton_, &QPushButton::clicked, this, [this] {
     app_.revealRepoSwitcher();
     acted();
@@ -79,9 +81,9 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   branchLabel_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, branchButton_);
   branchLabel_->setFont(kit::monoFontPx(11));
   branchLabel_->setMaximumWidth(220);
-  addRow(branchButton_, {icon(Icon::Branch, 13, &DesignPalette::TextMuted, branchButton_),
-                         branchLabel_,
-                         icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, branchButton_)});
+  addRow(branchButton_,
+         {icon(Icon::Branch, 13, &DesignPalette::TextMuted, branchButton_), branchLabel_,
+          icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, branchButton_)});
   connect(branchButton_, &QPushButton::clicked, this, [this] {
     app_.toggleBranchPopover();
     acted();
@@ -113,7 +115,7 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
     if (app_.syncCancel) {
       app_.cancelSync();
     } else {
-      app_.syncFetchRemote("");
+      app_.commands.run(Command::Fetch);
     }
     acted();
   });
@@ -128,8 +130,8 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   row->addWidget(spinner_);
 
   // The palette's key is Ctrl on Linux: the hint is the running system's.
-  commandButton_ = kit::toolButton(
-      Icon::Search, QString(), qs(shortcutFor(runningSystem(), {"⌘", "K"})), false, this);
+  commandButton_ = kit::toolButton(Icon::Search, QString(),
+                                   qs(shortcutFor(runningSystem(), {"⌘", "K"})), false, this);
   connect(commandButton_, &QPushButton::clicked, this, [this] {
     app_.openPalette();
     acted();
@@ -137,7 +139,7 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   row->addWidget(commandButton_);
   aiButton_ = kit::toolButton(Icon::Sparkle, QString(), QString(), false, this);
   connect(aiButton_, &QPushButton::clicked, this, [this] {
-    app_.toggleAIRail();
+    app_.commands.run(Command::ToggleAIRail);
     acted();
   });
   row->addWidget(aiButton_);

@@ -88,14 +88,26 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_EQ(d->actionButton()->property("kind").toString(), "danger");
   EXPECT_EQ(d->actionButton()->label().toStdString(), locales::WorkbenchDrop());
   EXPECT_TRUE(view->findChild<QLabel*>("confirmTitle")->isVisible());
+  // The stashes screen has not registered the operation: the action is off.
+  EXPECT_FALSE(d->actionButton()->isEnabled());
+  QTest::mouseClick(d->actionButton(), Qt::LeftButton);
+  view->sync();
+  EXPECT_TRUE(app->confirmOpen);
 
+  std::vector<std::string> dropped;
+  app->confirmActions.add("drop-stash", [&dropped](App& a) { dropped.push_back(a.confirmStash); });
+  view->sync();
+  ASSERT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
   view->sync();
   EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(dropped, std::vector<std::string>{"stash@{2}"});
   EXPECT_EQ(app->confirmStash, "");
   EXPECT_TRUE(view->dialogs().shown().empty());
 
   // A normal kind without a note; its action stays off until it may run.
+  int generated = 0;
+  app->confirmActions.add("ai-commit", [&generated](App&) { ++generated; });
   app->requestConfirm("ai-commit");
   view->sync();
   EXPECT_FALSE(d->findChild<QLabel*>("confirmNote")->isVisibleTo(d));
@@ -106,7 +118,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
   EXPECT_FALSE(app->confirmOpen);
-  EXPECT_FALSE(app->aiRailOpen);
+  EXPECT_EQ(generated, 0);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/workbench/commit_bar.h"
 #include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
+#include "views/workbench/commit_bar.h"
 
 namespace larkspire::views {
 namespace {
@@ -22,8 +22,12 @@ namespace L = locales;
 
 // A ghost button of the bar: no chrome until the pointer is over it.
 kit::KitButton* ghost(QWidget* parent) {
-  return new kit::KitButton({.kind = "queueAction", .height = 24, .padX = 6, .textPx = 11,
-                             .weight = 500, .text = &DesignPalette::TextSoft},
+  return new kit::KitButton({.kind = "queueAction",
+                             .height = 24,
+                             .padX = 6,
+                             .textPx = 11,
+                             .weight = 500,
+                             .text = &DesignPalette::TextSoft},
                             QString(), parent);
 }
 
@@ -159,13 +163,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   h->addWidget(commitHintText_);
   undo_ = ghost(commitHint_);
   connect(undo_, &QPushButton::clicked, this, [this] {
-    app_.undoLastCommit();
+    app_.commands.run(Command::UndoCommit);
     acted();
   });
   h->addWidget(undo_);
   push_ = ghost(commitHint_);
   connect(push_, &QPushButton::clicked, this, [this] {
-    app_.runPush();
+    app_.runOnShownRepo(Command::Push);
     acted();
   });
   h->addWidget(push_);
@@ -178,13 +182,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   r->addWidget(recoveryText_, 1);
   restore_ = ghost(recoveryHint_);
   connect(restore_, &QPushButton::clicked, this, [this] {
-    app_.restoreLastSnapshot();
+    app_.commands.run(Command::RestoreLastSnapshot);
     acted();
   });
   r->addWidget(restore_);
   recovery_ = kit::linkButton(QString(), false, recoveryHint_);
   connect(recovery_, &QPushButton::clicked, this, [this] {
-    app_.openRecovery();
+    app_.commands.run(Command::Recovery);
     acted();
   });
   r->addWidget(recovery_);
@@ -205,7 +209,9 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   connect(hintTimer_, &QTimer::timeout, this, [this] { acted(); });
 }
 
-QWidget* CommitBar::amendWarning() const { return amendWarning_; }
+QWidget* CommitBar::amendWarning() const {
+  return amendWarning_;
+}
 
 void CommitBar::syncBare() {
   bareText_->setTextIfChanged(qs(L::WorkbenchBareReadonly()));
@@ -311,11 +317,13 @@ QMenu* CommitBar::openRecentMenu() {
     std::string label = recentMessageLabel(i, app_.gitRecentMessages[i]);
     std::string shown;
     for (char c : label) {
-      if (c == '&') shown += "&&";
-      else shown += c == '\t' ? ' ' : c;
+      if (c == '&')
+        shown += "&&";
+      else
+        shown += c == '\t' ? ' ' : c;
     }
-    items.push_back({std::move(shown), true, false, false,
-                     [i](App& a) { a.chooseRecentMessage(i); }});
+    items.push_back(
+        {std::move(shown), true, false, false, [i](App& a) { a.chooseRecentMessage(i); }});
   }
   fillMenu(*recentMenu_, items, app_, [this] { acted(); });
   recentMenu_->popup(recent_->mapToGlobal(QPoint(0, recent_->height() + 2)));

@@ -191,19 +191,19 @@ QWidget* DiffHeader::buildFileBar() {
 
   stash_ = tool(Icon::TabStash, qs(L::WorkbenchStashSelection()), bar);
   connect(stash_, &QPushButton::clicked, this, [this] {
-    app_.stashSelectedHunks();
+    app_.commands.run(Command::StashSelectedHunks);
     acted();
   });
   row->addWidget(stash_);
   save_ = tool(Icon::Download, qs(L::WorkbenchSaveDiff()), bar);
   connect(save_, &QPushButton::clicked, this, [this] {
-    app_.saveWorktreeDiff();
+    app_.commands.run(Command::SaveDiff);
     acted();
   });
   row->addWidget(save_);
   discard_ = tool(Icon::Trash, qs(L::WorkbenchDiscard()), bar);
   connect(discard_, &QPushButton::clicked, this, [this] {
-    app_.requestDiscard(app_.gitSelectedPath);
+    app_.commands.run(Command::DiscardFile, {.target = app_.gitSelectedPath});
     acted();
   });
   row->addWidget(discard_);
@@ -276,11 +276,11 @@ QWidget* DiffHeader::buildConflictBar() {
   prevConflict_ = tool(Icon::ArrowUp, qs(L::WorkbenchPrevConflict()), bar);
   nextConflict_ = tool(Icon::ArrowDown, qs(L::WorkbenchNextConflict()), bar);
   connect(prevConflict_, &QPushButton::clicked, this, [this] {
-    app_.selectAdjacentConflict(-1);
+    app_.commands.run(Command::AdjacentConflict, {.number = -1});
     acted();
   });
   connect(nextConflict_, &QPushButton::clicked, this, [this] {
-    app_.selectAdjacentConflict(+1);
+    app_.commands.run(Command::AdjacentConflict, {.number = +1});
     acted();
   });
   first->addWidget(prevConflict_);
@@ -293,12 +293,12 @@ QWidget* DiffHeader::buildConflictBar() {
       kit::toolButton(Icon::Layers, qs(L::WorkbenchConflictBlocksOpen()), QString(), false, bar);
   setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
   connect(blocks, &QPushButton::clicked, this, [this] {
-    app_.openConflictBlocks(app_.gitSelectedPath);
+    app_.commands.run(Command::ConflictBlocks, {.target = app_.gitSelectedPath});
     acted();
   });
   auto* threeWay = tool(Icon::Split, qs(L::WorkbenchThreeWay()), bar);
   connect(threeWay, &QPushButton::clicked, this, [this] {
-    app_.openThreeWay(app_.gitSelectedPath);
+    app_.commands.run(Command::ThreeWay, {.target = app_.gitSelectedPath});
     acted();
   });
   auto* copy = tool(Icon::Copy, qs(L::WorkbenchCopyPath()), bar);
@@ -317,7 +317,7 @@ QWidget* DiffHeader::buildConflictBar() {
   for (const auto& [label, side] : sides) {
     QPushButton* b = barGhostButton(qs(label), bar);
     connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
-      app_.resolveConflictPath(app_.gitSelectedPath, s);
+      app_.commands.run(Command::ResolveConflict, {.target = app_.gitSelectedPath, .option = s});
       acted();
     });
     second->addWidget(b);
@@ -352,7 +352,7 @@ QWidget* DiffHeader::buildFailStrip() {
   QPushButton* output = barGhostButton(qs(L::WorkbenchGitOutput()), strip);
   connect(output, &QPushButton::clicked, this, [this] {
     app_.outputOpen = true;
-    app_.loadOutput();
+    app_.commands.run(Command::GitOutput);
     acted();
   });
   row->addWidget(output);

@@ -7,11 +7,11 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/workbench/changes_pane.h"
 #include "views/framework/features.h"
-#include "views/workbench/widgets/change_list.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/workbench/changes_pane.h"
+#include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_parts.h"
 
 namespace larkspire::views {
@@ -26,9 +26,8 @@ constexpr Icon kTabIcons[kQueueTabCount] = {Icon::TabFiles, Icon::TabChanges, Ic
 kit::QueueSearchField* searchRow(const QString& placeholder, QWidget* parent,
                                  std::function<void(const std::string&)> edited) {
   auto* field = new kit::QueueSearchField(placeholder, parent);
-  field->onChange([edited = std::move(edited)](const QString& text) {
-    edited(text.toStdString());
-  });
+  field->onChange(
+      [edited = std::move(edited)](const QString& text) { edited(text.toStdString()); });
   return field;
 }
 
@@ -71,7 +70,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   historySearch_ = searchRow(qs(L::WorkbenchHistorySearchPlaceholder()), historyHeader_,
                              [this](const std::string& text) {
                                app_.gitHistorySearch = text;
-                               app_.reloadHistory();
+                               app_.runOnShownRepo(Command::ReloadHistory);
                                acted();
                              });
   historyRow->addWidget(historySearch_, 1);
@@ -79,7 +78,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   rewrites->setLabel(qs(L::WorkbenchRewrites()));
   rewrites->setEnabled(featureReady(Feature::Rewrites));
   connect(rewrites, &QAbstractButton::clicked, this, [this] {
-    app_.openRewrites();
+    app_.commands.run(Command::Rewrites);
     acted();
   });
   historyRow->addWidget(rewrites);
@@ -87,24 +86,24 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   review->setLabel(qs(L::WorkbenchBranchReview()));
   review->setEnabled(featureReady(Feature::BranchReview));
   connect(review, &QAbstractButton::clicked, this, [this] {
-    app_.openBranchReview();
+    app_.commands.run(Command::BranchReview);
     acted();
   });
   historyRow->addWidget(review);
   branchReview_ = review;
   col->addWidget(historyHeader_);
 
-  branchSearch_ = searchRow(qs(L::WorkbenchBranchSearchPlaceholder()), this,
-                            [this](const std::string& text) {
-                              app_.gitBranchSearch = text;
-                              acted();
-                            });
+  branchSearch_ =
+      searchRow(qs(L::WorkbenchBranchSearchPlaceholder()), this, [this](const std::string& text) {
+        app_.gitBranchSearch = text;
+        acted();
+      });
   col->addWidget(branchSearch_);
-  stashSearch_ = searchRow(qs(L::WorkbenchStashSearchPlaceholder()), this,
-                           [this](const std::string& text) {
-                             app_.gitStashSearch = text;
-                             acted();
-                           });
+  stashSearch_ =
+      searchRow(qs(L::WorkbenchStashSearchPlaceholder()), this, [this](const std::string& text) {
+        app_.gitStashSearch = text;
+        acted();
+      });
   col->addWidget(stashSearch_);
 
   // The tab's content: the other tabs' lists come with their screens.
@@ -130,12 +129,13 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     auto* worktrees = kit::secondaryButton(qs(L::WorkbenchWorktrees()), false, false, bare);
     worktrees->setAllowed(featureReady(Feature::Worktrees));
     connect(worktrees, &QPushButton::clicked, this, [this] {
-      app_.openWorktrees();
+      app_.commands.run(Command::Worktrees);
       acted();
     });
     bare->actions()->addWidget(worktrees);
     changesBody_->addWidget(bare);
-    changesBody_->addWidget(kit::emptyState(qs(L::WorkbenchSearchEmpty()), QString(), changesBody_));
+    changesBody_->addWidget(
+        kit::emptyState(qs(L::WorkbenchSearchEmpty()), QString(), changesBody_));
     changesBody_->addWidget(new QWidget(changesBody_));
     content_->addWidget(changesBody_);
   }
@@ -146,7 +146,9 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   col->addWidget(footer_);
 }
 
-int QueueCard::changesBodyIndex() const { return changesBody_->currentIndex(); }
+int QueueCard::changesBodyIndex() const {
+  return changesBody_->currentIndex();
+}
 
 void QueueCard::sync() {
   const std::vector<queueTabView> tabs = queueTabs(app_);

@@ -160,7 +160,8 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
   staleRow->setSpacing(6);
   staleRow->addWidget(new kit::IconView(Icon::Warning, 13, &DesignPalette::Danger, stale_), 0,
                       Qt::AlignVCenter);
-  auto* note = new kit::TextLabel(qs(L::WorkbenchStatusStaleShort()), &DesignPalette::Danger, stale_);
+  auto* note =
+      new kit::TextLabel(qs(L::WorkbenchStatusStaleShort()), &DesignPalette::Danger, stale_);
   note->setFont(kit::uiFontPx(10.5));
   note->setWordWrap(true);
   staleRow->addWidget(note, 1);
@@ -181,7 +182,8 @@ void ChangesHeader::sync() {
     chip->setOn(c.on);
     chip->setLabel(qs(c.label));
   }
-  chips_[static_cast<int>(ChangesChip::Tree)]->setIconOf(app_.gitTreeMode ? Icon::Tree : Icon::Flat);
+  chips_[static_cast<int>(ChangesChip::Tree)]->setIconOf(app_.gitTreeMode ? Icon::Tree
+                                                                          : Icon::Flat);
   stale_->setVisible(app_.gitStatusStale);
 }
 
@@ -219,7 +221,7 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   setAccessible(*fetch_, qs(L::WorkbenchFetch()));
   setTip(*fetch_, qs(L::WorkbenchFetch()));
   connect(fetch_, &QPushButton::clicked, this, [this] {
-    app_.syncFetchRemote("");
+    app_.commands.run(Command::Fetch);
     acted();
   });
   row->addWidget(fetch_);

@@ -10,18 +10,18 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/features.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/kit/modal_frame.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
-#include "views/framework/features.h"
-#include "views/kit/chrome_parts.h"
 #include "views/workbench/widgets/commit_bar.h"
 #include "views/workbench/widgets/diff_body.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/image_diff.h"
 #include "views/workbench/widgets/markdown_preview.h"
-#include "views/kit/kit.h"
-#include "views/kit/modal_frame.h"
 #include "views/workbench/widgets/queue_card.h"
 
 namespace larkspire::views {
@@ -98,7 +98,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   auto* fetch = kit::secondaryButton(qs(L::WorkbenchFetch()), false, false, clean_);
   fetch->setAllowed(featureReady(Feature::Sync));
   connect(fetch, &QPushButton::clicked, this, [this] {
-    app_.syncFetchRemote("");
+    app_.commands.run(Command::Fetch);
     acted();
   });
   clean_->actions()->addWidget(fetch);
@@ -146,9 +146,13 @@ void ViewerCard::setOnActed(std::function<void()> acted) {
   markdown_->setOnActed(forward);
 }
 
-int ViewerCard::pageIndex() const { return pages_->currentIndex(); }
+int ViewerCard::pageIndex() const {
+  return pages_->currentIndex();
+}
 
-int ViewerCard::bodyIndex() const { return bodies_->currentIndex(); }
+int ViewerCard::bodyIndex() const {
+  return bodies_->currentIndex();
+}
 
 namespace {
 
@@ -175,12 +179,14 @@ ViewerPage pageOf(ViewerBody body) {
 
 void ViewerCard::sync() {
   const ViewerPage page = pageOf(viewerBody(app_));
-  if (pages_->currentIndex() != static_cast<int>(page)) pages_->setCurrentIndex(static_cast<int>(page));
+  if (pages_->currentIndex() != static_cast<int>(page))
+    pages_->setCurrentIndex(static_cast<int>(page));
   if (page == ViewerPage::Clean) clean_->setMessage(qs(cleanTreeHint(app_)));
   if (page != ViewerPage::File) return;
   header_->sync();
   const DiffBodyCase body = diffBodyCase(app_);
-  if (bodies_->currentIndex() != static_cast<int>(body)) bodies_->setCurrentIndex(static_cast<int>(body));
+  if (bodies_->currentIndex() != static_cast<int>(body))
+    bodies_->setCurrentIndex(static_cast<int>(body));
   const QString path = qs(app_.gitSelectedPath);
   switch (body) {
     case DiffBodyCase::Preview:
@@ -275,7 +281,8 @@ void WorkbenchMain::sync(float windowWidth) {
   splitter_->setVisible(!narrow);
   if (!narrow) {
     const float shown = app_.displayedQueueWidth(windowWidth);
-    if (column_->width() != static_cast<int>(shown) || column_->minimumWidth() != static_cast<int>(shown)) {
+    if (column_->width() != static_cast<int>(shown) ||
+        column_->minimumWidth() != static_cast<int>(shown)) {
       column_->setFixedWidth(static_cast<int>(shown));
     }
     splitter_->setWidths(windowWidth, shown);

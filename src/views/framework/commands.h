@@ -1,0 +1,107 @@
+#pragma once
+
+// The commands one part of a window runs in a feature it does not own: the
+// menus, the chrome, the error banner, the frame step and the other features
+// name a command, and the feature that owns it registers its handler when
+// the window's view state is built. A command nobody registered does
+// nothing, so a screen that is not built needs no placeholder anywhere.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace larkspire::views {
+
+enum class Command {
+  // the shown repository's loads
+  ReloadFiles,
+  ReloadHistory,
+  ReloadBranches,
+  ReloadStashes,
+  ReloadWorktrees,
+  ReloadRemotes,
+  // synchronisation
+  Fetch,  // target: the remote; empty for the default one
+  Pull,
+  Push,  // the current branch with every option off
+  OpenPullFrom,
+  OpenPushAs,
+  AutoFetch,         // every frame: a due automatic fetch
+  ArmAutoFetchWake,  // plan the next automatic fetch from the interval
+  // branches
+  SwitchBranch,  // target: the branch
+  CreateBranch,
+  // discarding
+  DiscardSelected,
+  DiscardFile,  // target: the path
+  DiscardUnstaged,
+  DiscardDiffSelection,
+  // stashes
+  StashFile,  // target: the path
+  StashSelectedHunks,
+  // history and blame
+  UndoCommit,   // the commit bar's undo of the commit it just made
+  FileHistory,  // target: the path
+  Blame,        // target: the path; option: the revision, empty for the working tree
+  // conflicts
+  ConflictBlocks,    // target: the path
+  ThreeWay,          // target: the path
+  ResolveConflict,   // target: the path; option: "ours", "theirs" or "both"
+  AdjacentConflict,  // number: +1 or -1
+  Rerere,
+  // recovery
+  LockRecovery,
+  Recovery,
+  BatchRetry,
+  RestoreLastSnapshot,
+  // worktrees, rewrites, review and patches
+  Worktrees,
+  Rewrites,
+  BranchReview,
+  SaveDiff,
+  // the AI assistant
+  AIExplain,
+  AIDraftCommit,
+  ToggleAIRail,
+  ApplyAISettings,  // the window's settings changed: refill the AI form
+  // repositories
+  QuickOpen,
+  NewRepository,
+  Clone,
+  ExportBundle,
+  ImportBundle,
+  ApplyPatch,
+  ApplyClipboardPatch,
+  ApplyMailbox,
+  // tools
+  GitOutput,   // load the Git command log into its dialog
+  RepoDoctor,  // reload the repository doctor's findings when its panel is open
+};
+
+// What a command acts on; each command reads the fields its comment names.
+struct CommandArgs {
+  std::string target{};  // a path, a branch or a remote
+  std::string option{};  // a second word: a side, a revision
+  std::vector<std::string> list{};
+  int64_t number = 0;
+};
+
+class Commands {
+ public:
+  using Handler = std::function<void(const CommandArgs&)>;
+
+  // Registers the handler of a command, replacing an earlier one; an empty
+  // handler takes the command's registration away.
+  void add(Command command, Handler handler);
+  bool has(Command command) const;
+  // Runs the command's handler; false, and nothing done, when none is
+  // registered.
+  bool run(Command command, const CommandArgs& args = {}) const;
+
+ private:
+  std::map<Command, Handler> handlers_;
+};
+
+}  // namespace larkspire::views

@@ -1,0 +1,14 @@
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void registerWorkbench(App& app) {
+  app.confirmActions.add("skip-hooks", [](App& a) {
+    // A fresh hook failure must show a fresh banner.
+    a.clearError();
+    a.commitWithOptions(true);
+  });
+  app.confirmActions.add("commit-lfs", [](App& a) { a.commitConfirmed(); });
+}
+
+}  // namespace larkspire::views
