@@ -16,7 +16,7 @@ void LogsPart::reloadLogs() {
   auto diagnostics = app().services.Diagnostics;
   auto files = std::make_shared<std::vector<model::LogFile>>();
   app().background(
-      "logs.list",
+      "logs.list", TaskKind::Quiet,
       [diagnostics, files](const base::Context&) -> base::Err {
         auto got = diagnostics->LogFiles();
         if (!got) return got.error();
@@ -56,7 +56,7 @@ void LogsPart::loadTail(const std::string& name) {
   auto diagnostics = app().services.Diagnostics;
   auto lines = std::make_shared<std::vector<std::string>>();
   app().background(
-      "logs.tail",
+      "logs.tail", TaskKind::Quiet,
       [diagnostics, name, lines](const base::Context&) -> base::Err {
         auto got = diagnostics->Tail(name, kLogTailLines);
         if (!got) return got.error();

@@ -28,7 +28,9 @@ bool shownAs(const App& app, std::string_view path) {
   return app.gitRepo && !path.empty() && (app.gitRepo->ID == path || app.gitRepo->Root == path);
 }
 
-std::string shownRoot(const App& app) { return app.gitRepo ? app.gitRepo->Root : std::string(); }
+std::string shownRoot(const App& app) {
+  return app.gitRepo ? app.gitRepo->Root : std::string();
+}
 
 // A folder without Git metadata.
 bool plainFolder(const model::Repo& r) {
@@ -51,10 +53,10 @@ void ReposPart::openRepo(std::string rawPath) {
   swapCommitDraft(path);
 
   if (showCachedRepo(path)) {
-    logging::Default().Info("repo.switch", "via", "cache", "name", logName(path), "ready",
-                            gitRepo && !gitRepo->Root.empty() && !gitOpening, "opening",
-                            gitOpening, "changes",
-                            app().gitStatus ? static_cast<int64_t>(app().gitStatus->Changes.size()) : 0);
+    logging::Default().Info(
+        "repo.switch", "via", "cache", "name", logName(path), "ready",
+        gitRepo && !gitRepo->Root.empty() && !gitOpening, "opening", gitOpening, "changes",
+        app().gitStatus ? static_cast<int64_t>(app().gitStatus->Changes.size()) : 0);
     app().refresh();
     return;
   }
@@ -111,7 +113,7 @@ void ReposPart::startGitOpen(const std::string& path, const std::string& previou
   auto git = app().services.Git;
   auto result = std::make_shared<model::Repo>();
   CancelFunc cancel = app().background(
-      "git.open",
+      "git.open", TaskKind::Quiet,
       [git, path, result](const base::Context& ctx) -> base::Err {
         auto opened = git->Open(ctx, path);
         if (!opened) return opened.error();
@@ -143,8 +145,9 @@ void ReposPart::cancelGitOpen(const std::string& path) {
   if (cancel) cancel();
 }
 
-void ReposPart::finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
-                        const base::Err& err, const model::Repo& repo) {
+void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
+                              const std::string& previousRoot, const base::Err& err,
+                              const model::Repo& repo) {
   auto run = gitOpenRuns.find(path);
   if (run == gitOpenRuns.end() || run->second != token) return;  // abandoned run
   gitOpenRuns.erase(run);
@@ -301,8 +304,8 @@ void ReposPart::resetRepoContents() {
   app().gitHistoryReloading = app().gitHistoryLoadingMore = app().gitHistoryLoadMoreFailed = false;
   app().gitCommitLoading = false;
   // late results of the previous repository carry older sequence numbers
-  for (auto* seq : {&app().gitHistorySeq, &app().gitCommitDetailSeq, &app().gitBranchSeq, &app().gitStashSeq,
-                    &app().gitMarkdownSeq}) {
+  for (auto* seq : {&app().gitHistorySeq, &app().gitCommitDetailSeq, &app().gitBranchSeq,
+                    &app().gitStashSeq, &app().gitMarkdownSeq}) {
     seq->fetch_add(1);
   }
   // changes and diff

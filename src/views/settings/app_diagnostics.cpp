@@ -21,7 +21,7 @@ void SettingsPart::reloadDiagnostics() {
   };
   auto loaded = std::make_shared<Loaded>();
   app().background(
-      "diagnostics.info",
+      "diagnostics.info", TaskKind::Quiet,
       [diagnostics, loaded](const base::Context& ctx) -> base::Err {
         auto info = diagnostics->Info(ctx);
         if (!info) return info.error();
@@ -46,7 +46,7 @@ void SettingsPart::backupNow() {
   if (!app().services.Diagnostics) return;
   auto diagnostics = app().services.Diagnostics;
   app().background(
-      "data.backup",
+      "data.backup", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto made = diagnostics->Backup(ctx);
         return made ? base::Err() : made.error();
@@ -67,7 +67,7 @@ void SettingsPart::exportDiagnostics() {
   auto diagnostics = app().services.Diagnostics;
   auto path = std::make_shared<std::string>();
   app().background(
-      "diagnostics.export",
+      "diagnostics.export", TaskKind::Normal,
       [diagnostics, path](const base::Context& ctx) -> base::Err {
         auto written = diagnostics->Export(ctx);
         if (!written) return written.error();
@@ -95,7 +95,7 @@ void SettingsPart::checkGUIPath() {
   auto diagnostics = app().services.Diagnostics;
   auto checked = std::make_shared<model::CheckedPath>();
   app().background(
-      "diagnostics.path",
+      "diagnostics.path", TaskKind::Normal,
       [diagnostics, checked](const base::Context& ctx) -> base::Err {
         *checked = diagnostics->PathCheck(ctx);
         return checked->Err;
@@ -124,7 +124,7 @@ void SettingsPart::clearNotes() {
   if (!app().services.Diagnostics) return;
   auto diagnostics = app().services.Diagnostics;
   app().background(
-      "data.clear-notes",
+      "data.clear-notes", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto cleared = diagnostics->ClearNotes(ctx);
         return cleared ? base::Err() : cleared.error();

@@ -17,7 +17,9 @@ namespace larkspire::views {
 namespace {
 
 // The shown repository's id; empty when none is shown.
-std::string shownID(const App& app) { return app.gitRepo ? app.gitRepo->ID : std::string(); }
+std::string shownID(const App& app) {
+  return app.gitRepo ? app.gitRepo->ID : std::string();
+}
 
 // A repository is shown whose configuration can be read: not while its open
 // runs, since the service knows it only once the open is done (which loads
@@ -136,7 +138,7 @@ void App::testGitBinary() {
   auto git = services.Git;
   auto found = std::make_shared<model::GitBinary>();
   background(
-      "git.detect",
+      "git.detect", TaskKind::Normal,
       [git, candidate, found](const base::Context& ctx) -> base::Err {
         auto r = git->DetectBinary(ctx, candidate);
         if (!r) return r.error();
@@ -174,7 +176,7 @@ void App::loadGitIdentity() {
   auto git = services.Git;
   auto got = std::make_shared<model::GitIdentity>();
   background(
-      "git.identity",
+      "git.identity", TaskKind::Normal,
       [git, id, got](const base::Context& ctx) -> base::Err {
         auto r = git->Identity(ctx, id);
         if (!r) return r.error();
@@ -213,7 +215,7 @@ void App::saveGitIdentity() {
   refresh();
   auto git = services.Git;
   background(
-      "git.identity.save",
+      "git.identity.save", TaskKind::Normal,
       [git, id, name, email, global](const base::Context& ctx) -> base::Err {
         return git->SetIdentity(ctx, id, name, email, global);
       },
@@ -240,7 +242,7 @@ void App::loadGitSigning() {
   auto git = services.Git;
   auto got = std::make_shared<model::CommitSigning>();
   background(
-      "git.signing",
+      "git.signing", TaskKind::Normal,
       [git, id, got](const base::Context& ctx) -> base::Err {
         auto r = git->SigningConfig(ctx, id);
         if (!r) return r.error();
@@ -249,7 +251,7 @@ void App::loadGitSigning() {
       },
       [this, id, load, got](const base::Err& err) {
         if (load != gitSigningLoads) return;  // a newer load owns the form
-        gitSigningBusy = false;  // as for the identity: never left set
+        gitSigningBusy = false;               // as for the identity: never left set
         if (shownID(*this) != id) return;
         if (err) {
           gitSigningError = errorText(err);
@@ -264,7 +266,9 @@ void App::loadGitSigning() {
       });
 }
 
-bool App::gitSigningSaveEnabled() const { return !gitSigningBusy && configReady(*this); }
+bool App::gitSigningSaveEnabled() const {
+  return !gitSigningBusy && configReady(*this);
+}
 
 void App::saveGitSigning() {
   if (!configReady(*this) || gitSigningBusy || gitSigningSaveBusy) return;
@@ -284,7 +288,7 @@ void App::saveGitSigning() {
   refresh();
   auto git = services.Git;
   background(
-      "git.signing.save",
+      "git.signing.save", TaskKind::Normal,
       [git, id, signing, global](const base::Context& ctx) -> base::Err {
         return git->SetSigningConfig(ctx, id, signing, global);
       },

@@ -15,7 +15,7 @@ void SettingsPart::reloadNotes(std::string query) {
   auto notesService = app().services.Notes;
   auto list = std::make_shared<std::vector<model::Note>>();
   app().background(
-      "notes.list",
+      "notes.list", TaskKind::Quiet,
       [notesService, list, q = notesQuery](const base::Context& ctx) -> base::Err {
         auto got = notesService->List(ctx, q);
         if (!got) return got.error();
@@ -70,7 +70,7 @@ void SettingsPart::exportNotes() {
   if (target->empty()) return;
   auto notesService = app().services.Notes;
   app().background(
-      "notes.export",
+      "notes.export", TaskKind::Normal,
       [notesService, path = *target](const base::Context& ctx) {
         return notesService->ExportJSON(ctx, path);
       },

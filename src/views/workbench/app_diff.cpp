@@ -55,7 +55,7 @@ void WorkbenchPart::loadGitDiff() {
   auto git = app().services.Git;
   auto result = std::make_shared<model::Diff>();
   app().background(
-      "git.diff",
+      "git.diff", TaskKind::Quiet,
       [git, req, result](const base::Context& ctx) -> base::Err {
         auto got = git->Diff(ctx, req);
         if (!got) return got.error();
@@ -66,7 +66,7 @@ void WorkbenchPart::loadGitDiff() {
 }
 
 void WorkbenchPart::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
-                        model::Diff& diff) {
+                                  model::Diff& diff) {
   if (gitSeq.load() != seq) return;  // a later load owns the view, its loading flag too
   gitDiffLoading = false;
   if (err) {
@@ -84,7 +84,8 @@ void WorkbenchPart::finishGitDiff(uint64_t seq, const model::DiffRequest& req, c
   // says that the diff was reloaded.
   const bool staleShown = app().errorCode == apperr::codes::GitStale &&
                           gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
-  if (app().gitDiffFailed && app().errorCode == "git" && app().errorMsg == locales::WorkbenchDiffReload()) {
+  if (app().gitDiffFailed && app().errorCode == "git" &&
+      app().errorMsg == locales::WorkbenchDiffReload()) {
     app().errorMsg.clear();
     app().errorCode.clear();
   } else if (!staleShown && !app().keepsErrorBanner()) {

@@ -168,7 +168,7 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   req.Path = std::move(path);
   req.Staged = staged;
   app().background(
-      "git.image-diff",
+      "git.image-diff", TaskKind::Normal,
       [git = app().services.Git, decode = imageDecoder, req,
        held](const base::Context& ctx) -> base::Err {
         auto got = git->ImageDiff(ctx, req);
@@ -282,7 +282,7 @@ void WorkbenchPart::loadGitMarkdownPreview() {
   gitMarkdownFailed = false;
   auto result = std::make_shared<model::FilePreview>();
   app().background(
-      "git.markdown-preview",
+      "git.markdown-preview", TaskKind::Normal,
       [files = app().services.Files, git = app().services.Git, id, path,
        result](const base::Context& ctx) -> base::Err {
         auto got = files->RepoPreview(ctx, id, path, 0);
@@ -333,8 +333,8 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
     id = app().gitRepo->ID;
     root = app().gitRepo->GitRoot.empty() ? app().gitRepo->Root : app().gitRepo->GitRoot;
   }
-  return [files = app().services.Files, id, root, doc = app().gitSelectedPath, cache = gitMarkdownImages,
-          decode = imageDecoder](
+  return [files = app().services.Files, id, root, doc = app().gitSelectedPath,
+          cache = gitMarkdownImages, decode = imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);
     if (!rel || !files || root.empty()) return std::unexpected(notFound(ref));

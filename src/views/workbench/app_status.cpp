@@ -63,7 +63,7 @@ void WorkbenchPart::refreshGit() {
   auto git = app().services.Git;
   auto result = std::make_shared<model::Worktree>();
   app().background(
-      "git.status",
+      "git.status", TaskKind::Quiet,
       [git, id, result](const base::Context& ctx) -> base::Err {
         auto got = git->Status(ctx, id);
         if (!got) return got.error();
@@ -74,10 +74,11 @@ void WorkbenchPart::refreshGit() {
 }
 
 void WorkbenchPart::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
-                          model::Worktree& wt) {
+                                    model::Worktree& wt) {
   gitStatusInflight.store(0);
   const bool queued = gitStatusQueued.exchange(0) != 0;
-  const bool stale = seq != gitStatusSeq.load() || !app().gitRepo || id != app().gitRepo->ID || app().gitOpening;
+  const bool stale =
+      seq != gitStatusSeq.load() || !app().gitRepo || id != app().gitRepo->ID || app().gitOpening;
   const std::string code = err ? codeOf(err) : std::string();
 
   if (stale) {
@@ -134,7 +135,9 @@ void WorkbenchPart::scheduleGitStatusRetry() {
 }
 
 std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
-  if (gitStatusRetryAt.IsZero() || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return {};
+  if (gitStatusRetryAt.IsZero() || !app().gitRepo || app().gitRepo->Root.empty() ||
+      app().gitOpening)
+    return {};
   const auto remaining = gitStatusRetryAt.Sub(base::Time::Now());
   if (remaining <= std::chrono::nanoseconds::zero()) {
     if (gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
@@ -146,7 +149,8 @@ std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
 }
 
 void WorkbenchPart::kickGitStatus() {
-  if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return;
+  if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening)
+    return;
   if (gitStatusInflight.load() == 1) {
     gitStatusQueued.store(1);
     return;
@@ -192,13 +196,14 @@ void WorkbenchPart::applyWorktree(model::Worktree wt) {
 }
 
 void WorkbenchPart::scheduleChangeStats() {
-  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() || !app().services.Git) return;
+  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() || !app().services.Git)
+    return;
   const std::string id = app().gitRepo->ID;
   const base::Time scanned = app().gitStatus->ScannedAt;
   auto git = app().services.Git;
   auto changes = std::make_shared<std::vector<model::Change>>(app().gitStatus->Changes);
   app().background(
-      "git.stats",
+      "git.stats", TaskKind::Quiet,
       [git, id, changes](const base::Context& ctx) -> base::Err {
         auto enriched = git->EnrichChangeStats(ctx, id, *changes);
         if (enriched.Err) return enriched.Err;
@@ -206,7 +211,8 @@ void WorkbenchPart::scheduleChangeStats() {
         return {};
       },
       [this, id, scanned, changes](const base::Err& err) {
-        if (err || !app().gitRepo || app().gitRepo->ID != id || !app().gitStatus || app().gitStatus->ScannedAt != scanned) {
+        if (err || !app().gitRepo || app().gitRepo->ID != id || !app().gitStatus ||
+            app().gitStatus->ScannedAt != scanned) {
           return;
         }
         app().gitStatus->Changes = std::move(*changes);

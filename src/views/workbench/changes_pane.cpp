@@ -16,7 +16,9 @@ namespace {
 
 namespace L = locales;
 
-bool ready(Feature f) { return featureReady(f); }
+bool ready(Feature f) {
+  return featureReady(f);
+}
 
 const model::Change* changeOfRow(const App& app, int row) {
   if (!app.gitStatus || row < 0 || static_cast<size_t>(row) >= app.gitRows.size()) return nullptr;
@@ -35,7 +37,9 @@ MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
   return m;
 }
 
-MenuItem separator() { return MenuItem{}; }
+MenuItem separator() {
+  return MenuItem{};
+}
 
 }  // namespace
 
@@ -103,7 +107,8 @@ void pressChangesChip(App& app, ChangesChip chip) {
 ChangesBody changesBody(const App& app) {
   if (!app.gitRows.empty()) return ChangesBody::Rows;
   if (app.gitStatusWait || app.gitStatusStale) return ChangesBody::Loading;
-  if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare)) return ChangesBody::Bare;
+  if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare))
+    return ChangesBody::Bare;
   if (!base::TrimSpace(app.gitSearch).empty()) return ChangesBody::SearchEmpty;
   return ChangesBody::Clean;
 }
@@ -159,8 +164,8 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
   if (!change) return {};
   const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
   const std::string path = change->Path;
-  const auto open = item(L::WorkbenchOpenExternal(), true,
-                         [path](App& a) { a.openGitPathExternal(path); });
+  const auto open =
+      item(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); });
   std::vector<MenuItem> menu;
   menu.push_back(item(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(),
                       ready(Feature::Staging), [row](App& a) { a.stageRow(row); }));
@@ -170,9 +175,9 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
                         [path](App& a) { a.openConflictBlocks(path); }));
     menu.push_back(
         item(L::WorkbenchThreeWay(), conflicts, [path](App& a) { a.openThreeWay(path); }));
-    for (auto [label, side] : {std::pair{L::WorkbenchUseOurs(), "ours"},
-                               std::pair{L::WorkbenchUseTheirs(), "theirs"},
-                               std::pair{L::WorkbenchUseBoth(), "both"}}) {
+    for (auto [label, side] :
+         {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
+          std::pair{L::WorkbenchUseBoth(), "both"}}) {
       menu.push_back(item(label, conflicts, [path, side = std::string(side)](App& a) {
         a.resolveConflictPath(path, side);
       }));
@@ -191,7 +196,8 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
                       [path](App& a) { a.openBlameRev(path, ""); }));
   menu.push_back(separator());
   menu.push_back(item(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
-  menu.push_back(item(L::WorkbenchReveal(), app.host != nullptr, [path](App& a) { a.revealGitPath(path); }));
+  menu.push_back(
+      item(L::WorkbenchReveal(), app.host != nullptr, [path](App& a) { a.revealGitPath(path); }));
   if (!change->Conflict) menu.push_back(open);
   return menu;
 }
@@ -360,9 +366,10 @@ void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string
   if (path.front() != '/') path = gitAbsPath(app(), path);
   if (path.empty()) return;
   if (editor && app().services.Editors) {
-    app().background("editors.open", [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
-      return svc->Open(&ctx, id, path, 0);
-    });
+    app().background("editors.open", TaskKind::Quiet,
+                     [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
+                       return svc->Open(&ctx, id, path, 0);
+                     });
     return;
   }
   if (!app().host) return;
@@ -375,7 +382,7 @@ void WorkbenchPart::detectEditors() {
   editorsDetecting = true;
   auto found = std::make_shared<std::vector<model::Editor>>();
   app().background(
-      "editors.detect",
+      "editors.detect", TaskKind::Quiet,
       [svc = app().services.Editors, found](const base::Context&) {
         *found = svc->Detect();
         return base::Err();
