@@ -59,26 +59,21 @@ void WorkbenchPart::refreshGit() {
     return;
   }
   const std::string id = app().gitRepo->ID;
-  const uint64_t seq = gitStatusSeq.load();
   auto git = app().services.Git;
-  auto result = std::make_shared<model::Worktree>();
-  app().background(
-      "git.status", TaskKind::Quiet,
-      [git, id, result](const base::Context& ctx) -> base::Err {
-        auto got = git->Status(ctx, id);
-        if (!got) return got.error();
-        *result = std::move(*got);
-        return {};
-      },
-      [this, id, seq, result](const base::Err& err) { finishGitStatus(id, seq, err, *result); });
+  gitStatusLoad.start(
+      app(), "git.status", TaskKind::Quiet, id,
+      [git, id](const base::Context& ctx) { return git->Status(ctx, id); },
+      [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, false, std::move(got)); },
+      [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, true, std::move(got)); });
 }
 
-void WorkbenchPart::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
-                                    model::Worktree& wt) {
+void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
+                                    base::Result<model::Worktree> got) {
   gitStatusInflight.store(0);
   const bool queued = gitStatusQueued.exchange(0) != 0;
-  const bool stale =
-      seq != gitStatusSeq.load() || !app().gitRepo || id != app().gitRepo->ID || app().gitOpening;
+  const bool stale = late || app().gitOpening;
+  const base::Err err = got ? base::Err() : got.error();
+  model::Worktree wt = got ? std::move(*got) : model::Worktree();
   const std::string code = err ? codeOf(err) : std::string();
 
   if (stale) {
