@@ -86,7 +86,6 @@ struct FrameworkState {
   std::string syncOp;
   bool cloneBusy = false;
   CancelFunc cloneCancel;
-  std::atomic<uint64_t> searchSeq{0};
 
   // toasts
   std::string toastMsg;

@@ -14,26 +14,19 @@ void SettingsPart::reloadDiagnostics() {
   auto diagnostics = app().services.Diagnostics;
   // A slower, older load (before a backup, say) must not overwrite a newer
   // one: only the newest load's result is kept.
-  const uint64_t seq = diagnosticsSeq.fetch_add(1) + 1;
-  struct Loaded {
-    model::SystemInfo info;
-    std::vector<model::Backup> backups;
-  };
-  auto loaded = std::make_shared<Loaded>();
-  app().background(
-      "diagnostics.info", TaskKind::Quiet,
-      [diagnostics, loaded](const base::Context& ctx) -> base::Err {
+  diagnosticsLoad.start(
+      app(), "diagnostics.info", TaskKind::Quiet, "",
+      [diagnostics](const base::Context& ctx) -> base::Result<diagnosticsLoaded> {
         auto info = diagnostics->Info(ctx);
-        if (!info) return info.error();
-        loaded->info = std::move(*info);
+        if (!info) return std::unexpected(info.error());
+        diagnosticsLoaded loaded{std::move(*info), {}};
         // A list that cannot be read counts as empty.
-        if (auto backups = diagnostics->Backups()) loaded->backups = std::move(*backups);
-        return {};
+        if (auto backups = diagnostics->Backups()) loaded.backups = std::move(*backups);
+        return loaded;
       },
-      [this, seq, loaded](const base::Err& err) {
-        if (diagnosticsSeq.load() != seq) return;
-        if (err) {
-          app().reportError(err);
+      [this](base::Result<diagnosticsLoaded> loaded) {
+        if (!loaded) {
+          app().reportError(loaded.error());
           return;
         }
         info = std::move(loaded->info);

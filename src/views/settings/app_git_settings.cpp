@@ -171,33 +171,25 @@ void App::testGitBinary() {
 void App::loadGitIdentity() {
   if (!configReady(*this)) return;
   const std::string id = shownID(*this);
-  const uint64_t load = ++gitIdentityLoads;
   gitIdentityBusy = true;
   auto git = services.Git;
-  auto got = std::make_shared<model::GitIdentity>();
-  background(
-      "git.identity", TaskKind::Normal,
-      [git, id, got](const base::Context& ctx) -> base::Err {
-        auto r = git->Identity(ctx, id);
-        if (!r) return r.error();
-        *got = std::move(*r);
-        return {};
-      },
-      [this, id, load, got](const base::Err& err) {
-        if (load != gitIdentityLoads) return;  // a newer load owns the form
-        // The newest load ends the busy state even when its repository is
-        // gone: nothing else would enable the fields again.
+  gitIdentityLoad.start(
+      *this, "git.identity", TaskKind::Normal, id,
+      [git, id](const base::Context& ctx) { return git->Identity(ctx, id); },
+      [this](base::Result<model::GitIdentity> got) {
         gitIdentityBusy = false;
-        if (shownID(*this) != id) return;
-        if (err) {
-          reportError(err);
+        if (!got) {
+          reportError(got.error());
         } else {
           gitIdentityName = got->Name;
           gitIdentityEmail = got->Email;
           gitIdentityLoaded = true;
         }
         refresh();
-      });
+      },
+      // The newest load ends the busy state even when its repository is
+      // gone: nothing else would enable the fields again.
+      [this](base::Result<model::GitIdentity>) { gitIdentityBusy = gitIdentityLoad.running(); });
 }
 
 bool App::gitIdentitySaveEnabled() const {
@@ -237,24 +229,15 @@ void App::saveGitIdentity() {
 void App::loadGitSigning() {
   if (!configReady(*this)) return;
   const std::string id = shownID(*this);
-  const uint64_t load = ++gitSigningLoads;
   gitSigningBusy = true;
   auto git = services.Git;
-  auto got = std::make_shared<model::CommitSigning>();
-  background(
-      "git.signing", TaskKind::Normal,
-      [git, id, got](const base::Context& ctx) -> base::Err {
-        auto r = git->SigningConfig(ctx, id);
-        if (!r) return r.error();
-        *got = std::move(*r);
-        return {};
-      },
-      [this, id, load, got](const base::Err& err) {
-        if (load != gitSigningLoads) return;  // a newer load owns the form
-        gitSigningBusy = false;               // as for the identity: never left set
-        if (shownID(*this) != id) return;
-        if (err) {
-          gitSigningError = errorText(err);
+  gitSigningLoad.start(
+      *this, "git.signing", TaskKind::Normal, id,
+      [git, id](const base::Context& ctx) { return git->SigningConfig(ctx, id); },
+      [this](base::Result<model::CommitSigning> got) {
+        gitSigningBusy = false;
+        if (!got) {
+          gitSigningError = errorText(got.error());
         } else {
           gitSigningEnabled = got->Sign;
           gitSigningKeyPath = got->Key;
@@ -263,7 +246,9 @@ void App::loadGitSigning() {
           gitSigningLoaded = true;
         }
         refresh();
-      });
+      },
+      // As for the identity: never left busy.
+      [this](base::Result<model::CommitSigning>) { gitSigningBusy = gitSigningLoad.running(); });
 }
 
 bool App::gitSigningSaveEnabled() const {

@@ -9,6 +9,12 @@ namespace larkspire::views {
 
 struct App;
 
+// What a diagnostics load reads: the system information and the backups.
+struct diagnosticsLoaded {
+  model::SystemInfo info;
+  std::vector<model::Backup> backups;
+};
+
 // The settings window: the stored settings and the working fields of its
 // sections, and the data pages.
 struct SettingsState {
@@ -36,6 +42,7 @@ struct SettingsState {
   std::string title;
   std::string body;
   bool dirty = false;
+  Load<std::vector<model::Note>> notesLoad;
 
   // diagnostics
   model::SystemInfo info;
@@ -44,7 +51,7 @@ struct SettingsState {
   model::PathCheck pathCheck;
   bool pathBusy = false;
   std::string pathErr;
-  std::atomic<uint64_t> diagnosticsSeq{0};  // the newest system information load wins
+  Load<diagnosticsLoaded> diagnosticsLoad;
 };
 
 // The Git tab of the settings window (app_git_settings.cpp): the identity and
@@ -55,7 +62,7 @@ struct GitSettingsState {
   // CommitState's, which the commit bar reads)
   bool gitIdentityBusy = false;
   bool gitIdentitySaveBusy = false;
-  uint64_t gitIdentityLoads = 0;  // numbers the loads; only the newest one lands
+  Load<model::GitIdentity> gitIdentityLoad;
 
   // executable test
   bool gitBinaryTesting = false;
@@ -68,7 +75,7 @@ struct GitSettingsState {
   bool gitSigningSaveBusy = false;
   bool gitSigningLoaded = false;
   std::string gitSigningError;  // the signing group's inline error line
-  uint64_t gitSigningLoads = 0;  // numbers the loads; only the newest one lands
+  Load<model::CommitSigning> gitSigningLoad;
 
   // A wake for the next automatic fetch is pending (the synchronisation
   // screen arms it; the tab re-arms it when the interval changes).
