@@ -42,20 +42,13 @@ void registerRepoChangeHook(App& app) {
 
 }  // namespace
 
-void App::applySettingsState(const config::Settings& s) {
-  settings = s;
-  // The drafts the user may be editing keep their values.
-  loadWorkingCopies(*this, s, /*opening=*/false);
-  applyAISettings(s.AI);
-}
-
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                          Services services) {
   auto app = std::make_unique<App>();
   // 1. services and the settings snapshot
   app->services = std::move(services);
-  config::Settings snap = app->services.Settings ? app->services.Settings->Snapshot()
-                                                 : config::Default();
+  config::Settings snap =
+      app->services.Settings ? app->services.Settings->Snapshot() : config::Default();
   // 2. the router
   app->router.Replace("/workbench");
   // 3. pane sizes and open tabs from the snapshot

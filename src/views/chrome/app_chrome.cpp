@@ -9,7 +9,7 @@
 namespace larkspire::views {
 
 void ChromePart::updateSettings(const std::function<base::Err(config::Settings&)>& change,
-                         const std::function<void(const config::Settings&)>& after) {
+                                const std::function<void(const config::Settings&)>& after) {
   if (!app().services.Settings) return;
   config::Updated saved = app().services.Settings->Update(change);
   if (saved.Err) {
@@ -24,8 +24,7 @@ void ChromePart::updateSettings(const std::function<base::Err(config::Settings&)
 
 void ChromePart::closeRepo() {
   if (gitOpenCancel) {
-    // The open's late result carries the old sequence number and is dropped.
-    ++gitOpenSeq;
+    // The open's run token drops its late result.
     CancelFunc cancel = std::move(gitOpenCancel);
     gitOpenCancel = nullptr;
     cancel();
@@ -56,8 +55,8 @@ void ChromePart::toggleLocale() {
   const std::vector<std::string> languages = app().host->Languages();
   if (languages.size() < 2) return;
   auto at = std::find(languages.begin(), languages.end(), app().host->Locale());
-  std::string next = at == languages.end() || at + 1 == languages.end() ? languages.front()
-                                                                        : *(at + 1);
+  std::string next =
+      at == languages.end() || at + 1 == languages.end() ? languages.front() : *(at + 1);
   setLanguage(std::move(next));
 }
 

@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/settings/settings_copies.h"
 
 namespace larkspire::views {
 namespace {
@@ -210,6 +211,13 @@ void SettingsPart::resetSettings() {
   }
   // The other working fields follow through this redraw's revision check.
   app().refresh();
+}
+
+void SettingsPart::applySettingsState(const config::Settings& s) {
+  settings = s;
+  // The drafts the user may be editing keep their values.
+  loadWorkingCopies(app(), s, /*opening=*/false);
+  app().applyAISettings(s.AI);
 }
 
 }  // namespace larkspire::views

@@ -87,7 +87,11 @@ struct SettingsPart : SettingsState, GitSettingsState {
   App& app();
   const App& app() const;
 
-  // ---- settings (app.cpp, app_settings.cpp) ---------------------------------
+  // ---- settings (app_settings.cpp) -----------------------------------------
+  // Copies a settings snapshot into the window and the form fields made from
+  // it.
+  void applySettingsState(const config::Settings& s);
+
   // The settings window: Escape and the window's own close. Nothing while a
   // confirmation is open.
   void leaveSettings();
@@ -120,6 +124,42 @@ struct SettingsPart : SettingsState, GitSettingsState {
   // The Data section's danger zone: each asks its confirmation.
   void askClearNotes();
   void askResetSettings();
+
+  // ---- Git settings tab (app_git_settings.cpp) ------------------------------
+  // The identity and the signing configuration of the shown repository, for
+  // the form; only the newest load of each lands, and only while its
+  // repository is still shown.
+  void loadGitIdentity();
+  void loadGitSigning();
+  // Writes the form's identity (trimmed) to the repository's configuration,
+  // or to the user's with gitIdentityGlobal.
+  void saveGitIdentity();
+  bool gitIdentitySaveEnabled() const;
+  // Writes the form's signing configuration; signing without a key is
+  // refused before Git is asked.
+  void saveGitSigning();
+  bool gitSigningSaveEnabled() const;
+  // Probes gitBinary (blank: search); a found executable is stored.
+  void testGitBinary();
+  // Stores the working Git values and the executable path.
+  void saveGitSettings();
+  // Stores the working Git values the workbench and the tab share.
+  void persistGitRuntimeSettings();
+  // The rows that store at once: each sets its working value, then persists.
+  void chooseGitPullMode(std::string_view label);
+  void setGitShowUntracked(bool on);
+  void setGitStageAllByDefault(bool on);
+  void setGitAutoFetchMinutes(double minutes);
+  void setGitPushLargeFileMB(double megabytes);
+  void chooseDefaultDiffLayout(std::string_view label);
+  void setGitDiffContext(double lines);
+  // The signing form: nothing is stored until it is saved.
+  void chooseGitSigningFormat(std::string_view label);
+  void setGitSigningKeyPath(std::string key);
+  // The first remote as the Remote row shows it; empty without remotes.
+  std::string gitRemoteSummary() const;
+  // Empties the identity and signing forms of the repository left behind.
+  void resetGitConfigForms();
 
   // ---- data pages (app_diagnostics.cpp, app_notes.cpp) ------------ --------
   // System information and the backups; the newest load wins.
