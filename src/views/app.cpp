@@ -42,13 +42,6 @@ void registerRepoChangeHook(App& app) {
 
 }  // namespace
 
-void App::applySettingsState(const config::Settings& s) {
-  settings = s;
-  // The drafts the user may be editing keep their values.
-  loadWorkingCopies(*this, s, /*opening=*/false);
-  commands.run(Command::ApplyAISettings);
-}
-
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                          Services services) {
   auto app = std::make_unique<App>();

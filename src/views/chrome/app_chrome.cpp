@@ -24,8 +24,7 @@ void ChromePart::updateSettings(const std::function<base::Err(config::Settings&)
 
 void ChromePart::closeRepo() {
   if (gitOpenCancel) {
-    // The open's late result carries the old sequence number and is dropped.
-    ++gitOpenSeq;
+    // The open's run token drops its late result.
     CancelFunc cancel = std::move(gitOpenCancel);
     gitOpenCancel = nullptr;
     cancel();

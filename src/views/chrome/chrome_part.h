@@ -24,12 +24,11 @@ struct ChromeInputs {
   bool aiRailOpen = false;
   bool lfsUsed = false;
   bool lfsInstalled = true;
-  int64_t lfsPending = 0;                 // LFS files not pulled
-  model::BatchJournal pendingBatch;       // an interrupted batch; empty ID when none
-  uint64_t gitOpenSeq = 0;                // moves on when a running open is abandoned
-  CancelFunc gitOpenCancel;               // set while a repository open runs
-  int64_t gitBranchTotal = 0;             // commits of the selected branch
-  bool aiBusy = false;                    // an AI request runs
+  int64_t lfsPending = 0;            // LFS files not pulled
+  model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
+  CancelFunc gitOpenCancel;          // set while a repository open runs
+  int64_t gitBranchTotal = 0;        // commits of the selected branch
+  bool aiBusy = false;               // an AI request runs
 
   // the repository and branch popovers
   bool repoPopoverOpen = false;

@@ -73,8 +73,7 @@ TEST_F(ChromeTest, StatusStateFollowsItsPriorities) {
       {"an operation beats busy", true, "rebase", 1, "", Dot::Warning,
        L::WorkbenchOperationRebase()},
       {"an unknown operation is none", true, "frobnicate", 0, "", Dot::Success, L::StatusReady()},
-      {"the error beats everything", true, "merge", 1, "fetch failed", Dot::Danger,
-       "fetch failed"},
+      {"the error beats everything", true, "merge", 1, "fetch failed", Dot::Danger, "fetch failed"},
       {"the error while busy", true, "", 1, "fetch failed", Dot::Danger, "fetch failed"},
   };
   for (const auto& c : cases) {
@@ -136,8 +135,8 @@ TEST_F(ChromeTest, ToolbarBadgesAndCompactLayout) {
       {"on a branch", [](App&) {}, true, false, false, false, true},
       {"status detached", [](App& a) { a.gitStatus->Detached = true; }, true, false, true, false,
        true},
-      {"no branch but a HEAD", [](App& a) { a.gitRepo->Branch.clear(); }, true, false, true,
-       false, true},
+      {"no branch but a HEAD", [](App& a) { a.gitRepo->Branch.clear(); }, true, false, true, false,
+       true},
       {"bare with a HEAD and no branch",
        [](App& a) {
          a.gitRepo->Branch.clear();
@@ -254,12 +253,8 @@ TEST_F(ChromeTest, BranchPillLabel) {
 
 TEST_F(ChromeTest, SyncMenuByRemoteCount) {
   app->gitRemotes = {{"origin", "u", "u"}};
-  const std::vector<std::string> tail = {"",
-                                         L::WorkbenchPull(),
-                                         L::WorkbenchPullFrom(),
-                                         "",
-                                         L::WorkbenchPushAs(),
-                                         L::WorkbenchPush()};
+  const std::vector<std::string> tail = {"", L::WorkbenchPull(),   L::WorkbenchPullFrom(),
+                                         "", L::WorkbenchPushAs(), L::WorkbenchPush()};
   std::vector<std::string> want = {L::WorkbenchFetch()};
   want.insert(want.end(), tail.begin(), tail.end());
   EXPECT_EQ(labels(syncMenu(*app)), want);
@@ -280,9 +275,9 @@ TEST_F(ChromeTest, SyncMenuByRemoteCount) {
 
 TEST_F(ChromeTest, BranchPopoverListsTheFirstLocalBranches) {
   app->gitRepo = repoAt("/r");
-  app->gitBranches = {branch("a", false),          branch("origin/a", true), branch("b", false),
-                      branch("c", false, true),    branch("origin/b", true), branch("d", false),
-                      branch("e", false),          branch("f", false),       branch("g", false)};
+  app->gitBranches = {branch("a", false),       branch("origin/a", true), branch("b", false),
+                      branch("c", false, true), branch("origin/b", true), branch("d", false),
+                      branch("e", false),       branch("f", false),       branch("g", false)};
   app->gitBranches[0].Ahead = 1;
   app->gitBranches[0].Behind = 12;
   app->gitBranches[0].LastSubject = "Fix the parser";
@@ -323,9 +318,9 @@ TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
   EXPECT_EQ(m.recent[1].trailing, "dev");
   EXPECT_FALSE(m.recent[0].checked);
   EXPECT_TRUE(m.recent[1].checked);
-  EXPECT_EQ(titles(m.actions), (std::vector<std::string>{L::WorkbenchOpenRepo(),
-                                                         L::WorkbenchClone(),
-                                                         L::WorkbenchCloseRepo()}));
+  EXPECT_EQ(titles(m.actions),
+            (std::vector<std::string>{L::WorkbenchOpenRepo(), L::WorkbenchClone(),
+                                      L::WorkbenchCloseRepo()}));
   EXPECT_EQ(m.actions[1].enabled, featureReady(Feature::Clone));
 
   service::Services withProjects;
@@ -355,20 +350,17 @@ TEST_F(ChromeTest, PopoverRowsCloseTheirPopoverFirst) {
 TEST_F(ChromeTest, CloseRepoAbandonsAnOpenInFlight) {
   int cancelled = 0;
   app->gitOpenCancel = [&cancelled] { ++cancelled; };
-  app->gitOpenSeq = 7;
   app->gitBranchTotal = 40;
   app->repoPopoverOpen = true;
   app->branchPopoverOpen = true;
   app->closeRepo();
   EXPECT_EQ(cancelled, 1);
   EXPECT_FALSE(app->gitOpenCancel);
-  EXPECT_EQ(app->gitOpenSeq, 8u);
   EXPECT_EQ(app->gitBranchTotal, 0);
   EXPECT_FALSE(app->repoPopoverOpen);
   EXPECT_FALSE(app->branchPopoverOpen);
 
-  app->closeRepo();  // nothing in flight: the sequence stays
-  EXPECT_EQ(app->gitOpenSeq, 8u);
+  app->closeRepo();  // nothing in flight: nothing to cancel
   EXPECT_EQ(cancelled, 1);
 }
 
@@ -404,8 +396,8 @@ TEST_F(ChromeTest, LocaleErrorGoesToTheBanner) {
 }
 
 TEST_F(ChromeTest, ToggleLocaleWraps) {
-  for (auto [from, to] : {std::pair{"en", "zh-Hans"}, std::pair{"zh-Hans", "en"},
-                          std::pair{"fr", "en"}}) {
+  for (auto [from, to] :
+       {std::pair{"en", "zh-Hans"}, std::pair{"zh-Hans", "en"}, std::pair{"fr", "en"}}) {
     host.locale = from;
     app->toggleLocale();
     EXPECT_EQ(host.locale, to) << from;

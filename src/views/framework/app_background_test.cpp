@@ -6,29 +6,49 @@
 namespace larkspire::views {
 namespace {
 
-TEST(QuietTasks, ExactCaseSensitiveNames) {
+TEST(Background, EachKindsEffectsWhileRunningAndAfter) {
   struct Case {
-    const char* name;
-    bool quiet;
+    TaskKind kind;
+    int busy;       // while it runs
+    int refreshes;  // when it starts
+    bool sync, clone;
   } cases[] = {
-      {"git.status", true},        {"git.status.watch", true}, {"diagnostics.info", true},
-      {"ai.detect", true},         {"git.autofetch.wake", true}, {"workspace.code.search", true},
-      {"Git.Status", false},       {"git.status.x", false},    {"git.statu", false},
-      {"git.commit", false},       {"git.recent.forget", false}, {"", false},
-      {"git.fetch", false},        {"git.clone", false},
+      {TaskKind::Normal, 1, 1, false, false},
+      {TaskKind::Quiet, 0, 0, false, false},
+      {TaskKind::Sync, 1, 1, true, false},
+      {TaskKind::Clone, 1, 1, false, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(isQuietTask(c.name), c.quiet) << c.name;
-}
-
-TEST(Background, QuietTaskNeitherCountsNorRedraws) {
-  FakeHost host;
-  auto app = newTestApp(&host);
-  host.refreshes = 0;
-  app->background("git.status", [](const base::Context&) { return base::Err(); });
-  EXPECT_EQ(app->busy.load(), 0);
-  EXPECT_EQ(host.refreshes, 0);
-  EXPECT_EQ(host.Drain(), 1);
-  EXPECT_EQ(app->busy.load(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    FakeHost host;
+    auto app = newTestApp(&host);
+    host.refreshes = 0;
+    struct Seen {
+      int busy = -1;
+      bool syncCancel = true, cloneBusy = true, cloneCancel = true;
+      std::string syncOp = "unset";
+    } seen;
+    app->background(
+        "task.name", c.kind, [](const base::Context&) { return base::Err(); },
+        [&](const base::Err&) {
+          seen = {app->busy.load(), bool(app->syncCancel), app->cloneBusy, bool(app->cloneCancel),
+                  app->syncOp};
+        });
+    EXPECT_EQ(app->busy.load(), c.busy);
+    EXPECT_EQ(host.refreshes, c.refreshes);
+    EXPECT_EQ(bool(app->syncCancel), c.sync);
+    EXPECT_EQ(app->syncOp, c.sync ? "task.name" : "");
+    EXPECT_EQ(app->cloneBusy, c.clone);
+    EXPECT_EQ(bool(app->cloneCancel), c.clone);
+    EXPECT_EQ(host.Drain(), 1);
+    // The bookkeeping ends before the caller's completion sees the window.
+    EXPECT_EQ(seen.busy, 0);
+    EXPECT_FALSE(seen.syncCancel);
+    EXPECT_EQ(seen.syncOp, "");
+    EXPECT_FALSE(seen.cloneBusy);
+    EXPECT_FALSE(seen.cloneCancel);
+    EXPECT_EQ(app->busy.load(), 0);
+  }
 }
 
 TEST(Background, BusyFallsBeforeTheCallersCompletion) {
@@ -38,7 +58,7 @@ TEST(Background, BusyFallsBeforeTheCallersCompletion) {
   int busySeen = -1;
   base::Err errSeen;
   app->background(
-      "git.commit", [](const base::Context&) { return base::New("boom"); },
+      "git.commit", TaskKind::Normal, [](const base::Context&) { return base::New("boom"); },
       [&](const base::Err& err) {
         busySeen = app->busy.load();
         errSeen = err;
@@ -51,51 +71,17 @@ TEST(Background, BusyFallsBeforeTheCallersCompletion) {
   EXPECT_EQ(errSeen->what(), "boom");
 }
 
-TEST(Background, SyncNamesKeepTheirCancelUntilTheCompletion) {
-  const char* names[] = {"git.fetch",         "git.pull",          "git.push", "git.push.force",
-                         "git.push.upstream", "git.push.preflight"};
-  for (const char* name : names) {
-    FakeHost host;
-    auto app = newTestApp(&host);
-    std::string opSeen = "unset";
-    bool cancelSeen = true;
-    app->background(name, [](const base::Context&) { return base::Err(); },
-                    [&](const base::Err&) {
-                      opSeen = app->syncOp;
-                      cancelSeen = static_cast<bool>(app->syncCancel);
-                    });
-    EXPECT_EQ(app->syncOp, name);
-    EXPECT_TRUE(app->syncCancel) << name;
-    EXPECT_EQ(app->busy.load(), 1) << name;
-    host.Drain();
-    EXPECT_EQ(opSeen, "") << name;
-    EXPECT_FALSE(cancelSeen) << name;
-  }
-}
-
-TEST(Background, NearSyncNameIsNoSync) {
+TEST(Background, TheNameDecidesNothing) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->background("git.push.branch", [](const base::Context&) { return base::Err(); });
+  host.refreshes = 0;
+  app->background("git.fetch", TaskKind::Normal, [](const base::Context&) { return base::Err(); });
+  app->background("git.clone", TaskKind::Quiet, [](const base::Context&) { return base::Err(); });
   EXPECT_FALSE(app->syncCancel);
   EXPECT_EQ(app->syncOp, "");
-}
-
-TEST(Background, CloneBusyClearsBeforeTheDialogSeesTheResult) {
-  FakeHost host;
-  auto app = newTestApp(&host);
-  bool busySeen = true;
-  bool cancelSeen = true;
-  app->background("git.clone", [](const base::Context&) { return base::Err(); },
-                  [&](const base::Err&) {
-                    busySeen = app->cloneBusy;
-                    cancelSeen = static_cast<bool>(app->cloneCancel);
-                  });
-  EXPECT_TRUE(app->cloneBusy);
-  EXPECT_TRUE(app->cloneCancel);
-  host.Drain();
-  EXPECT_FALSE(busySeen);
-  EXPECT_FALSE(cancelSeen);
+  EXPECT_FALSE(app->cloneBusy);
+  EXPECT_EQ(app->busy.load(), 1);
+  EXPECT_EQ(host.refreshes, 1);
 }
 
 TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
@@ -103,7 +89,7 @@ TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
   auto app = newTestApp(&host);
   base::Err errSeen;
   app->background(
-      "git.fetch",
+      "git.fetch", TaskKind::Sync,
       [](const base::Context& ctx) {
         ctx.Wait();
         return ctx.Err();
@@ -135,7 +121,7 @@ TEST(Background, ClosedWindowDropsTheCompletion) {
   auto app = newTestApp(&host);
   bool called = false;
   app->background(
-      "git.fetch",
+      "git.fetch", TaskKind::Sync,
       [](const base::Context& ctx) {
         ctx.Wait();
         return ctx.Err();

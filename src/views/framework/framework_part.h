@@ -43,6 +43,7 @@
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
 #include "views/framework/lists.h"
+#include "views/framework/load.h"
 #include "views/framework/prompt_channel.h"
 #include "views/framework/router.h"
 
@@ -91,7 +92,6 @@ struct FrameworkState {
   std::string syncOp;
   bool cloneBusy = false;
   CancelFunc cloneCancel;
-  std::atomic<uint64_t> searchSeq{0};
 
   // toasts
   std::string toastMsg;
@@ -279,9 +279,9 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   const App& app() const;
 
   // ---- background work (app_background.cpp) --------------------------------
-  // Runs work through the host; counts a task whose name is not quiet in
-  // busy; keeps the cancel function of a clone and of a synchronisation.
-  CancelFunc background(std::string name, WorkFunc work, DoneFunc done = {});
+  // Runs work through the host as the task name; what else it does to the
+  // window follows its kind (see TaskKind).
+  CancelFunc background(std::string name, TaskKind kind, WorkFunc work, DoneFunc done = {});
   // Cancels the running fetch, pull or push and says so in a toast.
   void cancelSync();
 

@@ -14,18 +14,12 @@ namespace larkspire::views {
 void LogsPart::reloadLogs() {
   if (!app().services.Diagnostics) return;
   auto diagnostics = app().services.Diagnostics;
-  auto files = std::make_shared<std::vector<model::LogFile>>();
-  app().background(
-      "logs.list",
-      [diagnostics, files](const base::Context&) -> base::Err {
-        auto got = diagnostics->LogFiles();
-        if (!got) return got.error();
-        *files = std::move(*got);
-        return {};
-      },
-      [this, files](const base::Err& err) {
-        if (err) {
-          app().reportError(err);
+  logListLoad.start(
+      app(), "logs.list", TaskKind::Quiet, "",
+      [diagnostics](const base::Context&) { return diagnostics->LogFiles(); },
+      [this](base::Result<std::vector<model::LogFile>> files) {
+        if (!files) {
+          app().reportError(files.error());
           app().refresh();
           return;
         }
@@ -39,7 +33,7 @@ void LogsPart::reloadLogs() {
         } else if (logs.empty()) {
           // Every file is gone: nothing left to read, and no tail of a file
           // that no longer exists stays on screen, nor arrives later.
-          logSeq.fetch_add(1);
+          logTailLoad.cancel();
           selectedLog.clear();
           logLines.clear();
           ++logLinesRevision;
@@ -52,24 +46,20 @@ void LogsPart::reloadLogs() {
 void LogsPart::loadTail(const std::string& name) {
   if (!app().services.Diagnostics) return;
   selectedLog = name;
-  const uint64_t seq = logSeq.fetch_add(1) + 1;
   auto diagnostics = app().services.Diagnostics;
-  auto lines = std::make_shared<std::vector<std::string>>();
-  app().background(
-      "logs.tail",
-      [diagnostics, name, lines](const base::Context&) -> base::Err {
+  logTailLoad.start(
+      app(), "logs.tail", TaskKind::Quiet, "",
+      [diagnostics, name](const base::Context&) -> base::Result<std::vector<std::string>> {
         auto got = diagnostics->Tail(name, kLogTailLines);
-        if (!got) return got.error();
+        if (!got) return got;
         // Shown and copied as the diagnostics archive writes them: lines of
         // older versions, text logs and crash sections may hold a secret.
         for (std::string& line : *got) line = logging::MaskSecrets(line);
-        *lines = std::move(*got);
-        return {};
+        return got;
       },
-      [this, seq, lines](const base::Err& err) {
-        if (logSeq.load() != seq) return;  // a later load was asked for
-        if (err) {
-          app().reportError(err);
+      [this](base::Result<std::vector<std::string>> lines) {
+        if (!lines) {
+          app().reportError(lines.error());
         } else {
           logLines = std::move(*lines);
           ++logLinesRevision;

@@ -2,8 +2,8 @@
 
 // The Logs and About pages.
 
-#include "views/framework/framework_part.h"
 #include "views/framework/about.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 
@@ -13,7 +13,6 @@ struct App;
 struct LogsState {
   // pane sizes
   float logsWidth = 240;
-  std::atomic<uint64_t> logSeq{0};
 
   // logs
   std::vector<model::LogFile> logs;
@@ -23,6 +22,8 @@ struct LogsState {
   std::vector<std::string> logLines;
   uint64_t logLinesRevision = 0;  // moves on whenever logLines is replaced
   std::string logFilter;
+  Load<std::vector<model::LogFile>> logListLoad;
+  Load<std::vector<std::string>> logTailLoad;
 };
 struct LogsPart : LogsState {
   // The window this part belongs to.

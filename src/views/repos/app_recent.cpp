@@ -21,7 +21,7 @@ void ReposPart::reloadRecent(bool autoOpen) {
   auto git = app().services.Git;
   auto list = std::make_shared<std::vector<model::RecentRepo>>();
   app().background(
-      "git.recent",
+      "git.recent", TaskKind::Quiet,
       [git, list](const base::Context& ctx) -> base::Err {
         auto got = git->Recent(ctx);
         if (!got) return got.error();
@@ -44,7 +44,7 @@ void ReposPart::forgetRecent(std::string_view raw) {
   if (path.empty() || !app().services.Git) return;
   auto git = app().services.Git;
   app().background(
-      "git.recent.forget",
+      "git.recent.forget", TaskKind::Normal,
       [git, path](const base::Context& ctx) { return git->ForgetRecent(ctx, path); },
       [this, path](const base::Err& err) {
         if (err) {
@@ -61,7 +61,8 @@ void ReposPart::ClearRecentRepos() {
   if (!app().services.Git) return;
   auto git = app().services.Git;
   app().background(
-      "git.recent.clear", [git](const base::Context& ctx) { return git->ClearRecent(ctx); },
+      "git.recent.clear", TaskKind::Normal,
+      [git](const base::Context& ctx) { return git->ClearRecent(ctx); },
       [this](const base::Err& err) {
         if (err) {
           app().reportError(err);

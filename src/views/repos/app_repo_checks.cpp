@@ -26,7 +26,7 @@ void ReposPart::ensureLFSHealth() {
   auto git = app().services.Git;
   auto health = std::make_shared<model::LFSHealth>();
   app().background(
-      "git.lfs-health",
+      "git.lfs-health", TaskKind::Normal,
       [git, id, health](const base::Context& ctx) -> base::Err {
         auto got = git->LFSHealth(ctx, id);
         if (!got) return got.error();
@@ -50,7 +50,7 @@ void ReposPart::ensurePendingBatch() {
   auto git = app().services.Git;
   auto found = std::make_shared<model::PendingJournal>();
   app().background(
-      "git.pending-batch",
+      "git.pending-batch", TaskKind::Normal,
       [git, id, found](const base::Context&) -> base::Err {
         auto got = git->PendingBatch(id);
         if (!got) return got.error();
@@ -69,7 +69,8 @@ void ReposPart::pullLFS() {
   if (id.empty() || gitOpening || !app().services.Git) return;
   auto git = app().services.Git;
   app().background(
-      "git.lfs.pull", [git, id](const base::Context& ctx) { return git->LFSPull(ctx, id); },
+      "git.lfs.pull", TaskKind::Normal,
+      [git, id](const base::Context& ctx) { return git->LFSPull(ctx, id); },
       [this, id](const base::Err& err) {
         if (shownID(app()) != id) return;
         if (err) {
@@ -93,7 +94,7 @@ void ReposPart::acknowledgePendingBatch() {
   if (!app().services.Git) return;
   auto git = app().services.Git;
   app().background(
-      "git.pending-batch.clear",
+      "git.pending-batch.clear", TaskKind::Normal,
       [git, id](const base::Context&) { return git->ClearBatchJournal(id); },
       [this](const base::Err& err) {
         if (err) app().reportError(err);

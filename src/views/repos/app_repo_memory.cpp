@@ -35,7 +35,6 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.HistoryBranchLabel = app().gitHistoryBranchLabel;
   m.HistorySearch = app().gitHistorySearch;
   m.HistoryHasMore = app().gitHistoryHasMore;
-  m.HistorySeq = app().gitHistorySeq.load();
   m.HistoryReloading = app().gitHistoryReloading;
   m.HistoryStale = app().gitHistoryStale;
   m.HistoryAll = app().gitHistoryAll;
@@ -94,8 +93,6 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitHistoryBranchLabel = std::move(m.HistoryBranchLabel);
   app().gitHistorySearch = std::move(m.HistorySearch);
   app().gitHistoryHasMore = m.HistoryHasMore;
-  // A history load started before the switch away is still accepted.
-  app().gitHistorySeq.store(m.HistorySeq);
   app().gitHistoryReloading = m.HistoryReloading;
   app().gitHistoryStale = m.HistoryStale;
   app().gitHistoryAll = m.HistoryAll;

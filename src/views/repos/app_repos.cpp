@@ -96,7 +96,7 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
   app().gitStatusStale = false;
   app().gitStatusRetryN = 0;
   app().gitStatusRetryAt = {};
-  app().gitStatusSeq.fetch_add(1);
+  app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
   gitRepo = std::move(provisional);
   resetRepoContents();
   app().filesLoading = true;
@@ -113,7 +113,7 @@ void ReposPart::startGitOpen(const std::string& path, const std::string& previou
   auto git = app().services.Git;
   auto result = std::make_shared<model::Repo>();
   CancelFunc cancel = app().background(
-      "git.open",
+      "git.open", TaskKind::Quiet,
       [git, path, result](const base::Context& ctx) -> base::Err {
         auto opened = git->Open(ctx, path);
         if (!opened) return opened.error();
@@ -267,7 +267,7 @@ void ReposPart::resetRepoSession() {
   gitCommitMessage.clear();
   gitOpening = false;
   app().gitStatusWait = false;
-  app().gitStatusSeq.fetch_add(1);
+  app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
   gitRepo.reset();
   resetRepoContents();
   app().resetGitConfigForms();
@@ -303,11 +303,6 @@ void ReposPart::resetRepoContents() {
   // loading flags
   app().gitHistoryReloading = app().gitHistoryLoadingMore = app().gitHistoryLoadMoreFailed = false;
   app().gitCommitLoading = false;
-  // late results of the previous repository carry older sequence numbers
-  for (auto* seq : {&app().gitHistorySeq, &app().gitCommitDetailSeq, &app().gitBranchSeq,
-                    &app().gitStashSeq, &app().gitMarkdownSeq}) {
-    seq->fetch_add(1);
-  }
   // changes and diff
   app().gitSelectedPath.clear();
   restoreSelectedPath.clear();
@@ -318,8 +313,9 @@ void ReposPart::resetRepoContents() {
   app().gitCollapsedDirs.clear();
   app().syncGitRows();  // the rows point into the status just dropped
   app().gitDiffFailed = false;
-  // diff viewer: a late load of the previous repository carries an older sequence
-  app().gitSeq.fetch_add(1);
+  // diff viewer: a late load of the previous repository lands nowhere (nor
+  // does a preview's: clearGitImage and closeGitMarkdownPreview below)
+  app().gitDiffLoad.cancel();
   app().gitDiffLoading = false;
   app().gitDiffLoadAll = false;
   app().gitCollapsedHunks.clear();

@@ -51,7 +51,6 @@ struct repoSessionMemory {
   std::string HistoryBranchLabel;
   std::string HistorySearch;
   bool HistoryHasMore = false;
-  uint64_t HistorySeq = 0;
   bool HistoryReloading = false;
   bool HistoryStale = false;
   bool HistoryAll = false;

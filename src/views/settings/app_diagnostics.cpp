@@ -14,26 +14,19 @@ void SettingsPart::reloadDiagnostics() {
   auto diagnostics = app().services.Diagnostics;
   // A slower, older load (before a backup, say) must not overwrite a newer
   // one: only the newest load's result is kept.
-  const uint64_t seq = diagnosticsSeq.fetch_add(1) + 1;
-  struct Loaded {
-    model::SystemInfo info;
-    std::vector<model::Backup> backups;
-  };
-  auto loaded = std::make_shared<Loaded>();
-  app().background(
-      "diagnostics.info",
-      [diagnostics, loaded](const base::Context& ctx) -> base::Err {
+  diagnosticsLoad.start(
+      app(), "diagnostics.info", TaskKind::Quiet, "",
+      [diagnostics](const base::Context& ctx) -> base::Result<diagnosticsLoaded> {
         auto info = diagnostics->Info(ctx);
-        if (!info) return info.error();
-        loaded->info = std::move(*info);
+        if (!info) return std::unexpected(info.error());
+        diagnosticsLoaded loaded{std::move(*info), {}};
         // A list that cannot be read counts as empty.
-        if (auto backups = diagnostics->Backups()) loaded->backups = std::move(*backups);
-        return {};
+        if (auto backups = diagnostics->Backups()) loaded.backups = std::move(*backups);
+        return loaded;
       },
-      [this, seq, loaded](const base::Err& err) {
-        if (diagnosticsSeq.load() != seq) return;
-        if (err) {
-          app().reportError(err);
+      [this](base::Result<diagnosticsLoaded> loaded) {
+        if (!loaded) {
+          app().reportError(loaded.error());
           return;
         }
         info = std::move(loaded->info);
@@ -46,7 +39,7 @@ void SettingsPart::backupNow() {
   if (!app().services.Diagnostics) return;
   auto diagnostics = app().services.Diagnostics;
   app().background(
-      "data.backup",
+      "data.backup", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto made = diagnostics->Backup(ctx);
         return made ? base::Err() : made.error();
@@ -67,7 +60,7 @@ void SettingsPart::exportDiagnostics() {
   auto diagnostics = app().services.Diagnostics;
   auto path = std::make_shared<std::string>();
   app().background(
-      "diagnostics.export",
+      "diagnostics.export", TaskKind::Normal,
       [diagnostics, path](const base::Context& ctx) -> base::Err {
         auto written = diagnostics->Export(ctx);
         if (!written) return written.error();
@@ -95,7 +88,7 @@ void SettingsPart::checkGUIPath() {
   auto diagnostics = app().services.Diagnostics;
   auto checked = std::make_shared<model::CheckedPath>();
   app().background(
-      "diagnostics.path",
+      "diagnostics.path", TaskKind::Normal,
       [diagnostics, checked](const base::Context& ctx) -> base::Err {
         *checked = diagnostics->PathCheck(ctx);
         return checked->Err;
@@ -124,7 +117,7 @@ void SettingsPart::clearNotes() {
   if (!app().services.Diagnostics) return;
   auto diagnostics = app().services.Diagnostics;
   app().background(
-      "data.clear-notes",
+      "data.clear-notes", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto cleared = diagnostics->ClearNotes(ctx);
         return cleared ? base::Err() : cleared.error();

@@ -17,7 +17,9 @@ namespace larkspire::views {
 namespace {
 
 // The shown repository's id; empty when none is shown.
-std::string shownID(const App& app) { return app.gitRepo ? app.gitRepo->ID : std::string(); }
+std::string shownID(const App& app) {
+  return app.gitRepo ? app.gitRepo->ID : std::string();
+}
 
 // A repository is shown whose configuration can be read: not while its open
 // runs, since the service knows it only once the open is done (which loads
@@ -59,65 +61,65 @@ std::string signingFormatLabel(std::string_view format) {
 
 // ---- working values ---------------------------------------------------------
 
-void App::persistGitRuntimeSettings() {
-  updateSettings([this](config::Settings& s) {
-    storeSharedCopies(*this, s);
+void SettingsPart::persistGitRuntimeSettings() {
+  app().updateSettings([this](config::Settings& s) {
+    storeSharedCopies(app(), s);
     return base::Err();
   });
 }
 
-void App::saveGitSettings() {
-  updateSettings(
+void SettingsPart::saveGitSettings() {
+  app().updateSettings(
       [this](config::Settings& s) {
-        storeSharedCopies(*this, s);
-        s.Git.Binary = std::string(base::TrimSpace(gitBinary));
+        storeSharedCopies(app(), s);
+        s.Git.Binary = std::string(base::TrimSpace(app().gitBinary));
         return base::Err();
       },
-      [this](const config::Settings&) { toastMsg = locales::SettingsGitSaved(); });
+      [this](const config::Settings&) { app().toastMsg = locales::SettingsGitSaved(); });
 }
 
-void App::chooseGitPullMode(std::string_view label) {
-  gitPullMode = pullModeValue(label);
+void SettingsPart::chooseGitPullMode(std::string_view label) {
+  app().gitPullMode = pullModeValue(label);
   persistGitRuntimeSettings();
 }
 
-void App::setGitShowUntracked(bool on) {
-  gitShowUntracked = on;
+void SettingsPart::setGitShowUntracked(bool on) {
+  app().gitShowUntracked = on;
   persistGitRuntimeSettings();
-  syncGitRows();  // the change list follows at once, without a status read
+  app().syncGitRows();  // the change list follows at once, without a status read
 }
 
-void App::setGitStageAllByDefault(bool on) {
-  gitStageAllByDefault = on;
+void SettingsPart::setGitStageAllByDefault(bool on) {
+  app().gitStageAllByDefault = on;
   persistGitRuntimeSettings();
 }
 
-void App::setGitAutoFetchMinutes(double minutes) {
-  gitAutoFetchMinutes = wholeIn(minutes, 0, 240, gitAutoFetchMinutes);
+void SettingsPart::setGitAutoFetchMinutes(double minutes) {
+  app().gitAutoFetchMinutes = wholeIn(minutes, 0, 240, app().gitAutoFetchMinutes);
   persistGitRuntimeSettings();
   // A wake armed for the old interval would fetch late; plan it afresh.
   autoFetchWakeArmed = false;
-  armAutoFetchWake();
+  app().armAutoFetchWake();
 }
 
-void App::setGitPushLargeFileMB(double megabytes) {
-  gitPushLargeFileMB = wholeIn(megabytes, 1, 2048, gitPushLargeFileMB);
+void SettingsPart::setGitPushLargeFileMB(double megabytes) {
+  app().gitPushLargeFileMB = wholeIn(megabytes, 1, 2048, app().gitPushLargeFileMB);
   persistGitRuntimeSettings();
 }
 
-void App::chooseDefaultDiffLayout(std::string_view label) {
-  gitDiffSplit = label == locales::WorkbenchDiffSplit();
+void SettingsPart::chooseDefaultDiffLayout(std::string_view label) {
+  app().gitDiffSplit = label == locales::WorkbenchDiffSplit();
   persistGitRuntimeSettings();
 }
 
-void App::setGitDiffContext(double lines) {
-  gitDiffContext = wholeIn(lines, 0, 20, gitDiffContext);
+void SettingsPart::setGitDiffContext(double lines) {
+  app().gitDiffContext = wholeIn(lines, 0, 20, app().gitDiffContext);
   persistGitRuntimeSettings();
 }
 
-std::string App::gitRemoteSummary() const {
-  if (gitRemotes.empty()) return {};
-  const model::Remote& r = gitRemotes.front();
+std::string SettingsPart::gitRemoteSummary() const {
+  if (app().gitRemotes.empty()) return {};
+  const model::Remote& r = app().gitRemotes.front();
   std::string out = r.Name;
   out += " · ";
   // The service lists addresses without credentials; a stray one stays hidden.
@@ -127,16 +129,16 @@ std::string App::gitRemoteSummary() const {
 
 // ---- executable test --------------------------------------------------------
 
-void App::testGitBinary() {
-  if (gitBinaryTesting || !services.Git) return;
-  const std::string candidate(base::TrimSpace(gitBinary));
+void SettingsPart::testGitBinary() {
+  if (gitBinaryTesting || !app().services.Git) return;
+  const std::string candidate(base::TrimSpace(app().gitBinary));
   gitBinaryTesting = true;
   gitBinaryProbe.clear();
   gitBinaryProbeOK = false;
-  auto git = services.Git;
+  auto git = app().services.Git;
   auto found = std::make_shared<model::GitBinary>();
-  background(
-      "git.detect",
+  app().background(
+      "git.detect", TaskKind::Normal,
       [git, candidate, found](const base::Context& ctx) -> base::Err {
         auto r = git->DetectBinary(ctx, candidate);
         if (!r) return r.error();
@@ -148,193 +150,183 @@ void App::testGitBinary() {
         if (err) {
           gitBinaryProbeOK = false;
           gitBinaryProbe = errorText(err);
-          reportError(err);
-          refresh();
+          app().reportError(err);
+          app().refresh();
           return;
         }
-        clearError();
+        app().clearError();
         gitBinaryProbeOK = true;
-        gitBinary = found->Path;
+        app().gitBinary = found->Path;
         gitBinaryProbe = locales::SettingsGitBinaryOK(found->Path, found->Version);
-        updateSettings([path = found->Path](config::Settings& s) {
+        app().updateSettings([path = found->Path](config::Settings& s) {
           s.Git.Binary = path;
           return base::Err();
         });
       });
-  refresh();
+  app().refresh();
 }
 
 // ---- identity -----------------------------------------------------------------
 
-void App::loadGitIdentity() {
-  if (!configReady(*this)) return;
-  const std::string id = shownID(*this);
-  const uint64_t load = ++gitIdentityLoads;
+void SettingsPart::loadGitIdentity() {
+  if (!configReady(app())) return;
+  const std::string id = shownID(app());
   gitIdentityBusy = true;
-  auto git = services.Git;
-  auto got = std::make_shared<model::GitIdentity>();
-  background(
-      "git.identity",
-      [git, id, got](const base::Context& ctx) -> base::Err {
-        auto r = git->Identity(ctx, id);
-        if (!r) return r.error();
-        *got = std::move(*r);
-        return {};
-      },
-      [this, id, load, got](const base::Err& err) {
-        if (load != gitIdentityLoads) return;  // a newer load owns the form
-        // The newest load ends the busy state even when its repository is
-        // gone: nothing else would enable the fields again.
+  auto git = app().services.Git;
+  gitIdentityLoad.start(
+      app(), "git.identity", TaskKind::Normal, id,
+      [git, id](const base::Context& ctx) { return git->Identity(ctx, id); },
+      [this](base::Result<model::GitIdentity> got) {
         gitIdentityBusy = false;
-        if (shownID(*this) != id) return;
-        if (err) {
-          reportError(err);
+        if (!got) {
+          app().reportError(got.error());
         } else {
-          gitIdentityName = got->Name;
-          gitIdentityEmail = got->Email;
-          gitIdentityLoaded = true;
+          app().gitIdentityName = got->Name;
+          app().gitIdentityEmail = got->Email;
+          app().gitIdentityLoaded = true;
         }
-        refresh();
-      });
+        app().refresh();
+      },
+      // The newest load ends the busy state even when its repository is
+      // gone: nothing else would enable the fields again.
+      [this](base::Result<model::GitIdentity>) { gitIdentityBusy = gitIdentityLoad.running(); });
 }
 
-bool App::gitIdentitySaveEnabled() const {
-  return !gitIdentityBusy && !base::TrimSpace(gitIdentityName).empty() &&
-         !base::TrimSpace(gitIdentityEmail).empty();
+bool SettingsPart::gitIdentitySaveEnabled() const {
+  return !gitIdentityBusy && !base::TrimSpace(app().gitIdentityName).empty() &&
+         !base::TrimSpace(app().gitIdentityEmail).empty();
 }
 
-void App::saveGitIdentity() {
-  if (!configReady(*this) || gitIdentityBusy || gitIdentitySaveBusy) return;
-  const std::string id = shownID(*this);
-  std::string name(base::TrimSpace(gitIdentityName));
-  std::string email(base::TrimSpace(gitIdentityEmail));
-  const bool global = gitIdentityGlobal;
+void SettingsPart::saveGitIdentity() {
+  if (!configReady(app()) || gitIdentityBusy || gitIdentitySaveBusy) return;
+  const std::string id = shownID(app());
+  std::string name(base::TrimSpace(app().gitIdentityName));
+  std::string email(base::TrimSpace(app().gitIdentityEmail));
+  const bool global = app().gitIdentityGlobal;
   gitIdentitySaveBusy = true;
-  refresh();
-  auto git = services.Git;
-  background(
-      "git.identity.save",
+  app().refresh();
+  auto git = app().services.Git;
+  app().background(
+      "git.identity.save", TaskKind::Normal,
       [git, id, name, email, global](const base::Context& ctx) -> base::Err {
         return git->SetIdentity(ctx, id, name, email, global);
       },
       [this, id](const base::Err& err) {
         gitIdentitySaveBusy = false;
-        if (shownID(*this) != id) return;
+        if (shownID(app()) != id) return;
         if (err) {
-          reportError(err);
+          app().reportError(err);
         } else {
-          clearError();
-          toastMsg = locales::SettingsIdentitySaved();
+          app().clearError();
+          app().toastMsg = locales::SettingsIdentitySaved();
         }
-        refresh();
+        app().refresh();
       });
 }
 
 // ---- signing --------------------------------------------------------------------
 
-void App::loadGitSigning() {
-  if (!configReady(*this)) return;
-  const std::string id = shownID(*this);
-  const uint64_t load = ++gitSigningLoads;
+void SettingsPart::loadGitSigning() {
+  if (!configReady(app())) return;
+  const std::string id = shownID(app());
   gitSigningBusy = true;
-  auto git = services.Git;
-  auto got = std::make_shared<model::CommitSigning>();
-  background(
-      "git.signing",
-      [git, id, got](const base::Context& ctx) -> base::Err {
-        auto r = git->SigningConfig(ctx, id);
-        if (!r) return r.error();
-        *got = std::move(*r);
-        return {};
-      },
-      [this, id, load, got](const base::Err& err) {
-        if (load != gitSigningLoads) return;  // a newer load owns the form
-        gitSigningBusy = false;  // as for the identity: never left set
-        if (shownID(*this) != id) return;
-        if (err) {
-          gitSigningError = errorText(err);
+  auto git = app().services.Git;
+  gitSigningLoad.start(
+      app(), "git.signing", TaskKind::Normal, id,
+      [git, id](const base::Context& ctx) { return git->SigningConfig(ctx, id); },
+      [this](base::Result<model::CommitSigning> got) {
+        gitSigningBusy = false;
+        if (!got) {
+          gitSigningError = errorText(got.error());
         } else {
-          gitSigningEnabled = got->Sign;
-          gitSigningKeyPath = got->Key;
-          gitSigningFormat = signingFormatOf(got->Format);
+          app().gitSigningEnabled = got->Sign;
+          app().gitSigningKeyPath = got->Key;
+          app().gitSigningFormat = signingFormatOf(got->Format);
           gitSigningError.clear();
           gitSigningLoaded = true;
         }
-        refresh();
-      });
+        app().refresh();
+      },
+      // As for the identity: never left busy.
+      [this](base::Result<model::CommitSigning>) { gitSigningBusy = gitSigningLoad.running(); });
 }
 
-bool App::gitSigningSaveEnabled() const { return !gitSigningBusy && configReady(*this); }
+bool SettingsPart::gitSigningSaveEnabled() const {
+  return !gitSigningBusy && configReady(app());
+}
 
-void App::saveGitSigning() {
-  if (!configReady(*this) || gitSigningBusy || gitSigningSaveBusy) return;
+void SettingsPart::saveGitSigning() {
+  if (!configReady(app()) || gitSigningBusy || gitSigningSaveBusy) return;
   model::CommitSigning signing;
-  signing.Format = signingFormatOf(gitSigningFormat);
-  signing.Key = model::signingKeyAsTyped(signing.Format, gitSigningKeyPath);
-  signing.Sign = gitSigningEnabled;
+  signing.Format = signingFormatOf(app().gitSigningFormat);
+  signing.Key = model::signingKeyAsTyped(signing.Format, app().gitSigningKeyPath);
+  signing.Sign = app().gitSigningEnabled;
   if (signing.Sign && signing.Key.empty()) {
     gitSigningError = locales::SettingsGitSigningKeyRequired();
-    refresh();
+    app().refresh();
     return;
   }
-  const std::string id = shownID(*this);
+  const std::string id = shownID(app());
   const bool global = gitSigningGlobal;
   gitSigningSaveBusy = true;
   gitSigningError.clear();
-  refresh();
-  auto git = services.Git;
-  background(
-      "git.signing.save",
+  app().refresh();
+  auto git = app().services.Git;
+  app().background(
+      "git.signing.save", TaskKind::Normal,
       [git, id, signing, global](const base::Context& ctx) -> base::Err {
         return git->SetSigningConfig(ctx, id, signing, global);
       },
       [this, id, signing](const base::Err& err) {
         gitSigningSaveBusy = false;
-        if (shownID(*this) != id) return;
+        if (shownID(app()) != id) return;
         if (err) {
           gitSigningError = errorText(err);
-          refresh();
+          app().refresh();
           return;
         }
         // Git holds the configuration now, whether or not the settings file
         // takes the format; a failed save keeps its own toast.
-        updateSettings(
+        app().updateSettings(
             [format = signing.Format](config::Settings& s) {
               s.Git.SigningFormat = format;
               return base::Err();
             },
-            [this](const config::Settings&) { toastMsg = locales::SettingsGitSigningSaved(); });
-        gitSigningEnabled = signing.Sign;
-        gitSigningKeyPath = signing.Key;
-        gitSigningFormat = signing.Format;
+            [this](const config::Settings&) {
+              app().toastMsg = locales::SettingsGitSigningSaved();
+            });
+        app().gitSigningEnabled = signing.Sign;
+        app().gitSigningKeyPath = signing.Key;
+        app().gitSigningFormat = signing.Format;
         gitSigningError.clear();
-        refresh();
+        app().refresh();
       });
 }
 
-void App::chooseGitSigningFormat(std::string_view label) {
-  gitSigningFormat = label == locales::SettingsGitSigningSSH() ? model::signing_format::SSH
-                                                               : model::signing_format::OpenPGP;
+void SettingsPart::chooseGitSigningFormat(std::string_view label) {
+  app().gitSigningFormat = label == locales::SettingsGitSigningSSH()
+                               ? model::signing_format::SSH
+                               : model::signing_format::OpenPGP;
   gitSigningError.clear();
-  refresh();
+  app().refresh();
 }
 
-void App::setGitSigningKeyPath(std::string key) {
-  gitSigningKeyPath = std::move(key);
+void SettingsPart::setGitSigningKeyPath(std::string key) {
+  app().gitSigningKeyPath = std::move(key);
   gitSigningError.clear();
-  refresh();
+  app().refresh();
 }
 
-void App::resetGitConfigForms() {
-  gitIdentityName.clear();
-  gitIdentityEmail.clear();
+void SettingsPart::resetGitConfigForms() {
+  app().gitIdentityName.clear();
+  app().gitIdentityEmail.clear();
   gitIdentityBusy = false;
-  gitIdentityLoaded = false;
+  app().gitIdentityLoaded = false;
   gitSigningBusy = false;
   gitSigningLoaded = false;
-  gitSigningEnabled = false;
+  app().gitSigningEnabled = false;
   gitSigningError.clear();
-  gitSigningKeyPath.clear();
+  app().gitSigningKeyPath.clear();
 }
 
 }  // namespace larkspire::views

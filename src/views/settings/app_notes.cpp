@@ -11,25 +11,19 @@ namespace larkspire::views {
 void SettingsPart::reloadNotes(std::string query) {
   notesQuery = std::move(query);
   if (!app().services.Notes) return;
-  const uint64_t seq = app().searchSeq.fetch_add(1) + 1;
   auto notesService = app().services.Notes;
-  auto list = std::make_shared<std::vector<model::Note>>();
-  app().background(
-      "notes.list",
-      [notesService, list, q = notesQuery](const base::Context& ctx) -> base::Err {
-        auto got = notesService->List(ctx, q);
-        if (!got) return got.error();
-        *list = std::move(*got);
-        return {};
+  notesLoad.start(
+      app(), "notes.list", TaskKind::Quiet, "",
+      [notesService, q = notesQuery](const base::Context& ctx) {
+        return notesService->List(ctx, q);
       },
-      [this, seq, list](const base::Err& err) {
-        if (app().searchSeq.load() != seq) return;  // a newer load was started
-        if (err) {
-          app().reportError(err);
+      [this](base::Result<std::vector<model::Note>> got) {
+        if (!got) {
+          app().reportError(got.error());
           return;
         }
         app().errorMsg.clear();
-        notes = std::move(*list);
+        notes = std::move(*got);
         syncSelection();
       });
 }
@@ -70,7 +64,7 @@ void SettingsPart::exportNotes() {
   if (target->empty()) return;
   auto notesService = app().services.Notes;
   app().background(
-      "notes.export",
+      "notes.export", TaskKind::Normal,
       [notesService, path = *target](const base::Context& ctx) {
         return notesService->ExportJSON(ctx, path);
       },

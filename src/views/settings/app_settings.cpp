@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/settings/settings_copies.h"
 
 namespace larkspire::views {
 namespace {
@@ -65,35 +66,36 @@ void SettingsPart::setOpenAtLogin(bool on) {
 
 void SettingsPart::setGlobalShortcutEnabled(bool on) {
   app().updateSettings(setting([on](config::Settings& s) { s.General.GlobalShortcutEnabled = on; }),
-                 [this, on](const config::Settings& saved) {
-                   if (!app().host) return;
-                   if (app().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
-                     app().toastMsg = locales::ToastShortcutFailed();
-                   }
-                 });
+                       [this, on](const config::Settings& saved) {
+                         if (!app().host) return;
+                         if (app().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
+                           app().toastMsg = locales::ToastShortcutFailed();
+                         }
+                       });
 }
 
 void SettingsPart::submitShortcut() {
   std::string draft = shortcutDraft;
   app().updateSettings(setting([draft](config::Settings& s) {
-                   s.General.GlobalShortcut = draft;
-                   s.General.GlobalShortcutEnabled = true;
-                 }),
-                 [this](const config::Settings& saved) {
-                   if (!app().host) return;
-                   // An empty combination was saved switched off; registering nothing
-                   // only drops the previous shortcut, which cannot fail.
-                   app().toastMsg = app().host->ApplyShortcut(saved.General.GlobalShortcut, true)
-                                  ? locales::ToastShortcutFailed()
-                                  : locales::ToastShortcutOK();
-                 });
+                         s.General.GlobalShortcut = draft;
+                         s.General.GlobalShortcutEnabled = true;
+                       }),
+                       [this](const config::Settings& saved) {
+                         if (!app().host) return;
+                         // An empty combination was saved switched off; registering nothing
+                         // only drops the previous shortcut, which cannot fail.
+                         app().toastMsg =
+                             app().host->ApplyShortcut(saved.General.GlobalShortcut, true)
+                                 ? locales::ToastShortcutFailed()
+                                 : locales::ToastShortcutOK();
+                       });
 }
 
 void SettingsPart::setTheme(std::string value) {
   app().updateSettings(setting([value](config::Settings& s) { s.Theme = value; }),
-                 [this](const config::Settings& saved) {
-                   if (app().host) app().host->ApplyTheme(saved.Theme);
-                 });
+                       [this](const config::Settings& saved) {
+                         if (app().host) app().host->ApplyTheme(saved.Theme);
+                       });
 }
 
 void SettingsPart::setAccent(std::string value) {
@@ -132,17 +134,18 @@ std::function<void(const config::Settings&)> applyLogging(App& app) {
 
 void SettingsPart::setLogLevel(std::string value) {
   app().updateSettings(setting([value](config::Settings& s) { s.Logging.Level = value; }),
-                 applyLogging(app()));
+                       applyLogging(app()));
 }
 
 void SettingsPart::setLogMaxSizeMB(int64_t megabytes) {
-  app().updateSettings(setting([megabytes](config::Settings& s) { s.Logging.MaxSizeMB = megabytes; }),
-                 applyLogging(app()));
+  app().updateSettings(
+      setting([megabytes](config::Settings& s) { s.Logging.MaxSizeMB = megabytes; }),
+      applyLogging(app()));
 }
 
 void SettingsPart::setLogMaxFiles(int64_t files) {
   app().updateSettings(setting([files](config::Settings& s) { s.Logging.MaxFiles = files; }),
-                 applyLogging(app()));
+                       applyLogging(app()));
 }
 
 void SettingsPart::openLogFolder() {
@@ -203,11 +206,18 @@ void SettingsPart::resetSettings() {
   if (app().services.MCP && !d.MCP.Enabled) {
     auto mcp = app().services.MCP;
     app().background(
-        "mcp.stop", [mcp](const base::Context& ctx) { return mcp->Stop(ctx); },
+        "mcp.stop", TaskKind::Normal, [mcp](const base::Context& ctx) { return mcp->Stop(ctx); },
         [this, mcp](const base::Err&) { mcpStatus = mcp->Status(); });
   }
   // The other working fields follow through this redraw's revision check.
   app().refresh();
+}
+
+void SettingsPart::applySettingsState(const config::Settings& s) {
+  settings = s;
+  // The drafts the user may be editing keep their values.
+  loadWorkingCopies(app(), s, /*opening=*/false);
+  app().commands.run(Command::ApplyAISettings);
 }
 
 }  // namespace larkspire::views

@@ -9,6 +9,12 @@ namespace larkspire::views {
 
 struct App;
 
+// What a diagnostics load reads: the system information and the backups.
+struct diagnosticsLoaded {
+  model::SystemInfo info;
+  std::vector<model::Backup> backups;
+};
+
 // The settings window: the stored settings and the working fields of its
 // sections, and the data pages.
 struct SettingsState {
@@ -36,6 +42,7 @@ struct SettingsState {
   std::string title;
   std::string body;
   bool dirty = false;
+  Load<std::vector<model::Note>> notesLoad;
 
   // diagnostics
   model::SystemInfo info;
@@ -44,7 +51,7 @@ struct SettingsState {
   model::PathCheck pathCheck;
   bool pathBusy = false;
   std::string pathErr;
-  std::atomic<uint64_t> diagnosticsSeq{0};  // the newest system information load wins
+  Load<diagnosticsLoaded> diagnosticsLoad;
 };
 
 // The Git tab of the settings window (app_git_settings.cpp): the identity and
@@ -55,7 +62,7 @@ struct GitSettingsState {
   // CommitState's, which the commit bar reads)
   bool gitIdentityBusy = false;
   bool gitIdentitySaveBusy = false;
-  uint64_t gitIdentityLoads = 0;  // numbers the loads; only the newest one lands
+  Load<model::GitIdentity> gitIdentityLoad;
 
   // executable test
   bool gitBinaryTesting = false;
@@ -67,8 +74,8 @@ struct GitSettingsState {
   bool gitSigningBusy = false;
   bool gitSigningSaveBusy = false;
   bool gitSigningLoaded = false;
-  std::string gitSigningError;   // the signing group's inline error line
-  uint64_t gitSigningLoads = 0;  // numbers the loads; only the newest one lands
+  std::string gitSigningError;  // the signing group's inline error line
+  Load<model::CommitSigning> gitSigningLoad;
 
   // A wake for the next automatic fetch is pending (the synchronisation
   // screen arms it; the tab re-arms it when the interval changes).
@@ -80,7 +87,11 @@ struct SettingsPart : SettingsState, GitSettingsState {
   App& app();
   const App& app() const;
 
-  // ---- settings (app.cpp, app_settings.cpp) ---------------------------------
+  // ---- settings (app_settings.cpp) -----------------------------------------
+  // Copies a settings snapshot into the window and the form fields made from
+  // it.
+  void applySettingsState(const config::Settings& s);
+
   // The settings window: Escape and the window's own close. Nothing while a
   // confirmation is open.
   void leaveSettings();
@@ -113,6 +124,42 @@ struct SettingsPart : SettingsState, GitSettingsState {
   // The Data section's danger zone: each asks its confirmation.
   void askClearNotes();
   void askResetSettings();
+
+  // ---- Git settings tab (app_git_settings.cpp) ------------------------------
+  // The identity and the signing configuration of the shown repository, for
+  // the form; only the newest load of each lands, and only while its
+  // repository is still shown.
+  void loadGitIdentity();
+  void loadGitSigning();
+  // Writes the form's identity (trimmed) to the repository's configuration,
+  // or to the user's with gitIdentityGlobal.
+  void saveGitIdentity();
+  bool gitIdentitySaveEnabled() const;
+  // Writes the form's signing configuration; signing without a key is
+  // refused before Git is asked.
+  void saveGitSigning();
+  bool gitSigningSaveEnabled() const;
+  // Probes gitBinary (blank: search); a found executable is stored.
+  void testGitBinary();
+  // Stores the working Git values and the executable path.
+  void saveGitSettings();
+  // Stores the working Git values the workbench and the tab share.
+  void persistGitRuntimeSettings();
+  // The rows that store at once: each sets its working value, then persists.
+  void chooseGitPullMode(std::string_view label);
+  void setGitShowUntracked(bool on);
+  void setGitStageAllByDefault(bool on);
+  void setGitAutoFetchMinutes(double minutes);
+  void setGitPushLargeFileMB(double megabytes);
+  void chooseDefaultDiffLayout(std::string_view label);
+  void setGitDiffContext(double lines);
+  // The signing form: nothing is stored until it is saved.
+  void chooseGitSigningFormat(std::string_view label);
+  void setGitSigningKeyPath(std::string key);
+  // The first remote as the Remote row shows it; empty without remotes.
+  std::string gitRemoteSummary() const;
+  // Empties the identity and signing forms of the repository left behind.
+  void resetGitConfigForms();
 
   // ---- data pages (app_diagnostics.cpp, app_notes.cpp) ------------ --------
   // System information and the backups; the newest load wins.

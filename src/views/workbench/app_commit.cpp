@@ -21,7 +21,9 @@ bool shows(const App& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
-bool blank(std::string_view text) { return base::TrimSpace(text).empty(); }
+bool blank(std::string_view text) {
+  return base::TrimSpace(text).empty();
+}
 
 }  // namespace
 
@@ -48,7 +50,9 @@ void WorkbenchPart::commit() {
   commitConfirmed();
 }
 
-void WorkbenchPart::commitConfirmed() { commitWithOptions(false); }
+void WorkbenchPart::commitConfirmed() {
+  commitWithOptions(false);
+}
 
 void WorkbenchPart::commitWithOptions(bool noVerify) {
   if (!repoReady() || gitCommitBusy || !app().services.Git) return;
@@ -68,7 +72,7 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
   auto git = app().services.Git;
   auto made = std::make_shared<model::Commit>();
   app().background(
-      "git.commit",
+      "git.commit", TaskKind::Normal,
       [git, req, made](const base::Context& ctx) -> base::Err {
         auto result = git->Commit(ctx, req);
         if (!result) return result.error();
@@ -81,7 +85,7 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
 }
 
 void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey,
-                       const base::Err& err, const model::Commit& made) {
+                                 const base::Err& err, const model::Commit& made) {
   gitCommitBusy = false;
   const bool here = shows(app(), repoID);
   if (err) {
@@ -101,7 +105,8 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   // the commit box while it still holds that draft (not another repository's
   // text that a switch put there).
   if (!draftKey.empty()) app().commitDrafts.erase(draftKey);
-  if (app().commitDraftKey == draftKey && (here || !draftKey.empty())) app().gitCommitMessage.clear();
+  if (app().commitDraftKey == draftKey && (here || !draftKey.empty()))
+    app().gitCommitMessage.clear();
   gitRecentMessageRepo.clear();
   gitAmend = false;
   app().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
@@ -131,7 +136,7 @@ void WorkbenchPart::prefillAmendMessage() {
   auto git = app().services.Git;
   auto head = std::make_shared<model::CommitDetail>();
   app().background(
-      "git.amend-prefill",
+      "git.amend-prefill", TaskKind::Normal,
       [git, repoID, head](const base::Context& ctx) -> base::Err {
         auto detail = git->CommitDetail(ctx, repoID, "HEAD");
         if (!detail) return detail.error();
@@ -163,7 +168,7 @@ void WorkbenchPart::ensureCommitTemplate() {
   auto git = app().services.Git;
   auto text = std::make_shared<std::string>();
   app().background(
-      "git.commit-template",
+      "git.commit-template", TaskKind::Normal,
       [git, repoID, text](const base::Context& ctx) -> base::Err {
         auto got = git->CommitTemplate(ctx, repoID);
         if (!got) return got.error();
@@ -187,7 +192,7 @@ void WorkbenchPart::ensureRecentMessages() {
   auto git = app().services.Git;
   auto messages = std::make_shared<std::vector<std::string>>();
   app().background(
-      "git.recent-messages",
+      "git.recent-messages", TaskKind::Normal,
       [git, repoID, messages](const base::Context& ctx) -> base::Err {
         auto got = git->RecentMessages(ctx, repoID, 12);
         if (!got) return got.error();
@@ -208,7 +213,8 @@ void WorkbenchPart::chooseRecentMessage(size_t index) {
 }
 
 bool WorkbenchPart::amendTouchesPushedTip() const {
-  return app().gitStatus && !blank(app().gitStatus->Upstream) && app().gitStatus->Ahead == 0 && !app().gitStatus->Unborn;
+  return app().gitStatus && !blank(app().gitStatus->Upstream) && app().gitStatus->Ahead == 0 &&
+         !app().gitStatus->Unborn;
 }
 
 }  // namespace larkspire::views

@@ -49,29 +49,21 @@ void WorkbenchPart::loadGitDiff() {
   req.Context = -1;  // the diffContext setting
   req.NoTruncate = gitDiffLoadAll;
   req.IgnoreWhitespace = gitDiffIgnoreWS;
-  const uint64_t seq = gitSeq.fetch_add(1) + 1;
   gitDiffLoading = true;
+  gitImageLoad.cancel();  // the image of an older load is late now
 
   auto git = app().services.Git;
-  auto result = std::make_shared<model::Diff>();
-  app().background(
-      "git.diff",
-      [git, req, result](const base::Context& ctx) -> base::Err {
-        auto got = git->Diff(ctx, req);
-        if (!got) return got.error();
-        *result = std::move(*got);
-        return {};
-      },
-      [this, seq, req, result](const base::Err& err) { finishGitDiff(seq, req, err, *result); });
+  gitDiffLoad.start(
+      app(), "git.diff", TaskKind::Quiet, "",
+      [git, req](const base::Context& ctx) { return git->Diff(ctx, req); },
+      [this, req](base::Result<model::Diff> got) { finishGitDiff(req, std::move(got)); });
 }
 
-void WorkbenchPart::finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
-                        model::Diff& diff) {
-  if (gitSeq.load() != seq) return;  // a later load owns the view, its loading flag too
+void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got) {
   gitDiffLoading = false;
-  if (err) {
+  if (!got) {
     app().gitDiffFailed = true;
-    app().reportError(err);
+    app().reportError(got.error());
     if (!keepsOwnDiffBanner(app().errorCode)) {
       app().errorMsg = locales::WorkbenchDiffReload();
       app().errorCode = "git";
@@ -84,7 +76,8 @@ void WorkbenchPart::finishGitDiff(uint64_t seq, const model::DiffRequest& req, c
   // says that the diff was reloaded.
   const bool staleShown = app().errorCode == apperr::codes::GitStale &&
                           gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
-  if (app().gitDiffFailed && app().errorCode == "git" && app().errorMsg == locales::WorkbenchDiffReload()) {
+  if (app().gitDiffFailed && app().errorCode == "git" &&
+      app().errorMsg == locales::WorkbenchDiffReload()) {
     app().errorMsg.clear();
     app().errorCode.clear();
   } else if (!staleShown && !app().keepsErrorBanner()) {
@@ -92,12 +85,12 @@ void WorkbenchPart::finishGitDiff(uint64_t seq, const model::DiffRequest& req, c
   }
   app().gitDiffFailed = false;
   gitDiffShownIgnoreWS = req.IgnoreWhitespace;
-  gitDiff = std::move(diff);
+  gitDiff = std::move(*got);
   gitCollapsedHunks.clear();
   setGitDiffRows(buildDiffRows(nullptr, gitDiff));
   gitDiffChosen.clear();
   clearGitImage();
-  if (gitDiff.Binary && isImagePath(req.Path)) loadGitImage(req.RepoID, req.Path, req.Staged, seq);
+  if (gitDiff.Binary && isImagePath(req.Path)) loadGitImage(req.RepoID, req.Path, req.Staged);
   app().refresh();
 }
 

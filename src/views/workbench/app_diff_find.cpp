@@ -37,8 +37,8 @@ const std::vector<int>& WorkbenchPart::diffFindMatches() {
   static const std::vector<int> none;
   const std::string_view trimmed = base::TrimSpace(gitDiffFindQuery);
   if (trimmed.empty()) return none;
-  diffFindCacheKey key{std::string(trimmed), app().gitRepo ? app().gitRepo->ID : std::string(), gitSeq.load(),
-                       gitCollapsedHunksSeq, gitDiffSplit};
+  diffFindCacheKey key{std::string(trimmed), app().gitRepo ? app().gitRepo->ID : std::string(),
+                       gitDiffLoad.generation(), gitCollapsedHunksSeq, gitDiffSplit};
   if (gitDiffFindRows && key == gitDiffFindCache) return *gitDiffFindRows;
   gitDiffFindRows = computeDiffFindMatches(trimmed);
   gitDiffFindCache = std::move(key);

@@ -145,12 +145,11 @@ void WorkbenchPart::clearGitImage() {
   gitImageOldData.clear();
   gitImageNewData.clear();
   gitImageLoading = gitImageTooLarge = gitImageFailed = false;
-  gitImageSeq.fetch_add(1);
+  gitImageLoad.cancel();
 }
 
-void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq) {
+void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool staged) {
   if (!app().services.Git) return;
-  const uint64_t mine = gitImageSeq.fetch_add(1) + 1;
   gitImageLoading = true;
   gitImageTooLarge = gitImageFailed = false;
   gitImageOld.reset();
@@ -158,33 +157,27 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   gitImageOldData.clear();
   gitImageNewData.clear();
 
-  struct Holder {
-    model::ImageDiff diff;
-    std::shared_ptr<const ImageSource> before, after;
-  };
-  auto held = std::make_shared<Holder>();
   model::DiffRequest req;
   req.RepoID = std::move(repoID);
   req.Path = std::move(path);
   req.Staged = staged;
-  app().background(
-      "git.image-diff",
-      [git = app().services.Git, decode = imageDecoder, req,
-       held](const base::Context& ctx) -> base::Err {
+  gitImageLoad.start(
+      app(), "git.image-diff", TaskKind::Normal, "",
+      [git = app().services.Git, decode = imageDecoder,
+       req](const base::Context& ctx) -> base::Result<ImageLoaded> {
         auto got = git->ImageDiff(ctx, req);
-        if (!got) return got.error();
-        held->diff = std::move(*got);
-        const model::ImageDiff& d = held->diff;
-        if (d.TooLarge || !decode) return {};
+        if (!got) return std::unexpected(got.error());
+        ImageLoaded held{std::move(*got), nullptr, nullptr};
+        const model::ImageDiff& d = held.diff;
+        if (d.TooLarge || !decode) return held;
         // Decoded here, off the main thread; the completion only stores.
-        if (!d.OldMissing && !d.Old.empty()) held->before = decode(d.Old);
-        if (!d.NewMissing && !d.New.empty()) held->after = decode(d.New);
-        return {};
+        if (!d.OldMissing && !d.Old.empty()) held.before = decode(d.Old);
+        if (!d.NewMissing && !d.New.empty()) held.after = decode(d.New);
+        return held;
       },
-      [this, mine, seq, held](const base::Err& err) {
-        if (gitImageSeq.load() != mine || gitSeq.load() != seq) return;
+      [this](base::Result<ImageLoaded> held) {
         gitImageLoading = false;
-        if (err) {
+        if (!held) {
           gitImageFailed = true;  // the body says so; no banner
         } else if (held->diff.TooLarge) {
           gitImageTooLarge = true;
@@ -265,7 +258,7 @@ void WorkbenchPart::toggleGitMarkdownPreview() {
 void WorkbenchPart::closeGitMarkdownPreview() {
   gitMarkdownPath.clear();
   gitMarkdownStaged = false;
-  gitMarkdownSeq.fetch_add(1);  // a running load is late now
+  gitMarkdownLoad.cancel();
   gitMarkdownLoading = gitMarkdownFailed = false;
   gitMarkdown = {};
   ++gitMarkdownRevision;
@@ -277,34 +270,27 @@ void WorkbenchPart::loadGitMarkdownPreview() {
   if (!gitMarkdownActive() || !app().services.Files || !app().gitRepo) return;
   const std::string id = app().gitRepo->ID;
   const std::string path = gitMarkdownPath;
-  const uint64_t seq = gitMarkdownSeq.fetch_add(1) + 1;
   gitMarkdownLoading = true;
   gitMarkdownFailed = false;
-  auto result = std::make_shared<model::FilePreview>();
-  app().background(
-      "git.markdown-preview",
-      [files = app().services.Files, git = app().services.Git, id, path,
-       result](const base::Context& ctx) -> base::Err {
+  gitMarkdownLoad.start(
+      app(), "git.markdown-preview", TaskKind::Normal, id,
+      [files = app().services.Files, git = app().services.Git, id,
+       path](const base::Context& ctx) -> base::Result<model::FilePreview> {
         auto got = files->RepoPreview(ctx, id, path, 0);
-        if (got) {
-          *result = std::move(*got);
-          return {};
-        }
+        if (got) return got;
         // A file deleted in the work tree is still worth reading as committed.
-        if (apperr::CodeOf(got.error()) != apperr::codes::NotFound || !git) return got.error();
+        if (apperr::CodeOf(got.error()) != apperr::codes::NotFound || !git) return got;
         auto head = git->CommitFilePreview(ctx, id, "HEAD", path);
-        if (!head) return head.error();
-        *result = previewOfCommitFile(path, *head);
-        return {};
+        if (!head) return std::unexpected(head.error());
+        return previewOfCommitFile(path, *head);
       },
-      [this, id, seq, result](const base::Err& err) {
-        if (gitMarkdownSeq.load() != seq || !app().gitRepo || app().gitRepo->ID != id) return;
+      [this](base::Result<model::FilePreview> got) {
         gitMarkdownLoading = false;
-        if (err) {
+        if (!got) {
           gitMarkdownFailed = true;
-          app().reportError(err);
+          app().reportError(got.error());
         } else {
-          gitMarkdown = std::move(*result);
+          gitMarkdown = std::move(*got);
           ++gitMarkdownRevision;
         }
         app().refresh();
@@ -333,8 +319,8 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
     id = app().gitRepo->ID;
     root = app().gitRepo->GitRoot.empty() ? app().gitRepo->Root : app().gitRepo->GitRoot;
   }
-  return [files = app().services.Files, id, root, doc = app().gitSelectedPath, cache = gitMarkdownImages,
-          decode = imageDecoder](
+  return [files = app().services.Files, id, root, doc = app().gitSelectedPath,
+          cache = gitMarkdownImages, decode = imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);
     if (!rel || !files || root.empty()) return std::unexpected(notFound(ref));

@@ -45,7 +45,7 @@ class ImagePreviewTest : public GitAppTest {
   const std::string& id() const { return app_->gitRepo->ID; }
   void loadImage(const std::string& path, bool staged) {
     app_->gitSelectedPath = path;
-    app_->loadGitImage(id(), path, staged, app_->gitSeq.load());
+    app_->loadGitImage(id(), path, staged);
   }
 
   testing::TempRepo repo_;
@@ -104,10 +104,15 @@ TEST_F(ImagePreviewTest, ALateLoadChangesNothing) {
   EXPECT_EQ(app_->gitImageNewData, png("old"));
   EXPECT_FALSE(app_->gitImageLoading);
 
-  // A diff load started after the image load owns the view.
+  // A diff load started after the image load owns the view, even one that
+  // fails (and so leaves the image state as it is).
   loadImage("logo.png", false);
-  app_->gitSeq.fetch_add(1);
+  const std::string shown = id();
+  app_->gitRepo->ID = "/no/such/repository";
+  app_->loadGitDiff();
+  app_->gitRepo->ID = shown;
   host_.Drain();
+  ASSERT_TRUE(app_->gitDiffFailed);
   EXPECT_TRUE(app_->gitImageLoading);
   EXPECT_FALSE(app_->gitImageOld || app_->gitImageNew);
 
@@ -151,7 +156,7 @@ TEST_F(ImagePreviewTest, BodyStates) {
 
   // A service failure: the binary body, nothing in the banner.
   app_->gitSelectedPath = "logo.png";
-  app_->loadGitImage("/no/such/repository", "logo.png", false, app_->gitSeq.load());
+  app_->loadGitImage("/no/such/repository", "logo.png", false);
   host_.Drain();
   EXPECT_TRUE(app_->gitImageFailed);
   EXPECT_EQ(app_->imageDiffBody(), ImageDiffBody::Binary);

@@ -97,7 +97,7 @@ void batchAll(App& app, bool unstage) {
   auto outcome = std::make_shared<model::BatchOutcome>();
   const std::string id = app.gitRepo->ID;
   app.background(
-      unstage ? "git.unstage-all" : "git.stage-all",
+      unstage ? "git.unstage-all" : "git.stage-all", TaskKind::Normal,
       [git = app.services.Git, id, paths = std::move(paths), unstage,
        outcome](const base::Context& ctx) {
         model::BatchResult r = git->BatchStage(ctx, id, paths, unstage);
@@ -142,7 +142,7 @@ void WorkbenchPart::stageRow(int index) {
   req.Hunk = -1;
   req.Unstage = row.Staged;  // a row of the Staged group unstages
   app().background(
-      "git.stage",
+      "git.stage", TaskKind::Normal,
       [git = app().services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
       [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
 }
@@ -176,7 +176,7 @@ void WorkbenchPart::stageChosenChanges() {
   auto outcome = std::make_shared<model::BatchOutcome>();
   const std::string id = app().gitRepo->ID;
   app().background(
-      "git.stage-chosen",
+      "git.stage-chosen", TaskKind::Normal,
       [git = app().services.Git, id, stage = std::move(stage), unstage = std::move(unstage),
        outcome](const base::Context& ctx) -> base::Err {
         // The staged rows leave the index first, then the others enter it.
@@ -244,14 +244,16 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
   app().background(
-      req.Lines.empty() ? "git.stage-hunk" : "git.stage-line",
+      req.Lines.empty() ? "git.stage-hunk" : "git.stage-line", TaskKind::Normal,
       [git = app().services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
       [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
 }
 
 void WorkbenchPart::stageDiffChosenRows() {
   const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
-  if (plan.empty() || app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
+  if (plan.empty() || app().RepoRoot().empty() || app().gitSelectedPath.empty() ||
+      !app().services.Git)
+    return;
   if (refuseDiffPicks(app())) return;
   model::StagePlanRequest req;
   req.RepoID = app().gitRepo->ID;
@@ -260,8 +262,10 @@ void WorkbenchPart::stageDiffChosenRows() {
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
   app().background(
-      "git.stage-plan",
-      [git = app().services.Git, req](const base::Context& ctx) { return git->StagePlan(ctx, req); },
+      "git.stage-plan", TaskKind::Normal,
+      [git = app().services.Git, req](const base::Context& ctx) {
+        return git->StagePlan(ctx, req);
+      },
       [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, true); });
 }
 

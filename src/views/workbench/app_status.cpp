@@ -58,25 +58,21 @@ void WorkbenchPart::refreshGit() {
     return;
   }
   const std::string id = app().gitRepo->ID;
-  const uint64_t seq = gitStatusSeq.load();
   auto git = app().services.Git;
-  auto result = std::make_shared<model::Worktree>();
-  app().background(
-      "git.status",
-      [git, id, result](const base::Context& ctx) -> base::Err {
-        auto got = git->Status(ctx, id);
-        if (!got) return got.error();
-        *result = std::move(*got);
-        return {};
-      },
-      [this, id, seq, result](const base::Err& err) { finishGitStatus(id, seq, err, *result); });
+  gitStatusLoad.start(
+      app(), "git.status", TaskKind::Quiet, id,
+      [git, id](const base::Context& ctx) { return git->Status(ctx, id); },
+      [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, false, std::move(got)); },
+      [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, true, std::move(got)); });
 }
 
-void WorkbenchPart::finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
-                          model::Worktree& wt) {
+void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
+                                    base::Result<model::Worktree> got) {
   gitStatusInflight.store(0);
   const bool queued = gitStatusQueued.exchange(0) != 0;
-  const bool stale = seq != gitStatusSeq.load() || !app().gitRepo || id != app().gitRepo->ID || app().gitOpening;
+  const bool stale = late || app().gitOpening;
+  const base::Err err = got ? base::Err() : got.error();
+  model::Worktree wt = got ? std::move(*got) : model::Worktree();
   const std::string code = err ? codeOf(err) : std::string();
 
   if (stale) {
@@ -133,7 +129,9 @@ void WorkbenchPart::scheduleGitStatusRetry() {
 }
 
 std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
-  if (gitStatusRetryAt.IsZero() || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return {};
+  if (gitStatusRetryAt.IsZero() || !app().gitRepo || app().gitRepo->Root.empty() ||
+      app().gitOpening)
+    return {};
   const auto remaining = gitStatusRetryAt.Sub(base::Time::Now());
   if (remaining <= std::chrono::nanoseconds::zero()) {
     if (gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
@@ -145,7 +143,8 @@ std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
 }
 
 void WorkbenchPart::kickGitStatus() {
-  if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return;
+  if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening)
+    return;
   if (gitStatusInflight.load() == 1) {
     gitStatusQueued.store(1);
     return;
@@ -191,13 +190,14 @@ void WorkbenchPart::applyWorktree(model::Worktree wt) {
 }
 
 void WorkbenchPart::scheduleChangeStats() {
-  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() || !app().services.Git) return;
+  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() || !app().services.Git)
+    return;
   const std::string id = app().gitRepo->ID;
   const base::Time scanned = app().gitStatus->ScannedAt;
   auto git = app().services.Git;
   auto changes = std::make_shared<std::vector<model::Change>>(app().gitStatus->Changes);
   app().background(
-      "git.stats",
+      "git.stats", TaskKind::Quiet,
       [git, id, changes](const base::Context& ctx) -> base::Err {
         auto enriched = git->EnrichChangeStats(ctx, id, *changes);
         if (enriched.Err) return enriched.Err;
@@ -205,7 +205,8 @@ void WorkbenchPart::scheduleChangeStats() {
         return {};
       },
       [this, id, scanned, changes](const base::Err& err) {
-        if (err || !app().gitRepo || app().gitRepo->ID != id || !app().gitStatus || app().gitStatus->ScannedAt != scanned) {
+        if (err || !app().gitRepo || app().gitRepo->ID != id || !app().gitStatus ||
+            app().gitStatus->ScannedAt != scanned) {
           return;
         }
         app().gitStatus->Changes = std::move(*changes);

@@ -368,7 +368,7 @@ void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string
   if (path.front() != '/') path = gitAbsPath(app(), path);
   if (path.empty()) return;
   if (editor && app().services.Editors) {
-    app().background("editors.open",
+    app().background("editors.open", TaskKind::Quiet,
                      [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
                        return svc->Open(&ctx, id, path, 0);
                      });
@@ -384,7 +384,7 @@ void WorkbenchPart::detectEditors() {
   editorsDetecting = true;
   auto found = std::make_shared<std::vector<model::Editor>>();
   app().background(
-      "editors.detect",
+      "editors.detect", TaskKind::Quiet,
       [svc = app().services.Editors, found](const base::Context&) {
         *found = svc->Detect();
         return base::Err();

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/workbench/diff_fixture.h"
 #include "views/framework/test_fakes.h"
+#include "views/workbench/diff_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -117,7 +117,7 @@ TEST_F(DiffFindAppTest, TheCacheKeyDecidesWhenToRecompute) {
   app_->gitDiffRows.resize(1);  // rows changed behind the key's back
   app_->setDiffFindQuery(" needle\t");
   EXPECT_EQ(app_->diffFindMatches().size(), 3u) << "same trimmed query, same key: cached";
-  app_->gitSeq.fetch_add(1);  // a new load
+  app_->gitDiffLoad.cancel();  // the load moved on
   EXPECT_TRUE(app_->diffFindMatches().empty());
   EXPECT_TRUE(app_->gitDiffFindRows.has_value()) << "an empty result is cached too";
   app_->gitDiffRows = rows;

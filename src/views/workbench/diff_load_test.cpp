@@ -48,10 +48,7 @@ class DiffLoadTest : public GitAppTest {
   }
 
   // A done step of the current load.
-  void finish(const base::Err& err) {
-    model::Diff none;
-    app_->finishGitDiff(app_->gitSeq.load(), {}, err, none);
-  }
+  void finish(const base::Err& err) { app_->finishGitDiff({}, std::unexpected(err)); }
 
   testing::TempRepo repo_;
 };
@@ -69,23 +66,23 @@ TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
   EXPECT_EQ(app_->gitDiffRows.size(),
             2 + app_->gitDiff.Hunks[0].Lines.size() + app_->gitDiff.Hunks[1].Lines.size());
 
-  // An overtaken done step changes nothing at all, success or failure.
+  // Overtaken loads change nothing at all, success or failure: of three
+  // loads only the last one builds rows.
+  const uint64_t revision = app_->gitDiffRowsRevision;
+  app_->loadGitDiff();  // b.txt again, which would succeed
+  const std::string shown = app_->gitRepo->ID;
+  app_->gitRepo->ID = "/no/such/repository";
+  app_->loadGitDiff();  // which would fail
+  app_->gitRepo->ID = shown;
   app_->gitSelectedPath = "a.txt";
   app_->loadGitDiff();
-  const uint64_t overtaken = app_->gitSeq.load() - 1;
-  const uint64_t revision = app_->gitDiffRowsRevision;
-  model::Diff late;
-  late.Path = "late.txt";
-  app_->finishGitDiff(overtaken, {}, nullptr, late);
-  app_->finishGitDiff(overtaken, {}, apperr::New("git", "git.diff", "failed"), late);
   EXPECT_TRUE(app_->gitDiffLoading);
-  EXPECT_EQ(app_->gitDiff.Path, "b.txt");
-  EXPECT_EQ(app_->gitDiffRowsRevision, revision);
-  EXPECT_FALSE(app_->gitDiffFailed);
-  EXPECT_TRUE(app_->errorMsg.empty());
   host_.Drain();
   EXPECT_FALSE(app_->gitDiffLoading);
+  EXPECT_FALSE(app_->gitDiffFailed);
+  EXPECT_TRUE(app_->errorMsg.empty());
   EXPECT_EQ(app_->gitDiff.Path, "a.txt");
+  EXPECT_EQ(app_->gitDiffRowsRevision, revision + 1);
 }
 
 TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
@@ -125,10 +122,7 @@ TEST_F(DiffLoadTest, ASuccessClearsOnlyBannersThatDoNotOutliveIt) {
     bool cleared;
   } cases[] = {
       {"the reload banner of a failed load",
-       [](App& a) {
-         model::Diff none;
-         a.finishGitDiff(a.gitSeq.load(), {}, apperr::New("git", "git.diff", "x"), none);
-       },
+       [](App& a) { a.finishGitDiff({}, std::unexpected(apperr::New("git", "git.diff", "x"))); },
        true},
       {"an ordinary failure of another operation",
        [](App& a) { a.reportError(apperr::New("io", "files.read", "x")); }, true},

@@ -27,10 +27,9 @@ class StatusEngineTest : public GitAppTest {
 
   // Completes a read of the shown repository with a failure of code.
   void failWith(const std::string& code) {
-    model::Worktree none;
     app_->gitStatusInflight.store(1);
-    app_->finishGitStatus(app_->gitRepo->ID, app_->gitStatusSeq.load(),
-                          apperr::New(code, "git.status", "failed"), none);
+    app_->finishGitStatus(app_->gitRepo->ID, false,
+                          std::unexpected(apperr::New(code, "git.status", "failed")));
   }
 
   testing::TempRepo repo_;
@@ -152,11 +151,10 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
   open(repo_.Root());
   app_->showWorkbenchTab(1);
   ASSERT_GE(app_->gitSelected, 0);
-  app_->selectGitRow(static_cast<int>(std::find_if(app_->gitRows.begin(), app_->gitRows.end(),
-                                                   [](const workbenchRow& r) {
-                                                     return r.Path == "b.txt";
-                                                   }) -
-                                      app_->gitRows.begin()));
+  app_->selectGitRow(
+      static_cast<int>(std::find_if(app_->gitRows.begin(), app_->gitRows.end(),
+                                    [](const workbenchRow& r) { return r.Path == "b.txt"; }) -
+                       app_->gitRows.begin()));
   EXPECT_EQ(app_->gitSelectedPath, "b.txt");
   app_->refreshGit();
   host_.Drain();
@@ -172,10 +170,9 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
   // A file on both sides stays on the side it was shown: after staging part
   // of it, the unstaged rest is still the one shown.
   for (bool staged : {false, true}) {
-    const auto row = std::find_if(app_->gitRows.begin(), app_->gitRows.end(),
-                                  [staged](const workbenchRow& r) {
-                                    return r.Path == "a.txt" && r.Staged == staged;
-                                  });
+    const auto row = std::find_if(
+        app_->gitRows.begin(), app_->gitRows.end(),
+        [staged](const workbenchRow& r) { return r.Path == "a.txt" && r.Staged == staged; });
     ASSERT_NE(row, app_->gitRows.end());
     app_->selectGitRow(static_cast<int>(row - app_->gitRows.begin()));
     app_->refreshGit();

@@ -53,7 +53,7 @@ struct WorkbenchState {
 // live here until their screen moves them.
 struct ChangesState {
   // status engine and change list
-  std::atomic<uint64_t> gitStatusSeq{0};
+  Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
   std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
   std::vector<workbenchRow> gitRows;
@@ -71,11 +71,6 @@ struct ChangesState {
   hunkCollapseMap gitCollapsedHunks;  // hunks folded in the diff viewer; empty: none
 
   // history, branches and stashes (their tabs own them)
-  std::atomic<uint64_t> gitHistorySeq{0};
-  std::atomic<uint64_t> gitCommitDetailSeq{0};
-  std::atomic<uint64_t> gitBranchSeq{0};
-  std::atomic<uint64_t> gitStashSeq{0};
-  std::atomic<uint64_t> gitMarkdownSeq{0};
   bool gitHistoryReloading = false;
   bool gitHistoryLoadingMore = false;
   bool gitHistoryLoadMoreFailed = false;
@@ -125,6 +120,13 @@ struct CommitState {
   std::string gitIdentityEmail;
 };
 
+// An image load's result: both sides decoded off the main thread, beside the
+// bytes they came from.
+struct ImageLoaded {
+  model::ImageDiff diff;
+  std::shared_ptr<const ImageSource> before, after;
+};
+
 // The image diff and the Markdown preview of the diff viewer
 // (app_image.cpp). The decoded images are the widget layer's, behind
 // ImageSource; the raw bytes stay beside them for copying.
@@ -135,8 +137,8 @@ struct DiffPreviewState {
   bool gitImageLoading = false;
   bool gitImageTooLarge = false;
   bool gitImageFailed = false;
-  std::atomic<uint64_t> gitImageSeq{0};
-  bool gitImageOnion = false;  // overlay instead of side by side; per window
+  Load<ImageLoaded> gitImageLoad;  // cancelled by every diff load
+  bool gitImageOnion = false;      // overlay instead of side by side; per window
   // Set by the widget layer; without it no image decodes.
   ImageDecoder imageDecoder;
 
@@ -149,6 +151,7 @@ struct DiffPreviewState {
   uint64_t gitMarkdownRevision = 0;  // moves whenever gitMarkdown is replaced
   std::string gitMarkdownOwner;      // path, NUL, "true"/"false": whose view state is kept
   std::shared_ptr<MarkdownImageCache> gitMarkdownImages = std::make_shared<MarkdownImageCache>();
+  Load<model::FilePreview> gitMarkdownLoad;
 };
 
 // What the body of a binary diff shows, first match wins.
@@ -162,9 +165,9 @@ using MarkdownImageLoader =
 
 // The diff viewer of the shown repository: the load sequence, the rows the
 // body draws with their cursor and chosen rows, and the find bar. Main
-// thread only, apart from gitSeq.
+// thread only.
 struct DiffViewState {
-  std::atomic<uint64_t> gitSeq{0};  // moves on with every load; a done step of another is stale
+  Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
   std::vector<diffRow> gitDiffRows;   // the unified rows of gitDiff under the collapse set
   uint64_t gitDiffRowsRevision = 0;   // moves on with every change of gitDiffRows
@@ -202,8 +205,10 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // not due yet.
   std::optional<std::chrono::milliseconds> maybeRetryGitStatus();
   void scheduleGitStatusRetry();
-  void finishGitStatus(const std::string& id, uint64_t seq, const base::Err& err,
-                       model::Worktree& wt);
+  // The done step of a read of repository id; a late one (overtaken by a
+  // repository switch, or of a repository no longer shown) is filed into that
+  // repository's memory.
+  void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got);
   // Makes a fresh snapshot current and keeps the selected change.
   void applyWorktree(model::Worktree wt);
   // The second pass: line counts, binary and LFS marks, times.
@@ -267,9 +272,8 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // Loads the selected file's diff in the background; a result overtaken by a
   // later load is dropped whole. Nothing without a repository or a file.
   void loadGitDiff();
-  // The done step of the load numbered seq.
-  void finishGitDiff(uint64_t seq, const model::DiffRequest& req, const base::Err& err,
-                     model::Diff& diff);
+  // The done step of the newest load.
+  void finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got);
   // "Load all": the whole diff, past the truncation limit.
   void loadFullDiff();
   // A staging-type operation's git_stale error: reports it and loads the
@@ -388,9 +392,8 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // Empties both images and their bytes and the image flags; a running image
   // load is then late.
   void clearGitImage();
-  // Loads both sides of an image whose diff is binary; seq is the diff
-  // load's gitSeq.
-  void loadGitImage(std::string repoID, std::string path, bool staged, uint64_t seq);
+  // Loads both sides of an image whose diff is binary.
+  void loadGitImage(std::string repoID, std::string path, bool staged);
   ImageDiffBody imageDiffBody() const;
   void setGitImageOnion(bool onion);
   // Kept between 5 and 100.
