@@ -44,7 +44,7 @@ format:
 	clang-format -i $(SOURCES)
 
 # Fails, naming the files, when any source differs from what clang-format writes.
-format-check:
+format-check: deps
 	@clang-format --dry-run -Werror $(SOURCES)
 
 clean:

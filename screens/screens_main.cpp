@@ -260,6 +260,11 @@ int main(int argc, char** argv) {
           app->confirmDiscard = "src/views/app_confirm.cpp";
           app->confirmDiscardPaths = {"src/views/app.h", "src/views/app_confirm.cpp", "README.md"};
           app->confirmStash = "stash@{0}";
+          // The dialog as its screen shows it once that screen registers the
+          // kind's operation.
+          if (!app->confirmActions.has(screen.confirm)) {
+            app->confirmActions.add(screen.confirm, [](views::App&) {});
+          }
           app->requestConfirm(screen.confirm);
         }
         view.setAttribute(Qt::WA_DontShowOnScreen);

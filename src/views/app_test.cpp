@@ -154,9 +154,12 @@ TEST(Navigate, RoutesAndTheSettingsWindow) {
     const char* want;  // the route afterwards
     int showSettings;
   } cases[] = {
-      {"", "/home", 0},          {"/logs", "/logs", 0},
-      {"/settings", "/workbench", 1}, {"/settings/git", "/workbench", 1},
-      {"/setting", "/setting", 0}, {"/notes", "/notes", 0},
+      {"", "/home", 0},
+      {"/logs", "/logs", 0},
+      {"/settings", "/workbench", 1},
+      {"/settings/git", "/workbench", 1},
+      {"/setting", "/setting", 0},
+      {"/notes", "/notes", 0},
   };
   for (const auto& c : cases) {
     FakeHost host;
@@ -250,10 +253,8 @@ TEST(WindowCommands, OpenRepoInNewWindowPaths) {
     bool repoOpen;
     std::vector<std::string> want;
   } cases[] = {
-      {"/x", false, {"/x"}},
-      {"/srv/ a ", true, {"/srv/ a "}},  // a folder name is literal
-      {"   ", true, {"/r"}},
-      {"", true, {"/r"}},
+      {"/x", false, {"/x"}}, {"/srv/ a ", true, {"/srv/ a "}},  // a folder name is literal
+      {"   ", true, {"/r"}}, {"", true, {"/r"}},
       {"  ", false, {}},
   };
   for (const auto& c : cases) {

@@ -16,8 +16,6 @@
 
 namespace larkspire::views {
 
-
-
 struct Indicator {
   Dot dot = Dot::Faint;
   std::string text;
@@ -48,9 +46,9 @@ StatusNotices statusNotices(const App& app, const base::Time& now);
 // The toolbar's parts and their flags.
 struct ToolbarState {
   bool compact = false;
-  bool repoChrome = false;    // the repository button and what follows it
-  bool listButton = false;    // compact only: the change queue's button
-  std::string repoName;       // the name, or "No repository open"
+  bool repoChrome = false;     // the repository button and what follows it
+  bool listButton = false;     // compact only: the change queue's button
+  std::string repoName;        // the name, or "No repository open"
   bool repoNameMuted = false;  // the repository has no name
   std::string repoAccessible;  // "Open Repository…: " and the name
   bool branchButton = false;
@@ -89,15 +87,15 @@ struct PopoverRow {
   std::function<void(App&)> click;
   // Rows are redrawn only when what they show changed.
   bool sameLook(const PopoverRow& o) const {
-    return icon == o.icon && title == o.title && subtitle == o.subtitle &&
-           trailing == o.trailing && checked == o.checked && enabled == o.enabled;
+    return icon == o.icon && title == o.title && subtitle == o.subtitle && trailing == o.trailing &&
+           checked == o.checked && enabled == o.enabled;
   }
 };
 
 struct RepoPopoverModel {
-  std::string root;                // the open repository's folder; empty when none
-  bool recentShown = false;        // only without a projects service
-  std::vector<PopoverRow> recent;  // one per recent repository
+  std::string root;                 // the open repository's folder; empty when none
+  bool recentShown = false;         // only without a projects service
+  std::vector<PopoverRow> recent;   // one per recent repository
   std::vector<PopoverRow> actions;  // open, clone, close
 };
 RepoPopoverModel repoPopover(const App& app);

@@ -39,7 +39,7 @@ struct Prompt {
 };
 
 Prompt<model::PermissionRequest, std::string> permissionPrompt(App& a) {
-  return {a.permissionOpen, a.permissionReq, a.permissionWait, a.permissionQueue, {},
+  return {a.permissionOpen,    a.permissionReq, a.permissionWait, a.permissionQueue, {},
           "permission request"};
 }
 Prompt<model::MCPApprovalRequest, bool> approvalPrompt(App& a) {
@@ -80,8 +80,7 @@ void answer(App& app, Prompt<Req, T> p, T value) {
 // Asker's thread: posts the request and waits for its answer or the limit.
 // Touches no field of App but what never changes after it was made.
 template <class Req, class T>
-base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req,
-                    std::chrono::seconds limit) {
+base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req, std::chrono::seconds limit) {
   const auto what = prompt(app).what;
   if (std::this_thread::get_id() == app.mainThread) {
     return base::Fail(base::Errorf("{} asked on the main thread", what));
@@ -145,9 +144,9 @@ std::string permissionKindLabel(std::string_view kind) {
   return {};
 }
 
-base::Result<std::string> FrameworkPart::AskPermission(std::string title, std::string kind,
-                                             std::vector<std::string> locations,
-                                             std::vector<model::PermissionOption> options) {
+base::Result<std::string> FrameworkPart::AskPermission(
+    std::string title, std::string kind, std::vector<std::string> locations,
+    std::vector<model::PermissionOption> options) {
   return ask(app(), &permissionPrompt,
              model::PermissionRequest{std::move(title), std::move(kind), std::move(locations),
                                       std::move(options)},
@@ -158,16 +157,18 @@ void FrameworkPart::answerPermission(const std::string& optionID) {
   answer(app(), permissionPrompt(app()), optionID);
 }
 
-base::Result<bool> FrameworkPart::AskMCPApproval(std::string id, std::string action, std::string repoID,
-                                       std::string path, std::string remote,
-                                       std::string summary) {
+base::Result<bool> FrameworkPart::AskMCPApproval(std::string id, std::string action,
+                                                 std::string repoID, std::string path,
+                                                 std::string remote, std::string summary) {
   return ask(app(), &approvalPrompt,
              model::MCPApprovalRequest{std::move(id), std::move(action), std::move(repoID),
                                        std::move(path), std::move(remote), std::move(summary)},
              kMCPApprovalTimeout);
 }
 
-void FrameworkPart::answerMCPApproval(bool approved) { answer(app(), approvalPrompt(app()), approved); }
+void FrameworkPart::answerMCPApproval(bool approved) {
+  answer(app(), approvalPrompt(app()), approved);
+}
 
 void FrameworkPart::settlePrompts() {
   if (!permissionOpen && permissionWait) answerPermission({});

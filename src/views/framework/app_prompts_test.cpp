@@ -48,8 +48,8 @@ class PromptsTest : public ::testing::Test {
   void SetUp() override { app->promptClock = &clock; }
   void TearDown() override { app.reset(); }  // releases askers still waiting
 
-  std::future<base::Result<std::string>> askPermission(std::string title,
-                                                       std::vector<model::PermissionOption> o = {}) {
+  std::future<base::Result<std::string>> askPermission(
+      std::string title, std::vector<model::PermissionOption> o = {}) {
     int before = clock.waiters;
     auto f = std::async(std::launch::async, [this, title, o] {
       return app->AskPermission(title, "edit", {"/repo/a.txt"}, o);
@@ -201,8 +201,8 @@ TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
   std::vector<std::future<base::Result<bool>>> approvals;
   for (int i = 0; i < kAskers; ++i) {
     std::string n = std::to_string(i);
-    perms.push_back(std::async(std::launch::async,
-                               [this, n] { return app->AskPermission(n, "", {}, {}); }));
+    perms.push_back(
+        std::async(std::launch::async, [this, n] { return app->AskPermission(n, "", {}, {}); }));
     approvals.push_back(std::async(std::launch::async, [this, n] {
       return app->AskMCPApproval(n, "index.stage", "r", "f", "", "");
     }));

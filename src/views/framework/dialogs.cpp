@@ -51,8 +51,7 @@ std::vector<DialogID> stackDialogs(const App& app, const std::vector<DialogID>& 
   for (bool prompts : {false, true}) {
     for (DialogID id : previous) {
       const DialogEntry* e = dialogEntry(id);
-      if (isOpen(e) && e->prompt == prompts &&
-          std::find(out.begin(), out.end(), id) == out.end()) {
+      if (isOpen(e) && e->prompt == prompts && std::find(out.begin(), out.end(), id) == out.end()) {
         out.push_back(id);
       }
     }

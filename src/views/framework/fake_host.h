@@ -34,7 +34,7 @@ class FakeHost : public Host {
   // ---- what the test sets ---------------------------------------------------
   base::Result<std::string> pickFolderAnswer = std::string();
   std::string locale = "en";
-  base::Err terminalErr;  // what OpenTerminal returns
+  base::Err terminalErr;   // what OpenTerminal returns
   base::Err setLocaleErr;  // what SetLocale returns (the locale stays when set)
   base::Err shortcutErr;   // what ApplyShortcut returns
   base::Err loginErr;      // what SetLaunchAtLogin returns (the login item stays when set)
@@ -51,11 +51,11 @@ class FakeHost : public Host {
   std::vector<std::string> openedURLs;
   std::vector<std::string> pickFolderTitles;
   std::vector<std::string> revealed;
-  std::vector<std::string> terminals;  // folders handed to OpenTerminal
-  std::vector<std::string> setLocales;  // tags handed to SetLocale
+  std::vector<std::string> terminals;                   // folders handed to OpenTerminal
+  std::vector<std::string> setLocales;                  // tags handed to SetLocale
   std::vector<std::pair<std::string, bool>> shortcuts;  // ApplyShortcut's arguments
   std::vector<config::LoggingSettings> loggings;        // ApplyLogging's argument
-  bool loginItem = false;                                // what LaunchAtLogin reports
+  bool loginItem = false;                               // what LaunchAtLogin reports
 
   // Runs every queued completion and posted function, waiting for running
   // work first. Returns how many completions ran.

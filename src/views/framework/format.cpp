@@ -27,9 +27,12 @@ Civil civilOf(const base::Time& t, ZoneFunc zone) {
   const sys_days date = floor<days>(secs);
   const year_month_day ymd{date};
   const hh_mm_ss hms{secs - date};
-  return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-          static_cast<unsigned>(ymd.day()), static_cast<unsigned>(hms.hours().count()),
-          static_cast<unsigned>(hms.minutes().count()), date};
+  return {static_cast<int>(ymd.year()),
+          static_cast<unsigned>(ymd.month()),
+          static_cast<unsigned>(ymd.day()),
+          static_cast<unsigned>(hms.hours().count()),
+          static_cast<unsigned>(hms.minutes().count()),
+          date};
 }
 
 std::string twoDigits(unsigned a, char sep, unsigned b) {
@@ -40,7 +43,9 @@ std::string twoDigits(unsigned a, char sep, unsigned b) {
 
 }  // namespace
 
-int32_t localZone(const base::Time& t) { return t.Local().OffsetSeconds(); }
+int32_t localZone(const base::Time& t) {
+  return t.Local().OffsetSeconds();
+}
 
 std::string formatBytes(int64_t n) {
   if (n < 1024) return std::to_string(n) + " B";

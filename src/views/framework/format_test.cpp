@@ -10,9 +10,15 @@ namespace {
 
 using ::larkspire::testing::IsOk;
 
-int32_t utc(const base::Time&) { return 0; }
-int32_t shanghai(const base::Time&) { return 8 * 3600; }
-int32_t newYork(const base::Time&) { return -5 * 3600; }
+int32_t utc(const base::Time&) {
+  return 0;
+}
+int32_t shanghai(const base::Time&) {
+  return 8 * 3600;
+}
+int32_t newYork(const base::Time&) {
+  return -5 * 3600;
+}
 
 base::Time at(std::string_view rfc3339) {
   auto t = base::Time::ParseRFC3339(rfc3339);
@@ -108,26 +114,26 @@ TEST(DisplayCells, TabsWideCombiningAndInvalidBytes) {
       {"", 0},
       {"\t", 8},
       {"a\tb", 10},
-      {"\u4e2d\u6587", 4},            // 中文
+      {"\u4e2d\u6587", 4},  // 中文
       {"a\u4e2d", 3},
-      {"\u303f", 1},                  // the half-fill space is narrow
-      {"\u3000\u3040", 4},            // its neighbours are wide
-      {"\uac00", 2},                  // Hangul syllable
-      {"\U0001F600", 2},              // emoticon
-      {"\U0001F650", 1},              // just past the emoticons
-      {"e\u0301", 2},                 // a combining mark is a character of its own
-      {"\uff21", 2},                  // full-width A
-      {"a\xff", 2},                   // stray byte
+      {"\u303f", 1},                    // the half-fill space is narrow
+      {"\u3000\u3040", 4},              // its neighbours are wide
+      {"\uac00", 2},                    // Hangul syllable
+      {"\U0001F600", 2},                // emoticon
+      {"\U0001F650", 1},                // just past the emoticons
+      {"e\u0301", 2},                   // a combining mark is a character of its own
+      {"\uff21", 2},                    // full-width A
+      {"a\xff", 2},                     // stray byte
       {std::string("\xe4\xb8", 2), 2},  // truncated 中: each byte on its own
-      {"\xed\xa0\x80", 3},            // an encoded surrogate is three bad bytes
+      {"\xed\xa0\x80", 3},              // an encoded surrogate is three bad bytes
   };
   for (const auto& c : cases) EXPECT_EQ(displayCells(c.text), c.want) << c.text;
 }
 
 TEST(WideRune, ExactRangeEnds) {
   const std::pair<char32_t, char32_t> ranges[] = {
-      {0x1100, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0xA4CF},   {0xAC00, 0xD7A3},
-      {0xF900, 0xFAFF}, {0xFE10, 0xFE19}, {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+      {0x1100, 0x115F}, {0x2329, 0x232A},   {0x2E80, 0xA4CF},   {0xAC00, 0xD7A3},
+      {0xF900, 0xFAFF}, {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
       {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
   };
   for (const auto& [lo, hi] : ranges) {

@@ -33,8 +33,8 @@ struct FrameOut {
   bool compact = false;           // compactLayout of this frame
   float railWidth = 0;            // 0 without a projects service, 52 collapsed, 220 expanded
   ShellLayout layout = ShellLayout::Plain;
-  std::optional<Toast> toast;     // handed over once, then cleared in App
-  std::string path;               // the route path on top
+  std::optional<Toast> toast;  // handed over once, then cleared in App
+  std::string path;            // the route path on top
   Page page = Page::NotFound;
   std::string title;              // the route's title text
   std::vector<DialogID> dialogs;  // the open dialogs, lowest first
@@ -54,11 +54,11 @@ void handOverToast(App& app);
 
 // What the settings window draws in one frame.
 struct SettingsFrameOut {
-  std::string theme;              // as FrameOut
-  bool finishAnimations = false;  // as FrameOut
-  int tab = 0;                    // the shown tab; settingsTab is kept within 0..4
+  std::string theme;                 // as FrameOut
+  bool finishAnimations = false;     // as FrameOut
+  int tab = 0;                       // the shown tab; settingsTab is kept within 0..4
   std::optional<std::string> toast;  // a plain toast, handed over once
-  bool confirm = false;           // the settings window draws the pending confirmation
+  bool confirm = false;              // the settings window draws the pending confirmation
 };
 
 // The per-frame steps of the settings window, on its owner's App.

@@ -1,9 +1,10 @@
+#include "views/framework/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/frame.h"
 #include "views/framework/shortcuts.h"
 #include "views/framework/test_fakes.h"
 
@@ -17,9 +18,8 @@ TEST(Frame, CompactLayoutDependsOnTheRail) {
     bool compact;
     float rail;
   } cases[] = {
-      {true, false, 1119, true, 220}, {true, false, 1120, false, 220},
-      {true, true, 951, true, 52},    {true, true, 952, false, 52},
-      {false, false, 899, true, 0},   {false, true, 900, false, 0},
+      {true, false, 1119, true, 220}, {true, false, 1120, false, 220}, {true, true, 951, true, 52},
+      {true, true, 952, false, 52},   {false, false, 899, true, 0},    {false, true, 900, false, 0},
   };
   for (const auto& c : cases) {
     FakeHost host;
@@ -183,8 +183,8 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   // A confirmation ranks last of the ordinary dialogs: one asked from a
   // dialog opened in the same frame lies above it.
   auto order = stackDialogs(*app, {});
-  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::QuickOpen, DialogID::Confirm,
-                                          DialogID::Permission}));
+  EXPECT_EQ(order,
+            (std::vector<DialogID>{DialogID::QuickOpen, DialogID::Confirm, DialogID::Permission}));
   EXPECT_FALSE(closeTopDialog(*app, {}));
 }
 
@@ -193,8 +193,10 @@ TEST(Shortcuts, TheTableDrivesTheCommands) {
     const char* keys;
     const char* path;
     int tab;
-  } cases[] = {{"Ctrl+Shift+G", "/workbench", 0}, {"Ctrl+4", "/workbench", 3},
-               {"Ctrl+Shift+F", "/workbench", 0}, {"Ctrl+2", "/workbench", 1}};
+  } cases[] = {{"Ctrl+Shift+G", "/workbench", 0},
+               {"Ctrl+4", "/workbench", 3},
+               {"Ctrl+Shift+F", "/workbench", 0},
+               {"Ctrl+2", "/workbench", 1}};
   for (const auto& c : cases) {
     FakeHost host;
     auto app = newTestApp(&host);

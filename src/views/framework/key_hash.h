@@ -31,6 +31,8 @@ class KeyHasher {
   uint64_t h_ = 0xcbf29ce484222325ULL;
 };
 
-inline uint64_t keyHash(std::string_view key) { return KeyHasher().add(key).done(); }
+inline uint64_t keyHash(std::string_view key) {
+  return KeyHasher().add(key).done();
+}
 
 }  // namespace larkspire::views

@@ -11,7 +11,7 @@
 namespace larkspire::views {
 
 struct ListState {
-  int* Selected = nullptr;                 // the bound selected index; -1 for none
+  int* Selected = nullptr;                  // the bound selected index; -1 for none
   std::set<std::string>* Chosen = nullptr;  // the bound multiple selection, or none
   // Index to a stable key and to the text used for type-ahead and
   // accessibility. An index outside the list gives the index itself as key

@@ -74,7 +74,8 @@ void bindLists(App& app) {
       [](const model::Snapshot& s) { return s.Path; });
   bindRows(
       app.gitChangeList, app.gitRows, app.gitSelected, &app.gitChosen,
-      [](const workbenchRow& r) { return r.key(); }, [](const workbenchRow& r) { return r.label(); });
+      [](const workbenchRow& r) { return r.key(); },
+      [](const workbenchRow& r) { return r.label(); });
   bindRows(
       app.gitRemoteList, app.gitRemotes, app.gitRemoteSelected, nullptr,
       [](const model::Remote& r) { return r.Name; }, [](const model::Remote& r) { return r.Name; });

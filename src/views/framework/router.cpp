@@ -2,7 +2,9 @@
 
 namespace larkspire::views {
 
-void Router::Push(std::string path) { stack_.push_back(std::move(path)); }
+void Router::Push(std::string path) {
+  stack_.push_back(std::move(path));
+}
 
 void Router::Replace(std::string path) {
   if (stack_.empty()) {

@@ -14,11 +14,16 @@ Page pageOf(std::string_view path) {
 
 std::string pageTitle(Page page) {
   switch (page) {
-    case Page::Workbench: return locales::WorkbenchTitle();
-    case Page::Workspace: return locales::WorkspaceTitle();
-    case Page::Logs: return locales::LogsTitle();
-    case Page::About: return locales::AboutTitle();
-    case Page::NotFound: break;
+    case Page::Workbench:
+      return locales::WorkbenchTitle();
+    case Page::Workspace:
+      return locales::WorkspaceTitle();
+    case Page::Logs:
+      return locales::LogsTitle();
+    case Page::About:
+      return locales::AboutTitle();
+    case Page::NotFound:
+      break;
   }
   return locales::ErrorsNotFound();
 }

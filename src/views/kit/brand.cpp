@@ -37,8 +37,8 @@ void setTextColour(QLabel& label, const QColor& colour) {
 QPixmap brandLogoFrom(const QImage& logo, bool dark, int size, qreal dpr) {
   if (logo.isNull()) return iconPixmap(Icon::BrandMark, designPalette(dark).Text, size, dpr);
   const int side = qMax(1, qRound(size * dpr));
-  QPixmap pixmap = QPixmap::fromImage(
-      logo.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QPixmap pixmap =
+      QPixmap::fromImage(logo.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   pixmap.setDevicePixelRatio(dpr);
   return pixmap;
 }
@@ -47,7 +47,9 @@ QPixmap brandLogo(bool dark, int size, qreal dpr) {
   return brandLogoFrom(logoImage(dark), dark, size, dpr);
 }
 
-QFont wordmarkFont(double px) { return brandFont(px, 0.3); }
+QFont wordmarkFont(double px) {
+  return brandFont(px, 0.3);
+}
 
 void styleWordmark(QLabel& label, double px, const QColor& colour) {
   label.setText(QStringLiteral("larkspire"));
@@ -56,15 +58,17 @@ void styleWordmark(QLabel& label, double px, const QColor& colour) {
   setTextColour(label, colour);
 }
 
-QFont displayTitleFont(double px) { return brandFont(px, 0.2); }
+QFont displayTitleFont(double px) {
+  return brandFont(px, 0.2);
+}
 
 void styleDisplayTitle(QLabel& label, const QString& text, double px, const QColor& colour) {
   label.setFont(displayTitleFont(px));
   label.setWordWrap(true);
   label.setTextFormat(Qt::RichText);
   // Rich text is the label's only way to a line height.
-  label.setText(QStringLiteral("<div style=\"line-height: 135%;\">%1</div>")
-                    .arg(text.toHtmlEscaped()));
+  label.setText(
+      QStringLiteral("<div style=\"line-height: 135%;\">%1</div>").arg(text.toHtmlEscaped()));
   label.setAccessibleName(text);
   setTextColour(label, colour);
 }

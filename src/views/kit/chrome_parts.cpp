@@ -9,15 +9,21 @@ namespace larkspire::views {
 
 kit::Role dotRole(Dot dot) {
   switch (dot) {
-    case Dot::Faint: return &DesignPalette::TextFaint;
-    case Dot::Success: return &DesignPalette::Success;
-    case Dot::Warning: return &DesignPalette::Warning;
-    case Dot::Danger: return &DesignPalette::Danger;
+    case Dot::Faint:
+      return &DesignPalette::TextFaint;
+    case Dot::Success:
+      return &DesignPalette::Success;
+    case Dot::Warning:
+      return &DesignPalette::Warning;
+    case Dot::Danger:
+      return &DesignPalette::Danger;
   }
   return &DesignPalette::TextFaint;
 }
 
-StateDot::StateDot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
+StateDot::StateDot(QWidget* parent) : QWidget(parent) {
+  setFixedSize(6, 6);
+}
 
 void StateDot::setRole(kit::Role role) {
   if (role == role_) return;

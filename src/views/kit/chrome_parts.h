@@ -18,7 +18,9 @@ class QMenu;
 
 namespace larkspire::views {
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // The palette field of a state dot's colour.
 kit::Role dotRole(Dot dot);

@@ -12,7 +12,9 @@
 namespace larkspire::views::kit {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 QWidget* section(QVBoxLayout* column, const QString& title, QWidget* parent) {
   auto* box = new QWidget(parent);
@@ -24,13 +26,14 @@ QWidget* section(QVBoxLayout* column, const QString& title, QWidget* parent) {
   return box;
 }
 
-QVBoxLayout* body(QWidget* section) { return static_cast<QVBoxLayout*>(section->layout()); }
+QVBoxLayout* body(QWidget* section) {
+  return static_cast<QVBoxLayout*>(section->layout());
+}
 
 // One line of a button: normal, busy and disabled.
 void buttonRow(QGridLayout* grid, int row, const QString& name,
                const std::function<QPushButton*(bool busy)>& make, QWidget* parent) {
-  grid->addWidget(new TextLabel(name, &DesignPalette::TextMuted, parent), row, 0,
-                  Qt::AlignVCenter);
+  grid->addWidget(new TextLabel(name, &DesignPalette::TextMuted, parent), row, 0, Qt::AlignVCenter);
   QPushButton* disabled = make(false);
   disabled->setEnabled(false);
   QPushButton* const states[] = {make(false), make(true), disabled};
@@ -57,7 +60,6 @@ QFrame* toastFrame(const QString& text, const QString& action, QWidget* parent) 
   row->addStretch(1);
   return f;
 }
-
 
 }  // namespace
 
@@ -96,24 +98,31 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   QWidget* b = buttons;
   const QString openRepo = q(locales::WorkbenchOpenRepo());
   const QString hint = q(shortcutFor(runningSystem(), {"\u2318", "\u21e7", "F"}));
-  buttonRow(grid, 0, QStringLiteral("primary"),
-            [&](bool busy) { return primaryActionButton(commit, busy, true, b); }, b);
-  buttonRow(grid, 1, QStringLiteral("action"),
-            [&](bool busy) { return actionButton(push, false, busy, b); }, b);
-  buttonRow(grid, 2, QStringLiteral("secondary"),
-            [&](bool busy) { return secondaryButton(cancel, false, busy, b); }, b);
-  buttonRow(grid, 3, QStringLiteral("accent"),
-            [&](bool busy) { return secondaryButton(fetch, true, busy, b); }, b);
-  buttonRow(grid, 4, QStringLiteral("link"),
-            [&](bool busy) { return linkButton(openRepo, busy, b); }, b);
-  buttonRow(grid, 5, QStringLiteral("ghost"), [&](bool) { return ghostButton(copy, b); }, b);
-  buttonRow(grid, 6, QStringLiteral("queue"), [&](bool) { return queueAction(stageAll, b); }, b);
-  buttonRow(grid, 7, QStringLiteral("tool"),
-            [&](bool busy) { return toolButton(Icon::Refresh, fetch, hint, busy, b); }, b);
+  buttonRow(
+      grid, 0, QStringLiteral("primary"),
+      [&](bool busy) { return primaryActionButton(commit, busy, true, b); }, b);
+  buttonRow(
+      grid, 1, QStringLiteral("action"),
+      [&](bool busy) { return actionButton(push, false, busy, b); }, b);
+  buttonRow(
+      grid, 2, QStringLiteral("secondary"),
+      [&](bool busy) { return secondaryButton(cancel, false, busy, b); }, b);
+  buttonRow(
+      grid, 3, QStringLiteral("accent"),
+      [&](bool busy) { return secondaryButton(fetch, true, busy, b); }, b);
+  buttonRow(
+      grid, 4, QStringLiteral("link"), [&](bool busy) { return linkButton(openRepo, busy, b); }, b);
+  buttonRow(
+      grid, 5, QStringLiteral("ghost"), [&](bool) { return ghostButton(copy, b); }, b);
+  buttonRow(
+      grid, 6, QStringLiteral("queue"), [&](bool) { return queueAction(stageAll, b); }, b);
+  buttonRow(
+      grid, 7, QStringLiteral("tool"),
+      [&](bool busy) { return toolButton(Icon::Refresh, fetch, hint, busy, b); }, b);
   // Busy has no look of its own here: the middle one shows the danger colour.
-  buttonRow(grid, 8, QStringLiteral("icon"),
-            [&](bool busy) { return iconAction(busy ? Icon::Trash : Icon::Copy, copy, busy, b); },
-            b);
+  buttonRow(
+      grid, 8, QStringLiteral("icon"),
+      [&](bool busy) { return iconAction(busy ? Icon::Trash : Icon::Copy, copy, busy, b); }, b);
   grid->setColumnStretch(4, 1);
 
   auto* labels = section(left, QStringLiteral("Labels"), this);
@@ -133,7 +142,8 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
 
   auto* rows = section(middle, QStringLiteral("Rows"), this);
   auto* sectionRow = queueSectionRow(rows);
-  auto* staged = new TextLabel(q(locales::WorkbenchStaged()), &DesignPalette::TextMuted, sectionRow);
+  auto* staged =
+      new TextLabel(q(locales::WorkbenchStaged()), &DesignPalette::TextMuted, sectionRow);
   staged->setFont(uiFontPx(11, 500, 0.4));
   rowLayout(sectionRow)->addWidget(staged);
   rowLayout(sectionRow)->addStretch(1);
@@ -175,18 +185,19 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   }
 
   auto* card = new Card(q(locales::SettingsAboutVersion()), this);
-  card->body()->addWidget(new KeyValueRow(q(locales::SettingsAboutVersion()),
-                                          QStringLiteral("0.27.0 (dev)"), card));
-  card->body()->addWidget(new KeyValueRow(q(locales::SettingsGitBinary()),
-                                          QStringLiteral("/usr/bin/git"), card));
-  card->body()->addWidget(new KeyValueRow(q(locales::SettingsSchemaVersion()),
-                                          q(formatBytes(1536)), card));
+  card->body()->addWidget(
+      new KeyValueRow(q(locales::SettingsAboutVersion()), QStringLiteral("0.27.0 (dev)"), card));
+  card->body()->addWidget(
+      new KeyValueRow(q(locales::SettingsGitBinary()), QStringLiteral("/usr/bin/git"), card));
+  card->body()->addWidget(
+      new KeyValueRow(q(locales::SettingsSchemaVersion()), q(formatBytes(1536)), card));
   middle->addWidget(card);
   middle->addStretch(1);
 
   // ---- states, toasts, modal ----
   auto* states = section(right, QStringLiteral("Empty states"), this);
-  auto* empty = emptyState(q(locales::WorkbenchNoRepo()), q(locales::WorkbenchNoRepoHint()), states);
+  auto* empty =
+      emptyState(q(locales::WorkbenchNoRepo()), q(locales::WorkbenchNoRepoHint()), states);
   empty->setMinimumHeight(170);
   body(states)->addWidget(empty);
   auto* done = emptyStateActions(q(locales::WorkbenchEmptyTree()),
@@ -200,8 +211,8 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
 
   auto* toasts = section(right, QStringLiteral("Toasts"), this);
   body(toasts)->addWidget(toastFrame(q(locales::WorkbenchCopied()), QString(), toasts));
-  body(toasts)->addWidget(toastFrame(q(locales::WorkbenchSyncCanceled()),
-                                     q(locales::ActionRetry()), toasts));
+  body(toasts)->addWidget(
+      toastFrame(q(locales::WorkbenchSyncCanceled()), q(locales::ActionRetry()), toasts));
 
   auto* modal = section(right, QStringLiteral("Modal"), this);
   auto* panel = new QFrame(modal);
@@ -210,7 +221,8 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   pcol->setContentsMargins(20, 14, 20, 16);
   pcol->setSpacing(12);
   auto* head = new QHBoxLayout();
-  auto* ptitle = new TextLabel(q(locales::WorkbenchSetUpstreamTitle()), &DesignPalette::Text, panel);
+  auto* ptitle =
+      new TextLabel(q(locales::WorkbenchSetUpstreamTitle()), &DesignPalette::Text, panel);
   ptitle->setFont(uiFontPx(15, 500, 0.2));
   head->addWidget(ptitle, 1);
   head->addWidget(iconAction(Icon::Close, q(locales::ActionClose()), false, panel));

@@ -14,7 +14,9 @@
 #include "views/kit/assets.h"
 
 // The drawings are compiled into a static library: register them before use.
-static void initAssets() { Q_INIT_RESOURCE(larkspire_assets); }
+static void initAssets() {
+  Q_INIT_RESOURCE(larkspire_assets);
+}
 
 namespace larkspire::views {
 
@@ -28,14 +30,17 @@ namespace {
 // The drawing of each icon, in the order of the enum. Two tabs reuse the
 // drawings of the folder and the branch.
 constexpr std::array<const char*, IconCount> kFiles = {
-    "brand_mark", "home", "branch", "document", "list", "sliders", "info", "plus", "trash",
-    "refresh", "folder", "download", "search", "sun", "monitor", "check", "warning", "external",
-    "chevron_right", "chevron_down", "chevron_up", "more", "file", "arrow_up", "arrow_down",
-    "arrow_left", "database", "shield", "key", "copy", "sparkle", "gear", "cloud", "undo",
-    "pencil", "globe", "terminal", "folder", "tab_changes", "tab_history", "branch", "tab_stash",
-    "unified", "split", "wrap", "whitespace", "sort_path", "sort_status", "sort_time", "flat",
-    "tree", "plus_circle", "stage_all", "unstage_all", "eye", "eye_off", "keyboard", "swatches",
-    "pulse", "close", "layers",
+    "brand_mark",    "home",         "branch",      "document",    "list",      "sliders",
+    "info",          "plus",         "trash",       "refresh",     "folder",    "download",
+    "search",        "sun",          "monitor",     "check",       "warning",   "external",
+    "chevron_right", "chevron_down", "chevron_up",  "more",        "file",      "arrow_up",
+    "arrow_down",    "arrow_left",   "database",    "shield",      "key",       "copy",
+    "sparkle",       "gear",         "cloud",       "undo",        "pencil",    "globe",
+    "terminal",      "folder",       "tab_changes", "tab_history", "branch",    "tab_stash",
+    "unified",       "split",        "wrap",        "whitespace",  "sort_path", "sort_status",
+    "sort_time",     "flat",         "tree",        "plus_circle", "stage_all", "unstage_all",
+    "eye",           "eye_off",      "keyboard",    "swatches",    "pulse",     "close",
+    "layers",
 };
 
 struct Key {
@@ -83,11 +88,15 @@ QHash<Key, QPixmap>& cache() {
 }
 
 // Pixmaps must not outlive the application that made them.
-void clearCache() { cache().clear(); }
+void clearCache() {
+  cache().clear();
+}
 
 }  // namespace
 
-const char* iconName(Icon icon) { return kFiles.at(static_cast<size_t>(icon)); }
+const char* iconName(Icon icon) {
+  return kFiles.at(static_cast<size_t>(icon));
+}
 
 QPixmap iconPixmap(Icon icon, const QColor& colour, int size, qreal dpr) {
   static QSet<int> reported;

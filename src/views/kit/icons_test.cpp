@@ -1,10 +1,11 @@
 // The built-in icons: every drawing parses and paints, at 1x and 2x.
 
+#include "views/kit/icons.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include "views/kit/icons.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {
@@ -26,9 +27,9 @@ Ink inkOf(const QPixmap& pixmap, QColor colour) {
       const QColor c = QColor::fromRgba(image.pixel(x, y));
       if (c.alpha() == 0) continue;
       ++ink.painted;
-      if (c.alpha() > 128 && (std::abs(c.red() - colour.red()) > 8 ||
-                              std::abs(c.green() - colour.green()) > 8 ||
-                              std::abs(c.blue() - colour.blue()) > 8)) {
+      if (c.alpha() > 128 &&
+          (std::abs(c.red() - colour.red()) > 8 || std::abs(c.green() - colour.green()) > 8 ||
+           std::abs(c.blue() - colour.blue()) > 8)) {
         ink.onlyColour = false;
       }
     }

@@ -99,8 +99,8 @@ KeyedListModelBase::Plan KeyedListModelBase::plan(std::vector<uint64_t> keys) co
     if (!survives[j]) extendRuns(p.inserted, static_cast<int>(j));
   }
   const size_t ranges = p.removed.size() + p.inserted.size();
-  const bool scattered = ranges > kMaxEditRanges ||
-                         ranges * std::max(keys_.size(), p.keys.size()) > kMaxEditMoves;
+  const bool scattered =
+      ranges > kMaxEditRanges || ranges * std::max(keys_.size(), p.keys.size()) > kMaxEditMoves;
   p.step = moved || scattered ? Step::Relayout : Step::Edit;
   return p;
 }

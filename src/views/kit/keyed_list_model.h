@@ -60,8 +60,8 @@ class KeyedListModelBase : public QAbstractListModel {
     Step step = Step::Unchanged;
     std::vector<uint64_t> keys;  // key hashes of the new rows
     Index index;
-    bool unique = true;          // no key repeats
-    std::vector<int> oldToNew;      // per old row its new row, -1 when removed
+    bool unique = true;                         // no key repeats
+    std::vector<int> oldToNew;                  // per old row its new row, -1 when removed
     std::vector<std::pair<int, int>> removed;   // old rows, first..last, ascending
     std::vector<std::pair<int, int>> inserted;  // new rows, first..last, ascending
   };
@@ -79,8 +79,8 @@ class KeyedListModelBase : public QAbstractListModel {
  private:
   bool applied_ = false;
   uint64_t revision_ = 0;
-  bool duplicated_ = false;        // the current keys repeat (shown after a reset)
-  std::vector<uint64_t> keys_;     // key hashes of the rows shown, by row
+  bool duplicated_ = false;     // the current keys repeat (shown after a reset)
+  std::vector<uint64_t> keys_;  // key hashes of the rows shown, by row
   Index index_;
 };
 
@@ -94,7 +94,9 @@ class KeyedListModel : public KeyedListModelBase {
   using KeyHashFn = std::function<uint64_t(const Row&)>;
 
   KeyedListModel(KeyFn key, LabelFn label, QObject* parent = nullptr, KeyHashFn hash = {})
-      : KeyedListModelBase(parent), key_(std::move(key)), label_(std::move(label)),
+      : KeyedListModelBase(parent),
+        key_(std::move(key)),
+        label_(std::move(label)),
         hash_(hash ? std::move(hash) : [this](const Row& r) { return keyHash(key_(r)); }) {}
 
   // Applies rows unless revision equals the last applied one (false then,

@@ -56,10 +56,18 @@ class BesideTooltip : public QObject {
 
 }  // namespace
 
-QFrame* queueItemRow(QWidget* parent) { return rowFrame("queueItemRow", 6, 8, 12, 44, parent); }
-QFrame* queueSectionRow(QWidget* parent) { return rowFrame("queueSectionRow", 6, 6, 12, 0, parent); }
-QFrame* filesItemRow(QWidget* parent) { return rowFrame("filesItemRow", 5, 3, 6, 26, parent); }
-QHBoxLayout* rowLayout(QFrame* row) { return static_cast<QHBoxLayout*>(row->layout()); }
+QFrame* queueItemRow(QWidget* parent) {
+  return rowFrame("queueItemRow", 6, 8, 12, 44, parent);
+}
+QFrame* queueSectionRow(QWidget* parent) {
+  return rowFrame("queueSectionRow", 6, 6, 12, 0, parent);
+}
+QFrame* filesItemRow(QWidget* parent) {
+  return rowFrame("filesItemRow", 5, 3, 6, 26, parent);
+}
+QHBoxLayout* rowLayout(QFrame* row) {
+  return static_cast<QHBoxLayout*>(row->layout());
+}
 
 TooltipBox tooltipBox(int spacing) {
   const double s = spacing > 0 ? spacing : 4;
@@ -170,7 +178,9 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* p
   subtitle_->setVisible(!subtitle.isEmpty());
 }
 
-void PageHeader::setTitle(const QString& title) { title_->setTextIfChanged(title); }
+void PageHeader::setTitle(const QString& title) {
+  title_->setTextIfChanged(title);
+}
 
 void PageHeader::setSubtitle(const QString& subtitle) {
   subtitle_->setTextIfChanged(subtitle);
@@ -212,8 +222,12 @@ KeyValueRow::KeyValueRow(const QString& key, const QString& value, QWidget* pare
   row->addWidget(value_, 1);
 }
 
-void KeyValueRow::setKey(const QString& key) { key_->setTextIfChanged(key); }
-void KeyValueRow::setValue(const QString& value) { value_->setTextIfChanged(value); }
+void KeyValueRow::setKey(const QString& key) {
+  key_->setTextIfChanged(key);
+}
+void KeyValueRow::setValue(const QString& value) {
+  value_->setTextIfChanged(value);
+}
 
 PaneSpinner::PaneSpinner(QWidget* parent)
     : QWidget(parent), spinner_(new Spinner(&DesignPalette::TextMuted, 20, this)) {
@@ -273,7 +287,9 @@ EmptyState::EmptyState(const QString& title, const QString& message, bool withAc
   col->addStretch(1);
 }
 
-void EmptyState::setTitle(const QString& title) { title_->setTextIfChanged(title); }
+void EmptyState::setTitle(const QString& title) {
+  title_->setTextIfChanged(title);
+}
 
 void EmptyState::setMessage(const QString& message) {
   message_->setTextIfChanged(message);
@@ -323,7 +339,9 @@ void QueueSearchField::setPlaceholder(const QString& placeholder) {
   if (edit_->placeholderText() != placeholder) edit_->setPlaceholderText(placeholder);
 }
 
-void QueueSearchField::addTrailing(QWidget* w) { row_->addWidget(w, 0, Qt::AlignVCenter); }
+void QueueSearchField::addTrailing(QWidget* w) {
+  row_->addWidget(w, 0, Qt::AlignVCenter);
+}
 
 // ---- ahead / behind ----------------------------------------------------------
 
@@ -337,7 +355,8 @@ AheadBehind::AheadBehind(int ahead, int behind, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  for (auto [icon, text] : {std::pair{aheadIcon_, aheadText_}, std::pair{behindIcon_, behindText_}}) {
+  for (auto [icon, text] :
+       {std::pair{aheadIcon_, aheadText_}, std::pair{behindIcon_, behindText_}}) {
     auto* group = new QHBoxLayout();
     group->setSpacing(2);
     text->setFont(monoFontPx(10.5));
@@ -352,7 +371,9 @@ void AheadBehind::setCounts(int ahead, int behind) {
   if (ahead == ahead_ && behind == behind_) return;
   ahead_ = ahead;
   behind_ = behind;
-  const auto roleOf = [](int n) { return n > 0 ? &DesignPalette::TextMuted : &DesignPalette::TextFaint; };
+  const auto roleOf = [](int n) {
+    return n > 0 ? &DesignPalette::TextMuted : &DesignPalette::TextFaint;
+  };
   aheadIcon_->setRole(roleOf(ahead));
   aheadText_->setRole(roleOf(ahead));
   aheadText_->setTextIfChanged(QString::number(ahead));
@@ -393,8 +414,8 @@ QPixmap avatarPixmap(const AvatarItem& item, int size, qreal dpr) {
   const QImage image(item.bm.rgba.data(), item.bm.width, item.bm.height, item.bm.width * 4,
                      QImage::Format_RGBA8888);
   const int px = static_cast<int>(std::lround(size * dpr));
-  QPixmap pm = QPixmap::fromImage(
-      image.scaled(px, px, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  QPixmap pm =
+      QPixmap::fromImage(image.scaled(px, px, Qt::IgnoreAspectRatio, Qt::FastTransformation));
   pm.setDevicePixelRatio(dpr);
   return pm;
 }

@@ -1,5 +1,7 @@
 // The design kit's widgets, offscreen: the rules only widgets can show.
 
+#include "views/kit/kit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views::kit {

@@ -15,8 +15,7 @@ namespace {
 
 // Disabled controls show their text and icons in TextFaint, as the style
 // sheet's disabled looks do.
-void setRoleColour(QWidget* w, QPalette::ColorRole role, const QColor& c,
-                   const DesignPalette& d) {
+void setRoleColour(QWidget* w, QPalette::ColorRole role, const QColor& c, const DesignPalette& d) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::Active, role, c);
   pal.setColor(QPalette::Inactive, role, c);
@@ -80,7 +79,9 @@ QFont uiFontPx(double px, int weight, double letterSpacing) {
   return f;
 }
 
-QFont monoFontPx(double px) { return monoFont(pxToPt(px)); }
+QFont monoFontPx(double px) {
+  return monoFont(pxToPt(px));
+}
 
 // ---- Spinner -----------------------------------------------------------------
 
@@ -101,9 +102,13 @@ void Spinner::setRole(Role colour) {
   update();
 }
 
-bool Spinner::animating() const { return timer_->isActive(); }
+bool Spinner::animating() const {
+  return timer_->isActive();
+}
 
-QSize Spinner::sizeHint() const { return {diameter_, diameter_}; }
+QSize Spinner::sizeHint() const {
+  return {diameter_, diameter_};
+}
 
 void Spinner::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -120,8 +125,12 @@ void Spinner::paintEvent(QPaintEvent*) {
   p.drawArc(r, (90 - angle_) * 16, -100 * 16);
 }
 
-void Spinner::showEvent(QShowEvent*) { timer_->start(); }
-void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
+void Spinner::showEvent(QShowEvent*) {
+  timer_->start();
+}
+void Spinner::hideEvent(QHideEvent*) {
+  timer_->stop();
+}
 
 // ---- IconView ----------------------------------------------------------------
 
@@ -183,7 +192,9 @@ void TextLabel::showEvent(QShowEvent* e) {
   applyColour();
 }
 
-void TextLabel::refreshColour() { applyColour(); }
+void TextLabel::refreshColour() {
+  applyColour();
+}
 
 void TextLabel::paintEvent(QPaintEvent* e) {
   // A style sheet applied to an ancestor puts back the palette a label had
@@ -222,7 +233,9 @@ BusyLabel::BusyLabel(const QString& text, bool busy, int weight, double size, Ro
   spinner_->setVisible(busy);
 }
 
-void BusyLabel::setText(const QString& text) { label_->setTextIfChanged(text); }
+void BusyLabel::setText(const QString& text) {
+  label_->setTextIfChanged(text);
+}
 
 void BusyLabel::setBusy(bool busy) {
   if (busy_ == busy) return;
@@ -235,7 +248,9 @@ void BusyLabel::setRole(Role colour) {
   spinner_->setRole(colour);
 }
 
-QString BusyLabel::text() const { return label_->text(); }
+QString BusyLabel::text() const {
+  return label_->text();
+}
 
 // ---- buttons -----------------------------------------------------------------
 
@@ -310,7 +325,9 @@ void KitButton::setTextRole(Role colour) {
   icon_->setRole(colour);
 }
 
-QString KitButton::label() const { return label_->text(); }
+QString KitButton::label() const {
+  return label_->text();
+}
 
 QSize KitButton::sizeHint() const {
   QSize s = layout()->sizeHint();
@@ -332,8 +349,12 @@ KitButton* made(const KitButton::Style& style, const QString& label, bool busy, 
 }
 
 KitButton::Style actionStyle(bool primary) {
-  return {.kind = primary ? "primary" : "action", .height = 28, .padX = 12, .textPx = 12.5,
-          .weight = 500, .text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft};
+  return {.kind = primary ? "primary" : "action",
+          .height = 28,
+          .padX = 12,
+          .textPx = 12.5,
+          .weight = 500,
+          .text = primary ? &DesignPalette::AccentText : &DesignPalette::TextSoft};
 }
 
 }  // namespace
@@ -375,10 +396,10 @@ void CheckBox::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, 3, 3);
   if (on) {
     const int icon = kCheckBox - 2;
-    p.drawPixmap(QRect(static_cast<int>(box.center().x() - icon / 2.0 + 0.5),
-                       static_cast<int>(box.center().y() - icon / 2.0 + 0.5), icon, icon),
-                 iconPixmap(Icon::Check, enabled ? d.AccentText : d.TextFaint, icon,
-                            devicePixelRatioF()));
+    p.drawPixmap(
+        QRect(static_cast<int>(box.center().x() - icon / 2.0 + 0.5),
+              static_cast<int>(box.center().y() - icon / 2.0 + 0.5), icon, icon),
+        iconPixmap(Icon::Check, enabled ? d.AccentText : d.TextFaint, icon, devicePixelRatioF()));
   }
   if (hasFocus()) {
     p.setPen(QPen(d.Focus, 1.5));
@@ -404,7 +425,11 @@ KitButton* actionButton(const QString& label, bool primary, bool busy, QWidget* 
 }
 
 KitButton* secondaryButton(const QString& label, bool accent, bool busy, QWidget* parent) {
-  auto* b = made({.kind = "secondary", .height = 26, .padX = 9, .textPx = 11.5, .weight = 500,
+  auto* b = made({.kind = "secondary",
+                  .height = 26,
+                  .padX = 9,
+                  .textPx = 11.5,
+                  .weight = 500,
                   .text = accent ? &DesignPalette::Accent : &DesignPalette::TextSoft},
                  label, busy, parent);
   b->setProperty("accent", accent);
@@ -412,9 +437,9 @@ KitButton* secondaryButton(const QString& label, bool accent, bool busy, QWidget
 }
 
 KitButton* linkButton(const QString& label, bool busy, QWidget* parent) {
-  return made({.kind = "link", .height = 22, .padX = 4, .textPx = 11.5,
-               .text = &DesignPalette::Accent},
-              label, busy, parent);
+  return made(
+      {.kind = "link", .height = 22, .padX = 4, .textPx = 11.5, .text = &DesignPalette::Accent},
+      label, busy, parent);
 }
 
 QPushButton* ghostButton(const QString& label, QWidget* parent) {
@@ -425,13 +450,19 @@ QPushButton* ghostButton(const QString& label, QWidget* parent) {
 }
 
 KitButton* queueAction(const QString& label, QWidget* parent) {
-  return made({.kind = "queueAction", .height = 26, .padX = 6, .textPx = 11.5,
-               .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+  return made({.kind = "queueAction",
+               .height = 26,
+               .padX = 6,
+               .textPx = 11.5,
+               .text = &DesignPalette::TextMuted,
+               .disableWhileBusy = false},
               label, false, parent);
 }
 
 KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* parent) {
-  auto* b = made({.kind = "iconAction", .height = 24, .padX = 6,
+  auto* b = made({.kind = "iconAction",
+                  .height = 24,
+                  .padX = 6,
                   .text = danger ? &DesignPalette::Danger : &DesignPalette::TextMuted,
                   .disableWhileBusy = false},
                  QString(), false, parent);
@@ -444,8 +475,13 @@ KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* par
 KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QString& hint,
                       bool busy, QWidget* parent) {
   // An empty label leaves the accessible name unset.
-  auto* b = made({.kind = "tool", .height = 26, .padX = 6, .gap = 5, .textPx = 11,
-                  .text = &DesignPalette::TextMuted, .disableWhileBusy = false},
+  auto* b = made({.kind = "tool",
+                  .height = 26,
+                  .padX = 6,
+                  .gap = 5,
+                  .textPx = 11,
+                  .text = &DesignPalette::TextMuted,
+                  .disableWhileBusy = false},
                  label, busy, parent);
   b->setIcon(icon);
   b->setHint(hint);

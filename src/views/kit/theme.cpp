@@ -10,7 +10,9 @@
 namespace larkspire::views {
 namespace {
 
-QColor hex(const char* s) { return QColor(QString::fromLatin1(s)); }
+QColor hex(const char* s) {
+  return QColor(QString::fromLatin1(s));
+}
 
 DesignPalette makeLight() {
   QColor shadow = hex("#141413");
@@ -24,20 +26,26 @@ DesignPalette makeLight() {
 }
 
 DesignPalette makeDark() {
-  return {hex("#15171c"), hex("#1b1e24"), hex("#23262d"), hex("#181b20"), hex("#202329"),
-          hex("#24272e"), hex("#ecebe4"), hex("#d3d1c7"), hex("#b2afa3"), hex("#8f8c82"),
-          hex("#2a2e36"), hex("#252932"), hex("#3a3f49"), hex("#9dc0e8"), hex("#b3d0f0"),
-          hex("#82a9d5"), hex("#101c2c"), hex("#22303f"), hex("#9cbf84"), hex("#d4b465"),
-          hex("#dd958a"), hex("#1e2a20"), hex("#2d2020"), hex("#2b2719"), hex("#2d1e1c"),
+  return {hex("#15171c"), hex("#1b1e24"), hex("#23262d"), hex("#181b20"),      hex("#202329"),
+          hex("#24272e"), hex("#ecebe4"), hex("#d3d1c7"), hex("#b2afa3"),      hex("#8f8c82"),
+          hex("#2a2e36"), hex("#252932"), hex("#3a3f49"), hex("#9dc0e8"),      hex("#b3d0f0"),
+          hex("#82a9d5"), hex("#101c2c"), hex("#22303f"), hex("#9cbf84"),      hex("#d4b465"),
+          hex("#dd958a"), hex("#1e2a20"), hex("#2d2020"), hex("#2b2719"),      hex("#2d1e1c"),
           hex("#1d2633"), hex("#2c3d52"), hex("#9dc0e8"), QColor(0, 0, 0, 102)};
 }
 
 QString css(const QColor& c) {
   if (c.alpha() == 255) return c.name(QColor::HexRgb);
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+  return QStringLiteral("rgba(%1, %2, %3, %4)")
+      .arg(c.red())
+      .arg(c.green())
+      .arg(c.blue())
+      .arg(c.alpha());
 }
 
-QString pt(double px) { return QString::number(pxToPt(px)) + QStringLiteral("pt"); }
+QString pt(double px) {
+  return QString::number(pxToPt(px)) + QStringLiteral("pt");
+}
 
 // The sheet with {Name} standing for palette colours and measures.
 constexpr const char* kSheet = R"css(
@@ -224,15 +232,16 @@ QString familyList(const QStringList& families) {
 
 const QStringList& uiFamilies() {
   static const QStringList families = {
-      "system-ui", "-apple-system", "BlinkMacSystemFont", "SF Pro Text", "Helvetica Neue",
-      "PingFang SC", "Microsoft YaHei", "sans-serif", "Noto Sans CJK SC", "DejaVu Sans"};
+      "system-ui",   "-apple-system",   "BlinkMacSystemFont", "SF Pro Text",      "Helvetica Neue",
+      "PingFang SC", "Microsoft YaHei", "sans-serif",         "Noto Sans CJK SC", "DejaVu Sans"};
   return families;
 }
 
 const QStringList& monoFamilies() {
   static const QStringList families = {
-      "ui-monospace", "SF Mono", "JetBrains Mono", "Menlo", "Consolas", "PingFang SC",
-      "monospace", "Noto Sans Mono CJK SC", "Noto Sans CJK SC", "DejaVu Sans Mono"};
+      "ui-monospace",     "SF Mono",         "JetBrains Mono", "Menlo",
+      "Consolas",         "PingFang SC",     "monospace",      "Noto Sans Mono CJK SC",
+      "Noto Sans CJK SC", "DejaVu Sans Mono"};
   return families;
 }
 
@@ -285,7 +294,9 @@ const DesignPalette& designPalette(bool dark) {
   return dark ? darkP : light;
 }
 
-int themeSpacing(std::string_view density) { return density == "comfortable" ? 4 : 3; }
+int themeSpacing(std::string_view density) {
+  return density == "comfortable" ? 4 : 3;
+}
 
 bool themeIsDark(std::string_view theme) {
   if (theme == "dark") return true;
@@ -326,25 +337,48 @@ QString styleSheetOf(const DesignPalette& p, std::string_view density) {
   QColor dangerHover = p.Danger;
   dangerHover = (&p == &designPalette(true)) ? dangerHover.lighter(110) : dangerHover.darker(115);
   const std::vector<std::pair<const char*, QString>> values = {
-      {"Background", css(p.Background)}, {"Surface", css(p.Surface)},
-      {"SurfaceWarm", css(p.SurfaceWarm)}, {"ChromeAlt", css(p.ChromeAlt)},
-      {"Chrome", css(p.Chrome)}, {"Hover", css(p.Hover)},
-      {"TextSoft", css(p.TextSoft)}, {"TextMuted", css(p.TextMuted)},
-      {"TextFaint", css(p.TextFaint)}, {"Text", css(p.Text)},
-      {"BorderStrong", css(p.BorderStrong)}, {"Border", css(p.Border)},
-      {"AccentHover", css(p.AccentHover)}, {"AccentPressed", css(p.AccentPressed)},
-      {"AccentText", css(p.AccentText)}, {"Accent", css(p.Accent)},
-      {"Success", css(p.Success)}, {"Warning", css(p.Warning)},
-      {"DangerWash", css(p.DangerWash)}, {"DangerHover", css(dangerHover)},
-      {"Danger", css(p.Danger)}, {"AddWash", css(p.AddWash)},
-      {"Selection", css(p.Selection)}, {"Focus", css(p.Focus)},
-      {"radius", QString::number(ThemeRadius)}, {"scrollbarRadius", QString::number(ThemeScrollbarWidth / 2)},
-      {"scrollbar", QString::number(ThemeScrollbarWidth)}, {"space3", QString::number(3 * s)},
-      {"space", QString::number(s)}, {"tipRadius", QString::number(s * 1.25)},
-      {"tipPadV", QString::number(s * 1.25)}, {"tipPadH", QString::number(2 * s)},
-      {"px9_5", pt(9.5)}, {"px10", pt(10)}, {"px11_5", pt(11.5)}, {"px11", pt(11)},
-      {"px12_5", pt(12.5)}, {"px12", pt(12)}, {"px14", pt(14)}, {"px17", pt(17)},
-      {"px24", pt(24)}, {"mono", familyList(monoFamilies())},
+      {"Background", css(p.Background)},
+      {"Surface", css(p.Surface)},
+      {"SurfaceWarm", css(p.SurfaceWarm)},
+      {"ChromeAlt", css(p.ChromeAlt)},
+      {"Chrome", css(p.Chrome)},
+      {"Hover", css(p.Hover)},
+      {"TextSoft", css(p.TextSoft)},
+      {"TextMuted", css(p.TextMuted)},
+      {"TextFaint", css(p.TextFaint)},
+      {"Text", css(p.Text)},
+      {"BorderStrong", css(p.BorderStrong)},
+      {"Border", css(p.Border)},
+      {"AccentHover", css(p.AccentHover)},
+      {"AccentPressed", css(p.AccentPressed)},
+      {"AccentText", css(p.AccentText)},
+      {"Accent", css(p.Accent)},
+      {"Success", css(p.Success)},
+      {"Warning", css(p.Warning)},
+      {"DangerWash", css(p.DangerWash)},
+      {"DangerHover", css(dangerHover)},
+      {"Danger", css(p.Danger)},
+      {"AddWash", css(p.AddWash)},
+      {"Selection", css(p.Selection)},
+      {"Focus", css(p.Focus)},
+      {"radius", QString::number(ThemeRadius)},
+      {"scrollbarRadius", QString::number(ThemeScrollbarWidth / 2)},
+      {"scrollbar", QString::number(ThemeScrollbarWidth)},
+      {"space3", QString::number(3 * s)},
+      {"space", QString::number(s)},
+      {"tipRadius", QString::number(s * 1.25)},
+      {"tipPadV", QString::number(s * 1.25)},
+      {"tipPadH", QString::number(2 * s)},
+      {"px9_5", pt(9.5)},
+      {"px10", pt(10)},
+      {"px11_5", pt(11.5)},
+      {"px11", pt(11)},
+      {"px12_5", pt(12.5)},
+      {"px12", pt(12)},
+      {"px14", pt(14)},
+      {"px17", pt(17)},
+      {"px24", pt(24)},
+      {"mono", familyList(monoFamilies())},
   };
   QString sheet = QString::fromUtf8(kSheet);
   for (const auto& [name, value] : values) {
@@ -403,6 +437,8 @@ void prepareApplication() {
   QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
 }
 
-void setApplicationFont() { QApplication::setFont(uiFont()); }
+void setApplicationFont() {
+  QApplication::setFont(uiFont());
+}
 
 }  // namespace larkspire::views

@@ -45,7 +45,8 @@
 //     drawerBackdrop  rgba(20, 20, 19, 56)
 //     queueItemRow, filesItemRow   list rows (radius 6 and 4): Hover under the
 //                  pointer, Selection with the property selected=true
-//   labels (QLabel): countBadge (ChromeAlt, TextMuted, radius 4, padding 1 x 6), badge (Chrome, 1 px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
+//   labels (QLabel): countBadge (ChromeAlt, TextMuted, radius 4, padding 1 x 6), badge (Chrome, 1
+//   px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
 //     accent, success, warning, danger (colour only), pageTitle (24 px bold),
 //     keyChip (Chrome, TextSoft, radius 4, padding 4 x 8; the caller sets the font),
 //     hint (monospace 9.5 px TextFaint)
@@ -81,7 +82,9 @@ inline constexpr int ThemeScrollbarWidth = 6;
 int themeSpacing(std::string_view density);
 
 // Qt sizes fonts in points; the design in pixels (96 dpi).
-constexpr double pxToPt(double px) { return px * 0.75; }
+constexpr double pxToPt(double px) {
+  return px * 0.75;
+}
 
 // Whether the theme setting shows the dark palette: "dark" and "light" say
 // so; anything else follows the system's appearance, which the platform

@@ -1,5 +1,7 @@
 // The design palette, the style sheet and fonts made from it, and the brand.
 
+#include "views/kit/theme.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -12,7 +14,6 @@
 #include "views/kit/brand.h"
 #include "views/kit/icons.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/kit/theme.h"
 
 namespace larkspire::views {
 namespace {

@@ -29,10 +29,10 @@ struct RepoSessionState {
 
   // opening and switching
   std::map<std::string, uint64_t> gitOpenRuns;  // path → the token of its running open
-  uint64_t gitOpenToken = 0;                     // last token handed out
-  std::string commitDraftKey;                    // where the commit box text belongs
-  std::string gitCommitMessage;                  // the commit box text
-  std::string restoreSelectedPath;  // a change to select again after the next status
+  uint64_t gitOpenToken = 0;                    // last token handed out
+  std::string commitDraftKey;                   // where the commit box text belongs
+  std::string gitCommitMessage;                 // the commit box text
+  std::string restoreSelectedPath;              // a change to select again after the next status
   base::Time repoOpenedAt;
   std::map<std::string, repoSessionMemory> repoMemory;
 

@@ -1,11 +1,10 @@
 #include "views/settings/settings_screen.h"
 
-#include "views/framework/about.h"
-
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/about.h"
 
 namespace larkspire::views {
 namespace {

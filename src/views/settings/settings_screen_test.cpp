@@ -1,11 +1,11 @@
 // What the settings window shows, decided without Qt.
 
 #include "views/settings/settings_screen.h"
-#include "views/framework/about.h"
 
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/about.h"
 #include "views/framework/frame.h"
 #include "views/framework/test_fakes.h"
 

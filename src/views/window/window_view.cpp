@@ -13,35 +13,37 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/chrome/widgets/status_bar.h"
+#include "views/chrome/widgets/title_bar.h"
+#include "views/chrome/widgets/toolbar.h"
 #include "views/framework/frame.h"
-#include "views/repos/repo_screens.h"
 #include "views/framework/shortcuts.h"
 #include "views/framework/toasts.h"
-#include "views/logs/widgets/about_page.h"
 #include "views/framework/widgets/confirm_dialog.h"
-#include "views/kit/dialog_stack.h"
 #include "views/framework/widgets/error_banner.h"
+#include "views/framework/widgets/prompts.h"
+#include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
-#include "views/logs/widgets/logs_page.h"
-#include "views/repos/widgets/onboarding.h"
-#include "views/framework/widgets/prompts.h"
-#include "views/repos/widgets/repo_tabs.h"
-#include "views/chrome/widgets/status_bar.h"
 #include "views/kit/theme.h"
-#include "views/chrome/widgets/title_bar.h"
 #include "views/kit/toast_layer.h"
-#include "views/chrome/widgets/toolbar.h"
+#include "views/logs/widgets/about_page.h"
+#include "views/logs/widgets/logs_page.h"
+#include "views/repos/repo_screens.h"
+#include "views/repos/widgets/onboarding.h"
+#include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
-#include "views/workbench/widgets/workbench_main.h"
 #include "views/workbench/widgets/image_decode.h"
+#include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
 
 using TextFn = std::string (*)();
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace
 
@@ -123,8 +125,7 @@ struct WindowView::Parts {
   }
 };
 
-WindowView::WindowView(App& app, QWidget* parent)
-    : QWidget(parent), app_(app), parts_(new Parts) {
+WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), parts_(new Parts) {
   parts_->syncCall = std::make_unique<kit::QueuedCall>(this, [this] { sync(); });
   Parts& p = *parts_;
   setObjectName("windowView");
@@ -234,11 +235,19 @@ WindowView::WindowView(App& app, QWidget* parent)
   p.arrange(ShellLayout::Plain);
 }
 
-WindowView::~WindowView() { delete parts_; }
+WindowView::~WindowView() {
+  delete parts_;
+}
 
-DialogStack& WindowView::dialogs() { return *parts_->dialogs; }
-QStackedWidget& WindowView::pages() { return *parts_->pages; }
-ToastLayer& WindowView::toasts() { return *parts_->toasts; }
+DialogStack& WindowView::dialogs() {
+  return *parts_->dialogs;
+}
+QStackedWidget& WindowView::pages() {
+  return *parts_->pages;
+}
+ToastLayer& WindowView::toasts() {
+  return *parts_->toasts;
+}
 QString WindowView::toastText() const {
   auto rows = parts_->toasts->rows();
   return rows.empty() ? QString() : rows.back()->accessibleName();

@@ -1,5 +1,7 @@
 // The window's widgets driven through real key presses, offscreen.
 
+#include "views/window/window_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -20,10 +22,11 @@
 #include "views/kit/modal_frame.h"
 #include "views/kit/toast_layer.h"
 #include "views/window/window_fixture.h"
-#include "views/window/window_view.h"
 
 // fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
 
 namespace larkspire::views {
 namespace {
@@ -95,7 +98,9 @@ TEST_F(WindowViewTest, ToastAndErrorLineFollowTheApp) {
 }
 
 std::string shownLocale;
-std::string currentLocale() { return shownLocale; }
+std::string currentLocale() {
+  return shownLocale;
+}
 
 TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
   auto* heading =
@@ -116,12 +121,10 @@ TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
 TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   Body* palette = nullptr;
   Body* confirm = nullptr;
-  view->dialogs().registerDialog(DialogID::CommandPalette, [&](App&) {
-    return palette = new Body("Palette");
-  });
-  view->dialogs().registerDialog(DialogID::Confirm, [&](App&) {
-    return confirm = new Body("Confirm");
-  });
+  view->dialogs().registerDialog(DialogID::CommandPalette,
+                                 [&](App&) { return palette = new Body("Palette"); });
+  view->dialogs().registerDialog(DialogID::Confirm,
+                                 [&](App&) { return confirm = new Body("Confirm"); });
 
   press(QKeySequence("Ctrl+K"));
   ASSERT_TRUE(palette);
@@ -185,7 +188,8 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
   auto* field = new QLineEdit(view->pages().currentWidget());
   field->show();
   Body* body = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen, [&](App&) { return body = new Body("Quick open"); });
+  view->dialogs().registerDialog(DialogID::QuickOpen,
+                                 [&](App&) { return body = new Body("Quick open"); });
 
   for (bool byEscape : {true, false}) {
     SCOPED_TRACE(byEscape ? "Escape" : "backdrop");
@@ -220,14 +224,15 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
 }
 
 TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
-  view->dialogs().registerDialog(DialogID::QuickOpen, [](App&) { return new Body("Quick open"); }, 560, 600);
+  view->dialogs().registerDialog(
+      DialogID::QuickOpen, [](App&) { return new Body("Quick open"); }, 560, 600);
   view->resize(800, 500);
   app->settings.Motion = "off";
   app->quickOpen = true;
   view->sync();
   auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
   ASSERT_TRUE(panel);
-  EXPECT_FALSE(panel->graphicsEffect());  // no fade: shown whole at once
+  EXPECT_FALSE(panel->graphicsEffect());      // no fade: shown whole at once
   EXPECT_EQ(panel->size(), QSize(560, 440));  // 88% of the height
   EXPECT_GT(panel->body()->height(), 300);    // the body grows to fill it
   view->resize(500, 900);

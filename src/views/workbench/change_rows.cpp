@@ -1,7 +1,5 @@
 #include "views/workbench/change_rows.h"
 
-#include "views/framework/key_hash.h"
-
 #include <algorithm>
 #include <memory>
 #include <unordered_map>

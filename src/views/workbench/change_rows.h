@@ -54,7 +54,7 @@ struct changeRowOptions {
   int sortMode = 0;  // 0 path, 1 status, 2 time
   bool tree = false;
   bool showUntracked = true;
-  std::string search;                // as typed; trimmed and lower-cased here
+  std::string search;                                // as typed; trimmed and lower-cased here
   const std::set<std::string>* collapsed = nullptr;  // collapsed header and directory paths
   // The group titles: Staged, Unstaged, Conflicts.
   std::string titles[3];

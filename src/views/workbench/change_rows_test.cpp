@@ -62,8 +62,8 @@ TEST(ChangeRows, GroupsSortingAndFiltering) {
        K{"Staged@0#2", "0:added.c@0", "0:both.c@0", "Unstaged@0#2", "1:both.c@0",
          "1:docs/readme.md@0", "Conflicts@0#1", "2:clash.h@0"}},
       {"by status letter as bytes, then path", [](changeRowOptions& o) { o.sortMode = 1; },
-       K{"Staged@0#2", "0:added.c@0", "0:both.c@0", "Unstaged@0#3", "1:new.txt@0",
-         "1:both.c@0", "1:docs/readme.md@0", "Conflicts@0#1", "2:clash.h@0"}},
+       K{"Staged@0#2", "0:added.c@0", "0:both.c@0", "Unstaged@0#3", "1:new.txt@0", "1:both.c@0",
+         "1:docs/readme.md@0", "Conflicts@0#1", "2:clash.h@0"}},
       {"by time, newest first, then path", [](changeRowOptions& o) { o.sortMode = 2; },
        K{"Staged@0#2", "0:both.c@0", "0:added.c@0", "Unstaged@0#3", "1:both.c@0",
          "1:docs/readme.md@0", "1:new.txt@0", "Conflicts@0#1", "2:clash.h@0"}},
@@ -100,9 +100,8 @@ TEST(ChangeRows, TheTreeCompactsChainsAndKeepsDirectoriesFirst) {
   changeRowOptions o = options();
   o.tree = true;
   using K = std::vector<std::string>;
-  EXPECT_EQ(keys(buildChangeRows(changes, o)),
-            (K{"Unstaged@0#2", "dir:1:src/app/ui@0#2", "1:src/app/ui/a.txt@1",
-               "1:src/app/ui/b.txt@1"}));
+  EXPECT_EQ(keys(buildChangeRows(changes, o)), (K{"Unstaged@0#2", "dir:1:src/app/ui@0#2",
+                                                  "1:src/app/ui/a.txt@1", "1:src/app/ui/b.txt@1"}));
   EXPECT_EQ(buildChangeRows(changes, o)[1].Header, "src/app/ui/");
   EXPECT_EQ(buildChangeRows(changes, o)[1].label(), "src/app/ui");
 
@@ -112,9 +111,8 @@ TEST(ChangeRows, TheTreeCompactsChainsAndKeepsDirectoriesFirst) {
   changes.push_back(change("a//b", "M", false, true));
   changes.push_back(change("top.txt", "M", false, true));
   EXPECT_EQ(keys(buildChangeRows(changes, o)),
-            (K{"Unstaged@0#7", "dir:1:src/app@0#3", "dir:1:src/app/ui@1#2",
-               "1:src/app/ui/a.txt@2", "1:src/app/ui/b.txt@2", "1:src/app/x.md@1",
-               "1:/lead/@0", "1:top.txt@0"}));
+            (K{"Unstaged@0#7", "dir:1:src/app@0#3", "dir:1:src/app/ui@1#2", "1:src/app/ui/a.txt@2",
+               "1:src/app/ui/b.txt@2", "1:src/app/x.md@1", "1:/lead/@0", "1:top.txt@0"}));
 
   static const std::set<std::string> shut = {"1:src/app/ui"};
   o.collapsed = &shut;
@@ -124,7 +122,8 @@ TEST(ChangeRows, TheTreeCompactsChainsAndKeepsDirectoriesFirst) {
 }
 
 TEST(ChangeRows, PathHelpers) {
-  EXPECT_EQ(changePathParts("src/ui/a.txt"), (std::pair<std::string, std::string>{"src/ui", "a.txt"}));
+  EXPECT_EQ(changePathParts("src/ui/a.txt"),
+            (std::pair<std::string, std::string>{"src/ui", "a.txt"}));
   EXPECT_EQ(changePathParts("a.txt"), (std::pair<std::string, std::string>{"", "a.txt"}));
   EXPECT_EQ(changePathParts("./a.txt"), (std::pair<std::string, std::string>{"", "a.txt"}));
   struct Dir {

@@ -77,9 +77,9 @@ enum class FooterIcon { Folder, Branch, Cloud };
 struct queueFooterView {
   FooterIcon icon = FooterIcon::Cloud;
   std::string text;
-  bool busy = false;         // a spinner before the text
-  bool details = false;      // the batch report's Details button
-  bool fetch = false;        // the Fetch button (a repository is shown)
+  bool busy = false;     // a spinner before the text
+  bool details = false;  // the batch report's Details button
+  bool fetch = false;    // the Fetch button (a repository is shown)
   bool fetchEnabled = false;
   bool operator==(const queueFooterView&) const = default;
 };

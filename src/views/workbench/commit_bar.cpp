@@ -39,8 +39,8 @@ std::vector<size_t> characterEnds(std::string_view text) {
 
   std::vector<size_t> ends;
   UErrorCode status = U_ZERO_ERROR;
-  UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", units.data(),
-                                 static_cast<int32_t>(units.size()), &status);
+  UBreakIterator* it =
+      ubrk_open(UBRK_CHARACTER, "", units.data(), static_cast<int32_t>(units.size()), &status);
   if (U_FAILURE(status)) {
     // Without ICU's rules each code point counts.
     for (size_t i = 1; i < byteAt.size(); ++i) {
@@ -69,7 +69,9 @@ bool operationInProgress(const App& app) {
   return app.gitStatus && !app.gitStatus->Operation.Kind.empty();
 }
 
-bool isBare(const App& app) { return app.gitRepo && app.gitRepo->Bare; }
+bool isBare(const App& app) {
+  return app.gitRepo && app.gitRepo->Bare;
+}
 
 }  // namespace
 

@@ -86,8 +86,8 @@ struct commitBarView {
   subjectCounterView counter;
   bool amendWarning = false;  // Amend on over the upstream's tip
   bool identityButton = false;
-  std::vector<std::string> recent;        // the Recent menu; empty: no button
-  std::optional<std::string> commitHint;  // the last commit, for 60 s
+  std::vector<std::string> recent;           // the Recent menu; empty: no button
+  std::optional<std::string> commitHint;     // the last commit, for 60 s
   std::optional<recoveryHintView> recovery;  // the last snapshot, for 60 s
   std::string commitLabel;
   std::string commitShortcut;

@@ -30,11 +30,13 @@ TEST(CommitSubject, CountsCharactersAsReadersDo) {
       {"73 ASCII", ascii72 + "b", 73, true},
       {"subject of the first non-blank line", "\n\n  Fix it  \r\nbody\n", 6, false},
       {"Chinese", "修复提交栏的计数", 8, false},
-      {"73 CJK characters of 3 bytes each", [] {
+      {"73 CJK characters of 3 bytes each",
+       [] {
          std::string s;
          for (int i = 0; i < 73; ++i) s += "字";
          return s;
-       }(), 73, true},
+       }(),
+       73, true},
       {"emoji with skin tone and a joined family", "ok 👍🏽 👨‍👩‍👧", 6, false},
       {"flag", "🇨🇳", 1, false},
       {"combining marks", "e\u0301e\u0301\u0323", 2, false},

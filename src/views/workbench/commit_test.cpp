@@ -10,10 +10,10 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/workbench/changes_pane.h"
-#include "views/workbench/commit_bar.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/repos/repo_memory.h"
+#include "views/workbench/changes_pane.h"
+#include "views/workbench/commit_bar.h"
 
 namespace larkspire::views {
 namespace {
@@ -30,7 +30,9 @@ void identity(const testing::TempRepo& repo) {
   repo.Git({"config", "user.email", "tester@example.com"});
 }
 
-std::string trimmed(const std::string& s) { return std::string(base::TrimSpace(s)); }
+std::string trimmed(const std::string& s) {
+  return std::string(base::TrimSpace(s));
+}
 
 int commitCount(const testing::TempRepo& repo) {
   return std::stoi(trimmed(repo.Git({"rev-list", "--count", "HEAD"})));
@@ -73,11 +75,11 @@ TEST_F(CommitTest, ChecksBeforeACommit) {
   struct Case {
     const char* name;
     std::string message;
-    bool stage = false;     // a change staged
-    bool change = false;    // a change left unstaged
+    bool stage = false;   // a change staged
+    bool change = false;  // a change left unstaged
     bool stageAll = false;
     bool amend = false;
-    std::string banner;     // empty: the commit runs
+    std::string banner;  // empty: the commit runs
   } cases[] = {
       {"empty message", "", true, false, false, false, L::WorkbenchCommitEmpty()},
       {"blank message", " \n\t\r\n ", true, false, false, false, L::WorkbenchCommitEmpty()},
@@ -360,12 +362,12 @@ TEST_F(CommitTest, RecentMessagesAreListedShortAndChosenWhole) {
   // Asked again once a commit made the list old.
   app_->gitRecentMessageRepo.clear();
   repo_.CommitFile("c.txt", "more", "Change 13");
-  for (int i = 0; i < 2; ++i) repo_.CommitFile("c.txt", "x" + std::to_string(i), long65 + "\n\nBody");
+  for (int i = 0; i < 2; ++i)
+    repo_.CommitFile("c.txt", "x" + std::to_string(i), long65 + "\n\nBody");
   app_->ensureRecentMessages();
   drain();
   ASSERT_EQ(app_->gitRecentMessages.size(), 12u);
-  EXPECT_EQ(recentMessageLabel(0, app_->gitRecentMessages[0]),
-            "1. " + std::string(64, 'x') + "…");
+  EXPECT_EQ(recentMessageLabel(0, app_->gitRecentMessages[0]), "1. " + std::string(64, 'x') + "…");
   app_->chooseRecentMessage(0);
   EXPECT_EQ(app_->gitCommitMessage, long65 + "\n\nBody");
 }

@@ -36,7 +36,8 @@ TEST(DiffBodyCaseTest, FirstMatchingCaseWins) {
       {"conflict over hunks", false, false, true, false, false, true, DiffBodyCase::Conflict},
       {"binary", false, false, false, true, false, false, DiffBodyCase::Binary},
       {"submodule without hunks", false, false, false, false, true, false, DiffBodyCase::Submodule},
-      {"submodule with hunks is listed", false, false, false, false, true, true, DiffBodyCase::Rows},
+      {"submodule with hunks is listed", false, false, false, false, true, true,
+       DiffBodyCase::Rows},
       {"rows", false, false, false, false, false, true, DiffBodyCase::Rows},
       {"nothing", false, false, false, false, false, false, DiffBodyCase::NoDiff},
   };

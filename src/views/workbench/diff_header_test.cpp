@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/workbench/diff_fixture.h"
 #include "views/framework/test_fakes.h"
+#include "views/workbench/diff_fixture.h"
 
 namespace larkspire::views {
 namespace {

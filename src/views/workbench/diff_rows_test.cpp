@@ -40,12 +40,14 @@ TEST(DiffRowsTest, SplitRowsPairRunsBetweenContextLines) {
   const std::vector<Case> cases = {
       {"added only", {line('+', "x"), line('+', "y")}, {"H", "_|x0", "_|y1"}},
       {"removed only", {line('-', "a")}, {"H", "a0|_"}},
-      {"removed, context, added", {line('-', "a"), line(' ', "c"), line('+', "b")},
+      {"removed, context, added",
+       {line('-', "a"), line(' ', "c"), line('+', "b")},
        {"H", "a0|_", "c-1|c-1", "_|b2"}},
       {"two removed then three added",
        {line('-', "a"), line('-', "b"), line('+', "x"), line('+', "y"), line('+', "z")},
        {"H", "a0|x2", "b1|y3", "_|z4"}},
-      {"interleaved in one block", {line('+', "x"), line('-', "a"), line('+', "y")},
+      {"interleaved in one block",
+       {line('+', "x"), line('-', "a"), line('+', "y")},
        {"H", "a1|x0", "_|y2"}},
   };
   for (const Case& c : cases) {
@@ -56,8 +58,8 @@ TEST(DiffRowsTest, SplitRowsPairRunsBetweenContextLines) {
 }
 
 TEST(DiffRowsTest, OnlyPairedLinesGetWordSpans) {
-  const model::Diff d = diffOf({{line('-', "int a = 1;"), line('-', "gone"),
-                                 line('+', "int a = 2;"), line(' ', "same")}});
+  const model::Diff d = diffOf(
+      {{line('-', "int a = 1;"), line('-', "gone"), line('+', "int a = 2;"), line(' ', "same")}});
   const std::vector<diffRow> rows = buildDiffRows(nullptr, d);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_TRUE(rows[0].header());

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
-#include "views/workbench/diff_body.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/workbench/diff_body.h"
 
 namespace larkspire::views {
 namespace {

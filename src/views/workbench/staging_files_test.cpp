@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/workbench/changes_pane.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
 namespace {

@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
-#include "views/framework/test_fakes.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
+#include "views/framework/features.h"
+#include "views/framework/test_fakes.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {
@@ -105,9 +105,9 @@ TEST_F(ChromeWidgets, SyncMenuListsFetchPerRemote) {
   ASSERT_TRUE(menu->isVisible());
   EXPECT_EQ(actionTexts(*menu),
             (QStringList{qs(L::WorkbenchFetchAll()), qs(L::WorkbenchFetchRemote("origin")),
-                         qs(L::WorkbenchFetchRemote("backup")), QString(),
-                         qs(L::WorkbenchPull()), qs(L::WorkbenchPullFrom()), QString(),
-                         qs(L::WorkbenchPushAs()), qs(L::WorkbenchPush())}));
+                         qs(L::WorkbenchFetchRemote("backup")), QString(), qs(L::WorkbenchPull()),
+                         qs(L::WorkbenchPullFrom()), QString(), qs(L::WorkbenchPushAs()),
+                         qs(L::WorkbenchPush())}));
   for (QAction* a : menu->actions()) {
     if (!a->isSeparator()) {
       EXPECT_EQ(a->isEnabled(), featureReady(Feature::Sync)) << a->text().toStdString();

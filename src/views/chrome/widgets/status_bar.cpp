@@ -96,7 +96,8 @@ QMenu* StatusBar::openLanguageMenu() {
   fillMenu(*languageMenu_, languageOptions(app_), app_, [this] { acted(); });
   // The bar lies at the window's bottom: the menu opens above the button.
   const QSize size = languageMenu_->sizeHint();
-  const QPoint at = language_->mapToGlobal(QPoint(language_->width() - size.width(), -size.height()));
+  const QPoint at =
+      language_->mapToGlobal(QPoint(language_->width() - size.width(), -size.height()));
   languageMenu_->popup(at);
   language_->setDown(false);
   return languageMenu_;

@@ -58,7 +58,9 @@ TitleBar::TitleBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   });
 }
 
-QString TitleBar::indicatorText() const { return text_->text(); }
+QString TitleBar::indicatorText() const {
+  return text_->text();
+}
 
 void TitleBar::sync() {
   const DesignPalette& palette = currentPalette(*this);

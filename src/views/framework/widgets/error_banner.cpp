@@ -1,8 +1,8 @@
 #include "views/framework/widgets/error_banner.h"
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "locales/application.h"
 #include "views/kit/kit.h"
@@ -42,7 +42,9 @@ ErrorBanner::ErrorBanner(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   hide();
 }
 
-QString ErrorBanner::message() const { return QString::fromStdString(shownMsg_); }
+QString ErrorBanner::message() const {
+  return QString::fromStdString(shownMsg_);
+}
 
 void ErrorBanner::sync() {
   if (app_.errorMsg.empty()) {

@@ -1,6 +1,8 @@
 // The error banner in a real window, offscreen: its buttons follow the
 // recorded error and a click runs the action and redraws.
 
+#include "views/framework/widgets/error_banner.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/widgets/error_banner.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/window/window_view.h"
 
@@ -54,8 +55,8 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
   view->sync();
   EXPECT_TRUE(banner->isVisible());
   EXPECT_EQ(banner->message().toStdString(), locales::ErrorsGitAuth());
-  EXPECT_EQ(labels(), (QStringList{"Git settings", "Copy ssh-add -l", "Git output",
-                                   "Open terminal", "Close"}));
+  EXPECT_EQ(labels(), (QStringList{"Git settings", "Copy ssh-add -l", "Git output", "Open terminal",
+                                   "Close"}));
 
   // Copying leaves the banner; the toast shows after the redraw the click asked for.
   QTest::mouseClick(banner->buttons()[1], Qt::LeftButton);
@@ -66,8 +67,8 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
 
   app->reportError(apperr::New("git_locked", "git.commit", "index.lock"));
   view->sync();
-  EXPECT_EQ(labels(), (QStringList{"Clear locks", "Refresh", "Git output", "Open terminal",
-                                   "Close"}));
+  EXPECT_EQ(labels(),
+            (QStringList{"Clear locks", "Refresh", "Git output", "Open terminal", "Close"}));
 
   QTest::mouseClick(banner->buttons().back(), Qt::LeftButton);
   settle();

@@ -20,7 +20,9 @@ namespace larkspire::views {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 kit::TextLabel* wrapped(kit::Role colour, QFont font, QWidget* parent) {
   auto* l = new kit::TextLabel({}, colour, parent);
@@ -31,8 +33,12 @@ kit::TextLabel* wrapped(kit::Role colour, QFont font, QWidget* parent) {
 
 // The prompts' ghost buttons: the kit's ghost kind with room around the label.
 kit::KitButton* promptGhost(const QString& label, QWidget* parent) {
-  auto* b = new kit::KitButton({.kind = "ghost", .height = 28, .padX = 10, .textPx = 12,
-                                .weight = 500, .text = &DesignPalette::TextSoft},
+  auto* b = new kit::KitButton({.kind = "ghost",
+                                .height = 28,
+                                .padX = 10,
+                                .textPx = 12,
+                                .weight = 500,
+                                .text = &DesignPalette::TextSoft},
                                label, parent);
   b->setAutoDefault(false);
   b->setDefault(false);
@@ -61,8 +67,9 @@ PromptColumns promptColumns(QWidget* body, int textSpacing) {
 }
 
 QString badgeSheet(const DesignPalette& p) {
-  return QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3;"
-                        " border-radius: 4px; padding: 1px 6px; }")
+  return QStringLiteral(
+             "QLabel { background: %1; color: %2; border: 1px solid %3;"
+             " border-radius: 4px; padding: 1px 6px; }")
       .arg(cssColour(p.Chrome), cssColour(p.TextMuted), cssColour(p.Border));
 }
 
@@ -115,8 +122,8 @@ class PermissionModal : public QWidget, public Syncable {
     if (badge_->text() != qs(req.Kind)) badge_->setText(qs(req.Kind));
     badge_->setVisible(!req.Kind.empty());
     message_->setTextIfChanged(qs(locales::WorkbenchPermissionMessage()));
-    sink_->setAccessibleName(qs(req.Title.empty() ? locales::WorkbenchPermissionTitle()
-                                                  : req.Title));
+    sink_->setAccessibleName(
+        qs(req.Title.empty() ? locales::WorkbenchPermissionTitle() : req.Title));
 
     const std::string locale = locales::CurrentLocale();
     if (req.Locations != shownLocations_) {

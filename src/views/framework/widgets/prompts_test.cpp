@@ -88,7 +88,9 @@ TEST_F(PromptsViewTest, EnterPressedAsAnApprovalAppearsDoesNotApprove) {
 
 TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   auto wait = std::make_shared<OneSlot<std::string>>();
-  app->permissionReq = {"Edit a.txt", "edit", {"/repo/a.txt"},
+  app->permissionReq = {"Edit a.txt",
+                        "edit",
+                        {"/repo/a.txt"},
                         {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
   app->permissionWait = wait;
   app->permissionOpen = true;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/about.h"
 #include "views/app.h"
+#include "views/framework/about.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 

@@ -20,10 +20,10 @@
 #include "views/app.h"
 #include "views/framework/features.h"
 #include "views/framework/format.h"
-#include "views/logs/logs.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/logs/logs.h"
 
 namespace larkspire::views {
 namespace {

@@ -6,8 +6,8 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/features.h"
-#include "views/repos/repo_screens.h"
 #include "views/kit/chrome_parts.h"
+#include "views/repos/repo_screens.h"
 
 namespace larkspire::views {
 namespace {

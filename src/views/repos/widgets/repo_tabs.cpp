@@ -11,9 +11,9 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/repos/repo_screens.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/modal_frame.h"
+#include "views/repos/repo_screens.h"
 
 namespace larkspire::views {
 namespace {
@@ -187,7 +187,9 @@ void RepoTabsSplitter::acted() {
   if (acted_) acted_();
 }
 
-void RepoTabsSplitter::dragStarted() { startHeight_ = repoTabsShownHeight(app_); }
+void RepoTabsSplitter::dragStarted() {
+  startHeight_ = repoTabsShownHeight(app_);
+}
 
 void RepoTabsSplitter::dragged(double, double offset) {
   app_.setRepoTabsHeight(false, startHeight_ + static_cast<float>(offset));

@@ -331,11 +331,9 @@ class GitPart : public SettingsPage {
     format_->setTitle(qs(locales::SettingsGitSigningFormat()));
     format_->setDescription(qs(locales::SettingsGitSigningFormatHint()));
     const bool ssh = app_.gitSigningFormat == "ssh";
-    format_->setChoices({locales::SettingsGitSigningOpenPGP(), locales::SettingsGitSigningSSH()},
-                        signingFormatLabel(app_.gitSigningFormat) ==
-                                locales::SettingsGitSigningSSH()
-                            ? 1
-                            : 0);
+    format_->setChoices(
+        {locales::SettingsGitSigningOpenPGP(), locales::SettingsGitSigningSSH()},
+        signingFormatLabel(app_.gitSigningFormat) == locales::SettingsGitSigningSSH() ? 1 : 0);
     keyRow_->setTitle(qs(locales::SettingsGitSigningKey()));
     keyRow_->setDescription(qs(ssh ? locales::SettingsGitSigningSSHKeyHint()
                                    : locales::SettingsGitSigningGPGKeyHint()));

@@ -347,8 +347,7 @@ SettingsCheck::SettingsCheck(QWidget* parent) : QCheckBox(parent) {
 
 QSize SettingsCheck::sizeHint() const {
   const QFontMetrics fm(font());
-  return {kCheckBox + kCheckGap + fm.horizontalAdvance(text()) + 2,
-          std::max(20, fm.height())};
+  return {kCheckBox + kCheckGap + fm.horizontalAdvance(text()) + 2, std::max(20, fm.height())};
 }
 
 void SettingsCheck::paintEvent(QPaintEvent*) {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "views/settings/settings_screen.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/settings/settings_screen.h"
 
 class QComboBox;
 class QHBoxLayout;

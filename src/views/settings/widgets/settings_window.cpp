@@ -16,17 +16,17 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/frame.h"
-#include "views/settings/settings_screen.h"
 #include "views/framework/toasts.h"
-#include "views/kit/brand.h"
 #include "views/framework/widgets/confirm_dialog.h"
-#include "views/kit/dialog_stack.h"
 #include "views/framework/widgets/error_banner.h"
+#include "views/kit/brand.h"
+#include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
-#include "views/settings/widgets/settings_pages.h"
 #include "views/kit/theme.h"
 #include "views/kit/toast_layer.h"
+#include "views/settings/settings_screen.h"
+#include "views/settings/widgets/settings_pages.h"
 
 namespace larkspire::views {
 

@@ -14,8 +14,8 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/settings/widgets/settings_rows.h"
 #include "views/kit/toast_layer.h"
+#include "views/settings/widgets/settings_rows.h"
 
 namespace larkspire::views {
 namespace {

@@ -13,15 +13,17 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/workbench/changes_pane.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
 namespace {
 
-bool groupHeader(const workbenchRow& r) { return !r.Header.empty() && !r.Dir; }
+bool groupHeader(const workbenchRow& r) {
+  return !r.Header.empty() && !r.Dir;
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ ChipColours chipColours(const model::Change& c, const DesignPalette& d) {
   return {d.ChromeAlt, d.TextMuted};
 }
 
-void paintStatusChip(QPainter& p, const QRect& box, const model::Change& c, const DesignPalette& d) {
+void paintStatusChip(QPainter& p, const QRect& box, const model::Change& c,
+                     const DesignPalette& d) {
   const ChipColours colours = chipColours(c, d);
   p.setPen(Qt::NoPen);
   p.setBrush(colours.background);
@@ -238,7 +241,8 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     const QFont dirFont = kit::monoFontPx(10);
     p.setFont(dirFont);
     p.setPen(d.TextFaint);
-    const QRect dirBox(x, inner.top() + lineH + 4, inner.right() - x, QFontMetrics(dirFont).height());
+    const QRect dirBox(x, inner.top() + lineH + 4, inner.right() - x,
+                       QFontMetrics(dirFont).height());
     p.drawText(dirBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(dirFont).elidedText(qs(dir), Qt::ElideLeft, dirBox.width()));
   }
@@ -369,7 +373,8 @@ void ChangeList::sync() {
   if (viewportMargins().left() != side) setViewportMargins(side, 0, side, 4);
   const bool moved = model_->setRows(app_.gitRows, app_.gitRowsRevision);
   if (modeChanged && !moved) doItemsLayout();
-  if (moved || modeChanged) syncHeaders();
+  if (moved || modeChanged)
+    syncHeaders();
   else {
     // Batch state and collapse marks change without a rebuild.
     syncHeaders();
@@ -385,7 +390,8 @@ void ChangeList::syncHeaders() {
     const QModelIndex index = model_->index(static_cast<int>(i));
     auto* header = static_cast<GroupHeaderRow*>(indexWidget(index));
     if (!header) {
-      header = new GroupHeaderRow(app_, [this] { acted(); }, viewport());
+      header = new GroupHeaderRow(
+          app_, [this] { acted(); }, viewport());
       setIndexWidget(index, header);
     }
     header->set(rows[i], model_->tree);

@@ -3,6 +3,8 @@
 // puts into the field (the amend prefill, a commit emptying the focused
 // field) reach it.
 
+#include "views/workbench/widgets/commit_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/framework/test_fakes.h"
-#include "views/workbench/widgets/commit_bar.h"
 #include "views/window/repo_window_fixture.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/workbench_main.h"

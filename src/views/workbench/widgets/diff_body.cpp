@@ -17,14 +17,14 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/workbench/diff_body.h"
-#include "views/workbench/diff_find.h"
 #include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
 #include "views/kit/theme.h"
+#include "views/workbench/diff_body.h"
+#include "views/workbench/diff_find.h"
 
 namespace larkspire::views {
 
@@ -33,18 +33,20 @@ namespace L = locales;
 class DiffRowsModel : public kit::KeyedListModel<diffRow> {
  public:
   explicit DiffRowsModel(QObject* parent)
-      : KeyedListModel(diffRowKey, [](const diffRow& r) { return r.header() ? r.Hunk : r.Line.Text; },
-                       parent) {}
+      : KeyedListModel(
+            diffRowKey, [](const diffRow& r) { return r.header() ? r.Hunk : r.Line.Text; },
+            parent) {}
 };
 
 class SplitRowsModel : public kit::KeyedListModel<splitRow> {
  public:
   explicit SplitRowsModel(QObject* parent)
-      : KeyedListModel(splitRowKey,
-                       [](const splitRow& r) {
-                         return r.header() ? r.Hunk : r.Right.Kind ? r.Right.Text : r.Left.Text;
-                       },
-                       parent) {}
+      : KeyedListModel(
+            splitRowKey,
+            [](const splitRow& r) {
+              return r.header() ? r.Hunk : r.Right.Kind ? r.Right.Text : r.Left.Text;
+            },
+            parent) {}
 };
 
 namespace {
@@ -75,7 +77,9 @@ const DiffColours& diffColours(bool dark) {
   return dark ? darkSet : light;
 }
 
-bool isDark(const QWidget* w) { return &kit::designOf(w) == &designPalette(true); }
+bool isDark(const QWidget* w) {
+  return &kit::designOf(w) == &designPalette(true);
+}
 
 // A line's text as drawn: invalid UTF-8 becomes replacement characters and a
 // NUL byte a visible symbol, so nothing after it is lost.
@@ -181,7 +185,8 @@ void paintNumber(QPainter& p, const QRect& box, int number, int rightPad, const 
   p.setFont(kit::monoFontPx(10.5));
   p.setPen(d.TextMuted);
   const QRect text = box.adjusted(6, wrap ? kWrapPadding : 0, -rightPad, 0);
-  p.drawText(text, Qt::AlignRight | (wrap ? Qt::AlignTop : Qt::AlignVCenter), QString::number(number));
+  p.drawText(text, Qt::AlignRight | (wrap ? Qt::AlignTop : Qt::AlignVCenter),
+             QString::number(number));
 }
 
 void paintMarker(QPainter& p, const QRect& box, char kind, const QColor& colour, bool wrap) {
@@ -240,8 +245,8 @@ class DiffRowDelegate : public QStyledItemDelegate {
       const splitRow& r = split_.row(index.row());
       if (r.header()) return {0, kHeaderHeight};
       if (!app_.gitDiffWrap) return {0, kLineHeight};
-      const qreal cell = cellWidth(list_.viewport()->width()) - kSplitNumberWidth - kSplitMarkerWidth -
-                         kSplitCodeInset;
+      const qreal cell = cellWidth(list_.viewport()->width()) - kSplitNumberWidth -
+                         kSplitMarkerWidth - kSplitCodeInset;
       return {0, std::max(wrappedHeight(shownText(r.Left.Text), cell),
                           wrappedHeight(shownText(r.Right.Text), cell))};
     }
@@ -294,8 +299,9 @@ class DiffRowDelegate : public QStyledItemDelegate {
     const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
     const QRect chevron = chevronBox(rect);
     const qreal dpr = p.device()->devicePixelRatioF();
-    p.drawPixmap(chevron.adjusted(4, 4, -4, -4),
-                 iconPixmap(collapsed ? Icon::ChevronRight : Icon::ChevronDown, d.TextMuted, 12, dpr));
+    p.drawPixmap(
+        chevron.adjusted(4, 4, -4, -4),
+        iconPixmap(collapsed ? Icon::ChevronRight : Icon::ChevronDown, d.TextMuted, 12, dpr));
     int right = rect.right() - 14;
     p.setFont(kit::uiFontPx(11, 500));
     for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
@@ -348,10 +354,12 @@ class DiffRowDelegate : public QStyledItemDelegate {
                   const DiffColours& c) const {
     const int cell = cellWidth(rect.width());
     p.fillRect(rect, d.Background);
-    paintCell(p, QRect(rect.left(), rect.top(), cell, rect.height()), r.Left, r.LeftWords, true, d, c);
+    paintCell(p, QRect(rect.left(), rect.top(), cell, rect.height()), r.Left, r.LeftWords, true, d,
+              c);
     p.fillRect(QRect(rect.left() + cell + 8, rect.top(), 1, rect.height()), d.BorderStrong);
-    paintCell(p, QRect(rect.left() + cell + kSplitGap, rect.top(), rect.width() - cell - kSplitGap,
-                       rect.height()),
+    paintCell(p,
+              QRect(rect.left() + cell + kSplitGap, rect.top(), rect.width() - cell - kSplitGap,
+                    rect.height()),
               r.Right, r.RightWords, false, d, c);
   }
 
@@ -366,13 +374,13 @@ class DiffRowDelegate : public QStyledItemDelegate {
     if (left && kind == '-') p.fillRect(box, c.del);
     if (!left && kind == '+') p.fillRect(box, c.add);
     int x = box.left();
-    paintNumber(p, QRect(x, box.top(), kSplitNumberWidth, box.height()), left ? line.OldNo : line.NewNo,
-                8, d, wrap);
+    paintNumber(p, QRect(x, box.top(), kSplitNumberWidth, box.height()),
+                left ? line.OldNo : line.NewNo, 8, d, wrap);
     x += kSplitNumberWidth;
     paintMarker(p, QRect(x, box.top(), kSplitMarkerWidth, box.height()), kind, d.TextMuted, wrap);
     x += kSplitMarkerWidth + kSplitCodeInset;
-    paintCode(p, QRect(x, box.top(), box.right() - x, box.height()), styleLine(app_, line.Text, words),
-              kind, wrap, d, c);
+    paintCode(p, QRect(x, box.top(), box.right() - x, box.height()),
+              styleLine(app_, line.Text, words), kind, wrap, d, c);
     p.restore();
   }
 
@@ -405,7 +413,9 @@ DiffList::DiffList(App& app, QWidget* parent)
 
 DiffList::~DiffList() = default;
 
-int DiffList::rowWidth() const { return split_ || wrap_ ? 0 : width_; }
+int DiffList::rowWidth() const {
+  return split_ || wrap_ ? 0 : width_;
+}
 
 void DiffList::showLayout(bool split) {
   if (split == split_ && model() == (split ? static_cast<QAbstractItemModel*>(split_model_)
@@ -467,7 +477,8 @@ void DiffList::sync() {
     const std::vector<int>& matches = app_.diffFindMatches();
     const int at = app_.gitDiffFindAt;
     if (at >= 0 && static_cast<size_t>(at) < matches.size() && matches[at] < model()->rowCount()) {
-      scrollTo(model()->index(matches[static_cast<size_t>(at)], 0), QAbstractItemView::PositionAtCenter);
+      scrollTo(model()->index(matches[static_cast<size_t>(at)], 0),
+               QAbstractItemView::PositionAtCenter);
     }
     app_.gitDiffFindReveal = false;
   }
@@ -637,7 +648,8 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
     add(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(),
         featureReady(Feature::Staging), [this, hunk] { app_.stageHunk(hunk); });
     if (!app_.gitDiffStaged) {
-      add(L::WorkbenchDiscardHunk(), featureReady(Feature::Discard), [this] { diffKeyDiscard(app_); });
+      add(L::WorkbenchDiscardHunk(), featureReady(Feature::Discard),
+          [this] { diffKeyDiscard(app_); });
       if (app_.gitDiffChosen.size() >= 2) {
         add(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection), [] {});
       } else {
@@ -679,7 +691,8 @@ DiffBody::DiffBody(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   auto* row = new QHBoxLayout(footer_);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(8);
-  auto* text = new kit::TextLabel(qs(L::WorkbenchDiffTruncated()), &DesignPalette::TextMuted, footer_);
+  auto* text =
+      new kit::TextLabel(qs(L::WorkbenchDiffTruncated()), &DesignPalette::TextMuted, footer_);
   text->setFont(kit::uiFontPx(10));
   row->addWidget(text, 1);
   loadAll_ = kit::ghostButton(qs(L::WorkbenchDiffLoadAll()), footer_);

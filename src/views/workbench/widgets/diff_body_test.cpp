@@ -2,6 +2,8 @@
 // through the real Git service: the rows of a selected file, the keys the
 // body answers, folding a hunk, the split layout and the image diff.
 
+#include "views/workbench/diff_body.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,14 +14,13 @@
 #include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
-#include "views/workbench/diff_body.h"
 #include "views/framework/test_fakes.h"
+#include "views/window/repo_window_fixture.h"
+#include "views/window/window_view.h"
 #include "views/workbench/widgets/diff_body.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/image_diff.h"
 #include "views/workbench/widgets/queue_parts.h"
-#include "views/window/repo_window_fixture.h"
-#include "views/window/window_view.h"
 #include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
@@ -54,7 +55,6 @@ class DiffBodyTest : public RepoWindowTest {
     }
     return out;
   }
-
 };
 
 TEST_F(DiffBodyTest, SelectingAChangedFileShowsItsRowsAndTheKeysReachTheFindBar) {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "views/workbench/diff_header.h"
 #include "views/kit/kit.h"
+#include "views/workbench/diff_header.h"
 
 class QLineEdit;
 class QPushButton;

@@ -9,9 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "views/kit/kit.h"
 #include "views/workbench/diff_header.h"
 #include "views/workbench/widgets/diff_find_bar.h"
-#include "views/kit/kit.h"
 
 class QMenu;
 

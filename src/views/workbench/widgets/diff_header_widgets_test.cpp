@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "views/workbench/diff_fixture.h"
 #include "views/framework/test_fakes.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/workbench/diff_fixture.h"
 #include "views/workbench/widgets/diff_find_bar.h"
 #include "views/workbench/widgets/diff_header.h"
-#include "views/kit/qt_app_fixture.h"
 #include "views/workbench/widgets/queue_parts.h"
 
 namespace larkspire::views {

@@ -8,11 +8,11 @@
 #include <QPlainTextEdit>
 
 #include "base/strings.h"
+#include "views/window/repo_window_fixture.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/commit_bar.h"
 #include "views/workbench/widgets/diff_body.h"
 #include "views/workbench/widgets/queue_card.h"
-#include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {

@@ -10,8 +10,8 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
-#include "views/workbench/widgets/image_decode.h"
 #include "views/kit/kit.h"
+#include "views/workbench/widgets/image_decode.h"
 
 namespace larkspire::views {
 namespace {

@@ -18,10 +18,10 @@
 #include "testing/temp_repo.h"
 #include "views/framework/fake_files.h"
 #include "views/framework/test_fakes.h"
-#include "views/workbench/widgets/image_decode.h"
 #include "views/kit/kit.h"
-#include "views/workbench/widgets/markdown_preview.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/workbench/widgets/image_decode.h"
+#include "views/workbench/widgets/markdown_preview.h"
 
 namespace larkspire::views {
 namespace {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "views/workbench/changes_pane.h"
 #include "views/kit/icons.h"
+#include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
 

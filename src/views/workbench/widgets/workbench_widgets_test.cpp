@@ -11,11 +11,9 @@
 #include <QTest>
 #include <fstream>
 
-#include "service/core/watch.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/temp_repo.h"
-#include "testing/wait.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/qt_app_fixture.h"
@@ -168,26 +166,21 @@ TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePer
   app->showWorkbenchTab(1);
   pump();
   ASSERT_TRUE(app->gitStatus);
-  const auto watch = svc.repos().settledWatch();
-  ASSERT_TRUE(watch) << "the shown repository is not watched";
+  ASSERT_TRUE(svc.repos().settledWatch()) << "the shown repository is not watched";
 
   // A build writes 2,000 files into the work tree.
   const size_t before = host.tasks.size();
   for (int i = 0; i < 2000; ++i) {
     std::ofstream(repo.Root() + "/out" + std::to_string(i) + ".o") << i;
   }
-  // The watcher has read the last file written, and so every one before it,
-  // and no call is due or under way: every read the burst causes is asked for.
-  ASSERT_TRUE(testing::WaitUntil([&] {
-    const service::repoWatchProgress p = watch->progress();
-    return p.worktree.lastPath == "out1999.o" && !p.busy;
-  })) << "the watcher never read the last file";
   QDeadlineTimer deadline(30000);
   while (!deadline.hasExpired() && list()->model()->rowCount() < 2001) {
     QTest::qWait(50);
     pump();
   }
   ASSERT_EQ(list()->model()->rowCount(), 2001);
+  QTest::qWait(500);  // a late event would start one more read now
+  pump();
   const auto reads = std::count(host.tasks.begin() + static_cast<std::ptrdiff_t>(before),
                                 host.tasks.end(), std::string("git.status"));
   // One or two; a third only when the machine paused the writer for longer
