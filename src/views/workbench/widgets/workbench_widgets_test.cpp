@@ -11,6 +11,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "service/core/watch.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/temp_repo.h"
@@ -156,6 +157,9 @@ TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBa
 
 TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePerFile) {
   testing::TempRepo repo;
+  // A tracked file in a folder of its own: rewritten unchanged after the
+  // burst, it marks the end of the burst in the watcher's folder hints.
+  repo.Write("mark/keep.txt", "k\n");
   repo.CommitFile("a.txt", "a\n", "first");
   service::TestService svc = service::NewTestService(nullptr, nullptr, {});
   service::Services services;
@@ -173,14 +177,24 @@ TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePer
   for (int i = 0; i < 2000; ++i) {
     std::ofstream(repo.Root() + "/out" + std::to_string(i) + ".o") << i;
   }
+  repo.Write("mark/keep.txt", "k\n");
+
+  // Once the watcher has read the marker's hint, it has read every event
+  // before it; once nothing is due or under way, every read the burst asks
+  // for has been handed to the window, and draining runs them.
   QDeadlineTimer deadline(30000);
-  while (!deadline.hasExpired() && list()->model()->rowCount() < 2001) {
-    QTest::qWait(50);
-    pump();
+  for (;;) {
+    const auto watch = svc.repos().settledWatch();
+    ASSERT_TRUE(watch) << "the watcher stopped";
+    const service::repoWatchProgress p = watch->progress();
+    if (p.worktree.lastPath == "mark" && !p.busy) break;
+    ASSERT_FALSE(deadline.hasExpired())
+        << "the watcher never read the marker (last " << p.worktree.lastPath << ", "
+        << p.worktree.events << " events)";
+    QTest::qWait(20);
   }
-  ASSERT_EQ(list()->model()->rowCount(), 2001);
-  QTest::qWait(500);  // a late event would start one more read now
   pump();
+  ASSERT_EQ(list()->model()->rowCount(), 2001);
   const auto reads = std::count(host.tasks.begin() + static_cast<std::ptrdiff_t>(before),
                                 host.tasks.end(), std::string("git.status"));
   // One or two; a third only when the machine paused the writer for longer
