@@ -22,6 +22,7 @@
 #include "base/strings.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
+#include "testing/git_files.h"
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
@@ -263,58 +264,22 @@ class Template {
 // bookkeeping and show through "snap:".
 using State = std::map<std::string, std::string>;
 
-// Refs read from the files, as Git stores them: loose ones win over packed
-// ones. Reading them costs no process.
+// Refs read from the files, as Git stores them, without a process. The
+// snapshot store's pins are its bookkeeping.
 void addRefs(State& s, const std::string& gitDir, const std::string& prefix) {
-  std::map<std::string, std::string> refs;
-  if (auto packed = base::ReadFile(gitDir + "/packed-refs")) {
-    for (const std::string& line : split(*packed, '\n')) {
-      auto sp = line.find(' ');
-      if (line.starts_with('#') || line.starts_with('^') || sp == std::string::npos) continue;
-      refs[line.substr(sp + 1)] = line.substr(0, sp);
-    }
-  }
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(gitDir + "/refs", ec); it != fs::end(it);
-       it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    if (auto data = base::ReadFile(it->path().string())) {
-      refs[fs::relative(it->path(), gitDir).string()] = *data;
-    }
-  }
-  for (const auto& [name, oid] : refs) {
+  for (const auto& [name, oid] : testing::ReadRefs(gitDir)) {
     if (name.starts_with(kSnapshotPinPrefix) || name.starts_with(kBackupRefPrefix)) continue;
-    s[prefix + name] = std::string(base::TrimSpace(oid));
+    s[prefix + name] = oid;
   }
 }
 
-uint32_t be32(const std::string& b, size_t at) {
-  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
-         (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
-}
-
-// The entries of an index file (versions 2 and 3) as "index:" + path → mode,
-// object id and stage; the stat data is left out, as Git refreshes it freely.
-// Reading the file costs no process.
+// The entries of the index as "index:" + path → mode, object id and stage;
+// the stat data is left out, as Git refreshes it freely.
 void addIndex(State& s, const std::string& path) {
-  ASSERT_OK_AND_ASSIGN(auto data, base::ReadFile(path));
-  const std::string& b = data;
-  ASSERT_GE(b.size(), 12u);
-  ASSERT_EQ(b.substr(0, 4), "DIRC");
-  const uint32_t version = be32(b, 4);
-  ASSERT_TRUE(version == 2 || version == 3) << version;
-  size_t at = 12;
-  for (uint32_t i = 0, n = be32(b, 8); i < n; ++i) {
-    ASSERT_LE(at + 62, b.size());
-    const uint32_t mode = be32(b, at + 24);
-    const std::string oid = b.substr(at + 40, 20);
-    const uint16_t flags = uint16_t((uint8_t(b[at + 60]) << 8) | uint8_t(b[at + 61]));
-    size_t name = at + 62 + ((flags & 0x4000) ? 2 : 0);
-    size_t end = b.find('\0', name);
-    ASSERT_NE(end, std::string::npos);
-    s["index:" + b.substr(name, end - name)] +=
-        std::to_string(mode) + " " + oid + " " + std::to_string((flags >> 12) & 3) + ";";
-    at += ((end - at) / 8 + 1) * 8;  // one to eight NULs pad each entry
+  ASSERT_OK_AND_ASSIGN(auto entries, testing::ReadIndex(path));
+  for (const auto& e : entries) {
+    s["index:" + e.Path] +=
+        std::to_string(e.Mode) + " " + e.Oid + " " + std::to_string(e.Stage) + ";";
   }
 }
 

@@ -56,7 +56,11 @@ void IsolateProcess() {
   }
   auto err = base::WriteFileAtomic(root() + "/home/.gitconfig",
                                    "[init]\n\tdefaultBranch = main\n"
-                                   "[protocol \"file\"]\n\tallow = always\n",
+                                   "[protocol \"file\"]\n\tallow = always\n"
+                                   // No housekeeping run after each commit and push:
+                                   // a process per commit that no test looks at.
+                                   "[maintenance]\n\tauto = false\n"
+                                   "[receive]\n\tautogc = false\n",
                                    0600);
   if (err) throw std::runtime_error(err.what());
 }

@@ -49,6 +49,20 @@ TempRepo::TempRepo(bool bare) {
   }
 }
 
+TempRepo::TempRepo(CopyOf from) {
+  std::error_code ec;
+  std::filesystem::copy(
+      from.repo.Root(), Root(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+  if (ec) ADD_FAILURE() << "copying " << from.repo.Root() << ": " << ec.message();
+  // The copies have new inodes and times: refresh the index so that git sees
+  // them unchanged, as it saw the originals, and rewrites none of them.
+  if (std::filesystem::exists(Path(".git/index"), ec)) {
+    auto r = RunGit(Root(), {"update-index", "-q", "--refresh"});
+    (void)r;  // exits 1 when a file differs from its index entry, as it may
+  }
+}
+
 void TempRepo::Write(std::string_view rel, std::string_view content) const {
   std::string path = Path(rel);
   if (auto err = base::MkdirAll(base::DirName(path), 0755)) ADD_FAILURE() << err.what();
@@ -90,6 +104,15 @@ std::string TempRepo::CommitFile(std::string_view rel, std::string_view content,
 }
 
 std::string TempRepo::Head() const {
+  // A commit leaves its branch as a loose ref: reading it saves a process.
+  if (auto head = base::ReadFile(Path(".git/HEAD"))) {
+    const std::string_view ref = base::TrimSpace(*head);
+    if (ref.starts_with("ref: ")) {
+      if (auto oid = base::ReadFile(Path(".git/" + std::string(ref.substr(5))))) {
+        return std::string(base::TrimSpace(*oid));
+      }
+    }
+  }
   return std::string(base::TrimSpace(Git({"rev-parse", "HEAD"})));
 }
 

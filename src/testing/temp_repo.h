@@ -42,6 +42,13 @@ class TempRepo {
   // git init on branch "main"; bare when asked.
   explicit TempRepo(bool bare = false);
 
+  struct CopyOf {
+    const TempRepo& repo;
+  };
+  // A copy of another repository's folder, every file and link as it is,
+  // its index refreshed: cheaper than building the same repository again.
+  explicit TempRepo(CopyOf from);
+
   const std::string& Root() const { return dir_.Path(); }
   std::string Path(std::string_view rel) const { return dir_.Join(rel); }
 
@@ -60,6 +67,7 @@ class TempRepo {
   std::string CommitFile(std::string_view rel, std::string_view content,
                          std::string_view message) const;
 
+  // The commit HEAD names, read from the files where it can be.
   std::string Head() const;
 
  private:

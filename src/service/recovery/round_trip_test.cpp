@@ -1,6 +1,7 @@
 // The round-trip table: every destructive action over a table of content
 // cases, once in a clean configuration and three times under hostile user
-// settings. Each cell builds a real repository, records its exact state, runs
+// settings. Each cell starts from a real repository (a copy of one the line
+// builds once for the cells that start alike), records its exact state, runs
 // the action through the service as the screens do, restores the snapshot the
 // action left and compares what the restore promises with the state before:
 //
@@ -24,6 +25,7 @@
 // the action keeps its changes (a hard reset keeps untracked files) or git
 // itself sees no change (an LF file turned CRLF under core.autocrlf).
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,7 @@
 #include "service/git.h"
 #include "service/recovery/recovery_fixture.h"
 #include "service/service_fixture.h"
+#include "testing/git_files.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
@@ -522,6 +525,27 @@ std::string gitOut(const std::string& dir, const std::vector<std::string>& args)
   return r.Stdout;
 }
 
+// The index as `git ls-files --stage -z` lists it, read from the file.
+std::string stagedListing(const std::string& indexFile) {
+  auto entries = testing::ReadIndex(indexFile);
+  EXPECT_THAT(entries, IsOk());
+  if (!entries) return {};
+  std::string out;
+  for (const auto& e : *entries) {
+    out += fmt::format("{:06o} {} {}\t{}", e.Mode, e.Oid, e.Stage, e.Path);
+    out += '\0';
+  }
+  return out;
+}
+
+// Every ref as `git for-each-ref --format='%(objectname) %(refname)'` lists
+// them, read from the files.
+std::string refListing(const std::string& gitDir) {
+  std::string out;
+  for (const auto& [name, oid] : testing::ReadRefs(gitDir)) out += oid + " " + name + "\n";
+  return out;
+}
+
 class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInterface<Line> {
  protected:
   const Row& row() const { return rows()[GetParam().row]; }
@@ -543,7 +567,7 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   // Sets up, runs and restores one cell.
   void runCell(Act a) {
     act_ = a;
-    work_.emplace();
+    work_.reset();
     remote_.reset();
     ASSERT_NO_FATAL_FAILURE(setUpCell());
     const fullState before = capture();
@@ -588,37 +612,58 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
     const std::string& root = work_->Root();
     fullState s;
     s.tree = readTree(root);
-    s.index = gitOut(root, {"ls-files", "--stage", "-z"});
-    s.refs = gitOut(root, {"for-each-ref", "--format=%(objectname) %(refname)"});
+    s.index = stagedListing(root + "/.git/index");
+    s.refs = refListing(root + "/.git");
     s.refs += "HEAD: " + work_->Read(".git/HEAD");
     if (s.refs.find(" refs/stash\n") != std::string::npos) {
       s.stashes = gitOut(root, {"-c", "color.ui=never", "stash", "list", "--format=%H %gs"});
     }
-    if (remote_)
-      s.remote = gitOut(remote_->Root(), {"for-each-ref", "--format=%(objectname) %(refname)"});
+    if (remote_) s.remote = refListing(remote_->Root());
     return s;
   }
 
   // ---- setting up a cell
 
-  void commitBase() {
-    work_->Write("keep.txt", "unchanged\n");
-    row().base(*work_);
-    work_->Commit("base");
+  void commitBase(const TempRepo& r) const {
+    r.Write("keep.txt", "unchanged\n");
+    row().base(r);
+    r.Commit("base");
   }
 
-  // A conflict on c.txt stopped the operation; the row's changes are made
-  // while it is stopped, with the conflicted file half resolved.
-  void stopOnConflict() {
-    const TempRepo& r = *work_;
+  // The repository a cell starts from: a copy of the line's template,
+  // built by build on first use. The cells of a line share their start.
+  void startFrom(std::optional<TempRepo>& tmpl,
+                 void (RoundTripTest::*build)(const TempRepo&) const) {
+    if (!tmpl) {
+      tmpl.emplace();
+      ASSERT_NO_FATAL_FAILURE((this->*build)(*tmpl));
+    }
+    work_.emplace(TempRepo::CopyOf{*tmpl});
+  }
+
+  // The row's changes over its first commit.
+  void changed(const TempRepo& r) const {
+    commitBase(r);
+    row().change(r);
+  }
+
+  // Two branches whose change to c.txt conflicts, main checked out.
+  void conflictingBranches(const TempRepo& r) const {
     r.Write("c.txt", "base\n");
-    commitBase();
+    commitBase(r);
     r.Git({"checkout", "-q", "-b", "other"});
     r.Write("c.txt", "other\n");
     r.Write("from-other.txt", "merged in cleanly\n");
     r.Commit("other side");
     r.Git({"checkout", "-q", "main"});
     r.CommitFile("c.txt", "main\n", "main side");
+  }
+
+  // A conflict on c.txt stopped the operation; the row's changes are made
+  // while it is stopped, with the conflicted file half resolved.
+  void stopOnConflict() {
+    ASSERT_NO_FATAL_FAILURE(startFrom(conflictTemplate_, &RoundTripTest::conflictingBranches));
+    const TempRepo& r = *work_;
     std::vector<std::string> start;
     if (act_ == Act::AbortMerge) start = {"merge", "other"};
     if (act_ == Act::AbortCherryPick) start = {"cherry-pick", "other"};
@@ -632,7 +677,6 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   }
 
   void setUpCell() {
-    const TempRepo& r = *work_;
     switch (act_) {
       case Act::AbortMerge:
       case Act::AbortCherryPick:
@@ -640,22 +684,24 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
         ASSERT_NO_FATAL_FAILURE(stopOnConflict());
         break;
       case Act::StashDrop:
-        commitBase();
-        row().change(r);
-        r.Git({"stash", "push", "-u", "-q", "-m", "the row's work"});
+        work_.emplace();
+        commitBase(*work_);
+        row().change(*work_);
+        work_->Git({"stash", "push", "-u", "-q", "-m", "the row's work"});
         break;
       case Act::ForcePush:
+        work_.emplace();
         remote_.emplace(/*bare=*/true);
-        commitBase();
-        r.Git({"remote", "add", "origin", remote_->Root()});
-        r.Git({"push", "-q", "-u", "origin", "main"});
-        r.Git({"commit", "-q", "--amend", "-m", "rewritten"});
-        row().change(r);
+        commitBase(*work_);
+        work_->Git({"remote", "add", "origin", remote_->Root()});
+        work_->Git({"push", "-q", "-u", "origin", "main"});
+        work_->Git({"commit", "-q", "--amend", "-m", "rewritten"});
+        row().change(*work_);
         break;
       default:
-        commitBase();
-        row().change(r);
+        ASSERT_NO_FATAL_FAILURE(startFrom(changedTemplate_, &RoundTripTest::changed));
     }
+    const TempRepo& r = *work_;
     // Written straight into the repository's configuration: one git run per
     // setting would cost more than the cell.
     std::string settings;
@@ -890,6 +936,9 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   // The cell's own repository (the fixture's stays unused) and remote.
   std::optional<TempRepo> work_;
   std::optional<TempRepo> remote_;
+  // What the cells of this line start from, built once.
+  std::optional<TempRepo> changedTemplate_;
+  std::optional<TempRepo> conflictTemplate_;
 };
 
 TEST_P(RoundTripTest, RestoreBringsBackWhatEachActionTookAway) {
