@@ -14,16 +14,29 @@ function(larkspire_library package)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# larkspire_tests(<package> SOURCES ... DEPS ...): the package's test binary,
-# every test registered with ctest by name.
+# larkspire_tests(<package> [SHARDS n] SOURCES ... DEPS ...): the package's
+# test binary, registered with ctest as n entries ("<binary>/<i>"), each
+# running every n-th test in one process (GoogleTest's sharding). Starting a
+# sanitized test program costs about half a second, more than most tests, so
+# one process per test would spend most of the run starting programs. Give a
+# package about one shard per 12 seconds of its tests, so that shards run in
+# parallel and none comes near the time limit on a slow machine.
 function(larkspire_tests package)
   if(NOT LARKSPIRE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   set(target larkspire_${package}_test)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${LARKSPIRE_WARNINGS})
   target_link_libraries(${target} PRIVATE larkspire::${package} larkspire::testing_main ${ARG_DEPS})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}/${shard} COMMAND ${target})
+    set_tests_properties(${target}/${shard} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
