@@ -1,7 +1,9 @@
 #include "testing/temp_repo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -55,8 +57,23 @@ TempRepo::TempRepo(CopyOf from) {
       from.repo.Root(), Root(),
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
   if (ec) ADD_FAILURE() << "copying " << from.repo.Root() << ": " << ec.message();
+  // A copy may reuse the inode of a file the original replaced, within the
+  // second the original's index entry was stamped; with the same size git would
+  // then take a changed file for clean. Dating every work-tree copy to the
+  // epoch's first second makes the stale entries (those the refresh below
+  // cannot renew, as their files differ) never match by their times.
+  const timespec epoch[2] = {{1, 0}, {1, 0}};
+  for (auto it = std::filesystem::recursive_directory_iterator(Root(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().filename() == ".git") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    ::utimensat(AT_FDCWD, it->path().c_str(), epoch, AT_SYMLINK_NOFOLLOW);
+  }
+  if (ec) ADD_FAILURE() << "dating the copy of " << from.repo.Root() << ": " << ec.message();
   // The copies have new inodes and times: refresh the index so that git sees
-  // them unchanged, as it saw the originals, and rewrites none of them.
+  // the unchanged ones unchanged, as it saw the originals, and rewrites none.
   if (std::filesystem::exists(Path(".git/index"), ec)) {
     auto r = RunGit(Root(), {"update-index", "-q", "--refresh"});
     (void)r;  // exits 1 when a file differs from its index entry, as it may
