@@ -18,6 +18,7 @@
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
+#include "service/recovery/head_move.h"
 #include "service/recovery/index_snapshot.h"
 #include "service/worktree/working_tree.h"
 
@@ -97,12 +98,20 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
   TRY(RefuseOptionLike(kHardOp, trimmed, kInvalidRevision));
 
   std::lock_guard lock(st->write);
+  const headPosition before = readHeadPosition(ctx, st->runner);
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
       ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
       model::snapshot_action::ResetHard, {}, false));
   // A failed reset keeps the snapshot: the reset may have changed files already.
   TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
   snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
+  // The saved index and files belong to the commit before the reset: the
+  // restore puts HEAD back there first.
+  if (!snap.Folder.empty()) {
+    if (auto err = recordHeadMove(ctx, st->runner, snap.Folder, before)) {
+      logger_.Warn("hard reset head not recorded", "error", err);
+    }
+  }
   logger_.Info("hard reset", "hash", trimmed, "snapshotFiles", snap.Snapshot.Files);
   return snap.Snapshot;
 }
