@@ -230,9 +230,10 @@ class Admin : public OperationGroup {
 
   // ---- Automated bisect run -------------------------------------------------
   using BisectEventFunc = std::function<void(const model::BisectEvent&)>;
-  // Bisects good..bad with command run by "sh -c" on every candidate, under
-  // the write lock for the whole run, handing each output line to onEvent
-  // (may be empty; called on the running thread). The bisect it started is
+  // Bisects good..bad with command run by "sh -c" on every candidate, in the
+  // user's environment (not the one Git commands get here), under the write
+  // lock for the whole run, handing each output line to onEvent (may be
+  // empty; called on the running thread). The bisect it started is
   // always ended before it returns, whatever the outcome, so the branch and
   // work tree are as they were.
   base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx, std::string_view id,
