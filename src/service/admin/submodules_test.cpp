@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "base/strings.h"
+#include "model/snapshot.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/refusals.h"
@@ -75,6 +78,47 @@ TEST_F(ServiceSubmodulesTest, AddUpdateAndRemoveALocalRepository) {
   EXPECT_FALSE(fs::exists(repo_.Path("libs/a")));
   EXPECT_EQ(repo_.Git({"ls-files", "--stage", "--", "libs"}), "");
   EXPECT_EQ(config("submodule.libs/a.url"), "");
+}
+
+// Removing a submodule deletes its checkout: the files changed or added
+// there, in a submodule of its own too, are saved first as a snapshot of the
+// repository, or the removal is refused. Restoring it puts them back.
+TEST_F(ServiceSubmodulesTest, RemovalSavesTheCheckoutsUncommittedFilesFirst) {
+  testing::TempRepo deep;
+  deep.CommitFile("deep.txt", "deep\n", "deep");
+  lib_.Git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", deep.Root(), "deep"});
+  lib_.Commit("take in deep");
+  open();
+  ASSERT_THAT(git_->AddSubmodule(ctx_, id_, "file://" + lib_.Root(), "libs/a", ""), IsOk());
+  repo_.Commit("add the library");
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, ""), IsOk());
+
+  const std::string binary("\0\x01\xff\r\n", 5);
+  const std::map<std::string, std::string> work = {
+      {"libs/a/lib.txt", "changed\n"},              // tracked, changed
+      {"libs/a/notes/new.bin", binary},             // untracked
+      {"libs/a/deep/deep.txt", "deep, changed\n"},  // in the nested submodule
+      {"libs/a/deep/extra.txt", "extra\n"},
+  };
+  for (const auto& [rel, bytes] : work) repo_.Write(rel, bytes);
+
+  // Nothing is removed while the files cannot be saved.
+  const std::string store = svc_.snapshots().snapshotDir();
+  ASSERT_FALSE(base::WriteFileAtomic(store, "in the way"));
+  EXPECT_THAT(git_->RemoveSubmodule(ctx_, id_, "libs/a"),
+              HasCode("git_snapshot", "git.submodule.remove",
+                      "uncommitted work could not be saved; nothing was removed"));
+  EXPECT_EQ(list().size(), 2u);
+  for (const auto& [rel, bytes] : work) EXPECT_EQ(repo_.Read(rel), bytes) << rel;
+  ASSERT_TRUE(fs::remove(store));
+
+  ASSERT_THAT(git_->RemoveSubmodule(ctx_, id_, "libs/a"), IsOk());
+  EXPECT_FALSE(fs::exists(repo_.Path("libs/a")));
+  ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(id_));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Action, model::snapshot_action::SubmoduleRemove);
+  ASSERT_THAT(git_->Restore(ctx_, id_, saved[0].ID), IsOk());
+  for (const auto& [rel, bytes] : work) EXPECT_EQ(repo_.Read(rel), bytes) << rel;
 }
 
 TEST_F(ServiceSubmodulesTest, SyncCopiesTheRecordedURLs) {

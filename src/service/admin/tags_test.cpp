@@ -364,7 +364,7 @@ TEST_F(ServiceTagPushTest, RefusesBadPushesBeforeGitRuns) {
 TEST_F(ServiceTagPushTest, ATagMovedAfterItsApprovalIsNotPushed) {
   repo_.Git({"tag", "v1"});
   const std::string second = repo_.CommitFile("b.txt", "b\n", "second");
-  Admin admin(Env{svc_.parts.Repos, nullptr, nullptr, {}, {}});
+  Admin admin(Env{svc_.parts.Repos, nullptr, nullptr, {}, {}}, svc_.parts.Snapshots);
   // The gate approved the first commit; by the time the lock is held the tag
   // names another.
   const Admin::PushGate approvedFirst = [&](repoState&, const model::PushTarget& target) {
