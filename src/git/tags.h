@@ -62,10 +62,16 @@ base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_
 base::Result<std::string> TagMessage(const Runner& runner, const base::Context& ctx,
                                      std::string_view name);
 
-// The message of a tag as TagMessage reads it, without its signature block:
-// what a copy of the tag may carry, since the signature covered the old tag.
+// The message of a tag object byte for byte, without the signature block that
+// ends it: what a copy of the tag may carry, since the signature covered the
+// old tag. An armoured block that text follows is part of the message.
 base::Result<std::string> UnsignedTagMessage(const Runner& runner, const base::Context& ctx,
                                              std::string_view name);
+
+// Where the signature block that ends a tag message begins: the last line
+// opening an OpenPGP, SSH or X.509 armour whose closing line ends the
+// message; the message's size when it ends in no such block.
+size_t trailingSignatureStart(std::string_view message);
 
 // What verifying the signature of one tag found.
 struct TagSignatureCheck {

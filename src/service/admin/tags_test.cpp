@@ -225,6 +225,30 @@ TEST_F(ServiceTagsTest, ARenamedSignedTagKeepsItsMessageWithoutTheSignature) {
   EXPECT_EQ(v->Status, "N");
 }
 
+TEST_F(ServiceTagsTest, ARenameCutsOnlyTheSignatureThatEndsTheTag) {
+  testing::TempDir bin;
+  useSigner(signer(bin, "gpg", "rc=0"));
+  const std::string quoted =
+      "Release\n\nQuoted:\n-----BEGIN PGP SIGNATURE-----\nabc\n-----END PGP SIGNATURE-----\n";
+  struct Case {
+    std::string name, message;
+    bool sign;
+  };
+  const std::vector<Case> cases = {
+      {"quoted-then-text", quoted + "\nMore text after.\n", false},
+      {"quoted-at-end-of-signed", quoted, true},
+      {"quoted-inside-signed", quoted + "\nMore text after.\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"tag", c.sign ? "-s" : "-a", "--cleanup=verbatim", "-F", "-",
+                                     c.name};
+    ASSERT_EQ(testing::RunGit(repo_.Root(), args, c.message).ExitStatus, 0);
+    ASSERT_THAT(git_->RenameTag(ctx_, id_, c.name, c.name + "-renamed"), IsOk());
+    EXPECT_EQ(tagObjectMessage(repo_, c.name + "-renamed"), c.message);
+  }
+}
+
 TEST_F(ServiceTagsTest, RefusesBadRenames) {
   using apperr::codes::Validation;
   repo_.Git({"tag", "old"});
