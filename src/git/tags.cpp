@@ -134,6 +134,17 @@ base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std
   return runner.RunStdin(ctx, message, args).Err;
 }
 
+base::Result<bool> TagShadowsBranch(const Runner& runner, const base::Context& ctx,
+                                    std::string_view name) {
+  std::string_view n = base::TrimSpace(name);
+  if (n == "HEAD") return true;
+  TRY(RefuseOptionLike("tag name", n));
+  Result found = runner.Run(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options",
+                                  "refs/heads/" + std::string(n)});
+  if (found.Err && found.ExitCode != 1) return base::Fail(std::move(found.Err));
+  return !found.Err;
+}
+
 base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name) {
   TRY(RefuseOptionLike("tag name", name));
   return runner.RunOK(ctx, {"tag", "-d", "--end-of-options", std::string(name)});

@@ -55,6 +55,12 @@ base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_
 base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,
                              std::string_view target, std::string_view message);
 
+// Whether a tag of this name would stand in the way of a branch: "HEAD"
+// (which breaks resolving HEAD and creating branches from it), or the name
+// of a local branch (a bare name resolves to the tag before the branch).
+base::Result<bool> TagShadowsBranch(const Runner& runner, const base::Context& ctx,
+                                    std::string_view name);
+
 base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name);
 
 // The whole message of a tag (for a signed tag, the signature included), with

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kInvalidTagName = "invalid tag name";
 constexpr const char* kInvalidRemote = "invalid remote";
+constexpr const char* kBranchNamedTag = "a branch or HEAD has this name";
 // Verification output beyond this many bytes is cut.
 constexpr size_t kVerifyOutputMax = 32'768;
 
@@ -89,6 +90,9 @@ base::Err Admin::Tag(const base::Context& ctx, const model::TagRequest& req) {
     return Invalid(op, "signed tags need a message");
   }
   std::lock_guard lock(st->write);
+  auto shadows = git::TagShadowsBranch(st->runner, ctx, name);
+  if (!shadows) return classify(ctx, op, shadows.error());
+  if (*shadows) return Invalid(op, kBranchNamedTag);
   // Without a message an annotated tag gets none from the editor the runner
   // sets, so git refuses it and says why.
   return classify(ctx, op,
@@ -111,6 +115,9 @@ base::Err Admin::RenameTag(const base::Context& ctx, std::string_view id, std::s
   if (!tags) return classify(ctx, op, tags.error());
   auto old = std::ranges::find(*tags, from, &git::Tag::Name);
   if (old == tags->end()) return Invalid(op, "tag does not exist");
+  auto shadows = git::TagShadowsBranch(st->runner, ctx, to);
+  if (!shadows) return classify(ctx, op, shadows.error());
+  if (*shadows) return Invalid(op, kBranchNamedTag);
 
   if (old->Annotated) {
     // The old signature covered the old tag object; the copy carries the

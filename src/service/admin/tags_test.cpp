@@ -173,6 +173,9 @@ TEST_F(ServiceTagsTest, RefusesBadTagRequests) {
       // No "-m": the runner's editor gives git no message, and git refuses.
       {"annotated without message", req("t", {}, " ", true), "git", "git.tag.create", ""},
       {"existing tag", req("taken"), "git", "git.tag.create", ""},
+      {"HEAD", req(" HEAD "), Validation, "git.tag.create", "a branch or HEAD has this name"},
+      {"a branch's name", req("main"), Validation, "git.tag.create",
+       "a branch or HEAD has this name"},
       {"unknown target", req("t", "nosuch"), "git", "git.tag.create", ""},
       {"deleting an unknown tag", req("nosuch", {}, {}, false, false, true), "git",
        "git.tag.delete", ""},
@@ -183,6 +186,8 @@ TEST_F(ServiceTagsTest, RefusesBadTagRequests) {
   }
   EXPECT_EQ(ref(repo_, "refs/tags/t"), "");
   EXPECT_EQ(ref(repo_, "refs/tags/-f"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/HEAD"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/main"), "");
 }
 
 TEST_F(ServiceTagsTest, RenamesAnnotatedTagsWithTheirMessageAndCommit) {
@@ -266,6 +271,8 @@ TEST_F(ServiceTagsTest, RefusesBadRenames) {
       {"old", "a\nb", Validation, "invalid tag name"},
       {"old", "a\rb", Validation, "invalid tag name"},
       {"missing", "new", Validation, "tag does not exist"},
+      {"old", "HEAD", Validation, "a branch or HEAD has this name"},
+      {"old", "main", Validation, "a branch or HEAD has this name"},
       // git refuses to overwrite; both tags stay.
       {"old", "other", "git", ""},
   };
@@ -276,6 +283,7 @@ TEST_F(ServiceTagsTest, RefusesBadRenames) {
   EXPECT_EQ(ref(repo_, "refs/tags/old"), first_);
   EXPECT_EQ(ref(repo_, "refs/tags/other"), first_);
   EXPECT_EQ(ref(repo_, "refs/tags/new"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/main"), "");
 }
 
 // A bare "origin" that has main.
