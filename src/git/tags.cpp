@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
+#include "git/remotes.h"
 
 namespace larkspire::git {
 namespace {
@@ -25,7 +26,7 @@ base::Err checkRemoteTag(std::string_view remote, std::string_view tag) {
   if (base::TrimSpace(remote).empty() || base::TrimSpace(tag).empty()) {
     return base::New("remote and tag are required");
   }
-  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseUnsafeRemote(remote));
   TRY(RefuseOptionLike("tag", tag));
   // A ":" would push the tag onto another reference of the remote (a branch,
   // say) and a "*" would push every matching tag; no tag name holds either.
@@ -213,7 +214,7 @@ base::Result<std::string> ReleaseNoteLines(const Runner& runner, const base::Con
 base::Err PushAllTags(const Runner& runner, const base::Context& ctx, std::string_view remote) {
   std::string_view r = base::TrimSpace(remote);
   if (r.empty()) return base::New("remote is required");
-  TRY(RefuseOptionLike("remote", r));
+  TRY(RefuseUnsafeRemote(r));
   return runner.RunOK(ctx, {"push", "--tags", "--end-of-options", std::string(r)});
 }
 

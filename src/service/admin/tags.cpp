@@ -144,7 +144,7 @@ base::Err Admin::PushTag(const base::Context& ctx, std::string_view id, std::str
   if (tag.starts_with("refs/tags/")) tag.remove_prefix(std::string_view("refs/tags/").size());
   if (tag.empty() || unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tag,
@@ -170,7 +170,7 @@ base::Err Admin::PushAllTags(const base::Context& ctx, std::string_view id,
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
   if (remote.empty()) return Invalid(op, "missing remote");
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tags,
@@ -191,7 +191,7 @@ base::Err Admin::DeleteRemoteTag(const base::Context& ctx, std::string_view id,
   if (tag.empty()) return Invalid(op, "missing tag");
   if (unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::DeleteRemoteTag(st->runner, ctx, remote, tag)));

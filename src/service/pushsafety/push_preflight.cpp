@@ -376,8 +376,9 @@ base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
   target.Branch = base::TrimSpace(target.Branch);
   target.Tag = base::TrimSpace(target.Tag);
   if (target.Kind.empty()) target.Kind = model::push_target_kind::Branch;
-  // Refused before any Git command sees them: they would read as options.
-  if (target.Remote.starts_with('-') || target.Branch.starts_with('-') ||
+  // Refused before any Git command sees them: they would read as options, or
+  // the remote would name a transport helper for the push to run.
+  if (UnsafeRemote(target.Remote) || target.Branch.starts_with('-') ||
       target.Tag.starts_with('-')) {
     return base::Fail(Invalid(kPreflightOp, "invalid push target"));
   }
