@@ -45,17 +45,26 @@ bool namesHelper(std::string_view url) {
   return i > 0 && url.substr(i).starts_with("::");
 }
 
+// What RefuseUnsafeURL and RefuseUnsafeRemote refuse, what naming the value.
+base::Err refuseUnsafe(std::string_view what, std::string_view value) {
+  TRY(RefuseOptionLike(what, value));
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7f) return base::Errorf("{} must not hold control characters", what);
+  }
+  if (namesHelper(value) || namesHelper(base::TrimSpace(value))) {
+    return base::Errorf("{} must not name a transport helper (\"<transport>::<address>\")", what);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 base::Err RefuseUnsafeURL(std::string_view url) {
-  TRY(RefuseOptionLike("url", url));
-  for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7f) return base::New("url must not hold control characters");
-  }
-  if (namesHelper(url) || namesHelper(base::TrimSpace(url))) {
-    return base::New("url must not name a transport helper (\"<transport>::<address>\")");
-  }
-  return nullptr;
+  return refuseUnsafe("url", url);
+}
+
+base::Err RefuseUnsafeRemote(std::string_view remote) {
+  return refuseUnsafe("remote", remote);
 }
 
 std::vector<Remote> parseRemotes(std::string_view out) {
@@ -87,7 +96,7 @@ base::Result<std::vector<Remote>> Remotes(const Runner& runner, const base::Cont
 
 base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_view name,
                     std::string_view url) {
-  TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeRemote(name));
   TRY(RefuseUnsafeURL(url));
   return runner.RunOK(ctx,
                       {"remote", "add", "--end-of-options", std::string(name), std::string(url)});
@@ -95,20 +104,20 @@ base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_
 
 base::Err SetRemoteURL(const Runner& runner, const base::Context& ctx, std::string_view name,
                        std::string_view url) {
-  TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeRemote(name));
   TRY(RefuseUnsafeURL(url));
   return runner.RunOK(
       ctx, {"remote", "set-url", "--end-of-options", std::string(name), std::string(url)});
 }
 
 base::Err RemoveRemote(const Runner& runner, const base::Context& ctx, std::string_view name) {
-  TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeRemote(name));
   return runner.RunOK(ctx, {"remote", "remove", "--end-of-options", std::string(name)});
 }
 
 base::Err RenameRemote(const Runner& runner, const base::Context& ctx, std::string_view oldName,
                        std::string_view newName) {
-  TRY(RefuseOptionLike("remote name", oldName));
+  TRY(RefuseUnsafeRemote(oldName));
   TRY(RefuseOptionLike("new remote name", newName));
   return runner.RunOK(
       ctx, {"remote", "rename", "--end-of-options", std::string(oldName), std::string(newName)});

@@ -33,6 +33,11 @@ base::Result<std::vector<Remote>> Remotes(const Runner& runner, const base::Cont
 // control characters.
 base::Err RefuseUnsafeURL(std::string_view url);
 
+// Refuses a remote given by name or URL that git must never be handed: the
+// refusals of RefuseUnsafeURL. No configured remote's name holds a ":" or a
+// control character, so a name is refused only when it would be misread.
+base::Err RefuseUnsafeRemote(std::string_view remote);
+
 // The names must not look like options, nor the URL be unsafe
 // (RefuseUnsafeURL); the URL is stored as given.
 base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_view name,

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kInvalidTagName = "invalid tag name";
 constexpr const char* kInvalidRemote = "invalid remote";
+constexpr const char* kBranchNamedTag = "a branch or HEAD has this name";
 // Verification output beyond this many bytes is cut.
 constexpr size_t kVerifyOutputMax = 32'768;
 
@@ -89,6 +90,9 @@ base::Err Admin::Tag(const base::Context& ctx, const model::TagRequest& req) {
     return Invalid(op, "signed tags need a message");
   }
   std::lock_guard lock(st->write);
+  auto shadows = git::TagShadowsBranch(st->runner, ctx, name);
+  if (!shadows) return classify(ctx, op, shadows.error());
+  if (*shadows) return Invalid(op, kBranchNamedTag);
   // Without a message an annotated tag gets none from the editor the runner
   // sets, so git refuses it and says why.
   return classify(ctx, op,
@@ -111,6 +115,9 @@ base::Err Admin::RenameTag(const base::Context& ctx, std::string_view id, std::s
   if (!tags) return classify(ctx, op, tags.error());
   auto old = std::ranges::find(*tags, from, &git::Tag::Name);
   if (old == tags->end()) return Invalid(op, "tag does not exist");
+  auto shadows = git::TagShadowsBranch(st->runner, ctx, to);
+  if (!shadows) return classify(ctx, op, shadows.error());
+  if (*shadows) return Invalid(op, kBranchNamedTag);
 
   if (old->Annotated) {
     // The old signature covered the old tag object; the copy carries the
@@ -137,7 +144,7 @@ base::Err Admin::PushTag(const base::Context& ctx, std::string_view id, std::str
   if (tag.starts_with("refs/tags/")) tag.remove_prefix(std::string_view("refs/tags/").size());
   if (tag.empty() || unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tag,
@@ -163,7 +170,7 @@ base::Err Admin::PushAllTags(const base::Context& ctx, std::string_view id,
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
   if (remote.empty()) return Invalid(op, "missing remote");
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tags,
@@ -184,7 +191,7 @@ base::Err Admin::DeleteRemoteTag(const base::Context& ctx, std::string_view id,
   if (tag.empty()) return Invalid(op, "missing tag");
   if (unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::DeleteRemoteTag(st->runner, ctx, remote, tag)));

@@ -173,6 +173,9 @@ TEST_F(ServiceTagsTest, RefusesBadTagRequests) {
       // No "-m": the runner's editor gives git no message, and git refuses.
       {"annotated without message", req("t", {}, " ", true), "git", "git.tag.create", ""},
       {"existing tag", req("taken"), "git", "git.tag.create", ""},
+      {"HEAD", req(" HEAD "), Validation, "git.tag.create", "a branch or HEAD has this name"},
+      {"a branch's name", req("main"), Validation, "git.tag.create",
+       "a branch or HEAD has this name"},
       {"unknown target", req("t", "nosuch"), "git", "git.tag.create", ""},
       {"deleting an unknown tag", req("nosuch", {}, {}, false, false, true), "git",
        "git.tag.delete", ""},
@@ -183,6 +186,8 @@ TEST_F(ServiceTagsTest, RefusesBadTagRequests) {
   }
   EXPECT_EQ(ref(repo_, "refs/tags/t"), "");
   EXPECT_EQ(ref(repo_, "refs/tags/-f"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/HEAD"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/main"), "");
 }
 
 TEST_F(ServiceTagsTest, RenamesAnnotatedTagsWithTheirMessageAndCommit) {
@@ -225,6 +230,30 @@ TEST_F(ServiceTagsTest, ARenamedSignedTagKeepsItsMessageWithoutTheSignature) {
   EXPECT_EQ(v->Status, "N");
 }
 
+TEST_F(ServiceTagsTest, ARenameCutsOnlyTheSignatureThatEndsTheTag) {
+  testing::TempDir bin;
+  useSigner(signer(bin, "gpg", "rc=0"));
+  const std::string quoted =
+      "Release\n\nQuoted:\n-----BEGIN PGP SIGNATURE-----\nabc\n-----END PGP SIGNATURE-----\n";
+  struct Case {
+    std::string name, message;
+    bool sign;
+  };
+  const std::vector<Case> cases = {
+      {"quoted-then-text", quoted + "\nMore text after.\n", false},
+      {"quoted-at-end-of-signed", quoted, true},
+      {"quoted-inside-signed", quoted + "\nMore text after.\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"tag", c.sign ? "-s" : "-a", "--cleanup=verbatim", "-F", "-",
+                                     c.name};
+    ASSERT_EQ(testing::RunGit(repo_.Root(), args, c.message).ExitStatus, 0);
+    ASSERT_THAT(git_->RenameTag(ctx_, id_, c.name, c.name + "-renamed"), IsOk());
+    EXPECT_EQ(tagObjectMessage(repo_, c.name + "-renamed"), c.message);
+  }
+}
+
 TEST_F(ServiceTagsTest, RefusesBadRenames) {
   using apperr::codes::Validation;
   repo_.Git({"tag", "old"});
@@ -242,6 +271,8 @@ TEST_F(ServiceTagsTest, RefusesBadRenames) {
       {"old", "a\nb", Validation, "invalid tag name"},
       {"old", "a\rb", Validation, "invalid tag name"},
       {"missing", "new", Validation, "tag does not exist"},
+      {"old", "HEAD", Validation, "a branch or HEAD has this name"},
+      {"old", "main", Validation, "a branch or HEAD has this name"},
       // git refuses to overwrite; both tags stay.
       {"old", "other", "git", ""},
   };
@@ -252,6 +283,7 @@ TEST_F(ServiceTagsTest, RefusesBadRenames) {
   EXPECT_EQ(ref(repo_, "refs/tags/old"), first_);
   EXPECT_EQ(ref(repo_, "refs/tags/other"), first_);
   EXPECT_EQ(ref(repo_, "refs/tags/new"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/main"), "");
 }
 
 // A bare "origin" that has main.
