@@ -373,6 +373,28 @@ class diffParser {
   int64_t newEnd_ = 0;
 };
 
+// The path a staged rename of path came from; empty when path is no rename
+// target.
+base::Result<std::string> stagedRenameSource(const Runner& runner, const base::Context& ctx,
+                                             const std::string& path) {
+  const std::string out = TRY(runner.Literal().Output(
+      ctx, {"diff", "--cached", "--no-ext-diff", "--find-renames", "--name-status", "-z"}));
+  std::vector<std::string_view> tokens;
+  for (size_t at = 0; at < out.size();) {
+    const size_t nul = std::min(out.find('\0', at), out.size());
+    tokens.push_back(std::string_view(out).substr(at, nul - at));
+    at = nul + 1;
+  }
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const bool twoPaths = tokens[i].starts_with('R') || tokens[i].starts_with('C');
+    if (twoPaths && i + 2 < tokens.size() && tokens[i].starts_with('R') && tokens[i + 2] == path) {
+      return std::string(tokens[i + 1]);
+    }
+    i += twoPaths ? 2 : 1;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::pair<int64_t, int64_t> Diff::ChangedLineCount() const {
@@ -478,6 +500,7 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
       "--submodule=short",
       fmt::format("--unified={}", opts.Context < 0 ? 3 : opts.Context)};
   if (opts.IgnoreWhitespace) args.emplace_back("-w");
+  std::string from;  // the old path of a staged rename
   std::string_view oldRev = base::TrimSpace(opts.OldRev);
   std::string_view newRev = base::TrimSpace(opts.NewRev);
   if (!oldRev.empty() && !newRev.empty()) {
@@ -488,8 +511,13 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
     args.emplace_back(newRev);
   } else if (opts.Staged) {
     args.emplace_back("--cached");
+    // A path limit of the new name alone hides where a staged rename came
+    // from: name the old path too, so the diff shows the rename.
+    from = TRY(stagedRenameSource(runner, ctx, opts.Path));
+    if (!from.empty()) args.emplace_back("--find-renames");
   }
   args.emplace_back("--");
+  if (!from.empty()) args.push_back(from);
   args.push_back(opts.Path);
   std::string out = TRY(runner.Literal().Output(ctx, args));
   Diff d = ParseDiff(out);
