@@ -186,9 +186,11 @@ base::Result<TagSignatureCheck> VerifyTagSignature(const Runner& runner, const b
       object.find("-----BEGIN SSH SIGNATURE-----") == std::string::npos) {
     return TagSignatureCheck{};
   }
-  Result run =
-      runner.Run(ctx, {"tag", "-v", "--end-of-options", std::string(base::TrimSpace(name))});
+  // "--raw" prints the signing tool's status lines instead of the tag: the
+  // message is the signer's text and must never reach the verdict.
+  Result run = runner.Run(ctx, {"verify-tag", "--raw", "--end-of-options", ref});
   return TagSignatureCheck{.Signed = true,
+                           .Verified = !run.Err,
                            .Output = std::string(base::TrimSpace(run.Stdout + "\n" + run.Stderr)),
                            .Err = std::move(run.Err)};
 }

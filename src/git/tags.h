@@ -84,10 +84,13 @@ struct TagSignatureCheck {
   // The tag object carries an OpenPGP or SSH signature block; when false
   // nothing else ran (a lightweight tag is never signed).
   bool Signed = false;
-  // What "tag -v" printed: standard output, a line feed, standard error,
-  // trimmed of surrounding blanks.
+  // Git accepted the signature ("verify-tag" exited with status 0).
+  bool Verified = false;
+  // What "verify-tag --raw" printed: the signing tool's status lines
+  // (GnuPG "[GNUPG:]" lines, or the SSH verifier's report), never the tag
+  // message; trimmed of surrounding blanks.
   std::string Output;
-  // The failure of "tag -v" (a bad signature makes git fail too).
+  // The failure of "verify-tag" (a bad signature makes git fail too).
   base::Err Err;
 };
 

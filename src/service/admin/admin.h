@@ -89,9 +89,10 @@ class Admin : public OperationGroup {
   // revision (HEAD when blank); empty when there are none.
   base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
                                          std::string_view revision);
-  // Reads what verifying a tag printed: a good signature, a bad one, or one
-  // that could not be checked. Output is the whole text.
-  static model::TagVerification ParseTagVerification(std::string_view text);
+  // Reads the status lines that verifying a tag printed ("verify-tag --raw")
+  // and whether git accepted the signature: a good signature, a bad one, or
+  // one that could not be checked. Output is the whole text.
+  static model::TagVerification ParseTagVerification(std::string_view text, bool accepted);
   // Checks the signature of a tag.
   base::Result<model::TagVerification> VerifyTag(const base::Context& ctx, std::string_view id,
                                                  std::string_view tag);

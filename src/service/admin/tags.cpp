@@ -215,12 +215,21 @@ base::Result<std::string> Admin::ReleaseNotes(const base::Context& ctx, std::str
   return std::string(base::TrimSpace(*notes));
 }
 
-model::TagVerification Admin::ParseTagVerification(std::string_view text) {
-  const std::string lower = base::ToLower(text);
-  auto holds = [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; };
-  const bool good = holds("good \"git\" signature") || holds("good signature");
-  const bool bad = !good && (holds("bad signature") || holds("no principal matched") ||
-                             holds("signature verification failed") || holds("could not verify"));
+model::TagVerification Admin::ParseTagVerification(std::string_view text, bool accepted) {
+  // Only whole status lines count, and a good one only when git accepted the
+  // signature too: no text the signer chose can make a tag verified.
+  bool good = false;
+  bool bad = false;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t lf = rest.find('\n');
+    const std::string line = base::ToLower(base::TrimSpace(rest.substr(0, lf)));
+    rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+    auto opens = [&](std::string_view phrase) { return line.starts_with(phrase); };
+    good = good || opens("[gnupg:] goodsig ") || opens("good \"git\" signature");
+    bad = bad || opens("[gnupg:] badsig ") || opens("no principal matched") ||
+          opens("signature verification failed") || opens("could not verify signature");
+  }
+  good = good && accepted && !bad;
   return model::TagVerification{.Signed = true,
                                 .Good = good,
                                 .Status = good  ? "G"
@@ -241,7 +250,7 @@ base::Result<model::TagVerification> Admin::VerifyTag(const base::Context& ctx, 
   if (!check->Signed)
     return model::TagVerification{.Signed = false, .Good = false, .Status = "N", .Output = {}};
 
-  model::TagVerification v = ParseTagVerification(check->Output);
+  model::TagVerification v = ParseTagVerification(check->Output, check->Verified);
   if (check->Err && v.Status == "E" && check->Output.empty()) {
     return base::Fail(classify(ctx, op, check->Err));
   }
