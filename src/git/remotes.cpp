@@ -1,7 +1,9 @@
 #include "git/remotes.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "base/path.h"
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
@@ -55,6 +57,24 @@ base::Err refuseUnsafe(std::string_view what, std::string_view value) {
     return base::Errorf("{} must not name a transport helper (\"<transport>::<address>\")", what);
   }
   return nullptr;
+}
+
+// The submodule Git folders below gitDir's "modules" folder, nested ones
+// included: the folders there that hold a HEAD and a config.
+std::vector<std::string> moduleGitDirs(const std::string& gitDir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(fs::path(gitDir) / "modules", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_directory(e) || it->is_symlink(e)) continue;
+    if (fs::is_regular_file(it->path() / "HEAD", e) &&
+        fs::is_regular_file(it->path() / "config", e)) {
+      dirs.push_back(it->path().string());
+    }
+  }
+  return dirs;
 }
 
 }  // namespace
@@ -152,6 +172,23 @@ base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& 
     // --fixed-value replaces exactly this value of a key that may hold several.
     TRY(runner.RunOK(
         ctx, {"config", "--local", "--fixed-value", "--replace-all", key, stripped, value}));
+  }
+  return nullptr;
+}
+
+base::Err StripConfiguredCredentialsWithSubmodules(const Runner& runner, const base::Context& ctx) {
+  TRY(StripConfiguredCredentials(runner, ctx));
+  auto common = runner.Output(ctx, {"rev-parse", "--git-common-dir"});
+  if (!common) return common.error();
+  std::string gitDir(base::TrimSpace(*common));
+  if (!gitDir.starts_with('/')) gitDir = base::JoinPath(runner.Dir, gitDir);
+  for (const auto& dir : moduleGitDirs(gitDir)) {
+    Runner module;
+    module.Path = runner.Path;
+    module.Dir = dir;
+    module.GitDir = dir;
+    module.Record = runner.Record;
+    TRY(StripConfiguredCredentials(module, ctx));
   }
   return nullptr;
 }

@@ -54,10 +54,15 @@ base::Err SetUpstream(const Runner& runner, const base::Context& ctx, std::strin
                       std::string_view upstream);
 base::Err UnsetUpstream(const Runner& runner, const base::Context& ctx, std::string_view branch);
 
-// Rewrites, without their user information, the remote and submodule URLs of
-// the repository's own configuration that carry some: git clone writes the
-// URL it was given, credentials included.
+// Rewrites, without their credentials (StripURLCredentials), the remote and
+// submodule URLs of the repository's own configuration that carry some: git
+// clone writes the URL it was given, credentials included.
 base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& ctx);
+
+// StripConfiguredCredentials for the repository and for every submodule Git
+// folder below the "modules" folder of its common Git folder, nested ones
+// included: cloning a submodule writes the URL it was cloned from.
+base::Err StripConfiguredCredentialsWithSubmodules(const Runner& runner, const base::Context& ctx);
 
 // The remotes of a "remote -v" listing.
 std::vector<Remote> parseRemotes(std::string_view out);

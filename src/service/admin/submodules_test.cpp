@@ -13,6 +13,7 @@
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/refusals.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -129,6 +130,41 @@ TEST_F(ServiceSubmodulesTest, SyncCopiesTheRecordedURLs) {
   repo_.Git({"config", "--file", ".gitmodules", "submodule.lib.url", moved.Root()});
   ASSERT_THAT(git_->SyncSubmodules(ctx_, id_), IsOk());
   EXPECT_EQ(config("submodule.lib.url"), moved.Root());
+}
+
+// Initialising copies the URLs of .gitmodules into the configuration and
+// each clone writes its URL into its own; neither keeps the credentials. A
+// rewrite rule of the (test) configuration sends the URLs to the library.
+TEST_F(ServiceSubmodulesTest, UpdateKeepsNoCredentialInTheConfigurations) {
+  const std::string withUser = "https://user:p@ss@example.invalid/lib.git";
+  const std::string withToken = "https://example.invalid/lib.git?private_token=tq1";
+  repo_.Write(".gitmodules", "[submodule \"a\"]\n\tpath = a\n\turl = " + withUser +
+                                 "\n[submodule \"b\"]\n\tpath = b\n\turl = " + withToken + "\n");
+  for (const char* path : {"a", "b"}) {
+    repo_.Git({"update-index", "--add", "--cacheinfo", "160000," + libFirst_ + "," + path});
+  }
+  repo_.Git({"add", ".gitmodules"});
+  repo_.Git({"commit", "-q", "-m", "with the library twice"});
+  testing::ScopedEnv count("GIT_CONFIG_COUNT", "3");
+  testing::ScopedEnv key0("GIT_CONFIG_KEY_0", ("url." + lib_.Root() + ".insteadOf").c_str());
+  testing::ScopedEnv value0("GIT_CONFIG_VALUE_0", withUser.c_str());
+  testing::ScopedEnv key1("GIT_CONFIG_KEY_1", ("url." + lib_.Root() + ".insteadOf").c_str());
+  testing::ScopedEnv value1("GIT_CONFIG_VALUE_1", withToken.c_str());
+  testing::ScopedEnv key2("GIT_CONFIG_KEY_2", "protocol.file.allow");
+  testing::ScopedEnv value2("GIT_CONFIG_VALUE_2", "always");
+  open();
+
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, ""), IsOk());
+  EXPECT_EQ(repo_.Read("a/lib.txt"), "one\n");
+  EXPECT_EQ(config("submodule.a.url"), "https://example.invalid/lib.git");
+  EXPECT_EQ(config("submodule.b.url"), "https://example.invalid/lib.git");
+  for (const char* file : {".git/config", ".git/modules/a/config", ".git/modules/b/config"}) {
+    SCOPED_TRACE(file);
+    const std::string text = repo_.Read(file);
+    EXPECT_NE(text.find("example.invalid"), std::string::npos);
+    EXPECT_EQ(text.find("p@ss"), std::string::npos);
+    EXPECT_EQ(text.find("tq1"), std::string::npos);
+  }
 }
 
 TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {
