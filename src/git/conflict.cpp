@@ -24,6 +24,15 @@ bool marker(std::string_view line, char c) {
   return true;
 }
 
+// The separator Git writes: exactly seven '=', alone or followed by white
+// space (a CR of a CRLF file, or a blank and text). A longer run of '=', such
+// as a heading underline, is content of the side it stands in.
+bool separator(std::string_view line) {
+  if (!marker(line, '=')) return false;
+  return line.size() == kMarkerLen || line[kMarkerLen] == ' ' || line[kMarkerLen] == '\t' ||
+         line[kMarkerLen] == '\r';
+}
+
 // The rest of a marker line, white space (a CR included) around it removed.
 std::string label(std::string_view line) {
   return std::string(base::TrimSpace(line.substr(kMarkerLen)));
@@ -84,7 +93,7 @@ base::Result<std::vector<ConflictBlock>> parseLines(const std::vector<std::strin
     b.StartLine = static_cast<int64_t>(i) + 1;
     b.OursLabel = label(lines[i]);
     b.Raw.emplace_back(lines[i]);
-    for (++i; i < n && !marker(lines[i], '=') && !marker(lines[i], '|'); ++i) {
+    for (++i; i < n && !separator(lines[i]) && !marker(lines[i], '|'); ++i) {
       b.Ours.emplace_back(lines[i]);
       b.Raw.emplace_back(lines[i]);
     }
@@ -92,7 +101,7 @@ base::Result<std::vector<ConflictBlock>> parseLines(const std::vector<std::strin
       b.HasBase = true;
       b.BaseLabel = label(lines[i]);
       b.Raw.emplace_back(lines[i]);
-      for (++i; i < n && !marker(lines[i], '='); ++i) {
+      for (++i; i < n && !separator(lines[i]); ++i) {
         b.Base.emplace_back(lines[i]);
         b.Raw.emplace_back(lines[i]);
       }

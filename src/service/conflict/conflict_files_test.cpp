@@ -84,6 +84,9 @@ TEST_F(ConflictFilesTest, ChoicesMatchGitsOwnSides) {
       // Lines that look like markers where the format reads them as content.
       {"nested-looking", "merge", "a\nb\nc\n", "a\n>>>>>>> not an end\nc\n",
        "a\n=======\n||||||| not a base\nc\n", 1},
+      // Heading underlines longer than the separator inside both sides.
+      {"heading underline", "merge", "Title\n-----\nbase\n", "Title\n=========\nours\n",
+       "Title\n==========\ntheirs\n", 1},
   };
   for (const FileCase& c : cases) {
     for (const std::string side : {"ours", "theirs"}) {
