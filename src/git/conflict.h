@@ -67,7 +67,8 @@ base::Result<std::string> ApplyConflictChoices(std::string_view data,
                                                const std::map<std::string, std::string>& choices);
 
 // The file with the first block of id blockID replaced by text, inserted as
-// it is (an empty text leaves one empty line). A text with a line that, white
+// it is (an empty text leaves one empty line) but for its line ends: in a
+// file whose lines end with CRLF, its lines do too. A text with a line that, white
 // space around it removed, begins with seven '<', '|' or '>' or is exactly
 // "=======" is refused: it would leave markers behind.
 base::Result<std::string> ApplyConflictResult(std::string_view data, std::string_view blockID,

@@ -253,6 +253,28 @@ TEST(ConflictResult, ReplacesTheFirstBlockOfTheId) {
   EXPECT_EQ(gone.error().what(), "conflict block ffffffffffffffff is no longer present");
 }
 
+// A written result takes the line ends of the file it goes into.
+TEST(ConflictResult, TakesTheFileLineEnds) {
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
+      {"crlf file", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t\r\ny\r\n", "one\ntwo",
+       "x\r\none\r\ntwo\r\ny\r\n"},
+      {"crlf text kept", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t\r\ny\r\n", "one\r\ntwo",
+       "x\r\none\r\ntwo\r\ny\r\n"},
+      {"block ends the file", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t", "one\ntwo",
+       "x\r\none\r\ntwo"},
+      {"markers with bare LF", "x\r\n<<<<<<< o\na\r\n=======\nb\r\n>>>>>>> t\ny\r\n", "one",
+       "x\r\none\r\ny\r\n"},
+      {"lf file", "x\n<<<<<<< o\na\n=======\nb\n>>>>>>> t\ny\n", "one\ntwo", "x\none\ntwo\ny\n"},
+      {"mixed file", "x\r\nz\n<<<<<<< o\na\n=======\nb\n>>>>>>> t\n", "one", "x\r\nz\none\n"},
+  };
+  for (const auto& [name, file, text, want] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_OK_AND_ASSIGN(auto blocks, ParseConflictBlocks(file));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_THAT(ApplyConflictResult(file, blocks[0].ID, text), IsOkAndHolds(want));
+  }
+}
+
 TEST(ConflictMerge, KeepsBothSidesOrSaysWhy) {
   auto merged = mergeConflictMarkers("a\n<<<<<<< o\n1\n||||||| b\n0\n=======\n2\n>>>>>>> t\nz\n");
   ASSERT_TRUE(merged);

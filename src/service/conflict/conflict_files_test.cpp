@@ -163,6 +163,21 @@ TEST_F(ConflictFilesTest, OneBlockAtATimeThenAWrittenResult) {
   EXPECT_EQ(repo.Git({"ls-files", "-s", "f.txt"}).substr(0, 6), "100755");
 }
 
+// A result written into a CRLF file gets CRLF line ends like the rest.
+TEST_F(ConflictFilesTest, WrittenResultTakesTheFileLineEnds) {
+  testing::TempRepo repo;
+  makeConflict(repo, "merge", "a\r\nb\r\nc\r\n", "a\r\no\r\nc\r\n", "a\r\nt\r\nc\r\n");
+  const std::string id = openRepo(repo);
+  auto blocks = git_->ConflictBlocks(ctx_, id, "f.txt");
+  ASSERT_THAT(blocks, IsOk());
+  ASSERT_EQ(blocks->size(), 1u);
+  auto done = git_->ApplyConflictResult(ctx_, id, "f.txt", (*blocks)[0].ID, "one\ntwo");
+  ASSERT_THAT(done, IsOk());
+  EXPECT_TRUE(done->Resolved);
+  EXPECT_EQ(repo.Read("f.txt"), "a\r\none\r\ntwo\r\nc\r\n");
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:f.txt"}), "a\r\none\r\ntwo\r\nc\r\n");
+}
+
 TEST_F(ConflictFilesTest, SavingKeepsBlocksUntilNoneIsLeft) {
   testing::TempRepo repo;
   makeConflict(repo, "merge", "a\n", "o\n", "t\n");
