@@ -55,7 +55,12 @@ TEST_F(RewordCommitTest, RewordsTheRootThroughARebase) {
   fourCommits();
   ASSERT_THAT(git_->RewordCommit(ctx_, id_, hashes_[0], "a, reworded"), IsOk());
   EXPECT_EQ(subjects(), "d\nc\nb\na, reworded\n");
-  EXPECT_TRUE(journal().empty());  // a root commit has no old base
+  // Journalled from the root: no old base.
+  auto records = journal();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].OldBase, "");
+  EXPECT_EQ(records[0].OldTip, hashes_[3]);
+  EXPECT_EQ(records[0].NewTip, repo_.Head());
 }
 
 TEST_F(RewordCommitTest, SquashFoldsIntoTheOldest) {
