@@ -51,7 +51,8 @@ TEST(URLCredentialsTest, MasksTheValuesOfSecretQueryParameters) {
   struct Case {
     std::string in, value, text;
   } cases[] = {
-      {"https://h/r?access_token=t1", "https://h/r?access_token=***", "https://h/r?access_token=***"},
+      {"https://h/r?access_token=t1", "https://h/r?access_token=***",
+       "https://h/r?access_token=***"},
       {"https://h/r?a=1&Private_Token=t1&b=2#f", "https://h/r?a=1&Private_Token=***&b=2#f",
        "https://h/r?a=1&Private_Token=***&b=2#f"},
       {"https://u:p@h?apikey=k&client_secret=s&gitlab_pat=p&pass=x",
