@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "apperr/error.h"
@@ -17,16 +18,47 @@
 namespace larkspire::appsvc {
 namespace {
 
+// A command line with every word after the program masked:
+// "code --key k1" → "code *** ***"; a single word (an editor's ID) stays.
+std::string maskedCommand(std::string_view command) {
+  std::string out;
+  bool first = true;
+  for (std::size_t pos = 0; pos < command.size();) {
+    const std::size_t begin = command.find_first_not_of(" \t\r\n", pos);
+    if (begin == std::string_view::npos) break;
+    const std::size_t end = std::min(command.find_first_of(" \t\r\n", begin), command.size());
+    if (!out.empty()) out += ' ';
+    if (first) {
+      out.append(command.substr(begin, end - begin));
+    } else {
+      out += "***";
+    }
+    first = false;
+    pos = end;
+  }
+  return out;
+}
+
 // The settings as the archive shows them: the arguments of agent commands
 // may carry keys and tokens in any form ("--key", "sk-…" as two arguments),
-// so each one is masked; the keys and the number of arguments stay.
+// so each one is masked; the keys and the number of arguments stay. A
+// command or an editor setting written as a whole command line keeps only
+// its program.
 config::Settings settingsForExport(config::Settings s) {
   auto mask = [](config::NullableList& args) {
     if (!args) return;
     for (std::string& arg : *args) arg = "***";
   };
+  auto maskLine = [](std::string& command) {
+    if (command.find_first_of(" \t\r\n") != std::string::npos) command = maskedCommand(command);
+  };
   mask(s.AI.Args);
-  for (config::AgentProfile& p : s.AI.Profiles) mask(p.Args);
+  maskLine(s.AI.Command);
+  for (config::AgentProfile& p : s.AI.Profiles) {
+    mask(p.Args);
+    maskLine(p.Command);
+  }
+  maskLine(s.Git.ExternalEditor);
   return s;
 }
 

@@ -166,6 +166,7 @@ TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
                              .Model = "",
                              .EnvKeys = {"HELPER_TOKEN"}});
     s.Git.OpenRepos = {"/work/repo"};
+    s.Git.ExternalEditor = "subl --key ed-k3y";
     return base::Err();
   });
   ASSERT_EQ(updated.Err, nullptr) << updated.Err.what();
@@ -187,7 +188,7 @@ TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
               byName.contains("app-old.log"));
   for (const auto& [name, data] : entries) {
     for (std::string secret : {"sk-live-4f8a9b", "hx-77secret", "s3cretPW", "old@pw", "pw@host",
-                               "ghp_0123456789abcdefghij"}) {
+                               "ghp_0123456789abcdefghij", "ed-k3y"}) {
       EXPECT_EQ(data.find(secret), std::string::npos) << name << " holds " << secret;
     }
   }
@@ -197,6 +198,7 @@ TEST_F(DiagnosticsTest, ArchiveHoldsNoPlantedSecret) {
   EXPECT_EQ(settings["ai"]["profiles"][0]["args"], model::Json::parse(R"(["***", "***"])"));
   EXPECT_EQ(settings["ai"]["profiles"][0]["envKeys"][0], "HELPER_TOKEN");
   EXPECT_EQ(settings["git"]["openRepos"][0], "/work/repo");
+  EXPECT_EQ(settings["git"]["externalEditor"], "subl *** ***");
   // The settings in force are not touched by the export.
   EXPECT_EQ(cfg_->Snapshot().AI.Args->at(1), "sk-live-4f8a9b");
   EXPECT_EQ(byName["README.txt"], kDiagnosticsReadme);

@@ -1,7 +1,18 @@
 #include "base/url_credentials.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "base/strings.h"
+
 namespace larkspire::base {
 namespace {
+
+// The characters that end a URL in free text: white space, control
+// characters and those that cannot stand in a URL and commonly quote one.
+bool endsTextURL(unsigned char c) {
+  return c <= ' ' || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '`';
+}
 
 bool endsAuthority(unsigned char c, URLScope scope) {
   switch (c) {
@@ -15,7 +26,69 @@ bool endsAuthority(unsigned char c, URLScope scope) {
   if (scope == URLScope::Value) return false;
   // A "'" is allowed in user information, so it does not end the authority
   // (ending there would leave the rest of such a password unmasked).
-  return c <= ' ' || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '`';
+  return endsTextURL(c);
+}
+
+// Where the query or path that starts at from ends: at "#" or, in free text,
+// where the URL ends. A "'" ends it in free text only where it closes a
+// quote, as in git's "unable to access 'https://host/r?x=y/': …".
+std::size_t queryEnd(std::string_view text, std::size_t from, URLScope scope) {
+  constexpr std::string_view kAfterQuote = ":,;.)";
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '#') return i;
+    if (scope == URLScope::Value) continue;
+    if (endsTextURL(c)) return i;
+    if (c == '\'' &&
+        (i + 1 == text.size() || endsTextURL(static_cast<unsigned char>(text[i + 1])) ||
+         kAfterQuote.find(text[i + 1]) != std::string_view::npos)) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+std::string maskUserInfo(std::string_view text, URLScope scope) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t next = text.size();
+    auto info = FindURLUserInfo(text, pos, scope, &next);
+    if (info) {
+      out.append(text.substr(pos, info->Begin - pos));
+      out += "***";
+      out.append(text.substr(info->At, info->End - info->At));
+    } else {
+      out.append(text.substr(pos, next - pos));
+    }
+    pos = next;
+  }
+  return out;
+}
+
+// The values of the secret query parameters of every URL, nested ones (a URL
+// in another's query) included, replaced by "***".
+std::string maskQueries(std::string_view text, URLScope scope) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t s = text.find("://"); s != std::string_view::npos; s = text.find("://", s + 3)) {
+    for (const URLQueryParam& p : FindSecretQueryParams(text, s, scope)) {
+      if (p.End > p.Value) spans.emplace_back(p.Value, p.End);
+    }
+  }
+  if (spans.empty()) return std::string(text);
+  std::ranges::sort(spans);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (auto [begin, end] : spans) {
+    if (end <= pos) continue;  // inside a span already masked
+    if (begin > pos) out.append(text.substr(pos, begin - pos));
+    out += "***";
+    pos = end;
+  }
+  out.append(text.substr(pos));
+  return out;
 }
 
 }  // namespace
@@ -36,28 +109,45 @@ std::optional<URLUserInfo> FindURLUserInfo(std::string_view text, std::size_t fr
   return URLUserInfo{.Begin = begin, .At = begin + at, .End = end};
 }
 
+bool IsSecretName(std::string_view name) {
+  const std::string n = ToLower(name);
+  constexpr std::string_view kParts[] = {"token",  "secret",  "password", "passwd",
+                                         "apikey", "api_key", "api-key"};
+  return std::ranges::any_of(
+             kParts, [&](std::string_view part) { return n.find(part) != std::string::npos; }) ||
+         n.ends_with("pat");
+}
+
+std::vector<URLQueryParam> FindSecretQueryParams(std::string_view text, std::size_t scheme,
+                                                 URLScope scope) {
+  std::vector<URLQueryParam> out;
+  if (scheme >= text.size() || text.substr(scheme, 3) != "://") return out;
+  std::size_t authorityEnd = text.size();
+  FindURLUserInfo(text, scheme, scope, &authorityEnd);
+  const std::size_t end = queryEnd(text, authorityEnd, scope);
+  const std::size_t query = text.substr(0, end).find('?', authorityEnd);
+  if (query == std::string_view::npos) return out;
+  for (std::size_t begin = query + 1; begin <= end;) {
+    std::size_t stop = text.substr(0, end).find('&', begin);
+    if (stop == std::string_view::npos) stop = end;
+    const std::string_view param = text.substr(begin, stop - begin);
+    const std::size_t eq = param.find('=');
+    if (eq != std::string_view::npos && IsSecretName(param.substr(0, eq))) {
+      out.push_back({.Begin = begin, .Value = begin + eq + 1, .End = stop});
+    }
+    begin = stop + 1;
+  }
+  return out;
+}
+
 bool MayHoldURLCredentials(std::string_view text) {
-  return text.find('@') != std::string_view::npos && text.find("://") != std::string_view::npos;
+  return text.find_first_of("@?") != std::string_view::npos &&
+         text.find("://") != std::string_view::npos;
 }
 
 std::string MaskURLCredentials(std::string_view text, URLScope scope) {
   if (!MayHoldURLCredentials(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = text.size();
-    auto info = FindURLUserInfo(text, pos, scope, &next);
-    if (info) {
-      out.append(text.substr(pos, info->Begin - pos));
-      out += "***";
-      out.append(text.substr(info->At, info->End - info->At));
-    } else {
-      out.append(text.substr(pos, next - pos));
-    }
-    pos = next;
-  }
-  return out;
+  return maskQueries(maskUserInfo(text, scope), scope);
 }
 
 }  // namespace larkspire::base

@@ -1,13 +1,15 @@
 #pragma once
 
-// Finding and masking the user information (user name and password) of URLs,
-// for everything that is logged, recorded or shown. Git, the logger and the
+// Finding and masking the credentials of URLs (the user information, and the
+// values of query parameters named like secrets: "?access_token=…"), for
+// everything that is logged, recorded or shown. Git, the logger and the
 // diagnostics archive all mask with these rules.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace larkspire::base {
 
@@ -39,13 +41,36 @@ struct URLUserInfo {
 std::optional<URLUserInfo> FindURLUserInfo(std::string_view text, std::size_t from, URLScope scope,
                                            std::size_t* next = nullptr);
 
-// True when text might hold URL credentials (it has both "://" and "@"); the
-// cheap test before masking.
+// Whether a name (of a query parameter, a setting) marks its value as a
+// secret: it holds "token", "secret", "password", "passwd" or "apikey" (also
+// written "api_key", "api-key"), or it is or ends in "pat", a personal access
+// token ("pat", "gitlab_pat"). Case is ignored.
+bool IsSecretName(std::string_view name);
+
+// One query parameter "name=value": text[Begin, Value) is the name and its
+// "=", text[Value, End) the value.
+struct URLQueryParam {
+  std::size_t Begin = 0;
+  std::size_t Value = 0;
+  std::size_t End = 0;
+};
+
+// The parameters named like secrets (IsSecretName) in the query of the URL
+// whose "://" is at scheme, in order. The query ends at "#" and, in free
+// text, where the URL ends: at white space, at the characters that end an
+// authority there, and at a "'" that closes a quote (followed by the end,
+// white space or one of ":,;.)").
+std::vector<URLQueryParam> FindSecretQueryParams(std::string_view text, std::size_t scheme,
+                                                 URLScope scope);
+
+// True when text might hold URL credentials (it has "://" and an "@" or a
+// "?"); the cheap test before masking.
 bool MayHoldURLCredentials(std::string_view text);
 
-// text with the user information of every URL replaced by "***":
-// "https://user:pw@host/r" → "https://***@host/r". Addresses without "://"
-// (scp-like "git@host:path") stay as they are.
+// text with the credentials of every URL replaced by "***": the user
+// information ("https://user:pw@host/r" → "https://***@host/r") and the
+// values of secret query parameters ("https://host/r?access_token=***").
+// Addresses without "://" (scp-like "git@host:path") stay as they are.
 std::string MaskURLCredentials(std::string_view text, URLScope scope = URLScope::Text);
 
 }  // namespace larkspire::base

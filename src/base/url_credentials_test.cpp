@@ -47,6 +47,37 @@ TEST(URLCredentialsTest, MasksUpToTheLastAtOfTheAuthority) {
   }
 }
 
+TEST(URLCredentialsTest, MasksTheValuesOfSecretQueryParameters) {
+  struct Case {
+    std::string in, value, text;
+  } cases[] = {
+      {"https://h/r?access_token=t1", "https://h/r?access_token=***",
+       "https://h/r?access_token=***"},
+      {"https://h/r?a=1&Private_Token=t1&b=2#f", "https://h/r?a=1&Private_Token=***&b=2#f",
+       "https://h/r?a=1&Private_Token=***&b=2#f"},
+      {"https://u:p@h?apikey=k&client_secret=s&gitlab_pat=p&pass=x",
+       "https://***@h?apikey=***&client_secret=***&gitlab_pat=***&pass=x",
+       "https://***@h?apikey=***&client_secret=***&gitlab_pat=***&pass=x"},
+      // A URL in another's query is masked as well.
+      {"https://h/r?next=https://h2/?token=t&x=1", "https://h/r?next=https://h2/?token=***&x=1",
+       "https://h/r?next=https://h2/?token=***&x=1"},
+      // Only free text ends the query at white space and at a closing quote.
+      {"'https://h/r?token=t/': 403", "'https://h/r?token=***", "'https://h/r?token=***': 403"},
+      {"https://h/r?token=t k", "https://h/r?token=***", "https://h/r?token=*** k"},
+      {"https://h/r?token=it's", "https://h/r?token=***", "https://h/r?token=***"},
+      // No query, no name, no value, or no URL: nothing to mask.
+      {"https://h/token=t?", "https://h/token=t?", "https://h/token=t?"},
+      {"https://h/r?=t&token&token=", "https://h/r?=t&token&token=", "https://h/r?=t&token&token="},
+      {"see ?token=t", "see ?token=t", "see ?token=t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(MaskURLCredentials(c.in, URLScope::Value), c.value);
+    EXPECT_EQ(MaskURLCredentials(c.in, URLScope::Text), c.text);
+    EXPECT_EQ(MaskURLCredentials(c.text, URLScope::Text), c.text);  // masks to itself
+  }
+}
+
 TEST(URLCredentialsTest, MasksEveryURLOfAText) {
   EXPECT_EQ(MaskURLCredentials("fetch https://a:p@1@one/x, then ssh://b:q@two:22/y and "
                                "'http://c@three' <ftp://d:r@four>\nhttps://plain/z@v"),

@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+
 #include "base/file.h"
 #include "base/process.h"
 #include "base/strings.h"
@@ -60,7 +65,59 @@ class lineSplitter {
   bool open_ = false;
 };
 
+// A name sh can unset and export.
+bool shellName(std::string_view key) {
+  if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
+  return std::ranges::all_of(key, [](char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+std::string_view envKey(std::string_view entry) {
+  return entry.substr(0, std::min(entry.find('='), entry.size()));
+}
+
 }  // namespace
+
+std::vector<std::string> bisectCommandArgs(const Runner& runner, std::string_view command,
+                                           const std::vector<std::string>& inherited) {
+  // What Git puts in the command's environment beyond the user's: the
+  // repository it was pointed at, the pinned configuration and every entry
+  // the runner forces or adds.
+  std::set<std::string, std::less<>> keys = {"GIT_DIR", "GIT_WORK_TREE", "GIT_CONFIG_PARAMETERS"};
+  for (std::string_view entry : kForcedEnv) keys.emplace(envKey(entry));
+  for (const std::string& entry : runner.Env) keys.emplace(envKey(entry));
+
+  // The user's values, as the runner inherits them: a variable that would
+  // point Git at another repository reaches neither Git nor the command.
+  std::map<std::string, std::string, std::less<>> user;
+  for (const std::string& entry : inherited) {
+    const std::string_view key = envKey(entry);
+    if (key.size() == entry.size() || !keys.contains(key)) continue;
+    if (std::ranges::find(kDroppedEnv, key) != std::end(kDroppedEnv)) continue;
+    user.insert_or_assign(std::string(key), entry.substr(key.size() + 1));
+  }
+
+  // The values travel as arguments, so no text of theirs is ever read as
+  // shell code; the command runs last with "sh -c", as it always did.
+  std::vector<std::string> args = {"sh", "-c", "", "sh"};
+  std::string unset, exports;
+  for (const std::string& key : keys) {
+    if (!shellName(key)) continue;
+    if (auto it = user.find(key); it != user.end()) {
+      args.push_back(it->second);
+      exports += " " + key + "=\"${" + std::to_string(args.size() - 4) + "}\"";
+    } else {
+      unset += " " + key;
+    }
+  }
+  args.emplace_back(command);
+  std::string& script = args[2];
+  if (!unset.empty()) script += "unset" + unset + "; ";
+  if (!exports.empty()) script += "export" + exports + "; ";
+  script += "exec sh -c \"${" + std::to_string(args.size() - 4) + "}\"";
+  return args;
+}
 
 base::Err StartBisectRange(const Runner& runner, const base::Context& ctx, std::string_view good,
                            std::string_view bad) {
@@ -78,7 +135,9 @@ BisectRunEnd BisectRun(const Runner& runner, const base::Context& ctx, std::stri
 
   base::ProcessSpec spec;
   spec.Path = runner.Path;
-  spec.Args = runner.argv({"bisect", "run", "sh", "-c", std::string(command)});
+  std::vector<std::string> args = {"bisect", "run"};
+  std::ranges::move(bisectCommandArgs(runner, command, base::Environ()), std::back_inserter(args));
+  spec.Args = runner.argv(args);
   spec.Args.insert(spec.Args.begin(), runner.Path);
   spec.Env = runner.env(base::Environ());
   spec.Dir = runner.Dir;

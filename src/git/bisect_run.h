@@ -45,8 +45,9 @@ base::Err StartBisectRange(const Runner& runner, const base::Context& ctx, std::
                            std::string_view bad);
 
 // Runs command with "sh -c" (the command is one argument, never pieced
-// together with anything else) over the bisect in progress, handing every
-// output line to onLine (may be empty) on the calling thread. Ending ctx
+// together with anything else) in the user's environment, as a terminal's
+// "git bisect run" would (see bisectCommandArgs), over the bisect in
+// progress, handing every output line to onLine (may be empty) on the calling thread. Ending ctx
 // kills Git and the command with their whole process group. The command is
 // not put in the runner's record. A run that ends with a first bad commit,
 // only skipped commits or Git stopping for the command's status is no
@@ -58,6 +59,16 @@ struct BisectRunEnd {
 };
 BisectRunEnd BisectRun(const Runner& runner, const base::Context& ctx, std::string_view command,
                        const BisectLineFunc& onLine);
+
+// The arguments "bisect run" is given for command: "sh -c" with a short
+// script that gives the command back the environment inherited holds (our
+// own, normally), then runs it with "sh -c". Git hands the command its own
+// environment: the repository the runner points it at, the configuration the
+// runner pins and the entries it forces (the C locale among them). Those go
+// again, or take back the user's value; the variables the runner drops
+// (kDroppedEnv) stay dropped.
+std::vector<std::string> bisectCommandArgs(const Runner& runner, std::string_view command,
+                                           const std::vector<std::string>& inherited);
 
 // Ends the bisect in progress and returns to where it started.
 base::Err ResetBisect(const Runner& runner, const base::Context& ctx);

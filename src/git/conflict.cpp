@@ -24,6 +24,15 @@ bool marker(std::string_view line, char c) {
   return true;
 }
 
+// The separator Git writes: exactly seven '=', alone or followed by white
+// space (a CR of a CRLF file, or a blank and text). A longer run of '=', such
+// as a heading underline, is content of the side it stands in.
+bool separator(std::string_view line) {
+  if (!marker(line, '=')) return false;
+  return line.size() == kMarkerLen || line[kMarkerLen] == ' ' || line[kMarkerLen] == '\t' ||
+         line[kMarkerLen] == '\r';
+}
+
 // The rest of a marker line, white space (a CR included) around it removed.
 std::string label(std::string_view line) {
   return std::string(base::TrimSpace(line.substr(kMarkerLen)));
@@ -84,7 +93,7 @@ base::Result<std::vector<ConflictBlock>> parseLines(const std::vector<std::strin
     b.StartLine = static_cast<int64_t>(i) + 1;
     b.OursLabel = label(lines[i]);
     b.Raw.emplace_back(lines[i]);
-    for (++i; i < n && !marker(lines[i], '=') && !marker(lines[i], '|'); ++i) {
+    for (++i; i < n && !separator(lines[i]) && !marker(lines[i], '|'); ++i) {
       b.Ours.emplace_back(lines[i]);
       b.Raw.emplace_back(lines[i]);
     }
@@ -92,7 +101,7 @@ base::Result<std::vector<ConflictBlock>> parseLines(const std::vector<std::strin
       b.HasBase = true;
       b.BaseLabel = label(lines[i]);
       b.Raw.emplace_back(lines[i]);
-      for (++i; i < n && !marker(lines[i], '='); ++i) {
+      for (++i; i < n && !separator(lines[i]); ++i) {
         b.Base.emplace_back(lines[i]);
         b.Raw.emplace_back(lines[i]);
       }
@@ -151,6 +160,20 @@ bool markerLike(std::string_view piece) {
   return marker(t, '<') || marker(t, '|') || marker(t, '>') || t == "=======";
 }
 
+// Whether the file ends its lines with CRLF: every line a "\n" ends, marker
+// lines aside (Git may write those with a bare LF), ends with a CR, and there
+// is one at least.
+bool crlfFile(const std::vector<std::string_view>& lines) {
+  bool any = false;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string_view l = lines[i];
+    if (marker(l, '<') || marker(l, '|') || separator(l) || marker(l, '>')) continue;
+    if (!l.ends_with('\r')) return false;
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 base::Result<std::vector<ConflictBlock>> ParseConflictBlocks(std::string_view data) {
@@ -195,11 +218,21 @@ base::Result<std::string> ApplyConflictResult(std::string_view data, std::string
   for (std::string_view piece : pieces) {
     if (markerLike(piece)) return base::Fail(base::New("result still contains conflict markers"));
   }
+  // The text takes the file's line ends: in a CRLF file each of its lines
+  // that a "\n" ends gets a CR, as does the last one unless the block ends
+  // the file.
+  std::vector<std::string> ended(pieces.begin(), pieces.end());
+  if (crlfFile(lines)) {
+    const bool last = static_cast<size_t>(it->StartLine - 1) + it->Raw.size() == lines.size();
+    for (size_t i = 0; i < ended.size(); ++i) {
+      if (!ended[i].ends_with('\r') && !(last && i + 1 == ended.size())) ended[i] += '\r';
+    }
+  }
   // Only the first block of that id is replaced.
   std::vector<ConflictBlock> target;
   target.push_back(std::move(*it));
   return rebuild(lines, target, [&](const ConflictBlock&, std::vector<std::string_view>& out) {
-    out.insert(out.end(), pieces.begin(), pieces.end());
+    out.insert(out.end(), ended.begin(), ended.end());
     return true;
   });
 }

@@ -7,9 +7,11 @@
 //
 // Lines are the pieces of a file split at "\n", so a CRLF file's lines keep
 // their CR and joining them with "\n" gives the file back byte for byte. A
-// marker is a line whose first seven bytes are '<' (start), '|' (base), '='
-// (separator) or '>' (end); whatever follows is not tested, and the label is
-// that rest with white space around it removed.
+// marker is a line whose first seven bytes are '<' (start), '|' (base) or
+// '>' (end), whatever follows them, or a separator: exactly seven '=', alone
+// or followed by white space, so a longer run of '=' (a heading underline) is
+// content. A label is the rest of a marker line with white space around it
+// removed.
 
 #include <cstdint>
 #include <map>
@@ -65,7 +67,8 @@ base::Result<std::string> ApplyConflictChoices(std::string_view data,
                                                const std::map<std::string, std::string>& choices);
 
 // The file with the first block of id blockID replaced by text, inserted as
-// it is (an empty text leaves one empty line). A text with a line that, white
+// it is (an empty text leaves one empty line) but for its line ends: in a
+// file whose lines end with CRLF, its lines do too. A text with a line that, white
 // space around it removed, begins with seven '<', '|' or '>' or is exactly
 // "=======" is refused: it would leave markers behind.
 base::Result<std::string> ApplyConflictResult(std::string_view data, std::string_view blockID,

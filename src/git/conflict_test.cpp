@@ -70,18 +70,19 @@ TEST(ConflictParse, OneBlockPerShape) {
        "theirs",
        true,
        7},
-      // Only the first seven bytes count: eight '=' still separate.
-      {"long separator",
-       "<<<<<<<< ours\na\n========\nb\n>>>>>>>>  theirs  \n",
+      // A start or end marker is told by its first seven bytes; a longer run
+      // of '=' is content, not the separator.
+      {"long markers",
+       "<<<<<<<< ours\na\n========\n=======\nb\n>>>>>>>>  theirs  \n",
        1,
-       {"a"},
+       {"a", "========"},
        {},
        {"b"},
        "< ours",
        "",
        ">  theirs",
        false,
-       5},
+       6},
       // In the ours part a start or end marker is content; in the theirs
       // part a start marker or a separator is.
       {"nested-looking markers",
@@ -114,6 +115,39 @@ TEST(ConflictParse, OneBlockPerShape) {
     ASSERT_EQ(b.ID.size(), 16u);
     EXPECT_EQ(b.ID.find_first_not_of("0123456789abcdef"), std::string::npos);
   }
+}
+
+// Lines that look like a separator inside a side are kept as its content;
+// only seven '=' alone or followed by white space separate.
+TEST(ConflictParse, OnlyGitsSeparatorSeparates) {
+  const std::vector<std::string> content = {
+      "========", "=========", "========= title", "=======x", "=======#", "==========\r",
+  };
+  for (const std::string& line : content) {
+    SCOPED_TRACE(line);
+    // In ours, in the base section and in theirs.
+    const std::string file = "<<<<<<< ours\nA\n" + line + "\n||||||| base\n" + line +
+                             "\n=======\n" + line + "\n>>>>>>> theirs\n";
+    ASSERT_OK_AND_ASSIGN(auto blocks, ParseConflictBlocks(file));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Ours, (Lines{"A", line}));
+    EXPECT_EQ(blocks[0].Base, (Lines{line}));
+    EXPECT_EQ(blocks[0].Theirs, (Lines{line}));
+  }
+  const std::vector<std::string> separators = {"=======", "======= ", "=======\r", "======= after",
+                                               "=======\tafter"};
+  for (const std::string& line : separators) {
+    SCOPED_TRACE(line);
+    ASSERT_OK_AND_ASSIGN(auto blocks,
+                         ParseConflictBlocks("<<<<<<< o\na\n" + line + "\nb\n>>>>>>> t\n"));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Ours, (Lines{"a"}));
+    EXPECT_EQ(blocks[0].Theirs, (Lines{"b"}));
+  }
+  // A heading underline is no separator, so a block without one is cut short.
+  auto cut = ParseConflictBlocks("<<<<<<< o\nTitle\n=========\n>>>>>>> t\n");
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().what(), "unterminated conflict block at line 1");
 }
 
 TEST(ConflictParse, IdsFollowTheBlockBytesOnly) {
@@ -217,6 +251,28 @@ TEST(ConflictResult, ReplacesTheFirstBlockOfTheId) {
   auto gone = ApplyConflictResult(file, "ffffffffffffffff", "x");
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().what(), "conflict block ffffffffffffffff is no longer present");
+}
+
+// A written result takes the line ends of the file it goes into.
+TEST(ConflictResult, TakesTheFileLineEnds) {
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> cases = {
+      {"crlf file", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t\r\ny\r\n", "one\ntwo",
+       "x\r\none\r\ntwo\r\ny\r\n"},
+      {"crlf text kept", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t\r\ny\r\n", "one\r\ntwo",
+       "x\r\none\r\ntwo\r\ny\r\n"},
+      {"block ends the file", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t", "one\ntwo",
+       "x\r\none\r\ntwo"},
+      {"markers with bare LF", "x\r\n<<<<<<< o\na\r\n=======\nb\r\n>>>>>>> t\ny\r\n", "one",
+       "x\r\none\r\ny\r\n"},
+      {"lf file", "x\n<<<<<<< o\na\n=======\nb\n>>>>>>> t\ny\n", "one\ntwo", "x\none\ntwo\ny\n"},
+      {"mixed file", "x\r\nz\n<<<<<<< o\na\n=======\nb\n>>>>>>> t\n", "one", "x\r\nz\none\n"},
+  };
+  for (const auto& [name, file, text, want] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_OK_AND_ASSIGN(auto blocks, ParseConflictBlocks(file));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_THAT(ApplyConflictResult(file, blocks[0].ID, text), IsOkAndHolds(want));
+  }
 }
 
 TEST(ConflictMerge, KeepsBothSidesOrSaysWhy) {

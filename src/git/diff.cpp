@@ -68,6 +68,13 @@ bool isLineMarker(char c) {
   return c == ' ' || c == '+' || c == '-';
 }
 
+// The first line of one file's section: "diff --git", or "diff --cc" and
+// "diff --combined" for a combined diff.
+bool startsSection(std::string_view line) {
+  return line.starts_with("diff --git ") || line.starts_with("diff --cc ") ||
+         line.starts_with("diff --combined ");
+}
+
 // Whether some line ends in CR LF (a CR before a missing line feed ends the
 // file, not a line).
 bool anyCRLF(const Diff& d) {
@@ -132,6 +139,7 @@ class diffParser {
       closeHunk();
       return false;
     }
+    if (columns_ > 1 && !projectCombined(line)) return true;
     DiffLine& dl = hunk_.Lines.emplace_back();
     if (line.ends_with('\r')) {
       dl.CR = true;
@@ -153,9 +161,26 @@ class diffParser {
     return true;
   }
 
+  // A line of a combined diff (a merge, or a conflicted file in the work
+  // tree) has one marker column per parent. It is rewritten in place as a
+  // line of the diff from the first parent to the result; false when the
+  // line is in neither (a line only another parent had).
+  bool projectCombined(std::string_view& line) {
+    const std::string_view marks = line.substr(0, std::min(line.size(), columns_));
+    // A line some parent loses is in exactly the parents marked "-"; any
+    // other line is in the result and in every parent not marked "+".
+    const bool inResult = marks.find('-') == std::string_view::npos;
+    const bool inFirst = !marks.empty() && (inResult ? marks.front() != '+' : marks.front() == '-');
+    if (!inFirst && !inResult) return false;
+    combined_ = std::string(1, inFirst == inResult ? ' ' : (inFirst ? '-' : '+'));
+    combined_ += line.substr(marks.size());
+    line = combined_;
+    return true;
+  }
+
   void header(std::string_view line) {
     auto rest = [&](std::string_view prefix) { return line.substr(prefix.size()); };
-    if (line.starts_with("diff --git ")) {
+    if (startsSection(line)) {
       // A further section starts a new record: ParseDiff keeps the first, or
       // joins the two halves of a type change.
       if (sawGit_) {
@@ -164,7 +189,12 @@ class diffParser {
         d_ = Diff{};
       }
       sawGit_ = true;
-      gitLine(rest("diff --git "));
+      if (line.starts_with("diff --git ")) {
+        gitLine(rest("diff --git "));
+      } else {
+        // "diff --cc <path>" or "diff --combined <path>": one path.
+        d_.OldPath = d_.NewPath = UnquotePath(line.substr(line.find(' ', 7) + 1));
+      }
     } else if (line.starts_with("old mode ")) {
       d_.OldMode = base::TrimSpace(rest("old mode "));
     } else if (line.starts_with("new mode ")) {
@@ -204,7 +234,14 @@ class diffParser {
   void indexLine(std::string_view rest) {
     std::vector<std::string> pieces = base::Fields(rest);
     if (pieces.empty()) return;
-    std::string_view oids = pieces[0];
+    std::string oids = pieces[0];
+    // A combined diff names one object per parent: "<p1>,<p2>..<result>";
+    // the first parent's is the old one.
+    if (size_t comma = oids.find(','); comma != std::string::npos) {
+      const size_t dots = oids.find("..");
+      if (dots == std::string::npos || dots < comma) return;
+      oids.erase(comma, dots - comma);
+    }
     size_t dots = oids.find("..");
     if (dots != std::string_view::npos && oids.find("..", dots + 2) == std::string_view::npos) {
       if (d_.OldOID.empty()) d_.OldOID = oids.substr(0, dots);
@@ -268,18 +305,26 @@ class diffParser {
     return true;
   }
 
-  // "@@ -old[,n] +new[,n] @@ context"
+  // "@@ -old[,n] +new[,n] @@ context"; a combined diff opens with one more
+  // "@" per further parent and gives one old range per parent, the first
+  // parent's first.
   void openHunk(std::string_view line) {
     hunk_ = Hunk{};
     hunk_.Header = line;
-    std::string_view ranges = line.substr(2);
-    if (size_t close = ranges.find("@@"); close != std::string_view::npos) {
+    const size_t ats = std::min(line.find_first_not_of('@'), line.size());
+    columns_ = ats - 1;
+    const std::string marker(ats, '@');
+    std::string_view ranges = line.substr(ats);
+    if (size_t close = ranges.find(marker); close != std::string_view::npos) {
       ranges = ranges.substr(0, close);
     }
+    bool sawOld = false;
     for (const std::string& piece : base::Fields(ranges)) {
       if (piece.size() < 2) continue;
       std::string_view range = std::string_view(piece).substr(1);
-      if (piece.front() == '-') readRange(range, hunk_.OldStart, hunk_.OldLines);
+      if (piece.front() == '-' && !std::exchange(sawOld, true)) {
+        readRange(range, hunk_.OldStart, hunk_.OldLines);
+      }
       if (piece.front() == '+') readRange(range, hunk_.NewStart, hunk_.NewLines);
     }
     oldNo_ = hunk_.OldStart;
@@ -316,6 +361,8 @@ class diffParser {
   }
 
   Diff d_;                      // the section being read
+  size_t columns_ = 1;          // marker columns of the open hunk's lines
+  std::string combined_;        // the projected line of a combined diff
   std::vector<Diff> sections_;  // the sections read before it
   bool sawGit_ = false;
   Hunk hunk_;
@@ -325,6 +372,28 @@ class diffParser {
   int64_t oldEnd_ = 0;
   int64_t newEnd_ = 0;
 };
+
+// The path a staged rename of path came from; empty when path is no rename
+// target.
+base::Result<std::string> stagedRenameSource(const Runner& runner, const base::Context& ctx,
+                                             const std::string& path) {
+  const std::string out = TRY(runner.Literal().Output(
+      ctx, {"diff", "--cached", "--no-ext-diff", "--find-renames", "--name-status", "-z"}));
+  std::vector<std::string_view> tokens;
+  for (size_t at = 0; at < out.size();) {
+    const size_t nul = std::min(out.find('\0', at), out.size());
+    tokens.push_back(std::string_view(out).substr(at, nul - at));
+    at = nul + 1;
+  }
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const bool twoPaths = tokens[i].starts_with('R') || tokens[i].starts_with('C');
+    if (twoPaths && i + 2 < tokens.size() && tokens[i].starts_with('R') && tokens[i + 2] == path) {
+      return std::string(tokens[i + 1]);
+    }
+    i += twoPaths ? 2 : 1;
+  }
+  return std::string();
+}
 
 }  // namespace
 
@@ -431,6 +500,7 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
       "--submodule=short",
       fmt::format("--unified={}", opts.Context < 0 ? 3 : opts.Context)};
   if (opts.IgnoreWhitespace) args.emplace_back("-w");
+  std::string from;  // the old path of a staged rename
   std::string_view oldRev = base::TrimSpace(opts.OldRev);
   std::string_view newRev = base::TrimSpace(opts.NewRev);
   if (!oldRev.empty() && !newRev.empty()) {
@@ -441,8 +511,13 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
     args.emplace_back(newRev);
   } else if (opts.Staged) {
     args.emplace_back("--cached");
+    // A path limit of the new name alone hides where a staged rename came
+    // from: name the old path too, so the diff shows the rename.
+    from = TRY(stagedRenameSource(runner, ctx, opts.Path));
+    if (!from.empty()) args.emplace_back("--find-renames");
   }
   args.emplace_back("--");
+  if (!from.empty()) args.push_back(from);
   args.push_back(opts.Path);
   std::string out = TRY(runner.Literal().Output(ctx, args));
   Diff d = ParseDiff(out);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 
 #include "base/strings.h"
 #include "testing/git_runner.h"
@@ -630,6 +631,73 @@ TEST(GitDiffTest, DiffFileChecksItsArguments) {
   auto unknown = diffOf(repo, {.Path = "f", .OldRev = "nosuchrev", .NewRev = "HEAD"});
   ASSERT_FALSE(unknown);
   EXPECT_TRUE(base::As<CommandError>(unknown.error()));
+}
+
+// The changed lines of a two-sided diff git prints, each as its marker and
+// text.
+std::vector<std::string> gitChangedLines(const TempRepo& repo, std::vector<std::string> args) {
+  std::vector<std::string> lines;
+  bool inHunk = false;
+  std::istringstream out(repo.Git(args));
+  for (std::string line; std::getline(out, line);) {
+    if (line.starts_with("@@")) inHunk = true;
+    if (inHunk && (line.starts_with('+') || line.starts_with('-'))) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> changedLines(const Diff& d) {
+  std::vector<std::string> lines;
+  for (const Hunk& h : d.Hunks) {
+    for (const DiffLine& l : h.Lines) {
+      if (l.Kind != ' ') lines.push_back(std::string(1, l.Kind) + l.Text);
+    }
+  }
+  return lines;
+}
+
+TEST(GitDiffTest, DiffFileMatchesGitForConflictsAndStagedRenames) {
+  struct Case {
+    std::string name;
+    std::function<void(TempRepo&)> shape;
+    DiffOptions opts;
+    // What git prints for the same change as a two-sided diff.
+    std::vector<std::string> gitArgs;
+    std::string oldPath;
+  };
+  const std::vector<Case> cases = {
+      {"conflicted file in the work tree against our side",
+       [](TempRepo& repo) {
+         repo.Git({"checkout", "-q", "-b", "side"});
+         repo.CommitFile("f", "one\nsides\nthree\n", "side");
+         repo.Git({"checkout", "-q", "main"});
+         repo.CommitFile("f", "one\nours\nthree\n", "ours");
+         testing::RunGit(repo.Root(), {"merge", "-q", "side"});
+       },
+       {.Path = "f"},
+       {"diff", "--no-color", "-2", "--", "f"},
+       "f"},
+      {"staged rename with an edit",
+       [](TempRepo& repo) {
+         repo.Git({"mv", "f", "g"});
+         repo.Write("g", "one\ntwo\nthree\nfour\n");
+         repo.Git({"add", "g"});
+       },
+       {.Staged = true, .Path = "g"},
+       {"diff", "--no-color", "--cached", "-M", "--", "f", "g"},
+       "f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRepo repo;
+    repo.CommitFile("f", "one\ntwo\nthree\n", "base");
+    c.shape(repo);
+    ASSERT_OK_AND_ASSIGN(auto d, diffOf(repo, c.opts));
+    EXPECT_EQ(d.OldPath, c.oldPath);
+    EXPECT_EQ(d.NewPath, c.opts.Path);
+    EXPECT_FALSE(d.NewFile);
+    EXPECT_EQ(changedLines(d), gitChangedLines(repo, c.gitArgs));
+  }
 }
 
 TEST(GitDiffTest, CompareNameStatusListsFilesWhole) {

@@ -206,6 +206,8 @@ CommitFile fileOf(const Diff& d) {
     f.Status = "A";
   } else if (d.DeletedFile) {
     f.Status = "D";
+  } else if (d.TypeChange) {
+    f.Status = "T";
   } else if (d.OldPath.empty() || d.OldPath == d.NewPath) {
     f.Status = "M";
   } else {
@@ -290,26 +292,39 @@ CommitDetail ParseCommitMeta(std::string_view out) {
 }
 
 std::vector<Diff> ParseDiffFiles(std::string_view patch) {
-  // A piece starts at every line that begins with "diff --git " (except at
-  // the very start, where the first piece begins anyway) and ends before the
-  // line feed that precedes the next one.
-  constexpr std::string_view kHeader = "diff --git ";
-  std::vector<Diff> diffs;
-  size_t start = 0;
-  size_t from = 0;
-  for (;;) {
-    size_t at = patch.find(kHeader, from);
-    while (at != std::string_view::npos && at != 0 && patch[at - 1] != '\n') {
-      at = patch.find(kHeader, at + 1);
+  // A section starts at every line that opens a file's diff ("diff --git ",
+  // or "diff --cc " of a merge) and ends before the line feed that precedes
+  // the next one. Text before the first section (none in an empty patch)
+  // belongs to no file.
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < patch.size();) {
+    const size_t lf = patch.find('\n', at);
+    const std::string_view line = patch.substr(at, lf == std::string_view::npos ? lf : lf - at);
+    if (line.starts_with("diff --git ") || line.starts_with("diff --cc ") ||
+        line.starts_with("diff --combined ")) {
+      starts.push_back(at);
     }
-    if (at == std::string_view::npos) break;
-    if (at > start) {
-      diffs.push_back(ParseDiff(patch.substr(start, at - 1 - start)));
-      start = at;
-    }
-    from = at + kHeader.size();
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
   }
-  diffs.push_back(ParseDiff(patch.substr(start)));
+  std::vector<Diff> diffs;
+  size_t joinedFrom = std::string_view::npos;  // where the last record's text starts
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : patch.size();
+    Diff d = ParseDiff(patch.substr(starts[i], end - starts[i]));
+    // Git writes a type change as the deletion of the path and its
+    // addition: the two sections make one record.
+    if (!diffs.empty() && diffs.back().DeletedFile && d.NewFile && !diffs.back().TypeChange &&
+        diffs.back().Path == d.Path) {
+      Diff joined = ParseDiff(patch.substr(joinedFrom, end - joinedFrom));
+      if (joined.TypeChange) {
+        diffs.back() = std::move(joined);
+        continue;
+      }
+    }
+    joinedFrom = starts[i];
+    diffs.push_back(std::move(d));
+  }
   return diffs;
 }
 

@@ -61,7 +61,7 @@ struct LogFilter {
 // One file of a commit or of a stash.
 struct CommitFile {
   std::string Path;
-  std::string Status;  // "A", "D", "M" or "R"
+  std::string Status;  // "A", "D", "M", "R" or "T" (a type change)
   int64_t Additions = 0;
   int64_t Deletions = 0;
   bool Binary = false;
@@ -204,9 +204,10 @@ std::vector<Stash> ParseStashList(std::string_view out);
 // seven fields leave every field empty. Files and Diffs stay empty.
 CommitDetail ParseCommitMeta(std::string_view out);
 
-// Cuts a multi-file patch into one piece per "diff --git " header and parses
-// each. Text without such a header is a single piece, so an empty patch
-// yields one diff with empty paths.
+// Cuts a multi-file patch into one piece per file header ("diff --git ", or
+// "diff --cc " of a merge's combined diff) and parses each; the two sections
+// of a type change make one diff. Text before the first header is no file,
+// so an empty patch yields none.
 std::vector<Diff> ParseDiffFiles(std::string_view patch);
 
 }  // namespace larkspire::git

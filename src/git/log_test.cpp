@@ -353,6 +353,110 @@ TEST_F(GitLogTest, CommitDetailOfEveryKindOfChange) {
   }
 }
 
+// The (path, status letter) pairs `git show --name-status -M` prints for
+// HEAD; a merge's letters, one per parent, give the first.
+std::vector<std::pair<std::string, std::string>> gitNameStatus(const testing::TempRepo& repo) {
+  const std::string out =
+      repo.Git({"show", "--name-status", "-M", "-z", "--format=", "--no-color", "HEAD"});
+  std::vector<std::string> tokens;
+  for (size_t at = 0, nul = 0; at < out.size(); at = nul + 1) {
+    nul = std::min(out.find('\0', at), out.size());
+    tokens.push_back(out.substr(at, nul - at));
+  }
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string status(base::TrimSpace(tokens[i]));
+    if (status.empty()) continue;
+    const bool twoPaths = status[0] == 'R' || status[0] == 'C';
+    i += twoPaths ? 2 : 1;
+    if (i >= tokens.size()) break;
+    files.emplace_back(tokens[i], status.substr(0, 1));
+  }
+  return files;
+}
+
+TEST(GitCommitDetailTest, FilesMatchGitNameStatus) {
+  // Each case commits its change as HEAD of a repository holding f (three
+  // lines) and g.
+  struct Case {
+    std::string name;
+    std::function<void(testing::TempRepo&)> commit;
+  };
+  auto merge = [](bool evil) {
+    return [evil](testing::TempRepo& repo) {
+      repo.Git({"checkout", "-q", "-b", "side"});
+      repo.CommitFile("f", "a\nB\nc\n", "side");
+      repo.CommitFile("s.txt", "s\n", "side file");
+      repo.Git({"checkout", "-q", "main"});
+      repo.CommitFile("f", "A\nb\nc\n", "main");
+      testing::RunGit(repo.Root(), {"merge", "-q", "--no-commit", "side"});
+      repo.Write("f", evil ? "A\nB\nc\nevil\n" : "A\nB\nc\n");
+      if (evil) repo.Write("g", "y\n");
+      repo.Git({"add", "-A"});
+      repo.Git({"commit", "-q", "--no-edit"});
+    };
+  };
+  const std::vector<Case> cases = {
+      {"merge with a resolved conflict and an extra change", merge(true)},
+      {"merge taking each side's change", merge(false)},
+      {"commit without changes", [](testing::TempRepo& repo) { repo.Commit("nothing"); }},
+      {"file turned into a symbolic link",
+       [](testing::TempRepo& repo) {
+         ASSERT_EQ(::unlink(repo.Path("g").c_str()), 0);
+         ASSERT_EQ(::symlink("f", repo.Path("g").c_str()), 0);
+         repo.Git({"add", "-A"});
+         repo.Commit("link");
+       }},
+      {"rename with an edit, a mode change and a deletion",
+       [](testing::TempRepo& repo) {
+         repo.Git({"mv", "f", "moved"});
+         repo.Write("moved", "a\nb\nc\nd\n");
+         repo.Git({"update-index", "--chmod=+x", "g"});
+         repo.Git({"add", "-A"});
+         repo.Commit("move");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.Write("f", "a\nb\nc\n");
+    repo.Write("g", "x\n");
+    repo.Commit("base");
+    c.commit(repo);
+    ASSERT_OK_AND_ASSIGN(auto d, ReadCommitDetail(testing::RepoRunner(repo),
+                                                  base::Context::Background(), "HEAD", false));
+    std::vector<std::pair<std::string, std::string>> ours;
+    for (const CommitFile& f : d.Files) ours.emplace_back(f.Path, f.Status);
+    EXPECT_EQ(ours, gitNameStatus(repo));
+    ASSERT_EQ(d.Diffs.size(), d.Files.size());
+  }
+}
+
+TEST(GitCommitDetailTest, AMergeShowsItsChangesFromTheFirstParent) {
+  testing::TempRepo repo;
+  repo.CommitFile("f", "a\nb\nc\n", "base");
+  repo.Git({"checkout", "-q", "-b", "side"});
+  repo.CommitFile("f", "a\nB\nc\n", "side");
+  repo.Git({"checkout", "-q", "main"});
+  repo.CommitFile("f", "A\nb\nc\n", "main");
+  testing::RunGit(repo.Root(), {"merge", "-q", "--no-commit", "side"});
+  repo.Write("f", "A\nB\nc\nevil\n");
+  repo.Git({"add", "-A"});
+  repo.Git({"commit", "-q", "--no-edit"});
+
+  ASSERT_OK_AND_ASSIGN(auto d, ReadCommitDetail(testing::RepoRunner(repo),
+                                                base::Context::Background(), "HEAD", false));
+  ASSERT_EQ(d.Diffs.size(), 1u);
+  // The lines of the first parent's "A b c" that changed into the result.
+  std::string lines;
+  for (const Hunk& h : d.Diffs[0].Hunks) {
+    for (const DiffLine& l : h.Lines) lines += std::string(1, l.Kind) + l.Text + "\n";
+  }
+  EXPECT_EQ(lines, " A\n-b\n+B\n c\n+evil\n");
+  EXPECT_EQ(d.Files[0].Additions, 2);
+  EXPECT_EQ(d.Files[0].Deletions, 1);
+}
+
 TEST_F(GitLogTest, CommitDetailIgnoresWhitespaceWhenAsked) {
   repo.CommitFile("f.txt", "a b\nc\n", "base");
   repo.CommitFile("f.txt", "a  b\nc\n", "spaces");
@@ -396,10 +500,8 @@ TEST(GitParseDiffFilesTest, PiecesOfRealPatches) {
   testing::TempRepo repo;
   repo.CommitFile("one", "1\n", "one");
 
-  // An empty patch is one piece without paths.
-  auto empty = ParseDiffFiles("");
-  ASSERT_EQ(empty.size(), 1u);
-  EXPECT_EQ(empty[0].Path, "");
+  // An empty patch holds no file.
+  EXPECT_EQ(ParseDiffFiles("").size(), 0u);
 
   // A file whose content holds a "diff --git " line stays one piece.
   repo.Write("g", "diff --git a/x b/x\nplain\n");
@@ -413,11 +515,10 @@ TEST(GitParseDiffFilesTest, PiecesOfRealPatches) {
   EXPECT_EQ(diffs[0].Hunks.at(0).Lines.size(), 2u);
   EXPECT_EQ(diffs[1].Path, "h");
 
-  // Text before the first header forms a piece of its own.
+  // Text before the first header belongs to no file.
   auto lead = ParseDiffFiles("preamble\n" + patch.Stdout);
-  ASSERT_EQ(lead.size(), 3u);
-  EXPECT_EQ(lead[0].Path, "");
-  EXPECT_EQ(lead[1], diffs[0]);
+  ASSERT_EQ(lead.size(), 2u);
+  EXPECT_EQ(lead[0], diffs[0]);
 }
 
 // ---- recent messages and the reflog ----------------------------------------------

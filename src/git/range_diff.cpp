@@ -92,13 +92,21 @@ base::Result<RangeDiff> ReadRangeDiff(const Runner& runner, const base::Context&
                                       std::string_view oldBase, std::string_view oldTip,
                                       std::string_view newBase, std::string_view newTip) {
   const std::array<std::string_view, 4> given = {oldBase, oldTip, newBase, newTip};
-  for (std::string_view rev : given) TRY(ValidateRangeRev(rev));
+  for (size_t i = 0; i < given.size(); ++i) {
+    // A base may be empty: the range starts at the root commit.
+    if (i % 2 == 0 && given[i].empty()) continue;
+    TRY(ValidateRangeRev(given[i]));
+  }
   // The ranges are built from the object names git verified, never from the
   // text as stored.
   std::array<std::string, 4> names;
-  for (size_t i = 0; i < given.size(); ++i) names[i] = TRY(commitName(runner, ctx, given[i]));
-  const std::string oldRange = names[0] + ".." + names[1];
-  const std::string newRange = names[2] + ".." + names[3];
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (!given[i].empty()) names[i] = TRY(commitName(runner, ctx, given[i]));
+  }
+  // From the root, a range is what its tip reaches and the other tip does
+  // not: a rewritten root commit leaves the two histories nothing in common.
+  const std::string oldRange = (names[0].empty() ? names[3] : names[0]) + ".." + names[1];
+  const std::string newRange = (names[2].empty() ? names[1] : names[2]) + ".." + names[3];
 
   Result r = runner.Run(ctx, {"range-diff", "--no-color", "--no-dual-color", oldRange, newRange});
   if (r.Err) {

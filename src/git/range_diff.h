@@ -53,7 +53,8 @@ int64_t rangeIndex(std::string_view text);
 // Whether a failure of range-diff says Git lacks the command.
 bool rangeDiffUnsupported(const base::Err& err);
 
-// Compares oldBase..oldTip with newBase..newTip. The revisions are checked,
+// Compares oldBase..oldTip with newBase..newTip; an empty base starts its
+// range at the root (the other tip's history left out). The revisions are checked,
 // then resolved to the full names of their commits, and only those names
 // reach range-diff.
 base::Result<RangeDiff> ReadRangeDiff(const Runner& runner, const base::Context& ctx,

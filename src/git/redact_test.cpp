@@ -20,6 +20,12 @@ TEST(RedactTest, URLRuleMasksOnlyUserInformation) {
       {"https://user:p@ss@host/r", "https://***@host/r", "https://host/r"},
       {"https://:p@ss@[::1]:8080/r", "https://***@[::1]:8080/r", "https://[::1]:8080/r"},
       {"https://host?to=a@b", "https://host?to=a@b", "https://host?to=a@b"},
+      // Tokens in the query are credentials too; the other parameters stay.
+      {"https://host/r?access_token=t1", "https://host/r?access_token=***", "https://host/r"},
+      {"https://host/r?a=1&private_token=t1&b=2#f", "https://host/r?a=1&private_token=***&b=2#f",
+       "https://host/r?a=1&b=2#f"},
+      {"https://u:p@host/r?b=2&API_KEY=k&pat=t", "https://***@host/r?b=2&API_KEY=***&pat=***",
+       "https://host/r?b=2"},
       {"git@host:owner/r.git", "git@host:owner/r.git", "git@host:owner/r.git"},
       {"https://host/r", "https://host/r", "https://host/r"},
       {"--upload-pack=x", "--upload-pack=x", "--upload-pack=x"},
@@ -46,6 +52,10 @@ TEST(RedactTest, TextRuleMasksEveryURLInsideMessages) {
       {"pushing to https://u:p@host", "pushing to https://***@host"},
       {"'https://u:p@ss@host/r/' and 'http://v:q@w@[::1]/x'",
        "'https://***@host/r/' and 'http://***@[::1]/x'"},
+      {"fatal: unable to access 'https://host/r.git?access_token=t0k/': 403",
+       "fatal: unable to access 'https://host/r.git?access_token=***': 403"},
+      {"see https://host/x?private_token=t0k&page=2 now",
+       "see https://host/x?private_token=***&page=2 now"},
       {"no urls here @ all", "no urls here @ all"},
       {"ends with ://", "ends with ://"},
   };

@@ -1,7 +1,9 @@
 #include "git/remotes.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "base/path.h"
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
@@ -45,17 +47,44 @@ bool namesHelper(std::string_view url) {
   return i > 0 && url.substr(i).starts_with("::");
 }
 
+// What RefuseUnsafeURL and RefuseUnsafeRemote refuse, what naming the value.
+base::Err refuseUnsafe(std::string_view what, std::string_view value) {
+  TRY(RefuseOptionLike(what, value));
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7f) return base::Errorf("{} must not hold control characters", what);
+  }
+  if (namesHelper(value) || namesHelper(base::TrimSpace(value))) {
+    return base::Errorf("{} must not name a transport helper (\"<transport>::<address>\")", what);
+  }
+  return nullptr;
+}
+
+// The submodule Git folders below gitDir's "modules" folder, nested ones
+// included: the folders there that hold a HEAD and a config.
+std::vector<std::string> moduleGitDirs(const std::string& gitDir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(fs::path(gitDir) / "modules", ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_directory(e) || it->is_symlink(e)) continue;
+    if (fs::is_regular_file(it->path() / "HEAD", e) &&
+        fs::is_regular_file(it->path() / "config", e)) {
+      dirs.push_back(it->path().string());
+    }
+  }
+  return dirs;
+}
+
 }  // namespace
 
 base::Err RefuseUnsafeURL(std::string_view url) {
-  TRY(RefuseOptionLike("url", url));
-  for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7f) return base::New("url must not hold control characters");
-  }
-  if (namesHelper(url) || namesHelper(base::TrimSpace(url))) {
-    return base::New("url must not name a transport helper (\"<transport>::<address>\")");
-  }
-  return nullptr;
+  return refuseUnsafe("url", url);
+}
+
+base::Err RefuseUnsafeRemote(std::string_view remote) {
+  return refuseUnsafe("remote", remote);
 }
 
 std::vector<Remote> parseRemotes(std::string_view out) {
@@ -87,7 +116,7 @@ base::Result<std::vector<Remote>> Remotes(const Runner& runner, const base::Cont
 
 base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_view name,
                     std::string_view url) {
-  TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeRemote(name));
   TRY(RefuseUnsafeURL(url));
   return runner.RunOK(ctx,
                       {"remote", "add", "--end-of-options", std::string(name), std::string(url)});
@@ -95,20 +124,20 @@ base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_
 
 base::Err SetRemoteURL(const Runner& runner, const base::Context& ctx, std::string_view name,
                        std::string_view url) {
-  TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeRemote(name));
   TRY(RefuseUnsafeURL(url));
   return runner.RunOK(
       ctx, {"remote", "set-url", "--end-of-options", std::string(name), std::string(url)});
 }
 
 base::Err RemoveRemote(const Runner& runner, const base::Context& ctx, std::string_view name) {
-  TRY(RefuseOptionLike("remote name", name));
+  TRY(RefuseUnsafeRemote(name));
   return runner.RunOK(ctx, {"remote", "remove", "--end-of-options", std::string(name)});
 }
 
 base::Err RenameRemote(const Runner& runner, const base::Context& ctx, std::string_view oldName,
                        std::string_view newName) {
-  TRY(RefuseOptionLike("remote name", oldName));
+  TRY(RefuseUnsafeRemote(oldName));
   TRY(RefuseOptionLike("new remote name", newName));
   return runner.RunOK(
       ctx, {"remote", "rename", "--end-of-options", std::string(oldName), std::string(newName)});
@@ -143,6 +172,23 @@ base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& 
     // --fixed-value replaces exactly this value of a key that may hold several.
     TRY(runner.RunOK(
         ctx, {"config", "--local", "--fixed-value", "--replace-all", key, stripped, value}));
+  }
+  return nullptr;
+}
+
+base::Err StripConfiguredCredentialsWithSubmodules(const Runner& runner, const base::Context& ctx) {
+  TRY(StripConfiguredCredentials(runner, ctx));
+  auto common = runner.Output(ctx, {"rev-parse", "--git-common-dir"});
+  if (!common) return common.error();
+  std::string gitDir(base::TrimSpace(*common));
+  if (!gitDir.starts_with('/')) gitDir = base::JoinPath(runner.Dir, gitDir);
+  for (const auto& dir : moduleGitDirs(gitDir)) {
+    Runner module;
+    module.Path = runner.Path;
+    module.Dir = dir;
+    module.GitDir = dir;
+    module.Record = runner.Record;
+    TRY(StripConfiguredCredentials(module, ctx));
   }
   return nullptr;
 }

@@ -33,6 +33,11 @@ base::Result<std::vector<Remote>> Remotes(const Runner& runner, const base::Cont
 // control characters.
 base::Err RefuseUnsafeURL(std::string_view url);
 
+// Refuses a remote given by name or URL that git must never be handed: the
+// refusals of RefuseUnsafeURL. No configured remote's name holds a ":" or a
+// control character, so a name is refused only when it would be misread.
+base::Err RefuseUnsafeRemote(std::string_view remote);
+
 // The names must not look like options, nor the URL be unsafe
 // (RefuseUnsafeURL); the URL is stored as given.
 base::Err AddRemote(const Runner& runner, const base::Context& ctx, std::string_view name,
@@ -49,10 +54,15 @@ base::Err SetUpstream(const Runner& runner, const base::Context& ctx, std::strin
                       std::string_view upstream);
 base::Err UnsetUpstream(const Runner& runner, const base::Context& ctx, std::string_view branch);
 
-// Rewrites, without their user information, the remote and submodule URLs of
-// the repository's own configuration that carry some: git clone writes the
-// URL it was given, credentials included.
+// Rewrites, without their credentials (StripURLCredentials), the remote and
+// submodule URLs of the repository's own configuration that carry some: git
+// clone writes the URL it was given, credentials included.
 base::Err StripConfiguredCredentials(const Runner& runner, const base::Context& ctx);
+
+// StripConfiguredCredentials for the repository and for every submodule Git
+// folder below the "modules" folder of its common Git folder, nested ones
+// included: cloning a submodule writes the URL it was cloned from.
+base::Err StripConfiguredCredentialsWithSubmodules(const Runner& runner, const base::Context& ctx);
 
 // The remotes of a "remote -v" listing.
 std::vector<Remote> parseRemotes(std::string_view out);

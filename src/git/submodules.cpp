@@ -117,7 +117,13 @@ base::Err UpdateSubmodules(const Runner& runner, const base::Context& ctx, std::
   if (remote) args.emplace_back("--remote");
   if (merge) args.emplace_back("--merge");
   if (!path.empty()) args.insert(args.end(), {"--", std::string(path)});
-  return runner.RunOK(ctx, args);
+  base::Err err = runner.RunOK(ctx, args);
+  // Initialising copies the URLs of .gitmodules, credentials included, into
+  // the configuration, and each clone writes its URL into its own; none may
+  // keep them, even after a failure or a cancellation midway.
+  base::Err stripped =
+      StripConfiguredCredentialsWithSubmodules(runner, base::Context::Background());
+  return err ? err : stripped;
 }
 
 base::Err RefuseUnsafeSubmoduleURLs(const Runner& runner, const base::Context& ctx) {

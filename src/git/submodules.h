@@ -53,7 +53,8 @@ base::Err SyncSubmodules(const Runner& runner, const base::Context& ctx);
 
 // Initialises and updates the submodule at path, or every one for a blank
 // path, recursively; with remote to the tip of their remote branch (merged
-// into the checked-out one with merge).
+// into the checked-out one with merge). The URLs written into the
+// configurations keep no credentials (StripConfiguredCredentialsWithSubmodules).
 base::Err UpdateSubmodules(const Runner& runner, const base::Context& ctx, std::string_view path,
                            bool remote, bool merge);
 

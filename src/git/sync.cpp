@@ -2,6 +2,7 @@
 
 #include "base/strings.h"
 #include "git/args.h"
+#include "git/remotes.h"
 
 // Every remote, branch and source handed to git here is refused when it looks
 // like an option: a remote such as "--upload-pack=<command>" would make fetch
@@ -73,7 +74,7 @@ UpstreamRef SplitRemoteTracking(const Runner& runner, const base::Context& ctx,
 
 base::Err Fetch(const Runner& runner, const base::Context& ctx, std::string_view remote,
                 ProgressFunc progress) {
-  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseUnsafeRemote(remote));
   std::vector<std::string> args = {"fetch", "--prune", "--progress"};
   if (remote.empty()) {
     args.push_back("--all");
@@ -85,7 +86,7 @@ base::Err Fetch(const Runner& runner, const base::Context& ctx, std::string_view
 
 base::Err FetchTags(const Runner& runner, const base::Context& ctx, std::string_view remote,
                     ProgressFunc progress) {
-  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseUnsafeRemote(remote));
   std::vector<std::string> args = {"fetch", "--tags", "--prune", "--progress"};
   if (base::TrimSpace(remote).empty()) {
     args.push_back("--all");
@@ -98,13 +99,13 @@ base::Err FetchTags(const Runner& runner, const base::Context& ctx, std::string_
 base::Err PruneRemote(const Runner& runner, const base::Context& ctx, std::string_view remote) {
   std::string_view name = base::TrimSpace(remote);
   if (name.empty()) return base::New("prune requires a remote");
-  TRY(RefuseOptionLike("remote", name));
+  TRY(RefuseUnsafeRemote(name));
   return runner.RunOK(ctx, {"remote", "prune", "--end-of-options", std::string(name)});
 }
 
 base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view remote,
                std::string_view branch, std::string_view mode, ProgressFunc progress) {
-  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseUnsafeRemote(remote));
   TRY(RefuseOptionLike("branch", branch));
   std::vector<std::string> args = {"pull"};
   if (mode == "rebase") {
@@ -126,7 +127,7 @@ base::Err Push(const Runner& runner, const base::Context& ctx, std::string_view 
   if (base::TrimSpace(remote).empty() || base::TrimSpace(branch).empty()) {
     return base::New("remote and branch are required");
   }
-  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseUnsafeRemote(remote));
   TRY(RefuseOptionLike("branch", branch));
   std::vector<std::string> args = {"push", "--porcelain"};
   if (opts.ForceWithLease) args.push_back("--force-with-lease");
@@ -144,7 +145,7 @@ base::Err PushRef(const Runner& runner, const base::Context& ctx, std::string_vi
   if (name.empty() || src.empty() || dst.empty()) {
     return base::New("remote, source and destination are required");
   }
-  TRY(RefuseOptionLike("remote", name));
+  TRY(RefuseUnsafeRemote(name));
   TRY(RefuseOptionLike("source", src));
   TRY(RefuseOptionLike("destination", dst));
   std::vector<std::string> args = {"push", "--porcelain"};
@@ -159,7 +160,7 @@ base::Err DeleteRemoteBranch(const Runner& runner, const base::Context& ctx,
   std::string_view name = base::TrimSpace(remote);
   std::string_view target = base::TrimSpace(branch);
   if (name.empty() || target.empty()) return base::New("remote and branch are required");
-  TRY(RefuseOptionLike("remote", name));
+  TRY(RefuseUnsafeRemote(name));
   TRY(RefuseOptionLike("branch", target));
   // "--delete" goes before the remote so that "--end-of-options" can guard both.
   // The branch is named in full, as a push names it: a bare name would also

@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
+#include "git/remotes.h"
 
 namespace larkspire::git {
 namespace {
@@ -25,7 +26,7 @@ base::Err checkRemoteTag(std::string_view remote, std::string_view tag) {
   if (base::TrimSpace(remote).empty() || base::TrimSpace(tag).empty()) {
     return base::New("remote and tag are required");
   }
-  TRY(RefuseOptionLike("remote", remote));
+  TRY(RefuseUnsafeRemote(remote));
   TRY(RefuseOptionLike("tag", tag));
   // A ":" would push the tag onto another reference of the remote (a branch,
   // say) and a "*" would push every matching tag; no tag name holds either.
@@ -36,6 +37,41 @@ base::Err checkRemoteTag(std::string_view remote, std::string_view tag) {
 }
 
 }  // namespace
+
+size_t trailingSignatureStart(std::string_view message) {
+  struct armour {
+    std::string_view begin, end;
+  };
+  static constexpr armour kArmours[] = {
+      {"-----BEGIN PGP SIGNATURE-----", "-----END PGP SIGNATURE-----"},
+      {"-----BEGIN PGP MESSAGE-----", "-----END PGP MESSAGE-----"},
+      {"-----BEGIN SSH SIGNATURE-----", "-----END SSH SIGNATURE-----"},
+      {"-----BEGIN SIGNED MESSAGE-----", "-----END SIGNED MESSAGE-----"},
+  };
+  // The last line that opens a block: a signature is appended after the
+  // message, so an earlier block is part of the text.
+  size_t start = message.size();
+  const armour* kind = nullptr;
+  for (size_t at = 0; at < message.size();) {
+    for (const armour& a : kArmours) {
+      if (message.substr(at).starts_with(a.begin)) {
+        start = at;
+        kind = &a;
+      }
+    }
+    const size_t lf = message.find('\n', at);
+    at = lf == std::string_view::npos ? message.size() : lf + 1;
+  }
+  if (kind == nullptr) return message.size();
+  // Only a block that closes at the very end is the signature; text after
+  // it means the block was quoted.
+  std::string_view tail = message.substr(start);
+  if (tail.ends_with('\n')) tail.remove_suffix(1);
+  if (!tail.ends_with(kind->end)) return message.size();
+  const size_t endLine = tail.size() - kind->end.size();
+  if (endLine == 0 || tail[endLine - 1] != '\n') return message.size();
+  return start;
+}
 
 std::vector<std::string> tagArgs(std::string_view name, std::string_view target,
                                  std::string_view message, const TagOptions& opts) {
@@ -99,6 +135,17 @@ base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std
   return runner.RunStdin(ctx, message, args).Err;
 }
 
+base::Result<bool> TagShadowsBranch(const Runner& runner, const base::Context& ctx,
+                                    std::string_view name) {
+  std::string_view n = base::TrimSpace(name);
+  if (n == "HEAD") return true;
+  TRY(RefuseOptionLike("tag name", n));
+  Result found = runner.Run(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options",
+                                  "refs/heads/" + std::string(n)});
+  if (found.Err && found.ExitCode != 1) return base::Fail(std::move(found.Err));
+  return !found.Err;
+}
+
 base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name) {
   TRY(RefuseOptionLike("tag name", name));
   return runner.RunOK(ctx, {"tag", "-d", "--end-of-options", std::string(name)});
@@ -116,18 +163,13 @@ base::Result<std::string> TagMessage(const Runner& runner, const base::Context& 
 base::Result<std::string> UnsignedTagMessage(const Runner& runner, const base::Context& ctx,
                                              std::string_view name) {
   TRY(RefuseOptionLike("tag name", name));
-  // The signature first: it holds no NUL, so the first NUL ends it.
-  auto out =
-      TRY(runner.Output(ctx, {"tag", "--list", "--format=%(contents:signature)%00%(contents)",
-                              "--end-of-options", std::string(name)}));
-  const size_t nul = out.find('\0');
-  if (nul == std::string::npos) return std::string();
-  const std::string signature = out.substr(0, nul);
-  std::string message = out.substr(nul + 1);
-  if (message.ends_with('\n')) message.pop_back();
-  if (!signature.empty() && message.ends_with(signature)) {
-    message.resize(message.size() - signature.size());
-  }
+  // The object itself: git's own split of message and signature takes the
+  // first armour line anywhere in the message for the signature's start.
+  auto object = TRY(runner.Output(ctx, {"cat-file", "tag", "--end-of-options", tagRef(name)}));
+  const size_t body = object.find("\n\n");
+  if (body == std::string::npos) return std::string();
+  std::string message = object.substr(body + 2);
+  message.resize(trailingSignatureStart(message));
   return message;
 }
 
@@ -144,9 +186,11 @@ base::Result<TagSignatureCheck> VerifyTagSignature(const Runner& runner, const b
       object.find("-----BEGIN SSH SIGNATURE-----") == std::string::npos) {
     return TagSignatureCheck{};
   }
-  Result run =
-      runner.Run(ctx, {"tag", "-v", "--end-of-options", std::string(base::TrimSpace(name))});
+  // "--raw" prints the signing tool's status lines instead of the tag: the
+  // message is the signer's text and must never reach the verdict.
+  Result run = runner.Run(ctx, {"verify-tag", "--raw", "--end-of-options", ref});
   return TagSignatureCheck{.Signed = true,
+                           .Verified = !run.Err,
                            .Output = std::string(base::TrimSpace(run.Stdout + "\n" + run.Stderr)),
                            .Err = std::move(run.Err)};
 }
@@ -172,7 +216,7 @@ base::Result<std::string> ReleaseNoteLines(const Runner& runner, const base::Con
 base::Err PushAllTags(const Runner& runner, const base::Context& ctx, std::string_view remote) {
   std::string_view r = base::TrimSpace(remote);
   if (r.empty()) return base::New("remote is required");
-  TRY(RefuseOptionLike("remote", r));
+  TRY(RefuseUnsafeRemote(r));
   return runner.RunOK(ctx, {"push", "--tags", "--end-of-options", std::string(r)});
 }
 

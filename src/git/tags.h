@@ -55,6 +55,12 @@ base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_
 base::Err CreateAnnotatedTag(const Runner& runner, const base::Context& ctx, std::string_view name,
                              std::string_view target, std::string_view message);
 
+// Whether a tag of this name would stand in the way of a branch: "HEAD"
+// (which breaks resolving HEAD and creating branches from it), or the name
+// of a local branch (a bare name resolves to the tag before the branch).
+base::Result<bool> TagShadowsBranch(const Runner& runner, const base::Context& ctx,
+                                    std::string_view name);
+
 base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_view name);
 
 // The whole message of a tag (for a signed tag, the signature included), with
@@ -62,20 +68,29 @@ base::Err DeleteTag(const Runner& runner, const base::Context& ctx, std::string_
 base::Result<std::string> TagMessage(const Runner& runner, const base::Context& ctx,
                                      std::string_view name);
 
-// The message of a tag as TagMessage reads it, without its signature block:
-// what a copy of the tag may carry, since the signature covered the old tag.
+// The message of a tag object byte for byte, without the signature block that
+// ends it: what a copy of the tag may carry, since the signature covered the
+// old tag. An armoured block that text follows is part of the message.
 base::Result<std::string> UnsignedTagMessage(const Runner& runner, const base::Context& ctx,
                                              std::string_view name);
+
+// Where the signature block that ends a tag message begins: the last line
+// opening an OpenPGP, SSH or X.509 armour whose closing line ends the
+// message; the message's size when it ends in no such block.
+size_t trailingSignatureStart(std::string_view message);
 
 // What verifying the signature of one tag found.
 struct TagSignatureCheck {
   // The tag object carries an OpenPGP or SSH signature block; when false
   // nothing else ran (a lightweight tag is never signed).
   bool Signed = false;
-  // What "tag -v" printed: standard output, a line feed, standard error,
-  // trimmed of surrounding blanks.
+  // Git accepted the signature ("verify-tag" exited with status 0).
+  bool Verified = false;
+  // What "verify-tag --raw" printed: the signing tool's status lines
+  // (GnuPG "[GNUPG:]" lines, or the SSH verifier's report), never the tag
+  // message; trimmed of surrounding blanks.
   std::string Output;
-  // The failure of "tag -v" (a bad signature makes git fail too).
+  // The failure of "verify-tag" (a bad signature makes git fail too).
   base::Err Err;
 };
 

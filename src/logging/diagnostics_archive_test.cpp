@@ -111,7 +111,10 @@ TEST_F(DiagnosticsExport, NoPlantedSecretLeavesInAnyEntry) {
                                             "AKIAABCDEFGHIJKLMNOP",
                                             "eyJhbGciOiJub25lIn0.e30.sig",
                                             "hunter2pw",
-                                            "MIIEowIBAAKCAQEA"};
+                                            "MIIEowIBAAKCAQEA",
+                                            "eyJraWQiOiJrMSJ9.e30.c2ln",
+                                            "qx-77-deploy",
+                                            "sk-ed-4411"};
   ASSERT_FALSE(base::MkdirAll(logs, 0700));
   // An old log written before URL credentials were masked, a text log line,
   // and a crash report that quotes a request and a key file.
@@ -126,11 +129,14 @@ TEST_F(DiagnosticsExport, NoPlantedSecretLeavesInAnyEntry) {
         "\n=== PANIC at 2026-01-01 00:00:00.000 ===\nVersion: 1\n"
         "Panic: request Authorization: Bearer eyJhbGciOiJub25lIn0.e30.sig refused\n"
         "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n"
-        "aws key AKIAABCDEFGHIJKLMNOP\n");
+        "aws key AKIAABCDEFGHIJKLMNOP\n"
+        R"(what(): {"request":"GET /api\nBearer eyJraWQiOiJrMSJ9.e30.c2ln"})"
+        "\nPRIVATE-TOKEN: qx-77-deploy\n");
   auto req = request();
   req.Info.Paths["logs"] = logs;
   req.Settings = R"({
-  "git": {"binary": "/usr/bin/git", "forgeProviders": {"git.example.com": "gitlab"}},
+  "git": {"binary": "/usr/bin/git", "externalEditor": "code --api-key sk-ed-4411",
+          "forgeProviders": {"git.example.com": "gitlab"}},
   "ai": {"command": "agent", "args": ["--password=hunter2pw", "--token", "glpat-0123456789abcdefghij"]}
 }
 )";

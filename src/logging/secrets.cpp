@@ -30,11 +30,24 @@ constexpr std::array kRules = {
     Rule{R"((?i)(authorization\\?["']?[ \t]*[:=][ \t]*\\?["']?[ \t]*)"
          R"((?:(?:bearer|basic|token|digest|negotiate|bot)[ \t]+)?)[^\s"'\\,;]+)",
          R"(\1***)"},
-    // A bearer token on its own ("using Bearer eyJhbGciOi…"); short words
-    // after "bearer" are ordinary text.
-    Rule{R"((?i)(\bbearer[ \t]+)[A-Za-z0-9\-._~+/]{8,}=*)", R"(\1***)"},
+    // A bearer token on its own ("using Bearer eyJhbGciOi…"), also after an
+    // escaped line break of a JSON string ("\nBearer …"); short words after
+    // "bearer" are ordinary text.
+    Rule{R"((?i)((?:\b|\\[nrt])bearer[ \t]+)[A-Za-z0-9\-._~+/]{8,}=*)", R"(\1***)"},
     // name=value, as in query strings, command lines and text log lines.
     Rule{R"((?i)()" SECRET_NAME R"(=\\?"?)[^\s&"'\\,;<>]+)", R"(\1***)"},
+    // An option and its value as two words ("--api-key sk-…", "-token t");
+    // a value that begins with "-" is the next option.
+    Rule{R"((?i)((?:^|[^a-z0-9_.\-])--?)" SECRET_NAME
+         R"([ \t]+\\?["']?)[^\s\-"'\\,;<>][^\s"'\\,;<>]*)",
+         R"(\1***)"},
+    // "Name: value" of a header or a YAML line whose name joins words to the
+    // secret ("X-Auth-Token: t", "PRIVATE-TOKEN: t", "api_key: k"); a lone
+    // word ("invalid token: expired") is ordinary text.
+    Rule{
+        R"((?i)(\b(?:[a-z0-9]+[_\-])*(?:[a-z0-9]+[_\-](?:token|secret|password|passwd)|api[_\-]key))"
+        R"([ \t]*:[ \t]*["']?)[^\s"'\\,;<>]+)",
+        R"(\1***)"},
     // "name": "value" in JSON, also escaped inside another JSON string.
     Rule{R"((?i)(\\?")" SECRET_NAME R"(\\?"[ \t]*:[ \t]*\\?")[^"\\]+)", R"(\1***)"},
     // Access tokens of known shapes.

@@ -12,12 +12,14 @@ namespace larkspire::logging {
 
 // text with every secret it recognises replaced by "***", the rest kept
 // byte for byte:
-//   - the user information of URLs ("https://***@host/r");
+//   - the credentials of URLs ("https://***@host/r", "?access_token=***");
 //   - the value of an Authorization header ("Authorization: Bearer ***"), and
 //     a bearer token standing alone;
 //   - the value after a name ending in token, secret, password, passwd or
-//     api key, written "name=value" or as a JSON member ("access_token":
-//     "***"), also inside an escaped JSON string;
+//     api key, written "name=value", as an option and its value
+//     ("--api-key ***") or as a JSON member ("access_token": "***"), also
+//     inside an escaped JSON string; written "Name: value" when the name
+//     joins words to the secret ("X-Auth-Token: ***");
 //   - access tokens of known shapes: GitHub (ghp_, gho_, ghu_, ghs_, ghr_,
 //     github_pat_), GitLab (glpat-), Slack (xoxb- and its kin), AWS key ids
 //     (AKIA…, ASIA…);

@@ -55,7 +55,9 @@ struct BundleImport {
   std::string Prefix;
   std::vector<std::string> Created;  // refs created
   std::vector<std::string> Updated;  // refs moved
-  std::vector<std::string> Skipped;  // refs left as they were
+  // Refs left as they were, and tags not taken in: one of that name exists,
+  // or the name is HEAD or a local branch's, which the tag would stand in for.
+  std::vector<std::string> Skipped;
   std::vector<std::string> Ignored;  // refs of kinds that are not imported
 };
 

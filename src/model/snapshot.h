@@ -45,6 +45,9 @@ inline const std::string RestoreStashFiles = "restore-stash-files";
 inline const std::string RestoreStashFile = "restore-stash-file";
 inline const std::string RestoreCommitFile = "restore-commit-file";
 inline const std::string CleanUntracked = "clean untracked";
+inline const std::string WorktreeRemove = "worktree-remove";
+inline const std::string SubmoduleRemove = "submodule-remove";
+inline const std::string ResolveConflict = "resolve-conflict";
 }  // namespace snapshot_action
 
 // One recovery snapshot, written outside the repository before a destructive

@@ -105,9 +105,9 @@ Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logg
                                            parts_.Journal)),
       workingTree_(std::make_shared<WorkingTree>(envOf(parts_, cfg, db, logger), parts_.Snapshots,
                                                  pushSafety_)),
-      admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger))),
+      admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger), parts_.Snapshots)),
       rewriting_(std::make_shared<Rewriting>(envOf(parts_, cfg, db, logger))),
-      conflicts_(std::make_shared<Conflicts>(envOf(parts_, cfg, db, logger))) {}
+      conflicts_(std::make_shared<Conflicts>(envOf(parts_, cfg, db, logger), parts_.Snapshots)) {}
 
 Git::~Git() {
   parts_.Repos->Close();

@@ -35,11 +35,17 @@ struct TestService {
   PushApprovals& approvals() const { return *parts.Approvals; }
 };
 
+// budget: what the snapshot housekeeping keeps (the program's limits unless
+// a test needs small ones).
 inline TestService NewTestService(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db,
-                                  logging::SLogger logger, Limits limits = {}) {
+                                  logging::SLogger logger, Limits limits = {},
+                                  snapshotBudget budget = {}) {
   TestService svc;
   svc.parts = DefaultGitParts(cfg, db, logger);
   svc.parts.Limits = limits;
+  const auto folder = svc.parts.Snapshots;
+  svc.parts.Snapshots = std::make_shared<SnapshotStore>(
+      folder->snapshotDir(), folder->snapshotDirIsFallback(), logger, budget);
   svc.git = Git::NewGit(std::move(cfg), std::move(db), std::move(logger), svc.parts);
   return svc;
 }

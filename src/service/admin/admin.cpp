@@ -2,6 +2,7 @@
 
 namespace larkspire::service {
 
-Admin::Admin(const Env& env) : OperationGroup(env) {}
+Admin::Admin(const Env& env, std::shared_ptr<SnapshotStore> snapshots)
+    : OperationGroup(env), snapshots_(std::move(snapshots)) {}
 
 }  // namespace larkspire::service

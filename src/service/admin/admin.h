@@ -21,12 +21,14 @@
 #include "model/repo.h"
 #include "model/tag.h"
 #include "service/core/operation_group.h"
+#include "service/recovery/snapshot_store.h"
 
 namespace larkspire::service {
 
 class Admin : public OperationGroup {
  public:
-  explicit Admin(const Env& env);
+  // snapshots: where the work a removal deletes is saved first.
+  Admin(const Env& env, std::shared_ptr<SnapshotStore> snapshots);
 
   // ---- Clone and new repository -------------------------------------------
   // How a repository that Clone or Init made is opened (the front's Open).
@@ -87,9 +89,10 @@ class Admin : public OperationGroup {
   // revision (HEAD when blank); empty when there are none.
   base::Result<std::string> ReleaseNotes(const base::Context& ctx, std::string_view id,
                                          std::string_view revision);
-  // Reads what verifying a tag printed: a good signature, a bad one, or one
-  // that could not be checked. Output is the whole text.
-  static model::TagVerification ParseTagVerification(std::string_view text);
+  // Reads the status lines that verifying a tag printed ("verify-tag --raw")
+  // and whether git accepted the signature: a good signature, a bad one, or
+  // one that could not be checked. Output is the whole text.
+  static model::TagVerification ParseTagVerification(std::string_view text, bool accepted);
   // Checks the signature of a tag.
   base::Result<model::TagVerification> VerifyTag(const base::Context& ctx, std::string_view id,
                                                  std::string_view tag);
@@ -230,9 +233,10 @@ class Admin : public OperationGroup {
 
   // ---- Automated bisect run -------------------------------------------------
   using BisectEventFunc = std::function<void(const model::BisectEvent&)>;
-  // Bisects good..bad with command run by "sh -c" on every candidate, under
-  // the write lock for the whole run, handing each output line to onEvent
-  // (may be empty; called on the running thread). The bisect it started is
+  // Bisects good..bad with command run by "sh -c" on every candidate, in the
+  // user's environment (not the one Git commands get here), under the write
+  // lock for the whole run, handing each output line to onEvent (may be
+  // empty; called on the running thread). The bisect it started is
   // always ended before it returns, whatever the outcome, so the branch and
   // work tree are as they were.
   base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx, std::string_view id,
@@ -269,7 +273,10 @@ class Admin : public OperationGroup {
   base::Result<std::vector<model::WorktreeInfo>> Worktrees(const base::Context& ctx,
                                                            std::string_view id);
   // One change of worktrees under the write lock: prune, unlock, lock, move,
-  // remove or add, the first the request asks for (see WorktreeRequest).
+  // remove or add, the first the request asks for (see WorktreeRequest). A
+  // forced removal first saves the worktree's staged, changed and untracked
+  // files as a snapshot of the worktree's folder (its repository id), or is
+  // refused.
   base::Err Worktree(const base::Context& ctx, const model::WorktreeRequest& req);
   // Mends the links of the worktree whose folder was moved to path.
   base::Err RepairWorktree(const base::Context& ctx, std::string_view id, std::string_view path);
@@ -284,8 +291,10 @@ class Admin : public OperationGroup {
   // branch when it is not blank.
   base::Err AddSubmodule(const base::Context& ctx, std::string_view id, std::string_view url,
                          std::string_view path, std::string_view branch);
-  // Deinitialises the submodule at path, then removes it from the index and
-  // the work tree.
+  // Saves the files changed or added in the submodule's checkout (and in
+  // those of its submodules) as a snapshot of the repository, or refuses;
+  // then deinitialises the submodule at path and removes it from the index
+  // and the work tree.
   base::Err RemoveSubmodule(const base::Context& ctx, std::string_view id, std::string_view path);
   // Copies the URLs of .gitmodules into the configuration.
   base::Err SyncSubmodules(const base::Context& ctx, std::string_view id);
@@ -311,6 +320,9 @@ class Admin : public OperationGroup {
                                                         bool cone);
   // Switches sparse checkout off, bringing every tracked file back.
   base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id);
+
+ private:
+  const std::shared_ptr<SnapshotStore> snapshots_;
 };
 
 }  // namespace larkspire::service

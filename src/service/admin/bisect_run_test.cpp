@@ -1,18 +1,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "apperr/codes.h"
+#include "base/file.h"
 #include "base/strings.h"
 #include "service/admin/exchange_fixture.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 // Cases name only the fields that matter.
@@ -107,6 +112,52 @@ TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
   EXPECT_THAT(log_.handler->TakeLines(),
               Contains(HasSubstr("automated bisect aborted by command")));
   expectUntouched();
+}
+
+// The command runs in the user's environment, as it would from a terminal:
+// neither the repository Git was pointed at nor the settings and locale
+// pinned for reading Git's output reach it. A script that makes a repository
+// of its own then works there, not in the one being bisected.
+TEST_F(ServiceBisectRunTest, TheCommandRunsInTheUsersEnvironment) {
+  testing::TempDir scratch;
+  testing::ScopedEnv place("BISECT_SCRATCH", scratch.Path().c_str());
+  testing::ScopedEnv lang("LANG", "C.UTF-8");
+  testing::ScopedEnv all("LC_ALL", nullptr);
+  // A value the shell must not read as code.
+  testing::ScopedEnv pager("GIT_PAGER", "less '-R' \"$HOME\" $(exit 3) ${1}");
+  const std::string before = repo_.Git({"config", "--list", "--local"});
+  const std::string refsBefore = repo_.Git({"for-each-ref"});
+  auto got =
+      run("test \"$(cat n)\" -lt 617; verdict=$?; cd \"$BISECT_SCRATCH\" && rm -rf r &&"
+          " git init -q r && cd r && git config user.name Scratch &&"
+          " git commit -q --allow-empty -m scratch && env > ../env.txt; exit $verdict");
+  ASSERT_THAT(got, IsOk());
+  EXPECT_EQ(got->FirstBad, hashes_[616]);
+  expectUntouched();
+  EXPECT_EQ(repo_.Git({"config", "--list", "--local"}), before);
+  EXPECT_EQ(repo_.Git({"for-each-ref"}), refsBefore);
+  EXPECT_EQ(testing::RunGit(scratch.Join("r"), {"config", "--local", "user.name"}).Stdout,
+            "Scratch\n");
+  EXPECT_EQ(testing::RunGit(scratch.Join("r"), {"log", "--format=%s"}).Stdout, "scratch\n");
+
+  // Git's own pins are gone, what the user has set is there unchanged.
+  std::map<std::string, std::string> env;
+  std::istringstream lines(base::ReadFile(scratch.Join("env.txt")).value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    if (auto eq = line.find('='); eq != std::string::npos) {
+      env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  EXPECT_EQ(env["BISECT_SCRATCH"], scratch.Path());
+  EXPECT_EQ(env["LANG"], "C.UTF-8");
+  for (const char* key : {"GIT_DIR", "GIT_WORK_TREE", "GIT_CONFIG_PARAMETERS", "LC_ALL",
+                          "GIT_PAGER", "GIT_EDITOR", "GIT_TERMINAL_PROMPT"}) {
+    const char* mine = ::getenv(key);
+    EXPECT_EQ(env.contains(key), mine != nullptr) << key;
+    if (mine) {
+      EXPECT_EQ(env[key], mine) << key;
+    }
+  }
 }
 
 TEST_F(ServiceBisectRunTest, LongLinesReachTheCallerCut) {

@@ -15,6 +15,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/exchange.h"
+#include "git/tags.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 
@@ -372,8 +373,11 @@ base::Result<model::BundleImport> Admin::ImportBundle(const base::Context& ctx, 
       if (!ValidBundleRefName(name)) {
         return base::Fail(apperr::New(GitBundleInvalid, op, "bundle contains an invalid tag ref"));
       }
-      // A tag of that name stays whatever it points to.
-      if (!TRY(current(r.Ref)).empty()) {
+      // A tag of that name stays whatever it points to, and a tag named HEAD
+      // or like a local branch would stand in for the branch.
+      auto shadows = git::TagShadowsBranch(runner, ctx, name);
+      if (!shadows) return base::Fail(classify(ctx, op, shadows.error()));
+      if (*shadows || !TRY(current(r.Ref)).empty()) {
         result.Skipped.push_back(r.Ref);
         continue;
       }

@@ -94,6 +94,27 @@ TEST_F(ServiceBundlesTest, AnExportedBundleImportsWithIdenticalRefs) {
                           "refs/tags/light", "refs/tags/v1"));
 }
 
+TEST_F(ServiceBundlesTest, ImportSkipsTagsThatWouldStandInForABranchOrHEAD) {
+  // Tags made by another tool; "topic" is a branch only in the importing
+  // repository.
+  repo_.Git({"tag", "HEAD", first_});
+  repo_.Git({"tag", "main", first_});
+  repo_.Git({"tag", "topic", first_});
+  fresh_.CommitFile("f.txt", "f\n", "fresh");
+  fresh_.Git({"branch", "topic"});
+  const std::string fresh = openFresh();
+  ASSERT_THAT(git_->ExportBundle(ctx_, id_, out("all.bundle"), {}), IsOk());
+
+  auto got = git_->ImportBundle(ctx_, fresh, out("all.bundle"), "p");
+  ASSERT_THAT(got, IsOk());
+  EXPECT_THAT(got->Created,
+              ElementsAre("refs/remotes/bundle/p/feature/x", "refs/remotes/bundle/p/main",
+                          "refs/tags/light", "refs/tags/v1"));
+  EXPECT_THAT(got->Skipped, ElementsAre("refs/tags/HEAD", "refs/tags/main", "refs/tags/topic"));
+  EXPECT_EQ(fresh_.Git({"for-each-ref", "--format=%(refname)", "refs/tags"}),
+            "refs/tags/light\nrefs/tags/v1\n");
+}
+
 TEST_F(ServiceBundlesTest, ImportMovesTrackingRefsAndKeepsLocalTags) {
   // The fresh repository has its own branch and a tag "light" of its own,
   // and an older main imported before.

@@ -70,41 +70,6 @@ base::Err masked(const base::Err& err) {
                                                    git::RedactText(ce->Stderr), ce->Err);
 }
 
-// The Git folders of the submodules a recursive clone made, nested ones
-// included: the folders below "modules" that hold a HEAD and a config.
-std::vector<std::string> moduleGitDirs(const std::string& gitDir) {
-  std::vector<std::string> dirs;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(fs::path(gitDir) / "modules", ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code e;
-    if (!it->is_directory(e) || it->is_symlink(e)) continue;
-    if (fs::is_regular_file(it->path() / "HEAD", e) &&
-        fs::is_regular_file(it->path() / "config", e)) {
-      dirs.push_back(it->path().string());
-    }
-  }
-  return dirs;
-}
-
-// Git writes the URL it was given into the clone's configuration, and the
-// URLs of submodules found relative to it into theirs; none may keep the
-// credentials.
-base::Err stripCloneCredentials(const base::Context& ctx, const git::Runner& plain,
-                                const std::string& dest, bool submodules) {
-  git::Runner r = plain;
-  r.Dir = dest;
-  TRY(git::StripConfiguredCredentials(r, ctx));
-  if (!submodules) return nullptr;
-  for (const auto& dir : moduleGitDirs(base::JoinPath(dest, ".git"))) {
-    git::Runner m = plain;
-    m.Dir = dest;
-    m.GitDir = dir;
-    TRY(git::StripConfiguredCredentials(m, ctx));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::CloneRequest& req,
@@ -139,7 +104,11 @@ base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::Cl
                               .Branch = req.Branch});
   const bool cloned = !err;
   if (cloned && credentials) {
-    err = stripCloneCredentials(ctx, plain, *dest, req.RecurseSubmodules);
+    // Git writes the URL it was given into the clone's configuration, and
+    // the URLs of submodules found relative to it into theirs.
+    git::Runner r = plain;
+    r.Dir = *dest;
+    err = git::StripConfiguredCredentialsWithSubmodules(r, ctx);
   }
   if (err) {
     // Git cleans up after its own failures but not after it was killed, and

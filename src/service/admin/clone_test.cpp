@@ -230,19 +230,24 @@ TEST_F(ServiceCloneTest, SubmodulesKeepNoCredentialEither) {
 }
 
 // The failed command names the URL with its credentials (and git's text may,
-// depending on its version); nothing of the returned error keeps them.
+// depending on its version); nothing of the returned error keeps them, in the
+// user information or in a token of the query.
 TEST_F(ServiceCloneTest, FailureShowsNoCredential) {
-  auto repo = git_->Clone(
-      ctx_, {.URL = "https://user:s3cret@127.0.0.1:1/app.git", .Dir = scratch_.Join("app")});
-  ASSERT_FALSE(repo);
-  EXPECT_EQ(std::string(repo.error().what()).find("s3cret"), std::string::npos)
-      << repo.error().what();
-  auto ce = base::As<git::CommandError>(repo.error());
-  ASSERT_TRUE(ce);
-  EXPECT_EQ(ce->Stderr.find("s3cret"), std::string::npos) << ce->Stderr;
-  EXPECT_EQ(base::Join(ce->Args, " ").find("s3cret"), std::string::npos);
-  EXPECT_NE(ce->Stderr.find("127.0.0.1"), std::string::npos) << "git's text is kept";
-  EXPECT_FALSE(exists(scratch_.Join("app")));
+  for (const std::string url : {"https://user:s3cret@127.0.0.1:1/app.git",
+                                "https://127.0.0.1:1/app.git?access_token=s3cret",
+                                "https://127.0.0.1:1/app.git?ref=x&private_token=s3cret"}) {
+    SCOPED_TRACE(url);
+    auto repo = git_->Clone(ctx_, {.URL = url, .Dir = scratch_.Join("app")});
+    ASSERT_FALSE(repo);
+    EXPECT_EQ(std::string(repo.error().what()).find("s3cret"), std::string::npos)
+        << repo.error().what();
+    auto ce = base::As<git::CommandError>(repo.error());
+    ASSERT_TRUE(ce);
+    EXPECT_EQ(ce->Stderr.find("s3cret"), std::string::npos) << ce->Stderr;
+    EXPECT_EQ(base::Join(ce->Args, " ").find("s3cret"), std::string::npos);
+    EXPECT_NE(ce->Stderr.find("127.0.0.1"), std::string::npos) << "git's text is kept";
+    EXPECT_FALSE(exists(scratch_.Join("app")));
+  }
 }
 
 TEST_F(ServiceCloneTest, InitMakesAnEmptyRepositoryOnMain) {

@@ -1,12 +1,13 @@
 // The configuration view: Git's effective configuration with the origin of
 // every value. What it hands out is shown and copied, so credentials never
-// leave it: user information in URLs (in keys, values and origins) and the
-// values of keys that carry secrets are masked.
+// leave it: URL credentials (in keys, values and origins) and the values of
+// keys that carry secrets are masked.
 
 #include <algorithm>
 #include <string>
 
 #include "base/strings.h"
+#include "base/url_credentials.h"
 #include "git/redact.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
@@ -18,17 +19,24 @@ constexpr size_t kMaxConfigEntries = 5000;
 constexpr std::string_view kMasked = "***";
 
 // Parts of a variable name (the key's last dotted part, lower-cased) that
-// mark a value as a secret: extra HTTP headers (authorization), tokens,
-// passwords (sendemail.smtpPass, credential passwords) and other secrets.
-constexpr std::string_view kSecretNameParts[] = {"extraheader", "token", "pass", "secret",
-                                                 "authorization"};
+// mark a value as a secret beside base::IsSecretName (tokens, secrets,
+// passwords, API keys, personal access tokens): extra HTTP headers
+// (authorization) and passwords written short (sendemail.smtpPass).
+constexpr std::string_view kSecretNameParts[] = {"extraheader", "pass", "authorization"};
 
+// Whether the value of key (as git lists it: section and name lower-cased)
+// is a secret. The ssh command may carry a key file or a password for a
+// wrapper, and every credential.* value belongs to the credential setup.
 bool secretKey(std::string_view key) {
-  const size_t dot = key.rfind('.');
-  const std::string name = base::ToLower(dot == std::string_view::npos ? key : key.substr(dot + 1));
-  return std::ranges::any_of(kSecretNameParts, [&](std::string_view part) {
-    return name.find(part) != std::string::npos;
-  });
+  const std::string lower = base::ToLower(key);
+  if (lower == "core.sshcommand" || lower.starts_with("credential.")) return true;
+  const size_t dot = lower.rfind('.');
+  const std::string_view name =
+      dot == std::string::npos ? std::string_view(lower) : std::string_view(lower).substr(dot + 1);
+  return base::IsSecretName(name) ||
+         std::ranges::any_of(kSecretNameParts, [&](std::string_view part) {
+           return name.find(part) != std::string_view::npos;
+         });
 }
 
 model::GitConfigEntry masked(model::GitConfigEntry e) {

@@ -92,6 +92,37 @@ TEST_F(ServiceConfigViewTest, ListsEveryFileInGitsOrderWithCredentialsMasked) {
   }
 }
 
+TEST_F(ServiceConfigViewTest, MasksTheValuesOfSecretKeysAndURLTokens) {
+  struct Case {
+    std::string key, value, listedKey, shown;
+  } cases[] = {
+      {"forge.pat", "ghp_tq1", "forge.pat", "***"},
+      {"forge.gitlabPat", "tq2", "forge.gitlabpat", "***"},
+      {"forge.apiKey", "tq3", "forge.apikey", "***"},
+      {"forge.api-key", "tq4", "forge.api-key", "***"},
+      {"forge.accessToken", "tq5", "forge.accesstoken", "***"},
+      {"forge.password", "tq6", "forge.password", "***"},
+      {"core.sshCommand", "sshpass -p tq7 ssh", "core.sshcommand", "***"},
+      {"credential.helper", "!f() { echo password=tq8; }; f", "credential.helper", "***"},
+      {"credential.https://example.com.username", "tq9", "credential.https://example.com.username",
+       "***"},
+      {"remote.origin.url", "https://example.com/r.git?private_token=tqa&ref=x",
+       "remote.origin.url", "https://example.com/r.git?private_token=***&ref=x"},
+      // Names that only look alike stay readable.
+      {"core.hooksPath", "/opt/hooks", "core.hookspath", "/opt/hooks"},
+      {"user.name", "Ada", "user.name", "Ada"},
+  };
+  for (const Case& c : cases) repo_.Git({"config", c.key, c.value});
+  open();
+  auto got = git_->ConfigEntries(ctx_, id_);
+  ASSERT_THAT(got, IsOk());
+  const std::string local = repo_.Path(".git/config");
+  for (const Case& c : cases) {
+    EXPECT_THAT(*got, Contains(model::GitConfigEntry{local, c.listedKey, c.shown})) << c.key;
+  }
+  for (const auto& e : *got) EXPECT_EQ(e.Value.find("tq"), std::string::npos) << e.Key;
+}
+
 TEST_F(ServiceConfigViewTest, AFolderWithoutGitHasNoEntries) {
   testing::TempDir plain;
   auto opened = git_->Open(ctx_, plain.Path());

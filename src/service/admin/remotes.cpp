@@ -39,7 +39,7 @@ base::Err Admin::Remote(const base::Context& ctx, const model::RemoteRequest& re
   auto st = TRY(state(req.RepoID));
   const std::string name(base::TrimSpace(req.Name));
   if (name.empty()) return Invalid("git.remote", "remote name is required");
-  if (OptionLike(name)) return Invalid("git.remote", "invalid remote name");
+  if (UnsafeRemote(name)) return Invalid("git.remote", "invalid remote name");
   // Credentials typed into the URL never reach the configuration.
   const std::string url = git::StripURLCredentials(base::TrimSpace(req.URL));
   if (!req.Delete) {
@@ -68,7 +68,7 @@ base::Err Admin::RenameRemote(const base::Context& ctx, std::string_view id,
   const std::string from(base::TrimSpace(oldName));
   const std::string to(base::TrimSpace(newName));
   if (from.empty() || to.empty()) return Invalid(op, "remote names are required");
-  if (OptionLike(from) || OptionLike(to) || hasBlank(to)) {
+  if (UnsafeRemote(from) || UnsafeRemote(to) || hasBlank(to)) {
     return Invalid(op, "invalid remote name");
   }
   if (from == to) return nullptr;

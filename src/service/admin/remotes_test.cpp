@@ -65,10 +65,20 @@ TEST_F(ServiceRemotesTest, CredentialsNeverReachTheConfigurationNorTheListing) {
   EXPECT_EQ(config("remote.origin.url"), "https://host/team/app.git");
   EXPECT_EQ(repo_.Read(".git/config").find("p@ss"), std::string::npos);
 
+  // A token in the query goes the same way; the other parameters stay.
+  ASSERT_THAT(git_->Remote(ctx_, {.RepoID = id_,
+                                  .Name = "tokened",
+                                  .URL = "https://host/app.git?private_token=tq9&ref=x"}),
+              IsOk());
+  EXPECT_EQ(lastCommand(), "remote add --end-of-options tokened https://host/app.git?ref=x");
+  EXPECT_EQ(config("remote.tokened.url"), "https://host/app.git?ref=x");
+  repo_.Git({"remote", "remove", "tokened"});
+
   // Remotes written by others are listed without their user information; an
   // "@" after the first "/" belongs to the path and stays.
   repo_.Git({"remote", "add", "mirror", "https://tok@mirror.example/app"});
-  repo_.Git({"remote", "set-url", "--push", "mirror", "https://mirror.example/team@x/app"});
+  repo_.Git({"remote", "set-url", "--push", "mirror",
+             "https://mirror.example/team@x/app?access_token=tq8"});
   EXPECT_EQ(remotes(),
             (std::vector<model::Remote>{
                 {"mirror", "https://mirror.example/app", "https://mirror.example/team@x/app"},

@@ -3,6 +3,7 @@
 #include "git/submodules.h"
 
 #include <mutex>
+#include <optional>
 
 #include "apperr/error.h"
 #include "base/path.h"
@@ -13,6 +14,7 @@
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
+#include "service/recovery/folder_snapshot.h"
 
 namespace larkspire::service {
 namespace {
@@ -35,6 +37,19 @@ base::Result<std::string> insidePath(std::string_view op, std::string_view path)
 base::Err failure(const base::Context& ctx, std::string_view op, base::Err err) {
   if (!err || ctx.Done() || base::As<git::CommandError>(err)) return classify(ctx, op, err);
   return apperr::Wrap(apperr::codes::Validation, std::string(op), std::move(err));
+}
+
+// Saves the files changed or added in the checkout of the submodule at rel
+// before its removal deletes them; nothing when it is not checked out there.
+base::Result<model::Snapshot> saveSubmoduleFiles(const base::Context& ctx, SnapshotStore& store,
+                                                 repoState& st, std::string_view id,
+                                                 const std::string& rel) {
+  const std::string folder = base::JoinPath(st.repo.Root, rel);
+  const std::optional<git::Repo> sub = TRY(ownCheckout(ctx, st.runner, folder));
+  // Reached through a link, it is no checkout of this work tree.
+  auto root = base::EvalSymlinks(st.repo.Root);
+  if (!sub || !root || sub->Root != base::JoinPath(*root, rel)) return model::Snapshot{};
+  return snapshotSubmoduleFiles(ctx, store, st, id, *sub, rel);
 }
 
 }  // namespace
@@ -82,8 +97,11 @@ base::Err Admin::RemoveSubmodule(const base::Context& ctx, std::string_view id,
   if (!st->hasGit()) return nullptr;
 
   std::lock_guard lock(st->write);
+  auto saved = saveSubmoduleFiles(ctx, *snapshots_, *st, id, clean);
+  if (!saved) return refuseUnsavedRemoval(ctx, op, saved.error());
+  // A failed removal keeps the snapshot: files may have gone already.
   TRY(failure(ctx, op, git::RemoveSubmodule(st->runner.Literal(), ctx, clean)));
-  logger().Info("submodule removed", "path", clean);
+  logger().Info("submodule removed", "path", clean, "snapshot", saved->ID);
   return nullptr;
 }
 

@@ -3,13 +3,17 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "base/strings.h"
+#include "model/snapshot.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/refusals.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -77,6 +81,47 @@ TEST_F(ServiceSubmodulesTest, AddUpdateAndRemoveALocalRepository) {
   EXPECT_EQ(config("submodule.libs/a.url"), "");
 }
 
+// Removing a submodule deletes its checkout: the files changed or added
+// there, in a submodule of its own too, are saved first as a snapshot of the
+// repository, or the removal is refused. Restoring it puts them back.
+TEST_F(ServiceSubmodulesTest, RemovalSavesTheCheckoutsUncommittedFilesFirst) {
+  testing::TempRepo deep;
+  deep.CommitFile("deep.txt", "deep\n", "deep");
+  lib_.Git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", deep.Root(), "deep"});
+  lib_.Commit("take in deep");
+  open();
+  ASSERT_THAT(git_->AddSubmodule(ctx_, id_, "file://" + lib_.Root(), "libs/a", ""), IsOk());
+  repo_.Commit("add the library");
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, ""), IsOk());
+
+  const std::string binary("\0\x01\xff\r\n", 5);
+  const std::map<std::string, std::string> work = {
+      {"libs/a/lib.txt", "changed\n"},              // tracked, changed
+      {"libs/a/notes/new.bin", binary},             // untracked
+      {"libs/a/deep/deep.txt", "deep, changed\n"},  // in the nested submodule
+      {"libs/a/deep/extra.txt", "extra\n"},
+  };
+  for (const auto& [rel, bytes] : work) repo_.Write(rel, bytes);
+
+  // Nothing is removed while the files cannot be saved.
+  const std::string store = svc_.snapshots().snapshotDir();
+  ASSERT_FALSE(base::WriteFileAtomic(store, "in the way"));
+  EXPECT_THAT(git_->RemoveSubmodule(ctx_, id_, "libs/a"),
+              HasCode("git_snapshot", "git.submodule.remove",
+                      "uncommitted work could not be saved; nothing was removed"));
+  EXPECT_EQ(list().size(), 2u);
+  for (const auto& [rel, bytes] : work) EXPECT_EQ(repo_.Read(rel), bytes) << rel;
+  ASSERT_TRUE(fs::remove(store));
+
+  ASSERT_THAT(git_->RemoveSubmodule(ctx_, id_, "libs/a"), IsOk());
+  EXPECT_FALSE(fs::exists(repo_.Path("libs/a")));
+  ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(id_));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Action, model::snapshot_action::SubmoduleRemove);
+  ASSERT_THAT(git_->Restore(ctx_, id_, saved[0].ID), IsOk());
+  for (const auto& [rel, bytes] : work) EXPECT_EQ(repo_.Read(rel), bytes) << rel;
+}
+
 TEST_F(ServiceSubmodulesTest, SyncCopiesTheRecordedURLs) {
   open();
   ASSERT_THAT(git_->AddSubmodule(ctx_, id_, lib_.Root(), "lib", "main"), IsOk());
@@ -85,6 +130,41 @@ TEST_F(ServiceSubmodulesTest, SyncCopiesTheRecordedURLs) {
   repo_.Git({"config", "--file", ".gitmodules", "submodule.lib.url", moved.Root()});
   ASSERT_THAT(git_->SyncSubmodules(ctx_, id_), IsOk());
   EXPECT_EQ(config("submodule.lib.url"), moved.Root());
+}
+
+// Initialising copies the URLs of .gitmodules into the configuration and
+// each clone writes its URL into its own; neither keeps the credentials. A
+// rewrite rule of the (test) configuration sends the URLs to the library.
+TEST_F(ServiceSubmodulesTest, UpdateKeepsNoCredentialInTheConfigurations) {
+  const std::string withUser = "https://user:p@ss@example.invalid/lib.git";
+  const std::string withToken = "https://example.invalid/lib.git?private_token=tq1";
+  repo_.Write(".gitmodules", "[submodule \"a\"]\n\tpath = a\n\turl = " + withUser +
+                                 "\n[submodule \"b\"]\n\tpath = b\n\turl = " + withToken + "\n");
+  for (const char* path : {"a", "b"}) {
+    repo_.Git({"update-index", "--add", "--cacheinfo", "160000," + libFirst_ + "," + path});
+  }
+  repo_.Git({"add", ".gitmodules"});
+  repo_.Git({"commit", "-q", "-m", "with the library twice"});
+  testing::ScopedEnv count("GIT_CONFIG_COUNT", "3");
+  testing::ScopedEnv key0("GIT_CONFIG_KEY_0", ("url." + lib_.Root() + ".insteadOf").c_str());
+  testing::ScopedEnv value0("GIT_CONFIG_VALUE_0", withUser.c_str());
+  testing::ScopedEnv key1("GIT_CONFIG_KEY_1", ("url." + lib_.Root() + ".insteadOf").c_str());
+  testing::ScopedEnv value1("GIT_CONFIG_VALUE_1", withToken.c_str());
+  testing::ScopedEnv key2("GIT_CONFIG_KEY_2", "protocol.file.allow");
+  testing::ScopedEnv value2("GIT_CONFIG_VALUE_2", "always");
+  open();
+
+  ASSERT_THAT(git_->UpdateSubmodules(ctx_, id_, ""), IsOk());
+  EXPECT_EQ(repo_.Read("a/lib.txt"), "one\n");
+  EXPECT_EQ(config("submodule.a.url"), "https://example.invalid/lib.git");
+  EXPECT_EQ(config("submodule.b.url"), "https://example.invalid/lib.git");
+  for (const char* file : {".git/config", ".git/modules/a/config", ".git/modules/b/config"}) {
+    SCOPED_TRACE(file);
+    const std::string text = repo_.Read(file);
+    EXPECT_NE(text.find("example.invalid"), std::string::npos);
+    EXPECT_EQ(text.find("p@ss"), std::string::npos);
+    EXPECT_EQ(text.find("tq1"), std::string::npos);
+  }
 }
 
 TEST_F(ServiceSubmodulesTest, RefusesUnsafeInputBeforeGitRuns) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kInvalidTagName = "invalid tag name";
 constexpr const char* kInvalidRemote = "invalid remote";
+constexpr const char* kBranchNamedTag = "a branch or HEAD has this name";
 // Verification output beyond this many bytes is cut.
 constexpr size_t kVerifyOutputMax = 32'768;
 
@@ -89,6 +90,9 @@ base::Err Admin::Tag(const base::Context& ctx, const model::TagRequest& req) {
     return Invalid(op, "signed tags need a message");
   }
   std::lock_guard lock(st->write);
+  auto shadows = git::TagShadowsBranch(st->runner, ctx, name);
+  if (!shadows) return classify(ctx, op, shadows.error());
+  if (*shadows) return Invalid(op, kBranchNamedTag);
   // Without a message an annotated tag gets none from the editor the runner
   // sets, so git refuses it and says why.
   return classify(ctx, op,
@@ -111,6 +115,9 @@ base::Err Admin::RenameTag(const base::Context& ctx, std::string_view id, std::s
   if (!tags) return classify(ctx, op, tags.error());
   auto old = std::ranges::find(*tags, from, &git::Tag::Name);
   if (old == tags->end()) return Invalid(op, "tag does not exist");
+  auto shadows = git::TagShadowsBranch(st->runner, ctx, to);
+  if (!shadows) return classify(ctx, op, shadows.error());
+  if (*shadows) return Invalid(op, kBranchNamedTag);
 
   if (old->Annotated) {
     // The old signature covered the old tag object; the copy carries the
@@ -137,7 +144,7 @@ base::Err Admin::PushTag(const base::Context& ctx, std::string_view id, std::str
   if (tag.starts_with("refs/tags/")) tag.remove_prefix(std::string_view("refs/tags/").size());
   if (tag.empty() || unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tag,
@@ -163,7 +170,7 @@ base::Err Admin::PushAllTags(const base::Context& ctx, std::string_view id,
   auto st = TRY(state(id));
   const std::string remote(base::TrimSpace(remoteArg));
   if (remote.empty()) return Invalid(op, "missing remote");
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   const ApprovedPush approved =
       TRY(gate(*st, model::PushTarget{.Kind = model::push_target_kind::Tags,
@@ -184,7 +191,7 @@ base::Err Admin::DeleteRemoteTag(const base::Context& ctx, std::string_view id,
   if (tag.empty()) return Invalid(op, "missing tag");
   if (unsafePushedTag(tag)) return Invalid(op, kInvalidTagName);
   const std::string remote = remoteOrOrigin(remoteArg);
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
 
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::DeleteRemoteTag(st->runner, ctx, remote, tag)));
@@ -208,12 +215,21 @@ base::Result<std::string> Admin::ReleaseNotes(const base::Context& ctx, std::str
   return std::string(base::TrimSpace(*notes));
 }
 
-model::TagVerification Admin::ParseTagVerification(std::string_view text) {
-  const std::string lower = base::ToLower(text);
-  auto holds = [&](std::string_view phrase) { return lower.find(phrase) != std::string::npos; };
-  const bool good = holds("good \"git\" signature") || holds("good signature");
-  const bool bad = !good && (holds("bad signature") || holds("no principal matched") ||
-                             holds("signature verification failed") || holds("could not verify"));
+model::TagVerification Admin::ParseTagVerification(std::string_view text, bool accepted) {
+  // Only whole status lines count, and a good one only when git accepted the
+  // signature too: no text the signer chose can make a tag verified.
+  bool good = false;
+  bool bad = false;
+  for (std::string_view rest = text; !rest.empty();) {
+    const size_t lf = rest.find('\n');
+    const std::string line = base::ToLower(base::TrimSpace(rest.substr(0, lf)));
+    rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+    auto opens = [&](std::string_view phrase) { return line.starts_with(phrase); };
+    good = good || opens("[gnupg:] goodsig ") || opens("good \"git\" signature");
+    bad = bad || opens("[gnupg:] badsig ") || opens("no principal matched") ||
+          opens("signature verification failed") || opens("could not verify signature");
+  }
+  good = good && accepted && !bad;
   return model::TagVerification{.Signed = true,
                                 .Good = good,
                                 .Status = good  ? "G"
@@ -234,7 +250,7 @@ base::Result<model::TagVerification> Admin::VerifyTag(const base::Context& ctx, 
   if (!check->Signed)
     return model::TagVerification{.Signed = false, .Good = false, .Status = "N", .Output = {}};
 
-  model::TagVerification v = ParseTagVerification(check->Output);
+  model::TagVerification v = ParseTagVerification(check->Output, check->Verified);
   if (check->Err && v.Status == "E" && check->Output.empty()) {
     return base::Fail(classify(ctx, op, check->Err));
   }

@@ -173,6 +173,9 @@ TEST_F(ServiceTagsTest, RefusesBadTagRequests) {
       // No "-m": the runner's editor gives git no message, and git refuses.
       {"annotated without message", req("t", {}, " ", true), "git", "git.tag.create", ""},
       {"existing tag", req("taken"), "git", "git.tag.create", ""},
+      {"HEAD", req(" HEAD "), Validation, "git.tag.create", "a branch or HEAD has this name"},
+      {"a branch's name", req("main"), Validation, "git.tag.create",
+       "a branch or HEAD has this name"},
       {"unknown target", req("t", "nosuch"), "git", "git.tag.create", ""},
       {"deleting an unknown tag", req("nosuch", {}, {}, false, false, true), "git",
        "git.tag.delete", ""},
@@ -183,6 +186,8 @@ TEST_F(ServiceTagsTest, RefusesBadTagRequests) {
   }
   EXPECT_EQ(ref(repo_, "refs/tags/t"), "");
   EXPECT_EQ(ref(repo_, "refs/tags/-f"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/HEAD"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/main"), "");
 }
 
 TEST_F(ServiceTagsTest, RenamesAnnotatedTagsWithTheirMessageAndCommit) {
@@ -225,6 +230,30 @@ TEST_F(ServiceTagsTest, ARenamedSignedTagKeepsItsMessageWithoutTheSignature) {
   EXPECT_EQ(v->Status, "N");
 }
 
+TEST_F(ServiceTagsTest, ARenameCutsOnlyTheSignatureThatEndsTheTag) {
+  testing::TempDir bin;
+  useSigner(signer(bin, "gpg", "rc=0"));
+  const std::string quoted =
+      "Release\n\nQuoted:\n-----BEGIN PGP SIGNATURE-----\nabc\n-----END PGP SIGNATURE-----\n";
+  struct Case {
+    std::string name, message;
+    bool sign;
+  };
+  const std::vector<Case> cases = {
+      {"quoted-then-text", quoted + "\nMore text after.\n", false},
+      {"quoted-at-end-of-signed", quoted, true},
+      {"quoted-inside-signed", quoted + "\nMore text after.\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"tag", c.sign ? "-s" : "-a", "--cleanup=verbatim", "-F", "-",
+                                     c.name};
+    ASSERT_EQ(testing::RunGit(repo_.Root(), args, c.message).ExitStatus, 0);
+    ASSERT_THAT(git_->RenameTag(ctx_, id_, c.name, c.name + "-renamed"), IsOk());
+    EXPECT_EQ(tagObjectMessage(repo_, c.name + "-renamed"), c.message);
+  }
+}
+
 TEST_F(ServiceTagsTest, RefusesBadRenames) {
   using apperr::codes::Validation;
   repo_.Git({"tag", "old"});
@@ -242,6 +271,8 @@ TEST_F(ServiceTagsTest, RefusesBadRenames) {
       {"old", "a\nb", Validation, "invalid tag name"},
       {"old", "a\rb", Validation, "invalid tag name"},
       {"missing", "new", Validation, "tag does not exist"},
+      {"old", "HEAD", Validation, "a branch or HEAD has this name"},
+      {"old", "main", Validation, "a branch or HEAD has this name"},
       // git refuses to overwrite; both tags stay.
       {"old", "other", "git", ""},
   };
@@ -252,6 +283,7 @@ TEST_F(ServiceTagsTest, RefusesBadRenames) {
   EXPECT_EQ(ref(repo_, "refs/tags/old"), first_);
   EXPECT_EQ(ref(repo_, "refs/tags/other"), first_);
   EXPECT_EQ(ref(repo_, "refs/tags/new"), "");
+  EXPECT_EQ(ref(repo_, "refs/tags/main"), "");
 }
 
 // A bare "origin" that has main.
@@ -364,7 +396,7 @@ TEST_F(ServiceTagPushTest, RefusesBadPushesBeforeGitRuns) {
 TEST_F(ServiceTagPushTest, ATagMovedAfterItsApprovalIsNotPushed) {
   repo_.Git({"tag", "v1"});
   const std::string second = repo_.CommitFile("b.txt", "b\n", "second");
-  Admin admin(Env{svc_.parts.Repos, nullptr, nullptr, {}, {}});
+  Admin admin(Env{svc_.parts.Repos, nullptr, nullptr, {}, {}}, svc_.parts.Snapshots);
   // The gate approved the first commit; by the time the lock is held the tag
   // names another.
   const Admin::PushGate approvedFirst = [&](repoState&, const model::PushTarget& target) {
@@ -439,10 +471,18 @@ TEST_F(ServiceTagsTest, VerifiesTagSignatures) {
                                  "printf '[GNUPG:] NEWSIG\\n[GNUPG:] BADSIG ABC Tester\\n'\n"
                                  "echo 'gpg: BAD signature from \"Tester\"' >&2\nrc=1");
   const std::string silent = signer(bin, "silent", "rc=2");
-  const std::string chatty =
-      signer(bin, "chatty", "head -c 40000 /dev/zero | tr '\\0' x >&2\nrc=2");
+  const std::string nokey =
+      signer(bin, "nokey",
+             "printf '[GNUPG:] NEWSIG\\n[GNUPG:] ERRSIG ABC 1 8 00 1700000000 9\\n'\n"
+             "echo \"gpg: Can't check signature: No public key\" >&2\nrc=2");
+  const std::string chatty = signer(bin, "chatty", "head -c 40000 /dev/zero | tr '\\0' x\nrc=2");
   useSigner(good);
   repo_.Git({"tag", "-s", "-m", "Signed", "signed"});
+  // A message that reads like a good verification report.
+  repo_.Git({"tag", "-s", "-m",
+             "Release\n\ngpg: Good signature from \"Tester\"\n[GNUPG:] GOODSIG ABC Tester\n"
+             "Good \"git\" signature for t@example.com with ED25519 key SHA256:x",
+             "spoofed"});
   repo_.Git({"tag", "-a", "-m", "Plain", "plain"});
   repo_.Git({"tag", "light"});
   // A lightweight tag on a signed commit: the commit's signature is not the tag's.
@@ -455,8 +495,10 @@ TEST_F(ServiceTagsTest, VerifiesTagSignatures) {
     std::string status, outputHas;
   };
   const std::vector<Case> cases = {
-      {"signed", good, true, true, "G", "Good signature"},
-      {" signed ", bad, true, false, "B", "BAD signature"},
+      {"signed", good, true, true, "G", "GOODSIG ABC Tester"},
+      {" signed ", bad, true, false, "B", "BADSIG ABC Tester"},
+      {"signed", nokey, true, false, "E", "ERRSIG"},
+      {"spoofed", nokey, true, false, "E", "ERRSIG"},
       {"signed", chatty, true, false, "E", "xxxx"},
       {"plain", bad, false, false, "N", ""},
       {"light", bad, false, false, "N", ""},
@@ -492,25 +534,30 @@ TEST_F(ServiceTagsTest, VerifiesTagSignatures) {
   EXPECT_THAT(git_->VerifyTag(ctx_, id_, "nosuch"), HasCode("git", "git.tag.verify", ""));
 }
 
-TEST(ParseTagVerificationTest, ReadsTheVerdict) {
+TEST(ParseTagVerificationTest, ReadsTheVerdictFromStatusLinesGitAccepted) {
   struct Case {
     std::string text;
-    bool good;
+    bool accepted, good;
     std::string status;
   };
   const std::vector<Case> cases = {
-      {"gpg: Good signature from \"A\"", true, "G"},
-      {"Good \"git\" signature for a@example.com with ED25519 key", true, "G"},
-      {"gpg: BAD signature from \"A\"", false, "B"},
-      {"No principal matched.", false, "B"},
-      {"Signature verification failed", false, "B"},
-      {"error: could not verify the tag", false, "B"},
-      {"gpg: Can't check signature: No public key", false, "E"},
-      {"", false, "E"},
+      {"[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG ABC A\n[GNUPG:] VALIDSIG F", true, true, "G"},
+      {"Good \"git\" signature for a@example.com with ED25519 key", true, true, "G"},
+      // A good report git did not accept, or one inside other text, is no verdict.
+      {"[GNUPG:] GOODSIG ABC A", false, false, "E"},
+      {"gpg: Good signature from \"A\"", true, false, "E"},
+      {"x [GNUPG:] GOODSIG ABC A", true, false, "E"},
+      {"[GNUPG:] NEWSIG\n[GNUPG:] BADSIG ABC A", false, false, "B"},
+      {"[GNUPG:] GOODSIG ABC A\n[GNUPG:] BADSIG ABC A", true, false, "B"},
+      {"No principal matched.", false, false, "B"},
+      {"Signature verification failed: incorrect signature", false, false, "B"},
+      {"Could not verify signature.", false, false, "B"},
+      {"[GNUPG:] ERRSIG ABC 1 8 00 1700000000 9\n[GNUPG:] NO_PUBKEY ABC", false, false, "E"},
+      {"", true, false, "E"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    model::TagVerification v = Admin::ParseTagVerification(c.text);
+    model::TagVerification v = Admin::ParseTagVerification(c.text, c.accepted);
     EXPECT_TRUE(v.Signed);
     EXPECT_EQ(v.Good, c.good);
     EXPECT_EQ(v.Status, c.status);

@@ -3,6 +3,7 @@
 #include "git/worktrees.h"
 
 #include <mutex>
+#include <optional>
 
 #include "base/path.h"
 #include "base/strings.h"
@@ -10,6 +11,7 @@
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
+#include "service/recovery/folder_snapshot.h"
 
 namespace larkspire::service {
 namespace {
@@ -24,6 +26,18 @@ bool isOpenWorkFolder(const repoState& st, std::string_view path) {
   auto real = base::EvalSymlinks(p);
   auto realRoot = base::EvalSymlinks(root);
   return real && realRoot && *real == *realRoot;
+}
+
+// Saves the uncommitted work of the linked worktree at path (as the request
+// names it) before a forced removal. Anything else at path is git's to
+// refuse, and nothing is saved for it.
+base::Result<model::Snapshot> saveLinkedWorktree(const base::Context& ctx, SnapshotStore& store,
+                                                 const repoState& st, std::string_view path) {
+  const std::string abs =
+      path.starts_with('/') ? std::string(path) : base::JoinPath(st.repo.Root, path);
+  const std::optional<git::Repo> wt = TRY(ownCheckout(ctx, st.runner, abs));
+  if (!wt || !wt->Worktree) return model::Snapshot{};
+  return snapshotLinkedWorktree(ctx, store, st.runner, *wt);
 }
 
 }  // namespace
@@ -96,8 +110,16 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
     if (path.empty()) return Invalid(op, "missing path");
     if (OptionLikePath(path)) return Invalid(op, "invalid worktree path");
     if (isOpenWorkFolder(*st, path)) return Invalid(op, "cannot remove the current worktree");
+    // Unforced, git refuses a worktree with any uncommitted work.
+    model::Snapshot saved;
+    if (req.Force) {
+      auto snap = saveLinkedWorktree(ctx, *snapshots_, *st, path);
+      if (!snap) return refuseUnsavedRemoval(ctx, op, snap.error());
+      saved = std::move(*snap);
+    }
+    // A failed removal keeps the snapshot: files may have gone already.
     TRY(classify(ctx, op, git::RemoveWorktree(r, ctx, path, req.Force)));
-    logger().Info("worktree removed", "path", path, "force", req.Force);
+    logger().Info("worktree removed", "path", path, "force", req.Force, "snapshot", saved.ID);
     return nullptr;
   }
 

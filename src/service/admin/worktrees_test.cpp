@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "base/strings.h"
+#include "model/snapshot.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/refusals.h"
@@ -88,6 +90,50 @@ TEST_F(ServiceWorktreesTest, AddMoveLockUnlockAndRemove) {
   ASSERT_THAT(change({.Path = moved, .Delete = true, .Force = true}), IsOk());
   EXPECT_FALSE(fs::exists(moved));
   EXPECT_EQ(list().size(), 1u);
+}
+
+// A forced removal takes the worktree's uncommitted work with it: it is
+// saved first, as a snapshot of the worktree's own folder, or the removal is
+// refused. Once the worktree is added there again and opened, the snapshot
+// brings every changed, staged and untracked file back byte for byte.
+TEST_F(ServiceWorktreesTest, AForcedRemovalSavesTheUncommittedWorkFirst) {
+  open();
+  const std::string wt = place_.Join("wt");
+  ASSERT_THAT(change({.Path = wt, .Branch = "topic"}), IsOk());
+  auto put = [&](const std::string& rel, std::string_view bytes) {
+    ASSERT_FALSE(base::MkdirAll(base::DirName(wt + "/" + rel), 0755));
+    ASSERT_FALSE(base::WriteFileAtomic(wt + "/" + rel, bytes));
+  };
+  const std::string binary("\0\x01\xff\r\n", 5);
+  put("a.txt", "changed\n");
+  put("new/deep.bin", binary);
+  put("staged.txt", "staged\n");
+  testing::RunGit(wt, {"add", "staged.txt"});
+  put("staged.txt", "staged, then changed\n");
+
+  // Nothing is removed while the work cannot be saved.
+  const std::string store = svc_.snapshots().snapshotDir();
+  ASSERT_FALSE(base::WriteFileAtomic(store, "in the way"));
+  EXPECT_THAT(change({.Path = wt, .Delete = true, .Force = true}),
+              HasCode("git_snapshot", "git.worktree.remove",
+                      "uncommitted work could not be saved; nothing was removed"));
+  EXPECT_EQ(at(wt).Branch, "topic");
+  EXPECT_EQ(base::ReadFile(wt + "/new/deep.bin").value_or(""), binary);
+  ASSERT_TRUE(fs::remove(store));
+
+  ASSERT_THAT(change({.Path = wt, .Delete = true, .Force = true}), IsOk());
+  EXPECT_FALSE(fs::exists(wt));
+
+  testing::RunGit(repo_.Root(), {"worktree", "add", "-q", wt, "topic"});
+  ASSERT_OK_AND_ASSIGN(model::Repo again, git_->Open(ctx_, wt));
+  ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(again.ID));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Action, model::snapshot_action::WorktreeRemove);
+  ASSERT_THAT(git_->Restore(ctx_, again.ID, saved[0].ID), IsOk());
+  EXPECT_EQ(base::ReadFile(wt + "/a.txt").value_or(""), "changed\n");
+  EXPECT_EQ(base::ReadFile(wt + "/new/deep.bin").value_or(""), binary);
+  EXPECT_EQ(base::ReadFile(wt + "/staged.txt").value_or(""), "staged, then changed\n");
+  EXPECT_EQ(testing::RunGit(wt, {"cat-file", "blob", ":0:staged.txt"}).Stdout, "staged\n");
 }
 
 TEST_F(ServiceWorktreesTest, AddsOnAnExistingBranchOrDetached) {

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "git/conflict.h"
 #include "git/worktree_file.h"
+#include "model/snapshot.h"
 #include "service/conflict/conflicts.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
@@ -65,6 +66,42 @@ std::vector<model::ConflictBlock> toModel(const std::vector<git::ConflictBlock>&
                                        .HasBase = b.HasBase});
   }
   return out;
+}
+
+// Whether the file rel still holds only what Git wrote for its conflict:
+// every side that has a stage comes back byte for byte, as Git checks it out,
+// when each block is taken from that side. Anything else (an edit inside or
+// outside a block, a file that cannot be read or parsed) counts as edited; a
+// missing file has nothing to lose.
+bool asGitLeftIt(const base::Context& ctx, const repoState& st, const std::string& rel,
+                 const git::ConflictStages& stages) {
+  auto data = git::ReadConflictFile(st.repo.Root, rel);
+  if (!data) return base::IsNotExist(data.error());
+  auto blocks = git::ParseConflictBlocks(*data);
+  if (!blocks) return false;
+  for (const auto& [stage, side] : {std::pair{2, git::kChoiceOurs}, {3, git::kChoiceTheirs}}) {
+    if (!(stage == 2 ? stages.Ours : stages.Theirs)) continue;
+    std::map<std::string, std::string> choices;
+    for (const git::ConflictBlock& b : *blocks) choices[b.ID] = std::string(side);
+    auto taken = git::ApplyConflictChoices(*data, choices);
+    auto checkedOut = st.runner.Literal().Output(
+        ctx, {"cat-file", "--filters", ":" + std::to_string(stage) + ":" + rel});
+    if (!taken || !checkedOut || *taken != *checkedOut) return false;
+  }
+  return true;
+}
+
+// The stages of rel; fails with git_conflict of op unless Git holds it
+// unmerged.
+base::Result<git::ConflictStages> unmergedStages(const base::Context& ctx, const repoState& st,
+                                                 const std::string& rel, std::string_view op) {
+  auto stages = git::ReadConflictStages(st.runner.Literal(), ctx, rel);
+  if (!stages) return base::Fail(classify(ctx, op, stages.error()));
+  if (!stages->Unmerged) {
+    return base::Fail(
+        apperr::New(apperr::codes::GitConflict, std::string(op), "path is not in conflict"));
+  }
+  return std::move(*stages);
 }
 
 }  // namespace
@@ -167,9 +204,10 @@ base::Result<model::ConflictResult> Conflicts::writeAndFinish(const base::Contex
                                                               repoState& st, const std::string& rel,
                                                               std::string_view data,
                                                               std::string_view op) {
-  TRY(fileFailure(op, git::ReplaceWorktreeFile(st.repo.Root, rel, data)));
+  // Checked before the file is touched: a failure leaves it as it was.
   auto blocks = git::ParseConflictBlocks(data);
   if (!blocks) return base::Fail(fileFailure(kBlocksOp, blocks.error()));
+  TRY(fileFailure(op, git::ReplaceWorktreeFile(st.repo.Root, rel, data)));
   model::ConflictResult result;
   if (!blocks->empty()) {
     result.Blocks = toModel(*blocks);
@@ -189,6 +227,7 @@ base::Result<model::ConflictResult> Conflicts::SaveConflictFile(const base::Cont
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, path));
+  TRY(unmergedStages(ctx, *st, rel, kFileOp));
   return writeAndFinish(ctx, *st, rel, content, kFileOp);
 }
 
@@ -201,6 +240,7 @@ base::Result<model::ConflictResult> Conflicts::ApplyConflictChoices(
   }
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, path));
+  TRY(unmergedStages(ctx, *st, rel, kBlocksOp));
   auto data = git::ReadConflictFile(st->repo.Root, rel);
   if (!data) return base::Fail(fileFailure(kBlocksOp, data.error()));
   auto updated = git::ApplyConflictChoices(*data, choices);
@@ -219,6 +259,7 @@ base::Result<model::ConflictResult> Conflicts::ApplyConflictResult(const base::C
   }
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, path));
+  TRY(unmergedStages(ctx, *st, rel, kResultOp));
   auto data = git::ReadConflictFile(st->repo.Root, rel);
   if (!data) return base::Fail(fileFailure(kResultOp, data.error()));
   auto updated = git::ApplyConflictResult(*data, blockID, text);
@@ -235,7 +276,17 @@ base::Err Conflicts::ResolveConflict(const base::Context& ctx, const model::Reso
   }
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, req.Path));
+  const git::ConflictStages stages = TRY(unmergedStages(ctx, *st, rel, kResolveOp));
+  // "both" keeps every line of every block; a side replaces the file.
+  SnapshotStore::WorktreeSnapshot saved;
+  if (req.Choice != git::kChoiceBoth && !asGitLeftIt(ctx, *st, rel, stages)) {
+    saved = TRY(snapshots_->snapshotWorktreeMode(ctx, *st, req.RepoID, rel,
+                                                 model::snapshot_action::ResolveConflict, {rel},
+                                                 /*includeGiven=*/true));
+  }
   base::Err err = git::ResolveConflict(st->runner.Literal(), ctx, st->repo.Root, rel, req.Choice);
+  // A failed resolve keeps the snapshot: the file may have changed already.
+  snapshots_->recordAbortSnapshotState(st->repo.Root, saved.Folder);
   if (base::Is(err, git::PathEscapesWorktree)) return fileFailure(kResolveOp, err);
   return classify(ctx, kResolveOp, err);
 }

@@ -84,6 +84,9 @@ TEST_F(ConflictFilesTest, ChoicesMatchGitsOwnSides) {
       // Lines that look like markers where the format reads them as content.
       {"nested-looking", "merge", "a\nb\nc\n", "a\n>>>>>>> not an end\nc\n",
        "a\n=======\n||||||| not a base\nc\n", 1},
+      // Heading underlines longer than the separator inside both sides.
+      {"heading underline", "merge", "Title\n-----\nbase\n", "Title\n=========\nours\n",
+       "Title\n==========\ntheirs\n", 1},
   };
   for (const FileCase& c : cases) {
     for (const std::string side : {"ours", "theirs"}) {
@@ -160,6 +163,21 @@ TEST_F(ConflictFilesTest, OneBlockAtATimeThenAWrittenResult) {
   EXPECT_EQ(repo.Git({"ls-files", "-s", "f.txt"}).substr(0, 6), "100755");
 }
 
+// A result written into a CRLF file gets CRLF line ends like the rest.
+TEST_F(ConflictFilesTest, WrittenResultTakesTheFileLineEnds) {
+  testing::TempRepo repo;
+  makeConflict(repo, "merge", "a\r\nb\r\nc\r\n", "a\r\no\r\nc\r\n", "a\r\nt\r\nc\r\n");
+  const std::string id = openRepo(repo);
+  auto blocks = git_->ConflictBlocks(ctx_, id, "f.txt");
+  ASSERT_THAT(blocks, IsOk());
+  ASSERT_EQ(blocks->size(), 1u);
+  auto done = git_->ApplyConflictResult(ctx_, id, "f.txt", (*blocks)[0].ID, "one\ntwo");
+  ASSERT_THAT(done, IsOk());
+  EXPECT_TRUE(done->Resolved);
+  EXPECT_EQ(repo.Read("f.txt"), "a\r\none\r\ntwo\r\nc\r\n");
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:f.txt"}), "a\r\none\r\ntwo\r\nc\r\n");
+}
+
 TEST_F(ConflictFilesTest, SavingKeepsBlocksUntilNoneIsLeft) {
   testing::TempRepo repo;
   makeConflict(repo, "merge", "a\n", "o\n", "t\n");
@@ -174,6 +192,7 @@ TEST_F(ConflictFilesTest, SavingKeepsBlocksUntilNoneIsLeft) {
   EXPECT_EQ(partial->Blocks.size(), 1u);
   auto cut = git_->SaveConflictFile(ctx_, id, "f.txt", "<<<<<<< HEAD\no\n");
   EXPECT_THAT(cut, HasCode("git_conflict", "git.conflict.blocks"));
+  EXPECT_EQ(repo.Read("f.txt"), *text + "more\n");  // checked before it is written
   auto saved = git_->SaveConflictFile(ctx_, id, "/f.txt", "done\n");
   ASSERT_THAT(saved, IsOk());
   EXPECT_TRUE(saved->Resolved);
@@ -318,6 +337,85 @@ TEST_F(ConflictFilesTest, UnterminatedBlockIsReportedAndLeftAlone) {
               HasCode("git_conflict", "git.conflict.blocks"));
   EXPECT_THAT(git_->ResolveConflict(ctx_, {id, "f.txt", "both"}), HasCode("git", "git.conflict"));
   EXPECT_EQ(repo.Read("f.txt"), "keep\n<<<<<<< HEAD\no\n=======\nt\n");
+}
+
+// A committed file that merely contains markers and a modified file that is
+// not conflicted are ordinary files: no conflict operation rewrites or stages
+// them, in or out of a merge.
+TEST_F(ConflictFilesTest, PathsGitHoldsMergedAreLeftAlone) {
+  testing::TempRepo repo;
+  const std::string marked = "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n";
+  repo.CommitFile("m.txt", marked, "markers");
+  repo.CommitFile("w.txt", "one\n", "plain");
+  makeConflict(repo, "merge", "a\n", "o\n", "t\n");
+  repo.Write("w.txt", "edited\n");
+  const std::string id = openRepo(repo);
+  auto blocks = git_->ConflictBlocks(ctx_, id, "m.txt");
+  ASSERT_THAT(blocks, IsOk());
+  ASSERT_EQ(blocks->size(), 1u);
+  const std::string blockID = (*blocks)[0].ID;
+
+  const std::string notInConflict = "path is not in conflict";
+  for (const std::string path : {"m.txt", "w.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THAT(git_->SaveConflictFile(ctx_, id, path, "clean\n"),
+                HasCode("git_conflict", "git.conflict.file", notInConflict));
+    EXPECT_THAT(git_->ApplyConflictChoices(ctx_, id, path, {{blockID, "ours"}}),
+                HasCode("git_conflict", "git.conflict.blocks", notInConflict));
+    EXPECT_THAT(git_->ApplyConflictResult(ctx_, id, path, blockID, "x"),
+                HasCode("git_conflict", "git.conflict.result", notInConflict));
+    for (const char* side : {"ours", "theirs", "both"}) {
+      EXPECT_THAT(git_->ResolveConflict(ctx_, {id, path, side}),
+                  HasCode("git_conflict", "git.conflict", notInConflict));
+    }
+  }
+  EXPECT_EQ(repo.Read("m.txt"), marked);
+  EXPECT_EQ(repo.Read("w.txt"), "edited\n");
+  EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only", "--", "m.txt", "w.txt"}), "");
+  auto snapshots = git_->Snapshots(id);
+  ASSERT_THAT(snapshots, IsOk());
+  EXPECT_TRUE(snapshots->empty());
+}
+
+// Resolving a whole file by side over a file the user has edited saves it
+// first, and the snapshot brings the edits back; a file as Git left it, or
+// "both", which keeps every line, saves nothing.
+TEST_F(ConflictFilesTest, SideOverAnEditedFileIsSavedFirst) {
+  const std::string pristine = "a\n<<<<<<< HEAD\no\n=======\nt\n>>>>>>> topic\nc\n";
+  const struct {
+    std::string name, side, edited;
+    bool saved;
+  } cases[] = {
+      {"as git left it", "ours", pristine, false},
+      {"as git left it", "theirs", pristine, false},
+      {"edit inside a block", "ours", "a\n<<<<<<< HEAD\nmine\n=======\nt\n>>>>>>> topic\nc\n",
+       true},
+      {"edit outside the blocks", "theirs", "a\nadded\n" + pristine.substr(2), true},
+      {"blocks resolved by hand", "ours", "a\nmerged by hand\nc\n", true},
+      {"both keeps the lines", "both", "a\nnew\n" + pristine.substr(2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " / " + c.side);
+    testing::TempRepo repo;
+    makeConflict(repo, "merge", "a\nb\nc\n", "a\no\nc\n", "a\nt\nc\n");
+    ASSERT_EQ(repo.Read("f.txt"), pristine);
+    repo.Write("f.txt", c.edited);
+    const std::string id = openRepo(repo);
+
+    ASSERT_THAT(git_->ResolveConflict(ctx_, {id, "f.txt", c.side}), IsOk());
+    EXPECT_EQ(repo.Git({"ls-files", "-u"}), "");
+    auto snapshots = git_->Snapshots(id);
+    ASSERT_THAT(snapshots, IsOk());
+    if (!c.saved) {
+      EXPECT_TRUE(snapshots->empty());
+      continue;
+    }
+    ASSERT_EQ(snapshots->size(), 1u);
+    EXPECT_EQ((*snapshots)[0].Action, "resolve-conflict");
+    EXPECT_EQ((*snapshots)[0].Path, "f.txt");
+    ASSERT_THAT(git_->Restore(ctx_, id, (*snapshots)[0].ID), IsOk());
+    EXPECT_EQ(repo.Read("f.txt"), c.edited);
+  }
 }
 
 }  // namespace

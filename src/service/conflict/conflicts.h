@@ -10,8 +10,13 @@
 // tree's real folder). A link as the conflicted file itself is never read or
 // written through. Files are rewritten atomically beside themselves with
 // their permission bits.
+//
+// Only a path Git holds unmerged is rewritten or staged: a committed file
+// that merely contains markers is left alone. A whole-file resolve by side
+// over a file the user has edited takes a work-tree snapshot of it first.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "base/error.h"
 #include "model/conflict.h"
 #include "service/core/operation_group.h"
+#include "service/recovery/snapshot_store.h"
 
 namespace larkspire::service {
 
@@ -27,7 +33,8 @@ struct repoState;
 
 class Conflicts : public OperationGroup {
  public:
-  explicit Conflicts(const Env& env) : OperationGroup(env) {}
+  Conflicts(const Env& env, std::shared_ptr<SnapshotStore> snapshots)
+      : OperationGroup(env), snapshots_(std::move(snapshots)) {}
 
   // ---- Conflict blocks and conflict files ---------------------------------
   // The file's text, markers included; at most 4 MiB.
@@ -45,6 +52,7 @@ class Conflicts : public OperationGroup {
   base::Result<model::ConflictSides> ConflictSides(const base::Context& ctx, std::string_view id,
                                                    std::string_view path);
   // Writes content over the existing file; stages it once no block is left.
+  // Content with a block cut short is refused before anything is written.
   base::Result<model::ConflictResult> SaveConflictFile(const base::Context& ctx,
                                                        std::string_view id, std::string_view path,
                                                        std::string_view content);
@@ -61,7 +69,8 @@ class Conflicts : public OperationGroup {
                                                           std::string_view blockID,
                                                           std::string_view text);
   // Resolves the whole file by "ours", "theirs" or "both" and stages it (a
-  // side that deleted the file stages the deletion).
+  // side that deleted the file stages the deletion). "ours" and "theirs"
+  // over a file that no longer holds only what Git wrote save it first.
   base::Err ResolveConflict(const base::Context& ctx, const model::ResolveRequest& req);
 
   // ---- Conflict memory --------------------------------------------------------
@@ -84,13 +93,15 @@ class Conflicts : public OperationGroup {
  private:
   // The path relative to the work-tree root after the textual confinement.
   base::Result<std::string> confined(const repoState& st, std::string_view path) const;
-  // Writes data over the file, then parses it: the blocks left, or, when
-  // none is, the file staged.
+  // Parses data, then writes it over the file: the blocks left, or, when
+  // none is, the file staged. Data with a block cut short is not written.
   base::Result<model::ConflictResult> writeAndFinish(const base::Context& ctx, repoState& st,
                                                      const std::string& rel, std::string_view data,
                                                      std::string_view op);
   // The repository for a rerere operation: open, with a work tree.
   base::Result<std::shared_ptr<repoState>> rerereWorktree(std::string_view id) const;
+
+  const std::shared_ptr<SnapshotStore> snapshots_;
 };
 
 }  // namespace larkspire::service

@@ -5,6 +5,7 @@
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "git/args.h"
+#include "git/remotes.h"
 
 namespace larkspire::service {
 
@@ -14,6 +15,10 @@ base::Err Invalid(std::string_view op, std::string_view msg) {
 
 bool OptionLike(std::string_view value) {
   return git::OptionLike(value);
+}
+
+bool UnsafeRemote(std::string_view remote) {
+  return git::RefuseUnsafeRemote(remote) != nullptr;
 }
 
 bool OptionLikePath(std::string_view path) {

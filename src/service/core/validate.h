@@ -22,6 +22,12 @@ bool OptionLike(std::string_view value);
 // character counts.
 bool OptionLikePath(std::string_view path);
 
+// Whether git must not be handed a remote given by name or URL
+// (git::RefuseUnsafeRemote): option-like, holding control characters, or in
+// the "<transport>::<address>" form, whose helper git would run ("fd::17"
+// waits on a descriptor, "ext::" runs any command).
+bool UnsafeRemote(std::string_view remote);
+
 // Invalid(op, msg) for a name or revision git would read as an option
 // (OptionLike); nullptr otherwise.
 base::Err RefuseOptionLike(std::string_view op, std::string_view value, std::string_view msg);

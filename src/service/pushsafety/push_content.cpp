@@ -5,9 +5,12 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "base/process.h"
 #include "base/strings.h"
@@ -152,7 +155,131 @@ std::optional<std::string> unquoteGitPath(std::string_view text) {
   return out;
 }
 
+void appendUTF8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Bytes of a file's start looked at for the NUL pattern of UTF-16.
+constexpr size_t kUTF16Probe = 4096;
+
+// The lines of text, a final line feed ending the last one, CRs before line
+// feeds dropped.
+std::vector<std::string_view> textLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    lines.push_back(withoutCR(line));
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+// Splits the output of "log -z --format=%H%n%B" into one text per commit.
+class messageSplitter {
+ public:
+  explicit messageSplitter(preflightContentScanner& scanner) : scanner_(scanner) {}
+
+  bool Feed(std::string_view chunk) {
+    while (!chunk.empty()) {
+      if (inHash_) {
+        const size_t lf = chunk.find('\n');
+        hash_.append(chunk.substr(0, lf));
+        if (lf == std::string_view::npos) return true;
+        chunk.remove_prefix(lf + 1);
+        inHash_ = false;
+        scanner_.BeginText("commit " + hash_.substr(0, 12));
+        hash_.clear();
+        continue;
+      }
+      const size_t nul = chunk.find('\0');
+      if (!scanner_.Feed(chunk.substr(0, nul))) return false;
+      if (nul == std::string_view::npos) return true;
+      end();
+      chunk.remove_prefix(nul + 1);
+    }
+    return true;
+  }
+  void Finish() {
+    if (!inHash_) end();
+  }
+
+ private:
+  void end() {
+    scanner_.Finish();
+    scanner_.EndText();
+    inHash_ = true;
+  }
+
+  preflightContentScanner& scanner_;
+  std::string hash_;
+  bool inHash_ = true;
+};
+
 }  // namespace
+
+preflightUTF16 preflightDecodeUTF16(std::string_view bytes) {
+  preflightUTF16 out;
+  bool little = true;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    little = bytes[0] == '\xFF';
+    bytes.remove_prefix(2);
+  } else {
+    // Every other byte NUL, the others not: Latin text in UTF-16.
+    const size_t n = std::min(bytes.size(), kUTF16Probe) & ~size_t{1};
+    if (n == 0) return out;
+    size_t evenNul = 0, oddNul = 0;
+    for (size_t i = 0; i < n; i += 2) {
+      evenNul += bytes[i] == '\0';
+      oddNul += bytes[i + 1] == '\0';
+    }
+    const size_t pairs = n / 2;
+    if (oddNul == pairs && evenNul == 0) {
+      little = true;
+    } else if (evenNul == pairs && oddNul == 0) {
+      little = false;
+    } else {
+      return out;
+    }
+  }
+  out.found = true;
+  if (bytes.size() % 2 != 0) return out;
+  auto unit = [&](size_t i) -> uint32_t {
+    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+    return static_cast<uint32_t>(hi) << 8 | lo;
+  };
+  out.text.reserve(bytes.size() / 2);
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    uint32_t u = unit(i);
+    if (u >= 0xDC00 && u <= 0xDFFF) return out;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) return out;
+      const uint32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return out;
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    appendUTF8(out.text, u);
+  }
+  out.decoded = true;
+  return out;
+}
 
 std::optional<std::string> preflightDiffPath(std::string_view text) {
   std::string_view trimmed = base::TrimSpace(text);
@@ -296,12 +423,41 @@ bool preflightContentScanner::region(std::string_view text, size_t textAt, size_
   return true;
 }
 
+void preflightContentScanner::BeginText(std::string place) {
+  path_ = std::move(place);
+  line_ = 1;
+  header_ = false;
+  inside_ = false;
+  text_ = true;
+}
+
+void preflightContentScanner::EndText() {
+  path_.clear();
+  line_ = 0;
+  text_ = false;
+}
+
 void preflightContentScanner::beginLine(std::string_view line, std::string_view text) {
+  if (text_) {
+    kind_ = lineKind::added;
+    secrets(text, 0, line.size());
+    return;
+  }
   if (line.starts_with("diff --git ")) {
+    oldBlob_.clear();
+    newBlob_.clear();
     path_.clear();
     line_ = 0;
     inside_ = false;
     header_ = true;
+  } else if (header_ && line.starts_with("index ")) {
+    // "index <old>..<new>" and the mode when it did not change.
+    std::string_view ids = line.substr(6);
+    ids = ids.substr(0, ids.find(' '));
+    if (size_t dots = ids.find(".."); dots != std::string_view::npos) {
+      oldBlob_ = ids.substr(0, dots);
+      newBlob_ = ids.substr(dots + 2);
+    }
   } else if (header_ && line.starts_with("+++ ")) {
     // Only in a file's header: inside a hunk this is an added line whose
     // content begins with "++ ".
@@ -313,6 +469,10 @@ void preflightContentScanner::beginLine(std::string_view line, std::string_view 
     if (auto start = preflightHunkStart(line)) line_ = *start;
   } else if (line.starts_with("+")) {
     if (path_.empty() || line_ == 0) return;
+    if (line.find('\0') != std::string_view::npos && !newBlob_.empty() &&
+        std::ranges::none_of(nulFiles_, [&](const auto& f) { return f.newBlob == newBlob_; })) {
+      nulFiles_.push_back({path_, oldBlob_, newBlob_});
+    }
     std::string_view marker = preflightConflictMarker(line.substr(1), inside_);
     if (!marker.empty()) {
       kind_ = lineKind::addedDone;
@@ -373,6 +533,62 @@ void preflightContentScanner::record(const std::string& code, const std::string&
   addPreflightIssue(report_, {severity, code, path_, line_, std::string(detail), 0});
 }
 
+void preflightScanMessage(std::string_view place, std::string_view message,
+                          model::PushPreflight& report) {
+  preflightContentScanner scanner(report);
+  scanner.BeginText(std::string(place));
+  scanner.Feed(message);
+  scanner.Finish();
+}
+
+namespace {
+
+// Scans the lines of a UTF-16 file that its old version lacks; one that
+// cannot be decoded, or is too large to hold, is reported unread.
+base::Err scanUTF16File(const base::Context& ctx, const git::Runner& runner,
+                        const preflightNulFile& file, preflightContentScanner& scanner,
+                        model::PushPreflight& report) {
+  auto unread = [&] {
+    addPreflightIssue(report, {model::push_severity::Warn, model::push_code::Incomplete, file.path,
+                               0, std::string(kPreflightUTF16Detail), 0});
+  };
+  auto text = [&](const std::string& blob) -> base::Result<preflightUTF16> {
+    if (blob.empty() || blob.find_first_not_of('0') == std::string::npos) return preflightUTF16{};
+    auto size = runner.Output(ctx, {"cat-file", "-s", blob});
+    if (!size) return base::Fail(size.error());
+    const std::string_view digits = base::TrimSpace(*size);
+    int64_t bytes = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bytes);
+    if (ec != std::errc() || bytes > kPreflightMaxContentBytes) {
+      return preflightUTF16{.found = true, .decoded = false, .text = {}};
+    }
+    auto content = runner.Output(ctx, {"cat-file", "blob", blob});
+    if (!content) return base::Fail(content.error());
+    return preflightDecodeUTF16(*content);
+  };
+  const preflightUTF16 now = TRY(text(file.newBlob));
+  if (!now.found) return nullptr;  // binary: its bytes were read as lines
+  if (!now.decoded) {
+    unread();
+    return nullptr;
+  }
+  const preflightUTF16 before = TRY(text(file.oldBlob));
+  std::multiset<std::string_view> old;
+  for (auto line : textLines(before.text)) old.insert(line);
+  scanner.BeginText(file.path);
+  for (auto line : textLines(now.text)) {
+    // A line the old version had is not new: only its number counts.
+    auto it = old.find(line);
+    const bool kept = it != old.end();
+    if (kept) old.erase(it);
+    if (!scanner.Line(kept ? std::string_view() : line)) break;
+  }
+  scanner.EndText();
+  return nullptr;
+}
+
+}  // namespace
+
 base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
                                std::string_view from, std::string_view head, bool hasBase,
                                model::PushPreflight& report) {
@@ -389,9 +605,9 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
         ctx, [&](std::string_view chunk) { return scanner.Feed(chunk); }, [&] { scanner.Finish(); },
         args);
   };
-  const std::vector<std::string> diffOptions = {"--no-ext-diff",    "--no-textconv", "--no-color",
-                                                "--no-renames",     "--text",        "--unified=0",
-                                                "--diff-filter=AMT"};
+  const std::vector<std::string> diffOptions = {"--full-index", "--no-ext-diff",    "--no-textconv",
+                                                "--no-color",   "--no-renames",     "--text",
+                                                "--unified=0",  "--diff-filter=AMT"};
   const std::string range =
       hasBase ? std::string(from) + ".." + std::string(head) : std::string(head);
 
@@ -415,6 +631,25 @@ base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runn
     args.insert(args.end(), diffOptions.begin(), diffOptions.end());
     args.insert(args.end(), {"--end-of-options", std::string(from), std::string(head), "--"});
     if (auto err = scan(args)) return classify(ctx, kPreflightOp, err);
+  }
+  TRY(preflightCancelled(ctx));
+
+  // Text in UTF-16 shows in the diff as bytes with NULs between them, which
+  // no rule matches: such files are decoded and read again.
+  for (const preflightNulFile& file : scanner.NulFiles()) {
+    if (auto err = scanUTF16File(ctx, runner, file, scanner, report)) {
+      return classify(ctx, kPreflightOp, err);
+    }
+    TRY(preflightCancelled(ctx));
+  }
+
+  // The messages leave with the commits, merges' included.
+  messageSplitter messages(scanner);
+  if (auto err = runner.StreamChunks(
+          ctx, [&](std::string_view chunk) { return messages.Feed(chunk); },
+          [&] { messages.Finish(); },
+          {"log", "-z", "--format=%H%n%B", "--end-of-options", range, "--"})) {
+    return classify(ctx, kPreflightOp, err);
   }
   return preflightCancelled(ctx);
 }

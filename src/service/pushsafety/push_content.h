@@ -34,6 +34,9 @@ inline constexpr size_t kPreflightPieceOverlap = 4096;
 // Detail of the "push_preflight_incomplete" warning of a scan that stopped at
 // its budget.
 inline constexpr std::string_view kPreflightBudgetDetail = "budget";
+// Detail of the "push_preflight_incomplete" warning of a UTF-16 file that
+// could not be decoded (its path names it).
+inline constexpr std::string_view kPreflightUTF16Detail = "utf-16";
 
 // The path of a "+++ " line (the text after it): unquoted when Git quoted
 // it, without its "b/"; nothing for "/dev/null" or an empty name.
@@ -64,6 +67,26 @@ bool preflightHighEntropy(std::string_view value);
 // Shannon entropy in bits per byte; 0 for an empty text.
 double preflightShannon(std::string_view text);
 
+// The text of a file in UTF-16 (a byte order mark, or every other byte NUL
+// as in text of the Latin range) as UTF-8; nothing when the bytes are not
+// recognisably UTF-16. Unpaired surrogates or an odd byte count leave
+// decoded false: such text cannot be read.
+struct preflightUTF16 {
+  bool found = false;
+  bool decoded = false;
+  std::string text;
+};
+preflightUTF16 preflightDecodeUTF16(std::string_view bytes);
+
+// A file whose added lines held NUL bytes: possibly UTF-16 text, read again
+// whole once the diff is done. The blobs are full object ids; the old one is
+// all zeros for a file the commit added.
+struct preflightNulFile {
+  std::string path;
+  std::string oldBlob;
+  std::string newBlob;
+};
+
 // The scanner's state over one diff, fed line by line or as raw output.
 class preflightContentScanner {
  public:
@@ -82,6 +105,14 @@ class preflightContentScanner {
   void Finish();
 
   int64_t LinesRead() const { return lines_; }
+
+  // Between these calls every line is plain text (a message, a decoded
+  // file) under place, numbered from 1, and only the secret rules apply.
+  void BeginText(std::string place);
+  void EndText();
+
+  // Files of the diff whose added lines held NUL bytes, each blob once.
+  const std::vector<preflightNulFile>& NulFiles() const { return nulFiles_; }
 
  private:
   // Which rule a line follows, decided by its beginning.
@@ -106,9 +137,12 @@ class preflightContentScanner {
   int64_t lines_ = 0;
   bool stopped_ = false;
   std::string path_;
-  int64_t line_ = 0;     // next new-side line; 0 until a hunk header sets it
-  bool header_ = false;  // between "diff --git" and the file's first hunk
-  bool inside_ = false;  // an opening conflict marker has no closing one yet
+  int64_t line_ = 0;               // next new-side line; 0 until a hunk header sets it
+  bool header_ = false;            // between "diff --git" and the file's first hunk
+  bool inside_ = false;            // an opening conflict marker has no closing one yet
+  bool text_ = false;              // reading plain text (BeginText)
+  std::string oldBlob_, newBlob_;  // of the current file, from its "index" line
+  std::vector<preflightNulFile> nulFiles_;
   std::map<std::string, int, std::less<>> findings_;
 
   // The line being read.
@@ -122,11 +156,17 @@ class preflightContentScanner {
   size_t held_ = 0;
 };
 
+// Scans a message (of a commit or tag) under place into report, as text
+// whose every line is new.
+void preflightScanMessage(std::string_view place, std::string_view message,
+                          model::PushPreflight& report);
+
 // Scans the lines that every commit from `from` (the empty tree when
 // hasBase is false: every commit of head) to head adds, in added and
-// modified files, into report; with a merge among them, the diff from
-// `from` to head too. A failed command is classified; a cancelled context
-// gives cancelled; reaching the budget is no error.
+// modified files, and their messages, into report; with a merge among them,
+// the diff from `from` to head too. A file in UTF-16 is decoded and its new
+// lines scanned; one that cannot be decoded is reported unread. A failed command is classified; a
+// cancelled context gives cancelled; reaching the budget is no error.
 base::Err preflightScanContent(const base::Context& ctx, const git::Runner& runner,
                                std::string_view from, std::string_view head, bool hasBase,
                                model::PushPreflight& report);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,7 @@ struct preflightBlob {
 struct preflightTagRef {
   std::string name;
   std::string commit;
+  std::string object;  // the tag object of an annotated tag; empty for a lightweight one
 };
 
 // A comparison base: the label shown (remote and branch) and its commit.
@@ -114,9 +116,52 @@ base::Result<std::vector<preflightTagRef>> listTags(const base::Context& ctx,
     std::string_view commit = fields[3];
     if (commit.empty() && fields[1] == "commit") commit = fields[2];
     if (commit.empty()) continue;
-    tags.push_back({std::string(fields[0]), std::string(commit)});
+    tags.push_back({std::string(fields[0]), std::string(commit),
+                    fields[1] == "tag" ? std::string(fields[2]) : std::string()});
   }
   return tags;
+}
+
+// The messages of the annotated tags among tags, by name: the text of each
+// tag object after its header, read in one batch.
+base::Result<std::map<std::string, std::string, std::less<>>> tagMessages(
+    const base::Context& ctx, const git::Runner& runner, const std::vector<preflightTagRef>& tags) {
+  std::map<std::string, std::string, std::less<>> out;
+  std::string request;
+  std::vector<const preflightTagRef*> asked;
+  for (const auto& t : tags) {
+    if (t.object.empty()) continue;
+    request += t.object + "\n";
+    asked.push_back(&t);
+  }
+  if (asked.empty()) return out;
+  auto objects = runner.RunStdin(ctx, request, {"cat-file", "--batch"});
+  if (objects.Err) return base::Fail(classify(ctx, kPreflightOp, objects.Err));
+  std::string_view rest = objects.Stdout;
+  for (const preflightTagRef* t : asked) {
+    const size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) break;
+    auto fields = base::Fields(rest.substr(0, lf));
+    rest.remove_prefix(lf + 1);
+    if (fields.size() < 3) continue;  // "<id> missing"
+    auto size = parseCount(fields[2]);
+    if (!size || *size < 0 || static_cast<size_t>(*size) > rest.size()) break;
+    std::string_view object = rest.substr(0, *size);
+    rest.remove_prefix(std::min(rest.size(), static_cast<size_t>(*size) + 1));
+    if (fields[1] != "tag") continue;
+    const size_t body = object.find("\n\n");
+    out[t->name] = body == std::string_view::npos ? "" : std::string(object.substr(body + 2));
+  }
+  return out;
+}
+
+// Scans the message of tag, when it has one, into report: an annotated tag
+// carries its message to the remote even when its commit is published.
+void scanTagMessage(const preflightTagRef& tag,
+                    const std::map<std::string, std::string, std::less<>>& messages,
+                    model::PushPreflight& report) {
+  auto it = messages.find(tag.name);
+  if (it != messages.end()) preflightScanMessage("tag " + tag.name, it->second, report);
 }
 
 // Stands in for the head of a push of all tags: any added, removed or moved
@@ -294,12 +339,16 @@ base::Err scanRange(const base::Context& ctx, const git::Runner& runner, std::st
   return preflightCancelled(ctx);
 }
 
-// A published tag: nothing of it is scanned.
-PushPreflightTag publishedRow(const preflightTagRef& tag) {
+// A tag whose commit is published: only its message (in message) is scanned.
+PushPreflightTag publishedRow(const preflightTagRef& tag, const model::PushPreflight& message) {
   PushPreflightTag row;
   row.Name = tag.name;
   row.Commit = tag.commit;
   row.Published = true;
+  row.Issues = message.Issues;
+  row.Blocking = message.Blocking;
+  row.Warnings = message.Warnings;
+  row.Truncated = message.Truncated;
   return row;
 }
 
@@ -376,8 +425,9 @@ base::Result<ResolvedPush> preflightResolveTarget(const base::Context& ctx,
   target.Branch = base::TrimSpace(target.Branch);
   target.Tag = base::TrimSpace(target.Tag);
   if (target.Kind.empty()) target.Kind = model::push_target_kind::Branch;
-  // Refused before any Git command sees them: they would read as options.
-  if (target.Remote.starts_with('-') || target.Branch.starts_with('-') ||
+  // Refused before any Git command sees them: they would read as options, or
+  // the remote would name a transport helper for the push to run.
+  if (UnsafeRemote(target.Remote) || target.Branch.starts_with('-') ||
       target.Tag.starts_with('-')) {
     return base::Fail(Invalid(kPreflightOp, "invalid push target"));
   }
@@ -445,18 +495,25 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
   report.Remote = t.Remote;
   if (t.Kind == model::push_target_kind::Tag) {
     report.Tag = t.Tag;
-    const preflightTagRef tag{t.Tag, head};
+    preflightTagRef tag{t.Tag, head, {}};
+    for (auto& listed : TRY(listTags(ctx, runner))) {
+      if (listed.name == t.Tag) tag.object = std::move(listed.object);
+    }
+    const auto messages = TRY(tagMessages(ctx, runner, {tag}));
     if (TRY(commitPublished(ctx, runner, head))) {
-      report.Tags.push_back(publishedRow(tag));
+      scanTagMessage(tag, messages, report);
+      report.Tags.push_back(publishedRow(tag, report));
     } else {
       preflightBase from = remoteBase(ctx, runner, head);
       report.Base = from.label;
       TRY(scanRange(ctx, runner, from.commit, head, shallow, threshold, limits_, report));
+      scanTagMessage(tag, messages, report);
       report.Tags.push_back(tagRow(tag, report));
     }
     report.TagsScanned = 1;
   } else if (t.Kind == model::push_target_kind::Tags) {
     auto tags = TRY(listTags(ctx, runner));
+    const auto messages = TRY(tagMessages(ctx, runner, tags));
     report.Incomplete = shallow;
     if (shallow) {
       addPreflightIssue(
@@ -466,7 +523,9 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
     for (const auto& tag : tags) {
       TRY(preflightCancelled(ctx));
       if (TRY(commitPublished(ctx, runner, tag.commit))) {
-        report.Tags.push_back(publishedRow(tag));
+        model::PushPreflight message;
+        scanTagMessage(tag, messages, message);
+        report.Tags.push_back(publishedRow(tag, message));
       } else if (scanned >= kPreflightMaxTagScans || report.Tags.size() >= kPreflightMaxTagRows) {
         ++report.TagsSkipped;
         report.Truncated = true;
@@ -475,6 +534,7 @@ base::Result<PushScan> PushSafety::pushPreflightReport(const base::Context& ctx,
         model::PushPreflight range;
         range.Base = from.label;
         TRY(scanRange(ctx, runner, from.commit, tag.commit, shallow, threshold, limits_, range));
+        scanTagMessage(tag, messages, range);
         report.Tags.push_back(tagRow(tag, range));
         ++scanned;
       }

@@ -20,6 +20,8 @@ namespace larkspire::service {
 namespace {
 
 using ::larkspire::testing::IsOk;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 
 using model::PushPreflightIssue;
 using model::PushTarget;
@@ -274,6 +276,55 @@ TEST_F(ServicePushPreflightTest, ComparisonBaseIsChosenByTheRules) {
   EXPECT_EQ(as.Report.Kind, kind::Head);
   EXPECT_EQ(as.Report.Base, "origin/main");
   EXPECT_EQ(as.Report.Commits, 2);
+}
+
+// Text as UTF-16: little-endian, with or without a byte order mark.
+std::string utf16(std::string_view ascii, bool bom) {
+  std::string out = bom ? "\xFF\xFE" : "";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+TEST_F(ServicePushPreflightTest, MessagesAndUTF16FilesAreScanned) {
+  publish();
+  // A key in a UTF-16 file that was published already is not reported again.
+  repo_.CommitFile("old16.txt", utf16("a\nkey=" + kCloudKey + "\n", true), "old");
+  repo_.Git({"push", "-q", "origin", "main"});
+  repo_.CommitFile("old16.txt", utf16("a\nkey=" + kCloudKey + "\nb\n", true), "more");
+  repo_.CommitFile("bom16.txt", utf16("x\nkey=" + kCloudKey + "\n", true), "bom");
+  repo_.CommitFile("bare16.txt", utf16("key=" + kCloudKey + "\n", false), "bare");
+  // A lone surrogate after the mark: not readable text.
+  repo_.CommitFile("bad16.txt",
+                   std::string("\xFF\xFE"
+                               "a\0\n\0\x00\xD8",
+                               8) +
+                       utf16("z\n", false),
+                   "bad");
+  repo_.Git({"commit", "-q", "--allow-empty", "-m", "Deploy\n\nwith " + kCloudKey});
+  const std::string commit = repo_.Head().substr(0, 12);
+
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  EXPECT_THAT(issueTexts(plan.Report.Issues),
+              UnorderedElementsAre("block|push_preflight_aws_key|bom16.txt|2||0",
+                                   "block|push_preflight_aws_key|bare16.txt|1||0",
+                                   "warn|push_preflight_incomplete|bad16.txt|0|utf-16|0",
+                                   "block|push_preflight_aws_key|commit " + commit + "|3||0"));
+
+  // A tag on a published commit still carries its message.
+  repo_.Git({"push", "-q", "origin", "main"});
+  repo_.Git({"tag", "-a", "-m", "Release\n\ntoken " + kCloudKey, "v9"});
+  ASSERT_OK_AND_ASSIGN(auto tagged, prepare(target(kind::Tag, "", "v9")));
+  EXPECT_EQ(tagged.Report.Commits, 0);
+  ASSERT_EQ(tagged.Report.Tags.size(), 1u);
+  EXPECT_TRUE(tagged.Report.Tags[0].Published);
+  EXPECT_THAT(issueTexts(tagged.Report.Issues),
+              ElementsAre("block|push_preflight_aws_key|tag v9|3||0"));
+  EXPECT_TRUE(tagged.Approval.Token.empty());
+  ASSERT_OK_AND_ASSIGN(auto all, prepare(target(kind::Tags)));
+  EXPECT_EQ(all.Report.Blocking, 1);
 }
 
 TEST_F(ServicePushPreflightTest, TagPushesScanOnlyUnpublishedTags) {

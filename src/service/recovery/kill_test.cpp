@@ -3,8 +3,9 @@
 // random point, a fixed number of times with a fixed seed. After every kill
 // no half-written snapshot is listed, and what is listed brings back the
 // exact state from before the action, also when the kill cut a restore short.
-// At the end housekeeping leaves nothing in the snapshot folder that no
-// listed snapshot owns.
+// Then saves are killed before one completes, and the complete snapshot
+// outlives the housekeeping of the next opening. At the end housekeeping
+// leaves nothing in the snapshot folder that no listed snapshot owns.
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -35,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/fd.h"
 #include "base/file.h"
 #include "base/path.h"
 #include "service/recovery/recovery_fixture.h"
@@ -56,6 +58,8 @@ using ::larkspire::testing::IsOk;
 // Printed with every run; a failing round comes back with the same seed.
 constexpr uint32_t kSeed = 0x6b11;
 constexpr int kRounds = 3;  // per action
+// Saves killed before the one that completes, per action.
+constexpr int kKilledSaves = 2;
 // The bound on anything the child does uninterrupted (a sanitizer build on a
 // busy machine included); past it the child is killed and the round fails.
 constexpr auto kChildBound = 120s;
@@ -415,6 +419,17 @@ void killChild(const child& c, bool withGit) {
   }
 }
 
+// The entries of the snapshot folder that belong to no snapshot.
+size_t orphansIn(const std::string& dir) {
+  base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  size_t n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; fd.valid() && !ec && it != end; it.increment(ec)) {
+    n += snapshotOrphan(fd.get(), it->path().filename().string()) ? 1 : 0;
+  }
+  return n;
+}
+
 std::string readLog(const std::string& log) {
   return base::ReadFile(log).value_or("");
 }
@@ -574,6 +589,20 @@ class KillTest : public RecoveryFixture {
     return true;
   }
 
+  // After a killed run: clears the locks it left and restores what it
+  // listed, which must be complete and bring back the state from before.
+  void undo(const round& r) {
+    const std::vector<model::Snapshot> listed = expectCompleteSnapshots(r);
+    clearStaleLocks(r);
+    for (const model::Snapshot& s : listed) {
+      EXPECT_THAT(git_->Restore(ctx_, r.id, s.ID), IsOk()) << "snapshot " << s.ID;
+    }
+    const repoSnapshot after = stateOf(*r.repo);
+    ASSERT_TRUE(after.tree == r.before.tree && after.index == r.before.index)
+        << "not the state from before the action:\n"
+        << difference(r.before, after);
+  }
+
   std::vector<std::string> changed_;
 
   // The uninterrupted run of act, from "ready" to its exit; it must succeed.
@@ -696,12 +725,52 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
                 locked ? ", stale lock cleared" : "", outcome.c_str());
   }
 
-  // 3. Housekeeping leaves no orphan. One snapshot stays listed through it.
+  // 3. Saves killed mid-way, then one that completes, then the repository
+  // opened again in another window whose budget holds just the complete
+  // snapshot: what the killed saves left counts nothing against it, and the
+  // newest snapshot stays.
+  const Act saver = act == Act::Restore ? Act::ResetHard : act;
+  round last;
+  ASSERT_NO_FATAL_FAILURE(prepare(last));
+  for (int n = 0; n < kKilledSaves; ++n) {
+    const bool withGit = std::bernoulli_distribution(0.5)(rng);
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int64_t>(
+        0, std::max<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count(),
+                             1))(rng));
+    SCOPED_TRACE(fmt::format("killed save {} (seed {}): {} after {} us{}", n, kSeed, actName(saver),
+                             delay.count(), withGit ? " with its Git" : ""));
+    const std::string log = data_.Join(fmt::format("killed-save-{}.log", n));
+    const child c = startChild(childArgs(last, saver, kDiscardTargets[0]), log);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(waitReady(c)) << readLog(log);
+    std::this_thread::sleep_for(delay);
+    if (!waitExit(c.pid, 0s)) killChild(c, withGit);
+    ::close(c.out);
+    ASSERT_NO_FATAL_FAILURE(undo(last));
+  }
+  const std::string complete = snapshotBy(last, saver, kDiscardTargets[0]);
+  ASSERT_FALSE(complete.empty());
+  const std::string dir = svc_.snapshots().snapshotDir();
+  ASSERT_OK_AND_ASSIGN(auto completeMeta, svc_.snapshots().readSnapshot(complete));
+  TestService window =
+      NewTestService(nullptr, db_, log_.logger, {}, {.Bytes = snapshotSize(completeMeta, dir)});
+  std::printf("  reopened beside %zu orphans of killed saves\n", orphansIn(dir));
+  ASSERT_THAT(window.git->Open(ctx_, last.repo->Root()), IsOk());
+  auto reopened = window.git->Snapshots(last.id);
+  ASSERT_THAT(reopened, IsOk());
+  ASSERT_EQ(reopened->size(), 1u) << "housekeeping removed the complete snapshot";
+  EXPECT_EQ(reopened->front().ID, complete);
+  ASSERT_NO_FATAL_FAILURE(expectComplete(last, reopened->front()));
+  EXPECT_THAT(window.git->Restore(ctx_, last.id, complete), IsOk());
+  const repoSnapshot restored = stateOf(*last.repo);
+  EXPECT_TRUE(restored.tree == last.before.tree && restored.index == last.before.index)
+      << difference(last.before, restored);
+
+  // 4. Housekeeping leaves no orphan. One snapshot stays listed through it.
   round kept;
   ASSERT_NO_FATAL_FAILURE(prepare(kept));
   auto snap = git_->Discard(ctx_, kept.id, kDiscardTargets[0]);
   ASSERT_THAT(snap, IsOk());
-  const std::string dir = svc_.snapshots().snapshotDir();
   ageFolder(dir, 2h);
   svc_.snapshots().cleanupSnapshots();
 

@@ -16,6 +16,7 @@
 #include "git/index_commands.h"
 #include "git/stash_commands.h"
 #include "service/core/classify.h"
+#include "service/core/validate.h"
 #include "service/recovery/branch_snapshot.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
@@ -101,7 +102,7 @@ base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
   const size_t slash = meta.Path.find('/');
   const std::string remote = meta.Path.substr(0, slash);
   const std::string branch = slash == std::string::npos ? "" : meta.Path.substr(slash + 1);
-  if (slash == std::string::npos || remote.empty() || branch.empty() || remote.front() == '-' ||
+  if (slash == std::string::npos || remote.empty() || branch.empty() || UnsafeRemote(remote) ||
       git::RefuseOptionLike("commit", meta.Data) ||
       git::RefuseOptionLike("commit", meta.Expected)) {
     return apperr::New(GitSnapshot, op, "unknown remote branch");

@@ -25,20 +25,6 @@ using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
 
-// The index listing without the entries of one path (whose unmerged stages
-// no snapshot can bring back).
-std::string indexWithout(const std::string& listing, const std::string& path) {
-  std::string out;
-  for (size_t start = 0; start < listing.size();) {
-    size_t end = listing.find('\0', start);
-    if (end == std::string::npos) end = listing.size();
-    std::string_view entry(listing.data() + start, end - start);
-    if (!entry.ends_with("\t" + path)) (out += entry) += '\n';
-    start = end + 1;
-  }
-  return out;
-}
-
 mode_t modeOf(const std::string& path) {
   struct stat st;
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -76,6 +62,24 @@ class ServiceRestoreTest : public RecoveryFixture {
       if (s.Kind == kind) return s;
     }
     return {};
+  }
+
+  // A merge stopped on a conflict in c.txt, with work done during it: a
+  // half-resolved file and changes of every kind elsewhere (but none both
+  // staged and changed again, which stops git from aborting at all).
+  void stopOnMergeConflict() {
+    repo_.Write("c.txt", "base\n");
+    commitBase();
+    repo_.Git({"checkout", "-q", "-b", "other"});
+    repo_.Write("c.txt", "other\n");
+    repo_.Write("from-other.txt", "merged in cleanly\n");
+    repo_.Commit("other side");
+    repo_.Git({"checkout", "-q", "main"});
+    repo_.CommitFile("c.txt", "main\n", "main side");
+    EXPECT_NE(testing::RunGit(repo_.Root(), {"merge", "other"}).ExitStatus, 0);
+    changeEverything();
+    repo_.Git({"add", "both.txt"});
+    repo_.Write("c.txt", "<<<<<<< HEAD\nmain\n=======\nmine\n>>>>>>> other\n");
   }
 
   // Local changes with a second file of two far-apart changes (two hunks).
@@ -138,30 +142,79 @@ TEST_F(ServiceRestoreTest, DiscardOfOneLine) {
 }
 
 TEST_F(ServiceRestoreTest, AbortOfAConflictedMerge) {
-  repo_.Write("c.txt", "base\n");
-  commitBase();
-  repo_.Git({"checkout", "-q", "-b", "other"});
-  repo_.Write("c.txt", "other\n");
-  repo_.Write("from-other.txt", "merged in cleanly\n");
-  repo_.Commit("other side");
-  repo_.Git({"checkout", "-q", "main"});
-  repo_.CommitFile("c.txt", "main\n", "main side");
-  EXPECT_NE(testing::RunGit(repo_.Root(), {"merge", "other"}).ExitStatus, 0);
-  // Work done during the conflict: a half-resolved file and changes of
-  // every kind elsewhere (but none both staged and changed again, which
-  // stops git from aborting at all).
-  changeEverything();
-  repo_.Git({"add", "both.txt"});
-  repo_.Write("c.txt", "<<<<<<< HEAD\nmain\n=======\nmine\n>>>>>>> other\n");
+  stopOnMergeConflict();
   open();
   const repoSnapshot before = capture();
 
   ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
   EXPECT_FALSE(exists(repo_.Path("from-other.txt")));
   restore(snap);
-  const repoSnapshot after = capture();
-  EXPECT_EQ(before.tree, after.tree);
-  EXPECT_EQ(indexWithout(before.index, "c.txt"), indexWithout(after.index, "c.txt"));
+  expectSame(before, capture());  // the stages of c.txt included
+}
+
+TEST_F(ServiceRestoreTest, HardResetOfAConflictedMerge) {
+  stopOnMergeConflict();
+  open();
+  const repoSnapshot before = capture();
+
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
+  EXPECT_EQ(repo_.Read("c.txt"), "main\n");
+  restore(snap);
+  expectSame(before, capture());
+}
+
+TEST_F(ServiceRestoreTest, ConflictStagedSinceTheAbortIsNotOverwritten) {
+  stopOnMergeConflict();
+  open();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
+  // Staged, with the file as the abort left it.
+  repo_.Write("c.txt", "settled\n");
+  repo_.Git({"add", "c.txt"});
+  repo_.Write("c.txt", "main\n");
+  const repoSnapshot staged = capture();
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.index",
+                               "the conflict of c.txt cannot come back: it was staged since the "
+                               "snapshot was taken"));
+  expectSame(staged, capture());
+}
+
+// The newer commit changes a file that is then staged and edited again, and
+// adds one that the reset to the older commit removes.
+TEST_F(ServiceRestoreTest, HardResetToAnOlderCommit) {
+  commitBase();
+  repo_.Write("staged.txt", "s1\ns2\ns3 later\n");
+  repo_.Write("later.txt", "only in the newer commit\n");
+  const std::string newer = repo_.Commit("later");
+  changeEverything();
+  repo_.Write("staged.txt", "s1\nS2\ns3 later\n");
+  repo_.Git({"add", "staged.txt"});
+  repo_.Write("staged.txt", "s1\nS2\ns3 later\nedited\n");
+  open();
+  const repoSnapshot before = capture();
+
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD~1"));
+  EXPECT_FALSE(exists(repo_.Path("later.txt")));
+  restore(snap);
+  expectSame(before, capture());
+  EXPECT_EQ(repo_.Git({"rev-parse", "HEAD"}), repo_.Git({"rev-parse", newer}));
+  EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+}
+
+TEST_F(ServiceRestoreTest, HardResetIsNotUndoneOverANewCommit) {
+  commitBase();
+  repo_.CommitFile("later.txt", "only in the newer commit\n", "later");
+  changeEverything();
+  open();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD~1"));
+  repo_.CommitFile("next.txt", "committed after the reset\n", "next");
+  const repoSnapshot moved = capture();
+  const std::string head = repo_.Git({"rev-parse", "HEAD"});
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.head",
+                               "the branch moved since the hard reset"));
+  expectSame(moved, capture());
+  EXPECT_EQ(repo_.Git({"rev-parse", "HEAD"}), head);
 }
 
 TEST_F(ServiceRestoreTest, AbortOfARebase) {
@@ -181,9 +234,7 @@ TEST_F(ServiceRestoreTest, AbortOfARebase) {
   ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
   EXPECT_EQ(repo_.Read("c.txt"), "feature\n");
   restore(snap);
-  const repoSnapshot after = capture();
-  EXPECT_EQ(before.tree, after.tree);
-  EXPECT_EQ(indexWithout(before.index, "c.txt"), indexWithout(after.index, "c.txt"));
+  expectSame(before, capture());
 }
 
 TEST_F(ServiceRestoreTest, StashDrop) {

@@ -9,10 +9,12 @@
 //   discard file/hunk/lines/plan the one returned         work tree, index, refs: all as before
 //   batch discard                the one returned         work tree, index, refs: all as before
 //   hard reset (to HEAD)         the one returned         work tree, index, refs: all as before
-//   abort merge/cherry-pick/     the one returned         work tree as before; index as before
-//     rebase on a conflict                                but for the conflicted path (its stages
-//                                                         are not restorable); refs as the abort
-//                                                         left them; the operation stays aborted
+//   hard reset to the commit     the one returned         work tree, index, refs: all as before
+//     before a newer one                                  (the branch is back on the newer commit)
+//   abort merge/cherry-pick/     the one returned         work tree and index as before, the
+//     rebase on a conflict                                conflicted path's stages included; refs
+//                                                         as the abort left them; the operation
+//                                                         stays aborted
 //   stash drop                   the newest of the repo   work tree, index, refs, stash list
 //   force push with lease        the newest of the repo   work tree, index, local refs but the
 //                                                         remote-tracking ones (a restore does not
@@ -68,6 +70,7 @@ enum class Act {
   DiscardPlan,
   BatchDiscard,
   ResetHard,
+  ResetHardOlder,
   AbortMerge,
   AbortCherryPick,
   AbortRebase,
@@ -75,10 +78,10 @@ enum class Act {
   ForcePush,
 };
 
-constexpr Act kActs[] = {Act::Discard,     Act::DiscardHunk,     Act::DiscardLines,
-                         Act::DiscardPlan, Act::BatchDiscard,    Act::ResetHard,
-                         Act::AbortMerge,  Act::AbortCherryPick, Act::AbortRebase,
-                         Act::StashDrop,   Act::ForcePush};
+constexpr Act kActs[] = {Act::Discard,        Act::DiscardHunk,  Act::DiscardLines,
+                         Act::DiscardPlan,    Act::BatchDiscard, Act::ResetHard,
+                         Act::ResetHardOlder, Act::AbortMerge,   Act::AbortCherryPick,
+                         Act::AbortRebase,    Act::StashDrop,    Act::ForcePush};
 
 std::string actName(Act a) {
   switch (a) {
@@ -94,6 +97,8 @@ std::string actName(Act a) {
       return "BatchDiscard";
     case Act::ResetHard:
       return "ResetHard";
+    case Act::ResetHardOlder:
+      return "ResetHardOlder";
     case Act::AbortMerge:
       return "AbortMerge";
     case Act::AbortCherryPick:
@@ -417,7 +422,7 @@ const std::vector<Row>& rows() {
        .base = [](auto&) {},
        .change = [](auto& r) { r.Write("newdir/deep/file.txt", "in a new folder\n"); },
        .path = "newdir/deep/file.txt",
-       .kept = {Act::ResetHard}},  // a hard reset keeps untracked files
+       .kept = {Act::ResetHard}},  // a hard reset to HEAD keeps untracked files
       {.name = "TwentyMegabytes",
        .base = [](auto& r) { r.Write("big.txt", twentyMegabytes("")); },
        .change = [](auto& r) { r.Write("big.txt", twentyMegabytes(" CHANGED")); },
@@ -557,7 +562,10 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   std::vector<Act> actions() const {
     std::vector<Act> out;
     for (Act a : kActs) {
-      if (row().big && a != Act::Discard && a != Act::BatchDiscard && a != Act::ResetHard) continue;
+      if (row().big && a != Act::Discard && a != Act::BatchDiscard && a != Act::ResetHard &&
+          a != Act::ResetHardOlder) {
+        continue;
+      }
       if (row().unsupported.contains(a)) continue;
       out.push_back(a);
     }
@@ -593,7 +601,12 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
           << "the file after the line discard";
     }
     if ((want == Expect::Kept || want == Expect::NoLoss) && done.snap.ID.empty()) {
-      expectUnchanged(before, afterAction);
+      if (a == Act::ResetHardOlder) {
+        // Nothing uncommitted to save: the branch moves, the row's file stays.
+        EXPECT_EQ(before.tree.at(row().path), afterAction.tree.at(row().path));
+      } else {
+        expectUnchanged(before, afterAction);
+      }
       return;
     }
 
@@ -647,6 +660,16 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
     row().change(r);
   }
 
+  // The row's changes over a newer commit, which changes a file of the
+  // first one and adds another.
+  void changedOverANewerCommit(const TempRepo& r) const {
+    commitBase(r);
+    r.Write("keep.txt", "changed by the newer commit\n");
+    r.Write("later.txt", "only in the newer commit\n");
+    r.Commit("newer");
+    row().change(r);
+  }
+
   // Two branches whose change to c.txt conflicts, main checked out.
   void conflictingBranches(const TempRepo& r) const {
     r.Write("c.txt", "base\n");
@@ -697,6 +720,9 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
         work_->Git({"push", "-q", "-u", "origin", "main"});
         work_->Git({"commit", "-q", "--amend", "-m", "rewritten"});
         row().change(*work_);
+        break;
+      case Act::ResetHardOlder:
+        ASSERT_NO_FATAL_FAILURE(startFrom(newerTemplate_, &RoundTripTest::changedOverANewerCommit));
         break;
       default:
         ASSERT_NO_FATAL_FAILURE(startFrom(changedTemplate_, &RoundTripTest::changed));
@@ -807,6 +833,8 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
       }
       case Act::ResetHard:
         return of(git_->ResetHard(ctx_, id_, "HEAD"));
+      case Act::ResetHardOlder:
+        return of(git_->ResetHard(ctx_, id_, "HEAD~1"));
       case Act::AbortMerge:
       case Act::AbortCherryPick:
       case Act::AbortRebase:
@@ -863,20 +891,28 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
     EXPECT_EQ(readable(want), readable(got)) << "index differs";
   }
 
-  // Whether the cell applies a patch to the work tree under core.autocrlf=true:
-  // git then writes every line of the file it touches with CR LF, as the
-  // user's setting asks, so a file kept with bare LF comes back with CR LF.
-  bool convertsLineEnds() const {
-    const bool patches =
-        act_ == Act::DiscardHunk || act_ == Act::DiscardLines || act_ == Act::DiscardPlan;
-    return patches && std::ranges::any_of(config().settings, [](const auto& kv) {
-             return kv.first == "core.autocrlf" && kv.second == "true";
-           });
+  // The files git writes itself under core.autocrlf=true, with every line in
+  // CR LF as the user's setting asks, so that a file kept with bare LF comes
+  // back with CR LF: every file a patch of the cell touches, and the files
+  // the restore of a reset to an older commit checks out again (the ones the
+  // newer commit changed). Empty when there are none; nullopt for all.
+  std::optional<std::set<std::string>> convertedByGit() const {
+    const bool autocrlf = std::ranges::any_of(config().settings, [](const auto& kv) {
+      return kv.first == "core.autocrlf" && kv.second == "true";
+    });
+    if (!autocrlf) return std::set<std::string>{};
+    if (act_ == Act::DiscardHunk || act_ == Act::DiscardLines || act_ == Act::DiscardPlan) {
+      return std::nullopt;
+    }
+    if (act_ == Act::ResetHardOlder) return std::set<std::string>{"keep.txt", "later.txt"};
+    return std::set<std::string>{};
   }
 
-  // The tree with every CR LF read as LF.
-  static std::map<std::string, treeEntry> lfOnly(std::map<std::string, treeEntry> tree) {
+  // The tree with every CR LF read as LF in the files of only (all: nullopt).
+  static std::map<std::string, treeEntry> lfOnly(std::map<std::string, treeEntry> tree,
+                                                 const std::optional<std::set<std::string>>& only) {
     for (auto& [path, e] : tree) {
+      if (only && !only->contains(path)) continue;
       std::string out;
       for (size_t i = 0; i < e.content.size(); ++i) {
         if (!(e.content[i] == '\r' && i + 1 < e.content.size() && e.content[i + 1] == '\n')) {
@@ -891,17 +927,17 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   // What the restore of this action promises, compared.
   void expectRestored(const fullState& before, const fullState& afterAction,
                       const fullState& restored) const {
-    if (convertsLineEnds()) {
-      const std::string diff = treeDifference(lfOnly(before.tree), lfOnly(restored.tree));
+    if (const auto converted = convertedByGit(); !converted || !converted->empty()) {
+      const std::string diff =
+          treeDifference(lfOnly(before.tree, converted), lfOnly(restored.tree, converted));
       EXPECT_TRUE(diff.empty()) << "work tree differs beyond line ends:\n" << diff;
     } else {
       expectTree(before, restored);
     }
+    expectIndex(before.index, restored.index);
     if (isAbort(act_)) {
-      // The conflicted stages are not restorable; the refs stay where the
-      // abort left them and the operation stays aborted.
-      expectIndex(withoutLines(readable(before.index), "\tc.txt"),
-                  withoutLines(readable(restored.index), "\tc.txt"));
+      // The refs stay where the abort left them and the operation stays
+      // aborted.
       // The staged versions' pin lives as long as the snapshot it serves.
       EXPECT_EQ(withoutLines(afterAction.refs, " refs/larkspire/snapshots/"), restored.refs);
       for (const char* marker :
@@ -910,7 +946,6 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
       }
       return;
     }
-    expectIndex(before.index, restored.index);
     if (act_ == Act::ForcePush) {
       // A restore pushes the old tip back but does not fetch.
       EXPECT_EQ(withoutLines(before.refs, " refs/remotes/"),
@@ -938,6 +973,7 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
   std::optional<TempRepo> remote_;
   // What the cells of this line start from, built once.
   std::optional<TempRepo> changedTemplate_;
+  std::optional<TempRepo> newerTemplate_;
   std::optional<TempRepo> conflictTemplate_;
 };
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -163,8 +164,9 @@ base::Result<int64_t> writeBytesPayload(const std::string& payload, std::string_
 
 }  // namespace
 
-SnapshotStore::SnapshotStore(std::string dir, bool fallback, logging::SLogger logger)
-    : dir_(std::move(dir)), fallback_(fallback), logger_(std::move(logger)) {}
+SnapshotStore::SnapshotStore(std::string dir, bool fallback, logging::SLogger logger,
+                             snapshotBudget budget)
+    : dir_(std::move(dir)), fallback_(fallback), logger_(std::move(logger)), budget_(budget) {}
 
 // ---- plain file access ----
 
@@ -328,21 +330,31 @@ bool snapshotPurgeable(const snapshotMeta& meta, base::Time now) {
 
 std::vector<snapshotMeta> snapshotsToClean(
     std::vector<snapshotMeta> records, base::Time now,
-    const std::function<int64_t(const snapshotMeta&)>& sizeOf, int64_t unlisted) {
+    const std::function<int64_t(const snapshotMeta&)>& sizeOf, const snapshotBudget& budget) {
   const base::Time cutoff = now.Add(-kSnapshotMaxAge);
+  const base::Time young = now.Add(-kOrphanGrace);
   std::vector<snapshotMeta> remove;
   std::vector<snapshotMeta> kept;
   for (auto& meta : records) (meta.CreatedAt < cutoff ? remove : kept).push_back(std::move(meta));
   std::ranges::stable_sort(
       kept, [](const snapshotMeta& a, const snapshotMeta& b) { return a.CreatedAt > b.CreatedAt; });
-  int64_t total = unlisted;
+
+  // The snapshots the budget never takes, and their bytes, counted first.
+  std::vector<bool> guarded(kept.size());
+  std::set<std::string_view> repos;
+  int64_t total = 0;
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (i >= kSnapshotKeepCount) {
+    guarded[i] = repos.insert(kept[i].RepoID).second || kept[i].CreatedAt > young;
+    if (guarded[i]) total += sizeOf(kept[i]);
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (guarded[i]) continue;
+    if (i >= budget.Count) {
       remove.push_back(std::move(kept[i]));
       continue;
     }
     const int64_t size = sizeOf(kept[i]);
-    if (total + size > kSnapshotByteBudget) {
+    if (total + size > budget.Bytes) {
       remove.push_back(std::move(kept[i]));
     } else {
       total += size;
@@ -591,17 +603,6 @@ base::Time latestChange(const std::string& path) {
   return ec ? base::Time::Now() : latest;
 }
 
-// The bytes of every regular file below folder, links not followed.
-int64_t folderBytes(const std::string& folder) {
-  int64_t total = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat st;
-    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
-  }
-  return total;
-}
-
 // Removes the orphans of the folder root that have not changed since before
 // cutoff.
 void removeOrphans(const std::string& root, base::Time cutoff) {
@@ -628,15 +629,14 @@ void SnapshotStore::cleanupSnapshots() {
   const base::Time now = base::Time::Now();
   removeOrphans(*root, now.Add(-kOrphanGrace));
 
-  // Every byte of the folder counts against the budget: what no record
-  // accounts for (young orphans, unreadable records) is taken first.
+  // Only the snapshots' own payloads count against the budget: the orphans
+  // left are younger than the grace and may be a save in progress, which
+  // must never push out a snapshot that is complete.
   const std::string& dir = snapshotDir();
   std::map<std::string, int64_t> sizes;
-  int64_t listed = 0;
-  for (const auto& meta : *records) listed += sizes[meta.ID] = snapshotSize(meta, dir);
-  const int64_t unlisted = std::max<int64_t>(0, folderBytes(*root) - listed);
+  for (const auto& meta : *records) sizes[meta.ID] = snapshotSize(meta, dir);
   auto doomed = snapshotsToClean(
-      std::move(*records), now, [&](const snapshotMeta& meta) { return sizes[meta.ID]; }, unlisted);
+      std::move(*records), now, [&](const snapshotMeta& meta) { return sizes[meta.ID]; }, budget_);
   for (const auto& meta : doomed) removeSnapshot(meta);
 }
 

@@ -35,6 +35,13 @@ inline constexpr std::chrono::hours kSnapshotMaxAge{24};
 inline constexpr size_t kSnapshotKeepCount = 200;
 // ... holding at most this many bytes of payload.
 inline constexpr int64_t kSnapshotByteBudget = int64_t{512} * 1024 * 1024;
+
+// The limits housekeeping holds the snapshot folder to.
+struct snapshotBudget {
+  size_t Count = kSnapshotKeepCount;
+  int64_t Bytes = kSnapshotByteBudget;
+};
+
 // Previews of file and patch payloads are cut here.
 inline constexpr size_t kSnapshotPreviewLimit = 262'144;
 // The detail of a folder snapshot lists at most this many paths.
@@ -42,7 +49,8 @@ inline constexpr size_t kSnapshotPathLimit = 200;
 // Files of the snapshot folder that belong to no snapshot (a payload without
 // metadata, a temporary file) and refs that pin no snapshot are removed once
 // they are this old; younger ones may belong to a save in progress in another
-// window.
+// window. A snapshot younger than this is never removed for the budget: the
+// user has had no time to look at it.
 inline constexpr std::chrono::hours kOrphanGrace{1};
 
 // A work-tree snapshot whose index part holds staged versions keeps them
@@ -132,12 +140,14 @@ bool snapshotPurgeable(const snapshotMeta& meta, base::Time now);
 
 // The snapshots housekeeping removes at now, out of every readable record of
 // the folder (in folder order): those created strictly before now minus 24
-// hours; then, walking the rest newest first, each at position 200 or beyond
-// and each whose size would take the kept total over 512 MiB. The total
-// starts at unlisted: the bytes of the folder that no record accounts for.
+// hours; then, walking the rest newest first, each at position budget.Count
+// or beyond and each whose size would take the kept total over budget.Bytes.
+// The budget never takes the newest snapshot of a repository nor one created
+// within kOrphanGrace of now: these are kept first, and their bytes count
+// before any other's, so a large one pushes older ones out instead.
 std::vector<snapshotMeta> snapshotsToClean(
     std::vector<snapshotMeta> records, base::Time now,
-    const std::function<int64_t(const snapshotMeta&)>& sizeOf, int64_t unlisted = 0);
+    const std::function<int64_t(const snapshotMeta&)>& sizeOf, const snapshotBudget& budget = {});
 
 // Whether the entry name of the snapshot folder (open on dirFd) belongs to no
 // snapshot: a payload ("<id>.patch", "<id>.file", "<id>.abort") whose
@@ -150,8 +160,9 @@ bool snapshotOrphan(int dirFd, const std::string& name);
 class SnapshotStore {
  public:
   // dir: the snapshot folder; fallback: it is the private per-user folder
-  // used without a database file.
-  SnapshotStore(std::string dir, bool fallback, logging::SLogger logger);
+  // used without a database file; budget: what housekeeping keeps.
+  SnapshotStore(std::string dir, bool fallback, logging::SLogger logger,
+                snapshotBudget budget = {});
   SnapshotStore(const SnapshotStore&) = delete;
   SnapshotStore& operator=(const SnapshotStore&) = delete;
 
@@ -189,7 +200,10 @@ class SnapshotStore {
   void removeSnapshot(const snapshotMeta& meta);
   // Housekeeping: removes expired snapshots and orphans (payloads without
   // metadata, temporary files) older than kOrphanGrace, and keeps the count
-  // and the bytes of the whole folder within their budgets.
+  // and the payload bytes of the snapshots within the budget
+  // (snapshotsToClean). Bytes no record accounts for count nothing: a young
+  // orphan may be a save in progress, and it never pushes out a complete
+  // snapshot.
   void cleanupSnapshots();
   // Deletes the repository's pin refs (kSnapshotPinPrefix) whose snapshot
   // metadata is gone and which are older than kOrphanGrace (their id is their
@@ -237,6 +251,7 @@ class SnapshotStore {
   const std::string dir_;
   const bool fallback_;
   const logging::SLogger logger_;
+  const snapshotBudget budget_;
 };
 
 }  // namespace larkspire::service

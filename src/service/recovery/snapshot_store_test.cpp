@@ -656,32 +656,65 @@ TEST_F(ServiceSnapshotStoreTest, PurgeRemovesThisRepositorysExpiredSnapshots) {
 
 TEST(ServiceSnapshotCleanTest, KeepsTheNewest200WithinTheByteBudget) {
   const base::Time now = base::Time::FromUnix(1'800'000'000, 0);
+  struct Entry {
+    int64_t size;
+    std::chrono::minutes age;
+    std::string repo = "/r";
+  };
+  // Older than the grace, a minute apart, newest first.
+  auto aged = [](std::vector<int64_t> sizes) {
+    std::vector<Entry> out;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      out.push_back({sizes[i], 2h + std::chrono::minutes(static_cast<int64_t>(i))});
+    }
+    return out;
+  };
   struct Case {
     std::string name;
-    std::vector<int64_t> sizes;  // newest first
+    std::vector<Entry> entries;  // newest first
     std::vector<size_t> removed;
   } cases[] = {
-      {"201 small", std::vector<int64_t>(201, 1), {200}},
-      {"300, 300, 100 MiB", {300 * kMiB, 300 * kMiB, 100 * kMiB}, {1}},
-      {"exactly 512 MiB", {256 * kMiB, 256 * kMiB, 1}, {2}},
-      {"a large newest one", {513 * kMiB, 10}, {0}},
+      {"201 small", aged(std::vector<int64_t>(201, 1)), {200}},
+      {"300, 300, 100 MiB", aged({300 * kMiB, 300 * kMiB, 100 * kMiB}), {1}},
+      {"exactly 512 MiB", aged({256 * kMiB, 256 * kMiB, 1}), {2}},
+      {"a newest one over the budget stays", aged({513 * kMiB, 10}), {1}},
+      {"young ones stay and count first",
+       {{300 * kMiB, 10min}, {300 * kMiB, 59min}, {1, 2h}, {1, 3h}},
+       {2, 3}},
+      {"young ones stay beyond 200", std::vector<Entry>(201, {1, 30min}), {}},
+      {"the newest of each repository stays",
+       {{400 * kMiB, 2h}, {400 * kMiB, 3h, "/other"}, {1, 4h}, {1, 5h, "/other"}},
+       {2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<snapshotMeta> records;
-    for (size_t i = 0; i < c.sizes.size(); ++i) {
+    for (size_t i = 0; i < c.entries.size(); ++i) {
       // Listed oldest first, as the folder's names would be.
-      size_t age = c.sizes.size() - 1 - i;
-      records.push_back(record(std::to_string(age), "/r", "file",
-                               now.Add(-std::chrono::minutes(static_cast<int64_t>(age)))));
+      const size_t at = c.entries.size() - 1 - i;
+      records.push_back(record(std::to_string(at), c.entries[at].repo, "file",
+                               now.Add(-c.entries[at].age - std::chrono::seconds(at))));
     }
     auto doomed = snapshotsToClean(
-        records, now, [&](const snapshotMeta& m) { return c.sizes[std::stoul(m.ID)]; });
+        records, now, [&](const snapshotMeta& m) { return c.entries[std::stoul(m.ID)].size; });
     std::vector<size_t> got;
     for (const auto& m : doomed) got.push_back(std::stoul(m.ID));
     std::ranges::sort(got);
     EXPECT_EQ(got, c.removed);
   }
+}
+
+TEST(ServiceSnapshotCleanTest, TheBudgetIsTheStoresOwn) {
+  const base::Time now = base::Time::FromUnix(1'800'000'000, 0);
+  std::vector<snapshotMeta> records;
+  for (int i = 0; i < 4; ++i) {
+    records.push_back(
+        record(std::to_string(i), "/r", "file", now.Add(-2h - std::chrono::minutes(i))));
+  }
+  auto sizeOf = [](const snapshotMeta&) -> int64_t { return 10; };
+  EXPECT_EQ(snapshotsToClean(records, now, sizeOf, {.Count = 2}).size(), 2u);
+  EXPECT_EQ(snapshotsToClean(records, now, sizeOf, {.Bytes = 30}).size(), 1u);
+  EXPECT_EQ(snapshotsToClean(records, now, sizeOf).size(), 0u);
 }
 
 TEST_F(ServiceSnapshotStoreTest, HousekeepingOverEveryRepository) {
@@ -712,7 +745,8 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingOverEveryRepository) {
 }
 
 TEST_F(ServiceSnapshotStoreTest, HousekeepingKeepsThe200Newest) {
-  const base::Time now = base::Time::Now();
+  // All older than the grace, in which none would be taken.
+  const base::Time now = base::Time::Now().Add(-2h);
   for (int i = 0; i < 201; ++i) {
     store(record(std::to_string(1000 + i), i % 2 ? repo_ : "/other", "stash",
                  now.Add(-std::chrono::seconds(i))));
@@ -738,7 +772,7 @@ void ageTree(const std::string& path, std::chrono::seconds age) {
   }
 }
 
-TEST_F(ServiceSnapshotStoreTest, HousekeepingRemovesOldOrphansAndCountsEveryByte) {
+TEST_F(ServiceSnapshotStoreTest, HousekeepingRemovesOldOrphansAndCountsOnlySnapshots) {
   const base::Time now = base::Time::Now();
   store(record("21", repo_, "file", now.Add(-1h), inDir("21.file")));
   sparse(inDir("21.file"), 300 * kMiB);
@@ -772,9 +806,9 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingRemovesOldOrphansAndCountsEveryByte
        {"35.patch", "36.file", "37.abort/files/x.txt", "notes.txt", "21.json", "21.file"}) {
     EXPECT_TRUE(exists(inDir(kept))) << kept;
   }
-  // 300 MiB listed plus the young 200 MiB orphan leave no room for 100 MiB more.
-  EXPECT_FALSE(exists(inDir("22.json")));
-  EXPECT_FALSE(exists(inDir("22.file")));
+  // The young 200 MiB orphan counts nothing: 300 and 100 MiB fit the budget.
+  EXPECT_TRUE(exists(inDir("22.json")));
+  EXPECT_TRUE(exists(inDir("22.file")));
 }
 
 // ---- what comes from outside ----

@@ -22,12 +22,15 @@
 #include "base/strings.h"
 #include "git/diff.h"
 #include "git/index_commands.h"
+#include "git/operation.h"
 #include "git/status.h"
 #include "model/json_codec.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
 #include "service/core/patch_plan.h"
 #include "service/core/repo_state.h"
+#include "service/recovery/conflict_stages.h"
+#include "service/recovery/head_move.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/recovery/worktree_fs.h"
 
@@ -90,23 +93,21 @@ std::string stagedDiff(const base::Context& ctx, const git::Runner& runner,
       .value_or(std::string());
 }
 
-// The objects the index holds for the paths (every stage; gitlinks name
-// commits of another repository and are left out), each once.
-base::Result<std::set<std::string>> indexBlobs(const base::Context& ctx, const git::Runner& runner,
-                                               const std::vector<std::string>& paths, bool all) {
-  const std::string listing =
-      TRY(outputOverPaths(ctx, runner, {"ls-files", "--stage", "-z", "--"}, paths, all));
+// The index entries of the paths (of everything when all), every stage.
+base::Result<std::vector<indexEntry>> indexEntries(const base::Context& ctx,
+                                                   const git::Runner& runner,
+                                                   const std::vector<std::string>& paths,
+                                                   bool all) {
+  return parseStageListing(
+      TRY(outputOverPaths(ctx, runner, {"ls-files", "--stage", "-z", "--"}, paths, all)));
+}
+
+// The objects of the entries, each once; gitlinks name commits of another
+// repository and are left out.
+std::set<std::string> blobsOf(const std::vector<indexEntry>& entries) {
   std::set<std::string> blobs;
-  for (size_t start = 0; start < listing.size();) {
-    size_t end = listing.find('\0', start);
-    if (end == std::string::npos) end = listing.size();
-    const std::string_view entry(listing.data() + start, end - start);
-    start = end + 1;
-    // "<mode> <object> <stage>\t<path>"
-    const size_t sp1 = entry.find(' ');
-    const size_t sp2 = sp1 == std::string_view::npos ? sp1 : entry.find(' ', sp1 + 1);
-    if (sp2 == std::string_view::npos || entry.substr(0, sp1) == "160000") continue;
-    blobs.emplace(entry.substr(sp1 + 1, sp2 - sp1 - 1));
+  for (const indexEntry& e : entries) {
+    if (e.mode != "160000") blobs.insert(e.object);
   }
   return blobs;
 }
@@ -192,6 +193,17 @@ base::Result<std::string> indexPatchToApply(const base::Context& ctx, const git:
   return todo;
 }
 
+// The scratch index a restore checks its index part in, beside the
+// snapshot's control files; a restore cut short leaves it for the next one.
+constexpr const char* kScratchIndexName = "restore.index";
+
+struct removedOnExit {
+  std::string path;
+  explicit removedOnExit(std::string p) : path(std::move(p)) {}
+  removedOnExit(const removedOnExit&) = delete;
+  ~removedOnExit() { ::unlink(path.c_str()); }
+};
+
 // Whether the work-tree entry rel below root already is the saved copy at
 // source.
 base::Result<bool> worktreeEntryHolds(const std::string& root, std::string_view rel,
@@ -219,6 +231,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   std::vector<std::string> renameSources;
   std::vector<std::string> intentToAdd;
   std::unordered_set<std::string> seen;
+  bool conflicted = false;
   for (const git::FileStatus& f : status->Files) {
     if (f.Path.empty() || f.Ignored) continue;
     if (!(f.Conflict || f.Untracked || f.IndexChanged() || f.WorktreeChanged())) {
@@ -228,6 +241,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     if (!seen.insert(f.Path).second) continue;
     chosen.push_back(f.Path);
     diffPaths.push_back(f.Path);
+    conflicted = conflicted || f.Conflict;
     if (!f.Conflict && f.Worktree == U'A') intentToAdd.push_back(f.Path);
     // The index patch must also remove a rename's source to bring the
     // staged rename back.
@@ -300,6 +314,20 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
 
   const bool all = !limited && !includeGiven;
   const std::string patch = stagedDiff(ctx, st.runner, diffPaths, all);
+  // The staged diff names a conflicted path but holds none of its stages:
+  // they are kept apart.
+  std::vector<indexEntry> entries;
+  if (!patch.empty() || conflicted) {
+    auto listed = indexEntries(ctx, st.runner, diffPaths, all);
+    if (!listed) return fail("git.snapshot.pin", listed.error());
+    entries = std::move(*listed);
+  }
+  std::vector<indexEntry> stages;
+  std::ranges::copy_if(entries, std::back_inserter(stages),
+                       [](const indexEntry& e) { return e.stage != 0; });
+  if (!stages.empty()) {
+    if (auto err = writeConflictStages(folder, stages)) return fail("git.snapshot.write", err);
+  }
   if (!patch.empty()) {
     if (auto err = base::WriteFileAtomic(folder + "/" + kIndexPatchName, patch, 0600)) {
       return fail("git.snapshot.write", err);
@@ -315,7 +343,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
       return fail("git.snapshot.write", err);
     }
   }
-  if (files == 0 && patch.empty() && absent.empty()) {
+  if (files == 0 && patch.empty() && absent.empty() && stages.empty()) {
     removeTree(folder);
     return WorktreeSnapshot{};
   }
@@ -323,14 +351,11 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   // action has reset the index, nothing else in the repository holds them.
   // The ref comes before the metadata, so a listed snapshot always has it.
   const std::string pin = snapshotPinRef(id);
-  if (!patch.empty()) {
-    auto blobs = indexBlobs(ctx, st.runner, diffPaths, all);
-    if (!blobs) return fail("git.snapshot.pin", blobs.error());
-    if (!blobs->empty()) {
-      if (auto err = pinObjects(ctx, st.runner, *blobs, pin)) {
-        (void)st.runner.RunOK(base::Context::Background(), {"update-ref", "-d", pin});
-        return fail("git.snapshot.pin", err);
-      }
+  const std::set<std::string> blobs = blobsOf(entries);
+  if (!blobs.empty()) {
+    if (auto err = pinObjects(ctx, st.runner, blobs, pin)) {
+      (void)st.runner.RunOK(base::Context::Background(), {"update-ref", "-d", pin});
+      return fail("git.snapshot.pin", err);
     }
   }
 
@@ -346,7 +371,7 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
                           .CreatedAt = now};
   if (auto err = writeSnapshotMeta(meta)) {
     removeTree(folder);
-    if (!patch.empty()) {
+    if (!blobs.empty()) {
       (void)st.runner.RunOK(base::Context::Background(), {"update-ref", "-d", pin});
     }
     return base::Fail(err);
@@ -491,12 +516,34 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     }
   }
 
+  auto move = readHeadMove(folder);
+  if (!move) return apperr::Wrap(GitRestore, "git.restore.abort.check", move.error());
+  auto stages = readConflictStages(folder);
+  if (!stages) return apperr::Wrap(GitRestore, "git.restore.abort.check", stages.error());
+  bool moveDue = false;
+  if (*move) moveDue = TRY(headMoveDue(ctx, runner, **move));
+  // Once HEAD is back (a restore interrupted after the move), an entry may
+  // also be as the move wrote it.
+  auto movedTo = [&](const std::string& rel, const std::string& now) -> base::Result<bool> {
+    if (!*move || moveDue) return false;
+    return TRY(committedState(ctx, runner, (*move)->from, rel)) == now;
+  };
+
   // Every recorded entry must be as the action left it, absent, or already
   // the saved copy (a restore that was interrupted got that far).
+  std::vector<std::string> removals;
   for (const auto& [rel, recorded] : *states) {
     auto now = worktreeEntryState(root, rel);
     if (!now) return apperr::Wrap(GitRestore, "git.restore.abort.check", now.error());
-    if (*now == recorded || *now == kAbsentState) continue;
+    if (*now == recorded || *now == kAbsentState || TRY(movedTo(rel, *now))) {
+      // What was absent before the action goes again: what the action left
+      // there, and whatever putting HEAD back writes.
+      if (std::ranges::find(*absent, rel) != absent->end() &&
+          (*move || (*now == recorded && recorded != kAbsentState))) {
+        removals.push_back(rel);
+      }
+      continue;
+    }
     auto holds = worktreeEntryHolds(root, rel, tree + "/" + rel);
     if (!holds && base::IsNotExist(holds.error())) holds = false;  // no copy of it
     if (!holds) return apperr::Wrap(GitRestore, "git.restore.abort.check", holds.error());
@@ -506,10 +553,33 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     }
   }
 
+  // The index part is checked against the index HEAD's move back leaves,
+  // made first in a scratch copy.
+  git::Runner indexRunner = runner;
+  const std::string scratch = folder + "/" + kScratchIndexName;
+  const removedOnExit dropScratch{scratch};
+  if (moveDue) {
+    const std::string gitDir = git::AbsoluteGitDir(runner, ctx);
+    if (gitDir.empty()) {
+      return apperr::New(GitRestore, "git.restore.head", "the Git folder cannot be found");
+    }
+    ::unlink(scratch.c_str());
+    if (auto err = base::CopyFile(gitDir + "/index", scratch); err && !base::IsNotExist(err)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+    }
+    TRY(moveHeadBack(ctx, runner, **move, scratch));
+    indexRunner.Env.push_back("GIT_INDEX_FILE=" + scratch);
+  }
   std::string indexPatch;
   if (auto patch = base::ReadFile(folder + "/" + kIndexPatchName); patch && !patch->empty()) {
-    indexPatch = TRY(indexPatchToApply(ctx, runner, *patch));
+    indexPatch = TRY(indexPatchToApply(ctx, indexRunner, *patch));
   }
+  const bool stagesDue =
+      TRY(conflictStagesDue(ctx, indexRunner, *stages, *move ? (*move)->from : "HEAD"));
+
+  // Nothing has changed yet: HEAD goes back first, as the saved index and
+  // files were taken on that commit.
+  if (moveDue) TRY(moveHeadBack(ctx, runner, **move));
 
   for (const std::string& rel : saved) {
     const std::string abs = tree + "/" + rel;
@@ -527,14 +597,7 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     }
   }
 
-  // What was absent before the action goes again, if the action's entry is
-  // still there unchanged (checked above: it is that, or already gone).
-  for (const std::string& rel : *absent) {
-    auto recorded = states->find(rel);
-    if (recorded == states->end() || recorded->second == kAbsentState) continue;
-    auto now = worktreeEntryState(root, rel);
-    if (!now) return apperr::Wrap(GitRestore, "git.restore.abort.check", now.error());
-    if (*now != recorded->second) continue;
+  for (const std::string& rel : removals) {
     if (auto err = removeWorktreeFile(root, rel); err && !base::IsNotExist(err)) {
       return apperr::Wrap(GitSnapshot, "git.restore.write", err);
     }
@@ -556,6 +619,7 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
       return classify(ctx, "git.restore.index", err);
     }
   }
+  if (stagesDue) TRY(putConflictStagesBack(ctx, runner, *stages));
   return nullptr;
 }
 

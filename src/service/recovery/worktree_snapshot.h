@@ -2,9 +2,12 @@
 
 // Work-tree snapshots (kind "abort"): a folder "<id>.abort" in the snapshot
 // folder holding copies of the saved work-tree entries under "files/", the
-// staged diff of the saved paths as "index.patch", and, once the action ran,
-// the state each saved entry was left in as "expected.json". Taking one is
-// Git::snapshotWorktreeMode; these are the steps of reading one back.
+// staged diff of the saved paths as "index.patch", the stages of conflicted
+// paths as "conflicts.json" (conflict_stages.h), and, once the action ran,
+// the state each saved entry was left in as "expected.json" and, after a hard
+// reset to another commit, the move of HEAD as "head.json" (head_move.h).
+// Taking one is Git::snapshotWorktreeMode; these are the steps of reading one
+// back.
 
 #include <map>
 #include <string>
@@ -42,12 +45,17 @@ base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(const s
 // Puts a work-tree snapshot back into the work tree at root. Before changing
 // anything it refuses a saved path that is not a plain work-tree path (one
 // that leaves the tree or enters a Git folder), a recorded entry that is
-// neither as the action left it, absent, nor already the saved copy, and an
-// index patch whose file sections neither apply nor are in the index
-// already. Then it copies every saved entry that is not there yet over what
-// is there (never writing through a link, never outside root) and applies
-// what the index still lacks. A restore that was interrupted can so be run
-// again. Files the action created are left alone; nothing is deleted.
+// neither as the action left it, absent, nor already the saved copy, a HEAD
+// that left the commit a recorded move took it to, and an index part that
+// no longer fits: an index patch whose file sections neither apply nor are in
+// the index already, or a conflicted path staged since. Both are checked
+// against the index HEAD's move back will leave. Then it puts HEAD back (as a
+// checkout: the files the two commits differ in are written), copies every
+// saved entry that is not there yet over what is there (never writing
+// through a link, never outside root), removes what the action or the move
+// put where nothing was, and applies what the index still lacks, conflict
+// stages last. A restore that was interrupted can so be run again. Other
+// files the action created are left alone.
 base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
                            const std::string& root, const std::string& folder);
 

@@ -30,7 +30,7 @@ TEST_F(RebaseStartTest, EditedPlanGivesTheHistoryAsked) {
   repo_.CommitFile("b.txt", "b\n", "B");
   repo_.CommitFile("c.txt", "c\n", "C");
   repo_.CommitFile("a.txt", "a2\n", "fixup! A");
-  repo_.CommitFile("d.txt", "d\n", "D");
+  const std::string oldTip = repo_.CommitFile("d.txt", "d\n", "D");
   open();
 
   ASSERT_THAT(git_->StartInteractiveRebase(ctx_, id_, onto, false), IsOk());
@@ -44,6 +44,15 @@ TEST_F(RebaseStartTest, EditedPlanGivesTheHistoryAsked) {
   ASSERT_THAT(git_->SetRebaseTodo(ctx_, id_, 4, "squash"), IsOk());  // C into B
   ASSERT_THAT(git_->DropRebaseTodo(ctx_, id_, 2), IsOk());           // no D
   ASSERT_THAT(git_->ContinueOperation(ctx_, id_), IsOk());
+  // Journalled like any rebase, its old tip pinned.
+  ASSERT_OK_AND_ASSIGN(auto records, git_->Rewrites(ctx_, id_));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Kind, "rebase");
+  EXPECT_EQ(records[0].OldBase, onto);
+  EXPECT_EQ(records[0].OldTip, oldTip);
+  EXPECT_EQ(records[0].NewTip, repo_.Head());
+  EXPECT_EQ(repo_.Git({"rev-parse", "refs/larkspire/rewrites/" + std::to_string(records[0].ID)}),
+            oldTip + "\n");
 
   EXPECT_FALSE(rebasing());
   EXPECT_EQ(subjects(), "B\nA\nbase\n");

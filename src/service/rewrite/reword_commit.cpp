@@ -65,6 +65,12 @@ base::Err refuseMerges(const base::Context& ctx, repoState& st, const char* op,
   return nullptr;
 }
 
+// Whether the index holds unmerged paths: a stop the user resolves.
+bool hasConflicts(const base::Context& ctx, repoState& st) {
+  auto out = st.runner.Output(ctx, {"diff", "--name-only", "--diff-filter=U"});
+  return !out || !base::TrimSpace(*out).empty();
+}
+
 }  // namespace
 
 void Rewriting::abortRebase(const base::Context& /*ctx*/, repoState& st) {
@@ -146,7 +152,12 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
     return base::Fail(
         apperr::New(apperr::codes::Conflict, kRewordOp, "rebase stopped before the target commit"));
   }
-  TRY(RewordRebaseHead(ctx, id, text));
+  if (auto reworded = RewordRebaseHead(ctx, id, text); !reworded) {
+    // A commit Git cannot make (a signing key that is missing, a hook that
+    // refuses) leaves nothing for the user to resolve: the branch goes back.
+    if (!hasConflicts(ctx, *st)) abortRebase(ctx, *st);
+    return base::Fail(reworded.error());
+  }
   recordRewrite(ctx, *st, model::rewrite_kind::Reword, oldBase, oldTip);
   return target;
 }

@@ -55,7 +55,31 @@ TEST_F(RewordCommitTest, RewordsTheRootThroughARebase) {
   fourCommits();
   ASSERT_THAT(git_->RewordCommit(ctx_, id_, hashes_[0], "a, reworded"), IsOk());
   EXPECT_EQ(subjects(), "d\nc\nb\na, reworded\n");
-  EXPECT_TRUE(journal().empty());  // a root commit has no old base
+  // Journalled from the root: no old base.
+  auto records = journal();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].OldBase, "");
+  EXPECT_EQ(records[0].OldTip, hashes_[3]);
+  EXPECT_EQ(records[0].NewTip, repo_.Head());
+}
+
+// A commit that cannot be signed stops the reword: the rebase is aborted,
+// the branch stays where it was and Git's signing error is reported.
+TEST_F(RewordCommitTest, SigningFailureAbortsTheRebase) {
+  fourCommits();
+  repo_.Git({"config", "commit.gpgSign", "true"});
+  repo_.Git({"config", "user.signingKey", "0000000000000000"});
+  repo_.Git({"config", "gpg.program", repo_.Path("no-such-gpg")});
+  for (const std::string rev : {"HEAD~2", "HEAD"}) {
+    SCOPED_TRACE(rev);
+    auto r = git_->RewordCommit(ctx_, id_, rev, "reworded");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().what().find("sign"), std::string::npos) << r.error().what();
+    EXPECT_FALSE(rebasing());
+    EXPECT_EQ(repo_.Head(), hashes_[3]);
+    EXPECT_EQ(subjects(), "d\nc\nb\na\n");
+  }
+  EXPECT_TRUE(journal().empty());
 }
 
 TEST_F(RewordCommitTest, SquashFoldsIntoTheOldest) {

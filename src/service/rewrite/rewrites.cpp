@@ -8,6 +8,7 @@
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
 #include "service/rewrite/rewriting.h"
+#include "service/worktree/rewrite_record.h"
 #include "store/db.h"
 
 namespace larkspire::service {
@@ -68,6 +69,9 @@ base::Result<model::RangeDiff> Rewriting::RangeDiffFor(const base::Context& ctx,
   if (!record) return base::Fail(rewriteMissingOr(kRangeDiffOp, record.error()));
   for (const std::string* rev :
        {&record->OldBase, &record->OldTip, &record->NewBase, &record->NewTip}) {
+    // An empty base: the rewrite started at the root commit.
+    const bool base = rev == &record->OldBase || rev == &record->NewBase;
+    if (base && rev->empty()) continue;
     if (base::Err err = git::ValidateRangeRev(*rev)) {
       return base::Fail(apperr::Wrap(apperr::codes::Validation, kRangeDiffOp, err));
     }
@@ -89,7 +93,11 @@ base::Err Rewriting::DeleteRewrite(const base::Context& ctx, std::string_view id
   if (rewriteID < 1) return missingRewrite(kDeleteOp);
   if (!db_) return noDatabase(kDeleteOp);
   auto st = TRY(state(id));
-  return rewriteMissingOr(kDeleteOp, db_->DeleteRewrite(ctx, st->workDir, rewriteID));
+  TRY(rewriteMissingOr(kDeleteOp, db_->DeleteRewrite(ctx, st->workDir, rewriteID)));
+  // The old tip is no longer the journal's to keep; a failure only leaves
+  // the pin until the next record is saved.
+  (void)st->runner.RunOK(ctx, {"update-ref", "-d", rewritePinRef(rewriteID)});
+  return nullptr;
 }
 
 }  // namespace larkspire::service

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "service/rewrite/rewrite_fixture.h"
 #include "testing/matchers.h"
 
@@ -63,6 +65,56 @@ TEST_F(RewritesTest, StoredRevisionsAreCheckedBeforeGitRuns) {
   }
   EXPECT_THAT(git_->RangeDiffFor(ctx_, id_, 0),
               HasCode("validation", "git.range-diff", "missing rewrite"));
+}
+
+// Every journalled old tip survives a "git gc" while its record lives, root
+// rewrites included, without showing in history; forgetting a record lets
+// its old tip go.
+TEST_F(RewritesTest, OldTipsArePinnedWhileTheirRecordsLive) {
+  fourCommits();
+  std::vector<std::string> oldTips;
+  auto rewrite = [&](const std::function<base::Err()>& run) {
+    oldTips.push_back(repo_.Head());
+    ASSERT_THAT(run(), IsOk());
+  };
+  auto errOf = [](const auto& r) { return r ? base::Err() : r.error(); };
+  rewrite([&] { return errOf(git_->RewordCommit(ctx_, id_, "HEAD~1", "c, reworded")); });
+  rewrite([&] { return errOf(git_->RewordCommit(ctx_, id_, "HEAD~3", "a, reworded")); });
+  rewrite([&] {
+    return errOf(git_->SquashCommits(ctx_, id_,
+                                     {repo_.Git({"rev-parse", "HEAD~3"}).substr(0, 40),
+                                      repo_.Git({"rev-parse", "HEAD~2"}).substr(0, 40)}));
+  });
+  EXPECT_EQ(subjects(), "d\nc, reworded\na, reworded\n");
+
+  ASSERT_OK_AND_ASSIGN(auto list, git_->Rewrites(ctx_, id_));
+  ASSERT_EQ(list.size(), 3u);  // newest first
+  repo_.Git({"reflog", "expire", "--expire=now", "--all"});
+  repo_.Git({"gc", "-q", "--prune=now"});
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list[i].OldTip, oldTips[oldTips.size() - 1 - i]);
+    EXPECT_EQ(repo_.Git({"rev-parse", "refs/larkspire/rewrites/" + std::to_string(list[i].ID)}),
+              list[i].OldTip + "\n");
+    ASSERT_OK_AND_ASSIGN(auto diff, git_->RangeDiffFor(ctx_, id_, list[i].ID));
+    EXPECT_FALSE(diff.Entries.empty());
+  }
+  // The root rewrites compare whole histories.
+  EXPECT_EQ(list[0].OldBase, "");
+  EXPECT_EQ(list[1].OldBase, "");
+  model::HistoryRequest all;
+  all.RepoID = id_;
+  all.All = true;
+  ASSERT_OK_AND_ASSIGN(auto page, git_->History(ctx_, all));
+  EXPECT_EQ(page.Commits.size(), 3u);  // the pinned old tips stay out
+
+  ASSERT_THAT(git_->DeleteRewrite(ctx_, id_, list[2].ID), IsOk());
+  repo_.Git({"gc", "-q", "--prune=now"});
+  EXPECT_EQ(testing::RunGit(repo_.Root(), {"cat-file", "-e", oldTips[0] + "^{commit}"}).ExitStatus,
+            128);
+  EXPECT_EQ(repo_.Git({"for-each-ref", "--format=%(refname)", "refs/larkspire/rewrites/"}),
+            "refs/larkspire/rewrites/" + std::to_string(list[1].ID) + "\n" +
+                "refs/larkspire/rewrites/" + std::to_string(list[0].ID) + "\n");
 }
 
 TEST(RewritesNoDatabaseTest, JournalNeedsTheDatabase) {

@@ -25,6 +25,7 @@
 #include "service/worktree/diff.h"
 #include "service/worktree/history_pages.h"
 #include "service/worktree/history_view.h"
+#include "service/worktree/rewrite_record.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -91,9 +92,11 @@ model::CommitDetail toModelCommitDetail(git::CommitDetail&& d) {
 }
 
 // Refs of this program that history never shows: the backup of a branch
-// before a force push and the pins that keep snapshot commits alive.
+// before a force push and the pins that keep snapshot commits and the old
+// tips of the rewrite journal alive.
 std::vector<std::string> ownRefPatterns() {
-  return {std::string(kBackupRefPrefix) + "*", std::string(kSnapshotPinPrefix) + "*"};
+  return {std::string(kBackupRefPrefix) + "*", std::string(kSnapshotPinPrefix) + "*",
+          std::string(kRewritePinPrefix) + "*"};
 }
 
 // A fingerprint of every ref and HEAD; none when they cannot be read (the

@@ -8,17 +8,21 @@
 #include <string>
 
 #include "apperr/error.h"
+#include "base/file.h"
 #include "base/strings.h"
 #include "git/blob.h"
 #include "git/log.h"
 #include "git/operation.h"
 #include "git/runner.h"
 #include "git/sequencer.h"
+#include "model/rewrite.h"
 #include "model/snapshot.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
+#include "service/recovery/head_move.h"
 #include "service/recovery/index_snapshot.h"
+#include "service/worktree/rewrite_record.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -69,6 +73,25 @@ base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* stor
   return snap;
 }
 
+// What a merge-based rebase in progress started from: the tip it replays
+// and the commit it replays onto; empty when none is in progress.
+struct rebaseStart {
+  std::string oldTip;
+  std::string onto;
+};
+
+rebaseStart readRebaseStart(const base::Context& ctx, const repoState& st) {
+  auto folder =
+      st.runner.Output(ctx, {"rev-parse", "--path-format=absolute", "--git-path", "rebase-merge"});
+  if (!folder) return {};
+  const std::string dir(base::TrimSpace(*folder));
+  auto read = [&](const char* name) {
+    auto text = base::ReadFile(dir + "/" + name);
+    return text ? std::string(base::TrimSpace(*text)) : std::string();
+  };
+  return {read("orig-head"), read("onto")};
+}
+
 }  // namespace
 
 std::string bisectMarkOp(std::string_view mark) {
@@ -97,26 +120,48 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
   TRY(RefuseOptionLike(kHardOp, trimmed, kInvalidRevision));
 
   std::lock_guard lock(st->write);
+  const headPosition before = readHeadPosition(ctx, st->runner);
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
       ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
       model::snapshot_action::ResetHard, {}, false));
   // A failed reset keeps the snapshot: the reset may have changed files already.
   TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
   snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
+  // The saved index and files belong to the commit before the reset: the
+  // restore puts HEAD back there first.
+  if (!snap.Folder.empty()) {
+    if (auto err = recordHeadMove(ctx, st->runner, snap.Folder, before)) {
+      logger_.Warn("hard reset head not recorded", "error", err);
+    }
+  }
   logger_.Info("hard reset", "hash", trimmed, "snapshotFiles", snap.Snapshot.Files);
   return snap.Snapshot;
+}
+
+void WorkingTree::recordFinishedRebase(const base::Context& ctx, const repoState& st,
+                                       const std::string& oldTip, const std::string& onto) {
+  if (oldTip.empty() || !git::ReadOperation(st.runner, ctx).Empty()) return;
+  // Without a common commit (a rebase from the root) the bases stay empty.
+  recordRewriteAfter(ctx, &st, model::rewrite_kind::Rebase,
+                     rewriteMergeBase(ctx, &st, oldTip, onto), oldTip,
+                     rewriteMergeBase(ctx, &st, "HEAD", onto));
 }
 
 base::Err WorkingTree::ContinueOperation(const base::Context& ctx, std::string_view id) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  return classify(ctx, kContinueOp, git::ContinueOperation(st->runner, ctx));
+  const rebaseStart started = readRebaseStart(ctx, *st);
+  TRY(classify(ctx, kContinueOp, git::ContinueOperation(st->runner, ctx)));
+  recordFinishedRebase(ctx, *st, started.oldTip, started.onto);
+  return nullptr;
 }
 
 base::Err WorkingTree::SkipOperation(const base::Context& ctx, std::string_view id) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
+  const rebaseStart started = readRebaseStart(ctx, *st);
   base::Err err = git::SkipOperation(st->runner, ctx);
+  if (!err) recordFinishedRebase(ctx, *st, started.oldTip, started.onto);
   // A skip git ran can stop on the conflicts of the next step. A refusal
   // stays a refusal, even while a merge has conflicted files.
   if (base::As<git::CommandError>(err)) return classifyWithStatus(ctx, *st, kSkipOp, err);

@@ -1,5 +1,7 @@
 #include "service/worktree/rewrite_record.h"
 
+#include <unordered_set>
+
 #include "base/strings.h"
 #include "git/args.h"
 #include "model/rewrite.h"
@@ -35,7 +37,7 @@ std::string rewriteMergeBase(const base::Context& ctx, const repoState* st, std:
 void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
                         const repoState* st, std::string_view kind, std::string_view oldBase,
                         std::string_view oldTip, std::string_view newBase) {
-  if (!db || !st || !st->hasGit() || oldBase.empty() || oldTip.empty()) return;
+  if (!db || !st || !st->hasGit() || oldTip.empty()) return;
   // A rewrite that left HEAD where it was replaced nothing.
   const std::string newTip = rewriteRev(ctx, st, "HEAD");
   if (newTip.empty() || newTip == oldTip) return;
@@ -51,6 +53,27 @@ void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const bas
   auto saved = db->SaveRewrite(ctx, record);
   base::Err err = saved ? saved->PruneErr : saved.error();
   if (err) logger.Warn("rewrite record failed", "kind", record.Kind, "err", err);
+  if (!saved) return;
+  // The old tip is what the record brings back: nothing else may hold it.
+  // The pin is made even when the caller was cancelled meanwhile.
+  const base::Context& bg = base::Context::Background();
+  if (base::Err pin =
+          st->runner.RunOK(bg, {"update-ref", rewritePinRef(saved->Rewrite.ID), record.OldTip})) {
+    logger.Warn("rewrite pin failed", "kind", record.Kind, "err", pin);
+  }
+  if (auto kept = db->ListRewrites(bg, st->workDir, 0)) unpinRewritesExcept(bg, *st, *kept);
+}
+
+void unpinRewritesExcept(const base::Context& ctx, const repoState& st,
+                         const std::vector<model::Rewrite>& kept) {
+  auto refs = st.runner.Output(
+      ctx, {"for-each-ref", "--format=%(refname)", std::string(kRewritePinPrefix)});
+  if (!refs) return;
+  std::unordered_set<std::string> keep;
+  for (const model::Rewrite& r : kept) keep.insert(rewritePinRef(r.ID));
+  for (const std::string& ref : base::Fields(*refs)) {
+    if (!ref.empty() && !keep.contains(ref)) (void)st.runner.RunOK(ctx, {"update-ref", "-d", ref});
+  }
 }
 
 }  // namespace larkspire::service

@@ -4,11 +4,13 @@
 // commits around it. None of these fails: a revision that cannot be read is
 // the empty string, and a record that cannot be saved is only logged.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/context.h"
 #include "logging/slog.h"
+#include "model/rewrite.h"
 
 namespace larkspire::store {
 class DB;
@@ -27,11 +29,27 @@ std::string rewriteRev(const base::Context& ctx, const repoState* st, std::strin
 std::string rewriteMergeBase(const base::Context& ctx, const repoState* st, std::string_view a,
                              std::string_view b);
 
+// The old tip of every record in the rewrite journal stays reachable through
+// the ref kRewritePinPrefix + the record's id until the record is forgotten
+// or pruned, so the rewrite can be compared and undone after a "git gc".
+// History and branch listings never show these refs.
+inline constexpr std::string_view kRewritePinPrefix = "refs/larkspire/rewrites/";
+
+inline std::string rewritePinRef(int64_t recordID) {
+  return std::string(kRewritePinPrefix) + std::to_string(recordID);
+}
+
 // Saves one record of the rewrite journal when the rewrite moved HEAD (needs
-// the database, a Git folder, an old base and an old tip); a blank newBase
-// means the old base.
+// the database, a Git folder and an old tip), pins its old tip and unpins the
+// records the journal no longer keeps. An empty oldBase is a rewrite from the
+// root commit; a blank newBase means the old base.
 void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
                         const repoState* st, std::string_view kind, std::string_view oldBase,
                         std::string_view oldTip, std::string_view newBase);
+
+// Drops the pins of records that are gone: every ref below kRewritePinPrefix
+// whose id is not in kept. Failures only leave refs for the next time.
+void unpinRewritesExcept(const base::Context& ctx, const repoState& st,
+                         const std::vector<model::Rewrite>& kept);
 
 }  // namespace larkspire::service

@@ -53,7 +53,7 @@ base::Err setPushUpstream(const git::Runner& runner, const base::Context& ctx,
 base::Err WorkingTree::Fetch(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.fetch";
   auto st = TRY(state(req.RepoID));
-  if (OptionLike(req.Remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(req.Remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::Fetch(st->runner, ctx, req.Remote, nullptr)));
@@ -65,7 +65,7 @@ base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id,
                                  std::string_view remote) {
   constexpr const char* op = "git.fetch-tags";
   auto st = TRY(state(id));
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::FetchTags(st->runner, ctx, remote, nullptr)));
@@ -77,7 +77,7 @@ base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id
                                    std::string_view remote) {
   constexpr const char* op = "git.remote.prune";
   auto st = TRY(state(id));
-  if (OptionLike(remote)) return Invalid(op, kInvalidRemote);
+  if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
   std::lock_guard lock(st->write);
   TRY(classify(ctx, op, git::PruneRemote(st->runner, ctx, remote)));
   logger_.Info("remote pruned", "remote", remote);
@@ -87,7 +87,7 @@ base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id
 base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.pull";
   auto st = TRY(state(req.RepoID));
-  if (OptionLike(req.Remote) || unsafeBranchName(req.Branch)) {
+  if (UnsafeRemote(req.Remote) || unsafeBranchName(req.Branch)) {
     return Invalid(op, kInvalidRemoteOrBranch);
   }
   if (!st->hasGit()) return nullptr;
@@ -111,7 +111,7 @@ base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& 
 base::Err WorkingTree::Push(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.push";
   auto st = TRY(state(req.RepoID));
-  if (OptionLike(req.Remote) || unsafeBranchName(req.Branch)) {
+  if (UnsafeRemote(req.Remote) || unsafeBranchName(req.Branch)) {
     return Invalid(op, kInvalidRemoteOrBranch);
   }
 
@@ -162,7 +162,7 @@ base::Err WorkingTree::PushBranch(const base::Context& ctx, std::string_view id,
   const std::string remote(base::TrimSpace(remoteArg));
   const std::string branch(base::TrimSpace(branchArg));
   if (remote.empty() || branch.empty()) return Invalid(op, "remote and branch are required");
-  if (OptionLike(remote) || unsafeBranchName(branch)) {
+  if (UnsafeRemote(remote) || unsafeBranchName(branch)) {
     return Invalid(op, kInvalidRemoteOrBranch);
   }
 
@@ -187,7 +187,7 @@ base::Err WorkingTree::DeleteRemoteBranch(const base::Context& ctx, std::string_
   const std::string remote(base::TrimSpace(remoteArg));
   const std::string branch(base::TrimSpace(branchArg));
   if (remote.empty() || branch.empty()) return Invalid(op, "missing remote or branch");
-  if (OptionLike(remote) || unsafeBranchName(branch)) {
+  if (UnsafeRemote(remote) || unsafeBranchName(branch)) {
     return Invalid(op, kInvalidRemoteOrBranch);
   }
   std::lock_guard lock(st->write);

@@ -270,6 +270,10 @@ class WorkingTree : public OperationGroup {
   void recordRewriteAfter(const base::Context& ctx, const repoState* st, std::string_view kind,
                           std::string_view oldBase, std::string_view oldTip,
                           std::string_view newBase);
+  // Journals a merge-based rebase that started from oldTip onto onto (read
+  // before a continue or skip) once nothing is in progress any more.
+  void recordFinishedRebase(const base::Context& ctx, const repoState& st,
+                            const std::string& oldTip, const std::string& onto);
 
   const std::shared_ptr<SnapshotStore> snapshots_;
   const std::shared_ptr<PushSafety> pushSafety_;

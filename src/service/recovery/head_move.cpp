@@ -1,0 +1,133 @@
+// The HEAD move of a hard reset to another commit, recorded in its snapshot
+// and put back by its restore.
+
+#include "service/recovery/head_move.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/strings.h"
+#include "model/json_codec.h"
+#include "service/core/classify.h"
+#include "service/core/digest.h"
+#include "service/recovery/worktree_fs.h"
+
+namespace larkspire::service {
+namespace {
+
+using apperr::codes::GitRestore;
+
+constexpr const char* kHeadOp = "git.restore.head";
+
+// An object name as git prints it: 40 or 64 lower-case hex digits.
+bool objectName(std::string_view s) {
+  return (s.size() == 40 || s.size() == 64) && std::ranges::all_of(s, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace
+
+headPosition readHeadPosition(const base::Context& ctx, const git::Runner& runner) {
+  headPosition at;
+  if (auto ref = runner.Output(ctx, {"symbolic-ref", "-q", "HEAD"})) {
+    at.ref = std::string(base::TrimSpace(*ref));
+  }
+  if (auto commit = runner.Output(ctx, {"rev-parse", "--verify", "-q", "HEAD^{commit}"})) {
+    at.commit = std::string(base::TrimSpace(*commit));
+  }
+  return at;
+}
+
+base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
+                         const std::string& folder, const headPosition& before) {
+  const headPosition after = readHeadPosition(ctx, runner);
+  if (before.commit.empty() || after.commit.empty() || before.commit == after.commit) {
+    return nullptr;
+  }
+  model::Json j = {{"ref", after.ref}, {"from", before.commit}, {"to", after.commit}};
+  return base::WriteFileAtomic(folder + "/" + kHeadMoveName, model::Dump(j), 0600);
+}
+
+base::Result<std::optional<headMove>> readHeadMove(const std::string& folder) {
+  const std::string path = folder + "/" + kHeadMoveName;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::optional<headMove>{};
+    return base::Fail(base::SystemError(errno, "stat", path));
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size > 4096) {
+    return base::Fail(base::Errorf("{} is not a HEAD record", path));
+  }
+  const std::string text = TRY(base::ReadFile(path));
+  headMove move;
+  try {
+    const model::Json j = model::Json::parse(text);
+    move.ref = j.at("ref").get<std::string>();
+    move.from = j.at("from").get<std::string>();
+    move.to = j.at("to").get<std::string>();
+  } catch (const std::exception& e) {
+    return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
+  }
+  // Each goes to git as an argument of its own.
+  if (!objectName(move.from) || !objectName(move.to) ||
+      (!move.ref.empty() && !move.ref.starts_with("refs/heads/"))) {
+    return base::Fail(base::Errorf("{} names no commits of a branch", path));
+  }
+  return std::optional<headMove>(std::move(move));
+}
+
+base::Result<bool> headMoveDue(const base::Context& ctx, const git::Runner& runner,
+                               const headMove& move) {
+  const headPosition now = readHeadPosition(ctx, runner);
+  if (ctx.Err()) return base::Fail(classify(ctx, kHeadOp, ctx.Err()));
+  if (now.ref == move.ref && now.commit == move.from) return false;
+  if (now.ref == move.ref && now.commit == move.to) return true;
+  return base::Fail(apperr::New(GitRestore, kHeadOp,
+                                now.ref == move.ref ? "the branch moved since the hard reset"
+                                                    : "HEAD is on another branch since the hard "
+                                                      "reset"));
+}
+
+base::Result<std::string> committedState(const base::Context& ctx, const git::Runner& runner,
+                                         const std::string& commit, const std::string& rel) {
+  auto listed = runner.Literal().Output(ctx, {"ls-tree", "-z", "--name-only", commit, "--", rel});
+  if (!listed) return base::Fail(classify(ctx, kHeadOp, listed.error()));
+  if (listed->empty()) return std::string(kAbsentState);
+  // As a checkout writes it: converted for the work tree.
+  auto content = runner.Output(ctx, {"cat-file", "--filters", commit + ":" + rel});
+  if (!content) return base::Fail(classify(ctx, kHeadOp, content.error()));
+  Sha256 hash;
+  hash.Update(*content);
+  return "sha256:" + TRY(hash.HexDigest());
+}
+
+base::Err moveHeadBack(const base::Context& ctx, const git::Runner& runner, const headMove& move,
+                       const std::string& index) {
+  auto refused = [&](const base::Err& err) {
+    if (ctx.Err()) return classify(ctx, kHeadOp, err);
+    return apperr::Wrapf(GitRestore, kHeadOp, err,
+                         "changes made since the hard reset stand in the way of the commit "
+                         "before it");
+  };
+  if (!index.empty()) {
+    git::Runner alone = runner;
+    alone.Env.push_back("GIT_INDEX_FILE=" + index);
+    if (auto err = alone.RunOK(ctx, {"read-tree", "-m", move.to, move.from})) return refused(err);
+    return nullptr;
+  }
+  // The files are compared by their content, not a stale stat cache.
+  (void)runner.RunOK(ctx, {"update-index", "-q", "--refresh"});
+  if (auto err = runner.RunOK(ctx, {"read-tree", "-m", "-u", move.to, move.from})) {
+    return refused(err);
+  }
+  return classify(ctx, kHeadOp,
+                  runner.RunOK(ctx, {"update-ref", "-m", "larkspire: restore before hard reset",
+                                     "HEAD", move.from, move.to}));
+}
+
+}  // namespace larkspire::service
