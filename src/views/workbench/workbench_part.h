@@ -56,6 +56,8 @@ struct ChangesState {
   Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
   std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
+  // The statistics pass of the shown status: a newer status cancels it.
+  Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;
   uint64_t gitRowsRevision = 0;  // moves on with every rebuild of gitRows
   ListState gitChangeList;
