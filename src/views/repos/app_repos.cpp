@@ -317,6 +317,7 @@ void ReposPart::resetRepoContents() {
   // does a preview's: clearGitImage and closeGitMarkdownPreview below)
   app().gitDiffLoad.cancel();
   app().gitStatsLoad.cancel();
+  app().cancelGroupBatch();  // a batch never goes on in a repository no longer shown
   app().gitDiffLoading = false;
   app().gitDiffLoadAll = false;
   app().gitCollapsedHunks.clear();
