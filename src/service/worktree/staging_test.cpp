@@ -519,7 +519,8 @@ TEST_F(ServiceStagingTest, BatchUnstagingWorksWithoutCommits) {
   auto records = git_->Output(ctx_, id_, 1);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
-  EXPECT_EQ(base::Join(records->front().Args, " "), "rm --cached -q -- a.txt b.txt");
+  EXPECT_EQ(base::Join(records->front().Args, " "),
+            "rm --cached -q --pathspec-from-file=- --pathspec-file-nul");
 
   // Stage works on the unborn branch too, whole file and hunk.
   ASSERT_FALSE(stage("a.txt", 0));
@@ -630,7 +631,8 @@ TEST_F(ServiceStagingTest, AGroupStagesInAFewCommandsAndStopsBetweenThemOnCancel
   EXPECT_EQ(apperr::CodeOf(stopped), apperr::codes::Cancelled);
   EXPECT_EQ(half.Succeeded.size(), 5000u);
   EXPECT_EQ(commandsRun() - started, 2u) << "no command after the cancel";
-  EXPECT_FALSE(base::PathExists(repo_.Path(".git/index.lock")));
+  EXPECT_NE(::access(repo_.Path(".git/index.lock").c_str(), F_OK), 0)
+      << "the index is left unlocked";
   EXPECT_EQ(ServiceRepoFixture::indexed(paths.front(), "gone"), "gone");
   EXPECT_EQ(indexed(paths.back()), "x\n");
 }
