@@ -13,12 +13,21 @@ base::Err runOnPaths(const Runner& runner, const base::Context& ctx,
   return runner.Literal().RunOK(ctx, command);
 }
 
-// The same, but nothing runs when there are no paths: git would read an empty
-// list as "everything" or refuse it.
+// The same for a list of any length: the paths go to standard input,
+// NUL-separated, so neither the command line's limit nor a name with a line
+// break matters. Nothing runs when there are no paths: git would read an
+// empty list as "everything" or refuse it.
 base::Err runOnSomePaths(const Runner& runner, const base::Context& ctx,
                          std::vector<std::string> command, const std::vector<std::string>& paths) {
   if (paths.empty()) return nullptr;
-  return runOnPaths(runner, ctx, std::move(command), paths);
+  std::string list;
+  for (const std::string& path : paths) {
+    list.append(path);
+    list.push_back('\0');
+  }
+  command.push_back("--pathspec-from-file=-");
+  command.push_back("--pathspec-file-nul");
+  return runner.Literal().RunStdin(ctx, list, command).Err;
 }
 
 // git apply with the patch on standard input; reverse goes right before "-".

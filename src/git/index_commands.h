@@ -3,9 +3,9 @@
 // The git commands that move paths and patches in and out of the index and
 // the work tree: stage, unstage, drop from the index, apply a patch, restore a
 // file. A failed command returns the runner's CommandError unchanged. File
-// names are taken literally (no wildcards, no pathspec magic) and always
-// follow "--". Nothing here locks: the caller holds the repository's write
-// lock around every change.
+// names are taken literally (no wildcards, no pathspec magic) and follow
+// "--", or go to standard input for a list. Nothing here locks: the caller holds the repository's
+// write lock around every change.
 
 #include <string>
 #include <string_view>

@@ -90,6 +90,12 @@ TEST(GitIndexCommandsTest, PathCommands) {
          return StageFiles(run, ctx, {"-n", "--output=o"});
        },
        {"A  --output=o", "A  -n"}},
+      {"stage a list with a name with wildcards literally",
+       [](auto& r) { r.Write("*.txt", "star\n"), r.Write("a.txt", "a\n"), r.Write("f", "2\n"); },
+       [](auto& run) {
+         return StageFiles(run, ctx, {"*.txt", "f"});
+       },
+       {"A  *.txt", "M  f", "?? a.txt"}},
       {"stage several files",
        [](auto& r) { r.Write("f", "changed\n"), r.Write("g", "g\n"), r.Write("h", "h\n"); },
        [](auto& run) {

@@ -123,7 +123,8 @@ class Git : public GitAPI {
   // only when the batch could not run (repository not open, status
   // unreadable, cancelled) override; the outcome then holds what was decided so far.
   model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
-                                const std::vector<std::string>& paths, bool unstage) override;
+                                const std::vector<std::string>& paths, bool unstage,
+                                const BatchProgress& progress = {}) override;
 
   // ---- Commit -------------------------------------------------------------
   base::Result<model::Commit> Commit(const base::Context& ctx,

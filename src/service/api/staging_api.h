@@ -2,6 +2,8 @@
 
 // Moving changes into and out of the index.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,10 @@
 
 namespace larkspire::service {
 
+// How far a batch got: paths handled so far of the whole; called between two
+// of its commands, on the thread that runs the batch.
+using BatchProgress = std::function<void(size_t done, size_t total)>;
+
 class StagingAPI {
  public:
   virtual ~StagingAPI() = default;
@@ -21,10 +27,13 @@ class StagingAPI {
   virtual base::Err Stage(const base::Context& ctx, const model::StageRequest& req) = 0;
   // Several hunk and line picks of one file as one patch.
   virtual base::Err StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) = 0;
-  // Whole files with an outcome per path; the error only when the batch
-  // could not run.
+  // Whole files with an outcome per path, in a few commands of many paths
+  // each; the error only when the batch could not run or was cancelled
+  // (between two commands: one that started runs to its end, so the index
+  // is never left locked).
   virtual model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
-                                        const std::vector<std::string>& paths, bool unstage) = 0;
+                                        const std::vector<std::string>& paths, bool unstage,
+                                        const BatchProgress& progress = {}) = 0;
 };
 
 }  // namespace larkspire::service

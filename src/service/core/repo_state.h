@@ -11,6 +11,7 @@
 
 #include "git/discover.h"
 #include "git/runner.h"
+#include "service/core/read_gates.h"
 
 namespace larkspire::service {
 
@@ -39,6 +40,10 @@ struct repoState {
   // The write lock: changing operations hold it for their whole Git work;
   // reads never take it. Taken before outputMu.
   writeLock write;
+  // The change list's reads: one status read at a time, and one statistics
+  // pass, a newer one cancelling the one that runs.
+  serialGate statusReads;
+  latestGate statsPasses;
 
   // A Git folder was found (a plain folder opens all the same).
   bool hasGit() const { return !repo.GitDir.empty(); }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,6 +33,30 @@ constexpr const char* kStageOp = "git.stage";
 constexpr const char* kPlanOp = "git.stage.plan";
 constexpr const char* kMixedOp = "git.mixed";
 constexpr const char* kBatchOp = "git.batch.stage";
+
+// A batch hands git at most this many paths per command: a few commands for
+// a large change list, with a cancel and the progress seen between them.
+constexpr size_t kPathsPerCommand = 5000;
+
+// One path of a batch with the paths its command names: a staged rename
+// leaves the index with its source.
+struct batchPath {
+  std::string path;
+  std::vector<std::string> args;
+};
+
+// Stages or unstages the paths of items in one command. It runs to its end
+// whatever happens to the batch's context: git killed while it writes the
+// index would leave index.lock behind.
+base::Err stageCommand(const repoState& st, bool unstage, bool unborn,
+                       std::span<const batchPath> items) {
+  std::vector<std::string> args;
+  for (const batchPath& item : items) args.insert(args.end(), item.args.begin(), item.args.end());
+  const base::Context whole = base::Context::Background();
+  if (!unstage) return git::StageFiles(st.runner, whole, args);
+  if (unborn) return git::RemoveCached(st.runner, whole, args);
+  return git::UnstageFiles(st.runner, whole, args);
+}
 
 // A file with conflict markers left in it is never staged.
 base::Err refuseMarkers(const repoState& st, std::string_view path) {
@@ -57,21 +82,20 @@ base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view 
 
 // ---- Helpers ----------------------------------------------------------------
 
-model::BatchOutcome batchStagePerPath(const base::Context& ctx, repoState& st,
-                                      const std::vector<std::string>& chosen, bool unstage,
-                                      model::BatchOutcome outcome) {
-  for (const std::string& path : chosen) {
-    base::Err err =
-        unstage ? git::UnstageFile(st.runner, ctx, path) : git::StageFile(st.runner, ctx, path);
+void batchStagePerPath(const base::Context& ctx, const repoState& st, bool unstage, bool unborn,
+                       std::span<const batchPath> items, model::BatchOutcome& outcome) {
+  for (const batchPath& item : items) {
+    // A cancel stops before the next command; the paths left are not filed.
+    if (ctx.Err()) return;
+    base::Err err = stageCommand(st, unstage, unborn, std::span(&item, 1));
     if (!err) {
-      outcome.Succeeded.push_back(path);
+      outcome.Succeeded.push_back(item.path);
       continue;
     }
-    outcome.Failed.push_back(path);
-    outcome.FailureReasons[path] = failureReason(err);
+    outcome.Failed.push_back(item.path);
+    outcome.FailureReasons[item.path] = failureReason(err);
     if (apperr::Is(classify(ctx, kBatchOp, err), apperr::codes::GitLocked)) outcome.Locked = true;
   }
-  return outcome;
 }
 
 // ---- Operations -------------------------------------------------------------
@@ -121,7 +145,8 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
 }
 
 model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string_view id,
-                                           const std::vector<std::string>& paths, bool unstage) {
+                                           const std::vector<std::string>& paths, bool unstage,
+                                           const BatchProgress& progress) {
   auto found = state(id);
   if (!found) return {model::BatchOutcome{}, found.error()};
   repoState& st = **found;
@@ -135,17 +160,16 @@ model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string
   std::unordered_map<std::string_view, const git::FileStatus*> listed;
   for (const git::FileStatus& f : status->Files) listed.emplace(f.Path, &f);
 
-  std::vector<std::string> chosen;
-  std::vector<std::string> args;  // chosen paths, plus the sources of staged renames
+  std::vector<batchPath> chosen;
   for (const std::string& path : uniquePaths(paths)) {
     auto skip = [&](const std::string& code) {
       out.Skipped.push_back(path);
       out.SkipReasons[path] = code;
     };
     auto choose = [&](const std::string& renamedFrom) {
-      chosen.push_back(path);
-      args.push_back(path);
-      if (!renamedFrom.empty() && renamedFrom != path) args.push_back(renamedFrom);
+      batchPath item{path, {path}};
+      if (!renamedFrom.empty() && renamedFrom != path) item.args.push_back(renamedFrom);
+      chosen.push_back(std::move(item));
     };
     auto it = listed.find(path);
     if (it == listed.end()) {
@@ -175,34 +199,33 @@ model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string
   }
   if (chosen.empty()) return {std::move(out), nullptr};
 
-  size_t bytes = 0;
-  for (const std::string& a : args) bytes += a.size() + 1;
-  if (bytes > kBatchPathBytes) {
-    return {batchStagePerPath(ctx, st, chosen, unstage, std::move(out)), nullptr};
+  const bool unborn = status->Unborn;
+  const std::span<const batchPath> all(chosen);
+  for (size_t at = 0; at < all.size();) {
+    if (base::Err err = ctx.Err()) return {std::move(out), classify(ctx, kBatchOp, err)};
+    const std::span<const batchPath> part =
+        all.subspan(at, std::min(kPathsPerCommand, all.size() - at));
+    at += part.size();
+    base::Err err = stageCommand(st, unstage, unborn, part);
+    if (!err) {
+      for (const batchPath& item : part) out.Succeeded.push_back(item.path);
+    } else if (apperr::Is(classify(ctx, kBatchOp, err), apperr::codes::GitLocked)) {
+      // Every path left would meet the same lock: no retry one by one.
+      out.Locked = true;
+      const std::string reason = failureReason(err);
+      for (const batchPath& item : all.subspan(at - part.size())) {
+        out.Failed.push_back(item.path);
+        out.FailureReasons[item.path] = reason;
+      }
+      break;
+    } else {
+      // One path spoilt the command: the others of it go one by one.
+      batchStagePerPath(ctx, st, unstage, unborn, part, out);
+    }
+    if (progress) progress(at, all.size());
   }
-
-  base::Err err;
-  if (!unstage) {
-    err = git::StageFiles(st.runner, ctx, args);
-  } else if (status->Unborn) {
-    err = git::RemoveCached(st.runner, ctx, args);
-  } else {
-    err = git::UnstageFiles(st.runner, ctx, args);
-  }
-  if (!err) {
-    out.Succeeded = std::move(chosen);
-    return {std::move(out), nullptr};
-  }
-  if (ctx.Err()) return {std::move(out), classify(ctx, kBatchOp, err)};
-  if (apperr::Is(classify(ctx, kBatchOp, err), apperr::codes::GitLocked)) {
-    // Every path would meet the same lock: no retry one by one.
-    out.Locked = true;
-    const std::string reason = failureReason(err);
-    for (const std::string& path : chosen) out.FailureReasons[path] = reason;
-    out.Failed = std::move(chosen);
-    return {std::move(out), nullptr};
-  }
-  return {batchStagePerPath(ctx, st, chosen, unstage, std::move(out)), nullptr};
+  if (base::Err err = ctx.Err()) return {std::move(out), classify(ctx, kBatchOp, err)};
+  return {std::move(out), nullptr};
 }
 
 }  // namespace larkspire::service

@@ -1,5 +1,6 @@
 #include "service/worktree/staging.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -518,7 +519,8 @@ TEST_F(ServiceStagingTest, BatchUnstagingWorksWithoutCommits) {
   auto records = git_->Output(ctx_, id_, 1);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
-  EXPECT_EQ(base::Join(records->front().Args, " "), "rm --cached -q -- a.txt b.txt");
+  EXPECT_EQ(base::Join(records->front().Args, " "),
+            "rm --cached -q --pathspec-from-file=- --pathspec-file-nul");
 
   // Stage works on the unborn branch too, whole file and hunk.
   ASSERT_FALSE(stage("a.txt", 0));
@@ -576,7 +578,7 @@ TEST_F(ServiceStagingTest, BatchFallsBackToOneCommandPerPath) {
   EXPECT_EQ(indexed("after.txt"), "a\n");
 }
 
-TEST_F(ServiceStagingTest, ALongPathListRunsOneCommandPerPath) {
+TEST_F(ServiceStagingTest, ALongPathListRunsOneCommand) {
   repo_.CommitFile("keep.txt", "k\n", "base");
   // 28 paths of about 3,800 bytes: more than 100,000 bytes in all.
   std::string deep;
@@ -594,8 +596,45 @@ TEST_F(ServiceStagingTest, ALongPathListRunsOneCommandPerPath) {
   auto records = git_->Output(ctx_, id_, 1);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 1u);
-  EXPECT_EQ(records->front().Args, (std::vector<std::string>{"add", "-A", "--", paths.back()}));
+  EXPECT_EQ(records->front().Args, (std::vector<std::string>{"add", "-A", "--pathspec-from-file=-",
+                                                             "--pathspec-file-nul"}));
   EXPECT_EQ(indexed(paths.front()), "0\n");
+  EXPECT_EQ(indexed(paths.back()), "27\n");
+}
+
+// A group of thousands of changes goes to git in a few commands, reports its
+// progress between them, and a cancel stops it between two commands with the
+// index unlocked and nothing more started.
+TEST_F(ServiceStagingTest, AGroupStagesInAFewCommandsAndStopsBetweenThemOnCancel) {
+  repo_.CommitFile("keep.txt", "k\n", "base");
+  std::vector<std::string> paths;
+  for (int i = 0; i < 6000; ++i) {
+    paths.push_back(fmt::format("changes/a-file-with-a-longer-name-{:04}.txt", i));
+    repo_.Write(paths.back(), "x\n");
+  }
+  open();
+  const size_t before = commandsRun();
+  std::vector<std::pair<size_t, size_t>> steps;
+  auto [out, err] = git_->BatchStage(
+      ctx_, id_, paths, false, [&](size_t done, size_t total) { steps.emplace_back(done, total); });
+  ASSERT_FALSE(err) << err.what();
+  EXPECT_EQ(out.Succeeded.size(), paths.size());
+  EXPECT_EQ(commandsRun() - before, 3u) << "one status read and two commands";
+  EXPECT_EQ(steps, (std::vector<std::pair<size_t, size_t>>{{5000, 6000}, {6000, 6000}}));
+  EXPECT_EQ(indexed(paths.back()), "x\n");
+
+  // Unstaging them all again, cancelled after the first command.
+  auto [cancellable, cancel] = base::WithCancel(ctx_);
+  const size_t started = commandsRun();
+  auto [half, stopped] =
+      git_->BatchStage(cancellable, id_, paths, true, [&, c = cancel](size_t, size_t) { c(); });
+  EXPECT_EQ(apperr::CodeOf(stopped), apperr::codes::Cancelled);
+  EXPECT_EQ(half.Succeeded.size(), 5000u);
+  EXPECT_EQ(commandsRun() - started, 2u) << "no command after the cancel";
+  EXPECT_NE(::access(repo_.Path(".git/index.lock").c_str(), F_OK), 0)
+      << "the index is left unlocked";
+  EXPECT_EQ(ServiceRepoFixture::indexed(paths.front(), "gone"), "gone");
+  EXPECT_EQ(indexed(paths.back()), "x\n");
 }
 
 TEST_F(ServiceStagingTest, BatchFailuresThatStopTheWholeBatch) {

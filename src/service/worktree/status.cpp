@@ -109,6 +109,8 @@ base::Result<model::Worktree> WorkingTree::Status(const base::Context& ctx, std:
     return wt;
   }
 
+  auto turn = st->statusReads.Enter(ctx);
+  if (!turn) return base::Fail(classify(ctx, "git.status", turn.error()));
   auto status = git::ReadStatus(st->runner, ctx);
   if (!status) return base::Fail(classify(ctx, "git.status", status.error()));
   const git::Operation op = git::ReadOperation(st->runner, ctx);
@@ -138,6 +140,9 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
   auto found = state(id);
   if (!found) return {changes, found.error()};
   const std::shared_ptr<repoState> st = *found;
+  auto run = st->statsPasses.Enter(ctx);
+  if (!run) return {changes, classify(ctx, "git.status.stats", run.error())};
+  const base::Context& passCtx = run->ctx;
 
   bool needStaged = false;
   bool needWorktree = false;
@@ -157,14 +162,16 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
     std::jthread stagedTask;
     std::jthread worktreeTask;
     if (needStaged) {
-      stagedTask = startTask([&] { staged = readNumStat(st->runner, ctx, true); });
+      stagedTask = startTask([&] { staged = readNumStat(st->runner, passCtx, true); });
     }
     if (needWorktree) {
-      worktreeTask = startTask([&] { worktree = readNumStat(st->runner, ctx, false); });
+      worktreeTask = startTask([&] { worktree = readNumStat(st->runner, passCtx, false); });
     }
     const size_t examined = std::min(out.size(), limits_.ExaminedChanges);
-    for (size_t i = 0; i < examined; ++i) examineFile(st->repo.Root, out[i]);
+    for (size_t i = 0; i < examined && !passCtx.Done(); ++i) examineFile(st->repo.Root, out[i]);
   }
+  // A pass cut short by a newer one (or its caller) has no numbers to give.
+  if (passCtx.Done()) return {changes, classify(ctx, "git.status.stats", passCtx.Err())};
 
   for (model::Change& c : out) {
     if (c.Untracked || c.Conflict) continue;

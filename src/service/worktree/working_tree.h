@@ -25,6 +25,7 @@
 #include "model/stash_selection.h"
 #include "model/status.h"
 #include "model/sync.h"
+#include "service/api/staging_api.h"
 #include "service/core/operation_group.h"
 #include "service/pushsafety/push_safety.h"
 #include "service/recovery/snapshot_store.h"
@@ -64,7 +65,8 @@ class WorkingTree : public OperationGroup {
   // only when the batch could not run (repository not open, status
   // unreadable, cancelled); the outcome then holds what was decided so far.
   model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
-                                const std::vector<std::string>& paths, bool unstage);
+                                const std::vector<std::string>& paths, bool unstage,
+                                const BatchProgress& progress = {});
 
   // ---- Commit -------------------------------------------------------------
   base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req);

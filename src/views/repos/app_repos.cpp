@@ -316,6 +316,8 @@ void ReposPart::resetRepoContents() {
   // diff viewer: a late load of the previous repository lands nowhere (nor
   // does a preview's: clearGitImage and closeGitMarkdownPreview below)
   app().gitDiffLoad.cancel();
+  app().gitStatsLoad.cancel();
+  app().cancelGroupBatch();  // a batch never goes on in a repository no longer shown
   app().gitDiffLoading = false;
   app().gitDiffLoadAll = false;
   app().gitCollapsedHunks.clear();

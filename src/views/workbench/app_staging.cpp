@@ -94,20 +94,42 @@ void batchAll(App& app, bool unstage) {
     return;
   }
   app.gitBatchOp = unstage ? "unstage-all" : "stage-all";
+  app.gitBatchDone = 0;
+  app.gitBatchTotal = paths.size();
   auto outcome = std::make_shared<model::BatchOutcome>();
   const std::string id = app.gitRepo->ID;
-  app.background(
+  Host* host = app.host;
+  // Between two of the batch's commands: the count reaches the window on
+  // its own thread.
+  service::BatchProgress progress = [&app, host, id](size_t done, size_t total) {
+    host->OnMain([&app, id, done, total] {
+      if (app.gitBatchOp.empty() || !stillShown(app, id)) return;
+      app.gitBatchDone = done;
+      app.gitBatchTotal = total;
+      app.refresh();
+    });
+  };
+  app.gitBatchCancel = app.background(
       unstage ? "git.unstage-all" : "git.stage-all", TaskKind::Normal,
-      [git = app.services.Git, id, paths = std::move(paths), unstage,
-       outcome](const base::Context& ctx) {
-        model::BatchResult r = git->BatchStage(ctx, id, paths, unstage);
+      [git = app.services.Git, id, paths = std::move(paths), unstage, outcome,
+       progress](const base::Context& ctx) {
+        model::BatchResult r = git->BatchStage(ctx, id, paths, unstage, progress);
         *outcome = std::move(r.Outcome);
         return r.Err;
       },
       [&app, id, outcome](const base::Err& err) {
         app.gitBatchOp.clear();
+        app.gitBatchCancel = nullptr;
+        app.gitBatchDone = app.gitBatchTotal = 0;
         if (!stillShown(app, id)) return;
         if (err) {
+          // A cancel stops between two commands: what was done stays done,
+          // and the list shows it.
+          if (apperr::Is(err, apperr::codes::Cancelled)) {
+            app.refreshGit();
+            app.refresh();
+            return;
+          }
           app.gitOpFailed(err);
           return;
         }
@@ -208,6 +230,10 @@ void WorkbenchPart::stageAllChanges() {
 
 void WorkbenchPart::unstageAllChanges() {
   batchAll(app(), true);
+}
+
+void WorkbenchPart::cancelGroupBatch() {
+  if (CancelFunc cancel = gitBatchCancel) cancel();
 }
 
 void WorkbenchPart::stageDiffSelection() {

@@ -195,21 +195,19 @@ void WorkbenchPart::scheduleChangeStats() {
   const std::string id = app().gitRepo->ID;
   const base::Time scanned = app().gitStatus->ScannedAt;
   auto git = app().services.Git;
-  auto changes = std::make_shared<std::vector<model::Change>>(app().gitStatus->Changes);
-  app().background(
-      "git.stats", TaskKind::Quiet,
-      [git, id, changes](const base::Context& ctx) -> base::Err {
+  auto changes = std::make_shared<const std::vector<model::Change>>(app().gitStatus->Changes);
+  // Starting cancels the pass of the status before: its numbers would be
+  // dropped anyway, and on a large repository it runs for minutes.
+  gitStatsLoad.start(
+      app(), "git.stats", TaskKind::Quiet, id,
+      [git, id, changes](const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
         auto enriched = git->EnrichChangeStats(ctx, id, *changes);
-        if (enriched.Err) return enriched.Err;
-        *changes = std::move(enriched.Changes);
-        return {};
+        if (enriched.Err) return base::Fail(std::move(enriched.Err));
+        return std::move(enriched.Changes);
       },
-      [this, id, scanned, changes](const base::Err& err) {
-        if (err || !app().gitRepo || app().gitRepo->ID != id || !app().gitStatus ||
-            app().gitStatus->ScannedAt != scanned) {
-          return;
-        }
-        app().gitStatus->Changes = std::move(*changes);
+      [this, scanned](base::Result<std::vector<model::Change>> got) {
+        if (!got || !app().gitStatus || app().gitStatus->ScannedAt != scanned) return;
+        app().gitStatus->Changes = std::move(*got);
         syncGitRows();
         app().refresh();
       });

@@ -122,6 +122,12 @@ std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
     b.label = std::move(label);
     b.danger = danger;
     b.enabled = !running && ready(f);
+    // The running stage or unstage shows how far it got, and a press stops it.
+    if (b.busy && app.gitBatchCancel) {
+      b.progress = std::to_string(app.gitBatchDone) + "/" + std::to_string(app.gitBatchTotal);
+      b.label = L::ActionCancel();
+      b.enabled = true;
+    }
     return b;
   };
   switch (group) {
@@ -136,7 +142,10 @@ std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
 }
 
 void runGroupBatch(App& app, const std::string& batch) {
-  if (!app.gitBatchOp.empty()) return;
+  if (!app.gitBatchOp.empty()) {
+    if (app.gitBatchOp == batch) app.cancelGroupBatch();
+    return;
+  }
   for (int group = 0; group < 2; ++group) {
     for (const batchButtonView& b : groupBatchButtons(app, group)) {
       if (b.batch != batch || !b.enabled) continue;

@@ -60,10 +60,12 @@ struct batchButtonView {
   bool danger = false;
   bool enabled = false;  // no batch runs and the operation exists
   bool busy = false;     // this button's batch runs
+  std::string progress;  // "done/total" while this button's batch runs; a press cancels it
   bool operator==(const batchButtonView&) const = default;
 };
 std::vector<batchButtonView> groupBatchButtons(const App& app, int group);
-// Runs a group button's batch unless a batch runs already.
+// Runs a group button's batch unless a batch runs already; the button of
+// the running stage or unstage cancels it.
 void runGroupBatch(App& app, const std::string& batch);
 
 // A file row's tooltip: the path, and "+a −d" on a second line once the

@@ -56,6 +56,8 @@ struct ChangesState {
   Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
   std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
+  // The statistics pass of the shown status: a newer status cancels it.
+  Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;
   uint64_t gitRowsRevision = 0;  // moves on with every rebuild of gitRows
   ListState gitChangeList;
@@ -92,8 +94,12 @@ struct ChangesState {
   std::string filesQuery;           // the file search text
   std::vector<model::FileMatch> filesMatches;
 
-  // the Changes tab: the whole-list batch that runs ("stage-all", ...)
+  // the Changes tab: the whole-list batch that runs ("stage-all", ...), how
+  // far it got (paths done of the whole) and what stops it
   std::string gitBatchOp;
+  size_t gitBatchDone = 0;
+  size_t gitBatchTotal = 0;
+  CancelFunc gitBatchCancel;
   // editors detected on the machine (window-wide); empty until detected
   std::vector<model::Editor> editors;
   bool editorsDetecting = false;
@@ -326,6 +332,8 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // batch; nothing while any whole-list batch runs.
   void stageAllChanges();
   void unstageAllChanges();
+  // Stops the running stage-all or unstage-all between two of its commands.
+  void cancelGroupBatch();
   // The diff's stage key: the chosen rows when two or more are chosen, else
   // the hunk or line at the cursor row of the layout shown.
   void stageDiffSelection();

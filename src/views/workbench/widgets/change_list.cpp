@@ -313,6 +313,7 @@ class GroupHeaderRow : public QFrame {
       setTip(*b, qs(v.label));
       b->setBusy(v.busy);
       b->setAllowed(v.enabled);
+      if (b->text() != qs(v.progress)) b->setText(qs(v.progress));
       b->show();
     }
     const QString count = r.Count > 0 ? QString::number(r.Count) : QString();
