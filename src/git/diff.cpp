@@ -378,7 +378,8 @@ class diffParser {
 base::Result<std::string> stagedRenameSource(const Runner& runner, const base::Context& ctx,
                                              const std::string& path) {
   const std::string out = TRY(runner.Literal().Output(
-      ctx, {"diff", "--cached", "--no-ext-diff", "--find-renames", "--name-status", "-z"}));
+      ctx, {"diff", "--cached", "--no-ext-diff", "--find-renames", "--diff-filter=R",
+            "--name-status", "-z"}));
   std::vector<std::string_view> tokens;
   for (size_t at = 0; at < out.size();) {
     const size_t nul = std::min(out.find('\0', at), out.size());
@@ -500,7 +501,6 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
       "--submodule=short",
       fmt::format("--unified={}", opts.Context < 0 ? 3 : opts.Context)};
   if (opts.IgnoreWhitespace) args.emplace_back("-w");
-  std::string from;  // the old path of a staged rename
   std::string_view oldRev = base::TrimSpace(opts.OldRev);
   std::string_view newRev = base::TrimSpace(opts.NewRev);
   if (!oldRev.empty() && !newRev.empty()) {
@@ -511,16 +511,22 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
     args.emplace_back(newRev);
   } else if (opts.Staged) {
     args.emplace_back("--cached");
-    // A path limit of the new name alone hides where a staged rename came
-    // from: name the old path too, so the diff shows the rename.
-    from = TRY(stagedRenameSource(runner, ctx, opts.Path));
-    if (!from.empty()) args.emplace_back("--find-renames");
   }
   args.emplace_back("--");
-  if (!from.empty()) args.push_back(from);
   args.push_back(opts.Path);
-  std::string out = TRY(runner.Literal().Output(ctx, args));
-  Diff d = ParseDiff(out);
+  Diff d = ParseDiff(TRY(runner.Literal().Output(ctx, args)));
+  if (opts.Staged && oldRev.empty() && d.NewFile) {
+    // A path limit of the new name alone hides where a staged rename came
+    // from: name the old path too, so the diff shows the rename. Only a new
+    // file can be a rename target, so the common diff stays one command.
+    const std::string from = TRY(stagedRenameSource(runner, ctx, opts.Path));
+    if (!from.empty()) {
+      args.pop_back();
+      args.back() = "--find-renames";
+      args.insert(args.end(), {"--", from, opts.Path});
+      d = ParseDiff(TRY(runner.Literal().Output(ctx, args)));
+    }
+  }
   d.Path = opts.Path;
   return d;
 }

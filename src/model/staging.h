@@ -3,7 +3,9 @@
 // Staging, unstaging and discarding: requests, selections inside a diff and
 // the outcome of a batch.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,10 @@
 #include "base/error.h"
 
 namespace larkspire::model {
+
+// How far a batch got: paths handled so far of the whole; called between two
+// of its commands, on the thread that runs the batch.
+using BatchProgress = std::function<void(size_t done, size_t total)>;
 
 // One stage or unstage action on one file.
 struct StageRequest {

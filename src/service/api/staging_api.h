@@ -14,9 +14,7 @@
 
 namespace larkspire::service {
 
-// How far a batch got: paths handled so far of the whole; called between two
-// of its commands, on the thread that runs the batch.
-using BatchProgress = std::function<void(size_t done, size_t total)>;
+using model::BatchProgress;
 
 class StagingAPI {
  public:

@@ -121,7 +121,8 @@ base::Result<bool> conflictStagesDue(const base::Context& ctx, const git::Runner
     std::ranges::sort(v, {}, [](const indexEntry& e) { return std::tie(e.path, e.stage); });
     return v;
   };
-  if (sorted(parseStageListing(*listing)) == sorted(stages)) return false;
+  const std::vector<indexEntry> now = parseStageListing(*listing);
+  if (sorted(now) == sorted(stages)) return false;
 
   args = {"diff-index", "--cached", "--name-only", "-z", head, "--"};
   args.insert(args.end(), paths.begin(), paths.end());
@@ -132,9 +133,19 @@ base::Result<bool> conflictStagesDue(const base::Context& ctx, const git::Runner
   for (size_t start = 0; start < staged->size();) {
     size_t end = staged->find('\0', start);
     if (end == std::string::npos) end = staged->size();
-    changed.push_back(staged->substr(start, end - start));
+    std::string path = staged->substr(start, end - start);
     start = end + 1;
+    // Staging one side of the conflict (a resolution by side) loses nothing:
+    // that version comes back as one of the stages.
+    const bool oneSide = std::ranges::any_of(now, [&](const indexEntry& cur) {
+      return cur.path == path && cur.stage == 0 &&
+             std::ranges::any_of(stages, [&](const indexEntry& saved) {
+               return saved.path == path && saved.object == cur.object && saved.mode == cur.mode;
+             });
+    });
+    if (!oneSide) changed.push_back(std::move(path));
   }
+  if (changed.empty()) return true;
   return base::Fail(apperr::New(
       GitRestore, kIndexOp,
       (changed.size() == 1

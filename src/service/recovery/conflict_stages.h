@@ -37,8 +37,8 @@ base::Result<std::vector<indexEntry>> readConflictStages(const std::string& fold
 
 // Whether the stages must still be written into the index runner works on:
 // false when it holds them already (an interrupted restore got that far).
-// Refused when a conflicted path is staged differently from commit head: a
-// version staged since would be lost.
+// Refused when a conflicted path is staged differently from commit head and
+// from each of its saved stages: a version staged since would be lost.
 base::Result<bool> conflictStagesDue(const base::Context& ctx, const git::Runner& runner,
                                      const std::vector<indexEntry>& stages,
                                      const std::string& head);

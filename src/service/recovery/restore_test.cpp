@@ -179,6 +179,20 @@ TEST_F(ServiceRestoreTest, ConflictStagedSinceTheAbortIsNotOverwritten) {
   expectSame(staged, capture());
 }
 
+// Staging one side of the conflict, as a resolution by side does, loses
+// nothing the restored stages do not hold: the conflict comes back.
+TEST_F(ServiceRestoreTest, ConflictStagedAsOneOfItsSidesComesBack) {
+  stopOnMergeConflict();
+  open();
+  const repoSnapshot before = capture();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
+  const std::string theirs = repo_.Git({"rev-parse", "other:c.txt"});
+  repo_.Git({"update-index", "--cacheinfo",
+             "100644," + theirs.substr(0, theirs.size() - 1) + ",c.txt"});
+  restore(snap);
+  expectSame(before, capture());
+}
+
 // The newer commit changes a file that is then staged and edited again, and
 // adds one that the reset to the older commit removes.
 TEST_F(ServiceRestoreTest, HardResetToAnOlderCommit) {

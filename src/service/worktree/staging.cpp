@@ -146,7 +146,7 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
 
 model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string_view id,
                                            const std::vector<std::string>& paths, bool unstage,
-                                           const BatchProgress& progress) {
+                                           const model::BatchProgress& progress) {
   auto found = state(id);
   if (!found) return {model::BatchOutcome{}, found.error()};
   repoState& st = **found;

@@ -25,7 +25,6 @@
 #include "model/stash_selection.h"
 #include "model/status.h"
 #include "model/sync.h"
-#include "service/api/staging_api.h"
 #include "service/core/operation_group.h"
 #include "service/pushsafety/push_safety.h"
 #include "service/recovery/snapshot_store.h"
@@ -66,7 +65,7 @@ class WorkingTree : public OperationGroup {
   // unreadable, cancelled); the outcome then holds what was decided so far.
   model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
                                 const std::vector<std::string>& paths, bool unstage,
-                                const BatchProgress& progress = {});
+                                const model::BatchProgress& progress = {});
 
   // ---- Commit -------------------------------------------------------------
   base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req);
