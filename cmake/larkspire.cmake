@@ -3,6 +3,9 @@
 
 set(LARKSPIRE_WARNINGS -Wall -Wextra -Werror)
 
+option(LARKSPIRE_UNITY_TESTS "Compile each test program's files in batches" ON)
+set(LARKSPIRE_UNITY_BATCH 6 CACHE STRING "Test files per batch of a unity build")
+
 # larkspire_library(<package> SOURCES ... DEPS ...)
 function(larkspire_library package)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -33,6 +36,11 @@ function(larkspire_tests package)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${LARKSPIRE_WARNINGS})
   target_link_libraries(${target} PRIVATE larkspire::${package} larkspire::testing_main ${ARG_DEPS})
+  # Test files are compiled a few at a time as one translation unit: parsing
+  # GoogleTest, the standard library and the project's headers is most of a
+  # small test file's compile time, and a batch parses them once.
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${LARKSPIRE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${LARKSPIRE_UNITY_BATCH})
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${target}/${shard} COMMAND ${target})

@@ -46,7 +46,7 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-size_t entries(const std::string& dir) {
+size_t entriesIn(const std::string& dir) {
   size_t n = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
   return n;
@@ -210,7 +210,7 @@ TEST_P(RootTest, WritesReplaceAtomically) {
 
   // A fill that fails half-way, and a rename that fails (a folder stands at
   // the name): the old entry stays whole and no temporary file is left.
-  const size_t before = entries(root + "/sub");
+  const size_t before = entriesIn(root + "/sub");
   ASSERT_OK_AND_ASSIGN(auto entry, r.Entry("sub/new.txt"));
   Err half = ReplaceAt(
       entry.Dir.get(), entry.Name, 0600,
@@ -224,13 +224,13 @@ TEST_P(RootTest, WritesReplaceAtomically) {
   ASSERT_FALSE(r.MkdirAll("sub/taken/inner", 0755));
   EXPECT_TRUE(r.WriteFile("sub/taken", "x"));
   EXPECT_TRUE(std::filesystem::is_directory(root + "/sub/taken/inner"));
-  EXPECT_EQ(entries(root + "/sub"), before + 1);  // only the folder made above
+  EXPECT_EQ(entriesIn(root + "/sub"), before + 1);  // only the folder made above
 
   // Escapes write nothing anywhere.
   EXPECT_TRUE(Is(r.WriteFile("abs-out/secret", "x"), PathEscapesRoot));
   EXPECT_TRUE(Is(r.WriteFile("climb/new", "x"), PathEscapesRoot));
   EXPECT_EQ(contentOf(outside + "/secret"), "outside secret");
-  EXPECT_EQ(entries(outside), 1u);
+  EXPECT_EQ(entriesIn(outside), 1u);
 }
 
 TEST_P(RootTest, RemoveAndLookAtEntriesNeverFollowTheLastLink) {
@@ -266,7 +266,7 @@ TEST_P(RootTest, FoldersAreMadeInsideWithTheExactMode) {
   EXPECT_TRUE(Is(r.MkdirAll("climb/made", 0755), PathEscapesRoot));
   EXPECT_TRUE(Is(open(RootLinks::Never).MkdirAll("in-dir/c", 0755), LinkNotFollowed));
   EXPECT_FALSE(exists(root + "/sub/c"));
-  EXPECT_EQ(entries(outside), 1u);
+  EXPECT_EQ(entriesIn(outside), 1u);
 }
 
 TEST_P(RootTest, OpenFollowingFollowsTheLastLinkByTheSameRules) {

@@ -14,6 +14,7 @@
 #include "testing/git_runner.h"
 #include "testing/refusals.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 #include "testing/wait.h"
 
 // Options name only the fields that matter; GCC 12 would warn about every
@@ -23,11 +24,9 @@
 namespace larkspire::git {
 namespace {
 
-const base::Context bg = base::Context::Background();
+using testing::PathExists;
 
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
+using testing::bg;
 
 // A runner that belongs to no repository, as for a clone.
 Runner plainRunner() {
@@ -159,8 +158,8 @@ TEST(GitCloneTest, ClonesSubmodulesWhenAsked) {
     base::Err err = Clone(plainRunner(), bg, "file://" + super.Root(), dest, nullptr,
                           {.RecurseSubmodules = recurse});
     ASSERT_FALSE(err) << err.what();
-    EXPECT_TRUE(exists(dest + "/top.txt"));
-    EXPECT_EQ(exists(dest + "/lib/inner.txt"), recurse);
+    EXPECT_TRUE(PathExists(dest + "/top.txt"));
+    EXPECT_EQ(PathExists(dest + "/lib/inner.txt"), recurse);
   }
 }
 
@@ -178,7 +177,7 @@ TEST(GitCloneTest, MakesMissingParentsAndReportsProgress) {
   Runner r = plainRunner();
   base::Err err = Clone(r, bg, src.repo.Root(), dest, progress, {});
   ASSERT_FALSE(err) << err.what();
-  EXPECT_TRUE(exists(dest + "/a"));
+  EXPECT_TRUE(PathExists(dest + "/a"));
   struct stat st {};
   ASSERT_EQ(::stat(root.Join("one/two").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -196,8 +195,8 @@ TEST(GitCloneTest, RelativeDestinationIsTakenFromTheCurrentFolder) {
   base::Err err = Clone(plainRunner(), bg, src.url, "sub/clone", nullptr, {});
   EXPECT_EQ(::chdir(old), 0);
   ASSERT_FALSE(err) << err.what();
-  EXPECT_TRUE(exists(cwd.Join("sub/clone/a")));
-  EXPECT_FALSE(exists(cwd.Join("sub/sub")));
+  EXPECT_TRUE(PathExists(cwd.Join("sub/clone/a")));
+  EXPECT_FALSE(PathExists(cwd.Join("sub/sub")));
 }
 
 TEST(GitCloneTest, Failures) {
@@ -230,8 +229,8 @@ TEST(GitCloneTest, Failures) {
     }
     EXPECT_EQ(static_cast<bool>(base::As<CommandError>(err)), c.commandError) << err.what();
   }
-  EXPECT_FALSE(exists(root.Join("x")));
-  EXPECT_TRUE(exists(occupied + "/keep"));
+  EXPECT_FALSE(PathExists(root.Join("x")));
+  EXPECT_TRUE(PathExists(occupied + "/keep"));
 }
 
 // A clone from a remote that never answers: the fake transport program waits
@@ -255,14 +254,14 @@ TEST(GitCloneTest, CancelledCloneRemovesOnlyWhatItCreated) {
       err = Clone(r, ctx, "ssh://example.invalid/repo.git", dest, nullptr, {});
     });
     // Git makes the new repository before it contacts the remote.
-    EXPECT_TRUE(testing::WaitUntil([&] { return exists(dest + "/.git"); }));
+    EXPECT_TRUE(testing::WaitUntil([&] { return PathExists(dest + "/.git"); }));
     cancel();
     clone.join();
 
     ASSERT_TRUE(err);
     EXPECT_TRUE(base::Is(err, base::Canceled)) << err.what();
-    EXPECT_EQ(exists(dest), existed);
-    EXPECT_TRUE(exists(parent.Path()));
+    EXPECT_EQ(PathExists(dest), existed);
+    EXPECT_TRUE(PathExists(parent.Path()));
   }
 }
 
@@ -282,7 +281,7 @@ TEST(GitCloneTest, RefusesOptionLikeValues) {
       },
       testing::OptionLikeValues(victim, {" -b"}));
   testing::ExpectRefusedBeforeGitRuns(refusals, runs, victim);
-  EXPECT_FALSE(exists(dest));
+  EXPECT_FALSE(PathExists(dest));
 }
 
 // "<transport>::<address>" makes git run a helper program; "ext::" runs the
@@ -300,8 +299,8 @@ TEST(GitCloneTest, RefusesHelperURLs) {
     EXPECT_TRUE(Clone(r, bg, url, dest, nullptr, {}));
   }
   EXPECT_EQ(runs, 0);
-  EXPECT_FALSE(exists(victim));
-  EXPECT_FALSE(exists(root.Join("sub")));
+  EXPECT_FALSE(PathExists(victim));
+  EXPECT_FALSE(PathExists(root.Join("sub")));
 }
 
 }  // namespace

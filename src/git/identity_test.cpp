@@ -7,11 +7,12 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 namespace {
 
-const base::Context bg = base::Context::Background();
+using testing::bg;
 
 std::string configIn(const std::string& file, const std::string& key) {
   auto run = testing::RunGit("/", {"config", "--file", file, "--get", key});

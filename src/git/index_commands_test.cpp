@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "testing/git_runner.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 namespace {
@@ -59,7 +60,7 @@ std::vector<std::string> shortStatus(const testing::TempRepo& repo) {
   return entries;
 }
 
-const base::Context ctx = base::Context::Background();
+using testing::ctx;
 
 // ---- Staging, unstaging, removing ------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
 // every field a designated initializer leaves out.
@@ -21,6 +22,8 @@
 
 namespace larkspire::git {
 namespace {
+
+using testing::PathExists;
 
 using ::larkspire::testing::IsOkAndHolds;
 
@@ -34,11 +37,12 @@ using ::testing::StartsWith;
 
 using Args = std::vector<std::string>;
 
-const base::Context ctx = base::Context::Background();
+using testing::ctx;
 
 // A runner for repo that notes the arguments of every command it runs.
-struct RecordingRunner {
-  explicit RecordingRunner(const testing::TempRepo& repo) : runner(testing::RepoRunner(repo)) {
+struct RecordingIntegrationRunner {
+  explicit RecordingIntegrationRunner(const testing::TempRepo& repo)
+      : runner(testing::RepoRunner(repo)) {
     runner.Record = [log = commands](const CommandRecord& rec) { log->push_back(rec.Args); };
   }
   Runner runner;
@@ -61,11 +65,6 @@ std::string git1(const testing::TempRepo& repo, std::initializer_list<std::strin
 template <class T>
 base::Err errorOf(const base::Result<T>& r) {
   return r ? base::Err() : r.error();
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
 }
 
 // ---- Commit -------------------------------------------------------------------
@@ -130,7 +129,7 @@ TEST(GitIntegrationTest, CommitArguments) {
     repo.Write("f", "two\n");
     repo.Git({"add", "f"});
     repo.Git({"config", "gpg.program", testing::FakeExecutable(repo.Root(), "fake-gpg", "exit 1")});
-    RecordingRunner rec(repo);
+    RecordingIntegrationRunner rec(repo);
 
     auto result = Commit(rec.runner, ctx, "second\n", c.opts);
 
@@ -519,7 +518,7 @@ TEST(GitIntegrationTest, IntegrationCommands) {
        },
        [](auto& repo, auto&) {
          EXPECT_EQ(subjectOf(repo, "HEAD"), "Revert \"main one\"");
-         EXPECT_FALSE(exists(repo.Path("k")));
+         EXPECT_FALSE(PathExists(repo.Path("k")));
        }},
       {"revert many, in order",
        [](auto& run, auto& h) {
@@ -537,7 +536,7 @@ TEST(GitIntegrationTest, IntegrationCommands) {
     SCOPED_TRACE(c.name);
     testing::TempRepo repo;
     History h(repo);
-    RecordingRunner rec(repo);
+    RecordingIntegrationRunner rec(repo);
 
     base::Err err = c.act(rec.runner, h);
 
@@ -555,7 +554,7 @@ TEST(GitIntegrationTest, RevertMergeAgainstAParent) {
     History h(repo);
     repo.Git({"merge", "-q", "--no-ff", "--no-edit", "side"});
     std::string merge = repo.Head();
-    RecordingRunner rec(repo);
+    RecordingIntegrationRunner rec(repo);
 
     ASSERT_FALSE(RevertMerge(rec.runner, ctx, " " + merge + " ", parent));
 
@@ -563,8 +562,8 @@ TEST(GitIntegrationTest, RevertMergeAgainstAParent) {
     EXPECT_EQ(rec.commands->front(), (Args{"revert", "--no-edit", "-m", std::to_string(parent),
                                            "--end-of-options", merge}));
     // Against the first parent the side's files go; against the second, main's.
-    EXPECT_EQ(exists(repo.Path("g")), parent == 2);
-    EXPECT_EQ(exists(repo.Path("k")), parent == 1);
+    EXPECT_EQ(PathExists(repo.Path("g")), parent == 2);
+    EXPECT_EQ(PathExists(repo.Path("k")), parent == 1);
   }
 }
 
@@ -706,7 +705,7 @@ TEST(GitIntegrationTest, OptionLikeValuesAreRefused) {
   for (const auto& call : namedCalls()) {
     for (const auto& value : values) {
       SCOPED_TRACE(call.name + " " + base::Quote(value));
-      RecordingRunner rec(repo);
+      RecordingIntegrationRunner rec(repo);
 
       base::Err err = call.call(rec.runner, value);
 
@@ -716,8 +715,8 @@ TEST(GitIntegrationTest, OptionLikeValuesAreRefused) {
       EXPECT_THAT(*rec.commands, IsEmpty());
     }
   }
-  EXPECT_FALSE(exists(out.Join("written")));
-  EXPECT_FALSE(exists(out.Join("ran")));
+  EXPECT_FALSE(PathExists(out.Join("written")));
+  EXPECT_FALSE(PathExists(out.Join("ran")));
   EXPECT_EQ(repo.Head(), h.m1);
 }
 
@@ -750,7 +749,7 @@ TEST(GitIntegrationTest, ArgumentErrors) {
   repo.CommitFile("f", "base\n", "base");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingRunner rec(repo);
+    RecordingIntegrationRunner rec(repo);
     base::Err err = c.act(rec.runner);
     ASSERT_TRUE(err);
     EXPECT_EQ(err.what(), c.text);

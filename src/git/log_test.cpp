@@ -11,6 +11,7 @@
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Filters name only the fields a case sets; GCC 12 would warn about every
 // field a designated initializer leaves out.
@@ -19,6 +20,8 @@
 namespace larkspire::git {
 namespace {
 
+using testing::ErrOf;
+
 using ::larkspire::testing::IsOkAndHolds;
 
 using ::larkspire::testing::IsOk;
@@ -26,11 +29,6 @@ using ::larkspire::testing::IsOk;
 using Args = std::vector<std::string>;
 
 // The error of a result; null on success.
-template <typename T>
-base::Err errOf(const base::Result<T>& r) {
-  return r ? nullptr : r.error();
-}
-
 class GitLogTest : public ::testing::Test {
  protected:
   // A runner that notes the arguments of every command it finishes.
@@ -244,8 +242,8 @@ TEST_F(GitLogTest, RevisionThatNamesAFileIsNotReadAsAPath) {
     std::function<base::Err()> call;
   };
   const std::vector<Case> cases = {
-      {"log", [&] { return errOf(Log(runner, ctx, "README", {})); }},
-      {"commit detail", [&] { return errOf(ReadCommitDetail(runner, ctx, "README", false)); }},
+      {"log", [&] { return ErrOf(Log(runner, ctx, "README", {})); }},
+      {"commit detail", [&] { return ErrOf(ReadCommitDetail(runner, ctx, "README", false)); }},
       {"soft reset", [&] { return ResetSoft(runner, ctx, "README"); }},
       {"mixed reset", [&] { return ResetMixed(runner, ctx, "README"); }},
   };
@@ -274,14 +272,14 @@ TEST_F(GitLogTest, OptionLikeValuesAreRefused) {
     };
     ran.clear();
     const std::vector<Case> cases = {
-        {"log", errOf(Log(r, ctx, value, {}))},
-        {"log path", errOf(LogPath(r, ctx, value, "f", {}))},
-        {"commit detail", errOf(ReadCommitDetail(r, ctx, value, false))},
+        {"log", ErrOf(Log(r, ctx, value, {}))},
+        {"log path", ErrOf(LogPath(r, ctx, value, "f", {}))},
+        {"commit detail", ErrOf(ReadCommitDetail(r, ctx, value, false))},
         {"soft reset", ResetSoft(r, ctx, value)},
         {"mixed reset", ResetMixed(r, ctx, value)},
         {"hard reset", ResetHard(r, ctx, value)},
-        {"stash files", errOf(StashFiles(r, ctx, value))},
-        {"stash file count", errOf(StashFileCount(r, ctx, value))},
+        {"stash files", ErrOf(StashFiles(r, ctx, value))},
+        {"stash file count", ErrOf(StashFileCount(r, ctx, value))},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);

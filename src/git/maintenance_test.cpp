@@ -9,6 +9,7 @@
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 namespace {
@@ -17,7 +18,7 @@ using ::larkspire::testing::IsOkAndHolds;
 
 using ::larkspire::testing::IsOk;
 
-const base::Context bg = base::Context::Background();
+using testing::bg;
 
 TEST(GitMaintenanceTest, ParsesListedObjectLines) {
   const std::string sha1(40, 'a');

@@ -11,6 +11,7 @@
 #include "testing/isolation.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 namespace {
@@ -20,7 +21,7 @@ using ::larkspire::testing::IsOk;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const base::Context ctx = base::Context::Background();
+using testing::ctx;
 
 std::string rev(const testing::TempRepo& repo, std::string_view name) {
   return std::string(base::TrimSpace(repo.Git({"rev-parse", name})));
@@ -47,8 +48,9 @@ struct Forked {
 };
 
 // A runner that notes the arguments of every command it runs.
-struct RecordingRunner {
-  explicit RecordingRunner(const testing::TempRepo& repo) : runner(testing::RepoRunner(repo)) {
+struct RecordingPreviewRunner {
+  explicit RecordingPreviewRunner(const testing::TempRepo& repo)
+      : runner(testing::RepoRunner(repo)) {
     runner.Record = [log = commands](const CommandRecord& rec) { log->push_back(rec.Args); };
   }
   Runner runner;
@@ -107,7 +109,7 @@ TEST(GitMergePreviewTest, BadRevisionsAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left + " | " + c.right);
-    RecordingRunner rec(f.repo);
+    RecordingPreviewRunner rec(f.repo);
     auto got = MergePreview(rec.runner, ctx, c.left, c.right);
     ASSERT_FALSE(got);
     if (!c.want.empty()) {

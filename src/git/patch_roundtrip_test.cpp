@@ -18,6 +18,7 @@
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Records name only the fields that matter; GCC 12 would warn about every
 // field an initializer leaves out.
@@ -29,9 +30,9 @@ namespace {
 using ::larkspire::testing::IsOk;
 
 using testing::TempRepo;
-constexpr auto kForward = PatchDirection::Forward;
-constexpr auto kReverse = PatchDirection::Reverse;
-const base::Context ctx = base::Context::Background();
+constexpr auto kForwardPatch = PatchDirection::Forward;
+constexpr auto kReversePatch = PatchDirection::Reverse;
+using testing::ctx;
 
 // A file's lines, each with its own line end; the last one may have none.
 std::vector<std::string> splitLines(std::string_view bytes) {
@@ -62,7 +63,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 // unchosen one keeps the side the patch meets.
 std::string expectedResult(const Hunk& h, const std::set<size_t>& chosen, PatchDirection dir,
                            std::string_view oldSide, std::string_view newSide) {
-  const bool forward = dir == kForward;
+  const bool forward = dir == kForwardPatch;
   const std::vector<std::string> oldLines = splitLines(oldSide);
   const std::vector<std::string> newLines = splitLines(newSide);
   const std::vector<std::string>& met = forward ? oldLines : newLines;
@@ -247,7 +248,7 @@ Plan planCases(const TempRepo& repo, const Setting& setting) {
     const std::string newTree = worktreeBytes(setting, pair.neu);
     auto add = [&](std::string what, PatchDirection dir, std::string want,
                    const std::function<base::Result<std::string>(const Diff&)>& cut) {
-      const bool forward = dir == kForward;
+      const bool forward = dir == kForwardPatch;
       const std::string path = fmt::format("p{}-{}{}", p, forward ? "s" : "d",
                                            (forward ? plan.staged : plan.discarded).size());
       auto patch = cut(renamed(*d, path));
@@ -263,8 +264,8 @@ Plan planCases(const TempRepo& repo, const Setting& setting) {
       }
     };
 
-    for (PatchDirection dir : {kForward, kReverse}) {
-      const std::string& produced = dir == kForward ? pair.neu : pair.old;
+    for (PatchDirection dir : {kForwardPatch, kReversePatch}) {
+      const std::string& produced = dir == kForwardPatch ? pair.neu : pair.old;
       add("the whole file", dir, produced, [dir](const Diff& x) { return FilePatch(x, dir); });
       for (size_t h = 0; h < d->Hunks.size(); ++h) {
         const Hunk& hunk = d->Hunks[h];
@@ -440,7 +441,7 @@ TEST(PatchTypeChangeTest, WholeFilePatchesRoundTrip) {
 
     ASSERT_OK_AND_ASSIGN(auto d, DiffFile(runner, ctx, {.Path = "t"}));
     ASSERT_TRUE(d.TypeChange);
-    for (PatchDirection dir : {kForward, kReverse}) {
+    for (PatchDirection dir : {kForwardPatch, kReversePatch}) {
       const std::string whole = "a type change applies only to the whole file";
       auto hunk = HunkPatch(d, 0, dir);
       ASSERT_FALSE(hunk);
@@ -455,8 +456,8 @@ TEST(PatchTypeChangeTest, WholeFilePatchesRoundTrip) {
       ASSERT_FALSE(written);
       EXPECT_EQ(written.error().what(), whole);
     }
-    auto saved = FilePatch(d, kForward);
-    auto discard = FilePatch(d, kReverse);
+    auto saved = FilePatch(d, kForwardPatch);
+    auto discard = FilePatch(d, kReversePatch);
     ASSERT_TRUE(saved && discard);
 
     // Staged and unstaged.

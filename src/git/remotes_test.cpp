@@ -10,6 +10,7 @@
 #include "testing/matchers.h"
 #include "testing/refusals.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 
@@ -20,7 +21,7 @@ static void PrintTo(const Remote& r, std::ostream* os) {
 
 namespace {
 
-const base::Context bg = base::Context::Background();
+using testing::bg;
 
 TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
   testing::TempRepo repo;

@@ -12,15 +12,14 @@
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 namespace {
 
-using Args = std::vector<std::string>;
+using testing::PathExists;
 
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
+using Args = std::vector<std::string>;
 
 // A runner for repo that records every command it runs into ran.
 Runner recording(const testing::TempRepo& repo, std::vector<Args>& ran) {
@@ -151,7 +150,7 @@ TEST(GitSequencerTest, ContinueAfterResolvingStartsNoEditor) {
     }
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(changing(ran), std::vector<Args>{c.cont});
-    EXPECT_FALSE(exists(marker)) << "the editor was started";
+    EXPECT_FALSE(PathExists(marker)) << "the editor was started";
     EXPECT_EQ(ReadOperation(r, base::Context::Background()).Kind, "");
     EXPECT_EQ(repo.Read("f"), "resolved\n");
   }
@@ -281,7 +280,7 @@ TEST_F(GitSequencerBisectTest, OptionLikeRevisionsAreRefused) {
     EXPECT_TRUE(BisectMarkRev(r, ctx, value, "good"));
     EXPECT_TRUE(changing(ran).empty()) << "git ran";
   }
-  EXPECT_FALSE(exists(marker));
+  EXPECT_FALSE(PathExists(marker));
   EXPECT_EQ(repo.Git({"for-each-ref", "refs/bisect"}), "");
 }
 

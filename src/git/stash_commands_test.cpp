@@ -12,19 +12,18 @@
 #include "testing/matchers.h"
 #include "testing/refusals.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 namespace {
+
+using testing::PathExists;
 
 using ::larkspire::testing::IsOkAndHolds;
 
 using ::larkspire::testing::IsOk;
 
 using Args = std::vector<std::string>;
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
 
 // A repository with the files a, b, "x*" and xy committed; the runner
 // records every command.
@@ -188,7 +187,7 @@ TEST_F(GitStashCommandsTest, OptionLikeMessagesStayMessages) {
   ASSERT_THAT(oid, IsOk());
   ASSERT_FALSE(CreateStash(runner(), ctx, "--output=" + marker, {}, {}));
   EXPECT_EQ(stashList(), "stash@{0} On main: --output=" + marker + "\n");
-  EXPECT_FALSE(exists(marker));
+  EXPECT_FALSE(PathExists(marker));
 }
 
 }  // namespace

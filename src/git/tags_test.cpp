@@ -12,6 +12,7 @@
 #include "testing/refusals.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::git {
 
@@ -25,7 +26,7 @@ namespace {
 
 using ::larkspire::testing::IsOk;
 
-const base::Context bg = base::Context::Background();
+using testing::bg;
 
 std::string joinFields(const std::vector<std::string_view>& fields, size_t n) {
   std::string line;

@@ -23,7 +23,7 @@ namespace {
 
 using ::larkspire::testing::IsOk;
 
-void plant(const std::string& path, std::string_view content, mode_t mode = 0644) {
+void plantFile(const std::string& path, std::string_view content, mode_t mode = 0644) {
   ASSERT_FALSE(base::MkdirAll(base::DirName(path), 0755));
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -43,11 +43,11 @@ class GitWorktreeFileTest : public ::testing::Test {
   void SetUp() override {
     root = dir.Join("tree");
     outside = dir.Join("outside");
-    plant(outside + "/secret", "outside secret\n");
-    plant(root + "/plain.txt", "hello\n");
-    plant(root + "/run.sh", "#!/bin/sh\n", 0755);
-    plant(root + "/sub/inner.txt", "inner\n");
-    plant(root + "/exact", std::string(16, 'x'));
+    plantFile(outside + "/secret", "outside secret\n");
+    plantFile(root + "/plain.txt", "hello\n");
+    plantFile(root + "/run.sh", "#!/bin/sh\n", 0755);
+    plantFile(root + "/sub/inner.txt", "inner\n");
+    plantFile(root + "/exact", std::string(16, 'x'));
     link("plain.txt", root + "/to-plain");
     link(outside + "/secret", root + "/to-secret");
     link(outside, root + "/out-dir");

@@ -11,6 +11,7 @@
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Expected records name only the fields that matter; GCC 12 would warn about
 // every field a designated initializer leaves out.
@@ -28,12 +29,9 @@ static void PrintTo(const WorktreeInfo& w, std::ostream* os) {
 
 namespace {
 
-using ::larkspire::testing::IsOk;
+using testing::PathExists;
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+using ::larkspire::testing::IsOk;
 
 // A repository with two commits on main and a folder beside it for linked
 // worktrees. Every command the runner runs is kept, without its prefix.
@@ -179,7 +177,7 @@ TEST_F(GitWorktreesTest, MoveAndRemove) {
   mustAdd(from, "", false, "");
 
   ASSERT_FALSE(MoveWorktree(runner_, ctx_, from, to));
-  EXPECT_FALSE(exists(from));
+  EXPECT_FALSE(PathExists(from));
   EXPECT_EQ(at(to).Head, second_);
 
   // A worktree with changes needs force.
@@ -187,10 +185,10 @@ TEST_F(GitWorktreesTest, MoveAndRemove) {
   base::Err err = RemoveWorktree(runner_, ctx_, to, false);
   ASSERT_TRUE(err);
   EXPECT_TRUE(base::As<CommandError>(err)) << err.what();
-  EXPECT_TRUE(exists(to));
+  EXPECT_TRUE(PathExists(to));
 
   ASSERT_FALSE(RemoveWorktree(runner_, ctx_, to, true));
-  EXPECT_FALSE(exists(to));
+  EXPECT_FALSE(PathExists(to));
   EXPECT_EQ(list().size(), 1u);
 }
 
@@ -265,8 +263,8 @@ TEST_F(GitWorktreesTest, OptionLikeValuesAreRefused) {
     }
   }
   EXPECT_TRUE(commands_.empty());
-  EXPECT_FALSE(exists(target));
-  EXPECT_TRUE(exists(dir));
+  EXPECT_FALSE(PathExists(target));
+  EXPECT_TRUE(PathExists(dir));
 }
 
 // A lock reason is the value of --reason, never an option of its own.

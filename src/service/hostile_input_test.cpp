@@ -27,12 +27,15 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Requests and expectations name only the fields a row sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace larkspire::service {
 namespace {
+
+using testing::ErrOf;
 
 using ::larkspire::testing::IsOk;
 
@@ -502,11 +505,6 @@ void PrintTo(const Row& row, std::ostream* os) {
   *os << row.name;
 }
 
-template <class T>
-base::Err errOf(const base::Result<T>& r) {
-  return r ? nullptr : r.error();
-}
-
 void makeSnapshot(Env& env) {
   ASSERT_OK_AND_ASSIGN(auto snap, env.git->Discard(env.ctx, env.id, "x"));
   env.snapshotID = snap.ID;
@@ -540,7 +538,7 @@ std::vector<Row> rows() {
   std::vector<Row> r = {
       // Core.
       {"Open", Kind::OpenPath,
-       [](Env& e, V v) { return errOf(e.git->Open(e.ctx, v)); }, readsAnything},
+       [](Env& e, V v) { return ErrOf(e.git->Open(e.ctx, v)); }, readsAnything},
       {"Activate", Kind::RepoID,
        [](Env& e, V v) {
          e.git->Activate(v);
@@ -548,11 +546,11 @@ std::vector<Row> rows() {
        },
        readsAnything},
       {"DetectBinary", Kind::Command,
-       [](Env& e, V v) { return errOf(e.git->DetectBinary(e.ctx, v)); }, readsAnything},
-      {"Output", Kind::RepoID, [](Env& e, V v) { return errOf(e.git->Output(e.ctx, v, 0)); },
+       [](Env& e, V v) { return ErrOf(e.git->DetectBinary(e.ctx, v)); }, readsAnything},
+      {"Output", Kind::RepoID, [](Env& e, V v) { return ErrOf(e.git->Output(e.ctx, v, 0)); },
        refuses},
       // Status and diff.
-      {"Status", Kind::RepoID, [](Env& e, V v) { return errOf(e.git->Status(e.ctx, v)); },
+      {"Status", Kind::RepoID, [](Env& e, V v) { return ErrOf(e.git->Status(e.ctx, v)); },
        refuses},
       {"EnrichChangeStats", Kind::File,
        [](Env& e, V v) {
@@ -572,7 +570,7 @@ std::vector<Row> rows() {
            EXPECT_EQ(d->Path, v);
            EXPECT_EQ(e.changedLines(v, false).size(), 2u) << "one line replaced";
          }
-         return errOf(d);
+         return ErrOf(d);
        },
        reads},
       {"DiffStaged", Kind::File,
@@ -581,7 +579,7 @@ std::vector<Row> rows() {
          if (d && isFile(v)) {
            EXPECT_EQ(e.changedLines(v, true).size(), 2u);
          }
-         return errOf(d);
+         return ErrOf(d);
        },
        reads},
       {"ImageDiff", Kind::File,
@@ -593,26 +591,26 @@ std::vector<Row> rows() {
            EXPECT_EQ(d->Old, fileLines(path, {1}, "staged"));
            EXPECT_EQ(d->New, fileLines(path, {1, 30}, "staged"));
          }
-         return errOf(d);
+         return ErrOf(d);
        },
        reads},
       {"RefDiffOld", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->RefDiff(e.ctx, e.id, v, "HEAD")); },
+       [](Env& e, V v) { return ErrOf(e.git->RefDiff(e.ctx, e.id, v, "HEAD")); },
        gitValue(noKey)},
       {"RefDiffNew", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->RefDiff(e.ctx, e.id, "HEAD~1", v)); },
+       [](Env& e, V v) { return ErrOf(e.git->RefDiff(e.ctx, e.id, "HEAD~1", v)); },
        gitValue(noKey)},
       {"CompareCommitsOld", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->CompareCommits(e.ctx, e.id, v, "HEAD")); },
+       [](Env& e, V v) { return ErrOf(e.git->CompareCommits(e.ctx, e.id, v, "HEAD")); },
        gitValue(noKey)},
       {"CompareCommitsNew", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->CompareCommits(e.ctx, e.id, "HEAD~1", v)); },
+       [](Env& e, V v) { return ErrOf(e.git->CompareCommits(e.ctx, e.id, "HEAD~1", v)); },
        gitValue(noKey)},
       {"CompareStatsOld", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->CompareStats(e.ctx, e.id, v, "HEAD")); },
+       [](Env& e, V v) { return ErrOf(e.git->CompareStats(e.ctx, e.id, v, "HEAD")); },
        gitValue(noKey)},
       {"CompareStatsNew", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->CompareStats(e.ctx, e.id, "HEAD~1", v)); },
+       [](Env& e, V v) { return ErrOf(e.git->CompareStats(e.ctx, e.id, "HEAD~1", v)); },
        gitValue(noKey)},
       // Staging.
       {"StageFile", Kind::File,
@@ -658,7 +656,7 @@ std::vector<Row> rows() {
        index},
       // Commit.
       {"Commit", Kind::Message,
-       [](Env& e, V v) { return errOf(e.git->Commit(e.ctx, {.RepoID = e.id, .Message = v})); },
+       [](Env& e, V v) { return ErrOf(e.git->Commit(e.ctx, {.RepoID = e.id, .Message = v})); },
        [](V v) {
          if (base::TrimSpace(v).empty()) return Expect{.must = Must::Refuse};
          return Expect{.must = Must::Succeed,
@@ -666,33 +664,33 @@ std::vector<Row> rows() {
                        .changes = {"ref:refs/heads/main"}};
        }},
       {"RecentMessages", Kind::RepoID,
-       [](Env& e, V v) { return errOf(e.git->RecentMessages(e.ctx, v, 5)); }, refuses},
+       [](Env& e, V v) { return ErrOf(e.git->RecentMessages(e.ctx, v, 5)); }, refuses},
       {"CommitTemplate", Kind::RepoID,
-       [](Env& e, V v) { return errOf(e.git->CommitTemplate(e.ctx, v)); }, refuses},
+       [](Env& e, V v) { return ErrOf(e.git->CommitTemplate(e.ctx, v)); }, refuses},
       // Push preflight and approval.
       {"PreparePushRemote", Kind::Remote,
        [](Env& e, V v) {
-         return errOf(e.git->PreparePush(
+         return ErrOf(e.git->PreparePush(
              e.ctx, e.id, {.Kind = model::push_target_kind::Branch, .Remote = v, .Branch = "main"}));
        },
        gitValue(noKey)},
       {"PreparePushBranch", Kind::Ref,
        [](Env& e, V v) {
-         return errOf(e.git->PreparePush(
+         return ErrOf(e.git->PreparePush(
              e.ctx, e.id, {.Kind = model::push_target_kind::Head, .Remote = "origin", .Branch = v}));
        },
        gitValue(noKey)},
       {"PreparePushTag", Kind::Ref,
        [](Env& e, V v) {
-         return errOf(e.git->PreparePush(
+         return ErrOf(e.git->PreparePush(
              e.ctx, e.id, {.Kind = model::push_target_kind::Tag, .Remote = "origin", .Tag = v}));
        },
        gitValue(noKey)},
       {"PushPreflightRemote", Kind::Remote,
-       [](Env& e, V v) { return errOf(e.git->PushPreflight(e.ctx, e.id, v, "main")); },
+       [](Env& e, V v) { return ErrOf(e.git->PushPreflight(e.ctx, e.id, v, "main")); },
        gitValue(noKey)},
       {"PushPreflightBranch", Kind::Ref,
-       [](Env& e, V v) { return errOf(e.git->PushPreflight(e.ctx, e.id, "origin", v)); },
+       [](Env& e, V v) { return ErrOf(e.git->PushPreflight(e.ctx, e.id, "origin", v)); },
        gitValue(noKey)},
       {"ConfirmPush", Kind::Remote,
        [](Env& e, V v) {
@@ -700,7 +698,7 @@ std::vector<Row> rows() {
                               .Target = {.Kind = model::push_target_kind::Branch,
                                          .Remote = v,
                                          .Branch = "main"}};
-         return errOf(e.git->ConfirmPush(e.ctx, plan, {.AcceptWarnings = true}));
+         return ErrOf(e.git->ConfirmPush(e.ctx, plan, {.AcceptWarnings = true}));
        },
        gitValue(noKey)},
       // Fetch, pull and push.
@@ -752,10 +750,10 @@ std::vector<Row> rows() {
        [](Env& e, V v) { return e.git->DeleteRemoteBranch(e.ctx, e.id, "origin", v); },
        gitValue(remoteBranch)},
       // Branches, merges and the rest.
-      {"Branches", Kind::RepoID, [](Env& e, V v) { return errOf(e.git->Branches(e.ctx, v)); },
+      {"Branches", Kind::RepoID, [](Env& e, V v) { return ErrOf(e.git->Branches(e.ctx, v)); },
        refuses},
       {"BranchCount", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->BranchCount(e.ctx, e.id, v)); }, gitValue(noKey)},
+       [](Env& e, V v) { return ErrOf(e.git->BranchCount(e.ctx, e.id, v)); }, gitValue(noKey)},
       {"BranchCreate", Kind::Ref,
        [](Env& e, V v) {
          return e.git->Branch(e.ctx, {.RepoID = e.id, .Name = v, .Start = "HEAD"});
@@ -812,7 +810,7 @@ std::vector<Row> rows() {
       {"MergeInto", Kind::Ref,
        [](Env& e, V v) { return e.git->MergeInto(e.ctx, e.id, v, {}); }, gitValue(anyLocal)},
       {"PreviewMerge", Kind::Ref,
-       [](Env& e, V v) { return errOf(e.git->PreviewMerge(e.ctx, e.id, v)); }, gitValue(noKey)},
+       [](Env& e, V v) { return ErrOf(e.git->PreviewMerge(e.ctx, e.id, v)); }, gitValue(noKey)},
       {"Rebase", Kind::Revision, [](Env& e, V v) { return e.git->Rebase(e.ctx, e.id, v); },
        gitValue(anyLocal)},
       {"CherryPick", Kind::Revision,
@@ -829,7 +827,7 @@ std::vector<Row> rows() {
        [](Env& e, V v) { return e.git->RevertMerge(e.ctx, e.id, v, 1); }, gitValue(anyLocal)},
       // History.
       {"HistoryBranch", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->History(e.ctx, {.RepoID = e.id, .Branch = v})); },
+       [](Env& e, V v) { return ErrOf(e.git->History(e.ctx, {.RepoID = e.id, .Branch = v})); },
        gitValue(noKey)},
       {"HistoryPath", Kind::File,
        [](Env& e, V v) {
@@ -837,7 +835,7 @@ std::vector<Row> rows() {
          if (page && isFile(v)) {
            EXPECT_EQ(page->Commits.size(), 1u) << "only the first commit";
          }
-         return errOf(page);
+         return ErrOf(page);
        },
        reads},
       {"HistoryFilters", Kind::Filter,
@@ -852,11 +850,11 @@ std::vector<Row> rows() {
        },
        readsAnything},
       {"CommitDetail", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->CommitDetail(e.ctx, e.id, v)); }, gitValue(noKey)},
+       [](Env& e, V v) { return ErrOf(e.git->CommitDetail(e.ctx, e.id, v)); }, gitValue(noKey)},
       {"CommitDetailWhitespace", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->CommitDetailWhitespace(e.ctx, e.id, v, true)); },
+       [](Env& e, V v) { return ErrOf(e.git->CommitDetailWhitespace(e.ctx, e.id, v, true)); },
        gitValue(noKey)},
-      {"Reflog", Kind::RepoID, [](Env& e, V v) { return errOf(e.git->Reflog(e.ctx, v, 5)); },
+      {"Reflog", Kind::RepoID, [](Env& e, V v) { return ErrOf(e.git->Reflog(e.ctx, v, 5)); },
        refuses},
       {"CheckoutDetached", Kind::Revision,
        [](Env& e, V v) { return e.git->CheckoutDetached(e.ctx, e.id, v); },
@@ -866,12 +864,12 @@ std::vector<Row> rows() {
       {"UndoCommit", Kind::RepoID, [](Env& e, V v) { return e.git->UndoCommit(e.ctx, v); },
        refuses},
       // Stashes.
-      {"Stashes", Kind::RepoID, [](Env& e, V v) { return errOf(e.git->Stashes(e.ctx, v)); },
+      {"Stashes", Kind::RepoID, [](Env& e, V v) { return ErrOf(e.git->Stashes(e.ctx, v)); },
        refuses},
       {"StashFiles", Kind::StashRef,
-       [](Env& e, V v) { return errOf(e.git->StashFiles(e.ctx, e.id, v)); }, gitValue(noKey)},
+       [](Env& e, V v) { return ErrOf(e.git->StashFiles(e.ctx, e.id, v)); }, gitValue(noKey)},
       {"StashFileCount", Kind::StashRef,
-       [](Env& e, V v) { return errOf(e.git->StashFileCount(e.ctx, e.id, v)); }, gitValue(noKey)},
+       [](Env& e, V v) { return ErrOf(e.git->StashFileCount(e.ctx, e.id, v)); }, gitValue(noKey)},
       {"StashBranchRef", Kind::StashRef,
        [](Env& e, V v) { return e.git->StashBranch(e.ctx, e.id, v, "nb"); }, gitValue(anyLocal)},
       {"StashBranchName", Kind::Ref,
@@ -892,17 +890,17 @@ std::vector<Row> rows() {
       {"ResetSoft", Kind::Revision, [](Env& e, V v) { return e.git->ResetSoft(e.ctx, e.id, v); },
        gitValue(anyLocal)},
       {"ResetMixed", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->ResetMixed(e.ctx, e.id, v)); },
+       [](Env& e, V v) { return ErrOf(e.git->ResetMixed(e.ctx, e.id, v)); },
        gitValue([](V, const std::string& k) { return anyLocal("", k) || k.starts_with("snap:"); })},
       {"ResetHard", Kind::Revision,
-       [](Env& e, V v) { return errOf(e.git->ResetHard(e.ctx, e.id, v)); },
+       [](Env& e, V v) { return ErrOf(e.git->ResetHard(e.ctx, e.id, v)); },
        gitValue([](V, const std::string& k) { return anyLocal("", k) || k.starts_with("snap:"); })},
       {"ContinueOperation", Kind::RepoID,
        [](Env& e, V v) { return e.git->ContinueOperation(e.ctx, v); }, refuses},
       {"SkipOperation", Kind::RepoID, [](Env& e, V v) { return e.git->SkipOperation(e.ctx, v); },
        refuses},
       {"AbortOperation", Kind::RepoID,
-       [](Env& e, V v) { return errOf(e.git->AbortOperation(e.ctx, v)); }, refuses},
+       [](Env& e, V v) { return ErrOf(e.git->AbortOperation(e.ctx, v)); }, refuses},
       {"StartBisect", Kind::Revision,
        [](Env& e, V v) { return e.git->StartBisect(e.ctx, e.id, v); },
        gitValue([](V, const std::string& key) {
@@ -922,7 +920,7 @@ std::vector<Row> rows() {
        }),
        startBisect},
       // Locks and discards.
-      {"Locks", Kind::RepoID, [](Env& e, V v) { return errOf(e.git->Locks(e.ctx, v)); }, refuses},
+      {"Locks", Kind::RepoID, [](Env& e, V v) { return ErrOf(e.git->Locks(e.ctx, v)); }, refuses},
       {"ClearLocks", Kind::RepoID, [](Env& e, V v) { return e.git->ClearLocks(e.ctx, v).Err; },
        refuses},
       {"BatchDiscard", Kind::File,
@@ -934,17 +932,17 @@ std::vector<Row> rows() {
          return out.Err;
        },
        changesFile({"tree"}, {})},
-      {"Discard", Kind::File, [](Env& e, V v) { return errOf(e.git->Discard(e.ctx, e.id, v)); },
+      {"Discard", Kind::File, [](Env& e, V v) { return ErrOf(e.git->Discard(e.ctx, e.id, v)); },
        tree},
       {"DiscardHunk", Kind::File,
-       [](Env& e, V v) { return errOf(e.git->DiscardHunk(e.ctx, e.id, v, 0, "")); }, tree},
+       [](Env& e, V v) { return ErrOf(e.git->DiscardHunk(e.ctx, e.id, v, 0, "")); }, tree},
       {"DiscardLines", Kind::File,
        [](Env& e, V v) {
-         return errOf(e.git->DiscardLines(e.ctx, e.id, v, 0, e.changedLines(v, false), ""));
+         return ErrOf(e.git->DiscardLines(e.ctx, e.id, v, 0, e.changedLines(v, false), ""));
        },
        tree},
       {"DiscardPlan", Kind::File,
-       [](Env& e, V v) { return errOf(e.git->DiscardPlan(e.ctx, e.id, v, {{.Hunk = 0}}, "")); },
+       [](Env& e, V v) { return ErrOf(e.git->DiscardPlan(e.ctx, e.id, v, {{.Hunk = 0}}, "")); },
        tree},
       {"PendingBatch", Kind::RepoID,
        [](Env& e, V v) {
@@ -970,10 +968,10 @@ std::vector<Row> rows() {
        },
        readsAnything, makeSnapshot},
       {"PurgeExpiredSnapshots", Kind::RepoID,
-       [](Env& e, V v) { return errOf(e.git->PurgeExpiredSnapshots(v)); }, readsAnything,
+       [](Env& e, V v) { return ErrOf(e.git->PurgeExpiredSnapshots(v)); }, readsAnything,
        makeSnapshot},
       {"SnapshotDetail", Kind::SnapshotID,
-       [](Env& e, V v) { return errOf(e.git->SnapshotDetail(e.id, v)); }, refuses, makeSnapshot},
+       [](Env& e, V v) { return ErrOf(e.git->SnapshotDetail(e.id, v)); }, refuses, makeSnapshot},
       {"DeleteSnapshot", Kind::SnapshotID,
        [](Env& e, V v) { return e.git->DeleteSnapshot(e.id, v); }, refuses, makeSnapshot},
       {"ExportSnapshotID", Kind::SnapshotID,

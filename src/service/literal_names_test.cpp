@@ -17,6 +17,7 @@
 #include "service/recovery/recovery_fixture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Requests name only the fields that matter; GCC 12 would warn about every
 // field a designated initializer leaves out.
@@ -24,6 +25,8 @@
 
 namespace larkspire::service {
 namespace {
+
+using testing::ErrOf;
 
 using ::larkspire::testing::IsOk;
 
@@ -34,18 +37,13 @@ const std::vector<std::string> kNames = {" lead", "trail ",      "tab\t",   "   
                                          "-rf",   "--",          "0:x.png", ":(glob)*",
                                          "a\nb",  "caf\xC3\xA9", "bad\xFF"};
 // What a trimmed or reinterpreted name would hit instead.
-const std::vector<std::string> kNeighbours = {"lead", "trail", "tab", "x.png", "a", "b"};
+const std::vector<std::string> kNeighbourFiles = {"lead", "trail", "tab", "x.png", "a", "b"};
 
 std::string oldText(size_t i) {
   return fmt::format("old {}\n", i);
 }
 std::string newText(size_t i) {
   return fmt::format("new {}\n", i);
-}
-
-template <typename T>
-base::Err errOf(const base::Result<T>& r) {
-  return r ? nullptr : r.error();
 }
 
 // The names in a folder.
@@ -67,7 +65,7 @@ class ServiceLiteralNamesTest : public RecoveryFixture {
   // its own commit), then every file changed in the work tree.
   void SetUp() override {
     RecoveryFixture::SetUp();
-    for (const std::string& n : kNeighbours) repo_.Write(n, "neighbour " + n + "\n");
+    for (const std::string& n : kNeighbourFiles) repo_.Write(n, "neighbour " + n + "\n");
     repo_.Commit("neighbours");
     for (size_t i = 0; i < kNames.size(); ++i) {
       repo_.Write(kNames[i], oldText(i));
@@ -83,7 +81,7 @@ class ServiceLiteralNamesTest : public RecoveryFixture {
     repo_.Git({"reset", "-q", "--hard", base_});
     repo_.Git({"stash", "clear"});
     for (size_t i = 0; i < kNames.size(); ++i) repo_.Write(kNames[i], newText(i));
-    for (const std::string& n : kNeighbours) repo_.Write(n, "changed " + n + "\n");
+    for (const std::string& n : kNeighbourFiles) repo_.Write(n, "changed " + n + "\n");
   }
 
   void stage(const std::string& name) { repo_.Git({"--literal-pathspecs", "add", "--", name}); }
@@ -194,21 +192,21 @@ std::vector<ServiceLiteralNamesTest::Shard> ServiceLiteralNamesTest::shards() {
       {"Discard",
        {
            {"discard the file",
-            [](Test& t, const std::string& n) { return errOf(t.git_->Discard(t.ctx_, t.id_, n)); },
+            [](Test& t, const std::string& n) { return ErrOf(t.git_->Discard(t.ctx_, t.id_, n)); },
             false, false, false},
            {"discard its hunk",
             [](Test& t, const std::string& n) {
-              return errOf(t.git_->DiscardHunk(t.ctx_, t.id_, n, 0, ""));
+              return ErrOf(t.git_->DiscardHunk(t.ctx_, t.id_, n, 0, ""));
             },
             false, false, false},
            {"discard its lines",
             [](Test& t, const std::string& n) {
-              return errOf(t.git_->DiscardLines(t.ctx_, t.id_, n, 0, {0, 1}, ""));
+              return ErrOf(t.git_->DiscardLines(t.ctx_, t.id_, n, 0, {0, 1}, ""));
             },
             false, false, false},
            {"discard a plan",
             [](Test& t, const std::string& n) {
-              return errOf(t.git_->DiscardPlan(t.ctx_, t.id_, n, {{0, {}}}, ""));
+              return ErrOf(t.git_->DiscardPlan(t.ctx_, t.id_, n, {{0, {}}}, ""));
             },
             false, false, false},
            {"batch discard",
@@ -363,7 +361,8 @@ TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
     EXPECT_EQ(repo_.Read(kNames[i]), taken.contains(kNames[i]) ? newText(i) : oldText(i))
         << base::Quote(kNames[i]);
   }
-  for (const std::string& n : kNeighbours) EXPECT_EQ(repo_.Read(n), "neighbour " + n + "\n") << n;
+  for (const std::string& n : kNeighbourFiles)
+    EXPECT_EQ(repo_.Read(n), "neighbour " + n + "\n") << n;
 
   // A bundle saved under a name with blanks is found and fetched by it.
   const std::vector<std::string> bundles = {"repo.bundle ", "   "};

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using testing::Signal;
 using testutil::Ctx;
 
-std::unique_ptr<Conn> MustOpen(const std::string& path) {
+std::unique_ptr<Conn> MustOpenConn(const std::string& path) {
   auto conn = Conn::Open(path);
   EXPECT_THAT(conn, IsOk());
   return conn ? std::move(*conn) : nullptr;
@@ -33,7 +33,7 @@ std::unique_ptr<Conn> MustOpen(const std::string& path) {
 class StoreConnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conn_ = MustOpen(dir_.Join("conn.db"));
+    conn_ = MustOpenConn(dir_.Join("conn.db"));
     ASSERT_TRUE(conn_);
     ASSERT_TRUE(conn_->Execute(Ctx(), "PRAGMA journal_mode=WAL"));
     ASSERT_TRUE(conn_->Execute(Ctx(), "CREATE TABLE t (k TEXT PRIMARY KEY, v)"));
@@ -194,7 +194,7 @@ TEST_F(StoreConnTest, AWriteWaitsForAnotherConnectionsLock) {
     explicit hookInPlace(Signal& s) { SetBusySleepHookForTesting(s.Hook()); }
     ~hookInPlace() { SetBusySleepHookForTesting(nullptr); }
   } hook(sleeping);
-  auto writing = MustOpen(dir_.Join("conn.db"));  // opened with the hook in place
+  auto writing = MustOpenConn(dir_.Join("conn.db"));  // opened with the hook in place
   ASSERT_TRUE(writing);
   testutil::TurnHolder holder(
       *conn_, "INSERT INTO t (k) VALUES ('holder')");  // BEGIN IMMEDIATE: the write lock

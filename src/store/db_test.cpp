@@ -23,21 +23,18 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::store {
 namespace {
+
+using testing::ModeOf;
 
 using ::larkspire::testing::IsOk;
 
 using testutil::Ctx;
 using testutil::MustOpen;
 using testutil::MustVersion;
-
-mode_t modeOf(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 // Makes path impossible to open for writing while it lives, for root too:
 // mode 0400, and for root also the immutable attribute (permissions do not
@@ -96,8 +93,8 @@ TEST_F(StoreDBTest, NewFileGetsTheWholeSchema) {
                              "SELECT COUNT(*) FROM sqlite_master "
                              "WHERE type = 'index' AND sql IS NOT NULL"),
             "0");  // no indexes besides the primary keys
-  EXPECT_EQ(modeOf(dir_.Join("data")), 0755u);
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(ModeOf(dir_.Join("data")), 0755u);
+  EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(ListBackups(dir_.Join("data/app/backups"))->size(), 0u);  // nothing to back up
 
   ASSERT_OK_AND_ASSIGN(auto health, db->Health(Ctx()));

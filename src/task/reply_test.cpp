@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kGenerous = 30s;
+constexpr auto kGenerousClose = 30s;
 
 // Hands every callable to inner and tells the test once the first was handed over.
 struct Announcing final : Executor {
@@ -79,7 +79,7 @@ TEST(TaskReplyTest, ResultReachesDoneOnTheExecutorsThread) {
           ++calls;
         });
     ASSERT_TRUE(main->RunNext());
-    EXPECT_FALSE(runner->Close(kGenerous));
+    EXPECT_FALSE(runner->Close(kGenerousClose));
 
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(doneThread, std::this_thread::get_id());
@@ -102,7 +102,7 @@ TEST(TaskReplyTest, CancelledWorkRepliesWithItsContextsError) {
   const std::vector<Case> cases = {
       {"its cancel function", [](Runner&, const base::CancelFunc& cancel) { cancel(); }},
       {"closing the runner",
-       [](Runner& runner, const base::CancelFunc&) { EXPECT_FALSE(runner.Close(kGenerous)); }},
+       [](Runner& runner, const base::CancelFunc&) { EXPECT_FALSE(runner.Close(kGenerousClose)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +120,7 @@ TEST(TaskReplyTest, CancelledWorkRepliesWithItsContextsError) {
     started.get_future().wait();
     c.cancel(*runner, cancel);
     EXPECT_EQ(replied.get_future().get(), base::Canceled);
-    EXPECT_FALSE(runner->Close(kGenerous));
+    EXPECT_FALSE(runner->Close(kGenerousClose));
     cancel();  // after the work ended: nothing happens
   }
 }
@@ -145,7 +145,7 @@ TEST(TaskReplyTest, CancellingOneTaskLeavesTheOthersRunning) {
   cancelSecond();
   ASSERT_TRUE(main->RunNext());
   EXPECT_EQ(second, base::Canceled);
-  EXPECT_FALSE(runner->Close(kGenerous));
+  EXPECT_FALSE(runner->Close(kGenerousClose));
 }
 
 TEST(TaskReplyTest, InlineExecutorRunsDoneBeforeTheTaskEnds) {
@@ -167,7 +167,7 @@ TEST(TaskReplyTest, InlineExecutorRunsDoneBeforeTheTaskEnds) {
       });
   // Close returns once every task has ended, and a task ends only after its
   // completion ran: nothing else to wait for.
-  EXPECT_FALSE(runner->Close(kGenerous));
+  EXPECT_FALSE(runner->Close(kGenerousClose));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(got, "clean");
   EXPECT_EQ(doneThread, workThread);
@@ -184,7 +184,7 @@ TEST(TaskReplyTest, TaskRunsUntilItsCompletionRanOrWasDropped) {
   // The reply waits in the queue, so the task still counts as running.
   EXPECT_EQ(runner->Close(200ms), ErrShutdownTimeout);
   ASSERT_TRUE(main->RunNext());
-  EXPECT_FALSE(runner->Close(kGenerous));
+  EXPECT_FALSE(runner->Close(kGenerousClose));
   EXPECT_EQ(calls, 1);
 
   // A loop that stops drops the queued reply and refuses later ones: the
@@ -195,7 +195,7 @@ TEST(TaskReplyTest, TaskRunsUntilItsCompletionRanOrWasDropped) {
   announcing->posted.get_future().wait();
   main->Stop();
   later->GoAndReply("git.fetch", nothing, main, count);
-  EXPECT_FALSE(later->Close(kGenerous));
+  EXPECT_FALSE(later->Close(kGenerousClose));
   EXPECT_EQ(calls, 1);
 }
 
@@ -210,7 +210,7 @@ TEST(TaskReplyTest, WorkWithoutCompletionStillRuns) {
       },
       std::make_shared<testing::QueueExecutor>(), nullptr);
   ran.get_future().wait();
-  EXPECT_FALSE(runner->Close(kGenerous));
+  EXPECT_FALSE(runner->Close(kGenerousClose));
 }
 
 }  // namespace

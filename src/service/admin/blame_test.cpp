@@ -13,18 +13,17 @@
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::Trimmed;
 
 using ::testing::ElementsAre;
 using testing::HasCode;
 using ::testing::IsEmpty;
 using testing::IsOk;
-
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
 
 // The commit hashes of a blame, line by line.
 std::vector<std::string> hashes(const std::vector<model::BlameLine>& lines) {
@@ -57,9 +56,9 @@ TEST_F(ServiceBlameTest, BlamesTheWorkTreeAndRevisions) {
   EXPECT_EQ(one.Line, 1);
   EXPECT_EQ(one.Text, "one");
   EXPECT_EQ(one.Summary, "first subject");
-  EXPECT_EQ(one.Author, trimmed(repo_.Git({"log", "-1", "--format=%an", first_})));
-  EXPECT_EQ(one.Email, trimmed(repo_.Git({"log", "-1", "--format=%ae", first_})));
-  EXPECT_EQ(one.Time.Unix(), std::stoll(trimmed(repo_.Git({"log", "-1", "--format=%at", first_}))));
+  EXPECT_EQ(one.Author, Trimmed(repo_.Git({"log", "-1", "--format=%an", first_})));
+  EXPECT_EQ(one.Email, Trimmed(repo_.Git({"log", "-1", "--format=%ae", first_})));
+  EXPECT_EQ(one.Time.Unix(), std::stoll(Trimmed(repo_.Git({"log", "-1", "--format=%at", first_}))));
   EXPECT_EQ((*lines)[1].Text, "  two");
 
   // At a revision; ignoring whitespace hands the reindented line back.

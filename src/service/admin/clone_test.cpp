@@ -13,6 +13,7 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 #include "testing/wait.h"
 
 // Requests name only the fields that matter; GCC 12 would warn about every
@@ -22,12 +23,10 @@
 namespace larkspire::service {
 namespace {
 
+using testing::PathExists;
+
 using testing::HasCode;
 using testing::IsOk;
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
 
 std::string gitIn(const std::string& dir, const std::vector<std::string>& args) {
   auto run = testing::RunGit(dir, args);
@@ -131,10 +130,10 @@ TEST_F(ServiceCloneTest, RefusesAndFails) {
     SCOPED_TRACE(c.name);
     EXPECT_THAT(git_->Clone(ctx_, c.req), HasCode(c.code, "git.clone", c.msg));
   }
-  EXPECT_FALSE(exists(victim));
-  EXPECT_FALSE(exists(fresh));
-  EXPECT_TRUE(exists(hidden + "/.keep"));
-  EXPECT_TRUE(exists(emptyDir));
+  EXPECT_FALSE(PathExists(victim));
+  EXPECT_FALSE(PathExists(fresh));
+  EXPECT_TRUE(PathExists(hidden + "/.keep"));
+  EXPECT_TRUE(PathExists(emptyDir));
   EXPECT_EQ(base::ReadFile(file).value_or(""), "mine");
 }
 
@@ -157,14 +156,14 @@ TEST_F(ServiceCloneTest, CancelledMidwayLeavesNothingBehind) {
     });
     // Git makes the repository, with the URL in its configuration, before it
     // contacts the remote.
-    EXPECT_TRUE(testing::WaitUntil([&] { return exists(dest + "/.git/config"); }));
+    EXPECT_TRUE(testing::WaitUntil([&] { return PathExists(dest + "/.git/config"); }));
     cancel();
     clone.join();
 
     EXPECT_THAT(result, HasCode("cancelled", "git.clone", ""));
     EXPECT_EQ(std::string(result.error().what()).find("s3cret"), std::string::npos);
-    EXPECT_EQ(exists(dest), existed);
-    EXPECT_FALSE(exists(dest + "/.git"));
+    EXPECT_EQ(PathExists(dest), existed);
+    EXPECT_FALSE(PathExists(dest + "/.git"));
     EXPECT_FALSE(registered(dest));
   }
 }
@@ -246,7 +245,7 @@ TEST_F(ServiceCloneTest, FailureShowsNoCredential) {
     EXPECT_EQ(ce->Stderr.find("s3cret"), std::string::npos) << ce->Stderr;
     EXPECT_EQ(base::Join(ce->Args, " ").find("s3cret"), std::string::npos);
     EXPECT_NE(ce->Stderr.find("127.0.0.1"), std::string::npos) << "git's text is kept";
-    EXPECT_FALSE(exists(scratch_.Join("app")));
+    EXPECT_FALSE(PathExists(scratch_.Join("app")));
   }
 }
 
@@ -280,7 +279,7 @@ TEST_F(ServiceCloneTest, InitMakesAnEmptyRepositoryOnMain) {
     SCOPED_TRACE(c.path);
     EXPECT_THAT(git_->Init(ctx_, c.path), HasCode(c.code, "git.init", c.msg));
   }
-  EXPECT_FALSE(exists(full + "/.git"));
+  EXPECT_FALSE(PathExists(full + "/.git"));
   EXPECT_EQ(base::ReadFile(file).value_or(""), "mine");
 }
 

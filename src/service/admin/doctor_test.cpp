@@ -17,9 +17,12 @@
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::EntryExists;
 
 using ::larkspire::testing::HasCode;
 using ::larkspire::testing::IsOk;
@@ -54,11 +57,6 @@ void writeSparse(const std::string& path, int64_t size) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, size), 0);
   ::close(fd);
-}
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
 }
 
 class ServiceDoctorTest : public ServiceRepoFixture {
@@ -99,7 +97,7 @@ TEST_F(ServiceDoctorTest, DanglingObjectStaleLockAndMissingLFSObject) {
   repo_.Write(".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text\n");
   repo_.Write("big.bin", kPointer);
   repo_.Commit("lfs file");
-  ASSERT_FALSE(exists(repo_.Path(".git/lfs/objects")));
+  ASSERT_FALSE(EntryExists(repo_.Path(".git/lfs/objects")));
   // A dangling blob, a lock and a temporary pack left by a crashed Git.
   testing::RunGit(repo_.Root(), {"hash-object", "-w", "--stdin"}, "nobody points at me\n");
   repo_.Write(".git/index.lock", "");
@@ -116,8 +114,8 @@ TEST_F(ServiceDoctorTest, DanglingObjectStaleLockAndMissingLFSObject) {
   EXPECT_EQ(r.Findings[1].Count, 1);
   EXPECT_EQ(r.Findings[1].Action, "lfs-pull");
   // The scan read around the lock and left everything as it was.
-  EXPECT_TRUE(exists(repo_.Path(".git/index.lock")));
-  EXPECT_TRUE(exists(repo_.Path(".git/objects/pack/tmp_pack_ab12cd")));
+  EXPECT_TRUE(EntryExists(repo_.Path(".git/index.lock")));
+  EXPECT_TRUE(EntryExists(repo_.Path(".git/objects/pack/tmp_pack_ab12cd")));
 }
 
 TEST_F(ServiceDoctorTest, LFSUse) {

@@ -16,6 +16,7 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Requests name only the fields that matter.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -23,19 +24,17 @@
 namespace larkspire::service {
 namespace {
 
+using testing::Trimmed;
+
 using ::testing::_;
 using ::testing::ElementsAre;
 using testing::HasCode;
 using testing::IsOk;
 using ::testing::UnorderedElementsAreArray;
 
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
-
 // The object a ref names in repo; empty when it does not exist.
 std::string ref(const testing::TempRepo& repo, const std::string& name) {
-  return trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
+  return Trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -46,7 +45,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 std::string shortHash(const testing::TempRepo& repo, const std::string& rev) {
-  return trimmed(repo.Git({"rev-parse", "--short", rev}));
+  return Trimmed(repo.Git({"rev-parse", "--short", rev}));
 }
 
 // The raw message of a tag object (everything after its header).
@@ -116,7 +115,7 @@ TEST_F(ServiceTagsTest, ListsLightweightAndAnnotatedTags) {
   EXPECT_EQ(light.Tagger, "");
   EXPECT_EQ(light.Message, "first");
   EXPECT_EQ(light.Time.Unix(),
-            std::stoll(trimmed(repo_.Git({"log", "-1", "--format=%ct", first_}))));
+            std::stoll(Trimmed(repo_.Git({"log", "-1", "--format=%ct", first_}))));
 
   const model::Tag& v1 = (*tags)[1];
   EXPECT_EQ(v1.Name, "v1");
@@ -139,7 +138,7 @@ TEST_F(ServiceTagsTest, CreatesAndDeletesTags) {
 
   ASSERT_THAT(git_->Tag(ctx_, req("v1", first_, "Release one", true)), IsOk());
   EXPECT_EQ(ref(repo_, "refs/tags/v1^{commit}"), first_);
-  EXPECT_EQ(trimmed(repo_.Git({"cat-file", "-t", "v1"})), "tag");
+  EXPECT_EQ(Trimmed(repo_.Git({"cat-file", "-t", "v1"})), "tag");
 
   ASSERT_THAT(git_->Tag(ctx_, req("v1", {}, {}, false, false, true)), IsOk());
   EXPECT_EQ(ref(repo_, "refs/tags/v1"), "");
@@ -204,7 +203,7 @@ TEST_F(ServiceTagsTest, RenamesAnnotatedTagsWithTheirMessageAndCommit) {
   ASSERT_THAT(git_->RenameTag(ctx_, id_, " v1 ", "release-1"), IsOk());
   EXPECT_EQ(ref(repo_, "refs/tags/v1"), "");
   EXPECT_EQ(ref(repo_, "refs/tags/release-1^{commit}"), first_);
-  EXPECT_EQ(trimmed(repo_.Git({"cat-file", "-t", "release-1"})), "tag");
+  EXPECT_EQ(Trimmed(repo_.Git({"cat-file", "-t", "release-1"})), "tag");
   EXPECT_EQ(tagObjectMessage(repo_, "release-1"), message);
 
   ASSERT_THAT(git_->RenameTag(ctx_, id_, "light", "lighter"), IsOk());

@@ -20,22 +20,20 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::ErrOf;
 
 using ::larkspire::testing::IsOk;
 
 namespace code = model::push_code;
 
-template <class T>
-base::Err errOf(const base::Result<T>& r) {
-  return r ? base::Err() : r.error();
-}
-
 // ---- tokens ----
 
-pushKey keyOf(uint8_t seed) {
+pushKey gateKeyOf(uint8_t seed) {
   pushKey key{};
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(seed + i);
   return key;
@@ -78,7 +76,7 @@ TEST(ServicePushTokenTest, Base64URLRoundTripsAndDecodesStrictly) {
 }
 
 TEST(ServicePushTokenTest, TokenIsTheReadablePayloadAndItsSignature) {
-  std::string token = signPushApproval(keyOf(1), samplePayload());
+  std::string token = signPushApproval(gateKeyOf(1), samplePayload());
   size_t dot = token.find('.');
   ASSERT_NE(dot, std::string::npos);
   EXPECT_EQ(base64URLDecode(token.substr(0, dot)),
@@ -89,25 +87,25 @@ TEST(ServicePushTokenTest, TokenIsTheReadablePayloadAndItsSignature) {
                 std::string(64, 'a') + R"(","level":"confirmed","issued":1700000000})");
   EXPECT_EQ(base64URLDecode(token.substr(dot + 1))->size(), 32u);
 
-  auto opened = openPushApproval(keyOf(1), token);
+  auto opened = openPushApproval(gateKeyOf(1), token);
   ASSERT_TRUE(opened);
   EXPECT_TRUE(pushApprovalCovers(*opened, "/work/repo", samplePayload().Target,
                                  samplePayload().Head, samplePayload().Issued));
 }
 
 TEST(ServicePushTokenTest, AnyChangedCharacterOrAnotherKeyIsRefused) {
-  const std::string token = signPushApproval(keyOf(1), samplePayload());
-  ASSERT_TRUE(openPushApproval(keyOf(1), token));
-  EXPECT_FALSE(openPushApproval(keyOf(2), token)) << "another window's key";
+  const std::string token = signPushApproval(gateKeyOf(1), samplePayload());
+  ASSERT_TRUE(openPushApproval(gateKeyOf(1), token));
+  EXPECT_FALSE(openPushApproval(gateKeyOf(2), token)) << "another window's key";
   for (size_t i = 0; i < token.size(); ++i) {
     if (token[i] == '.') continue;
     std::string changed = token;
     changed[i] = token[i] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(openPushApproval(keyOf(1), changed)) << "character " << i;
+    EXPECT_FALSE(openPushApproval(gateKeyOf(1), changed)) << "character " << i;
   }
   for (std::string broken : {token.substr(0, token.find('.')), token + ".", "." + token,
                              std::string(), std::string(".")}) {
-    EXPECT_FALSE(openPushApproval(keyOf(1), broken)) << broken;
+    EXPECT_FALSE(openPushApproval(gateKeyOf(1), broken)) << broken;
   }
 }
 
@@ -139,7 +137,7 @@ TEST(ServicePushTokenTest, CoversOnlyTheSamePushWithinItsWindow) {
     SCOPED_TRACE(c.name);
     pushApprovalPayload signedFor = p;
     if (c.change) c.change(signedFor);
-    auto opened = openPushApproval(keyOf(3), signPushApproval(keyOf(3), signedFor));
+    auto opened = openPushApproval(gateKeyOf(3), signPushApproval(gateKeyOf(3), signedFor));
     ASSERT_TRUE(opened);
     EXPECT_EQ(pushApprovalCovers(*opened, p.RepoID, p.Target, p.Head, p.Issued + c.age), c.covers);
   }
@@ -149,7 +147,7 @@ TEST(ServicePushTokenTest, NamesThatAreNotUTF8StillMatchThemselves) {
   pushApprovalPayload p = samplePayload();
   p.RepoID = "/work/caf\xe9";
   p.Target.Branch = "f\xff";
-  auto opened = openPushApproval(keyOf(4), signPushApproval(keyOf(4), p));
+  auto opened = openPushApproval(gateKeyOf(4), signPushApproval(gateKeyOf(4), p));
   ASSERT_TRUE(opened);
   EXPECT_TRUE(pushApprovalCovers(*opened, p.RepoID, p.Target, p.Head, p.Issued));
 }
@@ -157,7 +155,7 @@ TEST(ServicePushTokenTest, NamesThatAreNotUTF8StillMatchThemselves) {
 // ---- the gate against real repositories ----
 
 constexpr const char* kAWSKeyLine = "key id: AKIAQWERTYUIOPASDFGH\n";
-constexpr const char* kPrivateKey =
+constexpr const char* kPrivateKeyHeader =
     "-----BEGIN RSA PRIVATE "
     "KEY-----\nMIIBOgIBAAJBAKj34GkxFhD90vcNLYLInFEX6Ppy1tPf9Cnzj4p4WGeKLs1Pt8Qu\n"
     "-----END RSA PRIVATE KEY-----\n";
@@ -220,7 +218,7 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
     bool overridable;
   } cases[] = {
       {"cloud key id", kAWSKeyLine, true},
-      {"private key", kPrivateKey, false},
+      {"private key", kPrivateKeyHeader, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,7 +238,7 @@ TEST_F(ServicePushGateTest, SecretsNeedAConfirmationThatOnlyOverridableFindingsG
 
     auto approval = git_->ConfirmPush(ctx_, plan, {.Phrase = " PUSH ", .AcceptWarnings = true});
     if (!c.overridable) {
-      EXPECT_THAT(errOf(approval),
+      EXPECT_THAT(ErrOf(approval),
                   testing::HasCode("push_preflight_blocked", "git.push.gate",
                                    "the report contains a non-overridable finding"));
       EXPECT_EQ(remoteTip(), published);
@@ -332,7 +330,7 @@ TEST_F(ServicePushGateTest, ContentOutOfTheUsualReachIsScannedOrNeverClean) {
     EXPECT_EQ(remoteTip(), published);
     if (c.code == code::Incomplete) {
       // The user has to accept what the scan did not read.
-      EXPECT_THAT(errOf(git_->ConfirmPush(ctx_, plan, {.Phrase = "", .AcceptWarnings = false})),
+      EXPECT_THAT(ErrOf(git_->ConfirmPush(ctx_, plan, {.Phrase = "", .AcceptWarnings = false})),
                   testing::HasCode("push_preflight_confirm", "git.push.gate",
                                    "warnings need explicit confirmation"));
     }
@@ -417,7 +415,7 @@ TEST_F(ServicePushGateTest, ConfirmationRefusesWhatWasNotReviewed) {
     model::PushConfirm confirm{.Phrase = "push", .AcceptWarnings = true};
     c.change(p, confirm);
     auto approval = git_->ConfirmPush(ctx_, p, confirm);
-    EXPECT_THAT(errOf(approval), testing::HasCode(c.code, "git.push.gate", c.msg));
+    EXPECT_THAT(ErrOf(approval), testing::HasCode(c.code, "git.push.gate", c.msg));
   }
   model::PushPlan other = plan;
   other.Report.Base = "somewhere/else";

@@ -30,7 +30,7 @@ namespace kind = model::push_target_kind;
 
 // A fake cloud access key id and the opening of a private key: test data,
 // not secrets.
-const std::string kCloudKey = "AKIA" + std::string("Q3ZB7XK2M9WPL4TD");
+const std::string kCloudKeyLine = "AKIA" + std::string("Q3ZB7XK2M9WPL4TD");
 const std::string kKeyBlock =
     "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
     "-----END OPENSSH PRIVATE KEY-----\n";
@@ -156,7 +156,7 @@ TEST_F(ServicePushPreflightTest, SecretsBlockAndAreNeverCarried) {
   repo_.Write(".gitattributes", "*.env diff=hide\n");
   repo_.Git({"config", "diff.hide.textconv", "true"});
   repo_.Git({"config", "diff.external", "true"});
-  repo_.Write("config/aws.env", "region = eu-west-1\naws_access_key_id = " + kCloudKey + "\n");
+  repo_.Write("config/aws.env", "region = eu-west-1\naws_access_key_id = " + kCloudKeyLine + "\n");
   repo_.Write("deploy/id_ed25519", kKeyBlock);
   repo_.Commit("add deployment");
   const std::string id = open(repo_);
@@ -175,7 +175,7 @@ TEST_F(ServicePushPreflightTest, SecretsBlockAndAreNeverCarried) {
   for (const auto& i : r.Issues) carried += issueText(i) + "\n";
   carried += traces(id);
   for (const std::string& part :
-       {kCloudKey, kCloudKey.substr(4), std::string("b3BlbnNzaC1rZXkt")}) {
+       {kCloudKeyLine, kCloudKeyLine.substr(4), std::string("b3BlbnNzaC1rZXkt")}) {
     EXPECT_EQ(carried.find(part), std::string::npos) << part;
   }
 }
@@ -291,11 +291,11 @@ std::string utf16(std::string_view ascii, bool bom) {
 TEST_F(ServicePushPreflightTest, MessagesAndUTF16FilesAreScanned) {
   publish();
   // A key in a UTF-16 file that was published already is not reported again.
-  repo_.CommitFile("old16.txt", utf16("a\nkey=" + kCloudKey + "\n", true), "old");
+  repo_.CommitFile("old16.txt", utf16("a\nkey=" + kCloudKeyLine + "\n", true), "old");
   repo_.Git({"push", "-q", "origin", "main"});
-  repo_.CommitFile("old16.txt", utf16("a\nkey=" + kCloudKey + "\nb\n", true), "more");
-  repo_.CommitFile("bom16.txt", utf16("x\nkey=" + kCloudKey + "\n", true), "bom");
-  repo_.CommitFile("bare16.txt", utf16("key=" + kCloudKey + "\n", false), "bare");
+  repo_.CommitFile("old16.txt", utf16("a\nkey=" + kCloudKeyLine + "\nb\n", true), "more");
+  repo_.CommitFile("bom16.txt", utf16("x\nkey=" + kCloudKeyLine + "\n", true), "bom");
+  repo_.CommitFile("bare16.txt", utf16("key=" + kCloudKeyLine + "\n", false), "bare");
   // A lone surrogate after the mark: not readable text.
   repo_.CommitFile("bad16.txt",
                    std::string("\xFF\xFE"
@@ -303,7 +303,7 @@ TEST_F(ServicePushPreflightTest, MessagesAndUTF16FilesAreScanned) {
                                8) +
                        utf16("z\n", false),
                    "bad");
-  repo_.Git({"commit", "-q", "--allow-empty", "-m", "Deploy\n\nwith " + kCloudKey});
+  repo_.Git({"commit", "-q", "--allow-empty", "-m", "Deploy\n\nwith " + kCloudKeyLine});
   const std::string commit = repo_.Head().substr(0, 12);
 
   ASSERT_OK_AND_ASSIGN(auto plan, prepare());
@@ -315,7 +315,7 @@ TEST_F(ServicePushPreflightTest, MessagesAndUTF16FilesAreScanned) {
 
   // A tag on a published commit still carries its message.
   repo_.Git({"push", "-q", "origin", "main"});
-  repo_.Git({"tag", "-a", "-m", "Release\n\ntoken " + kCloudKey, "v9"});
+  repo_.Git({"tag", "-a", "-m", "Release\n\ntoken " + kCloudKeyLine, "v9"});
   ASSERT_OK_AND_ASSIGN(auto tagged, prepare(target(kind::Tag, "", "v9")));
   EXPECT_EQ(tagged.Report.Commits, 0);
   ASSERT_EQ(tagged.Report.Tags.size(), 1u);
@@ -330,7 +330,7 @@ TEST_F(ServicePushPreflightTest, MessagesAndUTF16FilesAreScanned) {
 TEST_F(ServicePushPreflightTest, TagPushesScanOnlyUnpublishedTags) {
   publish();
   repo_.Git({"tag", "v1"});
-  repo_.CommitFile("keys.env", "aws_access_key_id=" + kCloudKey + "\n", "keys");
+  repo_.CommitFile("keys.env", "aws_access_key_id=" + kCloudKeyLine + "\n", "keys");
   repo_.Git({"tag", "-a", "-m", "release", "v2"});
 
   ASSERT_OK_AND_ASSIGN(auto published, prepare(target(kind::Tag, "", "v1")));

@@ -19,10 +19,14 @@
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
+#include "testing/test_helpers.h"
 #include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::EntryExists;
+using testing::EntryModeOf;
 
 using ::larkspire::testing::IsOkAndHolds;
 
@@ -37,17 +41,6 @@ using ::testing::StartsWith;
 
 using Paths = std::vector<std::string>;
 using States = std::map<std::string, std::string>;
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-mode_t modeOf(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -93,8 +86,8 @@ TEST_F(ServiceBatchJournalTest, JournalIsOnePrivateCompactFilePerRepository) {
   const std::string path = svc_.journal().journalPath(repo);
   ASSERT_OK_AND_ASSIGN(auto journal, svc_.journal().startBatchJournal(repo, {"b.txt", "a.txt"}));
   EXPECT_EQ(namesIn(journalDir()), Paths{cases[0].name});  // no temporary file left beside it
-  EXPECT_EQ(modeOf(journalDir()), 0700);
-  EXPECT_EQ(modeOf(path), 0600);
+  EXPECT_EQ(EntryModeOf(journalDir()), 0700);
+  EXPECT_EQ(EntryModeOf(path), 0600);
 
   // Paths keep their order, status keys are sorted, times are UTC.
   const std::string text = base::ReadFile(path).value_or("");
@@ -198,7 +191,7 @@ TEST_F(ServiceBatchJournalTest, PendingBatchFindsOnlyThisRepositorysUnfinishedBa
   }
 
   ASSERT_FALSE(git_->ClearBatchJournal(repo));
-  EXPECT_FALSE(exists(path));
+  EXPECT_FALSE(EntryExists(path));
   EXPECT_FALSE(git_->ClearBatchJournal(repo));  // nothing to clear
 
   // Anything but a regular file is a read failure; a FIFO is never waited on.
@@ -235,8 +228,8 @@ TEST(ServiceBatchJournalFolderTest, WithoutADatabaseTheFolderIsPrivateToTheUser)
     ASSERT_EQ(::unlink(c.want.c_str()), 0);
     auto journal = git.journal().startBatchJournal("/r", {"a.txt"});
     ASSERT_THAT(journal, IsOk());
-    EXPECT_EQ(modeOf(c.want), 0700u);
-    EXPECT_EQ(modeOf(git.journal().journalPath("/r")), 0600u);
+    EXPECT_EQ(EntryModeOf(c.want), 0700u);
+    EXPECT_EQ(EntryModeOf(git.journal().journalPath("/r")), 0600u);
   }
 }
 
@@ -268,7 +261,7 @@ TEST_F(ServiceBatchJournalTest, NothingToDiscardSkipsEveryPathWithoutSnapshotOrJ
   EXPECT_THAT(out.Succeeded, IsEmpty());
   EXPECT_THAT(out.Failed, IsEmpty());
   EXPECT_THAT(snaps, IsEmpty());
-  EXPECT_FALSE(exists(journalDir()));
+  EXPECT_FALSE(EntryExists(journalDir()));
   ASSERT_OK_AND_ASSIGN(auto listed, git_->Snapshots(id_));
   EXPECT_THAT(listed, IsEmpty());
   expectSame(before, capture());
@@ -288,8 +281,8 @@ TEST_F(ServiceBatchJournalTest, DiscardsEveryChosenFileAfterOneSnapshotOfThemAll
   EXPECT_TRUE(out.Complete());
   EXPECT_FALSE(out.Locked);
   EXPECT_EQ(repo_.Git({"status", "--porcelain", "--untracked-files=all"}), "");
-  EXPECT_FALSE(exists(repo_.Path("new.txt")));
-  EXPECT_FALSE(exists(svc_.journal().journalPath(id_)));
+  EXPECT_FALSE(EntryExists(repo_.Path("new.txt")));
+  EXPECT_FALSE(EntryExists(svc_.journal().journalPath(id_)));
 
   ASSERT_EQ(snaps.size(), 1u);
   EXPECT_EQ(snaps[0].Kind, "abort");
@@ -336,7 +329,7 @@ TEST_F(ServiceBatchJournalTest, TheJournalExistsOnlyWhileTheBatchRuns) {
       return during.has_value();
     });
     snapshotsDuring = git_->Snapshots(id_).value_or(std::vector<model::Snapshot>{});
-    untouchedDuring = exists(repo_.Path("new.txt")) && repo_.Read("a.txt") == "a2\n";
+    untouchedDuring = EntryExists(repo_.Path("new.txt")) && repo_.Read("a.txt") == "a2\n";
     held.unlock();
     batch.join();
   }
@@ -356,7 +349,7 @@ TEST_F(ServiceBatchJournalTest, TheJournalExistsOnlyWhileTheBatchRuns) {
   EXPECT_EQ(result.Outcome.Succeeded, (Paths{"new.txt", "a.txt"}));
   ASSERT_OK_AND_ASSIGN(auto after, git_->PendingBatch(id_));
   EXPECT_FALSE(after.Found);
-  EXPECT_FALSE(exists(svc_.journal().journalPath(id_)));
+  EXPECT_FALSE(EntryExists(svc_.journal().journalPath(id_)));
 }
 
 TEST_F(ServiceBatchJournalTest, AFileEditedWhileTheBatchRunsIsLeftAsItIs) {
@@ -419,9 +412,9 @@ TEST_F(ServiceBatchJournalTest, AFailedPathDoesNotStopTheBatch) {
   EXPECT_THAT(out.FailureReason("a.txt"), HasSubstr("index.lock': File exists"));
   EXPECT_TRUE(out.Locked);
   EXPECT_EQ(repo_.Read("a.txt"), "a2\n");
-  EXPECT_FALSE(exists(repo_.Path("new.txt")));
+  EXPECT_FALSE(EntryExists(repo_.Path("new.txt")));
   EXPECT_EQ(snaps.size(), 1u);
-  EXPECT_FALSE(exists(svc_.journal().journalPath(id_)));
+  EXPECT_FALSE(EntryExists(svc_.journal().journalPath(id_)));
 }
 
 TEST_F(ServiceBatchJournalTest, AJournalThatCannotBeWrittenStopsTheBatchBeforeAnyChange) {
@@ -437,7 +430,7 @@ TEST_F(ServiceBatchJournalTest, AJournalThatCannotBeWrittenStopsTheBatchBeforeAn
   EXPECT_THAT(out.Failed, IsEmpty());
   expectSame(before, capture());
   // The snapshot taken first is gone again: its copies and its metadata.
-  ASSERT_TRUE(exists(trash()));
+  ASSERT_TRUE(EntryExists(trash()));
   EXPECT_THAT(namesIn(trash()), IsEmpty());
   ASSERT_OK_AND_ASSIGN(auto listed, git_->Snapshots(id_));
   EXPECT_THAT(listed, IsEmpty());

@@ -15,17 +15,16 @@
 #include "base/strings.h"
 #include "service/recovery/recovery_fixture.h"
 #include "testing/matchers.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
 
+using testing::Trimmed;
+
 using ::larkspire::testing::IsOk;
 
 using ::testing::IsEmpty;
-
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
 
 // Lines l1 … l20, one of them replaced.
 std::string twentyLines(int replaced = 0, const std::string& with = {}) {
@@ -42,7 +41,7 @@ class IndexSnapshotTest : public RecoveryFixture {
     return list ? *list : std::vector<model::Snapshot>{};
   }
 
-  std::string rev(const std::string& name) const { return trimmed(repo_.Git({"rev-parse", name})); }
+  std::string rev(const std::string& name) const { return Trimmed(repo_.Git({"rev-parse", name})); }
 
   // Files committed before commitBase, each then changed so that its staged
   // version differs from the work tree in another way.
@@ -89,12 +88,12 @@ TEST_P(IndexSnapshotRestoreTest, GivesBackTheIndexTheResetReplaced) {
   stageMore();
   open();
   const repoSnapshot before = capture();
-  const std::string head = rev(trimmed(c.target));
+  const std::string head = rev(Trimmed(c.target));
 
   ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetMixed(ctx_, id_, c.target));
   EXPECT_EQ(snap.Kind, model::snapshot_kind::Abort);
   EXPECT_EQ(snap.Action, model::snapshot_action::ResetMixed);
-  EXPECT_EQ(snap.Path, "larkspire: mixed reset " + trimmed(c.target));
+  EXPECT_EQ(snap.Path, "larkspire: mixed reset " + Trimmed(c.target));
   EXPECT_GT(snap.Files, 1);
   EXPECT_EQ(rev("HEAD"), head);
   EXPECT_EQ(readTree(repo_.Root()), before.tree);  // the reset left the work tree alone

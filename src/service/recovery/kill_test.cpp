@@ -68,18 +68,19 @@ constexpr int kFolders = 8;
 constexpr int kFilesPerFolder = 25;
 constexpr size_t kLargeBytes = size_t{2} << 20;
 
-enum class Act { Discard, Batch, ResetHard, Restore };
-constexpr std::array kActs = {Act::Discard, Act::Batch, Act::ResetHard, Act::Restore};
+enum class KilledAct { Discard, Batch, ResetHard, Restore };
+constexpr std::array kKilledActs = {KilledAct::Discard, KilledAct::Batch, KilledAct::ResetHard,
+                                    KilledAct::Restore};
 
-const char* actName(Act a) {
+const char* actName(KilledAct a) {
   switch (a) {
-    case Act::Discard:
+    case KilledAct::Discard:
       return "discard";
-    case Act::Batch:
+    case KilledAct::Batch:
       return "batch";
-    case Act::ResetHard:
+    case KilledAct::ResetHard:
       return "reset-hard";
-    case Act::Restore:
+    case KilledAct::Restore:
       return "restore";
   }
   return "?";
@@ -486,17 +487,17 @@ class KillTest : public RecoveryFixture {
 
   // The child's arguments for act; for a restore, the snapshot a source
   // action run here left.
-  std::vector<std::string> childArgs(const round& r, Act act, const std::string& target) {
+  std::vector<std::string> childArgs(const round& r, KilledAct act, const std::string& target) {
     std::vector<std::string> args = {data_.Join("app.db"), r.repo->Root(), actName(act)};
     switch (act) {
-      case Act::Discard:
-      case Act::Restore:
+      case KilledAct::Discard:
+      case KilledAct::Restore:
         args.push_back(target);
         break;
-      case Act::Batch:
+      case KilledAct::Batch:
         args.push_back(pathsFile(r));
         break;
-      case Act::ResetHard:
+      case KilledAct::ResetHard:
         args.push_back("HEAD");
         break;
     }
@@ -504,25 +505,25 @@ class KillTest : public RecoveryFixture {
   }
 
   // Runs source here and returns the id of the snapshot it left.
-  std::string snapshotBy(const round& r, Act source, const std::string& target) {
+  std::string snapshotBy(const round& r, KilledAct source, const std::string& target) {
     switch (source) {
-      case Act::Discard: {
+      case KilledAct::Discard: {
         auto snap = git_->Discard(ctx_, r.id, target);
         EXPECT_THAT(snap, IsOk());
         return snap ? snap->ID : "";
       }
-      case Act::Batch: {
+      case KilledAct::Batch: {
         auto done = git_->BatchDiscard(ctx_, r.id, batchPaths(r.changed));
         EXPECT_THAT(done.Err, IsOk());
         EXPECT_THAT(done.Outcome.Failed, ::testing::IsEmpty());
         return done.Snapshots.empty() ? "" : done.Snapshots.front().ID;
       }
-      case Act::ResetHard: {
+      case KilledAct::ResetHard: {
         auto snap = git_->ResetHard(ctx_, r.id, "HEAD");
         EXPECT_THAT(snap, IsOk());
         return snap ? snap->ID : "";
       }
-      case Act::Restore:
+      case KilledAct::Restore:
         break;
     }
     return "";
@@ -606,11 +607,11 @@ class KillTest : public RecoveryFixture {
   std::vector<std::string> changed_;
 
   // The uninterrupted run of act, from "ready" to its exit; it must succeed.
-  Clock::duration measure(Act act) {
+  Clock::duration measure(KilledAct act) {
     round r;
     prepare(r);
     std::string target = kDiscardTargets[0];
-    if (act == Act::Restore) target = snapshotBy(r, Act::ResetHard, "");
+    if (act == KilledAct::Restore) target = snapshotBy(r, KilledAct::ResetHard, "");
     const std::string log = data_.Join(std::string("measure-") + actName(act) + ".log");
     const child c = startChild(childArgs(r, act, target), log);
     EXPECT_GT(c.pid, 0);
@@ -623,7 +624,7 @@ class KillTest : public RecoveryFixture {
     ::close(c.out);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         << actName(act) << " did not succeed: " << readLog(log);
-    if (act == Act::Restore) {
+    if (act == KilledAct::Restore) {
       const repoSnapshot after = stateOf(*r.repo);
       EXPECT_TRUE(after.tree == r.before.tree && after.index == r.before.index)
           << "an uninterrupted restore differs:\n"
@@ -636,10 +637,10 @@ class KillTest : public RecoveryFixture {
 // One test per action, so the rounds run in parallel and each test stays
 // short on a slow machine. Every test ends with housekeeping over what its own
 // killed rounds left behind.
-class KillRounds : public KillTest, public ::testing::WithParamInterface<Act> {};
+class KillRounds : public KillTest, public ::testing::WithParamInterface<KilledAct> {};
 
 TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly) {
-  const Act act = GetParam();
+  const KilledAct act = GetParam();
   std::printf("kill test seed %u, %d rounds of %s\n", kSeed, kRounds, actName(act));
   const Clock::duration took = measure(act);
   std::printf(
@@ -652,7 +653,7 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
   std::mt19937 rng(kSeed + static_cast<uint32_t>(act));
   for (int n = 0; n < kRounds; ++n) {
     // Each discard target and each source of a restored snapshot in turn.
-    const Act source = kActs[static_cast<size_t>(n) % 3];
+    const KilledAct source = kKilledActs[static_cast<size_t>(n) % 3];
     const std::string target = kDiscardTargets[static_cast<size_t>(n) % 3];
     const bool withGit = std::bernoulli_distribution(0.5)(rng);
     // Spread over the measured run and a little past it, so that some kills
@@ -662,8 +663,8 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
         std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(span.count(), 1))(rng));
 
     std::string what = fmt::format("round {} (seed {}): {}", n, kSeed, actName(act));
-    if (act == Act::Restore) what += fmt::format(" of a {} snapshot", actName(source));
-    if (act == Act::Discard || (act == Act::Restore && source == Act::Discard)) {
+    if (act == KilledAct::Restore) what += fmt::format(" of a {} snapshot", actName(source));
+    if (act == KilledAct::Discard || (act == KilledAct::Restore && source == KilledAct::Discard)) {
       what += " of " + target;
     }
     what += fmt::format(", kill after {} us{}", delay.count(), withGit ? " with its Git" : "");
@@ -672,12 +673,12 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
     round r;
     ASSERT_NO_FATAL_FAILURE(prepare(r));
     std::string snapID;
-    if (act == Act::Restore) {
+    if (act == KilledAct::Restore) {
       snapID = snapshotBy(r, source, target);
       ASSERT_FALSE(snapID.empty());
     }
     const std::string log = data_.Join(fmt::format("round-{}.log", n));
-    const child c = startChild(childArgs(r, act, act == Act::Restore ? snapID : target), log);
+    const child c = startChild(childArgs(r, act, act == KilledAct::Restore ? snapID : target), log);
     ASSERT_GT(c.pid, 0);
     ASSERT_TRUE(waitReady(c)) << readLog(log);
     std::this_thread::sleep_for(delay);
@@ -697,7 +698,7 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
 
     // 2. What is listed restores the exact state from before the action.
     std::string outcome;
-    if (act == Act::Restore) {
+    if (act == KilledAct::Restore) {
       const bool left = std::ranges::any_of(listed, [&](auto& s) { return s.ID == snapID; });
       EXPECT_EQ(listed.size(), left ? 1u : 0u);
       if (left) {
@@ -729,7 +730,7 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
   // opened again in another window whose budget holds just the complete
   // snapshot: what the killed saves left counts nothing against it, and the
   // newest snapshot stays.
-  const Act saver = act == Act::Restore ? Act::ResetHard : act;
+  const KilledAct saver = act == KilledAct::Restore ? KilledAct::ResetHard : act;
   round last;
   ASSERT_NO_FATAL_FAILURE(prepare(last));
   for (int n = 0; n < kKilledSaves; ++n) {
@@ -796,8 +797,8 @@ TEST_P(KillRounds, KilledActionsAndRestoresLeaveNothingPartialAndRestoreExactly)
       << difference(kept.before, after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Acts, KillRounds, ::testing::ValuesIn(kActs),
-                         [](const ::testing::TestParamInfo<Act>& info) {
+INSTANTIATE_TEST_SUITE_P(Acts, KillRounds, ::testing::ValuesIn(kKilledActs),
+                         [](const ::testing::TestParamInfo<KilledAct>& info) {
                            std::string name = actName(info.param);
                            std::erase(name, '-');  // test names take letters and digits only
                            return name;

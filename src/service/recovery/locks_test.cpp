@@ -19,19 +19,18 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 #include "testing/wait.h"
 
 namespace larkspire::service {
 namespace {
 
+using testing::PathExists;
+
 using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
 
 std::vector<std::string> relsOf(const std::vector<model::GitLock>& locks) {
   std::vector<std::string> rels;
@@ -95,8 +94,8 @@ TEST_F(ServiceLocksTest, ClearsLockFilesAndLogsOnlyWhenSomeWent) {
   auto [cleared, err] = git_->ClearLocks(ctx_, id);
   ASSERT_FALSE(err) << err.what();
   EXPECT_THAT(relsOf(cleared), ElementsAre("index.lock", "refs/heads/main.lock"));
-  EXPECT_FALSE(exists(index));
-  EXPECT_FALSE(exists(ref));
+  EXPECT_FALSE(PathExists(index));
+  EXPECT_FALSE(PathExists(ref));
   EXPECT_THAT(log_.handler->TakeLines(),
               ElementsAre("INFO git lock files cleared count=2 repo=" + id));
 
@@ -122,14 +121,14 @@ TEST_F(ServiceLocksTest, ClearWaitsForTheRepositoryWriteLock) {
   // Once the clearer waits for the lock, a clear that did not wait for it
   // would already have removed the file.
   ASSERT_TRUE(testing::WaitUntil([&] { return (*st)->write.waiting() == 1; }));
-  EXPECT_TRUE(exists(index));
+  EXPECT_TRUE(PathExists(index));
   EXPECT_FALSE(done);
 
   held.unlock();
   clearer.join();
   ASSERT_FALSE(result.Err) << result.Err.what();
   EXPECT_THAT(relsOf(result.Removed), ElementsAre("index.lock"));
-  EXPECT_FALSE(exists(index));
+  EXPECT_FALSE(PathExists(index));
 }
 
 TEST_F(ServiceLocksTest, ClearGivenUpWhileWaitingRemovesNothing) {
@@ -148,7 +147,7 @@ TEST_F(ServiceLocksTest, ClearGivenUpWhileWaitingRemovesNothing) {
   clearer.join();
   testing::ExpectCodedError(result.Err, "cancelled", "git.locks.clear", "");
   EXPECT_THAT(result.Removed, IsEmpty());
-  EXPECT_TRUE(exists(index));
+  EXPECT_TRUE(PathExists(index));
 }
 
 }  // namespace

@@ -17,19 +17,16 @@
 #include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
 
+using testing::EntryModeOf;
+
 using ::larkspire::testing::IsOk;
 
 namespace fs = std::filesystem;
-
-mode_t modeOf(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 // The hunk "two" → "TWO" of a.txt holding "one\ntwo\n".
 constexpr const char* kTwoToUpper =
@@ -187,8 +184,8 @@ TEST_F(ServiceRestoreTest, ConflictStagedAsOneOfItsSidesComesBack) {
   const repoSnapshot before = capture();
   ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
   const std::string theirs = repo_.Git({"rev-parse", "other:c.txt"});
-  repo_.Git({"update-index", "--cacheinfo",
-             "100644," + theirs.substr(0, theirs.size() - 1) + ",c.txt"});
+  repo_.Git(
+      {"update-index", "--cacheinfo", "100644," + theirs.substr(0, theirs.size() - 1) + ",c.txt"});
   restore(snap);
   expectSame(before, capture());
 }
@@ -371,7 +368,7 @@ TEST_F(ServiceRestoreTest, FileSnapshotChecksWhatIsThereNow) {
   ASSERT_TRUE(over);
   restore(*over);
   EXPECT_EQ(repo_.Read("a.txt"), "discarded\n");
-  EXPECT_EQ(modeOf(repo_.Path("a.txt")), 0740u);
+  EXPECT_EQ(EntryModeOf(repo_.Path("a.txt")), 0740u);
 }
 
 TEST_F(ServiceRestoreTest, FileSnapshotNeverWritesOutsideTheTree) {
@@ -484,7 +481,7 @@ TEST_F(ServiceRestoreTest, AnInterruptedFileOrPatchRestoreFinishesWhenRunAgain) 
   ASSERT_EQ(::chmod(repo_.Path("tool.sh").c_str(), 0750), 0);
   restore(file);
   EXPECT_EQ(repo_.Read("tool.sh"), "#!/bin/sh\n");
-  EXPECT_EQ(modeOf(repo_.Path("tool.sh")), 0750u);
+  EXPECT_EQ(EntryModeOf(repo_.Path("tool.sh")), 0750u);
 
   // A discarded hunk, already applied again.
   auto patch = svc_.snapshots().savePatchSnapshot(id_, "a.txt", "discard-hunk", kTwoToUpper);
@@ -518,12 +515,12 @@ TEST_F(ServiceRestoreTest, AFileComesBackWithItsSavedMode) {
     }
     restore(snap);
     EXPECT_EQ(repo_.Read("f.sh"), "saved\n");
-    EXPECT_EQ(modeOf(repo_.Path("f.sh")), c.saved);
+    EXPECT_EQ(EntryModeOf(repo_.Path("f.sh")), c.saved);
   }
   auto bytes = svc_.snapshots().saveBytesSnapshot(id_, "staged.bin", "discard", "bytes");
   ASSERT_TRUE(bytes);
   restore(*bytes);
-  EXPECT_EQ(modeOf(repo_.Path("staged.bin")), 0644u);
+  EXPECT_EQ(EntryModeOf(repo_.Path("staged.bin")), 0644u);
 }
 
 // ---- the index part -----------------------------------------------------------------

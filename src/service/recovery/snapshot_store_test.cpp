@@ -22,9 +22,13 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::EntryExists;
+using testing::ModeOf;
 
 using ::larkspire::testing::IsOkAndHolds;
 
@@ -37,17 +41,6 @@ constexpr int64_t kMiB = 1024 * 1024;
 // sha256("abc")
 constexpr const char* kAbcState =
     "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-mode_t modeOf(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 // Writes a test file with exactly mode, making its folders.
 void put(const std::string& path, std::string_view content, mode_t mode = 0644) {
@@ -215,7 +208,7 @@ TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
     SCOPED_TRACE(c.name);
     const base::Time before = base::Time::Now();
     ASSERT_OK_AND_ASSIGN(auto snap, c.save());
-    EXPECT_EQ(modeOf(dir()), 0700u);
+    EXPECT_EQ(ModeOf(dir()), 0700u);
     EXPECT_TRUE(validSnapshotID(snap.ID));
     EXPECT_EQ(snap.RepoID, repo_);
     EXPECT_EQ(snap.Kind, c.kind);
@@ -226,8 +219,8 @@ TEST_F(ServiceSnapshotStoreTest, SavesEachKindWithItsPayloadAndMetadata) {
 
     const std::string payload = inDir(snap.ID + c.suffix);
     EXPECT_EQ(read(payload), c.payload);
-    EXPECT_EQ(modeOf(payload), c.mode);
-    EXPECT_EQ(modeOf(inDir(snap.ID + ".json")), 0600u);
+    EXPECT_EQ(ModeOf(payload), c.mode);
+    EXPECT_EQ(ModeOf(inDir(snap.ID + ".json")), 0600u);
     ASSERT_OK_AND_ASSIGN(auto meta, svc_.snapshots().readSnapshot(snap.ID));
     EXPECT_EQ(meta.Kind, c.kind);
     EXPECT_EQ(meta.Action, snap.Action);
@@ -261,9 +254,9 @@ TEST_F(ServiceSnapshotStoreTest, FailedSavesLeaveNothingBehind) {
 
 TEST_F(ServiceSnapshotStoreTest, FallbackFolderIsPrivateAndNeverALink) {
   EXPECT_EQ(dir(), scratch_.Join("larkspire-trash"));
-  EXPECT_FALSE(exists(dir()));
+  EXPECT_FALSE(EntryExists(dir()));
   EXPECT_TRUE(listedIDs(repo_).empty());
-  EXPECT_FALSE(exists(dir())) << "listing must not create the folder";
+  EXPECT_FALSE(EntryExists(dir())) << "listing must not create the folder";
 
   testing::TempDir elsewhere;
   ASSERT_EQ(::symlink(elsewhere.Path().c_str(), dir().c_str()), 0);
@@ -274,7 +267,7 @@ TEST_F(ServiceSnapshotStoreTest, FallbackFolderIsPrivateAndNeverALink) {
   auto snap = svc_.snapshots().savePatchSnapshot(repo_, "x", "discard", "p");
   ASSERT_FALSE(snap);
   EXPECT_THAT(snap.error(), testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.mkdir"));
-  EXPECT_TRUE(exists(elsewhere.Join("1.json")));
+  EXPECT_TRUE(EntryExists(elsewhere.Join("1.json")));
 }
 
 TEST(ServiceSnapshotFolderTest, FolderBesideTheDatabaseIsMadeOnceAndKeepsItsMode) {
@@ -290,7 +283,7 @@ TEST(ServiceSnapshotFolderTest, FolderBesideTheDatabaseIsMadeOnceAndKeepsItsMode
     ASSERT_EQ(git.snapshots().snapshotDir(), data.Join("trash"));
     auto snap = git.snapshots().savePatchSnapshot("/r", "a", "discard", "p");
     ASSERT_THAT(snap, IsOk());
-    EXPECT_EQ(modeOf(data.Join("trash")), existing ? existing : 0700u);
+    EXPECT_EQ(ModeOf(data.Join("trash")), existing ? existing : 0700u);
   }
 }
 
@@ -579,12 +572,12 @@ TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
     if (c.code.empty()) {
       ASSERT_FALSE(err) << err.what();
       EXPECT_EQ(read(c.dest), c.content);
-      EXPECT_EQ(modeOf(c.dest), 0600u);
+      EXPECT_EQ(ModeOf(c.dest), 0600u);
     } else {
       EXPECT_THAT(err, testing::HasCode(c.code, "git.snapshot.export", c.msg));
     }
   }
-  EXPECT_FALSE(exists(out.Join("x")));
+  EXPECT_FALSE(EntryExists(out.Join("x")));
 }
 
 // ---- delete and purge ----
@@ -600,18 +593,18 @@ TEST_F(ServiceSnapshotStoreTest, DeleteRemovesOwnSnapshotsOnly) {
     SCOPED_TRACE(id);
     auto err = git_->DeleteSnapshot(repo_, id);
     ASSERT_FALSE(err) << err.what();
-    EXPECT_FALSE(exists(inDir(std::string(id) + ".json")));
+    EXPECT_FALSE(EntryExists(inDir(std::string(id) + ".json")));
   }
-  EXPECT_FALSE(exists(inDir("1.file")));
-  EXPECT_FALSE(exists(inDir("2.abort")));
+  EXPECT_FALSE(EntryExists(inDir("1.file")));
+  EXPECT_FALSE(EntryExists(inDir("2.abort")));
 
   EXPECT_THAT(git_->DeleteSnapshot(repo_, "4"),
               testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete",
                                "snapshot belongs to another repository"));
   EXPECT_THAT(git_->DeleteSnapshot(repo_, "1"),
               testing::HasCode(apperr::codes::GitSnapshot, "git.snapshot.delete"));
-  EXPECT_TRUE(exists(inDir("4.json")));
-  EXPECT_TRUE(exists(inDir("4.file")));
+  EXPECT_TRUE(EntryExists(inDir("4.json")));
+  EXPECT_TRUE(EntryExists(inDir("4.file")));
 }
 
 TEST(ServiceSnapshotAgeTest, PurgeTakesTheExactBoundaryHousekeepingDoesNot) {
@@ -644,11 +637,11 @@ TEST_F(ServiceSnapshotStoreTest, PurgeRemovesThisRepositorysExpiredSnapshots) {
   put(inDir("5.json"), "{broken");
 
   EXPECT_THAT(git_->PurgeExpiredSnapshots(repo_), IsOkAndHolds(2));
-  EXPECT_FALSE(exists(inDir("1.json")));
-  EXPECT_FALSE(exists(inDir("1.file")));
-  EXPECT_FALSE(exists(inDir("2.json")));
+  EXPECT_FALSE(EntryExists(inDir("1.json")));
+  EXPECT_FALSE(EntryExists(inDir("1.file")));
+  EXPECT_FALSE(EntryExists(inDir("2.json")));
   for (const char* left : {"3.json", "3.file", "4.json", "4.file", "5.json"}) {
-    EXPECT_TRUE(exists(inDir(left))) << left;
+    EXPECT_TRUE(EntryExists(inDir(left))) << left;
   }
 }
 
@@ -719,7 +712,7 @@ TEST(ServiceSnapshotCleanTest, TheBudgetIsTheStoresOwn) {
 
 TEST_F(ServiceSnapshotStoreTest, HousekeepingOverEveryRepository) {
   svc_.snapshots().cleanupSnapshots();  // no folder: nothing happens
-  EXPECT_FALSE(exists(dir()));
+  EXPECT_FALSE(EntryExists(dir()));
 
   const base::Time now = base::Time::Now();
   struct Sized {
@@ -737,10 +730,10 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingOverEveryRepository) {
 
   svc_.snapshots().cleanupSnapshots();
   for (const char* gone : {"12.json", "12.file", "14.json", "14.file"}) {
-    EXPECT_FALSE(exists(inDir(gone))) << gone;
+    EXPECT_FALSE(EntryExists(inDir(gone))) << gone;
   }
   for (const char* kept : {"11.json", "11.file", "13.json", "13.file", "15.json"}) {
-    EXPECT_TRUE(exists(inDir(kept))) << kept;
+    EXPECT_TRUE(EntryExists(inDir(kept))) << kept;
   }
 }
 
@@ -752,9 +745,9 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingKeepsThe200Newest) {
                  now.Add(-std::chrono::seconds(i))));
   }
   svc_.snapshots().cleanupSnapshots();
-  EXPECT_FALSE(exists(inDir("1200.json")));
-  EXPECT_TRUE(exists(inDir("1199.json")));
-  EXPECT_TRUE(exists(inDir("1000.json")));
+  EXPECT_FALSE(EntryExists(inDir("1200.json")));
+  EXPECT_TRUE(EntryExists(inDir("1199.json")));
+  EXPECT_TRUE(EntryExists(inDir("1000.json")));
 }
 
 // Sets the modification time of path and of everything below it back by age.
@@ -800,15 +793,15 @@ TEST_F(ServiceSnapshotStoreTest, HousekeepingRemovesOldOrphansAndCountsOnlySnaps
 
   svc_.snapshots().cleanupSnapshots();
   for (const char* gone : {"31.patch", "32.file", "33.abort", ".34.json.tmp-0123456789abcdef"}) {
-    EXPECT_FALSE(exists(inDir(gone))) << gone;
+    EXPECT_FALSE(EntryExists(inDir(gone))) << gone;
   }
   for (const char* kept :
        {"35.patch", "36.file", "37.abort/files/x.txt", "notes.txt", "21.json", "21.file"}) {
-    EXPECT_TRUE(exists(inDir(kept))) << kept;
+    EXPECT_TRUE(EntryExists(inDir(kept))) << kept;
   }
   // The young 200 MiB orphan counts nothing: 300 and 100 MiB fit the budget.
-  EXPECT_TRUE(exists(inDir("22.json")));
-  EXPECT_TRUE(exists(inDir("22.file")));
+  EXPECT_TRUE(EntryExists(inDir("22.json")));
+  EXPECT_TRUE(EntryExists(inDir("22.file")));
 }
 
 // ---- what comes from outside ----
@@ -833,10 +826,10 @@ TEST_F(ServiceSnapshotStoreTest, HostileIdsAreRefusedWithoutTouchingFiles) {
   }
   // A record handed in with such an id removes nothing either.
   svc_.snapshots().removeSnapshot(record("../x", repo_, "stash", {}));
-  EXPECT_TRUE(exists(scratch_.Join("x.json")));
-  EXPECT_TRUE(exists(inDir("1/2.json")));
-  EXPECT_TRUE(exists(inDir("1.json")));
-  EXPECT_FALSE(exists(scratch_.Join("out")));
+  EXPECT_TRUE(EntryExists(scratch_.Join("x.json")));
+  EXPECT_TRUE(EntryExists(inDir("1/2.json")));
+  EXPECT_TRUE(EntryExists(inDir("1.json")));
+  EXPECT_FALSE(EntryExists(scratch_.Join("out")));
 }
 
 TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
@@ -890,11 +883,11 @@ TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
     }
     EXPECT_EQ(read(victim), "keep me");
     EXPECT_EQ(read(outside.Join("tree/deep.txt")), "keep me");
-    EXPECT_FALSE(exists(scratch_.Join("out")));
+    EXPECT_FALSE(EntryExists(scratch_.Join("out")));
     // The records and the links themselves are gone.
-    for (const auto& h : hostile) EXPECT_FALSE(exists(inDir(h.id + ".json"))) << h.id;
-    EXPECT_FALSE(exists(inDir("4.abort")));
-    EXPECT_FALSE(exists(inDir("5.file")));
+    for (const auto& h : hostile) EXPECT_FALSE(EntryExists(inDir(h.id + ".json"))) << h.id;
+    EXPECT_FALSE(EntryExists(inDir("4.abort")));
+    EXPECT_FALSE(EntryExists(inDir("5.file")));
   }
 }
 
@@ -911,11 +904,11 @@ TEST(ServiceSnapshotCopyTest, CopiesATreeInWalkOrder) {
 
   EXPECT_THAT(copySnapshotDir(src.Path(), dst.Join("copy")), IsOkAndHolds(4));
   EXPECT_EQ(read(dst.Join("copy/a/b/c.txt")), "c");
-  EXPECT_EQ(modeOf(dst.Join("copy/a/b/c.txt")), 0640u);
-  EXPECT_EQ(modeOf(dst.Join("copy/a/b")), 0700u);
-  EXPECT_EQ(modeOf(dst.Join("copy/z")), 0750u);
+  EXPECT_EQ(ModeOf(dst.Join("copy/a/b/c.txt")), 0640u);
+  EXPECT_EQ(ModeOf(dst.Join("copy/a/b")), 0700u);
+  EXPECT_EQ(ModeOf(dst.Join("copy/z")), 0750u);
   EXPECT_EQ(fs::read_symlink(dst.Join("copy/link")), "z");
-  EXPECT_FALSE(exists(dst.Join("copy/pipe")));
+  EXPECT_FALSE(EntryExists(dst.Join("copy/pipe")));
   EXPECT_EQ(snapshotTreePaths(dst.Join("copy"), 10),
             (std::vector<std::string>{"a.txt", "a/b/c.txt", "link", "z"}));
   EXPECT_EQ(snapshotTreePaths(dst.Join("copy"), 1), (std::vector<std::string>{"a/b/c.txt"}));

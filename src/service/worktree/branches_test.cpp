@@ -11,6 +11,7 @@
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 // Requests and expectations name only the fields that matter; GCC 12 would
 // warn about every field a designated initializer leaves out.
@@ -19,6 +20,8 @@
 namespace larkspire::service {
 namespace {
 
+using testing::Trimmed;
+
 using ::larkspire::testing::IsOkAndHolds;
 
 using ::larkspire::testing::IsOk;
@@ -26,17 +29,13 @@ using ::larkspire::testing::IsOk;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
-
 // The commit a ref names; empty when it does not exist.
 std::string ref(const testing::TempRepo& repo, const std::string& name) {
-  return trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
+  return Trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
 }
 
 std::string current(const testing::TempRepo& repo) {
-  return trimmed(testing::RunGit(repo.Root(), {"symbolic-ref", "--short", "-q", "HEAD"}).Stdout);
+  return Trimmed(testing::RunGit(repo.Root(), {"symbolic-ref", "--short", "-q", "HEAD"}).Stdout);
 }
 
 class ServiceBranchesTest : public ::testing::Test {
@@ -216,7 +215,7 @@ TEST_F(ServiceBranchesTest, SwitchToABranchOfARemoteWithASlashInItsName) {
   ASSERT_FALSE(git_->Branch(ctx_, {.RepoID = id, .Name = "origin/team/feature"}));
   EXPECT_EQ(current(r.work), "feature");
   EXPECT_EQ(r.work.Head(), r.featureTip);
-  EXPECT_EQ(trimmed(r.work.Git({"config", "branch.feature.remote"})), "origin/team");
+  EXPECT_EQ(Trimmed(r.work.Git({"config", "branch.feature.remote"})), "origin/team");
   EXPECT_EQ(ref(r.work, "team/feature"), "");
 }
 
@@ -301,7 +300,7 @@ TEST_F(ServiceBranchesTest, OptionLikeValuesAreRefused) {
   ASSERT_FALSE(count);
   testing::ExpectCodedError(count.error(), "validation", "git.branch-count", "invalid revision");
   EXPECT_EQ(repo.Read("victim.txt"), "keep\n");
-  EXPECT_EQ(trimmed(repo.Git({"for-each-ref", "--format=%(refname:short)", "refs/heads"})),
+  EXPECT_EQ(Trimmed(repo.Git({"for-each-ref", "--format=%(refname:short)", "refs/heads"})),
             "main\nold");
 }
 

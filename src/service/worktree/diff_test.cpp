@@ -20,19 +20,16 @@
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
 
+using testing::ErrOf;
+
 using ::larkspire::testing::IsOk;
 
-// The failure of r; null when it holds a value.
-template <class T>
-base::Err errOf(const base::Result<T>& r) {
-  return r ? nullptr : r.error();
-}
-
-std::string lines(int n) {
+std::string numberedLines(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += "line " + std::to_string(i) + "\n";
   return out;
@@ -161,8 +158,8 @@ TEST_F(ServiceDiffTest, LongDiffsAreCutAtTheLineLimitUnlessAskedForAll) {
   repo_.Write("exact.txt", "");
   repo_.Write("long.txt", "");
   repo_.Commit("empty files");
-  repo_.Write("exact.txt", lines(5000));
-  repo_.Write("long.txt", lines(5001));
+  repo_.Write("exact.txt", numberedLines(5000));
+  repo_.Write("long.txt", numberedLines(5001));
 
   struct Case {
     std::string path;
@@ -236,7 +233,7 @@ TEST_F(ServiceDiffTest, RevisionArgumentsAreChecked) {
     auto req = request("a.txt");
     req.OldRev = std::move(oldRev);
     req.NewRev = std::move(newRev);
-    return errOf(git_->Diff(ctx_, req));
+    return ErrOf(git_->Diff(ctx_, req));
   };
   struct Case {
     std::string name;
@@ -247,21 +244,21 @@ TEST_F(ServiceDiffTest, RevisionArgumentsAreChecked) {
        "invalid revision"},
       {"diff new", [&] { return diffWith(head, "-R"); }, "validation", "git.diff",
        "invalid revision"},
-      {"ref diff blank", [&] { return errOf(git_->RefDiff(ctx_, id_, " ", head)); }, "validation",
+      {"ref diff blank", [&] { return ErrOf(git_->RefDiff(ctx_, id_, " ", head)); }, "validation",
        "git.diff-refs", "two revisions are required"},
-      {"ref diff option", [&] { return errOf(git_->RefDiff(ctx_, id_, head, " --output=x")); },
+      {"ref diff option", [&] { return ErrOf(git_->RefDiff(ctx_, id_, head, " --output=x")); },
        "validation", "git.diff-refs", "invalid revision"},
-      {"compare option", [&] { return errOf(git_->CompareCommits(ctx_, id_, "-p", head)); },
+      {"compare option", [&] { return ErrOf(git_->CompareCommits(ctx_, id_, "-p", head)); },
        "validation", "git.compare", "invalid revision"},
-      {"compare missing", [&] { return errOf(git_->CompareCommits(ctx_, id_, head, "")); }, "git",
+      {"compare missing", [&] { return ErrOf(git_->CompareCommits(ctx_, id_, head, "")); }, "git",
        "git.compare", ""},
-      {"compare unknown", [&] { return errOf(git_->CompareCommits(ctx_, id_, head, "nope")); },
+      {"compare unknown", [&] { return ErrOf(git_->CompareCommits(ctx_, id_, head, "nope")); },
        "git", "git.compare", ""},
-      {"stats blank", [&] { return errOf(git_->CompareStats(ctx_, id_, head, "\t")); },
+      {"stats blank", [&] { return ErrOf(git_->CompareStats(ctx_, id_, head, "\t")); },
        "validation", "git.compare.stats", "missing revisions"},
-      {"stats option", [&] { return errOf(git_->CompareStats(ctx_, id_, "--all", head)); },
+      {"stats option", [&] { return ErrOf(git_->CompareStats(ctx_, id_, "--all", head)); },
        "validation", "git.compare.stats", "invalid revision"},
-      {"stats unknown", [&] { return errOf(git_->CompareStats(ctx_, id_, head, "nope")); }, "git",
+      {"stats unknown", [&] { return ErrOf(git_->CompareStats(ctx_, id_, head, "nope")); }, "git",
        "git.compare.stats", ""},
   };
   for (const auto& c : cases) {
@@ -279,11 +276,11 @@ TEST_F(ServiceDiffTest, UnknownRepositoryIsRefused) {
   auto req = request("a.png");
   req.RepoID = "/no/such/repo";
   const base::Err errs[] = {
-      errOf(git_->Diff(ctx_, req)),
-      errOf(git_->ImageDiff(ctx_, req)),
-      errOf(git_->RefDiff(ctx_, req.RepoID, "a", "b")),
-      errOf(git_->CompareCommits(ctx_, req.RepoID, "a", "b")),
-      errOf(git_->CompareStats(ctx_, req.RepoID, "a", "b")),
+      ErrOf(git_->Diff(ctx_, req)),
+      ErrOf(git_->ImageDiff(ctx_, req)),
+      ErrOf(git_->RefDiff(ctx_, req.RepoID, "a", "b")),
+      ErrOf(git_->CompareCommits(ctx_, req.RepoID, "a", "b")),
+      ErrOf(git_->CompareStats(ctx_, req.RepoID, "a", "b")),
   };
   for (const auto& err : errs) EXPECT_EQ(apperr::CodeOf(err), "git_not_repo") << err.what();
 }

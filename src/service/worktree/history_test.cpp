@@ -19,15 +19,14 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
 
-using ::larkspire::testing::IsOk;
+using testing::Trimmed;
 
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
+using ::larkspire::testing::IsOk;
 
 // The hashes of a page, newest first.
 std::vector<std::string> hashesOf(const model::HistoryPage& page) {
@@ -291,7 +290,7 @@ TEST_F(ServiceHistoryTest, CopiesCommitFieldsAndLogsThePage) {
   ASSERT_EQ(page.Commits.size(), 1u);
   const model::CommitInfo& c = page.Commits[0];
   EXPECT_EQ(c.Hash, head);
-  EXPECT_EQ(c.Short, trimmed(repo_.Git({"rev-parse", "--short", "HEAD"})));
+  EXPECT_EQ(c.Short, Trimmed(repo_.Git({"rev-parse", "--short", "HEAD"})));
   EXPECT_EQ(c.Author, "Test Author");
   EXPECT_EQ(c.Email, "author@example.com");
   EXPECT_EQ(c.Subject, "second subject");
@@ -478,12 +477,12 @@ TEST_F(ServiceHistoryTest, RefusesOptionLikeRevisions) {
     SCOPED_TRACE(c.name);
     testing::ExpectCodedError(c.err, "validation", c.op, c.msg);
   }
-  EXPECT_EQ(trimmed(repo_.Git({"symbolic-ref", "HEAD"})), "refs/heads/main");
+  EXPECT_EQ(Trimmed(repo_.Git({"symbolic-ref", "HEAD"})), "refs/heads/main");
 }
 
 TEST_F(ServiceHistoryTest, CommitDetailOfNormalRootAndMergeCommits) {
   const std::string merge = makeMerge();
-  const std::string root = trimmed(repo_.Git({"rev-list", "--max-parents=0", "HEAD"}));
+  const std::string root = Trimmed(repo_.Git({"rev-list", "--max-parents=0", "HEAD"}));
   repo_.Write("notes.txt", "keep\nold line\n");
   repo_.Write("bin.dat", std::string("\0\1\2", 3));
   repo_.Git({"add", "."});
@@ -646,8 +645,8 @@ TEST_F(ServiceHistoryTest, UndoOfTheOnlyCommitLeavesAnUnbornBranch) {
 
   ASSERT_FALSE(git_->UndoCommit(ctx_, id_));
   EXPECT_NE(testing::RunGit(repo_.Root(), {"rev-parse", "--verify", "-q", "HEAD"}).ExitStatus, 0);
-  EXPECT_EQ(trimmed(repo_.Git({"symbolic-ref", "HEAD"})), "refs/heads/main");
-  EXPECT_EQ(trimmed(repo_.Git({"diff", "--cached", "--name-only"})), "a.txt");
+  EXPECT_EQ(Trimmed(repo_.Git({"symbolic-ref", "HEAD"})), "refs/heads/main");
+  EXPECT_EQ(Trimmed(repo_.Git({"diff", "--cached", "--name-only"})), "a.txt");
   EXPECT_EQ(log_.handler->TakeLines(), std::vector<std::string>{"INFO last commit undone"});
   EXPECT_TRUE(history({}).Commits.empty());
 }
@@ -659,7 +658,7 @@ TEST_F(ServiceHistoryTest, UndoOfALaterCommitKeepsItsChangesStaged) {
 
   ASSERT_FALSE(git_->UndoCommit(ctx_, id_));
   EXPECT_EQ(repo_.Head(), first);
-  EXPECT_EQ(trimmed(repo_.Git({"diff", "--cached", "--name-only"})), "a.txt");
+  EXPECT_EQ(Trimmed(repo_.Git({"diff", "--cached", "--name-only"})), "a.txt");
   EXPECT_EQ(repo_.Read("a.txt"), "b\n");
 }
 

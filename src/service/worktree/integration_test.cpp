@@ -14,21 +14,20 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::Trimmed;
 
 using ::larkspire::testing::IsOk;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
-
 std::string rev(const testing::TempRepo& repo, std::string_view name) {
-  return trimmed(repo.Git({"rev-parse", name}));
+  return Trimmed(repo.Git({"rev-parse", name}));
 }
 
 bool exists(const testing::TempRepo& repo, std::string_view gitPath) {
@@ -37,7 +36,7 @@ bool exists(const testing::TempRepo& repo, std::string_view gitPath) {
 }
 
 std::string subjects(const testing::TempRepo& repo, std::string_view range) {
-  return trimmed(repo.Git({"log", "--format=%s", "--reverse", range}));
+  return Trimmed(repo.Git({"log", "--format=%s", "--reverse", range}));
 }
 
 // main and topic fork at one commit. Clean: main adds m.txt, topic adds
@@ -104,7 +103,7 @@ TEST_F(ServiceIntegrationTest, MergesFastForwardWithACommitSquashedOrInConflict)
       EXPECT_EQ(f.repo.Head(), rev(f.repo, "topic"));
     }
     if (c.squash) {
-      EXPECT_EQ(trimmed(f.repo.Git({"diff", "--cached", "--name-only"})), "t.txt");
+      EXPECT_EQ(Trimmed(f.repo.Git({"diff", "--cached", "--name-only"})), "t.txt");
     }
     auto records = log_.handler->Records();
     if (c.plain || !c.wantCode.empty()) {

@@ -18,9 +18,13 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::ErrOf;
+using testing::Trimmed;
 
 using ::larkspire::testing::IsOk;
 
@@ -28,20 +32,11 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-template <class T>
-base::Err errorOf(const base::Result<T>& r) {
-  return r ? base::Err() : r.error();
-}
-
 // A failure the git layer refused or git reported: code, Op and cause.
-void expectGitFailure(const base::Err& err, std::string_view code, std::string_view op,
-                      std::string_view cause) {
+void expectOperationFailure(const base::Err& err, std::string_view code, std::string_view op,
+                            std::string_view cause) {
   testing::ExpectCodedError(err, code, op, "");
   EXPECT_THAT(err.what(), HasSubstr(cause));
-}
-
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
 }
 
 // What is in progress, read from the Git folder.
@@ -111,7 +106,7 @@ TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
   repo_.Write("u.txt", "untracked\n");
   const std::string status = repo_.Git({"status", "--porcelain"});
   const std::string id = open();
-  auto hard = [&](std::string_view target) { return errorOf(git_->ResetHard(ctx_, id, target)); };
+  auto hard = [&](std::string_view target) { return ErrOf(git_->ResetHard(ctx_, id, target)); };
 
   struct Case {
     std::string name;
@@ -122,11 +117,11 @@ TEST_F(ServiceOperationsTest, RefusedResetsChangeNothing) {
        "missing target", ""},
       {"blank soft target", [&] { return git_->ResetSoft(ctx_, id, "  "); }, "git",
        "git.reset.soft", "", "empty reset target"},
-      {"blank mixed target", [&] { return errorOf(git_->ResetMixed(ctx_, id, "")); }, "git",
+      {"blank mixed target", [&] { return ErrOf(git_->ResetMixed(ctx_, id, "")); }, "git",
        "git.reset.mixed", "", "empty reset target"},
       {"option-like soft target", [&] { return git_->ResetSoft(ctx_, id, "--hard"); }, "validation",
        "git.reset.soft", "invalid revision", ""},
-      {"option-like mixed target", [&] { return errorOf(git_->ResetMixed(ctx_, id, " -q")); },
+      {"option-like mixed target", [&] { return ErrOf(git_->ResetMixed(ctx_, id, " -q")); },
        "validation", "git.reset.mixed", "invalid revision", ""},
       {"option-like hard target", [&] { return hard(" --soft"); }, "validation", "git.reset.hard",
        "invalid revision", ""},
@@ -158,14 +153,14 @@ TEST_F(ServiceOperationsTest, ResetsMoveTheBranchAndLog) {
        [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetMixed(ctx_, id, "HEAD~1");
          EXPECT_TRUE(!snap || snap->ID.empty());
-         return errorOf(snap);
+         return ErrOf(snap);
        },
        " M a.txt\n", "INFO mixed reset hash=HEAD~1"},
       {"hard trims and resets a clean tree without a snapshot",
        [&](ResetsAPI& g, const std::string& id) {
          auto snap = g.ResetHard(ctx_, id, " HEAD~1\n");
          EXPECT_TRUE(!snap || snap->ID.empty());
-         return errorOf(snap);
+         return ErrOf(snap);
        },
        "", "INFO hard reset hash=HEAD~1 snapshotFiles=0"},
   };
@@ -194,7 +189,7 @@ TEST_F(ServiceOperationsTest, HardResetSavesTheWorkTreeFirst) {
   const std::string id = open();
 
   auto failed = git_->ResetHard(ctx_, id, "no-such");
-  expectGitFailure(errorOf(failed), "git", "git.reset.hard", "no-such");
+  expectOperationFailure(ErrOf(failed), "git", "git.reset.hard", "no-such");
   // The snapshot of a failed reset stays: the reset may have touched files.
   ASSERT_EQ(snapshots(id).size(), 1u);
   EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
@@ -258,14 +253,14 @@ TEST_F(ServiceOperationsTest, DrivesTheOperationInProgressOrRefuses) {
         op = "git.operation.skip";
         break;
       case Step::Abort:
-        err = errorOf(git_->AbortOperation(ctx_, id));
+        err = ErrOf(git_->AbortOperation(ctx_, id));
         op = "git.operation.abort";
         break;
     }
     if (c.wantCause.empty()) {
       EXPECT_FALSE(err) << err.what();
     } else {
-      expectGitFailure(err, "git", op, c.wantCause);
+      expectOperationFailure(err, "git", op, c.wantCause);
     }
     EXPECT_EQ(inProgress(repo), c.wantAfter);
   }
@@ -281,7 +276,7 @@ TEST_F(ServiceOperationsTest, SkipThatStopsOnConflictsIsAConflict) {
   ASSERT_NE(testing::RunGit(repo_.Root(), {"cherry-pick", "side~1", "side"}).ExitStatus, 0);
   const std::string id = open();
 
-  expectGitFailure(git_->SkipOperation(ctx_, id), "git_conflict", "git.operation.skip", "");
+  expectOperationFailure(git_->SkipOperation(ctx_, id), "git_conflict", "git.operation.skip", "");
   EXPECT_EQ(inProgress(repo_), "cherry-pick");
 }
 
@@ -292,7 +287,7 @@ TEST_F(ServiceOperationsTest, AbortWithNothingInProgressSavesNothing) {
   const std::string id = open();
 
   auto snap = git_->AbortOperation(ctx_, id);
-  expectGitFailure(errorOf(snap), "git", "git.operation.abort", "no operation to abort");
+  expectOperationFailure(ErrOf(snap), "git", "git.operation.abort", "no operation to abort");
   EXPECT_THAT(snapshots(id), IsEmpty());
   EXPECT_EQ(repo_.Read("a.txt"), "changed\n");
 }
@@ -304,7 +299,7 @@ TEST_F(ServiceOperationsTest, AbortSavesTheWorkTreeAndKeepsItWhenTheAbortFails) 
   // Git cannot take the index while this lock file is there.
   repo_.Write(".git/index.lock", "");
   auto failed = git_->AbortOperation(ctx_, id);
-  expectGitFailure(errorOf(failed), "git_locked", "git.operation.abort", "index.lock");
+  expectOperationFailure(ErrOf(failed), "git_locked", "git.operation.abort", "index.lock");
   EXPECT_EQ(inProgress(repo_), "merge");
   // The abort may have changed files already: its snapshot is their only copy.
   ASSERT_EQ(snapshots(id).size(), 1u);
@@ -382,24 +377,24 @@ TEST_F(ServiceOperationsTest, BisectStartsAndMarks) {
   }
   const std::string id = open();
 
-  expectGitFailure(git_->BisectMark(ctx_, id, "good"), "git", "git.bisect.good",
-                   "no bisect in progress");
+  expectOperationFailure(git_->BisectMark(ctx_, id, "good"), "git", "git.bisect.good",
+                         "no bisect in progress");
 
   auto err = git_->StartBisect(ctx_, id, " HEAD ");
   ASSERT_FALSE(err) << err.what();
   err = git_->BisectMarkRev(ctx_, id, " " + c0 + "\n", "good");
   ASSERT_FALSE(err) << err.what();
-  EXPECT_EQ(trimmed(repo_.Git({"rev-parse", "refs/bisect/good-" + c0})), c0);
+  EXPECT_EQ(Trimmed(repo_.Git({"rev-parse", "refs/bisect/good-" + c0})), c0);
   const std::string middle = repo_.Head();
   EXPECT_NE(middle, c0);
   EXPECT_NE(middle, later.back());
 
-  expectGitFailure(git_->BisectMarkRev(ctx_, id, "no-such", "skip"), "git", "git.bisect.skip",
-                   "no-such");
+  expectOperationFailure(git_->BisectMarkRev(ctx_, id, "no-such", "skip"), "git", "git.bisect.skip",
+                         "no-such");
 
   err = git_->BisectMark(ctx_, id, "bad");
   ASSERT_FALSE(err) << err.what();
-  EXPECT_EQ(trimmed(repo_.Git({"rev-parse", "refs/bisect/bad"})), middle);
+  EXPECT_EQ(Trimmed(repo_.Git({"rev-parse", "refs/bisect/bad"})), middle);
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
+
+using testing::ErrOf;
 
 using ::larkspire::testing::IsOkAndHolds;
 
@@ -36,14 +39,8 @@ std::vector<std::string> linesOf(const std::string& out) {
   return lines;
 }
 
-// The error of a result; null when it holds a value.
-template <class T>
-base::Err errorOf(const base::Result<T>& r) {
-  return r ? base::Err() : r.error();
-}
-
 // The subjects of the stash list, newest first.
-std::vector<std::string> subjects(const testing::TempRepo& repo) {
+std::vector<std::string> stashSubjects(const testing::TempRepo& repo) {
   return linesOf(testing::RunGit(repo.Root(), {"stash", "list", "--format=%s"}).Stdout);
 }
 
@@ -146,8 +143,8 @@ TEST_F(ServiceStashTest, CreatesAnEntryOfWhatWasAskedFor) {
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(entryPaths(repo, "stash@{0}"), c.wantPaths);
     EXPECT_EQ(porcelain(repo), c.wantLeft);
-    ASSERT_EQ(subjects(repo).size(), 1u);
-    EXPECT_TRUE(subjects(repo)[0].starts_with(c.wantSubject)) << subjects(repo)[0];
+    ASSERT_EQ(stashSubjects(repo).size(), 1u);
+    EXPECT_TRUE(stashSubjects(repo)[0].starts_with(c.wantSubject)) << stashSubjects(repo)[0];
   }
 }
 
@@ -201,9 +198,9 @@ TEST_F(ServiceStashTest, FilesAndCountOfAnEntryTakeItsUntrackedPart) {
   EXPECT_EQ(files[2].Path, "u.txt");
   EXPECT_EQ(files[2].Status, "A");
 
-  testing::ExpectCodedError(errorOf(git_->StashFiles(ctx_, id, "stash@{4}")), "git",
+  testing::ExpectCodedError(ErrOf(git_->StashFiles(ctx_, id, "stash@{4}")), "git",
                             "git.stash.files", "");
-  testing::ExpectCodedError(errorOf(git_->StashFileCount(ctx_, id, "stash@{4}")), "git",
+  testing::ExpectCodedError(ErrOf(git_->StashFileCount(ctx_, id, "stash@{4}")), "git",
                             "git.stash.files", "");
 }
 
@@ -249,7 +246,7 @@ TEST_F(ServiceStashTest, AppliesPopsOrDropsTheEntryNamed) {
 
     auto err = git_->Stash(ctx_, req);
     ASSERT_FALSE(err) << err.what();
-    EXPECT_EQ(subjects(repo), c.wantLeft);
+    EXPECT_EQ(stashSubjects(repo), c.wantLeft);
     EXPECT_EQ(porcelain(repo), c.wantStatus);
     // Only a drop throws the entry away, and it saves it first.
     ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(req.RepoID));
@@ -275,7 +272,7 @@ TEST_F(ServiceStashTest, FailedDropLeavesNoSnapshot) {
   EXPECT_EQ(e->Op, "git.stash.drop");
   ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(req.RepoID));
   EXPECT_TRUE(saved.empty());
-  EXPECT_EQ(subjects(repo).size(), 1u);
+  EXPECT_EQ(stashSubjects(repo).size(), 1u);
 }
 
 TEST_F(ServiceStashTest, FailedPopKeepsTheEntry) {
@@ -290,7 +287,7 @@ TEST_F(ServiceStashTest, FailedPopKeepsTheEntry) {
 
   auto err = git_->Stash(ctx_, req);
   testing::ExpectCodedError(err, "git_dirty", "git.stash.apply", "");
-  EXPECT_THAT(subjects(repo), ElementsAre("On main: kept"));
+  EXPECT_THAT(stashSubjects(repo), ElementsAre("On main: kept"));
   EXPECT_EQ(repo.Read("a.txt"), "in the way\n");
 }
 
@@ -319,9 +316,9 @@ TEST_F(ServiceStashTest, RefusesOptionLikeValuesBeforeGitRuns) {
        "git.stash.branch", "invalid stash ref"},
       {"branch name", [&] { return git_->StashBranch(ctx_, id, "stash@{0}", " -b"); },
        "git.stash.branch", "invalid branch name"},
-      {"files", [&] { return errorOf(git_->StashFiles(ctx_, id, "--cached")); }, "git.stash.files",
+      {"files", [&] { return ErrOf(git_->StashFiles(ctx_, id, "--cached")); }, "git.stash.files",
        "invalid stash ref"},
-      {"count", [&] { return errorOf(git_->StashFileCount(ctx_, id, " -p")); }, "git.stash.files",
+      {"count", [&] { return ErrOf(git_->StashFileCount(ctx_, id, " -p")); }, "git.stash.files",
        "invalid stash ref"},
       // Never a stash of everything.
       {"only empty paths",
@@ -338,7 +335,7 @@ TEST_F(ServiceStashTest, RefusesOptionLikeValuesBeforeGitRuns) {
     testing::ExpectCodedError(c.call(), "validation", c.wantOp, c.wantMsg);
     EXPECT_EQ(commands(id), before);
   }
-  EXPECT_THAT(subjects(repo), ElementsAre("On main: entry"));
+  EXPECT_THAT(stashSubjects(repo), ElementsAre("On main: entry"));
   EXPECT_EQ(porcelain(repo), "");
 }
 
@@ -359,14 +356,14 @@ TEST_F(ServiceStashTest, BranchFromAnEntry) {
 
   testing::ExpectCodedError(git_->StashBranch(ctx_, id, "stash@{0}", "main"), "git",
                             "git.stash.branch", "");
-  EXPECT_THAT(subjects(repo), ElementsAre("On main: entry"));
+  EXPECT_THAT(stashSubjects(repo), ElementsAre("On main: entry"));
 
   auto err = git_->StashBranch(ctx_, id, " stash@{0} ", " topic ");
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(base::TrimSpace(repo.Git({"symbolic-ref", "--short", "HEAD"})), "topic");
   EXPECT_EQ(repo.Head(), base);
   EXPECT_EQ(repo.Read("a.txt"), "stashed\n");
-  EXPECT_THAT(subjects(repo), IsEmpty());
+  EXPECT_THAT(stashSubjects(repo), IsEmpty());
 }
 
 }  // namespace

@@ -13,15 +13,14 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
 
-using ::larkspire::testing::IsOk;
+using testing::Trimmed;
 
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
+using ::larkspire::testing::IsOk;
 
 // A bare "origin", a work repository whose main tracks origin/main, and a
 // peer clone that publishes commits to origin as someone else would.
@@ -52,7 +51,7 @@ struct Remotes {
 
   // The commit a ref names in repo; empty when it does not exist.
   static std::string ref(const testing::TempRepo& repo, const std::string& name) {
-    return trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
+    return Trimmed(testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", name}).Stdout);
   }
   std::string originTip(const std::string& branch) const {
     return ref(origin, "refs/heads/" + branch);
@@ -200,7 +199,7 @@ TEST_F(ServiceSyncTest, PullsWithTheConfiguredMode) {
       EXPECT_EQ(r.work.Head(), theirs);
     }
     if (c.mode == "rebase") {
-      EXPECT_EQ(trimmed(r.work.Git({"rev-parse", "HEAD~1"})), theirs);
+      EXPECT_EQ(Trimmed(r.work.Git({"rev-parse", "HEAD~1"})), theirs);
     }
     EXPECT_EQ(logLines(),
               std::vector<std::string>{"INFO pull completed remote=origin branch=main"});
@@ -251,7 +250,7 @@ TEST_F(ServiceSyncTest, PushOfABranchWithoutUpstreamNeedsSetUpstream) {
   ASSERT_FALSE(git_->Push(ctx_, request(id, "", "", /*setUpstream=*/true)));
   EXPECT_EQ(r.originTip("feature"), head);
   EXPECT_TRUE(testing::AttrOf<bool>(log_.handler->Records().back(), "setUpstream"));
-  EXPECT_EQ(trimmed(r.work.Git({"rev-parse", "--abbrev-ref", "feature@{upstream}"})),
+  EXPECT_EQ(Trimmed(r.work.Git({"rev-parse", "--abbrev-ref", "feature@{upstream}"})),
             "origin/feature");
 }
 

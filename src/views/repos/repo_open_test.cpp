@@ -14,11 +14,14 @@
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 #include "views/framework/command_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
+
+using testing::CountOf;
 
 std::string real(const std::string& path) {
   return base::EvalSymlinks(path).value();
@@ -26,10 +29,6 @@ std::string real(const std::string& path) {
 
 bool has(const std::vector<std::string>& v, std::string_view s) {
   return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-long count(const std::vector<std::string>& v, std::string_view s) {
-  return std::count(v.begin(), v.end(), s);
 }
 
 class RepoOpenTest : public ::testing::Test {
@@ -127,10 +126,11 @@ TEST_F(RepoOpenTest, APathAndItsResolvedFolderAreOneRepository) {
   open(link);
   ASSERT_EQ(shown(), real(repo.Root()));
   open(other.Path());
-  const size_t opensBefore = count(host_.tasks, "git.open");
+  const size_t opensBefore = CountOf(host_.tasks, "git.open");
   open(repo.Root() + "/");
   EXPECT_EQ(shown(), real(repo.Root()));
-  EXPECT_EQ(count(host_.tasks, "git.open"), static_cast<long>(opensBefore)) << "served from memory";
+  EXPECT_EQ(CountOf(host_.tasks, "git.open"), static_cast<long>(opensBefore))
+      << "served from memory";
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(repo.Root()), real(other.Path())}));
   EXPECT_EQ(app_->repoMemory.size(), 2u);
 }
@@ -151,14 +151,14 @@ TEST_F(RepoOpenTest, AnOpenFinishingAfterASwitchWaitsInTheMemory) {
   EXPECT_TRUE(app_->repoMemory[real(a.Root())].Ready);
 
   // Back to a: from the memory, no second open, one status refresh.
-  const auto opens = count(host_.tasks, "git.open");
-  const auto reads = count(host_.tasks, "git.status");
+  const auto opens = CountOf(host_.tasks, "git.open");
+  const auto reads = CountOf(host_.tasks, "git.status");
   open(a.Root());
   EXPECT_EQ(shown(), real(a.Root()));
   EXPECT_FALSE(app_->gitOpening);
   EXPECT_EQ(app_->gitRepo->Branch, "main");
-  EXPECT_EQ(count(host_.tasks, "git.open"), opens);
-  EXPECT_EQ(count(host_.tasks, "git.status") - reads, 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.open"), opens);
+  EXPECT_EQ(CountOf(host_.tasks, "git.status") - reads, 1);
 }
 
 TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
@@ -194,7 +194,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   });
 
   ran_.clear();
-  const auto reads = count(host_.tasks, "git.status");
+  const auto reads = CountOf(host_.tasks, "git.status");
   open(a.Root());
   EXPECT_EQ(app_->workbenchTab, 1);
   EXPECT_EQ(app_->gitSelectedPath, "a.txt");
@@ -213,7 +213,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   EXPECT_FALSE(has(ran_, "ReloadStashes"));
   EXPECT_TRUE(has(ran_, "ReloadWorktrees"));
   EXPECT_TRUE(has(ran_, "ReloadRemotes"));
-  EXPECT_GT(count(host_.tasks, "git.status"), reads) << "a status read";
+  EXPECT_GT(CountOf(host_.tasks, "git.status"), reads) << "a status read";
 }
 
 TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetIt) {
@@ -505,13 +505,13 @@ TEST_F(RepoOpenTest, TheLFSCheckRunsOncePerShownRepository) {
   app_->refreshGit();
   app_->refreshGit();
   host_.Drain();
-  EXPECT_EQ(count(host_.tasks, "git.lfs-health"), 1);
-  EXPECT_EQ(count(host_.tasks, "git.pending-batch"), 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.lfs-health"), 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.pending-batch"), 1);
 
   open(plain.Root());
   EXPECT_FALSE(app_->lfsUsed);
   open(lfs.Root());  // back from the memory: checked again
-  EXPECT_EQ(count(host_.tasks, "git.lfs-health"), 3);
+  EXPECT_EQ(CountOf(host_.tasks, "git.lfs-health"), 3);
   EXPECT_TRUE(app_->lfsUsed);
 }
 

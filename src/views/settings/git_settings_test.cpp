@@ -15,18 +15,21 @@
 #include "config/store.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "testing/test_helpers.h"
 #include "views/framework/command_watch_fixture.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
+using testing::CountOf;
+
 namespace L = locales;
 
 // The screens' way to a real settings store, as the program's service is.
-class StoreSettings : public service::SettingsAPI {
+class GitStoreSettings : public service::SettingsAPI {
  public:
-  explicit StoreSettings(std::shared_ptr<config::Store> store) : store_(std::move(store)) {}
+  explicit GitStoreSettings(std::shared_ptr<config::Store> store) : store_(std::move(store)) {}
   config::Settings Snapshot() const override { return store_->Snapshot(); }
   config::Updated Update(const Edit& edit) override { return store_->Update(edit); }
   config::Updated Reset() override { return store_->Reset(); }
@@ -44,10 +47,6 @@ class FailingSettings : public service::SettingsAPI {
   }
   config::Updated Reset() override { return Update({}); }
 };
-
-long count(const std::vector<std::string>& v, std::string_view s) {
-  return std::count(v.begin(), v.end(), s);
-}
 
 // What git itself reads from one configuration file.
 std::string gitConfig(const std::string& dir, std::string_view scope, std::string_view key) {
@@ -73,7 +72,7 @@ class GitSettingsTest : public GitAppTest {
   void remake() {
     service::Services services;
     services.Git = svc_.git;
-    services.Settings = std::make_shared<StoreSettings>(store_);
+    services.Settings = std::make_shared<GitStoreSettings>(store_);
     app_ = New(&host_, "1.0.0", false, true, services);
     recordCommands(*app_, ran_);
     host_.Drain();
@@ -170,10 +169,10 @@ TEST_F(GitSettingsTest, ANewIntervalRearmsTheAutoFetchWake) {
   ran_.clear();
   app_->setGitAutoFetchMinutes(30);
   EXPECT_FALSE(app_->autoFetchWakeArmed);
-  EXPECT_EQ(count(ran_, "ArmAutoFetchWake"), 1);
+  EXPECT_EQ(CountOf(ran_, "ArmAutoFetchWake"), 1);
   ran_.clear();
   app_->setGitAutoFetchMinutes(0);  // off: nothing to plan
-  EXPECT_EQ(count(ran_, "ArmAutoFetchWake"), 0);
+  EXPECT_EQ(CountOf(ran_, "ArmAutoFetchWake"), 0);
   EXPECT_EQ(store_->Snapshot().Git.AutoFetchMinutes, 0);
 }
 
@@ -185,10 +184,10 @@ TEST_F(GitSettingsTest, HidingUntrackedRebuildsTheListWithoutAStatusRead) {
                                [](const workbenchRow& r) { return r.Path == "new.txt"; });
   };
   ASSERT_TRUE(listed());
-  const long reads = count(host_.tasks, "git.status");
+  const long reads = CountOf(host_.tasks, "git.status");
   app_->setGitShowUntracked(false);
   EXPECT_FALSE(listed());
-  EXPECT_EQ(count(host_.tasks, "git.status"), reads);
+  EXPECT_EQ(CountOf(host_.tasks, "git.status"), reads);
   EXPECT_FALSE(store_->Snapshot().Git.ShowUntracked);
 }
 
@@ -238,7 +237,7 @@ TEST_F(GitSettingsTest, TestingAPathThatIsNoGitFindsAnotherGit) {
     EXPECT_EQ(app_->gitBinary, found.Path);
     EXPECT_EQ(store_->Snapshot().Git.Binary, found.Path);
   }
-  EXPECT_EQ(count(host_.tasks, "git.detect"), 2);
+  EXPECT_EQ(CountOf(host_.tasks, "git.detect"), 2);
 }
 
 // ---- identity -------------------------------------------------------------------
@@ -381,7 +380,7 @@ TEST_F(GitSettingsTest, SigningWithoutAKeyIsRefusedBeforeGit) {
   app_->gitSigningKeyPath = "   ";
   app_->saveGitSigning();
   EXPECT_EQ(app_->gitSigningError, L::SettingsGitSigningKeyRequired());
-  EXPECT_EQ(count(host_.tasks, "git.signing.save"), 0);
+  EXPECT_EQ(CountOf(host_.tasks, "git.signing.save"), 0);
   EXPECT_TRUE(app_->errorMsg.empty()) << "the group shows it, not the banner";
   // Another format clears the line and stores nothing.
   const uint64_t rev = store_->Revision();

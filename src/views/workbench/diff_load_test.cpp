@@ -8,14 +8,13 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "testing/test_helpers.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-long count(const std::vector<std::string>& v, std::string_view s) {
-  return std::count(v.begin(), v.end(), s);
-}
+using testing::CountOf;
 
 std::string numbered(int from, int to, std::string_view changedAt = {}) {
   std::string out;
@@ -153,18 +152,18 @@ TEST_F(DiffLoadTest, ASuccessClearsOnlyBannersThatDoNotOutliveIt) {
 TEST_F(DiffLoadTest, AStaleDiffIsReportedAndLoadedAfreshTruncatedAgain) {
   show("b.txt");
   app_->gitDiffLoadAll = true;
-  const auto loads = count(host_.tasks, "git.diff");
+  const auto loads = CountOf(host_.tasks, "git.diff");
   EXPECT_FALSE(app_->handleStaleDiff(apperr::New("git_locked", "git.stage", "x")));
   EXPECT_FALSE(app_->handleStaleDiff(nullptr));
   EXPECT_TRUE(app_->gitDiffLoadAll);
   EXPECT_TRUE(app_->errorMsg.empty());
-  EXPECT_EQ(count(host_.tasks, "git.diff"), loads);
+  EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads);
 
   EXPECT_TRUE(app_->handleStaleDiff(apperr::New("git_stale", "git.stage", "changed")));
   EXPECT_EQ(app_->errorCode, "git_stale");
   EXPECT_FALSE(app_->gitDiffLoadAll);
   EXPECT_TRUE(app_->gitDiffLoading);
-  EXPECT_EQ(count(host_.tasks, "git.diff"), loads + 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads + 1);
   host_.Drain();
   EXPECT_FALSE(app_->gitDiffLoading);
 }
@@ -203,17 +202,17 @@ TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
 TEST_F(DiffLoadTest, IgnoringWhitespaceIsSavedAndReloads) {
   show("a.txt");
   ASSERT_EQ(app_->gitDiff.Hunks.size(), 1u);
-  const auto loads = count(host_.tasks, "git.diff");
+  const auto loads = CountOf(host_.tasks, "git.diff");
   app_->toggleGitDiffIgnoreWS();
   EXPECT_TRUE(app_->services.Settings->Snapshot().Git.DiffIgnoreWhitespace);
-  EXPECT_EQ(count(host_.tasks, "git.diff"), loads + 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads + 1);
   host_.Drain();
   EXPECT_TRUE(app_->gitDiff.Hunks.empty()) << "only whitespace changed";
 
   // Wrap and layout redraw only.
   app_->toggleGitDiffWrap();
   app_->setGitDiffSplit(true);
-  EXPECT_EQ(count(host_.tasks, "git.diff"), loads + 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads + 1);
   const config::Settings saved = app_->services.Settings->Snapshot();
   EXPECT_TRUE(saved.Git.DiffWrap && saved.Git.DiffSplit);
   EXPECT_TRUE(app_->gitDiffWrap && app_->gitDiffSplit);

@@ -9,17 +9,16 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
+#include "testing/test_helpers.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/workbench/diff_body.h"
 
 namespace larkspire::views {
 namespace {
 
-namespace L = locales;
+using testing::CountOf;
 
-long count(const std::vector<std::string>& v, std::string_view s) {
-  return std::count(v.begin(), v.end(), s);
-}
+namespace L = locales;
 
 // "line 1\n" … "line <n>\n", with edits: line number → its new text ("" drops it).
 std::string numbered(int n, const std::map<int, std::string>& edits = {}) {
@@ -130,9 +129,9 @@ TEST_F(StageDiffTest, TheLineAtTheCursorMovesAloneInEitherLayoutAndDirection) {
     SCOPED_TRACE(c.name);
     show(paths[i], c.staged, c.split);
     app_->gitDiffSelected = rowOf(c.kind, c.text);
-    const auto lines = count(host_.tasks, "git.stage-line");
+    const auto lines = CountOf(host_.tasks, "git.stage-line");
     app_->stageDiffSelection();
-    EXPECT_EQ(count(host_.tasks, "git.stage-line"), lines + 1);
+    EXPECT_EQ(CountOf(host_.tasks, "git.stage-line"), lines + 1);
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     EXPECT_EQ(index(paths[i]), c.index);
@@ -192,11 +191,11 @@ TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
       chosen.insert(kind == 'H' ? headerRow(std::stoi(text)) : rowOf(kind, text));
     }
     app_->chooseDiffRows(*chosen.begin(), chosen);
-    const auto plans = count(host_.tasks, "git.stage-plan");
+    const auto plans = CountOf(host_.tasks, "git.stage-plan");
     const size_t tasks = host_.tasks.size();
     app_->stageDiffSelection();
     ASSERT_EQ(host_.tasks.size(), tasks + 1);
-    EXPECT_EQ(count(host_.tasks, "git.stage-plan"), plans + 1);
+    EXPECT_EQ(CountOf(host_.tasks, "git.stage-plan"), plans + 1);
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     EXPECT_TRUE(app_->gitDiffChosen.empty());
@@ -262,7 +261,7 @@ TEST_F(StageDiffTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   app_->gitDiffSelected = rowOf('+', "d");
   app_->stageDiffSelection();
   EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
-  EXPECT_EQ(count(host_.tasks, "git.stage-line"), 0);
+  EXPECT_EQ(CountOf(host_.tasks, "git.stage-line"), 0);
   host_.Drain();
 
   // Without a fingerprint the diff is reloaded as a stale one.

@@ -7,17 +7,16 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "testing/test_helpers.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
 namespace {
 
-namespace L = locales;
+using testing::CountOf;
 
-long count(const std::vector<std::string>& v, std::string_view s) {
-  return std::count(v.begin(), v.end(), s);
-}
+namespace L = locales;
 
 class StageFilesTest : public GitAppTest {
  protected:
@@ -65,7 +64,7 @@ TEST_F(StageFilesTest, AFileRowStagesOrUnstagesItsWholeFile) {
   ASSERT_TRUE(menu[0].enabled);
   menu[0].run(*app_);
   app_->stageRow(rowOf("1:n.txt"));
-  EXPECT_EQ(count(host_.tasks, "git.stage"), 2);
+  EXPECT_EQ(CountOf(host_.tasks, "git.stage"), 2);
   host_.Drain();
   EXPECT_EQ(cached(), "n.txt\ns.txt\nu.txt\n");
 
@@ -112,7 +111,7 @@ TEST_F(StageFilesTest, ChosenRowsUnstageFirstThenStageInOneTask) {
   prepare();
   app_->setGitChosen({"0:s.txt", "1:u.txt", "1:n.txt"});
   changesKeyStage(*app_);
-  EXPECT_EQ(count(host_.tasks, "git.stage-chosen"), 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.stage-chosen"), 1);
   host_.Drain();
   EXPECT_EQ(cached(), "n.txt\nu.txt\n");
   EXPECT_TRUE(app_->gitChosen.empty());
@@ -130,8 +129,8 @@ TEST_F(StageFilesTest, StageAllAndUnstageAllRunOneBatchAtATime) {
   EXPECT_EQ(app_->gitBatchOp, "stage-all");
   app_->stageAllChanges();    // pressed again while the first runs
   app_->unstageAllChanges();  // any batch blocks the others
-  EXPECT_EQ(count(host_.tasks, "git.stage-all"), 1);
-  EXPECT_EQ(count(host_.tasks, "git.unstage-all"), 0);
+  EXPECT_EQ(CountOf(host_.tasks, "git.stage-all"), 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.unstage-all"), 0);
   host_.Drain();
   EXPECT_TRUE(app_->gitBatchOp.empty());
   EXPECT_EQ(cached(), "n.txt\ns.txt\nu.txt\n");
@@ -145,7 +144,7 @@ TEST_F(StageFilesTest, StageAllAndUnstageAllRunOneBatchAtATime) {
 
   app_->unstageAllChanges();
   app_->unstageAllChanges();
-  EXPECT_EQ(count(host_.tasks, "git.unstage-all"), 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.unstage-all"), 1);
   host_.Drain();
   EXPECT_EQ(cached(), "");
   app_->unstageAllChanges();

@@ -9,14 +9,13 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
+#include "testing/test_helpers.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-long count(const std::vector<std::string>& v, std::string_view s) {
-  return std::count(v.begin(), v.end(), s);
-}
+using testing::CountOf;
 
 class StatusEngineTest : public GitAppTest {
  protected:
@@ -37,19 +36,19 @@ class StatusEngineTest : public GitAppTest {
 
 TEST_F(StatusEngineTest, RequestsDuringAReadBecomeOneMoreRead) {
   open(repo_.Root());
-  const auto before = count(host_.tasks, "git.status");
+  const auto before = CountOf(host_.tasks, "git.status");
   for (int i = 0; i < 10; ++i) app_->refreshGit();  // the first one's completion waits
-  EXPECT_EQ(count(host_.tasks, "git.status"), before + 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.status"), before + 1);
   host_.Drain();
-  EXPECT_EQ(count(host_.tasks, "git.status"), before + 2) << "one follow-up read";
+  EXPECT_EQ(CountOf(host_.tasks, "git.status"), before + 2) << "one follow-up read";
   host_.Drain();
-  EXPECT_EQ(count(host_.tasks, "git.status"), before + 2);
+  EXPECT_EQ(CountOf(host_.tasks, "git.status"), before + 2);
   EXPECT_EQ(app_->gitStatusInflight.load(), 0u);
 
   // Nothing while an open runs: the open's end asks for the status itself.
   app_->gitOpening = true;
   app_->refreshGit();
-  EXPECT_EQ(count(host_.tasks, "git.status"), before + 2);
+  EXPECT_EQ(CountOf(host_.tasks, "git.status"), before + 2);
 }
 
 TEST_F(StatusEngineTest, AReadOfARepositoryNoLongerShownLandsInItsMemory) {
@@ -119,9 +118,9 @@ TEST_F(StatusEngineTest, ThreeRetriesAtMostAndOneSuccessResetsThem) {
   // A due retry starts a read; the success clears the stale banner.
   app_->gitStatusRetryN = 1;
   app_->gitStatusRetryAt = base::Time::Now().Add(std::chrono::seconds(-1));
-  const auto before = count(host_.tasks, "git.status");
+  const auto before = CountOf(host_.tasks, "git.status");
   EXPECT_FALSE(app_->maybeRetryGitStatus());
-  EXPECT_EQ(count(host_.tasks, "git.status"), before + 1);
+  EXPECT_EQ(CountOf(host_.tasks, "git.status"), before + 1);
   host_.Drain();
   EXPECT_FALSE(app_->gitStatusStale);
   EXPECT_EQ(app_->gitStatusRetryN, 0);
