@@ -449,10 +449,21 @@ std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
   const std::string& content = file->Bytes;
   if (content.find('\0') != std::string::npos) return std::nullopt;
 
+  // A link is stored as its target text, without a line feed.
+  const std::string_view mode = file->Link ? "120000" : file->Executable ? "100755" : "100644";
+  // An empty file is a new file without lines, as git shows it.
+  if (content.empty()) {
+    Diff d;
+    d.Path = rel;
+    d.NewPath = rel;
+    d.NewFile = true;
+    d.NewMode = mode;
+    return d;
+  }
   std::string_view body = content;
   bool finalNewline = body.ends_with('\n');
   if (finalNewline) body.remove_suffix(1);
-  // An empty file, or one holding only a line break, has no line to show.
+  // A file holding only a line break has no line to show.
   if (body.empty() || (finalNewline && body == "\r")) return std::nullopt;
 
   Hunk h;
@@ -479,8 +490,7 @@ std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {
   d.Path = rel;
   d.NewPath = rel;
   d.NewFile = true;
-  // A link is stored as its target text, without a line feed.
-  d.NewMode = file->Link ? "120000" : file->Executable ? "100755" : "100644";
+  d.NewMode = mode;
   d.Hunks.push_back(std::move(h));
   d.CRLF = anyCRLF(d);
   return d;

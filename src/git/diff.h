@@ -116,8 +116,9 @@ Diff ParseDiff(std::string_view text);
 
 // The all-added diff of an untracked file at rel below the work-tree root;
 // nothing when it cannot be shown as text (missing, a folder, a special file,
-// over 2 MiB, unreadable, holding a NUL byte, empty). A symbolic link shows
-// its target as git would store it.
+// over 2 MiB, unreadable, holding a NUL byte, only a line break). An empty
+// file is a new file without hunks. A symbolic link shows its target as git
+// would store it.
 std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel);
 
 // The diff of one path: the work tree against the index, the index against

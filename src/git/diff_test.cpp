@@ -568,7 +568,7 @@ TEST(GitDiffTest, UntrackedLinkShowsItsTarget) {
   EXPECT_EQ(d->Hunks[0].Lines, (std::vector<DiffLine>{{'+', "../../outside/secret", 0, 1, true}}));
 }
 
-TEST(GitDiffTest, UntrackedDiffRefusesWhatCannotBeShown) {
+TEST(GitDiffTest, UntrackedDiffRefusesWhatCannotBeShownAndShowsAnEmptyFile) {
   TempRepo repo;
   repo.Write("max", std::string(kUntrackedDiffMaxBytes, 'a'));
   repo.Write("over", std::string(kUntrackedDiffMaxBytes + 1, 'a'));
@@ -584,10 +584,16 @@ TEST(GitDiffTest, UntrackedDiffRefusesWhatCannotBeShown) {
   EXPECT_EQ(max->Hunks[0].Lines.size(), 1u);
   EXPECT_TRUE(max->Hunks[0].Lines[0].NoNewline);
   for (std::string_view rel :
-       {"over", "empty", "newline", "crlf-only", "nul", "dir", "fifo", "missing", "../escape"}) {
+       {"over", "newline", "crlf-only", "nul", "dir", "fifo", "missing", "../escape"}) {
     SCOPED_TRACE(rel);
     EXPECT_FALSE(UntrackedDiff(repo.Root(), rel));
   }
+  // An empty file is shown as git shows it: new, without lines.
+  std::optional<Diff> empty = UntrackedDiff(repo.Root(), "empty");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->NewFile);
+  EXPECT_EQ(empty->NewMode, "100644");
+  EXPECT_TRUE(empty->Hunks.empty());
 }
 
 TEST(GitDiffTest, DiffFileChecksItsArguments) {

@@ -65,10 +65,21 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
 
   Asker ask{runner, ctx};
   if (auto top = ask({"rev-parse", "--show-toplevel"})) repo.Root = cleanGitPath(*top);
-  if (repo.Root.empty()) {
+  if (repo.Root.empty() && !repo.GitDir.empty()) {
     auto bare = ask({"rev-parse", "--is-bare-repository"});
     repo.Bare = bare && base::TrimSpace(*bare) == "true";
-    if (repo.Bare && !repo.GitDir.empty()) repo.Root = repo.GitDir;
+    if (repo.Bare) {
+      repo.Root = repo.GitDir;
+    } else if (base::BaseName(repo.GitDir) == ".git" && base::DirName(repo.GitDir) != folder) {
+      // Opened from inside the Git folder of a work tree: the repository is
+      // the one that folder belongs to.
+      return discoverAt(base, ctx, base::DirName(repo.GitDir));
+    } else {
+      // A Git folder that says it is not bare yet has no work tree git can
+      // find: git reads it as a repository without one.
+      repo.Bare = true;
+      repo.Root = repo.GitDir;
+    }
   }
   if (auto err = ctx.Err()) return base::Fail(err);
   if (repo.Root.empty()) return base::Fail(NotARepository);
@@ -86,10 +97,16 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
   if (auto branch = ask({"symbolic-ref", "--short", "-q", "HEAD"})) {
     repo.Branch = base::TrimSpace(*branch);
   }
-  if (auto head = ask({"rev-parse", "--verify", "HEAD"})) {
-    repo.Head = base::TrimSpace(*head);
-  } else {
+  // Quietly, a HEAD that names no commit yet fails with status 1; any other
+  // failure (a reference store git cannot read) is git's to report.
+  Result head = runner.Run(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"});
+  if (!head.Err) {
+    repo.Head = base::TrimSpace(head.Stdout);
+  } else if (head.ExitCode == 1) {
     repo.Unborn = true;
+  } else {
+    if (auto err = ctx.Err()) return base::Fail(err);
+    return base::Fail(head.Err);
   }
   // Asked without the runner's own pin, which would answer "false".
   Runner unpinned = runner;

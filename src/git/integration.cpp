@@ -13,9 +13,12 @@ namespace larkspire::git {
 namespace {
 
 // One field each for the full name, short name, object name, upstream, HEAD
-// marker, committer time and subject; every field ends in a NUL.
+// marker, committer time and subject; every field ends in a NUL. The names
+// are the references without "refs/heads/" or "refs/remotes/": git's short
+// form turns a branch that shares its name with a tag into "heads/<name>",
+// which names no branch.
 constexpr std::string_view kBranchFormat =
-    "--format=%(refname)%00%(refname:short)%00%(objectname)%00%(upstream:short)%00%(HEAD)%00"
+    "--format=%(refname)%00%(refname:lstrip=2)%00%(objectname)%00%(upstream:lstrip=2)%00%(HEAD)%00"
     "%(committerdate:unix)%00%(subject)%00";
 
 constexpr std::string_view kRemotesPrefix = "refs/remotes/";
@@ -168,8 +171,12 @@ base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base:
     if (b.Upstream.empty()) continue;
     // A distance that cannot be computed (the upstream is gone) stays 0. The
     // closing "--" keeps git from reading the range as a file name.
+    // The upstream as git finds it for the branch: its short name may
+    // resolve to a tag of the same name, and "@{upstream}" takes only a
+    // branch name.
+    const std::string upstream = b.Name + "@{upstream}";
     auto counts = runner.Output(ctx, {"rev-list", "--left-right", "--count", "--end-of-options",
-                                      b.Upstream + "..." + b.Hash, "--"});
+                                      upstream + "..." + b.Hash, "--"});
     if (counts) std::tie(b.Behind, b.Ahead) = parseLeftRight(*counts);
   }
   std::stable_sort(branches.begin(), branches.end(), [](const BranchInfo& a, const BranchInfo& b) {

@@ -93,13 +93,22 @@ std::vector<Remote> parseRemotes(std::string_view out) {
     std::string_view line = nextLine(out);
 
     remoteLine f;
-    if (!splitRemoteLine(line, f)) continue;
+    if (!splitRemoteLine(line, f)) {
+      // A remote without a fetch URL (only a push URL, or only a refspec) is
+      // listed as its name and a tab.
+      if (line.size() > 1 && line.find('\t') == line.size() - 1) {
+        f.name = line.substr(0, line.size() - 1);
+      } else {
+        continue;
+      }
+    }
     auto it = std::find_if(remotes.begin(), remotes.end(),
                            [&](const Remote& r) { return r.Name == f.name; });
     if (it == remotes.end()) {
       remotes.push_back(Remote{std::string(f.name), "", ""});
       it = std::prev(remotes.end());
     }
+    if (f.url.empty()) continue;
     if (f.direction == "(fetch)") {
       it->FetchURL = StripURLCredentials(f.url);
     } else if (f.direction == "(push)") {

@@ -115,7 +115,24 @@ std::vector<Tag> parseTags(std::string_view out) {
 
 base::Result<std::vector<Tag>> Tags(const Runner& runner, const base::Context& ctx) {
   auto out = TRY(runner.Output(ctx, {"tag", "--list", std::string(kTagFormat)}));
-  return parseTags(out);
+  std::vector<Tag> tags = parseTags(out);
+  // "%(*objectname)" peels one level only: a tag of a tag would name the
+  // inner tag object. One batch peels every annotated tag all the way.
+  std::string peel;
+  for (const Tag& t : tags) {
+    if (t.Annotated) peel += t.Object + "^{}\n";
+  }
+  if (peel.empty()) return tags;
+  Result peeled = runner.RunStdin(ctx, peel, {"cat-file", "--batch-check=%(objectname)"});
+  TRY(peeled.Err);
+  std::string_view lines = peeled.Stdout;
+  for (Tag& t : tags) {
+    if (!t.Annotated) continue;
+    std::string_view line = nextLine(lines);
+    // A tag of a missing object keeps what the listing said.
+    if (!line.empty() && !line.ends_with(" missing")) t.Target = line;
+  }
+  return tags;
 }
 
 base::Err CreateTag(const Runner& runner, const base::Context& ctx, std::string_view name,

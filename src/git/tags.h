@@ -17,7 +17,7 @@ namespace larkspire::git {
 // One tag as Tags reads it.
 struct Tag {
   std::string Name;     // without "refs/tags/"
-  std::string Target;   // what the tag refers to (the commit of an annotated tag)
+  std::string Target;   // what the tag refers to, peeled through every tag object
   std::string Object;   // the tag object, or the commit of a lightweight tag
   std::string Message;  // subject of the tag message, or of the commit
   std::string Tagger;   // empty for a lightweight tag

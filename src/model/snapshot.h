@@ -48,6 +48,7 @@ inline const std::string CleanUntracked = "clean untracked";
 inline const std::string WorktreeRemove = "worktree-remove";
 inline const std::string SubmoduleRemove = "submodule-remove";
 inline const std::string ResolveConflict = "resolve-conflict";
+inline const std::string ExportOverwrite = "export-overwrite";
 }  // namespace snapshot_action
 
 // One recovery snapshot, written outside the repository before a destructive

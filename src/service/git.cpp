@@ -15,6 +15,7 @@
 #include "service/core/registry.h"
 #include "service/pushsafety/push_safety.h"
 #include "service/recovery/batch_journal.h"
+#include "service/recovery/export_destination.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/rewrite/rewriting.h"
@@ -677,7 +678,14 @@ base::Result<int64_t> Git::PurgeExpiredSnapshots(std::string_view repoID) {
 
 base::Err Git::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                               std::string_view destination) {
-  return parts_.Snapshots->ExportSnapshot(repoID, snapshotID, destination);
+  constexpr const char* op = "git.snapshot.export";
+  const std::string dest = TRY(exportDestination(op, destination));
+  // A file of the open repository's work tree with uncommitted work is
+  // saved before the export replaces it.
+  if (auto st = parts_.Repos->state(repoID)) {
+    TRY(saveExportTarget(base::Context::Background(), *parts_.Snapshots, **st, repoID, op, dest));
+  }
+  return parts_.Snapshots->ExportSnapshot(repoID, snapshotID, dest);
 }
 
 base::Err Git::Restore(const base::Context& ctx, std::string_view repoID,

@@ -18,6 +18,7 @@
 #include "git/tags.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
+#include "service/recovery/export_destination.h"
 
 namespace larkspire::service {
 namespace {
@@ -175,9 +176,8 @@ base::Result<std::string> bundleDestination(std::string_view destination) {
   constexpr const char* op = "git.bundle.export";
   // A file name, taken literally: only an empty one is missing.
   const std::string dest(destination);
-  if (dest.empty()) return base::Fail(apperr::New(Validation, op, "missing destination"));
   if (dest.starts_with('-')) return base::Fail(apperr::New(Validation, op, "invalid destination"));
-  const std::string abs = TRY(absolutePath(op, dest));
+  const std::string abs = TRY(exportDestination(op, dest));
   std::error_code ec;
   if (std::filesystem::is_directory(abs, ec)) {
     return base::Fail(apperr::New(Validation, op, "destination is a folder"));
@@ -288,6 +288,7 @@ base::Result<model::BundleInfo> Admin::ExportBundle(const base::Context& ctx, st
   TRY(gitFolderCheck(*st, op));
   const std::string dest = TRY(bundleDestination(destination));
   const exportArgs args = TRY(bundleExportArgs(st->runner, ctx, spec));
+  TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
 
   if (auto err = git::CreateBundle(st->runner, ctx, dest, {args.revision})) {
     return base::Fail(bundleExportError(ctx, err));

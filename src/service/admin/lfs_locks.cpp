@@ -195,19 +195,19 @@ std::string lfsUserName(const base::Context& ctx, const repoState& st) {
 }
 
 base::Result<std::string> lfsLockPath(const repoState& st, std::string_view path) {
+  // The path is a file name, taken as given: a blank at either end is part
+  // of it. Blank, control characters or option-like (even after blanks) is
+  // no lock path.
   const std::string_view trimmed = base::TrimSpace(path);
-  if (trimmed.empty() || trimmed.size() > kMaxLockPathBytes ||
-      trimmed.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos ||
+  if (trimmed.empty() || path.size() > kMaxLockPathBytes || HasControlCharacter(path) ||
       trimmed.starts_with('-')) {
     return base::Fail(refusedPath("invalid lock path"));
   }
-  const std::string cleaned = base::CleanPath(trimmed);
+  const std::string cleaned = base::CleanPath(path);
   if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../") || cleaned.starts_with('/')) {
     return base::Fail(refusedPath("path escapes the repository"));
   }
-  for (const std::string& element : base::SplitPath(base::ToLower(cleaned))) {
-    if (element == ".git") return base::Fail(refusedPath("path targets git metadata"));
-  }
+  if (NamesGitFolder(cleaned)) return base::Fail(refusedPath("path targets git metadata"));
   TRY(worktreePath(st, cleaned));
   // git-lfs changes the permission bits of what the path names, following a
   // link: the path must stay inside the work tree through linked folders,

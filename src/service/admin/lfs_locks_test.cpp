@@ -167,6 +167,8 @@ TEST_F(LFSLocksServiceTest, PathsAreRefusedBeforeAnyCommand) {
       {"-a.psd", "invalid lock path"},
       {" --force", "invalid lock path"},
       {"a\nb.psd", "invalid lock path"},
+      {"a.psd\r", "invalid lock path"},
+      {"a\tb.psd", "invalid lock path"},
       {std::string("a\0b", 3), "invalid lock path"},
       {std::string(1025, 'a'), "invalid lock path"},
       {"../x.psd", "path escapes the repository"},
@@ -199,10 +201,15 @@ TEST_F(LFSLocksServiceTest, LocalRemoteListsNoLocksAndCannotLock) {
   EXPECT_THAT(*locks, IsEmpty());
 
   // A local bare remote has no lock API: git-lfs fails, and the path went to
-  // it cleaned, after "--".
-  EXPECT_THAT(git_->LockLFS(ctx_, id_, " ./sub/../a.psd "),
-              HasCode("git_lfs_failed", "git.lfs.lock"));
-  EXPECT_THAT(lastCommand(), ElementsAre("lfs", "lock", "--json", "--", "a.psd"));
+  // it cleaned, after "--", its blanks kept: they are part of the name.
+  struct Sent {
+    std::string path, sent;
+  } sent[] = {
+      {"./sub/../a.psd", "a.psd"}, {" lead.bin", " lead.bin"}, {"trail.bin ", "trail.bin "}};
+  for (const Sent& c : sent) {
+    EXPECT_THAT(git_->LockLFS(ctx_, id_, c.path), HasCode("git_lfs_failed", "git.lfs.lock"));
+    EXPECT_THAT(lastCommand(), ElementsAre("lfs", "lock", "--json", "--", c.sent)) << c.path;
+  }
   EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "a.psd", true),
               HasCode("git_lfs_failed", "git.lfs.unlock"));
   EXPECT_THAT(lastCommand(), ElementsAre("lfs", "unlock", "--force", "--", "a.psd"));

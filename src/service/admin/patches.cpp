@@ -31,6 +31,7 @@
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/validate.h"
+#include "service/recovery/export_destination.h"
 
 namespace larkspire::service {
 namespace {
@@ -76,15 +77,10 @@ base::Result<boundedOutput> outputUpTo(const git::Runner& runner, const base::Co
 
 // The checked destination of an export, made absolute.
 base::Result<std::string> destinationPath(std::string_view op, std::string_view destination) {
-  const std::string dest(destination);
-  if (dest.empty()) return base::Fail(Invalid(op, "missing destination"));
-  if (OptionLikePath(dest)) return base::Fail(Invalid(op, "invalid destination"));
-  std::error_code ec;
-  const std::filesystem::path abs = std::filesystem::absolute(dest, ec);
-  if (ec)
-    return base::Fail(
-        apperr::Wrap(IO, std::string(op), base::SystemError(ec.value(), "absolute", dest)));
-  return abs.string();
+  if (!destination.empty() && OptionLikePath(destination)) {
+    return base::Fail(Invalid(op, "invalid destination"));
+  }
+  return exportDestination(op, destination);
 }
 
 base::Err writeExport(std::string_view op, const std::string& dest, std::string_view data) {
@@ -198,6 +194,7 @@ base::Err Admin::ExportCommitPatch(const base::Context& ctx, std::string_view id
                         kFileLimit);
   if (!out) return classify(ctx, op, out.error());
   if (out->Over) return apperr::New(GitPatch, op, "patch is too large");
+  TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
   return writeExport(op, dest, out->Text);
 }
 
@@ -275,6 +272,7 @@ base::Err Admin::ExportCommitArchive(const base::Context& ctx, std::string_view 
   auto st = TRY(state(id));
   const std::string commit = TRY(commitArg(op, commitIn));
   const std::string dest = TRY(destinationPath(op, destination));
+  TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
   // Git writes the archive to its standard output and we to the file: Git
   // opening the destination itself would follow a link standing there.
   base::Err err = git::WriteOutputTo(
@@ -301,6 +299,7 @@ base::Err Admin::SaveCommitFile(const base::Context& ctx, std::string_view id,
   const std::string dest = TRY(destinationPath(op, destination));
   auto file = commitFileBytes(st->runner, ctx, op, commit + ":" + path);
   if (!file) return file.error();
+  TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
   return writeExport(op, dest, file->second);
 }
 
@@ -352,6 +351,7 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
   if (!out) return classify(ctx, op, out.error());
   if (out->Over) return apperr::New(GitPatch, op, "patch is too large");
   if (base::TrimSpace(out->Text).empty()) return Invalid(op, "no changes to export");
+  TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
   return writeExport(op, dest, out->Text);
 }
 

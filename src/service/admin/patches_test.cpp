@@ -30,6 +30,7 @@ using testing::HasCode;
 using ::testing::HasSubstr;
 using testing::IsOk;
 namespace codes = apperr::codes;
+namespace fs = std::filesystem;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -145,6 +146,78 @@ TEST_F(ServicePatchesTest, ExportsAndCopiesOneCommitAsItsPatch) {
   struct stat st {};
   ASSERT_EQ(::lstat(out("c.patch").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Every export refuses a destination inside any Git folder, and first saves
+// a work-tree file holding uncommitted work that it is about to replace.
+TEST_F(ServicePatchesTest, ExportDestinationsAreCheckedAndWhatTheyReplaceIsSaved) {
+  repo_.CommitFile("clean.txt", "committed\n", "clean");
+  repo_.Write("a.txt", "two\n");  // the work tree's patch has something to hold
+  testing::TempRepo bare(/*bare=*/true);
+  const std::string link = out("git-link");
+  ASSERT_EQ(::symlink(repo_.Path(".git").c_str(), link.c_str()), 0);
+  ASSERT_OK_AND_ASSIGN(auto source, svc_.snapshots().saveFileSnapshot(id_, "a.txt", "discard",
+                                                                      repo_.Path("a.txt"), false));
+  auto errOf = [](auto r) { return r ? base::Err() : r.error(); };
+
+  struct Export {
+    std::string name, op;
+    std::function<base::Err(const std::string&)> run;
+  } exports[] = {
+      {"commit patch", "git.patch.export",
+       [&](const std::string& d) { return git_->ExportCommitPatch(ctx_, id_, first_, d); }},
+      {"archive", "git.patch.archive",
+       [&](const std::string& d) { return git_->ExportCommitArchive(ctx_, id_, first_, d); }},
+      {"file at a commit", "git.file.commit",
+       [&](const std::string& d) { return git_->SaveCommitFile(ctx_, id_, first_, "a.txt", d); }},
+      {"work-tree patch", "git.patch.worktree",
+       [&](const std::string& d) { return git_->ExportWorktreePatch(ctx_, id_, "", d); }},
+      {"bundle", "git.bundle.export",
+       [&](const std::string& d) { return errOf(git_->ExportBundle(ctx_, id_, d, {})); }},
+      {"snapshot", "git.snapshot.export",
+       [&](const std::string& d) { return git_->ExportSnapshot(id_, source.ID, d); }},
+  };
+  const std::string refused[] = {
+      repo_.Path(".git/out.patch"), repo_.Path(".git/hooks/pre-commit"), repo_.Path(".git"),
+      repo_.Path("sub/.GIT/out"),   bare.Path("refs/heads/x"),           link + "/out.patch",
+  };
+  auto saved = [&](const std::string& rel) {
+    auto all = git_->Snapshots(id_);
+    EXPECT_THAT(all, IsOk());
+    return std::count_if(all->begin(), all->end(), [&](const model::Snapshot& s) {
+      return s.Path == rel && s.Action == model::snapshot_action::ExportOverwrite;
+    });
+  };
+  for (const Export& e : exports) {
+    SCOPED_TRACE(e.name);
+    for (const std::string& dest : refused) {
+      SCOPED_TRACE(dest);
+      EXPECT_THAT(e.run(dest),
+                  HasCode(codes::Validation, e.op, "destination is inside a Git folder"));
+    }
+    EXPECT_FALSE(fs::exists(repo_.Path(".git/out.patch")));
+    EXPECT_FALSE(fs::exists(repo_.Path(".git/hooks/pre-commit")));
+    EXPECT_TRUE(fs::is_directory(repo_.Path(".git")));
+
+    // An untracked file is saved before it is replaced; a committed one
+    // comes back from git and is not.
+    repo_.Write("notes.txt", "mine\n");
+    const auto before = saved("notes.txt");
+    ASSERT_THAT(e.run(repo_.Path("notes.txt")), IsOk());
+    EXPECT_EQ(saved("notes.txt"), before + 1);
+    auto all = git_->Snapshots(id_);
+    ASSERT_THAT(all, IsOk());
+    auto newest = std::max_element(all->begin(), all->end(), [](const auto& a, const auto& b) {
+      return a.CreatedAt < b.CreatedAt;
+    });
+    ASSERT_NE(newest, all->end());
+    ASSERT_OK_AND_ASSIGN(auto detail, git_->SnapshotDetail(id_, newest->ID));
+    EXPECT_EQ(detail.Preview, "mine\n");
+
+    ASSERT_THAT(e.run(repo_.Path("clean.txt")), IsOk());
+    EXPECT_EQ(saved("clean.txt"), 0);
+    repo_.Git({"checkout", "--", "clean.txt"});
+  }
 }
 
 TEST_F(ServicePatchesTest, RangePatchesFollowOneChainUpTo200Commits) {

@@ -46,12 +46,18 @@ base::Result<model::SparseCheckout> Admin::SetSparseCheckout(
   std::vector<std::string> clean = CleanSparsePatterns(patterns);
   if (clean.empty()) return base::Fail(Invalid(kOp, "at least one pattern is required"));
   // Git writes one pattern a line: a line break inside one would add
-  // patterns nobody asked for. A leading "-" is refused as everywhere a path
+  // patterns nobody asked for, and a control character at its end would be
+  // trimmed away unseen, so the patterns are checked as given. Git's own
+  // folder is never selected. A leading "-" is refused as everywhere a path
   // is expected, though "--" already keeps git from reading it as an option.
+  for (const std::string& p : patterns) {
+    if (base::TrimSpace(p).empty()) continue;
+    std::string_view path = p;
+    if (path.starts_with('!')) path.remove_prefix(1);
+    TRY(RefuseUnsafeRepoPath(kOp, path, "invalid pattern"));
+  }
   for (const std::string& p : clean) {
-    if (p.starts_with('-') || p.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
-      return base::Fail(Invalid(kOp, "invalid pattern"));
-    }
+    if (p.starts_with('-')) return base::Fail(Invalid(kOp, "invalid pattern"));
   }
 
   std::lock_guard lock(st->write);

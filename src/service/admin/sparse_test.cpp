@@ -118,6 +118,10 @@ TEST_F(ServiceSparseTest, RefusesPatternsBeforeGitRuns) {
       {"only blanks", {" ", "\t", ""}, "at least one pattern is required"},
       {"line break inside", {"app\n/docs"}, "invalid pattern"},
       {"option-like", {"docs", "--no-cone"}, "invalid pattern"},
+      {"carriage return at the end", {"docs\r"}, "invalid pattern"},
+      {"control character", {"do\x01cs"}, "invalid pattern"},
+      {"the Git folder", {"docs", ".git/hooks"}, "invalid pattern"},
+      {"the Git folder negated, in any case", {"/*", "!/.GIT/"}, "invalid pattern"},
   };
   for (const Case& c : cases) {
     for (bool cone : {true, false}) {

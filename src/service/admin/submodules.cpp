@@ -20,9 +20,11 @@ namespace larkspire::service {
 namespace {
 
 // The path cleaned as a file path, or the refusal of one that leaves the
-// repository (or names its top) or that git would read as an option. The
-// path is a file name: a blank at either end is part of it.
+// repository (or names its top), lies in the Git folder, holds a control
+// character or that git would read as an option. The path is a file name: a
+// blank at either end is part of it.
 base::Result<std::string> insidePath(std::string_view op, std::string_view path) {
+  TRY(RefuseUnsafeRepoPath(op, path, "invalid submodule path"));
   const std::string clean = base::CleanPath(path);
   if (clean == "." || clean == ".." || clean.starts_with("../") || clean.starts_with('/')) {
     return base::Fail(Invalid(op, "path escapes the repository"));

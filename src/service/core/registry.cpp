@@ -115,7 +115,11 @@ base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_v
     return base::Fail(classify(ctx, op, discovered.error()));
   }
   const bool hasGit = !found.GitDir.empty();
-  const std::string id = target.namedFile && hasGit ? found.Root : target.folder;
+  // A file, or a folder inside the Git folder, stands for its repository.
+  const bool inGitDir =
+      hasGit && !found.Bare &&
+      (target.folder == found.GitDir || target.folder.starts_with(found.GitDir + "/"));
+  const std::string id = (target.namedFile || inGitDir) && hasGit ? found.Root : target.folder;
 
   runner.Dir = found.Root.empty() ? id : found.Root;
   if (hasGit) {

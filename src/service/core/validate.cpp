@@ -1,9 +1,12 @@
 #include "service/core/validate.h"
 
+#include <algorithm>
 #include <string>
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
 #include "git/args.h"
 #include "git/remotes.h"
 
@@ -23,6 +26,24 @@ bool UnsafeRemote(std::string_view remote) {
 
 bool OptionLikePath(std::string_view path) {
   return path.starts_with('-');
+}
+
+bool HasControlCharacter(std::string_view path) {
+  return std::any_of(path.begin(), path.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+  });
+}
+
+bool NamesGitFolder(std::string_view path) {
+  for (const std::string& element : base::SplitPath(base::ToLower(path))) {
+    if (element == ".git") return true;
+  }
+  return false;
+}
+
+base::Err RefuseUnsafeRepoPath(std::string_view op, std::string_view path, std::string_view msg) {
+  return HasControlCharacter(path) || NamesGitFolder(path) ? Invalid(op, msg) : nullptr;
 }
 
 base::Err RefuseOptionLike(std::string_view op, std::string_view value, std::string_view msg) {

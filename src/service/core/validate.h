@@ -28,6 +28,20 @@ bool OptionLikePath(std::string_view path);
 // waits on a descriptor, "ext::" runs any command).
 bool UnsafeRemote(std::string_view remote);
 
+// Whether a path inside the work tree holds a control character (a line
+// break would split it in the files git writes it to).
+bool HasControlCharacter(std::string_view path);
+
+// Whether one of the components of a path inside the work tree is ".git" in
+// any case: git's own folder, which no operation writes into or selects as
+// work-tree content.
+bool NamesGitFolder(std::string_view path);
+
+// Invalid(op, msg) for a path that holds a control character or names the
+// Git folder (HasControlCharacter, NamesGitFolder); nullptr otherwise. The
+// path is checked as given: a blank at either end is part of the name.
+base::Err RefuseUnsafeRepoPath(std::string_view op, std::string_view path, std::string_view msg);
+
 // Invalid(op, msg) for a name or revision git would read as an option
 // (OptionLike); nullptr otherwise.
 base::Err RefuseOptionLike(std::string_view op, std::string_view value, std::string_view msg);

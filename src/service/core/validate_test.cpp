@@ -45,5 +45,36 @@ TEST(ServiceValidateTest, OptionLikeNamesAndPaths) {
   }
 }
 
+// Paths inside the work tree are checked as given: ".git" as any component
+// in any case, and any control character, are refused; blanks are names.
+TEST(ServiceValidateTest, UnsafeRepoPaths) {
+  struct Case {
+    std::string path;
+    bool control, gitFolder;
+  } cases[] = {
+      {"lib", false, false},
+      {" lead.bin", false, false},
+      {"a.gitx/b", false, false},
+      {"x.git", false, false},
+      {".git", false, true},
+      {".git/hooks/x", false, true},
+      {"deep/.GiT/config", false, true},
+      {"a/.git/", false, true},
+      {"a\rb", true, false},
+      {"docs\r", true, false},
+      {"a\tb", true, false},
+      {std::string("a\0b", 3), true, false},
+      {"a\x7f", true, false},
+      {".git\n", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(HasControlCharacter(c.path), c.control);
+    EXPECT_EQ(NamesGitFolder(c.path), c.gitFolder);
+    EXPECT_EQ(static_cast<bool>(RefuseUnsafeRepoPath("git.op", c.path, "invalid path")),
+              c.control || c.gitFolder);
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::service

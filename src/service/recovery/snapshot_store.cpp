@@ -24,6 +24,7 @@
 #include "model/json_codec.h"
 #include "service/core/digest.h"
 #include "service/core/validate.h"
+#include "service/recovery/export_destination.h"
 #include "service/recovery/path_text.h"
 #include "service/recovery/worktree_fs.h"
 
@@ -564,9 +565,9 @@ base::Result<int64_t> SnapshotStore::PurgeExpiredSnapshots(std::string_view repo
 base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                                         std::string_view destination) {
   constexpr const char* op = "git.snapshot.export";
-  // The destination is a file name: taken literally, only an empty one refused.
-  const std::string dest(destination);
-  if (dest.empty()) return Invalid(op, "missing destination");
+  // The destination is a file name: taken literally, only an empty one (or
+  // one inside a Git folder) refused.
+  const std::string dest = TRY(exportDestination(op, destination));
   auto meta = readSnapshot(snapshotID);
   if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());
   if (meta->RepoID != repoID) return apperr::New(GitSnapshot, op, kOtherRepo);

@@ -98,8 +98,12 @@ int64_t Rewriting::todoIndexOf(const base::Context& ctx, repoState& st,
 }
 
 void Rewriting::recordRewrite(const base::Context& ctx, const repoState& st, std::string_view kind,
-                              std::string_view oldBase, std::string_view oldTip) {
-  recordRewriteAfter(db_.get(), logger_, ctx, &st, kind, oldBase, oldTip, "");
+                              std::string_view first, std::string_view oldBase,
+                              std::string_view oldTip) {
+  // Only a rewrite of the root commit has no old base; a parent that could
+  // not be read records nothing.
+  const bool fromRoot = oldBase.empty() && rewriteIsRoot(ctx, &st, first);
+  recordRewriteAfter(db_.get(), logger_, ctx, &st, kind, oldBase, oldTip, "", fromRoot);
 }
 
 base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std::string_view id,
@@ -125,7 +129,7 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
     if (base::Err err = git::AmendMessage(st->runner, ctx, text)) {
       return base::Fail(classifyWithStatus(ctx, *st, kRewordOp, err));
     }
-    recordRewrite(ctx, *st, model::rewrite_kind::Reword, oldBase, oldTip);
+    recordRewrite(ctx, *st, model::rewrite_kind::Reword, target, oldBase, oldTip);
     return target;
   }
   if (!isAncestorOfHead(ctx, *st, target)) {
@@ -158,7 +162,7 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
     if (!hasConflicts(ctx, *st)) abortRebase(ctx, *st);
     return base::Fail(reworded.error());
   }
-  recordRewrite(ctx, *st, model::rewrite_kind::Reword, oldBase, oldTip);
+  recordRewrite(ctx, *st, model::rewrite_kind::Reword, target, oldBase, oldTip);
   return target;
 }
 
@@ -215,7 +219,7 @@ base::Result<std::string> Rewriting::SquashCommits(const base::Context& ctx, std
     return base::Fail(
         apperr::New(apperr::codes::Conflict, kSquashOp, "rebase stopped before finishing"));
   }
-  recordRewrite(ctx, *st, model::rewrite_kind::Squash, oldBase, oldTip);
+  recordRewrite(ctx, *st, model::rewrite_kind::Squash, full.front(), oldBase, oldTip);
   return full.back();
 }
 

@@ -74,8 +74,10 @@ class Rewriting : public OperationGroup {
   int64_t todoIndexOf(const base::Context& ctx, repoState& st, std::string_view commit) const;
   // Continues the paused rebase under the write lock.
   base::Err continueRebase(const base::Context& ctx, repoState& st);
+  // Journals a rewrite of the commits from first (whose parent is oldBase,
+  // empty for a root commit) up to oldTip.
   void recordRewrite(const base::Context& ctx, const repoState& st, std::string_view kind,
-                     std::string_view oldBase, std::string_view oldTip);
+                     std::string_view first, std::string_view oldBase, std::string_view oldTip);
 };
 
 }  // namespace larkspire::service

@@ -459,7 +459,9 @@ model::SplitResult Rewriting::SplitHeadCommit(const base::Context& ctx, std::str
                                 "the working tree changed during the split"));
   }
 
-  recordRewriteAfter(db_.get(), logger_, ctx, &st, model::rewrite_kind::Split, parent, commit, "");
+  // A split always starts from the commit's parent, never from the root.
+  recordRewriteAfter(db_.get(), logger_, ctx, &st, model::rewrite_kind::Split, parent, commit, "",
+                     /*fromRoot=*/false);
   logger_.Info("head commit split", "commits", static_cast<int64_t>(result.Commits.size()),
                "backup", backup);
   return result;

@@ -155,7 +155,9 @@ base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx,
   if (!subject) return base::Fail(classify(ctx, kCommitOp, subject.error()));
 
   logger_.Info("commit created", "short", made->Short, "files", files, "amend", req.Amend);
-  if (req.Amend) recordRewriteAfter(ctx, st.get(), "amend", oldBase, oldTip, "");
+  // An amend is journalled against the parent it kept; the root commit has
+  // none, and its amend is not journalled.
+  if (req.Amend) recordRewriteAfter(ctx, st.get(), "amend", oldBase, oldTip, "", false);
   return model::Commit{made->Hash, made->Short, std::move(*subject), files};
 }
 

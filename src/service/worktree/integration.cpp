@@ -159,9 +159,10 @@ base::Err WorkingTree::Rebase(const base::Context& ctx, std::string_view id,
   std::lock_guard lock(st->write);
   const std::string oldTip = rewriteRev(ctx, st.get(), "HEAD");
   const std::string oldBase = rewriteMergeBase(ctx, st.get(), oldTip, onto);
+  const bool fromRoot = oldBase.empty() && rewriteUnrelated(ctx, st.get(), oldTip, onto);
   TRY(classifyWithStatus(ctx, *st, kRebaseOp, git::Rebase(st->runner, ctx, onto)));
   const std::string newBase = rewriteMergeBase(ctx, st.get(), "HEAD", onto);
-  recordRewriteAfter(ctx, st.get(), "rebase", oldBase, oldTip, newBase);
+  recordRewriteAfter(ctx, st.get(), "rebase", oldBase, oldTip, newBase, fromRoot);
   return nullptr;
 }
 

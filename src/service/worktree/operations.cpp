@@ -142,9 +142,10 @@ void WorkingTree::recordFinishedRebase(const base::Context& ctx, const repoState
                                        const std::string& oldTip, const std::string& onto) {
   if (oldTip.empty() || !git::ReadOperation(st.runner, ctx).Empty()) return;
   // Without a common commit (a rebase from the root) the bases stay empty.
-  recordRewriteAfter(ctx, &st, model::rewrite_kind::Rebase,
-                     rewriteMergeBase(ctx, &st, oldTip, onto), oldTip,
-                     rewriteMergeBase(ctx, &st, "HEAD", onto));
+  const std::string oldBase = rewriteMergeBase(ctx, &st, oldTip, onto);
+  const bool fromRoot = oldBase.empty() && rewriteUnrelated(ctx, &st, oldTip, onto);
+  recordRewriteAfter(ctx, &st, model::rewrite_kind::Rebase, oldBase, oldTip,
+                     rewriteMergeBase(ctx, &st, "HEAD", onto), fromRoot);
 }
 
 base::Err WorkingTree::ContinueOperation(const base::Context& ctx, std::string_view id) {

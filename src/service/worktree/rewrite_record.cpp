@@ -34,10 +34,30 @@ std::string rewriteMergeBase(const base::Context& ctx, const repoState* st, std:
   return outputOrEmpty(ctx, *st, {"merge-base", std::string(a), std::string(b)});
 }
 
+bool rewriteUnrelated(const base::Context& ctx, const repoState* st, std::string_view a,
+                      std::string_view b) {
+  if (!st || a.empty() || b.empty()) return false;
+  if (git::RefuseOptionLike("revision", a) || git::RefuseOptionLike("revision", b)) return false;
+  // Exit status 1 without output is git's "no merge base"; an unknown
+  // revision fails with another status.
+  const git::Result r = st->runner.Run(ctx, {"merge-base", std::string(a), std::string(b)});
+  return r.Err && r.ExitCode == 1 && base::TrimSpace(r.Stdout).empty();
+}
+
+bool rewriteIsRoot(const base::Context& ctx, const repoState* st, std::string_view revision) {
+  const std::string commit = rewriteRev(ctx, st, revision);
+  if (commit.empty()) return false;
+  // "<commit> <parent>…": a root commit is the line alone.
+  auto line = st->runner.Output(ctx, {"rev-list", "--parents", "-n", "1", commit});
+  return line && !base::TrimSpace(*line).empty() &&
+         base::TrimSpace(*line).find(' ') == std::string_view::npos;
+}
+
 void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
                         const repoState* st, std::string_view kind, std::string_view oldBase,
-                        std::string_view oldTip, std::string_view newBase) {
+                        std::string_view oldTip, std::string_view newBase, bool fromRoot) {
   if (!db || !st || !st->hasGit() || oldTip.empty()) return;
+  if (oldBase.empty() != fromRoot) return;
   // A rewrite that left HEAD where it was replaced nothing.
   const std::string newTip = rewriteRev(ctx, st, "HEAD");
   if (newTip.empty() || newTip == oldTip) return;

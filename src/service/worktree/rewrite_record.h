@@ -29,6 +29,16 @@ std::string rewriteRev(const base::Context& ctx, const repoState* st, std::strin
 std::string rewriteMergeBase(const base::Context& ctx, const repoState* st, std::string_view a,
                              std::string_view b);
 
+// Whether a and b share no commit at all: git looked and found no merge base.
+// False when they share one or git could not look (a revision it cannot
+// read), so a failed lookup is never taken for a rewrite from the root.
+bool rewriteUnrelated(const base::Context& ctx, const repoState* st, std::string_view a,
+                      std::string_view b);
+
+// Whether revision names a commit without parents; false when git cannot
+// read it.
+bool rewriteIsRoot(const base::Context& ctx, const repoState* st, std::string_view revision);
+
 // The old tip of every record in the rewrite journal stays reachable through
 // the ref kRewritePinPrefix + the record's id until the record is forgotten
 // or pruned, so the rewrite can be compared and undone after a "git gc".
@@ -40,12 +50,13 @@ inline std::string rewritePinRef(int64_t recordID) {
 }
 
 // Saves one record of the rewrite journal when the rewrite moved HEAD (needs
-// the database, a Git folder and an old tip), pins its old tip and unpins the
-// records the journal no longer keeps. An empty oldBase is a rewrite from the
-// root commit; a blank newBase means the old base.
+// the database, a Git folder, an old tip and an old base unless fromRoot),
+// pins its old tip and unpins the records the journal no longer keeps. With
+// fromRoot the rewrite started at the root commit and oldBase is empty; a
+// blank newBase means the old base.
 void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
                         const repoState* st, std::string_view kind, std::string_view oldBase,
-                        std::string_view oldTip, std::string_view newBase);
+                        std::string_view oldTip, std::string_view newBase, bool fromRoot);
 
 // Drops the pins of records that are gone: every ref below kRewritePinPrefix
 // whose id is not in kept. Failures only leave refs for the next time.

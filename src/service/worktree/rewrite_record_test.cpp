@@ -35,17 +35,25 @@ TEST_F(ServiceRewriteRecordTest, RewriteRevNamesACommitOrNothing) {
   auto st = open(svc_.repos(), repo.Root());
   ASSERT_TRUE(st);
 
+  repo.Git({"tag", "-a", "-m", "annotated", "v1a", root});
   struct Case {
     std::string revision, want;
+    bool root;
   } cases[] = {
-      {"HEAD", head}, {" HEAD\n", head}, {"HEAD^", root},        {"v1", root},  {root + "^", ""},
-      {"", ""},       {"  ", ""},        {"no-such-branch", ""}, {"--all", ""}, {"-h", ""},
+      {"HEAD", head, false}, {" HEAD\n", head, false},      {"HEAD^", root, true},
+      {"v1", root, true},    {root + "^", "", false},       {"", "", false},
+      {"  ", "", false},     {"no-such-branch", "", false}, {"--all", "", false},
+      {"-h", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.revision);
     EXPECT_EQ(rewriteRev(ctx_, st.get(), c.revision), c.want);
+    EXPECT_EQ(rewriteIsRoot(ctx_, st.get(), c.revision), c.root);
   }
+  // A tag object peels to its commit.
+  EXPECT_TRUE(rewriteIsRoot(ctx_, st.get(), "v1a"));
   EXPECT_EQ(rewriteRev(ctx_, nullptr, "HEAD"), "");
+  EXPECT_FALSE(rewriteIsRoot(ctx_, nullptr, "HEAD^"));
 }
 
 TEST_F(ServiceRewriteRecordTest, RewriteMergeBaseFindsTheForkOrNothing) {
@@ -61,18 +69,22 @@ TEST_F(ServiceRewriteRecordTest, RewriteMergeBaseFindsTheForkOrNothing) {
   auto st = open(svc_.repos(), repo.Root());
   ASSERT_TRUE(st);
 
+  // Only histories git saw share nothing are unrelated: a lookup that
+  // failed finds no base either, and must not pass for a rewrite from the root.
   struct Case {
     std::string name, a, b, want;
+    bool unrelated;
   } cases[] = {
-      {"forked branches", "main", "topic", fork},
-      {"unrelated histories", "main", "lonely", ""},
-      {"empty revision", "main", "", ""},
-      {"option-like revision", "--all", "topic", ""},
-      {"unknown revision", "main", "no-such-branch", ""},
+      {"forked branches", "main", "topic", fork, false},
+      {"unrelated histories", "main", "lonely", "", true},
+      {"empty revision", "main", "", "", false},
+      {"option-like revision", "--all", "topic", "", false},
+      {"unknown revision", "main", "no-such-branch", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(rewriteMergeBase(ctx_, st.get(), c.a, c.b), c.want);
+    EXPECT_EQ(rewriteUnrelated(ctx_, st.get(), c.a, c.b), c.unrelated);
   }
   EXPECT_EQ(rewriteMergeBase(ctx_, nullptr, "main", "topic"), "");
 }
@@ -86,10 +98,10 @@ TEST_F(ServiceRewriteRecordTest, RecordsOnlyAMovedHead) {
   const std::string id = st->workDir;
 
   // HEAD has not moved yet, and missing ends record nothing.
-  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "rebase", base, oldTip, "");
-  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "amend", "", oldTip, "");
-  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "amend", base, "", "");
-  recordRewriteAfter(db_.get(), log_.logger, ctx_, nullptr, "amend", base, oldTip, "");
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "rebase", base, oldTip, "", false);
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "amend", "", oldTip, "", false);
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "amend", base, "", "", false);
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, nullptr, "amend", base, oldTip, "", false);
   EXPECT_TRUE(journal(id).empty());
 
   repo.Git({"commit", "-q", "--amend", "-m", "new tip"});
@@ -102,7 +114,8 @@ TEST_F(ServiceRewriteRecordTest, RecordsOnlyAMovedHead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), c.kind, base, oldTip, c.newBase);
+    recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), c.kind, base, oldTip, c.newBase,
+                       false);
     auto list = journal(id);
     ASSERT_FALSE(list.empty());
     const model::Rewrite& r = list.front();  // newest first
@@ -115,13 +128,24 @@ TEST_F(ServiceRewriteRecordTest, RecordsOnlyAMovedHead) {
     EXPECT_FALSE(r.CreatedAt.IsZero());
   }
   EXPECT_EQ(journal(id).size(), 2u);
+
+  // An empty old base is a rewrite from the root only when the caller knows
+  // it is; otherwise the base was never found and nothing is recorded.
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "rebase", "", oldTip, "", false);
+  EXPECT_EQ(journal(id).size(), 2u);
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "rebase", "", oldTip, "", true);
+  ASSERT_EQ(journal(id).size(), 3u);
+  EXPECT_EQ(journal(id).front().OldBase, "");
+  // A base together with "from the root" contradicts itself.
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "rebase", base, oldTip, "", true);
+  EXPECT_EQ(journal(id).size(), 3u);
 }
 
 TEST_F(ServiceRewriteRecordTest, RecordsNothingWithoutGitOrDatabase) {
   testing::TempDir plain;
   auto folder = open(svc_.repos(), plain.Path());
   ASSERT_TRUE(folder);
-  recordRewriteAfter(db_.get(), log_.logger, ctx_, folder.get(), "amend", "a", "b", "");
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, folder.get(), "amend", "a", "b", "", false);
   EXPECT_TRUE(journal(plain.Path()).empty());
 
   // Without a database there is nowhere to record, and nothing fails.
@@ -132,7 +156,7 @@ TEST_F(ServiceRewriteRecordTest, RecordsNothingWithoutGitOrDatabase) {
   auto st = open(svc_.repos(), repo.Root());
   ASSERT_TRUE(st);
   log_.handler->TakeLines();
-  recordRewriteAfter(nullptr, log_.logger, ctx_, st.get(), "amend", base, oldTip, "");
+  recordRewriteAfter(nullptr, log_.logger, ctx_, st.get(), "amend", base, oldTip, "", false);
   EXPECT_TRUE(log_.handler->TakeLines().empty());
 }
 
@@ -146,7 +170,7 @@ TEST_F(ServiceRewriteRecordTest, FailedSaveIsOnlyLogged) {
   ASSERT_FALSE(db_->Close());
   log_.handler->TakeLines();
 
-  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "amend", base, oldTip, "");
+  recordRewriteAfter(db_.get(), log_.logger, ctx_, st.get(), "amend", base, oldTip, "", false);
   auto records = log_.handler->Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Level, logging::Level::Warn);

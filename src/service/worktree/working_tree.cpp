@@ -10,8 +10,10 @@ WorkingTree::WorkingTree(const Env& env, std::shared_ptr<SnapshotStore> snapshot
 
 void WorkingTree::recordRewriteAfter(const base::Context& ctx, const repoState* st,
                                      std::string_view kind, std::string_view oldBase,
-                                     std::string_view oldTip, std::string_view newBase) {
-  service::recordRewriteAfter(db_.get(), logger_, ctx, st, kind, oldBase, oldTip, newBase);
+                                     std::string_view oldTip, std::string_view newBase,
+                                     bool fromRoot) {
+  service::recordRewriteAfter(db_.get(), logger_, ctx, st, kind, oldBase, oldTip, newBase,
+                              fromRoot);
 }
 
 }  // namespace larkspire::service

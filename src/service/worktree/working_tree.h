@@ -270,7 +270,7 @@ class WorkingTree : public OperationGroup {
                            model::CleanResult& out);
   void recordRewriteAfter(const base::Context& ctx, const repoState* st, std::string_view kind,
                           std::string_view oldBase, std::string_view oldTip,
-                          std::string_view newBase);
+                          std::string_view newBase, bool fromRoot);
   // Journals a merge-based rebase that started from oldTip onto onto (read
   // before a continue or skip) once nothing is in progress any more.
   void recordFinishedRebase(const base::Context& ctx, const repoState& st,
