@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/shown_text.h"
 #include "views/workbench/widgets/queue_parts.h"
 
 namespace larkspire::views {
@@ -370,10 +371,10 @@ void DiffHeader::sync() {
   const diffFileBarView file = diffFileBar(app_);
   if (fileShown_ != file) {
     fileShown_ = file;
-    dir_->setTextIfChanged(qs(file.dir));
+    dir_->setTextIfChanged(kit::shownText(file.dir));
     dir_->setVisible(!file.dir.empty());
-    name_->setTextIfChanged(qs(file.name));
-    setTip(*pathRow_, qs(file.path));
+    name_->setTextIfChanged(kit::shownText(file.name));
+    setTip(*pathRow_, kit::shownText(file.path));
     segments_[0]->setSelected(!file.split);
     segments_[1]->setSelected(file.split);
     wrap_->setOn(file.wrap);
@@ -387,8 +388,8 @@ void DiffHeader::sync() {
   const diffStageButtonView stage = diffStageButton(app_);
   if (stageShown_ != stage) {
     stageShown_ = stage;
-    setAccessible(*stage_, qs(stage.label));
-    setTip(*stage_, qs(stage.tooltip));
+    setAccessible(*stage_, kit::shownText(stage.label));
+    setTip(*stage_, kit::shownText(stage.tooltip));
     stage_->setEnabled(stage.enabled);
   }
 
@@ -403,7 +404,7 @@ void DiffHeader::sync() {
     removed_->setTextIfChanged(qs(info.removed));
     hunks_->setTextIfChanged(qs(info.hunks));
     crlf_->setVisible(info.crlf);
-    rename_->setTextIfChanged(qs(info.rename));
+    rename_->setTextIfChanged(kit::shownText(info.rename));
     rename_->setVisible(!info.rename.empty());
     submodule_->setVisible(info.submodule);
     submoduleOIDs_->setTextIfChanged(qs(info.submoduleOIDs));

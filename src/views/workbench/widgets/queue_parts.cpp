@@ -9,6 +9,7 @@
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -236,7 +237,7 @@ void QueueFooter::sync() {
   icon_->setVisible(!cloud);
   icon_->setIcon(f.icon == FooterIcon::Branch ? Icon::Branch : Icon::Folder);
   spinner_->setVisible(f.busy);
-  text_->setTextIfChanged(qs(f.text));
+  text_->setTextIfChanged(kit::shownText(f.text));
   details_->setVisible(f.details);
   fetch_->setVisible(f.fetch);
   fetch_->setAllowed(f.fetchEnabled);

@@ -14,6 +14,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
+#include "views/kit/shown_text.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
@@ -199,7 +200,7 @@ void ViewerCard::sync() {
       image_->sync();
       break;
     case DiffBodyCase::Submodule:
-      submodule_->setMessage(qs(submoduleOIDLabel(app_.gitDiff)));
+      submodule_->setMessage(kit::shownText(submoduleOIDLabel(app_.gitDiff)));
       break;
     case DiffBodyCase::Rows:
       body_->sync();
