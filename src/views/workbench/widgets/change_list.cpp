@@ -16,6 +16,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/workbench/changes_pane.h"
 
@@ -361,7 +362,8 @@ ChangeList::ChangeList(App& app, QWidget* parent)
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
   viewport()->setAttribute(Qt::WA_Hover);
-  setAccessibleName(qs(locales::WorkbenchChanges()));
+  kit::retranslate(*this, &locales::WorkbenchChanges,
+                   [this](const QString& text) { setAccessibleName(text); });
   restoreLook_ = kit::softSelection(this);
 }
 
