@@ -32,9 +32,8 @@
 
 namespace {
 
-std::string shownLocale = "en";
 std::string currentLocale() {
-  return shownLocale;
+  return larkspire::views::screensLocale();
 }
 
 bool save(const QPixmap& pixmap, const QString& file) {
@@ -178,6 +177,11 @@ int renderChrome(const QString& folder, const char* theme, const char* language,
 
 }  // namespace
 
+std::string& larkspire::views::screensLocale() {
+  static std::string shown = "en";
+  return shown;
+}
+
 int main(int argc, char** argv) {
   using namespace larkspire;
   views::prepareApplication();
@@ -223,7 +227,7 @@ int main(int argc, char** argv) {
   const views::ScreensRepo repo;
   if (!repo.ok()) ++failures;
   for (const char* language : {"en", "zh-Hans"}) {
-    shownLocale = language;
+    views::screensLocale() = language;
     for (const char* theme : {"light", "dark"}) {
       for (const auto& screen : screens) {
         views::FakeHost host;

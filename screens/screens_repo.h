@@ -8,12 +8,17 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 class QTemporaryDir;
 
 namespace larkspire::views {
 
 struct App;
+
+// The language the pictures are drawn in: what the catalogue's locale
+// provider returns.
+std::string& screensLocale();
 
 // Runs git in folder with a fixed identity and no system configuration; the
 // trimmed output, or a null string on failure (said on stderr).

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "screens_repo.h"
 #include "service/git.h"
@@ -116,6 +118,24 @@ bool makeDiff(const QString& work) {
          write(work + "/src/retry.cpp", after);
 }
 
+// A repository whose new files carry names a careless view would draw
+// wrongly: a right-to-left override, a line feed, a byte that is not UTF-8,
+// and a Chinese name that must stay as it is.
+bool makeHostileNames(const QString& work) {
+  if (git(QFileInfo(work).absolutePath(), {"init", "-q", "-b", "main", work}).isNull() ||
+      !commit(work, "README.md", "Start")) {
+    return false;
+  }
+  const std::string root = work.toStdString() + "/";
+  for (const char* name :
+       {"invoice-\u202Etxt.exe", "release\nnotes.md", "legacy-\xFF.txt", "\u6587\u6863.md"}) {
+    std::ofstream out(root + name);
+    out << "payload\n";
+    if (!out) return false;
+  }
+  return true;
+}
+
 struct Shot {
   const char* name;
   bool conflict = false;
@@ -126,6 +146,8 @@ struct Shot {
   const char* diffPath = nullptr;  // the diff repository's file to select
   bool split = false;
   const char* find = nullptr;  // a query in the open find bar
+  bool hostile = false;        // the repository of hostile names
+  bool switched = false;       // drawn first in the other language, then switched
 };
 
 }  // namespace
@@ -135,7 +157,9 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
   const QString changes = dir.path() + "/larkspire";
   const QString conflict = dir.path() + "/payments";
   const QString diff = dir.path() + "/courier";
-  if (!dir.isValid() || !makeChanges(changes) || !makeConflict(conflict) || !makeDiff(diff)) {
+  const QString hostile = dir.path() + "/hostile";
+  if (!dir.isValid() || !makeChanges(changes) || !makeConflict(conflict) || !makeDiff(diff) ||
+      !makeHostileNames(hostile)) {
     std::fprintf(stderr, "could not make the repositories for the workbench screens\n");
     return 1;
   }
@@ -148,6 +172,8 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
       {.name = "diff-unified", .diffPath = "src/retry.cpp"},
       {.name = "diff-split", .diffPath = "src/retry.cpp", .split = true},
       {.name = "diff-find", .diffPath = "src/retry.cpp", .find = "waited"},
+      {.name = "hostile-names", .diffPath = "invoice-\u202Etxt.exe", .hostile = true},
+      {.name = "language-switched", .switched = true},
   };
   int failures = 0;
   for (const Shot& shot : shots) {
@@ -161,7 +187,11 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
     app->gitRecentLoaded = true;
     app->gitTreeMode = shot.tree;
     app->gitDiffSplit = shot.split;
-    app->openRepo((shot.diffPath ? diff : shot.conflict ? conflict : changes).toStdString());
+    const QString& repo = shot.hostile    ? hostile
+                          : shot.diffPath ? diff
+                          : shot.conflict ? conflict
+                                          : changes;
+    app->openRepo(repo.toStdString());
     host.Drain();
     app->showWorkbenchTab(1);
     host.Drain();
@@ -182,6 +212,14 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(shot.width, 820);
     view.show();
+    if (shot.switched) {
+      // A window a user has open while switching the language in settings.
+      const std::string shown = screensLocale();
+      screensLocale() = shown == "en" ? "zh-Hans" : "en";
+      view.sync();
+      QApplication::processEvents();
+      screensLocale() = shown;
+    }
     view.sync();
     if (shot.drawer) {
       app->queueOpen = true;

@@ -12,11 +12,19 @@
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/about.h"
+#include "views/framework/extra_texts.h"
 #include "views/framework/features.h"
 
 namespace larkspire::app {
 
 namespace {
+
+// Qt has no translation of its "Full Screen": the label is ours.
+MenuItem fullScreenItem() {
+  MenuItem item = MenuItem::Role(MenuRole::FullScreen);
+  item.label = views::fullScreenLabel();
+  return item;
+}
 
 // The project's pages; settings of the build.
 const std::string_view kWebsiteURL = views::projectWebsiteURL();
@@ -116,7 +124,7 @@ std::vector<MenuItem> App::viewMenuItems() {
                         onActive(weak, [](views::App& v) { v.Preferences(); }),
                         featureReady(Feature::Settings)),
       MenuItem::Separator(),
-      MenuItem::Role(MenuRole::FullScreen),
+      fullScreenItem(),
   };
 }
 

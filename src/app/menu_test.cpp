@@ -7,7 +7,9 @@
 #include <QPointer>
 
 #include "app/native_window.h"
+#include "app/session_host.h"
 #include "app/shell_fixture.h"
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/features.h"
 #include "views/kit/qt_app_fixture.h"
@@ -263,6 +265,25 @@ TEST_F(MenuBarTest, RecentOrderChangeRebuildsTheMenuBar) {
   QMenu* recent = openRecent->menu();
   ASSERT_TRUE(recent);
   EXPECT_EQ(recent->actions().front()->text(), QStringLiteral("Repo 2"));
+}
+
+TEST_F(MenuBarTest, ALanguageSwitchRelabelsTheViewMenu) {
+  auto s = shell->newSession({}, true);
+  ASSERT_TRUE(s);
+  const auto texts = [&] {
+    QStringList out;
+    for (QAction* a : barOf(*s)->findChildren<QAction*>()) out << a->text().section('\t', 0, 0);
+    return out;
+  };
+  // The catalogue follows the shell's language, as in the program.
+  locales::SetLocaleProvider(&CurrentUILocale);
+  ASSERT_FALSE(s->host->SetLocale("en"));
+  EXPECT_TRUE(texts().contains(QStringLiteral("Full Screen"))) << texts().join(" | ").toStdString();
+  ASSERT_FALSE(s->host->SetLocale("zh-Hans"));
+  EXPECT_TRUE(texts().contains(QStringLiteral("全屏"))) << texts().join(" | ").toStdString();
+  EXPECT_FALSE(texts().contains(QStringLiteral("Full Screen")));
+  ASSERT_FALSE(s->host->SetLocale(""));
+  locales::SetLocaleProvider(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <atomic>
 
+#include "views/kit/shown_text.h"
 #include "views/settings/widgets/settings_window.h"
 #include "views/window/window_view.h"
 
@@ -99,7 +100,7 @@ class NativeWindow final : public WindowHandle {
       : hooks_(std::make_shared<Hooks>()) {
     frame_ = new Frame(hooks_, QString::fromStdString(stateFile),
                        QString::fromStdString(spec.stateKey), static_cast<QWidget*>(spec.parent));
-    frame_->setWindowTitle(QString::fromStdString(spec.title));
+    frame_->setWindowTitle(views::kit::shownText(spec.title));
     frame_->setMinimumSize(spec.minWidth, spec.minHeight);
     auto* layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +156,7 @@ class NativeWindow final : public WindowHandle {
   void onClosed(std::function<void()> handler) override { hooks_->onClosed = std::move(handler); }
   void onFocus(std::function<void()> handler) override { hooks_->onFocus = std::move(handler); }
   void setTitle(const std::string& title) override {
-    if (frame_) frame_->setWindowTitle(QString::fromStdString(title));
+    if (frame_) frame_->setWindowTitle(views::kit::shownText(title));
   }
   void show() override {
     onGui([this] {

@@ -1,6 +1,7 @@
 #include "views/framework/about.h"
 
 #include "locales/catalog_gen.h"
+#include "views/framework/extra_texts.h"
 
 namespace larkspire::views {
 
@@ -20,7 +21,7 @@ std::vector<AboutFact> aboutFacts(std::string_view version, const model::SystemI
     std::string system = info.OS;
     system += '/';
     system += info.Arch;
-    facts.push_back({std::string(kAboutRuntimeLabel), std::move(system)});
+    facts.push_back({aboutRuntimeLabel(), std::move(system)});
   }
   return facts;
 }

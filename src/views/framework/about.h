@@ -12,9 +12,7 @@
 
 namespace larkspire::views {
 
-// The runtime row's label and the licence line: fixed texts, the same in
-// every language.
-inline constexpr std::string_view kAboutRuntimeLabel = "C++ runtime";
+// The licence line: a fixed text, the same in every language.
 inline constexpr std::string_view kAboutLicence = "MIT License";
 
 // The project's pages, settings of the build (LARKSPIRE_WEBSITE_URL,

@@ -59,6 +59,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   app.settleConfirm();
   app.commands.run(Command::AutoFetch);
   out.redrawAfter = app.maybeRetryGitStatus();
+  app.retitleGitRows();
 
   out.path = app.router.Path();
   app.routeChanged = out.path != app.lastRoute;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "views/kit/shown_text.h"
+
 namespace larkspire::views {
 
 kit::Role dotRole(Dot dot) {
@@ -151,7 +153,7 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
       menu.addSeparator();
       continue;
     }
-    QAction* a = menu.addAction(qs(item.label));
+    QAction* a = menu.addAction(kit::shownText(item.label));
     a->setEnabled(item.enabled);
     a->setCheckable(item.checkable);
     a->setChecked(item.checked);
@@ -163,7 +165,7 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
 }
 
 QString withLineHeight(const std::string& text, int percent) {
-  QString html = qs(text).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
+  QString html = kit::shownLines(text).toHtmlEscaped().replace('\n', QStringLiteral("<br>"));
   return QStringLiteral("<div style=\"line-height: %1%;\">%2</div>").arg(percent).arg(html);
 }
 
@@ -179,7 +181,7 @@ kit::TextLabel* paragraphLabel(kit::Role colour, double px, QWidget* parent) {
 void setParagraph(QLabel& label, const std::string& text, int percent) {
   const QString html = withLineHeight(text, percent);
   if (label.text() != html) label.setText(html);
-  setAccessible(label, qs(text));
+  setAccessible(label, kit::shownLines(text));
 }
 
 void setTip(QWidget& w, const QString& tip) {

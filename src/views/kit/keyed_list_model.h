@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "views/framework/key_hash.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views::kit {
 
@@ -142,7 +143,7 @@ class KeyedListModel : public KeyedListModelBase {
     switch (role) {
       case Qt::DisplayRole:
       case Qt::AccessibleTextRole:
-        return QString::fromStdString(label_(r));
+        return shownText(label_(r));
       case KeyRole: {
         // From the row, not the key table: during an edit's signals the
         // table still describes the rows before the update.

@@ -14,6 +14,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/kit/modal_frame.h"
+#include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
 
 namespace larkspire::views {
@@ -124,7 +125,7 @@ class ToastRow : public QWidget {
   }
 
   void setSpec(const ToastSpec& s) {
-    const QString text = QString::fromStdString(s.Title);
+    const QString text = kit::shownLines(s.Title);
     if (title->text() != text) {
       title->setText(text);
       setAccessibleName(text);

@@ -16,6 +16,7 @@
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/about.h"
+#include "views/framework/extra_texts.h"
 #include "views/framework/fake_diagnostics.h"
 #include "views/framework/test_fakes.h"
 
@@ -115,7 +116,7 @@ TEST(AboutFacts, LeaveOutWhatIsUnknown) {
   full.Arch = "amd64";
   model::SystemInfo systemOnly;
   systemOnly.OS = "linux";
-  const std::string runtime(kAboutRuntimeLabel);
+  const std::string runtime(aboutRuntimeLabel());
   using F = std::vector<AboutFact>;
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/about.h"
+#include "views/framework/extra_texts.h"
 #include "views/framework/frame.h"
 #include "views/framework/test_fakes.h"
 
@@ -113,7 +114,7 @@ TEST(SettingsScreen, DataAndAboutRows) {
   std::vector<SettingsValue> about = aboutRows(*app);
   ASSERT_EQ(about.size(), 2u);
   EXPECT_EQ(about[0].value, "1.0.0");
-  EXPECT_EQ(about[1], (SettingsValue{std::string(kAboutRuntimeLabel), "/"}));
+  EXPECT_EQ(about[1], (SettingsValue{aboutRuntimeLabel(), "/"}));
   app->info.Commit = "abc123";
   app->info.OS = "linux";
   app->info.Arch = "amd64";

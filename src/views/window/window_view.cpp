@@ -25,6 +25,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
+#include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
 #include "views/kit/toast_layer.h"
 #include "views/logs/widgets/about_page.h"
@@ -272,6 +273,7 @@ void WindowView::sync() {
   if (p.locale != locale) {
     p.locale = locale;
     for (auto& [label, text] : p.texts) label->setText(qs(text()));
+    kit::announceLanguageChange(*this);
   }
 
   p.arrange(out.layout);

@@ -2,10 +2,22 @@
 // sort, tree, untracked and search settings, and the selected change kept
 // across rebuilds.
 
+#include <algorithm>
+#include <array>
+
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+namespace {
+
+// The titles of the Staged, Unstaged and Conflicts groups.
+std::array<std::string, 3> changeGroupTitles() {
+  return {locales::WorkbenchStaged(), locales::WorkbenchUnstaged(), locales::WorkbenchConflicts()};
+}
+
+}  // namespace
 
 void WorkbenchPart::syncGitRows() {
   gitChosen.clear();
@@ -20,10 +32,20 @@ void WorkbenchPart::syncGitRows() {
   o.showUntracked = gitShowUntracked;
   o.search = gitSearch;
   o.collapsed = &gitCollapsedDirs;
-  o.titles[0] = locales::WorkbenchStaged();
-  o.titles[1] = locales::WorkbenchUnstaged();
-  o.titles[2] = locales::WorkbenchConflicts();
+  std::ranges::copy(changeGroupTitles(), o.titles);
+  gitRowsLocale = locales::CurrentLocale();
   gitRows = buildChangeRows(app().gitStatus->Changes, o);
+}
+
+void WorkbenchPart::retitleGitRows() {
+  std::string locale = locales::CurrentLocale();
+  if (locale == gitRowsLocale) return;
+  gitRowsLocale = std::move(locale);
+  const std::array<std::string, 3> titles = changeGroupTitles();
+  for (workbenchRow& r : gitRows) {
+    if (!r.Header.empty() && !r.Dir) r.Header = titles[static_cast<size_t>(r.Group)];
+  }
+  ++gitRowsRevision;
 }
 
 void WorkbenchPart::selectGitRow(int index) {

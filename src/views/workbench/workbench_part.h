@@ -60,6 +60,7 @@ struct ChangesState {
   Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;
   uint64_t gitRowsRevision = 0;  // moves on with every rebuild of gitRows
+  std::string gitRowsLocale;     // the language of the group headers in gitRows
   ListState gitChangeList;
   int64_t gitStatusRetryN = 0;
   base::Time gitStatusRetryAt;  // zero when no retry is scheduled
@@ -210,6 +211,9 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // Every frame: starts a due retry. Says when to draw again for one that is
   // not due yet.
   std::optional<std::chrono::milliseconds> maybeRetryGitStatus();
+  // Every frame: after a language switch, the group headers of gitRows in
+  // the new language (the rows, their keys and the selection stay).
+  void retitleGitRows();
   void scheduleGitStatusRetry();
   // The done step of a read of repository id; a late one (overtaken by a
   // repository switch, or of a repository no longer shown) is filed into that

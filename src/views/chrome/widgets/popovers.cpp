@@ -12,6 +12,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -109,17 +110,17 @@ PopoverRowButton::PopoverRowButton(QWidget* parent) : RowButton("popoverRow", 0,
 
 void PopoverRowButton::setRow(const PopoverRow& r) {
   icon_->setIcon(iconOf(r.icon));
-  title_->setFullText(qs(r.title));
-  subtitle_->setFullText(qs(r.subtitle));
+  title_->setFullText(kit::shownText(r.title));
+  subtitle_->setFullText(kit::shownText(r.subtitle));
   subtitle_->setVisible(!r.subtitle.empty());
-  trailing_->setTextIfChanged(qs(r.trailing));
+  trailing_->setTextIfChanged(kit::shownText(r.trailing));
   trailing_->setVisible(!r.trailing.empty());
   check_->setVisible(r.checked);
   if (isEnabled() != r.enabled) setEnabled(r.enabled);
-  QString name = qs(r.title);
-  if (!r.trailing.empty()) name += QStringLiteral(" ") + qs(r.trailing);
+  QString name = kit::shownText(r.title);
+  if (!r.trailing.empty()) name += QStringLiteral(" ") + kit::shownText(r.trailing);
   setAccessible(*this, name);
-  setTip(*this, qs(r.subtitle));
+  setTip(*this, kit::shownText(r.subtitle));
 }
 
 // ---- the frame ----------------------------------------------------------
@@ -285,7 +286,7 @@ void RepoPopover::sync() {
     heading_->setText(qs(L::WorkbenchCurrentRepo()));
     recentHeading_->setText(qs(L::WorkbenchRecent()));
   }
-  root_->setFullText(qs(m.root));
+  root_->setFullText(kit::shownText(m.root));
   recentBox_->setVisible(m.recentShown);
   if (!sameLook(m.recent, model_.recent) || recentRows_.size() != m.recent.size()) {
     for (PopoverRowButton* row : recentRows_) {
@@ -403,7 +404,7 @@ void BranchPopover::sync() {
   if (name_->placeholderText() != placeholder) name_->setPlaceholderText(placeholder);
   create_->setLabel(qs(L::WorkbenchCreateBranch()));
 
-  label_->setFullText(qs(model_.label));
+  label_->setFullText(kit::shownText(model_.label));
   for (size_t i = 0; i < rows_.size(); ++i) {
     const bool shown = i < model_.branches.size();
     if (shown) rows_[i]->setRow(model_.branches[i]);

@@ -8,6 +8,7 @@
 #include "views/app.h"
 #include "views/chrome/chrome.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -117,8 +118,8 @@ void StatusBar::sync() {
 
   const Indicator state = statusState(app_);
   dot_->setRole(dotRole(state.dot));
-  state_->setFullText(qs(state.text));
-  setAccessible(*state_, qs(state.text));
+  state_->setFullText(kit::shownText(state.text));
+  setAccessible(*state_, kit::shownText(state.text));
 
   const StatusNotices n = statusNotices(app_, base::Time::Now());
   lfsMissing_->setTextIfChanged(qs(n.lfsMissing));

@@ -9,6 +9,7 @@
 #include "views/chrome/chrome.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 
@@ -72,7 +73,7 @@ void TitleBar::sync() {
   }
   wordmark_->setTextIfChanged(qs(locales::AppName()));
   const std::string name = app_.gitRepo ? app_.gitRepo->Name : std::string();
-  name_->setFullText(name.empty() ? QStringLiteral("—") : qs(name));
+  name_->setFullText(name.empty() ? QStringLiteral("—") : kit::shownText(name));
 
   // The compact layout hides the indicator's content; its group still
   // grows, so the brand stays in the middle.
@@ -80,7 +81,7 @@ void TitleBar::sync() {
   dot_->setVisible(!app_.compactLayout);
   text_->setVisible(!app_.compactLayout);
   dot_->setRole(dotRole(ind.dot));
-  text_->setTextIfChanged(qs(ind.text));
+  text_->setTextIfChanged(kit::shownText(ind.text));
 
   const bool open = repoOpen(app_);
   if (open && !timer_->isActive()) timer_->start();

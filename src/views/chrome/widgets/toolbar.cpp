@@ -11,6 +11,7 @@
 #include "views/chrome/widgets/popovers.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -200,13 +201,13 @@ void Toolbar::sync() {
   showIf(listButton_, t.listButton);
   showIf(repoButton_, t.repoChrome);
   repoPrefix_->setVisible(!t.compact);
-  repoName_->setFullText(qs(t.repoName));
+  repoName_->setFullText(kit::shownText(t.repoName));
   repoName_->setRole(t.repoNameMuted ? &DesignPalette::TextMuted : &DesignPalette::Text);
-  setAccessible(*repoButton_, qs(t.repoAccessible));
+  setAccessible(*repoButton_, kit::shownText(t.repoAccessible));
 
   showIf(branchButton_, t.branchButton);
-  branchLabel_->setFullText(qs(t.branchLabel));
-  setAccessible(*branchButton_, qs(L::WorkbenchBranches() + ": " + t.branchLabel));
+  branchLabel_->setFullText(kit::shownText(t.branchLabel));
+  setAccessible(*branchButton_, kit::shownText(L::WorkbenchBranches() + ": " + t.branchLabel));
   showIf(aheadBehind_, t.aheadBehind);
   if (t.aheadBehind) aheadBehind_->setCounts(static_cast<int>(t.ahead), static_cast<int>(t.behind));
   showIf(shallow_, t.shallow);

@@ -11,6 +11,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 
@@ -167,11 +168,11 @@ void ConfirmDialog::sync() {
   if (!v) return;  // closing: keep the last look while the stack hides it
   badge_->set(iconOf(v->icon), v->destructive);
   title_->setTextIfChanged(withLineHeight(v->title, 135));
-  title_->setAccessibleName(qs(v->title));
-  setWindowTitle(qs(v->title));
+  title_->setAccessibleName(kit::shownText(v->title));
+  setWindowTitle(kit::shownText(v->title));
   message_->setTextIfChanged(withLineHeight(v->message, 160));
   message_->setVisible(!v->message.empty());
-  note_->setTextIfChanged(qs(v->note));
+  note_->setTextIfChanged(kit::shownLines(v->note));
   noteBox_->setVisible(!v->note.empty());
   cancel_->setLabel(qs(locales::ActionCancel()));
   danger_->setVisible(v->destructive);

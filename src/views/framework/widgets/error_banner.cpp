@@ -6,6 +6,7 @@
 
 #include "locales/application.h"
 #include "views/kit/kit.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 
@@ -55,8 +56,8 @@ void ErrorBanner::sync() {
     shownMsg_ = app_.errorMsg;
     // Rich text is the label's only way to a line height.
     message_->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>")
-                          .arg(QString::fromStdString(shownMsg_).toHtmlEscaped()));
-    message_->setAccessibleName(QString::fromStdString(shownMsg_));
+                          .arg(kit::shownLines(shownMsg_).toHtmlEscaped()));
+    message_->setAccessibleName(kit::shownLines(shownMsg_));
   }
   std::string locale = locales::CurrentLocale();
   std::vector<BannerButton> wanted = app_.errorBannerButtons();

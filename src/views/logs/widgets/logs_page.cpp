@@ -23,6 +23,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/shown_text.h"
 #include "views/logs/logs.h"
 
 namespace larkspire::views {
@@ -70,7 +71,7 @@ class LogFileDelegate : public QStyledItemDelegate {
     p->setPen(d.Text);
     const QRect name(text.left(), text.top(), text.width(), nameMetrics().height());
     p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                nameMetrics().elidedText(qs(f.Name), Qt::ElideMiddle, name.width()));
+                nameMetrics().elidedText(kit::shownText(f.Name), Qt::ElideMiddle, name.width()));
     p->setFont(metaFont());
     p->setPen(d.TextMuted);
     const QRect meta(text.left(), name.bottom() + 1 + 2, text.width(), metaMetrics().height());
@@ -82,7 +83,7 @@ class LogFileDelegate : public QStyledItemDelegate {
   bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem&,
                  const QModelIndex& index) override {
     if (!index.isValid() || e->type() != QEvent::ToolTip) return false;
-    QToolTip::showText(e->globalPos(), qs(model_.row(index.row()).Name), view);
+    QToolTip::showText(e->globalPos(), kit::shownText(model_.row(index.row()).Name), view);
     return true;
   }
 
@@ -289,7 +290,7 @@ class LogViewer : public QFrame {
 
     stack_->setCurrentIndex(app_.selectedLog.empty() ? 0 : 1);
     if (app_.selectedLog.empty()) return;
-    fileName_->setFullText(qs(app_.selectedLog));
+    fileName_->setFullText(kit::shownText(app_.selectedLog));
     filter_->setText(qs(app_.logFilter));
     if (shownRevision_ != app_.logLinesRevision || shownFilter_ != app_.logFilter) {
       shownRevision_ = app_.logLinesRevision;
@@ -314,7 +315,7 @@ class LogViewer : public QFrame {
       text += logViewerLine(lines[i]);
     }
     anyLine_ = !lines.empty();
-    lines_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    lines_->setPlainText(kit::shownLines(text));
     // The newest lines are at the end: show them first.
     lines_->verticalScrollBar()->setValue(lines_->verticalScrollBar()->maximum());
     lines_->horizontalScrollBar()->setValue(0);

@@ -13,6 +13,7 @@
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/modal_frame.h"
+#include "views/kit/shown_text.h"
 #include "views/repos/repo_screens.h"
 
 namespace larkspire::views {
@@ -145,12 +146,12 @@ void RepoTabRow::set(App& app, const std::string& path, bool current) {
   current_ = current;
   const std::string label = repoTabLabel(path);
   avatar_->set(app, label, current);
-  label_->setFullText(qs(label));
+  label_->setFullText(kit::shownText(label));
   if (changed) {
     label_->setFont(kit::uiFontPx(11.5, current ? 500 : 0));
     main_->setHoverable(!current);
-    kit::listRowTooltip(main_, qs(path));
-    setAccessible(*main_, qs(label));
+    kit::listRowTooltip(main_, kit::shownText(path));
+    setAccessible(*main_, kit::shownText(label));
     update();
   }
   const QString close = qs(L::WorkbenchCloseTab());
@@ -328,7 +329,7 @@ void RepoTabs::sync() {
   scroll_->setVisible(!collapsed);
   splitter_->setVisible(!collapsed);
   if (collapsed) {
-    summaryLabel_->setFullText(qs(repoTabsSummary(app_)));
+    summaryLabel_->setFullText(kit::shownText(repoTabsSummary(app_)));
     const QString expand = qs(L::WorkbenchExpandTabs());
     setTip(*summary_, expand);
     setAccessible(*summary_, summaryLabel_->fullText());

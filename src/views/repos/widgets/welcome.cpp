@@ -12,6 +12,7 @@
 #include "views/framework/features.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -89,23 +90,23 @@ HoverRow* recentRow(const model::RecentRepo& r, QWidget* parent) {
   texts->setSpacing(1);
   auto* name = new ElidedLabel(&DesignPalette::Text, Qt::ElideRight, row);
   name->setFont(kit::uiFontPx(13));
-  name->setFullText(qs(r.Name.empty() ? repoTabLabel(r.Path) : r.Name));
+  name->setFullText(kit::shownText(r.Name.empty() ? repoTabLabel(r.Path) : r.Name));
   auto* path = new ElidedLabel(&DesignPalette::TextMuted, Qt::ElideMiddle, row);
   path->setObjectName("welcomeRecentPath");
   path->setFont(kit::monoFontPx(10));
-  path->setFullText(qs(r.Path));
+  path->setFullText(kit::shownText(r.Path));
   for (QLabel* l : {static_cast<QLabel*>(name), static_cast<QLabel*>(path)}) {
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(l);
   }
   row->row()->addLayout(texts, 1);
   if (!r.Branch.empty()) {
-    auto* chip = new BranchChip(qs(r.Branch), row);
+    auto* chip = new BranchChip(kit::shownText(r.Branch), row);
     chip->setObjectName("welcomeBranchChip");
     row->row()->addWidget(chip, 0, Qt::AlignVCenter);
   }
   setAccessible(*row, name->fullText());
-  row->setAccessibleDescription(qs(r.Path));
+  row->setAccessibleDescription(kit::shownText(r.Path));
   return row;
 }
 

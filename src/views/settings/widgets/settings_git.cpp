@@ -12,6 +12,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/kit/shown_text.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
 
@@ -286,7 +287,7 @@ class GitPart : public SettingsPage {
     const std::string remote = app_.gitRemoteSummary();
     remote_->setVisible(!remote.empty());
     remote_->setLabel(qs(locales::PrefsRemote()));
-    remote_->setValue(qs(remote));
+    remote_->setValue(kit::shownText(remote));
   }
 
   // ---- signing --------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
+#include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
 #include "views/kit/toast_layer.h"
 #include "views/settings/settings_screen.h"
@@ -215,6 +216,7 @@ void SettingsView::sync() {
   setProperty("larkspireDark", dark);
   const std::string locale = locales::CurrentLocale();
   if (p.dark != dark || p.locale != locale) {
+    if (p.locale && p.locale != locale) kit::announceLanguageChange(*this);
     p.dark = dark;
     p.locale = locale;
     p.toasts->setDark(dark);

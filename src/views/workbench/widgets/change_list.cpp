@@ -16,6 +16,8 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 #include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
@@ -144,9 +146,9 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     const workbenchRow& r = model_.row(index.row());
     QString tip;
     if (r.Dir) {
-      tip = qs(changeTreeDirTip(r.Path));
+      tip = kit::shownText(changeTreeDirTip(r.Path));
     } else if (const model::Change* c = change(r)) {
-      tip = qs(changeRowTooltip(*c));
+      tip = kit::shownText(changeRowTooltip(*c));
     }
     if (tip.isEmpty()) return false;
     QToolTip::showText(e->globalPos(), tip, view);
@@ -184,8 +186,9 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     p.setFont(font);
     p.setPen(d.TextMuted);
     const QRect text(x, rect.top(), rect.right() - 6 - badge - 6 - x, rect.height());
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(qs(r.Header), Qt::ElideRight, text.width()));
+    p.drawText(
+        text, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(font).elidedText(kit::shownText(r.Header), Qt::ElideRight, text.width()));
   }
 
   // The Submodule and LFS badges from the right edge; returns their width.
@@ -216,7 +219,7 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     const QRect text(x, rect.top(), rect.right() - 6 - badges - x, rect.height());
     const std::string name = changePathParts(c.Path).second;
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(bold).elidedText(qs(name), Qt::ElideMiddle, text.width()));
+               QFontMetrics(bold).elidedText(kit::shownText(name), Qt::ElideMiddle, text.width()));
   }
 
   void paintFlatFile(QPainter& p, const QRect& rect, const model::Change& c,
@@ -236,15 +239,16 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     p.setPen(d.Text);
     const QRect nameBox(x, inner.top(), inner.right() - badges - x, lineH);
     p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-               nm.elidedText(qs(name), Qt::ElideMiddle, nameBox.width()));
+               nm.elidedText(kit::shownText(name), Qt::ElideMiddle, nameBox.width()));
     if (dir.empty()) return;
     const QFont dirFont = kit::monoFontPx(10);
     p.setFont(dirFont);
     p.setPen(d.TextFaint);
     const QRect dirBox(x, inner.top() + lineH + 4, inner.right() - x,
                        QFontMetrics(dirFont).height());
-    p.drawText(dirBox, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(dirFont).elidedText(qs(dir), Qt::ElideLeft, dirBox.width()));
+    p.drawText(
+        dirBox, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(dirFont).elidedText(kit::shownText(dir), Qt::ElideLeft, dirBox.width()));
   }
 
   App& app_;
@@ -358,7 +362,8 @@ ChangeList::ChangeList(App& app, QWidget* parent)
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
   viewport()->setAttribute(Qt::WA_Hover);
-  setAccessibleName(qs(locales::WorkbenchChanges()));
+  kit::retranslate(*this, &locales::WorkbenchChanges,
+                   [this](const QString& text) { setAccessibleName(text); });
   restoreLook_ = kit::softSelection(this);
 }
 

@@ -22,6 +22,7 @@
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_find.h"
@@ -407,7 +408,8 @@ DiffList::DiffList(App& app, QWidget* parent)
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setFrameShape(QFrame::NoFrame);
-  setAccessibleName(qs(L::WorkbenchViewer()));
+  kit::retranslate(*this, &L::WorkbenchViewer,
+                   [this](const QString& text) { setAccessibleName(text); });
   restoreLook_ = kit::softSelection(this);
 }
 
@@ -691,11 +693,14 @@ DiffBody::DiffBody(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   auto* row = new QHBoxLayout(footer_);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(8);
-  auto* text =
-      new kit::TextLabel(qs(L::WorkbenchDiffTruncated()), &DesignPalette::TextMuted, footer_);
+  auto* text = new kit::TextLabel(QString(), &DesignPalette::TextMuted, footer_);
+  kit::retranslate(*text, &L::WorkbenchDiffTruncated,
+                   [text](const QString& t) { text->setTextIfChanged(t); });
   text->setFont(kit::uiFontPx(10));
   row->addWidget(text, 1);
-  loadAll_ = kit::ghostButton(qs(L::WorkbenchDiffLoadAll()), footer_);
+  loadAll_ = kit::ghostButton(QString(), footer_);
+  kit::retranslate(*loadAll_, &L::WorkbenchDiffLoadAll,
+                   [this](const QString& t) { loadAll_->setText(t); });
   loadAll_->setObjectName("diffLoadAll");
   connect(loadAll_, &QPushButton::clicked, this, [this] {
     app_.loadFullDiff();

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/retranslate.h"
 
 namespace larkspire::views {
 namespace {
@@ -59,7 +60,8 @@ DiffFindBar::DiffFindBar(App& app, QWidget* parent)
   // Bare on the bar's Chrome, as inside a search field.
   edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   edit_->setFont(kit::monoFontPx(11));
-  edit_->setPlaceholderText(qs(L::WorkbenchDiffFindPlaceholder()));
+  kit::retranslate(*edit_, &L::WorkbenchDiffFindPlaceholder,
+                   [this](const QString& text) { edit_->setPlaceholderText(text); });
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
     app_.setDiffFindQuery(text.toStdString());
@@ -70,16 +72,23 @@ DiffFindBar::DiffFindBar(App& app, QWidget* parent)
   count_->setFont(kit::monoFontPx(10.5));
   row->addWidget(count_);
 
-  auto ghost = [this, row](const QString& text, const QString& tip) {
-    QPushButton* b = barGhostButton(text, this);
-    if (!tip.isEmpty()) setTip(*b, tip);
-    setAccessible(*b, tip.isEmpty() ? text : tip);
+  // An arrow with its name as the tip, or a button labelled with its name.
+  auto ghost = [this, row](const QString& arrow, kit::CatalogueText name) {
+    QPushButton* b = barGhostButton(arrow, this);
+    kit::retranslate(*b, name, [b, arrow](const QString& text) {
+      if (arrow.isEmpty()) {
+        b->setText(text);
+      } else {
+        setTip(*b, text);
+      }
+      setAccessible(*b, text);
+    });
     row->addWidget(b);
     return b;
   };
-  prev_ = ghost(QStringLiteral("↑"), qs(L::WorkbenchDiffFindPrev()));
-  next_ = ghost(QStringLiteral("↓"), qs(L::WorkbenchDiffFindNext()));
-  close_ = ghost(qs(L::WorkbenchClose()), QString());
+  prev_ = ghost(QStringLiteral("↑"), &L::WorkbenchDiffFindPrev);
+  next_ = ghost(QStringLiteral("↓"), &L::WorkbenchDiffFindNext);
+  close_ = ghost(QString(), &L::WorkbenchClose);
   connect(prev_, &QPushButton::clicked, this, [this] { step(-1); });
   connect(next_, &QPushButton::clicked, this, [this] { step(+1); });
   connect(close_, &QPushButton::clicked, this, [this] { close(); });

@@ -8,6 +8,8 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 #include "views/workbench/widgets/queue_parts.h"
 
 namespace larkspire::views {
@@ -23,10 +25,12 @@ kit::TextLabel* monoLabel(double px, kit::Role colour, QWidget* parent, int weig
   return l;
 }
 
-kit::KitButton* tool(Icon icon, const QString& label, QWidget* parent) {
+kit::KitButton* tool(Icon icon, kit::CatalogueText label, QWidget* parent) {
   kit::KitButton* b = kit::toolButton(icon, QString(), QString(), false, parent);
-  setAccessible(*b, label);
-  setTip(*b, label);
+  kit::retranslate(*b, label, [b](const QString& text) {
+    setAccessible(*b, text);
+    setTip(*b, text);
+  });
   return b;
 }
 
@@ -145,16 +149,19 @@ QWidget* DiffHeader::buildFileBar() {
   layout->setObjectName("diffLayoutSwitch");
   layout->setProperty("kind", "queueTabs");  // ChromeAlt with rounded corners
   layout->setAttribute(Qt::WA_StyledBackground);
-  setAccessible(*layout, qs(L::WorkbenchDiff()));
+  kit::retranslate(*layout, &L::WorkbenchDiff,
+                   [layout](const QString& text) { setAccessible(*layout, text); });
   auto* segs = new QHBoxLayout(layout);
   segs->setContentsMargins(2, 2, 2, 2);
   segs->setSpacing(2);
   const Icon icons[2] = {Icon::Unified, Icon::Split};
-  const std::string labels[2] = {L::WorkbenchDiffUnified(), L::WorkbenchDiffSplit()};
+  const kit::CatalogueText labels[2] = {&L::WorkbenchDiffUnified, &L::WorkbenchDiffSplit};
   for (int i = 0; i < 2; ++i) {
-    segments_[i] = new LayoutSegment(icons[i], layout);
-    setAccessible(*segments_[i], qs(labels[i]));
-    setTip(*segments_[i], qs(labels[i]));
+    LayoutSegment* segment = segments_[i] = new LayoutSegment(icons[i], layout);
+    kit::retranslate(*segment, labels[i], [segment](const QString& text) {
+      setAccessible(*segment, text);
+      setTip(*segment, text);
+    });
     connect(segments_[i], &QAbstractButton::clicked, this, [this, i] {
       app_.setGitDiffSplit(i == 1);
       acted();
@@ -165,7 +172,8 @@ QWidget* DiffHeader::buildFileBar() {
 
   wrap_ = new ChromeChip(Icon::Wrap, bar);
   wrap_->setObjectName("diffWrapChip");
-  wrap_->setLabel(qs(L::WorkbenchDiffWrap()));
+  kit::retranslate(*wrap_, &L::WorkbenchDiffWrap,
+                   [this](const QString& text) { wrap_->setLabel(text); });
   connect(wrap_, &QAbstractButton::clicked, this, [this] {
     app_.toggleGitDiffWrap();
     acted();
@@ -173,7 +181,8 @@ QWidget* DiffHeader::buildFileBar() {
   row->addWidget(wrap_);
   ignoreWS_ = new ChromeChip(Icon::Whitespace, bar);
   ignoreWS_->setObjectName("diffIgnoreWSChip");
-  ignoreWS_->setLabel(qs(L::WorkbenchDiffIgnoreWS()));
+  kit::retranslate(*ignoreWS_, &L::WorkbenchDiffIgnoreWS,
+                   [this](const QString& text) { ignoreWS_->setLabel(text); });
   connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
     app_.toggleGitDiffIgnoreWS();
     acted();
@@ -189,19 +198,19 @@ QWidget* DiffHeader::buildFileBar() {
   });
   row->addWidget(stage_);
 
-  stash_ = tool(Icon::TabStash, qs(L::WorkbenchStashSelection()), bar);
+  stash_ = tool(Icon::TabStash, &L::WorkbenchStashSelection, bar);
   connect(stash_, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::StashSelectedHunks);
     acted();
   });
   row->addWidget(stash_);
-  save_ = tool(Icon::Download, qs(L::WorkbenchSaveDiff()), bar);
+  save_ = tool(Icon::Download, &L::WorkbenchSaveDiff, bar);
   connect(save_, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::SaveDiff);
     acted();
   });
   row->addWidget(save_);
-  discard_ = tool(Icon::Trash, qs(L::WorkbenchDiscard()), bar);
+  discard_ = tool(Icon::Trash, &L::WorkbenchDiscard, bar);
   connect(discard_, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::DiscardFile, {.target = app_.gitSelectedPath});
     acted();
@@ -227,28 +236,31 @@ QWidget* DiffHeader::buildInfoBar() {
   hunks_->setFont(kit::uiFontPx(11));
   row->addWidget(hunks_);
   crlf_ = new Pill(&DesignPalette::Warning, &DesignPalette::WarnWash, bar);
-  crlf_->setText(qs(L::WorkbenchDiffCRLF()));
+  kit::retranslate(*crlf_, &L::WorkbenchDiffCRLF,
+                   [this](const QString& text) { crlf_->setText(text); });
   row->addWidget(crlf_, 0, Qt::AlignVCenter);
   rename_ = monoLabel(10, &DesignPalette::TextMuted, bar);
   row->addWidget(rename_);
   submodule_ = new Pill(&DesignPalette::TextMuted, &DesignPalette::ChromeAlt, bar);
-  submodule_->setText(qs(L::WorkbenchSubmodule()));
+  kit::retranslate(*submodule_, &L::WorkbenchSubmodule,
+                   [this](const QString& text) { submodule_->setText(text); });
   row->addWidget(submodule_, 0, Qt::AlignVCenter);
   submoduleOIDs_ = monoLabel(10, &DesignPalette::TextMuted, bar);
   row->addWidget(submoduleOIDs_);
   staged_ = new Pill(&DesignPalette::Accent, &DesignPalette::AccentSoft, bar);
-  staged_->setText(qs(L::WorkbenchDiffStaged()));
+  kit::retranslate(*staged_, &L::WorkbenchDiffStaged,
+                   [this](const QString& text) { staged_->setText(text); });
   row->addWidget(staged_, 0, Qt::AlignVCenter);
   row->addStretch(1);
 
-  find_ = tool(Icon::Search, qs(L::WorkbenchDiffFind()), bar);
+  find_ = tool(Icon::Search, &L::WorkbenchDiffFind, bar);
   find_->setObjectName("diffFindButton");
   connect(find_, &QPushButton::clicked, this, [this] {
     app_.openDiffFind();
     acted();
   });
   row->addWidget(find_);
-  more_ = tool(Icon::More, qs(L::WorkbenchMoreActions()), bar);
+  more_ = tool(Icon::More, &L::WorkbenchMoreActions, bar);
   more_->setObjectName("diffMoreButton");
   moreMenu_ = new QMenu(this);
   moreMenu_->setObjectName("diffMoreMenu");
@@ -269,12 +281,14 @@ QWidget* DiffHeader::buildConflictBar() {
   first->setSpacing(8);
   first->addWidget(new kit::IconView(Icon::Warning, 12, &DesignPalette::Warning, bar), 0,
                    Qt::AlignVCenter);
-  auto* hint = new kit::TextLabel(qs(L::WorkbenchConflictHint()), &DesignPalette::Warning, bar);
+  auto* hint = new kit::TextLabel(QString(), &DesignPalette::Warning, bar);
+  kit::retranslate(*hint, &L::WorkbenchConflictHint,
+                   [hint](const QString& text) { hint->setTextIfChanged(text); });
   hint->setFont(kit::uiFontPx(11));
   hint->setWordWrap(true);
   first->addWidget(hint, 1);
-  prevConflict_ = tool(Icon::ArrowUp, qs(L::WorkbenchPrevConflict()), bar);
-  nextConflict_ = tool(Icon::ArrowDown, qs(L::WorkbenchNextConflict()), bar);
+  prevConflict_ = tool(Icon::ArrowUp, &L::WorkbenchPrevConflict, bar);
+  nextConflict_ = tool(Icon::ArrowDown, &L::WorkbenchNextConflict, bar);
   connect(prevConflict_, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::AdjacentConflict, {.number = -1});
     acted();
@@ -289,19 +303,21 @@ QWidget* DiffHeader::buildConflictBar() {
 
   auto* second = new QHBoxLayout();
   second->setSpacing(6);
-  auto* blocks =
-      kit::toolButton(Icon::Layers, qs(L::WorkbenchConflictBlocksOpen()), QString(), false, bar);
-  setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
+  auto* blocks = kit::toolButton(Icon::Layers, QString(), QString(), false, bar);
+  kit::retranslate(*blocks, [blocks] {
+    blocks->setLabel(qs(L::WorkbenchConflictBlocksOpen()));
+    setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
+  });
   connect(blocks, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::ConflictBlocks, {.target = app_.gitSelectedPath});
     acted();
   });
-  auto* threeWay = tool(Icon::Split, qs(L::WorkbenchThreeWay()), bar);
+  auto* threeWay = tool(Icon::Split, &L::WorkbenchThreeWay, bar);
   connect(threeWay, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::ThreeWay, {.target = app_.gitSelectedPath});
     acted();
   });
-  auto* copy = tool(Icon::Copy, qs(L::WorkbenchCopyPath()), bar);
+  auto* copy = tool(Icon::Copy, &L::WorkbenchCopyPath, bar);
   connect(copy, &QPushButton::clicked, this, [this] {
     app_.copyGitPath(app_.gitSelectedPath);
     acted();
@@ -311,11 +327,12 @@ QWidget* DiffHeader::buildConflictBar() {
   second->addWidget(copy);
   second->addStretch(1);
   conflictActions_ = {blocks, threeWay};
-  const std::pair<std::string, const char*> sides[3] = {{L::WorkbenchUseOurs(), "ours"},
-                                                        {L::WorkbenchUseTheirs(), "theirs"},
-                                                        {L::WorkbenchUseBoth(), "both"}};
+  const std::pair<kit::CatalogueText, const char*> sides[3] = {{&L::WorkbenchUseOurs, "ours"},
+                                                               {&L::WorkbenchUseTheirs, "theirs"},
+                                                               {&L::WorkbenchUseBoth, "both"}};
   for (const auto& [label, side] : sides) {
-    QPushButton* b = barGhostButton(qs(label), bar);
+    QPushButton* b = barGhostButton(QString(), bar);
+    kit::retranslate(*b, label, [b](const QString& text) { b->setText(text); });
     connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
       app_.commands.run(Command::ResolveConflict, {.target = app_.gitSelectedPath, .option = s});
       acted();
@@ -323,7 +340,7 @@ QWidget* DiffHeader::buildConflictBar() {
     second->addWidget(b);
     conflictActions_.push_back(b);
   }
-  conflictMore_ = tool(Icon::More, qs(L::WorkbenchMoreActions()), bar);
+  conflictMore_ = tool(Icon::More, &L::WorkbenchMoreActions, bar);
   connect(conflictMore_, &QPushButton::clicked, this,
           [this] { openMenu(conflictMore_, conflictMoreActions(app_)); });
   second->addWidget(conflictMore_);
@@ -339,17 +356,23 @@ QWidget* DiffHeader::buildFailStrip() {
   QHBoxLayout* row = barRow(strip, 8, 8);
   row->addWidget(new kit::IconView(Icon::Warning, 12, &DesignPalette::Danger, strip), 0,
                  Qt::AlignVCenter);
-  auto* text = new kit::TextLabel(qs(L::WorkbenchDiffReload()), &DesignPalette::Danger, strip);
+  auto* text = new kit::TextLabel(QString(), &DesignPalette::Danger, strip);
+  kit::retranslate(*text, &L::WorkbenchDiffReload,
+                   [text](const QString& t) { text->setTextIfChanged(t); });
   text->setFont(kit::uiFontPx(10.5));
   text->setWordWrap(true);
   row->addWidget(text, 1);
-  QPushButton* refresh = barGhostButton(qs(L::WorkbenchRefresh()), strip);
+  QPushButton* refresh = barGhostButton(QString(), strip);
+  kit::retranslate(*refresh, &L::WorkbenchRefresh,
+                   [refresh](const QString& text) { refresh->setText(text); });
   connect(refresh, &QPushButton::clicked, this, [this] {
     app_.loadGitDiff();
     acted();
   });
   row->addWidget(refresh);
-  QPushButton* output = barGhostButton(qs(L::WorkbenchGitOutput()), strip);
+  QPushButton* output = barGhostButton(QString(), strip);
+  kit::retranslate(*output, &L::WorkbenchGitOutput,
+                   [output](const QString& text) { output->setText(text); });
   connect(output, &QPushButton::clicked, this, [this] {
     app_.outputOpen = true;
     app_.commands.run(Command::GitOutput);
@@ -370,10 +393,10 @@ void DiffHeader::sync() {
   const diffFileBarView file = diffFileBar(app_);
   if (fileShown_ != file) {
     fileShown_ = file;
-    dir_->setTextIfChanged(qs(file.dir));
+    dir_->setTextIfChanged(kit::shownText(file.dir));
     dir_->setVisible(!file.dir.empty());
-    name_->setTextIfChanged(qs(file.name));
-    setTip(*pathRow_, qs(file.path));
+    name_->setTextIfChanged(kit::shownText(file.name));
+    setTip(*pathRow_, kit::shownText(file.path));
     segments_[0]->setSelected(!file.split);
     segments_[1]->setSelected(file.split);
     wrap_->setOn(file.wrap);
@@ -387,8 +410,8 @@ void DiffHeader::sync() {
   const diffStageButtonView stage = diffStageButton(app_);
   if (stageShown_ != stage) {
     stageShown_ = stage;
-    setAccessible(*stage_, qs(stage.label));
-    setTip(*stage_, qs(stage.tooltip));
+    setAccessible(*stage_, kit::shownText(stage.label));
+    setTip(*stage_, kit::shownText(stage.tooltip));
     stage_->setEnabled(stage.enabled);
   }
 
@@ -403,7 +426,7 @@ void DiffHeader::sync() {
     removed_->setTextIfChanged(qs(info.removed));
     hunks_->setTextIfChanged(qs(info.hunks));
     crlf_->setVisible(info.crlf);
-    rename_->setTextIfChanged(qs(info.rename));
+    rename_->setTextIfChanged(kit::shownText(info.rename));
     rename_->setVisible(!info.rename.empty());
     submodule_->setVisible(info.submodule);
     submoduleOIDs_->setTextIfChanged(qs(info.submoduleOIDs));

@@ -10,6 +10,7 @@
 #include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/kit/retranslate.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_parts.h"
@@ -23,9 +24,11 @@ constexpr Icon kTabIcons[kQueueTabCount] = {Icon::TabFiles, Icon::TabChanges, Ic
                                             Icon::TabBranches, Icon::TabStash};
 
 // A search row bound to a text field of App: edits write it and run after.
-kit::QueueSearchField* searchRow(const QString& placeholder, QWidget* parent,
+kit::QueueSearchField* searchRow(kit::CatalogueText placeholder, QWidget* parent,
                                  std::function<void(const std::string&)> edited) {
-  auto* field = new kit::QueueSearchField(placeholder, parent);
+  auto* field = new kit::QueueSearchField(QString(), parent);
+  kit::retranslate(*field, placeholder,
+                   [field](const QString& text) { field->setPlaceholder(text); });
   field->onChange(
       [edited = std::move(edited)](const QString& text) { edited(text.toStdString()); });
   return field;
@@ -67,7 +70,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   auto* historyRow = new QHBoxLayout(historyHeader_);
   historyRow->setContentsMargins(0, 0, 0, 0);
   historyRow->setSpacing(4);
-  historySearch_ = searchRow(qs(L::WorkbenchHistorySearchPlaceholder()), historyHeader_,
+  historySearch_ = searchRow(&L::WorkbenchHistorySearchPlaceholder, historyHeader_,
                              [this](const std::string& text) {
                                app_.gitHistorySearch = text;
                                app_.runOnShownRepo(Command::ReloadHistory);
@@ -75,7 +78,8 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
                              });
   historyRow->addWidget(historySearch_, 1);
   auto* rewrites = new ChromeChip(Icon::Pencil, historyHeader_);
-  rewrites->setLabel(qs(L::WorkbenchRewrites()));
+  kit::retranslate(*rewrites, &L::WorkbenchRewrites,
+                   [rewrites](const QString& text) { rewrites->setLabel(text); });
   rewrites->setEnabled(featureReady(Feature::Rewrites));
   connect(rewrites, &QAbstractButton::clicked, this, [this] {
     app_.commands.run(Command::Rewrites);
@@ -83,7 +87,8 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   });
   historyRow->addWidget(rewrites);
   auto* review = new ChromeChip(Icon::Eye, historyHeader_);
-  review->setLabel(qs(L::WorkbenchBranchReview()));
+  kit::retranslate(*review, &L::WorkbenchBranchReview,
+                   [review](const QString& text) { review->setLabel(text); });
   review->setEnabled(featureReady(Feature::BranchReview));
   connect(review, &QAbstractButton::clicked, this, [this] {
     app_.commands.run(Command::BranchReview);
@@ -94,13 +99,13 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   col->addWidget(historyHeader_);
 
   branchSearch_ =
-      searchRow(qs(L::WorkbenchBranchSearchPlaceholder()), this, [this](const std::string& text) {
+      searchRow(&L::WorkbenchBranchSearchPlaceholder, this, [this](const std::string& text) {
         app_.gitBranchSearch = text;
         acted();
       });
   col->addWidget(branchSearch_);
   stashSearch_ =
-      searchRow(qs(L::WorkbenchStashSearchPlaceholder()), this, [this](const std::string& text) {
+      searchRow(&L::WorkbenchStashSearchPlaceholder, this, [this](const std::string& text) {
         app_.gitStashSearch = text;
         acted();
       });
@@ -118,15 +123,22 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     list_->setOnActed([this] { acted(); });
     changesBody_->addWidget(list_);
     changesBody_->addWidget(new kit::PaneSpinner(changesBody_));
-    auto* bare = kit::emptyStateActions(qs(L::WorkbenchBareNoChanges()), qs(L::WorkbenchBareHint()),
-                                        changesBody_);
-    auto* history = kit::secondaryButton(qs(L::WorkbenchHistory()), false, false, bare);
+    auto* bare = kit::emptyStateActions(QString(), QString(), changesBody_);
+    kit::retranslate(*bare, [bare] {
+      bare->setTitle(qs(L::WorkbenchBareNoChanges()));
+      bare->setMessage(qs(L::WorkbenchBareHint()));
+    });
+    auto* history = kit::secondaryButton(QString(), false, false, bare);
+    kit::retranslate(*history, &L::WorkbenchHistory,
+                     [history](const QString& text) { history->setLabel(text); });
     connect(history, &QPushButton::clicked, this, [this] {
       app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
       acted();
     });
     bare->actions()->addWidget(history);
-    auto* worktrees = kit::secondaryButton(qs(L::WorkbenchWorktrees()), false, false, bare);
+    auto* worktrees = kit::secondaryButton(QString(), false, false, bare);
+    kit::retranslate(*worktrees, &L::WorkbenchWorktrees,
+                     [worktrees](const QString& text) { worktrees->setLabel(text); });
     worktrees->setAllowed(featureReady(Feature::Worktrees));
     connect(worktrees, &QPushButton::clicked, this, [this] {
       app_.commands.run(Command::Worktrees);
@@ -134,8 +146,10 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     });
     bare->actions()->addWidget(worktrees);
     changesBody_->addWidget(bare);
-    changesBody_->addWidget(
-        kit::emptyState(qs(L::WorkbenchSearchEmpty()), QString(), changesBody_));
+    kit::EmptyState* noMatch = kit::emptyState(QString(), QString(), changesBody_);
+    kit::retranslate(*noMatch, &L::WorkbenchSearchEmpty,
+                     [noMatch](const QString& text) { noMatch->setTitle(text); });
+    changesBody_->addWidget(noMatch);
     changesBody_->addWidget(new QWidget(changesBody_));
     content_->addWidget(changesBody_);
   }

@@ -9,6 +9,8 @@
 #include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -132,7 +134,9 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
-  search_ = new kit::QueueSearchField(qs(L::WorkbenchSearchPlaceholder()), this);
+  search_ = new kit::QueueSearchField(QString(), this);
+  kit::retranslate(*search_,
+                   [this] { search_->setPlaceholder(qs(L::WorkbenchSearchPlaceholder())); });
   search_->onChange([this](const QString& text) {
     app_.setGitSearch(text.toStdString());
     acted();
@@ -160,12 +164,15 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
   staleRow->setSpacing(6);
   staleRow->addWidget(new kit::IconView(Icon::Warning, 13, &DesignPalette::Danger, stale_), 0,
                       Qt::AlignVCenter);
-  auto* note =
-      new kit::TextLabel(qs(L::WorkbenchStatusStaleShort()), &DesignPalette::Danger, stale_);
+  auto* note = new kit::TextLabel(QString(), &DesignPalette::Danger, stale_);
+  kit::retranslate(*note, &L::WorkbenchStatusStaleShort,
+                   [note](const QString& text) { note->setTextIfChanged(text); });
   note->setFont(kit::uiFontPx(10.5));
   note->setWordWrap(true);
   staleRow->addWidget(note, 1);
-  auto* refresh = kit::linkButton(qs(L::WorkbenchRefresh()), false, stale_);
+  auto* refresh = kit::linkButton(QString(), false, stale_);
+  kit::retranslate(*refresh, &L::WorkbenchRefresh,
+                   [refresh](const QString& text) { refresh->setLabel(text); });
   connect(refresh, &QPushButton::clicked, this, [this] {
     app_.refreshGit();
     acted();
@@ -206,7 +213,9 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   text_->setFont(kit::uiFontPx(10.5));
   text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(text_, 1);
-  auto* details = kit::ghostButton(qs(L::WorkbenchBatchDetails()), this);
+  auto* details = kit::ghostButton(QString(), this);
+  kit::retranslate(*details, &L::WorkbenchBatchDetails,
+                   [details](const QString& text) { details->setText(text); });
   details->setProperty("kind", "link");
   details->setFont(kit::uiFontPx(10.5));
   details->setFixedHeight(24);
@@ -218,8 +227,10 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   details_ = details;
   row->addWidget(details_);
   fetch_ = kit::toolButton(Icon::Refresh, QString(), QString(), false, this);
-  setAccessible(*fetch_, qs(L::WorkbenchFetch()));
-  setTip(*fetch_, qs(L::WorkbenchFetch()));
+  kit::retranslate(*fetch_, &L::WorkbenchFetch, [this](const QString& text) {
+    setAccessible(*fetch_, text);
+    setTip(*fetch_, text);
+  });
   connect(fetch_, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::Fetch);
     acted();
@@ -236,7 +247,7 @@ void QueueFooter::sync() {
   icon_->setVisible(!cloud);
   icon_->setIcon(f.icon == FooterIcon::Branch ? Icon::Branch : Icon::Folder);
   spinner_->setVisible(f.busy);
-  text_->setTextIfChanged(qs(f.text));
+  text_->setTextIfChanged(kit::shownText(f.text));
   details_->setVisible(f.details);
   fetch_->setVisible(f.fetch);
   fetch_->setAllowed(f.fetchEnabled);

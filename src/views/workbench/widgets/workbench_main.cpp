@@ -14,6 +14,8 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
@@ -44,8 +46,10 @@ QueueSplitter::QueueSplitter(App& app, QWidget* parent)
   setAccessibleRoleFor(objectName(), QAccessible::Splitter);
   setFixedWidth(8);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  setAccessibleName(qs(L::WorkbenchQueueSplitter()));
-  setToolTip(qs(L::WorkbenchQueueSplitterHint()));
+  kit::retranslate(*this, [this] {
+    setAccessibleName(qs(L::WorkbenchQueueSplitter()));
+    setToolTip(qs(L::WorkbenchQueueSplitterHint()));
+  });
 }
 
 void QueueSplitter::dragged(double delta, double) {
@@ -79,7 +83,8 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   setObjectName("viewerCard");
   setProperty("kind", "card");
   setAttribute(Qt::WA_StyledBackground);
-  setAccessibleName(qs(L::WorkbenchViewer()));
+  kit::retranslate(*this, &L::WorkbenchViewer,
+                   [this](const QString& text) { setAccessibleName(text); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 1);
@@ -87,15 +92,24 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   col->addWidget(pages_);
   // In the order of PageOf.
   pages_->addWidget(new kit::PaneSpinner(pages_));
-  pages_->addWidget(kit::emptyState(qs(L::WorkbenchSelectFile()), QString(), pages_));
-  clean_ = kit::emptyStateActions(qs(L::WorkbenchEmptyTree()), QString(), pages_);
-  auto* history = kit::secondaryButton(qs(L::WorkbenchHistory()), false, false, clean_);
+  kit::EmptyState* selectFile = kit::emptyState(QString(), QString(), pages_);
+  kit::retranslate(*selectFile, &L::WorkbenchSelectFile,
+                   [selectFile](const QString& text) { selectFile->setTitle(text); });
+  pages_->addWidget(selectFile);
+  clean_ = kit::emptyStateActions(QString(), QString(), pages_);
+  kit::retranslate(*clean_, &L::WorkbenchEmptyTree,
+                   [this](const QString& text) { clean_->setTitle(text); });
+  auto* history = kit::secondaryButton(QString(), false, false, clean_);
+  kit::retranslate(*history, &L::WorkbenchHistory,
+                   [history](const QString& text) { history->setLabel(text); });
   connect(history, &QPushButton::clicked, this, [this] {
     app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
     acted();
   });
   clean_->actions()->addWidget(history);
-  auto* fetch = kit::secondaryButton(qs(L::WorkbenchFetch()), false, false, clean_);
+  auto* fetch = kit::secondaryButton(QString(), false, false, clean_);
+  kit::retranslate(*fetch, &L::WorkbenchFetch,
+                   [fetch](const QString& text) { fetch->setLabel(text); });
   fetch->setAllowed(featureReady(Feature::Sync));
   connect(fetch, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::Fetch);
@@ -117,8 +131,12 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   markdown_ = new MarkdownPreviewPane(app_, bodies_);
   bodies_->addWidget(markdown_);
   bodies_->addWidget(new kit::PaneSpinner(bodies_));
-  conflict_ = kit::emptyStateActions(qs(L::WorkbenchConflictHint()), QString(), bodies_);
-  auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, conflict_);
+  conflict_ = kit::emptyStateActions(QString(), QString(), bodies_);
+  kit::retranslate(*conflict_, &L::WorkbenchConflictHint,
+                   [this](const QString& text) { conflict_->setTitle(text); });
+  auto* open = kit::secondaryButton(QString(), true, false, conflict_);
+  kit::retranslate(*open, &L::WorkbenchOpenExternal,
+                   [open](const QString& text) { open->setLabel(text); });
   connect(open, &QPushButton::clicked, this, [this] {
     app_.openGitPathExternal(app_.gitSelectedPath);
     acted();
@@ -127,11 +145,15 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   bodies_->addWidget(conflict_);
   image_ = new ImageDiffPane(app_, bodies_);
   bodies_->addWidget(image_);
-  submodule_ = kit::emptyState(qs(L::WorkbenchSubmodule()), QString(), bodies_);
+  submodule_ = kit::emptyState(QString(), QString(), bodies_);
+  kit::retranslate(*submodule_, &L::WorkbenchSubmodule,
+                   [this](const QString& text) { submodule_->setTitle(text); });
   bodies_->addWidget(submodule_);
   body_ = new DiffBody(app_, bodies_);
   bodies_->addWidget(body_);
-  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), bodies_);
+  noDiff_ = kit::emptyState(QString(), QString(), bodies_);
+  kit::retranslate(*noDiff_, &L::WorkbenchNoDiff,
+                   [this](const QString& text) { noDiff_->setTitle(text); });
   bodies_->addWidget(noDiff_);
   pages_->addWidget(file_);
   pages_->addWidget(new QWidget(pages_));
@@ -199,7 +221,7 @@ void ViewerCard::sync() {
       image_->sync();
       break;
     case DiffBodyCase::Submodule:
-      submodule_->setMessage(qs(submoduleOIDLabel(app_.gitDiff)));
+      submodule_->setMessage(kit::shownText(submoduleOIDLabel(app_.gitDiff)));
       break;
     case DiffBodyCase::Rows:
       body_->sync();

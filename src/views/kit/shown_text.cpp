@@ -1,0 +1,87 @@
+#include "views/kit/shown_text.h"
+
+#include <cstdint>
+
+namespace larkspire::views::kit {
+namespace {
+
+bool hidden(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendMarker(QString& out, const char* prefix, uint32_t value, int digits) {
+  out += QChar(0x27E8);
+  out += QLatin1String(prefix);
+  out += QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+  out += QChar(0x27E9);
+}
+
+void appendCodePoint(QString& out, char32_t c) {
+  if (hidden(c)) {
+    appendMarker(out, "U+", c, 4);
+  } else {
+    out += QString::fromUcs4(&c, 1);
+  }
+}
+
+// The code point of the well-formed UTF-8 sequence at the start of s and its
+// length, or a length of 0 when the first byte does not start one.
+std::pair<char32_t, size_t> decode(std::string_view s) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) return {lead, 1};
+  size_t n;
+  char32_t c;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, c = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, c = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, c = lead & 0x07, min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (s.size() < n) return {0, 0};
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (b(i) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {0, 0};
+  return {c, n};
+}
+
+}  // namespace
+
+QString shownText(std::string_view bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  while (!bytes.empty()) {
+    const auto [c, n] = decode(bytes);
+    if (n == 0) {
+      appendMarker(out, "0x", static_cast<unsigned char>(bytes.front()), 2);
+      bytes.remove_prefix(1);
+      continue;
+    }
+    appendCodePoint(out, c);
+    bytes.remove_prefix(n);
+  }
+  return out;
+}
+
+QString shownLines(std::string_view bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  for (;;) {
+    const size_t end = bytes.find('\n');
+    out += shownText(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    out += QLatin1Char('\n');
+    bytes.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+}  // namespace larkspire::views::kit

@@ -1,0 +1,45 @@
+#include "views/kit/shown_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace larkspire::views::kit {
+namespace {
+
+TEST(ShownTextTest, MakesControlsAndInvalidBytesVisibleAndKeepsEverythingElse) {
+  const struct {
+    std::string in;
+    const char* want;  // UTF-8
+  } cases[] = {
+      {"src/main.cpp", "src/main.cpp"},
+      {"文档/说明.md", "文档/说明.md"},
+      {"emoji-\xF0\x9F\x8E\x89.txt", "emoji-\xF0\x9F\x8E\x89.txt"},
+      {"caf\xC3\xA9 \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A", "café عربي"},
+      {"rlo-\u202Etxt.exe", "rlo-⟨U+202E⟩txt.exe"},
+      {"\u202A\u202B\u202C\u202D", "⟨U+202A⟩⟨U+202B⟩⟨U+202C⟩⟨U+202D⟩"},
+      {"\u2066a\u2067b\u2068c\u2069", "⟨U+2066⟩a⟨U+2067⟩b⟨U+2068⟩c⟨U+2069⟩"},
+      {"\u200E\u200F\u061C", "⟨U+200E⟩⟨U+200F⟩⟨U+061C⟩"},
+      {"new\nline.txt", "new⟨U+000A⟩line.txt"},
+      {"a\rb\tc", "a⟨U+000D⟩b⟨U+0009⟩c"},
+      {std::string("nul\0x", 5), "nul⟨U+0000⟩x"},
+      {"del\x7F", "del⟨U+007F⟩"},
+      {"c1-\xC2\x85-\xC2\x9B", "c1-⟨U+0085⟩-⟨U+009B⟩"},
+      {"bad-\xFF\xFE.txt", "bad-⟨0xFF⟩⟨0xFE⟩.txt"},
+      {"latin1-caf\xE9", "latin1-caf⟨0xE9⟩"},
+      {"cut-\xE6\x96", "cut-⟨0xE6⟩⟨0x96⟩"},
+      {"overlong-\xC0\xAF", "overlong-⟨0xC0⟩⟨0xAF⟩"},
+      {"surrogate-\xED\xA0\x80", "surrogate-⟨0xED⟩⟨0xA0⟩⟨0x80⟩"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shownText(c.in).toStdString(), c.want) << c.in;
+  }
+}
+
+TEST(ShownTextTest, LinesKeepTheirBreaksAndShowTheRest) {
+  EXPECT_EQ(shownLines("one\ntwo\r\n\xFFthree\n").toStdString(), "one\ntwo⟨U+000D⟩\n⟨0xFF⟩three\n");
+}
+
+}  // namespace
+}  // namespace larkspire::views::kit
