@@ -65,6 +65,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   // Each built feature registers its commands and confirmations.
   registerWorkbench(*app);
   registerSettings(*app);
+  registerChrome(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -224,14 +224,16 @@ BranchPopoverModel branchPopover(const App& app) {
     x.checked = b.Current;
     m.branches.push_back(std::move(x));
   }
-  m.noLocal = m.branches.empty();
+  // While the first list loads nothing claims there are no branches.
+  const bool loading = app.gitBranches.empty() && app.gitBranchesLoad.running();
+  m.noLocal = m.branches.empty() && !loading;
   m.nameGiven = !base::TrimSpace(app.gitNewBranch).empty();
-  m.createEnabled = ready && m.nameGiven;
+  m.createEnabled = featureReady(Feature::CreateBranch) && app.repoReady() && m.nameGiven;
   m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), ready, [](App& a) {
     a.branchPopoverOpen = false;
     a.showWorkbenchTab(3);
   });
-  m.viewAll.trailing = fmt::format("×{}", app.gitBranches.size());
+  if (!loading) m.viewAll.trailing = fmt::format("×{}", app.gitBranches.size());
   return m;
 }
 

@@ -33,6 +33,7 @@ struct ChromeInputs {
   // the repository and branch popovers
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;
+  Load<std::vector<model::Branch>> gitBranchesLoad;
 };
 struct ChromePart : ChromeInputs {
   // The window this part belongs to.
@@ -55,12 +56,21 @@ struct ChromePart : ChromeInputs {
   // The repository button: expands a collapsed projects rail, else toggles
   // the repository popover.
   void revealRepoSwitcher();
-  // The branch button: toggles the branch popover, loading the branches when
-  // it opens without any.
+  // The branch button: toggles the branch popover, loading the branches
+  // whenever it opens.
   void toggleBranchPopover();
+
+  // ---- branches (app_branches.cpp) ------------------------------------------
+  // Loads the shown repository's branches into gitBranches.
+  void loadBranches();
+  // Creates the branch named in gitNewBranch at HEAD and switches to it.
+  void createBranch();
   // The compact layout's list button: toggles the change queue drawer.
   void toggleQueue();
 };
+
+// Registers the commands the chrome owns (loading and creating branches).
+void registerChrome(App& app);
 
 // Facts about the shown repository that several screens test (chrome.cpp).
 // A repository is open: the shown repository has a root.

@@ -331,6 +331,7 @@ void ReposPart::resetRepoContents() {
   app().closeGitMarkdownPreview();
   // branches
   app().gitBranches.clear();
+  app().gitBranchesLoad.cancel();
   app().gitBranchSelected = -1;
   app().gitNewBranch.clear();
   app().gitBranchTotal = 0;

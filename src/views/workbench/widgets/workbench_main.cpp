@@ -96,7 +96,9 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   });
   clean_->actions()->addWidget(history);
   auto* fetch = kit::secondaryButton(qs(L::WorkbenchFetch()), false, false, clean_);
+  fetch->setObjectName("cleanFetchButton");
   fetch->setAllowed(featureReady(Feature::Sync));
+  cleanFetch_ = fetch;
   connect(fetch, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::Fetch);
     acted();
@@ -181,7 +183,10 @@ void ViewerCard::sync() {
   const ViewerPage page = pageOf(viewerBody(app_));
   if (pages_->currentIndex() != static_cast<int>(page))
     pages_->setCurrentIndex(static_cast<int>(page));
-  if (page == ViewerPage::Clean) clean_->setMessage(qs(cleanTreeHint(app_)));
+  if (page == ViewerPage::Clean) {
+    clean_->setMessage(qs(cleanTreeHint(app_)));
+    setTip(*cleanFetch_, featureReady(Feature::Sync) ? QString() : qs(L::ActionNotAvailableYet()));
+  }
   if (page != ViewerPage::File) return;
   header_->sync();
   const DiffBodyCase body = diffBodyCase(app_);
