@@ -78,6 +78,9 @@ bool repoOpen(const App& app);
 // It is open and Git answered for it: a Git folder, branch or HEAD is known,
 // or it is bare or detached. The branch and sync controls need this.
 bool repoLoaded(const App& app);
+// A folder that is not a Git repository is open (its open finished): nothing
+// may claim a Git state for it.
+bool plainFolderShown(const App& app);
 // The toolbar shows the repository and sync controls on "/workbench" and
 // "/home" (and the paths below them).
 bool toolbarShowsRepoChrome(const App& app);

@@ -105,6 +105,7 @@ void pressChangesChip(App& app, ChangesChip chip) {
 }
 
 ChangesBody changesBody(const App& app) {
+  if (plainFolderShown(app)) return ChangesBody::NotRepo;
   if (!app.gitRows.empty()) return ChangesBody::Rows;
   if (app.gitStatusWait || app.gitStatusStale) return ChangesBody::Loading;
   if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare))
@@ -274,6 +275,7 @@ queueFooterView queueFooter(const App& app, const base::Time& now) {
 }
 
 ViewerBody viewerBody(const App& app) {
+  if (plainFolderShown(app)) return ViewerBody::NotRepo;
   if (app.workbenchTab >= 0 && app.workbenchTab < kQueueTabCount &&
       app.workbenchTab != static_cast<int>(QueueTab::Changes)) {
     return ViewerBody::OtherTab;

@@ -37,6 +37,7 @@ model::Change fileChange(std::string path, bool staged, bool unstaged, bool untr
 void showChanges(App& app, std::vector<model::Change> changes) {
   model::Repo r;
   r.ID = r.Root = "/r";
+  r.GitDir = "/r/.git";
   app.gitRepo = r;
   model::Worktree w;
   w.RepoID = "/r";
@@ -194,6 +195,10 @@ TEST(ChangesBody, RowsFirstThenLoadingBareSearchAndClean) {
        ChangesBody::SearchEmpty},
       {"a blank search is none", {}, [](App& a) { a.gitSearch = " \t "; }, ChangesBody::Clean},
       {"clean", {}, [](App&) {}, ChangesBody::Clean},
+      {"a folder that is not a repository",
+       {fileChange("a.txt", false, true)},
+       [](App& a) { a.gitRepo->GitDir.clear(); },
+       ChangesBody::NotRepo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -137,6 +137,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     changesBody_->addWidget(
         kit::emptyState(qs(L::WorkbenchSearchEmpty()), QString(), changesBody_));
     changesBody_->addWidget(new QWidget(changesBody_));
+    changesBody_->addWidget(kit::emptyState(qs(L::ErrorsGitNotRepo()), QString(), changesBody_));
     content_->addWidget(changesBody_);
   }
   col->addWidget(content_, 1);

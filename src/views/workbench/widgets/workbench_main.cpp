@@ -137,6 +137,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   bodies_->addWidget(noDiff_);
   pages_->addWidget(file_);
   pages_->addWidget(new QWidget(pages_));
+  pages_->addWidget(kit::emptyState(qs(L::ErrorsGitNotRepo()), QString(), pages_));
 }
 
 void ViewerCard::setOnActed(std::function<void()> acted) {
@@ -158,7 +159,7 @@ int ViewerCard::bodyIndex() const {
 
 namespace {
 
-enum class ViewerPage { Loading, SelectFile, Clean, File, OtherTab };
+enum class ViewerPage { Loading, SelectFile, Clean, File, OtherTab, NotRepo };
 
 ViewerPage pageOf(ViewerBody body) {
   switch (body) {
@@ -173,6 +174,8 @@ ViewerPage pageOf(ViewerBody body) {
       return ViewerPage::File;
     case ViewerBody::OtherTab:
       return ViewerPage::OtherTab;
+    case ViewerBody::NotRepo:
+      return ViewerPage::NotRepo;
   }
   return ViewerPage::OtherTab;
 }
@@ -308,7 +311,10 @@ void WorkbenchMain::sync(float windowWidth) {
   }
   card_->sync();
   viewer_->sync();
-  commitBar_->sync();
+  // A folder that is not a repository has nothing to commit.
+  const bool commits = !plainFolderShown(app_);
+  if (commitBar_->isVisibleTo(this) != commits) commitBar_->setVisible(commits);
+  if (commits) commitBar_->sync();
 }
 
 void WorkbenchMain::hideDrawer() {
