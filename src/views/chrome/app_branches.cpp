@@ -23,7 +23,10 @@ void ChromePart::loadBranches() {
       [git, repoID](const base::Context& ctx) { return git->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
         // A failed read keeps the list it had; the popover is no place for a banner.
-        if (got) gitBranches = std::move(*got);
+        if (got) {
+          gitBranches = std::move(*got);
+          gitBranchesLoaded = true;
+        }
         app().refresh();
       });
   app().refresh();

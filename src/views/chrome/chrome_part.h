@@ -17,6 +17,7 @@ struct ChromeInputs {
   bool gitStatusWait = false;                // the first status is still awaited
   base::Time lastFetchAt;                    // zero when none
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
+  bool gitBranchesLoaded = false;            // read for the shown repository
   std::vector<model::RecentRepo> gitRecent;  // in stored order
   std::string gitNewBranch;                  // shared with the create-branch dialog
   bool branchCreateOpen = false;

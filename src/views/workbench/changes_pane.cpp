@@ -51,11 +51,12 @@ std::vector<queueTabView> queueTabs(const App& app) {
     bool show;
   };
   const Def defs[kQueueTabCount] = {
+      // A count shows once its list is read: an unread list is not empty.
       {L::WorkbenchFilesTab(), 0, false},
       {L::WorkbenchChanges(), changes, true},
-      {L::WorkbenchHistory(), static_cast<int64_t>(app.gitHistory.size()), true},
-      {L::WorkbenchBranches(), static_cast<int64_t>(app.gitBranches.size()), true},
-      {L::WorkbenchStashTab(), static_cast<int64_t>(app.gitStashes.size()), true},
+      {L::WorkbenchHistory(), static_cast<int64_t>(app.gitHistory.size()), app.gitHistoryLoaded},
+      {L::WorkbenchBranches(), static_cast<int64_t>(app.gitBranches.size()), app.gitBranchesLoaded},
+      {L::WorkbenchStashTab(), static_cast<int64_t>(app.gitStashes.size()), app.gitStashesLoaded},
   };
   std::vector<queueTabView> tabs;
   tabs.reserve(kQueueTabCount);
