@@ -60,11 +60,12 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->meta = Meta{std::move(version), crash, skipAutoOpenRecent};
   app->logsWidth = 240;
   app->workbenchWidth = queueWidth;
-  app->workbenchTab = 0;
+  app->workbenchTab = 1;  // a repository opens on Changes
   app->settings = snap;
   // Each built feature registers its commands and confirmations.
   registerWorkbench(*app);
   registerSettings(*app);
+  registerChrome(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

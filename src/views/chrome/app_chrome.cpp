@@ -80,7 +80,7 @@ void ChromePart::revealRepoSwitcher() {
 void ChromePart::toggleBranchPopover() {
   branchPopoverOpen = !branchPopoverOpen;
   repoPopoverOpen = false;
-  if (branchPopoverOpen && gitBranches.empty()) app().runOnShownRepo(Command::ReloadBranches);
+  if (branchPopoverOpen) app().runOnShownRepo(Command::ReloadBranches);
   app().refresh();
 }
 

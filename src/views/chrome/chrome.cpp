@@ -41,6 +41,10 @@ bool repoLoaded(const App& app) {
   return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
 }
 
+bool plainFolderShown(const App& app) {
+  return repoOpen(app) && !app.gitOpening && !repoLoaded(app);
+}
+
 bool toolbarShowsRepoChrome(const App& app) {
   const std::string path = app.router.Path();
   return path.starts_with("/workbench") || path.starts_with("/home");
@@ -59,7 +63,11 @@ std::string branchPillLabel(const App& app) {
 
 Indicator titleIndicator(const App& app, const base::Time& now) {
   Indicator out{Dot::Faint, L::StatusNoRepo()};
-  if (repoOpen(app)) out = {Dot::Success, withTime(L::StatusSynced(), app.lastFetchAt, now)};
+  if (plainFolderShown(app)) {
+    out.text = L::StatusNotRepo();
+  } else if (repoOpen(app)) {
+    out = {Dot::Success, withTime(L::StatusSynced(), app.lastFetchAt, now)};
+  }
   if (app.busy.load() > 0) out.dot = Dot::Warning;
   return out;
 }
@@ -89,7 +97,9 @@ StatusNotices statusNotices(const App& app, const base::Time& now) {
                                           std::to_string(app.pendingBatch.Paths.size()));
     out.batchEnabled = featureReady(Feature::Batch);
   }
-  if (repoOpen(app)) out.fetched = withTime(L::StatusFetched(), app.lastFetchAt, now);
+  if (repoOpen(app) && !plainFolderShown(app)) {
+    out.fetched = withTime(L::StatusFetched(), app.lastFetchAt, now);
+  }
   if (app.gitRepo && !app.gitRepo->GitVersion.empty()) {
     out.gitVersion = "git " + app.gitRepo->GitVersion;
   }
@@ -224,14 +234,16 @@ BranchPopoverModel branchPopover(const App& app) {
     x.checked = b.Current;
     m.branches.push_back(std::move(x));
   }
-  m.noLocal = m.branches.empty();
+  // While the first list loads nothing claims there are no branches.
+  const bool loading = app.gitBranches.empty() && app.gitBranchesLoad.running();
+  m.noLocal = m.branches.empty() && !loading;
   m.nameGiven = !base::TrimSpace(app.gitNewBranch).empty();
-  m.createEnabled = ready && m.nameGiven;
+  m.createEnabled = featureReady(Feature::CreateBranch) && app.repoReady() && m.nameGiven;
   m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), ready, [](App& a) {
     a.branchPopoverOpen = false;
     a.showWorkbenchTab(3);
   });
-  m.viewAll.trailing = fmt::format("×{}", app.gitBranches.size());
+  if (!loading) m.viewAll.trailing = fmt::format("×{}", app.gitBranches.size());
   return m;
 }
 

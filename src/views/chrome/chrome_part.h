@@ -17,6 +17,7 @@ struct ChromeInputs {
   bool gitStatusWait = false;                // the first status is still awaited
   base::Time lastFetchAt;                    // zero when none
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
+  bool gitBranchesLoaded = false;            // read for the shown repository
   std::vector<model::RecentRepo> gitRecent;  // in stored order
   std::string gitNewBranch;                  // shared with the create-branch dialog
   bool branchCreateOpen = false;
@@ -33,6 +34,7 @@ struct ChromeInputs {
   // the repository and branch popovers
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;
+  Load<std::vector<model::Branch>> gitBranchesLoad;
 };
 struct ChromePart : ChromeInputs {
   // The window this part belongs to.
@@ -55,12 +57,21 @@ struct ChromePart : ChromeInputs {
   // The repository button: expands a collapsed projects rail, else toggles
   // the repository popover.
   void revealRepoSwitcher();
-  // The branch button: toggles the branch popover, loading the branches when
-  // it opens without any.
+  // The branch button: toggles the branch popover, loading the branches
+  // whenever it opens.
   void toggleBranchPopover();
+
+  // ---- branches (app_branches.cpp) ------------------------------------------
+  // Loads the shown repository's branches into gitBranches.
+  void loadBranches();
+  // Creates the branch named in gitNewBranch at HEAD and switches to it.
+  void createBranch();
   // The compact layout's list button: toggles the change queue drawer.
   void toggleQueue();
 };
+
+// Registers the commands the chrome owns (loading and creating branches).
+void registerChrome(App& app);
 
 // Facts about the shown repository that several screens test (chrome.cpp).
 // A repository is open: the shown repository has a root.
@@ -68,6 +79,9 @@ bool repoOpen(const App& app);
 // It is open and Git answered for it: a Git folder, branch or HEAD is known,
 // or it is bare or detached. The branch and sync controls need this.
 bool repoLoaded(const App& app);
+// A folder that is not a Git repository is open (its open finished): nothing
+// may claim a Git state for it.
+bool plainFolderShown(const App& app);
 // The toolbar shows the repository and sync controls on "/workbench" and
 // "/home" (and the paths below them).
 bool toolbarShowsRepoChrome(const App& app);

@@ -297,14 +297,17 @@ TEST_F(ChromeTest, BranchPopoverListsTheFirstLocalBranches) {
   EXPECT_EQ(m.viewAll.trailing, "×2");
 }
 
-TEST_F(ChromeTest, CreateNeedsANameThatIsNotBlank) {
+TEST_F(ChromeTest, CreateNeedsANameThatIsNotBlankAndARepository) {
+  app->gitRepo = repoAt("/r");
   for (auto [name, given] : {std::pair{"", false}, std::pair{"   ", false},
                              std::pair{"\t \n", false}, std::pair{" topic ", true}}) {
     app->gitNewBranch = name;
     BranchPopoverModel m = branchPopover(*app);
     EXPECT_EQ(m.nameGiven, given) << '"' << name << '"';
-    EXPECT_EQ(m.createEnabled, given && featureReady(Feature::Branches)) << '"' << name << '"';
+    EXPECT_EQ(m.createEnabled, given && featureReady(Feature::CreateBranch)) << '"' << name << '"';
   }
+  app->gitRepo.reset();
+  EXPECT_FALSE(branchPopover(*app).createEnabled);
 }
 
 TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {

@@ -20,7 +20,8 @@ enum class Feature {
   Workspace,       // the workspace page
   Settings,        // the settings window
   Sync,            // fetch, pull, push and their dialogs
-  Branches,        // switching and creating branches
+  Branches,        // switching branches and the create-branch dialog
+  CreateBranch,    // the branch popover's "Create": a branch at HEAD, switched to
   AIRail,          // the AI rail
   LFS,             // pulling Git LFS content
   Batch,           // the interrupted-batch notice
@@ -39,6 +40,8 @@ enum class Feature {
   AIAssist,        // explaining a diff and drafting a commit message
   UndoCommit,      // undoing the last commit
   Recovery,        // the recovery list and restoring a snapshot
+  ClearLocks,      // finding and clearing the lock files a crashed git left
+  GitOutput,       // the Git command log
 };
 
 constexpr bool featureReady(Feature f) {
@@ -49,6 +52,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Staging:
     case Feature::Settings:
     case Feature::Diagnostics:
+    case Feature::CreateBranch:
+    case Feature::ClearLocks:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -74,6 +79,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIAssist:
     case Feature::UndoCommit:
     case Feature::Recovery:
+    case Feature::GitOutput:
       return false;
   }
   return false;

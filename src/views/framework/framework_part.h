@@ -193,6 +193,9 @@ enum class BannerAction {
 struct BannerButton {
   BannerAction Action;
   std::string (*Label)();
+  // False while the screen the action opens is not built: drawn disabled,
+  // and pressing it does nothing (the banner stays).
+  bool Enabled = true;
   bool operator==(const BannerButton&) const = default;
 };
 

@@ -28,11 +28,13 @@ struct App;
 
 struct ListsState {
   std::vector<model::Stash> gitStashes;
+  bool gitStashesLoaded = false;  // read for the shown repository: its count means something
   ListState gitStashList;
   int gitStashSelected = 0;
   std::set<std::string> gitStashSelection;
 
   std::vector<model::CommitInfo> gitHistory;
+  bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
   ListState gitCommitList;
   int gitCommitSelected = 0;
   std::set<std::string> gitCommitSelection;

@@ -235,7 +235,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     app().workbenchTab = 2;
     app().ShowToast(locales::WorkbenchBareTitle());
   } else if (repo.Root.empty() || plainFolder(repo)) {
-    app().workbenchTab = 0;
+    app().workbenchTab = 1;  // Changes, which says the folder is not a repository
   }
 
   for (Command load : {Command::ReloadHistory, Command::ReloadBranches, Command::ReloadStashes}) {
@@ -271,7 +271,7 @@ void ReposPart::resetRepoSession() {
   gitRepo.reset();
   resetRepoContents();
   app().resetGitConfigForms();
-  app().workbenchTab = 0;
+  app().workbenchTab = 1;  // Changes
   if (app().services.Git) app().services.Git->Activate("");
 }
 
@@ -331,11 +331,14 @@ void ReposPart::resetRepoContents() {
   app().closeGitMarkdownPreview();
   // branches
   app().gitBranches.clear();
+  app().gitBranchesLoaded = false;
+  app().gitBranchesLoad.cancel();
   app().gitBranchSelected = -1;
   app().gitNewBranch.clear();
   app().gitBranchTotal = 0;
   // stashes
   app().gitStashes.clear();
+  app().gitStashesLoaded = false;
   app().gitStashCounts.clear();
   app().gitStashSelected = -1;
   app().gitStashSelection.clear();
@@ -343,6 +346,7 @@ void ReposPart::resetRepoContents() {
   app().selectedStash.reset();
   // history and commit detail (the list filters stay)
   app().gitHistory.clear();
+  app().gitHistoryLoaded = false;
   app().gitHistoryPath.clear();
   app().gitHistoryRef.clear();
   app().gitHistoryBranch.clear();

@@ -82,7 +82,7 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     std::string toast;
   } cases[] = {
       {"a subfolder of a work tree", repo.Path("sub"), true, true, 1, ""},
-      {"a plain folder", plain.Path(), true, false, 0, ""},
+      {"a plain folder", plain.Path(), true, false, 1, ""},
       {"a bare repository", bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
       {"a folder that does not exist", scratch_.Join("gone"), false, false, 0, ""},
   };

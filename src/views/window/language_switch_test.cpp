@@ -27,9 +27,9 @@
 namespace larkspire::views {
 namespace {
 
-std::string shownLocale;
-std::string currentLocale() {
-  return shownLocale;
+std::string switchedLocale;
+std::string switchedLocaleNow() {
+  return switchedLocale;
 }
 
 nlohmann::json catalogueFile(const char* path) {
@@ -93,7 +93,7 @@ TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
   repo.Write("src/app.cpp", "int main() { return 0; }\n");
   repo.Write("notes.txt", "staged\n");
   repo.Git({"add", "notes.txt"});
-  shownLocale = "en";
+  switchedLocale = "en";
   locales::SetLocaleProvider(&currentLocale);
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
   SettingsView settings(*app);
@@ -135,7 +135,7 @@ TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
   // Every screen is built in English first, as a user's window would be.
   for (const auto& s : screens) showScreen(s);
 
-  shownLocale = "zh-Hans";
+  switchedLocale = "zh-Hans";
   const std::set<QString> english = englishOnlyTexts();
   for (const auto& s : screens) {
     showScreen(s);

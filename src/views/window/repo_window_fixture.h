@@ -19,8 +19,9 @@ namespace larkspire::views {
 
 class RepoWindowTest : public QtAppTest {
  protected:
-  // Shows the window on the workbench and opens repo in it.
-  void openRepoWindow() {
+  // Shows the window on the workbench and opens repo (or the folder at path)
+  // in it.
+  void openRepoWindow(const std::string& path = {}) {
     service::Services services;
     services.Git = service::Git::NewGit(nullptr, nullptr, {});
     app = newTestApp(&host, config::Default(), std::move(services));
@@ -31,7 +32,7 @@ class RepoWindowTest : public QtAppTest {
     view->show();
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
+    app->openRepo(path.empty() ? repo.Root() : path);
     pump();
     ASSERT_TRUE(app->repoReady());
   }

@@ -224,6 +224,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   // gets them first (Qt offers them as a shortcut override), and while a
   // dialog is shown these are off (see sync).
   for (const auto& s : windowShortcuts()) {
+    if (!s.built) continue;
     auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);
     sc->setContext(Qt::WindowShortcut);
     auto run = s.run;

@@ -126,7 +126,9 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   view->dialogs().registerDialog(DialogID::Confirm,
                                  [&](App&) { return confirm = new Body("Confirm"); });
 
-  press(QKeySequence("Ctrl+K"));
+  // Opened as its key would, once the palette's screen binds it.
+  app->openPalette();
+  view->sync();
   ASSERT_TRUE(palette);
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(QApplication::focusWidget(), palette->first);

@@ -51,11 +51,12 @@ std::vector<queueTabView> queueTabs(const App& app) {
     bool show;
   };
   const Def defs[kQueueTabCount] = {
+      // A count shows once its list is read: an unread list is not empty.
       {L::WorkbenchFilesTab(), 0, false},
       {L::WorkbenchChanges(), changes, true},
-      {L::WorkbenchHistory(), static_cast<int64_t>(app.gitHistory.size()), true},
-      {L::WorkbenchBranches(), static_cast<int64_t>(app.gitBranches.size()), true},
-      {L::WorkbenchStashTab(), static_cast<int64_t>(app.gitStashes.size()), true},
+      {L::WorkbenchHistory(), static_cast<int64_t>(app.gitHistory.size()), app.gitHistoryLoaded},
+      {L::WorkbenchBranches(), static_cast<int64_t>(app.gitBranches.size()), app.gitBranchesLoaded},
+      {L::WorkbenchStashTab(), static_cast<int64_t>(app.gitStashes.size()), app.gitStashesLoaded},
   };
   std::vector<queueTabView> tabs;
   tabs.reserve(kQueueTabCount);
@@ -105,6 +106,7 @@ void pressChangesChip(App& app, ChangesChip chip) {
 }
 
 ChangesBody changesBody(const App& app) {
+  if (plainFolderShown(app)) return ChangesBody::NotRepo;
   if (!app.gitRows.empty()) return ChangesBody::Rows;
   if (app.gitStatusWait || app.gitStatusStale) return ChangesBody::Loading;
   if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare))
@@ -274,6 +276,7 @@ queueFooterView queueFooter(const App& app, const base::Time& now) {
 }
 
 ViewerBody viewerBody(const App& app) {
+  if (plainFolderShown(app)) return ViewerBody::NotRepo;
   if (app.workbenchTab >= 0 && app.workbenchTab < kQueueTabCount &&
       app.workbenchTab != static_cast<int>(QueueTab::Changes)) {
     return ViewerBody::OtherTab;

@@ -50,6 +50,7 @@ enum class ChangesBody {
   Bare,         // a bare repository: no working tree, with History and Worktrees
   SearchEmpty,  // no path matches the search
   Clean,        // a clean working tree: nothing
+  NotRepo,      // the folder is not a Git repository
 };
 ChangesBody changesBody(const App& app);
 
@@ -96,6 +97,7 @@ enum class ViewerBody {
   Conflict,    // the selected file is in conflict
   File,        // a file is selected
   OtherTab,    // a tab whose detail pane comes with its screen
+  NotRepo,     // the folder is not a Git repository
 };
 ViewerBody viewerBody(const App& app);
 // The clean tree's line: "Last commit" and HEAD's first 8 characters, or "—".

@@ -37,6 +37,7 @@ model::Change fileChange(std::string path, bool staged, bool unstaged, bool untr
 void showChanges(App& app, std::vector<model::Change> changes) {
   model::Repo r;
   r.ID = r.Root = "/r";
+  r.GitDir = "/r/.git";
   app.gitRepo = r;
   model::Worktree w;
   w.RepoID = "/r";
@@ -76,6 +77,7 @@ TEST(QueueTabs, LabelsCountsTooltipsAndSelection) {
   showChanges(*app, {fileChange("a.txt", false, true), fileChange("new.txt", false, true, true)});
   app->gitHistory.resize(3);
   app->gitStashes.resize(1);
+  app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = true;
   app->workbenchTab = 2;
   const std::vector<queueTabView> want = {
       {0, L::WorkbenchFilesTab(), 0, false, false, L::WorkbenchFilesTab()},
@@ -93,6 +95,14 @@ TEST(QueueTabs, LabelsCountsTooltipsAndSelection) {
   EXPECT_TRUE(changes.showCount);
   EXPECT_EQ(changes.count, 0);
   EXPECT_EQ(changes.tooltip, L::WorkbenchChanges());
+
+  // A list not read for this repository shows no count at all.
+  app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = false;
+  for (int tab : {2, 3, 4}) {
+    const queueTabView unread = queueTabs(*app)[tab];
+    EXPECT_FALSE(unread.showCount) << tab;
+    EXPECT_EQ(unread.tooltip, unread.label) << tab;
+  }
 }
 
 TEST(ChangesChips, OnByModeAndTheTreeChipNamesItsMode) {
@@ -194,6 +204,10 @@ TEST(ChangesBody, RowsFirstThenLoadingBareSearchAndClean) {
        ChangesBody::SearchEmpty},
       {"a blank search is none", {}, [](App& a) { a.gitSearch = " \t "; }, ChangesBody::Clean},
       {"clean", {}, [](App&) {}, ChangesBody::Clean},
+      {"a folder that is not a repository",
+       {fileChange("a.txt", false, true)},
+       [](App& a) { a.gitRepo->GitDir.clear(); },
+       ChangesBody::NotRepo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -429,10 +429,17 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   MarkdownImageLoader gitMarkdownImageLoader() const;
   // Opens a link of the preview: only http and https, through the host.
   void openMarkdownLink(std::string_view url);
+
+  // ---- lock files (app_locks.cpp) -------------------------------------------
+  // Looks for the lock files a crashed git left in the shown repository and
+  // asks to clear them; says so when there are none.
+  void findGitLocks();
+  // Removes them (the confirmation's operation) and reads the status again.
+  void clearGitLocks();
 };
 
-// Registers what the workbench owns: the commit bar's confirmations
-// (workbench_register.cpp). Called once when the window's state is built.
+// Registers what the workbench owns: the commit bar's confirmations and the
+// clearing of lock files (workbench_register.cpp). Called once when the window's state is built.
 void registerWorkbench(App& app);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.

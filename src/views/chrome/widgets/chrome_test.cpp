@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/chrome/widgets/status_bar.h"
@@ -100,8 +101,11 @@ TEST_F(ChromeWidgets, SyncMenuListsFetchPerRemote) {
   app->gitRemotes = {{"origin", "u", "u"}, {"backup", "v", "v"}};
   view->sync();
   ASSERT_TRUE(toolbar->syncButton()->isVisible());
+  // The right click opens the menu only once synchronisation is built.
   emit toolbar->syncButton()->customContextMenuRequested(QPoint(4, 4));
   QMenu* menu = toolbar->syncMenuWidget();
+  EXPECT_EQ(menu->isVisible(), featureReady(Feature::Sync));
+  toolbar->openSyncMenu(QPoint(4, 4));
   ASSERT_TRUE(menu->isVisible());
   EXPECT_EQ(actionTexts(*menu),
             (QStringList{qs(L::WorkbenchFetchAll()), qs(L::WorkbenchFetchRemote("origin")),
@@ -128,11 +132,30 @@ TEST_F(ChromeWidgets, LanguageChoiceSetsTheLanguage) {
   EXPECT_EQ(app->settings.Language, "zh-Hans");
 }
 
+std::string shownLocale;
+std::string currentLocale() {
+  return shownLocale;
+}
+
 TEST_F(ChromeWidgets, CommandsOfLaterScreensAreDisabled) {
   EXPECT_EQ(toolbar->commandButton()->isEnabled(), featureReady(Feature::Palette));
   EXPECT_EQ(toolbar->aiButton()->isEnabled(), featureReady(Feature::AIRail));
   EXPECT_EQ(toolbar->settingsButton()->isEnabled(), featureReady(Feature::Settings));
   EXPECT_EQ(toolbar->syncButton()->isEnabled(), featureReady(Feature::Sync));
+  // Each says it is not available yet, in the shown language.
+  locales::SetLocaleProvider(&currentLocale);
+  for (const char* locale : {"en", "zh-Hans"}) {
+    shownLocale = locale;
+    view->sync();
+    const std::string notYet = L::ActionNotAvailableYet();
+    for (auto [button, feature] : {std::pair{toolbar->commandButton(), Feature::Palette},
+                                   std::pair{toolbar->aiButton(), Feature::AIRail},
+                                   std::pair{toolbar->syncButton(), Feature::Sync}}) {
+      if (featureReady(feature)) continue;
+      EXPECT_EQ(button->toolTip().toStdString(), notYet) << locale << ' ' << int(feature);
+    }
+  }
+  locales::SetLocaleProvider(nullptr);
   app->repoPopoverOpen = true;
   view->sync();
   auto actions = toolbar->repoPopover()->actionRows();

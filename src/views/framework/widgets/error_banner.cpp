@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "locales/application.h"
+#include "locales/catalog_gen.h"
 #include "views/kit/kit.h"
 #include "views/kit/shown_text.h"
 
@@ -82,6 +83,8 @@ void ErrorBanner::rebuildButtons(const std::vector<BannerButton>& wanted) {
     b->setFont(kit::uiFontPx(11.5, 500));
     b->setAccessibleName(label);
     b->setCursor(Qt::PointingHandCursor);
+    b->setEnabled(want.Enabled);
+    if (!want.Enabled) b->setToolTip(QString::fromStdString(locales::ActionNotAvailableYet()));
     const BannerAction action = want.Action;
     connect(b, &QPushButton::clicked, this, [this, action] {
       app_.pressBannerAction(action);

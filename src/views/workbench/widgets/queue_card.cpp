@@ -151,6 +151,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
                      [noMatch](const QString& text) { noMatch->setTitle(text); });
     changesBody_->addWidget(noMatch);
     changesBody_->addWidget(new QWidget(changesBody_));
+    changesBody_->addWidget(kit::emptyState(qs(L::ErrorsGitNotRepo()), QString(), changesBody_));
     content_->addWidget(changesBody_);
   }
   col->addWidget(content_, 1);

@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
@@ -227,10 +228,8 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   details_ = details;
   row->addWidget(details_);
   fetch_ = kit::toolButton(Icon::Refresh, QString(), QString(), false, this);
-  kit::retranslate(*fetch_, &L::WorkbenchFetch, [this](const QString& text) {
-    setAccessible(*fetch_, text);
-    setTip(*fetch_, text);
-  });
+  kit::retranslate(*fetch_, &L::WorkbenchFetch,
+                   [this](const QString& text) { setAccessible(*fetch_, text); });
   connect(fetch_, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::Fetch);
     acted();
@@ -240,6 +239,9 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
 
 void QueueFooter::sync() {
   const queueFooterView f = queueFooter(app_, base::Time::Now());
+  // A fetch whose screen is not built says so.
+  setTip(*fetch_,
+         qs(featureReady(Feature::Sync) ? L::WorkbenchFetch() : L::ActionNotAvailableYet()));
   if (shown_ == f) return;
   shown_ = f;
   const bool cloud = f.icon == FooterIcon::Cloud;

@@ -108,9 +108,11 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   });
   clean_->actions()->addWidget(history);
   auto* fetch = kit::secondaryButton(QString(), false, false, clean_);
+  fetch->setObjectName("cleanFetchButton");
   kit::retranslate(*fetch, &L::WorkbenchFetch,
                    [fetch](const QString& text) { fetch->setLabel(text); });
   fetch->setAllowed(featureReady(Feature::Sync));
+  cleanFetch_ = fetch;
   connect(fetch, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::Fetch);
     acted();
@@ -157,6 +159,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   bodies_->addWidget(noDiff_);
   pages_->addWidget(file_);
   pages_->addWidget(new QWidget(pages_));
+  pages_->addWidget(kit::emptyState(qs(L::ErrorsGitNotRepo()), QString(), pages_));
 }
 
 void ViewerCard::setOnActed(std::function<void()> acted) {
@@ -178,7 +181,7 @@ int ViewerCard::bodyIndex() const {
 
 namespace {
 
-enum class ViewerPage { Loading, SelectFile, Clean, File, OtherTab };
+enum class ViewerPage { Loading, SelectFile, Clean, File, OtherTab, NotRepo };
 
 ViewerPage pageOf(ViewerBody body) {
   switch (body) {
@@ -193,6 +196,8 @@ ViewerPage pageOf(ViewerBody body) {
       return ViewerPage::File;
     case ViewerBody::OtherTab:
       return ViewerPage::OtherTab;
+    case ViewerBody::NotRepo:
+      return ViewerPage::NotRepo;
   }
   return ViewerPage::OtherTab;
 }
@@ -203,7 +208,10 @@ void ViewerCard::sync() {
   const ViewerPage page = pageOf(viewerBody(app_));
   if (pages_->currentIndex() != static_cast<int>(page))
     pages_->setCurrentIndex(static_cast<int>(page));
-  if (page == ViewerPage::Clean) clean_->setMessage(qs(cleanTreeHint(app_)));
+  if (page == ViewerPage::Clean) {
+    clean_->setMessage(qs(cleanTreeHint(app_)));
+    setTip(*cleanFetch_, featureReady(Feature::Sync) ? QString() : qs(L::ActionNotAvailableYet()));
+  }
   if (page != ViewerPage::File) return;
   header_->sync();
   const DiffBodyCase body = diffBodyCase(app_);
@@ -325,7 +333,10 @@ void WorkbenchMain::sync(float windowWidth) {
   }
   card_->sync();
   viewer_->sync();
-  commitBar_->sync();
+  // A folder that is not a repository has nothing to commit.
+  const bool commits = !plainFolderShown(app_);
+  if (commitBar_->isVisibleTo(this) != commits) commitBar_->setVisible(commits);
+  if (commits) commitBar_->sync();
 }
 
 void WorkbenchMain::hideDrawer() {

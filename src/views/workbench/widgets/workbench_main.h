@@ -23,7 +23,8 @@ class ImageDiffPane;
 class MarkdownPreviewPane;
 namespace kit {
 class EmptyState;
-}
+class KitButton;
+}  // namespace kit
 
 // The 8 px handle between the queue column and the viewer.
 class QueueSplitter : public kit::SplitHandle {
@@ -78,6 +79,7 @@ class ViewerCard : public QFrame {
   std::function<void()> acted_;
   QStackedWidget* pages_;
   kit::EmptyState* clean_;
+  kit::KitButton* cleanFetch_;
   QWidget* file_;
   QStackedWidget* bodies_;
   DiffHeader* header_;

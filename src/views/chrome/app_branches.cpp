@@ -1,0 +1,59 @@
+// The branches the chrome lists and creates: the branch popover's list and
+// its "Create" field.
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+void registerChrome(App& app) {
+  app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.loadBranches(); });
+  app.commands.add(Command::CreateBranch, [&app](const CommandArgs&) { app.createBranch(); });
+}
+
+void ChromePart::loadBranches() {
+  auto git = app().services.Git;
+  if (!git || !app().repoReady()) return;
+  const std::string repoID = app().gitRepo->ID;
+  gitBranchesLoad.start(
+      app(), "git.branches", TaskKind::Quiet, repoID,
+      [git, repoID](const base::Context& ctx) { return git->Branches(ctx, repoID); },
+      [this](base::Result<std::vector<model::Branch>> got) {
+        // A failed read keeps the list it had; the popover is no place for a banner.
+        if (got) {
+          gitBranches = std::move(*got);
+          gitBranchesLoaded = true;
+        }
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ChromePart::createBranch() {
+  auto git = app().services.Git;
+  const std::string name(base::TrimSpace(gitNewBranch));
+  if (!git || name.empty() || !app().repoReady()) return;
+  model::BranchRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Name = name;
+  req.Start = "HEAD";
+  app().background(
+      "git.branch.create", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [this, req](const base::Err& err) {
+        if (err) {
+          app().gitOpFailed(err);
+          return;
+        }
+        if (!app().gitRepo || app().gitRepo->ID != req.RepoID) return;
+        gitNewBranch.clear();
+        app().toastMsg = L::WorkbenchBranchCreated(req.Name);
+        app().refreshGit();
+        loadBranches();
+      });
+}
+
+}  // namespace larkspire::views

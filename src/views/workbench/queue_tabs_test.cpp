@@ -1,0 +1,34 @@
+// The change queue's tabs over a real repository: it opens on Changes, and a
+// tab shows its count only once its list was read.
+
+#include <gtest/gtest.h>
+
+#include "views/framework/git_app_fixture.h"
+#include "views/workbench/changes_pane.h"
+
+namespace larkspire::views {
+namespace {
+
+class QueueTabsTest : public GitAppTest {};
+
+TEST_F(QueueTabsTest, OpensOnChangesAndCountsOnlyWhatWasRead) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "First");
+  repo.CommitFile("b.txt", "b\n", "Second");
+  repo.Write("a.txt", "changed\n");
+  open(repo.Root());
+  ASSERT_TRUE(app_->repoReady());
+  EXPECT_EQ(app_->workbenchTab, static_cast<int>(QueueTab::Changes));
+
+  const std::vector<queueTabView> tabs = queueTabs(*app_);
+  auto tab = [&](QueueTab t) { return tabs[static_cast<int>(t)]; };
+  EXPECT_EQ(tab(QueueTab::Changes).count, 1);
+  EXPECT_TRUE(tab(QueueTab::Branches).showCount);
+  EXPECT_EQ(tab(QueueTab::Branches).count, 1);
+  // Nothing reads the history or the stashes yet: no "0" beside them.
+  EXPECT_FALSE(tab(QueueTab::History).showCount);
+  EXPECT_FALSE(tab(QueueTab::Stashes).showCount);
+}
+
+}  // namespace
+}  // namespace larkspire::views
