@@ -94,7 +94,7 @@ TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
   repo.Write("notes.txt", "staged\n");
   repo.Git({"add", "notes.txt"});
   switchedLocale = "en";
-  locales::SetLocaleProvider(&currentLocale);
+  locales::SetLocaleProvider(&switchedLocaleNow);
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
   SettingsView settings(*app);
   settings.resize(780, 720);
