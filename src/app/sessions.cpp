@@ -106,10 +106,10 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   // The window's agent asks through askWindowPermission once the AI service
   // takes a permission handler.
   updateSessionTitle(s);
-  logger.Info("window.opened", "session", static_cast<int64_t>(s->id), "windows",
-              static_cast<int64_t>(sessions.size()), "repo", path);
   s->window->show();
   s->window->focus();
+  logger.Info("window.opened", "session", static_cast<int64_t>(s->id), "windows",
+              static_cast<int64_t>(sessions.size()), "repo", path);
   return s;
 }
 

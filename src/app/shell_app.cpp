@@ -96,8 +96,23 @@ void App::ready(const base::Err& settingsErr) {
   // "mcp.start".
 
   newSession({}, true);
-  installTray();
+  if (settingsErr) {
+    if (auto* v = activeViews()) {
+      v->errorMsg = locales::ToastSettingsFailed();
+      v->refresh();
+    }
+  }
+  // The window comes first: the tray and the global shortcut talk to the
+  // desktop's message bus, and the rest is housekeeping; they run once the
+  // event loop has had its turn to show the window.
+  std::weak_ptr<App> weak = weak_from_this();
+  QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+    if (auto self = weak.lock(); self && !self->quitting) self->afterFirstWindow();
+  });
+}
 
+void App::afterFirstWindow() {
+  installTray();
   config::Settings s = cfg->Snapshot();
   if (services && services->Updates) {
     services->Updates->SetAutomaticChecks(s.Updates.AutoCheck);
@@ -109,12 +124,6 @@ void App::ready(const base::Err& settingsErr) {
                                      [weak] {
                                        if (auto self = weak.lock()) self->toggleWindow();
                                      });
-  }
-  if (settingsErr) {
-    if (auto* v = activeViews()) {
-      v->errorMsg = locales::ToastSettingsFailed();
-      v->refresh();
-    }
   }
   cleanupTemp();
   scheduleBackup();

@@ -79,6 +79,9 @@ class App : public std::enable_shared_from_this<App> {
 
   // ---- start-up and shutdown (shell_app.cpp) ------------------------------
   void ready(const base::Err& settingsErr);
+  // What the first window need not wait for: tray, global shortcut, update
+  // settings, temp cleanup and the backup.
+  void afterFirstWindow();
   void quit();
   void cleanup();
   void cleanupTemp();

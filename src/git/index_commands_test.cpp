@@ -96,7 +96,7 @@ TEST(GitIndexCommandsTest, PathCommands) {
        [](auto& run) {
          return StageFiles(run, ctx, {"*.txt", "f"});
        },
-       {"A  *.txt", "M  f", "?? a.txt"}},
+       {"A  *.txt", "?? a.txt", "M  f"}},
       {"stage several files",
        [](auto& r) { r.Write("f", "changed\n"), r.Write("g", "g\n"), r.Write("h", "h\n"); },
        [](auto& run) {
