@@ -93,11 +93,11 @@ TEST_F(SettingsWindowTest, ASwitchShowsTheStoredValueAfterAFailedSave) {
   open(services);
   SettingsSwitch* shortcut = switchTitled(locales::SettingsGlobalShortcut());
   ASSERT_TRUE(shortcut);
-  ASSERT_TRUE(shortcut->isChecked());
+  ASSERT_FALSE(shortcut->isChecked());
 
   QTest::mouseClick(shortcut, Qt::LeftButton);
   settle();
-  EXPECT_TRUE(shortcut->isChecked());
+  EXPECT_FALSE(shortcut->isChecked());
   EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
   EXPECT_TRUE(host.shortcuts.empty());
   // The failure's toast shows in this window, once.
