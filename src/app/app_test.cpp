@@ -3,6 +3,7 @@
 #include <future>
 
 #include "app/deep_links.h"
+#include "app/native_window.h"
 #include "app/run_lock.h"
 #include "app/session_host.h"
 #include "app/shell_app.h"
@@ -49,6 +50,29 @@ TEST(DeepLinks, RejectsOtherSchemesAndBadText) {
   for (const char* url : {"https://home", "larkspire://lo gs", "larkspire://x/%zz",
                           "larkspire://user@host", "larkspire://a\nb"}) {
     EXPECT_FALSE(ParseDeepLink(url)) << url;
+  }
+}
+
+TEST(CascadedOnArea, AWindowStaysOnTheAvailableArea) {
+  const QSize size(1280, 800);
+  struct Case {
+    const char* name;
+    QRect area;
+    QPoint wanted, want;
+  } cases[] = {
+      {"fits", {0, 0, 1920, 1040}, {96, 96}, {96, 96}},
+      {"past the bottom edge", {0, 0, 1920, 1040}, {352, 352}, {352, 111}},
+      {"past both edges", {0, 0, 1920, 1040}, {704, 704}, {63, 222}},
+      {"area below a top panel", {0, 32, 1920, 1048}, {96, 96}, {96, 96}},
+      {"left of the area", {1920, 0, 1920, 1080}, {96, 96}, {2019, 96}},
+      {"screen smaller than the window", {0, 0, 1024, 768}, {96, 96}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const QPoint got = cascadedOnArea(c.area, size, c.wanted);
+    EXPECT_EQ(got, c.want) << c.name;
+    if (c.area.width() >= size.width() && c.area.height() >= size.height()) {
+      EXPECT_TRUE(c.area.contains(QRect(got, size))) << c.name;
+    }
   }
 }
 

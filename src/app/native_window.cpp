@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 
 #include "views/kit/shown_text.h"
@@ -94,6 +95,22 @@ void onGui(Fn fn) {
   QMetaObject::invokeMethod(qApp, std::move(fn), Qt::BlockingQueuedConnection);
 }
 
+}  // namespace
+
+QPoint cascadedOnArea(const QRect& area, const QSize& size, const QPoint& wanted) {
+  // An offset past the room left beside the window wraps round to the edge.
+  auto along = [](int start, int span, int extent, int at) {
+    const int room = std::max(0, span - extent);
+    const int offset = at - start;
+    if (offset >= 0 && offset <= room) return at;
+    return start + (room > 0 ? ((offset % (room + 1)) + room + 1) % (room + 1) : 0);
+  };
+  return {along(area.x(), area.width(), size.width(), wanted.x()),
+          along(area.y(), area.height(), size.height(), wanted.y())};
+}
+
+namespace {
+
 class NativeWindow final : public WindowHandle {
  public:
   NativeWindow(const WindowSpec& spec, const std::string& stateFile)
@@ -114,9 +131,12 @@ class NativeWindow final : public WindowHandle {
     }
     if (!frame_->restoreFrame()) {
       frame_->resize(spec.width, spec.height);
-      if (spec.x != 0 || spec.y != 0) {
-        frame_->move(spec.x, spec.y);
-      } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      const QPoint wanted(spec.x, spec.y);
+      if (!wanted.isNull()) {
+        frame_->move(screen ? cascadedOnArea(screen->availableGeometry(), frame_->size(), wanted)
+                            : wanted);
+      } else if (screen) {
         QRect area = screen->availableGeometry();
         frame_->move(area.center() - QPoint(spec.width / 2, spec.height / 2));
       }

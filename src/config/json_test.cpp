@@ -33,7 +33,7 @@ constexpr const char* kDefaultDocument = R"({
   },
   "general": {
     "openAtLogin": false,
-    "globalShortcutEnabled": true,
+    "globalShortcutEnabled": false,
     "globalShortcut": "CmdOrCtrl+Shift+O",
     "closeToTray": false
   },

@@ -48,7 +48,8 @@ struct UpdateSettings {
 
 struct GeneralSettings {
   bool OpenAtLogin = false;
-  bool GlobalShortcutEnabled = true;
+  // Off until asked for: not every desktop lets a program register one.
+  bool GlobalShortcutEnabled = false;
   std::string GlobalShortcut = "CmdOrCtrl+Shift+O";
   bool CloseToTray = false;                // carried only
   std::vector<std::string> PaletteRecent;  // command ids, newest first

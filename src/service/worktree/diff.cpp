@@ -19,6 +19,7 @@
 #include "config/store.h"
 #include "git/blob.h"
 #include "git/index_commands.h"
+#include "git/worktree_file.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
 #include "service/core/digest.h"
@@ -41,15 +42,22 @@ bool parseInt(std::string_view text, int64_t& out) {
   return ec == std::errc() && ptr == end;
 }
 
-// What the diff shows for an untracked image git has nothing to say about:
-// a new binary file.
-model::Diff newImageRecord(const std::string& path) {
+// What the diff shows for an untracked image or binary file git has nothing
+// to say about: a new binary file.
+model::Diff newBinaryRecord(const std::string& path) {
   model::Diff d;
   d.Path = path;
   d.NewPath = path;
   d.Binary = true;
   d.NewFile = true;
   return d;
+}
+
+// Whether the untracked file at rel is binary as git judges it: a regular
+// file holding a NUL byte (one over the untracked-diff cap is not read).
+bool untrackedBinary(std::string_view root, std::string_view rel) {
+  auto file = git::ReadWorktreeFile(root, rel, git::kUntrackedDiffMaxBytes);
+  return file && !file->Link && file->Bytes.find('\0') != std::string::npos;
 }
 
 // Stores one side of an image diff read by got. False when the side is over
@@ -120,12 +128,12 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
 
   // Git shows nothing for a file it does not track: build the diff from the
   // file itself (read through the capped, confined work-tree reader).
-  bool newImage = false;
+  bool newBinary = false;
   if (found.Empty() && !req.Staged && git::IsUntracked(st->runner, ctx, req.Path)) {
     if (auto untracked = git::UntrackedDiff(st->repo.Root, req.Path)) {
       found = std::move(*untracked);
     } else {
-      newImage = git::IsImagePath(req.Path);
+      newBinary = git::IsImagePath(req.Path) || untrackedBinary(st->repo.Root, req.Path);
     }
   }
 
@@ -138,7 +146,7 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   }
   bool truncated = false;
   if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
-  model::Diff d = newImage ? newImageRecord(req.Path) : toModelDiff(found);
+  model::Diff d = newBinary ? newBinaryRecord(req.Path) : toModelDiff(found);
   d.Truncated = truncated;
   d.Fingerprint = std::move(token);
   return d;

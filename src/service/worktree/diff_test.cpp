@@ -132,6 +132,7 @@ TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
   repo_.Write("notes.txt", "alpha\nbeta\n");
   repo_.Write("shot.PNG", std::string("\x89PNG\0\0", 6));
   repo_.Write("blob.dat", std::string("a\0b", 3));
+  repo_.Write("break.txt", "\n");
 
   struct Case {
     std::string path;
@@ -139,8 +140,9 @@ TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
     bool binary, newFile;
   } cases[] = {
       {"notes.txt", 2, false, true},
-      {"shot.PNG", 0, true, true},    // an image: the binary new-file record
-      {"blob.dat", 0, false, false},  // binary and no image: nothing to show
+      {"shot.PNG", 0, true, true},     // an image: the binary new-file record
+      {"blob.dat", 0, true, true},     // any other binary file: the same record
+      {"break.txt", 0, false, false},  // text without a line to show: nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

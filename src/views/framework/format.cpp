@@ -141,6 +141,26 @@ std::string shortcutFor(std::string_view system, const std::vector<std::string>&
   return out;
 }
 
+std::string withSystemKeys(std::string_view system, std::string_view text) {
+  static constexpr std::array<std::string_view, 2> spellings = {"Cmd/Ctrl", "CmdOrCtrl"};
+  const std::string command = shortcutFor(system, {"\u2318"});
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (std::string_view spelling : spellings) {
+      if (text.substr(i, spelling.size()) == spelling) {
+        out += command;
+        i += spelling.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
 int displayCells(std::string_view text) {
   int cells = 0;
   for (size_t i = 0; i < text.size();) {

@@ -44,6 +44,11 @@ std::string_view runningSystem();
 // ⎋ Esc), so a hint on Linux reads "Ctrl+Shift+P".
 std::string shortcutFor(std::string_view system, const std::vector<std::string>& keys);
 
+// The text with every "Cmd/Ctrl" and "CmdOrCtrl" written as the system's
+// command key (shortcutFor of ⌘), so a catalogue text naming both platforms'
+// keys reads "Ctrl+K" on Linux.
+std::string withSystemKeys(std::string_view system, std::string_view text);
+
 // Terminal cells the text takes: a tab 8, a wide character 2, any other
 // character 1; a byte that is not valid UTF-8 counts as one character.
 int displayCells(std::string_view text);

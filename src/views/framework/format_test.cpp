@@ -106,6 +106,23 @@ TEST(ShortcutFor, WordsOffMacSymbolsOnMac) {
 #endif
 }
 
+TEST(WithSystemKeys, NamesTheRunningSystemsCommandKey) {
+  struct Case {
+    std::string_view system, text, want;
+  };
+  const Case cases[] = {
+      {"linux", "Cmd/Ctrl+Shift+G back · Cmd/Ctrl+K palette", "Ctrl+Shift+G back · Ctrl+K palette"},
+      {"windows", "Uses CmdOrCtrl syntax.", "Uses Ctrl syntax."},
+      {"darwin", "Cmd/Ctrl+K", "\u2318+K"},
+      {"linux", "使用 CmdOrCtrl 语法。", "使用 Ctrl 语法。"},
+      {"linux", "Cmd alone and Ctrl alone", "Cmd alone and Ctrl alone"},
+      {"linux", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withSystemKeys(c.system, c.text), c.want) << c.system << ": " << c.text;
+  }
+}
+
 TEST(DisplayCells, TabsWideCombiningAndInvalidBytes) {
   struct Case {
     std::string text;

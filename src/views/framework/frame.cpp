@@ -26,16 +26,16 @@ void handOverToast(App& app) {
   Toast t;
   t.Message = std::move(app.toastMsg);
   app.toastMsg.clear();
+  // The kind goes with this toast alone, plain or with an action, so a
+  // failure shows as one and never colours a later toast.
+  t.Type = std::move(app.toastType);
+  app.toastType.clear();
   if (app.toastAction) {
     t.Action = std::move(app.toastAction);
     t.ActionLabel = std::move(app.toastActionLabel);
-    t.Type = std::move(app.toastType);
     app.toastAction = nullptr;
     app.toastActionLabel.clear();
   }
-  // A plain toast shows no kind; dropping it keeps it from reaching a later
-  // action toast.
-  app.toastType.clear();
   app.handedToast = std::move(t);
   ++app.handedToastSerial;
 }

@@ -138,14 +138,19 @@ TEST(Frame, ToastIsHandedOverOnce) {
   EXPECT_EQ(app->toastType, "");
   EXPECT_FALSE(beginFrame(*app, {1300}, {}).toast);
 
-  app->toastMsg = "Copied";
+  // A plain failure keeps its kind; the next toast starts without one.
+  app->toastMsg = "Could not register";
   app->toastType = "error";
   out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_FALSE(out.toast->Action);
-  EXPECT_EQ(out.toast->Type, "");
+  EXPECT_EQ(out.toast->Type, "error");
   EXPECT_EQ(app->toastMsg, "");
   EXPECT_EQ(app->toastType, "");
+  app->toastMsg = "Copied";
+  out = beginFrame(*app, {1300}, {});
+  ASSERT_TRUE(out.toast);
+  EXPECT_EQ(out.toast->Type, "");
 }
 
 TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {

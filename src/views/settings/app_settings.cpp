@@ -70,25 +70,26 @@ void SettingsPart::setGlobalShortcutEnabled(bool on) {
                          if (!app().host) return;
                          if (app().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
                            app().toastMsg = locales::ToastShortcutFailed();
+                           app().toastType = "error";
                          }
                        });
 }
 
 void SettingsPart::submitShortcut() {
   std::string draft = shortcutDraft;
-  app().updateSettings(setting([draft](config::Settings& s) {
-                         s.General.GlobalShortcut = draft;
-                         s.General.GlobalShortcutEnabled = true;
-                       }),
-                       [this](const config::Settings& saved) {
-                         if (!app().host) return;
-                         // An empty combination was saved switched off; registering nothing
-                         // only drops the previous shortcut, which cannot fail.
-                         app().toastMsg =
-                             app().host->ApplyShortcut(saved.General.GlobalShortcut, true)
-                                 ? locales::ToastShortcutFailed()
-                                 : locales::ToastShortcutOK();
-                       });
+  app().updateSettings(
+      setting([draft](config::Settings& s) {
+        s.General.GlobalShortcut = draft;
+        s.General.GlobalShortcutEnabled = true;
+      }),
+      [this](const config::Settings& saved) {
+        if (!app().host) return;
+        // An empty combination was saved switched off; registering nothing
+        // only drops the previous shortcut, which cannot fail.
+        const bool failed = bool(app().host->ApplyShortcut(saved.General.GlobalShortcut, true));
+        app().toastMsg = failed ? locales::ToastShortcutFailed() : locales::ToastShortcutOK();
+        if (failed) app().toastType = "error";
+      });
 }
 
 void SettingsPart::setTheme(std::string value) {

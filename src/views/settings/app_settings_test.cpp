@@ -69,14 +69,17 @@ TEST_F(SettingsFile, EveryControlWritesExactlyItsKeyWithinItsRange) {
        [](Settings& s) { s.Language = "en"; }},
       {"open at login", [](App& a) { a.setOpenAtLogin(true); },
        [](Settings& s) { s.General.OpenAtLogin = true; }},
-      {"global shortcut off", [](App& a) { a.setGlobalShortcutEnabled(false); },
-       [](Settings& s) { s.General.GlobalShortcutEnabled = false; }},
+      {"global shortcut on", [](App& a) { a.setGlobalShortcutEnabled(true); },
+       [](Settings& s) { s.General.GlobalShortcutEnabled = true; }},
       {"key combination",
        [](App& a) {
          a.shortcutDraft = "  Ctrl+Alt+L ";
          a.submitShortcut();
        },
-       [](Settings& s) { s.General.GlobalShortcut = "Ctrl+Alt+L"; }},
+       [](Settings& s) {
+         s.General.GlobalShortcut = "Ctrl+Alt+L";
+         s.General.GlobalShortcutEnabled = true;
+       }},
       {"empty key combination",
        [](App& a) {
          a.shortcutDraft.clear();
@@ -149,14 +152,22 @@ TEST_F(SettingsFile, SavedValuesReachTheRunningProgram) {
   app->submitShortcut();
   EXPECT_EQ(host.shortcuts.back(), (std::pair<std::string, bool>{"Ctrl+Alt+L", true}));
   EXPECT_EQ(app->toastMsg, locales::ToastShortcutOK());
+  EXPECT_EQ(app->toastType, "");
   EXPECT_EQ(app->shortcutDraft, "Ctrl+Alt+L");
 
-  // A desktop that cannot grab keys: the toast says so, the setting stays.
+  // A desktop that cannot grab keys: a failure toast says so, the setting
+  // stays.
   host.shortcutErr = apperr::New("shortcut", "shortcuts.register", "no global shortcut facility");
-  app->setGlobalShortcutEnabled(true);
-  EXPECT_EQ(app->toastMsg, locales::ToastShortcutFailed());
-  EXPECT_EQ(app->errorMsg, "");
-  EXPECT_TRUE(onDisk().General.GlobalShortcutEnabled);
+  for (auto apply :
+       {+[](App& a) { a.setGlobalShortcutEnabled(true); }, +[](App& a) { a.submitShortcut(); }}) {
+    app->toastMsg.clear();
+    app->toastType.clear();
+    apply(*app);
+    EXPECT_EQ(app->toastMsg, locales::ToastShortcutFailed());
+    EXPECT_EQ(app->toastType, "error");
+    EXPECT_EQ(app->errorMsg, "");
+    EXPECT_TRUE(onDisk().General.GlobalShortcutEnabled);
+  }
 }
 
 TEST_F(SettingsFile, ALoginItemThatCannotBeChangedIsNotStored) {
@@ -191,8 +202,8 @@ TEST_F(SettingsFile, AFailedSaveShowsTheStoredValueAgain) {
   app->setLogLevel("debug");
   EXPECT_EQ(app->settings.Logging.Level, "info");
   EXPECT_TRUE(host.loggings.empty());
-  app->setGlobalShortcutEnabled(false);
-  EXPECT_TRUE(app->settings.General.GlobalShortcutEnabled);
+  app->setGlobalShortcutEnabled(true);
+  EXPECT_FALSE(app->settings.General.GlobalShortcutEnabled);
   EXPECT_TRUE(host.shortcuts.empty());
   EXPECT_EQ(app->toastMsg, locales::ToastSettingsFailed());
   EXPECT_EQ(app->shortcutDraft, "Ctrl+Alt+K");
@@ -260,7 +271,7 @@ TEST_F(SettingsFile, ResetPutsTheDefaultsInForceEverywhere) {
   EXPECT_EQ(host.themes.back(), "system");
   EXPECT_EQ(host.setLocales.back(), "");
   EXPECT_EQ(host.loggings.back(), config::Default().Logging);
-  EXPECT_EQ(host.shortcuts.back(), (std::pair<std::string, bool>{"CmdOrCtrl+Shift+O", true}));
+  EXPECT_EQ(host.shortcuts.back(), (std::pair<std::string, bool>{"CmdOrCtrl+Shift+O", false}));
   // What the switches now show is what the program does.
   EXPECT_FALSE(host.loginItem);
   EXPECT_EQ(updates->autoCheck, true);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -318,6 +319,11 @@ void WindowView::sync() {
     p.shortcutsOn = on;
     for (QShortcut* sc : p.shortcuts) sc->setEnabled(on);
   }
+}
+
+void WindowView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) requestSync();
 }
 
 void WindowView::requestSync() {

@@ -36,6 +36,11 @@ class WindowView : public QWidget {
   // The newest toast shown; empty when none.
   QString toastText() const;
 
+ protected:
+  // The narrow or wide layout follows the width at once, not only the next
+  // change of App.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   struct Parts;
   App& app_;

@@ -186,6 +186,17 @@ TEST_F(WindowViewTest, RequestsFoldIntoOneSyncAndADuringSyncRequestRearms) {
   EXPECT_EQ(body->syncs, 2);
 }
 
+TEST_F(WindowViewTest, ResizingSwitchesBetweenTheNarrowAndWideLayouts) {
+  ASSERT_FALSE(app->compactLayout);
+  // Nothing but the resize asks for a sync.
+  view->resize(760, 900);
+  settle();
+  EXPECT_TRUE(app->compactLayout);
+  view->resize(1300, 900);
+  settle();
+  EXPECT_FALSE(app->compactLayout);
+}
+
 TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
   auto* field = new QLineEdit(view->pages().currentWidget());
   field->show();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -15,6 +16,7 @@
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/framework/features.h"
+#include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
@@ -330,6 +332,18 @@ TEST_F(RepoScreensTest, WithoutProjectsTheWelcomeListsRecentRepositoriesThatCanB
   ASSERT_EQ(welcome()->recentRows().size(), 2u);
   EXPECT_EQ(app->gitRecent[1].Path, "/srv/three");
   EXPECT_EQ(view->toastText().toStdString(), L::WorkbenchForgotRecent());
+}
+
+TEST_F(RepoScreensTest, TheWelcomeHintWritesKeysAsThisSystemDoes) {
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  open(services);
+  auto* hint = welcome()->findChild<QLabel*>("welcomeHint");
+  ASSERT_TRUE(hint && hint->isVisible());
+  const QString shown = hint->accessibleName();
+  EXPECT_FALSE(shown.contains("Cmd")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromStdString(shortcutFor(runningSystem(), {"\u2318", "K"}))))
+      << shown.toStdString();
 }
 
 }  // namespace

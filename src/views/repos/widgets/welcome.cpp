@@ -10,6 +10,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/features.h"
+#include "views/framework/format.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
@@ -283,7 +284,7 @@ void WorkbenchWelcome::sync() {
     setParagraph(*title_, L::WelcomeOpenTitle(), 135);
     setParagraph(*text_, rail ? L::WelcomeRailBody() : L::WelcomeOpenBody(), 165);
   }
-  setParagraph(*hint_, L::WelcomeOpenHint(), 150);
+  setParagraph(*hint_, withSystemKeys(runningSystem(), L::WelcomeOpenHint()), 150);
   fitCard();
 }
 

@@ -89,7 +89,7 @@ class GeneralPart : public SettingsPage {
     first->addWidget(shortcutOn_);
     keys_ = new QLineEdit;
     keys_->setFixedSize(220, 28);
-    keys_->setPlaceholderText(QStringLiteral("CmdOrCtrl+Shift+O"));
+    keys_->setPlaceholderText(qs(withSystemKeys(runningSystem(), "CmdOrCtrl+Shift+O")));
     // Nothing is stored while typing; Return stores and registers.
     connect(keys_, &QLineEdit::textEdited, this,
             [this](const QString& text) { app_.shortcutDraft = text.toStdString(); });
@@ -125,7 +125,8 @@ class GeneralPart : public SettingsPage {
 
     keyboard_->setTitle(qs(locales::PrefsSectionKeys()));
     shortcutOn_->setTitle(qs(locales::SettingsGlobalShortcut()));
-    shortcutOn_->setDescription(qs(locales::SettingsGlobalShortcutHint()));
+    shortcutOn_->setDescription(
+        qs(withSystemKeys(runningSystem(), locales::SettingsGlobalShortcutHint())));
     shortcutOn_->setValue(app_.settings.General.GlobalShortcutEnabled);
     keyRow_->setTitle(qs(locales::SettingsShortcutKey()));
     // The field shows the draft; a draft replaced from outside (settings

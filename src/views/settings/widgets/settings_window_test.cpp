@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -90,11 +93,11 @@ TEST_F(SettingsWindowTest, ASwitchShowsTheStoredValueAfterAFailedSave) {
   open(services);
   SettingsSwitch* shortcut = switchTitled(locales::SettingsGlobalShortcut());
   ASSERT_TRUE(shortcut);
-  ASSERT_TRUE(shortcut->isChecked());
+  ASSERT_FALSE(shortcut->isChecked());
 
   QTest::mouseClick(shortcut, Qt::LeftButton);
   settle();
-  EXPECT_TRUE(shortcut->isChecked());
+  EXPECT_FALSE(shortcut->isChecked());
   EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
   EXPECT_TRUE(host.shortcuts.empty());
   // The failure's toast shows in this window, once.
@@ -105,6 +108,19 @@ TEST_F(SettingsWindowTest, ASwitchShowsTheStoredValueAfterAFailedSave) {
   view->sync();
   ASSERT_EQ(view->toasts().list().Entries().size(), 1u);
   EXPECT_EQ(view->toasts().list().Entries()[0].periodStart, started);
+}
+
+TEST_F(SettingsWindowTest, TheKeyboardSectionWritesKeysAsThisSystemDoes) {
+  open();
+  const QString command = QString::fromStdString(shortcutFor(runningSystem(), {"\u2318"}));
+  QStringList shown;
+  for (auto* label : view->tabPage(0)->findChildren<QLabel*>()) shown << label->text();
+  for (auto* field : view->tabPage(0)->findChildren<QLineEdit*>()) {
+    shown << field->placeholderText();
+  }
+  const QString all = shown.join('\n');
+  EXPECT_FALSE(all.contains("Cmd")) << all.toStdString();
+  EXPECT_TRUE(all.contains(command + "+Shift+O")) << "the shortcut field's example";
 }
 
 TEST_F(SettingsWindowTest, TabsShareTheWidthAndShowTheirPage) {
