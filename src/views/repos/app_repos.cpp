@@ -171,7 +171,10 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
       if (path == shownRoot(app())) {
         resetRepoSession();
         if (!previousRoot.empty() && previousRoot != path) {
+          // The failure stays in view over the repository shown again.
+          BannerState failed = app().takeErrorBanner();
           openRepo(previousRoot);
+          app().showErrorBanner(std::move(failed));
           return;
         }
       }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "apperr/error.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "service/service_fixture.h"
@@ -214,6 +215,49 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   EXPECT_TRUE(has(ran_, "ReloadWorktrees"));
   EXPECT_TRUE(has(ran_, "ReloadRemotes"));
   EXPECT_GT(CountOf(host_.tasks, "git.status"), reads) << "a status read";
+}
+
+// A banner belongs to the repository it was raised in: another repository
+// shows its own error or none, even after its status loads, and a status
+// read of the first one, landing while it is not shown, clears its own.
+TEST_F(RepoOpenTest, EachRepositoryShowsItsOwnErrorBanner) {
+  testing::TempRepo a, b;
+  a.CommitFile("a.txt", "a\n", "base");
+  b.CommitFile("b.txt", "b\n", "base");
+  struct Case {
+    const char* name;
+    apperr::Code code;
+    bool statusStale;    // the banner says the status read failed
+    bool readWhileAway;  // a status read of b lands while a is shown
+    bool keptOnReturn;
+  } cases[] = {
+      {"a kept error comes back", apperr::codes::GitNetwork, false, false, true},
+      {"a kept error outlives a read", apperr::codes::GitNetwork, false, true, true},
+      {"a stale status waits for a read", apperr::codes::Git, true, false, true},
+      {"a read clears a stale status", apperr::codes::Git, true, true, false},
+  };
+  using Shown = std::pair<std::string, std::string>;  // text and code
+  auto banner = [&] { return Shown(app_->errorMsg, app_->errorCode); };
+  open(a.Root());
+  open(b.Root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->reportError(apperr::New(c.code, "test", "failed"));
+    app_->gitStatusStale = c.statusStale;
+    const Shown raised = banner();
+    ASSERT_FALSE(raised.first.empty());
+    if (c.readWhileAway) app_->refreshGit();  // still running when a is shown
+
+    open(a.Root());
+    EXPECT_EQ(shown(), real(a.Root()));
+    EXPECT_EQ(banner(), Shown{}) << "a's status loaded; b's error is not a's";
+
+    app_->openRepo(b.Root());  // from the memory, before b's next read lands
+    EXPECT_EQ(banner(), c.keptOnReturn ? raised : Shown{});
+    host_.Drain();
+    app_->clearError();
+    app_->gitStatusStale = false;
+  }
 }
 
 TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetIt) {
