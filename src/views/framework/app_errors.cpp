@@ -221,6 +221,11 @@ std::string errorText(const base::Err& err) {
                ? locales::ErrorsGitMarkers()
                : locales::ErrorsGitConflict();
   }
+  // A desktop failure says which program failed and why, as the system put it.
+  if (code == apperr::codes::Desktop) {
+    const auto coded = apperr::AsError(err);
+    return locales::ErrorsDesktop(coded->Err ? coded->Err.what() : coded->Msg);
+  }
   auto it = std::ranges::lower_bound(kErrorTexts, std::string_view(code), {},
                                      &std::pair<std::string_view, Text>::first);
   if (it == kErrorTexts.end() || it->first != code) return locales::ErrorsInternal();
