@@ -77,15 +77,16 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
   struct Case {
     const char* name;
     std::string path;
+    std::string root;  // what the window shows
     bool opens;
     bool git;
     int tab;
     std::string toast;
   } cases[] = {
-      {"a subfolder of a work tree", repo.Path("sub"), true, true, 1, ""},
-      {"a plain folder", plain.Path(), true, false, 1, ""},
-      {"a bare repository", bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
-      {"a folder that does not exist", scratch_.Join("gone"), false, false, 0, ""},
+      {"a subfolder of a work tree", repo.Path("sub"), repo.Root(), true, true, 1, ""},
+      {"a plain folder", plain.Path(), plain.Path(), true, false, 1, ""},
+      {"a bare repository", bare.Root(), bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
+      {"a folder that does not exist", scratch_.Join("gone"), "", false, false, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,11 +103,11 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     }
     ASSERT_TRUE(app_->gitRepo);
     EXPECT_FALSE(app_->gitOpening);
-    EXPECT_EQ(app_->gitRepo->Root, real(c.path));
+    EXPECT_EQ(app_->gitRepo->Root, real(c.root));
     EXPECT_EQ(!app_->gitRepo->GitDir.empty(), c.git);
     EXPECT_EQ(app_->workbenchTab, c.tab);
     EXPECT_EQ(app_->toastMsg, c.toast);
-    EXPECT_TRUE(has(app_->openRepoTabs, real(c.path)));
+    EXPECT_TRUE(has(app_->openRepoTabs, real(c.root)));
     EXPECT_TRUE(app_->errorMsg.empty());
   }
   // The subfolder's repository is the work tree above it.
@@ -134,6 +135,27 @@ TEST_F(RepoOpenTest, APathAndItsResolvedFolderAreOneRepository) {
       << "served from memory";
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(repo.Root()), real(other.Path())}));
   EXPECT_EQ(app_->repoMemory.size(), 2u);
+}
+
+// A folder inside a work tree opens its repository at the top level: one
+// tab, one record, named after the repository, not after the folder.
+TEST_F(RepoOpenTest, ASubfolderOpensItsRepositoryAtTheTopLevel) {
+  testing::TempRepo repo;
+  repo.CommitFile("src/deep/a.txt", "a\n", "base");
+  const std::string top = real(repo.Root());
+  for (const char* sub : {"src", "src/deep/"}) {
+    SCOPED_TRACE(sub);
+    app_ = makeApp();
+    open(repo.Path(sub));
+    EXPECT_EQ(shown(), top);
+    ASSERT_TRUE(app_->gitRepo);
+    EXPECT_EQ(app_->gitRepo->Name, base::BaseName(top));
+    EXPECT_EQ(app_->openRepoTabs, std::vector<std::string>{top});
+    EXPECT_EQ(app_->repoMemory.size(), 1u);
+    const auto opens = CountOf(host_.tasks, "git.open");
+    open(top);
+    EXPECT_EQ(CountOf(host_.tasks, "git.open"), opens) << "already shown";
+  }
 }
 
 TEST_F(RepoOpenTest, AnOpenFinishingAfterASwitchWaitsInTheMemory) {
