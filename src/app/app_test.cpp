@@ -8,10 +8,14 @@
 #include "app/session_host.h"
 #include "app/shell_app.h"
 #include "app/shell_fixture.h"
+#include "apperr/error.h"
 #include "base/file.h"
 #include "testing/executor.h"
 #include "testing/isolation.h"
+#include "testing/log_capture.h"
 #include "testing/matchers.h"
+#include "testing/scoped_env.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::app {
 namespace {
@@ -281,6 +285,24 @@ TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
   EXPECT_EQ(permission.get(), "ok");
   // Asked on the main thread: refused, which the handler reads as a rejection.
   EXPECT_EQ(askWindowPermission(*s->views, {"Run tests", "", {}, {}}), "");
+}
+
+// A terminal that cannot start is logged and reaches the banner with the
+// program and the reason, not as an unexplained failure.
+TEST_F(ShellTest, ADesktopProgramThatFailsIsLoggedAndNamed) {
+  testing::RecordingLogger log;
+  shell->logger = log.logger;
+  const std::string missing = dir + "/no-such-terminal";
+  testing::ScopedEnv terminal("TERMINAL", missing.c_str());
+
+  const base::Err err = shell->shellHost->OpenTerminal(dir);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(apperr::CodeOf(err), apperr::codes::Desktop);
+  EXPECT_NE(views::errorText(err).find(missing), std::string::npos) << views::errorText(err);
+  const auto lines = log.handler->TakeLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("WARN desktop.terminal")) << lines[0];
+  EXPECT_NE(lines[0].find(missing), std::string::npos) << lines[0];
 }
 
 }  // namespace

@@ -155,15 +155,21 @@ void SessionHost::OnMain(std::function<void()> fn) {
 }
 
 base::Err SessionHost::OpenPath(std::string_view path) {
-  return desktop::OpenPath(path);
+  return desktopFailed("desktop.open_path", desktop::OpenPath(path));
 }
 
 base::Err SessionHost::OpenTerminal(std::string_view folder) {
-  return platform::OpenTerminal(std::string(folder));
+  return desktopFailed("desktop.terminal", platform::OpenTerminal(std::string(folder)));
 }
 
 base::Err SessionHost::OpenURL(std::string_view url) {
-  return desktop::OpenURL(url);
+  return desktopFailed("desktop.open_url", desktop::OpenURL(url));
+}
+
+base::Err SessionHost::desktopFailed(std::string op, base::Err err) const {
+  if (!err) return nullptr;
+  if (auto app = app_.lock(); app && app->logger) app->logger.Warn(op, "err", err);
+  return apperr::Wrap(apperr::codes::Desktop, std::move(op), std::move(err));
 }
 
 base::Result<std::string> SessionHost::PickFile(std::string_view title,

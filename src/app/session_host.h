@@ -58,6 +58,9 @@ class SessionHost final : public views::Host, public views::WindowHost {
   std::shared_ptr<Session> target() const;
   // The settings window when it is open and focused, else the window's own.
   void* dialogParent() const;
+  // A failure of a desktop program, logged and coded "desktop" so the banner
+  // says what failed and why; null stays null.
+  base::Err desktopFailed(std::string op, base::Err err) const;
 
   std::weak_ptr<App> app_;
   std::weak_ptr<Session> session_;

@@ -18,6 +18,7 @@ const std::vector<Code>& All() {
       Shortcut,
       Editor,
       Update,
+      Desktop,
       // Git.
       Git,
       GitMissing,

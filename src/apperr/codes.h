@@ -25,6 +25,8 @@ inline const Code Internal{"internal"};
 inline const Code Shortcut{"shortcut"};
 inline const Code Editor{"editor"};
 inline const Code Update{"update"};
+// A desktop program (terminal, opener, file manager) could not start or run.
+inline const Code Desktop{"desktop"};
 
 // Git.
 inline const Code Git{"git"};

@@ -18,7 +18,7 @@ base::Err OpenFolder(const std::string& folder) {
   spec.Path = TRY(base::LookPath("xdg-open"));
   spec.Args = {"xdg-open", absolute};
   spec.Env = base::Environ();
-  return base::StartDetached(spec);
+  return base::Wrap(base::StartDetached(spec), "start xdg-open");
 }
 
 }  // namespace larkspire::platform

@@ -18,7 +18,7 @@ base::Err OpenTerminal(const std::string& folder) {
   spec.Args = {name};
   spec.Env = base::Environ();
   spec.Dir = folder;
-  return base::StartDetached(spec);
+  return base::Wrapf(base::StartDetached(spec), "start {}", name);
 }
 
 }  // namespace larkspire::platform

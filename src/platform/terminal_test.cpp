@@ -85,7 +85,9 @@ TEST(TerminalTest, Failures) {
   EXPECT_TRUE(OpenTerminal(dir.Path()));
 
   larkspire::testing::ScopedEnv fake("TERMINAL", program.c_str());
-  EXPECT_TRUE(OpenTerminal(dir.Join("no-such-folder")));
+  const base::Err noFolder = OpenTerminal(dir.Join("no-such-folder"));
+  ASSERT_TRUE(noFolder);
+  EXPECT_NE(noFolder.what().find(program), std::string::npos) << "names the program";
 
   larkspire::testing::ScopedEnv none("TERMINAL", nullptr);
   larkspire::testing::ScopedEnv path("PATH", dir.Path().c_str());

@@ -221,6 +221,11 @@ std::string errorText(const base::Err& err) {
                ? locales::ErrorsGitMarkers()
                : locales::ErrorsGitConflict();
   }
+  // A desktop failure says which program failed and why, as the system put it.
+  if (code == apperr::codes::Desktop) {
+    const auto coded = apperr::AsError(err);
+    return locales::ErrorsDesktop(coded->Err ? coded->Err.what() : coded->Msg);
+  }
   auto it = std::ranges::lower_bound(kErrorTexts, std::string_view(code), {},
                                      &std::pair<std::string_view, Text>::first);
   if (it == kErrorTexts.end() || it->first != code) return locales::ErrorsInternal();
@@ -256,12 +261,39 @@ void FrameworkPart::clearError() {
   gitBatchBanner = false;
 }
 
-bool FrameworkPart::keepsErrorBanner() const {
-  if (pushRejected || branchDirtyBlock || noUpstreamBlock || divergedBlock || gitBatchBanner ||
-      !abortCopyCmd.empty() || !forgetRecentPath.empty()) {
+bool keepsErrorBanner(const BannerState& b) {
+  if (b.PushRejected || b.BranchDirtyBlock || b.NoUpstreamBlock || b.DivergedBlock ||
+      b.GitBatchBanner || !b.AbortCopyCmd.empty() || !b.ForgetRecentPath.empty()) {
     return true;
   }
-  return std::ranges::binary_search(kKeepsBanner, std::string_view(errorCode));
+  return std::ranges::binary_search(kKeepsBanner, std::string_view(b.Code));
+}
+
+bool FrameworkPart::keepsErrorBanner() const {
+  return views::keepsErrorBanner(errorBanner());
+}
+
+BannerState FrameworkPart::errorBanner() const {
+  return {errorMsg,        errorCode,      pushRejected,     divergedBlock, branchDirtyBlock,
+          noUpstreamBlock, gitBatchBanner, forgetRecentPath, abortCopyCmd};
+}
+
+BannerState FrameworkPart::takeErrorBanner() {
+  BannerState b = errorBanner();
+  clearError();
+  return b;
+}
+
+void FrameworkPart::showErrorBanner(BannerState b) {
+  errorMsg = std::move(b.Msg);
+  errorCode = std::move(b.Code);
+  pushRejected = b.PushRejected;
+  divergedBlock = b.DivergedBlock;
+  branchDirtyBlock = b.BranchDirtyBlock;
+  noUpstreamBlock = b.NoUpstreamBlock;
+  gitBatchBanner = b.GitBatchBanner;
+  forgetRecentPath = std::move(b.ForgetRecentPath);
+  abortCopyCmd = std::move(b.AbortCopyCmd);
 }
 
 void FrameworkPart::openGitSettings() {

@@ -213,6 +213,10 @@ TEST(ErrorText, SpecialCases) {
        apperr::Wrap("git_conflict", "git.commit", base::New("conflict markers remain")),
        englishText("errorsGitMarkers")},
       {"timeout shares the protocol text", coded("ai_timeout"), englishText("errorsAIProtocol")},
+      {"a desktop failure says what failed",
+       apperr::Wrap("desktop", "desktop.terminal",
+                    base::New("x-terminal-emulator: executable file not found in PATH")),
+       "The desktop could not do that: x-terminal-emulator: executable file not found in PATH"},
   };
   for (const auto& c : cases) EXPECT_EQ(errorText(c.err), c.want) << c.name;
 }

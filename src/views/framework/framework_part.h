@@ -40,6 +40,7 @@
 #include "views/framework/avatar_cache.h"
 #include "views/framework/commands.h"
 #include "views/framework/confirm.h"
+#include "views/framework/banner_state.h"
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
 #include "views/framework/lists.h"
@@ -323,6 +324,11 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   void gitOpFailed(const base::Err& err);
   // Whether the banner must survive a successful status read.
   bool keepsErrorBanner() const;
+  // The banner as one value; take empties it, show puts one back (a
+  // repository's own banner when the window shows it again).
+  BannerState errorBanner() const;
+  BannerState takeErrorBanner();
+  void showErrorBanner(BannerState banner);
   // Clear the banner and open the settings window on its Git or AI tab.
   void openGitSettings();
   void openAISettings();

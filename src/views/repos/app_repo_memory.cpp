@@ -17,6 +17,7 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.Ready = gitRepo && !gitRepo->Root.empty() && !gitOpening;
   m.Opening = gitOpening;
   m.Repo = gitRepo.value_or(model::Repo{});
+  m.Banner = app().takeErrorBanner();
 
   m.StatusWait = app().gitStatusWait;
   m.StatusStale = app().gitStatusStale;
@@ -71,6 +72,7 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   resetRepoContents();
   gitOpening = m.Opening;
   gitRepo = m.Repo;
+  app().showErrorBanner(std::move(m.Banner));
   if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) app().workbenchTab = m.Tab;
 
   app().gitStatusWait = m.StatusWait;

@@ -117,6 +117,12 @@ void ReposPart::startGitOpen(const std::string& path, const std::string& previou
       [git, path, result](const base::Context& ctx) -> base::Err {
         auto opened = git->Open(ctx, path);
         if (!opened) return opened.error();
+        // A folder inside a work tree opens its repository at the top level
+        // the service found, never as a repository of its own.
+        if (!opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
+          opened = git->Open(ctx, opened->GitRoot);
+          if (!opened) return opened.error();
+        }
         *result = std::move(*opened);
         return {};
       },
@@ -171,7 +177,10 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
       if (path == shownRoot(app())) {
         resetRepoSession();
         if (!previousRoot.empty() && previousRoot != path) {
+          // The failure stays in view over the repository shown again.
+          BannerState failed = app().takeErrorBanner();
           openRepo(previousRoot);
+          app().showErrorBanner(std::move(failed));
           return;
         }
       }

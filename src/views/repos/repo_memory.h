@@ -19,6 +19,7 @@
 #include "model/repo.h"
 #include "model/stash.h"
 #include "model/status.h"
+#include "views/framework/banner_state.h"
 
 namespace larkspire::views {
 
@@ -31,6 +32,7 @@ struct repoSessionMemory {
   bool Ready = false;    // shown, with no open running
   bool Opening = false;  // its open still runs
   model::Repo Repo;
+  BannerState Banner;  // its own error, shown again on return
 
   // status and change list
   bool StatusWait = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "apperr/error.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "service/service_fixture.h"
@@ -76,15 +77,16 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
   struct Case {
     const char* name;
     std::string path;
+    std::string root;  // what the window shows
     bool opens;
     bool git;
     int tab;
     std::string toast;
   } cases[] = {
-      {"a subfolder of a work tree", repo.Path("sub"), true, true, 1, ""},
-      {"a plain folder", plain.Path(), true, false, 1, ""},
-      {"a bare repository", bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
-      {"a folder that does not exist", scratch_.Join("gone"), false, false, 0, ""},
+      {"a subfolder of a work tree", repo.Path("sub"), repo.Root(), true, true, 1, ""},
+      {"a plain folder", plain.Path(), plain.Path(), true, false, 1, ""},
+      {"a bare repository", bare.Root(), bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
+      {"a folder that does not exist", scratch_.Join("gone"), "", false, false, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,11 +103,11 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     }
     ASSERT_TRUE(app_->gitRepo);
     EXPECT_FALSE(app_->gitOpening);
-    EXPECT_EQ(app_->gitRepo->Root, real(c.path));
+    EXPECT_EQ(app_->gitRepo->Root, real(c.root));
     EXPECT_EQ(!app_->gitRepo->GitDir.empty(), c.git);
     EXPECT_EQ(app_->workbenchTab, c.tab);
     EXPECT_EQ(app_->toastMsg, c.toast);
-    EXPECT_TRUE(has(app_->openRepoTabs, real(c.path)));
+    EXPECT_TRUE(has(app_->openRepoTabs, real(c.root)));
     EXPECT_TRUE(app_->errorMsg.empty());
   }
   // The subfolder's repository is the work tree above it.
@@ -133,6 +135,27 @@ TEST_F(RepoOpenTest, APathAndItsResolvedFolderAreOneRepository) {
       << "served from memory";
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(repo.Root()), real(other.Path())}));
   EXPECT_EQ(app_->repoMemory.size(), 2u);
+}
+
+// A folder inside a work tree opens its repository at the top level: one
+// tab, one record, named after the repository, not after the folder.
+TEST_F(RepoOpenTest, ASubfolderOpensItsRepositoryAtTheTopLevel) {
+  testing::TempRepo repo;
+  repo.CommitFile("src/deep/a.txt", "a\n", "base");
+  const std::string top = real(repo.Root());
+  for (const char* sub : {"src", "src/deep/"}) {
+    SCOPED_TRACE(sub);
+    app_ = makeApp();
+    open(repo.Path(sub));
+    EXPECT_EQ(shown(), top);
+    ASSERT_TRUE(app_->gitRepo);
+    EXPECT_EQ(app_->gitRepo->Name, base::BaseName(top));
+    EXPECT_EQ(app_->openRepoTabs, std::vector<std::string>{top});
+    EXPECT_EQ(app_->repoMemory.size(), 1u);
+    const auto opens = CountOf(host_.tasks, "git.open");
+    open(top);
+    EXPECT_EQ(CountOf(host_.tasks, "git.open"), opens) << "already shown";
+  }
 }
 
 TEST_F(RepoOpenTest, AnOpenFinishingAfterASwitchWaitsInTheMemory) {
@@ -214,6 +237,49 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   EXPECT_TRUE(has(ran_, "ReloadWorktrees"));
   EXPECT_TRUE(has(ran_, "ReloadRemotes"));
   EXPECT_GT(CountOf(host_.tasks, "git.status"), reads) << "a status read";
+}
+
+// A banner belongs to the repository it was raised in: another repository
+// shows its own error or none, even after its status loads, and a status
+// read of the first one, landing while it is not shown, clears its own.
+TEST_F(RepoOpenTest, EachRepositoryShowsItsOwnErrorBanner) {
+  testing::TempRepo a, b;
+  a.CommitFile("a.txt", "a\n", "base");
+  b.CommitFile("b.txt", "b\n", "base");
+  struct Case {
+    const char* name;
+    apperr::Code code;
+    bool statusStale;    // the banner says the status read failed
+    bool readWhileAway;  // a status read of b lands while a is shown
+    bool keptOnReturn;
+  } cases[] = {
+      {"a kept error comes back", apperr::codes::GitNetwork, false, false, true},
+      {"a kept error outlives a read", apperr::codes::GitNetwork, false, true, true},
+      {"a stale status waits for a read", apperr::codes::Git, true, false, true},
+      {"a read clears a stale status", apperr::codes::Git, true, true, false},
+  };
+  using Shown = std::pair<std::string, std::string>;  // text and code
+  auto banner = [&] { return Shown(app_->errorMsg, app_->errorCode); };
+  open(a.Root());
+  open(b.Root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->reportError(apperr::New(c.code, "test", "failed"));
+    app_->gitStatusStale = c.statusStale;
+    const Shown raised = banner();
+    ASSERT_FALSE(raised.first.empty());
+    if (c.readWhileAway) app_->refreshGit();  // still running when a is shown
+
+    open(a.Root());
+    EXPECT_EQ(shown(), real(a.Root()));
+    EXPECT_EQ(banner(), Shown{}) << "a's status loaded; b's error is not a's";
+
+    app_->openRepo(b.Root());  // from the memory, before b's next read lands
+    EXPECT_EQ(banner(), c.keptOnReturn ? raised : Shown{});
+    host_.Drain();
+    app_->clearError();
+    app_->gitStatusStale = false;
+  }
 }
 
 TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetIt) {

@@ -30,11 +30,13 @@ std::string codeOf(const base::Err& err) {
 void fileStatus(repoSessionMemory& m, const model::Worktree& wt) {
   m.Status = wt;
   m.StatusWait = false;
-  m.StatusStale = false;
   m.Repo.Branch = wt.Branch;
   m.Repo.Head = wt.Head;
   m.Repo.Unborn = wt.Unborn;
   m.Repo.Detached = wt.Detached;
+  // The read clears its repository's own banner as it would a shown one's.
+  if ((m.StatusStale && m.Banner.Code == "git") || !keepsErrorBanner(m.Banner)) m.Banner = {};
+  m.StatusStale = false;
 }
 
 }  // namespace
