@@ -377,9 +377,9 @@ class diffParser {
 // target.
 base::Result<std::string> stagedRenameSource(const Runner& runner, const base::Context& ctx,
                                              const std::string& path) {
-  const std::string out = TRY(runner.Literal().Output(
-      ctx, {"diff", "--cached", "--no-ext-diff", "--find-renames", "--diff-filter=R",
-            "--name-status", "-z"}));
+  const std::string out =
+      TRY(runner.Literal().Output(ctx, {"diff", "--cached", "--no-ext-diff", "--find-renames",
+                                        "--diff-filter=R", "--name-status", "-z"}));
   std::vector<std::string_view> tokens;
   for (size_t at = 0; at < out.size();) {
     const size_t nul = std::min(out.find('\0', at), out.size());
