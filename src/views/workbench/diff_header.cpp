@@ -68,6 +68,8 @@ diffFileBarView diffFileBar(const App& app) {
   v.split = app.gitDiffSplit;
   v.wrap = app.gitDiffWrap;
   v.ignoreWS = app.gitDiffIgnoreWS;
+  v.markdown = isMarkdownPath(app.gitSelectedPath);
+  v.markdownRendered = v.markdown && app.gitMarkdownActive();
   v.stashSelection =
       !app.gitDiffStaged && !app.gitDiffChosen.empty() && !selectedChangeConflicted(app);
   v.stashEnabled = featureReady(Feature::StashSelection);

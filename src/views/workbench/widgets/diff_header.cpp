@@ -145,6 +145,18 @@ QWidget* DiffHeader::buildFileBar() {
   pathRow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(pathRow_, 1);
 
+  // The Markdown switch names what a click shows: "Rendered" over the diff,
+  // "Source" over the preview.
+  markdown_ = kit::toolButton(Icon::Eye, QString(), QString(), false, bar);
+  markdown_->setObjectName("diffMarkdownButton");
+  kit::retranslate(*markdown_, [this] { nameMarkdownSwitch(); });
+  connect(markdown_, &QPushButton::clicked, this, [this] {
+    app_.toggleGitMarkdownPreview();
+    acted();
+  });
+  markdown_->hide();
+  row->addWidget(markdown_);
+
   auto* layout = new QFrame(bar);
   layout->setObjectName("diffLayoutSwitch");
   layout->setProperty("kind", "queueTabs");  // ChromeAlt with rounded corners
@@ -384,6 +396,15 @@ QWidget* DiffHeader::buildFailStrip() {
   return strip;
 }
 
+void DiffHeader::nameMarkdownSwitch() {
+  const QString text =
+      qs(fileShown_ && fileShown_->markdownRendered ? L::WorkbenchFilesMarkdownSource()
+                                                    : L::WorkbenchFilesMarkdownRendered());
+  markdown_->setLabel(text);
+  setAccessible(*markdown_, text);
+  setTip(*markdown_, text);
+}
+
 void DiffHeader::openMenu(kit::KitButton* anchor, const std::vector<MenuItem>& items) {
   fillMenu(*moreMenu_, items, app_, [this] { acted(); });
   moreMenu_->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
@@ -401,6 +422,8 @@ void DiffHeader::sync() {
     segments_[1]->setSelected(file.split);
     wrap_->setOn(file.wrap);
     ignoreWS_->setOn(file.ignoreWS);
+    markdown_->setVisible(file.markdown);
+    nameMarkdownSwitch();
     stash_->setVisible(file.stashSelection);
     stash_->setAllowed(file.stashEnabled);
     save_->setAllowed(file.saveEnabled);

@@ -71,6 +71,7 @@ class DiffHeader : public QWidget {
   kit::TextLabel* removedLabel() const { return removed_; }
   kit::KitButton* findButton() const { return find_; }
   kit::KitButton* moreButton() const { return more_; }
+  kit::KitButton* markdownButton() const { return markdown_; }
   // Filled from App each time the more button opens it.
   QMenu* moreMenu() const { return moreMenu_; }
   DiffFindBar* findBar() const { return findBar_; }
@@ -86,6 +87,8 @@ class DiffHeader : public QWidget {
   QWidget* buildConflictBar();
   QWidget* buildFailStrip();
   void openMenu(kit::KitButton* anchor, const std::vector<MenuItem>& items);
+  // The Markdown switch's label and tooltip for what the file bar shows.
+  void nameMarkdownSwitch();
 
   App& app_;
   std::function<void()> acted_;
@@ -97,6 +100,7 @@ class DiffHeader : public QWidget {
   ChromeChip* wrap_ = nullptr;
   ChromeChip* ignoreWS_ = nullptr;
   ChromeChip* stage_ = nullptr;
+  kit::KitButton* markdown_ = nullptr;
   kit::KitButton* stash_ = nullptr;
   kit::KitButton* save_ = nullptr;
   kit::KitButton* discard_ = nullptr;

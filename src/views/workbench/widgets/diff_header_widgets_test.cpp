@@ -64,6 +64,24 @@ TEST_F(DiffHeaderWidgetsTest, TheFindBarSearchesStepsAndClosesFromTheKeyboard) {
   EXPECT_TRUE(bar->edit()->text().isEmpty()) << "the query was forgotten";
 }
 
+// A Markdown file offers its rendered preview from the file bar; the switch
+// names what a click shows and takes the user back to the diff.
+TEST_F(DiffHeaderWidgetsTest, AMarkdownFileSwitchesBetweenItsDiffAndItsRendering) {
+  kit::KitButton* button = header->markdownButton();
+  EXPECT_TRUE(button->isHidden()) << "not for a text file";
+
+  app->gitSelectedPath = "docs/README.md";
+  header->sync();
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_EQ(button->toolTip(), "Rendered");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(app->gitMarkdownActive());
+  EXPECT_EQ(button->toolTip(), "Source");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(app->gitMarkdownActive());
+  EXPECT_EQ(button->toolTip(), "Rendered");
+}
+
 TEST_F(DiffHeaderWidgetsTest, TheViewOptionsWriteTheSettings) {
   auto saved = [this] { return app->services.Settings->Snapshot().Git; };
   QTest::mouseClick(header->wrapChip(), Qt::LeftButton);
