@@ -6,7 +6,8 @@ namespace larkspire::views {
 namespace {
 
 ShellLayout layoutOf(const App& app) {
-  if (!app.services.Projects) return ShellLayout::Plain;
+  if (!app.services.Projects)
+    return repoRailWidth(app) > 0 ? ShellLayout::RailExpanded : ShellLayout::Plain;
   return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
 }
 

@@ -31,7 +31,8 @@ struct FrameOut {
   std::string theme;              // the theme setting: "dark", "light" or follow the system
   bool finishAnimations = false;  // the motion setting is exactly "off"
   bool compact = false;           // compactLayout of this frame
-  float railWidth = 0;            // 0 without a projects service, 52 collapsed, 220 expanded
+  float railWidth = 0;  // 52 collapsed, 220 expanded; without a projects service 220 with two or
+                        // more tabs, else 0
   ShellLayout layout = ShellLayout::Plain;
   std::optional<Toast> toast;  // handed over once, then cleared in App
   std::string path;            // the route path on top

@@ -11,15 +11,20 @@
 namespace larkspire::views {
 namespace {
 
+// Without the project catalogue the rail appears, expanded, only to hold two
+// or more repository tabs.
 TEST(Frame, CompactLayoutDependsOnTheRail) {
   struct Case {
     bool projects, collapsed;
+    size_t tabs;
     float width;
     bool compact;
     float rail;
   } cases[] = {
-      {true, false, 1119, true, 220}, {true, false, 1120, false, 220}, {true, true, 951, true, 52},
-      {true, true, 952, false, 52},   {false, false, 899, true, 0},    {false, true, 900, false, 0},
+      {true, false, 0, 1119, true, 220}, {true, false, 0, 1120, false, 220},
+      {true, true, 0, 951, true, 52},    {true, true, 0, 952, false, 52},
+      {false, false, 0, 899, true, 0},   {false, true, 1, 900, false, 0},
+      {false, true, 2, 1119, true, 220}, {false, false, 3, 1120, false, 220},
   };
   for (const auto& c : cases) {
     FakeHost host;
@@ -27,10 +32,15 @@ TEST(Frame, CompactLayoutDependsOnTheRail) {
     if (c.projects) services.Projects = std::make_shared<FakeProjects>();
     auto app = newTestApp(&host, config::Default(), services);
     app->projRailCollapsed = c.collapsed;
+    for (size_t i = 0; i < c.tabs; ++i) app->openRepoTabs.push_back("/r/" + std::to_string(i));
     FrameOut out = beginFrame(*app, {c.width}, {});
     EXPECT_EQ(out.compact, c.compact) << c.width;
     EXPECT_EQ(app->compactLayout, c.compact) << c.width;
     EXPECT_EQ(out.railWidth, c.rail) << c.width;
+    EXPECT_EQ(out.layout, c.rail == 0    ? ShellLayout::Plain
+                          : c.rail == 52 ? ShellLayout::RailCollapsed
+                                         : ShellLayout::RailExpanded)
+        << c.tabs;
   }
 }
 

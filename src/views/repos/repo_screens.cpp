@@ -21,7 +21,9 @@ bool repoTabCurrent(const App& app, std::string_view path) {
 }
 
 bool repoTabsStripShown(const App& app) {
-  return app.services.Projects && !app.projRailCollapsed && app.openRepoTabs.size() > 1;
+  // A collapsed project rail lists the repositories itself; without the
+  // catalogue the rail is only this strip.
+  return app.openRepoTabs.size() > 1 && (!app.services.Projects || !app.projRailCollapsed);
 }
 
 std::string repoTabsSummary(const App& app) {

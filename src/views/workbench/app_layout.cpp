@@ -20,7 +20,9 @@ constexpr float kAIRailInline = 1280;
 }  // namespace
 
 float repoRailWidth(const App& app) {
-  if (!app.services.Projects) return 0;
+  // Without the project catalogue the rail holds only the repository tabs,
+  // shown while there are two or more to choose from and close.
+  if (!app.services.Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
   return app.projRailCollapsed ? 52 : 220;
 }
 

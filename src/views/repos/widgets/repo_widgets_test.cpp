@@ -86,7 +86,9 @@ TEST_F(RepoScreensTest, OpeningTwoRepositoriesFromTheWelcomeScreenMakesTabsThatS
   testing::TempRepo first, second;
   first.CommitFile("a.txt", "a\n", "first");
   second.CommitFile("b.txt", "b\n", "second");
-  service::Services services = withProjects();
+  // As the program runs today: no project catalogue, so the rail appears
+  // only to hold the tabs.
+  service::Services services;
   services.Git = service::Git::NewGit(nullptr, nullptr, {});
   open(services);
 
@@ -143,7 +145,9 @@ TEST_F(RepoScreensTest, TheStripShowsWithTwoTabsInAnExpandedRailAndCollapsesToAS
       {"one tab", true, false, 1, false},
       {"two tabs", true, false, 2, true},
       {"two tabs, rail collapsed", true, true, 2, false},
-      {"no projects service", false, false, 2, false},
+      {"no projects service: the rail holds only the tabs", false, false, 2, true},
+      {"no projects service, a collapsed rail saved earlier", false, true, 2, true},
+      {"no projects service, one tab", false, false, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
