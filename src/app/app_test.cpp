@@ -50,6 +50,23 @@ TEST(DeepLinks, ArgumentPrefixIsExact) {
   EXPECT_FALSE(IsDeepLinkArg("LARKSPIRE://logs"));
 }
 
+TEST(DeepLinks, LaunchPathsAreTheArgumentsThatAreNeitherLinksNorOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{}, {}},
+      {{"repo"}, {"/work/dir/repo"}},
+      {{"../other/", "/abs/x"}, {"/work/other", "/abs/x"}},
+      {{"larkspire://logs", "-v", "--flag", ""}, {}},
+      {{"--", "-dash", "larkspire://x"}, {"/work/dir/-dash"}},
+      {{" lead blank", "new\nline"}, {"/work/dir/ lead blank", "/work/dir/new\nline"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LaunchPaths(c.args, "/work/dir"), c.paths) << ::testing::PrintToString(c.args);
+  }
+}
+
 TEST(DeepLinks, RejectsOtherSchemesAndBadText) {
   for (const char* url : {"https://home", "larkspire://lo gs", "larkspire://x/%zz",
                           "larkspire://user@host", "larkspire://a\nb"}) {

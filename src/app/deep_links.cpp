@@ -1,5 +1,7 @@
 #include "app/deep_links.h"
 
+#include "base/path.h"
+
 namespace larkspire::app {
 
 namespace {
@@ -42,6 +44,21 @@ std::string_view trimSlashes(std::string_view s) {
 
 bool IsDeepLinkArg(std::string_view arg) {
   return arg.size() >= kDeepLinkPrefix.size() && arg.starts_with(kDeepLinkPrefix);
+}
+
+std::vector<std::string> LaunchPaths(const std::vector<std::string>& args, std::string_view cwd) {
+  std::vector<std::string> paths;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (arg.empty() || IsDeepLinkArg(arg)) continue;
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && arg.starts_with('-')) continue;
+    paths.push_back(base::CleanPath(arg.starts_with('/') ? arg : base::JoinPath(cwd, arg)));
+  }
+  return paths;
 }
 
 base::Result<DeepLink> ParseDeepLink(std::string_view url) {

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <list>
 #include <mutex>
 #include <thread>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "testing/isolation.h"
+#include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::app {
@@ -172,6 +175,23 @@ TEST(Program, FirstLaunchActsOnDeepLink) {
   Program p(freshRoot());
   p.start({"larkspire://about"});
   EXPECT_TRUE(p.logged("route=/about"));
+  ::kill(p.pid(), SIGTERM);
+  EXPECT_EQ(p.waitEnd(), 0);
+}
+
+// "larkspire <folder>" opens the folder, named relative to where it was run;
+// the toolkit's own options are not taken for folders.
+TEST(Program, FirstLaunchOpensTheFolderItNames) {
+  const std::string root = freshRoot();
+  Program p(root);
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  const std::string relative = std::filesystem::relative(repo.Root(), root).string();
+  ASSERT_FALSE(relative.starts_with('/')) << relative;
+  p.start({"-style", "Fusion", relative});
+  ASSERT_TRUE(p.logged("open file requested"));
+  EXPECT_TRUE(p.logged("repo.switch via=open name=" + base::BaseName(repo.Root())));
+  EXPECT_FALSE(p.logged("Fusion", 300ms)) << "an option's value is no folder";
   ::kill(p.pid(), SIGTERM);
   EXPECT_EQ(p.waitEnd(), 0);
 }

@@ -229,6 +229,12 @@ int runGuarded(int argc, char** argv, const platform::Paths& paths) {
 
   views::prepareApplication();
   QApplication qapp(argc, argv);
+  // The toolkit took its own options out of argv; what is left may name
+  // folders to open.
+  std::error_code cwdErr;
+  const std::vector<std::string> launchPaths =
+      LaunchPaths(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                  std::filesystem::current_path(cwdErr).string());
   views::setApplicationFont();
   // Closing the last window must not end the program: it is only hidden.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -301,14 +307,16 @@ int runGuarded(int argc, char** argv, const platform::Paths& paths) {
   }
 
   base::Err settingsErr = opened.Err;
-  QTimer::singleShot(0, &qapp, [weak, settingsErr, args] {
+  QTimer::singleShot(0, &qapp, [weak, settingsErr, args, launchPaths] {
     auto self = weak.lock();
     if (!self) return;
     self->ready(settingsErr);
-    // A deep link given to the first launch acts like one handed over later.
+    // A deep link given to the first launch acts like one handed over later;
+    // a folder or file opens as one the desktop hands over.
     for (const auto& arg : args) {
       if (IsDeepLinkArg(arg)) self->onOpenURL(arg);
     }
+    for (const auto& path : launchPaths) self->onOpenFile(path);
   });
 
   int status = qapp.exec();

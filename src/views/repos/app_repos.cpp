@@ -298,9 +298,14 @@ void ReposPart::openRepoDialog() {
 void ReposPart::OpenFile(std::string rawPath) {
   const std::string path(base::TrimSpace(rawPath));
   if (path.empty()) return;
-  // A folder opens itself; a file opens the folder that holds it.
+  // A folder opens itself; a file opens the folder that holds it; a path that
+  // does not exist is opened as given, so its failure names it (its parent
+  // would open some other folder without a word).
   std::error_code ec;
-  openRepo(std::filesystem::is_directory(path, ec) ? path : base::DirName(path));
+  const auto kind = std::filesystem::status(path, ec).type();
+  const bool file = kind != std::filesystem::file_type::not_found &&
+                    kind != std::filesystem::file_type::directory && !ec;
+  openRepo(file ? base::DirName(path) : path);
 }
 
 void ReposPart::OpenClone() {

@@ -546,6 +546,13 @@ TEST_F(RepoOpenTest, AFileOpensItsFolderAndAFolderItself) {
   app_->OpenFile(repo.Root());
   host_.Drain();
   EXPECT_EQ(shown(), real(repo.Root())) << "a dropped repository folder opens itself";
+
+  // A mistyped path fails under its own name instead of opening its parent.
+  app_ = makeApp();
+  app_->OpenFile(repo.Path("no such folder"));
+  host_.Drain();
+  EXPECT_NE(shown(), real(repo.Root()));
+  EXPECT_FALSE(app_->errorMsg.empty()) << "the failure is reported";
 }
 
 // A repository whose attributes route files through Git LFS, with one
