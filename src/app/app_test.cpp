@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <future>
 
 #include "app/deep_links.h"
@@ -15,6 +16,7 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
+#include "testing/wait.h"
 #include "views/framework/framework_part.h"
 
 namespace larkspire::app {
@@ -320,6 +322,32 @@ TEST_F(ShellTest, ADesktopProgramThatFailsIsLoggedAndNamed) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("WARN desktop.terminal")) << lines[0];
   EXPECT_NE(lines[0].find(missing), std::string::npos) << lines[0];
+}
+
+// Revealing a file answers later; when no file manager and no folder opener
+// can show it, the window that asked says why and the log has it.
+TEST_F(ShellTest, ARevealNothingCanShowReachesTheBanner) {
+  testing::RecordingLogger log;
+  shell->logger = log.logger;
+  auto s = shell->newSession({}, true);
+  const std::string noBus = "unix:path=" + dir + "/no-bus";
+  testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", noBus.c_str());
+  testing::ScopedEnv path("PATH", dir.c_str());  // no xdg-open there
+  ASSERT_FALSE(base::WriteFileAtomic(dir + "/shown.txt", "x"));
+
+  s->host->Reveal(dir + "/shown.txt");
+  ASSERT_TRUE(testing::WaitUntil(
+      [&] {
+        QCoreApplication::processEvents();
+        return !s->views->errorMsg.empty();
+      },
+      std::chrono::seconds(10)));
+  EXPECT_NE(s->views->errorMsg.find("xdg-open"), std::string::npos) << s->views->errorMsg;
+  bool logged = false;
+  for (const auto& line : log.handler->TakeLines()) {
+    logged = logged || line.starts_with("WARN desktop.reveal");
+  }
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace

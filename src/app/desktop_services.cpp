@@ -133,16 +133,16 @@ void CopyFiles(const std::vector<std::string>& paths) {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void Reveal(std::string_view path, const logging::SLogger& logger) {
+void Reveal(std::string_view path, std::function<void(base::Err)> failed) {
   if (path.empty()) return;
   std::string item(path);
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
                                                      "/org/freedesktop/FileManager1",
                                                      "org.freedesktop.FileManager1", "ShowItems");
   call << QStringList{QUrl::fromLocalFile(q(item)).toString()} << QString();
-  auto fallback = [item, logger] {
+  auto fallback = [item, failed = std::move(failed)] {
     std::string folder = dirOf(item);
-    if (auto err = platform::OpenFolder(folder)) logger.Warn("reveal failed", "err", err);
+    if (auto err = platform::OpenFolder(folder); err && failed) failed(std::move(err));
   };
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {

@@ -39,8 +39,9 @@ void Copy(std::string_view text);
 void CopyFiles(const std::vector<std::string>& paths);
 
 // Asks the file manager (org.freedesktop.FileManager1.ShowItems) to select
-// the item, and opens the containing folder when it cannot.
-void Reveal(std::string_view path, const logging::SLogger& logger);
+// the item, and opens the containing folder when it cannot. The answer comes
+// later: failed runs on the main thread when neither worked.
+void Reveal(std::string_view path, std::function<void(base::Err)> failed);
 base::Err OpenPath(std::string_view path);
 // Only web and mail addresses are handed to the desktop.
 base::Err OpenURL(std::string_view url);

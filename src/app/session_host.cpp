@@ -33,6 +33,14 @@ std::string executablePath() {
   return ec ? std::string("larkspire") : path.string();
 }
 
+// A failure of a desktop program, logged and coded "desktop" so the banner
+// says what failed and why; null stays null.
+base::Err desktopFailure(const std::weak_ptr<App>& app, std::string op, base::Err err) {
+  if (!err) return nullptr;
+  if (auto a = app.lock(); a && a->logger) a->logger.Warn(op, "err", err);
+  return apperr::Wrap(apperr::codes::Desktop, std::move(op), std::move(err));
+}
+
 }  // namespace
 
 std::string CurrentUILocale() {
@@ -167,9 +175,7 @@ base::Err SessionHost::OpenURL(std::string_view url) {
 }
 
 base::Err SessionHost::desktopFailed(std::string op, base::Err err) const {
-  if (!err) return nullptr;
-  if (auto app = app_.lock(); app && app->logger) app->logger.Warn(op, "err", err);
-  return apperr::Wrap(apperr::codes::Desktop, std::move(op), std::move(err));
+  return desktopFailure(app_, std::move(op), std::move(err));
 }
 
 base::Result<std::string> SessionHost::PickFile(std::string_view title,
@@ -192,8 +198,16 @@ void SessionHost::Refresh() {
 }
 
 void SessionHost::Reveal(std::string_view path) {
-  auto app = app_.lock();
-  desktop::Reveal(path, app ? app->logger : logging::SLogger());
+  // The file manager answers later, maybe after this window closed: the
+  // failure goes to the window that asked, if it is still there.
+  desktop::Reveal(path, [app = app_, session = session_](base::Err err) {
+    err = desktopFailure(app, "desktop.reveal", std::move(err));
+    auto s = session.lock();
+    auto a = app.lock();
+    if (!s || !s->views || !a) return;
+    s->views->reportError(err);
+    a->refreshSession(s);
+  });
 }
 
 base::Result<std::string> SessionHost::SaveFile(std::string_view title,
