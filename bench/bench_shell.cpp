@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,8 +75,14 @@ base::Err startToWindow(const std::string& root, std::chrono::nanoseconds& shown
               "XDG_STATE_HOME=" + root + "/state",
               "XDG_CACHE_HOME=" + root + "/cache",
               "XDG_RUNTIME_DIR=" + root + "/run",
-              "TMPDIR=" + root + "/tmp",
-              "QT_QPA_PLATFORM=offscreen"};
+              "TMPDIR=" + root + "/tmp"};
+  // Offscreen unless the caller names a display (e.g. under xvfb-run with
+  // QT_QPA_PLATFORM=xcb), where the window system's own costs count too.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  spec.Env.push_back(std::string("QT_QPA_PLATFORM=") + (platform ? platform : "offscreen"));
+  for (const char* name : {"DISPLAY", "XAUTHORITY"}) {
+    if (const char* value = std::getenv(name)) spec.Env.push_back(std::string(name) + "=" + value);
+  }
   spec.Dir = root;
   std::mutex mu;
   std::string err;

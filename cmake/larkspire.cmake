@@ -1,7 +1,14 @@
 # Helpers shared by every package: one static library per package, one test
 # binary per package, the same warnings everywhere.
 
-set(LARKSPIRE_WARNINGS -Wall -Wextra -Werror)
+# Warnings fail the development build; the release build, which users make
+# with whatever compiler they have, reports them without stopping (the
+# optimiser's own analyses there give false alarms the checked build never sees).
+option(LARKSPIRE_WERROR "Treat compiler warnings as errors" ON)
+set(LARKSPIRE_WARNINGS -Wall -Wextra)
+if(LARKSPIRE_WERROR)
+  list(APPEND LARKSPIRE_WARNINGS -Werror)
+endif()
 
 option(LARKSPIRE_UNITY_TESTS "Compile each test program's files in batches" ON)
 set(LARKSPIRE_UNITY_BATCH 6 CACHE STRING "Test files per batch of a unity build")

@@ -1,6 +1,8 @@
 // Conflict blocks and conflict files: reading, replacing blocks, resolving
 // whole files and the index stages of a conflicted path.
 
+#include <fmt/format.h>
+
 #include <array>
 #include <mutex>
 #include <optional>
@@ -85,7 +87,7 @@ bool asGitLeftIt(const base::Context& ctx, const repoState& st, const std::strin
     for (const git::ConflictBlock& b : *blocks) choices[b.ID] = std::string(side);
     auto taken = git::ApplyConflictChoices(*data, choices);
     auto checkedOut = st.runner.Literal().Output(
-        ctx, {"cat-file", "--filters", ":" + std::to_string(stage) + ":" + rel});
+        ctx, {"cat-file", "--filters", fmt::format(":{}:{}", stage, rel)});
     if (!taken || !checkedOut || *taken != *checkedOut) return false;
   }
   return true;
