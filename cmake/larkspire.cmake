@@ -12,6 +12,8 @@ endif()
 
 option(LARKSPIRE_UNITY_TESTS "Compile each test program's files in batches" ON)
 set(LARKSPIRE_UNITY_BATCH 6 CACHE STRING "Test files per batch of a unity build")
+option(LARKSPIRE_UNITY_LIBS "Compile each library's files in batches" ON)
+set(LARKSPIRE_UNITY_LIBS_BATCH 8 CACHE STRING "Library files per batch of a unity build")
 
 # larkspire_library(<package> SOURCES ... DEPS ...)
 function(larkspire_library package)
@@ -22,6 +24,17 @@ function(larkspire_library package)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${LARKSPIRE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  # Compiled a few files at a time as one translation unit, like the tests:
+  # parsing the standard library, Qt and the project's headers is most of a
+  # source file's compile time, and a batch parses them once.
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${LARKSPIRE_UNITY_LIBS} UNITY_BUILD_BATCH_SIZE ${LARKSPIRE_UNITY_LIBS_BATCH})
+  if(LARKSPIRE_UNITY_LIBS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch every source file is an included one, and GCC then takes a
+    # class of that file holding a type of its anonymous namespace for a
+    # header's mistake.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # larkspire_tests(<package> [SHARDS n] SOURCES ... DEPS ...): the package's

@@ -12,7 +12,7 @@
 namespace larkspire::base {
 namespace {
 
-constexpr size_t kChunk = 65536;
+constexpr size_t kReadChunk = 65536;
 constexpr size_t kMaxStderr = 64 << 10;
 // A larger pipe lets the child run ahead while the caller works through
 // what it already read; the system may refuse, which only costs speed.
@@ -52,7 +52,7 @@ void OutputReader::killAndReap() {
 }
 
 void OutputReader::readStderr() {
-  char buf[kChunk];
+  char buf[kReadChunk];
   ssize_t n = ::read(err_.get(), buf, sizeof buf);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) {
@@ -85,8 +85,8 @@ Result<bool> OutputReader::Read(const Context& ctx, std::string& out) {
   if (!out_.valid()) return false;
   const size_t before = out.size();
   for (;;) {
-    out.resize(before + kChunk);
-    ssize_t n = ::read(out_.get(), out.data() + before, kChunk);
+    out.resize(before + kReadChunk);
+    ssize_t n = ::read(out_.get(), out.data() + before, kReadChunk);
     out.resize(before + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n > 0) return true;
     if (n == 0) {

@@ -32,10 +32,6 @@ base::Err resolveFailure(const base::Err& err, const base::Err& notFolder) {
   }
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The listing order: folders first, then by name ignoring case, then by the
 // exact bytes.
 struct listed {
@@ -160,13 +156,13 @@ base::Result<std::string> Root::Rename(const base::Context& ctx, std::string_vie
   const std::string what = base::JoinPath(dir_, dst);
   const struct stat srcDir = TRY(base::sys::Fstat(source.Dir.get(), source.Path));
   const struct stat dstDir = TRY(base::sys::Fstat(parent.get(), what));
-  if (sameFile(srcDir, dstDir) && source.Name == name) return dst;  // the very same entry
+  if (SameFile(srcDir, dstDir) && source.Name == name) return dst;  // the very same entry
   if (S_ISDIR(st.st_mode) && TRY(SameOrBelow(parent.get(), st))) return base::Fail(InvalidPath);
   // A target that is the source itself under another spelling of its name
   // (a case-insensitive volume) is renamed over; anything else is taken.
   bool sameEntry = false;
   if (auto existing = LstatAt(parent.get(), name, what)) {
-    if (!sameFile(*existing, st)) return base::Fail(Exists);
+    if (!SameFile(*existing, st)) return base::Fail(Exists);
     sameEntry = true;
   } else if (ErrnoOf(existing.error()) != ENOENT) {
     return base::Fail(existing.error());

@@ -22,10 +22,6 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
 // Far more folders than any path holds: a walk up that goes on is a loop.
 constexpr int kMaxDepth = 4096;
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Copies fd in to fd out in pieces, checking ctx before each.
 base::Err copyData(const base::Context& ctx, int in, int out, const std::string& what) {
   std::vector<char> buf(kCopyChunk);
@@ -83,10 +79,10 @@ base::Result<bool> SameOrBelow(int dirFd, const struct stat& ancestor) {
   base::UniqueFd cur = TRY(base::sys::OpenAt(dirFd, ".", kUp, 0, "."));
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     const struct stat st = TRY(base::sys::Fstat(cur.get(), "."));
-    if (sameFile(st, ancestor)) return true;
+    if (SameFile(st, ancestor)) return true;
     base::UniqueFd up = TRY(base::sys::OpenAt(cur.get(), "..", kUp, 0, ".."));
     const struct stat upSt = TRY(base::sys::Fstat(up.get(), ".."));
-    if (sameFile(upSt, st)) return false;  // the top of the file system
+    if (SameFile(upSt, st)) return false;  // the top of the file system
     cur = std::move(up);
   }
   return false;

@@ -19,6 +19,11 @@ namespace larkspire::files {
 // The errno of a system failure in err's chain, or 0.
 int ErrnoOf(const base::Err& err);
 
+// Whether a and b describe the same file (device and inode).
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The entry name in dirFd as it stands (a link looked at, not followed).
 base::Result<struct stat> LstatAt(int dirFd, const std::string& name, const std::string& what);
 

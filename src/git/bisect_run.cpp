@@ -73,10 +73,6 @@ bool shellName(std::string_view key) {
   });
 }
 
-std::string_view envKey(std::string_view entry) {
-  return entry.substr(0, std::min(entry.find('='), entry.size()));
-}
-
 }  // namespace
 
 std::vector<std::string> bisectCommandArgs(const Runner& runner, std::string_view command,

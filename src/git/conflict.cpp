@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/strings.h"
+#include "git/parse_util.h"
 #include "git/worktree_file.h"
 
 namespace larkspire::git {
@@ -36,17 +37,6 @@ bool separator(std::string_view line) {
 // The rest of a marker line, white space (a CR included) around it removed.
 std::string label(std::string_view line) {
   return std::string(base::TrimSpace(line.substr(kMarkerLen)));
-}
-
-std::vector<std::string_view> splitLines(std::string_view data) {
-  std::vector<std::string_view> lines;
-  size_t from = 0;
-  for (size_t nl = data.find('\n'); nl != std::string_view::npos; nl = data.find('\n', from)) {
-    lines.push_back(data.substr(from, nl - from));
-    from = nl + 1;
-  }
-  lines.push_back(data.substr(from));
-  return lines;
 }
 
 template <typename Lines>

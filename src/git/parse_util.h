@@ -3,11 +3,13 @@
 // Small text helpers shared by the parsers of git output. They never fail and
 // never read past their input.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace larkspire::git {
 
@@ -48,6 +50,24 @@ inline std::string_view nextLine(std::string_view& text) {
   text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
   if (line.ends_with('\r')) line.remove_suffix(1);
   return line;
+}
+
+// The lines of text split at each line feed (removed); the piece after the
+// last one is a line too, empty when text ends with a line feed.
+inline std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t from = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', from)) {
+    lines.push_back(text.substr(from, lf - from));
+    from = lf + 1;
+  }
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
+// The name of a "NAME=value" environment entry (all of it without a "=").
+inline std::string_view envKey(std::string_view entry) {
+  return entry.substr(0, std::min(entry.find('='), entry.size()));
 }
 
 // One entry of `git config -z` output listing keys with their values.

@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/operation.h"
+#include "git/parse_util.h"
 
 namespace larkspire::git {
 namespace {
@@ -32,18 +33,10 @@ bool isEntry(std::string_view line) {
   return !t.empty() && !t.starts_with('#');
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      return lines;
-    }
-    lines.emplace_back(text.substr(start, lf - start));
-    start = lf + 1;
-  }
+// The lines of text as strings of their own, for editing in place.
+std::vector<std::string> ownedLines(std::string_view text) {
+  const std::vector<std::string_view> lines = splitLines(text);
+  return {lines.begin(), lines.end()};
 }
 
 std::vector<size_t> entryPositions(const std::vector<std::string>& lines) {
@@ -127,7 +120,7 @@ base::Result<std::string> NormalizeTodoCommand(std::string_view command) {
 base::Result<std::string> rewriteTodoCommand(std::string_view text, int64_t index,
                                              std::string_view command) {
   const std::string word = TRY(NormalizeTodoCommand(command));
-  std::vector<std::string> lines = splitLines(text);
+  std::vector<std::string> lines = ownedLines(text);
   const std::vector<size_t> at = entryPositions(lines);
   if (index < 0 || index >= static_cast<int64_t>(at.size())) return base::Fail(ErrTodoIndex);
   std::string& line = lines[at[index]];
@@ -138,7 +131,7 @@ base::Result<std::string> rewriteTodoCommand(std::string_view text, int64_t inde
 
 base::Result<std::string> moveTodoAt(std::string_view text, int64_t index, int64_t delta) {
   if (index < 0 || (delta != -1 && delta != 1)) return base::Fail(ErrTodoMove);
-  std::vector<std::string> lines = splitLines(text);
+  std::vector<std::string> lines = ownedLines(text);
   const std::vector<size_t> at = entryPositions(lines);
   const auto n = static_cast<int64_t>(at.size());
   if (index >= n) return base::Fail(ErrTodoIndex);
@@ -149,7 +142,7 @@ base::Result<std::string> moveTodoAt(std::string_view text, int64_t index, int64
 }
 
 base::Result<std::string> reorderTodoAt(std::string_view text, int64_t source, int64_t target) {
-  std::vector<std::string> lines = splitLines(text);
+  std::vector<std::string> lines = ownedLines(text);
   const std::vector<size_t> at = entryPositions(lines);
   const auto n = static_cast<int64_t>(at.size());
   if (source < 0 || source >= n) return base::Fail(ErrTodoIndex);
@@ -181,7 +174,7 @@ AutosquashTarget autosquashTarget(std::string_view subject) {
 
 AutosquashTodo autosquashTodo(std::string_view text) {
   std::vector<todoEntry> entries;
-  for (const std::string& line : splitLines(text)) {
+  for (const std::string& line : ownedLines(text)) {
     if (isEntry(line)) entries.push_back(parseEntry(line));
   }
   std::vector<std::vector<todoEntry>> attached(entries.size());
@@ -224,7 +217,7 @@ base::Result<std::vector<std::string>> RebaseTodoEntries(const Runner& runner,
   std::vector<std::string> entries;
   TRY(editTodo(runner, ctx,
                [&](const std::string& text) -> base::Result<std::optional<std::string>> {
-                 for (const std::string& line : splitLines(text)) {
+                 for (const std::string& line : ownedLines(text)) {
                    if (isEntry(line)) entries.emplace_back(base::TrimSpace(line));
                  }
                  return std::optional<std::string>();

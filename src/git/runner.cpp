@@ -5,16 +5,13 @@
 
 #include "base/process.h"
 #include "base/strings.h"
+#include "git/parse_util.h"
 #include "git/redact.h"
 
 namespace larkspire::git {
 namespace {
 
 constexpr size_t kMaxStreamLine = 1 << 20;
-
-std::string_view envKey(std::string_view entry) {
-  return entry.substr(0, std::min(entry.find('='), entry.size()));
-}
 
 template <size_t N>
 bool contains(const std::string_view (&table)[N], std::string_view key) {

@@ -84,7 +84,7 @@ base::Result<std::string> readLogFile(const std::string& path) {
 }
 
 // The names of the log files in dir, sorted; a missing folder has none.
-base::Result<std::vector<std::string>> listLogFiles(const std::string& dir) {
+base::Result<std::vector<std::string>> logFileNames(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
@@ -246,7 +246,7 @@ base::Result<std::string> Export(const base::Context& ctx, ExportRequest req) {
     }
   }
 
-  auto names = listLogFiles(req.LogDir);
+  auto names = logFileNames(req.LogDir);
   if (!names) return base::Fail(apperr::Wrap(codes::IO, "logs.export.readdir", names.error()));
   bool added = false;
   for (const auto& name : *names) {

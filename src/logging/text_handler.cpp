@@ -8,7 +8,7 @@
 namespace larkspire::logging {
 namespace {
 
-void appendValue(std::string& out, const Value& value) {
+void appendTextValue(std::string& out, const Value& value) {
   std::visit(
       [&out](const auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -41,7 +41,7 @@ void TextHandler::appendAttrs(std::string& out, const std::vector<Attr>& attrs) 
     out += ' ';
     format::AppendTextString(out, groupPrefix_ + a.Key);
     out += '=';
-    appendValue(out, a.Val);
+    appendTextValue(out, a.Val);
   }
 }
 

@@ -21,13 +21,13 @@
 namespace larkspire::service {
 namespace {
 
-constexpr const char* kOp = "git.bisect.run";
+constexpr const char* kBisectRunOp = "git.bisect.run";
 constexpr size_t kMaxCommand = 4096;
 // How long ending the bisect may take once the caller's context has ended.
 constexpr auto kResetTimeout = std::chrono::seconds(30);
 
 base::Err fail(const apperr::Code& code, std::string msg) {
-  return apperr::New(code, kOp, std::move(msg));
+  return apperr::New(code, kBisectRunOp, std::move(msg));
 }
 
 // Ends the bisect in progress whatever became of the caller's context: with
@@ -56,7 +56,7 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, 
     return base::Fail(fail(GitBisectCommand, "command must be 1-4096 characters"));
   }
   if (auto sh = base::LookPath("sh"); !sh) {
-    return base::Fail(apperr::Wrap(GitBisectShell, kOp, sh.error()));
+    return base::Fail(apperr::Wrap(GitBisectShell, kBisectRunOp, sh.error()));
   }
   const std::string good(base::TrimSpace(goodIn));
   const std::string bad(base::TrimSpace(badIn));
@@ -72,14 +72,14 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, 
   auto resolve = [&](const std::string& rev, const char* msg) -> base::Result<std::string> {
     auto name = git::ResolveCommit(runner, ctx, rev);
     if (name) return std::move(*name);
-    if (ctx.Err()) return base::Fail(classify(ctx, kOp, name.error()));
+    if (ctx.Err()) return base::Fail(classify(ctx, kBisectRunOp, name.error()));
     return base::Fail(fail(GitBisectRev, msg));
   };
   const std::string goodID = TRY(resolve(good, "good revision is not a commit"));
   const std::string badID = TRY(resolve(bad, "bad revision is not a commit"));
   if (goodID == badID) return base::Fail(fail(GitBisectRange, "good and bad are the same commit"));
   auto ancestor = git::IsAncestor(runner, ctx, goodID, badID);
-  if (!ancestor) return base::Fail(classify(ctx, kOp, ancestor.error()));
+  if (!ancestor) return base::Fail(classify(ctx, kBisectRunOp, ancestor.error()));
   if (!*ancestor) return base::Fail(fail(GitBisectRange, "good is not an ancestor of bad"));
 
   if (auto err = git::StartBisectRange(runner, ctx, goodID, badID)) {
@@ -87,7 +87,7 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, 
     if (git::ReadOperation(runner, base::Context::Background()).Kind == "bisect") {
       (void)endBisect(runner);
     }
-    return base::Fail(classify(ctx, kOp, err));
+    return base::Fail(classify(ctx, kBisectRunOp, err));
   }
 
   model::BisectRunResult result;
@@ -112,12 +112,13 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, 
   if (end.Err) {
     if (ctx.Err() || base::Is(end.Err, base::Canceled) ||
         base::Is(end.Err, base::DeadlineExceeded)) {
-      return base::Fail(apperr::Wrap(Cancelled, kOp, end.Err));
+      return base::Fail(apperr::Wrap(Cancelled, kBisectRunOp, end.Err));
     }
-    return base::Fail(classify(ctx, kOp, end.Err));
+    return base::Fail(classify(ctx, kBisectRunOp, end.Err));
   }
   if (resetErr)
-    return base::Fail(apperr::Wrapf(GitBisect, kOp, resetErr, "bisect could not be ended"));
+    return base::Fail(
+        apperr::Wrapf(GitBisect, kBisectRunOp, resetErr, "bisect could not be ended"));
 
   if (!result.FirstBad.empty()) {
     result.Status = model::bisect_run_status::Found;

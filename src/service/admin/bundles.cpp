@@ -32,10 +32,6 @@ constexpr size_t kMaxPrefix = 64;
 constexpr size_t kMaxRefName = 1024;
 constexpr std::string_view kImportRoot = "refs/remotes/bundle/";
 
-std::string trim(std::string_view s) {
-  return std::string(base::TrimSpace(s));
-}
-
 base::Err gitFolderCheck(const repoState& st, std::string_view op) {
   if (st.hasGit()) return nullptr;
   return apperr::New(apperr::codes::GitNotRepo, std::string(op), "repository has no Git metadata");
@@ -95,7 +91,7 @@ base::Result<std::string> bundleRefState(const git::Runner& runner, const base::
     if (cmd && cmd->ExitCode == 1 && !ctx.Err()) return std::string();
     return base::Fail(out.error());
   }
-  return trim(*out);
+  return std::string(base::TrimSpace(*out));
 }
 
 std::string kindOf(std::string_view kind) {
@@ -119,7 +115,7 @@ base::Result<exportArgs> bundleExportArgs(const git::Runner& runner, const base:
   exportArgs out;
   out.scope = base::ToLower(base::TrimSpace(spec.Scope));
   if (out.scope.empty()) out.scope = model::bundle_scope::All;
-  const std::string name = trim(spec.Name);
+  const std::string name(base::TrimSpace(spec.Name));
 
   auto present = [&](const std::string& ref) -> base::Result<bool> {
     auto value = bundleRefState(runner, ctx, ref);
@@ -326,7 +322,7 @@ base::Result<model::BundleImport> Admin::ImportBundle(const base::Context& ctx, 
   auto st = TRY(state(id));
   TRY(gitFolderCheck(*st, op));
   const std::string abs = TRY(bundleFileForRead(op, path));
-  const std::string prefix = trim(prefixIn);
+  const std::string prefix(base::TrimSpace(prefixIn));
   if (!ValidBundlePrefix(prefix)) {
     return base::Fail(apperr::New(Validation, op, "invalid bundle prefix"));
   }

@@ -28,7 +28,7 @@ namespace severity = model::doctor_severity;
 namespace action = model::doctor_action;
 using Findings = std::vector<model::DoctorFinding>;
 
-constexpr std::string_view kOp = "git.doctor";
+constexpr std::string_view kDoctorOp = "git.doctor";
 
 model::DoctorFinding finding(const std::string& checkID, const model::DoctorSeverity& sev,
                              const std::string& findingCode, int64_t count,
@@ -43,7 +43,7 @@ model::DoctorFinding finding(const std::string& checkID, const model::DoctorSeve
 }
 
 base::Result<Findings> failed(const base::Context& ctx, const base::Err& err) {
-  return base::Fail(classify(ctx, kOp, err));
+  return base::Fail(classify(ctx, kDoctorOp, err));
 }
 
 // ---- the checks, in check order ---------------------------------------------
@@ -215,7 +215,7 @@ const std::vector<DoctorCheckDef>& doctorChecks() {
 
 base::Err doctorContext(const base::Context& ctx) {
   base::Err err = ctx.Err();
-  return err ? apperr::Wrap(apperr::codes::Cancelled, std::string(kOp), err) : nullptr;
+  return err ? apperr::Wrap(apperr::codes::Cancelled, std::string(kDoctorOp), err) : nullptr;
 }
 
 const model::DoctorSeverity& doctorWorse(const model::DoctorSeverity& a,
@@ -340,7 +340,7 @@ base::Result<model::DoctorReport> Admin::RepoDoctor(const base::Context& ctx, st
   auto st = TRY(state(id));
   if (!st->hasGit()) {
     return base::Fail(
-        apperr::New(apperr::codes::GitNotRepo, std::string(kOp), "no git repository"));
+        apperr::New(apperr::codes::GitNotRepo, std::string(kDoctorOp), "no git repository"));
   }
   return runDoctorChecks(ctx, *st, doctorChecks(), logger());
 }

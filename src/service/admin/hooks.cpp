@@ -20,7 +20,7 @@
 namespace larkspire::service {
 namespace {
 
-constexpr std::string_view kOp = "git.hooks";
+constexpr std::string_view kHooksOp = "git.hooks";
 constexpr std::string_view kContentOp = "git.hooks.content";
 constexpr std::string_view kSaveOp = "git.hooks.save";
 constexpr std::string_view kSampleSuffix = ".sample";
@@ -61,9 +61,9 @@ struct hooksFolder {
 // a missing one gives an invalid descriptor.
 base::Result<hooksFolder> openHooksDir(const base::Context& ctx, repoState& st) {
   auto out = st.runner.Output(ctx, {"rev-parse", "--git-path", "hooks"});
-  if (!out) return base::Fail(classify(ctx, kOp, out.error()));
+  if (!out) return base::Fail(classify(ctx, kHooksOp, out.error()));
   std::string_view dir = base::TrimSpace(*out);
-  if (dir.empty()) return base::Fail(fail(apperr::codes::Git, kOp, "hooks path is empty"));
+  if (dir.empty()) return base::Fail(fail(apperr::codes::Git, kHooksOp, "hooks path is empty"));
   hooksFolder folder;
   folder.path = dir.starts_with('/') ? std::string(dir) : base::JoinPath(st.repo.Root, dir);
   auto fd = base::sys::OpenAt(AT_FDCWD, folder.path, O_RDONLY | O_DIRECTORY, 0, folder.path);
@@ -79,7 +79,7 @@ base::Result<hooksFolder> openHooksDir(const base::Context& ctx, repoState& st) 
 // classified already; others get code.
 base::Err folderFailure(const apperr::Code& code, base::Err err) {
   if (apperr::AsError(err)) return err;
-  return wrap(code, kOp, std::move(err));
+  return wrap(code, kHooksOp, std::move(err));
 }
 
 // The information of name in the folder, a link not followed.
@@ -100,14 +100,14 @@ struct hookFile {
 base::Result<hookFile> examineHook(const base::Context& ctx, repoState& st, std::string_view name) {
   std::string_view trimmed = base::TrimSpace(name);
   if (!plainName(trimmed))
-    return base::Fail(fail(apperr::codes::Validation, kOp, "invalid hook name"));
+    return base::Fail(fail(apperr::codes::Validation, kHooksOp, "invalid hook name"));
   auto folder = openHooksDir(ctx, st);
   if (!folder) return base::Fail(folderFailure(apperr::codes::GitHookScript, folder.error()));
   hookFile hook{.folder = std::move(*folder), .name = std::string(trimmed), .info = {}};
   auto info = examine(hook.folder, hook.name);
-  if (!info) return base::Fail(wrap(apperr::codes::GitHookScript, kOp, info.error()));
+  if (!info) return base::Fail(wrap(apperr::codes::GitHookScript, kHooksOp, info.error()));
   if (!S_ISREG(info->st_mode)) {
-    return base::Fail(fail(apperr::codes::GitHookScript, kOp, "hook is not a regular file"));
+    return base::Fail(fail(apperr::codes::GitHookScript, kHooksOp, "hook is not a regular file"));
   }
   hook.info = *info;
   return hook;
@@ -153,7 +153,7 @@ base::Result<std::vector<hooksEntry>> listHooksDir(const base::Context& ctx, rep
   std::vector<hooksEntry> out;
   if (!folder.fd.valid()) return out;
   auto names = base::ListDir(folder.fd.get(), folder.path);
-  if (!names) return base::Fail(wrap(apperr::codes::Git, kOp, names.error()));
+  if (!names) return base::Fail(wrap(apperr::codes::Git, kHooksOp, names.error()));
   for (std::string& name : *names) {
     if (name.starts_with('.')) continue;
     auto info = examine(folder, name);
@@ -210,7 +210,7 @@ base::Result<std::string> Admin::InstallHookSample(const base::Context& ctx, std
   if (!sampleName.ends_with(kSampleSuffix) ||
       !plainName(
           std::string_view(sampleName).substr(0, sampleName.size() - kSampleSuffix.size()))) {
-    return base::Fail(fail(apperr::codes::Validation, kOp, "invalid hook sample"));
+    return base::Fail(fail(apperr::codes::Validation, kHooksOp, "invalid hook sample"));
   }
   const std::string hookName = sampleName.substr(0, sampleName.size() - kSampleSuffix.size());
   auto st = TRY(state(id));
@@ -218,26 +218,26 @@ base::Result<std::string> Admin::InstallHookSample(const base::Context& ctx, std
   auto folder = openHooksDir(ctx, *st);
   if (!folder) return base::Fail(folderFailure(apperr::codes::GitHookScript, folder.error()));
   auto info = examine(*folder, sampleName);
-  if (!info) return base::Fail(wrap(apperr::codes::GitHookScript, kOp, info.error()));
+  if (!info) return base::Fail(wrap(apperr::codes::GitHookScript, kHooksOp, info.error()));
   if (!S_ISREG(info->st_mode)) {
-    return base::Fail(fail(apperr::codes::GitHookScript, kOp, "sample is not a regular file"));
+    return base::Fail(fail(apperr::codes::GitHookScript, kHooksOp, "sample is not a regular file"));
   }
   if (static_cast<size_t>(info->st_size) > kMaxScript) {
-    return base::Fail(fail(apperr::codes::GitHookScript, kOp, "sample is too large"));
+    return base::Fail(fail(apperr::codes::GitHookScript, kHooksOp, "sample is too large"));
   }
   // Anything at the hook's name, a dangling link included, is kept.
   if (auto existing = examine(*folder, hookName); existing) {
-    return base::Fail(fail(apperr::codes::Validation, kOp, "hook already exists"));
+    return base::Fail(fail(apperr::codes::Validation, kHooksOp, "hook already exists"));
   } else if (!isErrno(existing.error(), ENOENT)) {
-    return base::Fail(wrap(apperr::codes::IO, kOp, existing.error()));
+    return base::Fail(wrap(apperr::codes::IO, kHooksOp, existing.error()));
   }
 
   hookFile sampleFile{.folder = std::move(*folder), .name = sampleName, .info = *info};
-  base::UniqueFd in = TRY(openHookFile(sampleFile, O_RDONLY, kOp));
+  base::UniqueFd in = TRY(openHookFile(sampleFile, O_RDONLY, kHooksOp));
   auto text = base::ReadUpTo(in.get(), kMaxScript + 1, sampleFile.folder.pathOf(sampleName));
-  if (!text) return base::Fail(wrap(apperr::codes::IO, kOp, text.error()));
+  if (!text) return base::Fail(wrap(apperr::codes::IO, kHooksOp, text.error()));
   if (text->size() > kMaxScript) {
-    return base::Fail(fail(apperr::codes::GitHookScript, kOp, "sample is too large"));
+    return base::Fail(fail(apperr::codes::GitHookScript, kHooksOp, "sample is too large"));
   }
 
   // Created exclusively: a hook that appeared meanwhile is never replaced.
@@ -246,10 +246,10 @@ base::Result<std::string> Admin::InstallHookSample(const base::Context& ctx, std
       sampleFile.folder.fd.get(), hookName, (info->st_mode & 0777) | 0111,
       [&](int fd) { return base::WriteAll(fd, *text, what); }, what);
   if (isErrno(err, EEXIST)) {
-    return base::Fail(fail(apperr::codes::Validation, kOp, "hook already exists"));
+    return base::Fail(fail(apperr::codes::Validation, kHooksOp, "hook already exists"));
   }
-  if (err) return base::Fail(wrap(apperr::codes::IO, kOp, err));
-  logger().Info("hook installed", "op", kOp, "name", hookName);
+  if (err) return base::Fail(wrap(apperr::codes::IO, kHooksOp, err));
+  logger().Info("hook installed", "op", kHooksOp, "name", hookName);
   return hookName;
 }
 
@@ -259,12 +259,12 @@ base::Err Admin::SetHookEnabled(const base::Context& ctx, std::string_view id,
   hookFile hook = TRY(examineHook(ctx, *st, name));
   // The mode changes through a descriptor of the examined file itself, so
   // a link put in its place meanwhile is never followed.
-  base::UniqueFd fd = TRY(openHookFile(hook, O_RDONLY, kOp));
+  base::UniqueFd fd = TRY(openHookFile(hook, O_RDONLY, kHooksOp));
   const mode_t perm = hook.info.st_mode & 07777;
   const mode_t mode = enabled ? (perm | 0111) : (perm & ~mode_t{0111});
-  TRY(wrap(apperr::codes::Git, kOp,
+  TRY(wrap(apperr::codes::Git, kHooksOp,
            base::sys::Fchmod(fd.get(), mode, hook.folder.pathOf(hook.name))));
-  logger().Info(enabled ? "hook enabled" : "hook disabled", "op", kOp, "name", hook.name);
+  logger().Info(enabled ? "hook enabled" : "hook disabled", "op", kHooksOp, "name", hook.name);
   return nullptr;
 }
 

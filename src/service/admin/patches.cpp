@@ -46,10 +46,6 @@ constexpr size_t kPreviewLimit = 512u << 10;  // preview text
 constexpr int64_t kMaxRangeCommits = 200;
 constexpr mode_t kExportMode = 0644;
 
-std::string trim(std::string_view s) {
-  return std::string(base::TrimSpace(s));
-}
-
 // Standard output of git args, read up to limit bytes. Over is set, and the
 // command stopped, when there was more.
 struct boundedOutput {
@@ -89,7 +85,7 @@ base::Err writeExport(std::string_view op, const std::string& dest, std::string_
 
 // A commit as a caller gave it: trimmed, not empty, not option-like.
 base::Result<std::string> commitArg(std::string_view op, std::string_view commit) {
-  std::string c = trim(commit);
+  std::string c(base::TrimSpace(commit));
   if (c.empty() || OptionLike(c)) return base::Fail(Invalid(op, "invalid commit"));
   return c;
 }
@@ -184,7 +180,7 @@ base::Err Admin::ExportCommitPatch(const base::Context& ctx, std::string_view id
                                    std::string_view commitIn, std::string_view destination) {
   constexpr const char* op = "git.patch.export";
   auto st = TRY(state(id));
-  const std::string commit = trim(commitIn);
+  const std::string commit(base::TrimSpace(commitIn));
   if (commit.empty()) return Invalid(op, "missing commit");
   if (OptionLike(commit)) return Invalid(op, "invalid commit");
   const std::string dest = TRY(destinationPath(op, destination));
@@ -219,8 +215,8 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   constexpr const char* op = "git.patch.range";
   auto st = TRY(state(id));
   const git::Runner& runner = st->runner;
-  const std::string start = trim(startArg);
-  const std::string end = trim(endArg);
+  const std::string start(base::TrimSpace(startArg));
+  const std::string end(base::TrimSpace(endArg));
   if (start.empty() || end.empty() || OptionLike(start) || OptionLike(end)) {
     return base::Fail(Invalid(op, "invalid commit range"));
   }
@@ -245,8 +241,8 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   auto parent =
       runner.Output(ctx, {"rev-parse", "--verify", "--quiet", "--end-of-options", startId + "^"});
   if (ctx.Err()) return base::Fail(classify(ctx, op, ctx.Err()));
-  if (parent && !trim(*parent).empty()) {
-    range = trim(*parent) + ".." + endId;
+  if (parent && !base::TrimSpace(*parent).empty()) {
+    range = std::string(base::TrimSpace(*parent)) + ".." + endId;
   } else {
     range = endId;  // the start is a root commit
     patchArgs.push_back("--root");

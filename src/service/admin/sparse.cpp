@@ -14,7 +14,7 @@
 namespace larkspire::service {
 namespace {
 
-constexpr std::string_view kOp = "git.sparse";
+constexpr std::string_view kSparseOp = "git.sparse";
 
 }  // namespace
 
@@ -33,7 +33,7 @@ base::Result<model::SparseCheckout> Admin::SparseCheckout(const base::Context& c
   auto st = TRY(state(id));
   if (!st->hasGit()) return model::SparseCheckout{};
   auto read = git::SparseCheckout(st->runner, ctx);
-  if (!read) return base::Fail(classify(ctx, kOp, read.error()));
+  if (!read) return base::Fail(classify(ctx, kSparseOp, read.error()));
   return model::SparseCheckout{.Enabled = read->Enabled,
                                .Cone = read->Cone,
                                .Patterns = CleanSparsePatterns(read->Patterns)};
@@ -44,7 +44,7 @@ base::Result<model::SparseCheckout> Admin::SetSparseCheckout(
     bool cone) {
   auto st = TRY(state(id));
   std::vector<std::string> clean = CleanSparsePatterns(patterns);
-  if (clean.empty()) return base::Fail(Invalid(kOp, "at least one pattern is required"));
+  if (clean.empty()) return base::Fail(Invalid(kSparseOp, "at least one pattern is required"));
   // Git writes one pattern a line: a line break inside one would add
   // patterns nobody asked for, and a control character at its end would be
   // trimmed away unseen, so the patterns are checked as given. Git's own
@@ -54,14 +54,14 @@ base::Result<model::SparseCheckout> Admin::SetSparseCheckout(
     if (base::TrimSpace(p).empty()) continue;
     std::string_view path = p;
     if (path.starts_with('!')) path.remove_prefix(1);
-    TRY(RefuseUnsafeRepoPath(kOp, path, "invalid pattern"));
+    TRY(RefuseUnsafeRepoPath(kSparseOp, path, "invalid pattern"));
   }
   for (const std::string& p : clean) {
-    if (p.starts_with('-')) return base::Fail(Invalid(kOp, "invalid pattern"));
+    if (p.starts_with('-')) return base::Fail(Invalid(kSparseOp, "invalid pattern"));
   }
 
   std::lock_guard lock(st->write);
-  TRY(classify(ctx, kOp, git::SetSparseCheckout(st->runner, ctx, clean, cone)));
+  TRY(classify(ctx, kSparseOp, git::SetSparseCheckout(st->runner, ctx, clean, cone)));
   logger().Info("sparse checkout set", "patterns", static_cast<int64_t>(clean.size()), "cone",
                 cone);
   return model::SparseCheckout{.Enabled = true, .Cone = cone, .Patterns = std::move(clean)};
@@ -70,7 +70,7 @@ base::Result<model::SparseCheckout> Admin::SetSparseCheckout(
 base::Err Admin::DisableSparseCheckout(const base::Context& ctx, std::string_view id) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  TRY(classify(ctx, kOp, git::DisableSparseCheckout(st->runner, ctx)));
+  TRY(classify(ctx, kSparseOp, git::DisableSparseCheckout(st->runner, ctx)));
   logger().Info("sparse checkout disabled");
   return nullptr;
 }

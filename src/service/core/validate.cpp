@@ -28,6 +28,11 @@ bool OptionLikePath(std::string_view path) {
   return path.starts_with('-');
 }
 
+bool ObjectName(std::string_view s) {
+  if (s.size() != 40 && s.size() != 64) return false;
+  return s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 bool HasControlCharacter(std::string_view path) {
   return std::any_of(path.begin(), path.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);

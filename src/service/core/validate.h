@@ -13,6 +13,12 @@ namespace larkspire::service {
 // the operation and what was wrong.
 base::Err Invalid(std::string_view op, std::string_view msg);
 
+// A revision a user typed that git would read as an option is refused with
+// this. The git layer refuses these too; refusing here gives the caller a
+// validation error instead of a Git failure. A path is never refused: it
+// follows "--", so a file named "-rf" has a history like any other.
+inline constexpr const char* kInvalidRevision = "invalid revision";
+
 // Whether git would read a name or revision as an option: it begins with
 // "-" once white space around it is trimmed (the git layer's own test).
 bool OptionLike(std::string_view value);
@@ -27,6 +33,10 @@ bool OptionLikePath(std::string_view path);
 // the "<transport>::<address>" form, whose helper git would run ("fd::17"
 // waits on a descriptor, "ext::" runs any command).
 bool UnsafeRemote(std::string_view remote);
+
+// Whether s is an object name as git prints it: 40 or 64 lower-case hex
+// digits.
+bool ObjectName(std::string_view s);
 
 // Whether a path inside the work tree holds a control character (a line
 // break would split it in the files git writes it to).

@@ -12,21 +12,16 @@
 #include "git/branch_commands.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
+#include "service/core/validate.h"
 
 namespace larkspire::service {
 namespace {
 
-constexpr const char* kSnapshotOp = "git.branch.snapshot";
+constexpr const char* kBranchSnapshotOp = "git.branch.snapshot";
 constexpr const char* kRestoreOp = "git.restore.branch";
 
 std::string backupRef(std::string_view id) {
   return std::string(kBackupRefPrefix) + std::string(id);
-}
-
-// An object name as git prints it: 40 or 64 lower-case hex digits.
-bool objectName(std::string_view s) {
-  if (s.size() != 40 && s.size() != 64) return false;
-  return s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 }  // namespace
@@ -53,7 +48,7 @@ base::Result<model::Snapshot> forceDeleteBranchWithSnapshot(const base::Context&
   const std::string pin = backupRef(id);
   if (auto err = runner.RunOK(
           ctx, {"update-ref", "-m", "larkspire: before deleting " + branch, pin, tip, ""})) {
-    return base::Fail(classify(ctx, kSnapshotOp, err));
+    return base::Fail(classify(ctx, kBranchSnapshotOp, err));
   }
   // The roll-back runs even when the caller has given up meanwhile.
   auto dropPin = [&] {
@@ -61,7 +56,7 @@ base::Result<model::Snapshot> forceDeleteBranchWithSnapshot(const base::Context&
   };
   if (auto err = store.ensureDir()) {
     dropPin();
-    return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, kSnapshotOp, err));
+    return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, kBranchSnapshotOp, err));
   }
   const snapshotMeta meta{.ID = id,
                           .RepoID = std::string(repoID),
@@ -90,7 +85,7 @@ base::Err restoreDeletedBranch(const base::Context& ctx, const repoState& st,
                                const snapshotMeta& meta) {
   const git::Runner& runner = st.runner;
   const std::string ref = "refs/heads/" + meta.Path;
-  if (meta.Path.empty() || meta.Path.front() == '-' || !objectName(meta.Data) ||
+  if (meta.Path.empty() || meta.Path.front() == '-' || !ObjectName(meta.Data) ||
       runner.RunOK(ctx, {"check-ref-format", ref})) {
     return apperr::New(apperr::codes::GitSnapshot, kRestoreOp, "unknown branch");
   }

@@ -14,6 +14,7 @@
 #include "model/json_codec.h"
 #include "service/core/classify.h"
 #include "service/core/digest.h"
+#include "service/core/validate.h"
 #include "service/recovery/worktree_fs.h"
 
 namespace larkspire::service {
@@ -22,13 +23,6 @@ namespace {
 using apperr::codes::GitRestore;
 
 constexpr const char* kHeadOp = "git.restore.head";
-
-// An object name as git prints it: 40 or 64 lower-case hex digits.
-bool objectName(std::string_view s) {
-  return (s.size() == 40 || s.size() == 64) && std::ranges::all_of(s, [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ base::Result<std::optional<headMove>> readHeadMove(const std::string& folder) {
     return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
   }
   // Each goes to git as an argument of its own.
-  if (!objectName(move.from) || !objectName(move.to) ||
+  if (!ObjectName(move.from) || !ObjectName(move.to) ||
       (!move.ref.empty() && !move.ref.starts_with("refs/heads/"))) {
     return base::Fail(base::Errorf("{} names no commits of a branch", path));
   }

@@ -11,7 +11,7 @@
 namespace larkspire::service {
 namespace {
 
-constexpr const char* kSnapshotOp = "git.push.snapshot";
+constexpr const char* kPushSnapshotOp = "git.push.snapshot";
 
 }  // namespace
 
@@ -26,7 +26,7 @@ base::Result<model::Snapshot> SnapshotStore::snapshotForcePush(
   std::string head(base::TrimSpace(pushed));
   if (head.empty()) {
     auto headOut = st.runner.Output(ctx, {"rev-parse", "HEAD"});
-    if (!headOut) return base::Fail(classify(ctx, kSnapshotOp, headOut.error()));
+    if (!headOut) return base::Fail(classify(ctx, kPushSnapshotOp, headOut.error()));
     head = std::string(base::TrimSpace(*headOut));
   }
   if (head.empty() || head == tip) return model::Snapshot{};
@@ -35,7 +35,7 @@ base::Result<model::Snapshot> SnapshotStore::snapshotForcePush(
   const std::string id = std::to_string(now.UnixNano());
   const std::string backupRef = std::string(kBackupRefPrefix) + id;
   if (auto err = st.runner.RunOK(ctx, {"update-ref", backupRef, tip})) {
-    return base::Fail(classify(ctx, kSnapshotOp, err));
+    return base::Fail(classify(ctx, kPushSnapshotOp, err));
   }
   // The roll-back runs even when the caller has given up meanwhile.
   auto dropBackup = [&] {
@@ -44,7 +44,7 @@ base::Result<model::Snapshot> SnapshotStore::snapshotForcePush(
 
   if (auto err = ensureDir()) {
     dropBackup();
-    return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, kSnapshotOp, err));
+    return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, kPushSnapshotOp, err));
   }
   snapshotMeta meta{.ID = id,
                     .RepoID = std::string(repoID),

@@ -39,12 +39,6 @@ constexpr const char* kUndoOp = "git.undo-commit";
 
 constexpr int64_t kDefaultPage = 50;
 
-// A revision a user typed that git would read as an option is refused with
-// this. The git layer refuses these too; refusing here gives the caller a
-// validation error instead of a Git failure. A path is never refused: it
-// follows "--", so a file named "-rf" has a history like any other.
-constexpr const char* kInvalidRevision = "invalid revision";
-
 void copyCommitFields(git::LogEntry&& e, model::CommitInfo& c) {
   c.Hash = std::move(e.Hash);
   c.Short = std::move(e.Short);

@@ -29,14 +29,12 @@ namespace larkspire::service {
 namespace {
 
 constexpr const char* kSoftOp = "git.reset.soft";
-constexpr const char* kMixedOp = "git.reset.mixed";
+constexpr const char* kResetMixedOp = "git.reset.mixed";
 constexpr const char* kHardOp = "git.reset.hard";
 constexpr const char* kContinueOp = "git.operation.continue";
 constexpr const char* kSkipOp = "git.operation.skip";
 constexpr const char* kAbortOp = "git.operation.abort";
 constexpr const char* kStartBisectOp = "git.bisect.start";
-
-constexpr const char* kInvalidRevision = "invalid revision";
 
 bool knownBisectMark(std::string_view mark) {
   return mark == "good" || mark == "bad" || mark == "skip";
@@ -106,7 +104,7 @@ base::Err WorkingTree::ResetSoft(const base::Context& ctx, std::string_view id,
 
 base::Result<model::Snapshot> WorkingTree::ResetMixed(const base::Context& ctx, std::string_view id,
                                                       std::string_view target) {
-  return keepingReset(*this, snapshots_.get(), ctx, id, target, kMixedOp, git::ResetMixed,
+  return keepingReset(*this, snapshots_.get(), ctx, id, target, kResetMixedOp, git::ResetMixed,
                       "mixed reset");
 }
 

@@ -14,12 +14,12 @@
 namespace larkspire::views {
 namespace {
 
-using Text = std::string (*)();
+using CatalogText = std::string (*)();
 
 // Code → accessor of its catalogue text, sorted by code for binary search.
 // The key is "errors" and the code in upper camel case ("io", "ai", "mcp" and
 // "lfs" in capitals) except for the few codes that share or shorten a text.
-constexpr auto kErrorTexts = std::to_array<std::pair<std::string_view, Text>>({
+constexpr auto kErrorTexts = std::to_array<std::pair<std::string_view, CatalogText>>({
     {"ai_auth", &locales::ErrorsAIAuth},
     {"ai_denied", &locales::ErrorsAIDenied},
     {"ai_protocol", &locales::ErrorsAIProtocol},
@@ -130,7 +130,8 @@ constexpr auto kErrorTexts = std::to_array<std::pair<std::string_view, Text>>({
     {"workspace_search_regex", &locales::ErrorsWorkspaceSearchRegex},
 });
 
-static_assert(std::ranges::is_sorted(kErrorTexts, {}, &std::pair<std::string_view, Text>::first));
+static_assert(std::ranges::is_sorted(kErrorTexts, {},
+                                     &std::pair<std::string_view, CatalogText>::first));
 
 // Codes whose banner outlives a successful status read: the recovery still
 // needs the user.
@@ -227,7 +228,7 @@ std::string errorText(const base::Err& err) {
     return locales::ErrorsDesktop(coded->Err ? coded->Err.what() : coded->Msg);
   }
   auto it = std::ranges::lower_bound(kErrorTexts, std::string_view(code), {},
-                                     &std::pair<std::string_view, Text>::first);
+                                     &std::pair<std::string_view, CatalogText>::first);
   if (it == kErrorTexts.end() || it->first != code) return locales::ErrorsInternal();
   return it->second();
 }
@@ -312,7 +313,7 @@ std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
   using A = BannerAction;
   namespace l = locales;
   std::vector<BannerButton> out;
-  auto add = [&](bool when, A action, Text label) {
+  auto add = [&](bool when, A action, CatalogText label) {
     if (when) out.push_back({action, label, bannerActionBuilt(action)});
   };
   const std::string_view code = errorCode;

@@ -7,12 +7,12 @@
 namespace larkspire::views {
 namespace {
 
-struct Text {
+struct bilingualText {
   const char* en;
   const char* zhHans;
 };
 
-std::string pick(const Text& text) {
+std::string pick(const bilingualText& text) {
   const locales::Catalog& catalogue = locales::Application();
   const std::vector<std::string>& languages = catalogue.Languages();
   for (const std::string& tag : catalogue.Candidates(locales::CurrentLocale())) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace larkspire::views {
 
@@ -18,6 +19,11 @@ struct MenuItem {
   bool checked = false;
   std::function<void(App&)> run;
 };
+
+// A plain item that runs run when chosen, greyed out unless enabled.
+inline MenuItem actionItem(std::string label, bool enabled, std::function<void(App&)> run) {
+  return {std::move(label), enabled, false, false, std::move(run)};
+}
 
 // The colour of a state dot, by its palette field.
 enum class Dot { Faint, Success, Warning, Danger };

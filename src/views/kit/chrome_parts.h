@@ -13,14 +13,11 @@
 
 #include "views/framework/menu.h"
 #include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
 
 class QMenu;
 
 namespace larkspire::views {
-
-inline QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // The palette field of a state dot's colour.
 kit::Role dotRole(Dot dot);

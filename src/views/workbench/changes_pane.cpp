@@ -29,14 +29,6 @@ const model::Change* changeOfRow(const App& app, int row) {
   return &app.gitStatus->Changes[static_cast<size_t>(r.Change)];
 }
 
-MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
-  MenuItem m;
-  m.label = std::move(label);
-  m.enabled = enabled;
-  m.run = std::move(run);
-  return m;
-}
-
 MenuItem separator() {
   return MenuItem{};
 }
@@ -176,41 +168,44 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
   const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
   const std::string path = change->Path;
   const auto open =
-      item(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); });
+      actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); });
   std::vector<MenuItem> menu;
-  menu.push_back(item(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(),
-                      ready(Feature::Staging), [row](App& a) { a.stageRow(row); }));
+  menu.push_back(actionItem(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(),
+                            ready(Feature::Staging), [row](App& a) { a.stageRow(row); }));
   if (change->Conflict) {
     const bool conflicts = ready(Feature::Conflicts);
-    menu.push_back(item(L::WorkbenchConflictBlocks(), conflicts, [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), conflicts, [path](App& a) {
       a.commands.run(Command::ConflictBlocks, {.target = path});
     }));
-    menu.push_back(item(L::WorkbenchThreeWay(), conflicts,
-                        [path](App& a) { a.commands.run(Command::ThreeWay, {.target = path}); }));
+    menu.push_back(actionItem(L::WorkbenchThreeWay(), conflicts, [path](App& a) {
+      a.commands.run(Command::ThreeWay, {.target = path});
+    }));
     for (auto [label, side] :
          {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
           std::pair{L::WorkbenchUseBoth(), "both"}}) {
-      menu.push_back(item(label, conflicts, [path, side = std::string(side)](App& a) {
+      menu.push_back(actionItem(label, conflicts, [path, side = std::string(side)](App& a) {
         a.commands.run(Command::ResolveConflict, {.target = path, .option = side});
       }));
     }
     menu.push_back(open);
   } else {
-    menu.push_back(item(L::WorkbenchDiscard(), ready(Feature::Discard), [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchDiscard(), ready(Feature::Discard), [path](App& a) {
       a.commands.run(Command::DiscardFile, {.target = path});
     }));
-    menu.push_back(item(L::WorkbenchStashPath(), ready(Feature::Stashes),
-                        [path](App& a) { a.commands.run(Command::StashFile, {.target = path}); }));
+    menu.push_back(actionItem(L::WorkbenchStashPath(), ready(Feature::Stashes), [path](App& a) {
+      a.commands.run(Command::StashFile, {.target = path});
+    }));
   }
   menu.push_back(separator());
-  menu.push_back(item(L::WorkbenchAIHistory(), ready(Feature::FileHistory),
-                      [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }));
-  menu.push_back(item(L::WorkbenchBlame(), ready(Feature::Blame),
-                      [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }));
+  menu.push_back(actionItem(L::WorkbenchAIHistory(), ready(Feature::FileHistory), [path](App& a) {
+    a.commands.run(Command::FileHistory, {.target = path});
+  }));
+  menu.push_back(actionItem(L::WorkbenchBlame(), ready(Feature::Blame),
+                            [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }));
   menu.push_back(separator());
-  menu.push_back(item(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
-  menu.push_back(
-      item(L::WorkbenchReveal(), app.host != nullptr, [path](App& a) { a.revealGitPath(path); }));
+  menu.push_back(actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
+  menu.push_back(actionItem(L::WorkbenchReveal(), app.host != nullptr,
+                            [path](App& a) { a.revealGitPath(path); }));
   if (!change->Conflict) menu.push_back(open);
   return menu;
 }

@@ -21,10 +21,6 @@ const model::Change* selectedChange(const App& app) {
   return nullptr;
 }
 
-MenuItem item(std::string label, bool enabled, std::function<void(App&)> run) {
-  return {std::move(label), enabled, false, false, std::move(run)};
-}
-
 }  // namespace
 
 std::string diffRenameLabel(const model::Diff& diff) {
@@ -117,24 +113,24 @@ std::vector<MenuItem> diffMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;
   const bool ai = featureReady(Feature::AIAssist) && !app.aiBusy;
   return {
-      item(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }),
-      item(L::WorkbenchAIHistory(), featureReady(Feature::FileHistory),
-           [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }),
-      item(L::WorkbenchBlame(), featureReady(Feature::Blame),
-           [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }),
-      item(L::WorkbenchCopyDiff(), canCopyDiff(app), [](App& a) { a.copySelectedDiff(); }),
-      item(L::WorkbenchAIExplain(), ai && !path.empty(),
-           [](App& a) { a.commands.run(Command::AIExplain); }),
-      item(L::WorkbenchAIDraft(), ai, [](App& a) { a.commands.run(Command::AIDraftCommit); }),
+      actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }),
+      actionItem(L::WorkbenchAIHistory(), featureReady(Feature::FileHistory),
+                 [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }),
+      actionItem(L::WorkbenchBlame(), featureReady(Feature::Blame),
+                 [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }),
+      actionItem(L::WorkbenchCopyDiff(), canCopyDiff(app), [](App& a) { a.copySelectedDiff(); }),
+      actionItem(L::WorkbenchAIExplain(), ai && !path.empty(),
+                 [](App& a) { a.commands.run(Command::AIExplain); }),
+      actionItem(L::WorkbenchAIDraft(), ai, [](App& a) { a.commands.run(Command::AIDraftCommit); }),
   };
 }
 
 std::vector<MenuItem> conflictMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;
   return {
-      item(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
-      item(L::WorkbenchRerereOpen(), featureReady(Feature::Conflicts),
-           [](App& a) { a.commands.run(Command::Rerere); }),
+      actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
+      actionItem(L::WorkbenchRerereOpen(), featureReady(Feature::Conflicts),
+                 [](App& a) { a.commands.run(Command::Rerere); }),
   };
 }
 

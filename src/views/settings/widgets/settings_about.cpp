@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/kit/qt_text.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -14,10 +15,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 class AboutPart : public SettingsPage {
  public:

@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/kit/qt_text.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -16,10 +17,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // A small text under a row (10.5 px, padded 0 x 4).
 TextLabel* note(Role colour, QWidget* parent) {

@@ -9,6 +9,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/format.h"
+#include "views/kit/qt_text.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -18,10 +19,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 using TextFn = std::string (*)();
 

@@ -12,6 +12,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -21,10 +22,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // A text field of the tab, 28 high.
 QLineEdit* textField(int width) {

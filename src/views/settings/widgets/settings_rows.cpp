@@ -8,17 +8,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "views/kit/qt_text.h"
+
 namespace larkspire::views {
 
 using namespace kit;
-
-namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 // ---- SettingsSection ---------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "views/kit/brand.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
 #include "views/kit/queued_call.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
@@ -34,10 +35,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 constexpr std::array<Icon, kSettingsTabCount> kTabIcons = {Icon::Gear, Icon::Branch, Icon::Sparkle,
                                                            Icon::Sliders, Icon::Info};
