@@ -222,7 +222,10 @@ int main(int argc, char** argv) {
       {"onboarding", "/workbench", false, false, false, nullptr, nullptr, "expanded", "onboarding"},
       {"repo-tabs", "/workbench", false, false, false, nullptr, nullptr, "expanded", "repo-tabs"},
       {"repo-tabs-collapsed", "/workbench", false, false, false, nullptr, nullptr, "expanded",
-       "repo-tabs-collapsed"}};
+       "repo-tabs-collapsed"},
+      // Without the project catalogue the rail holds only the tabs.
+      {"repo-tabs-plain", "/workbench", false, false, false, nullptr, nullptr, nullptr,
+       "repo-tabs"}};
   int failures = 0;
   const views::ScreensRepo repo;
   if (!repo.ok()) ++failures;

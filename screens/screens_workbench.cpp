@@ -113,9 +113,13 @@ bool makeDiff(const QString& work) {
       "int seven() { return 7; }\nint eight() { return 8; }\n\n"
       "const char* kGreeting = \"hello, \u4e16\u754c\";\n";
   return !git(QFileInfo(work).absolutePath(), {"init", "-q", "-b", "main", work}).isNull() &&
-         write(work + "/src/retry.cpp", before) && !git(work, {"add", "-A"}).isNull() &&
+         write(work + "/src/retry.cpp", before) &&
+         write(work + "/docs/guide.md", "# Courier\n\nRetries a send.\n") &&
+         !git(work, {"add", "-A"}).isNull() &&
          !git(work, {"commit", "-q", "-m", "Add the retry loop"}).isNull() &&
-         write(work + "/src/retry.cpp", after);
+         write(work + "/src/retry.cpp", after) &&
+         write(work + "/docs/guide.md",
+               "# Courier\n\nRetries a send with a growing pause.\n\n- `attempts`: how often\n");
 }
 
 // A repository whose new files carry names a careless view would draw
@@ -172,6 +176,7 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
       {.name = "diff-unified", .diffPath = "src/retry.cpp"},
       {.name = "diff-split", .diffPath = "src/retry.cpp", .split = true},
       {.name = "diff-find", .diffPath = "src/retry.cpp", .find = "waited"},
+      {.name = "diff-markdown", .diffPath = "docs/guide.md"},
       {.name = "hostile-names", .diffPath = "invoice-\u202Etxt.exe", .hostile = true},
       {.name = "language-switched", .switched = true},
   };
