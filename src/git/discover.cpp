@@ -38,6 +38,56 @@ struct Asker {
   }
 };
 
+// What one run of rev-parse answers for a repository with a work tree: each
+// answer is the line the question alone prints.
+struct answers {
+  std::string gitDir;
+  std::string commonDir;
+  std::string shallow;
+  std::string top;
+  std::string head;
+  bool unborn = false;  // HEAD names no commit yet
+};
+
+// Whether the one run stood for the separate questions.
+enum class answered { All, NotARepository, OneByOne };
+
+// Asks the Git folder, the common folder, shallowness, the top folder and
+// HEAD's commit in one run instead of five. It stands for the separate runs
+// only when its output splits into exactly their lines: a bare repository or
+// a Git folder (no top folder), a path holding a line break, and every
+// failure but a plain folder or an unborn HEAD are left to the questions one
+// by one, which give each its own answer or error.
+answered askAtOnce(const Runner& runner, const base::Context& ctx, answers& out) {
+  Result r = runner.Run(
+      ctx, {"rev-parse", "--absolute-git-dir", "--git-common-dir", "--is-shallow-repository",
+            "--show-toplevel", "--verify", "--quiet", "HEAD"});
+  if (ctx.Err()) return answered::OneByOne;
+  if (r.Err && r.Stdout.empty() && r.Stderr.find("not a git repository") != std::string::npos &&
+      r.Stderr.find("dubious ownership") == std::string::npos) {
+    // Refused before the first answer, as each question alone would be.
+    return answered::NotARepository;
+  }
+  // HEAD is answered last; quietly, one that names no commit fails with 1.
+  const bool unborn = r.Err && r.ExitCode == 1;
+  if ((r.Err && !unborn) || !r.Stdout.ends_with('\n')) return answered::OneByOne;
+  std::vector<std::string_view> lines;
+  for (std::string_view rest(r.Stdout); !rest.empty();) {
+    const size_t lf = rest.find('\n');
+    lines.push_back(rest.substr(0, lf));
+    rest.remove_prefix(lf + 1);
+  }
+  if (lines.size() != (unborn ? 4u : 5u)) return answered::OneByOne;
+  out = {.gitDir = std::string(lines[0]),
+         .commonDir = std::string(lines[1]),
+         .shallow = std::string(lines[2]),
+         .top = std::string(lines[3]),
+         .head = unborn ? std::string() : std::string(lines[4]),
+         .unborn = unborn};
+  if (base::TrimSpace(out.top).empty()) return answered::OneByOne;
+  return answered::All;
+}
+
 }  // namespace
 
 base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
@@ -49,22 +99,32 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
   runner.Record = nullptr;
 
   Repo repo;
-  auto gitDir = runner.Output(ctx, {"rev-parse", "--absolute-git-dir"});
-  if (gitDir) {
-    repo.GitDir = cleanGitPath(*gitDir);
-  } else if (stderrHas(gitDir.error(), "dubious ownership")) {
-    return base::Fail(std::make_shared<const UntrustedRepository>(folder, gitDir.error()));
-  }
-  // A cancelled discovery proves nothing about the folder.
-  if (auto err = ctx.Err()) return base::Fail(err);
-  // Any other refusal (a malformed configuration) is git's to explain: the
-  // folder is no plain folder, and no folder further up is the repository.
-  if (!gitDir && !stderrHas(gitDir.error(), "not a git repository")) {
-    return base::Fail(gitDir.error());
+  answers once;
+  const answered at = askAtOnce(runner, ctx, once);
+  if (at == answered::NotARepository) return base::Fail(NotARepository);
+  if (at == answered::All) {
+    repo.GitDir = cleanGitPath(once.gitDir);
+    repo.Root = cleanGitPath(once.top);
+  } else {
+    auto gitDir = runner.Output(ctx, {"rev-parse", "--absolute-git-dir"});
+    if (gitDir) {
+      repo.GitDir = cleanGitPath(*gitDir);
+    } else if (stderrHas(gitDir.error(), "dubious ownership")) {
+      return base::Fail(std::make_shared<const UntrustedRepository>(folder, gitDir.error()));
+    }
+    // A cancelled discovery proves nothing about the folder.
+    if (auto err = ctx.Err()) return base::Fail(err);
+    // Any other refusal (a malformed configuration) is git's to explain: the
+    // folder is no plain folder, and no folder further up is the repository.
+    if (!gitDir && !stderrHas(gitDir.error(), "not a git repository")) {
+      return base::Fail(gitDir.error());
+    }
   }
 
   Asker ask{runner, ctx};
-  if (auto top = ask({"rev-parse", "--show-toplevel"})) repo.Root = cleanGitPath(*top);
+  if (at != answered::All) {
+    if (auto top = ask({"rev-parse", "--show-toplevel"})) repo.Root = cleanGitPath(*top);
+  }
   if (repo.Root.empty() && !repo.GitDir.empty()) {
     auto bare = ask({"rev-parse", "--is-bare-repository"});
     repo.Bare = bare && base::TrimSpace(*bare) == "true";
@@ -84,7 +144,9 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
   if (auto err = ctx.Err()) return base::Fail(err);
   if (repo.Root.empty()) return base::Fail(NotARepository);
 
-  if (auto common = ask({"rev-parse", "--git-common-dir"})) {
+  auto common =
+      at == answered::All ? std::optional(once.commonDir) : ask({"rev-parse", "--git-common-dir"});
+  if (common) {
     std::string dir(base::TrimSpace(*common));
     if (dir.empty() || dir.front() != '/') dir = base::JoinPath(folder, dir);
     if (auto abs = base::AbsPath(dir)) repo.CommonDir = *abs;
@@ -92,21 +154,27 @@ base::Result<Repo> discoverAt(const Runner& base, const base::Context& ctx,
   if (repo.CommonDir.empty()) repo.CommonDir = repo.GitDir;
   repo.Worktree = repo.CommonDir != repo.GitDir;
 
-  auto shallow = ask({"rev-parse", "--is-shallow-repository"});
+  auto shallow = at == answered::All ? std::optional(once.shallow)
+                                     : ask({"rev-parse", "--is-shallow-repository"});
   repo.Shallow = shallow && base::TrimSpace(*shallow) == "true";
   if (auto branch = ask({"symbolic-ref", "--short", "-q", "HEAD"})) {
     repo.Branch = base::TrimSpace(*branch);
   }
-  // Quietly, a HEAD that names no commit yet fails with status 1; any other
-  // failure (a reference store git cannot read) is git's to report.
-  Result head = runner.Run(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"});
-  if (!head.Err) {
-    repo.Head = base::TrimSpace(head.Stdout);
-  } else if (head.ExitCode == 1) {
-    repo.Unborn = true;
+  if (at == answered::All) {
+    repo.Head = base::TrimSpace(once.head);
+    repo.Unborn = once.unborn;
   } else {
-    if (auto err = ctx.Err()) return base::Fail(err);
-    return base::Fail(head.Err);
+    // Quietly, a HEAD that names no commit yet fails with status 1; any
+    // other failure (a reference store git cannot read) is git's to report.
+    Result head = runner.Run(ctx, {"rev-parse", "--verify", "--quiet", "HEAD"});
+    if (!head.Err) {
+      repo.Head = base::TrimSpace(head.Stdout);
+    } else if (head.ExitCode == 1) {
+      repo.Unborn = true;
+    } else {
+      if (auto err = ctx.Err()) return base::Fail(err);
+      return base::Fail(head.Err);
+    }
   }
   // Asked without the runner's own pin, which would answer "false".
   Runner unpinned = runner;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/file.h"
+#include "base/strings.h"
 #include "testing/isolation.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
@@ -106,6 +107,32 @@ TEST_F(DiscoverTest, UnbornBranchAndDetachedHead) {
   EXPECT_EQ(detached->Branch, "");
   EXPECT_EQ(detached->Head, first);
   EXPECT_FALSE(detached->Unborn);
+}
+
+// Git prints one answer per line: a folder whose name holds a line break is
+// described as exactly as any other, with and without a commit.
+TEST_F(DiscoverTest, AFolderNameWithALineBreak) {
+  testing::TempDir place;
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "unborn");
+    const std::string root = place.Join(committed ? "two\nlines" : "un\nborn");
+    auto init = testing::RunGit(place.Path(), {"init", "-q", root});
+    ASSERT_EQ(init.ExitStatus, 0) << init.Stderr;
+    std::string head;
+    if (committed) {
+      ASSERT_EQ(testing::RunGit(root, {"commit", "-q", "--allow-empty", "-m", "one"}).ExitStatus,
+                0);
+      head = std::string(base::TrimSpace(testing::RunGit(root, {"rev-parse", "HEAD"}).Stdout));
+    }
+    ASSERT_OK_AND_ASSIGN(auto r, discover(root));
+    EXPECT_EQ(r.Root, root);
+    EXPECT_EQ(r.GitDir, root + "/.git");
+    EXPECT_EQ(r.CommonDir, root + "/.git");
+    EXPECT_EQ(r.Head, head);
+    EXPECT_EQ(r.Unborn, !committed);
+    EXPECT_EQ(r.Branch, "main");
+    EXPECT_FALSE(r.Bare || r.Worktree);
+  }
 }
 
 TEST_F(DiscoverTest, ShallowClone) {

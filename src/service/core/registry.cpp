@@ -125,6 +125,9 @@ base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_v
   if (hasGit) {
     runner.GitDir = found.GitDir;
     if (!found.Bare) runner.WorkTree = found.Root;
+    // Discovery asked git for the absolute Git folder already: the answer
+    // every later question would get again.
+    runner.cache->gitDir = found.GitDir;
   }
   // Before 2.36 git ran any value of core.fsmonitor, "true" too, as a hook.
   runner.BuiltinFsmonitor = found.BuiltinFsmonitor && git::VersionAtLeast(exe.Version, 2, 36);

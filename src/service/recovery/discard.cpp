@@ -54,6 +54,9 @@ struct discardTarget {
   const std::string& path;  // relative to the work tree, trimmed
   std::string abs;          // the same, confined to the work tree
   bool snapshot;            // save a snapshot before changing anything
+  // Read under the write lock held throughout; only reads of the work tree
+  // and the index ran since.
+  const git::Status& status;
 };
 
 // The work tree holds exactly what the index holds.
@@ -132,7 +135,7 @@ base::Result<model::Snapshot> discardIntentToAdd(const base::Context& ctx, const
   SnapshotStore::WorktreeSnapshot saved;
   if (t.snapshot) {
     saved = TRY(t.g.snapshots().snapshotWorktreeMode(ctx, t.st, t.repoID, t.path, action::Discard,
-                                                     {t.path}, false));
+                                                     {t.path}, false, &t.status));
   }
   if (hasCommittedPath(ctx, t.st, t.path)) {
     TRY(restoreFromHead(ctx, t.st, t.path));
@@ -201,8 +204,8 @@ base::Result<SnapshotStore::WorktreeSnapshot> snapshotStagedChange(const base::C
         TRY(t.g.snapshots().savePatchSnapshot(t.repoID, t.path, action::Discard, *patch));
     return out;
   }
-  auto saved = TRY(t.g.snapshots().snapshotWorktreeMode(ctx, t.st, t.repoID, t.path,
-                                                        action::Discard, {t.path}, false));
+  auto saved = TRY(t.g.snapshots().snapshotWorktreeMode(
+      ctx, t.st, t.repoID, t.path, action::Discard, {t.path}, false, &t.status));
   if (saved.Snapshot.ID.empty()) {
     return base::Fail(apperr::New(GitSnapshot, kDiscardOp, "could not snapshot the staged change"));
   }
@@ -339,7 +342,7 @@ base::Result<model::Snapshot> Recovery::discardPath(const base::Context& ctx, st
   if (!status) return base::Fail(classify(ctx, "git.discard.status", status.error()));
   auto entry = std::ranges::find(status->Files, path, &git::FileStatus::Path);
   if (entry == status->Files.end()) return base::Fail(noChanges());
-  const discardTarget t{*this, *st, id, path, TRY(worktreePath(*st, path)), snapshot};
+  const discardTarget t{*this, *st, id, path, TRY(worktreePath(*st, path)), snapshot, *status};
   // Only a file added with "git add -N" has 'A' in the work-tree column.
   if (!entry->Conflict && entry->Worktree == U'A') return discardIntentToAdd(ctx, t);
 

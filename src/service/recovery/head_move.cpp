@@ -24,26 +24,32 @@ using apperr::codes::GitRestore;
 
 constexpr const char* kHeadOp = "git.restore.head";
 
+std::string headCommit(const base::Context& ctx, const git::Runner& runner) {
+  auto commit = runner.Output(ctx, {"rev-parse", "--verify", "-q", "HEAD^{commit}"});
+  return commit ? std::string(base::TrimSpace(*commit)) : std::string();
+}
+
+std::string headRef(const base::Context& ctx, const git::Runner& runner) {
+  auto ref = runner.Output(ctx, {"symbolic-ref", "-q", "HEAD"});
+  return ref ? std::string(base::TrimSpace(*ref)) : std::string();
+}
+
 }  // namespace
 
 headPosition readHeadPosition(const base::Context& ctx, const git::Runner& runner) {
   headPosition at;
-  if (auto ref = runner.Output(ctx, {"symbolic-ref", "-q", "HEAD"})) {
-    at.ref = std::string(base::TrimSpace(*ref));
-  }
-  if (auto commit = runner.Output(ctx, {"rev-parse", "--verify", "-q", "HEAD^{commit}"})) {
-    at.commit = std::string(base::TrimSpace(*commit));
-  }
+  at.ref = headRef(ctx, runner);
+  at.commit = headCommit(ctx, runner);
   return at;
 }
 
 base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
                          const std::string& folder, const headPosition& before) {
-  const headPosition after = readHeadPosition(ctx, runner);
-  if (before.commit.empty() || after.commit.empty() || before.commit == after.commit) {
-    return nullptr;
-  }
-  model::Json j = {{"ref", after.ref}, {"from", before.commit}, {"to", after.commit}};
+  if (before.commit.empty()) return nullptr;
+  // The branch is only asked for once HEAD is known to have moved.
+  const std::string commit = headCommit(ctx, runner);
+  if (commit.empty() || before.commit == commit) return nullptr;
+  model::Json j = {{"ref", headRef(ctx, runner)}, {"from", before.commit}, {"to", commit}};
   return base::WriteFileAtomic(folder + "/" + kHeadMoveName, model::Dump(j), 0600);
 }
 

@@ -25,6 +25,10 @@
 #include "model/snapshot.h"
 #include "service/recovery/snapshot_meta.h"
 
+namespace larkspire::git {
+struct Status;
+}  // namespace larkspire::git
+
 namespace larkspire::service {
 
 struct repoState;
@@ -232,14 +236,17 @@ class SnapshotStore {
   // given paths that exist as files or links though the status does not
   // list them.
   // The caller holds the write lock where it needs one. Nothing saved: the
-  // zero Snapshot and an empty folder.
+  // zero Snapshot and an empty folder. status, when given, is the status the
+  // caller read under the lock it still holds, with nothing changed since;
+  // otherwise the status is read here.
   struct WorktreeSnapshot {
     model::Snapshot Snapshot;
     std::string Folder;
   };
   base::Result<WorktreeSnapshot> snapshotWorktreeMode(
       const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,
-      std::string_view action, const std::vector<std::string>& paths, bool includeGiven);
+      std::string_view action, const std::vector<std::string>& paths, bool includeGiven,
+      const git::Status* status = nullptr);
   // Removes a work-tree snapshot: its folder and its metadata.
   void removeWorktreeSnapshot(const WorktreeSnapshot& snap);
 

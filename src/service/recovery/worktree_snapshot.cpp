@@ -171,8 +171,11 @@ base::Result<std::string> indexPatchToApply(const base::Context& ctx, const git:
   if (ctx.Err()) return failed(ctx.Err());
   std::string todo;
   std::vector<std::string> stale;
-  for (std::string_view section : patchSections(patch)) {
-    if (!git::CheckCached(runner, ctx, section, false, false)) {
+  const std::vector<std::string_view> sections = patchSections(patch);
+  for (std::string_view section : sections) {
+    // A patch of one section has just failed its check as a whole.
+    const bool whole = sections.size() == 1 && section == patch;
+    if (!whole && !git::CheckCached(runner, ctx, section, false, false)) {
       todo += section;
     } else if (ctx.Err()) {
       return failed(ctx.Err());
@@ -219,9 +222,14 @@ base::Result<bool> worktreeEntryHolds(const std::string& root, std::string_view 
 
 base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMode(
     const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,
-    std::string_view action, const std::vector<std::string>& paths, bool includeGiven) {
-  auto status = git::ReadStatus(st.runner, ctx);
-  if (!status) return base::Fail(classify(ctx, "git.operation.abort", status.error()));
+    std::string_view action, const std::vector<std::string>& paths, bool includeGiven,
+    const git::Status* known) {
+  base::Result<git::Status> read;
+  if (!known) {
+    read = git::ReadStatus(st.runner, ctx);
+    if (!read) return base::Fail(classify(ctx, "git.operation.abort", read.error()));
+  }
+  const git::Status* status = known ? known : &*read;
   const std::string& root = st.repo.Root;
 
   const bool limited = !paths.empty();
