@@ -32,7 +32,7 @@ struct diffFileBarView {
   bool ignoreWS = false;
   bool markdown = false;          // a Markdown path: the rendered-preview switch is shown
   bool markdownRendered = false;  // the preview is shown for this path and side
-  bool stashSelection = false;  // unstaged side, chosen rows, not a conflict
+  bool stashSelection = false;    // unstaged side, chosen rows, not a conflict
   bool stashEnabled = false;
   bool saveEnabled = false;
   bool discardEnabled = false;
