@@ -865,6 +865,7 @@ TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
     ASSERT_EQ(::symlink(outside.Join("tree").c_str(), inDir("4.abort").c_str()), 0);
     ASSERT_EQ(::symlink(victim.c_str(), inDir("5.file").c_str()), 0);
 
+    // Every record is read while all are stored: a purge removes them all at once.
     for (const auto& h : hostile) {
       SCOPED_TRACE(h.id);
       if (h.kind != "abort") {
@@ -877,10 +878,11 @@ TEST_F(ServiceSnapshotStoreTest, PayloadPathsOutsideTheFolderAreNeverTouched) {
       } else if (h.id == "2") {
         ASSERT_FALSE(git_->SnapshotDetail(repo_, h.id));
       } else {
-        EXPECT_TRUE(git_->SnapshotDetail(repo_, h.id)->Paths.empty());  // the link is not walked
+        ASSERT_OK_AND_ASSIGN(auto detail, git_->SnapshotDetail(repo_, h.id));
+        EXPECT_TRUE(detail.Paths.empty());  // the link is not walked
       }
-      route.remove(h.id);
     }
+    for (const auto& h : hostile) route.remove(h.id);
     EXPECT_EQ(read(victim), "keep me");
     EXPECT_EQ(read(outside.Join("tree/deep.txt")), "keep me");
     EXPECT_FALSE(EntryExists(scratch_.Join("out")));
