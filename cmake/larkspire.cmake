@@ -11,6 +11,10 @@ if(LARKSPIRE_WERROR)
 endif()
 
 option(LARKSPIRE_UNITY_TESTS "Compile each test program's files in batches" ON)
+# The sanitizers check the libraries, that is all of the program's code,
+# however a test reaches it; the test files themselves are compiled without
+# them, which takes about 40% less time (the runtime is still linked in).
+option(LARKSPIRE_SANITIZE_TESTS "Instrument the test files too" OFF)
 set(LARKSPIRE_UNITY_BATCH 6 CACHE STRING "Test files per batch of a unity build")
 option(LARKSPIRE_UNITY_LIBS "Compile each library's files in batches" ON)
 set(LARKSPIRE_UNITY_LIBS_BATCH 8 CACHE STRING "Library files per batch of a unity build")
@@ -55,6 +59,9 @@ function(larkspire_tests package)
   set(target larkspire_${package}_test)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${LARKSPIRE_WARNINGS})
+  if(NOT LARKSPIRE_SANITIZE_TESTS)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   target_link_libraries(${target} PRIVATE larkspire::${package} larkspire::testing_main ${ARG_DEPS})
   # Test files are compiled a few at a time as one translation unit: parsing
   # GoogleTest, the standard library and the project's headers is most of a
