@@ -64,6 +64,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->settings = snap;
   // Each built feature registers its commands and confirmations.
   registerWorkbench(*app);
+  registerHistory(*app);
   registerSettings(*app);
   registerChrome(*app);
   // 5. working copies of settings

@@ -11,6 +11,7 @@
 
 #include "views/chrome/chrome_part.h"
 #include "views/framework/framework_part.h"
+#include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
@@ -18,7 +19,8 @@
 
 namespace larkspire::views {
 
-struct App : FrameworkPart, WorkbenchPart, ReposPart, ChromePart, SettingsPart, LogsPart {
+struct App : FrameworkPart, WorkbenchPart, HistoryPart, ReposPart, ChromePart, SettingsPart,
+             LogsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -38,6 +40,12 @@ inline App& WorkbenchPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& WorkbenchPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& HistoryPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& HistoryPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& ReposPart::app() {

@@ -9,10 +9,18 @@ namespace larkspire::views {
 
 const std::vector<DialogEntry>& dialogTable() {
   static const std::vector<DialogEntry> table = {
+      {DialogID::Compare, false, [](const App& a) { return a.compareOpen; },
+       [](App& a) { a.compareOpen = false; }},
+      {DialogID::CommitFile, false, [](const App& a) { return a.commitFileOpen; },
+       [](App& a) { a.commitFileOpen = false; }},
+      {DialogID::ContainingBranches, false, [](const App& a) { return a.containingOpen; },
+       [](App& a) { a.containingOpen = false; }},
       // Its own close (×, Escape, the backdrop) is not a dismissal: the
       // dialog comes back at the next start.
       {DialogID::Onboarding, false, [](const App& a) { return a.onboardingOpen; },
        [](App& a) { a.onboardingOpen = false; }},
+      {DialogID::Blame, false, [](const App& a) { return a.blameOpen; },
+       [](App& a) { a.blameOpen = false; }},
       {DialogID::CommandPalette, false, [](const App& a) { return a.paletteOpen; },
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },

@@ -19,6 +19,10 @@ struct App;
 
 enum class DialogID : int {
   Confirm = 3,
+  Compare = 18,
+  CommitFile = 42,
+  ContainingBranches = 43,
+  Blame = 50,
   Onboarding = 49,
   CommandPalette = 55,
   QuickOpen = 56,

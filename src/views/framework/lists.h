@@ -33,16 +33,6 @@ struct ListsState {
   int gitStashSelected = 0;
   std::set<std::string> gitStashSelection;
 
-  std::vector<model::CommitInfo> gitHistory;
-  bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
-  ListState gitCommitList;
-  int gitCommitSelected = 0;
-  std::set<std::string> gitCommitSelection;
-
-  std::vector<model::CommitCompareFile> compareFiles;
-  ListState compareList;
-  int compareSelected = -1;
-
   std::vector<model::Tag> gitTags;
   ListState gitTagList;
   int gitTagSelected = 0;

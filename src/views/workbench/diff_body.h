@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "views/framework/menu.h"
-#include "views/workbench/diff_rows.h"
+#include "views/framework/diff_rows.h"
 
 namespace larkspire::views {
 

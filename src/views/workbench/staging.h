@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/staging.h"
-#include "views/workbench/diff_rows.h"
+#include "views/framework/diff_rows.h"
 
 namespace larkspire::views {
 

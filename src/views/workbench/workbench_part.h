@@ -4,10 +4,10 @@
 // with its find bar, image diff and Markdown preview, staging and the
 // commit bar.
 
+#include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/diff_find.h"
-#include "views/workbench/diff_rows.h"
 #include "views/workbench/image_source.h"
 #include "views/workbench/staging.h"
 
@@ -73,19 +73,7 @@ struct ChangesState {
   bool gitDiffLoadAll = false;        // the whole diff, past the truncation limit
   hunkCollapseMap gitCollapsedHunks;  // hunks folded in the diff viewer; empty: none
 
-  // history, branches and stashes (their tabs own them)
-  bool gitHistoryReloading = false;
-  bool gitHistoryLoadingMore = false;
-  bool gitHistoryLoadMoreFailed = false;
-  bool gitHistoryHasMore = false;
-  bool gitCommitLoading = false;
-  std::string gitHistoryPath;
-  std::string gitHistoryRef;
-  std::string gitHistoryBranch;
-  std::string gitHistoryBranchLabel;
-  std::string gitHistorySearch;
-  model::CommitDetail gitCommitDetail;
-  bool gitCommitIgnoreWS = false;
+  // branches and stashes (their tabs own them)
   int gitBranchSelected = -1;
   std::string gitBranchSearch;
   std::map<std::string, int64_t> gitStashCounts;

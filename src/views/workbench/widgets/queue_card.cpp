@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/features.h"
+#include "views/kit/dialog_stack.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
@@ -111,7 +112,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
       });
   col->addWidget(stashSearch_);
 
-  // The tab's content: the other tabs' lists come with their screens.
+  // The tab's content: the other tabs' lists are set by their features.
   content_ = new QStackedWidget(this);
   for (int i = 0; i < kQueueTabCount; ++i) {
     if (i != static_cast<int>(QueueTab::Changes)) {
@@ -161,6 +162,16 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   col->addWidget(footer_);
 }
 
+void QueueCard::setTabPage(int tab, QWidget* page) {
+  if (tab < 0 || tab >= kQueueTabCount || tab == static_cast<int>(QueueTab::Changes)) return;
+  QWidget* old = content_->widget(tab);
+  const bool current = content_->currentIndex() == tab;
+  content_->insertWidget(tab, page);
+  content_->removeWidget(old);
+  delete old;
+  if (current) content_->setCurrentIndex(tab);
+}
+
 int QueueCard::changesBodyIndex() const {
   return changesBody_->currentIndex();
 }
@@ -188,6 +199,8 @@ void QueueCard::sync() {
     const int body = static_cast<int>(changesBody(app_));
     if (changesBody_->currentIndex() != body) changesBody_->setCurrentIndex(body);
     list_->sync();
+  } else if (auto* shown = dynamic_cast<Syncable*>(content_->currentWidget())) {
+    shown->sync();
   }
   footer_->sync();
 }

@@ -2,8 +2,8 @@
 
 // The workbench's queue card: the strip of five tabs with their counts, the
 // shown tab's header rows (search fields and chips), its list and the footer
-// line. Only the Changes tab has its list here; the other tabs' lists come
-// with their screens and show an empty pane until then.
+// line. The Changes tab's list is built here; the other tabs' lists are
+// their features', placed by the window (setTabPage).
 
 #include <QFrame>
 #include <functional>
@@ -27,6 +27,9 @@ class QueueCard : public QFrame {
   explicit QueueCard(App& app, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  // Shows page as the list of tab (not the Changes tab), synced while shown
+  // when it is a Syncable. The card takes it over.
+  void setTabPage(int tab, QWidget* page);
 
   ChangeList* changeList() const { return list_; }
   QueueTabButton* tab(int i) const { return tabs_[i]; }

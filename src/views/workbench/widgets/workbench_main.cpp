@@ -12,6 +12,7 @@
 #include "views/app.h"
 #include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/retranslate.h"
@@ -158,7 +159,9 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
                    [this](const QString& text) { noDiff_->setTitle(text); });
   bodies_->addWidget(noDiff_);
   pages_->addWidget(file_);
-  pages_->addWidget(new QWidget(pages_));
+  others_ = new QStackedWidget(pages_);
+  others_->addWidget(new QWidget(others_));
+  pages_->addWidget(others_);
   pages_->addWidget(kit::emptyState(qs(L::ErrorsGitNotRepo()), QString(), pages_));
 }
 
@@ -169,6 +172,12 @@ void ViewerCard::setOnActed(std::function<void()> acted) {
   body_->setOnActed(forward);
   image_->setOnActed(forward);
   markdown_->setOnActed(forward);
+}
+
+void ViewerCard::setTabPane(int tab, QWidget* pane) {
+  if (tab == static_cast<int>(QueueTab::Changes) || tabPanes_.count(tab)) return;
+  others_->addWidget(pane);
+  tabPanes_[tab] = pane;
 }
 
 int ViewerCard::pageIndex() const {
@@ -208,6 +217,13 @@ void ViewerCard::sync() {
   const ViewerPage page = pageOf(viewerBody(app_));
   if (pages_->currentIndex() != static_cast<int>(page))
     pages_->setCurrentIndex(static_cast<int>(page));
+  if (page == ViewerPage::OtherTab) {
+    const auto pane = tabPanes_.find(app_.workbenchTab);
+    QWidget* shown = pane == tabPanes_.end() ? others_->widget(0) : pane->second;
+    if (others_->currentWidget() != shown) others_->setCurrentWidget(shown);
+    if (auto* s = dynamic_cast<Syncable*>(shown)) s->sync();
+    return;
+  }
   if (page == ViewerPage::Clean) {
     clean_->setMessage(qs(cleanTreeHint(app_)));
     setTip(*cleanFetch_, featureReady(Feature::Sync) ? QString() : qs(L::ActionNotAvailableYet()));

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 #include "views/kit/kit.h"
 
@@ -56,11 +57,15 @@ class QueueSplitter : public kit::SplitHandle {
 // The viewer card: what the selected item of the shown tab details. For the
 // Changes tab: the empty states without a selected file, else the diff
 // header over the body of the file's case (spinner, conflict, image, Markdown
-// preview, the rows, no diff). The other tabs' panes come with their screens.
+// preview, the rows, no diff). The other tabs' panes are their features',
+// placed by the window (setTabPane).
 class ViewerCard : public QFrame {
  public:
   explicit ViewerCard(App& app, QWidget* parent = nullptr);
   void sync();
+  // Shows pane while tab (not the Changes tab) is shown, synced while shown
+  // when it is a Syncable. The card takes it over.
+  void setTabPane(int tab, QWidget* pane);
   void setOnActed(std::function<void()> acted);
   int pageIndex() const;
   // The body page shown for a selected file, in the order of DiffBodyCase.
@@ -78,6 +83,8 @@ class ViewerCard : public QFrame {
   App& app_;
   std::function<void()> acted_;
   QStackedWidget* pages_;
+  QStackedWidget* others_;  // the other tabs' panes; an empty one first
+  std::map<int, QWidget*> tabPanes_;
   kit::EmptyState* clean_;
   kit::KitButton* cleanFetch_;
   QWidget* file_;

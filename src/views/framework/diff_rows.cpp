@@ -1,4 +1,4 @@
-#include "views/workbench/diff_rows.h"
+#include "views/framework/diff_rows.h"
 
 #include <span>
 

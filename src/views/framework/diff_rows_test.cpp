@@ -1,6 +1,6 @@
 // The diff viewer's unified and side-by-side rows.
 
-#include "views/workbench/diff_rows.h"
+#include "views/framework/diff_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,7 @@
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void HistoryPart::loadCommitDetail(const std::string&) {}
+
+}  // namespace larkspire::views

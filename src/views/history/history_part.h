@@ -1,0 +1,201 @@
+#pragma once
+
+// The History tab and its companions: the paged commit list with its lane
+// graph and filters, the commit detail pane with its signature strip, the
+// containing-branches and file-at-commit dialogs, blame and file history,
+// and the comparison of two revisions.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/diff.h"
+#include "model/history.h"
+#include "views/framework/framework_part.h"
+#include "views/framework/list_state.h"
+#include "views/framework/load.h"
+#include "views/framework/menu.h"
+#include "views/framework/diff_rows.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// ---- history list ------------------------------------------------------------
+
+// The search text of the History tab, parsed: at most one of Grep, Author and
+// Content is set.
+struct historyFilter {
+  std::string Grep, Author, Content, Since, Until;
+  bool operator==(const historyFilter&) const = default;
+};
+
+// Parses the tab's search text: date words anywhere, then one of "author:",
+// "a:", "content:", "c:" at the start, else a message search.
+historyFilter splitHistoryFilter(std::string_view text);
+
+// The revision a history page starts from: the trimmed ref when it is not
+// empty, else the trimmed branch.
+std::string historyBranchFor(std::string_view ref, std::string_view branch);
+
+// A graph cell in the glyphs the list draws.
+std::string graphGlyph(std::string_view cell);
+
+// The colour ("#rrggbb") of lane index in the light or dark palette.
+std::string historyLaneColor(int index, bool dark);
+
+struct HistoryListState {
+  std::vector<model::CommitInfo> gitHistory;
+  bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
+  // Moves on whenever gitHistory is replaced rather than appended to: the
+  // list widget resets its rows then, and only inserts the new tail when
+  // only gitHistory's size grew.
+  uint64_t gitHistoryRevision = 0;
+  ListState gitCommitList;
+  int gitCommitSelected = 0;
+  std::set<std::string> gitCommitSelection;
+
+  bool gitHistoryReloading = false;
+  bool gitHistoryLoadingMore = false;
+  bool gitHistoryLoadMoreFailed = false;
+  bool gitHistoryHasMore = false;
+  std::string gitHistoryPath;
+  std::string gitHistoryRef;
+  std::string gitHistoryBranch;
+  std::string gitHistoryBranchLabel;
+  std::string gitHistorySearch;
+};
+
+// ---- commit detail -----------------------------------------------------------
+
+// One row of the commit detail's flattened patch.
+struct commitDetailRow {
+  int Kind = 0;  // 0 a patch line, 1 a file header, 2 a hunk header
+  model::CommitFile File;
+  std::string Hunk;
+  model::DiffLine Line;
+  std::vector<model::WordSpan> Words;
+};
+
+// The rows of a commit's patch: per file a file row, per hunk a hunk row and
+// its line rows with their word spans.
+std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& detail);
+
+// Subject and body as one message: trimmed, joined by a blank line.
+std::string commitFullMessage(std::string_view subject, std::string_view body);
+
+struct CommitDetailState {
+  model::CommitDetail gitCommitDetail;
+  std::vector<commitDetailRow> gitCommitRows;
+  uint64_t gitCommitRowsRevision = 0;  // moves on with every change of gitCommitRows
+  bool gitCommitLoading = false;
+  bool gitCommitIgnoreWS = false;
+  ListState gitCommitDetailList;
+  std::string gitCommitWidthKey;
+  float gitCommitWidth = 0;
+
+  // signature strip
+  model::CommitSignature gitCommitSignature;
+  std::string gitCommitSignatureHash;
+  std::string gitCommitSignatureErr;
+  bool gitCommitSignatureBusy = false;
+
+  // containing-branches dialog
+  bool containingOpen = false;
+  bool containingBusy = false;
+  std::string containingHash;
+  std::vector<std::string> containingBranches;
+
+  // file-at-commit dialog
+  bool commitFileOpen = false;
+  bool commitFileBusy = false;
+  std::string commitFileHash;
+  model::CommitFilePreview commitFilePreview;
+};
+
+// ---- blame and compare -------------------------------------------------------
+
+// Whether two revisions name the same commit: equal ignoring case, or one an
+// abbreviation of at least 7 characters of the other.
+bool sameGitRev(std::string_view a, std::string_view b);
+
+struct BlameState {
+  bool blameOpen = false;
+  std::string blamePath;
+  std::string blameRev;
+  bool blameIgnoreWS = false;
+  bool blameIgnoreRevs = false;
+  bool blameHasIgnoreRevs = false;
+  std::vector<model::BlameLine> blameLines;
+  ListState blameList;
+  bool blameLoading = false;
+};
+
+struct CompareState {
+  std::string gitCompareBase;
+  std::string gitCompareBaseShort;
+  bool compareOpen = false;
+  std::string compareOld, compareOldShort;
+  std::string compareNew, compareNewShort;
+  std::vector<model::CommitCompareFile> compareFiles;
+  model::CompareStats compareStats;
+  ListState compareList;
+  int compareSelected = -1;
+  bool compareLoading = false;
+  model::Diff compareDiff;
+  std::string compareDiffPath;
+  std::vector<diffRow> compareDiffRows;
+  uint64_t compareDiffRowsRevision = 0;
+  ListState compareDiffList;
+  bool compareDiffLoading = false;
+};
+
+struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareState {
+  // The window this part belongs to.
+  App& app();
+  const App& app() const;
+
+  // ---- history list (app_history.cpp) ---------------------------------------
+  // Loads the first page anew ("git.history").
+  void reloadHistory();
+  // Loads the next page ("git.history.more").
+  void loadMoreHistory();
+
+  // ---- commit detail (app_commit_detail.cpp) --------------------------------
+  // Loads a commit into the detail pane ("git.commit-detail").
+  void loadCommitDetail(const std::string& hash);
+
+  // ---- signature, containing branches, file at commit (app_signature.cpp) ---
+  void openContainingBranches(const std::string& hash);
+  void openCommitFile(const std::string& hash, const std::string& path);
+
+  // ---- blame and file history (app_blame.cpp) -------------------------------
+  void showFileHistory(const std::string& path);
+  void showFileHistoryAt(const std::string& path, const std::string& rev);
+  void openBlameRev(const std::string& path, const std::string& rev);
+  void openCommitFromBlame(const std::string& hash);
+
+  // ---- compare (app_compare.cpp) --------------------------------------------
+  void markCompareBase(const std::string& rev, const std::string& label);
+  void openCompareWith(const std::string& rev, const std::string& label);
+  void compareSelectedCommits();
+
+  // ---- web links, patches and exports of a commit (app_commit_links.cpp) ----
+  void openCommitOnRemote(const std::string& hash);
+  void copyCommitLink(const std::string& hash);
+  void copyCommitPatch(const std::string& hash);
+  // hashes in list order (newest first), at least two.
+  void copyCommitRangePatch(const std::vector<std::string>& hashes);
+  void exportCommitPatch(const std::string& hash, const std::string& shortHash);
+  void exportCommitArchive(const std::string& hash, const std::string& shortHash);
+  void saveCommitFile(const std::string& hash, const std::string& path);
+  void openCompareInBrowser();
+};
+
+// Registers the History tab's commands and confirmation kinds.
+void registerHistory(App& app);
+
+}  // namespace larkspire::views
