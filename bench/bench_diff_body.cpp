@@ -12,9 +12,9 @@
 
 #include "lcg.h"
 #include "views/app.h"
+#include "views/framework/diff_rows.h"
 #include "views/framework/fake_host.h"
 #include "views/kit/theme.h"
-#include "views/framework/diff_rows.h"
 #include "views/workbench/widgets/diff_body.h"
 
 namespace {

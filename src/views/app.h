@@ -19,7 +19,12 @@
 
 namespace larkspire::views {
 
-struct App : FrameworkPart, WorkbenchPart, HistoryPart, ReposPart, ChromePart, SettingsPart,
+struct App : FrameworkPart,
+             WorkbenchPart,
+             HistoryPart,
+             ReposPart,
+             ChromePart,
+             SettingsPart,
              LogsPart {
   App() = default;
   ~App();

@@ -14,11 +14,11 @@
 
 #include "model/diff.h"
 #include "model/history.h"
+#include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
-#include "views/framework/diff_rows.h"
 
 namespace larkspire::views {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "views/framework/menu.h"
 #include "views/framework/diff_rows.h"
+#include "views/framework/menu.h"
 
 namespace larkspire::views {
 
