@@ -42,6 +42,13 @@ enum class Feature {
   Recovery,        // the recovery list and restoring a snapshot
   ClearLocks,      // finding and clearing the lock files a crashed git left
   GitOutput,       // the Git command log
+  CommitActions,   // checkout of a commit, cherry-pick, revert, squash and undo from the history
+  Resets,          // the soft, mixed and hard resets and the reflog
+  RestoreFile,     // restoring a file from a commit or a stash
+  SplitCommit,     // splitting a commit
+  Reword,          // rewording a commit and the interactive rebase
+  Bisect,          // starting and marking a bisect
+  Tags,            // the tags dialog
 };
 
 constexpr bool featureReady(Feature f) {
@@ -80,6 +87,13 @@ constexpr bool featureReady(Feature f) {
     case Feature::UndoCommit:
     case Feature::Recovery:
     case Feature::GitOutput:
+    case Feature::CommitActions:
+    case Feature::Resets:
+    case Feature::RestoreFile:
+    case Feature::SplitCommit:
+    case Feature::Reword:
+    case Feature::Bisect:
+    case Feature::Tags:
       return false;
   }
   return false;

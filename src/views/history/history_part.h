@@ -67,6 +67,10 @@ struct HistoryListState {
   std::string gitHistoryBranch;
   std::string gitHistoryBranchLabel;
   std::string gitHistorySearch;
+  // A commit a jump (blame, another screen) shows: the next first page
+  // selects its row, when listed, instead of the first row, and loads no
+  // other detail over it. Emptied by that page.
+  std::string gitHistoryFocus;
 };
 
 // ---- commit detail -----------------------------------------------------------
