@@ -1,9 +1,183 @@
+// The signature strip and the detail pane's two dialogs: each load is
+// dropped when its repository is no longer shown, a newer one started, or
+// (for the dialogs) the dialog closed or moved to another commit.
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/history/commit_signature.h"
 
 namespace larkspire::views {
 
-void HistoryPart::openContainingBranches(const std::string&) {}
+namespace {
 
-void HistoryPart::openCommitFile(const std::string&, const std::string&) {}
+// The verdict as one letter; empty when Git's answer is not one.
+std::string_view signatureVerdict(const model::CommitSignature& sig) {
+  const std::string_view v = base::TrimSpace(sig.Status);
+  return v.size() == 1 ? v : std::string_view();
+}
+
+}  // namespace
+
+std::optional<std::string> commitSignatureLabel(const model::CommitSignature& sig) {
+  namespace L = locales;
+  switch (signatureVerdict(sig).empty() ? '\0' : signatureVerdict(sig)[0]) {
+    case 'G':
+      return L::WorkbenchSignatureGood();
+    case 'U':
+      return L::WorkbenchSignatureUntrusted();
+    case 'X':
+    case 'Y':
+      return L::WorkbenchSignatureExpired();
+    case 'B':
+      return L::WorkbenchSignatureBad();
+    case 'E':
+      return L::WorkbenchSignatureError();
+    case 'R':
+      return L::WorkbenchSignatureRevoked();
+    case 'N':
+      return L::WorkbenchSignatureUnsigned();
+    default:
+      return std::nullopt;
+  }
+}
+
+signatureColors commitSignatureColors(std::string_view status) {
+  const std::string_view v = base::TrimSpace(status);
+  const char c = v.size() == 1 ? v[0] : '\0';
+  switch (c) {
+    case 'G':
+      return {signatureRole::Success, signatureRole::AccentSoft};
+    case 'U':
+    case 'X':
+    case 'Y':
+      return {signatureRole::Warning, signatureRole::WarnWash};
+    case 'B':
+    case 'E':
+    case 'R':
+      return {signatureRole::Danger, signatureRole::DangerWash};
+    default:
+      return {signatureRole::TextMuted, signatureRole::SurfaceWarm};
+  }
+}
+
+std::string commitSignatureHint(const model::CommitSignature& sig) {
+  namespace L = locales;
+  const std::string_view v = signatureVerdict(sig);
+  if (v == "U") {
+    return sig.Format == "ssh" ? L::WorkbenchSignatureSSHTrustHint()
+                               : L::WorkbenchSignatureTrustHint();
+  }
+  if (v == "X" || v == "Y") return L::WorkbenchSignatureExpiredHint();
+  if (v == "B") return L::WorkbenchSignatureBadHint();
+  if (v == "E") return L::WorkbenchSignatureMissingKeyHint();
+  if (v == "R") return L::WorkbenchSignatureRevokedHint();
+  return {};
+}
+
+std::string commitSignatureCopyText(const model::CommitSignature& sig) {
+  std::string out = sig.Signer;
+  if (!sig.Fingerprint.empty()) {
+    if (!out.empty()) out += '\n';
+    out += sig.Fingerprint;
+  }
+  return out;
+}
+
+void HistoryPart::loadCommitSignature(const std::string& hash) {
+  App& a = app();
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.Git) return;
+  gitCommitSignatureBusy = true;
+  gitCommitSignatureHash = hash;
+  auto git = a.services.Git;
+  const std::string repoID = a.gitRepo->ID;
+  gitCommitSignatureLoad.start(
+      a, "git.commit-signature", TaskKind::Normal, repoID,
+      [git, repoID, hash](const base::Context& ctx) {
+        return git->CommitSignature(ctx, repoID, hash);
+      },
+      [this, hash](base::Result<model::CommitSignature> got) {
+        if (gitCommitSignatureHash != hash) return;
+        gitCommitSignatureBusy = false;
+        if (!got) {
+          gitCommitSignatureErr = errorText(got.error());
+        } else {
+          gitCommitSignatureErr.clear();
+          gitCommitSignature = std::move(*got);
+        }
+        app().refresh();
+      });
+}
+
+void HistoryPart::openContainingBranches(const std::string& rawHash) {
+  App& a = app();
+  const std::string hash(base::TrimSpace(rawHash));
+  if (hash.empty() || !a.gitRepo || !a.services.Git) return;
+  containingHash = hash;
+  containingOpen = containingBusy = true;
+  containingBranches.clear();
+  auto git = a.services.Git;
+  const std::string repoID = a.gitRepo->ID;
+  containingLoad.start(
+      a, "git.branch.containing", TaskKind::Normal, repoID,
+      [git, repoID, hash](const base::Context& ctx) {
+        return git->ContainingBranches(ctx, repoID, hash);
+      },
+      [this, hash](base::Result<std::vector<std::string>> got) {
+        if (!containingOpen || containingHash != hash) return;
+        containingBusy = false;
+        if (!got) {
+          containingOpen = false;
+          app().reportError(got.error());
+        } else {
+          containingBranches = std::move(*got);
+        }
+        app().refresh();
+      });
+  a.refresh();
+}
+
+void HistoryPart::closeContainingBranches() {
+  containingLoad.cancel();
+  containingOpen = containingBusy = false;
+  app().refresh();
+}
+
+void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& rawPath) {
+  App& a = app();
+  const std::string hash(base::TrimSpace(rawHash)), path(base::TrimSpace(rawPath));
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || path.empty() || !a.services.Git) {
+    return;
+  }
+  commitFileOpen = commitFileBusy = true;
+  commitFileHash = hash;
+  commitFilePreview = {};
+  commitFilePreview.Path = path;
+  auto git = a.services.Git;
+  const std::string repoID = a.gitRepo->ID;
+  commitFileLoad.start(
+      a, "git.file.commit.preview", TaskKind::Normal, repoID,
+      [git, repoID, hash, path](const base::Context& ctx) {
+        return git->CommitFilePreview(ctx, repoID, hash, path);
+      },
+      [this, hash](base::Result<model::CommitFilePreview> got) {
+        if (!commitFileOpen || commitFileHash != hash) return;
+        commitFileBusy = false;
+        if (!got) {
+          commitFileOpen = false;
+          app().reportError(got.error());
+        } else {
+          commitFilePreview = std::move(*got);
+        }
+        app().refresh();
+      });
+  a.refresh();
+}
+
+void HistoryPart::closeCommitFile() {
+  commitFileLoad.cancel();
+  commitFileOpen = commitFileBusy = false;
+  app().refresh();
+}
 
 }  // namespace larkspire::views

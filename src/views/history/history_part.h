@@ -91,6 +91,12 @@ std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& de
 // Subject and body as one message: trimmed, joined by a blank line.
 std::string commitFullMessage(std::string_view subject, std::string_view body);
 
+// A loaded commit and its rows, built together off the main thread.
+struct commitDetailLoaded {
+  model::CommitDetail Detail;
+  std::vector<commitDetailRow> Rows;
+};
+
 struct CommitDetailState {
   model::CommitDetail gitCommitDetail;
   std::vector<commitDetailRow> gitCommitRows;
@@ -98,26 +104,33 @@ struct CommitDetailState {
   bool gitCommitLoading = false;
   bool gitCommitIgnoreWS = false;
   ListState gitCommitDetailList;
+  // The row width measured for the hash in gitCommitWidthKey (the widget
+  // measures; whitespace toggles keep the first measure).
   std::string gitCommitWidthKey;
   float gitCommitWidth = 0;
+  // The newest detail load; a repository switch cancels it.
+  Load<commitDetailLoaded> gitCommitDetailLoad;
 
   // signature strip
   model::CommitSignature gitCommitSignature;
   std::string gitCommitSignatureHash;
   std::string gitCommitSignatureErr;
   bool gitCommitSignatureBusy = false;
+  Load<model::CommitSignature> gitCommitSignatureLoad;
 
   // containing-branches dialog
   bool containingOpen = false;
   bool containingBusy = false;
   std::string containingHash;
   std::vector<std::string> containingBranches;
+  Load<std::vector<std::string>> containingLoad;
 
   // file-at-commit dialog
   bool commitFileOpen = false;
   bool commitFileBusy = false;
   std::string commitFileHash;
   model::CommitFilePreview commitFilePreview;
+  Load<model::CommitFilePreview> commitFileLoad;
 };
 
 // ---- blame and compare -------------------------------------------------------
@@ -171,10 +184,25 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // ---- commit detail (app_commit_detail.cpp) --------------------------------
   // Loads a commit into the detail pane ("git.commit-detail").
   void loadCommitDetail(const std::string& hash);
+  // Flips the whitespace toggle and reloads the shown commit.
+  void toggleCommitIgnoreWS();
+  // Copies the shown commit's full hash.
+  void copyCommitHash();
+  // Empties the pane, its signature and both dialogs, and drops their loads
+  // (a change of repository).
+  void resetCommitDetail();
 
   // ---- signature, containing branches, file at commit (app_signature.cpp) ---
+  // Checks the signature of a commit ("git.commit-signature"); started by a
+  // successful detail load.
+  void loadCommitSignature(const std::string& hash);
+  // Opens the dialog of the branches containing hash and loads them
+  // ("git.branch.containing").
   void openContainingBranches(const std::string& hash);
+  void closeContainingBranches();
+  // Opens the preview of path at hash and loads it ("git.file.commit.preview").
   void openCommitFile(const std::string& hash, const std::string& path);
+  void closeCommitFile();
 
   // ---- blame and file history (app_blame.cpp) -------------------------------
   void showFileHistory(const std::string& path);

@@ -41,6 +41,7 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.HistoryAll = app().gitHistoryAll;
   m.CommitSelected = app().gitCommitSelected;
   m.CommitDetail = std::move(app().gitCommitDetail);
+  m.CommitRows = std::move(app().gitCommitRows);
   m.CommitIgnoreWS = app().gitCommitIgnoreWS;
 
   m.Branches = std::move(app().gitBranches);
@@ -59,6 +60,8 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   app().gitDiff = {};
   app().gitHistory.clear();
   app().gitCommitDetail = {};
+  app().gitCommitRows.clear();
+  ++app().gitCommitRowsRevision;
   app().gitBranches.clear();
   app().gitStashes.clear();
   app().gitStashCounts.clear();
@@ -100,6 +103,8 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitHistoryAll = m.HistoryAll;
   app().gitCommitSelected = m.CommitSelected;
   app().gitCommitDetail = std::move(m.CommitDetail);
+  app().gitCommitRows = std::move(m.CommitRows);
+  ++app().gitCommitRowsRevision;
   app().gitCommitIgnoreWS = m.CommitIgnoreWS;
 
   app().gitBranches = std::move(m.Branches);
@@ -135,6 +140,8 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   if (app().gitStashes.empty()) app().runOnShownRepo(Command::ReloadStashes);
   if (app().gitWorktrees.empty()) app().runOnShownRepo(Command::ReloadWorktrees);
   if (app().gitRemotes.empty()) app().runOnShownRepo(Command::ReloadRemotes);
+  // The switch emptied the signature strip of the remembered commit.
+  if (!app().gitCommitDetail.Hash.empty()) app().loadCommitSignature(app().gitCommitDetail.Hash);
   // The switch emptied the identity and signing forms: fill them for this one.
   app().loadGitIdentity();
   if (app().settingsOpen) app().loadGitSigning();

@@ -316,7 +316,6 @@ void ReposPart::OpenClone() {
 void ReposPart::resetRepoContents() {
   // loading flags
   app().gitHistoryReloading = app().gitHistoryLoadingMore = app().gitHistoryLoadMoreFailed = false;
-  app().gitCommitLoading = false;
   // changes and diff
   app().gitSelectedPath.clear();
   restoreSelectedPath.clear();
@@ -366,8 +365,7 @@ void ReposPart::resetRepoContents() {
   app().gitHistoryBranch.clear();
   app().gitHistoryBranchLabel.clear();
   app().gitHistoryHasMore = false;
-  app().gitCommitDetail = {};
-  app().gitCommitIgnoreWS = false;
+  app().resetCommitDetail();  // its loads, signature and dialogs too
   app().gitCommitSelection.clear();
   app().gitCommitSelected = -1;
   // worktrees and remotes

@@ -23,6 +23,8 @@
 
 namespace larkspire::views {
 
+struct commitDetailRow;  // views/history/history_part.h
+
 // One remembered repository's workbench. A capture moves the window's lists
 // into the record, so the next repository starts with fresh containers.
 struct repoSessionMemory {
@@ -58,6 +60,7 @@ struct repoSessionMemory {
   bool HistoryAll = false;
   int CommitSelected = -1;
   model::CommitDetail CommitDetail;
+  std::vector<commitDetailRow> CommitRows;  // its rows, kept so a return builds none
   bool CommitIgnoreWS = false;
 
   // branches, stashes, worktrees, remotes

@@ -23,6 +23,7 @@
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
+#include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -193,6 +194,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.workbench->addWidget(p.welcome);
   p.workbenchMain = new WorkbenchMain(app_, this, p.workbench);
   p.workbenchMain->setOnActed([this] { requestSync(); });
+  auto* commitDetail = new CommitDetailPane(app_);
+  commitDetail->setOnActed([this] { requestSync(); });
+  p.workbenchMain->viewer()->setTabPane(2, commitDetail);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
@@ -220,6 +224,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs);
+  registerCommitDetailDialogs(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

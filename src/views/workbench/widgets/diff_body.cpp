@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -19,6 +18,7 @@
 #include "views/app.h"
 #include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/diff_line_paint.h"
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -52,158 +52,33 @@ class SplitRowsModel : public kit::KeyedListModel<splitRow> {
 
 namespace {
 
-// Measures of the rows, in logical pixels.
-constexpr int kLineHeight = 22;
+// Measures of the rows, in logical pixels (the unified line's are the kit's).
+constexpr int kLineHeight = kit::DiffLineHeight;
 constexpr int kHeaderHeight = 34;  // 7 above and below a 20 px button
-constexpr int kNumberWidth = 48;   // unified gutters
-constexpr int kMarkerWidth = 18;
-constexpr int kCodeInset = 4;
 constexpr int kSplitNumberWidth = 44;
 constexpr int kSplitMarkerWidth = 14;
 constexpr int kSplitCodeInset = 2;
 constexpr int kSplitGap = 17;  // spacer, divider, spacer
-constexpr int kWrapPadding = 3;
-constexpr int kRowWidthExtra = 124;  // gutters and marker beside the widest text
 
-// The diff colours, light and dark.
-struct DiffColours {
-  QColor add, del, wordDel, wordAdd, find;
-};
+using kit::DiffColours;
+using kit::diffShownText;
 
-const DiffColours& diffColours(bool dark) {
-  static const DiffColours light{QColor("#E6FFEC"), QColor("#FFEBE9"), QColor("#FFADA8"),
-                                 QColor("#ABF2BC"), QColor("#FFE28A")};
-  static const DiffColours darkSet{QColor("#12261A"), QColor("#2D1214"), QColor("#6E2F2F"),
-                                   QColor("#1F6A3A"), QColor("#6B4E00")};
-  return dark ? darkSet : light;
-}
-
-bool isDark(const QWidget* w) {
-  return &kit::designOf(w) == &designPalette(true);
-}
-
-// A line's text as drawn: invalid UTF-8 becomes replacement characters and a
-// NUL byte a visible symbol, so nothing after it is lost.
-QString shownText(std::string_view bytes) {
-  QString s = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  s.replace(QChar(0), QChar(0x2400));
-  return s;
-}
-
-// The styled text of a line: its characters and the ranges highlighted.
-struct StyledLine {
-  QString text;
-  struct Mark {
-    int start, length;
-    bool found;
-  };
-  std::vector<Mark> marks;
-};
-
-StyledLine styleLine(const App& app, const std::string& text,
-                     const std::vector<model::WordSpan>& words) {
-  StyledLine out;
+// The styled text of a line: its changed words and, while the find bar is
+// open, its find hits.
+kit::DiffLineText styleLine(const App& app, const std::string& text,
+                            const std::vector<model::WordSpan>& words) {
+  kit::DiffLineText out;
   std::vector<findRange> hits;
   const std::string_view query = base::TrimSpace(app.gitDiffFindQuery);
   if (app.gitDiffFindOpen && !query.empty()) hits = diffFindRanges(text, query);
   if (hits.empty() && words.empty()) {
-    out.text = shownText(text);
+    out.text = diffShownText(text);
     return out;
   }
-  const std::vector<findRun> runs = diffFindSpans(text, words, hits);
-  for (const findRun& run : runs) {
-    const int start = static_cast<int>(out.text.size());
-    out.text += shownText(run.text);
-    const int length = static_cast<int>(out.text.size()) - start;
-    if ((run.found || run.changed) && length > 0) out.marks.push_back({start, length, run.found});
+  for (const findRun& run : diffFindSpans(text, words, hits)) {
+    out.append(run.text, run.changed, run.found);
   }
   return out;
-}
-
-QTextOption codeOption(bool wrap) {
-  QTextOption o;
-  o.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  o.setTabStopDistance(QFontMetricsF(kit::monoFontPx(12)).horizontalAdvance(QLatin1Char(' ')) * 8);
-  return o;
-}
-
-// Lays the code text out at width (unbounded when not wrapping); returns its height.
-qreal layOut(QTextLayout& layout, qreal width, bool wrap) {
-  layout.setFont(kit::monoFontPx(12));
-  layout.setTextOption(codeOption(wrap));
-  layout.beginLayout();
-  qreal y = 0;
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    // A line has no text or height until it is given a width.
-    line.setLineWidth(wrap ? std::max<qreal>(width, 20) : 1e6);
-    line.setPosition(QPointF(0, y));
-    // The design's line height of 1.5 while wrapping.
-    y += wrap ? line.height() * 1.5 : line.height();
-  }
-  layout.endLayout();
-  return y;
-}
-
-int wrappedHeight(const QString& text, qreal width) {
-  QTextLayout layout(text);
-  const qreal h = layOut(layout, width, true);
-  return std::max(kLineHeight, static_cast<int>(std::ceil(h)) + 2 * kWrapPadding);
-}
-
-// Draws the code text in box: highlight backgrounds, then the characters.
-void paintCode(QPainter& p, const QRect& box, const StyledLine& line, char kind, bool wrap,
-               const DesignPalette& d, const DiffColours& c) {
-  QTextLayout layout(line.text);
-  const qreal h = layOut(layout, box.width(), wrap);
-  const qreal top = wrap ? box.top() + kWrapPadding : box.top() + (box.height() - h) / 2;
-  const QColor word = kind == '-' ? c.wordDel : c.wordAdd;
-  p.setPen(Qt::NoPen);
-  for (const StyledLine::Mark& m : line.marks) {
-    p.setBrush(m.found ? c.find : word);
-    for (int i = 0; i < layout.lineCount(); ++i) {
-      const QTextLine tl = layout.lineAt(i);
-      const int from = std::max(m.start, tl.textStart());
-      const int to = std::min(m.start + m.length, tl.textStart() + tl.textLength());
-      if (from >= to) continue;
-      const qreal x1 = tl.cursorToX(from), x2 = tl.cursorToX(to);
-      const QRectF r(box.left() + x1, top + tl.y(), x2 - x1, tl.height());
-      if (wrap) {
-        p.drawRect(r);
-      } else {
-        p.drawRoundedRect(r, 2, 2);
-      }
-    }
-  }
-  p.setPen(d.Text);
-  layout.draw(&p, QPointF(box.left(), top));
-}
-
-void paintNumber(QPainter& p, const QRect& box, int number, int rightPad, const DesignPalette& d,
-                 bool wrap) {
-  if (number <= 0) return;
-  p.setFont(kit::monoFontPx(10.5));
-  p.setPen(d.TextMuted);
-  const QRect text = box.adjusted(6, wrap ? kWrapPadding : 0, -rightPad, 0);
-  p.drawText(text, Qt::AlignRight | (wrap ? Qt::AlignTop : Qt::AlignVCenter),
-             QString::number(number));
-}
-
-void paintMarker(QPainter& p, const QRect& box, char kind, const QColor& colour, bool wrap) {
-  p.setFont(kit::monoFontPx(10.5));
-  p.setPen(colour);
-  p.drawText(box.adjusted(0, wrap ? kWrapPadding : 0, 0, 0),
-             Qt::AlignHCenter | (wrap ? Qt::AlignTop : Qt::AlignVCenter),
-             QString(QChar(kind == '+' || kind == '-' ? kind : ' ')));
-}
-
-QColor markerColour(char kind, const DesignPalette& d) {
-  return kind == '+' ? d.Success : kind == '-' ? d.Danger : d.TextFaint;
-}
-
-QColor lineBackground(char kind, const DesignPalette& d, const DiffColours& c) {
-  return kind == '+' ? c.add : kind == '-' ? c.del : d.Background;
 }
 
 // The hunk header's row: chevron button, header text, the hidden count and
@@ -248,21 +123,21 @@ class DiffRowDelegate : public QStyledItemDelegate {
       if (!app_.gitDiffWrap) return {0, kLineHeight};
       const qreal cell = cellWidth(list_.viewport()->width()) - kSplitNumberWidth -
                          kSplitMarkerWidth - kSplitCodeInset;
-      return {0, std::max(wrappedHeight(shownText(r.Left.Text), cell),
-                          wrappedHeight(shownText(r.Right.Text), cell))};
+      return {0, std::max(kit::wrappedDiffLineHeight(diffShownText(r.Left.Text), cell),
+                          kit::wrappedDiffLineHeight(diffShownText(r.Right.Text), cell))};
     }
     const diffRow& r = unified_.row(index.row());
     if (r.header()) return {width, kHeaderHeight};
     if (!app_.gitDiffWrap) return {width, kLineHeight};
-    const qreal code = list_.viewport()->width() - 2 * kNumberWidth - kMarkerWidth - kCodeInset;
-    return {0, wrappedHeight(shownText(r.Line.Text), code)};
+    return {0, kit::wrappedDiffLineHeight(diffShownText(r.Line.Text),
+                                          kit::unifiedDiffCodeWidth(list_.viewport()->width()))};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const QWidget* view = option.widget;
     const DesignPalette& d = kit::designOf(view);
-    const DiffColours& c = diffColours(isDark(view));
+    const DiffColours& c = kit::diffColoursOf(view);
     p->save();
     p->setClipRect(option.rect);
     p->setRenderHint(QPainter::Antialiasing);
@@ -329,26 +204,13 @@ class DiffRowDelegate : public QStyledItemDelegate {
     const int x = chevron.right() + 9;
     const QRect text(x, rect.top(), std::max(0, right - x), rect.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(shownText(header), Qt::ElideRight, text.width()));
+               QFontMetrics(font).elidedText(diffShownText(header), Qt::ElideRight, text.width()));
   }
 
   void paintLine(QPainter& p, const QRect& rect, const diffRow& r, const DesignPalette& d,
                  const DiffColours& c) const {
-    const bool wrap = app_.gitDiffWrap;
-    const char kind = static_cast<char>(r.Line.Kind);
-    p.fillRect(rect, lineBackground(kind, d, c));
-    int x = rect.left();
-    for (int number : {r.Line.OldNo, r.Line.NewNo}) {
-      const QRect box(x, rect.top(), kNumberWidth, rect.height());
-      paintNumber(p, box, number, 10, d, wrap);
-      p.fillRect(QRect(box.right(), rect.top(), 1, rect.height()), d.BorderSoft);
-      x += kNumberWidth;
-    }
-    paintMarker(p, QRect(x, rect.top(), kMarkerWidth, rect.height()), kind, markerColour(kind, d),
-                wrap);
-    x += kMarkerWidth + kCodeInset;
-    paintCode(p, QRect(x, rect.top(), rect.right() - x, rect.height()),
-              styleLine(app_, r.Line.Text, r.Words), kind, wrap, d, c);
+    kit::paintUnifiedDiffLine(p, rect, r.Line, styleLine(app_, r.Line.Text, r.Words),
+                              app_.gitDiffWrap, d, c);
   }
 
   void paintSplit(QPainter& p, const QRect& rect, const splitRow& r, const DesignPalette& d,
@@ -375,13 +237,14 @@ class DiffRowDelegate : public QStyledItemDelegate {
     if (left && kind == '-') p.fillRect(box, c.del);
     if (!left && kind == '+') p.fillRect(box, c.add);
     int x = box.left();
-    paintNumber(p, QRect(x, box.top(), kSplitNumberWidth, box.height()),
-                left ? line.OldNo : line.NewNo, 8, d, wrap);
+    kit::paintDiffNumber(p, QRect(x, box.top(), kSplitNumberWidth, box.height()),
+                         left ? line.OldNo : line.NewNo, 8, d, wrap);
     x += kSplitNumberWidth;
-    paintMarker(p, QRect(x, box.top(), kSplitMarkerWidth, box.height()), kind, d.TextMuted, wrap);
+    kit::paintDiffMarker(p, QRect(x, box.top(), kSplitMarkerWidth, box.height()), kind, d.TextMuted,
+                         wrap);
     x += kSplitMarkerWidth + kSplitCodeInset;
-    paintCode(p, QRect(x, box.top(), box.right() - x, box.height()),
-              styleLine(app_, line.Text, words), kind, wrap, d, c);
+    kit::paintDiffCode(p, QRect(x, box.top(), box.right() - x, box.height()),
+                       styleLine(app_, line.Text, words), kind, wrap, d, c);
     p.restore();
   }
 
@@ -448,7 +311,7 @@ void DiffList::sync() {
                  ? 0
                  : static_cast<int>(std::ceil(std::max(kit::widestMonoWidth(lines, 12),
                                                        kit::widestMonoWidth(headers, 10.5)))) +
-                       kRowWidthExtra;
+                       kit::DiffRowWidthExtra;
   }
   const bool wrap = app_.gitDiffWrap;
   const bool relayout = wrap != wrap_;

@@ -1,0 +1,485 @@
+#include "views/history/widgets/commit_detail_pane.h"
+
+#include <QAbstractListModel>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/format.h"
+#include "views/history/commit_detail.h"
+#include "views/history/commit_signature.h"
+#include "views/kit/diff_line_paint.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+// The rows of the shown commit, read in place from App; reset when their
+// revision moves.
+class CommitRowsModel : public QAbstractListModel {
+ public:
+  CommitRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : count_;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::ToolTipRole || !index.isValid()) return {};
+    const commitDetailRow& r = row(index.row());
+    return r.Kind == 1 ? QVariant(kit::shownText(r.File.Path)) : QVariant();
+  }
+  const commitDetailRow& row(int i) const { return app_.gitCommitRows[static_cast<size_t>(i)]; }
+  void reload() {
+    beginResetModel();
+    count_ = static_cast<int>(app_.gitCommitRows.size());
+    endResetModel();
+  }
+
+ private:
+  App& app_;
+  int count_ = 0;
+};
+
+namespace {
+
+constexpr int kCommitFileRowHeight = 28;
+constexpr int kCommitHunkRowHeight = 22;
+
+QColor signatureRoleColour(signatureRole role, const DesignPalette& d) {
+  switch (role) {
+    case signatureRole::Success:
+      return d.Success;
+    case signatureRole::Warning:
+      return d.Warning;
+    case signatureRole::Danger:
+      return d.Danger;
+    case signatureRole::TextMuted:
+      return d.TextMuted;
+    case signatureRole::AccentSoft:
+      return d.AccentSoft;
+    case signatureRole::WarnWash:
+      return d.WarnWash;
+    case signatureRole::DangerWash:
+      return d.DangerWash;
+    case signatureRole::SurfaceWarm:
+      return d.SurfaceWarm;
+  }
+  return d.TextMuted;
+}
+
+QString chipStyle(const QColor& text, const QColor& background, double px, bool mono) {
+  return QStringLiteral(
+             "QLabel { color: %1; background: %2; border-radius: 2px; padding: 0 4px; "
+             "font-size: %3px; %4 }")
+      .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb))
+      .arg(px)
+      .arg(mono ? QStringLiteral("font-family: monospace;") : QString());
+}
+
+class CommitRowDelegate : public QStyledItemDelegate {
+ public:
+  CommitRowDelegate(App& app, CommitDetailPane& pane, CommitRowsModel& model)
+      : QStyledItemDelegate(&pane), app_(app), pane_(pane), model_(model) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const commitDetailRow& r = model_.row(index.row());
+    const int width = pane_.rowWidth();
+    if (r.Kind == 1) return {width, kCommitFileRowHeight};
+    if (r.Kind == 2) return {width, kCommitHunkRowHeight};
+    if (!app_.gitDiffWrap) return {width, kit::DiffLineHeight};
+    return {0, kit::wrappedDiffLineHeight(
+                   kit::diffShownText(r.Line.Text),
+                   kit::unifiedDiffCodeWidth(pane_.rows()->viewport()->width()))};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const DesignPalette& d = kit::designOf(option.widget);
+    const commitDetailRow& r = model_.row(index.row());
+    const QRect rect = option.rect;
+    p->save();
+    p->setClipRect(rect);
+    p->setRenderHint(QPainter::Antialiasing);
+    if (r.Kind == 1) {
+      p->fillRect(rect, d.SurfaceWarm);
+      p->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), d.BorderSoft);
+      const QString counts =
+          r.File.Binary
+              ? qs(L::WorkbenchBinary())
+              : QStringLiteral("+%1 \u2212%2").arg(r.File.Additions).arg(r.File.Deletions);
+      const QFont countFont = r.File.Binary ? kit::uiFontPx(10) : kit::monoFontPx(10);
+      const int cw = QFontMetrics(countFont).horizontalAdvance(counts);
+      const int right = std::min(rect.right(), pane_.rows()->viewport()->width() - 1) - 10;
+      p->setFont(countFont);
+      p->setPen(r.File.Binary ? d.TextFaint : d.TextMuted);
+      p->drawText(QRect(right - cw, rect.top(), cw, rect.height()), Qt::AlignVCenter, counts);
+      const QFont pathFont = kit::monoFontPx(11.5);
+      const QRect text(rect.left() + 10, rect.top(),
+                       std::max(0, right - cw - 10 - rect.left() - 10), rect.height());
+      p->setFont(pathFont);
+      p->setPen(d.TextSoft);
+      p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                  QFontMetrics(pathFont).elidedText(kit::shownText(r.File.Path), Qt::ElideMiddle,
+                                                    text.width()));
+    } else if (r.Kind == 2) {
+      p->fillRect(rect, d.ChromeAlt);
+      const QFont font = kit::monoFontPx(10.5);
+      p->setFont(font);
+      p->setPen(d.TextMuted);
+      p->drawText(rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                  kit::diffShownText(r.Hunk));
+    } else {
+      kit::paintUnifiedDiffLine(*p, rect, r.Line, kit::diffWordText(r.Line.Text, r.Words),
+                                app_.gitDiffWrap, d, kit::diffColoursOf(option.widget));
+    }
+    p->restore();
+  }
+
+ private:
+  App& app_;
+  CommitDetailPane& pane_;
+  CommitRowsModel& model_;
+};
+
+// The list of rows: a file row's context menu is the file menu.
+class CommitRowsView : public QListView {
+ public:
+  CommitRowsView(App& app, std::function<void()> acted, QWidget* parent)
+      : QListView(parent), app_(app), acted_(std::move(acted)) {}
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+    if (!index.isValid()) return;
+    const commitDetailRow& r = app_.gitCommitRows[static_cast<size_t>(index.row())];
+    if (r.Kind != 1) return;
+    QMenu menu(this);
+    for (MenuItem& item : commitFileMenu(app_, app_.gitCommitDetail.Hash, r.File.Path)) {
+      QAction* a = menu.addAction(qs(item.label));
+      a->setEnabled(item.enabled);
+      connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
+        if (run) run(app_);
+        acted_();
+      });
+    }
+    menu.exec(e->globalPos());
+  }
+
+ private:
+  App& app_;
+  std::function<void()> acted_;
+};
+
+kit::TextLabel* paneLabel(const QString& text, kit::Role role, QFont font, QWidget* parent) {
+  auto* l = new kit::TextLabel(text, role, parent);
+  l->setFont(font);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+}  // namespace
+
+CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("commitDetailPane");
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  outer->addWidget(stack_);
+  stack_->addWidget(new kit::PaneSpinner(stack_));
+  empty_ = kit::emptyState(qs(L::WorkbenchNoHistory()), qs(L::WorkbenchNoHistoryHint()), stack_);
+  stack_->addWidget(empty_);
+
+  auto* page = new QWidget(stack_);
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  // header bar
+  auto* header = new QWidget(page);
+  header->setObjectName("commitDetailHeader");
+  auto* hrow = new QHBoxLayout(header);
+  hrow->setContentsMargins(12, 6, 8, 6);
+  hrow->setSpacing(6);
+  hrow->addWidget(paneLabel("commit", &DesignPalette::TextFaint, kit::monoFontPx(10.5), header));
+  shortHash_ = paneLabel({}, &DesignPalette::TextSoft, kit::monoFontPx(11.5), header);
+  hrow->addWidget(shortHash_);
+  hrow->addStretch(1);
+  ignoreWS_ = kit::toolButton(Icon::Whitespace, qs(L::WorkbenchDiffIgnoreWS()),
+                              qs(L::WorkbenchDiffIgnoreWS()), false, header);
+  ignoreWS_->setCheckable(true);
+  connect(ignoreWS_, &QPushButton::clicked, this, [this] {
+    app_.toggleCommitIgnoreWS();
+    acted();
+  });
+  hrow->addWidget(ignoreWS_);
+  copyHash_ = kit::toolButton(Icon::Copy, qs(L::WorkbenchCopyHash()), qs(L::WorkbenchCopyHash()),
+                              false, header);
+  connect(copyHash_, &QPushButton::clicked, this, [this] {
+    app_.copyCommitHash();
+    acted();
+  });
+  hrow->addWidget(copyHash_);
+  more_ = kit::toolButton(Icon::More, qs(L::WorkbenchMoreActions()), qs(L::WorkbenchMoreActions()),
+                          false, header);
+  connect(more_, &QPushButton::clicked, this, [this] { showMenu(); });
+  hrow->addWidget(more_);
+  col->addWidget(header);
+  col->addWidget(kit::divider(Qt::Horizontal, page));
+
+  // summary
+  auto* summary = new QWidget(page);
+  summary->setObjectName("commitDetailSummary");
+  auto* scol = new QVBoxLayout(summary);
+  scol->setContentsMargins(16, 14, 16, 14);
+  scol->setSpacing(6);
+  subject_ = new QLabel(summary);
+  subject_->setObjectName("commitSubject");
+  subject_->setTextFormat(Qt::PlainText);
+  subject_->setWordWrap(true);
+  subject_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  subject_->setFont(kit::uiFontPx(19, 600));
+  scol->addWidget(subject_);
+  auto* metaRow = new QHBoxLayout();
+  metaRow->setSpacing(6);
+  meta_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10.5), summary);
+  metaRow->addWidget(meta_);
+  adds_ = paneLabel({}, &DesignPalette::Success, kit::monoFontPx(10.5), summary);
+  dels_ = paneLabel({}, &DesignPalette::Danger, kit::monoFontPx(10.5), summary);
+  metaRow->addWidget(adds_);
+  metaRow->addWidget(dels_);
+  refs_ = new QWidget(summary);
+  refsRow_ = new QHBoxLayout(refs_);
+  refsRow_->setContentsMargins(0, 0, 0, 0);
+  refsRow_->setSpacing(4);
+  metaRow->addWidget(refs_);
+  metaRow->addStretch(1);
+  scol->addLayout(metaRow);
+
+  signature_ = new QWidget(summary);
+  signature_->setObjectName("commitSignatureStrip");
+  auto* sigCol = new QVBoxLayout(signature_);
+  sigCol->setContentsMargins(0, 0, 0, 0);
+  sigCol->setSpacing(4);
+  auto* sigRow = new QHBoxLayout();
+  sigRow->setSpacing(6);
+  sigSpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, signature_);
+  sigRow->addWidget(sigSpinner_);
+  sigBadge_ = new QLabel(signature_);
+  sigBadge_->setTextFormat(Qt::PlainText);
+  sigBadge_->setObjectName("commitSignatureBadge");
+  sigRow->addWidget(sigBadge_);
+  sigText_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
+  sigText_->setWordWrap(true);
+  sigRow->addWidget(sigText_, 1);
+  sigSigner_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
+  sigSigner_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  sigRow->addWidget(sigSigner_);
+  sigFingerprint_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(9.5), signature_);
+  sigFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  sigRow->addWidget(sigFingerprint_, 1);
+  sigCopy_ =
+      kit::toolButton(Icon::Copy, QString(), qs(L::WorkbenchSignatureCopy()), false, signature_);
+  sigCopy_->setAccessibleName(qs(L::WorkbenchSignatureCopy()));
+  connect(sigCopy_, &QPushButton::clicked, this, [this] {
+    app_.copyToClipboard(commitSignatureCopyText(app_.gitCommitSignature));
+    acted();
+  });
+  sigRow->addWidget(sigCopy_);
+  sigCol->addLayout(sigRow);
+  sigHint_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(9.5), signature_);
+  sigHint_->setWordWrap(true);
+  sigCol->addWidget(sigHint_);
+  scol->addWidget(signature_);
+
+  parents_ = new QWidget(summary);
+  parentsRow_ = new QHBoxLayout(parents_);
+  parentsRow_->setContentsMargins(0, 0, 0, 0);
+  parentsRow_->setSpacing(6);
+  scol->addWidget(parents_);
+  body_ = new QLabel(summary);
+  body_->setObjectName("commitBody");
+  body_->setTextFormat(Qt::PlainText);
+  body_->setWordWrap(true);
+  body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body_->setFont(kit::uiFontPx(11.5));
+  scol->addWidget(body_);
+  col->addWidget(summary);
+  col->addWidget(kit::divider(Qt::Horizontal, page));
+
+  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), page);
+  col->addWidget(noDiff_, 1);
+  model_ = new CommitRowsModel(app_, this);
+  list_ = new CommitRowsView(
+      app_, [this] { acted(); }, page);
+  list_->setObjectName("commitDetailRows");
+  list_->setModel(model_);
+  list_->setItemDelegate(new CommitRowDelegate(app_, *this, *model_));
+  list_->setUniformItemSizes(false);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFrameShape(QFrame::NoFrame);
+  col->addWidget(list_, 1);
+  stack_->addWidget(page);
+}
+
+int CommitDetailPane::rowWidth() const {
+  if (app_.gitDiffWrap || app_.gitCommitRows.empty()) return 0;
+  if (app_.gitCommitWidthKey != app_.gitCommitDetail.Hash || app_.gitCommitWidth <= 0) {
+    const commitWidestTexts w = commitWidestRowTexts(app_.gitCommitRows);
+    const double widest =
+        std::max({kit::widestMonoWidth({w.Line}, 12), kit::widestMonoWidth({w.Path}, 11.5),
+                  kit::widestMonoWidth({w.Hunk}, 10.5)});
+    app_.gitCommitWidthKey = app_.gitCommitDetail.Hash;
+    app_.gitCommitWidth = static_cast<float>(std::ceil(widest)) + kit::DiffRowWidthExtra;
+  }
+  return static_cast<int>(app_.gitCommitWidth);
+}
+
+void CommitDetailPane::sync() {
+  const model::CommitDetail& c = app_.gitCommitDetail;
+  if (c.Hash.empty()) {
+    stack_->setCurrentIndex(
+        app_.gitCommitLoading || app_.gitOpening || app_.gitHistoryReloading ? 0 : 1);
+    return;
+  }
+  stack_->setCurrentIndex(2);
+  ignoreWS_->setChecked(app_.gitCommitIgnoreWS);
+  syncSummary();
+  syncSignature();
+  const bool noRows = app_.gitCommitRows.empty();
+  noDiff_->setVisible(noRows);
+  noDiff_->setMessage(kit::shownText(c.Short));
+  list_->setVisible(!noRows);
+  if (shownRevision_ != app_.gitCommitRowsRevision) {
+    shownRevision_ = app_.gitCommitRowsRevision;
+    model_->reload();
+    if (shownHash_ != c.Hash) list_->scrollToTop();
+    shownHash_ = c.Hash;
+  }
+  list_->setResizeMode(app_.gitDiffWrap ? QListView::Adjust : QListView::Fixed);
+  list_->setHorizontalScrollBarPolicy(app_.gitDiffWrap ? Qt::ScrollBarAlwaysOff
+                                                       : Qt::ScrollBarAsNeeded);
+}
+
+void CommitDetailPane::syncSummary() {
+  const model::CommitDetail& c = app_.gitCommitDetail;
+  const DesignPalette& d = kit::designOf(this);
+  shortHash_->setTextIfChanged(kit::shownText(c.Short));
+  shortHash_->setToolTip(kit::shownText(c.Hash));
+  subject_->setText(kit::shownText(c.Subject));
+  QPalette sp = subject_->palette();
+  sp.setColor(QPalette::WindowText, d.Text);
+  subject_->setPalette(sp);
+  int64_t adds = 0, dels = 0;
+  for (const model::CommitFile& f : c.Files) {
+    adds += f.Additions;
+    dels += f.Deletions;
+  }
+  meta_->setTextIfChanged(kit::shownText(c.Author) + QStringLiteral(" \u00b7 ") +
+                          qs(formatRelativeTime(c.Time)) + QStringLiteral(" \u00b7 ") +
+                          qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(c.Files.size()))));
+  adds_->setTextIfChanged(QStringLiteral("+%1").arg(adds));
+  dels_->setTextIfChanged(QStringLiteral("\u2212%1").arg(dels));
+  if (shownHash_ == c.Hash && refsRow_->count() == static_cast<int>(c.Refs.size())) return;
+  // refs and parents change with the commit only
+  while (QLayoutItem* item = refsRow_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const std::string& ref : c.Refs) {
+    auto* chip = new QLabel(kit::shownText(ref), refs_);
+    chip->setTextFormat(Qt::PlainText);
+    chip->setStyleSheet(chipStyle(d.Accent, d.AccentSoft, 9, true));
+    refsRow_->addWidget(chip);
+  }
+  while (QLayoutItem* item = parentsRow_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (c.Parents.empty()) {
+    auto* root = new QLabel(qs(L::WorkbenchRootCommit()), parents_);
+    root->setObjectName("commitRootBadge");
+    root->setStyleSheet(chipStyle(d.TextMuted, d.SurfaceWarm, 9, false));
+    parentsRow_->addWidget(root);
+  } else {
+    parentsRow_->addWidget(paneLabel(qs(L::WorkbenchParents()), &DesignPalette::TextFaint,
+                                     kit::uiFontPx(10.5), parents_));
+    for (const std::string& parent : c.Parents) {
+      auto* link = kit::linkButton(qs(parent.substr(0, 7)), false, parents_);
+      link->setObjectName("commitParentLink");
+      connect(link, &QPushButton::clicked, this, [this, parent] {
+        app_.loadCommitDetail(parent);
+        acted();
+      });
+      parentsRow_->addWidget(link);
+    }
+  }
+  parentsRow_->addStretch(1);
+  body_->setText(kit::shownLines(c.Body));
+  body_->setVisible(!c.Body.empty());
+  QPalette bp = body_->palette();
+  bp.setColor(QPalette::WindowText, d.TextMuted);
+  body_->setPalette(bp);
+}
+
+void CommitDetailPane::syncSignature() {
+  const model::CommitSignature& sig = app_.gitCommitSignature;
+  const DesignPalette& d = kit::designOf(this);
+  const bool checking = app_.gitCommitSignatureBusy && sig.Status.empty();
+  const bool failed = !checking && !app_.gitCommitSignatureErr.empty();
+  const std::optional<std::string> label = commitSignatureLabel(sig);
+  const bool verdict = !checking && !failed && label.has_value();
+  signature_->setVisible(checking || failed || verdict);
+  sigSpinner_->setVisible(checking);
+  sigText_->setVisible(checking || failed);
+  sigText_->setRole(failed ? &DesignPalette::Danger : &DesignPalette::TextMuted);
+  sigText_->setTextIfChanged(checking ? qs(L::WorkbenchSignatureChecking())
+                                      : qs(app_.gitCommitSignatureErr));
+  sigBadge_->setVisible(verdict);
+  sigSigner_->setVisible(verdict && !sig.Signer.empty());
+  sigFingerprint_->setVisible(verdict && !sig.Fingerprint.empty());
+  sigCopy_->setVisible(verdict && !commitSignatureCopyText(sig).empty());
+  const std::string hint = verdict ? commitSignatureHint(sig) : std::string();
+  sigHint_->setVisible(!hint.empty());
+  if (!verdict) return;
+  const signatureColors colors = commitSignatureColors(sig.Status);
+  sigBadge_->setText(qs(*label));
+  sigBadge_->setStyleSheet(chipStyle(signatureRoleColour(colors.Text, d),
+                                     signatureRoleColour(colors.Background, d), 9, false));
+  sigSigner_->setTextIfChanged(kit::shownText(sig.Signer));
+  sigFingerprint_->setTextIfChanged(kit::shownText(sig.Fingerprint));
+  sigHint_->setTextIfChanged(qs(hint));
+}
+
+void CommitDetailPane::showMenu() {
+  QMenu menu(this);
+  for (MenuItem& item : commitDetailMenu(app_, app_.gitCommitDetail)) {
+    if (item.label.empty()) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(qs(item.label));
+    a->setEnabled(item.enabled);
+    connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
+      if (run) run(app_);
+      acted();
+    });
+  }
+  menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));
+}
+
+}  // namespace larkspire::views

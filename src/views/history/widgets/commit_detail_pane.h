@@ -1,0 +1,85 @@
+#pragma once
+
+// The History tab's viewer pane: the shown commit's header bar, its summary
+// (subject, author, counts, refs, signature strip, parents, body) and its
+// patch as one virtual list of file, hunk and line rows painted by a
+// delegate. Built once, synced from App.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "views/kit/dialog_stack.h"
+
+class QLabel;
+class QListView;
+class QHBoxLayout;
+class QStackedWidget;
+class QPushButton;
+
+namespace larkspire::views {
+
+struct App;
+class CommitRowsModel;
+namespace kit {
+class TextLabel;
+class Spinner;
+class EmptyState;
+class KitButton;
+}  // namespace kit
+
+class CommitDetailPane : public QWidget, public Syncable {
+ public:
+  explicit CommitDetailPane(App& app, QWidget* parent = nullptr);
+  void sync() override;
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+
+  QListView* rows() const { return list_; }
+  // The row width while lines do not wrap: measured once per hash.
+  int rowWidth() const;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void syncSummary();
+  void syncSignature();
+  void showMenu();
+
+  App& app_;
+  std::function<void()> acted_;
+  QStackedWidget* stack_;  // spinner, empty state, detail
+  kit::EmptyState* empty_;
+  kit::TextLabel* shortHash_;
+  QPushButton* ignoreWS_;
+  kit::KitButton* copyHash_;
+  kit::KitButton* more_;
+  QLabel* subject_;
+  kit::TextLabel* meta_;
+  kit::TextLabel* adds_;
+  kit::TextLabel* dels_;
+  QWidget* refs_;
+  QHBoxLayout* refsRow_;
+  QWidget* signature_;
+  kit::Spinner* sigSpinner_;
+  kit::TextLabel* sigText_;
+  QLabel* sigBadge_;
+  kit::TextLabel* sigSigner_;
+  kit::TextLabel* sigFingerprint_;
+  kit::KitButton* sigCopy_;
+  kit::TextLabel* sigHint_;
+  QWidget* parents_;
+  QHBoxLayout* parentsRow_;
+  QLabel* body_;
+  kit::EmptyState* noDiff_;
+  QListView* list_;
+  CommitRowsModel* model_;
+  std::string shownHash_;
+  uint64_t shownRevision_ = UINT64_MAX;
+};
+
+// The containing-branches and file-at-commit dialogs, with the window's stack.
+void registerCommitDetailDialogs(DialogStack& stack);
+
+}  // namespace larkspire::views
