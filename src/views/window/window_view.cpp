@@ -23,6 +23,8 @@
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
+#include "views/history/widgets/blame_modal.h"
+#include "views/history/widgets/compare_modal.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -220,6 +222,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs);
+  registerBlameModal(*p.dialogs);
+  registerCompareModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
