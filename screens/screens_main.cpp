@@ -291,6 +291,7 @@ int main(int argc, char** argv) {
       failures += views::renderLogsAndAbout(folder, theme, language);
       failures += views::renderSettings(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
+      failures += views::renderHistoryDialogs(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

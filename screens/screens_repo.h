@@ -53,6 +53,11 @@ int renderSettings(const QString& folder, const char* theme, const char* languag
 // lines. Returns the number of pictures that failed.
 int renderGitSettings(const QString& folder, const char* theme, const char* language);
 
+// The blame dialog with the ignore-revisions box, the compare dialog with
+// its files and a diff, and a file's history. Returns the number of
+// pictures that failed.
+int renderHistoryDialogs(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();

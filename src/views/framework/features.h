@@ -61,6 +61,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Diagnostics:
     case Feature::CreateBranch:
     case Feature::ClearLocks:
+    case Feature::FileHistory:
+    case Feature::Blame:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -76,8 +78,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:
-    case Feature::FileHistory:
-    case Feature::Blame:
     case Feature::Worktrees:
     case Feature::Rewrites:
     case Feature::BranchReview:

@@ -1,13 +1,136 @@
+// A file's history in the History tab and the blame dialog: who last changed
+// each line of a file, in the working tree or at a revision.
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
 
-void HistoryPart::showFileHistory(const std::string&) {}
+// ---- file history ------------------------------------------------------------
 
-void HistoryPart::showFileHistoryAt(const std::string&, const std::string&) {}
+namespace {
 
-void HistoryPart::openBlameRev(const std::string&, const std::string&) {}
+// Points the History tab at path from ref (empty: the usual branch) and
+// loads its first page.
+void blameShowFileHistory(HistoryPart& part, App& app, std::string_view path,
+                          std::string_view ref) {
+  part.gitHistoryPath = std::string(path);
+  part.gitHistoryRef = std::string(ref);
+  app.workbenchTab = 2;
+  part.gitCommitSelected = 0;
+  part.reloadHistory();
+  app.refresh();
+}
 
-void HistoryPart::openCommitFromBlame(const std::string&) {}
+}  // namespace
+
+void HistoryPart::showFileHistory(const std::string& path) {
+  const std::string_view trimmed = base::TrimSpace(path);
+  if (trimmed.empty()) return;
+  blameShowFileHistory(*this, app(), trimmed, "");
+}
+
+void HistoryPart::showFileHistoryAt(const std::string& path, const std::string& rev) {
+  const std::string_view trimmed = base::TrimSpace(path);
+  const std::string_view trimmedRev = base::TrimSpace(rev);
+  if (trimmed.empty() || trimmedRev.empty()) return;
+  blameShowFileHistory(*this, app(), trimmed, trimmedRev);
+}
+
+// ---- blame -------------------------------------------------------------------
+
+void HistoryPart::openBlameAt(const std::string& path, const std::string& rev) {
+  openBlameRev(path, std::string(base::TrimSpace(rev)));
+}
+
+void HistoryPart::openBlameRev(const std::string& path, const std::string& rev) {
+  const std::string_view trimmed = base::TrimSpace(path);
+  if (app().RepoRoot().empty() || trimmed.empty()) return;
+  blamePath = std::string(trimmed);
+  blameRev = std::string(base::TrimSpace(rev));
+  blameOpen = true;
+  reloadBlame();
+  app().refresh();
+}
+
+void HistoryPart::reloadBlame() {
+  if (app().RepoRoot().empty() || blamePath.empty() || !app().services.Git) return;
+  blameLoading = true;
+  blameLines.clear();
+  auto git = app().services.Git;
+  const std::string repoID = app().gitRepo->ID;
+  blameLoad.start(
+      app(), "git.blame", TaskKind::Normal, repoID,
+      [git, repoID, rev = blameRev, path = blamePath, ignoreWS = blameIgnoreWS,
+       ignoreRevs = blameIgnoreRevs](const base::Context& ctx) -> base::Result<blameLoaded> {
+        auto has = git->BlameIgnoreRevs(ctx, repoID);
+        if (!has) return std::unexpected(has.error());
+        // Asking for a file that is not there would fail the whole load.
+        const bool useIgnoreRevs = ignoreRevs && *has;
+        auto lines = rev.empty() ? git->Blame(ctx, repoID, path, ignoreWS, useIgnoreRevs)
+                                 : git->BlameAt(ctx, repoID, rev, path, ignoreWS, useIgnoreRevs);
+        if (!lines) return std::unexpected(lines.error());
+        return blameLoaded{std::move(*lines), *has};
+      },
+      [this](base::Result<blameLoaded> got) {
+        blameLoading = false;
+        if (!got) {
+          blameOpen = false;
+          app().reportError(got.error());
+          app().refresh();
+          return;
+        }
+        blameHasIgnoreRevs = got->hasIgnoreRevs;
+        if (!blameHasIgnoreRevs) blameIgnoreRevs = false;
+        blameLines = std::move(got->lines);
+        app().refresh();
+      });
+}
+
+void HistoryPart::setBlameIgnoreWS(bool on) {
+  blameIgnoreWS = on;
+  reloadBlame();
+  app().refresh();
+}
+
+void HistoryPart::setBlameIgnoreRevs(bool on) {
+  blameIgnoreRevs = on;
+  reloadBlame();
+  app().refresh();
+}
+
+void HistoryPart::closeBlame() {
+  blameOpen = false;
+  blameLoad.cancel();
+  blameLoading = false;
+  app().refresh();
+}
+
+std::vector<MenuItem> HistoryPart::blameLineMenu(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= blameLines.size()) return {};
+  const model::BlameLine& line = blameLines[index];
+  return {
+      actionItem(locales::WorkbenchBlameOpenCommit(), true,
+                 [hash = line.Hash](App& app) { app.openCommitFromBlame(hash); }),
+      actionItem(locales::WorkbenchBlameCopyHash(), true,
+                 [hash = line.Hash](App& app) { app.copyToClipboard(hash); }),
+      actionItem(locales::WorkbenchBlameCopyLine(), true,
+                 [text = line.Text](App& app) { app.copyToClipboard(text); }),
+  };
+}
+
+void HistoryPart::openCommitFromBlame(const std::string& hash) {
+  const std::string_view trimmed = base::TrimSpace(hash);
+  if (trimmed.empty()) return;
+  blameOpen = false;
+  // The history reload of the tab switch selects this commit's row and
+  // loads no other detail over it.
+  const std::string commit(trimmed);
+  gitHistoryFocus = commit;
+  app().showWorkbenchTab(2);
+  loadCommitDetail(commit);
+  app().refresh();
+}
 
 }  // namespace larkspire::views

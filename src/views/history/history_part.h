@@ -139,6 +139,19 @@ struct CommitDetailState {
 // abbreviation of at least 7 characters of the other.
 bool sameGitRev(std::string_view a, std::string_view b);
 
+// What one blame load read: the lines, and whether the repository has an
+// ignore-revisions file to offer.
+struct blameLoaded {
+  std::vector<model::BlameLine> lines;
+  bool hasIgnoreRevs = false;
+};
+
+// What one comparison read: the differing files and the commit counts.
+struct compareLoaded {
+  std::vector<model::CommitCompareFile> files;
+  model::CompareStats stats;
+};
+
 struct BlameState {
   bool blameOpen = false;
   std::string blamePath;
@@ -149,6 +162,8 @@ struct BlameState {
   std::vector<model::BlameLine> blameLines;
   ListState blameList;
   bool blameLoading = false;
+  // Only the newest load lands: an older one read options no longer ticked.
+  Load<blameLoaded> blameLoad;
 };
 
 struct CompareState {
@@ -168,6 +183,9 @@ struct CompareState {
   uint64_t compareDiffRowsRevision = 0;
   ListState compareDiffList;
   bool compareDiffLoading = false;
+  // The newest comparison and the newest file diff are the only ones that land.
+  Load<compareLoaded> compareLoad;
+  Load<model::Diff> compareDiffLoad;
 };
 
 struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareState {
@@ -209,11 +227,35 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void showFileHistoryAt(const std::string& path, const std::string& rev);
   void openBlameRev(const std::string& path, const std::string& rev);
   void openCommitFromBlame(const std::string& hash);
+  void openBlameAt(const std::string& path, const std::string& rev);
+  // Loads the lines of blamePath at blameRev ("git.blame").
+  void reloadBlame();
+  void setBlameIgnoreWS(bool on);
+  void setBlameIgnoreRevs(bool on);
+  void closeBlame();
+  // The context menu of the blame line at index: open, copy SHA, copy line.
+  std::vector<MenuItem> blameLineMenu(int index);
 
   // ---- compare (app_compare.cpp) --------------------------------------------
   void markCompareBase(const std::string& rev, const std::string& label);
   void openCompareWith(const std::string& rev, const std::string& label);
   void compareSelectedCommits();
+  // HEAD becomes the mark and the base; branch is the other side.
+  void compareBranchWithCurrent(const std::string& branch);
+  // Opens the dialog on base..other ("git.compare") and selects the file at
+  // path, else the first one.
+  void openCompareRange(const std::string& base, const std::string& baseLabel,
+                        const std::string& other, const std::string& otherLabel,
+                        const std::string& path);
+  // Loads the diff of path between the compared revisions ("git.compare.diff").
+  void loadCompareDiff(const std::string& path);
+  // The file list's selection moved to index.
+  void selectCompareFile(int index);
+  void clearCompareMark();
+  void closeCompare();
+  // A switch of repository: both dialogs close; the mark and the blame's
+  // whitespace option stay.
+  void closeBlameAndCompare();
 
   // ---- web links, patches and exports of a commit (app_commit_links.cpp) ----
   void openCommitOnRemote(const std::string& hash);
@@ -225,6 +267,9 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void exportCommitArchive(const std::string& hash, const std::string& shortHash);
   void saveCommitFile(const std::string& hash, const std::string& path);
   void openCompareInBrowser();
+  // The fetch URL the web links are built on: the remote named "origin",
+  // else the first one; empty without remotes.
+  std::string preferredRemoteFetchURL() const;
 };
 
 // Registers the History tab's commands and confirmation kinds.

@@ -9,6 +9,10 @@ void registerHistory(App& app) {
   // the commit detail and its dialogs
 
   // blame and file history
+  app.commands.add(Command::FileHistory,
+                   [&app](const CommandArgs& a) { app.showFileHistory(a.target); });
+  app.commands.add(Command::Blame,
+                   [&app](const CommandArgs& a) { app.openBlameRev(a.target, a.option); });
 
   // compare
 }

@@ -391,7 +391,7 @@ void ReposPart::closeRepoOverlays() {
   app().gitTags.clear();
   app().gitReflog.clear();
   app().recovery.clear();
-  app().compareFiles.clear();
+  app().closeBlameAndCompare();
   app().outputOpen = false;
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;

@@ -24,6 +24,8 @@
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
 #include "views/history/widgets/commit_detail_pane.h"
+#include "views/history/widgets/blame_modal.h"
+#include "views/history/widgets/compare_modal.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -225,6 +227,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs);
   registerCommitDetailDialogs(*p.dialogs);
+  registerBlameModal(*p.dialogs);
+  registerCompareModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -1,0 +1,264 @@
+#include "views/history/widgets/compare_modal.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/history/widgets/counted_rows.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+namespace L = locales;
+
+QString compareElided(const QFont& font, const QString& text, int width) {
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+// A compared file: its status letter, then its path.
+class CompareFileDelegate : public QStyledItemDelegate {
+ public:
+  CompareFileDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& opt,
+             const QModelIndex& index) const override {
+    if (index.row() >= int(app_.compareFiles.size())) return;
+    const model::CommitCompareFile& f = app_.compareFiles[index.row()];
+    const DesignPalette& d = designOf(opt.widget);
+    p->save();
+    if (opt.state & QStyle::State_Selected) {
+      p->fillRect(opt.rect, d.Selection);
+    } else if (opt.state & QStyle::State_MouseOver) {
+      p->fillRect(opt.rect, d.Hover);
+    }
+    const QRect r = opt.rect.adjusted(8, 0, -8, 0);
+    p->setFont(monoFontPx(10));
+    p->setPen(d.Accent);
+    p->drawText(QRect(r.left(), r.top(), 18, r.height()), Qt::AlignVCenter, shownText(f.Status));
+    const QFont mono = monoFontPx(11);
+    p->setFont(mono);
+    p->setPen(d.Text);
+    const QRect path = r.adjusted(24, 0, 0, 0);
+    p->drawText(path, Qt::AlignVCenter, compareElided(mono, shownText(f.Path), path.width()));
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {200, 22};
+  }
+
+ private:
+  App& app_;
+};
+
+// A row of the compared diff: a hunk header, or a line with its numbers on
+// the wash of its kind.
+class CompareDiffDelegate : public QStyledItemDelegate {
+ public:
+  CompareDiffDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& opt,
+             const QModelIndex& index) const override {
+    if (index.row() >= int(app_.compareDiffRows.size())) return;
+    const diffRow& row = app_.compareDiffRows[index.row()];
+    const DesignPalette& d = designOf(opt.widget);
+    p->save();
+    const QFont mono = monoFontPx(row.header() ? 10 : 11);
+    p->setFont(mono);
+    if (row.header()) {
+      p->fillRect(opt.rect, d.ChromeAlt);
+      p->setPen(d.TextMuted);
+      const QRect r = opt.rect.adjusted(8, 0, -8, 0);
+      p->drawText(r, Qt::AlignVCenter, compareElided(mono, shownText(row.Hunk), r.width()));
+      p->restore();
+      return;
+    }
+    const char kind = row.Line.Kind;
+    if (kind == '+') p->fillRect(opt.rect, d.AddWash);
+    if (kind == '-') p->fillRect(opt.rect, d.DelWash);
+    QRect r = opt.rect.adjusted(4, 0, -8, 0);
+    auto number = [&](int64_t n) {
+      p->setPen(d.TextFaint);
+      p->drawText(QRect(r.left(), r.top(), 34, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                  n > 0 ? QString::number(n) : QString());
+      r.setLeft(r.left() + 40);
+    };
+    number(row.Line.OldNo);
+    number(row.Line.NewNo);
+    p->setPen(kind == '+' ? d.Success : kind == '-' ? d.Danger : d.TextFaint);
+    p->drawText(QRect(r.left(), r.top(), 12, r.height()), Qt::AlignVCenter, QString(QChar(kind)));
+    r.setLeft(r.left() + 14);
+    p->setPen(d.Text);
+    p->drawText(r, Qt::AlignVCenter, compareElided(mono, shownText(row.Line.Text), r.width()));
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {200, 19};
+  }
+
+ private:
+  App& app_;
+};
+
+QListView* compareList(QWidget* parent) {
+  auto* list = new QListView(parent);
+  list->setUniformItemSizes(true);
+  list->setMouseTracking(true);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return list;
+}
+
+QWidget* compareSpinnerPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QHBoxLayout(page);
+  layout->addWidget(new Spinner(&DesignPalette::TextMuted, 16, page), 0, Qt::AlignCenter);
+  return page;
+}
+
+TextLabel* compareText(QWidget* parent, Role colour, double px) {
+  auto* label = new TextLabel(QString(), colour, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(uiFontPx(px));
+  return label;
+}
+
+}  // namespace
+
+CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("compareModal");
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+
+  range_ = compareText(this, &DesignPalette::Accent, 11);
+  range_->setFont(monoFontPx(11));
+  stats_ = compareText(this, &DesignPalette::TextMuted, 10);
+  stats_->setWordWrap(true);
+  col->addWidget(range_);
+  col->addWidget(stats_);
+
+  filesBox_ = new QStackedWidget(this);
+  filesBox_->addWidget(compareSpinnerPage(filesBox_));
+  files_ = compareList(filesBox_);
+  files_->setObjectName("compareFiles");
+  fileRows_ = new CountedRows(files_);
+  fileRows_->tooltip = [this](int row) {
+    return row < int(app_.compareFiles.size()) ? shownText(app_.compareFiles[row].Path) : QString();
+  };
+  files_->setModel(fileRows_);
+  files_->setItemDelegate(new CompareFileDelegate(app_, files_));
+  filesBox_->addWidget(files_);
+  filesEmpty_ = compareText(filesBox_, &DesignPalette::TextMuted, 12);
+  filesEmpty_->setAlignment(Qt::AlignCenter);
+  filesBox_->addWidget(filesEmpty_);
+  col->addWidget(filesBox_);
+
+  diffNote_ = compareText(this, &DesignPalette::Warning, 10);
+  col->addWidget(diffNote_);
+  diffBox_ = new QStackedWidget(this);
+  diffBox_->addWidget(compareSpinnerPage(diffBox_));
+  diff_ = compareList(diffBox_);
+  diff_->setObjectName("compareDiff");
+  diffRows_ = new CountedRows(diff_);
+  diff_->setModel(diffRows_);
+  diff_->setItemDelegate(new CompareDiffDelegate(app_, diff_));
+  diffBox_->addWidget(diff_);
+  diffText_ = compareText(diffBox_, &DesignPalette::TextMuted, 12);
+  diffText_->setAlignment(Qt::AlignCenter);
+  diffBox_->addWidget(diffText_);
+  diffBox_->setFixedHeight(240);
+  col->addWidget(diffBox_);
+
+  auto* footer = new QHBoxLayout;
+  footer->setSpacing(8);
+  footer->addStretch(1);
+  auto* browser = ghostButton(QString(), this);
+  auto* clearMark = ghostButton(QString(), this);
+  auto* close = ghostButton(QString(), this);
+  footer->addWidget(browser);
+  footer->addWidget(clearMark);
+  footer->addWidget(close);
+  col->addLayout(footer);
+
+  retranslate(*this, [browser, clearMark, close] {
+    browser->setText(qs(L::WorkbenchCompareOpenBrowser()));
+    clearMark->setText(qs(L::WorkbenchClearCompareMark()));
+    close->setText(qs(L::WorkbenchClose()));
+  });
+  connect(browser, &QPushButton::clicked, this, [this] { app_.openCompareInBrowser(); });
+  connect(clearMark, &QPushButton::clicked, this, [this] { app_.clearCompareMark(); });
+  connect(close, &QPushButton::clicked, this, [this] { app_.closeCompare(); });
+  connect(files_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (!syncing_ && current.isValid()) app_.selectCompareFile(current.row());
+          });
+  sync();
+}
+
+void CompareModal::sync() {
+  syncing_ = true;
+  setWindowTitle(qs(L::WorkbenchCompareTitle()));
+  range_->setTextIfChanged(
+      shownText(L::WorkbenchCompareRange(app_.compareOldShort, app_.compareNewShort)));
+  stats_->setVisible(!app_.compareLoading);
+  stats_->setTextIfChanged(qs(L::WorkbenchCompareStats(std::to_string(app_.compareStats.NewOnly),
+                                                       std::to_string(app_.compareStats.OldOnly))));
+  filesEmpty_->setTextIfChanged(qs(L::WorkbenchCompareEmpty()));
+
+  fileRows_->reset(int(app_.compareFiles.size()),
+                   app_.compareLoad.generation() * 2 + (app_.compareLoading ? 1 : 0));
+  QWidget* filesPage = app_.compareLoading         ? filesBox_->widget(0)
+                       : app_.compareFiles.empty() ? static_cast<QWidget*>(filesEmpty_)
+                                                   : static_cast<QWidget*>(files_);
+  filesBox_->setCurrentWidget(filesPage);
+  // While the files load, only the spinner shows (120 high).
+  filesBox_->setFixedHeight(app_.compareLoading ? 120 : app_.compareFiles.empty() ? 48 : 160);
+  if (app_.compareSelected >= 0 && app_.compareSelected < fileRows_->rowCount()) {
+    const QModelIndex want = fileRows_->index(app_.compareSelected);
+    if (files_->currentIndex() != want) files_->setCurrentIndex(want);
+  } else {
+    files_->clearSelection();
+  }
+
+  diffRows_->reset(int(app_.compareDiffRows.size()), app_.compareDiffRowsRevision);
+  const bool filesShown = !app_.compareLoading && !app_.compareFiles.empty();
+  const model::Diff& diff = app_.compareDiff;
+  std::string text;
+  if (app_.compareDiffPath.empty()) {
+    text = L::WorkbenchCompareSelectFile();
+  } else if (!app_.compareDiffLoading && diff.Binary) {
+    text = L::WorkbenchBinary();
+  } else if (!app_.compareDiffLoading && app_.compareDiffRows.empty()) {
+    text = L::WorkbenchNoDiff();
+  }
+  diffText_->setTextIfChanged(qs(text));
+  QWidget* diffPage = app_.compareDiffLoading ? diffBox_->widget(0)
+                      : text.empty()          ? static_cast<QWidget*>(diff_)
+                                              : static_cast<QWidget*>(diffText_);
+  diffBox_->setCurrentWidget(diffPage);
+  diffBox_->setVisible(filesShown);
+  // The service cut the diff: say so rather than let it look complete.
+  diffNote_->setTextIfChanged(qs(L::WorkbenchDiffTruncated()));
+  diffNote_->setVisible(filesShown && !app_.compareDiffLoading && diff.Truncated &&
+                        !app_.compareDiffPath.empty());
+  syncing_ = false;
+}
+
+void registerCompareModal(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::Compare, [](App& app) { return new CompareModal(app); }, 760);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,50 @@
+#pragma once
+
+// The compare dialog: the range, the commit counts, the differing files and
+// the diff of the selected file between the two revisions, with the footer's
+// remote page, clear-mark and close buttons.
+
+#include <QWidget>
+
+#include "views/kit/dialog_stack.h"
+
+class QListView;
+class QStackedWidget;
+
+namespace larkspire::views {
+
+struct App;
+class CountedRows;
+namespace kit {
+class TextLabel;
+}  // namespace kit
+
+class CompareModal : public QWidget, public Syncable {
+ public:
+  explicit CompareModal(App& app, QWidget* parent = nullptr);
+  void sync() override;
+
+  QListView* files() const { return files_; }
+  QListView* diff() const { return diff_; }
+  kit::TextLabel* diffNote() const { return diffNote_; }
+
+ private:
+  App& app_;
+  kit::TextLabel* range_;
+  kit::TextLabel* stats_;
+  QStackedWidget* filesBox_;
+  QListView* files_;
+  CountedRows* fileRows_;
+  kit::TextLabel* filesEmpty_;
+  QStackedWidget* diffBox_;
+  kit::TextLabel* diffNote_;  // the cut at 5,000 lines
+  kit::TextLabel* diffText_;  // select a file, binary, no diff
+  QListView* diff_;
+  CountedRows* diffRows_;
+  bool syncing_ = false;
+};
+
+// Registers the compare dialog with the window's stack (760 wide).
+void registerCompareModal(DialogStack& stack);
+
+}  // namespace larkspire::views
