@@ -9,18 +9,19 @@ namespace larkspire::views {
 
 const std::vector<DialogEntry>& dialogTable() {
   static const std::vector<DialogEntry> table = {
+      // The History tab's dialogs: closing one stops its load.
       {DialogID::Compare, false, [](const App& a) { return a.compareOpen; },
-       [](App& a) { a.compareOpen = false; }},
+       [](App& a) { a.closeCompare(); }},
       {DialogID::CommitFile, false, [](const App& a) { return a.commitFileOpen; },
-       [](App& a) { a.commitFileOpen = false; }},
+       [](App& a) { a.closeCommitFile(); }},
       {DialogID::ContainingBranches, false, [](const App& a) { return a.containingOpen; },
-       [](App& a) { a.containingOpen = false; }},
+       [](App& a) { a.closeContainingBranches(); }},
       // Its own close (×, Escape, the backdrop) is not a dismissal: the
       // dialog comes back at the next start.
       {DialogID::Onboarding, false, [](const App& a) { return a.onboardingOpen; },
        [](App& a) { a.onboardingOpen = false; }},
       {DialogID::Blame, false, [](const App& a) { return a.blameOpen; },
-       [](App& a) { a.blameOpen = false; }},
+       [](App& a) { a.closeBlame(); }},
       {DialogID::CommandPalette, false, [](const App& a) { return a.paletteOpen; },
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },
