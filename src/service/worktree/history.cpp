@@ -137,7 +137,15 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   view->Used = std::chrono::steady_clock::now();
 
   const HistorySource source{st->runner, ctx, req.Branch, req.Path, opts};
-  auto lanes = LanesAt(source, *view, skip);
+  // A list of one file's commits, or of those a message, author or content
+  // search matched, skips the commits between them, so its commits' parents
+  // are mostly not listed: lanes waiting for them would widen the graph by
+  // one lane a row. Such a list is drawn as git draws it, one line of
+  // commits.
+  const bool sparse =
+      !req.Path.empty() || !req.Grep.empty() || !req.Author.empty() || !req.Content.empty();
+  auto lanes =
+      sparse ? base::Result<model::LaneLayout>(model::LaneLayout{}) : LanesAt(source, *view, skip);
   auto read = lanes ? ReadHistoryPage(source, *view, skip, pageMax)
                     : base::Result<HistoryRead>(base::Fail(lanes.error()));
   view->Used = std::chrono::steady_clock::now();
@@ -156,7 +164,11 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
   page.HasMore = read->HasMore;
   page.Commits.reserve(read->Commits.size());
   for (git::LogEntry& e : read->Commits) page.Commits.push_back(toModelCommitInfo(std::move(e)));
-  model::AnnotateCommitGraph(page.Commits, *lanes);
+  if (sparse) {
+    for (model::CommitInfo& c : page.Commits) c.Graph = std::string(1, model::graph_glyph::Commit);
+  } else {
+    model::AnnotateCommitGraph(page.Commits, *lanes);
+  }
   view->Next = skip + static_cast<int64_t>(page.Commits.size());
   view->Lanes = std::move(*lanes);
 

@@ -373,6 +373,21 @@ TEST_F(ServiceHistoryTest, PathHistoryFollowsRenames) {
   EXPECT_TRUE(first.HasMore);
 }
 
+TEST_F(ServiceHistoryTest, FileAndSearchListsAreOneLineOfCommits) {
+  // Every other commit touches f.txt and says "pick": the listed commits'
+  // parents are never listed.
+  for (int i = 0; i < 6; ++i) {
+    repo_.CommitFile(i % 2 ? "f.txt" : "g.txt", std::to_string(i) + "\n",
+                     i % 2 ? "pick " + std::to_string(i) : "skip " + std::to_string(i));
+  }
+  id_ = open(repo_.Root());
+  for (const auto& req : {Req().path("f.txt"), Req().grep("pick"), Req().path("f.txt").limit(1)}) {
+    auto page = history(req);
+    ASSERT_FALSE(page.Commits.empty());
+    for (const auto& c : page.Commits) EXPECT_EQ(c.Graph, "*") << c.Subject;
+  }
+}
+
 TEST_F(ServiceHistoryTest, PagesReadOneAfterAnotherJoinIntoTheGraphOfOneBigPage) {
   openHistory(mergeHeavy(5, 20));
   for (bool all : {false, true}) {
