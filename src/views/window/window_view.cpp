@@ -23,6 +23,7 @@
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
+#include "views/history/widgets/history_pane.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -36,6 +37,7 @@
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
 #include "views/workbench/widgets/image_decode.h"
+#include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
@@ -193,6 +195,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.workbench->addWidget(p.welcome);
   p.workbenchMain = new WorkbenchMain(app_, this, p.workbench);
   p.workbenchMain->setOnActed([this] { requestSync(); });
+  auto* history = new HistoryPane(app_, p.workbenchMain);
+  history->setOnActed([this] { requestSync(); });
+  p.workbenchMain->queueCard()->setTabPage(2, history);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
