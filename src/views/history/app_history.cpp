@@ -130,23 +130,27 @@ void HistoryPart::loadMoreHistory() {
           app().refresh();
           return;
         }
-        // Refs moved since the first page: the page overlaps the list. Start
-        // again from the top, keeping the selected commit.
-        for (const auto& c : got->Commits) {
-          if (historyRowOf(c.Hash) < 0) continue;
-          if (gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
-            gitHistoryFocus = gitHistory[gitCommitSelected].Hash;
-          }
-          reloadHistory();
-          return;
-        }
-        // Lanes arrive continued from the page before: append as they are.
-        gitHistory.insert(gitHistory.end(), std::make_move_iterator(got->Commits.begin()),
-                          std::make_move_iterator(got->Commits.end()));
-        gitHistoryHasMore = got->HasMore;
+        appendHistoryPage(std::move(*got));
         app().refresh();
       });
   app().refresh();
+}
+
+void HistoryPart::appendHistoryPage(model::HistoryPage page) {
+  // Refs moved since the first page: the page overlaps the list. Start again
+  // from the top, keeping the selected commit.
+  for (const auto& c : page.Commits) {
+    if (historyRowOf(c.Hash) < 0) continue;
+    if (gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
+      gitHistoryFocus = gitHistory[gitCommitSelected].Hash;
+    }
+    reloadHistory();
+    return;
+  }
+  // Lanes arrive continued from the page before: append them as they are.
+  gitHistory.insert(gitHistory.end(), std::make_move_iterator(page.Commits.begin()),
+                    std::make_move_iterator(page.Commits.end()));
+  gitHistoryHasMore = page.HasMore;
 }
 
 void HistoryPart::maybeLoadMoreHistory(bool atEnd) {

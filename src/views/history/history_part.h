@@ -179,6 +179,9 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void reloadHistory();
   // Loads the next page ("git.history.more").
   void loadMoreHistory();
+  // A further page's commits at the end of the list; a page that repeats a
+  // listed hash (refs moved) reloads from the top instead.
+  void appendHistoryPage(model::HistoryPage page);
   // After the list is drawn: atEnd says whether its last row is in view.
   // Loads the next page when it is due; leaving the end re-arms a failed one.
   void maybeLoadMoreHistory(bool atEnd);
