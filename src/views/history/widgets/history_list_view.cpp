@@ -61,7 +61,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p->setClipRect(opt.rect);
     const QRect inner = opt.rect.adjusted(10, 6, -10, -6);
     int x = inner.left();
-    if (!c.Graph.empty()) x = paintGraph(*p, inner, c.Graph, dark) + 6;
+    if (!c.Graph.empty()) x = paintGraph(*p, opt.rect, inner, c.Graph, dark) + 6;
     paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
     p->restore();
   }
@@ -69,7 +69,10 @@ class HistoryRowDelegate : public QStyledItemDelegate {
  private:
   // Each lane keeps its column, so lanes line up from row to row; the glyph
   // of a cell is drawn once per colour and kept.
-  int paintGraph(QPainter& p, const QRect& inner, const std::string& graph, bool dark) const {
+  // A lane passing by is a line the row's full height, so it joins the rows
+  // above and below.
+  int paintGraph(QPainter& p, const QRect& row, const QRect& inner, const std::string& graph,
+                 bool dark) const {
     const QFont font = kit::monoFontPx(11);
     const int cellW = QFontMetrics(font).horizontalAdvance(QChar(0x25CF)) + 2;
     const int limit = inner.left() + inner.width() / 2;
@@ -78,7 +81,10 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     int i = 0;
     for (std::string_view cell : historyGraphCells(graph)) {
       if (x + cellW > limit) break;
-      if (!cell.empty()) {
+      if (cell == "|") {
+        p.setPen(QPen(QColor(qs(historyLaneColor(i, dark))), 1.5));
+        p.drawLine(QPointF(x + cellW / 2.0, row.top()), QPointF(x + cellW / 2.0, row.bottom() + 1));
+      } else if (!cell.empty()) {
         const QPixmap& glyph = glyphPixmap(cell, historyLaneColor(i, dark), font, cellW, dpr);
         p.drawPixmap(x, inner.top() + 3, glyph);
       }

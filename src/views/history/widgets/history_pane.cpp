@@ -61,11 +61,11 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   barRow->addWidget(all_);
   branchBox_ = new QWidget(bar);
   auto* branchRow = historyPaneRow(branchBox_, 4);
-  auto* branchCaption = kit::fieldLabel(QString(), branchBox_);
-  kit::retranslate(*branchCaption, &L::WorkbenchHistoryBranchFilter,
-                   [branchCaption](const QString& text) { branchCaption->setText(text); });
-  branchRow->addWidget(branchCaption);
   branch_ = new QComboBox(branchBox_);
+  kit::retranslate(*branch_, &L::WorkbenchHistoryBranchFilter, [this](const QString& text) {
+    branch_->setToolTip(text);
+    branch_->setAccessibleName(text);
+  });
   branch_->setObjectName("historyBranch");
   branch_->setMinimumWidth(90);
   branch_->setMaximumWidth(220);
@@ -151,6 +151,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
     acted();
   });
   noCommits_->actions()->addWidget(first);
+  body_->addWidget(noCommits_);
   col->addWidget(body_, 1);
 
   // The footer of a further page.

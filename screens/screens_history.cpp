@@ -1,0 +1,143 @@
+// The History tab's screenshots over a real repository with many merges,
+// opened through the real Git service: the graph with a chosen commit, the
+// stale notice, the compare mark, a file's history, and the empty states.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "screens_repo.h"
+#include "service/git.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+bool historyOk(const QString& out) {
+  return !out.isNull();
+}
+
+// Topic branches merged into main one after another, with work on main
+// between them, two tags and a branch left open.
+bool makeMergeHistory(const QString& root, const QString& work) {
+  bool good = historyOk(git(root, {"init", "-q", "-b", "main", work})) &&
+              historyOk(git(work, {"config", "user.name", "Ada Lovelace"})) &&
+              historyOk(git(work, {"config", "user.email", "ada@example.com"})) &&
+              commit(work, "README.md", "Start the workbench");
+  const char* topics[] = {"parser", "graph", "search", "blame", "paging"};
+  int n = 0;
+  for (const char* topic : topics) {
+    if (!good) break;
+    const QString t = QString::fromUtf8(topic);
+    good = historyOk(git(work, {"checkout", "-q", "-b", "topic/" + t})) &&
+           commit(work, "src/" + t + ".cpp", "Add the " + t + " module") &&
+           commit(work, "src/" + t + ".cpp", "Cover the " + t + " edge cases") &&
+           historyOk(git(work, {"checkout", "-q", "main"})) &&
+           commit(work, "CHANGES.md", "Note the " + t + " work in the changes") &&
+           historyOk(git(work, {"merge", "-q", "--no-ff", "-m", "Merge topic/" + t, "topic/" + t}));
+    if (good && ++n == 2) good = historyOk(git(work, {"tag", "v0.1"}));
+  }
+  return good && historyOk(git(work, {"checkout", "-q", "-b", "topic/rename"})) &&
+         commit(work, "src/rename.cpp", "Follow files across renames") &&
+         historyOk(git(work, {"checkout", "-q", "main"})) &&
+         commit(work, "src/graph.cpp", "Keep lanes aligned <img src=x> across pages") &&
+         historyOk(git(work, {"tag", "v0.2"}));
+}
+
+struct HistoryShot {
+  const char* name;
+  std::function<void(App&)> arrange;  // after the first page
+  bool unborn = false;
+};
+
+}  // namespace
+
+int renderHistory(const QString& folder, const char* theme, const char* language) {
+  QTemporaryDir dir;
+  const QString work = dir.path() + "/larkspire";
+  const QString empty = dir.path() + "/fresh";
+  if (!dir.isValid() || !makeMergeHistory(dir.path(), work) ||
+      !historyOk(git(dir.path(), {"init", "-q", "-b", "main", empty}))) {
+    std::fprintf(stderr, "could not make the history repositories\n");
+    return 1;
+  }
+  const HistoryShot shots[] = {
+      {"history-graph", [](App& a) { a.chooseHistoryRow(3); }},
+      {"history-all",
+       [](App& a) {
+         a.gitHistoryAll = true;
+         a.reloadHistory();
+       }},
+      {"history-stale",
+       [](App& a) {
+         a.gitHistoryBranch = "gone";
+         a.reloadHistory();
+       }},
+      {"history-compare",
+       [](App& a) {
+         a.gitCompareBase = a.gitHistory[4].Hash;
+         a.gitCompareBaseShort = a.gitHistory[4].Short;
+       }},
+      {"history-file",
+       [](App& a) {
+         a.gitHistoryPath = "CHANGES.md";
+         a.reloadHistory();
+       }},
+      {"history-nomatch",
+       [](App& a) {
+         a.gitHistorySearch = "author:nobody";
+         a.reloadHistory();
+       }},
+      {"history-empty", [](App&) {}, true},
+  };
+  int failures = 0;
+  for (const HistoryShot& shot : shots) {
+    FakeHost host;
+    Services services;
+    services.Git =
+        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
+    auto app = New(&host, "dev", false, true, services);
+    app->settings.Theme = theme;
+    app->settings.Motion = "off";
+    app->Navigate("/workbench");
+    app->gitRecentLoaded = true;
+    app->openRepo((shot.unborn ? empty : work).toStdString());
+    while (host.Drain() > 0) {
+    }
+    app->showWorkbenchTab(2);
+    while (host.Drain() > 0) {
+    }
+    if (!shot.unborn && app->gitHistory.size() < 5) {
+      std::fprintf(stderr, "%s: the history did not load\n", shot.name);
+      ++failures;
+      continue;
+    }
+    shot.arrange(*app);
+    while (host.Drain() > 0) {
+    }
+    app->toastMsg.clear();  // a toast would cover the list
+    WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 820);
+    view.show();
+    for (int i = 0; i < 3; ++i) {
+      view.sync();
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+    }
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
+    if (!view.grab().save(file)) {
+      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
+      ++failures;
+    } else {
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+  }
+  return failures;
+}
+
+}  // namespace larkspire::views
