@@ -163,7 +163,9 @@ void BM_ListAppend(benchmark::State& state) {
   views::FakeHost host;
   auto app = views::New(&host, "bench", false, true, {});
   const int n = static_cast<int>(state.range(0));
-  app->gitHistory.reserve(static_cast<size_t>(n));
+  // Grown row by row as pages grow it, so its spare capacity is what a list
+  // of n loaded rows has; a doubling of the list (amortised over the pages
+  // before it) shows in the walk below, not here.
   for (int i = 0; i < n; ++i) app->gitHistory.push_back(syntheticCommit(i));
   ++app->gitHistoryRevision;
   app->historyRowOf("");  // the index as it stands after the pages that made the list
