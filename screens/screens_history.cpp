@@ -1,9 +1,11 @@
-// The blame dialog (with the ignore-revisions box), the compare dialog with
-// its files and a diff, and a file's history entry, over a real repository.
+// The History tab's screenshots over a real repository with many merges,
+// opened through the real Git service: the graph with a chosen commit, the
+// stale notice, the compare mark, a file's history, and the empty states.
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "screens_repo.h"
 #include "service/git.h"
@@ -18,34 +20,81 @@ bool historyOk(const QString& out) {
   return !out.isNull();
 }
 
-// Three commits on two files, a formatting commit listed in the
-// ignore-revisions file.
-bool makeHistoryRepo(const QString& work, QString& base) {
-  if (!historyOk(git(work, {"init", "-q", "-b", "main", work})) ||
-      !commit(work, "src/app.cpp", "int window = 1;") ||
-      !commit(work, "src/app.cpp", "int rail = 2;  // 界面的侧栏") ||
-      !commit(work, "README.md", "Stage, write a message, commit.")) {
-    return false;
+// Topic branches merged into main one after another, with work on main
+// between them, two tags and a branch left open.
+bool makeMergeHistory(const QString& root, const QString& work) {
+  bool good = historyOk(git(root, {"init", "-q", "-b", "main", work})) &&
+              historyOk(git(work, {"config", "user.name", "Ada Lovelace"})) &&
+              historyOk(git(work, {"config", "user.email", "ada@example.com"})) &&
+              commit(work, "README.md", "Start the workbench");
+  const char* topics[] = {"parser", "graph", "search", "blame", "paging"};
+  int n = 0;
+  for (const char* topic : topics) {
+    if (!good) break;
+    const QString t = QString::fromUtf8(topic);
+    good = historyOk(git(work, {"checkout", "-q", "-b", "topic/" + t})) &&
+           commit(work, "src/" + t + ".cpp", "Add the " + t + " module") &&
+           commit(work, "src/" + t + ".cpp", "Cover the " + t + " edge cases") &&
+           historyOk(git(work, {"checkout", "-q", "main"})) &&
+           commit(work, "CHANGES.md", "Note the " + t + " work in the changes") &&
+           historyOk(git(work, {"merge", "-q", "--no-ff", "-m", "Merge topic/" + t, "topic/" + t}));
+    if (good && ++n == 2) good = historyOk(git(work, {"tag", "v0.1"}));
   }
-  base = git(work, {"rev-parse", "HEAD~2"});
-  const QString format = git(work, {"rev-parse", "HEAD~1"});
-  return commit(work, ".git-blame-ignore-revs", format) &&
-         commit(work, "src/app.cpp", "int status = 3;  <img src=x>");
+  return good && historyOk(git(work, {"checkout", "-q", "-b", "topic/rename"})) &&
+         commit(work, "src/rename.cpp", "Follow files across renames") &&
+         historyOk(git(work, {"checkout", "-q", "main"})) &&
+         commit(work, "src/graph.cpp", "Keep lanes aligned <img src=x> across pages") &&
+         historyOk(git(work, {"tag", "v0.2"}));
 }
+
+struct HistoryShot {
+  const char* name;
+  std::function<void(App&)> arrange;  // after the first page
+  bool unborn = false;
+};
 
 }  // namespace
 
-int renderHistoryDialogs(const QString& folder, const char* theme, const char* language) {
+int renderHistory(const QString& folder, const char* theme, const char* language) {
+  QTemporaryDir dir;
+  const QString work = dir.path() + "/larkspire";
+  const QString empty = dir.path() + "/fresh";
+  if (!dir.isValid() || !makeMergeHistory(dir.path(), work) ||
+      !historyOk(git(dir.path(), {"init", "-q", "-b", "main", empty}))) {
+    std::fprintf(stderr, "could not make the history repositories\n");
+    return 1;
+  }
+  const HistoryShot shots[] = {
+      {"history-graph", [](App& a) { a.chooseHistoryRow(3); }},
+      {"history-all",
+       [](App& a) {
+         a.gitHistoryAll = true;
+         a.reloadHistory();
+       }},
+      {"history-stale",
+       [](App& a) {
+         a.gitHistoryBranch = "gone";
+         a.reloadHistory();
+       }},
+      {"history-compare",
+       [](App& a) {
+         a.gitCompareBase = a.gitHistory[4].Hash;
+         a.gitCompareBaseShort = a.gitHistory[4].Short;
+       }},
+      {"history-file",
+       [](App& a) {
+         a.gitHistoryPath = "CHANGES.md";
+         a.reloadHistory();
+       }},
+      {"history-nomatch",
+       [](App& a) {
+         a.gitHistorySearch = "author:nobody";
+         a.reloadHistory();
+       }},
+      {"history-empty", [](App&) {}, true},
+  };
   int failures = 0;
-  for (const char* name : {"blame", "compare", "file-history"}) {
-    QTemporaryDir dir;
-    QString base;
-    const QString work = dir.path() + "/larkspire";
-    if (!dir.isValid() || !makeHistoryRepo(work, base)) {
-      std::fprintf(stderr, "could not make the repository for %s\n", name);
-      ++failures;
-      continue;
-    }
+  for (const HistoryShot& shot : shots) {
     FakeHost host;
     Services services;
     services.Git =
@@ -55,21 +104,21 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
     app->settings.Motion = "off";
     app->Navigate("/workbench");
     app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
+    app->openRepo((shot.unborn ? empty : work).toStdString());
     while (host.Drain() > 0) {
     }
-    const std::string what = name;
-    if (what == "blame") {
-      app->openBlameRev("src/app.cpp", "");
-    } else if (what == "compare") {
-      app->markCompareBase(base.toStdString(), "");
-      app->openCompareWith("HEAD", "HEAD");
-      app->toastMsg.clear();
-    } else {
-      app->showFileHistory("src/app.cpp");
-    }
+    app->showWorkbenchTab(2);
     while (host.Drain() > 0) {
     }
+    if (!shot.unborn && app->gitHistory.size() < 5) {
+      std::fprintf(stderr, "%s: the history did not load\n", shot.name);
+      ++failures;
+      continue;
+    }
+    shot.arrange(*app);
+    while (host.Drain() > 0) {
+    }
+    app->toastMsg.clear();  // a toast would cover the list
     WindowView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1300, 820);
@@ -80,7 +129,7 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
       }
       QApplication::processEvents();
     }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
     if (!view.grab().save(file)) {
       std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
       ++failures;

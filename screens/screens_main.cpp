@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "apperr/error.h"
@@ -232,6 +233,13 @@ int main(int argc, char** argv) {
   for (const char* language : {"en", "zh-Hans"}) {
     views::screensLocale() = language;
     for (const char* theme : {"light", "dark"}) {
+      // LARKSPIRE_SCREENS=history renders the History tab's pictures and dialogs alone.
+      if (const char* only = std::getenv("LARKSPIRE_SCREENS");
+          only && std::string_view(only) == "history") {
+        failures += views::renderHistory(folder, theme, language);
+        failures += views::renderHistoryDialogs(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -288,10 +296,11 @@ int main(int argc, char** argv) {
       failures += views::renderWorkbench(folder, theme, language);
       failures += views::renderImageDiff(folder, theme, language);
       failures += views::renderCommitBar(folder, theme, language);
+      failures += views::renderHistory(folder, theme, language);
+      failures += views::renderHistoryDialogs(folder, theme, language);
       failures += views::renderLogsAndAbout(folder, theme, language);
       failures += views::renderSettings(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
-      failures += views::renderHistoryDialogs(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -39,6 +39,12 @@ int renderImageDiff(const QString& folder, const char* theme, const char* langua
 // repository. Returns the number of pictures that failed.
 int renderCommitBar(const QString& folder, const char* theme, const char* language);
 
+// The History tab over a repository with many merges: the graph with a
+// chosen commit, all branches, the stale notice, the compare mark, a file's
+// history, no match and no commits. Returns the number of pictures that
+// failed.
+int renderHistory(const QString& folder, const char* theme, const char* language);
+
 // The Logs page over real log files written by the program's logger (all
 // lines, then filtered) and the About page with every build fact known.
 // Returns the number of pictures that failed.

@@ -26,6 +26,7 @@ void ChromePart::loadBranches() {
         if (got) {
           gitBranches = std::move(*got);
           gitBranchesLoaded = true;
+          app().commands.run(Command::ReconcileHistoryBranch);
         }
         app().refresh();
       });

@@ -43,6 +43,7 @@ enum class Command {
   StashSelectedHunks,
   // history and blame
   UndoCommit,   // the commit bar's undo of the commit it just made
+  ReconcileHistoryBranch,  // after a branch load: drop a history filter on a branch now gone
   FileHistory,  // target: the path
   Blame,        // target: the path; option: the revision, empty for the working tree
   // conflicts

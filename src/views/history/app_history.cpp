@@ -1,9 +1,277 @@
+// The History list: the first page and the further pages, the filter bar,
+// the notices, choosing rows and the selection query.
+
+#include <algorithm>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/history/history_list.h"
 
 namespace larkspire::views {
+namespace {
 
-void HistoryPart::reloadHistory() {}
+// A repository is shown and not opening: the list may load.
+bool historyRepoShown(const App& app) {
+  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+}
 
-void HistoryPart::loadMoreHistory() {}
+// The request of a page from the list's current filters.
+model::HistoryRequest historyRequestOf(const App& app, int64_t skip) {
+  model::HistoryRequest req;
+  req.RepoID = app.gitRepo->ID;
+  req.Branch = historyBranchFor(app.gitHistoryRef, app.gitHistoryBranch);
+  req.Path = app.gitHistoryPath;
+  req.Skip = skip;
+  req.Limit = kHistoryPageSize;
+  req.All = app.gitHistoryAll;
+  const historyFilter f = splitHistoryFilter(app.gitHistorySearch);
+  req.Grep = f.Grep;
+  req.Author = f.Author;
+  req.Content = f.Content;
+  req.Since = f.Since;
+  req.Until = f.Until;
+  return req;
+}
+
+// These codes keep their own banner text and recovery actions.
+bool historyKeepsOwnBanner(std::string_view code) {
+  return code == "git_auth" || code == "git_locked" || code == "git_missing";
+}
+
+}  // namespace
+
+void HistoryPart::reloadHistory() {
+  if (!historyRepoShown(app()) || !app().services.Git) return;
+  gitHistoryReloading = true;
+  gitHistoryLoadingMore = false;
+  gitHistoryLoadMoreFailed = false;
+  gitHistoryMoreLoad.cancel();  // a further page of the old list means nothing now
+  const model::HistoryRequest req = historyRequestOf(app(), 0);
+  auto git = app().services.Git;
+  gitHistoryLoad.start(
+      app(), "git.history", TaskKind::Quiet, req.RepoID,
+      [git, req](const base::Context& ctx) { return git->History(ctx, req); },
+      [this, req](base::Result<model::HistoryPage> got) {
+        gitHistoryReloading = false;
+        if (!got) {
+          app().gitHistoryStale = true;
+          const base::Err err = got.error();
+          app().reportError(err);
+          if (!historyKeepsOwnBanner(apperr::CodeOf(err))) {
+            app().errorMsg = locales::WorkbenchHistoryStale();
+            app().errorCode = "git";
+          }
+          app().refresh();
+          return;
+        }
+        app().gitHistoryStale = false;
+        gitHistoryLoaded = true;
+        gitHistory = std::move(got->Commits);
+        ++gitHistoryRevision;
+        gitHistoryHasMore = got->HasMore;
+        const std::string focus = std::exchange(gitHistoryFocus, {});
+        gitCommitSelected = -1;
+        if (!focus.empty()) {
+          // The jump shows its own commit's detail: select its row only.
+          gitCommitSelected = historyRowOf(focus);
+        } else if (!gitHistory.empty()) {
+          gitCommitSelected = 0;
+          loadCommitDetail(gitHistory.front().Hash);
+        } else {
+          gitCommitDetail = {};
+          gitCommitRows.clear();
+          ++gitCommitRowsRevision;
+        }
+        if (!req.Path.empty() && !gitHistory.empty()) {
+          const std::string n = std::to_string(gitHistory.size());
+          app().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
+                                             : locales::WorkbenchFileHistoryToast(n);
+        }
+        app().refresh();
+      },
+      [this, req](base::Result<model::HistoryPage> got) {
+        // Superseded in its own repository, or cancelled: nothing to keep.
+        if (app().gitRepo && app().gitRepo->ID == req.RepoID) return;
+        if (!got && apperr::CodeOf(got.error()) == apperr::codes::Cancelled) return;
+        app().patchSession(req.RepoID, [&](repoSessionMemory& m) {
+          m.HistoryReloading = false;
+          if (!got) return;  // the record keeps the list it had
+          m.History = std::move(got->Commits);
+          m.HistoryLoaded = true;
+          m.HistoryHasMore = got->HasMore;
+          m.HistoryStale = false;
+          m.CommitSelected = m.History.empty() ? -1 : 0;
+          if (m.History.empty()) m.CommitDetail = {};
+        });
+      });
+  app().refresh();
+}
+
+void HistoryPart::loadMoreHistory() {
+  if (!historyRepoShown(app()) || !app().services.Git) return;
+  if (gitHistoryLoadingMore || gitHistoryReloading || !gitHistoryHasMore || gitHistory.empty()) {
+    return;
+  }
+  const model::HistoryRequest req = historyRequestOf(app(), std::ssize(gitHistory));
+  gitHistoryLoadingMore = true;
+  gitHistoryLoadMoreFailed = false;
+  auto git = app().services.Git;
+  gitHistoryMoreLoad.start(
+      app(), "git.history.more", TaskKind::Quiet, req.RepoID,
+      [git, req](const base::Context& ctx) { return git->History(ctx, req); },
+      [this](base::Result<model::HistoryPage> got) {
+        gitHistoryLoadingMore = false;
+        if (!got) {
+          gitHistoryLoadMoreFailed = true;
+          app().reportError(got.error());
+          app().refresh();
+          return;
+        }
+        appendHistoryPage(std::move(*got));
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void HistoryPart::appendHistoryPage(model::HistoryPage page) {
+  // Refs moved since the first page: the page overlaps the list. Start again
+  // from the top, keeping the selected commit.
+  for (const auto& c : page.Commits) {
+    if (historyRowOf(c.Hash) < 0) continue;
+    if (gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
+      gitHistoryFocus = gitHistory[gitCommitSelected].Hash;
+    }
+    reloadHistory();
+    return;
+  }
+  // Lanes arrive continued from the page before: append them as they are.
+  gitHistory.insert(gitHistory.end(), std::make_move_iterator(page.Commits.begin()),
+                    std::make_move_iterator(page.Commits.end()));
+  gitHistoryHasMore = page.HasMore;
+}
+
+void HistoryPart::maybeLoadMoreHistory(bool atEnd) {
+  if (!historyRepoShown(app()) || gitHistory.empty() || app().gitHistoryStale) return;
+  if (!gitHistoryHasMore && !gitHistoryLoadMoreFailed) return;
+  if (gitHistoryLoadMoreFailed && !atEnd) gitHistoryLoadMoreFailed = false;
+  if (gitHistoryHasMore && !gitHistoryLoadingMore && !gitHistoryReloading &&
+      !gitHistoryLoadMoreFailed && atEnd) {
+    loadMoreHistory();
+  }
+}
+
+// ---- filter bar and notices --------------------------------------------------
+
+std::vector<std::string> HistoryPart::historyBranchLabels() const {
+  std::vector<std::string> labels{locales::WorkbenchHistoryCurrentBranch()};
+  for (const auto& b : app().gitBranches) {
+    if (!b.Remote) labels.push_back(b.Name);
+  }
+  return labels;
+}
+
+bool HistoryPart::historyBranchSelectShown() const {
+  if (app().gitHistoryAll || !gitHistoryPath.empty()) return false;
+  return std::any_of(app().gitBranches.begin(), app().gitBranches.end(),
+                     [](const model::Branch& b) { return !b.Remote; });
+}
+
+std::string HistoryPart::historyBranchLabelShown() const {
+  const auto labels = historyBranchLabels();
+  if (!gitHistoryBranchLabel.empty() &&
+      std::find(labels.begin() + 1, labels.end(), gitHistoryBranchLabel) != labels.end()) {
+    return gitHistoryBranchLabel;
+  }
+  return labels.front();
+}
+
+void HistoryPart::chooseHistoryBranch(const std::string& label) {
+  const bool current = label == locales::WorkbenchHistoryCurrentBranch();
+  gitHistoryBranchLabel = label;
+  gitHistoryBranch = current ? std::string() : label;
+  reloadHistory();
+  app().refresh();
+}
+
+void HistoryPart::reconcileHistoryBranchFilter() {
+  if (gitHistoryBranch.empty()) return;
+  const bool exists =
+      std::any_of(app().gitBranches.begin(), app().gitBranches.end(),
+                  [&](const model::Branch& b) { return !b.Remote && b.Name == gitHistoryBranch; });
+  if (exists) return;
+  gitHistoryBranch.clear();
+  gitHistoryBranchLabel.clear();
+  reloadHistory();
+}
+
+void HistoryPart::setHistoryAll(bool all) {
+  app().gitHistoryAll = all;
+  app().persistGitRuntimeSettings();
+  reloadHistory();
+}
+
+void HistoryPart::clearFileHistory() {
+  gitHistoryPath.clear();
+  gitHistoryRef.clear();
+  reloadHistory();
+  app().refresh();
+}
+
+void HistoryPart::clearCompareMark() {
+  gitCompareBase.clear();
+  gitCompareBaseShort.clear();
+  app().refresh();
+}
+
+// ---- rows and selection --------------------------------------------------------
+
+void HistoryPart::chooseHistoryRow(int row) {
+  if (row < 0 || row >= std::ssize(gitHistory)) return;
+  gitCommitSelected = row;
+  loadCommitDetail(gitHistory[row].Hash);
+  if (app().compactLayout) app().queueOpen = false;
+  app().refresh();
+}
+
+int HistoryPart::historyRowOf(const std::string& hash) {
+  if (gitHistoryRowsRevision != gitHistoryRevision || gitHistoryRowsIndexed > gitHistory.size()) {
+    gitHistoryRows.clear();
+    gitHistoryRowsIndexed = 0;
+    gitHistoryRowsRevision = gitHistoryRevision;
+  }
+  // Rows are only ever appended between revisions: index the new tail.
+  for (; gitHistoryRowsIndexed < gitHistory.size(); ++gitHistoryRowsIndexed) {
+    gitHistoryRows.try_emplace(gitHistory[gitHistoryRowsIndexed].Hash,
+                               static_cast<int>(gitHistoryRowsIndexed));
+  }
+  auto it = gitHistoryRows.find(hash);
+  return it == gitHistoryRows.end() ? -1 : it->second;
+}
+
+std::vector<std::string> HistoryPart::selectedCommitHashes() {
+  std::vector<std::pair<int, std::string>> rows;
+  rows.reserve(gitCommitSelection.size());
+  for (const auto& hash : gitCommitSelection) {
+    if (int row = historyRowOf(hash); row >= 0) rows.emplace_back(row, hash);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> hashes;
+  hashes.reserve(rows.size());
+  for (auto& [row, hash] : rows) hashes.push_back(std::move(hash));
+  return hashes;
+}
+
+std::optional<std::vector<std::string>> HistoryPart::selectedContiguousHashes() {
+  std::vector<std::string> hashes = selectedCommitHashes();
+  if (hashes.size() < 2) return std::nullopt;
+  const int first = historyRowOf(hashes.front());
+  for (size_t i = 1; i < hashes.size(); ++i) {
+    if (historyRowOf(hashes[i]) != first + static_cast<int>(i)) return std::nullopt;
+  }
+  return hashes;
+}
 
 }  // namespace larkspire::views

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/diff.h"
@@ -71,6 +72,17 @@ struct HistoryListState {
   // selects its row, when listed, instead of the first row, and loads no
   // other detail over it. Emptied by that page.
   std::string gitHistoryFocus;
+
+  // The first page (each start supersedes the one before, a search
+  // keystroke included) and the further pages; a first page stops a
+  // further one.
+  Load<model::HistoryPage> gitHistoryLoad;
+  Load<model::HistoryPage> gitHistoryMoreLoad;
+  // Row of each listed hash, grown with the list and rebuilt when
+  // gitHistoryRevision moves (see historyRowOf).
+  std::unordered_map<std::string, int> gitHistoryRows;
+  size_t gitHistoryRowsIndexed = 0;  // rows of gitHistory indexed so far
+  uint64_t gitHistoryRowsRevision = 0;
 };
 
 // ---- commit detail -----------------------------------------------------------
@@ -198,6 +210,36 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void reloadHistory();
   // Loads the next page ("git.history.more").
   void loadMoreHistory();
+  // A further page's commits at the end of the list; a page that repeats a
+  // listed hash (refs moved) reloads from the top instead.
+  void appendHistoryPage(model::HistoryPage page);
+  // After the list is drawn: atEnd says whether its last row is in view.
+  // Loads the next page when it is due; leaving the end re-arms a failed one.
+  void maybeLoadMoreHistory(bool atEnd);
+  // The entries of the branch select: the current branch, then the local
+  // branches in the order of gitBranches.
+  std::vector<std::string> historyBranchLabels() const;
+  // Whether the branch select is shown, and the entry it shows.
+  bool historyBranchSelectShown() const;
+  std::string historyBranchLabelShown() const;
+  void chooseHistoryBranch(const std::string& label);
+  // Drops a branch filter whose branch no longer exists, and reloads.
+  void reconcileHistoryBranchFilter();
+  // The "All branches" box: saved with the working Git settings.
+  void setHistoryAll(bool all);
+  void clearFileHistory();
+  void clearCompareMark();
+  // The list's cursor moved to row: its detail loads; the compact layout
+  // closes the queue drawer so that the detail is seen.
+  void chooseHistoryRow(int row);
+  // The row of a listed hash; -1 when it is not listed.
+  int historyRowOf(const std::string& hash);
+  // The multi-selection in list order (hashes not listed left out).
+  std::vector<std::string> selectedCommitHashes();
+  // The selection when it is at least two consecutive rows, in list order.
+  std::optional<std::vector<std::string>> selectedContiguousHashes();
+  // The context menu of row (empty outside the list).
+  std::vector<MenuItem> historyRowMenu(int row);
 
   // ---- commit detail (app_commit_detail.cpp) --------------------------------
   // Loads a commit into the detail pane ("git.commit-detail").

@@ -207,6 +207,8 @@ QAbstractButton[kind="settingsTab"] { background: transparent; border: 1px solid
 QAbstractButton[kind="settingsTab"]:hover { background: {Hover}; }
 QAbstractButton[kind="settingsTab"][selected="true"] { background: {Surface};
   border-color: {BorderStrong}; }
+QLabel[kind="markChip"] { background: {ChromeAlt}; color: {Accent}; border-radius: 3px;
+  padding: 2px 6px; }
 QLabel[kind="keyChip"] { background: {Chrome}; color: {TextSoft}; border-radius: 4px;
   padding: 4px 8px; }
 

@@ -30,6 +30,7 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.DiffIgnoreWS = app().gitDiffShownIgnoreWS;
 
   m.History = std::move(app().gitHistory);
+  m.HistoryLoaded = app().gitHistoryLoaded;
   m.HistoryPath = app().gitHistoryPath;
   m.HistoryRef = app().gitHistoryRef;
   m.HistoryBranch = app().gitHistoryBranch;
@@ -59,6 +60,7 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   app().gitCollapsedDirs.clear();
   app().gitDiff = {};
   app().gitHistory.clear();
+  ++app().gitHistoryRevision;
   app().gitCommitDetail = {};
   app().gitCommitRows.clear();
   ++app().gitCommitRowsRevision;
@@ -92,6 +94,8 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitChosen.clear();
 
   app().gitHistory = std::move(m.History);
+  ++app().gitHistoryRevision;
+  app().gitHistoryLoaded = m.HistoryLoaded;
   app().gitHistoryPath = std::move(m.HistoryPath);
   app().gitHistoryRef = std::move(m.HistoryRef);
   app().gitHistoryBranch = std::move(m.HistoryBranch);

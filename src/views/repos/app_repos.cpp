@@ -357,8 +357,13 @@ void ReposPart::resetRepoContents() {
   app().gitStashSelection.clear();
   app().stashBranchName.clear();
   app().selectedStash.reset();
-  // history and commit detail (the list filters stay)
+  // history and commit detail (the list filters stay); a first page still
+  // running finishes into its repository's memory
+  app().gitHistoryLoad.outdate();
+  app().gitHistoryMoreLoad.cancel();
+  app().gitHistoryFocus.clear();
   app().gitHistory.clear();
+  ++app().gitHistoryRevision;
   app().gitHistoryLoaded = false;
   app().gitHistoryPath.clear();
   app().gitHistoryRef.clear();

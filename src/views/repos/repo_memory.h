@@ -49,6 +49,7 @@ struct repoSessionMemory {
 
   // history and commit detail
   std::vector<model::CommitInfo> History;
+  bool HistoryLoaded = false;
   std::string HistoryPath;
   std::string HistoryRef;
   std::string HistoryBranch;

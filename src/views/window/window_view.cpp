@@ -26,6 +26,7 @@
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/history/widgets/blame_modal.h"
 #include "views/history/widgets/compare_modal.h"
+#include "views/history/widgets/history_pane.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -39,6 +40,7 @@
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
 #include "views/workbench/widgets/image_decode.h"
+#include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
@@ -199,6 +201,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* commitDetail = new CommitDetailPane(app_);
   commitDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(2, commitDetail);
+  auto* history = new HistoryPane(app_, p.workbenchMain);
+  history->setOnActed([this] { requestSync(); });
+  p.workbenchMain->queueCard()->setTabPage(2, history);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));

@@ -25,8 +25,9 @@ TEST_F(QueueTabsTest, OpensOnChangesAndCountsOnlyWhatWasRead) {
   EXPECT_EQ(tab(QueueTab::Changes).count, 1);
   EXPECT_TRUE(tab(QueueTab::Branches).showCount);
   EXPECT_EQ(tab(QueueTab::Branches).count, 1);
-  // Nothing reads the history or the stashes yet: no "0" beside them.
-  EXPECT_FALSE(tab(QueueTab::History).showCount);
+  // The open read the history; nothing reads the stashes yet: no "0" beside them.
+  EXPECT_TRUE(tab(QueueTab::History).showCount);
+  EXPECT_EQ(tab(QueueTab::History).count, 2);
   EXPECT_FALSE(tab(QueueTab::Stashes).showCount);
 }
 

@@ -1,0 +1,327 @@
+// The History list of the window over the 1,000,000-commit repository of
+// bench_history: the first page from reloadHistory to rows in the list model
+// (beside `git log --graph -n 50`), appending a page at 1,000, 100,000 and
+// 1,000,000 loaded rows, every commit in pages of 50 through the window and
+// its list model beside the service alone, and a paint and a PageDown of the
+// list at 1,000,000 rows. Arguments 0 and 1 are without and with a
+// commit-graph file.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/context.h"
+#include "base/process.h"
+#include "bench_env.h"
+#include "service_repo.h"
+#include "spawn_loop.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/history/widgets/history_list_view.h"
+#include "views/history/widgets/history_pane.h"
+#include "views/kit/theme.h"
+
+namespace {
+
+namespace base = larkspire::base;
+namespace bench = larkspire::bench;
+namespace model = larkspire::model;
+namespace service = larkspire::service;
+namespace views = larkspire::views;
+
+constexpr int kCommits = 1'000'000;
+constexpr int kPage = 50;
+
+// The repository of bench_history: the same cache folder, made once.
+const bench::ServiceRepo& setup() {
+  static const bench::ServiceRepo s = bench::OpenCachedRepo(
+      {.Dir = fmt::format("{}/history-{}-merge10-seed1", bench::CacheDir(), kCommits),
+       .Git = {},
+       .Commits = kCommits,
+       .Files = 10,
+       .Changed = 0,
+       .Seed = 1,
+       .MergeEvery = 10},
+      "bench_history_list");
+  return s;
+}
+
+base::ProcessSpec gitSpec(const bench::ServiceRepo& s, std::vector<std::string> args) {
+  base::ProcessSpec spec;
+  spec.Path = s.Git;
+  spec.Args = {s.Git};
+  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
+  spec.Env = base::Environ();
+  spec.Dir = s.Repo;
+  return spec;
+}
+
+bool run(benchmark::State& state, const bench::ServiceRepo& s, std::vector<std::string> args) {
+  auto result = base::RunProcess(base::Context::Background(), gitSpec(s, std::move(args)));
+  if (result.Error) state.SkipWithError(result.Error.what().c_str());
+  return !result.Error;
+}
+
+// The commit-graph file as the argument asks; a new ref so the service's
+// kept view is cold, as for the first page of a session.
+bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) {
+  if (!s.Error.empty()) {
+    state.SkipWithError(s.Error.c_str());
+    return false;
+  }
+  namespace fs = std::filesystem;
+  const fs::path info = fs::path(s.Repo) / ".git" / "objects" / "info";
+  std::error_code ec;
+  if (state.range(0) == 0) {
+    fs::remove(info / "commit-graph", ec);
+    fs::remove_all(info / "commit-graphs", ec);
+  } else if (!fs::exists(info / "commit-graph", ec) &&
+             !run(state, s, {"commit-graph", "write", "--reachable"})) {
+    return false;
+  }
+  static int epoch = 0;
+  return !newRef ||
+         run(state, s, {"update-ref", fmt::format("refs/bench/list{}", ++epoch), "HEAD"});
+}
+
+double peakRSSMegabytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A window's view state over the service, showing the repository, with the
+// History list model that follows it.
+struct ListWindow {
+  explicit ListWindow(const bench::ServiceRepo& s) {
+    service::Services services;
+    services.Git = s.Service;
+    app = views::New(&host, "bench", false, true, services);
+    model::Repo repo;
+    repo.ID = repo.Root = repo.GitRoot = s.ID;
+    repo.Name = "history";
+    app->gitRepo = repo;
+    model = std::make_unique<views::HistoryModel>(*app, nullptr);
+  }
+  void drain() {
+    while (host.Drain() > 0) {
+    }
+  }
+  views::FakeHost host;
+  std::unique_ptr<views::App> app;
+  std::unique_ptr<views::HistoryModel> model;
+};
+
+// reloadHistory to the 50 rows in the list model, cold.
+void BM_ListFirstPage(benchmark::State& state) {
+  const bench::ServiceRepo& s = setup();
+  if (!prepare(state, s, false)) return;
+  ListWindow w(s);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!prepare(state, s, true)) return;
+    state.ResumeTiming();
+    w.app->reloadHistory();
+    w.drain();
+    w.model->follow();
+    if (w.model->rowCount() != kPage) {
+      state.SkipWithError(fmt::format("{} rows listed", w.model->rowCount()).c_str());
+      return;
+    }
+  }
+}
+
+// git drawing the same first page with its graph, spawned bare.
+void BM_GitLogGraphFirstPage(benchmark::State& state) {
+  const bench::ServiceRepo& s = setup();
+  if (!prepare(state, s, false)) return;
+  bench::TimeBareSpawn(state, gitSpec(s, {"log", "--graph", "-n", std::to_string(kPage)}));
+}
+
+// A synthetic commit of the list; hashes are unique per index.
+model::CommitInfo syntheticCommit(int i) {
+  model::CommitInfo c;
+  c.Hash = fmt::format("{:040x}", i + 1);
+  c.Short = c.Hash.substr(0, 7);
+  c.Author = "Bench Author";
+  c.Subject = fmt::format("Change the parser for case {}", i);
+  c.Parents = {fmt::format("{:040x}", i + 2)};
+  c.Graph = "* |";
+  return c;
+}
+
+// One further page appended to a list of n rows and taken by the model:
+// the overlap check, the append and the row insertion.
+void BM_ListAppend(benchmark::State& state) {
+  views::FakeHost host;
+  auto app = views::New(&host, "bench", false, true, {});
+  const int n = static_cast<int>(state.range(0));
+  // Grown row by row as pages grow it, so its spare capacity is what a list
+  // of n loaded rows has; a doubling of the list (amortised over the pages
+  // before it) shows in the walk below, not here.
+  for (int i = 0; i < n; ++i) app->gitHistory.push_back(syntheticCommit(i));
+  ++app->gitHistoryRevision;
+  app->historyRowOf("");  // the index as it stands after the pages that made the list
+  views::HistoryModel model(*app, nullptr);
+  model.follow();
+  int next = n;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::HistoryPage page;
+    for (int i = 0; i < kPage; ++i) page.Commits.push_back(syntheticCommit(next++));
+    page.HasMore = true;
+    state.ResumeTiming();
+    app->appendHistoryPage(std::move(page));
+    model.follow();
+  }
+  if (model.rowCount() != next) state.SkipWithError("rows missing");
+}
+
+// Every commit in pages of 50: through the window (each page's completion,
+// the append and the model's insertion) or through the service alone.
+// Counters: pages, peak resident memory and bytes per loaded row.
+void BM_ListWalkPages(benchmark::State& state) {
+  const bench::ServiceRepo& s = setup();
+  if (!prepare(state, s, true)) return;
+  const bool window = state.range(1) != 0;
+  const double before = peakRSSMegabytes();
+  int64_t pages = 0;
+  for (auto _ : state) {
+    pages = 0;
+    if (window) {
+      ListWindow w(s);
+      w.app->reloadHistory();
+      w.drain();
+      w.model->follow();
+      for (++pages; w.app->gitHistoryHasMore; ++pages) {
+        w.app->loadMoreHistory();
+        w.drain();
+        w.model->follow();
+        if (w.app->gitHistoryLoadMoreFailed) {
+          state.SkipWithError("a page failed");
+          return;
+        }
+      }
+      if (w.model->rowCount() != kCommits) {
+        state.SkipWithError(fmt::format("{} rows listed", w.model->rowCount()).c_str());
+        return;
+      }
+      state.counters["bytes_per_row"] =
+          (peakRSSMegabytes() - before) * 1024 * 1024 / static_cast<double>(kCommits);
+    } else {
+      model::HistoryRequest req;
+      req.RepoID = s.ID;
+      req.Limit = kPage;
+      for (bool more = true; more; ++pages) {
+        auto page = s.Service->History(base::Context::Background(), req);
+        if (!page) {
+          state.SkipWithError(page.error().what().c_str());
+          return;
+        }
+        req.Skip += static_cast<int64_t>(page->Commits.size());
+        more = page->HasMore;
+        benchmark::DoNotOptimize(page->Commits.data());
+      }
+    }
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["peak_rss_MB"] = peakRSSMegabytes();
+}
+
+// The History pane offscreen with 1,000,000 rows: one paint of the list's
+// viewport, and one PageDown with the repaint it causes.
+struct PaneAtAMillion {
+  PaneAtAMillion() {
+    app = views::New(&host, "bench", false, true, {});
+    model::Repo repo;
+    repo.ID = repo.Root = repo.GitRoot = "/r";
+    app->gitRepo = repo;
+    app->gitHistory.reserve(kCommits);
+    for (int i = 0; i < kCommits; ++i) app->gitHistory.push_back(syntheticCommit(i));
+    ++app->gitHistoryRevision;
+    app->gitCommitSelected = 0;
+    pane = std::make_unique<views::HistoryPane>(*app);
+    pane->setAttribute(Qt::WA_DontShowOnScreen);
+    pane->resize(420, 900);
+    pane->show();
+    pane->sync();
+    QApplication::processEvents();
+  }
+  views::FakeHost host;
+  std::unique_ptr<views::App> app;
+  std::unique_ptr<views::HistoryPane> pane;
+};
+
+void BM_ListPaint(benchmark::State& state) {
+  PaneAtAMillion p;
+  QWidget* viewport = p.pane->list()->viewport();
+  for (auto _ : state) viewport->repaint();
+}
+
+void BM_ListPageDown(benchmark::State& state) {
+  PaneAtAMillion p;
+  views::HistoryList* list = p.pane->list();
+  list->setFocus();
+  for (auto _ : state) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    list->viewport()->repaint();
+    state.PauseTiming();
+    if (list->verticalScrollBar()->value() >= list->verticalScrollBar()->maximum()) {
+      list->scrollToTop();
+    }
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_ListFirstPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitLogGraphFirstPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAppend)
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Arg(kCommits)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListWalkPages)
+    ->ArgsProduct({{1}, {0, 1}})
+    ->ArgNames({"graph", "window"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListPageDown)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  views::prepareApplication();
+  QApplication qapp(argc, argv);
+  views::setApplicationFont();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The History list's plain functions: what a row, the graph, the chips and
+// the empty column show, without Qt.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/history.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// Commits per page of the list.
+inline constexpr int kHistoryPageSize = 50;
+
+// The pieces of a graph text split at every single space; a blank lane
+// yields an empty piece at its position.
+std::vector<std::string_view> historyGraphCells(std::string_view graph);
+
+// The row's tooltip: the subject, then the references joined by " · " on a
+// line of their own.
+std::string historyRowTooltip(const model::CommitInfo& commit);
+
+// The file-history chip: the path, with " @ " and the first 12 characters of
+// the start revision when one is set.
+std::string historyFileChipText(std::string_view path, std::string_view ref);
+
+// The hash the compare-mark chip names: the short form, else the first 7
+// characters of the trimmed hash.
+std::string historyCompareMarkHash(std::string_view base, std::string_view shortHash);
+
+// What the list column shows when no commit is loaded.
+enum class HistoryEmpty {
+  None,       // commits are listed
+  Loading,    // a repository opens or the first page loads
+  NoMatches,  // the search found nothing
+  NoCommits,  // the repository has no commit (yet)
+};
+HistoryEmpty historyEmpty(const App& app);
+// The message of the NoCommits state: the unborn-branch hint or the plain one.
+std::string historyNoCommitsHint(const App& app);
+
+}  // namespace larkspire::views

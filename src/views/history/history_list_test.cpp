@@ -1,0 +1,421 @@
+// The History list over real repositories: the filter syntax, the graph
+// glyphs, paging, failures, the per-repository memory, refs that move
+// between pages, the focus of a jump, the branch filter and the row menu.
+
+#include "views/history/history_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/git_app_fixture.h"
+#include "views/repos/repo_memory.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// Commits n changes of file on top of the checked-out branch, through one
+// fast-import.
+void addCommits(const testing::TempRepo& repo, int n, std::string_view file = "f.txt",
+                std::string_view prefix = "commit") {
+  const std::string branch(base::TrimSpace(repo.Git({"symbolic-ref", "HEAD"})));
+  const auto tip = testing::RunGit(repo.Root(), {"rev-parse", "-q", "--verify", "HEAD"});
+  std::string stream;
+  for (int i = 1; i <= n; ++i) {
+    const std::string msg = std::string(prefix) + " " + std::to_string(i);
+    const std::string body = msg + "\n";
+    stream += "commit " + branch + "\ncommitter Tester <t@example.com> " +
+              std::to_string(1700000000 + i) + " +0000\ndata " + std::to_string(msg.size()) + "\n" +
+              msg + "\n";
+    if (i == 1 && tip.ExitStatus == 0)
+      stream += "from " + std::string(base::TrimSpace(tip.Stdout)) + "\n";
+    stream += "M 644 inline " + std::string(file) + "\ndata " + std::to_string(body.size()) + "\n" +
+              body + "\n";
+  }
+  auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
+  repo.Git({"reset", "-q", "--hard"});
+}
+
+std::vector<std::string> labelsOf(const std::vector<MenuItem>& menu) {
+  std::vector<std::string> out;
+  for (const auto& item : menu) out.push_back(item.label.empty() ? "-" : item.label);
+  return out;
+}
+
+class HistoryListTest : public GitAppTest {
+ protected:
+  void drain() {
+    while (host_.Drain() > 0) {
+    }
+  }
+  size_t tasksNamed(std::string_view name) const {
+    return static_cast<size_t>(std::count(host_.tasks.begin(), host_.tasks.end(), name));
+  }
+  bool hashesUnique() const {
+    std::set<std::string> seen;
+    for (const auto& c : app_->gitHistory) {
+      if (!seen.insert(c.Hash).second) return false;
+    }
+    return true;
+  }
+
+  testing::TempRepo repo_;
+};
+
+TEST(HistoryFilterTest, SplitsTheSearchText) {
+  struct Case {
+    std::string text;
+    historyFilter want;
+  };
+  const std::vector<Case> cases = {
+      {"fix since:2024-01-01 author:ann",
+       historyFilter{"fix author:ann", "", "", "2024-01-01", ""}},
+      {"author:Ann Lee", historyFilter{"", "Ann Lee", "", "", ""}},
+      {"A:ann", historyFilter{"", "ann", "", "", ""}},
+      {"c:cache", historyFilter{"", "", "cache", "", ""}},
+      {"Content:Cache Key", historyFilter{"", "", "Cache Key", "", ""}},
+      {"since: yesterday", historyFilter{"yesterday", "", "", "", ""}},
+      {"since:a since:b", historyFilter{"", "", "", "b", ""}},
+      {"   \t ", historyFilter{}},
+      {"before:2024", historyFilter{"", "", "", "", "2024"}},
+      {"befor:2024", historyFilter{"befor:2024", "", "", "", ""}},
+      {"AFTER:Monday  parser   bug UNTIL:today",
+       historyFilter{"parser bug", "", "", "Monday", "today"}},
+      {"a:ann since:2020", historyFilter{"", "ann", "", "2020", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitHistoryFilter(c.text), c.want) << c.text;
+  EXPECT_EQ(historyBranchFor("  v1.0 ", "main"), "v1.0");
+  EXPECT_EQ(historyBranchFor(" ", " main "), "main");
+}
+
+TEST(HistoryGraphTest, GlyphsCellsAndLaneColours) {
+  EXPECT_EQ(graphGlyph("*|/\\x"), "\u25CF\u2502\u2571\u2572x");
+  // A blank lane between two lanes is an empty piece at its own position.
+  EXPECT_EQ(historyGraphCells("*   |"), (std::vector<std::string_view>{"*", "", "", "|"}));
+  EXPECT_EQ(historyGraphCells("*"), (std::vector<std::string_view>{"*"}));
+  struct Case {
+    int index;
+    bool dark;
+    const char* want;
+  };
+  for (const Case& c : std::vector<Case>{{0, false, "#0f766e"},
+                                         {3, false, "#be123c"},
+                                         {6, false, "#0f766e"},
+                                         {-4, false, "#0f766e"},
+                                         {5, true, "#a3e635"},
+                                         {7, true, "#fbbf24"}}) {
+    EXPECT_EQ(historyLaneColor(c.index, c.dark), c.want) << c.index << c.dark;
+  }
+  model::CommitInfo c;
+  c.Subject = "Add <img src=x>";
+  EXPECT_EQ(historyRowTooltip(c), "Add <img src=x>");
+  c.Refs = {"HEAD", "main", "origin/main"};
+  EXPECT_EQ(historyRowTooltip(c), "Add <img src=x>\nHEAD \u00B7 main \u00B7 origin/main");
+  EXPECT_EQ(historyFileChipText("src/a.cpp", ""), "src/a.cpp");
+  EXPECT_EQ(historyFileChipText("src/a.cpp", " 0123456789abcdef "), "src/a.cpp @ 0123456789ab");
+  EXPECT_EQ(historyCompareMarkHash(" 0123456789ab ", ""), "0123456");
+  EXPECT_EQ(historyCompareMarkHash("0123456789ab", "01234567"), "01234567");
+}
+
+// A page of 50 with nothing beyond asks no further page; a 51st commit comes
+// as a one-commit page appended without replacing the list.
+TEST_F(HistoryListTest, PagesOfFifty) {
+  for (int total : {50, 51}) {
+    SCOPED_TRACE(total);
+    testing::TempRepo repo;
+    addCommits(repo, total);
+    open(repo.Root());
+    ASSERT_EQ(app_->gitHistory.size(), 50u);
+    EXPECT_TRUE(app_->gitHistoryLoaded);
+    EXPECT_EQ(app_->gitHistoryHasMore, total > 50);
+    EXPECT_EQ(app_->gitCommitSelected, 0);
+    const uint64_t revision = app_->gitHistoryRevision;
+    const size_t before = tasksNamed("git.history.more");
+    app_->maybeLoadMoreHistory(false);  // the end is not in view
+    EXPECT_EQ(tasksNamed("git.history.more"), before);
+    app_->maybeLoadMoreHistory(true);
+    drain();
+    EXPECT_EQ(tasksNamed("git.history.more"), before + (total > 50 ? 1 : 0));
+    EXPECT_EQ(app_->gitHistory.size(), static_cast<size_t>(total));
+    EXPECT_FALSE(app_->gitHistoryHasMore);
+    EXPECT_EQ(app_->gitHistoryRevision, revision);  // appended, not replaced
+    EXPECT_EQ(app_->gitHistory.back().Subject, "commit 1");
+    EXPECT_FALSE(app_->gitHistory.back().Graph.empty());
+  }
+}
+
+// A failed further page is not retried while the list stays at its end;
+// leaving the end and coming back retries. A failed first page keeps the
+// list, marks it stale and takes no further page.
+TEST_F(HistoryListTest, FailuresHoldTheList) {
+  addCommits(repo_, 120);
+  open(repo_.Root());
+  ASSERT_EQ(app_->gitHistory.size(), 50u);
+  app_->gitHistoryBranch = "no-such-branch";  // the next read fails in git
+  app_->maybeLoadMoreHistory(true);
+  drain();
+  EXPECT_TRUE(app_->gitHistoryLoadMoreFailed);
+  EXPECT_FALSE(app_->gitHistoryLoadingMore);
+  const size_t tries = tasksNamed("git.history.more");
+  app_->maybeLoadMoreHistory(true);
+  EXPECT_EQ(tasksNamed("git.history.more"), tries);
+  app_->gitHistoryBranch.clear();
+  app_->maybeLoadMoreHistory(false);
+  EXPECT_FALSE(app_->gitHistoryLoadMoreFailed);
+  app_->maybeLoadMoreHistory(true);
+  drain();
+  EXPECT_EQ(app_->gitHistory.size(), 100u);
+
+  app_->gitHistoryBranch = "no-such-branch";
+  app_->reloadHistory();
+  drain();
+  EXPECT_TRUE(app_->gitHistoryStale);
+  EXPECT_EQ(app_->gitHistory.size(), 100u);
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchHistoryStale());
+  EXPECT_EQ(app_->errorCode, "git");
+  const size_t more = tasksNamed("git.history.more");
+  app_->maybeLoadMoreHistory(true);
+  EXPECT_EQ(tasksNamed("git.history.more"), more);
+
+  app_->gitHistoryBranch.clear();
+  app_->reloadHistory();
+  drain();
+  EXPECT_FALSE(app_->gitHistoryStale);
+  EXPECT_EQ(app_->gitHistory.size(), 50u);
+}
+
+// A first page that finishes after the switch to another repository fills
+// that repository's memory; switching back shows it without a new read.
+TEST_F(HistoryListTest, LateFirstPageFillsItsRepositoryMemory) {
+  addCommits(repo_, 3);
+  testing::TempRepo other;
+  addCommits(other, 2);
+  open(repo_.Root());
+  open(other.Root());
+  open(repo_.Root());
+  addCommits(repo_, 1, "g.txt", "late");
+  app_->reloadHistory();  // its completion waits in the queue
+  app_->openRepo(other.Root());
+  drain();
+  ASSERT_EQ(app_->gitRepo->ID, other.Root());
+  EXPECT_EQ(app_->gitHistory.front().Subject, "commit 2");
+  const size_t reads = tasksNamed("git.history");
+  open(repo_.Root());
+  EXPECT_EQ(tasksNamed("git.history"), reads);
+  ASSERT_EQ(app_->gitHistory.size(), 4u);
+  EXPECT_EQ(app_->gitHistory.front().Subject, "late 1");
+  EXPECT_TRUE(app_->gitHistoryLoaded);
+  EXPECT_FALSE(app_->gitHistoryReloading);
+  EXPECT_EQ(app_->gitCommitSelected, 0);
+}
+
+// Commits made between two pages shift the next page onto rows already
+// listed: the list starts again from the top, keeping the selected commit,
+// and never lists a hash twice.
+TEST_F(HistoryListTest, RefsMovedBetweenPagesReloadKeepingTheSelection) {
+  addCommits(repo_, 80);
+  open(repo_.Root());
+  app_->chooseHistoryRow(10);
+  const std::string chosen = app_->gitHistory[10].Hash;
+  addCommits(repo_, 3, "g.txt", "newer");
+  app_->maybeLoadMoreHistory(true);
+  drain();
+  EXPECT_TRUE(hashesUnique());
+  EXPECT_EQ(app_->gitHistory.front().Subject, "newer 3");
+  ASSERT_EQ(app_->gitCommitSelected, 13);
+  EXPECT_EQ(app_->gitHistory[13].Hash, chosen);
+  EXPECT_TRUE(app_->gitHistoryFocus.empty());
+  app_->maybeLoadMoreHistory(true);
+  drain();
+  EXPECT_EQ(app_->gitHistory.size(), 83u);
+  EXPECT_TRUE(hashesUnique());
+}
+
+// A jump's commit is selected by the next first page when listed; the page
+// empties the focus either way.
+TEST_F(HistoryListTest, FocusSelectsTheJumpedCommit) {
+  addCommits(repo_, 8);
+  open(repo_.Root());
+  const std::string target = app_->gitHistory[5].Hash;
+  for (const auto& [focus, want] :
+       std::vector<std::pair<std::string, int>>{{target, 5}, {std::string(40, 'f'), -1}}) {
+    app_->gitHistoryFocus = focus;
+    app_->reloadHistory();
+    drain();
+    EXPECT_EQ(app_->gitCommitSelected, want) << focus;
+    EXPECT_TRUE(app_->gitHistoryFocus.empty());
+  }
+}
+
+// The file history's toast states the count only when the first page holds
+// the whole history.
+TEST_F(HistoryListTest, FileHistoryToast) {
+  addCommits(repo_, 3, "a.txt");
+  addCommits(repo_, 4, "b.txt");
+  addCommits(repo_, 51, "c.txt");
+  open(repo_.Root());
+  struct Case {
+    const char* path;
+    std::string toast;
+  };
+  for (const Case& c : {Case{"a.txt", L::WorkbenchFileHistoryToast("3")},
+                        Case{"c.txt", L::WorkbenchFileHistoryToastMany("50")}}) {
+    app_->toastMsg.clear();
+    app_->gitHistoryPath = c.path;
+    app_->reloadHistory();
+    drain();
+    EXPECT_EQ(app_->toastMsg, c.toast) << c.path;
+    EXPECT_EQ(app_->gitCommitSelected, 0);
+  }
+  app_->clearFileHistory();
+  drain();
+  EXPECT_TRUE(app_->gitHistoryPath.empty());
+  EXPECT_EQ(app_->gitHistory.size(), 50u);
+  EXPECT_TRUE(app_->gitHistoryHasMore);
+}
+
+// The branch select lists the local branches; a filter on a branch that is
+// deleted falls back to the current branch and reloads.
+TEST_F(HistoryListTest, BranchFilter) {
+  addCommits(repo_, 2);
+  repo_.Git({"branch", "topic", "HEAD~1"});
+  open(repo_.Root());
+  EXPECT_EQ(app_->historyBranchLabels(),
+            (std::vector<std::string>{L::WorkbenchHistoryCurrentBranch(), "main", "topic"}));
+  EXPECT_TRUE(app_->historyBranchSelectShown());
+  app_->chooseHistoryBranch("topic");
+  drain();
+  EXPECT_EQ(app_->gitHistoryBranch, "topic");
+  EXPECT_EQ(app_->historyBranchLabelShown(), "topic");
+  EXPECT_EQ(app_->gitHistory.size(), 1u);
+  repo_.Git({"branch", "-D", "topic"});
+  app_->loadBranches();
+  drain();
+  EXPECT_TRUE(app_->gitHistoryBranch.empty());
+  EXPECT_EQ(app_->historyBranchLabelShown(), L::WorkbenchHistoryCurrentBranch());
+  EXPECT_EQ(app_->gitHistory.size(), 2u);
+  app_->gitHistoryAll = true;
+  EXPECT_FALSE(app_->historyBranchSelectShown());
+}
+
+TEST_F(HistoryListTest, EmptyStates) {
+  open(repo_.Root());
+  EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::NoCommits);
+  EXPECT_EQ(historyNoCommitsHint(*app_), L::WorkbenchUnbornHistoryHint());
+  app_->gitHistorySearch = "nothing";
+  EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::NoMatches);
+  app_->reloadHistory();
+  EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::Loading);
+  drain();
+  addCommits(repo_, 1);
+  app_->gitHistorySearch.clear();
+  app_->reloadHistory();
+  drain();
+  EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::None);
+}
+
+// The row menu for one row, by what is selected and what the row is.
+TEST_F(HistoryListTest, RowMenu) {
+  addCommits(repo_, 4);
+  repo_.Git({"checkout", "-q", "-b", "side", "HEAD~2"});
+  addCommits(repo_, 1, "s.txt", "side");
+  repo_.Git({"checkout", "-q", "main"});
+  repo_.Git({"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
+  open(repo_.Root());
+  ASSERT_EQ(app_->gitHistory.front().Parents.size(), 2u);
+  const auto hash = [&](int row) { return app_->gitHistory[row].Hash; };
+  const std::string p1 = app_->gitHistory[0].Parents[0].substr(0, 12);
+  const std::string p2 = app_->gitHistory[0].Parents[1].substr(0, 12);
+  const std::vector<std::string> head = {
+      L::WorkbenchMarkCompare(),      L::WorkbenchCompareWithMarked(),
+      L::WorkbenchOpenCommit(),       "-",
+      L::WorkbenchBranchFromCommit(), L::WorkbenchCheckoutDetach()};
+  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> resets = {L::WorkbenchReflogSoftReset(), L::WorkbenchMixedReset(),
+                                           L::WorkbenchHardReset()};
+  const std::vector<std::string> copies = {"-", L::WorkbenchCopyMessage(), L::WorkbenchCopySHA(),
+                                           L::WorkbenchCopyCommitLink()};
+  struct Case {
+    const char* name;
+    int row;
+    std::vector<int> selected;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"the merge at HEAD",
+       0,
+       {},
+       join(join(join(head, {"-", L::WorkbenchUndoCommitMenu()}), resets),
+            join({L::WorkbenchCherryPick(), L::WorkbenchRevertMergeParent("1", p1),
+                  L::WorkbenchRevertMergeParent("2", p2)},
+                 copies))},
+      {"an older commit",
+       3,
+       {3},
+       join(join(join(head, {"-"}), resets),
+            join({L::WorkbenchCherryPick(), L::WorkbenchRevertCommit()}, copies))},
+      {"two adjacent rows",
+       1,
+       {2, 1},
+       join(join(join(head, {"-"}), resets),
+            join({L::WorkbenchSquashSelected("2"), L::WorkbenchCherryPickSelected("2"),
+                  L::WorkbenchRevertSelected("2"), L::WorkbenchCompareSelected(),
+                  L::WorkbenchCopyRangePatch("2")},
+                 copies))},
+      {"two rows apart",
+       1,
+       {1, 4},
+       join(join(join(head, {"-"}), resets),
+            join({L::WorkbenchSquashSelected("2"), L::WorkbenchCherryPickSelected("2"),
+                  L::WorkbenchRevertSelected("2"), L::WorkbenchCompareSelected()},
+                 copies))},
+      {"three adjacent rows",
+       2,
+       {1, 2, 3},
+       join(join(join(head, {"-"}), resets),
+            join({L::WorkbenchSquashSelected("3"), L::WorkbenchCherryPickSelected("3"),
+                  L::WorkbenchRevertSelected("3"), L::WorkbenchCopyRangePatch("3")},
+                 copies))},
+  };
+  for (const auto& c : cases) {
+    app_->gitCommitSelection.clear();
+    for (int row : c.selected) app_->gitCommitSelection.insert(hash(row));
+    EXPECT_EQ(labelsOf(app_->historyRowMenu(c.row)), c.want) << c.name;
+  }
+  EXPECT_TRUE(app_->historyRowMenu(99).empty());
+
+  // Entries of screens still to come are disabled; copying works.
+  app_->gitCommitSelection.clear();
+  auto menu = app_->historyRowMenu(2);
+  for (const auto& item : menu) {
+    const bool later = item.label == L::WorkbenchCheckoutDetach() ||
+                       item.label == L::WorkbenchHardReset() ||
+                       item.label == L::WorkbenchCherryPick();
+    if (later) {
+      EXPECT_FALSE(item.enabled) << item.label;
+    }
+    if (item.label == L::WorkbenchCopySHA() || item.label == L::WorkbenchCopyMessage()) {
+      EXPECT_TRUE(item.enabled);
+      item.run(*app_);
+    }
+  }
+  EXPECT_EQ(host_.copied, (std::vector<std::string>{app_->gitHistory[2].Subject, hash(2)}));
+
+  // In file history the restore entry joins the copies.
+  app_->gitHistoryPath = "f.txt";
+  EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
+  EXPECT_EQ(app_->selectedContiguousHashes(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,108 @@
+// The context menu of one History row, built for that row each time it
+// opens. Entries whose screen has not landed are shown disabled.
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/features.h"
+
+namespace larkspire::views {
+namespace {
+
+bool historyMenuSameHash(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+MenuItem historyMenuSeparator() {
+  return MenuItem{};
+}
+
+// The design's canUndoHead: the commit is the checked-out HEAD of a
+// non-bare repository with no operation in progress.
+bool historyMenuIsUndoableHead(const App& app, const std::string& hash) {
+  if (!app.gitRepo || app.gitRepo->Bare || !app.gitStatus) return false;
+  if (!app.gitStatus->Operation.Kind.empty()) return false;
+  return !hash.empty() && historyMenuSameHash(base::TrimSpace(app.gitStatus->Head), hash);
+}
+
+}  // namespace
+
+std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
+  if (row < 0 || row >= std::ssize(gitHistory)) return {};
+  const model::CommitInfo& c = gitHistory[row];
+  const std::string hash = c.Hash, shortHash = c.Short, subject = c.Subject;
+  const std::vector<std::string> selected = selectedCommitHashes();
+  const std::string count = std::to_string(selected.size());
+  const bool actions = featureReady(Feature::CommitActions);
+  const bool resets = featureReady(Feature::Resets);
+  namespace L = locales;
+
+  std::vector<MenuItem> menu;
+  menu.push_back(actionItem(L::WorkbenchMarkCompare(), true,
+                            [hash, shortHash](App& a) { a.markCompareBase(hash, shortHash); }));
+  menu.push_back(actionItem(L::WorkbenchCompareWithMarked(), true,
+                            [hash, shortHash](App& a) { a.openCompareWith(hash, shortHash); }));
+  menu.push_back(
+      actionItem(L::WorkbenchOpenCommit(), true, [hash](App& a) { a.openCommitOnRemote(hash); }));
+  menu.push_back(historyMenuSeparator());
+  menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches), {}));
+  menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), actions, {}));
+  const bool head = historyMenuIsUndoableHead(app(), hash);
+  if (head && c.Parents.size() == 1) {
+    menu.push_back(
+        actionItem(L::WorkbenchSplitCommitMenu(), featureReady(Feature::SplitCommit), {}));
+  }
+  menu.push_back(historyMenuSeparator());
+  if (head) {
+    menu.push_back(actionItem(L::WorkbenchUndoCommitMenu(), featureReady(Feature::UndoCommit), {}));
+  }
+  menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), resets, {}));
+  menu.push_back(actionItem(L::WorkbenchMixedReset(), resets, {}));
+  menu.push_back(actionItem(L::WorkbenchHardReset(), resets, {}));
+  if (selected.size() < 2) {
+    menu.push_back(actionItem(L::WorkbenchCherryPick(), actions, {}));
+    if (c.Parents.size() < 2) {
+      menu.push_back(actionItem(L::WorkbenchRevertCommit(), actions, {}));
+    } else {
+      for (size_t i = 0; i < c.Parents.size(); ++i) {
+        const std::string parent(base::TrimSpace(c.Parents[i]).substr(0, 12));
+        menu.push_back(
+            actionItem(L::WorkbenchRevertMergeParent(std::to_string(i + 1), parent), actions, {}));
+      }
+    }
+  } else {
+    menu.push_back(actionItem(L::WorkbenchSquashSelected(count), actions, {}));
+    menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), actions, {}));
+    menu.push_back(actionItem(L::WorkbenchRevertSelected(count), actions, {}));
+  }
+  if (selected.size() == 2) {
+    menu.push_back(actionItem(L::WorkbenchCompareSelected(), true,
+                              [](App& a) { a.compareSelectedCommits(); }));
+  }
+  if (auto range = selectedContiguousHashes()) {
+    menu.push_back(
+        actionItem(L::WorkbenchCopyRangePatch(count), true,
+                   [hashes = std::move(*range)](App& a) { a.copyCommitRangePatch(hashes); }));
+  }
+  menu.push_back(historyMenuSeparator());
+  menu.push_back(actionItem(L::WorkbenchCopyMessage(), true,
+                            [subject](App& a) { a.copyToClipboard(subject); }));
+  if (!base::TrimSpace(gitHistoryPath).empty()) {
+    menu.push_back(
+        actionItem(L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile), {}));
+  }
+  menu.push_back(
+      actionItem(L::WorkbenchCopySHA(), true, [hash](App& a) { a.copyToClipboard(hash); }));
+  menu.push_back(
+      actionItem(L::WorkbenchCopyCommitLink(), true, [hash](App& a) { a.copyCommitLink(hash); }));
+  return menu;
+}
+
+}  // namespace larkspire::views

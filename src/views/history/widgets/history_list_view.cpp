@@ -1,0 +1,297 @@
+#include "views/history/widgets/history_list_view.h"
+
+#include <QContextMenuEvent>
+#include <QHash>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/format.h"
+#include "views/history/history_list.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+namespace {
+
+// A small label in a rounded box from x; returns its width.
+int historyPaintBadge(QPainter& p, int x, int centreY, const QString& text, const QFont& font,
+                      const QColor& fg, const QColor& bg, int maxWidth) {
+  const QFontMetrics fm(font);
+  const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth - 8));
+  const int w = fm.horizontalAdvance(shown) + 8;
+  const int h = fm.height();
+  const QRect box(x, centreY - h / 2, w, h);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bg);
+  p.drawRoundedRect(QRectF(box), 2, 2);
+  p.setPen(fg);
+  p.setFont(font);
+  p.drawText(box, Qt::AlignCenter, shown);
+  return w;
+}
+
+class HistoryRowDelegate : public QStyledItemDelegate {
+ public:
+  HistoryRowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {0, kHistoryRowHeight};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (index.row() < 0 || index.row() >= std::ssize(app_.gitHistory)) return;
+    const model::CommitInfo& c = app_.gitHistory[static_cast<size_t>(index.row())];
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* view = opt.widget;
+    const DesignPalette& d = kit::designOf(view);
+    const bool dark = &d == &designPalette(true);
+    view->style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, view);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setClipRect(opt.rect);
+    const QRect inner = opt.rect.adjusted(10, 6, -10, -6);
+    int x = inner.left();
+    if (!c.Graph.empty()) x = paintGraph(*p, opt.rect, inner, c.Graph, dark) + 6;
+    paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
+    p->restore();
+  }
+
+ private:
+  // Each lane keeps its column, so lanes line up from row to row; the glyph
+  // of a cell is drawn once per colour and kept.
+  // A lane passing by is a line the row's full height, so it joins the rows
+  // above and below.
+  int paintGraph(QPainter& p, const QRect& row, const QRect& inner, const std::string& graph,
+                 bool dark) const {
+    const QFont font = kit::monoFontPx(11);
+    const int cellW = QFontMetrics(font).horizontalAdvance(QChar(0x25CF)) + 2;
+    const int limit = inner.left() + inner.width() / 2;
+    const qreal dpr = p.device()->devicePixelRatioF();
+    int x = inner.left();
+    int i = 0;
+    for (std::string_view cell : historyGraphCells(graph)) {
+      if (x + cellW > limit) break;
+      if (cell == "|") {
+        p.setPen(QPen(QColor(qs(historyLaneColor(i, dark))), 1.5));
+        p.drawLine(QPointF(x + cellW / 2.0, row.top()), QPointF(x + cellW / 2.0, row.bottom() + 1));
+      } else if (!cell.empty()) {
+        const QPixmap& glyph = glyphPixmap(cell, historyLaneColor(i, dark), font, cellW, dpr);
+        p.drawPixmap(x, inner.top() + 3, glyph);
+      }
+      x += cellW;
+      ++i;
+    }
+    return x;
+  }
+
+  const QPixmap& glyphPixmap(std::string_view cell, const std::string& colour, const QFont& font,
+                             int cellW, qreal dpr) const {
+    const QString key = QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())) +
+                        QChar('\x1f') + qs(colour) + QChar('\x1f') + QString::number(dpr);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return *it;
+    const QFontMetrics fm(font);
+    QPixmap pm(QSize(cellW, fm.height()) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter gp(&pm);
+    gp.setRenderHint(QPainter::TextAntialiasing);
+    gp.setFont(font);
+    gp.setPen(QColor(qs(colour)));
+    gp.drawText(QRect(0, 0, cellW, fm.height()), Qt::AlignCenter, qs(graphGlyph(cell)));
+    gp.end();
+    return *glyphs_.insert(key, pm);
+  }
+
+  void paintText(QPainter& p, const QRect& box, const model::CommitInfo& c,
+                 const DesignPalette& d) const {
+    const QFont subjectFont = kit::uiFontPx(12.5, 500);
+    const QFontMetrics sm(subjectFont);
+    p.setFont(subjectFont);
+    p.setPen(d.Text);
+    p.drawText(QRect(box.left(), box.top(), box.width(), sm.height()), Qt::AlignLeft | Qt::AlignTop,
+               sm.elidedText(kit::shownText(c.Subject), Qt::ElideRight, box.width()));
+
+    const int cy = box.top() + sm.height() + 4 + 7;
+    int x = box.left();
+    const int right = box.right();
+    const QFont hashFont = kit::monoFontPx(9.5);
+    p.setFont(hashFont);
+    p.setPen(d.Accent);
+    const QString shortHash = kit::shownText(c.Short);
+    const int hashW = QFontMetrics(hashFont).horizontalAdvance(shortHash);
+    p.drawText(QRect(x, cy - 8, hashW, 16), Qt::AlignLeft | Qt::AlignVCenter, shortHash);
+    x += hashW + 6;
+
+    const QFont badgeFont = kit::uiFontPx(8.5);
+    if (c.Parents.size() > 1) {
+      x += historyPaintBadge(p, x, cy, qs(locales::WorkbenchMergeCommit()), badgeFont, d.Accent,
+                             d.AccentSoft, right - x) +
+           6;
+    } else if (c.Parents.empty()) {
+      x += historyPaintBadge(p, x, cy, qs(locales::WorkbenchRootCommit()), badgeFont, d.TextMuted,
+                             d.ChromeAlt, right - x) +
+           6;
+    }
+
+    const QFont small = kit::uiFontPx(10);
+    const QFontMetrics smallM(small);
+    const QString when = qs(formatRelativeTime(c.Time));
+    const int whenW = smallM.horizontalAdvance(when);
+    const int textRight = right - whenW - 6;
+    const QFont chipFont = kit::monoFontPx(8.5);
+    for (size_t i = 0; i < c.Refs.size() && i < 2; ++i) {
+      const int room = std::min(120, textRight - x - 24);
+      if (room < 24) break;
+      x += historyPaintBadge(p, x, cy, kit::shownText(c.Refs[i]), chipFont, d.TextMuted,
+                             d.ChromeAlt, room) +
+           4;
+    }
+    x += 2;
+    p.setFont(small);
+    if (textRight - x > 12) {
+      p.setPen(d.TextMuted);
+      p.drawText(QRect(x, cy - 8, textRight - x, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                 smallM.elidedText(kit::shownText(c.Author), Qt::ElideRight, textRight - x));
+    }
+    p.setPen(d.TextFaint);
+    p.drawText(QRect(right - whenW, cy - 8, whenW, 16), Qt::AlignRight | Qt::AlignVCenter, when);
+  }
+
+  App& app_;
+  mutable QHash<QString, QPixmap> glyphs_;
+};
+
+}  // namespace
+
+// ---- the model -------------------------------------------------------------------
+
+HistoryModel::HistoryModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+
+bool HistoryModel::follow() {
+  const int size = static_cast<int>(app_.gitHistory.size());
+  if (revision_ != app_.gitHistoryRevision || size < shown_) {
+    beginResetModel();
+    revision_ = app_.gitHistoryRevision;
+    shown_ = size;
+    endResetModel();
+    return true;
+  }
+  if (size == shown_) return false;
+  beginInsertRows({}, shown_, size - 1);
+  shown_ = size;
+  endInsertRows();
+  return true;
+}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : shown_;
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= std::ssize(app_.gitHistory)) return {};
+  const model::CommitInfo& c = app_.gitHistory[static_cast<size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+      return kit::shownText(c.Subject);
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+      return kit::shownLines(historyRowTooltip(c));
+    default:
+      return {};
+  }
+}
+
+// ---- the view ----------------------------------------------------------------------
+
+HistoryList::HistoryList(App& app, QWidget* parent)
+    : QListView(parent), app_(app), model_(new HistoryModel(app, this)) {
+  setObjectName("historyList");
+  setModel(model_);
+  setItemDelegate(new HistoryRowDelegate(app_, this));
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setUniformItemSizes(true);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  viewport()->setAttribute(Qt::WA_Hover);
+  restoreLook_ = kit::softSelection(this);
+}
+
+HistoryList::~HistoryList() = default;
+
+void HistoryList::sync() {
+  syncing_ = true;
+  model_->follow();
+  syncSelection();
+  syncing_ = false;
+}
+
+bool HistoryList::atEnd() const {
+  const int n = model_->rowCount();
+  if (n == 0) return false;
+  const QRect last = visualRect(model_->index(n - 1));
+  return last.isValid() && last.top() < viewport()->rect().bottom();
+}
+
+void HistoryList::syncSelection() {
+  const int want = app_.gitCommitSelected;
+  const QModelIndex current = currentIndex();
+  if (want == shownSelected_ && current.row() == want) return;
+  shownSelected_ = want;
+  if (want < 0 || want >= model_->rowCount()) {
+    if (current.isValid()) selectionModel()->clear();
+    return;
+  }
+  const QModelIndex index = model_->index(want);
+  if (current != index) {
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+  }
+}
+
+void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (syncing_ || !current.isValid() || current.row() == app_.gitCommitSelected) return;
+  app_.chooseHistoryRow(current.row());
+  shownSelected_ = app_.gitCommitSelected;
+  acted();
+}
+
+void HistoryList::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+  QListView::selectionChanged(selected, deselected);
+  if (syncing_) return;
+  std::set<std::string> hashes;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+    if (index.row() < std::ssize(app_.gitHistory)) {
+      hashes.insert(app_.gitHistory[static_cast<size_t>(index.row())].Hash);
+    }
+  }
+  if (hashes.size() < 2) hashes.clear();
+  app_.gitCommitSelection = std::move(hashes);
+}
+
+void HistoryList::contextMenuEvent(QContextMenuEvent* e) {
+  const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+  if (!index.isValid()) return;
+  const std::vector<MenuItem> items = app_.historyRowMenu(index.row());
+  if (items.empty()) return;
+  QMenu menu(this);
+  fillMenu(menu, items, app_, [this] { acted(); });
+  menu.exec(e->globalPos());
+}
+
+}  // namespace larkspire::views

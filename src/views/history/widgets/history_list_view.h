@@ -1,0 +1,64 @@
+#pragma once
+
+// The History list: a virtual list over the window's loaded commits. The
+// model follows gitHistoryRevision: it resets only when the list was
+// replaced and otherwise inserts the appended tail, so a further page costs
+// the same at a thousand rows as at a million. A delegate paints each row.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <cstdint>
+#include <functional>
+
+namespace larkspire::views {
+
+struct App;
+
+class HistoryModel : public QAbstractListModel {
+ public:
+  HistoryModel(App& app, QObject* parent);
+  // Takes the list's changes: a reset when it was replaced, an insertion of
+  // the new rows when it grew. Says whether anything changed.
+  bool follow();
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  App& app_;
+  int shown_ = 0;
+  uint64_t revision_ = ~uint64_t{0};
+};
+
+class HistoryList : public QListView {
+ public:
+  explicit HistoryList(App& app, QWidget* parent = nullptr);
+  ~HistoryList() override;
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  void sync();
+  // The last row is laid out in view.
+  bool atEnd() const;
+  HistoryModel& historyModel() const { return *model_; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void syncSelection();
+
+  App& app_;
+  std::function<void()> acted_;
+  HistoryModel* model_;
+  bool syncing_ = false;
+  int shownSelected_ = -2;
+  std::function<void()> restoreLook_;
+};
+
+// The height of one painted row.
+inline constexpr int kHistoryRowHeight = 46;
+
+}  // namespace larkspire::views

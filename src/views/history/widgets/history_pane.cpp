@@ -1,0 +1,257 @@
+#include "views/history/widgets/history_pane.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/history/history_list.h"
+#include "views/history/widgets/history_list_view.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+QHBoxLayout* historyPaneRow(QWidget* w, int spacing = 6) {
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  return row;
+}
+
+QPushButton* historyPaneGhost(kit::CatalogueText label, QWidget* parent) {
+  QPushButton* b = kit::ghostButton(QString(), parent);
+  kit::retranslate(*b, label, [b](const QString& text) { b->setText(text); });
+  return b;
+}
+
+void historyPaneShow(QWidget* w, bool on) {
+  if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
+}
+
+}  // namespace
+
+HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("historyPane");
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+
+  // The filter bar.
+  auto* bar = new QWidget(this);
+  auto* barRow = historyPaneRow(bar, 8);
+  all_ = new kit::CheckBox(QString(), bar);
+  kit::retranslate(*all_, &L::WorkbenchHistoryAllBranches,
+                   [this](const QString& text) { all_->setText(text); });
+  connect(all_, &QCheckBox::clicked, this, [this](bool on) {
+    app_.setHistoryAll(on);
+    acted();
+  });
+  barRow->addWidget(all_);
+  branchBox_ = new QWidget(bar);
+  auto* branchRow = historyPaneRow(branchBox_, 4);
+  branch_ = new QComboBox(branchBox_);
+  kit::retranslate(*branch_, &L::WorkbenchHistoryBranchFilter, [this](const QString& text) {
+    branch_->setToolTip(text);
+    branch_->setAccessibleName(text);
+  });
+  branch_->setObjectName("historyBranch");
+  branch_->setMinimumWidth(90);
+  branch_->setMaximumWidth(220);
+  branch_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  connect(branch_, &QComboBox::activated, this, [this](int i) {
+    app_.chooseHistoryBranch(branch_->itemData(i).toString().toStdString());
+    acted();
+  });
+  branchRow->addWidget(branch_);
+  barRow->addWidget(branchBox_);
+  fileChip_ = new QWidget(bar);
+  auto* chipRow = historyPaneRow(fileChip_, 2);
+  fileLabel_ = new ElidedLabel(&DesignPalette::TextMuted, Qt::ElideMiddle, fileChip_);
+  fileLabel_->setFont(kit::monoFontPx(10.5));
+  fileLabel_->setMaximumWidth(180);
+  chipRow->addWidget(fileLabel_);
+  auto* clearFile = kit::ghostButton(QStringLiteral("\u00D7"), fileChip_);
+  clearFile->setObjectName("historyClearFile");
+  kit::retranslate(*clearFile, &L::WorkbenchClearFileHistory,
+                   [clearFile](const QString& text) { clearFile->setToolTip(text); });
+  connect(clearFile, &QPushButton::clicked, this, [this] {
+    app_.clearFileHistory();
+    acted();
+  });
+  chipRow->addWidget(clearFile);
+  barRow->addWidget(fileChip_);
+  barRow->addStretch(1);
+  col->addWidget(bar);
+
+  // The stale notice.
+  staleRow_ = new QWidget(this);
+  auto* staleLine = historyPaneRow(staleRow_);
+  staleLine->addWidget(new kit::IconView(Icon::Warning, 12, &DesignPalette::Danger, staleRow_));
+  auto* staleText = new kit::TextLabel(QString(), &DesignPalette::Danger, staleRow_);
+  staleText->setFont(kit::uiFontPx(10.5));
+  kit::retranslate(*staleText, &L::WorkbenchHistoryStaleShort,
+                   [staleText](const QString& text) { staleText->setText(text); });
+  staleLine->addWidget(staleText, 1);
+  auto* refresh = historyPaneGhost(&L::WorkbenchRefresh, staleRow_);
+  connect(refresh, &QPushButton::clicked, this, [this] {
+    app_.reloadHistory();
+    acted();
+  });
+  staleLine->addWidget(refresh);
+  col->addWidget(staleRow_);
+
+  // The compare mark.
+  compareRow_ = new QWidget(this);
+  auto* compareLine = historyPaneRow(compareRow_);
+  compareLabel_ = new kit::TextLabel(QString(), &DesignPalette::Accent, compareRow_);
+  compareLabel_->setObjectName("historyCompareMark");
+  compareLabel_->setFont(kit::monoFontPx(10.5));
+  compareLabel_->setProperty("kind", "markChip");
+  compareLine->addWidget(compareLabel_);
+  compareLine->addStretch(1);
+  auto* clearMark = historyPaneGhost(&L::WorkbenchClearCompareMark, compareRow_);
+  connect(clearMark, &QPushButton::clicked, this, [this] {
+    app_.clearCompareMark();
+    acted();
+  });
+  compareLine->addWidget(clearMark);
+  col->addWidget(compareRow_);
+
+  // The list or its empty states.
+  body_ = new QStackedWidget(this);
+  list_ = new HistoryList(app_, body_);
+  list_->setOnActed([this] { acted(); });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    const bool wasLoading = app_.gitHistoryLoadingMore;
+    app_.maybeLoadMoreHistory(list_->atEnd());
+    if (app_.gitHistoryLoadingMore != wasLoading) acted();
+  });
+  body_->addWidget(list_);
+  body_->addWidget(new kit::PaneSpinner(body_));
+  noMatch_ = kit::emptyState(QString(), QString(), body_);
+  body_->addWidget(noMatch_);
+  noCommits_ = kit::emptyStateActions(QString(), QString(), body_);
+  auto* first = kit::secondaryButton(QString(), false, false, noCommits_);
+  kit::retranslate(*first, &L::WorkbenchCreateFirstCommit,
+                   [first](const QString& text) { first->setLabel(text); });
+  connect(first, &QPushButton::clicked, this, [this] {
+    app_.showWorkbenchTab(1);
+    acted();
+  });
+  noCommits_->actions()->addWidget(first);
+  body_->addWidget(noCommits_);
+  col->addWidget(body_, 1);
+
+  // The footer of a further page.
+  footer_ = new QWidget(this);
+  auto* footerCol = new QVBoxLayout(footer_);
+  footerCol->setContentsMargins(4, 0, 4, 0);
+  loadingMore_ = new kit::BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, footer_);
+  footerCol->addWidget(loadingMore_);
+  failedRow_ = new QWidget(footer_);
+  auto* failedLine = historyPaneRow(failedRow_);
+  auto* failedText = new kit::TextLabel(QString(), &DesignPalette::Danger, failedRow_);
+  failedText->setFont(kit::uiFontPx(10.5));
+  kit::retranslate(*failedText, &L::WorkbenchHistoryLoadMoreFailed,
+                   [failedText](const QString& text) { failedText->setText(text); });
+  failedLine->addWidget(failedText, 1);
+  auto* loadMore = historyPaneGhost(&L::WorkbenchLoadMore, failedRow_);
+  loadMore->setObjectName("historyLoadMore");
+  connect(loadMore, &QPushButton::clicked, this, [this] {
+    app_.loadMoreHistory();
+    acted();
+  });
+  failedLine->addWidget(loadMore);
+  footerCol->addWidget(failedRow_);
+  col->addWidget(footer_);
+}
+
+int HistoryPane::bodyIndex() const {
+  return body_->currentIndex();
+}
+
+void HistoryPane::sync() {
+  syncFilterBar();
+  syncNotices();
+  const HistoryEmpty empty = historyEmpty(app_);
+  const int page = static_cast<int>(empty);
+  if (body_->currentIndex() != page) body_->setCurrentIndex(page);
+  if (empty == HistoryEmpty::NoMatches) {
+    noMatch_->setTitle(qs(L::WorkbenchHistorySearchEmpty()));
+    noMatch_->setMessage(kit::shownText(app_.gitHistorySearch));
+  } else if (empty == HistoryEmpty::NoCommits) {
+    noCommits_->setTitle(qs(L::WorkbenchNoHistory()));
+    noCommits_->setMessage(qs(historyNoCommitsHint(app_)));
+  }
+  list_->sync();
+  syncFooter();
+  // After the list is laid out: is its end in view?
+  if (empty == HistoryEmpty::None) app_.maybeLoadMoreHistory(list_->atEnd());
+  syncFooter();
+}
+
+void HistoryPane::syncFilterBar() {
+  {
+    const QSignalBlocker block(all_);
+    if (all_->isChecked() != app_.gitHistoryAll) all_->setChecked(app_.gitHistoryAll);
+  }
+  const bool branchShown = app_.historyBranchSelectShown();
+  historyPaneShow(branchBox_, branchShown);
+  if (branchShown) {
+    const std::vector<std::string> labels = app_.historyBranchLabels();
+    const QSignalBlocker block(branch_);
+    bool same = branch_->count() == std::ssize(labels);
+    for (int i = 0; same && i < branch_->count(); ++i) {
+      same = branch_->itemData(i).toString().toStdString() == labels[static_cast<size_t>(i)];
+    }
+    if (!same) {
+      branch_->clear();
+      for (const auto& label : labels) branch_->addItem(kit::shownText(label), qs(label));
+    }
+    const int at = branch_->findData(qs(app_.historyBranchLabelShown()));
+    if (branch_->currentIndex() != at) branch_->setCurrentIndex(at);
+  }
+  const bool file = !app_.gitHistoryPath.empty();
+  historyPaneShow(fileChip_, file);
+  if (file) {
+    const QString text =
+        kit::shownText(historyFileChipText(app_.gitHistoryPath, app_.gitHistoryRef));
+    if (fileLabel_->fullText() != text) {
+      fileLabel_->setFullText(text);
+      fileLabel_->setToolTip(text);
+    }
+  }
+}
+
+void HistoryPane::syncNotices() {
+  historyPaneShow(staleRow_, app_.gitHistoryStale);
+  const bool marked = !app_.gitCompareBase.empty();
+  historyPaneShow(compareRow_, marked);
+  if (marked) {
+    compareLabel_->setTextIfChanged(kit::shownText(L::WorkbenchCompareMarked(
+        historyCompareMarkHash(app_.gitCompareBase, app_.gitCompareBaseShort))));
+  }
+}
+
+void HistoryPane::syncFooter() {
+  const bool loading = app_.gitHistoryLoadingMore;
+  const bool failed = !loading && app_.gitHistoryLoadMoreFailed && app_.gitHistoryHasMore;
+  historyPaneShow(footer_, loading || failed);
+  historyPaneShow(loadingMore_, loading);
+  if (loading) loadingMore_->setText(qs(L::WorkbenchHistoryLoadingMore()));
+  historyPaneShow(failedRow_, failed);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,94 @@
+// The History pane offscreen over a real repository: scrolling to the end
+// of the list loads the next page, which is inserted at the end keeping the
+// selected row and the scroll position.
+
+#include "views/history/widgets/history_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include "service/service_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "views/framework/test_fakes.h"
+#include "views/history/widgets/history_list_view.h"
+#include "views/kit/qt_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+class HistoryPaneTest : public QtAppTest {
+ protected:
+  HistoryPaneTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
+    svc_ = service::NewTestService(nullptr, nullptr, {});
+    service::Services services;
+    services.Git = svc_.git;
+    app_ = newTestApp(&host_, config::Default(), services);
+    svc_.git->SetOnRepoChange({});
+  }
+
+  void pump() {
+    while (host_.Drain() > 0) {
+    }
+    QApplication::processEvents();
+    pane_->sync();
+    QApplication::processEvents();
+  }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  service::TestService svc_;
+  FakeHost host_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<HistoryPane> pane_;
+};
+
+TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
+  testing::TempRepo repo;
+  std::string stream;
+  for (int i = 1; i <= 120; ++i) {
+    const std::string msg = "commit " + std::to_string(i);
+    stream += "commit refs/heads/main\ncommitter T <t@example.com> " +
+              std::to_string(1700000000 + i) + " +0000\ndata " + std::to_string(msg.size()) + "\n" +
+              msg + "\n\n";
+  }
+  ASSERT_EQ(testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream).ExitStatus, 0);
+  app_->openRepo(repo.Root());
+  while (host_.Drain() > 0) {
+  }
+  app_->workbenchTab = 2;
+  pane_ = std::make_unique<HistoryPane>(*app_);
+  pane_->resize(420, 600);
+  pane_->show();
+  pump();
+  HistoryList* list = pane_->list();
+  ASSERT_EQ(list->model()->rowCount(), 50);
+  EXPECT_EQ(pane_->bodyIndex(), 0);
+  EXPECT_FALSE(list->atEnd());
+
+  list->setCurrentIndex(list->model()->index(3, 0));
+  EXPECT_EQ(app_->gitCommitSelected, 3);
+  const std::string chosen = app_->gitHistory[3].Hash;
+  QScrollBar* bar = list->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  const int scrolled = bar->value();
+  EXPECT_TRUE(list->atEnd());
+  EXPECT_TRUE(app_->gitHistoryLoadingMore);
+  pump();
+  EXPECT_EQ(list->model()->rowCount(), 100);
+  EXPECT_EQ(list->currentIndex().row(), 3);
+  EXPECT_EQ(app_->gitHistory[3].Hash, chosen);
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_FALSE(list->atEnd());
+
+  bar->setValue(bar->maximum());
+  pump();
+  EXPECT_EQ(list->model()->rowCount(), 120);
+  EXPECT_FALSE(app_->gitHistoryHasMore);
+  EXPECT_EQ(list->currentIndex().row(), 3);
+}
+
+}  // namespace
+}  // namespace larkspire::views
