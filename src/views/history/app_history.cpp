@@ -220,12 +220,6 @@ void HistoryPart::clearFileHistory() {
   app().refresh();
 }
 
-void HistoryPart::clearCompareMark() {
-  gitCompareBase.clear();
-  gitCompareBaseShort.clear();
-  app().refresh();
-}
-
 // ---- rows and selection --------------------------------------------------------
 
 void HistoryPart::chooseHistoryRow(int row) {

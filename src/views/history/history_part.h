@@ -228,7 +228,6 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The "All branches" box: saved with the working Git settings.
   void setHistoryAll(bool all);
   void clearFileHistory();
-  void clearCompareMark();
   // The list's cursor moved to row: its detail loads; the compact layout
   // closes the queue drawer so that the detail is seen.
   void chooseHistoryRow(int row);
