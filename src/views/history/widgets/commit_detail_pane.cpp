@@ -20,6 +20,7 @@
 #include "views/history/commit_detail.h"
 #include "views/history/commit_signature.h"
 #include "views/kit/diff_line_paint.h"
+#include "views/kit/header_scroll.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
@@ -41,7 +42,13 @@ class CommitRowsModel : public QAbstractListModel {
     const commitDetailRow& r = row(index.row());
     return r.Kind == 1 ? QVariant(kit::shownText(r.File.Path)) : QVariant();
   }
-  const commitDetailRow& row(int i) const { return app_.gitCommitRows[static_cast<size_t>(i)]; }
+  // A paint may come between a new load and the reset of the next sync: rows
+  // past the new end read as empty.
+  const commitDetailRow& row(int i) const {
+    static const commitDetailRow none;
+    const auto at = static_cast<size_t>(i);
+    return at < app_.gitCommitRows.size() ? app_.gitCommitRows[at] : none;
+  }
   void reload() {
     beginResetModel();
     count_ = static_cast<int>(app_.gitCommitRows.size());
@@ -157,14 +164,14 @@ class CommitRowDelegate : public QStyledItemDelegate {
 // The list of rows: a file row's context menu is the file menu.
 class CommitRowsView : public QListView {
  public:
-  CommitRowsView(App& app, std::function<void()> acted, QWidget* parent)
-      : QListView(parent), app_(app), acted_(std::move(acted)) {}
+  CommitRowsView(App& app, CommitRowsModel& model, std::function<void()> acted, QWidget* parent)
+      : QListView(parent), app_(app), model_(model), acted_(std::move(acted)) {}
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
     if (!index.isValid()) return;
-    const commitDetailRow& r = app_.gitCommitRows[static_cast<size_t>(index.row())];
+    const commitDetailRow& r = model_.row(index.row());
     if (r.Kind != 1) return;
     QMenu menu(this);
     for (MenuItem& item : commitFileMenu(app_, app_.gitCommitDetail.Hash, r.File.Path)) {
@@ -180,6 +187,7 @@ class CommitRowsView : public QListView {
 
  private:
   App& app_;
+  CommitRowsModel& model_;
   std::function<void()> acted_;
 };
 
@@ -239,8 +247,12 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   col->addWidget(header);
   col->addWidget(kit::divider(Qt::Horizontal, page));
 
-  // summary
-  auto* summary = new QWidget(page);
+  // The summary, its rule and the no-diff state scroll above the rows.
+  auto* top = new QWidget(page);
+  auto* topCol = new QVBoxLayout(top);
+  topCol->setContentsMargins(0, 0, 0, 0);
+  topCol->setSpacing(0);
+  auto* summary = new QWidget(top);
   summary->setObjectName("commitDetailSummary");
   auto* scol = new QVBoxLayout(summary);
   scol->setContentsMargins(16, 14, 16, 14);
@@ -316,14 +328,14 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   body_->setFont(kit::uiFontPx(11.5));
   scol->addWidget(body_);
-  col->addWidget(summary);
-  col->addWidget(kit::divider(Qt::Horizontal, page));
+  topCol->addWidget(summary);
+  topCol->addWidget(kit::divider(Qt::Horizontal, top));
+  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), top);
+  topCol->addWidget(noDiff_, 1);
 
-  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), page);
-  col->addWidget(noDiff_, 1);
   model_ = new CommitRowsModel(app_, this);
   list_ = new CommitRowsView(
-      app_, [this] { acted(); }, page);
+      app_, *model_, [this] { acted(); }, page);
   list_->setObjectName("commitDetailRows");
   list_->setModel(model_);
   list_->setItemDelegate(new CommitRowDelegate(app_, *this, *model_));
@@ -332,7 +344,9 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setFrameShape(QFrame::NoFrame);
-  col->addWidget(list_, 1);
+  scroll_ = new kit::HeaderScroll(top, list_, page);
+  scroll_->setObjectName("commitDetailScroll");
+  col->addWidget(scroll_, 1);
   stack_->addWidget(page);
 }
 
@@ -367,7 +381,7 @@ void CommitDetailPane::sync() {
   if (shownRevision_ != app_.gitCommitRowsRevision) {
     shownRevision_ = app_.gitCommitRowsRevision;
     model_->reload();
-    if (shownHash_ != c.Hash) list_->scrollToTop();
+    if (shownHash_ != c.Hash) scroll_->scrollToTop();
     shownHash_ = c.Hash;
   }
   list_->setResizeMode(app_.gitDiffWrap ? QListView::Adjust : QListView::Fixed);

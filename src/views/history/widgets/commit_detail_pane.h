@@ -3,7 +3,8 @@
 // The History tab's viewer pane: the shown commit's header bar, its summary
 // (subject, author, counts, refs, signature strip, parents, body) and its
 // patch as one virtual list of file, hunk and line rows painted by a
-// delegate. Built once, synced from App.
+// delegate; the summary scrolls away above the rows as one surface. Built
+// once, synced from App.
 
 #include <QWidget>
 #include <cstdint>
@@ -27,6 +28,7 @@ class TextLabel;
 class Spinner;
 class EmptyState;
 class KitButton;
+class HeaderScroll;
 }  // namespace kit
 
 class CommitDetailPane : public QWidget, public Syncable {
@@ -36,6 +38,8 @@ class CommitDetailPane : public QWidget, public Syncable {
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   QListView* rows() const { return list_; }
+  // The one scrolling surface of the summary and the rows.
+  kit::HeaderScroll* scroll() const { return scroll_; }
   // The row width while lines do not wrap: measured once per hash.
   int rowWidth() const;
 
@@ -74,6 +78,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   QLabel* body_;
   kit::EmptyState* noDiff_;
   QListView* list_;
+  kit::HeaderScroll* scroll_;
   CommitRowsModel* model_;
   std::string shownHash_;
   uint64_t shownRevision_ = UINT64_MAX;

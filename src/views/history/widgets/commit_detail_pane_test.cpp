@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/history/commit_detail.h"
+#include "views/kit/header_scroll.h"
 #include "views/kit/painted_text.h"
 #include "views/window/repo_window_fixture.h"
 
@@ -62,6 +64,41 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   pump();
   EXPECT_TRUE(app->commitFileOpen);
   EXPECT_EQ(app->commitFilePreview.Content, "one\n<img src=x>\n");
+}
+
+// A body far taller than the pane scrolls away with the summary: the shared
+// bar first moves the summary out, then the rows down to the last one.
+TEST_F(CommitDetailPaneTest, ALongBodyScrollsAwayAboveTheRows) {
+  std::string content, body;
+  for (int i = 0; i < 200; ++i) content += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i) body += "body paragraph " + std::to_string(i) + "\n\n";
+  repo.CommitFile("first.txt", "first\n", "First");
+  repo.CommitFile("long.txt", content, "Long body\n\n" + body);
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  kit::HeaderScroll* scroll = pane->scroll();
+  QListView* rows = pane->rows();
+  QWidget* summary = pane->findChild<QLabel*>("commitSubject")->parentWidget();
+  ASSERT_GT(summary->height(), scroll->height());  // the body alone is taller
+  EXPECT_EQ(rows->geometry().top(), summary->parentWidget()->geometry().bottom() + 1);
+
+  QScrollBar* bar = scroll->scrollBar();
+  bar->setValue(bar->maximum());
+  pump();
+  EXPECT_EQ(rows->geometry().top(), 0);
+  EXPECT_EQ(rows->verticalScrollBar()->value(), rows->verticalScrollBar()->maximum());
+  EXPECT_TRUE(kit::paintedTexts(*rows->viewport()).join("\n").contains("line 199"));
+
+  // Another commit starts at the top again.
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Git({"rev-parse", "HEAD~1"}))));
+  pump();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(summary->parentWidget()->geometry().top(), 0);
 }
 
 }  // namespace
