@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -65,35 +66,30 @@ namespace {
 constexpr int kCommitFileRowHeight = 28;
 constexpr int kCommitHunkRowHeight = 22;
 
-QColor signatureRoleColour(signatureRole role, const DesignPalette& d) {
-  switch (role) {
+// The chip tone of a signature verdict, named by its text colour (each text
+// colour comes with one background).
+const char* signatureTone(signatureRole text) {
+  switch (text) {
     case signatureRole::Success:
-      return d.Success;
+      return "success";
     case signatureRole::Warning:
-      return d.Warning;
+      return "warning";
     case signatureRole::Danger:
-      return d.Danger;
-    case signatureRole::TextMuted:
-      return d.TextMuted;
-    case signatureRole::AccentSoft:
-      return d.AccentSoft;
-    case signatureRole::WarnWash:
-      return d.WarnWash;
-    case signatureRole::DangerWash:
-      return d.DangerWash;
-    case signatureRole::SurfaceWarm:
-      return d.SurfaceWarm;
+      return "danger";
+    default:
+      return "muted";
   }
-  return d.TextMuted;
 }
 
-QString chipStyle(const QColor& text, const QColor& background, double px, bool mono) {
-  return QStringLiteral(
-             "QLabel { color: %1; background: %2; border-radius: 2px; padding: 0 4px; "
-             "font-size: %3px; %4 }")
-      .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb))
-      .arg(px)
-      .arg(mono ? QStringLiteral("font-family: monospace;") : QString());
+// A 9 px chip coloured by the theme's style sheet, so a theme switch
+// recolours it.
+QLabel* chipLabel(const QString& text, const char* tone, bool mono, QWidget* parent) {
+  auto* chip = new QLabel(text, parent);
+  chip->setTextFormat(Qt::PlainText);
+  chip->setProperty("kind", "chip");
+  chip->setProperty("tone", tone);
+  chip->setFont(mono ? kit::monoFontPx(9) : kit::uiFontPx(9));
+  return chip;
 }
 
 class CommitRowDelegate : public QStyledItemDelegate {
@@ -257,7 +253,7 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   auto* scol = new QVBoxLayout(summary);
   scol->setContentsMargins(16, 14, 16, 14);
   scol->setSpacing(6);
-  subject_ = new QLabel(summary);
+  subject_ = new kit::TextLabel(QString(), &DesignPalette::Text, summary);
   subject_->setObjectName("commitSubject");
   subject_->setTextFormat(Qt::PlainText);
   subject_->setWordWrap(true);
@@ -289,8 +285,7 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   sigRow->setSpacing(6);
   sigSpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, signature_);
   sigRow->addWidget(sigSpinner_);
-  sigBadge_ = new QLabel(signature_);
-  sigBadge_->setTextFormat(Qt::PlainText);
+  sigBadge_ = chipLabel(QString(), "muted", false, signature_);
   sigBadge_->setObjectName("commitSignatureBadge");
   sigRow->addWidget(sigBadge_);
   sigText_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
@@ -321,7 +316,7 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   parentsRow_->setContentsMargins(0, 0, 0, 0);
   parentsRow_->setSpacing(6);
   scol->addWidget(parents_);
-  body_ = new QLabel(summary);
+  body_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, summary);
   body_->setObjectName("commitBody");
   body_->setTextFormat(Qt::PlainText);
   body_->setWordWrap(true);
@@ -391,13 +386,9 @@ void CommitDetailPane::sync() {
 
 void CommitDetailPane::syncSummary() {
   const model::CommitDetail& c = app_.gitCommitDetail;
-  const DesignPalette& d = kit::designOf(this);
   shortHash_->setTextIfChanged(kit::shownText(c.Short));
   shortHash_->setToolTip(kit::shownText(c.Hash));
-  subject_->setText(kit::shownText(c.Subject));
-  QPalette sp = subject_->palette();
-  sp.setColor(QPalette::WindowText, d.Text);
-  subject_->setPalette(sp);
+  subject_->setTextIfChanged(kit::shownText(c.Subject));
   int64_t adds = 0, dels = 0;
   for (const model::CommitFile& f : c.Files) {
     adds += f.Additions;
@@ -415,19 +406,15 @@ void CommitDetailPane::syncSummary() {
     delete item;
   }
   for (const std::string& ref : c.Refs) {
-    auto* chip = new QLabel(kit::shownText(ref), refs_);
-    chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(chipStyle(d.Accent, d.AccentSoft, 9, true));
-    refsRow_->addWidget(chip);
+    refsRow_->addWidget(chipLabel(kit::shownText(ref), "accent", true, refs_));
   }
   while (QLayoutItem* item = parentsRow_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   if (c.Parents.empty()) {
-    auto* root = new QLabel(qs(L::WorkbenchRootCommit()), parents_);
+    QLabel* root = chipLabel(qs(L::WorkbenchRootCommit()), "muted", false, parents_);
     root->setObjectName("commitRootBadge");
-    root->setStyleSheet(chipStyle(d.TextMuted, d.SurfaceWarm, 9, false));
     parentsRow_->addWidget(root);
   } else {
     parentsRow_->addWidget(paneLabel(qs(L::WorkbenchParents()), &DesignPalette::TextFaint,
@@ -443,16 +430,12 @@ void CommitDetailPane::syncSummary() {
     }
   }
   parentsRow_->addStretch(1);
-  body_->setText(kit::shownLines(c.Body));
+  body_->setTextIfChanged(kit::shownLines(c.Body));
   body_->setVisible(!c.Body.empty());
-  QPalette bp = body_->palette();
-  bp.setColor(QPalette::WindowText, d.TextMuted);
-  body_->setPalette(bp);
 }
 
 void CommitDetailPane::syncSignature() {
   const model::CommitSignature& sig = app_.gitCommitSignature;
-  const DesignPalette& d = kit::designOf(this);
   const bool checking = app_.gitCommitSignatureBusy && sig.Status.empty();
   const bool failed = !checking && !app_.gitCommitSignatureErr.empty();
   const std::optional<std::string> label = commitSignatureLabel(sig);
@@ -470,10 +453,13 @@ void CommitDetailPane::syncSignature() {
   const std::string hint = verdict ? commitSignatureHint(sig) : std::string();
   sigHint_->setVisible(!hint.empty());
   if (!verdict) return;
-  const signatureColors colors = commitSignatureColors(sig.Status);
   sigBadge_->setText(qs(*label));
-  sigBadge_->setStyleSheet(chipStyle(signatureRoleColour(colors.Text, d),
-                                     signatureRoleColour(colors.Background, d), 9, false));
+  const char* tone = signatureTone(commitSignatureColors(sig.Status).Text);
+  if (sigBadge_->property("tone").toString() != QLatin1String(tone)) {
+    sigBadge_->setProperty("tone", tone);
+    sigBadge_->style()->unpolish(sigBadge_);
+    sigBadge_->style()->polish(sigBadge_);
+  }
   sigSigner_->setTextIfChanged(kit::shownText(sig.Signer));
   sigFingerprint_->setTextIfChanged(kit::shownText(sig.Fingerprint));
   sigHint_->setTextIfChanged(qs(hint));

@@ -59,7 +59,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   QPushButton* ignoreWS_;
   kit::KitButton* copyHash_;
   kit::KitButton* more_;
-  QLabel* subject_;
+  kit::TextLabel* subject_;
   kit::TextLabel* meta_;
   kit::TextLabel* adds_;
   kit::TextLabel* dels_;
@@ -75,7 +75,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   kit::TextLabel* sigHint_;
   QWidget* parents_;
   QHBoxLayout* parentsRow_;
-  QLabel* body_;
+  kit::TextLabel* body_;
   kit::EmptyState* noDiff_;
   QListView* list_;
   kit::HeaderScroll* scroll_;

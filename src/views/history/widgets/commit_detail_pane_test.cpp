@@ -17,6 +17,7 @@
 #include "views/history/commit_detail.h"
 #include "views/kit/header_scroll.h"
 #include "views/kit/painted_text.h"
+#include "views/kit/theme.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -64,6 +65,47 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   pump();
   EXPECT_TRUE(app->commitFileOpen);
   EXPECT_EQ(app->commitFilePreview.Content, "one\n<img src=x>\n");
+}
+
+// The ref chip, the root badge and the signature badge take the colours of
+// the theme shown, also when the theme changes under the same commit.
+TEST_F(CommitDetailPaneTest, ChipsFollowTheTheme) {
+  repo.CommitFile("a.txt", "a\n", "Root");
+  repo.Git({"tag", "v1"});
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(app->gitCommitSignature.Status, "N");
+
+  QLabel* ref = nullptr;
+  for (QLabel* l : pane->findChildren<QLabel*>()) {
+    if (l->text().contains("v1") && l->property("kind") == "chip") ref = l;
+  }
+  ASSERT_NE(ref, nullptr);
+  const struct {
+    const char* name;
+    QLabel* chip;
+    QColor DesignPalette::*background;
+  } chips[] = {
+      {"ref", ref, &DesignPalette::AccentSoft},
+      {"root", pane->findChild<QLabel*>("commitRootBadge"), &DesignPalette::SurfaceWarm},
+      {"signature", pane->findChild<QLabel*>("commitSignatureBadge"), &DesignPalette::SurfaceWarm},
+  };
+  for (const bool dark : {false, true}) {
+    app->setTheme(dark ? "dark" : "light");
+    pump();
+    for (const auto& c : chips) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      ASSERT_NE(c.chip, nullptr);
+      ASSERT_TRUE(c.chip->isVisible());
+      const QImage shot = c.chip->grab().toImage();
+      EXPECT_EQ(shot.pixelColor(2, shot.height() / 2).name(),
+                (designPalette(dark).*c.background).name());
+    }
+  }
 }
 
 // A body far taller than the pane scrolls away with the summary: the shared
