@@ -20,6 +20,7 @@
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/commit_signature.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
 #include "views/kit/header_scroll.h"
 #include "views/kit/kit.h"
@@ -221,10 +222,9 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   shortHash_ = paneLabel({}, &DesignPalette::TextSoft, kit::monoFontPx(11.5), header);
   hrow->addWidget(shortHash_);
   hrow->addStretch(1);
-  ignoreWS_ = kit::toolButton(Icon::Whitespace, qs(L::WorkbenchDiffIgnoreWS()),
-                              qs(L::WorkbenchDiffIgnoreWS()), false, header);
-  ignoreWS_->setCheckable(true);
-  connect(ignoreWS_, &QPushButton::clicked, this, [this] {
+  ignoreWS_ = new ChromeChip(Icon::Whitespace, header);
+  ignoreWS_->setObjectName("commitIgnoreWSChip");
+  connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
     app_.toggleCommitIgnoreWS();
     acted();
   });
@@ -366,7 +366,8 @@ void CommitDetailPane::sync() {
     return;
   }
   stack_->setCurrentIndex(2);
-  ignoreWS_->setChecked(app_.gitCommitIgnoreWS);
+  ignoreWS_->setOn(app_.gitCommitIgnoreWS);
+  ignoreWS_->setLabel(qs(L::WorkbenchDiffIgnoreWS()));
   syncSummary();
   syncSignature();
   const bool noRows = app_.gitCommitRows.empty();

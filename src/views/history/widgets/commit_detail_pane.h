@@ -23,6 +23,7 @@ namespace larkspire::views {
 
 struct App;
 class CommitRowsModel;
+class ChromeChip;
 namespace kit {
 class TextLabel;
 class Spinner;
@@ -40,6 +41,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   QListView* rows() const { return list_; }
   // The one scrolling surface of the summary and the rows.
   kit::HeaderScroll* scroll() const { return scroll_; }
+  ChromeChip* ignoreWSChip() const { return ignoreWS_; }
   // The row width while lines do not wrap: measured once per hash.
   int rowWidth() const;
 
@@ -56,7 +58,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   QStackedWidget* stack_;  // spinner, empty state, detail
   kit::EmptyState* empty_;
   kit::TextLabel* shortHash_;
-  QPushButton* ignoreWS_;
+  ChromeChip* ignoreWS_;
   kit::KitButton* copyHash_;
   kit::KitButton* more_;
   kit::TextLabel* subject_;

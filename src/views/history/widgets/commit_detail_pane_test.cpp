@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/history/commit_detail.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/header_scroll.h"
 #include "views/kit/painted_text.h"
 #include "views/kit/theme.h"
@@ -65,6 +66,31 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   pump();
   EXPECT_TRUE(app->commitFileOpen);
   EXPECT_EQ(app->commitFilePreview.Content, "one\n<img src=x>\n");
+}
+
+// The whitespace chip reloads the commit without whitespace changes and
+// shows itself on.
+TEST_F(CommitDetailPaneTest, TheWhitespaceChipReloadsWithoutWhitespaceChanges) {
+  repo.CommitFile("a.txt", "one\ntwo\n", "Add a");
+  repo.Write("a.txt", "one  \ntwo\n");
+  repo.Write("b.txt", "b\n");
+  repo.Commit("Spaces and b");
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  ChromeChip* chip = pane->ignoreWSChip();
+  EXPECT_FALSE(chip->on());
+  EXPECT_EQ(chip->toolTip(), "Ignore WS");
+  const int before = pane->rows()->model()->rowCount();
+
+  chip->click();
+  pump();
+  EXPECT_TRUE(app->gitCommitIgnoreWS);
+  EXPECT_TRUE(chip->on());
+  EXPECT_LT(pane->rows()->model()->rowCount(), before);
 }
 
 // The ref chip, the root badge and the signature badge take the colours of
