@@ -3,6 +3,7 @@
 //   larkspire-screens <folder>   writes <page>-<light|dark>-<language>.png
 // and the design kit's gallery as gallery-<light|dark>-<language>.png, also
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
+//   larkspire-screens <folder> history   renders only the History tab's pictures
 
 #include <QApplication>
 #include <QDir>
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   views::setApplicationFont();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+  const bool onlyHistory = argc > 2 && std::string_view(argv[2]) == "history";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -232,6 +234,11 @@ int main(int argc, char** argv) {
   for (const char* language : {"en", "zh-Hans"}) {
     views::screensLocale() = language;
     for (const char* theme : {"light", "dark"}) {
+      if (onlyHistory) {
+        failures += views::renderHistoryDialogs(folder, theme, language);
+        failures += views::renderHistoryDetail(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -292,6 +299,7 @@ int main(int argc, char** argv) {
       failures += views::renderSettings(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
       failures += views::renderHistoryDialogs(folder, theme, language);
+      failures += views::renderHistoryDetail(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);
