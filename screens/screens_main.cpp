@@ -3,6 +3,7 @@
 //   larkspire-screens <folder>   writes <page>-<light|dark>-<language>.png
 // and the design kit's gallery as gallery-<light|dark>-<language>.png, also
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
+//   larkspire-screens <folder> history   renders only the History tab's pictures
 
 #include <QApplication>
 #include <QDir>
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   views::setApplicationFont();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+  const bool onlyHistory = argc > 2 && std::string_view(argv[2]) == "history";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -233,11 +235,10 @@ int main(int argc, char** argv) {
   for (const char* language : {"en", "zh-Hans"}) {
     views::screensLocale() = language;
     for (const char* theme : {"light", "dark"}) {
-      // LARKSPIRE_SCREENS=history renders the History tab's pictures and dialogs alone.
-      if (const char* only = std::getenv("LARKSPIRE_SCREENS");
-          only && std::string_view(only) == "history") {
+      if (onlyHistory) {
         failures += views::renderHistory(folder, theme, language);
         failures += views::renderHistoryDialogs(folder, theme, language);
+        failures += views::renderHistoryDetail(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
       failures += views::renderLogsAndAbout(folder, theme, language);
       failures += views::renderSettings(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
+      failures += views::renderHistoryDetail(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -63,6 +63,10 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
 // its files and a diff, and a file's history. Returns the number of
 // pictures that failed.
 int renderHistoryDialogs(const QString& folder, const char* theme, const char* language);
+// The History tab over a merge-heavy graph with the detail of a signed,
+// tagged commit; the branches containing an early commit; a file at the
+// commit. Returns the number of pictures that failed.
+int renderHistoryDetail(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small widgets the window chrome (title bar, toolbar, status bar,
-// popovers) is made of: the state dot, a button holding a row of widgets,
+// popovers) is made of: the state dot, the icon chip, a button holding a row of widgets,
 // a label that elides, and the menus built from the chrome's item lists.
 
 #include <QHBoxLayout>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "views/framework/menu.h"
+#include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 
@@ -53,6 +54,26 @@ class RowButton : public QPushButton {
  private:
   QHBoxLayout* row_;
   int height_;
+};
+
+// The 28 x 26 icon chip of headers and toolbars: ChromeAlt with the icon in Text when on,
+// transparent with TextMuted when off.
+class ChromeChip : public QAbstractButton {
+ public:
+  ChromeChip(Icon icon, QWidget* parent = nullptr);
+  void setIconOf(Icon icon);
+  void setLabel(const QString& label);
+  void setOn(bool on);
+  bool on() const { return on_; }
+  QSize sizeHint() const override { return {28, 26}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool event(QEvent* e) override;
+
+ private:
+  Icon icon_;
+  bool on_ = false;
 };
 
 // A row button without chrome of its own that paints a rounded Hover

@@ -209,6 +209,12 @@ QAbstractButton[kind="settingsTab"][selected="true"] { background: {Surface};
   border-color: {BorderStrong}; }
 QLabel[kind="markChip"] { background: {ChromeAlt}; color: {Accent}; border-radius: 3px;
   padding: 2px 6px; }
+QLabel[kind="chip"] { border-radius: 2px; padding: 0 4px; }
+QLabel[kind="chip"][tone="accent"] { color: {Accent}; background: {AccentSoft}; }
+QLabel[kind="chip"][tone="success"] { color: {Success}; background: {AccentSoft}; }
+QLabel[kind="chip"][tone="warning"] { color: {Warning}; background: {WarnWash}; }
+QLabel[kind="chip"][tone="danger"] { color: {Danger}; background: {DangerWash}; }
+QLabel[kind="chip"][tone="muted"] { color: {TextMuted}; background: {SurfaceWarm}; }
 QLabel[kind="keyChip"] { background: {Chrome}; color: {TextSoft}; border-radius: 4px;
   padding: 4px 8px; }
 
@@ -354,10 +360,12 @@ QString styleSheetOf(const DesignPalette& p, std::string_view density) {
       {"AccentHover", css(p.AccentHover)},
       {"AccentPressed", css(p.AccentPressed)},
       {"AccentText", css(p.AccentText)},
+      {"AccentSoft", css(p.AccentSoft)},
       {"Accent", css(p.Accent)},
       {"Success", css(p.Success)},
       {"Warning", css(p.Warning)},
       {"DangerWash", css(p.DangerWash)},
+      {"WarnWash", css(p.WarnWash)},
       {"DangerHover", css(dangerHover)},
       {"Danger", css(p.Danger)},
       {"AddWash", css(p.AddWash)},

@@ -49,6 +49,10 @@
 //   px Border, radius 4, padding 1 x 6), fieldLabel (10 px / 500 TextMuted), muted, faint, soft,
 //     accent, success, warning, danger (colour only), pageTitle (24 px bold),
 //     keyChip (Chrome, TextSoft, radius 4, padding 4 x 8; the caller sets the font),
+//     chip (radius 2, padding 0 x 4; the caller sets the font) coloured by the
+//       property tone: accent (Accent on AccentSoft), success (Success on
+//       AccentSoft), warning (Warning on WarnWash), danger (Danger on
+//       DangerWash), muted (TextMuted on SurfaceWarm),
 //     hint (monospace 9.5 px TextFaint)
 // Plain buttons, line edits, combo boxes, menus, tooltips and scroll bars
 // (6 px) get the design's look too. Letter spacing and line height (the

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/commit_signature.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
+#include "views/kit/header_scroll.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
@@ -41,7 +44,13 @@ class CommitRowsModel : public QAbstractListModel {
     const commitDetailRow& r = row(index.row());
     return r.Kind == 1 ? QVariant(kit::shownText(r.File.Path)) : QVariant();
   }
-  const commitDetailRow& row(int i) const { return app_.gitCommitRows[static_cast<size_t>(i)]; }
+  // A paint may come between a new load and the reset of the next sync: rows
+  // past the new end read as empty.
+  const commitDetailRow& row(int i) const {
+    static const commitDetailRow none;
+    const auto at = static_cast<size_t>(i);
+    return at < app_.gitCommitRows.size() ? app_.gitCommitRows[at] : none;
+  }
   void reload() {
     beginResetModel();
     count_ = static_cast<int>(app_.gitCommitRows.size());
@@ -58,35 +67,30 @@ namespace {
 constexpr int kCommitFileRowHeight = 28;
 constexpr int kCommitHunkRowHeight = 22;
 
-QColor signatureRoleColour(signatureRole role, const DesignPalette& d) {
-  switch (role) {
+// The chip tone of a signature verdict, named by its text colour (each text
+// colour comes with one background).
+const char* signatureTone(signatureRole text) {
+  switch (text) {
     case signatureRole::Success:
-      return d.Success;
+      return "success";
     case signatureRole::Warning:
-      return d.Warning;
+      return "warning";
     case signatureRole::Danger:
-      return d.Danger;
-    case signatureRole::TextMuted:
-      return d.TextMuted;
-    case signatureRole::AccentSoft:
-      return d.AccentSoft;
-    case signatureRole::WarnWash:
-      return d.WarnWash;
-    case signatureRole::DangerWash:
-      return d.DangerWash;
-    case signatureRole::SurfaceWarm:
-      return d.SurfaceWarm;
+      return "danger";
+    default:
+      return "muted";
   }
-  return d.TextMuted;
 }
 
-QString chipStyle(const QColor& text, const QColor& background, double px, bool mono) {
-  return QStringLiteral(
-             "QLabel { color: %1; background: %2; border-radius: 2px; padding: 0 4px; "
-             "font-size: %3px; %4 }")
-      .arg(text.name(QColor::HexArgb), background.name(QColor::HexArgb))
-      .arg(px)
-      .arg(mono ? QStringLiteral("font-family: monospace;") : QString());
+// A 9 px chip coloured by the theme's style sheet, so a theme switch
+// recolours it.
+QLabel* chipLabel(const QString& text, const char* tone, bool mono, QWidget* parent) {
+  auto* chip = new QLabel(text, parent);
+  chip->setTextFormat(Qt::PlainText);
+  chip->setProperty("kind", "chip");
+  chip->setProperty("tone", tone);
+  chip->setFont(mono ? kit::monoFontPx(9) : kit::uiFontPx(9));
+  return chip;
 }
 
 class CommitRowDelegate : public QStyledItemDelegate {
@@ -157,14 +161,14 @@ class CommitRowDelegate : public QStyledItemDelegate {
 // The list of rows: a file row's context menu is the file menu.
 class CommitRowsView : public QListView {
  public:
-  CommitRowsView(App& app, std::function<void()> acted, QWidget* parent)
-      : QListView(parent), app_(app), acted_(std::move(acted)) {}
+  CommitRowsView(App& app, CommitRowsModel& model, std::function<void()> acted, QWidget* parent)
+      : QListView(parent), app_(app), model_(model), acted_(std::move(acted)) {}
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
     if (!index.isValid()) return;
-    const commitDetailRow& r = app_.gitCommitRows[static_cast<size_t>(index.row())];
+    const commitDetailRow& r = model_.row(index.row());
     if (r.Kind != 1) return;
     QMenu menu(this);
     for (MenuItem& item : commitFileMenu(app_, app_.gitCommitDetail.Hash, r.File.Path)) {
@@ -180,6 +184,7 @@ class CommitRowsView : public QListView {
 
  private:
   App& app_;
+  CommitRowsModel& model_;
   std::function<void()> acted_;
 };
 
@@ -217,10 +222,9 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   shortHash_ = paneLabel({}, &DesignPalette::TextSoft, kit::monoFontPx(11.5), header);
   hrow->addWidget(shortHash_);
   hrow->addStretch(1);
-  ignoreWS_ = kit::toolButton(Icon::Whitespace, qs(L::WorkbenchDiffIgnoreWS()),
-                              qs(L::WorkbenchDiffIgnoreWS()), false, header);
-  ignoreWS_->setCheckable(true);
-  connect(ignoreWS_, &QPushButton::clicked, this, [this] {
+  ignoreWS_ = new ChromeChip(Icon::Whitespace, header);
+  ignoreWS_->setObjectName("commitIgnoreWSChip");
+  connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
     app_.toggleCommitIgnoreWS();
     acted();
   });
@@ -239,13 +243,17 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   col->addWidget(header);
   col->addWidget(kit::divider(Qt::Horizontal, page));
 
-  // summary
-  auto* summary = new QWidget(page);
+  // The summary, its rule and the no-diff state scroll above the rows.
+  auto* top = new QWidget(page);
+  auto* topCol = new QVBoxLayout(top);
+  topCol->setContentsMargins(0, 0, 0, 0);
+  topCol->setSpacing(0);
+  auto* summary = new QWidget(top);
   summary->setObjectName("commitDetailSummary");
   auto* scol = new QVBoxLayout(summary);
   scol->setContentsMargins(16, 14, 16, 14);
   scol->setSpacing(6);
-  subject_ = new QLabel(summary);
+  subject_ = new kit::TextLabel(QString(), &DesignPalette::Text, summary);
   subject_->setObjectName("commitSubject");
   subject_->setTextFormat(Qt::PlainText);
   subject_->setWordWrap(true);
@@ -277,8 +285,7 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   sigRow->setSpacing(6);
   sigSpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, signature_);
   sigRow->addWidget(sigSpinner_);
-  sigBadge_ = new QLabel(signature_);
-  sigBadge_->setTextFormat(Qt::PlainText);
+  sigBadge_ = chipLabel(QString(), "muted", false, signature_);
   sigBadge_->setObjectName("commitSignatureBadge");
   sigRow->addWidget(sigBadge_);
   sigText_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
@@ -309,21 +316,21 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   parentsRow_->setContentsMargins(0, 0, 0, 0);
   parentsRow_->setSpacing(6);
   scol->addWidget(parents_);
-  body_ = new QLabel(summary);
+  body_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, summary);
   body_->setObjectName("commitBody");
   body_->setTextFormat(Qt::PlainText);
   body_->setWordWrap(true);
   body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   body_->setFont(kit::uiFontPx(11.5));
   scol->addWidget(body_);
-  col->addWidget(summary);
-  col->addWidget(kit::divider(Qt::Horizontal, page));
+  topCol->addWidget(summary);
+  topCol->addWidget(kit::divider(Qt::Horizontal, top));
+  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), top);
+  topCol->addWidget(noDiff_, 1);
 
-  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), page);
-  col->addWidget(noDiff_, 1);
   model_ = new CommitRowsModel(app_, this);
   list_ = new CommitRowsView(
-      app_, [this] { acted(); }, page);
+      app_, *model_, [this] { acted(); }, page);
   list_->setObjectName("commitDetailRows");
   list_->setModel(model_);
   list_->setItemDelegate(new CommitRowDelegate(app_, *this, *model_));
@@ -332,7 +339,9 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setFrameShape(QFrame::NoFrame);
-  col->addWidget(list_, 1);
+  scroll_ = new kit::HeaderScroll(top, list_, page);
+  scroll_->setObjectName("commitDetailScroll");
+  col->addWidget(scroll_, 1);
   stack_->addWidget(page);
 }
 
@@ -357,7 +366,8 @@ void CommitDetailPane::sync() {
     return;
   }
   stack_->setCurrentIndex(2);
-  ignoreWS_->setChecked(app_.gitCommitIgnoreWS);
+  ignoreWS_->setOn(app_.gitCommitIgnoreWS);
+  ignoreWS_->setLabel(qs(L::WorkbenchDiffIgnoreWS()));
   syncSummary();
   syncSignature();
   const bool noRows = app_.gitCommitRows.empty();
@@ -367,7 +377,7 @@ void CommitDetailPane::sync() {
   if (shownRevision_ != app_.gitCommitRowsRevision) {
     shownRevision_ = app_.gitCommitRowsRevision;
     model_->reload();
-    if (shownHash_ != c.Hash) list_->scrollToTop();
+    if (shownHash_ != c.Hash) scroll_->scrollToTop();
     shownHash_ = c.Hash;
   }
   list_->setResizeMode(app_.gitDiffWrap ? QListView::Adjust : QListView::Fixed);
@@ -377,13 +387,9 @@ void CommitDetailPane::sync() {
 
 void CommitDetailPane::syncSummary() {
   const model::CommitDetail& c = app_.gitCommitDetail;
-  const DesignPalette& d = kit::designOf(this);
   shortHash_->setTextIfChanged(kit::shownText(c.Short));
   shortHash_->setToolTip(kit::shownText(c.Hash));
-  subject_->setText(kit::shownText(c.Subject));
-  QPalette sp = subject_->palette();
-  sp.setColor(QPalette::WindowText, d.Text);
-  subject_->setPalette(sp);
+  subject_->setTextIfChanged(kit::shownText(c.Subject));
   int64_t adds = 0, dels = 0;
   for (const model::CommitFile& f : c.Files) {
     adds += f.Additions;
@@ -401,19 +407,15 @@ void CommitDetailPane::syncSummary() {
     delete item;
   }
   for (const std::string& ref : c.Refs) {
-    auto* chip = new QLabel(kit::shownText(ref), refs_);
-    chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(chipStyle(d.Accent, d.AccentSoft, 9, true));
-    refsRow_->addWidget(chip);
+    refsRow_->addWidget(chipLabel(kit::shownText(ref), "accent", true, refs_));
   }
   while (QLayoutItem* item = parentsRow_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
   if (c.Parents.empty()) {
-    auto* root = new QLabel(qs(L::WorkbenchRootCommit()), parents_);
+    QLabel* root = chipLabel(qs(L::WorkbenchRootCommit()), "muted", false, parents_);
     root->setObjectName("commitRootBadge");
-    root->setStyleSheet(chipStyle(d.TextMuted, d.SurfaceWarm, 9, false));
     parentsRow_->addWidget(root);
   } else {
     parentsRow_->addWidget(paneLabel(qs(L::WorkbenchParents()), &DesignPalette::TextFaint,
@@ -429,16 +431,12 @@ void CommitDetailPane::syncSummary() {
     }
   }
   parentsRow_->addStretch(1);
-  body_->setText(kit::shownLines(c.Body));
+  body_->setTextIfChanged(kit::shownLines(c.Body));
   body_->setVisible(!c.Body.empty());
-  QPalette bp = body_->palette();
-  bp.setColor(QPalette::WindowText, d.TextMuted);
-  body_->setPalette(bp);
 }
 
 void CommitDetailPane::syncSignature() {
   const model::CommitSignature& sig = app_.gitCommitSignature;
-  const DesignPalette& d = kit::designOf(this);
   const bool checking = app_.gitCommitSignatureBusy && sig.Status.empty();
   const bool failed = !checking && !app_.gitCommitSignatureErr.empty();
   const std::optional<std::string> label = commitSignatureLabel(sig);
@@ -456,10 +454,13 @@ void CommitDetailPane::syncSignature() {
   const std::string hint = verdict ? commitSignatureHint(sig) : std::string();
   sigHint_->setVisible(!hint.empty());
   if (!verdict) return;
-  const signatureColors colors = commitSignatureColors(sig.Status);
   sigBadge_->setText(qs(*label));
-  sigBadge_->setStyleSheet(chipStyle(signatureRoleColour(colors.Text, d),
-                                     signatureRoleColour(colors.Background, d), 9, false));
+  const char* tone = signatureTone(commitSignatureColors(sig.Status).Text);
+  if (sigBadge_->property("tone").toString() != QLatin1String(tone)) {
+    sigBadge_->setProperty("tone", tone);
+    sigBadge_->style()->unpolish(sigBadge_);
+    sigBadge_->style()->polish(sigBadge_);
+  }
   sigSigner_->setTextIfChanged(kit::shownText(sig.Signer));
   sigFingerprint_->setTextIfChanged(kit::shownText(sig.Fingerprint));
   sigHint_->setTextIfChanged(qs(hint));

@@ -3,7 +3,8 @@
 // The History tab's viewer pane: the shown commit's header bar, its summary
 // (subject, author, counts, refs, signature strip, parents, body) and its
 // patch as one virtual list of file, hunk and line rows painted by a
-// delegate. Built once, synced from App.
+// delegate; the summary scrolls away above the rows as one surface. Built
+// once, synced from App.
 
 #include <QWidget>
 #include <cstdint>
@@ -22,11 +23,13 @@ namespace larkspire::views {
 
 struct App;
 class CommitRowsModel;
+class ChromeChip;
 namespace kit {
 class TextLabel;
 class Spinner;
 class EmptyState;
 class KitButton;
+class HeaderScroll;
 }  // namespace kit
 
 class CommitDetailPane : public QWidget, public Syncable {
@@ -36,6 +39,9 @@ class CommitDetailPane : public QWidget, public Syncable {
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   QListView* rows() const { return list_; }
+  // The one scrolling surface of the summary and the rows.
+  kit::HeaderScroll* scroll() const { return scroll_; }
+  ChromeChip* ignoreWSChip() const { return ignoreWS_; }
   // The row width while lines do not wrap: measured once per hash.
   int rowWidth() const;
 
@@ -52,10 +58,10 @@ class CommitDetailPane : public QWidget, public Syncable {
   QStackedWidget* stack_;  // spinner, empty state, detail
   kit::EmptyState* empty_;
   kit::TextLabel* shortHash_;
-  QPushButton* ignoreWS_;
+  ChromeChip* ignoreWS_;
   kit::KitButton* copyHash_;
   kit::KitButton* more_;
-  QLabel* subject_;
+  kit::TextLabel* subject_;
   kit::TextLabel* meta_;
   kit::TextLabel* adds_;
   kit::TextLabel* dels_;
@@ -71,9 +77,10 @@ class CommitDetailPane : public QWidget, public Syncable {
   kit::TextLabel* sigHint_;
   QWidget* parents_;
   QHBoxLayout* parentsRow_;
-  QLabel* body_;
+  kit::TextLabel* body_;
   kit::EmptyState* noDiff_;
   QListView* list_;
+  kit::HeaderScroll* scroll_;
   CommitRowsModel* model_;
   std::string shownHash_;
   uint64_t shownRevision_ = UINT64_MAX;

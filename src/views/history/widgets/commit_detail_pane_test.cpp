@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/history/commit_detail.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/header_scroll.h"
 #include "views/kit/painted_text.h"
+#include "views/kit/theme.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -62,6 +66,107 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   pump();
   EXPECT_TRUE(app->commitFileOpen);
   EXPECT_EQ(app->commitFilePreview.Content, "one\n<img src=x>\n");
+}
+
+// The whitespace chip reloads the commit without whitespace changes and
+// shows itself on.
+TEST_F(CommitDetailPaneTest, TheWhitespaceChipReloadsWithoutWhitespaceChanges) {
+  repo.CommitFile("a.txt", "one\ntwo\n", "Add a");
+  repo.Write("a.txt", "one  \ntwo\n");
+  repo.Write("b.txt", "b\n");
+  repo.Commit("Spaces and b");
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  ChromeChip* chip = pane->ignoreWSChip();
+  EXPECT_FALSE(chip->on());
+  EXPECT_EQ(chip->toolTip(), "Ignore WS");
+  const int before = pane->rows()->model()->rowCount();
+
+  chip->click();
+  pump();
+  EXPECT_TRUE(app->gitCommitIgnoreWS);
+  EXPECT_TRUE(chip->on());
+  EXPECT_LT(pane->rows()->model()->rowCount(), before);
+}
+
+// The ref chip, the root badge and the signature badge take the colours of
+// the theme shown, also when the theme changes under the same commit.
+TEST_F(CommitDetailPaneTest, ChipsFollowTheTheme) {
+  repo.CommitFile("a.txt", "a\n", "Root");
+  repo.Git({"tag", "v1"});
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(app->gitCommitSignature.Status, "N");
+
+  QLabel* ref = nullptr;
+  for (QLabel* l : pane->findChildren<QLabel*>()) {
+    if (l->text().contains("v1") && l->property("kind") == "chip") ref = l;
+  }
+  ASSERT_NE(ref, nullptr);
+  const struct {
+    const char* name;
+    QLabel* chip;
+    QColor DesignPalette::*background;
+  } chips[] = {
+      {"ref", ref, &DesignPalette::AccentSoft},
+      {"root", pane->findChild<QLabel*>("commitRootBadge"), &DesignPalette::SurfaceWarm},
+      {"signature", pane->findChild<QLabel*>("commitSignatureBadge"), &DesignPalette::SurfaceWarm},
+  };
+  for (const bool dark : {false, true}) {
+    app->setTheme(dark ? "dark" : "light");
+    pump();
+    for (const auto& c : chips) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      ASSERT_NE(c.chip, nullptr);
+      ASSERT_TRUE(c.chip->isVisible());
+      const QImage shot = c.chip->grab().toImage();
+      EXPECT_EQ(shot.pixelColor(2, shot.height() / 2).name(),
+                (designPalette(dark).*c.background).name());
+    }
+  }
+}
+
+// A body far taller than the pane scrolls away with the summary: the shared
+// bar first moves the summary out, then the rows down to the last one.
+TEST_F(CommitDetailPaneTest, ALongBodyScrollsAwayAboveTheRows) {
+  std::string content, body;
+  for (int i = 0; i < 200; ++i) content += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i) body += "body paragraph " + std::to_string(i) + "\n\n";
+  repo.CommitFile("first.txt", "first\n", "First");
+  repo.CommitFile("long.txt", content, "Long body\n\n" + body);
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  kit::HeaderScroll* scroll = pane->scroll();
+  QListView* rows = pane->rows();
+  QWidget* summary = pane->findChild<QLabel*>("commitSubject")->parentWidget();
+  ASSERT_GT(summary->height(), scroll->height());  // the body alone is taller
+  EXPECT_EQ(rows->geometry().top(), summary->parentWidget()->geometry().bottom() + 1);
+
+  QScrollBar* bar = scroll->scrollBar();
+  bar->setValue(bar->maximum());
+  pump();
+  EXPECT_EQ(rows->geometry().top(), 0);
+  EXPECT_EQ(rows->verticalScrollBar()->value(), rows->verticalScrollBar()->maximum());
+  EXPECT_TRUE(kit::paintedTexts(*rows->viewport()).join("\n").contains("line 199"));
+
+  // Another commit starts at the top again.
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Git({"rev-parse", "HEAD~1"}))));
+  pump();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(summary->parentWidget()->geometry().top(), 0);
 }
 
 }  // namespace

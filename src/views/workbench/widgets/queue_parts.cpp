@@ -78,57 +78,6 @@ void QueueTabButton::paintEvent(QPaintEvent*) {
   }
 }
 
-// ---- chip ----------------------------------------------------------------------
-
-ChromeChip::ChromeChip(Icon icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
-  setFixedSize(28, 26);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
-  setAttribute(Qt::WA_Hover);
-}
-
-void ChromeChip::setIconOf(Icon icon) {
-  if (icon_ == icon) return;
-  icon_ = icon;
-  update();
-}
-
-void ChromeChip::setLabel(const QString& label) {
-  setAccessible(*this, label);
-  setTip(*this, label);
-}
-
-void ChromeChip::setOn(bool on) {
-  if (on_ == on) return;
-  on_ = on;
-  update();
-}
-
-bool ChromeChip::event(QEvent* e) {
-  if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
-  return QAbstractButton::event(e);
-}
-
-void ChromeChip::paintEvent(QPaintEvent*) {
-  const DesignPalette& d = kit::designOf(this);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (on_ || (underMouse() && isEnabled())) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(on_ ? d.ChromeAlt : d.Hover);
-    p.drawRoundedRect(QRectF(rect()), 5, 5);
-  }
-  QColor colour = on_ ? d.Text : d.TextMuted;
-  if (!isEnabled()) colour = d.TextFaint;
-  p.drawPixmap(QRect((width() - 14) / 2, (height() - 14) / 2, 14, 14),
-               iconPixmap(icon_, colour, 14, devicePixelRatioF()));
-  if (hasFocus()) {
-    p.setPen(QPen(d.Focus, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-  }
-}
-
 // ---- Changes header -----------------------------------------------------------
 
 ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(app) {

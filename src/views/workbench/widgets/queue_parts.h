@@ -1,13 +1,14 @@
 #pragma once
 
-// The parts of the queue card: a tab of the strip, the icon chip, the
-// Changes tab's header (search, chips, stale notice) and the footer line.
+// The parts of the queue card: a tab of the strip, the Changes tab's header (search, chips, stale
+// notice) and the footer line.
 
 #include <QAbstractButton>
 #include <QFrame>
 #include <functional>
 #include <optional>
 
+#include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/workbench/changes_pane.h"
 
@@ -37,26 +38,6 @@ class QueueTabButton : public QAbstractButton {
  private:
   Icon icon_;
   queueTabView view_;
-};
-
-// The 28 x 26 icon chip: ChromeAlt with the icon in Text when on,
-// transparent with TextMuted when off.
-class ChromeChip : public QAbstractButton {
- public:
-  ChromeChip(Icon icon, QWidget* parent = nullptr);
-  void setIconOf(Icon icon);
-  void setLabel(const QString& label);
-  void setOn(bool on);
-  bool on() const { return on_; }
-  QSize sizeHint() const override { return {28, 26}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  bool event(QEvent* e) override;
-
- private:
-  Icon icon_;
-  bool on_ = false;
 };
 
 // The Changes tab's header: the search field, the chip row and, while the

@@ -1,0 +1,188 @@
+// The commit detail of a commit touching 5,000 files and 200,000 lines:
+// the Git service's read of it, the rows built from it (with the word spans
+// of every changed pair), and the detail pane's sync and first paint,
+// offscreen.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <QApplication>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/context.h"
+#include "bench_env.h"
+#include "scratch_dir.h"
+#include "service/git.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/history/widgets/commit_detail_pane.h"
+#include "views/kit/theme.h"
+
+namespace {
+
+namespace base = larkspire::base;
+namespace bench = larkspire::bench;
+namespace model = larkspire::model;
+namespace service = larkspire::service;
+namespace views = larkspire::views;
+
+constexpr int kFiles = 5'000;
+constexpr int kLinesPerFile = 20;  // each replaced: 40 patch lines a file, 200,000 in all
+
+// A repository whose last commit rewrites a word in every line of 5,000
+// files; made once per run in a scratch folder.
+struct DetailRepo {
+  std::optional<bench::ScratchDir> Scratch;
+  std::shared_ptr<service::Git> Service;
+  std::string ID;
+  std::string Hash;
+  std::string Error;
+};
+
+bool runGit(const std::string& dir, const std::string& args) {
+  return std::system(fmt::format("git -C '{}' {} >/dev/null", dir, args).c_str()) == 0;
+}
+
+void writeFiles(const std::string& dir, const char* word) {
+  for (int f = 0; f < kFiles; ++f) {
+    const std::filesystem::path path =
+        std::filesystem::path(dir) / fmt::format("src/m{:02}/file{:04}.cpp", f % 50, f);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::trunc);
+    for (int l = 0; l < kLinesPerFile; ++l) {
+      out << fmt::format("  total += compute(value{}, {}, \"{} label\");\n", l, f, word);
+    }
+  }
+}
+
+const DetailRepo& detailRepo() {
+  static const DetailRepo repo = [] {
+    DetailRepo r;
+    bench::IsolateGitConfig();
+    auto scratch = bench::ScratchDir::Create();
+    if (!scratch) {
+      r.Error = "scratch folder: " + scratch.error().what();
+      return r;
+    }
+    r.Scratch.emplace(std::move(*scratch));
+    const std::string dir = r.Scratch->Path() + "/repo";
+    writeFiles(dir, "old");
+    if (!runGit(dir, "init -q -b main") || !runGit(dir, "add -A") ||
+        !runGit(dir, "-c user.name=B -c user.email=b@example.com commit -q -m base")) {
+      r.Error = "could not make the base commit";
+      return r;
+    }
+    writeFiles(dir, "new");
+    if (!runGit(dir, "add -A") ||
+        !runGit(dir, "-c user.name=B -c user.email=b@example.com commit -q -m rewrite")) {
+      r.Error = "could not make the large commit";
+      return r;
+    }
+    r.Service = service::Git::NewGit(nullptr, nullptr, {});
+    auto opened = r.Service->Open(base::Context::Background(), dir);
+    if (!opened) {
+      r.Error = "open: " + opened.error().what();
+      return r;
+    }
+    r.ID = opened->ID;
+    r.Hash = "HEAD";
+    return r;
+  }();
+  return repo;
+}
+
+std::optional<model::CommitDetail> readDetail(benchmark::State& state) {
+  const DetailRepo& repo = detailRepo();
+  if (!repo.Error.empty()) {
+    state.SkipWithError(repo.Error.c_str());
+    return std::nullopt;
+  }
+  auto detail =
+      repo.Service->CommitDetailWhitespace(base::Context::Background(), repo.ID, repo.Hash, false);
+  if (!detail) {
+    state.SkipWithError(detail.error().what().c_str());
+    return std::nullopt;
+  }
+  return std::move(*detail);
+}
+
+void BM_ServiceCommitDetail(benchmark::State& state) {
+  const DetailRepo& repo = detailRepo();
+  if (!repo.Error.empty()) {
+    state.SkipWithError(repo.Error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto detail = repo.Service->CommitDetailWhitespace(base::Context::Background(), repo.ID,
+                                                       repo.Hash, false);
+    if (!detail) {
+      state.SkipWithError(detail.error().what().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(detail->Diffs.data());
+  }
+}
+BENCHMARK(BM_ServiceCommitDetail)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BuildCommitDetailRows(benchmark::State& state) {
+  const std::optional<model::CommitDetail> detail = readDetail(state);
+  if (!detail) return;
+  for (auto _ : state) {
+    auto rows = views::buildCommitDetailRows(*detail);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.counters["rows"] = static_cast<double>(views::buildCommitDetailRows(*detail).size());
+}
+BENCHMARK(BM_BuildCommitDetailRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A new pane (made untimed) synced with the detail and its rows and painted
+// once into an image of the viewer's size: the rows applied to the model,
+// the row width measured, laid out, and the visible ones painted.
+void BM_CommitDetailPaneFirstPaint(benchmark::State& state) {
+  const std::optional<model::CommitDetail> detail = readDetail(state);
+  if (!detail) return;
+  views::FakeHost host;
+  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  app->gitCommitDetail = *detail;
+  app->gitCommitRows = views::buildCommitDetailRows(*detail);
+  QImage image(760, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++app->gitCommitRowsRevision;
+    app->gitCommitWidthKey.clear();
+    auto pane = std::make_unique<views::CommitDetailPane>(*app);
+    pane->resize(image.size());
+    pane->setAttribute(Qt::WA_DontShowOnScreen);
+    pane->show();
+    state.ResumeTiming();
+    pane->sync();
+    QApplication::processEvents();
+    pane->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+    state.PauseTiming();
+    pane.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CommitDetailPaneFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  views::prepareApplication();
+  QApplication qapp(argc, argv);
+  views::setApplicationFont();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
