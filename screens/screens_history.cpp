@@ -2,6 +2,8 @@
 // its files and a diff, and a file's history entry, over a real repository.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -21,7 +23,8 @@ bool historyOk(const QString& out) {
 // Three commits on two files, a formatting commit listed in the
 // ignore-revisions file.
 bool makeHistoryRepo(const QString& work, QString& base) {
-  if (!historyOk(git(work, {"init", "-q", "-b", "main", work})) ||
+  // git runs inside work, so the folder must exist before the init.
+  if (!QDir().mkpath(work) || !historyOk(git(work, {"init", "-q", "-b", "main", work})) ||
       !commit(work, "src/app.cpp", "int window = 1;") ||
       !commit(work, "src/app.cpp", "int rail = 2;  // 界面的侧栏") ||
       !commit(work, "README.md", "Stage, write a message, commit.")) {
@@ -29,8 +32,18 @@ bool makeHistoryRepo(const QString& work, QString& base) {
   }
   base = git(work, {"rev-parse", "HEAD~2"});
   const QString format = git(work, {"rev-parse", "HEAD~1"});
-  return commit(work, ".git-blame-ignore-revs", format) &&
-         commit(work, "src/app.cpp", "int status = 3;  <img src=x>");
+  if (!commit(work, ".git-blame-ignore-revs", format) ||
+      !commit(work, "src/app.cpp", "int status = 3;  <img src=x>")) {
+    return false;
+  }
+  // A line changed in place, so the comparison shows changed words.
+  QFile file(work + "/src/app.cpp");
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QStringLiteral("int main_window = 1;\nint rail = 2;  // 界面的侧栏\n"
+                            "int status = 3;  <img src=x>\n")
+                 .toUtf8());
+  file.close();
+  return historyOk(git(work, {"commit", "-q", "-am", "Rename the window"}));
 }
 
 }  // namespace
@@ -69,6 +82,14 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
       app->showFileHistory("src/app.cpp");
     }
     while (host.Drain() > 0) {
+    }
+    if (what == "compare") {
+      // The source file, where a line changed in place.
+      for (size_t i = 0; i < app->compareFiles.size(); ++i) {
+        if (app->compareFiles[i].Path == "src/app.cpp") app->selectCompareFile(int(i));
+      }
+      while (host.Drain() > 0) {
+      }
     }
     WindowView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
