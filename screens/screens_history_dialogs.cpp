@@ -36,8 +36,18 @@ bool makeHistoryRepo(const QString& work, QString& base) {
   }
   base = git(work, {"rev-parse", "HEAD~2"});
   const QString format = git(work, {"rev-parse", "HEAD~1"});
-  return commit(work, ".git-blame-ignore-revs", format) &&
-         commit(work, "src/app.cpp", "int status = 3;  <img src=x>");
+  if (!commit(work, ".git-blame-ignore-revs", format) ||
+      !commit(work, "src/app.cpp", "int status = 3;  <img src=x>")) {
+    return false;
+  }
+  // A line changed in place, so the comparison shows changed words.
+  QFile file(work + "/src/app.cpp");
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QStringLiteral("int main_window = 1;\nint rail = 2;  // 界面的侧栏\n"
+                            "int status = 3;  <img src=x>\n")
+                 .toUtf8());
+  file.close();
+  return dialogRepoOk(git(work, {"commit", "-q", "-am", "Rename the window"}));
 }
 
 // Signs the next commits with a fresh SSH key the repository trusts, so Git
@@ -200,6 +210,14 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
       app->showFileHistory("src/app.cpp");
     }
     while (host.Drain() > 0) {
+    }
+    if (what == "compare") {
+      // The source file, where a line changed in place.
+      for (size_t i = 0; i < app->compareFiles.size(); ++i) {
+        if (app->compareFiles[i].Path == "src/app.cpp") app->selectCompareFile(int(i));
+      }
+      while (host.Drain() > 0) {
+      }
     }
     WindowView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);

@@ -93,6 +93,18 @@ bool linksReady(const App& app) {
 
 std::string HistoryPart::preferredRemoteFetchURL() const {
   const auto& remotes = app().gitRemotes;
+  // The remote of the current branch's upstream ("origin/main"): the longest
+  // remote name that prefixes it before a "/", since a name may hold "/".
+  const std::string_view upstream =
+      app().gitStatus ? base::TrimSpace(app().gitStatus->Upstream) : std::string_view();
+  const model::Remote* tracked = nullptr;
+  for (const model::Remote& r : remotes) {
+    if (!r.Name.empty() && upstream.size() > r.Name.size() + 1 && upstream.starts_with(r.Name) &&
+        upstream[r.Name.size()] == '/' && (!tracked || r.Name.size() > tracked->Name.size())) {
+      tracked = &r;
+    }
+  }
+  if (tracked) return tracked->FetchURL;
   for (const model::Remote& r : remotes) {
     if (r.Name == "origin") return r.FetchURL;
   }

@@ -36,25 +36,46 @@ TEST_F(CommitLinksTest, WebPagesByForge) {
   struct Case {
     const char* name;
     std::vector<model::Remote> remotes;
+    std::string upstream;  // of the current branch
     std::string commitURL, compareURL;
   };
   const std::string h = "0123456789abcdef0123456789abcdef01234567";
   const Case cases[] = {
       {"github over ssh",
        {{"origin", "git@github.com:o/r.git", ""}},
+       "",
        "https://github.com/o/r/commit/" + h,
        "https://github.com/o/r/compare/main...feature%2Fx"},
       {"gitlab, origin preferred over the first remote",
        {{"backup", "https://example.org/b/r.git", ""},
         {"origin", "https://gitlab.com/g/r.git", ""}},
+       "",
        "https://gitlab.com/g/r/-/commit/" + h,
        "https://gitlab.com/g/r/-/compare/main...feature%2Fx"},
       {"bitbucket, the first remote without origin",
        {{"up", "https://user:secret@bitbucket.org/t/r.git", ""}},
+       "",
        "https://bitbucket.org/t/r/commits/" + h,
        "https://bitbucket.org/t/r/pull-requests/new?source=feature%2Fx&dest=main"},
-      {"no browsable address", {{"origin", "/srv/git/r.git", ""}}, "", ""},
-      {"no remotes", {}, "", ""},
+      {"the upstream's remote preferred over origin",
+       {{"origin", "https://gitlab.com/g/r.git", ""}, {"fork", "https://github.com/f/r.git", ""}},
+       "fork/main",
+       "https://github.com/f/r/commit/" + h,
+       "https://github.com/f/r/compare/main...feature%2Fx"},
+      {"the longest remote name before the upstream's branch",
+       {{"team", "https://gitlab.com/t/r.git", ""},
+        {"team/fork", "https://github.com/tf/r.git", ""}},
+       "team/fork/main",
+       "https://github.com/tf/r/commit/" + h,
+       "https://github.com/tf/r/compare/main...feature%2Fx"},
+      {"an upstream of no listed remote falls back to origin",
+       {{"backup", "https://example.org/b/r.git", ""},
+        {"origin", "https://gitlab.com/g/r.git", ""}},
+       "gone/main",
+       "https://gitlab.com/g/r/-/commit/" + h,
+       "https://gitlab.com/g/r/-/compare/main...feature%2Fx"},
+      {"no browsable address", {{"origin", "/srv/git/r.git", ""}}, "", "", ""},
+      {"no remotes", {}, "", "", ""},
   };
   open(repo_.Root());
   ASSERT_EQ(app_->gitRepo->Branch, "main");
@@ -64,6 +85,8 @@ TEST_F(CommitLinksTest, WebPagesByForge) {
     host_.copied.clear();
     app_->toastMsg.clear();
     app_->gitRemotes = c.remotes;
+    if (!app_->gitStatus) app_->gitStatus.emplace();
+    app_->gitStatus->Upstream = c.upstream;
 
     app_->openCommitOnRemote(" " + h + " ");
     app_->copyCommitLink(h);

@@ -308,8 +308,9 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void exportCommitArchive(const std::string& hash, const std::string& shortHash);
   void saveCommitFile(const std::string& hash, const std::string& path);
   void openCompareInBrowser();
-  // The fetch URL the web links are built on: the remote named "origin",
-  // else the first one; empty without remotes.
+  // The fetch URL the web links are built on: the remote of the current
+  // branch's upstream, else the one named "origin", else the first one;
+  // empty without remotes.
   std::string preferredRemoteFetchURL() const;
 };
 

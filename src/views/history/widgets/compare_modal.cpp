@@ -7,11 +7,14 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/history/widgets/counted_rows.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/diff_line_paint.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
@@ -63,52 +66,38 @@ class CompareFileDelegate : public QStyledItemDelegate {
   App& app_;
 };
 
-// A row of the compared diff: a hunk header, or a line with its numbers on
-// the wash of its kind.
+// A row of the compared diff: a hunk header on the alternate chrome, or a
+// line painted like every other diff, with its changed words.
 class CompareDiffDelegate : public QStyledItemDelegate {
  public:
-  CompareDiffDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  CompareDiffDelegate(App& app, const CompareModal& modal, QObject* parent)
+      : QStyledItemDelegate(parent), app_(app), modal_(modal) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
     if (index.row() >= int(app_.compareDiffRows.size())) return;
     const diffRow& row = app_.compareDiffRows[index.row()];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
-    const QFont mono = monoFontPx(row.header() ? 10 : 11);
-    p->setFont(mono);
+    p->setClipRect(opt.rect);
     if (row.header()) {
       p->fillRect(opt.rect, d.ChromeAlt);
+      p->setFont(monoFontPx(10));
       p->setPen(d.TextMuted);
-      const QRect r = opt.rect.adjusted(8, 0, -8, 0);
-      p->drawText(r, Qt::AlignVCenter, compareElided(mono, shownText(row.Hunk), r.width()));
-      p->restore();
-      return;
+      p->drawText(opt.rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                  diffShownText(row.Hunk));
+    } else {
+      paintUnifiedDiffLine(*p, opt.rect, row.Line, diffWordText(row.Line.Text, row.Words), false, d,
+                           diffColoursOf(opt.widget));
     }
-    const char kind = row.Line.Kind;
-    if (kind == '+') p->fillRect(opt.rect, d.AddWash);
-    if (kind == '-') p->fillRect(opt.rect, d.DelWash);
-    QRect r = opt.rect.adjusted(4, 0, -8, 0);
-    auto number = [&](int64_t n) {
-      p->setPen(d.TextFaint);
-      p->drawText(QRect(r.left(), r.top(), 34, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                  n > 0 ? QString::number(n) : QString());
-      r.setLeft(r.left() + 40);
-    };
-    number(row.Line.OldNo);
-    number(row.Line.NewNo);
-    p->setPen(kind == '+' ? d.Success : kind == '-' ? d.Danger : d.TextFaint);
-    p->drawText(QRect(r.left(), r.top(), 12, r.height()), Qt::AlignVCenter, QString(QChar(kind)));
-    r.setLeft(r.left() + 14);
-    p->setPen(d.Text);
-    p->drawText(r, Qt::AlignVCenter, compareElided(mono, shownText(row.Line.Text), r.width()));
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-    return {200, 19};
+    return {modal_.diffRowWidth(), DiffLineHeight};
   }
 
  private:
   App& app_;
+  const CompareModal& modal_;
 };
 
 QListView* compareList(QWidget* parent) {
@@ -173,7 +162,9 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
   diff_->setObjectName("compareDiff");
   diffRows_ = new CountedRows(diff_);
   diff_->setModel(diffRows_);
-  diff_->setItemDelegate(new CompareDiffDelegate(app_, diff_));
+  diff_->setItemDelegate(new CompareDiffDelegate(app_, *this, diff_));
+  diff_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  diff_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   diffBox_->addWidget(diff_);
   diffText_ = compareText(diffBox_, &DesignPalette::TextMuted, 12);
   diffText_->setAlignment(Qt::AlignCenter);
@@ -232,6 +223,19 @@ void CompareModal::sync() {
     files_->clearSelection();
   }
 
+  if (widthRevision_ != app_.compareDiffRowsRevision) {
+    // The widest text, measured once per loaded diff.
+    widthRevision_ = app_.compareDiffRowsRevision;
+    std::vector<std::string> lines, headers;
+    for (const diffRow& row : app_.compareDiffRows) {
+      (row.header() ? headers : lines).push_back(row.header() ? row.Hunk : row.Line.Text);
+    }
+    diffWidth_ = app_.compareDiffRows.empty()
+                     ? 0
+                     : int(std::ceil(std::max(widestMonoWidth(lines, 12),
+                                              widestMonoWidth(headers, 10) + 16))) +
+                           DiffRowWidthExtra;
+  }
   diffRows_->reset(int(app_.compareDiffRows.size()), app_.compareDiffRowsRevision);
   const bool filesShown = !app_.compareLoading && !app_.compareFiles.empty();
   const model::Diff& diff = app_.compareDiff;

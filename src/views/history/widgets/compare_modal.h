@@ -5,6 +5,7 @@
 // remote page, clear-mark and close buttons.
 
 #include <QWidget>
+#include <cstdint>
 
 #include "views/kit/dialog_stack.h"
 
@@ -27,6 +28,9 @@ class CompareModal : public QWidget, public Syncable {
   QListView* files() const { return files_; }
   QListView* diff() const { return diff_; }
   kit::TextLabel* diffNote() const { return diffNote_; }
+  // The width of a diff row: the widest line or header with the gutters,
+  // so long lines scroll sideways rather than being cut.
+  int diffRowWidth() const { return diffWidth_; }
 
  private:
   App& app_;
@@ -41,6 +45,8 @@ class CompareModal : public QWidget, public Syncable {
   kit::TextLabel* diffText_;  // select a file, binary, no diff
   QListView* diff_;
   CountedRows* diffRows_;
+  uint64_t widthRevision_ = ~uint64_t(0);
+  int diffWidth_ = 0;
   bool syncing_ = false;
 };
 

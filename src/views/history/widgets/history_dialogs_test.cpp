@@ -1,6 +1,8 @@
 // The blame and compare dialogs in a shown window over a real repository.
 
+#include <QImage>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 
 #include "views/app.h"
@@ -67,6 +69,55 @@ TEST_F(HistoryDialogsTest, CompareSaysWhenTheDiffWasCut) {
   EXPECT_TRUE(compare->diff()->isVisible());
   EXPECT_TRUE(compare->diffNote()->isVisible());
   EXPECT_EQ(compare->files()->model()->rowCount(), 1);
+}
+
+// A changed word of a line carries its highlight across the code box; a
+// line without a changed partner and a context line carry none.
+TEST_F(HistoryDialogsTest, CompareHighlightsTheChangedWords) {
+  const std::string second = repo.CommitFile("a.txt", "aaa eee\nmmm\nnnn\n", "Change a");
+  const std::string third = repo.CommitFile("a.txt", "aaa ccc\nmmm\nnnn\nooo\n", "Change a again");
+  openRepoWindow();
+  app->openCompareRange(second, "", third, "", "a.txt");
+  pump();
+  auto* compare = dialog<CompareModal>("compareModal");
+  ASSERT_NE(compare, nullptr);
+  QListView* diff = compare->diff();
+  ASSERT_TRUE(diff->isVisible());
+  const QImage image = diff->viewport()->grab().toImage();
+  // Pixels of the row's code box, above the letters, unlike its right end.
+  auto marked = [&](int row) {
+    const QRect r = diff->visualRect(diff->model()->index(row, 0));
+    const int y = int((r.top() + 4) * image.devicePixelRatio());
+    const int right =
+        int((std::min(r.right(), diff->viewport()->width()) - 2) * image.devicePixelRatio());
+    const QRgb plain = image.pixel(right, y);
+    int n = 0;
+    for (int x = int((r.left() + 120) * image.devicePixelRatio()); x < right; ++x) {
+      if (image.pixel(x, y) != plain) ++n;
+    }
+    return n;
+  };
+  const std::vector<diffRow>& rows = app->compareDiffRows;
+  ASSERT_EQ(rows.size(), 6u);  // header, -aaa eee, +aaa ccc, mmm, nnn, +ooo
+  EXPECT_GT(marked(1), 0);
+  EXPECT_GT(marked(2), 0);
+  EXPECT_EQ(marked(3), 0);
+  EXPECT_EQ(marked(5), 0);
+}
+
+// A line wider than the dialog is painted whole and scrolls sideways.
+TEST_F(HistoryDialogsTest, CompareScrollsALongLineSideways) {
+  const std::string line = "start " + std::string(400, 'w') + " end";
+  const std::string second = repo.CommitFile("a.txt", line + "\n", "Long line");
+  openRepoWindow();
+  app->openCompareRange(first_, "", second, "", "a.txt");
+  pump();
+  auto* compare = dialog<CompareModal>("compareModal");
+  ASSERT_NE(compare, nullptr);
+  QListView* diff = compare->diff();
+  ASSERT_TRUE(diff->isVisible());
+  EXPECT_GT(diff->horizontalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(kit::paintedTexts(*diff->viewport()).contains(QString::fromStdString(line)));
 }
 
 }  // namespace
