@@ -25,6 +25,7 @@
 #include "views/kit/header_scroll.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 
 namespace larkspire::views {
@@ -63,6 +64,16 @@ class CommitRowsModel : public QAbstractListModel {
 };
 
 namespace {
+
+// An icon button whose catalogue text is its tooltip and accessible name.
+kit::KitButton* headerTool(Icon icon, kit::CatalogueText label, QWidget* parent) {
+  kit::KitButton* b = kit::toolButton(icon, QString(), QString(), false, parent);
+  kit::retranslate(*b, label, [b](const QString& text) {
+    setAccessible(*b, text);
+    setTip(*b, text);
+  });
+  return b;
+}
 
 constexpr int kCommitFileRowHeight = 28;
 constexpr int kCommitHunkRowHeight = 22;
@@ -204,7 +215,11 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   stack_ = new QStackedWidget(this);
   outer->addWidget(stack_);
   stack_->addWidget(new kit::PaneSpinner(stack_));
-  empty_ = kit::emptyState(qs(L::WorkbenchNoHistory()), qs(L::WorkbenchNoHistoryHint()), stack_);
+  empty_ = kit::emptyState(QString(), QString(), stack_);
+  kit::retranslate(*empty_, [this] {
+    empty_->setTitle(qs(L::WorkbenchNoHistory()));
+    empty_->setMessage(qs(L::WorkbenchNoHistoryHint()));
+  });
   stack_->addWidget(empty_);
 
   auto* page = new QWidget(stack_);
@@ -229,15 +244,13 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
     acted();
   });
   hrow->addWidget(ignoreWS_);
-  copyHash_ = kit::toolButton(Icon::Copy, qs(L::WorkbenchCopyHash()), qs(L::WorkbenchCopyHash()),
-                              false, header);
+  copyHash_ = headerTool(Icon::Copy, &L::WorkbenchCopyHash, header);
   connect(copyHash_, &QPushButton::clicked, this, [this] {
     app_.copyCommitHash();
     acted();
   });
   hrow->addWidget(copyHash_);
-  more_ = kit::toolButton(Icon::More, qs(L::WorkbenchMoreActions()), qs(L::WorkbenchMoreActions()),
-                          false, header);
+  more_ = headerTool(Icon::More, &L::WorkbenchMoreActions, header);
   connect(more_, &QPushButton::clicked, this, [this] { showMenu(); });
   hrow->addWidget(more_);
   col->addWidget(header);
@@ -297,9 +310,7 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   sigFingerprint_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(9.5), signature_);
   sigFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   sigRow->addWidget(sigFingerprint_, 1);
-  sigCopy_ =
-      kit::toolButton(Icon::Copy, QString(), qs(L::WorkbenchSignatureCopy()), false, signature_);
-  sigCopy_->setAccessibleName(qs(L::WorkbenchSignatureCopy()));
+  sigCopy_ = headerTool(Icon::Copy, &L::WorkbenchSignatureCopy, signature_);
   connect(sigCopy_, &QPushButton::clicked, this, [this] {
     app_.copyToClipboard(commitSignatureCopyText(app_.gitCommitSignature));
     acted();
@@ -325,7 +336,9 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   scol->addWidget(body_);
   topCol->addWidget(summary);
   topCol->addWidget(kit::divider(Qt::Horizontal, top));
-  noDiff_ = kit::emptyState(qs(L::WorkbenchNoDiff()), QString(), top);
+  noDiff_ = kit::emptyState(QString(), QString(), top);
+  kit::retranslate(*noDiff_, &L::WorkbenchNoDiff,
+                   [this](const QString& text) { noDiff_->setTitle(text); });
   topCol->addWidget(noDiff_, 1);
 
   model_ = new CommitRowsModel(app_, this);
@@ -414,12 +427,16 @@ void CommitDetailPane::syncSummary() {
     delete item;
   }
   if (c.Parents.empty()) {
-    QLabel* root = chipLabel(qs(L::WorkbenchRootCommit()), "muted", false, parents_);
+    QLabel* root = chipLabel(QString(), "muted", false, parents_);
+    kit::retranslate(*root, &L::WorkbenchRootCommit,
+                     [root](const QString& text) { root->setText(text); });
     root->setObjectName("commitRootBadge");
     parentsRow_->addWidget(root);
   } else {
-    parentsRow_->addWidget(paneLabel(qs(L::WorkbenchParents()), &DesignPalette::TextFaint,
-                                     kit::uiFontPx(10.5), parents_));
+    QLabel* parentsLabel = paneLabel({}, &DesignPalette::TextFaint, kit::uiFontPx(10.5), parents_);
+    kit::retranslate(*parentsLabel, &L::WorkbenchParents,
+                     [parentsLabel](const QString& text) { parentsLabel->setText(text); });
+    parentsRow_->addWidget(parentsLabel);
     for (const std::string& parent : c.Parents) {
       auto* link = kit::linkButton(qs(parent.substr(0, 7)), false, parents_);
       link->setObjectName("commitParentLink");

@@ -17,6 +17,7 @@
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 
 namespace larkspire::views {
@@ -35,8 +36,9 @@ class ContainingBranchesModal : public QWidget, public Syncable {
     setObjectName("containingBranchesModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
-    auto* hint = new kit::TextLabel(qs(L::WorkbenchContainingBranchesHint()),
-                                    &DesignPalette::TextMuted, this);
+    auto* hint = new kit::TextLabel({}, &DesignPalette::TextMuted, this);
+    kit::retranslate(*hint, &L::WorkbenchContainingBranchesHint,
+                     [hint](const QString& t) { hint->setText(t); });
     hint->setFont(kit::uiFontPx(10.5));
     hint->setWordWrap(true);
     col->addWidget(hint);
@@ -52,13 +54,15 @@ class ContainingBranchesModal : public QWidget, public Syncable {
     rows_->setSpacing(4);
     scroll_->setWidget(list_);
     col->addWidget(scroll_);
-    empty_ = new kit::TextLabel(qs(L::WorkbenchContainingBranchesEmpty()),
-                                &DesignPalette::TextMuted, this);
+    empty_ = new kit::TextLabel({}, &DesignPalette::TextMuted, this);
+    kit::retranslate(*empty_, &L::WorkbenchContainingBranchesEmpty,
+                     [this](const QString& t) { empty_->setText(t); });
     empty_->setFont(kit::uiFontPx(11));
     col->addWidget(empty_);
     auto* footer = new QHBoxLayout();
     footer->addStretch(1);
-    auto* close = kit::ghostButton(qs(L::WorkbenchClose()), this);
+    auto* close = kit::ghostButton(QString(), this);
+    kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });
     connect(close, &QPushButton::clicked, this, [this] { app_.closeContainingBranches(); });
     footer->addWidget(close);
     col->addLayout(footer);
@@ -85,7 +89,8 @@ class ContainingBranchesModal : public QWidget, public Syncable {
       label->setFont(kit::monoFontPx(11));
       label->setTextFormat(Qt::PlainText);
       h->addWidget(label, 1);
-      auto* copy = kit::ghostButton(qs(L::ActionCopy()), row);
+      auto* copy = kit::ghostButton(QString(), row);
+      kit::retranslate(*copy, &L::ActionCopy, [copy](const QString& t) { copy->setText(t); });
       connect(copy, &QPushButton::clicked, this, [this, name] { app_.copyToClipboard(name); });
       h->addWidget(copy);
       rows_->addWidget(row);
@@ -114,17 +119,22 @@ class CommitFileModal : public QWidget, public Syncable {
     size_ = new kit::TextLabel({}, &DesignPalette::TextFaint, this);
     size_->setFont(kit::monoFontPx(10));
     header->addWidget(size_);
-    binary_ = new kit::TextLabel(qs(L::WorkbenchCommitFileBinary()), &DesignPalette::Warning, this);
+    binary_ = new kit::TextLabel({}, &DesignPalette::Warning, this);
+    kit::retranslate(*binary_, &L::WorkbenchCommitFileBinary,
+                     [this](const QString& t) { binary_->setText(t); });
     binary_->setFont(kit::uiFontPx(10));
     header->addWidget(binary_);
-    truncated_ =
-        new kit::TextLabel(qs(L::WorkbenchCommitFileTruncated()), &DesignPalette::Warning, this);
+    truncated_ = new kit::TextLabel({}, &DesignPalette::Warning, this);
+    kit::retranslate(*truncated_, &L::WorkbenchCommitFileTruncated,
+                     [this](const QString& t) { truncated_->setText(t); });
     truncated_->setFont(kit::uiFontPx(10));
     header->addWidget(truncated_);
     spinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, this);
     header->addWidget(spinner_);
     header->addStretch(1);
-    copyAll_ = kit::ghostButton(qs(L::WorkbenchCopyAll()), this);
+    copyAll_ = kit::ghostButton(QString(), this);
+    kit::retranslate(*copyAll_, &L::WorkbenchCopyAll,
+                     [this](const QString& t) { copyAll_->setText(t); });
     copyAll_->setObjectName("commitFileCopyAll");
     connect(copyAll_, &QPushButton::clicked, this,
             [this] { app_.copyToClipboard(app_.commitFilePreview.Content); });
@@ -144,10 +154,13 @@ class CommitFileModal : public QWidget, public Syncable {
     auto* footer = new QHBoxLayout();
     footer->setSpacing(8);
     footer->addStretch(1);
-    restore_ = kit::ghostButton(qs(L::WorkbenchRestoreCommitFile()), this);
+    restore_ = kit::ghostButton(QString(), this);
+    kit::retranslate(*restore_, &L::WorkbenchRestoreCommitFile,
+                     [this](const QString& t) { restore_->setText(t); });
     restore_->setEnabled(false);  // restoring lands with its own screen
     footer->addWidget(restore_);
-    auto* close = kit::ghostButton(qs(L::WorkbenchClose()), this);
+    auto* close = kit::ghostButton(QString(), this);
+    kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });
     connect(close, &QPushButton::clicked, this, [this] { app_.closeCommitFile(); });
     footer->addWidget(close);
     col->addLayout(footer);

@@ -52,7 +52,13 @@ TEST_F(HistoryDialogsTest, ClickingABlameLineOpensItsCommit) {
   pump();
   EXPECT_FALSE(app->blameOpen);
   EXPECT_EQ(app->workbenchTab, 2);
-  EXPECT_EQ(app->gitHistoryFocus, first_);
+  // The history's first page has landed meanwhile: it selected the opened
+  // commit's row and left its detail shown.
+  EXPECT_TRUE(app->gitHistoryFocus.empty());
+  EXPECT_EQ(app->gitCommitDetail.Hash, first_);
+  ASSERT_GE(app->gitCommitSelected, 0);
+  ASSERT_LT(app->gitCommitSelected, static_cast<int>(app->gitHistory.size()));
+  EXPECT_EQ(app->gitHistory[app->gitCommitSelected].Hash, first_);
 }
 
 // The service cuts a file diff at 5,000 lines; the dialog says so.
