@@ -90,7 +90,7 @@ bool makeGraphRepo(const QString& work, QString& early) {
         !dialogRepoOk(git(work, {"checkout", "-q", "main"})) ||
         !commit(work, "CHANGES.md", QStringLiteral("Note the %1 work").arg(feature)) ||
         !dialogRepoOk(git(work, {"merge", "-q", "--no-ff", "-m",
-                              QStringLiteral("Merge branch '%1'").arg(branch), branch}))) {
+                                 QStringLiteral("Merge branch '%1'").arg(branch), branch}))) {
       return false;
     }
   }

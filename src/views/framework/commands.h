@@ -42,10 +42,10 @@ enum class Command {
   StashFile,  // target: the path
   StashSelectedHunks,
   // history and blame
-  UndoCommit,   // the commit bar's undo of the commit it just made
+  UndoCommit,              // the commit bar's undo of the commit it just made
   ReconcileHistoryBranch,  // after a branch load: drop a history filter on a branch now gone
-  FileHistory,  // target: the path
-  Blame,        // target: the path; option: the revision, empty for the working tree
+  FileHistory,             // target: the path
+  Blame,                   // target: the path; option: the revision, empty for the working tree
   // conflicts
   ConflictBlocks,    // target: the path
   ThreeWay,          // target: the path
