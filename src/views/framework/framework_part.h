@@ -146,6 +146,9 @@ struct BannerInputs {
   std::string gitSelectedPath;   // the path whose diff is shown
   model::Snapshot gitLastSnapshot;
   base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
+  // The older snapshots of the action that left gitLastSnapshot (several stash
+  // files restored at once), oldest first: an undo restores them too.
+  std::vector<model::Snapshot> gitUndoEarlier;
   std::optional<model::BatchOutcome> gitBatchOutcome;
   bool gitBatchOpen = false;  // the batch details dialog
   bool outputOpen = false;    // the Git output dialog
@@ -313,6 +316,17 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   void ExportNotes();
   void ExportDiagnostics();
   void CheckUpdates();
+
+  // ---- the undo target (app_undo.cpp) --------------------------------------
+  // Makes the snapshots one action of repository repoID left (oldest first)
+  // the window's undo target, taken at now. Only while that repository is
+  // shown: a late completion never offers an undo in another one. Snapshots
+  // without an ID saved nothing and are skipped; one without a RepoID gets
+  // repoID. Returns whether a target was set.
+  bool setUndoTarget(const std::string& repoID, std::vector<model::Snapshot> snapshots,
+                     base::Time now = base::Time::Now());
+  // Forgets the undo target and its notice.
+  void clearUndoTarget();
 
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.

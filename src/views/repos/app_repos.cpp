@@ -401,8 +401,7 @@ void ReposPart::closeRepoOverlays() {
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
   // the last recovery snapshot belongs to the repository it was taken in
-  app().gitLastSnapshot = {};
-  app().gitSnapshotAt = {};
+  app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh
   app().gitIdentityLoaded = false;
   app().gitIdentityName.clear();

@@ -9,8 +9,7 @@ namespace larkspire::views {
 void WorkbenchPart::restoreSnapshotNotice(const base::Time& now) {
   if (app().gitSnapshotAt.IsZero() || now.Sub(app().gitSnapshotAt) <= std::chrono::seconds(60))
     return;
-  app().gitLastSnapshot = {};
-  app().gitSnapshotAt = {};
+  app().clearUndoTarget();
 }
 
 }  // namespace larkspire::views
