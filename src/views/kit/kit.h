@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -206,6 +207,16 @@ class CheckBox : public QCheckBox {
  protected:
   void paintEvent(QPaintEvent*) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// A select whose shown choice ends in "…" when the select is narrower than
+// it, instead of being cut off mid-letter.
+class ElidedComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
 };
 
 // Empty row frames of the list panes, for the caller to fill.

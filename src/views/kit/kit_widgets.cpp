@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 
 #include "views/kit/kit.h"
@@ -365,6 +367,17 @@ namespace {
 constexpr int kCheckBox = 14;
 constexpr int kCheckGap = 6;
 }  // namespace
+
+void ElidedComboBox::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  opt.currentText = opt.fontMetrics.elidedText(opt.currentText, Qt::ElideRight, field.width());
+  painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
 
 CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
   setCursor(Qt::PointingHandCursor);

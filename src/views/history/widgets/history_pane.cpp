@@ -61,7 +61,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   barRow->addWidget(all_);
   branchBox_ = new QWidget(bar);
   auto* branchRow = historyPaneRow(branchBox_, 4);
-  branch_ = new QComboBox(branchBox_);
+  branch_ = new kit::ElidedComboBox(branchBox_);
   kit::retranslate(*branch_, &L::WorkbenchHistoryBranchFilter, [this](const QString& text) {
     branch_->setToolTip(text);
     branch_->setAccessibleName(text);
