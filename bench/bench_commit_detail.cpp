@@ -41,6 +41,7 @@ constexpr int kLinesPerFile = 20;  // each replaced: 40 patch lines a file, 200,
 struct DetailRepo {
   std::optional<bench::ScratchDir> Scratch;
   std::shared_ptr<service::Git> Service;
+  std::string Dir;
   std::string ID;
   std::string Hash;
   std::string Error;
@@ -73,15 +74,21 @@ const DetailRepo& detailRepo() {
     }
     r.Scratch.emplace(std::move(*scratch));
     const std::string dir = r.Scratch->Path() + "/repo";
+    r.Dir = dir;
     writeFiles(dir, "old");
-    if (!runGit(dir, "init -q -b main") || !runGit(dir, "add -A") ||
+    // No automatic gc behind the commits: it would repack while the
+    // benchmarks run. One gc at the end packs what they read, as a
+    // repository of this size would be.
+    if (!runGit(dir, "init -q -b main") || !runGit(dir, "config gc.auto 0") ||
+        !runGit(dir, "config maintenance.auto false") || !runGit(dir, "add -A") ||
         !runGit(dir, "-c user.name=B -c user.email=b@example.com commit -q -m base")) {
       r.Error = "could not make the base commit";
       return r;
     }
     writeFiles(dir, "new");
     if (!runGit(dir, "add -A") ||
-        !runGit(dir, "-c user.name=B -c user.email=b@example.com commit -q -m rewrite")) {
+        !runGit(dir, "-c user.name=B -c user.email=b@example.com commit -q -m rewrite") ||
+        !runGit(dir, "gc -q")) {
       r.Error = "could not make the large commit";
       return r;
     }
@@ -130,6 +137,25 @@ void BM_ServiceCommitDetail(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ServiceCommitDetail)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same patch from git alone: one `git show` with the service's
+// arguments, its output thrown away by the shell.
+void BM_RawGitShow(benchmark::State& state) {
+  const DetailRepo& repo = detailRepo();
+  if (!repo.Error.empty()) {
+    state.SkipWithError(repo.Error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!runGit(repo.Dir,
+                "show --format= --patch --no-color --no-ext-diff --no-textconv "
+                "--find-renames HEAD --")) {
+      state.SkipWithError("git show failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_RawGitShow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BuildCommitDetailRows(benchmark::State& state) {
   const std::optional<model::CommitDetail> detail = readDetail(state);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "apperr/error.h"
@@ -78,33 +80,56 @@ base::Result<bool> keepSide(const base::Context& ctx, base::Result<git::PreviewB
 
 }  // namespace
 
-model::Diff toModelDiff(const git::Diff& d) {
+namespace {
+
+// One body for both overloads: Str is std::string& to move the texts, const
+// std::string& to copy them.
+template <typename GitDiff>
+model::Diff toModelDiffImpl(GitDiff& d) {
+  constexpr bool kMove = !std::is_const_v<GitDiff>;
+  auto take = [](auto& s) -> std::string {
+    if constexpr (kMove)
+      return std::move(s);
+    else
+      return s;
+  };
   model::Diff out;
-  out.Path = d.Path;
-  out.OldPath = d.OldPath;
-  out.NewPath = d.NewPath;
-  out.OldMode = d.OldMode;
-  out.NewMode = d.NewMode;
+  out.Path = take(d.Path);
+  out.OldPath = take(d.OldPath);
+  out.NewPath = take(d.NewPath);
+  out.OldMode = take(d.OldMode);
+  out.NewMode = take(d.NewMode);
   out.Binary = d.Binary;
   out.CRLF = d.CRLF;
   out.NewFile = d.NewFile;
   out.Submodule = d.Submodule;
-  out.OldOID = d.OldOID;
-  out.NewOID = d.NewOID;
+  out.OldOID = take(d.OldOID);
+  out.NewOID = take(d.NewOID);
   out.Hunks.reserve(d.Hunks.size());
-  for (const git::Hunk& h : d.Hunks) {
+  for (auto& h : d.Hunks) {
     model::Hunk& mh = out.Hunks.emplace_back();
-    mh.Header = h.Header;
+    mh.Header = take(h.Header);
     mh.OldStart = h.OldStart;
     mh.OldLines = h.OldLines;
     mh.NewStart = h.NewStart;
     mh.NewLines = h.NewLines;
     mh.Lines.reserve(h.Lines.size());
-    for (const git::DiffLine& l : h.Lines) {
-      mh.Lines.push_back(model::DiffLine{static_cast<uint8_t>(l.Kind), l.Text, l.OldNo, l.NewNo});
+    for (auto& l : h.Lines) {
+      mh.Lines.push_back(
+          model::DiffLine{static_cast<uint8_t>(l.Kind), take(l.Text), l.OldNo, l.NewNo});
     }
   }
   return out;
+}
+
+}  // namespace
+
+model::Diff toModelDiff(const git::Diff& d) {
+  return toModelDiffImpl(d);
+}
+
+model::Diff toModelDiff(git::Diff&& d) {
+  return toModelDiffImpl(d);
 }
 
 base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
@@ -146,7 +171,7 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   }
   bool truncated = false;
   if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
-  model::Diff d = newBinary ? newBinaryRecord(req.Path) : toModelDiff(found);
+  model::Diff d = newBinary ? newBinaryRecord(req.Path) : toModelDiff(std::move(found));
   d.Truncated = truncated;
   d.Fingerprint = std::move(token);
   return d;

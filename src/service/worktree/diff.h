@@ -12,5 +12,7 @@ namespace larkspire::service {
 // stay empty; the similarity score, the deleted-file flag and the
 // no-newline marks are not carried over.
 model::Diff toModelDiff(const git::Diff& d);
+// The same, taking the texts over instead of copying them.
+model::Diff toModelDiff(git::Diff&& d);
 
 }  // namespace larkspire::service

@@ -78,7 +78,7 @@ model::CommitDetail toModelCommitDetail(git::CommitDetail&& d) {
   out.Diffs.reserve(d.Diffs.size());
   for (git::Diff& diff : d.Diffs) {
     const bool cut = diff.Truncate(git::kDiffLineLimit);
-    model::Diff& md = out.Diffs.emplace_back(toModelDiff(diff));
+    model::Diff& md = out.Diffs.emplace_back(toModelDiff(std::move(diff)));
     md.Truncated = cut;
   }
   copyCommitFields(std::move(d), out);
