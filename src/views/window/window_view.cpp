@@ -27,6 +27,8 @@
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/history/widgets/compare_modal.h"
 #include "views/history/widgets/history_pane.h"
+#include "views/recovery/widgets/recovery_modal.h"
+#include "views/recovery/widgets/reflog_modal.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -234,6 +236,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCommitDetailDialogs(*p.dialogs);
   registerBlameModal(*p.dialogs);
   registerCompareModal(*p.dialogs);
+  registerRecoveryModal(*p.dialogs);
+  registerReflogModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
