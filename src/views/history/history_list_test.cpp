@@ -398,8 +398,8 @@ TEST_F(HistoryListTest, RowMenu) {
   app_->gitCommitSelection.clear();
   auto menu = app_->historyRowMenu(2);
   for (const auto& item : menu) {
-    const bool later = item.label == L::WorkbenchCheckoutDetach() ||
-                       item.label == L::WorkbenchCherryPick();
+    const bool later =
+        item.label == L::WorkbenchCheckoutDetach() || item.label == L::WorkbenchCherryPick();
     if (later) {
       EXPECT_FALSE(item.enabled) << item.label;
     }

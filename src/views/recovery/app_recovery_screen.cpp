@@ -163,7 +163,9 @@ void RecoveryPart::restoreSnapshot() {
   // could never be undone again through it.
   app().background(
       "git.snapshot.restore", TaskKind::Normal,
-      [git, repoID, id = snap.ID](const base::Context& ctx) { return git->Restore(ctx, repoID, id); },
+      [git, repoID, id = snap.ID](const base::Context& ctx) {
+        return git->Restore(ctx, repoID, id);
+      },
       [this, snap](const base::Err& err) {
         recoveryBusy = false;
         if (err) {
@@ -259,8 +261,8 @@ void RecoveryPart::exportSnapshot() {
   if (!patch && detail->Kind != model::snapshot_kind::File) return;
   const std::vector<std::string> filters =
       patch ? std::vector<std::string>{"patch"} : std::vector<std::string>{};
-  auto dest = app().host->SaveFile(L::WorkbenchRecoveryExportTitle(),
-                                   recoveryExportName(*selected), filters);
+  auto dest = app().host->SaveFile(L::WorkbenchRecoveryExportTitle(), recoveryExportName(*selected),
+                                   filters);
   if (!dest) {
     app().reportError(dest.error());
     app().refresh();

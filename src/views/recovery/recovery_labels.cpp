@@ -143,9 +143,11 @@ std::vector<int> filterRecoveryIndexes(const std::vector<model::Snapshot>& snaps
   out.reserve(snapshots.size());
   for (size_t i = 0; i < snapshots.size(); ++i) {
     const model::Snapshot& s = snapshots[i];
-    if (query.empty() || recoveryContains(s.Path, query) || recoveryContains(recoverySnapshotLabel(s), query) ||
-        recoveryContains(recoveryActionLabel(s.Action), query) || recoveryContains(s.Action, query) ||
-        recoveryContains(s.Kind, query) || recoveryContains(s.ID, query)) {
+    if (query.empty() || recoveryContains(s.Path, query) ||
+        recoveryContains(recoverySnapshotLabel(s), query) ||
+        recoveryContains(recoveryActionLabel(s.Action), query) ||
+        recoveryContains(s.Action, query) || recoveryContains(s.Kind, query) ||
+        recoveryContains(s.ID, query)) {
       out.push_back(static_cast<int>(i));
     }
   }

@@ -74,7 +74,8 @@ TEST(RecoveryLabels, SnapshotLabelsAndMetaLines) {
       {snap("3", "larkspire: mixed reset 9f8e7d6", "abort", "reset-mixed", 2, 10),
        "Mixed reset 9f8e7d6", "work tree · 10 B · 2 files"},
       {snap("4", "larkspire: abort rebase", "abort", "abort"),
-       L::WorkbenchRecoveryActionAbort() + " · " + L::WorkbenchOperationRebase(), "work tree · 0 B"},
+       L::WorkbenchRecoveryActionAbort() + " · " + L::WorkbenchOperationRebase(),
+       "work tree · 0 B"},
       {snap("5", "larkspire: abort frobnicate", "abort", "abort"),
        L::WorkbenchRecoveryActionAbort() + " · frobnicate", "work tree · 0 B"},
       {snap("6", "clean untracked", "abort", "clean untracked", 4, 0),
@@ -131,12 +132,12 @@ TEST(RecoveryScreen, FilterMatchesEveryFieldAndClampsTheSelection) {
   } cases[] = {
       {"", {0, 1, 2, 3}},
       {"  SRC/A ", {0}},
-      {"7 files", {1}},             // only the label says so
-      {"hard reset", {2}},          // the label's words
-      {"batch discard", {1}},       // the action's label
-      {"force-push", {3}},          // the action itself
-      {"ref", {3}},                 // the kind
-      {"0000000000000003", {2}},    // a part of the ID
+      {"7 files", {1}},           // only the label says so
+      {"hard reset", {2}},        // the label's words
+      {"batch discard", {1}},     // the action's label
+      {"force-push", {3}},        // the action itself
+      {"ref", {3}},               // the kind
+      {"0000000000000003", {2}},  // a part of the ID
       {"nothing like this", {}},
   };
   for (const auto& c : cases) {
@@ -218,7 +219,8 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
       {"head@{1}", {1}},
       {"FEDCBA9", {1}},
       {"Parser", {1}},
-      {"89abcdef0123", {0}},  // past the abbreviated name: only the full hash has it
+      {"89abcdef0123", {0}},  // past the abbreviated name: only the full hash has
+                              // it
       {"zzz", {}},
   };
   for (const auto& c : cases) {

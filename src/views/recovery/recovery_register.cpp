@@ -23,9 +23,7 @@ void bindRecoveryLists(App& app) {
     const model::ReflogEntry& e = app.gitReflog[app.filteredReflogIndexes()[i]];
     return e.Selector + ":" + e.Hash;
   };
-  reflog.LabelOf = [&app](int i) {
-    return app.gitReflog[app.filteredReflogIndexes()[i]].Message;
-  };
+  reflog.LabelOf = [&app](int i) { return app.gitReflog[app.filteredReflogIndexes()[i]].Message; };
 }
 
 }  // namespace
@@ -38,8 +36,7 @@ void registerRecovery(App& app) {
   app.confirmActions.add("delete-snapshot", [](App& a) { a.deleteSnapshot(); });
   app.confirmActions.add("purge-snapshots", [](App& a) { a.purgeSnapshots(); });
   app.confirmActions.add("reflog-soft-reset", [](App& a) { a.resetSoftTo(a.confirmResetHash); });
-  app.confirmActions.add("history-mixed-reset",
-                         [](App& a) { a.resetMixedTo(a.confirmResetHash); });
+  app.confirmActions.add("history-mixed-reset", [](App& a) { a.resetMixedTo(a.confirmResetHash); });
   app.confirmActions.add("history-hard-reset", [](App& a) { a.resetHardTo(a.confirmResetHash); });
 
   bindRecoveryLists(app);

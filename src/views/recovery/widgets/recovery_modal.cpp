@@ -320,9 +320,9 @@ void RecoveryModal::syncPreview() {
     infoNote = L::WorkbenchRecoveryBranchNote();
     showText = false;
   } else if (s.Kind == K::Ref) {
-    info = L::WorkbenchRecoveryRefSummary(
-        std::string(base::TrimSpace(s.Remote)), std::string(base::TrimSpace(s.Branch)),
-        recoveryShortOID(s.OldOID), recoveryShortOID(s.NewOID));
+    info = L::WorkbenchRecoveryRefSummary(std::string(base::TrimSpace(s.Remote)),
+                                          std::string(base::TrimSpace(s.Branch)),
+                                          recoveryShortOID(s.OldOID), recoveryShortOID(s.NewOID));
     infoNote = L::WorkbenchRecoveryRefNote();
     showText = false;
   }

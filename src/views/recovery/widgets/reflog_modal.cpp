@@ -173,8 +173,8 @@ void ReflogModal::sync() {
     rows_->reset(int(shown_.size()), ++rowsGeneration_);
   }
   if (app_.gitReflog.empty() || shown_.empty()) {
-    empty_->setTextIfChanged(qs(app_.gitReflog.empty() ? L::WorkbenchReflogEmpty()
-                                                       : L::WorkbenchReflogSearchEmpty()));
+    empty_->setTextIfChanged(
+        qs(app_.gitReflog.empty() ? L::WorkbenchReflogEmpty() : L::WorkbenchReflogSearchEmpty()));
     body_->setCurrentWidget(empty_);
     body_->setFixedHeight(96);
   } else {
