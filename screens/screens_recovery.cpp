@@ -32,8 +32,7 @@ bool recoveryWrite(const QString& path, const QByteArray& bytes) {
 
 // A few commits on main and an unmerged branch to delete.
 bool makeRecoveryRepo(const QString& work) {
-  if (!QDir().mkpath(work) ||
-      !recoveryScreenOk(git(work, {"init", "-q", "-b", "main", work})) ||
+  if (!QDir().mkpath(work) || !recoveryScreenOk(git(work, {"init", "-q", "-b", "main", work})) ||
       !commit(work, "src/app.cpp", "int window = 1;") ||
       !commit(work, "README.md", "Stage, write a message, commit.") ||
       !recoveryScreenOk(git(work, {"checkout", "-q", "-b", "feature/sidebar"})) ||
@@ -68,7 +67,8 @@ bool makeSnapshots(service::GitAPI& svc, const std::string& id, const QString& w
   drop.Drop = true;
   if (svc.Stash(ctx, drop)) return false;
 
-  if (!recoveryWrite(work + "/notes/todo.md", "- keep the rail narrow\n- 侧栏保持窄\n")) return false;
+  if (!recoveryWrite(work + "/notes/todo.md", "- keep the rail narrow\n- 侧栏保持窄\n"))
+    return false;
   if (!svc.Discard(ctx, id, "notes/todo.md")) return false;
 
   for (const char* path : {"src/app.cpp", "README.md", "docs/界面.md"}) {
@@ -91,7 +91,8 @@ bool makeSnapshots(service::GitAPI& svc, const std::string& id, const QString& w
 
 int renderRecovery(const QString& folder, const char* theme, const char* language) {
   int failures = 0;
-  for (const char* name : {"recovery", "recovery-tree", "recovery-branch", "recovery-filter-empty", "reflog"}) {
+  for (const char* name :
+       {"recovery", "recovery-tree", "recovery-branch", "recovery-filter-empty", "reflog"}) {
     QTemporaryDir dir;
     const QString work = dir.path() + "/larkspire";
     if (!dir.isValid() || !makeRecoveryRepo(work)) {

@@ -269,5 +269,28 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
   EXPECT_EQ(host.copied, std::vector<std::string>{app->gitReflog[1].Hash});
 }
 
+TEST(RecoveryScreen, ASwitchOfRepositoryClosesBothScreens) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->recoveryOpen = app->reflogOpen = true;
+  app->recovery = {snap("1", "a", "file", "discard-file")};
+  app->recoverySelected = 0;
+  app->recoveryDetail.ID = "1";
+  app->gitReflog = {{"0123456789abcdef0123456789abcdef01234567", "0123456", "HEAD@{0}", "x", {}}};
+  app->gitReflogSelected = 0;
+  app->closeRepoOverlays();
+  EXPECT_FALSE(app->recoveryOpen);
+  EXPECT_FALSE(app->reflogOpen);
+  EXPECT_TRUE(app->recovery.empty());
+  EXPECT_EQ(app->recoverySelected, -1);
+  EXPECT_TRUE(app->recoveryDetail.ID.empty());
+  EXPECT_FALSE(app->selectedReflogEntry());
+  // Without a repository neither screen opens.
+  app->openRecovery();
+  app->openReflog();
+  EXPECT_FALSE(app->recoveryOpen);
+  EXPECT_FALSE(app->reflogOpen);
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -211,12 +211,16 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   open(repo_.Root());
   // A discard leaves a snapshot of the file; a hard reset becomes the target.
   repo_.Write("notes.txt", "notes\n");
+  ::chmod(repo_.Path("notes.txt").c_str(), 0755);
+  const auto notes = treeState(repo_).files.at("notes.txt");
   auto discarded = svc_.git->Discard(base::Context::Background(), app_->gitRepo->ID, "notes.txt");
   ASSERT_TRUE(discarded) << discarded.error()->what();
   app_->requestHardReset("HEAD");
   accept();
   const model::Snapshot target = app_->gitLastSnapshot;
   ASSERT_FALSE(target.ID.empty());
+  TreeState want = treeState(repo_);
+  want.files["notes.txt"] = notes;
 
   // The work tree changed since the discard: the restore is refused.
   repo_.Write("notes.txt", "written since\n");
@@ -248,7 +252,7 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   app_->requestRestoreSnapshot();
   accept();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(repo_.Read("notes.txt"), "notes\n");
+  EXPECT_EQ(treeState(repo_), want);  // the file's bytes and mode are back
   EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
 }
 

@@ -2,6 +2,8 @@
 // a click selects, the preview is one plain-text view, repository bytes
 // show escaped, and the footer follows the selected snapshot's kind.
 
+#include "views/recovery/widgets/recovery_modal.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -12,7 +14,6 @@
 #include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
 #include "views/window/window_view.h"
 
@@ -97,8 +98,7 @@ TEST_F(RecoveryDialogsTest, RowsPreviewAndFooterFollowTheSelection) {
   tree.Paths = {"a\nb.txt", "bad\xff.txt"};
   app->recoveryDetail = tree;
   pump();
-  EXPECT_EQ(modal->previewText()->toPlainText(),
-            QStringLiteral("a⟨U+000A⟩b.txt\nbad⟨0xFF⟩.txt"));
+  EXPECT_EQ(modal->previewText()->toPlainText(), QStringLiteral("a⟨U+000A⟩b.txt\nbad⟨0xFF⟩.txt"));
   EXPECT_FALSE(modal->exportButton()->isEnabled());
   EXPECT_TRUE(modal->revealButton()->isEnabled());
 
@@ -128,10 +128,9 @@ TEST_F(RecoveryDialogsTest, RowsPreviewAndFooterFollowTheSelection) {
 }
 
 TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {
-  app->gitReflog = {{"0123456789abcdef0123456789abcdef01234567", "0123456", "HEAD@{0}",
-                     "commit: parser", {}},
-                    {"fedcba9876543210fedcba9876543210fedcba98", "fedcba9", "HEAD@{1}",
-                     "commit: lexer", {}}};
+  app->gitReflog = {
+      {"0123456789abcdef0123456789abcdef01234567", "0123456", "HEAD@{0}", "commit: parser", {}},
+      {"fedcba9876543210fedcba9876543210fedcba98", "fedcba9", "HEAD@{1}", "commit: lexer", {}}};
   ++app->gitReflogRevision;
   app->reflogOpen = true;
   app->gitReflogSelected = -1;
