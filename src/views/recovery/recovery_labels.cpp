@@ -95,6 +95,11 @@ std::string recoverySnapshotLabel(const model::Snapshot& s) {
     const std::string readable = recoveryOperationLabel(op);
     return L::WorkbenchRecoveryActionAbort() + " · " + (readable.empty() ? op : readable);
   }
+  // Messages that name a path: the action's label says the rest.
+  for (const std::string_view prefix :
+       {"larkspire: export over ", "larkspire: remove worktree ", "larkspire: remove submodule "}) {
+    if (path.starts_with(prefix)) return rest(prefix);
+  }
   // Cleaning names the snapshot after its action: the files are what counts.
   if (path == action::CleanUntracked) return L::WorkbenchRecoveryFiles(std::to_string(s.Files));
   return std::string(path);

@@ -81,6 +81,10 @@ TEST(RecoveryLabels, SnapshotLabelsAndMetaLines) {
       {snap("6", "clean untracked", "abort", "clean untracked", 4, 0),
        L::WorkbenchRecoveryFiles("4"), "work tree · 0 B · 4 files"},
       {snap("7", "src/app.go", "patch", "discard-hunk", 1, 2458), "src/app.go", "patch · 2.4 KB"},
+      {snap("10", "larkspire: remove worktree /srv/wt/feature", "abort", "worktree-remove", 2, 0),
+       "/srv/wt/feature", "work tree · 0 B · 2 files"},
+      {snap("11", "larkspire: export over docs/out.zip", "abort", "export-overwrite"),
+       "docs/out.zip", "work tree · 0 B"},
       // a force push pins a remote tip; a forced delete pins a branch
       {snap("8", "origin/main", "ref", "force-push"), "origin/main", "remote"},
       {snap("9", "feature/x", "ref", "branch-delete"), "feature/x", "branch"},
