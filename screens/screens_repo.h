@@ -67,6 +67,10 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
 // tagged commit; the branches containing an early commit; a file at the
 // commit. Returns the number of pictures that failed.
 int renderHistoryDetail(const QString& folder, const char* theme, const char* language);
+// The recovery dialog with a snapshot of each kind and a patch or a work
+// tree previewed, a filter without matches, and the reflog dialog. Returns
+// the number of pictures that failed.
+int renderRecovery(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

@@ -13,6 +13,7 @@
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
+#include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
 #include "views/workbench/workbench_part.h"
@@ -25,7 +26,8 @@ struct App : FrameworkPart,
              ReposPart,
              ChromePart,
              SettingsPart,
-             LogsPart {
+             LogsPart,
+             RecoveryPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -75,6 +77,12 @@ inline App& LogsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& LogsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& RecoveryPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& RecoveryPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -53,12 +53,21 @@ std::string shortRev(std::string_view rev) {
   return std::string(t.substr(0, std::min<size_t>(t.size(), 12)));
 }
 
+// A force push's backup of a remote tip; a deleted branch's pin is worded as
+// a branch.
 bool isRefSnapshot(const App& a) {
-  return a.selectedSnapshot && a.selectedSnapshot->Kind == "ref";
+  const auto s = a.selectedSnapshot();
+  return s && s->Kind == "ref" && !recoveryIsBranchSnapshot(*s);
+}
+
+bool isBranchSnapshot(const App& a) {
+  const auto s = a.selectedSnapshot();
+  return s && recoveryIsBranchSnapshot(*s);
 }
 
 std::string snapshotLabel(const App& a) {
-  return a.selectedSnapshot ? recoverySnapshotLabel(*a.selectedSnapshot) : std::string();
+  const auto s = a.selectedSnapshot();
+  return s ? recoverySnapshotLabel(*s) : std::string();
 }
 
 constexpr auto I = [](auto f) { return +f; };  // lambda to function pointer
@@ -400,6 +409,7 @@ const std::vector<Row>& rows() {
        }),
        I([](const App& a) { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(a)); }),
        I([](const App& a) {
+         if (isBranchSnapshot(a)) return L::WorkbenchRecoveryBranchNote();
          return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreNote()
                                  : L::WorkbenchRecoveryRestoreNote();
        }),

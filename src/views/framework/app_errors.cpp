@@ -237,6 +237,7 @@ void FrameworkPart::reportError(const base::Err& err) {
   if (!err) return;
   errorMsg = errorText(err);
   errorCode = apperr::CodeOf(err);
+  gitRevealSnapshot = {};
   pushRejected = errorCode == "git_rejected";
   forgetRecentPath.clear();
   // A dirty-switch refusal keeps the flag its caller set; so does the
@@ -250,7 +251,12 @@ void FrameworkPart::gitOpFailed(const base::Err& err) {
   app().refreshGit();
 }
 
+const model::Snapshot& FrameworkPart::bannerSnapshot() const {
+  return gitRevealSnapshot.ID.empty() ? gitLastSnapshot : gitRevealSnapshot;
+}
+
 void FrameworkPart::clearError() {
+  gitRevealSnapshot = {};
   errorMsg.clear();
   errorCode.clear();
   abortCopyCmd.clear();
@@ -354,8 +360,9 @@ std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
   add(code == "ai_auth", A::AISignIn, &l::SettingsAISignIn);
   add(oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"}),
       A::ForgeSettings, &l::SettingsGit);
-  add(snapshotFailed && !gitLastSnapshot.Path.empty(), A::RevealSnapshot,
-      &l::WorkbenchRevealSnapshot);
+  // Only a snapshot with a saved copy on disk can be shown in the file manager.
+  add(snapshotFailed && recoveryHasSavedCopy(bannerSnapshot().Kind) && !bannerSnapshot().ID.empty(),
+      A::RevealSnapshot, &l::WorkbenchRevealSnapshot);
   add(!abortCopyCmd.empty(), A::AbortCopy, &l::WorkbenchAbortCopyCommand);
   add(gitBatchBanner && gitBatchOutcome && gitBatchOutcome->Locked, A::BatchFixLocks,
       &l::WorkbenchBatchFixLocks);
@@ -469,13 +476,10 @@ void FrameworkPart::pressBannerAction(BannerAction action) {
       clearError();
       commands.run(Command::Recovery);
       break;
-    case A::RevealSnapshot: {
-      std::string path = gitLastSnapshot.Path;
-      const std::string root = RepoRoot();
-      if (!path.starts_with('/') && !root.empty()) path = path.empty() ? root : root + "/" + path;
-      if (host) host->Reveal(path);
+    case A::RevealSnapshot:
+      // The saved copy, never the snapshot's message or path joined to the root.
+      app().revealSnapshotCopy(bannerSnapshot());
       break;
-    }
     case A::AbortCopy:
       copy(abortCopyCmd, locales::WorkbenchIdentityCopied());
       break;

@@ -413,13 +413,24 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        code("git_snapshot"),
        true,
        {A::Recovery, A::Terminal, A::Close}},
-      {"git_restore with a path",
+      {"git_restore with a saved copy",
        [](App& a) {
          a.errorCode = "git_restore";
+         a.gitLastSnapshot.ID = "1";
+         a.gitLastSnapshot.Kind = "file";
          a.gitLastSnapshot.Path = "snap/1";
        },
        false,
        {A::Recovery, A::RevealSnapshot, A::Close}},
+      {"git_restore of a remote tip: nothing on disk to show",
+       [](App& a) {
+         a.errorCode = "git_restore";
+         a.gitLastSnapshot.ID = "1";
+         a.gitLastSnapshot.Kind = "ref";
+         a.gitLastSnapshot.Path = "origin/main";
+       },
+       false,
+       {A::Recovery, A::Close}},
       {"git_signing", code("git_signing"), false, {A::SigningSettings, A::Close}},
       {"ai_auth", code("ai_auth"), false, {A::AISettings, A::AISignIn, A::Close}},
       {"ai_unconfigured", code("ai_unconfigured"), false, {A::AISettings, A::Close}},
@@ -633,25 +644,59 @@ TEST(ErrorBanner, ForcePushNeedsARepository) {
   EXPECT_FALSE(app->confirmOpen);
 }
 
-TEST(ErrorBanner, RevealJoinsARelativeSnapshotPathToTheRoot) {
+// The reveal shows the snapshot's saved copy (its detail's source), never
+// its path or message joined to the repository's root, nor a commit name.
+TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
   const struct Case {
-    const char* path;
-    bool repo;
-    const char* want;
+    const char* kind;
+    const char* source;
+    bool revealed;
   } cases[] = {
-      {"/abs/snap", true, "/abs/snap"},
-      {"snap/1", true, "/r/snap/1"},
-      {"snap/1", false, "snap/1"},
-      {"", true, "/r"},
+      {"file", "/data/trash/1.file", true},
+      {"patch", "/data/trash/1.patch", true},
+      {"abort", "/data/trash/1", true},
+      {"file", "snap/1", false},  // never joined to the root
+      {"file", "", false},
+      {"ref", "0123456789abcdef0123456789abcdef01234567", false},
+      {"stash", "", false},
   };
   for (const auto& c : cases) {
     FakeHost host;
     auto app = newTestApp(&host);
-    if (c.repo) app->gitRepo = repoAt("/r");
-    app->gitLastSnapshot.Path = c.path;
+    app->gitRepo = repoAt("/r");
+    app->gitLastSnapshot.ID = "1";
+    app->gitLastSnapshot.Kind = c.kind;
+    app->gitLastSnapshot.Path = "larkspire: discard 2 files";
+    // The screen holds the snapshot's detail, so no load is needed.
+    app->recoveryDetail.ID = "1";
+    app->recoveryDetail.Kind = c.kind;
+    app->recoveryDetail.SourcePath = c.source;
     app->pressBannerAction(A::RevealSnapshot);
-    EXPECT_EQ(host.revealed, std::vector<std::string>{c.want}) << c.path;
+    EXPECT_EQ(host.revealed,
+              c.revealed ? std::vector<std::string>{c.source} : std::vector<std::string>{})
+        << c.kind << " " << c.source;
   }
+  // A failed restore's snapshot comes before the undo target, until the
+  // banner changes.
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->gitRepo = repoAt("/r");
+  app->gitLastSnapshot.ID = "1";
+  app->gitLastSnapshot.Kind = "file";
+  app->reportError(coded("git_restore"));
+  app->gitRevealSnapshot.ID = "2";
+  app->gitRevealSnapshot.Kind = "patch";
+  EXPECT_EQ(app->bannerSnapshot().ID, "2");
+  app->recoveryDetail.ID = "2";
+  app->recoveryDetail.Kind = "patch";
+  app->recoveryDetail.SourcePath = "/data/trash/2.patch";
+  app->pressBannerAction(A::RevealSnapshot);
+  EXPECT_EQ(host.revealed, std::vector<std::string>{"/data/trash/2.patch"});
+  app->reportError(coded("git_snapshot"));
+  EXPECT_EQ(app->bannerSnapshot().ID, "1");
+  app->gitRevealSnapshot.ID = "2";
+  app->clearError();
+  EXPECT_EQ(app->bannerSnapshot().ID, "1");
 }
 
 TEST(ErrorBanner, TerminalFailureReplacesTheMessage) {

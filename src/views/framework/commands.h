@@ -55,6 +55,7 @@ enum class Command {
   // recovery
   LockRecovery,
   Recovery,
+  Reflog,
   BatchRetry,
   RestoreLastSnapshot,
   // worktrees, rewrites, review and patches

@@ -168,18 +168,20 @@ TEST(Confirm, TextsOfTheKinds) {
        L::WorkspaceBulkPullAction(), false},
       {"ref snapshot", "restore-snapshot",
        [](App& a) {
-         a.selectedSnapshot.emplace();
-         a.selectedSnapshot->Path = "refs/heads/topic";
-         a.selectedSnapshot->Kind = "ref";
+         a.recovery.emplace_back();
+         a.recovery.back().Path = "refs/heads/topic";
+         a.recovery.back().Kind = "ref";
+         a.recoverySelected = 0;
        },
        L::WorkbenchRecoveryRefRestoreTitle(),
        L::WorkbenchRecoveryRestoreMessage("refs/heads/topic"), L::WorkbenchRecoveryRefRestoreNote(),
        L::WorkbenchRecoveryRestore(), false},
       {"file snapshot", "restore-snapshot",
        [](App& a) {
-         a.selectedSnapshot.emplace();
-         a.selectedSnapshot->Path = "a.txt";
-         a.selectedSnapshot->Kind = "file";
+         a.recovery.emplace_back();
+         a.recovery.back().Path = "a.txt";
+         a.recovery.back().Kind = "file";
+         a.recoverySelected = 0;
        },
        L::WorkbenchRecoveryRestoreTitle(), L::WorkbenchRecoveryRestoreMessage("a.txt"),
        L::WorkbenchRecoveryRestoreNote(), L::WorkbenchRecoveryRestore(), false},

@@ -10,6 +10,11 @@ namespace larkspire::views {
 const std::vector<DialogEntry>& dialogTable() {
   static const std::vector<DialogEntry> table = {
       // The History tab's dialogs: closing one stops its load.
+      // The recovery and reflog screens: their loads stay with their lists.
+      {DialogID::Reflog, false, [](const App& a) { return a.reflogOpen; },
+       [](App& a) { a.closeReflog(); }},
+      {DialogID::Recovery, false, [](const App& a) { return a.recoveryOpen; },
+       [](App& a) { a.closeRecovery(); }},
       {DialogID::Compare, false, [](const App& a) { return a.compareOpen; },
        [](App& a) { a.closeCompare(); }},
       {DialogID::CommitFile, false, [](const App& a) { return a.commitFileOpen; },

@@ -19,6 +19,8 @@ struct App;
 
 enum class DialogID : int {
   Confirm = 3,
+  Reflog = 8,
+  Recovery = 11,
   Compare = 18,
   CommitFile = 42,
   ContainingBranches = 43,

@@ -63,6 +63,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::ClearLocks:
     case Feature::FileHistory:
     case Feature::Blame:
+    case Feature::Recovery:
+    case Feature::Resets:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -85,10 +87,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::UndoCommit:
-    case Feature::Recovery:
     case Feature::GitOutput:
     case Feature::CommitActions:
-    case Feature::Resets:
     case Feature::RestoreFile:
     case Feature::SplitCommit:
     case Feature::Reword:

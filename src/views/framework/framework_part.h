@@ -149,6 +149,9 @@ struct BannerInputs {
   // The older snapshots of the action that left gitLastSnapshot (several stash
   // files restored at once), oldest first: an undo restores them too.
   std::vector<model::Snapshot> gitUndoEarlier;
+  // The snapshot the banner's reveal shows instead of the undo target: the
+  // one a failed restore named. Emptied with the banner.
+  model::Snapshot gitRevealSnapshot;
   std::optional<model::BatchOutcome> gitBatchOutcome;
   bool gitBatchOpen = false;  // the batch details dialog
   bool outputOpen = false;    // the Git output dialog
@@ -273,7 +276,6 @@ struct ConfirmState {
   std::string forgeCreateSource;
   std::string forgeCreateTarget;
   std::vector<model::GitLock> gitLocks;
-  std::optional<model::Snapshot> selectedSnapshot;
   std::string sparseText;
   model::PullRequestDetail forgeDetail;
   int64_t forgeDetailFor = 0;
@@ -346,6 +348,9 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   // Clear the banner and open the settings window on its Git or AI tab.
   void openGitSettings();
   void openAISettings();
+  // The snapshot the banner's reveal shows: the one a failed restore named,
+  // else the undo target.
+  const model::Snapshot& bannerSnapshot() const;
   // The banner's buttons for the recorded code and flags, in display order.
   std::vector<BannerButton> errorBannerButtons() const;
   // What a banner button does when pressed.

@@ -52,10 +52,6 @@ void bindLists(App& app) {
       app.gitTagList, app.gitTags, app.gitTagSelected, &app.gitTagSelection,
       [](const model::Tag& t) { return t.Name; }, [](const model::Tag& t) { return t.Name; });
   bindRows(
-      app.gitReflogList, app.gitReflog, app.gitReflogSelected, nullptr,
-      [](const model::ReflogEntry& e) { return e.Selector + ":" + e.Hash; },
-      [](const model::ReflogEntry& e) { return e.Message; });
-  bindRows(
       app.rewriteList, app.rewrites, app.rewriteSelected, nullptr,
       [](const model::Rewrite& r) { return idText(r.ID); },
       [](const model::Rewrite& r) {
@@ -68,10 +64,6 @@ void bindLists(App& app) {
   // The entries of a range diff have no identity of their own: the row's
   // position is its key.
   app.rewriteEntries.KeyOf = [](int i) { return std::to_string(i); };
-  bindRows(
-      app.recoveryList, app.recovery, app.recoverySelected, nullptr,
-      [](const model::Snapshot& s) { return s.ID; },
-      [](const model::Snapshot& s) { return s.Path; });
   bindRows(
       app.gitChangeList, app.gitRows, app.gitSelected, &app.gitChosen,
       [](const workbenchRow& r) { return r.key(); },

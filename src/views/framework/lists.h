@@ -38,20 +38,12 @@ struct ListsState {
   int gitTagSelected = 0;
   std::set<std::string> gitTagSelection;
 
-  std::vector<model::ReflogEntry> gitReflog;
-  ListState gitReflogList;
-  int gitReflogSelected = -1;
-
   std::vector<model::Rewrite> rewrites;
   ListState rewriteList;
   int rewriteSelected = -1;
   model::RangeDiff rewriteDetail;
   ListState rewriteEntries;
   int rewriteEntrySelected = -1;
-
-  std::vector<model::Snapshot> recovery;
-  ListState recoveryList;
-  int recoverySelected = -1;
 
   std::vector<model::Remote> gitRemotes;
   ListState gitRemoteList;

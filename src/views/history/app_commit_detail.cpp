@@ -200,7 +200,8 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
     m.push_back(laterEntry(L::WorkbenchBisectMarkGood(), Feature::Bisect));
     m.push_back(laterEntry(L::WorkbenchBisectMarkBad(), Feature::Bisect));
   }
-  m.push_back(laterEntry(L::WorkbenchReflogSoftReset(), Feature::Resets));
+  m.push_back(actionItem(L::WorkbenchReflogSoftReset(), featureReady(Feature::Resets),
+                         [hash](App& a) { a.requestSoftReset(hash); }));
   m.push_back(laterEntry(L::WorkbenchCherryPick(), Feature::CommitActions));
   if (detail.Parents.size() > 1) {
     for (size_t i = 0; i < detail.Parents.size(); ++i) {

@@ -398,11 +398,18 @@ TEST_F(HistoryListTest, RowMenu) {
   app_->gitCommitSelection.clear();
   auto menu = app_->historyRowMenu(2);
   for (const auto& item : menu) {
-    const bool later = item.label == L::WorkbenchCheckoutDetach() ||
-                       item.label == L::WorkbenchHardReset() ||
-                       item.label == L::WorkbenchCherryPick();
+    const bool later =
+        item.label == L::WorkbenchCheckoutDetach() || item.label == L::WorkbenchCherryPick();
     if (later) {
       EXPECT_FALSE(item.enabled) << item.label;
+    }
+    // The resets ask for their confirmation with the commit cut to 12.
+    if (item.label == L::WorkbenchHardReset()) {
+      EXPECT_TRUE(item.enabled);
+      item.run(*app_);
+      EXPECT_EQ(app_->confirmKind, "history-hard-reset");
+      EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
+      app_->confirmCancel();
     }
     if (item.label == L::WorkbenchCopySHA() || item.label == L::WorkbenchCopyMessage()) {
       EXPECT_TRUE(item.enabled);

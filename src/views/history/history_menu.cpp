@@ -63,9 +63,12 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   if (head) {
     menu.push_back(actionItem(L::WorkbenchUndoCommitMenu(), featureReady(Feature::UndoCommit), {}));
   }
-  menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), resets, {}));
-  menu.push_back(actionItem(L::WorkbenchMixedReset(), resets, {}));
-  menu.push_back(actionItem(L::WorkbenchHardReset(), resets, {}));
+  menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), resets,
+                            [hash](App& a) { a.requestSoftReset(hash); }));
+  menu.push_back(
+      actionItem(L::WorkbenchMixedReset(), resets, [hash](App& a) { a.requestMixedReset(hash); }));
+  menu.push_back(
+      actionItem(L::WorkbenchHardReset(), resets, [hash](App& a) { a.requestHardReset(hash); }));
   if (selected.size() < 2) {
     menu.push_back(actionItem(L::WorkbenchCherryPick(), actions, {}));
     if (c.Parents.size() < 2) {

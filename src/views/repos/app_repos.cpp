@@ -394,8 +394,7 @@ void ReposPart::closeRepoOverlays() {
   app().rewriteSelected = -1;
   app().rewriteDetail = {};
   app().gitTags.clear();
-  app().gitReflog.clear();
-  app().recovery.clear();
+  app().closeRecoveryOverlays();
   app().closeBlameAndCompare();
   app().outputOpen = false;
   app().gitBatchOpen = false;

@@ -35,6 +35,8 @@
 #include "views/kit/toast_layer.h"
 #include "views/logs/widgets/about_page.h"
 #include "views/logs/widgets/logs_page.h"
+#include "views/recovery/widgets/recovery_modal.h"
+#include "views/recovery/widgets/reflog_modal.h"
 #include "views/repos/repo_screens.h"
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
@@ -234,6 +236,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCommitDetailDialogs(*p.dialogs);
   registerBlameModal(*p.dialogs);
   registerCompareModal(*p.dialogs);
+  registerRecoveryModal(*p.dialogs);
+  registerReflogModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

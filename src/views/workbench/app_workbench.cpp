@@ -30,10 +30,6 @@ void WorkbenchPart::requestForcePush() {
 std::string lockNote(const std::vector<model::GitLock>& /*locks*/) {
   return {};
 }
-// The recovery screen adds the readable form of the messages some kinds keep.
-std::string recoverySnapshotLabel(const model::Snapshot& snapshot) {
-  return snapshot.Path;
-}
 
 std::string WorkbenchPart::operationLabel() const {
   const std::string kind = app().gitStatus ? app().gitStatus->Operation.Kind : std::string();

@@ -434,8 +434,6 @@ void registerWorkbench(App& app);
 float queueWidthFromSettings(const config::Settings& s);
 // The note listing lock files under the lock confirmations (app_workbench.cpp).
 std::string lockNote(const std::vector<model::GitLock>& locks);
-// A snapshot's label as the user reads it (app_workbench.cpp).
-std::string recoverySnapshotLabel(const model::Snapshot& snapshot);
 // The sparse-checkout patterns of a text: lines trimmed, empty lines and
 // repeats dropped, in first-seen order.
 std::vector<std::string> splitSparsePatterns(std::string_view text);

@@ -1,0 +1,343 @@
+// The recovery screen's steps: the list and its filter, the detail of the
+// selected snapshot, and restore, delete, purge, export and reveal.
+
+#include <algorithm>
+#include <memory>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The shown repository's ID; empty without one.
+std::string recoveryRepoID(const App& a) {
+  return a.gitRepo ? a.gitRepo->ID : std::string();
+}
+
+// Whether the window's undo target holds the snapshot with this ID.
+bool undoTargetNames(const App& a, const std::string& id) {
+  if (a.gitLastSnapshot.ID == id) return true;
+  return std::ranges::any_of(a.gitUndoEarlier,
+                             [&id](const model::Snapshot& s) { return s.ID == id; });
+}
+
+// A saved copy the file manager can show: an absolute path, never a message
+// or a commit name.
+bool revealable(const model::SnapshotDetail& d) {
+  return recoveryHasSavedCopy(d.Kind) && d.SourcePath.starts_with('/');
+}
+
+}  // namespace
+
+void RecoveryPart::openRecovery() {
+  if (recoveryRepoID(app()).empty()) return;
+  recoveryOpen = true;
+  recoverySelected = -1;
+  recoverySearch.clear();
+  recoveryDetail = {};
+  recoveryDetailFailed.clear();
+  reloadRecovery();
+  app().refresh();
+}
+
+void RecoveryPart::closeRecovery() {
+  recoveryOpen = false;
+  app().refresh();
+}
+
+void RecoveryPart::reloadRecovery() {
+  const std::string repoID = recoveryRepoID(app());
+  if (repoID.empty() || !app().services.Git) return;
+  auto git = app().services.Git;
+  recoveryLoad.start(
+      app(), "git.snapshots", TaskKind::Quiet, repoID,
+      [git, repoID](const base::Context&) { return git->Snapshots(repoID); },
+      [this](base::Result<std::vector<model::Snapshot>> got) {
+        if (!got) {
+          app().reportError(got.error());
+          app().refresh();
+          return;
+        }
+        recovery = std::move(*got);
+        ++recoveryRevision;
+        const int shown = static_cast<int>(filteredRecoveryIndexes().size());
+        if (shown == 0) {
+          recoverySelected = -1;
+        } else if (recoverySelected < 0 || recoverySelected >= shown) {
+          recoverySelected = 0;
+        }
+        recoveryDetail = {};
+        recoveryDetailFailed.clear();
+        ensureRecoveryDetail();
+        app().refresh();
+      });
+}
+
+std::vector<int> RecoveryPart::filteredRecoveryIndexes() const {
+  return filterRecoveryIndexes(recovery, recoverySearch);
+}
+
+std::optional<model::Snapshot> RecoveryPart::selectedSnapshot() const {
+  const std::vector<int> shown = filteredRecoveryIndexes();
+  if (recoverySelected < 0 || recoverySelected >= static_cast<int>(shown.size())) {
+    return std::nullopt;
+  }
+  return recovery[shown[recoverySelected]];
+}
+
+const model::SnapshotDetail* RecoveryPart::shownRecoveryDetail() const {
+  const auto selected = selectedSnapshot();
+  if (!selected || recoveryDetail.ID.empty() || recoveryDetail.ID != selected->ID) return nullptr;
+  return &recoveryDetail;
+}
+
+void RecoveryPart::ensureRecoveryDetail() {
+  const auto selected = selectedSnapshot();
+  const std::string repoID = recoveryRepoID(app());
+  if (!selected || repoID.empty() || !app().services.Git) return;
+  const std::string id = selected->ID;
+  if (recoveryDetail.ID == id || recoveryDetailFailed == id) return;
+  if (recoveryDetailLoading && recoveryDetailFor == id) return;
+  recoveryDetailLoading = true;
+  recoveryDetailFor = id;
+  auto git = app().services.Git;
+  recoveryDetailLoad.start(
+      app(), "git.snapshot.detail", TaskKind::Quiet, repoID,
+      [git, repoID, id](const base::Context&) { return git->SnapshotDetail(repoID, id); },
+      [this, id](base::Result<model::SnapshotDetail> got) {
+        recoveryDetailLoading = false;
+        recoveryDetailFor.clear();
+        if (!got) {
+          // Asked again when the selection moves or the list reloads, not
+          // at every redraw.
+          recoveryDetailFailed = id;
+          app().reportError(got.error());
+        } else {
+          recoveryDetail = std::move(*got);
+        }
+        app().refresh();
+      },
+      [this](base::Result<model::SnapshotDetail>) {
+        // Another repository is shown, or a newer load took over.
+        if (!recoveryDetailLoad.running()) {
+          recoveryDetailLoading = false;
+          recoveryDetailFor.clear();
+        }
+      });
+}
+
+void RecoveryPart::selectRecoveryRow(int row) {
+  if (row == recoverySelected) return;
+  recoverySelected = row;
+  recoveryDetailFailed.clear();
+  ensureRecoveryDetail();
+  app().refresh();
+}
+
+void RecoveryPart::setRecoverySearch(std::string text) {
+  if (text == recoverySearch) return;
+  recoverySearch = std::move(text);
+  const int shown = static_cast<int>(filteredRecoveryIndexes().size());
+  recoverySelected = std::min(recoverySelected, shown - 1);
+  ensureRecoveryDetail();
+  app().refresh();
+}
+
+void RecoveryPart::requestRestoreSnapshot() {
+  if (recoveryBusy || !selectedSnapshot()) return;
+  app().requestConfirm("restore-snapshot");
+}
+
+void RecoveryPart::restoreSnapshot() {
+  const auto selected = selectedSnapshot();
+  const std::string repoID = recoveryRepoID(app());
+  if (!selected || recoveryBusy || repoID.empty() || !app().services.Git) return;
+  const model::Snapshot snap = *selected;
+  recoveryBusy = true;
+  auto git = app().services.Git;
+  // The undo target stays as it is: the restore removes this snapshot, so it
+  // could never be undone again through it.
+  app().background(
+      "git.snapshot.restore", TaskKind::Normal,
+      [git, repoID, id = snap.ID](const base::Context& ctx) {
+        return git->Restore(ctx, repoID, id);
+      },
+      [this, snap](const base::Err& err) {
+        recoveryBusy = false;
+        if (err) {
+          app().reportError(err);
+          // The banner's reveal shows this snapshot's saved copy.
+          app().gitRevealSnapshot = snap;
+          reloadRecovery();
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        if (undoTargetNames(app(), snap.ID)) app().clearUndoTarget();
+        app().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
+        recoveryDetail = {};
+        reloadRecovery();
+        app().refreshGit();
+        app().runOnShownRepo(Command::ReloadHistory);
+        app().refresh();
+      });
+}
+
+void RecoveryPart::requestDeleteSnapshot() {
+  if (recoveryBusy || !selectedSnapshot()) return;
+  app().requestConfirm("delete-snapshot");
+}
+
+void RecoveryPart::deleteSnapshot() {
+  const auto selected = selectedSnapshot();
+  const std::string repoID = recoveryRepoID(app());
+  if (!selected || recoveryBusy || repoID.empty() || !app().services.Git) return;
+  recoveryBusy = true;
+  auto git = app().services.Git;
+  const std::string id = selected->ID;
+  app().background(
+      "git.snapshot.delete", TaskKind::Normal,
+      [git, repoID, id](const base::Context&) { return git->DeleteSnapshot(repoID, id); },
+      [this, id](const base::Err& err) {
+        recoveryBusy = false;
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        // An undo target whose snapshot is gone can only fail.
+        if (undoTargetNames(app(), id)) app().clearUndoTarget();
+        app().ShowToast(L::WorkbenchRecoveryDeleted());
+        recoveryDetail = {};
+        reloadRecovery();
+      });
+}
+
+void RecoveryPart::requestPurgeSnapshots() {
+  if (recoveryBusy) return;
+  app().requestConfirm("purge-snapshots");
+}
+
+void RecoveryPart::purgeSnapshots() {
+  const std::string repoID = recoveryRepoID(app());
+  if (recoveryBusy || repoID.empty() || !app().services.Git) return;
+  recoveryBusy = true;
+  auto git = app().services.Git;
+  auto removed = std::make_shared<int64_t>(0);
+  app().background(
+      "git.snapshots.purge", TaskKind::Normal,
+      [git, repoID, removed](const base::Context&) -> base::Err {
+        auto n = git->PurgeExpiredSnapshots(repoID);
+        if (!n) return n.error();
+        *removed = *n;
+        return nullptr;
+      },
+      [this, removed](const base::Err& err) {
+        recoveryBusy = false;
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().ShowToast(L::WorkbenchRecoveryPurged(std::to_string(*removed)));
+        recoveryDetail = {};
+        reloadRecovery();
+      });
+}
+
+void RecoveryPart::exportSnapshot() {
+  const auto selected = selectedSnapshot();
+  const model::SnapshotDetail* detail = shownRecoveryDetail();
+  const std::string repoID = recoveryRepoID(app());
+  if (recoveryBusy || !selected || !detail || repoID.empty() || !app().services.Git ||
+      !app().host) {
+    return;
+  }
+  const bool patch = detail->Kind == model::snapshot_kind::Patch;
+  if (!patch && detail->Kind != model::snapshot_kind::File) return;
+  const std::vector<std::string> filters =
+      patch ? std::vector<std::string>{"patch"} : std::vector<std::string>{};
+  auto dest = app().host->SaveFile(L::WorkbenchRecoveryExportTitle(), recoveryExportName(*selected),
+                                   filters);
+  if (!dest) {
+    app().reportError(dest.error());
+    app().refresh();
+    return;
+  }
+  if (dest->empty()) return;  // cancelled
+  recoveryBusy = true;
+  auto git = app().services.Git;
+  app().background(
+      "git.snapshot.export", TaskKind::Normal,
+      [git, repoID, id = selected->ID, path = *dest](const base::Context&) {
+        return git->ExportSnapshot(repoID, id, path);
+      },
+      [this](const base::Err& err) {
+        recoveryBusy = false;
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        app().ShowToast(L::WorkbenchRecoveryExported());
+      });
+}
+
+void RecoveryPart::revealSnapshotSource() {
+  const model::SnapshotDetail* detail = shownRecoveryDetail();
+  if (!detail || !revealable(*detail) || !app().host) return;
+  app().host->Reveal(detail->SourcePath);
+}
+
+void RecoveryPart::revealSnapshotCopy(const model::Snapshot& snapshot) {
+  if (snapshot.ID.empty() || !recoveryHasSavedCopy(snapshot.Kind) || !app().host) return;
+  if (recoveryDetail.ID == snapshot.ID) {
+    if (revealable(recoveryDetail)) app().host->Reveal(recoveryDetail.SourcePath);
+    return;
+  }
+  const std::string repoID = snapshot.RepoID.empty() ? recoveryRepoID(app()) : snapshot.RepoID;
+  if (repoID.empty() || !app().services.Git) return;
+  auto git = app().services.Git;
+  auto detail = std::make_shared<model::SnapshotDetail>();
+  app().background(
+      "git.snapshot.detail", TaskKind::Quiet,
+      [git, repoID, id = snapshot.ID, detail](const base::Context&) -> base::Err {
+        auto got = git->SnapshotDetail(repoID, id);
+        if (!got) return got.error();
+        *detail = std::move(*got);
+        return nullptr;
+      },
+      [this, detail](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        if (revealable(*detail) && app().host) app().host->Reveal(detail->SourcePath);
+      });
+}
+
+void RecoveryPart::closeRecoveryOverlays() {
+  recoveryOpen = false;
+  reflogOpen = false;
+  recoveryLoad.cancel();
+  recoveryDetailLoad.cancel();
+  gitReflogLoad.cancel();
+  recovery.clear();
+  ++recoveryRevision;
+  recoverySelected = -1;
+  recoveryDetail = {};
+  recoveryDetailLoading = false;
+  recoveryDetailFor.clear();
+  recoveryDetailFailed.clear();
+  gitReflog.clear();
+  ++gitReflogRevision;
+  gitReflogSelected = -1;
+}
+
+}  // namespace larkspire::views

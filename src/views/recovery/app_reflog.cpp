@@ -1,0 +1,195 @@
+// The reflog screen and the soft, mixed and hard resets it and the history's
+// menus ask for, each after its confirmation.
+
+#include <algorithm>
+#include <memory>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The revision a reset confirmation names: trimmed, at most 12 characters.
+std::string reflogResetRevision(const std::string& revision) {
+  const std::string_view t = base::TrimSpace(revision);
+  return std::string(t.substr(0, std::min<size_t>(t.size(), 12)));
+}
+
+}  // namespace
+
+void RecoveryPart::openReflog() {
+  if (!app().gitRepo || !app().services.Git) return;
+  reflogOpen = true;
+  gitReflogSelected = -1;
+  gitReflogSearch.clear();
+  app().refresh();
+  auto git = app().services.Git;
+  const std::string repoID = app().gitRepo->ID;
+  // The entries shown before stay until the load ends.
+  gitReflogLoad.start(
+      app(), "git.reflog", TaskKind::Normal, repoID,
+      [git, repoID](const base::Context& ctx) { return git->Reflog(ctx, repoID, 40); },
+      [this](base::Result<std::vector<model::ReflogEntry>> got) {
+        if (!got) {
+          app().reportError(got.error());
+          app().refresh();
+          return;
+        }
+        gitReflog = std::move(*got);
+        ++gitReflogRevision;
+        gitReflogSelected = gitReflog.empty() ? -1 : 0;
+        app().refresh();
+      });
+}
+
+void RecoveryPart::closeReflog() {
+  reflogOpen = false;
+  app().refresh();
+}
+
+std::vector<int> RecoveryPart::filteredReflogIndexes() const {
+  return filterReflogIndexes(gitReflog, gitReflogSearch);
+}
+
+std::optional<model::ReflogEntry> RecoveryPart::selectedReflogEntry() const {
+  const std::vector<int> shown = filteredReflogIndexes();
+  if (gitReflogSelected < 0 || gitReflogSelected >= static_cast<int>(shown.size())) {
+    return std::nullopt;
+  }
+  return gitReflog[shown[gitReflogSelected]];
+}
+
+void RecoveryPart::selectReflogRow(int row) {
+  if (row == gitReflogSelected) return;
+  gitReflogSelected = row;
+  app().refresh();
+}
+
+void RecoveryPart::setReflogSearch(std::string text) {
+  if (text == gitReflogSearch) return;
+  gitReflogSearch = std::move(text);
+  const int shown = static_cast<int>(filteredReflogIndexes().size());
+  gitReflogSelected = std::min(gitReflogSelected, shown - 1);
+  app().refresh();
+}
+
+void RecoveryPart::requestSoftReset(const std::string& revision) {
+  const std::string rev = reflogResetRevision(revision);
+  if (rev.empty()) return;
+  app().confirmResetHash = rev;
+  app().requestConfirm("reflog-soft-reset");
+}
+
+void RecoveryPart::requestMixedReset(const std::string& revision) {
+  const std::string rev = reflogResetRevision(revision);
+  if (rev.empty()) return;
+  app().confirmResetHash = rev;
+  app().requestConfirm("history-mixed-reset");
+}
+
+void RecoveryPart::requestHardReset(const std::string& revision) {
+  const std::string rev = reflogResetRevision(revision);
+  if (rev.empty()) return;
+  app().confirmResetHash = rev;
+  app().requestConfirm("history-hard-reset");
+}
+
+void RecoveryPart::requestReflogSoftReset(const model::ReflogEntry& entry) {
+  const std::string rev = entry.Short.empty() ? entry.Hash : entry.Short;
+  if (base::TrimSpace(rev).empty()) return;
+  app().confirmResetHash = rev;
+  app().requestConfirm("reflog-soft-reset");
+}
+
+void RecoveryPart::copyReflogHash(const model::ReflogEntry& entry) {
+  if (entry.Hash.empty()) return;
+  app().copyToClipboard(entry.Hash);
+}
+
+void RecoveryPart::resetSoftTo(const std::string& revision) {
+  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Git) return;
+  auto git = app().services.Git;
+  const std::string repoID = app().gitRepo->ID;
+  app().background(
+      "git.reset.soft", TaskKind::Normal,
+      [git, repoID, revision](const base::Context& ctx) {
+        return git->ResetSoft(ctx, repoID, revision);
+      },
+      [this, revision](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        reflogOpen = false;
+        app().ShowToast(L::WorkbenchReflogDone(revision));
+        app().refreshGit();
+        app().runOnShownRepo(Command::ReloadHistory);
+      });
+}
+
+void RecoveryPart::resetMixedTo(const std::string& revision) {
+  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Git) return;
+  auto git = app().services.Git;
+  const std::string repoID = app().gitRepo->ID;
+  auto saved = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.reset.mixed", TaskKind::Normal,
+      [git, repoID, revision, saved](const base::Context& ctx) -> base::Err {
+        auto snap = git->ResetMixed(ctx, repoID, revision);
+        if (!snap) return snap.error();
+        *saved = std::move(*snap);
+        return nullptr;
+      },
+      [this, repoID, revision, saved](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        // The index the reset dropped can be put back, like any other
+        // destructive action (only in the repository it ran in).
+        app().setUndoTarget(repoID, {*saved});
+        app().ShowToast(L::WorkbenchMixedResetDone(revision));
+        app().refreshGit();
+        app().runOnShownRepo(Command::ReloadHistory);
+      });
+}
+
+void RecoveryPart::resetHardTo(const std::string& revision) {
+  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Git) return;
+  auto git = app().services.Git;
+  const std::string repoID = app().gitRepo->ID;
+  auto saved = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.reset.hard", TaskKind::Normal,
+      [git, repoID, revision, saved](const base::Context& ctx) -> base::Err {
+        auto snap = git->ResetHard(ctx, repoID, revision);
+        if (!snap) return snap.error();
+        *saved = std::move(*snap);
+        return nullptr;
+      },
+      [this, repoID, revision, saved](const base::Err& err) {
+        // A result for a repository no longer shown changes nothing here.
+        if (!app().gitRepo || app().gitRepo->ID != repoID) return;
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        app().setUndoTarget(repoID, {*saved});
+        app().ShowToast(L::WorkbenchHardResetDone(revision));
+        app().refreshGit();
+        app().runOnShownRepo(Command::ReloadHistory);
+        app().commands.run(Command::ReloadBranches);
+      });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,355 @@
+// The recovery and reflog screens over real repositories and the real
+// snapshot store in a temporary folder: resets undone from the recovery
+// screen byte for byte, restore, delete, purge, export and reveal.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "base/context.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/git_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+namespace fs = std::filesystem;
+
+// What a repository holds, byte for byte: HEAD, the index as `git ls-files
+// -s` prints it, and every work-tree file's content and mode.
+struct TreeState {
+  std::string head;
+  std::string index;
+  std::map<std::string, std::pair<std::string, unsigned>> files;
+  bool operator==(const TreeState&) const = default;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TreeState treeState(const testing::TempRepo& repo) {
+  TreeState t;
+  t.head = repo.Head();
+  t.index = repo.Git({"ls-files", "-s"});
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(repo.Root(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), repo.Root()).string();
+    if (rel == ".git") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    t.files[rel] = {readAll(it->path()), static_cast<unsigned>(st.st_mode)};
+  }
+  return t;
+}
+
+class RecoveryRepoTest : public GitAppTest {
+ protected:
+  // Two commits, then uncommitted work of every kind: a staged change
+  // changed again, an unstaged change, a mode change and a staged new file.
+  void makeWork() {
+    repo_.Write("a.txt", "one\n");
+    repo_.Write("tool.sh", "#!/bin/sh\necho hi\n");
+    ::chmod(repo_.Path("tool.sh").c_str(), 0755);
+    repo_.Write("sub/b.txt", "b1\n");
+    repo_.Commit("first");
+    repo_.Write("a.txt", "two\n");
+    repo_.Write("sub/b.txt", "b2\n");
+    repo_.Commit("second");
+    repo_.Write("sub/b.txt", "b staged\n");
+    repo_.Git({"add", "sub/b.txt"});
+    repo_.Write("sub/b.txt", "b in the work tree\n");
+    repo_.Write("a.txt", "two and more\n");
+    ::chmod(repo_.Path("tool.sh").c_str(), 0644);
+    repo_.Write("new.txt", "new\n");
+    repo_.Git({"add", "new.txt"});
+  }
+
+  // Runs the pending confirmation's operation and every completion after.
+  void accept() {
+    ASSERT_TRUE(app_->confirmOpen);
+    app_->confirmAccept();
+    host_.Drain();
+  }
+
+  // Opens the recovery screen and selects the snapshot with this ID.
+  void selectSnapshot(const std::string& id) {
+    app_->openRecovery();
+    host_.Drain();
+    const auto shown = app_->filteredRecoveryIndexes();
+    auto it = std::ranges::find_if(shown, [&](int i) { return app_->recovery[i].ID == id; });
+    ASSERT_NE(it, shown.end()) << id;
+    app_->selectRecoveryRow(int(it - shown.begin()));
+    host_.Drain();
+    ASSERT_NE(app_->shownRecoveryDetail(), nullptr);
+  }
+
+  bool listed(const std::string& id) const {
+    return std::ranges::any_of(app_->recovery,
+                               [&](const model::Snapshot& s) { return s.ID == id; });
+  }
+
+  testing::TempRepo repo_;
+};
+
+TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
+  makeWork();
+  open(repo_.Root());
+  const TreeState before = treeState(repo_);
+
+  app_->requestHardReset("HEAD~1");
+  accept();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchHardResetDone("HEAD~1"));
+  EXPECT_NE(repo_.Head(), before.head);
+  EXPECT_EQ(repo_.Read("a.txt"), "one\n");
+  // The snapshot is the window's undo target.
+  const model::Snapshot saved = app_->gitLastSnapshot;
+  ASSERT_FALSE(saved.ID.empty());
+  EXPECT_EQ(saved.Action, "reset-hard");
+  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+
+  selectSnapshot(saved.ID);
+  EXPECT_EQ(app_->shownRecoveryDetail()->Kind, "abort");
+  app_->requestRestoreSnapshot();
+  EXPECT_EQ(app_->confirmKind, "restore-snapshot");
+  accept();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(treeState(repo_), before);
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryRestored(recoverySnapshotLabel(saved)));
+  // The restored snapshot is gone, and so is an undo target naming it.
+  EXPECT_FALSE(listed(saved.ID));
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_FALSE(app_->recoveryBusy);
+}
+
+TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen) {
+  makeWork();
+  open(repo_.Root());
+  const TreeState before = treeState(repo_);
+  const std::string target = repo_.Git({"rev-parse", "HEAD~1"}).substr(0, 40);
+
+  app_->requestMixedReset(target);
+  EXPECT_EQ(app_->confirmResetHash, target.substr(0, 12));
+  accept();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchMixedResetDone(target.substr(0, 12)));
+  EXPECT_EQ(repo_.Head(), target);
+  const model::Snapshot saved = app_->gitLastSnapshot;
+  ASSERT_FALSE(saved.ID.empty()) << "the staged version the work tree lacks was saved";
+  EXPECT_EQ(saved.Action, "reset-mixed");
+  EXPECT_NE(treeState(repo_).index, before.index);
+
+  selectSnapshot(saved.ID);
+  app_->requestRestoreSnapshot();
+  accept();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  // HEAD stays where the reset moved it; the index, contents and modes are back.
+  TreeState after = treeState(repo_);
+  EXPECT_EQ(after.head, target);
+  after.head = before.head;
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+}
+
+TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
+  repo_.CommitFile("a.txt", "one\n", "first");
+  const std::string first = repo_.Head();
+  repo_.CommitFile("a.txt", "two\n", "second");
+  open(repo_.Root());
+  model::Snapshot earlier;
+  earlier.ID = "1";
+  earlier.Kind = "file";
+  ASSERT_TRUE(app_->setUndoTarget(app_->gitRepo->ID, {earlier}));
+
+  // A clean work tree saves nothing: the undo target stays.
+  app_->requestMixedReset(first);
+  accept();
+  EXPECT_EQ(repo_.Head(), first);
+  EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
+
+  // A hard reset whose result lands after another repository was shown
+  // changes nothing in the window.
+  repo_.Write("a.txt", "dirty\n");
+  app_->toastMsg.clear();
+  app_->requestHardReset(first);
+  app_->confirmAccept();
+  const std::string shown = app_->gitRepo->ID;
+  app_->gitRepo->ID = "/somewhere/else";
+  host_.Drain();
+  app_->gitRepo->ID = shown;
+  EXPECT_EQ(app_->toastMsg, "");
+  EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
+
+  // The soft reset from the reflog closes it.
+  app_->openReflog();
+  host_.Drain();
+  ASSERT_GE(app_->gitReflog.size(), 2u);
+  EXPECT_EQ(app_->gitReflogSelected, 0);
+  app_->requestReflogSoftReset(app_->gitReflog[1]);
+  EXPECT_EQ(app_->confirmResetHash, app_->gitReflog[1].Short);
+  accept();
+  EXPECT_FALSE(app_->reflogOpen);
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchReflogDone(app_->gitReflog[1].Short));
+}
+
+TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreensSnapshot) {
+  makeWork();
+  open(repo_.Root());
+  // A discard leaves a snapshot of the file; a hard reset becomes the target.
+  repo_.Write("notes.txt", "notes\n");
+  ::chmod(repo_.Path("notes.txt").c_str(), 0755);
+  const auto notes = treeState(repo_).files.at("notes.txt");
+  auto discarded = svc_.git->Discard(base::Context::Background(), app_->gitRepo->ID, "notes.txt");
+  ASSERT_TRUE(discarded) << discarded.error()->what();
+  app_->requestHardReset("HEAD");
+  accept();
+  const model::Snapshot target = app_->gitLastSnapshot;
+  ASSERT_FALSE(target.ID.empty());
+  TreeState want = treeState(repo_);
+  want.files["notes.txt"] = notes;
+
+  // The work tree changed since the discard: the restore is refused.
+  repo_.Write("notes.txt", "written since\n");
+  selectSnapshot(discarded->ID);
+  const std::string source = app_->shownRecoveryDetail()->SourcePath;
+  ASSERT_TRUE(source.starts_with(svc_.snapshots().snapshotDir())) << source;
+  app_->requestRestoreSnapshot();
+  accept();
+  ASSERT_FALSE(app_->errorMsg.empty());
+  EXPECT_EQ(app_->errorCode, "git_restore");
+  EXPECT_EQ(repo_.Read("notes.txt"), "written since\n");
+  // The undo target is still the hard reset's.
+  EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
+  // The banner shows the saved copy of the snapshot the screen restored.
+  const auto buttons = app_->errorBannerButtons();
+  ASSERT_TRUE(std::ranges::any_of(
+      buttons, [](const BannerButton& b) { return b.Action == BannerAction::RevealSnapshot; }));
+  app_->pressBannerAction(BannerAction::RevealSnapshot);
+  host_.Drain();
+  EXPECT_EQ(host_.revealed, std::vector<std::string>{source});
+  // The screen's own reveal shows the same copy.
+  app_->revealSnapshotSource();
+  EXPECT_EQ(host_.revealed.back(), source);
+
+  // Once the work tree is as the discard left it, the restore succeeds and
+  // leaves the other target alone.
+  ::unlink(repo_.Path("notes.txt").c_str());
+  selectSnapshot(discarded->ID);
+  app_->requestRestoreSnapshot();
+  accept();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(treeState(repo_), want);  // the file's bytes and mode are back
+  EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
+}
+
+TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
+  repo_.CommitFile("a.txt", "one\n", "first");
+  open(repo_.Root());
+  const std::string id = app_->gitRepo->ID;
+  const auto ctx = base::Context::Background();
+  repo_.Write("notes/draft.txt", "draft words\n");
+  auto file = svc_.git->Discard(ctx, id, "notes/draft.txt");
+  ASSERT_TRUE(file) << file.error()->what();
+  repo_.Write("a.txt", "one\nmore\n");
+  auto patch = svc_.git->Discard(ctx, id, "a.txt");
+  ASSERT_TRUE(patch) << patch.error()->what();
+
+  // Export: the file's bytes, or the patch, where the user chose.
+  for (const auto* s : {&*file, &*patch}) {
+    selectSnapshot(s->ID);
+    const std::string dest = scratch_.Join("export-" + s->ID);
+    host_.saveFileAnswer = dest;
+    app_->exportSnapshot();
+    host_.Drain();
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryExported());
+    const std::string got = readAll(dest);
+    if (s == &*file) {
+      EXPECT_EQ(got, "draft words\n");
+    } else if (s->Kind == "file") {
+      EXPECT_EQ(got, "one\nmore\n");
+    } else {
+      EXPECT_EQ(s->Kind, "patch");
+      EXPECT_NE(got.find("+more"), std::string::npos) << got;
+    }
+  }
+  // A cancelled dialog starts nothing.
+  host_.saveFileAnswer = std::string();
+  const size_t tasks = host_.tasks.size();
+  app_->exportSnapshot();
+  EXPECT_EQ(host_.tasks.size(), tasks);
+
+  // Delete: gone from the store and the list; an undo target naming it goes too.
+  ASSERT_TRUE(app_->setUndoTarget(id, {*file}));
+  selectSnapshot(file->ID);
+  app_->requestDeleteSnapshot();
+  EXPECT_EQ(app_->confirmKind, "delete-snapshot");
+  accept();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryDeleted());
+  EXPECT_FALSE(listed(file->ID));
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+
+  // Purge: only snapshots older than a day go.
+  const std::string meta = svc_.snapshots().snapshotDir() + "/" + patch->ID + ".json";
+  const std::string aged = std::regex_replace(readAll(meta), std::regex(R"("createdAt":"[^"]*")"),
+                                              R"("createdAt":"2020-01-01T00:00:00Z")");
+  std::ofstream(meta, std::ios::binary | std::ios::trunc) << aged;
+  repo_.Write("a.txt", "one\nagain\n");
+  auto young = svc_.git->Discard(ctx, id, "a.txt");
+  ASSERT_TRUE(young);
+  app_->reloadRecovery();
+  host_.Drain();
+  app_->requestPurgeSnapshots();
+  EXPECT_EQ(app_->confirmKind, "purge-snapshots");
+  accept();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryPurged("1"));
+  EXPECT_FALSE(listed(patch->ID));
+  EXPECT_TRUE(listed(young->ID));
+}
+
+TEST_F(RecoveryRepoTest, AFailedDetailIsAskedForAgainOnlyWhenSomethingMoves) {
+  repo_.CommitFile("a.txt", "one\n", "first");
+  open(repo_.Root());
+  model::Snapshot gone;
+  gone.ID = "1700000000000000001";
+  gone.Kind = "file";
+  model::Snapshot other = gone;
+  other.ID = "1700000000000000002";
+  app_->recovery = {gone, other};
+  app_->recoverySelected = 0;
+  auto detailLoads = [&] { return std::ranges::count(host_.tasks, "git.snapshot.detail"); };
+
+  app_->ensureRecoveryDetail();
+  host_.Drain();
+  EXPECT_EQ(detailLoads(), 1);
+  EXPECT_EQ(app_->errorCode, "git_snapshot");
+  EXPECT_EQ(app_->recoveryDetailFailed, gone.ID);
+  // Redraws and repeated asks do not hammer the store.
+  app_->ensureRecoveryDetail();
+  app_->ensureRecoveryDetail();
+  EXPECT_EQ(detailLoads(), 1);
+  EXPECT_EQ(app_->shownRecoveryDetail(), nullptr);
+  // Another selection asks for that one, and coming back asks again.
+  app_->selectRecoveryRow(1);
+  host_.Drain();
+  app_->selectRecoveryRow(0);
+  host_.Drain();
+  EXPECT_EQ(detailLoads(), 3);
+}
+
+}  // namespace
+}  // namespace larkspire::views

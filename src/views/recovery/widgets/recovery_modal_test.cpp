@@ -1,0 +1,154 @@
+// The recovery and reflog dialogs in a shown window: rows follow the filter,
+// a click selects, the preview is one plain-text view, repository bytes
+// show escaped, and the footer follows the selected snapshot's kind.
+
+#include "views/recovery/widgets/recovery_modal.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/recovery/widgets/reflog_modal.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+class RecoveryDialogsTest : public QtAppTest {
+ protected:
+  RecoveryDialogsTest() {
+    app = newTestApp(&host);
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+  }
+
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+
+  template <class T>
+  T* dialog(const char* name) {
+    return dynamic_cast<T*>(view->findChild<QWidget*>(name));
+  }
+
+  static model::Snapshot snap(std::string id, std::string path, std::string kind,
+                              std::string action) {
+    model::Snapshot s;
+    s.ID = std::move(id);
+    s.Path = std::move(path);
+    s.Kind = std::move(kind);
+    s.Action = std::move(action);
+    s.Files = 1;
+    return s;
+  }
+
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(RecoveryDialogsTest, RowsPreviewAndFooterFollowTheSelection) {
+  app->recovery = {snap("3", "src/app.go", "patch", "discard-hunk"),
+                   snap("2", "larkspire: discard 2 files", "abort", "discard-batch"),
+                   snap("1", "feature/x", "ref", "branch-delete")};
+  ++app->recoveryRevision;
+  app->recoveryOpen = true;
+  app->recoverySelected = 0;
+  // A 256 KiB patch preview.
+  model::SnapshotDetail patch;
+  static_cast<model::Snapshot&>(patch) = app->recovery[0];
+  patch.SourcePath = "/data/trash/3.patch";
+  std::string big;
+  while (big.size() < 262144) big += "+int line = 1;  // a long enough line of the patch\n";
+  big.resize(262144);
+  patch.Preview = big;
+  patch.Truncated = true;
+  app->recoveryDetail = patch;
+  pump();
+
+  auto* modal = dialog<RecoveryModal>("recoveryModal");
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->list()->model()->rowCount(), 3);
+  EXPECT_EQ(modal->previewText()->toPlainText().toStdString(), big);
+  EXPECT_TRUE(modal->exportButton()->isEnabled());
+  EXPECT_TRUE(modal->revealButton()->isEnabled());
+
+  // A click on the work tree's row selects it; its paths show one escaped
+  // line each.
+  const QRect row = modal->list()->visualRect(modal->list()->model()->index(1, 0));
+  QTest::mouseClick(modal->list()->viewport(), Qt::LeftButton, {}, row.center());
+  EXPECT_EQ(app->recoverySelected, 1);
+  model::SnapshotDetail tree;
+  static_cast<model::Snapshot&>(tree) = app->recovery[1];
+  tree.SourcePath = "/data/trash/2";
+  tree.Paths = {"a\nb.txt", "bad\xff.txt"};
+  app->recoveryDetail = tree;
+  pump();
+  EXPECT_EQ(modal->previewText()->toPlainText(), QStringLiteral("a⟨U+000A⟩b.txt\nbad⟨0xFF⟩.txt"));
+  EXPECT_FALSE(modal->exportButton()->isEnabled());
+  EXPECT_TRUE(modal->revealButton()->isEnabled());
+
+  // A deleted branch: no file to export or show; worded as a branch.
+  app->recoverySelected = 2;
+  model::SnapshotDetail branch;
+  static_cast<model::Snapshot&>(branch) = app->recovery[2];
+  branch.SourcePath = "0123456789abcdef0123456789abcdef01234567";
+  branch.OldOID = branch.SourcePath;
+  branch.Remote = "feature";  // how the store splits a ref path
+  branch.Branch = "x";
+  app->recoveryDetail = branch;
+  pump();
+  EXPECT_FALSE(modal->previewText()->isVisible());
+  EXPECT_EQ(modal->previewInfo()->text().toStdString(),
+            locales::WorkbenchRecoveryBranchSummary("feature/x", "0123456789ab"));
+  EXPECT_FALSE(modal->exportButton()->isEnabled());
+  EXPECT_FALSE(modal->revealButton()->isEnabled());
+  EXPECT_TRUE(modal->restoreButton()->isEnabled());
+
+  // The filter narrows the rows; the selection stays within them.
+  app->setRecoverySearch("src/");
+  pump();
+  EXPECT_EQ(modal->list()->model()->rowCount(), 1);
+  EXPECT_EQ(app->recoverySelected, 0);
+  EXPECT_EQ(app->selectedSnapshot()->ID, "3");
+}
+
+TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {
+  app->gitReflog = {
+      {"0123456789abcdef0123456789abcdef01234567", "0123456", "HEAD@{0}", "commit: parser", {}},
+      {"fedcba9876543210fedcba9876543210fedcba98", "fedcba9", "HEAD@{1}", "commit: lexer", {}}};
+  ++app->gitReflogRevision;
+  app->reflogOpen = true;
+  app->gitReflogSelected = -1;
+  pump();
+  auto* modal = dialog<ReflogModal>("reflogModal");
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->list()->model()->rowCount(), 2);
+  EXPECT_FALSE(modal->hardButton()->isEnabled());
+
+  const QRect row = modal->list()->visualRect(modal->list()->model()->index(1, 0));
+  QTest::mouseClick(modal->list()->viewport(), Qt::LeftButton, {}, row.center());
+  pump();
+  EXPECT_EQ(app->gitReflogSelected, 1);
+  ASSERT_TRUE(modal->hardButton()->isEnabled());
+  QTest::mouseClick(modal->hardButton(), Qt::LeftButton);
+  EXPECT_EQ(app->confirmKind, "history-hard-reset");
+  EXPECT_EQ(app->confirmResetHash, "fedcba987654");
+}
+
+}  // namespace
+}  // namespace larkspire::views
