@@ -63,6 +63,9 @@ constexpr bool featureReady(Feature f) {
     case Feature::ClearLocks:
     case Feature::FileHistory:
     case Feature::Blame:
+    case Feature::Discard:
+    case Feature::StashSelection:
+    case Feature::RestoreFile:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -75,13 +78,11 @@ constexpr bool featureReady(Feature f) {
     case Feature::Branches:
     case Feature::AIRail:
     case Feature::Batch:
-    case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:
     case Feature::Worktrees:
     case Feature::Rewrites:
     case Feature::BranchReview:
-    case Feature::StashSelection:
     case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::UndoCommit:
@@ -89,7 +90,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::GitOutput:
     case Feature::CommitActions:
     case Feature::Resets:
-    case Feature::RestoreFile:
     case Feature::SplitCommit:
     case Feature::Reword:
     case Feature::Bisect:

@@ -292,7 +292,7 @@ void CommitBar::sync() {
     setTip(*recoveryText_, qs(v.recovery->text));
     setLabelOf(*restore_, v.recovery->button);
   }
-  restore_->setAllowed(featureReady(Feature::Recovery));
+  restore_->setAllowed(app_.commands.has(Command::RestoreLastSnapshot));
   setLabelOf(*recovery_, L::WorkbenchRecovery());
   recovery_->setAllowed(featureReady(Feature::Recovery));
 

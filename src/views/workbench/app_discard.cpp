@@ -1,0 +1,304 @@
+// Throwing uncommitted work away from the change list and the diff viewer:
+// whole files (confirmed first), every unstaged change, hunks and lines. The
+// service snapshots before it destroys anything; that snapshot becomes the
+// window's undo target.
+
+#include <memory>
+#include <unordered_set>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool discardShown(const App& app, const std::string& id) {
+  return app.gitRepo && app.gitRepo->ID == id;
+}
+
+// A success clears the banner unless it must outlive successes; the banner
+// of an earlier batch gives way too.
+void clearAfterDiscard(App& app) {
+  if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
+}
+
+const hunkCollapseMap* discardCollapsed(const App& app) {
+  return app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks;
+}
+
+// The guard of a hunk, line or plan discard: a repository, a selected file,
+// its unstaged side shown and a service.
+bool diffDiscardReady(const App& app) {
+  return !app.RepoRoot().empty() && app.gitRepo && !app.gitSelectedPath.empty() &&
+         !app.gitDiffStaged && app.services.Git;
+}
+
+// The completion of a hunk, line or plan discard of repository id.
+void finishDiffDiscard(App& app, const std::string& id, const std::string& path,
+                       const base::Err& err, const model::Snapshot& snap, bool clearChosen) {
+  if (!discardShown(app, id)) return;
+  if (app.handleStaleDiff(err)) return;
+  if (err) {
+    app.gitOpFailed(err);
+    return;
+  }
+  clearAfterDiscard(app);
+  app.setUndoTarget(id, {snap});
+  if (clearChosen) app.gitDiffChosen.clear();
+  app.toastMsg = L::WorkbenchDiscarded(path);
+  app.refreshGit();
+}
+
+}  // namespace
+
+std::vector<std::string> WorkbenchPart::chosenChangePaths() const {
+  std::vector<std::string> out;
+  out.reserve(gitChosen.size());
+  if (!app().gitStatus || gitChosen.empty()) return out;
+  const std::vector<model::Change>& changes = app().gitStatus->Changes;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(gitChosen.size());
+  for (const workbenchRow& row : gitRows) {
+    if (!row.file() || row.Change < 0 || static_cast<size_t>(row.Change) >= changes.size()) {
+      continue;
+    }
+    if (!gitChosen.contains(row.key())) continue;
+    const model::Change& c = changes[static_cast<size_t>(row.Change)];
+    if (c.Conflict || c.Path.empty()) continue;
+    if (!seen.insert(c.Path).second) continue;  // chosen in both groups
+    out.push_back(c.Path);
+  }
+  return out;
+}
+
+void WorkbenchPart::requestDiscard(const std::string& path) {
+  std::string single = path;
+  if (gitChosen.size() >= 2) {
+    std::vector<std::string> paths = chosenChangePaths();
+    if (paths.empty()) return;
+    if (paths.size() >= 2) {
+      app().confirmDiscard.clear();
+      app().confirmDiscardPaths = std::move(paths);
+      app().requestConfirm("discard");
+      return;
+    }
+    single = paths.front();
+  }
+  if (base::TrimSpace(single).empty()) return;
+  app().confirmDiscardPaths.clear();
+  app().confirmDiscard = single;
+  app().requestConfirm("discard");
+}
+
+void WorkbenchPart::discardSelectedChanges() {
+  if (rejectIfBare()) return;
+  if (gitChosen.size() > 1) {
+    requestDiscard("");
+    return;
+  }
+  if (!app().gitStatus) return;
+  for (const model::Change& c : app().gitStatus->Changes) {
+    if (c.Path != app().gitSelectedPath) continue;
+    if (!c.Conflict) requestDiscard(c.Path);
+    return;
+  }
+}
+
+void WorkbenchPart::requestDiscardUnstaged() {
+  if (rejectIfBare() || !gitBatchOp.empty() || !app().gitStatus) return;
+  if (app().gitStatus->Unborn) {
+    app().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
+    app().refresh();
+    return;
+  }
+  std::vector<std::string> paths;
+  int64_t conflicts = 0;
+  for (const model::Change& c : app().gitStatus->Changes) {
+    if (c.Conflict) {
+      ++conflicts;
+    } else if (c.Unstaged) {
+      paths.push_back(c.Path);
+    }
+  }
+  if (paths.empty()) {
+    app().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+    app().refresh();
+    return;
+  }
+  app().confirmDiscard.clear();
+  app().confirmDiscardPaths = std::move(paths);
+  app().confirmConflicts = conflicts;
+  app().requestConfirm("discard-unstaged");
+}
+
+void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
+  if (app().RepoRoot().empty() || !app().gitRepo || paths.empty() || !app().services.Git) return;
+  gitBatchOp = "discard-unstaged";
+  const std::string id = app().gitRepo->ID;
+  auto result = std::make_shared<model::BatchDiscardResult>();
+  app().background(
+      "git.discard-unstaged", TaskKind::Normal,
+      [git = app().services.Git, id, paths = std::move(paths),
+       result](const base::Context& ctx) -> base::Err {
+        model::BatchDiscardResult r = git->BatchDiscard(ctx, id, paths);
+        if (r.Err) return r.Err;
+        *result = std::move(r);
+        return nullptr;
+      },
+      [this, id, result](const base::Err& err) {
+        gitBatchOp.clear();
+        if (!discardShown(app(), id)) return;
+        if (err) {
+          app().gitOpFailed(err);
+          return;
+        }
+        clearAfterDiscard(app());
+        gitChosen.clear();
+        app().setUndoTarget(id, std::move(result->Snapshots));
+        refreshGit();
+        const model::BatchOutcome& o = result->Outcome;
+        if (o.Succeeded.empty() && o.Failed.empty() && o.Skipped.empty()) {
+          app().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+          app().refresh();
+          return;
+        }
+        reportBatch(std::move(result->Outcome));
+      });
+}
+
+void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
+  std::erase_if(paths, [](const std::string& p) { return base::TrimSpace(p).empty(); });
+  for (std::string& p : paths) p = std::string(base::TrimSpace(p));
+  if (paths.empty() || app().RepoRoot().empty() || !app().gitRepo || !app().services.Git) return;
+  const std::string id = app().gitRepo->ID;
+  auto result = std::make_shared<model::BatchDiscardResult>();
+  const std::string one = paths.size() == 1 ? paths.front() : std::string();
+  app().background(
+      "git.discard", TaskKind::Normal,
+      [git = app().services.Git, id, paths = std::move(paths),
+       result](const base::Context& ctx) -> base::Err {
+        model::BatchDiscardResult r = git->BatchDiscard(ctx, id, paths);
+        if (r.Err) return r.Err;
+        *result = std::move(r);
+        return nullptr;
+      },
+      [this, id, one, result](const base::Err& err) {
+        if (!discardShown(app(), id)) return;
+        if (err) {
+          app().gitOpFailed(err);
+          return;
+        }
+        clearAfterDiscard(app());
+        gitChosen.clear();
+        app().setUndoTarget(id, std::move(result->Snapshots));
+        refreshGit();
+        const model::BatchOutcome& o = result->Outcome;
+        if (!one.empty() && o.Failed.empty() && o.Skipped.empty()) {
+          app().toastMsg = L::WorkbenchDiscarded(one);
+          app().refresh();
+          return;
+        }
+        reportBatch(std::move(result->Outcome));
+      });
+}
+
+void WorkbenchPart::discardHunk(int hunk) {
+  if (!diffDiscardReady(app()) || hunk < 0 || refuseDiffPicks()) return;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = app().gitSelectedPath;
+  auto snap = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.discard-hunk", TaskKind::Normal,
+      [git = app().services.Git, id, path, hunk, expected = gitDiff.Fingerprint,
+       snap](const base::Context& ctx) -> base::Err {
+        auto r = git->DiscardHunk(ctx, id, path, hunk, expected);
+        if (!r) return r.error();
+        *snap = std::move(*r);
+        return nullptr;
+      },
+      [this, id, path, snap](const base::Err& err) {
+        finishDiffDiscard(app(), id, path, err, *snap, false);
+      });
+}
+
+void WorkbenchPart::discardLine(int hunk, int line) {
+  if (!diffDiscardReady(app()) || hunk < 0 || line < 0) return;
+  discardLinesGrouped({stageHunkOp{hunk, {line}}});
+}
+
+void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
+  if (!diffDiscardReady(app()) || groups.empty() || refuseDiffPicks()) return;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = app().gitSelectedPath;
+  auto snap = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.discard-lines", TaskKind::Normal,
+      [git = app().services.Git, id, path, ops = toDiffOps(groups),
+       expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
+        auto r = git->DiscardPlan(ctx, id, path, ops, expected);
+        if (!r) return r.error();
+        *snap = std::move(*r);
+        return nullptr;
+      },
+      [this, id, path, snap](const base::Err& err) {
+        finishDiffDiscard(app(), id, path, err, *snap, true);
+      });
+}
+
+void WorkbenchPart::discardDiffSelection() {
+  if (rejectIfBare() || gitDiffStaged) return;
+  if (gitDiffChosen.size() > 1) {
+    discardDiffChosenRows();
+    return;
+  }
+  // The same hunk or line staging would take: a split row offers its added
+  // line before its removed one.
+  std::optional<stagePick> pick;
+  const auto at = static_cast<size_t>(gitDiffSelected);
+  if (gitDiffSplit) {
+    const std::vector<splitRow> rows = buildSplitRows(discardCollapsed(app()), gitDiff);
+    if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
+  } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
+    pick = stagePickOf(gitDiffRows[at]);
+  }
+  if (!pick) return;
+  if (pick->line < 0) {
+    discardHunk(pick->hunk);
+  } else {
+    discardLine(pick->hunk, pick->line);
+  }
+}
+
+void WorkbenchPart::discardDiffChosenRows() {
+  std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
+  if (plan.empty() || !diffDiscardReady(app())) return;
+  const bool lines = std::ranges::any_of(plan, [](const stageHunkOp& op) {
+    return !op.lines.empty();
+  });
+  if (lines) {
+    discardLinesGrouped(std::move(plan));
+    return;
+  }
+  if (refuseDiffPicks()) return;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = app().gitSelectedPath;
+  auto snap = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.discard-plan", TaskKind::Normal,
+      [git = app().services.Git, id, path, ops = toDiffOps(plan), expected = gitDiff.Fingerprint,
+       snap](const base::Context& ctx) -> base::Err {
+        auto r = git->DiscardPlan(ctx, id, path, ops, expected);
+        if (!r) return r.error();
+        *snap = std::move(*r);
+        return nullptr;
+      },
+      [this, id, path, snap](const base::Err& err) {
+        finishDiffDiscard(app(), id, path, err, *snap, true);
+      });
+}
+
+}  // namespace larkspire::views
