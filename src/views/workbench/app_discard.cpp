@@ -237,8 +237,8 @@ void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.discard-lines", TaskKind::Normal,
-      [git = app().services.Git, id, path, ops = toDiffOps(groups),
-       expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
+      [git = app().services.Git, id, path, ops = toDiffOps(groups), expected = gitDiff.Fingerprint,
+       snap](const base::Context& ctx) -> base::Err {
         auto r = git->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();
         *snap = std::move(*r);
@@ -276,9 +276,8 @@ void WorkbenchPart::discardDiffSelection() {
 void WorkbenchPart::discardDiffChosenRows() {
   std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
   if (plan.empty() || !diffDiscardReady(app())) return;
-  const bool lines = std::ranges::any_of(plan, [](const stageHunkOp& op) {
-    return !op.lines.empty();
-  });
+  const bool lines =
+      std::ranges::any_of(plan, [](const stageHunkOp& op) { return !op.lines.empty(); });
   if (lines) {
     discardLinesGrouped(std::move(plan));
     return;
