@@ -3,13 +3,16 @@
 // service snapshots before it destroys anything; that snapshot becomes the
 // window's undo target.
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/key_hash.h"
 
 namespace larkspire::views {
 namespace {
@@ -60,13 +63,21 @@ std::vector<std::string> WorkbenchPart::chosenChangePaths() const {
   out.reserve(gitChosen.size());
   if (!app().gitStatus || gitChosen.empty()) return out;
   const std::vector<model::Change>& changes = app().gitStatus->Changes;
+  // One pass over the rows: a row's key is hashed without building it, and
+  // only a hash that a chosen key has too is compared in full.
+  std::unordered_multimap<uint64_t, const std::string*> chosen;
+  chosen.reserve(gitChosen.size());
+  for (const std::string& key : gitChosen) chosen.emplace(keyHash(key), &key);
   std::unordered_set<std::string_view> seen;
   seen.reserve(gitChosen.size());
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || row.Change < 0 || static_cast<size_t>(row.Change) >= changes.size()) {
       continue;
     }
-    if (!gitChosen.contains(row.key())) continue;
+    auto [first, last] = chosen.equal_range(row.keyHash());
+    if (first == last) continue;
+    const std::string key = row.key();
+    if (std::none_of(first, last, [&key](const auto& c) { return *c.second == key; })) continue;
     const model::Change& c = changes[static_cast<size_t>(row.Change)];
     if (c.Conflict || c.Path.empty()) continue;
     if (!seen.insert(c.Path).second) continue;  // chosen in both groups

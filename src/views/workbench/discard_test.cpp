@@ -47,7 +47,10 @@ TEST(UndoNotice, EachActionGetsItsOwnLineAndButton) {
        "restore-stash-selection",
        0,
        {L::WorkbenchRestoreStashSelectionSaved(), L::WorkbenchUndoRestore()}},
-      {"file", "restore-stash-file", 0, {L::WorkbenchStashFileRestored(p), L::WorkbenchUndoRestore()}},
+      {"file",
+       "restore-stash-file",
+       0,
+       {L::WorkbenchStashFileRestored(p), L::WorkbenchUndoRestore()}},
       {"file",
        "restore-stash-files",
        0,
@@ -62,9 +65,15 @@ TEST(UndoNotice, EachActionGetsItsOwnLineAndButton) {
        0,
        {L::WorkbenchCommitFileRestoredSaved(p), L::WorkbenchUndoRestore()}},
       {"file", "resolve-conflict", 0, {L::WorkbenchResolveSaved(p), L::WorkbenchUndoFile()}},
-      {"file", "export-overwrite", 0, {L::WorkbenchExportOverwriteSaved(p), L::WorkbenchUndoFile()}},
+      {"file",
+       "export-overwrite",
+       0,
+       {L::WorkbenchExportOverwriteSaved(p), L::WorkbenchUndoFile()}},
       {"ref", "force-push", 0, {L::WorkbenchForcePushSaved(p), L::WorkbenchUndoForcePush()}},
-      {"ref", "branch-delete", 0, {L::WorkbenchBranchDeleteSaved(p), L::WorkbenchUndoBranchDelete()}},
+      {"ref",
+       "branch-delete",
+       0,
+       {L::WorkbenchBranchDeleteSaved(p), L::WorkbenchUndoBranchDelete()}},
       {"abort", "abort", 0, {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()}},
       {"abort", "", 0, {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()}},
       {"stash", "stash-drop", 0, {L::WorkbenchStashDropped(p), L::WorkbenchUndoDropStash()}},
@@ -156,17 +165,21 @@ TEST(ChosenChangePaths, RowOrderOncePerPathNoConflictsNoHeaders) {
        {"b", "a"}},
       {"a file chosen in both groups is listed once",
        {discardChange("a"), discardChange("b")},
-       {discardHeaderRow(0), discardFileRow(0, "a", 0), discardHeaderRow(1), discardFileRow(1, "a", 0), discardFileRow(1, "b", 1)},
+       {discardHeaderRow(0), discardFileRow(0, "a", 0), discardHeaderRow(1),
+        discardFileRow(1, "a", 0), discardFileRow(1, "b", 1)},
        {"0:a", "1:a", "1:b"},
        {"a", "b"}},
       {"conflicts, headers, folders, empty paths and bad indexes are left out",
        {discardChange("a"), discardChange("c", true), discardChange("")},
-       {discardHeaderRow(1), dir, discardFileRow(1, "a", 0), discardFileRow(2, "c", 1), discardFileRow(1, "", 2),
-        discardFileRow(1, "x", 7)},
+       {discardHeaderRow(1), dir, discardFileRow(1, "a", 0), discardFileRow(2, "c", 1),
+        discardFileRow(1, "", 2), discardFileRow(1, "x", 7)},
        {"group:1", "dir:1:src", "1:a", "2:c", "1:", "1:x"},
        {"a"}},
-      {"rows not chosen stay", {discardChange("a"), discardChange("b")}, {discardFileRow(1, "a", 0), discardFileRow(1, "b", 1)},
-       {"1:b"}, {"b"}},
+      {"rows not chosen stay",
+       {discardChange("a"), discardChange("b")},
+       {discardFileRow(1, "a", 0), discardFileRow(1, "b", 1)},
+       {"1:b"},
+       {"b"}},
   };
   for (const ChosenCase& c : cases) {
     FakeHost host;
@@ -202,10 +215,11 @@ TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
     FakeHost host;
     auto app = newTestApp(&host);
     model::Worktree wt;
-    wt.Changes = {discardChange("a"), discardChange("b"), discardChange("c", true), discardChange("d", true)};
+    wt.Changes = {discardChange("a"), discardChange("b"), discardChange("c", true),
+                  discardChange("d", true)};
     app->gitStatus = wt;
-    app->gitRows = {discardFileRow(0, "a", 0), discardFileRow(1, "a", 0), discardFileRow(1, "b", 1), discardFileRow(2, "c", 2),
-                    discardFileRow(2, "d", 3)};
+    app->gitRows = {discardFileRow(0, "a", 0), discardFileRow(1, "a", 0), discardFileRow(1, "b", 1),
+                    discardFileRow(2, "c", 2), discardFileRow(2, "d", 3)};
     app->gitChosen = c.chosen;
     app->confirmDiscard = "stale";
     app->confirmDiscardPaths = {"stale1", "stale2"};
@@ -229,7 +243,8 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   model::Change staged = discardChange("s");
   staged.Unstaged = false;
   staged.Staged = true;
-  wt.Changes = {discardChange("a"), discardChange("c", true), staged, discardChange("b"), discardChange("d", true)};
+  wt.Changes = {discardChange("a"), discardChange("c", true), staged, discardChange("b"),
+                discardChange("d", true)};
   app->gitStatus = wt;
 
   // the list key on a selected conflict opens nothing
@@ -285,7 +300,7 @@ UndoTreeState undoStateOf(const testing::TempRepo& repo) {
       continue;
     }
     if (!it->is_regular_file()) continue;
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(it->path().c_str(), &st), 0);
     const std::string rel = fs::relative(it->path(), repo.Root()).string();
     s.files[rel] = {repo.Read(rel), st.st_mode & 07777};
@@ -295,7 +310,8 @@ UndoTreeState undoStateOf(const testing::TempRepo& repo) {
 }
 
 void PrintTo(const UndoTreeState& s, std::ostream* os) {
-  for (const auto& [path, v] : s.files) *os << path << " " << std::oct << v.second << " " << v.first;
+  for (const auto& [path, v] : s.files)
+    *os << path << " " << std::oct << v.second << " " << v.first;
   *os << "\nindex:\n" << s.index;
 }
 
@@ -315,9 +331,7 @@ std::string numberedLines(int n, const std::map<int, std::string>& edits = {}) {
 
 class DiscardTest : public GitAppTest {
  protected:
-  void SetUp() override {
-    repo_.Git({"config", "core.fileMode", "true"});
-  }
+  void SetUp() override { repo_.Git({"config", "core.fileMode", "true"}); }
 
   // Accepts the open confirmation and runs what it started.
   void accept() {
@@ -391,7 +405,8 @@ TEST_F(DiscardTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexEntryBa
   for (const std::string path : {"a.sh", "b.txt"}) {
     SCOPED_TRACE(path);
     app_->commands.run(Command::DiscardFile, {.target = path});
-    EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.discard") << "no Git before accept";
+    EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.discard")
+        << "no Git before accept";
     accept();
     EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded(path));
     EXPECT_EQ(app_->gitLastSnapshot.RepoID, app_->gitRepo->ID);
@@ -500,7 +515,8 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
 }
 
 TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
-  const std::string work = numberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}, {29, "29!"}});
+  const std::string work =
+      numberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}, {29, "29!"}});
   repo_.CommitFile("a.txt", numberedLines(30), "base");
   repo_.Write("a.txt", work);
   open(repo_.Root());

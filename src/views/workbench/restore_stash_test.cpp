@@ -38,7 +38,7 @@ RestoreTreeState restoreStateOf(const testing::TempRepo& repo) {
       continue;
     }
     if (!it->is_regular_file()) continue;
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(it->path().c_str(), &st), 0);
     const std::string rel = fs::relative(it->path(), repo.Root()).string();
     s.files[rel] = {repo.Read(rel), st.st_mode & 07777};
@@ -48,7 +48,8 @@ RestoreTreeState restoreStateOf(const testing::TempRepo& repo) {
 }
 
 void PrintTo(const RestoreTreeState& s, std::ostream* os) {
-  for (const auto& [path, v] : s.files) *os << path << " " << std::oct << v.second << " " << v.first;
+  for (const auto& [path, v] : s.files)
+    *os << path << " " << std::oct << v.second << " " << v.first;
   *os << "\nindex:\n" << s.index;
 }
 
@@ -191,8 +192,8 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   app_->requestRestoreCommitFile(first, "a.txt");
   EXPECT_EQ(app_->confirmKind, "restore-commit-file");
   accept();
-  EXPECT_EQ(app_->toastMsg,
-            L::WorkbenchCommitFileRestored("a.txt", std::string(base::TrimSpace(first)).substr(0, 7)));
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitFileRestored(
+                                "a.txt", std::string(base::TrimSpace(first)).substr(0, 7)));
   EXPECT_EQ(repo_.Read("a.txt"), "first\n");
   EXPECT_EQ(repo_.Git({"ls-files", "-s"}), before.index);
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text,

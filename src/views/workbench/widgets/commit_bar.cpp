@@ -219,7 +219,7 @@ void CommitBar::syncBare() {
 }
 
 void CommitBar::sync() {
-  const base::Time now = base::Time::Now();
+  const base::Time now = clock_ ? clock_() : base::Time::Now();
   app_.restoreSnapshotNotice(now);
   const bool bare = app_.gitRepo && app_.gitRepo->Bare;
   if (!bare) {
