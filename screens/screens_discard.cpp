@@ -96,8 +96,8 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
        true},
       {"discard-notice-restore",
        [](App& a, FakeHost& h) {
-         a.restoreStashFiles("stash@{0}", {"README.md", "src/views/app_discard.cpp",
-                                           "src/views/app_restore.cpp"});
+         a.restoreStashFiles(
+             "stash@{0}", {"README.md", "src/views/app_discard.cpp", "src/views/app_restore.cpp"});
          drain(h);
        },
        true},

@@ -3,10 +3,8 @@
 // service snapshots before it destroys anything; that snapshot becomes the
 // window's undo target.
 
-#include <algorithm>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
+#include <set>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -58,29 +56,68 @@ void finishDiffDiscard(App& app, const std::string& id, const std::string& path,
 
 }  // namespace
 
+namespace {
+
+// Whether key is a file row's key ("<group>:<path>") without building it.
+bool fileKeyIs(const workbenchRow& row, std::string_view key) {
+  const std::string group = std::to_string(row.Group);
+  return key.size() == group.size() + 1 + row.Path.size() && key.starts_with(group) &&
+         key[group.size()] == ':' && key.substr(group.size() + 1) == row.Path;
+}
+
+// The chosen keys by their hash, open addressing with linear probing: one
+// flat array, no allocation per key.
+class ChosenKeys {
+ public:
+  explicit ChosenKeys(const std::set<std::string>& keys) {
+    size_t cap = 16;
+    while (cap < keys.size() * 2) cap *= 2;
+    slots_.resize(cap);
+    mask_ = cap - 1;
+    for (const std::string& k : keys) {
+      const uint64_t h = keyHash(k);
+      size_t i = h & mask_;
+      while (slots_[i].key) i = (i + 1) & mask_;
+      slots_[i] = {h, &k};
+    }
+  }
+  bool contains(const workbenchRow& row) const {
+    const uint64_t h = row.keyHash();
+    for (size_t i = h & mask_; slots_[i].key; i = (i + 1) & mask_) {
+      if (slots_[i].hash == h && fileKeyIs(row, *slots_[i].key)) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    const std::string* key = nullptr;
+  };
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
+}  // namespace
+
 std::vector<std::string> WorkbenchPart::chosenChangePaths() const {
   std::vector<std::string> out;
   out.reserve(gitChosen.size());
   if (!app().gitStatus || gitChosen.empty()) return out;
   const std::vector<model::Change>& changes = app().gitStatus->Changes;
-  // One pass over the rows: a row's key is hashed without building it, and
-  // only a hash that a chosen key has too is compared in full.
-  std::unordered_multimap<uint64_t, const std::string*> chosen;
-  chosen.reserve(gitChosen.size());
-  for (const std::string& key : gitChosen) chosen.emplace(keyHash(key), &key);
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(gitChosen.size());
+  // One pass over the rows; a row's key is hashed without building it. A
+  // file chosen in both groups is one change: it is taken once.
+  const ChosenKeys chosen(gitChosen);
+  std::vector<bool> taken(changes.size());
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || row.Change < 0 || static_cast<size_t>(row.Change) >= changes.size()) {
       continue;
     }
-    auto [first, last] = chosen.equal_range(row.keyHash());
-    if (first == last) continue;
-    const std::string key = row.key();
-    if (std::none_of(first, last, [&key](const auto& c) { return *c.second == key; })) continue;
-    const model::Change& c = changes[static_cast<size_t>(row.Change)];
+    const auto at = static_cast<size_t>(row.Change);
+    if (taken[at] || !chosen.contains(row)) continue;
+    const model::Change& c = changes[at];
     if (c.Conflict || c.Path.empty()) continue;
-    if (!seen.insert(c.Path).second) continue;  // chosen in both groups
+    taken[at] = true;
     out.push_back(c.Path);
   }
   return out;
