@@ -237,6 +237,29 @@ TEST_F(RestoreTest, TheTargetBelongsToTheRepositoryItWasTakenIn) {
   EXPECT_EQ(other.Read("o.txt"), "o\n");
 }
 
+TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
+  repo_.CommitFile("a.txt", "a\n", "a");
+  open(repo_.Root());
+  // the shared snapshot folder may hold anything: these name nothing there
+  model::Snapshot newest, older;
+  newest.ID = "1";
+  newest.Path = "line\nfeed.txt";
+  older.ID = "2";
+  older.Path = "bad\xff.txt";
+  ASSERT_TRUE(app_->setUndoTarget(app_->gitRepo->ID, {older, newest}));
+  app_->restoreLastSnapshot();
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "git_snapshot");
+  const std::string tail = "\n" + L::WorkbenchUndoNotRestored() + "\n" +
+                           base::Quote("line\nfeed.txt") + "\n" + base::Quote("bad\xff.txt");
+  EXPECT_TRUE(app_->errorMsg.ends_with(tail)) << app_->errorMsg;
+  // both stay the target, the newest on top
+  EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
+  ASSERT_EQ(app_->gitUndoEarlier.size(), 1u);
+  EXPECT_EQ(app_->gitUndoEarlier[0].ID, "2");
+  EXPECT_EQ(repo_.Read("a.txt"), "a\n");
+}
+
 // ---- the partial stash --------------------------------------------------------
 
 class StashSelectionTest : public RestoreTest {
