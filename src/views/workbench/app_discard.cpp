@@ -219,8 +219,9 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
 }
 
 void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
+  // Blank entries are dropped; the others stay as they are: " a.txt" is a
+  // file of its own, and trimming it would discard "a.txt" instead.
   std::erase_if(paths, [](const std::string& p) { return base::TrimSpace(p).empty(); });
-  for (std::string& p : paths) p = std::string(base::TrimSpace(p));
   if (paths.empty() || app().RepoRoot().empty() || !app().gitRepo || !app().services.Git) return;
   const std::string id = app().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();

@@ -615,6 +615,19 @@ TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 
+TEST_F(DiscardTest, APathWithBlanksIsDiscardedAsItIsNamed) {
+  repo_.CommitFile(" a.txt", "spaced\n", "spaced");
+  repo_.CommitFile("a.txt", "plain\n", "plain");
+  repo_.Write(" a.txt", "spaced changed\n");
+  repo_.Write("a.txt", "plain changed\n");
+  open(repo_.Root());
+  app_->requestDiscard(" a.txt");
+  EXPECT_EQ(app_->confirmDiscard, " a.txt");
+  accept();
+  EXPECT_EQ(repo_.Read(" a.txt"), "spaced\n");
+  EXPECT_EQ(repo_.Read("a.txt"), "plain changed\n");
+}
+
 TEST_F(DiscardTest, ASkippedSingleFileGivesTheBatchToastAndNoTarget) {
   repo_.CommitFile("a.txt", "a\n", "a");
   open(repo_.Root());
