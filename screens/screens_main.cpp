@@ -5,6 +5,7 @@
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
 //   larkspire-screens <folder> history   renders only the History tab's pictures
 //   larkspire-screens <folder> recovery  renders only the recovery and reflog dialogs
+//   larkspire-screens <folder> discard   renders only the discard and undo pictures
 
 #include <QApplication>
 #include <QDir>
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
   const bool onlyHistory = argc > 2 && std::string_view(argv[2]) == "history";
   const bool onlyRecovery = argc > 2 && std::string_view(argv[2]) == "recovery";
+  const bool onlyDiscard = argc > 2 && std::string_view(argv[2]) == "discard";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -239,6 +241,10 @@ int main(int argc, char** argv) {
     for (const char* theme : {"light", "dark"}) {
       if (onlyRecovery) {
         failures += views::renderRecovery(folder, theme, language);
+        continue;
+      }
+      if (onlyDiscard) {
+        failures += views::renderDiscard(folder, theme, language);
         continue;
       }
       if (onlyHistory) {
@@ -310,6 +316,7 @@ int main(int argc, char** argv) {
       failures += views::renderGitSettings(folder, theme, language);
       failures += views::renderHistoryDetail(folder, theme, language);
       failures += views::renderRecovery(folder, theme, language);
+      failures += views::renderDiscard(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

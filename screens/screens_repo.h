@@ -72,6 +72,11 @@ int renderHistoryDetail(const QString& folder, const char* theme, const char* la
 // the number of pictures that failed.
 int renderRecovery(const QString& folder, const char* theme, const char* language);
 
+// The commit bar's undo notice after discards and a restore from a stash,
+// and the confirmations of discarding, of a partial stash and of restoring
+// a file of a commit. Returns the number of pictures that failed.
+int renderDiscard(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();

@@ -65,6 +65,9 @@ constexpr bool featureReady(Feature f) {
     case Feature::Blame:
     case Feature::Recovery:
     case Feature::Resets:
+    case Feature::Discard:
+    case Feature::StashSelection:
+    case Feature::RestoreFile:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -77,19 +80,16 @@ constexpr bool featureReady(Feature f) {
     case Feature::Branches:
     case Feature::AIRail:
     case Feature::Batch:
-    case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:
     case Feature::Worktrees:
     case Feature::Rewrites:
     case Feature::BranchReview:
-    case Feature::StashSelection:
     case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::UndoCommit:
     case Feature::GitOutput:
     case Feature::CommitActions:
-    case Feature::RestoreFile:
     case Feature::SplitCommit:
     case Feature::Reword:
     case Feature::Bisect:

@@ -235,7 +235,8 @@ std::vector<MenuItem> commitFileMenu(const App&, const std::string& hash, const 
                          [hash, path](App& a) { a.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
                          [hash, path](App& a) { a.saveCommitFile(hash, path); }));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile), {}));
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile),
+                         [hash, path](App& a) { a.requestRestoreCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [hash, path](App& a) { a.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,

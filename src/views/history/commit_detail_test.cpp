@@ -405,10 +405,16 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
                   L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
   }
 
-  // The file menu: restore waits for its screen; copy path copies.
+  // The file menu: restore asks to restore that file of that commit; copy
+  // path copies.
   std::vector<MenuItem> files = commitFileMenu(*app_, root_, "a.txt");
   ASSERT_EQ(files.size(), 6u);
-  EXPECT_FALSE(files[2].enabled);
+  ASSERT_TRUE(files[2].enabled);
+  files[2].run(*app_);
+  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
+  EXPECT_EQ(app_->confirmStash, root_);
+  EXPECT_EQ(app_->confirmDiscard, "a.txt");
+  app_->confirmCancel();
   files[5].run(*app_);
   EXPECT_EQ(host_.copied.back(), "a.txt");
   files[0].run(*app_);

@@ -421,6 +421,12 @@ TEST_F(HistoryListTest, RowMenu) {
   // In file history the restore entry joins the copies.
   app_->gitHistoryPath = "f.txt";
   EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
+  // it asks to restore that file as the row's commit has it
+  app_->historyRowMenu(2).end()[-3].run(*app_);
+  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
+  EXPECT_EQ(app_->confirmStash, hash(2));
+  EXPECT_EQ(app_->confirmDiscard, "f.txt");
+  app_->confirmCancel();
   EXPECT_EQ(app_->selectedContiguousHashes(), std::nullopt);
 }
 

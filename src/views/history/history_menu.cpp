@@ -98,8 +98,9 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(actionItem(L::WorkbenchCopyMessage(), true,
                             [subject](App& a) { a.copyToClipboard(subject); }));
   if (!base::TrimSpace(gitHistoryPath).empty()) {
-    menu.push_back(
-        actionItem(L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile), {}));
+    menu.push_back(actionItem(
+        L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile),
+        [hash, path = gitHistoryPath](App& a) { a.requestRestoreCommitFile(hash, path); }));
   }
   menu.push_back(
       actionItem(L::WorkbenchCopySHA(), true, [hash](App& a) { a.copyToClipboard(hash); }));

@@ -1,15 +1,105 @@
-// The commit bar's recovery hint: how long the last snapshot stays offered.
+// The commit bar's recovery hint: how long the last snapshot stays offered,
+// and its undo.
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+
+namespace L = locales;
 
 void WorkbenchPart::restoreSnapshotNotice(const base::Time& now) {
   if (app().gitSnapshotAt.IsZero() || now.Sub(app().gitSnapshotAt) <= std::chrono::seconds(60))
     return;
   app().clearUndoTarget();
+}
+
+namespace {
+
+// One snapshot of the undo that did not come back, with why.
+struct UndoFailure {
+  model::Snapshot snapshot;
+  base::Err err;
+};
+
+// A snapshot's label on one line of the banner: quoted when it holds a line
+// break, another control character or bytes that are not UTF-8.
+std::string oneLine(const std::string& label) {
+  const bool plain = base::ValidUTF8(label) && std::ranges::none_of(label, [](char c) {
+                       return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                     });
+  return plain ? label : base::Quote(label);
+}
+
+}  // namespace
+
+void WorkbenchPart::restoreLastSnapshot() {
+  if (!app().gitRepo || app().RepoRoot().empty() || app().gitLastSnapshot.ID.empty() ||
+      !app().services.Git) {
+    return;
+  }
+  const std::string shown = app().gitRepo->ID;
+  // Newest first: the target, then the older snapshots of the same action
+  // from the back, so files written twice end at their oldest saved state.
+  std::vector<model::Snapshot> order{app().gitLastSnapshot};
+  order.insert(order.end(), app().gitUndoEarlier.rbegin(), app().gitUndoEarlier.rend());
+  const model::Snapshot target = app().gitLastSnapshot;
+  auto failed = std::make_shared<std::vector<UndoFailure>>();
+  app().background(
+      "git.restore", TaskKind::Normal,
+      [git = app().services.Git, shown, order, failed](const base::Context& ctx) -> base::Err {
+        for (const model::Snapshot& s : order) {
+          // A snapshot is restored in the repository it was taken in.
+          const std::string& repo = s.RepoID.empty() ? shown : s.RepoID;
+          if (base::Err err = git->Restore(ctx, repo, s.ID)) failed->push_back({s, err});
+        }
+        if (failed->empty()) return nullptr;
+        return failed->front().err;
+      },
+      [this, shown, target, failed, several = order.size() > 1](const base::Err& err) {
+        if (!app().gitRepo || app().gitRepo->ID != shown) return;
+        // Another action may have replaced the target meanwhile: only this
+        // one is forgotten or narrowed.
+        const bool same = app().gitLastSnapshot.ID == target.ID;
+        if (err) {
+          if (same) {
+            // What did not come back stays the target, newest last.
+            std::vector<model::Snapshot> left;
+            for (auto it = failed->rbegin(); it != failed->rend(); ++it)
+              left.push_back(it->snapshot);
+            const base::Time at = app().gitSnapshotAt;
+            app().gitLastSnapshot = left.back();
+            left.pop_back();
+            app().gitUndoEarlier = std::move(left);
+            app().gitSnapshotAt = at;
+          }
+          app().reportError(err);
+          if (several) {
+            // Name every snapshot that did not come back, one per line.
+            app().errorMsg += "\n" + L::WorkbenchUndoNotRestored();
+            for (const UndoFailure& f : *failed) {
+              app().errorMsg += "\n" + oneLine(recoverySnapshotLabel(f.snapshot));
+            }
+          }
+          // Older snapshots may have come back before one failed.
+          refreshGit();
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        if (same) app().clearUndoTarget();
+        app().toastMsg = L::WorkbenchRestored(target.Path);
+        refreshGit();
+        if (target.Kind == model::snapshot_kind::Stash)
+          app().runOnShownRepo(Command::ReloadStashes);
+        app().refresh();
+      });
 }
 
 }  // namespace larkspire::views

@@ -52,25 +52,6 @@ void finishStage(App& app, const std::string& id, const base::Err& err, bool pla
   app.refreshGit();
 }
 
-// Hunks and lines index the diff shown; a patch is cut from the file's plain
-// diff. Refuses (true) when the two may differ: the shown diff hides
-// whitespace changes, or it carries no fingerprint to check it against the
-// file (then it is reloaded as a stale one would be).
-bool refuseDiffPicks(App& app) {
-  if (app.gitDiffShownIgnoreWS) {
-    app.errorMsg = L::WorkbenchStageIgnoreWS();
-    app.errorCode.clear();
-    app.refresh();
-    return true;
-  }
-  if (app.gitDiff.Fingerprint.empty()) {
-    app.handleStaleDiff(apperr::New(apperr::codes::GitStale, "git.stage.stale",
-                                    "the diff cannot be checked against the file"));
-    return true;
-  }
-  return false;
-}
-
 const hunkCollapseMap* collapsedHunks(const App& app) {
   return app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks;
 }
@@ -140,6 +121,26 @@ void batchAll(App& app, bool unstage) {
 }
 
 }  // namespace
+
+// Hunks and lines index the diff shown; a patch is cut from the file's plain
+// diff. Refuses (true) when the two may differ: the shown diff hides
+// whitespace changes, or it carries no fingerprint to check it against the
+// file (then it is reloaded as a stale one would be).
+bool WorkbenchPart::refuseDiffPicks() {
+  App& app = this->app();
+  if (app.gitDiffShownIgnoreWS) {
+    app.errorMsg = L::WorkbenchStageIgnoreWS();
+    app.errorCode.clear();
+    app.refresh();
+    return true;
+  }
+  if (app.gitDiff.Fingerprint.empty()) {
+    app.handleStaleDiff(apperr::New(apperr::codes::GitStale, "git.stage.stale",
+                                    "the diff cannot be checked against the file"));
+    return true;
+  }
+  return false;
+}
 
 bool WorkbenchPart::rejectIfBare() {
   if (!app().gitRepo || !app().gitRepo->Bare) return false;
@@ -261,7 +262,7 @@ void WorkbenchPart::stageDiffSelection() {
 
 void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
   if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
-  if (refuseDiffPicks(app())) return;
+  if (refuseDiffPicks()) return;
   model::StageRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Path = app().gitSelectedPath;
@@ -280,7 +281,7 @@ void WorkbenchPart::stageDiffChosenRows() {
   if (plan.empty() || app().RepoRoot().empty() || app().gitSelectedPath.empty() ||
       !app().services.Git)
     return;
-  if (refuseDiffPicks(app())) return;
+  if (refuseDiffPicks()) return;
   model::StagePlanRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Path = app().gitSelectedPath;

@@ -145,13 +145,47 @@ std::string recentMessageLabel(size_t index, std::string_view message) {
   return fmt::format("{}. {}", index + 1, shown);
 }
 
-recoveryHintView recoveryHint(const model::Snapshot& s) {
-  if (s.Action == "reset-hard") return {L::WorkbenchResetSaved(), L::WorkbenchUndoReset()};
-  if (s.Action == "discard-batch") {
-    return {L::WorkbenchBatchDiscardSaved(std::to_string(s.Files)), L::WorkbenchUndoReset()};
+recoveryHintView recoveryHint(const model::Snapshot& s, size_t earlier) {
+  namespace A = model::snapshot_action;
+  const std::string& a = s.Action;
+  const std::string files = std::to_string(s.Files);
+  if (a == A::ResetHard) return {L::WorkbenchResetSaved(), L::WorkbenchUndoReset()};
+  if (a == A::ResetMixed) return {L::WorkbenchResetMixedSaved(), L::WorkbenchUndoResetMixed()};
+  if (a == A::DiscardBatch) return {L::WorkbenchBatchDiscardSaved(files), L::WorkbenchUndoReset()};
+  if (a == A::CleanUntracked) return {L::WorkbenchCleanSaved(files), L::WorkbenchUndoReset()};
+  if (a == A::WorktreeRemove) return {L::WorkbenchWorktreeRemoveSaved(), L::WorkbenchUndoReset()};
+  if (a == A::SubmoduleRemove) {
+    return {L::WorkbenchSubmoduleRemoveSaved(), L::WorkbenchUndoReset()};
   }
-  if (s.Kind == "abort") return {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()};
-  if (s.Kind == "stash") return {L::WorkbenchStashDropped(s.Path), L::WorkbenchUndoDropStash()};
+  if (a == A::StashSelection) return {L::WorkbenchStashSelectionSaved(), L::WorkbenchUndoReset()};
+  if (a == A::RestoreStashSelection) {
+    return {L::WorkbenchRestoreStashSelectionSaved(), L::WorkbenchUndoRestore()};
+  }
+  if (a == A::RestoreStashFile || a == A::RestoreStashFiles) {
+    // Several files restored at once are undone together.
+    if (earlier > 0) {
+      return {L::WorkbenchStashFilesRestored(std::to_string(earlier + 1)),
+              L::WorkbenchUndoRestore()};
+    }
+    return {L::WorkbenchStashFileRestored(s.Path), L::WorkbenchUndoRestore()};
+  }
+  if (a == A::RestoreCommitFile) {
+    return {L::WorkbenchCommitFileRestoredSaved(s.Path), L::WorkbenchUndoRestore()};
+  }
+  if (a == A::ResolveConflict) return {L::WorkbenchResolveSaved(s.Path), L::WorkbenchUndoFile()};
+  if (a == A::ExportOverwrite) {
+    return {L::WorkbenchExportOverwriteSaved(s.Path), L::WorkbenchUndoFile()};
+  }
+  if (a == A::ForcePush) return {L::WorkbenchForcePushSaved(s.Path), L::WorkbenchUndoForcePush()};
+  if (a == A::BranchDelete) {
+    return {L::WorkbenchBranchDeleteSaved(s.Path), L::WorkbenchUndoBranchDelete()};
+  }
+  if (s.Kind == model::snapshot_kind::Abort) {
+    return {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()};
+  }
+  if (s.Kind == model::snapshot_kind::Stash) {
+    return {L::WorkbenchStashDropped(s.Path), L::WorkbenchUndoDropStash()};
+  }
   return {L::WorkbenchDiscarded(s.Path), L::WorkbenchUndoDiscard()};
 }
 
@@ -191,7 +225,7 @@ commitBarView commitBar(const App& app, const base::Time& now) {
     soonest(hintLeft(app.gitLastCommitAt, now));
   }
   if (hintShown(app.gitSnapshotAt, now)) {
-    v.recovery = recoveryHint(app.gitLastSnapshot);
+    v.recovery = recoveryHint(app.gitLastSnapshot, app.gitUndoEarlier.size());
     soonest(hintLeft(app.gitSnapshotAt, now));
   }
 

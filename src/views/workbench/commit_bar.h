@@ -63,13 +63,14 @@ subjectCounterView subjectCounter(std::string_view message);
 std::string recentMessageLabel(size_t index, std::string_view message);
 
 // The text and the restore button's label of the recovery hint for a
-// snapshot.
+// snapshot, by the action that left it; earlier counts the older snapshots
+// of the same action that the undo restores with it.
 struct recoveryHintView {
   std::string text;
   std::string button;
   bool operator==(const recoveryHintView&) const = default;
 };
-recoveryHintView recoveryHint(const model::Snapshot& snapshot);
+recoveryHintView recoveryHint(const model::Snapshot& snapshot, size_t earlier = 0);
 
 // Whether the Commit button is enabled: a repository ready, a message,
 // something to commit (staged, stage-all or amend), no operation in progress

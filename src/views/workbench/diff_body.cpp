@@ -56,9 +56,13 @@ std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
   menu.push_back(entry(app.gitDiffStaged ? L::WorkbenchUnstageLine() : L::WorkbenchStageLine(),
                        featureReady(Feature::Staging), std::move(stage)));
   if (!app.gitDiffStaged) {
-    // Discarding, and stashing a single line, come with their screens.
-    menu.push_back(entry(L::WorkbenchDiscardLine(), featureReady(Feature::Discard), nullptr));
-    std::function<void(App&)> stash;
+    std::function<void(App&)> discard = [hunk, line](App& a) { a.discardLine(hunk, line); };
+    if (chosen) discard = [](App& a) { a.discardDiffChosenRows(); };
+    menu.push_back(
+        entry(L::WorkbenchDiscardLine(), featureReady(Feature::Discard), std::move(discard)));
+    std::function<void(App&)> stash = [hunk, line](App& a) {
+      a.requestStashSelection(a.gitSelectedPath, {model::DiffOp{hunk, {line}}});
+    };
     if (chosen) stash = [](App& a) { a.commands.run(Command::StashSelectedHunks); };
     menu.push_back(entry(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection),
                          std::move(stash)));

@@ -296,8 +296,8 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   EXPECT_TRUE(diffLineStageMenu(*app_, -1, 0).empty());
   EXPECT_TRUE(diffLineStageMenu(*app_, 0, -1).empty());
   const auto menu = diffLineStageMenu(*app_, row.Index, row.LineIndex);
-  EXPECT_EQ(labels(menu), (V{L::WorkbenchStageLine(), L::WorkbenchDiscardLine() + " (disabled)",
-                             L::WorkbenchStashSelection() + " (disabled)"}));
+  EXPECT_EQ(labels(menu),
+            (V{L::WorkbenchStageLine(), L::WorkbenchDiscardLine(), L::WorkbenchStashSelection()}));
   menu[0].run(*app_);
   EXPECT_EQ(host_.tasks.back(), "git.stage-line");
   host_.Drain();

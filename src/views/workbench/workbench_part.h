@@ -311,6 +311,11 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The guard of every working-tree action: in a bare repository reports
   // git_bare and returns true.
   bool rejectIfBare();
+  // Hunks and lines index the diff shown; a patch is cut from the file's
+  // plain diff. Refuses (true) when the two may differ: the shown diff hides
+  // whitespace changes, or it carries no fingerprint (then it is reloaded as
+  // a stale one would be). Staging, discarding and stashing share it.
+  bool refuseDiffPicks();
   // Stages (or, from the Staged group, unstages) the whole file of a
   // change-list row; nothing for a header or directory row.
   void stageRow(int index);
@@ -347,6 +352,49 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // ---- recovery (app_recovery.cpp) ------------------------------------------
   // Forgets the last snapshot once it was taken more than 60 s before now.
   void restoreSnapshotNotice(const base::Time& now);
+  // The commit bar's undo: restores the undo target, the newest snapshot
+  // first and then the older ones of the same action, each in the
+  // repository it belongs to. Those that fail stay the target.
+  void restoreLastSnapshot();
+
+  // ---- discarding (app_discard.cpp) -----------------------------------------
+  // The paths of the chosen change rows in row order, each once, without
+  // conflicts. Linear in the rows.
+  std::vector<std::string> chosenChangePaths() const;
+  // Asks to discard path, or the chosen files when two or more rows are
+  // chosen.
+  void requestDiscard(const std::string& path);
+  // The change list's discard key: the chosen rows, else the selected file.
+  void discardSelectedChanges();
+  // Asks to discard every unstaged change (conflicts left out and counted).
+  void requestDiscardUnstaged();
+  void discardUnstagedChanges(std::vector<std::string> paths);
+  // Whole files, after one snapshot of them all.
+  void discardFiles(std::vector<std::string> paths);
+  // A hunk or lines of the shown unstaged diff, guarded by its fingerprint.
+  void discardHunk(int hunk);
+  void discardLine(int hunk, int line);
+  // The diff's discard key: the chosen rows, else the hunk or line at the
+  // cursor row of the layout shown.
+  void discardDiffSelection();
+  void discardDiffChosenRows();
+  void discardLinesGrouped(std::vector<stageHunkOp> groups);
+
+  // ---- restoring files from stashes and commits (app_restore.cpp) -----------
+  // Each asks first; the accepted restore snapshots what it overwrites.
+  void requestRestoreStashFile(const std::string& ref, const std::string& path);
+  void restoreStashFile();
+  void requestRestoreStashFiles(const std::string& ref, const std::vector<std::string>& paths);
+  void restoreStashFiles(std::string ref, std::vector<std::string> paths);
+  void requestRestoreCommitFile(const std::string& hash, const std::string& path);
+  void restoreCommitFile();
+
+  // ---- partial stash from the diff (app_stash_selection.cpp) ----------------
+  // The chosen rows of the shown unstaged diff into a new stash.
+  void stashSelectedHunks();
+  void stashHunk(int hunk);
+  void requestStashSelection(const std::string& path, std::vector<model::DiffOp> ops);
+  void runStashSelection();
 
   // ---- commit and commit bar (app_commit.cpp) --------------------------------
   // The checks before a commit (a repository ready and not bare, no

@@ -157,7 +157,13 @@ class CommitFileModal : public QWidget, public Syncable {
     restore_ = kit::ghostButton(QString(), this);
     kit::retranslate(*restore_, &L::WorkbenchRestoreCommitFile,
                      [this](const QString& t) { restore_->setText(t); });
-    restore_->setEnabled(false);  // restoring lands with its own screen
+    restore_->setEnabled(false);
+    connect(restore_, &QPushButton::clicked, this, [this] {
+      // The confirmation takes the dialog's place.
+      const std::string hash = app_.commitFileHash, path = app_.commitFilePreview.Path;
+      app_.closeCommitFile();
+      app_.requestRestoreCommitFile(hash, path);
+    });
     footer->addWidget(restore_);
     auto* close = kit::ghostButton(QString(), this);
     kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });

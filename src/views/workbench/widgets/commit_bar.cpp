@@ -219,7 +219,7 @@ void CommitBar::syncBare() {
 }
 
 void CommitBar::sync() {
-  const base::Time now = base::Time::Now();
+  const base::Time now = clock_ ? clock_() : base::Time::Now();
   app_.restoreSnapshotNotice(now);
   const bool bare = app_.gitRepo && app_.gitRepo->Bare;
   if (!bare) {
@@ -292,7 +292,7 @@ void CommitBar::sync() {
     setTip(*recoveryText_, qs(v.recovery->text));
     setLabelOf(*restore_, v.recovery->button);
   }
-  restore_->setAllowed(featureReady(Feature::Recovery));
+  restore_->setAllowed(app_.commands.has(Command::RestoreLastSnapshot));
   setLabelOf(*recovery_, L::WorkbenchRecovery());
   recovery_->setAllowed(featureReady(Feature::Recovery));
 

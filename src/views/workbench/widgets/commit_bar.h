@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "base/time.h"
 #include "views/kit/kit.h"
 
 class QBoxLayout;
@@ -45,6 +46,9 @@ class CommitBar : public QFrame {
   kit::KitButton* commitButton() const { return commit_; }
   // Fills the Recent menu and opens it below its button.
   QMenu* openRecentMenu();
+  kit::KitButton* restoreButton() const { return restore_; }
+  // The time the hints are measured against; the system clock by default.
+  void setClock(std::function<base::Time()> now) { clock_ = std::move(now); }
 
  private:
   void acted() {
@@ -53,6 +57,7 @@ class CommitBar : public QFrame {
   void syncBare();
   App& app_;
   std::function<void()> acted_;
+  std::function<base::Time()> clock_;
 
   QWidget* bare_;
   kit::TextLabel* bareText_;

@@ -392,11 +392,19 @@ QRect DiffList::chevronRect(int row) const {
 }
 
 QRect DiffList::stageLinkRect(int row) const {
+  return headerLinkRect(row, true);
+}
+
+QRect DiffList::discardLinkRect(int row) const {
+  return headerLinkRect(row, false);
+}
+
+QRect DiffList::headerLinkRect(int row, bool stage) const {
   int hunk = 0;
   if (!headerRow(row, &hunk)) return {};
   const QRect rect = visualRect(model()->index(row, 0));
   for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
-    if (link.stage) return link.box;
+    if (link.stage == stage) return link.box;
   }
   return {};
 }
@@ -490,6 +498,11 @@ void DiffList::mousePressEvent(QMouseEvent* e) {
       acted();
       return;
     }
+    if (featureReady(Feature::Discard) && discardLinkRect(index.row()).contains(at)) {
+      app_.discardHunk(hunk);
+      acted();
+      return;
+    }
   }
   QListView::mousePressEvent(e);
 }
@@ -514,12 +527,9 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
         featureReady(Feature::Staging), [this, hunk] { app_.stageHunk(hunk); });
     if (!app_.gitDiffStaged) {
       add(L::WorkbenchDiscardHunk(), featureReady(Feature::Discard),
-          [this] { diffKeyDiscard(app_); });
-      if (app_.gitDiffChosen.size() >= 2) {
-        add(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection), [] {});
-      } else {
-        add(L::WorkbenchStashHunk(), featureReady(Feature::Stashes), [] {});
-      }
+          [this, hunk] { app_.discardHunk(hunk); });
+      add(app_.gitDiffChosen.size() >= 2 ? L::WorkbenchStashSelection() : L::WorkbenchStashHunk(),
+          featureReady(Feature::StashSelection), [this, hunk] { app_.stashHunk(hunk); });
     }
     add(collapsed ? L::WorkbenchExpandHunk() : L::WorkbenchCollapseHunk(), true,
         [this, hunk] { app_.toggleHunkCollapsed(hunk); });

@@ -40,6 +40,8 @@ class DiffList : public QListView {
   // The "Stage hunk" link of a hunk header row, in viewport coordinates;
   // empty for a line row.
   QRect stageLinkRect(int row) const;
+  // The hunk header's discard link; empty on the staged side.
+  QRect discardLinkRect(int row) const;
   // The changed line under a point of the viewport that a context menu
   // offers for staging; none on a header, a context line or an empty cell.
   std::optional<stagePick> linePickAt(const QPoint& at) const;
@@ -55,6 +57,7 @@ class DiffList : public QListView {
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
+  QRect headerLinkRect(int row, bool stage) const;
   void acted() {
     if (acted_) acted_();
   }

@@ -131,6 +131,45 @@ TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheWholeFile) {
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}), lines("1", "20"));
 }
 
+TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
+  auto lines = [](std::string first, std::string last) {
+    std::string out = first + "\n";
+    for (int i = 2; i < 20; ++i) out += std::to_string(i) + "\n";
+    return out + last + "\n";
+  };
+  repo.CommitFile("a.txt", lines("1", "20"), "first");
+  repo.Write("a.txt", lines("one", "twenty"));
+  openAndSelect("a.txt");
+  ASSERT_EQ(app->gitDiff.Hunks.size(), 2u);
+
+  // The second hunk's discard link: nothing is asked, the undo is offered.
+  const int header = static_cast<int>(app->gitDiffRows.size()) - 1 -
+                     static_cast<int>(app->gitDiff.Hunks[1].Lines.size());
+  list()->scrollTo(list()->model()->index(header, 0));
+  const QRect link = list()->discardLinkRect(header);
+  ASSERT_FALSE(link.isEmpty());
+  EXPECT_FALSE(link.intersects(list()->stageLinkRect(header)));
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, link.center());
+  pump();
+  EXPECT_EQ(repo.Read("a.txt"), lines("one", "20"));
+  EXPECT_EQ(app->gitLastSnapshot.Action, "discard-hunk");
+
+  // Delete on the added line "one" throws that line away.
+  int added = -1;
+  for (size_t i = 0; i < app->gitDiffRows.size(); ++i) {
+    if (app->gitDiffRows[i].Line.Kind == '+' && app->gitDiffRows[i].Line.Text == "one") {
+      added = static_cast<int>(i);
+    }
+  }
+  ASSERT_GE(added, 0);
+  list()->setFocus();
+  list()->setCurrentIndex(list()->model()->index(added, 0));
+  pump();
+  QTest::keyClick(list(), Qt::Key_Delete);
+  pump();
+  EXPECT_EQ(repo.Read("a.txt"), lines("", "20").substr(1));
+}
+
 TEST_F(DiffBodyTest, ClickingACollapsedHunksChevronExpandsIt) {
   repo.CommitFile("a.txt", "1\n2\n3\n", "first");
   repo.Write("a.txt", "1\ntwo\n3\n");

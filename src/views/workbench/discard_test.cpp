@@ -1,0 +1,641 @@
+// Discarding from the change list and the diff viewer, and the undo notice:
+// the notice's line for every kind of snapshot, which rows a discard takes,
+// and real discards over the real Git service and snapshot store, each
+// undone from the notice and compared byte for byte with the state before.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "locales/catalog_gen.h"
+#include "testing/test_helpers.h"
+#include "views/framework/git_app_fixture.h"
+#include "views/workbench/commit_bar.h"
+#include "views/workbench/diff_body.h"
+
+namespace larkspire::views {
+namespace {
+
+using testing::CountOf;
+namespace L = locales;
+namespace fs = std::filesystem;
+
+// ---- the notice --------------------------------------------------------------
+
+TEST(UndoNotice, EachActionGetsItsOwnLineAndButton) {
+  struct Case {
+    std::string kind, action;
+    size_t earlier;
+    recoveryHintView want;
+  };
+  const std::string p = "src/a.txt";
+  const Case cases[] = {
+      {"abort", "reset-hard", 0, {L::WorkbenchResetSaved(), L::WorkbenchUndoReset()}},
+      {"abort", "reset-mixed", 0, {L::WorkbenchResetMixedSaved(), L::WorkbenchUndoResetMixed()}},
+      {"abort", "discard-batch", 0, {L::WorkbenchBatchDiscardSaved("3"), L::WorkbenchUndoReset()}},
+      {"abort", "clean untracked", 0, {L::WorkbenchCleanSaved("3"), L::WorkbenchUndoReset()}},
+      {"abort", "worktree-remove", 0, {L::WorkbenchWorktreeRemoveSaved(), L::WorkbenchUndoReset()}},
+      {"abort",
+       "submodule-remove",
+       0,
+       {L::WorkbenchSubmoduleRemoveSaved(), L::WorkbenchUndoReset()}},
+      {"abort", "stash-selection", 0, {L::WorkbenchStashSelectionSaved(), L::WorkbenchUndoReset()}},
+      {"abort",
+       "restore-stash-selection",
+       0,
+       {L::WorkbenchRestoreStashSelectionSaved(), L::WorkbenchUndoRestore()}},
+      {"file",
+       "restore-stash-file",
+       0,
+       {L::WorkbenchStashFileRestored(p), L::WorkbenchUndoRestore()}},
+      {"file",
+       "restore-stash-files",
+       0,
+       {L::WorkbenchStashFileRestored(p), L::WorkbenchUndoRestore()}},
+      // the undo takes the older files of the same restore too
+      {"file",
+       "restore-stash-files",
+       2,
+       {L::WorkbenchStashFilesRestored("3"), L::WorkbenchUndoRestore()}},
+      {"file",
+       "restore-commit-file",
+       0,
+       {L::WorkbenchCommitFileRestoredSaved(p), L::WorkbenchUndoRestore()}},
+      {"file", "resolve-conflict", 0, {L::WorkbenchResolveSaved(p), L::WorkbenchUndoFile()}},
+      {"file",
+       "export-overwrite",
+       0,
+       {L::WorkbenchExportOverwriteSaved(p), L::WorkbenchUndoFile()}},
+      {"ref", "force-push", 0, {L::WorkbenchForcePushSaved(p), L::WorkbenchUndoForcePush()}},
+      {"ref",
+       "branch-delete",
+       0,
+       {L::WorkbenchBranchDeleteSaved(p), L::WorkbenchUndoBranchDelete()}},
+      {"abort", "abort", 0, {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()}},
+      {"abort", "", 0, {L::WorkbenchAbortSaved(), L::WorkbenchUndoAbort()}},
+      {"stash", "stash-drop", 0, {L::WorkbenchStashDropped(p), L::WorkbenchUndoDropStash()}},
+      {"file", "discard-file", 0, {L::WorkbenchDiscarded(p), L::WorkbenchUndoDiscard()}},
+      {"patch", "discard-hunk", 0, {L::WorkbenchDiscarded(p), L::WorkbenchUndoDiscard()}},
+      {"patch", "discard-lines", 0, {L::WorkbenchDiscarded(p), L::WorkbenchUndoDiscard()}},
+      {"file", "discard", 0, {L::WorkbenchDiscarded(p), L::WorkbenchUndoDiscard()}},
+      {"file", "some-later-action", 0, {L::WorkbenchDiscarded(p), L::WorkbenchUndoDiscard()}},
+  };
+  for (const Case& c : cases) {
+    model::Snapshot s;
+    s.Kind = c.kind;
+    s.Action = c.action;
+    s.Path = p;
+    s.Files = 3;
+    EXPECT_EQ(recoveryHint(s, c.earlier), c.want) << c.kind << " " << c.action;
+  }
+}
+
+TEST(UndoNotice, ShownForSixtySecondsAndForgottenAfter) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  model::Repo repo;
+  repo.ID = repo.Root = "/r";
+  app->gitRepo = repo;
+  app->gitStatus = model::Worktree{};
+  const base::Time at = base::Time::Now();
+  model::Snapshot s;
+  s.ID = "1";
+  s.Path = "a.txt";
+  ASSERT_TRUE(app->setUndoTarget("/r", {s}, at));
+
+  EXPECT_TRUE(commitBar(*app, at.Add(std::chrono::seconds(59))).recovery);
+  // at exactly 60 s the notice is gone but the target is kept
+  app->restoreSnapshotNotice(at.Add(std::chrono::seconds(60)));
+  EXPECT_FALSE(commitBar(*app, at.Add(std::chrono::seconds(60))).recovery);
+  EXPECT_EQ(app->gitLastSnapshot.ID, "1");
+  app->restoreSnapshotNotice(at.Add(std::chrono::milliseconds(60001)));
+  EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app->gitSnapshotAt.IsZero());
+}
+
+// ---- choosing what to discard -----------------------------------------------
+
+// A change list of hand-made rows: a header, a directory, and file rows
+// pointing into the status's changes.
+struct ChosenCase {
+  const char* name;
+  std::vector<model::Change> changes;
+  std::vector<workbenchRow> rows;
+  std::set<std::string> chosen;
+  std::vector<std::string> want;
+};
+
+workbenchRow discardFileRow(int group, const std::string& path, int change) {
+  workbenchRow r;
+  r.Group = group;
+  r.Path = path;
+  r.Staged = group == 0;
+  r.Change = change;
+  return r;
+}
+
+workbenchRow discardHeaderRow(int group) {
+  workbenchRow r;
+  r.Header = "group:" + std::to_string(group);
+  r.Path = r.Header;
+  r.Group = group;
+  return r;
+}
+
+model::Change discardChange(std::string path, bool conflict = false) {
+  model::Change c;
+  c.Path = std::move(path);
+  c.Conflict = conflict;
+  c.Unstaged = true;
+  return c;
+}
+
+TEST(ChosenChangePaths, RowOrderOncePerPathNoConflictsNoHeaders) {
+  workbenchRow dir;
+  dir.Dir = true;
+  dir.Path = "1:src";
+  const ChosenCase cases[] = {
+      {"row order, not the order of the changes",
+       {discardChange("a"), discardChange("b")},
+       {discardHeaderRow(1), discardFileRow(1, "b", 1), discardFileRow(1, "a", 0)},
+       {"1:a", "1:b"},
+       {"b", "a"}},
+      {"a file chosen in both groups is listed once",
+       {discardChange("a"), discardChange("b")},
+       {discardHeaderRow(0), discardFileRow(0, "a", 0), discardHeaderRow(1),
+        discardFileRow(1, "a", 0), discardFileRow(1, "b", 1)},
+       {"0:a", "1:a", "1:b"},
+       {"a", "b"}},
+      {"conflicts, headers, folders, empty paths and bad indexes are left out",
+       {discardChange("a"), discardChange("c", true), discardChange("")},
+       {discardHeaderRow(1), dir, discardFileRow(1, "a", 0), discardFileRow(2, "c", 1),
+        discardFileRow(1, "", 2), discardFileRow(1, "x", 7)},
+       {"group:1", "dir:1:src", "1:a", "2:c", "1:", "1:x"},
+       {"a"}},
+      {"rows not chosen stay",
+       {discardChange("a"), discardChange("b")},
+       {discardFileRow(1, "a", 0), discardFileRow(1, "b", 1)},
+       {"1:b"},
+       {"b"}},
+  };
+  for (const ChosenCase& c : cases) {
+    FakeHost host;
+    auto app = newTestApp(&host);
+    model::Worktree wt;
+    wt.Changes = c.changes;
+    app->gitStatus = wt;
+    app->gitRows = c.rows;
+    app->gitChosen = c.chosen;
+    EXPECT_EQ(app->chosenChangePaths(), c.want) << c.name;
+  }
+}
+
+TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
+  struct Case {
+    const char* name;
+    std::set<std::string> chosen;
+    std::string arg;
+    bool opens;
+    std::string one;                 // confirmDiscard
+    std::vector<std::string> paths;  // confirmDiscardPaths
+  };
+  const Case cases[] = {
+      {"nothing chosen: the argument", {}, "a", true, "a", {}},
+      {"a blank argument does nothing", {}, "  ", false, "", {}},
+      {"two chosen: the argument is ignored", {"1:a", "1:b"}, "zzz", true, "", {"a", "b"}},
+      {"two chosen, one a conflict: the single dialog", {"1:a", "2:c"}, "zzz", true, "a", {}},
+      {"two chosen, both conflicts: nothing", {"2:c", "2:d"}, "zzz", false, "", {}},
+      {"the same file in both groups: the single dialog", {"0:a", "1:a"}, "", true, "a", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    auto app = newTestApp(&host);
+    model::Worktree wt;
+    wt.Changes = {discardChange("a"), discardChange("b"), discardChange("c", true),
+                  discardChange("d", true)};
+    app->gitStatus = wt;
+    app->gitRows = {discardFileRow(0, "a", 0), discardFileRow(1, "a", 0), discardFileRow(1, "b", 1),
+                    discardFileRow(2, "c", 2), discardFileRow(2, "d", 3)};
+    app->gitChosen = c.chosen;
+    app->confirmDiscard = "stale";
+    app->confirmDiscardPaths = {"stale1", "stale2"};
+    app->requestDiscard(c.arg);
+    EXPECT_EQ(app->confirmOpen, c.opens);
+    EXPECT_TRUE(host.tasks.empty());
+    if (!c.opens) continue;
+    EXPECT_EQ(app->confirmKind, "discard");
+    EXPECT_EQ(app->confirmDiscard, c.one);
+    EXPECT_EQ(app->confirmDiscardPaths, c.paths);
+  }
+}
+
+TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  model::Repo repo;
+  repo.ID = repo.Root = "/r";
+  app->gitRepo = repo;
+  model::Worktree wt;
+  model::Change staged = discardChange("s");
+  staged.Unstaged = false;
+  staged.Staged = true;
+  wt.Changes = {discardChange("a"), discardChange("c", true), staged, discardChange("b"),
+                discardChange("d", true)};
+  app->gitStatus = wt;
+
+  // the list key on a selected conflict opens nothing
+  app->gitSelectedPath = "c";
+  app->discardSelectedChanges();
+  EXPECT_FALSE(app->confirmOpen);
+  app->gitSelectedPath = "b";
+  app->discardSelectedChanges();
+  EXPECT_TRUE(app->confirmOpen);
+  EXPECT_EQ(app->confirmDiscard, "b");
+  app->confirmCancel();
+
+  app->requestDiscardUnstaged();
+  EXPECT_EQ(app->confirmKind, "discard-unstaged");
+  EXPECT_EQ(app->confirmDiscardPaths, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(app->confirmConflicts, 2);
+  app->confirmCancel();
+
+  // while the batch runs a second request is ignored
+  app->gitBatchOp = "discard-unstaged";
+  app->requestDiscardUnstaged();
+  EXPECT_FALSE(app->confirmOpen);
+  app->gitBatchOp.clear();
+
+  app->gitStatus->Unborn = true;
+  app->requestDiscardUnstaged();
+  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(app->toastMsg, L::WorkbenchDiscardUnstagedUnborn());
+  app->gitStatus->Unborn = false;
+  app->gitStatus->Changes = {discardChange("c", true)};
+  app->requestDiscardUnstaged();
+  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(app->toastMsg, L::WorkbenchDiscardUnstagedEmpty());
+  EXPECT_TRUE(host.tasks.empty());
+}
+
+// ---- real repositories ---------------------------------------------------------
+
+// Everything an undo must put back: each work-tree file's bytes and mode,
+// and the index as `git ls-files -s` lists it.
+struct UndoTreeState {
+  std::map<std::string, std::pair<std::string, unsigned>> files;
+  std::string index;
+  friend bool operator==(const UndoTreeState&, const UndoTreeState&) = default;
+};
+
+UndoTreeState undoStateOf(const testing::TempRepo& repo) {
+  UndoTreeState s;
+  for (auto it = fs::recursive_directory_iterator(repo.Root());
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename() == ".git") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    struct stat st {};
+    EXPECT_EQ(::stat(it->path().c_str(), &st), 0);
+    const std::string rel = fs::relative(it->path(), repo.Root()).string();
+    s.files[rel] = {repo.Read(rel), st.st_mode & 07777};
+  }
+  s.index = repo.Git({"ls-files", "-s"});
+  return s;
+}
+
+void PrintTo(const UndoTreeState& s, std::ostream* os) {
+  for (const auto& [path, v] : s.files)
+    *os << path << " " << std::oct << v.second << " " << v.first;
+  *os << "\nindex:\n" << s.index;
+}
+
+// "line 1\n" … "line <n>\n", with edits: line number → its new text ("" drops it).
+std::string numberedLines(int n, const std::map<int, std::string>& edits = {}) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) {
+    auto it = edits.find(i);
+    if (it == edits.end()) {
+      out += "line " + std::to_string(i) + '\n';
+    } else if (!it->second.empty()) {
+      out += it->second + '\n';
+    }
+  }
+  return out;
+}
+
+class DiscardTest : public GitAppTest {
+ protected:
+  void SetUp() override { repo_.Git({"config", "core.fileMode", "true"}); }
+
+  // Accepts the open confirmation and runs what it started.
+  void accept() {
+    ASSERT_TRUE(app_->confirmOpen);
+    app_->confirmAccept();
+    host_.Drain();
+  }
+
+  // The commit bar's undo, run to its end.
+  void undo() {
+    ASSERT_TRUE(commitBar(*app_, base::Time::Now()).recovery) << "no undo notice";
+    const std::string path = app_->gitLastSnapshot.Path;
+    ASSERT_TRUE(app_->commands.run(Command::RestoreLastSnapshot));
+    host_.Drain();
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored(path));
+    EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+    EXPECT_FALSE(commitBar(*app_, base::Time::Now()).recovery);
+  }
+
+  void show(const std::string& path, bool split = false) {
+    app_->gitSelectedPath = path;
+    app_->gitDiffStaged = false;
+    app_->gitDiffSplit = split;
+    app_->loadGitDiff();
+    host_.Drain();
+    ASSERT_FALSE(app_->gitDiff.Hunks.empty()) << path;
+  }
+
+  // The row of the layout shown holding a changed line; the split layout
+  // looks in the cell of that kind. 'H' with a hunk number names a header.
+  int rowOf(char kind, std::string_view text) {
+    if (app_->gitDiffSplit) {
+      const auto rows = buildSplitRows(nullptr, app_->gitDiff);
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (kind == 'H') {
+          if (rows[i].header() && std::to_string(rows[i].Index) == text) return static_cast<int>(i);
+          continue;
+        }
+        const model::DiffLine& l = kind == '-' ? rows[i].Left : rows[i].Right;
+        if (!rows[i].header() && l.Kind == kind && l.Text == text) return static_cast<int>(i);
+      }
+    } else {
+      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
+        const diffRow& r = app_->gitDiffRows[i];
+        if (kind == 'H') {
+          if (r.header() && std::to_string(r.Index) == text) return static_cast<int>(i);
+          continue;
+        }
+        if (!r.header() && r.Line.Kind == kind && r.Line.Text == text) return static_cast<int>(i);
+      }
+    }
+    ADD_FAILURE() << "no row " << kind << text;
+    return -1;
+  }
+
+  testing::TempRepo repo_;
+};
+
+TEST_F(DiscardTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexEntryBack) {
+  repo_.CommitFile("a.sh", "#!/bin/sh\necho a\n", "a");
+  repo_.CommitFile("b.txt", "b\n", "b");
+  repo_.Write("a.sh", "#!/bin/sh\necho changed\n");
+  ASSERT_EQ(::chmod(repo_.Path("a.sh").c_str(), 0755), 0);
+  repo_.Write("b.txt", "b staged\n");
+  repo_.Git({"add", "b.txt"});
+  repo_.Write("b.txt", "b staged then edited\n");
+  open(repo_.Root());
+  const UndoTreeState before = undoStateOf(repo_);
+
+  for (const std::string path : {"a.sh", "b.txt"}) {
+    SCOPED_TRACE(path);
+    app_->commands.run(Command::DiscardFile, {.target = path});
+    EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.discard")
+        << "no Git before accept";
+    accept();
+    EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded(path));
+    EXPECT_EQ(app_->gitLastSnapshot.RepoID, app_->gitRepo->ID);
+    EXPECT_NE(undoStateOf(repo_), before);
+    undo();
+    EXPECT_EQ(undoStateOf(repo_), before);
+  }
+}
+
+TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
+  repo_.CommitFile("a.txt", "a\n", "a");
+  repo_.CommitFile("b.txt", "b\n", "b");
+  repo_.CommitFile("c.txt", "c\n", "c");
+  repo_.Write("a.txt", "a2\n");
+  repo_.Write("b.txt", "b2\n");
+  repo_.Write("c.txt", "c2\n");
+  repo_.Write("new.txt", "untracked\n");
+  open(repo_.Root());
+  const UndoTreeState before = undoStateOf(repo_);
+
+  // two chosen rows: the argument of the key is ignored
+  std::set<std::string> keys;
+  for (const workbenchRow& r : app_->gitRows) {
+    if (r.file() && (r.Path == "a.txt" || r.Path == "c.txt")) keys.insert(r.key());
+  }
+  ASSERT_EQ(keys.size(), 2u);
+  app_->setGitChosen(keys);
+  app_->commands.run(Command::DiscardSelected);
+  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "c.txt"}));
+  accept();
+  EXPECT_TRUE(app_->gitChosen.empty());
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("2", "0", "0"));
+  EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text, L::WorkbenchBatchDiscardSaved("2"));
+  EXPECT_EQ(repo_.Read("a.txt"), "a\n");
+  EXPECT_EQ(repo_.Read("b.txt"), "b2\n");
+  undo();
+  EXPECT_EQ(undoStateOf(repo_), before);
+
+  app_->commands.run(Command::DiscardUnstaged);
+  EXPECT_EQ(app_->confirmKind, "discard-unstaged");
+  app_->confirmAccept();
+  EXPECT_EQ(app_->gitBatchOp, "discard-unstaged");
+  host_.Drain();
+  EXPECT_TRUE(app_->gitBatchOp.empty());
+  EXPECT_FALSE(fs::exists(repo_.Path("new.txt")));
+  EXPECT_EQ(repo_.Read("b.txt"), "b\n");
+  undo();
+  EXPECT_EQ(undoStateOf(repo_), before);
+}
+
+TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
+  // hunk 0 replaces line 2; hunk 1 removes line 15 and adds "extra" after 16
+  const std::string base = numberedLines(30);
+  const std::string work = numberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}});
+  struct Case {
+    const char* name;
+    bool split;
+    char kind;  // 'H' header, '+', '-', ' ' context
+    std::string text;
+    const char* task;  // nullptr: nothing runs
+    std::string after;
+  };
+  const Case cases[] = {
+      {"header", false, 'H', "1", "git.discard-hunk", numberedLines(30, {{2, "two"}})},
+      {"added line", false, '+', "two", "git.discard-lines",
+       numberedLines(30, {{2, ""}, {15, ""}, {16, "line 16\nextra"}})},
+      {"removed line", false, '-', "line 2", "git.discard-lines",
+       numberedLines(30, {{2, "line 2\ntwo"}, {15, ""}, {16, "line 16\nextra"}})},
+      {"context line", false, ' ', "line 3", nullptr, work},
+      {"split: header", true, 'H', "0", "git.discard-hunk",
+       numberedLines(30, {{15, ""}, {16, "line 16\nextra"}})},
+      {"split: a paired row takes its added line", true, '+', "two", "git.discard-lines",
+       numberedLines(30, {{2, ""}, {15, ""}, {16, "line 16\nextra"}})},
+      {"split: a removal alone takes the left line", true, '-', "line 15", "git.discard-lines",
+       numberedLines(30, {{2, "two"}, {16, "line 16\nextra"}})},
+      {"split: an addition alone", true, '+', "extra", "git.discard-lines",
+       numberedLines(30, {{2, "two"}, {15, ""}})},
+  };
+  repo_.CommitFile("a.txt", base, "base");
+  open(repo_.Root());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Write("a.txt", work);
+    app_->refreshGit();
+    host_.Drain();
+    show("a.txt", c.split);
+    if (c.kind == ' ') {
+      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
+        if (app_->gitDiffRows[i].Line.Text == c.text) app_->gitDiffSelected = static_cast<int>(i);
+      }
+    } else {
+      app_->gitDiffSelected = rowOf(c.kind, c.text);
+    }
+    const size_t tasks = host_.tasks.size();
+    app_->commands.run(Command::DiscardDiffSelection);
+    if (!c.task) {
+      EXPECT_EQ(host_.tasks.size(), tasks);
+    } else {
+      ASSERT_EQ(host_.tasks.size(), tasks + 1);
+      EXPECT_EQ(host_.tasks.back(), c.task);
+    }
+    host_.Drain();
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(repo_.Read("a.txt"), c.after);
+  }
+}
+
+TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
+  const std::string work =
+      numberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}, {29, "29!"}});
+  repo_.CommitFile("a.txt", numberedLines(30), "base");
+  repo_.Write("a.txt", work);
+  open(repo_.Root());
+  const UndoTreeState before = undoStateOf(repo_);
+
+  // a whole hunk from its header button, then a line from the line menu
+  show("a.txt");
+  app_->discardHunk(0);
+  host_.Drain();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded("a.txt"));
+  EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-hunk");
+  undo();
+  EXPECT_EQ(undoStateOf(repo_), before);
+
+  show("a.txt");
+  app_->discardLine(1, app_->gitDiffRows[static_cast<size_t>(rowOf('+', "extra"))].LineIndex);
+  host_.Drain();
+  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{2, "two"}, {15, ""}, {29, "29!"}}));
+  undo();
+  EXPECT_EQ(undoStateOf(repo_), before);
+
+  // whole hunk 0 and one line of hunk 2: one lines task, the hunk first
+  show("a.txt");
+  app_->chooseDiffRows(rowOf('H', "0"), {rowOf('H', "0"), rowOf('-', "line 29")});
+  app_->discardDiffSelection();
+  EXPECT_EQ(host_.tasks.back(), "git.discard-lines");
+  host_.Drain();
+  EXPECT_TRUE(app_->gitDiffChosen.empty());
+  EXPECT_EQ(repo_.Read("a.txt"),
+            numberedLines(30, {{15, ""}, {16, "line 16\nextra"}, {29, "line 29\n29!"}}));
+  undo();
+  EXPECT_EQ(undoStateOf(repo_), before);
+
+  // only headers chosen: the whole-hunk plan
+  show("a.txt");
+  app_->chooseDiffRows(rowOf('H', "0"), {rowOf('H', "0"), rowOf('H', "2")});
+  app_->discardDiffSelection();
+  EXPECT_EQ(host_.tasks.back(), "git.discard-plan");
+  host_.Drain();
+  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{15, ""}, {16, "line 16\nextra"}}));
+  undo();
+  EXPECT_EQ(undoStateOf(repo_), before);
+}
+
+TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
+  repo_.CommitFile("a.txt", numberedLines(30), "base");
+  const std::string work = numberedLines(30, {{2, "two"}, {29, "twenty-nine"}});
+  repo_.Write("a.txt", work);
+  open(repo_.Root());
+  show("a.txt");
+  const diffRow two = app_->gitDiffRows[static_cast<size_t>(rowOf('+', "two"))];
+
+  // the stash entry of a single line asks for that one line
+  diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run(*app_);
+  ASSERT_EQ(app_->confirmKind, "stash-selection");
+  ASSERT_EQ(app_->confirmStashOps.size(), 1u);
+  EXPECT_EQ(app_->confirmStashOps[0].Hunk, two.Index);
+  EXPECT_EQ(app_->confirmStashOps[0].Lines, (std::vector<int64_t>{two.LineIndex}));
+  app_->confirmCancel();
+
+  diffLineStageMenu(*app_, two.Index, two.LineIndex)[1].run(*app_);
+  EXPECT_EQ(host_.tasks.back(), "git.discard-lines");
+  host_.Drain();
+  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{2, ""}, {29, "twenty-nine"}}));
+
+  // two chosen rows: the entry discards both, whatever line it was opened on
+  repo_.Write("a.txt", work);
+  show("a.txt");
+  app_->chooseDiffRows(rowOf('+', "two"), {rowOf('+', "two"), rowOf('+', "twenty-nine")});
+  diffLineStageMenu(*app_, 0, 0)[1].run(*app_);
+  host_.Drain();
+  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{2, ""}, {29, ""}}));
+}
+
+TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
+  repo_.CommitFile("a.txt", numberedLines(10), "base");
+  repo_.Write("a.txt", numberedLines(10, {{2, "two"}}));
+  open(repo_.Root());
+  show("a.txt");
+  app_->gitDiffSelected = rowOf('H', "0");
+
+  app_->gitDiffStaged = true;
+  const size_t tasks = host_.tasks.size();
+  app_->discardDiffSelection();
+  app_->discardHunk(0);
+  app_->discardLine(0, 1);
+  EXPECT_EQ(host_.tasks.size(), tasks);
+  app_->gitDiffStaged = false;
+
+  // the file changes after the diff was shown
+  repo_.Write("a.txt", numberedLines(10, {{2, "two"}, {9, "nine"}}));
+  app_->discardDiffSelection();
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(10, {{2, "two"}, {9, "nine"}}));
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+}
+
+TEST_F(DiscardTest, APathWithBlanksIsDiscardedAsItIsNamed) {
+  repo_.CommitFile(" a.txt", "spaced\n", "spaced");
+  repo_.CommitFile("a.txt", "plain\n", "plain");
+  repo_.Write(" a.txt", "spaced changed\n");
+  repo_.Write("a.txt", "plain changed\n");
+  open(repo_.Root());
+  app_->requestDiscard(" a.txt");
+  EXPECT_EQ(app_->confirmDiscard, " a.txt");
+  accept();
+  EXPECT_EQ(repo_.Read(" a.txt"), "spaced\n");
+  EXPECT_EQ(repo_.Read("a.txt"), "plain changed\n");
+}
+
+TEST_F(DiscardTest, ASkippedSingleFileGivesTheBatchToastAndNoTarget) {
+  repo_.CommitFile("a.txt", "a\n", "a");
+  open(repo_.Root());
+  app_->discardFiles({"a.txt"});  // nothing to discard: skipped
+  host_.Drain();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("0", "0", "1"));
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+}
+
+}  // namespace
+}  // namespace larkspire::views
