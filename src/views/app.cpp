@@ -67,6 +67,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerHistory(*app);
   registerSettings(*app);
   registerChrome(*app);
+  registerBatch(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -32,7 +32,8 @@ TEST(UndoTarget, BelongsToTheShownRepositoryAndKeepsEveryUsefulSnapshot) {
   EXPECT_FALSE(app->setUndoTarget(shown, {snap("")}, at));
   EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
 
-  ASSERT_TRUE(app->setUndoTarget(shown, {snap("1"), snap(""), snap("2", "elsewhere"), snap("3")}, at));
+  ASSERT_TRUE(
+      app->setUndoTarget(shown, {snap("1"), snap(""), snap("2", "elsewhere"), snap("3")}, at));
   EXPECT_EQ(app->gitLastSnapshot.ID, "3");
   EXPECT_EQ(app->gitLastSnapshot.RepoID, shown);
   ASSERT_EQ(app->gitUndoEarlier.size(), 2u);

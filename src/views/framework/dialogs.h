@@ -20,6 +20,7 @@ struct App;
 enum class DialogID : int {
   Confirm = 3,
   Compare = 18,
+  BatchDetails = 20,
   CommitFile = 42,
   ContainingBranches = 43,
   Blame = 50,

@@ -61,6 +61,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Diagnostics:
     case Feature::CreateBranch:
     case Feature::ClearLocks:
+    case Feature::Batch:
     case Feature::FileHistory:
     case Feature::Blame:
       return true;
@@ -74,7 +75,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sync:
     case Feature::Branches:
     case Feature::AIRail:
-    case Feature::Batch:
     case Feature::Discard:
     case Feature::Stashes:
     case Feature::Conflicts:
