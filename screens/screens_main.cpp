@@ -4,6 +4,7 @@
 // and the design kit's gallery as gallery-<light|dark>-<language>.png, also
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
 //   larkspire-screens <folder> history   renders only the History tab's pictures
+//   larkspire-screens <folder> batch     renders only the batch and lock pictures
 
 #include <QApplication>
 #include <QDir>
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   views::setApplicationFont();
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
   const bool onlyHistory = argc > 2 && std::string_view(argv[2]) == "history";
+  const bool onlyBatch = argc > 2 && std::string_view(argv[2]) == "batch";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -239,6 +241,10 @@ int main(int argc, char** argv) {
         failures += views::renderHistory(folder, theme, language);
         failures += views::renderHistoryDialogs(folder, theme, language);
         failures += views::renderHistoryDetail(folder, theme, language);
+        continue;
+      }
+      if (onlyBatch) {
+        failures += views::renderBatch(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {
@@ -303,6 +309,7 @@ int main(int argc, char** argv) {
       failures += views::renderSettings(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
       failures += views::renderHistoryDetail(folder, theme, language);
+      failures += views::renderBatch(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -68,6 +68,11 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
 // commit. Returns the number of pictures that failed.
 int renderHistoryDetail(const QString& folder, const char* theme, const char* language);
 
+// The status bar's interrupted-batch notice, the batch result with failures,
+// skips and done paths, and the lock confirmation with seven lock files.
+// Returns the number of pictures that failed.
+int renderBatch(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();

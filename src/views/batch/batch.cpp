@@ -49,8 +49,7 @@ std::vector<batchSection> batchSections(const model::BatchOutcome& outcome) {
     // One text per code: the catalogue is asked once per distinct code.
     std::unordered_map<std::string, std::string> texts;
     out.push_back({L::WorkbenchBatchSkippedSection(count(outcome.Skipped.size())),
-                   BatchTone::Warning,
-                   groupByReason(outcome.Skipped, [&](const std::string& path) {
+                   BatchTone::Warning, groupByReason(outcome.Skipped, [&](const std::string& path) {
                      std::string code = outcome.SkipReason(path);
                      auto it = texts.find(code);
                      if (it == texts.end()) it = texts.emplace(code, batchSkipText(code)).first;

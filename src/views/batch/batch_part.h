@@ -29,8 +29,9 @@ struct reasonGroup {
 // Walks the paths in order: the first path with a reason opens a group,
 // later paths with the same reason join it. Without a reason function every
 // path's reason is empty (one group). Linear in the number of paths.
-std::vector<reasonGroup> groupByReason(const std::vector<std::string>& paths,
-                                       const std::function<std::string(const std::string&)>& reason);
+std::vector<reasonGroup> groupByReason(
+    const std::vector<std::string>& paths,
+    const std::function<std::string(const std::string&)>& reason);
 
 // The text of a skip code ("missing", "conflict", ...); empty for a code it
 // does not know.

@@ -183,9 +183,9 @@ TEST_F(BatchRepoTest, DiscardRetryLeavesItsSnapshotAsTheUndoTarget) {
   EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-batch");
   EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
 
-  ASSERT_EQ(svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID,
-                              app_->gitLastSnapshot.ID),
-            nullptr);
+  ASSERT_EQ(
+      svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot.ID),
+      nullptr);
   EXPECT_EQ(treeOf(repo_.Root()), before);
   EXPECT_EQ(ls(), index);
 }
@@ -214,9 +214,9 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
   ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
   EXPECT_EQ(app_->gitLastSnapshot.Action, "clean untracked");
 
-  ASSERT_EQ(svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID,
-                              app_->gitLastSnapshot.ID),
-            nullptr);
+  ASSERT_EQ(
+      svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot.ID),
+      nullptr);
   EXPECT_EQ(treeOf(repo_.Root()), before);
   EXPECT_EQ(ls(), index);
 }

@@ -122,8 +122,8 @@ class BatchRowDelegate : public QStyledItemDelegate {
       // The box: rounded at the group's first and last row, its sides between.
       const QRectF r = QRectF(opt.rect).adjusted(kBoxInset + 0.5, 0, -kBoxInset - 0.5, 0);
       const qreal reach = 2 * ThemeRadius;
-      const QRectF box = r.adjusted(0, row.groupTop ? 0.5 : -reach, 0,
-                                    row.groupBottom ? -0.5 : reach);
+      const QRectF box =
+          r.adjusted(0, row.groupTop ? 0.5 : -reach, 0, row.groupBottom ? -0.5 : reach);
       p->setRenderHint(QPainter::Antialiasing);
       p->setPen(QPen(d.Border, 1));
       p->setBrush(d.SurfaceWarm);
@@ -136,9 +136,9 @@ class BatchRowDelegate : public QStyledItemDelegate {
       const QFont font = monoFontPx(reason ? kReasonPx : kPathPx);
       p->setFont(font);
       p->setPen(reason ? d.TextMuted : d.Text);
-      p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(font).elidedText(shownText(row.text), Qt::ElideMiddle,
-                                                text.width()));
+      p->drawText(
+          text, Qt::AlignLeft | Qt::AlignVCenter,
+          QFontMetrics(font).elidedText(shownText(row.text), Qt::ElideMiddle, text.width()));
     }
     p->restore();
   }

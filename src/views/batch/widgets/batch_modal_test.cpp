@@ -1,12 +1,13 @@
 // The "Batch result" dialog in a shown window.
 
+#include "views/batch/widgets/batch_modal.h"
+
 #include <QLabel>
 #include <QListView>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/batch/widgets/batch_modal.h"
 #include "views/kit/kit.h"
 #include "views/kit/painted_text.h"
 #include "views/window/window_fixture.h"
@@ -57,7 +58,8 @@ TEST_F(BatchModalTest, ShowsFailuresAndSkipsGroupedWithTheLockRetry) {
   EXPECT_EQ(modal->chip(BatchTone::Danger)->label(), qs(L::WorkbenchBatchFailedLabel()));
 
   const QStringList painted = kit::paintedTexts(*modal->list()->viewport());
-  EXPECT_TRUE(painted.contains(qs(L::WorkbenchBatchFailedSection("3")))) << painted.join("|").toStdString();
+  EXPECT_TRUE(painted.contains(qs(L::WorkbenchBatchFailedSection("3"))))
+      << painted.join("|").toStdString();
   EXPECT_TRUE(painted.contains(qs(L::WorkbenchBatchSkippedSection("1"))));
   EXPECT_FALSE(painted.contains(qs(L::WorkbenchBatchSucceededSection("0"))));
   EXPECT_TRUE(painted.contains(QString::fromUtf8("a⟨U+000A⟩b.txt")));
