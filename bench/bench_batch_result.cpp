@@ -12,6 +12,7 @@
 #include <string>
 
 #include "views/app.h"
+#include "views/batch/widgets/batch_modal.h"
 #include "views/framework/fake_host.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/theme.h"
@@ -98,8 +99,22 @@ void firstPaint(benchmark::State& state, bool distinctReasons) {
     }
     QPixmap drawn = panel->grab();
     benchmark::DoNotOptimize(drawn);
+    auto* modal = panel->findChild<views::BatchModal*>("batchModal");
+    if (!modal || modal->rows().size() < static_cast<size_t>(state.range(0))) {
+      state.SkipWithError("the dialog did not list every path");
+      return;
+    }
   }
   state.counters["paths"] = static_cast<double>(state.range(0));
+}
+
+// The rows alone: the sections grouped by reason and flattened, without Qt.
+void BM_BatchRows(benchmark::State& state) {
+  const model::BatchOutcome o = outcome(static_cast<int>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    auto rows = views::batchRows(views::batchSections(o), 110);
+    benchmark::DoNotOptimize(rows);
+  }
 }
 
 void BM_BatchResultFirstPaint(benchmark::State& state) {
@@ -112,6 +127,10 @@ void BM_BatchResultFirstPaintDistinctReasons(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_BatchRows)
+    ->ArgsProduct({{100'000}, {0, 1}})
+    ->ArgNames({"paths", "distinct"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchResultFirstPaint)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchResultFirstPaintDistinctReasons)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The batch result's sections and rows: the paths grouped by reason and
 // flattened into the rows of a virtual list.
 
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -12,15 +13,14 @@ namespace larkspire::views {
 
 namespace L = locales;
 
-std::vector<reasonGroup> groupByReason(
-    const std::vector<std::string>& paths,
-    const std::function<std::string(const std::string&)>& reason) {
+std::vector<reasonGroup> groupByReason(const std::vector<std::string>& paths,
+                                       const reasonFunc& reason) {
   std::vector<reasonGroup> groups;
-  std::unordered_map<std::string, size_t> index;
+  std::unordered_map<std::string_view, size_t> index;
   for (const std::string& path : paths) {
-    std::string why = reason ? reason(path) : std::string();
+    const std::string_view why = reason ? reason(path) : std::string_view();
     auto [it, fresh] = index.try_emplace(why, groups.size());
-    if (fresh) groups.push_back({std::move(why), {}});
+    if (fresh) groups.push_back({std::string(why), {}});
     groups[it->second].paths.push_back(path);
   }
   return groups;
@@ -36,24 +36,37 @@ std::string batchSkipText(std::string_view code) {
   return {};
 }
 
+namespace {
+
+// The entry of path in one of the outcome's maps; empty when it has none.
+std::string_view entryOf(const std::map<std::string, std::string>& reasons,
+                         const std::string& path) {
+  auto it = reasons.find(path);
+  return it == reasons.end() ? std::string_view() : std::string_view(it->second);
+}
+
+}  // namespace
+
 std::vector<batchSection> batchSections(const model::BatchOutcome& outcome) {
   std::vector<batchSection> out;
   auto count = [](size_t n) { return std::to_string(n); };
   if (!outcome.Failed.empty()) {
     out.push_back({L::WorkbenchBatchFailedSection(count(outcome.Failed.size())), BatchTone::Danger,
                    groupByReason(outcome.Failed, [&outcome](const std::string& path) {
-                     return outcome.FailureReason(path);
+                     return entryOf(outcome.FailureReasons, path);
                    })});
   }
   if (!outcome.Skipped.empty()) {
     // One text per code: the catalogue is asked once per distinct code.
-    std::unordered_map<std::string, std::string> texts;
+    std::map<std::string, std::string, std::less<>> texts;
     out.push_back({L::WorkbenchBatchSkippedSection(count(outcome.Skipped.size())),
                    BatchTone::Warning, groupByReason(outcome.Skipped, [&](const std::string& path) {
-                     std::string code = outcome.SkipReason(path);
+                     const std::string_view code = entryOf(outcome.SkipReasons, path);
                      auto it = texts.find(code);
-                     if (it == texts.end()) it = texts.emplace(code, batchSkipText(code)).first;
-                     return it->second;
+                     if (it == texts.end()) {
+                       it = texts.emplace(std::string(code), batchSkipText(code)).first;
+                     }
+                     return std::string_view(it->second);
                    })});
   }
   if (!outcome.Succeeded.empty()) {
@@ -117,7 +130,7 @@ std::vector<std::string> wrapReason(std::string_view text, int cells) {
   return lines;
 }
 
-std::vector<batchRow> batchRows(const std::vector<batchSection>& sections, int wrapCells) {
+std::vector<batchRow> batchRows(std::vector<batchSection> sections, int wrapCells) {
   size_t total = 0;
   for (const batchSection& s : sections) {
     total += 2;
@@ -126,18 +139,18 @@ std::vector<batchRow> batchRows(const std::vector<batchSection>& sections, int w
   std::vector<batchRow> rows;
   rows.reserve(total);
   for (size_t si = 0; si < sections.size(); ++si) {
-    const batchSection& s = sections[si];
+    batchSection& s = sections[si];
     if (si > 0) rows.push_back({batchRow::Gap, s.tone, false, false, {}});
-    rows.push_back({batchRow::Title, s.tone, false, false, s.title});
+    rows.push_back({batchRow::Title, s.tone, false, false, std::move(s.title)});
     for (size_t gi = 0; gi < s.groups.size(); ++gi) {
-      const reasonGroup& g = s.groups[gi];
+      reasonGroup& g = s.groups[gi];
       if (gi > 0) rows.push_back({batchRow::Gap, s.tone, false, false, {}});
       const size_t first = rows.size();
       for (std::string& line : wrapReason(g.reason, wrapCells)) {
         rows.push_back({batchRow::Reason, s.tone, false, false, std::move(line)});
       }
-      for (const std::string& path : g.paths) {
-        rows.push_back({batchRow::Path, s.tone, false, false, path});
+      for (std::string& path : g.paths) {
+        rows.push_back({batchRow::Path, s.tone, false, false, std::move(path)});
       }
       if (rows.size() > first) {
         rows[first].groupTop = true;

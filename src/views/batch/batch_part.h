@@ -29,9 +29,11 @@ struct reasonGroup {
 // Walks the paths in order: the first path with a reason opens a group,
 // later paths with the same reason join it. Without a reason function every
 // path's reason is empty (one group). Linear in the number of paths.
-std::vector<reasonGroup> groupByReason(
-    const std::vector<std::string>& paths,
-    const std::function<std::string(const std::string&)>& reason);
+// The reason function's text must outlive the call (a value of the
+// outcome's maps, a kept catalogue text).
+using reasonFunc = std::function<std::string_view(const std::string&)>;
+std::vector<reasonGroup> groupByReason(const std::vector<std::string>& paths,
+                                       const reasonFunc& reason);
 
 // The text of a skip code ("missing", "conflict", ...); empty for a code it
 // does not know.
@@ -67,7 +69,7 @@ struct batchRow {
 // broken into lines of at most wrapCells terminal cells (at its own line
 // feeds first), then its paths one per row; a gap row between groups and
 // between sections.
-std::vector<batchRow> batchRows(const std::vector<batchSection>& sections, int wrapCells);
+std::vector<batchRow> batchRows(std::vector<batchSection> sections, int wrapCells);
 
 // A reason text broken into lines: at its line feeds, then wherever a line
 // would pass cells terminal cells. An empty text gives no line.

@@ -234,6 +234,26 @@ TEST_F(BatchRepoTest, CleanIsOnlyAskedForWithAnUntrackedFile) {
   EXPECT_EQ(repo_.Read("new.txt"), "x\n") << "no Git before the answer";
 }
 
+// The repository went away while the clean ran: its result is dropped (no
+// undo target, no toast), and its snapshot stays in the store.
+TEST_F(BatchRepoTest, ACleanEndingAfterItsRepositoryClosedIsDropped) {
+  repo_.Write("notes.txt", "draft\n");
+  open(repo_.Root());
+  const std::string id = app_->gitRepo->ID;
+  app_->requestCleanUntracked();
+  ASSERT_TRUE(app_->confirmOpen);
+  app_->confirmAccept();  // the work runs; its completion waits for Drain
+  app_->closeRepo();
+  host_.Drain();
+  EXPECT_FALSE(fs::exists(repo_.Path("notes.txt")));
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_NE(app_->toastMsg, L::WorkbenchCleanUntrackedDone());
+  auto stored = svc_.git->Snapshots(id);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(std::any_of(stored->begin(), stored->end(),
+                          [](const model::Snapshot& s) { return s.Action == "clean untracked"; }));
+}
+
 // Sets or clears the immutable flag; false where the file system or the
 // user cannot.
 bool setImmutable(const std::string& path, bool on) {

@@ -49,9 +49,9 @@ TEST(BatchGroupingTest, GroupsByReasonInFirstSeenOrder) {
   const std::map<std::string, std::string> why = {
       {"a", "locked"}, {"b", "denied"}, {"c", "locked"}, {"e", "denied"}};
   const std::vector<std::string> paths = {"a", "b", "c", "d", "e", "f"};
-  const auto groups = groupByReason(paths, [&](const std::string& p) {
+  const auto groups = groupByReason(paths, [&](const std::string& p) -> std::string_view {
     auto it = why.find(p);
-    return it == why.end() ? std::string() : it->second;
+    return it == why.end() ? std::string_view() : std::string_view(it->second);
   });
   EXPECT_EQ(groups, (std::vector<reasonGroup>{
                         {"locked", {"a", "c"}}, {"denied", {"b", "e"}}, {"", {"d", "f"}}}));
