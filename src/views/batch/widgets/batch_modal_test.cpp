@@ -2,6 +2,7 @@
 
 #include "views/batch/widgets/batch_modal.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -70,6 +71,20 @@ TEST_F(BatchModalTest, ShowsFailuresAndSkipsGroupedWithTheLockRetry) {
 
   EXPECT_TRUE(modal->retryButton()->isVisible());
   EXPECT_EQ(modal->retryButton()->label(), qs(L::WorkbenchBatchFixLocks()));
+
+  // A chosen reason line and path copy as they are, line feed and all.
+  QListView* list = modal->list();
+  for (size_t i = 0; i < modal->rows().size(); ++i) {
+    const std::string& text = modal->rows()[i].text;
+    if (text == "a\nb.txt" || text.starts_with("fatal:")) {
+      list->selectionModel()->select(list->model()->index(static_cast<int>(i), 0),
+                                     QItemSelectionModel::Select);
+    }
+  }
+  list->setFocus();
+  QTest::keySequence(list, QKeySequence::Copy);
+  ASSERT_FALSE(host.copied.empty());
+  EXPECT_EQ(host.copied.back(), "fatal: Unable to create 'index.lock': File exists.\na\nb.txt");
 
   // Close clears the flag.
   QTest::mouseClick(view->findChild<QPushButton*>("batchClose"), Qt::LeftButton);
