@@ -6,6 +6,7 @@
 //   larkspire-screens <folder> history   renders only the History tab's pictures
 //   larkspire-screens <folder> recovery  renders only the recovery and reflog dialogs
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
+//   larkspire-screens <folder> batch     renders only the batch and lock pictures
 
 #include <QApplication>
 #include <QDir>
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
   const bool onlyHistory = argc > 2 && std::string_view(argv[2]) == "history";
   const bool onlyRecovery = argc > 2 && std::string_view(argv[2]) == "recovery";
   const bool onlyDiscard = argc > 2 && std::string_view(argv[2]) == "discard";
+  const bool onlyBatch = argc > 2 && std::string_view(argv[2]) == "batch";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -251,6 +253,10 @@ int main(int argc, char** argv) {
         failures += views::renderHistory(folder, theme, language);
         failures += views::renderHistoryDialogs(folder, theme, language);
         failures += views::renderHistoryDetail(folder, theme, language);
+        continue;
+      }
+      if (onlyBatch) {
+        failures += views::renderBatch(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {
@@ -317,6 +323,7 @@ int main(int argc, char** argv) {
       failures += views::renderHistoryDetail(folder, theme, language);
       failures += views::renderRecovery(folder, theme, language);
       failures += views::renderDiscard(folder, theme, language);
+      failures += views::renderBatch(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

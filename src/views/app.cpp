@@ -68,6 +68,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerSettings(*app);
   registerChrome(*app);
   registerRecovery(*app);
+  registerBatch(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "views/batch/batch_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
@@ -27,7 +28,8 @@ struct App : FrameworkPart,
              ChromePart,
              SettingsPart,
              LogsPart,
-             RecoveryPart {
+             RecoveryPart,
+             BatchPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -71,6 +73,12 @@ inline App& SettingsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SettingsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& BatchPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BatchPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& LogsPart::app() {

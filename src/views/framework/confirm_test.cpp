@@ -192,8 +192,11 @@ TEST(Confirm, TextsOfTheKinds) {
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
        L::WorkbenchBatchRetryAction()},
-      {"locks, no outcome", "retry-batch-locks", [](App& a) { a.gitLocks.resize(1); },
-       L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "",
+      {"locks, no outcome", "retry-batch-locks",
+       [](App& a) {
+         a.gitLocks = {{"index.lock", {}, 0}};
+       },
+       L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "index.lock · —",
        L::WorkbenchBatchRetryAction()},
       {"operation by name", "abort-operation",
        [](App& a) {

@@ -21,6 +21,9 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeCommitFile(); }},
       {DialogID::ContainingBranches, false, [](const App& a) { return a.containingOpen; },
        [](App& a) { a.closeContainingBranches(); }},
+      {DialogID::BatchDetails, false,
+       [](const App& a) { return a.gitBatchOpen && a.gitBatchOutcome; },
+       [](App& a) { a.gitBatchOpen = false; }},
       // Its own close (×, Escape, the backdrop) is not a dismissal: the
       // dialog comes back at the next start.
       {DialogID::Onboarding, false, [](const App& a) { return a.onboardingOpen; },

@@ -22,6 +22,7 @@ enum class DialogID : int {
   Reflog = 8,
   Recovery = 11,
   Compare = 18,
+  BatchDetails = 20,
   CommitFile = 42,
   ContainingBranches = 43,
   Blame = 50,

@@ -61,6 +61,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Diagnostics:
     case Feature::CreateBranch:
     case Feature::ClearLocks:
+    case Feature::Batch:
     case Feature::FileHistory:
     case Feature::Blame:
     case Feature::Recovery:
@@ -79,7 +80,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sync:
     case Feature::Branches:
     case Feature::AIRail:
-    case Feature::Batch:
     case Feature::Stashes:
     case Feature::Conflicts:
     case Feature::Worktrees:

@@ -14,6 +14,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/batch/widgets/batch_modal.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
@@ -238,6 +239,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCompareModal(*p.dialogs);
   registerRecoveryModal(*p.dialogs);
   registerReflogModal(*p.dialogs);
+  registerBatchModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -17,7 +17,7 @@ bool showsRepo(const App& app, const std::string& repoID) {
 
 }  // namespace
 
-void WorkbenchPart::findGitLocks() {
+void WorkbenchPart::openLockRecovery() {
   auto git = app().services.Git;
   if (!git || !repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
@@ -33,8 +33,7 @@ void WorkbenchPart::findGitLocks() {
       [this, repoID, found](const base::Err& err) {
         if (!showsRepo(app(), repoID)) return;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          app().gitOpFailed(err);
           return;
         }
         app().gitLocks = std::move(*found);
@@ -68,7 +67,8 @@ void WorkbenchPart::clearGitLocks() {
           return;
         }
         app().clearError();
-        app().toastMsg = L::WorkbenchLockCleared(std::to_string(*removed));
+        app().toastMsg = *removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
+                                      : L::WorkbenchLockNone();
         app().refreshGit();
       });
 }

@@ -310,6 +310,7 @@ void WorkbenchPart::reportBatch(model::BatchOutcome outcome) {
   const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
                                                       std::to_string(skipped));
   app().gitBatchOutcome = std::move(outcome);
+  ++app().gitBatchRevision;
   app().toastMsg = message;
   app().toastActionLabel = L::WorkbenchBatchDetails();
   app().toastAction = [this] {

@@ -469,7 +469,7 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // ---- lock files (app_locks.cpp) -------------------------------------------
   // Looks for the lock files a crashed git left in the shown repository and
   // asks to clear them; says so when there are none.
-  void findGitLocks();
+  void openLockRecovery();
   // Removes them (the confirmation's operation) and reads the status again.
   void clearGitLocks();
 };
@@ -480,7 +480,10 @@ void registerWorkbench(App& app);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.
 float queueWidthFromSettings(const config::Settings& s);
-// The note listing lock files under the lock confirmations (app_workbench.cpp).
+// The note listing lock files under the lock confirmations (app_workbench.cpp):
+// per lock its path in the Git folder, " · " and its age relative to now, for
+// the first 6, then "…" when there are more; one line each.
+std::string lockNote(const std::vector<model::GitLock>& locks, const base::Time& now);
 std::string lockNote(const std::vector<model::GitLock>& locks);
 // The sparse-checkout patterns of a text: lines trimmed, empty lines and
 // repeats dropped, in first-seen order.

@@ -9,7 +9,7 @@ void registerWorkbench(App& app) {
     a.commitWithOptions(true);
   });
   app.confirmActions.add("commit-lfs", [](App& a) { a.commitConfirmed(); });
-  app.commands.add(Command::LockRecovery, [&app](const CommandArgs&) { app.findGitLocks(); });
+  app.commands.add(Command::LockRecovery, [&app](const CommandArgs&) { app.openLockRecovery(); });
   app.confirmActions.add("clear-git-locks", [](App& a) { a.clearGitLocks(); });
 
   // discarding and its undo
