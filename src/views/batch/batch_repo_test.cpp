@@ -13,6 +13,7 @@
 #include <map>
 
 #include "locales/catalog_gen.h"
+#include "testing/tree_state.h"
 #include "views/framework/confirm.h"
 #include "views/framework/git_app_fixture.h"
 
@@ -21,31 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace L = locales;
-
-// Every file of the work tree outside .git: its bytes and its mode.
-struct FileState {
-  std::string bytes;
-  fs::perms mode;
-  bool operator==(const FileState&) const = default;
-};
-using TreeState = std::map<std::string, FileState>;
-
-TreeState treeOf(const std::string& root) {
-  TreeState out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::path rel = fs::relative(it->path(), root);
-    if (rel == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file()) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    out[rel.string()] = {std::move(bytes), it->status().permissions()};
-  }
-  return out;
-}
 
 void chmodFile(const std::string& path, mode_t mode) {
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);
@@ -69,7 +45,6 @@ class BatchRepoTest : public GitAppTest {
     host_.Drain();
   }
 
-  std::string ls() { return repo_.Git({"ls-files", "-s"}); }
   std::string branches() {
     return repo_.Git({"for-each-ref", "--format=%(refname:short)", "refs/heads"});
   }
@@ -160,8 +135,7 @@ TEST_F(BatchRepoTest, DiscardRetryLeavesItsSnapshotAsTheUndoTarget) {
   repo_.Write("tools/run.sh", "#!/bin/sh\necho changed\n");
   chmodFile(repo_.Path("tools/run.sh"), 0700);
   open(repo_.Root());
-  const TreeState before = treeOf(repo_.Root());
-  const std::string index = ls();
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   model::BatchOutcome earlier;
   earlier.Action = "discard";
@@ -186,8 +160,7 @@ TEST_F(BatchRepoTest, DiscardRetryLeavesItsSnapshotAsTheUndoTarget) {
   ASSERT_EQ(
       svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot.ID),
       nullptr);
-  EXPECT_EQ(treeOf(repo_.Root()), before);
-  EXPECT_EQ(ls(), index);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
 
 // Untracked files in folders, an executable one and bytes that are not
@@ -199,8 +172,7 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
   chmodFile(repo_.Path("tools/new.sh"), 0755);
   repo_.Write("build/out.o", "object");
   open(repo_.Root());
-  const TreeState before = treeOf(repo_.Root());
-  const std::string index = ls();
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestCleanUntracked();
   accept("clean-untracked");
@@ -217,8 +189,7 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
   ASSERT_EQ(
       svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot.ID),
       nullptr);
-  EXPECT_EQ(treeOf(repo_.Root()), before);
-  EXPECT_EQ(ls(), index);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
 
 TEST_F(BatchRepoTest, CleanIsOnlyAskedForWithAnUntrackedFile) {

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -23,39 +25,11 @@ namespace {
 namespace L = locales;
 namespace fs = std::filesystem;
 
-// What a repository holds, byte for byte: HEAD, the index as `git ls-files
-// -s` prints it, and every work-tree file's content and mode.
-struct TreeState {
-  std::string head;
-  std::string index;
-  std::map<std::string, std::pair<std::string, unsigned>> files;
-  bool operator==(const TreeState&) const = default;
-};
-
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-TreeState treeState(const testing::TempRepo& repo) {
-  TreeState t;
-  t.head = repo.Head();
-  t.index = repo.Git({"ls-files", "-s"});
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(repo.Root(), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), repo.Root()).string();
-    if (rel == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    struct stat st;
-    if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    t.files[rel] = {readAll(it->path()), static_cast<unsigned>(st.st_mode)};
-  }
-  return t;
 }
 
 class RecoveryRepoTest : public GitAppTest {
@@ -110,7 +84,7 @@ class RecoveryRepoTest : public GitAppTest {
 TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
   makeWork();
   open(repo_.Root());
-  const TreeState before = treeState(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestHardReset("HEAD~1");
   accept();
@@ -129,7 +103,7 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
   EXPECT_EQ(app_->confirmKind, "restore-snapshot");
   accept();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(treeState(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryRestored(recoverySnapshotLabel(saved)));
   // The restored snapshot is gone, and so is an undo target naming it.
   EXPECT_FALSE(listed(saved.ID));
@@ -140,7 +114,7 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
 TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen) {
   makeWork();
   open(repo_.Root());
-  const TreeState before = treeState(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
   const std::string target = repo_.Git({"rev-parse", "HEAD~1"}).substr(0, 40);
 
   app_->requestMixedReset(target);
@@ -151,14 +125,14 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   const model::Snapshot saved = app_->gitLastSnapshot;
   ASSERT_FALSE(saved.ID.empty()) << "the staged version the work tree lacks was saved";
   EXPECT_EQ(saved.Action, "reset-mixed");
-  EXPECT_NE(treeState(repo_).index, before.index);
+  EXPECT_NE(testing::TreeStateOf(repo_).index, before.index);
 
   selectSnapshot(saved.ID);
   app_->requestRestoreSnapshot();
   accept();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   // HEAD stays where the reset moved it; the index, contents and modes are back.
-  TreeState after = treeState(repo_);
+  testing::TreeState after = testing::TreeStateOf(repo_);
   EXPECT_EQ(after.head, target);
   after.head = before.head;
   EXPECT_EQ(after, before);
@@ -212,14 +186,14 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   // A discard leaves a snapshot of the file; a hard reset becomes the target.
   repo_.Write("notes.txt", "notes\n");
   ::chmod(repo_.Path("notes.txt").c_str(), 0755);
-  const auto notes = treeState(repo_).files.at("notes.txt");
+  const auto notes = testing::TreeStateOf(repo_).files.at("notes.txt");
   auto discarded = svc_.git->Discard(base::Context::Background(), app_->gitRepo->ID, "notes.txt");
   ASSERT_TRUE(discarded) << discarded.error()->what();
   app_->requestHardReset("HEAD");
   accept();
   const model::Snapshot target = app_->gitLastSnapshot;
   ASSERT_FALSE(target.ID.empty());
-  TreeState want = treeState(repo_);
+  testing::TreeState want = testing::TreeStateOf(repo_);
   want.files["notes.txt"] = notes;
 
   // The work tree changed since the discard: the restore is refused.
@@ -252,8 +226,48 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   app_->requestRestoreSnapshot();
   accept();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(treeState(repo_), want);  // the file's bytes and mode are back
+  EXPECT_EQ(testing::TreeStateOf(repo_), want);  // the file's bytes and mode are back
   EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
+}
+
+TEST_F(RecoveryRepoTest, AForcePushIsUndoneOnTheRemoteFromTheScreen) {
+  testing::TempRepo origin(true);
+  repo_.CommitFile("a.txt", "one\n", "first");
+  const std::string branch(base::TrimSpace(repo_.Git({"symbolic-ref", "--short", "HEAD"})));
+  repo_.Git({"remote", "add", "origin", origin.Root()});
+  repo_.Git({"push", "-q", "-u", "origin", branch});
+  const std::string published = repo_.Head();
+  repo_.Git({"commit", "-q", "--amend", "-m", "first, reworded"});
+  const std::string rewritten = repo_.Head();
+  auto remoteTip = [&] {
+    return std::string(base::TrimSpace(origin.Git({"rev-parse", "refs/heads/" + branch})));
+  };
+  open(repo_.Root());
+  const std::string id = app_->gitRepo->ID;
+
+  // The lease push replaces the remote tip and keeps the old one.
+  ASSERT_FALSE(svc_.git->Push(base::Context::Background(), {.RepoID = id,
+                                                            .Remote = {},
+                                                            .Branch = {},
+                                                            .SetUpstream = false,
+                                                            .ForceWithLease = true,
+                                                            .Approval = {}}));
+  ASSERT_EQ(remoteTip(), rewritten);
+  auto snapshots = svc_.git->Snapshots(id);
+  ASSERT_TRUE(snapshots && snapshots->size() == 1u);
+  const model::Snapshot pushed = snapshots->front();
+  ASSERT_EQ(pushed.Kind, "ref");
+
+  selectSnapshot(pushed.ID);
+  EXPECT_EQ(app_->shownRecoveryDetail()->OldOID, published);
+  // A ref snapshot holds no saved file: nothing to show in the file manager.
+  app_->revealSnapshotSource();
+  EXPECT_TRUE(host_.revealed.empty());
+  app_->requestRestoreSnapshot();
+  accept();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(remoteTip(), published) << "the remote has its old tip back";
+  EXPECT_EQ(repo_.Head(), rewritten) << "the local branch is left as it is";
 }
 
 TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {

@@ -11,7 +11,9 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
+#include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
+#include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/diff_body.h"
@@ -283,52 +285,6 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
 
 // ---- real repositories ---------------------------------------------------------
 
-// Everything an undo must put back: each work-tree file's bytes and mode,
-// and the index as `git ls-files -s` lists it.
-struct UndoTreeState {
-  std::map<std::string, std::pair<std::string, unsigned>> files;
-  std::string index;
-  friend bool operator==(const UndoTreeState&, const UndoTreeState&) = default;
-};
-
-UndoTreeState undoStateOf(const testing::TempRepo& repo) {
-  UndoTreeState s;
-  for (auto it = fs::recursive_directory_iterator(repo.Root());
-       it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename() == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file()) continue;
-    struct stat st {};
-    EXPECT_EQ(::stat(it->path().c_str(), &st), 0);
-    const std::string rel = fs::relative(it->path(), repo.Root()).string();
-    s.files[rel] = {repo.Read(rel), st.st_mode & 07777};
-  }
-  s.index = repo.Git({"ls-files", "-s"});
-  return s;
-}
-
-void PrintTo(const UndoTreeState& s, std::ostream* os) {
-  for (const auto& [path, v] : s.files)
-    *os << path << " " << std::oct << v.second << " " << v.first;
-  *os << "\nindex:\n" << s.index;
-}
-
-// "line 1\n" … "line <n>\n", with edits: line number → its new text ("" drops it).
-std::string numberedLines(int n, const std::map<int, std::string>& edits = {}) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) {
-    auto it = edits.find(i);
-    if (it == edits.end()) {
-      out += "line " + std::to_string(i) + '\n';
-    } else if (!it->second.empty()) {
-      out += it->second + '\n';
-    }
-  }
-  return out;
-}
-
 class DiscardTest : public GitAppTest {
  protected:
   void SetUp() override { repo_.Git({"config", "core.fileMode", "true"}); }
@@ -400,7 +356,7 @@ TEST_F(DiscardTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexEntryBa
   repo_.Git({"add", "b.txt"});
   repo_.Write("b.txt", "b staged then edited\n");
   open(repo_.Root());
-  const UndoTreeState before = undoStateOf(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   for (const std::string path : {"a.sh", "b.txt"}) {
     SCOPED_TRACE(path);
@@ -410,9 +366,9 @@ TEST_F(DiscardTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexEntryBa
     accept();
     EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded(path));
     EXPECT_EQ(app_->gitLastSnapshot.RepoID, app_->gitRepo->ID);
-    EXPECT_NE(undoStateOf(repo_), before);
+    EXPECT_NE(testing::TreeStateOf(repo_), before);
     undo();
-    EXPECT_EQ(undoStateOf(repo_), before);
+    EXPECT_EQ(testing::TreeStateOf(repo_), before);
   }
 }
 
@@ -425,7 +381,7 @@ TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   repo_.Write("c.txt", "c2\n");
   repo_.Write("new.txt", "untracked\n");
   open(repo_.Root());
-  const UndoTreeState before = undoStateOf(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   // two chosen rows: the argument of the key is ignored
   std::set<std::string> keys;
@@ -443,7 +399,7 @@ TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   EXPECT_EQ(repo_.Read("a.txt"), "a\n");
   EXPECT_EQ(repo_.Read("b.txt"), "b2\n");
   undo();
-  EXPECT_EQ(undoStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   app_->commands.run(Command::DiscardUnstaged);
   EXPECT_EQ(app_->confirmKind, "discard-unstaged");
@@ -454,13 +410,14 @@ TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   EXPECT_FALSE(fs::exists(repo_.Path("new.txt")));
   EXPECT_EQ(repo_.Read("b.txt"), "b\n");
   undo();
-  EXPECT_EQ(undoStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
 
 TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
   // hunk 0 replaces line 2; hunk 1 removes line 15 and adds "extra" after 16
-  const std::string base = numberedLines(30);
-  const std::string work = numberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}});
+  const std::string base = testing::NumberedLines(30);
+  const std::string work =
+      testing::NumberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}});
   struct Case {
     const char* name;
     bool split;
@@ -470,20 +427,20 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
     std::string after;
   };
   const Case cases[] = {
-      {"header", false, 'H', "1", "git.discard-hunk", numberedLines(30, {{2, "two"}})},
+      {"header", false, 'H', "1", "git.discard-hunk", testing::NumberedLines(30, {{2, "two"}})},
       {"added line", false, '+', "two", "git.discard-lines",
-       numberedLines(30, {{2, ""}, {15, ""}, {16, "line 16\nextra"}})},
+       testing::NumberedLines(30, {{2, ""}, {15, ""}, {16, "line 16\nextra"}})},
       {"removed line", false, '-', "line 2", "git.discard-lines",
-       numberedLines(30, {{2, "line 2\ntwo"}, {15, ""}, {16, "line 16\nextra"}})},
+       testing::NumberedLines(30, {{2, "line 2\ntwo"}, {15, ""}, {16, "line 16\nextra"}})},
       {"context line", false, ' ', "line 3", nullptr, work},
       {"split: header", true, 'H', "0", "git.discard-hunk",
-       numberedLines(30, {{15, ""}, {16, "line 16\nextra"}})},
+       testing::NumberedLines(30, {{15, ""}, {16, "line 16\nextra"}})},
       {"split: a paired row takes its added line", true, '+', "two", "git.discard-lines",
-       numberedLines(30, {{2, ""}, {15, ""}, {16, "line 16\nextra"}})},
+       testing::NumberedLines(30, {{2, ""}, {15, ""}, {16, "line 16\nextra"}})},
       {"split: a removal alone takes the left line", true, '-', "line 15", "git.discard-lines",
-       numberedLines(30, {{2, "two"}, {16, "line 16\nextra"}})},
+       testing::NumberedLines(30, {{2, "two"}, {16, "line 16\nextra"}})},
       {"split: an addition alone", true, '+', "extra", "git.discard-lines",
-       numberedLines(30, {{2, "two"}, {15, ""}})},
+       testing::NumberedLines(30, {{2, "two"}, {15, ""}})},
   };
   repo_.CommitFile("a.txt", base, "base");
   open(repo_.Root());
@@ -516,11 +473,11 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
 
 TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   const std::string work =
-      numberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}, {29, "29!"}});
-  repo_.CommitFile("a.txt", numberedLines(30), "base");
+      testing::NumberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}, {29, "29!"}});
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
   repo_.Write("a.txt", work);
   open(repo_.Root());
-  const UndoTreeState before = undoStateOf(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   // a whole hunk from its header button, then a line from the line menu
   show("a.txt");
@@ -529,14 +486,14 @@ TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded("a.txt"));
   EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-hunk");
   undo();
-  EXPECT_EQ(undoStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   show("a.txt");
   app_->discardLine(1, app_->gitDiffRows[static_cast<size_t>(rowOf('+', "extra"))].LineIndex);
   host_.Drain();
-  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{2, "two"}, {15, ""}, {29, "29!"}}));
+  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, "two"}, {15, ""}, {29, "29!"}}));
   undo();
-  EXPECT_EQ(undoStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   // whole hunk 0 and one line of hunk 2: one lines task, the hunk first
   show("a.txt");
@@ -546,9 +503,9 @@ TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   host_.Drain();
   EXPECT_TRUE(app_->gitDiffChosen.empty());
   EXPECT_EQ(repo_.Read("a.txt"),
-            numberedLines(30, {{15, ""}, {16, "line 16\nextra"}, {29, "line 29\n29!"}}));
+            testing::NumberedLines(30, {{15, ""}, {16, "line 16\nextra"}, {29, "line 29\n29!"}}));
   undo();
-  EXPECT_EQ(undoStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   // only headers chosen: the whole-hunk plan
   show("a.txt");
@@ -556,14 +513,14 @@ TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   app_->discardDiffSelection();
   EXPECT_EQ(host_.tasks.back(), "git.discard-plan");
   host_.Drain();
-  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{15, ""}, {16, "line 16\nextra"}}));
+  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{15, ""}, {16, "line 16\nextra"}}));
   undo();
-  EXPECT_EQ(undoStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
 
 TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
-  repo_.CommitFile("a.txt", numberedLines(30), "base");
-  const std::string work = numberedLines(30, {{2, "two"}, {29, "twenty-nine"}});
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
+  const std::string work = testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}});
   repo_.Write("a.txt", work);
   open(repo_.Root());
   show("a.txt");
@@ -580,7 +537,7 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
   diffLineStageMenu(*app_, two.Index, two.LineIndex)[1].run(*app_);
   EXPECT_EQ(host_.tasks.back(), "git.discard-lines");
   host_.Drain();
-  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{2, ""}, {29, "twenty-nine"}}));
+  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, ""}, {29, "twenty-nine"}}));
 
   // two chosen rows: the entry discards both, whatever line it was opened on
   repo_.Write("a.txt", work);
@@ -588,12 +545,12 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
   app_->chooseDiffRows(rowOf('+', "two"), {rowOf('+', "two"), rowOf('+', "twenty-nine")});
   diffLineStageMenu(*app_, 0, 0)[1].run(*app_);
   host_.Drain();
-  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(30, {{2, ""}, {29, ""}}));
+  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, ""}, {29, ""}}));
 }
 
 TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
-  repo_.CommitFile("a.txt", numberedLines(10), "base");
-  repo_.Write("a.txt", numberedLines(10, {{2, "two"}}));
+  repo_.CommitFile("a.txt", testing::NumberedLines(10), "base");
+  repo_.Write("a.txt", testing::NumberedLines(10, {{2, "two"}}));
   open(repo_.Root());
   show("a.txt");
   app_->gitDiffSelected = rowOf('H', "0");
@@ -607,11 +564,11 @@ TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
   app_->gitDiffStaged = false;
 
   // the file changes after the diff was shown
-  repo_.Write("a.txt", numberedLines(10, {{2, "two"}, {9, "nine"}}));
+  repo_.Write("a.txt", testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
   app_->discardDiffSelection();
   host_.Drain();
   EXPECT_EQ(app_->errorCode, "git_stale");
-  EXPECT_EQ(repo_.Read("a.txt"), numberedLines(10, {{2, "two"}, {9, "nine"}}));
+  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 

@@ -12,7 +12,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
+#include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/workbench/commit_bar.h"
 
@@ -21,50 +23,6 @@ namespace {
 
 namespace L = locales;
 namespace fs = std::filesystem;
-
-// Every work-tree file's bytes and mode, and `git ls-files -s`.
-struct RestoreTreeState {
-  std::map<std::string, std::pair<std::string, unsigned>> files;
-  std::string index;
-  friend bool operator==(const RestoreTreeState&, const RestoreTreeState&) = default;
-};
-
-RestoreTreeState restoreStateOf(const testing::TempRepo& repo) {
-  RestoreTreeState s;
-  for (auto it = fs::recursive_directory_iterator(repo.Root());
-       it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename() == ".git") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file()) continue;
-    struct stat st {};
-    EXPECT_EQ(::stat(it->path().c_str(), &st), 0);
-    const std::string rel = fs::relative(it->path(), repo.Root()).string();
-    s.files[rel] = {repo.Read(rel), st.st_mode & 07777};
-  }
-  s.index = repo.Git({"ls-files", "-s"});
-  return s;
-}
-
-void PrintTo(const RestoreTreeState& s, std::ostream* os) {
-  for (const auto& [path, v] : s.files)
-    *os << path << " " << std::oct << v.second << " " << v.first;
-  *os << "\nindex:\n" << s.index;
-}
-
-std::string lines(int n, const std::map<int, std::string>& edits = {}) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) {
-    auto it = edits.find(i);
-    if (it == edits.end()) {
-      out += "line " + std::to_string(i) + '\n';
-    } else if (!it->second.empty()) {
-      out += it->second + '\n';
-    }
-  }
-  return out;
-}
 
 class RestoreTest : public GitAppTest {
  protected:
@@ -104,7 +62,7 @@ class RestoreTest : public GitAppTest {
 TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   const std::string ref = stashThreeFiles();
   open(repo_.Root());
-  const RestoreTreeState before = restoreStateOf(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestRestoreStashFiles(ref, {"a.txt", "b.sh", "c.txt"});
   EXPECT_EQ(app_->confirmKind, "restore-stash-files");
@@ -125,7 +83,8 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   app_->commands.run(Command::RestoreLastSnapshot);
   host_.Drain();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(restoreStateOf(repo_), before) << "keeping only the last would leave a.txt and b.sh";
+  EXPECT_EQ(testing::TreeStateOf(repo_), before)
+      << "keeping only the last would leave a.txt and b.sh";
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
   EXPECT_TRUE(app_->gitUndoEarlier.empty());
 }
@@ -187,7 +146,7 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   repo_.CommitFile("a.txt", "second\n", "second");
   repo_.Write("a.txt", "mine\n");
   open(repo_.Root());
-  const RestoreTreeState before = restoreStateOf(repo_);
+  const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestRestoreCommitFile(first, "a.txt");
   EXPECT_EQ(app_->confirmKind, "restore-commit-file");
@@ -201,7 +160,7 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
 
   app_->commands.run(Command::RestoreLastSnapshot);
   host_.Drain();
-  EXPECT_EQ(restoreStateOf(repo_), before);
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored("a.txt"));
 }
 
@@ -288,8 +247,8 @@ class StashSelectionTest : public RestoreTest {
 };
 
 TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
-  repo_.CommitFile("a.txt", lines(30), "base");
-  repo_.Write("a.txt", lines(30, {{2, "two"}, {29, "twenty-nine"}}));
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
+  repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}}));
   repo_.Write("new.txt", "untracked\n");
   open(repo_.Root());
 
@@ -326,23 +285,25 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   EXPECT_TRUE(app_->gitDiffChosen.empty());
   EXPECT_EQ(stashCount(), 1);
   // only "two"'s removal partner stays; the rest moved into the stash
-  EXPECT_EQ(repo_.Read("a.txt"), lines(30, {{2, ""}}));
+  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, ""}}));
   EXPECT_EQ(repo_.Read("new.txt"), "untracked\n");
   EXPECT_EQ(repo_.Git({"ls-files", "-s"}), index);
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty()) << "a partial stash is no undo target";
 
   // the file changes between the dialog and its acceptance: nothing stashed
-  repo_.Write("a.txt", lines(30, {{2, "two"}, {29, "twenty-nine"}}));
+  repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}}));
   app_->refreshGit();
   host_.Drain();
   show("a.txt");
   app_->stashHunk(1);
   ASSERT_TRUE(app_->confirmOpen);
-  repo_.Write("a.txt", lines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
+  repo_.Write("a.txt",
+              testing::NumberedLines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
   accept();
   EXPECT_EQ(app_->errorCode, "git_stale");
   EXPECT_EQ(stashCount(), 1);
-  EXPECT_EQ(repo_.Read("a.txt"), lines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
+  EXPECT_EQ(repo_.Read("a.txt"),
+            testing::NumberedLines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
+#include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/workbench/diff_body.h"
@@ -19,20 +20,6 @@ namespace {
 using testing::CountOf;
 
 namespace L = locales;
-
-// "line 1\n" … "line <n>\n", with edits: line number → its new text ("" drops it).
-std::string numbered(int n, const std::map<int, std::string>& edits = {}) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) {
-    auto it = edits.find(i);
-    if (it == edits.end()) {
-      out += "line " + std::to_string(i) + '\n';
-    } else if (!it->second.empty()) {
-      out += it->second + '\n';
-    }
-  }
-  return out;
-}
 
 class StageDiffTest : public GitAppTest {
  protected:
@@ -139,8 +126,8 @@ TEST_F(StageDiffTest, TheLineAtTheCursorMovesAloneInEitherLayoutAndDirection) {
 }
 
 TEST_F(StageDiffTest, AHeaderStagesItsHunkAndAContextLineNothing) {
-  repo_.CommitFile("a.txt", numbered(30), "base");
-  repo_.Write("a.txt", numbered(30, {{2, "two"}, {29, "twenty-nine"}}));
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
+  repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}}));
   open(repo_.Root());
   show("a.txt", false);
 
@@ -153,11 +140,11 @@ TEST_F(StageDiffTest, AHeaderStagesItsHunkAndAContextLineNothing) {
   app_->stageDiffSelection();
   EXPECT_EQ(host_.tasks.back(), "git.stage-hunk");
   host_.Drain();
-  EXPECT_EQ(index("a.txt"), numbered(30, {{29, "twenty-nine"}}));
+  EXPECT_EQ(index("a.txt"), testing::NumberedLines(30, {{29, "twenty-nine"}}));
 }
 
 TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
-  const std::string base = numbered(30);
+  const std::string base = testing::NumberedLines(30);
   struct Case {
     const char* name;
     bool split;
@@ -169,18 +156,18 @@ TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
       {"lines of two hunks",
        false,
        {{'+', "two"}, {'-', "line 29"}},
-       numbered(30, {{2, "line 2\ntwo"}, {29, ""}})},
+       testing::NumberedLines(30, {{2, "line 2\ntwo"}, {29, ""}})},
       {"a header and some of its lines: the whole hunk",
        false,
        {{'H', "0"}, {'-', "line 2"}},
-       numbered(30, {{2, "two"}})},
+       testing::NumberedLines(30, {{2, "two"}})},
       {"split: paired rows stage their additions",
        true,
        {{'+', "two"}, {'+', "twenty-nine"}},
-       numbered(30, {{2, "line 2\ntwo"}, {29, "line 29\ntwenty-nine"}})},
+       testing::NumberedLines(30, {{2, "line 2\ntwo"}, {29, "line 29\ntwenty-nine"}})},
   };
   repo_.CommitFile("a.txt", base, "base");
-  repo_.Write("a.txt", numbered(30, {{2, "two"}, {29, "twenty-nine"}}));
+  repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}}));
   open(repo_.Root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,8 +191,8 @@ TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
 }
 
 TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {
-  repo_.CommitFile("a.txt", numbered(30), "base");
-  const std::string shown = numbered(30, {{2, "two"}, {29, "twenty-nine"}});
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
+  const std::string shown = testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}});
   open(repo_.Root());
   for (const bool plan : {false, true}) {
     SCOPED_TRACE(plan ? "chosen rows" : "the cursor's line");
@@ -280,8 +267,8 @@ TEST_F(StageDiffTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
 }
 
 TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
-  repo_.CommitFile("a.txt", numbered(30), "base");
-  repo_.Write("a.txt", numbered(30, {{2, "two"}, {29, "twenty-nine"}}));
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
+  repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}}));
   open(repo_.Root());
   show("a.txt", false);
   const int two = rowOf('+', "two");
@@ -301,7 +288,7 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   menu[0].run(*app_);
   EXPECT_EQ(host_.tasks.back(), "git.stage-line");
   host_.Drain();
-  EXPECT_EQ(index("a.txt"), numbered(30, {{2, "line 2\ntwo"}}));
+  EXPECT_EQ(index("a.txt"), testing::NumberedLines(30, {{2, "line 2\ntwo"}}));
 
   // Two chosen rows: the entry stages them as one plan.
   show("a.txt", false);
@@ -309,7 +296,7 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   diffLineStageMenu(*app_, 0, 0)[0].run(*app_);
   EXPECT_EQ(host_.tasks.back(), "git.stage-plan");
   host_.Drain();
-  EXPECT_EQ(index("a.txt"), numbered(30, {{2, "two"}, {29, ""}}));
+  EXPECT_EQ(index("a.txt"), testing::NumberedLines(30, {{2, "two"}, {29, ""}}));
 
   // The staged side offers unstaging only.
   show("a.txt", true);
