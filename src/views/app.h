@@ -10,6 +10,7 @@
 #include <string>
 
 #include "views/batch/batch_part.h"
+#include "views/branches/branches_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
@@ -29,7 +30,8 @@ struct App : FrameworkPart,
              SettingsPart,
              LogsPart,
              RecoveryPart,
-             BatchPart {
+             BatchPart,
+             BranchesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -91,6 +93,13 @@ inline App& RecoveryPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& RecoveryPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& BranchesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BranchesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -69,6 +69,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Discard:
     case Feature::StashSelection:
     case Feature::RestoreFile:
+    case Feature::Branches:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -78,7 +79,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::Sync:
-    case Feature::Branches:
     case Feature::AIRail:
     case Feature::Stashes:
     case Feature::Conflicts:

@@ -183,7 +183,8 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
   m.push_back(
       actionItem(L::WorkbenchCopyCommitLink(), true, [hash](App& a) { a.copyCommitLink(hash); }));
   m.push_back(commitMenuSeparator());
-  m.push_back(laterEntry(L::WorkbenchBranchFromCommit(), Feature::Branches));
+  m.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches),
+                         [hash](App& a) { a.openCreateBranchFrom(hash); }));
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
                          [hash](App& a) { a.openContainingBranches(hash); }));
   m.push_back(laterEntry(L::WorkbenchWorktreeAtCommit(), Feature::Worktrees));

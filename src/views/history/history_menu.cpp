@@ -52,7 +52,8 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(
       actionItem(L::WorkbenchOpenCommit(), true, [hash](App& a) { a.openCommitOnRemote(hash); }));
   menu.push_back(historyMenuSeparator());
-  menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches), {}));
+  menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches),
+                            [hash](App& a) { a.openCreateBranchFrom(hash); }));
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), actions, {}));
   const bool head = historyMenuIsUndoableHead(app(), hash);
   if (head && c.Parents.size() == 1) {

@@ -1,0 +1,392 @@
+// Creating, switching, tracking, renaming, merging (with its read-only
+// preview) and rebasing branches, and the detail pane's recent commits.
+
+#include <memory>
+#include <string>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+namespace {
+
+bool shownRepoIs(const App& app, const std::string& repoID) {
+  return app.gitRepo && app.gitRepo->ID == repoID;
+}
+
+}  // namespace
+
+void BranchesPart::afterBranchesMoved() {
+  app().refreshGit();
+  app().runOnShownRepo(Command::ReloadBranches);
+}
+
+void BranchesPart::openCreateBranchFrom(std::string_view start) {
+  gitNewBranchStart = std::string(base::TrimSpace(start));
+  app().gitNewBranch.clear();
+  app().branchCreateOpen = true;
+  app().refresh();
+}
+
+void BranchesPart::cancelCreateBranch() {
+  if (branchCreateBusy) return;
+  app().branchCreateOpen = false;
+  gitNewBranchStart.clear();
+  app().refresh();
+}
+
+void BranchesPart::createNewBranch() {
+  auto git = app().services.Git;
+  if (!app().gitRepo || branchCreateBusy) return;
+  const std::string name(base::TrimSpace(app().gitNewBranch));
+  if (name.empty()) {
+    app().reportError(apperr::New(apperr::codes::Validation, "git.branch", "missing name"));
+    app().refresh();
+    return;
+  }
+  if (!git) return;
+  model::BranchRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Name = name;
+  const std::string start(base::TrimSpace(gitNewBranchStart));
+  req.Start = start.empty() ? "HEAD" : start;
+  branchCreateBusy = true;
+  app().refresh();
+  app().background(
+      "git.branch.create", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [this, name](const base::Err& err) {
+        branchCreateBusy = false;
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().gitNewBranch.clear();
+        gitNewBranchStart.clear();
+        app().branchCreateOpen = false;
+        app().toastMsg = L::WorkbenchBranchCreated(branchLineText(name));
+        app().runOnShownRepo(Command::ReloadBranches);
+        app().runOnShownRepo(Command::ReloadHistory);
+        app().refreshGit();
+        app().refresh();
+      });
+}
+
+void BranchesPart::switchBranch(std::string_view raw) {
+  auto git = app().services.Git;
+  const std::string name(base::TrimSpace(raw));
+  if (!git || !app().gitRepo || name.empty()) return;
+  model::BranchRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Name = name;
+  app().background(
+      "git.branch.switch", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [this, repoID = req.RepoID](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          // The dirty block offers the shown repository's changes and
+          // stashes: a refusal from a repository no longer shown is not
+          // about them.
+          app().branchDirtyBlock =
+              apperr::Is(err, apperr::codes::GitDirty) && shownRepoIs(app(), repoID);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        afterBranchesMoved();
+        app().refresh();
+      });
+}
+
+void BranchesPart::setUpstreamTo(std::string_view raw) {
+  auto git = app().services.Git;
+  if (!git || !app().gitRepo || !app().gitStatus) return;
+  const std::string branch(base::TrimSpace(app().gitStatus->Branch));
+  const std::string upstream(base::TrimSpace(raw));
+  if (branch.empty() || upstream.empty()) return;
+  const std::string repoID = app().gitRepo->ID;
+  app().background(
+      "git.branch.upstream", TaskKind::Normal,
+      [git, repoID, branch, upstream](const base::Context& ctx) {
+        return git->SetUpstream(ctx, repoID, branch, upstream);
+      },
+      [this, repoID, branch, upstream](const base::Err& err) {
+        if (!shownRepoIs(app(), repoID)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          app().toastMsg =
+              L::WorkbenchUpstreamSet(branchLineText(branch), branchLineText(upstream));
+          afterBranchesMoved();
+        }
+        app().refresh();
+      });
+}
+
+void BranchesPart::unsetUpstream() {
+  auto git = app().services.Git;
+  if (!git || !app().gitRepo || !app().gitStatus) return;
+  const std::string branch(base::TrimSpace(app().gitStatus->Branch));
+  if (branch.empty()) return;
+  const std::string repoID = app().gitRepo->ID;
+  app().background(
+      "git.branch.upstream", TaskKind::Normal,
+      [git, repoID, branch](const base::Context& ctx) {
+        return git->UnsetUpstream(ctx, repoID, branch);
+      },
+      [this, repoID, branch](const base::Err& err) {
+        if (!shownRepoIs(app(), repoID)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          app().toastMsg = L::WorkbenchUpstreamUnset(branchLineText(branch));
+          afterBranchesMoved();
+        }
+        app().refresh();
+      });
+}
+
+void BranchesPart::openRenameBranch(std::string_view raw) {
+  const std::string name(base::TrimSpace(raw));
+  if (name.empty()) return;
+  branchRenameFrom = name;
+  branchRenameTo = name;
+  branchRenameOpen = true;
+  app().refresh();
+}
+
+void BranchesPart::cancelRenameBranch() {
+  if (branchRenameBusy) return;
+  branchRenameOpen = false;
+  branchRenameFrom.clear();
+  branchRenameTo.clear();
+  app().refresh();
+}
+
+bool BranchesPart::canRenameBranch() const {
+  const std::string_view to = base::TrimSpace(branchRenameTo);
+  return !to.empty() && to != base::TrimSpace(branchRenameFrom);
+}
+
+void BranchesPart::renameBranch() {
+  auto git = app().services.Git;
+  if (!git || !app().gitRepo || branchRenameBusy) return;
+  const std::string from(base::TrimSpace(branchRenameFrom));
+  const std::string to(base::TrimSpace(branchRenameTo));
+  if (from.empty() || to.empty() || from == to) return;
+  model::BranchRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Name = from;
+  req.NewName = to;
+  branchRenameBusy = true;
+  app().refresh();
+  app().background(
+      "git.branch.rename", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [this, to](const base::Err& err) {
+        branchRenameBusy = false;
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        branchRenameOpen = false;
+        branchRenameFrom.clear();
+        branchRenameTo.clear();
+        app().toastMsg = L::WorkbenchBranchRenamed(branchLineText(to));
+        afterBranchesMoved();
+        app().refresh();
+      });
+}
+
+std::string BranchesPart::mergePreviewTarget() const {
+  if (app().gitStatus) {
+    const std::string_view b = base::TrimSpace(app().gitStatus->Branch);
+    if (!b.empty()) return std::string(b);
+  }
+  if (app().gitRepo) return std::string(base::TrimSpace(app().gitRepo->Branch));
+  return "";
+}
+
+void BranchesPart::previewMerge(std::string_view raw) {
+  auto git = app().services.Git;
+  const std::string name(base::TrimSpace(raw));
+  if (!git || !app().gitRepo || name.empty()) return;
+  const uint64_t mine = ++mergePreviewSeq;
+  mergePreviewOpen = true;
+  mergePreviewBusy = true;
+  mergePreview = {};
+  mergePreview.Target = mergePreviewTarget();
+  mergePreview.Source = name;
+  app().clearError();
+  app().refresh();
+  const std::string repoID = app().gitRepo->ID;
+  auto slot = std::make_shared<model::MergePreview>();
+  app().background(
+      "git.merge.preview", TaskKind::Normal,
+      [git, repoID, name, slot](const base::Context& ctx) -> base::Err {
+        auto got = git->PreviewMerge(ctx, repoID, name);
+        if (!got) return got.error();
+        *slot = std::move(*got);
+        return {};
+      },
+      [this, mine, slot](const base::Err& err) {
+        if (mine != mergePreviewSeq.load()) return;
+        mergePreviewBusy = false;
+        if (!mergePreviewOpen) return;
+        if (err) {
+          mergePreviewOpen = false;
+          app().reportError(err);
+        } else {
+          mergePreview = std::move(*slot);
+        }
+        app().refresh();
+      });
+}
+
+void BranchesPart::cancelMergePreview() {
+  ++mergePreviewSeq;
+  mergePreviewOpen = false;
+  mergePreviewBusy = false;
+  app().refresh();
+}
+
+void BranchesPart::closeMergePreview() {
+  if (mergePreviewBusy) {
+    cancelMergePreview();
+    return;
+  }
+  mergePreviewOpen = false;
+  app().refresh();
+}
+
+void BranchesPart::mergeFromPreview() {
+  const std::string source = mergePreview.Source;
+  mergePreviewOpen = false;
+  mergePreview = {};
+  mergeBranch(source);
+  app().refresh();
+}
+
+namespace {
+
+// The done step of the merges and the rebase.
+void finishMerge(App& app, const base::Err& err, std::string toast) {
+  if (err) {
+    app.reportError(err);
+    app.refreshGit();
+    app.refresh();
+    return;
+  }
+  app.clearError();
+  app.toastMsg = std::move(toast);
+  app.refreshGit();
+  app.runOnShownRepo(Command::ReloadBranches);
+  app.runOnShownRepo(Command::ReloadHistory);
+  app.refresh();
+}
+
+}  // namespace
+
+void BranchesPart::mergeBranch(std::string_view raw) {
+  auto git = app().services.Git;
+  const std::string name(base::TrimSpace(raw));
+  if (!git || !app().gitRepo || name.empty()) return;
+  const std::string repoID = app().gitRepo->ID;
+  app().background(
+      "git.merge", TaskKind::Normal,
+      [git, repoID, name](const base::Context& ctx) { return git->Merge(ctx, repoID, name); },
+      [this, name](const base::Err& err) {
+        finishMerge(app(), err, L::WorkbenchMerged(branchLineText(name)));
+      });
+}
+
+void BranchesPart::mergeBranchOptions(std::string_view raw, bool noFF, bool squash) {
+  auto git = app().services.Git;
+  const std::string name(base::TrimSpace(raw));
+  if (!git || !app().gitRepo || name.empty()) return;
+  const std::string repoID = app().gitRepo->ID;
+  model::MergeOptions opts;
+  opts.NoFF = noFF;
+  opts.Squash = squash;
+  app().background(
+      "git.merge", TaskKind::Normal,
+      [git, repoID, name, opts](const base::Context& ctx) {
+        return git->MergeInto(ctx, repoID, name, opts);
+      },
+      [this, name, squash](const base::Err& err) {
+        const std::string b = branchLineText(name);
+        finishMerge(app(), err, squash ? L::WorkbenchSquashMerged(b) : L::WorkbenchMerged(b));
+      });
+}
+
+void BranchesPart::rebaseOnto(std::string_view raw) {
+  auto git = app().services.Git;
+  const std::string name(base::TrimSpace(raw));
+  if (!git || !app().gitRepo || name.empty()) return;
+  const std::string repoID = app().gitRepo->ID;
+  app().background(
+      "git.rebase", TaskKind::Normal,
+      [git, repoID, name](const base::Context& ctx) { return git->Rebase(ctx, repoID, name); },
+      [this, name](const base::Err& err) {
+        finishMerge(app(), err, L::WorkbenchRebased(branchLineText(name)));
+      });
+}
+
+void BranchesPart::loadBranchCommits() {
+  auto git = app().services.Git;
+  const model::Branch* b = selectedBranch();
+  if (!git || !app().gitRepo || !b) {
+    gitBranchCommits.clear();
+    return;
+  }
+  const uint64_t mine = ++gitBranchSeq;
+  gitBranchLoading = true;
+  const std::string repoID = app().gitRepo->ID;
+  const std::string name = b->Name;
+  struct Got {
+    std::vector<model::CommitInfo> commits;
+    int64_t total = 0;
+  };
+  auto slot = std::make_shared<Got>();
+  app().background(
+      "git.branch-log", TaskKind::Quiet,
+      [git, repoID, name, slot](const base::Context& ctx) -> base::Err {
+        model::HistoryRequest req;
+        req.RepoID = repoID;
+        req.Branch = name;
+        req.Limit = 3;
+        auto page = git->History(ctx, req);
+        if (!page) return page.error();
+        slot->commits = std::move(page->Commits);
+        if (slot->commits.size() > 3) slot->commits.resize(3);
+        auto total = git->BranchCount(ctx, repoID, name);
+        if (!total) return total.error();
+        slot->total = *total;
+        return {};
+      },
+      [this, mine, slot](const base::Err& err) {
+        if (mine != gitBranchSeq.load()) return;
+        gitBranchLoading = false;
+        if (err) {
+          app().reportError(err);
+        } else {
+          gitBranchCommits = std::move(slot->commits);
+          app().gitBranchTotal = slot->total;
+        }
+        app().refresh();
+      });
+}
+
+}  // namespace larkspire::views

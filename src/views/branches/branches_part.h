@@ -1,0 +1,178 @@
+#pragma once
+
+// The Branches tab: the filtered list of local and remote-tracking branches,
+// the detail pane of the selected branch, creating, switching, renaming,
+// tracking, merging (with a read-only preview), rebasing and deleting
+// branches. Every Git call runs through the service in the background.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/branch.h"
+#include "model/history.h"
+#include "views/framework/framework_part.h"
+#include "views/framework/list_state.h"
+#include "views/framework/load.h"
+#include "views/framework/menu.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// One drawn row of the branch list: a section header (Header set, Src -1)
+// or a branch (a copy of the record and its index in gitBranches).
+struct branchListRow {
+  std::string Header;
+  int Count = 0;
+  model::Branch Branch;
+  int Src = -1;
+  bool header() const { return Src < 0; }
+};
+
+// A remote branch name cut into its remote and its branch.
+struct upstreamSplit {
+  std::string Remote;
+  std::string Branch;
+  bool operator==(const upstreamSplit&) const = default;
+};
+
+// The rows for branches filtered by search: the trimmed, lower-cased search
+// as a substring of the lower-cased name; a "Local" then a "Remote" section,
+// each with a header only when it has rows. Never sorts.
+std::vector<branchListRow> buildBranchRows(const std::vector<model::Branch>& branches,
+                                           std::string_view search);
+
+// Cuts the trimmed name after the first remote (in the order given) that
+// prefixes it followed by "/", else at its first "/"; nothing when either
+// part would be empty.
+std::optional<upstreamSplit> splitUpstreamName(std::string_view name,
+                                               const std::vector<std::string>& remotes);
+
+// The branch a list reload selects: the current one, else the first local
+// one, else the first; -1 for an empty list.
+int defaultBranchSelection(const std::vector<model::Branch>& branches);
+
+// The branch names and stash messages of the lists as one plain line: line
+// breaks and other control characters become spaces.
+std::string branchLineText(std::string_view text);
+
+struct BranchesState {
+  std::vector<branchListRow> gitBranchRows;
+  int gitBranchRowSelected = -1;
+  std::set<std::string> gitBranchSelection;
+  ListState gitBranchList;
+  uint64_t gitBranchRowsRevision = 0;  // moves on whenever gitBranchRows is rebuilt
+  std::string gitBranchRowsSearch;     // the search gitBranchRows was built for
+
+  // the create and rename dialogs
+  std::string gitNewBranchStart;
+  bool branchCreateBusy = false;
+  bool branchRenameOpen = false;
+  bool branchRenameBusy = false;
+  std::string branchRenameFrom;
+  std::string branchRenameTo;
+
+  // the merge preview
+  bool mergePreviewOpen = false;
+  bool mergePreviewBusy = false;
+  model::MergePreview mergePreview;
+  std::atomic<uint64_t> mergePreviewSeq{0};
+
+  // the detail pane's recent commits
+  std::vector<model::CommitInfo> gitBranchCommits;
+  std::atomic<uint64_t> gitBranchSeq{0};
+  bool gitBranchLoading = false;
+
+  // the quiet loads of the repository's remotes and worktrees
+  Load<std::vector<model::Remote>> gitRemotesLoad;
+  Load<std::vector<model::WorktreeInfo>> gitWorktreesLoad;
+};
+
+struct BranchesPart : BranchesState {
+  App& app();
+  const App& app() const;
+
+  // ---- the list (app_branch_list.cpp) ---------------------------------------
+  // Loads the branches of the shown repository; the done step selects the
+  // current branch, rebuilds the rows and loads its recent commits.
+  void reloadBranches();
+  void reloadRemotes();
+  void reloadWorktrees();
+  // Rebuilds gitBranchRows from gitBranches and gitBranchSearch, keeping the
+  // selected branch's row selected when it is shown.
+  void rebuildBranchRows();
+  // The search field changed.
+  void setBranchSearch(std::string text);
+  // Rebuilds the rows when they are empty or were built for another search.
+  void ensureBranchRows();
+  // The list's single selection moved to row (a header row changes nothing).
+  void selectBranchRow(int row);
+  // The list's submit (Enter, double click) on row: switches to a branch row.
+  void submitBranchRow(int row);
+  // The selected branch, or none.
+  const model::Branch* selectedBranch() const;
+  // The folder name of another, existing worktree that has name checked out;
+  // "" when none.
+  std::string worktreeHoldingBranch(std::string_view name) const;
+  // splitUpstreamName over the window's remotes.
+  std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
+  // The context menu of row (empty for a header row).
+  std::vector<MenuItem> branchRowMenu(int row);
+
+  // ---- operations (app_branch_ops.cpp) --------------------------------------
+  void openCreateBranchFrom(std::string_view start);
+  // Creates (and switches to) the branch typed in the create dialog at
+  // gitNewBranchStart, or HEAD.
+  void createNewBranch();
+  void cancelCreateBranch();
+  void switchBranch(std::string_view name);
+  void setUpstreamTo(std::string_view upstream);
+  void unsetUpstream();
+  void openRenameBranch(std::string_view name);
+  void cancelRenameBranch();
+  bool canRenameBranch() const;
+  void renameBranch();
+  std::string mergePreviewTarget() const;
+  void previewMerge(std::string_view name);
+  void cancelMergePreview();
+  void closeMergePreview();
+  void mergeFromPreview();
+  void mergeBranch(std::string_view name);
+  void mergeBranchOptions(std::string_view name, bool noFF, bool squash);
+  void rebaseOnto(std::string_view name);
+  void loadBranchCommits();
+
+  // ---- deletes (app_branch_delete.cpp) --------------------------------------
+  std::vector<std::string> selectedLocalBranchesForDelete() const;
+  std::vector<std::string> selectedRemoteBranchesForDelete() const;
+  // The detail pane's delete: a local branch asks for "delete-branch", a
+  // remote-tracking branch for "delete-remote-branch" on its remote.
+  void requestDeleteShownBranch();
+  void requestDeleteBranch(std::string_view name);
+  void requestDeleteRemoteBranch(std::string_view remote, std::string_view branch);
+  void requestDeleteRemoteBranches(const std::vector<std::string>& names);
+  void requestDeleteBranches(const std::vector<std::string>& names);
+  void requestDeleteBranchAndRemote(std::string_view name, std::string_view remote,
+                                    std::string_view remoteBranch);
+  void deleteBranch(std::string_view name);
+  void deleteBranches(const std::vector<std::string>& names);
+  void deleteRemoteBranch(std::string_view remote, std::string_view branch);
+  void deleteRemoteBranches(const std::vector<std::string>& names);
+  void deleteBranchAndRemote(std::string_view name, std::string_view remote,
+                             std::string_view remoteBranch);
+
+ private:
+  // Puts the busy text of a branch another worktree holds in the banner;
+  // true when it did.
+  bool refuseHeldBranch(std::string_view name);
+  void afterBranchesMoved();
+};
+
+void registerBranches(App& app);
+
+}  // namespace larkspire::views
