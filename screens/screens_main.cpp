@@ -5,6 +5,7 @@
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
 //   larkspire-screens <folder> history   renders only the History tab's pictures
 //   larkspire-screens <folder> recovery  renders only the recovery and reflog dialogs
+//   larkspire-screens <folder> branches  renders only the Branches tab and its dialogs
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
 
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
   const bool onlyRecovery = argc > 2 && std::string_view(argv[2]) == "recovery";
   const bool onlyDiscard = argc > 2 && std::string_view(argv[2]) == "discard";
   const bool onlyBatch = argc > 2 && std::string_view(argv[2]) == "batch";
+  const bool onlyBranches = argc > 2 && std::string_view(argv[2]) == "branches";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -253,6 +255,10 @@ int main(int argc, char** argv) {
         failures += views::renderHistory(folder, theme, language);
         failures += views::renderHistoryDialogs(folder, theme, language);
         failures += views::renderHistoryDetail(folder, theme, language);
+        continue;
+      }
+      if (onlyBranches) {
+        failures += views::renderBranches(folder, theme, language);
         continue;
       }
       if (onlyBatch) {
@@ -324,6 +330,7 @@ int main(int argc, char** argv) {
       failures += views::renderRecovery(folder, theme, language);
       failures += views::renderDiscard(folder, theme, language);
       failures += views::renderBatch(folder, theme, language);
+      failures += views::renderBranches(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -82,6 +82,10 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 // Returns the number of pictures that failed.
 int renderBatch(const QString& folder, const char* theme, const char* language);
 
+// The Branches tab, its detail pane, the merge previews and the create and
+// rename dialogs over a real repository with two bare remotes.
+int renderBranches(const QString& folder, const char* theme, const char* language);
+
 class ScreensRepo {
  public:
   ScreensRepo();

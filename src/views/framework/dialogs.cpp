@@ -34,6 +34,13 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },
        [](App& a) { a.quickOpen = false; }},
+      // The Branches tab's dialogs.
+      {DialogID::BranchCreate, false, [](const App& a) { return a.branchCreateOpen; },
+       [](App& a) { a.cancelCreateBranch(); }},
+      {DialogID::BranchRename, false, [](const App& a) { return a.branchRenameOpen; },
+       [](App& a) { a.cancelRenameBranch(); }},
+      {DialogID::MergePreview, false, [](const App& a) { return a.mergePreviewOpen; },
+       [](App& a) { a.closeMergePreview(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

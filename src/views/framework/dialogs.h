@@ -31,6 +31,9 @@ enum class DialogID : int {
   QuickOpen = 56,
   Permission = 57,
   MCPApproval = 58,
+  BranchCreate = 60,
+  BranchRename = 61,
+  MergePreview = 62,
 };
 
 struct DialogEntry {

@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
+#include "views/branches/widgets/branches_pane.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
@@ -207,6 +208,12 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* history = new HistoryPane(app_, p.workbenchMain);
   history->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(2, history);
+  auto* branchDetail = new BranchDetailPane(app_);
+  branchDetail->setOnActed([this] { requestSync(); });
+  p.workbenchMain->viewer()->setTabPane(3, branchDetail);
+  auto* branches = new BranchesPane(app_, p.workbenchMain);
+  branches->setOnActed([this] { requestSync(); });
+  p.workbenchMain->queueCard()->setTabPage(3, branches);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
@@ -240,6 +247,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRecoveryModal(*p.dialogs);
   registerReflogModal(*p.dialogs);
   registerBatchModal(*p.dialogs);
+  registerBranchDialogs(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

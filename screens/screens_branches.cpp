@@ -1,0 +1,118 @@
+// The Branches tab over a real repository with two local bare remotes (one
+// named with a "/"): both sections with the HEAD badge and counters, the
+// branch detail, the clean and the conflicting merge previews, and the
+// create and rename dialogs.
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "screens_repo.h"
+#include "service/git.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+bool branchesOk(const QString& out) {
+  return !out.isNull();
+}
+
+// main with an upstream one commit behind, a clean and a clashing branch,
+// two bare remotes ("origin" and "team/one").
+bool makeBranchesRepo(const QString& root) {
+  const QString work = root + "/larkspire";
+  const QString origin = root + "/origin.git";
+  const QString team = root + "/team.git";
+  if (!QDir().mkpath(work) || !branchesOk(git(work, {"init", "-q", "-b", "main", work})) ||
+      !branchesOk(git(root, {"init", "-q", "--bare", origin})) ||
+      !branchesOk(git(root, {"init", "-q", "--bare", team})) ||
+      !commit(work, "src/app.cpp", "Start the window") ||
+      !commit(work, "README.md", "Describe the workbench") ||
+      !branchesOk(git(work, {"remote", "add", "origin", origin})) ||
+      !branchesOk(git(work, {"remote", "add", "team/one", team})) ||
+      !branchesOk(git(work, {"push", "-q", "-u", "origin", "main"})) ||
+      !branchesOk(git(work, {"push", "-q", "team/one", "main:review/侧栏"})) ||
+      !commit(work, "src/app.cpp", "Let the rail follow its widest name") ||
+      !branchesOk(git(work, {"checkout", "-q", "-b", "feature/sidebar", "HEAD~1"})) ||
+      !commit(work, "src/sidebar.cpp", "Draw the sidebar") ||
+      !branchesOk(git(work, {"checkout", "-q", "-b", "fix/rail", "main~1"})) ||
+      !commit(work, "src/app.cpp", "Keep the rail narrow") ||
+      !branchesOk(git(work, {"push", "-q", "origin", "fix/rail"})) ||
+      !branchesOk(git(work, {"checkout", "-q", "main"}))) {
+    return false;
+  }
+  return branchesOk(git(work, {"fetch", "-q", "team/one"}));
+}
+
+}  // namespace
+
+int renderBranches(const QString& folder, const char* theme, const char* language) {
+  int failures = 0;
+  for (const char* name : {"branches", "branch-detail", "merge-preview-clean",
+                           "merge-preview-conflicts", "branch-create", "branch-rename"}) {
+    QTemporaryDir dir;
+    if (!dir.isValid() || !makeBranchesRepo(dir.path())) {
+      std::fprintf(stderr, "could not make the repository for %s\n", name);
+      ++failures;
+      continue;
+    }
+    FakeHost host;
+    Services services;
+    services.Git =
+        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
+    auto app = New(&host, "dev", false, true, services);
+    app->settings.Theme = theme;
+    app->settings.Motion = "off";
+    app->Navigate("/workbench");
+    app->gitRecentLoaded = true;
+    app->openRepo((dir.path() + "/larkspire").toStdString());
+    while (host.Drain() > 0) {
+    }
+    app->showWorkbenchTab(3);
+    while (host.Drain() > 0) {
+    }
+    const std::string what = name;
+    if (what == "branch-detail") {
+      for (int i = 0; i < std::ssize(app->gitBranchRows); ++i) {
+        if (app->gitBranchRows[i].Branch.Name == "feature/sidebar") app->selectBranchRow(i);
+      }
+    } else if (what == "merge-preview-clean") {
+      app->previewMerge("feature/sidebar");
+    } else if (what == "merge-preview-conflicts") {
+      app->previewMerge("fix/rail");
+    } else if (what == "branch-create") {
+      app->openCreateBranchFrom("3f9c2a1");
+      app->gitNewBranch = "feature/界面";
+    } else if (what == "branch-rename") {
+      app->openRenameBranch("fix/rail");
+      app->branchRenameTo = "fix/rail-width";
+    }
+    while (host.Drain() > 0) {
+    }
+    app->toastMsg.clear();
+    WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 820);
+    view.show();
+    for (int i = 0; i < 3; ++i) {
+      view.sync();
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+    }
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
+    if (!view.grab().save(file)) {
+      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
+      ++failures;
+    } else {
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+  }
+  return failures;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,313 @@
+// The Branches tab's dialogs: create a branch, rename one, and the
+// read-only merge preview.
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/branches/widgets/branches_pane.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+namespace {
+
+// Shows text unless the field already holds it.
+void showText(QLineEdit* f, const std::string& text) {
+  if (const QString t = qs(text); f->text() != t) f->setText(t);
+}
+
+QLineEdit* nameField(QWidget* parent, kit::CatalogueText placeholder) {
+  auto* f = new QLineEdit(parent);
+  f->setFont(kit::monoFontPx(11.5));
+  f->setFixedHeight(30);
+  kit::retranslate(*f, placeholder, [f](const QString& t) { f->setPlaceholderText(t); });
+  return f;
+}
+
+kit::TextLabel* hintLabel(QWidget* parent) {
+  auto* l = new kit::TextLabel(QString(), &DesignPalette::TextMuted, parent);
+  l->setFont(kit::monoFontPx(10.5));
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  return l;
+}
+
+class BranchCreateModal : public QWidget, public Syncable {
+ public:
+  explicit BranchCreateModal(App& app) : app_(app) {
+    setObjectName("branchCreateModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    hint_ = hintLabel(this);
+    col->addWidget(hint_);
+    name_ = nameField(this, &L::WorkbenchNewBranch);
+    name_->setObjectName("branchCreateName");
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitNewBranch = t.toStdString();
+      app_.refresh();
+    });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.createNewBranch(); });
+    col->addWidget(name_);
+    auto* footer = new QHBoxLayout();
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    kit::retranslate(*cancel_, &L::ActionCancel,
+                     [this](const QString& t) { cancel_->setLabel(t); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelCreateBranch(); });
+    footer->addWidget(cancel_);
+    create_ = kit::primaryActionButton(QString(), false, false, this);
+    kit::retranslate(*create_, &L::WorkbenchCreateBranch,
+                     [this](const QString& t) { create_->setLabel(t); });
+    connect(create_, &QPushButton::clicked, this, [this] { app_.createNewBranch(); });
+    footer->addWidget(create_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    const bool from = !app_.gitNewBranchStart.empty();
+    setWindowTitle(qs(from ? L::WorkbenchBranchFromCommit() : L::WorkbenchNewBranch()));
+    hint_->setVisible(from);
+    hint_->setTextIfChanged(
+        kit::shownText(L::WorkbenchBranchFromCommitHint(app_.gitNewBranchStart)));
+    showText(name_, app_.gitNewBranch);
+    name_->setEnabled(!app_.branchCreateBusy);
+    cancel_->setAllowed(!app_.branchCreateBusy);
+    create_->setBusy(app_.branchCreateBusy);
+    create_->setAllowed(!base::TrimSpace(app_.gitNewBranch).empty());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* hint_;
+  QLineEdit* name_;
+  kit::KitButton* cancel_;
+  kit::KitButton* create_;
+};
+
+class BranchRenameModal : public QWidget, public Syncable {
+ public:
+  explicit BranchRenameModal(App& app) : app_(app) {
+    setObjectName("branchRenameModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    from_ = hintLabel(this);
+    col->addWidget(from_);
+    name_ = nameField(this, &L::WorkbenchRenameBranchPlaceholder);
+    name_->setObjectName("branchRenameName");
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.branchRenameTo = t.toStdString();
+      app_.refresh();
+    });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.renameBranch(); });
+    col->addWidget(name_);
+    auto* footer = new QHBoxLayout();
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    kit::retranslate(*cancel_, &L::ActionCancel,
+                     [this](const QString& t) { cancel_->setLabel(t); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelRenameBranch(); });
+    footer->addWidget(cancel_);
+    rename_ = kit::primaryActionButton(QString(), false, false, this);
+    kit::retranslate(*rename_, &L::WorkbenchRenameBranchConfirm,
+                     [this](const QString& t) { rename_->setLabel(t); });
+    connect(rename_, &QPushButton::clicked, this, [this] { app_.renameBranch(); });
+    footer->addWidget(rename_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchRenameBranchTitle()));
+    from_->setTextIfChanged(
+        kit::shownText(L::WorkbenchRenameBranchFrom(branchLineText(app_.branchRenameFrom))));
+    showText(name_, app_.branchRenameTo);
+    name_->setEnabled(!app_.branchRenameBusy);
+    cancel_->setAllowed(!app_.branchRenameBusy);
+    rename_->setBusy(app_.branchRenameBusy);
+    rename_->setAllowed(app_.canRenameBranch());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* from_;
+  QLineEdit* name_;
+  kit::KitButton* cancel_;
+  kit::KitButton* rename_;
+};
+
+class MergePreviewModal : public QWidget, public Syncable {
+ public:
+  explicit MergePreviewModal(App& app) : app_(app) {
+    setObjectName("mergePreviewModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(6);
+    source_ = mono(11.5, &DesignPalette::Text);
+    head->addWidget(source_);
+    auto* arrow = mono(11.5, &DesignPalette::TextMuted);
+    arrow->setText("→");
+    head->addWidget(arrow);
+    target_ = mono(11.5, &DesignPalette::Text);
+    head->addWidget(target_, 1);
+    auto* readOnly = new kit::TextLabel(QString(), &DesignPalette::Accent, this);
+    readOnly->setFont(kit::uiFontPx(9.5, 600));
+    kit::retranslate(*readOnly, &L::WorkbenchPreviewMergeReadOnly,
+                     [readOnly](const QString& t) { readOnly->setText(t); });
+    head->addWidget(readOnly);
+    col->addLayout(head);
+    auto* note = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
+    note->setFont(kit::uiFontPx(10.5));
+    note->setWordWrap(true);
+    kit::retranslate(*note, &L::WorkbenchPreviewMergeNoWrite,
+                     [note](const QString& t) { note->setText(t); });
+    col->addWidget(note);
+    checking_ = new kit::BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
+    col->addWidget(checking_);
+
+    result_ = new QWidget(this);
+    auto* rcol = new QVBoxLayout(result_);
+    rcol->setContentsMargins(0, 0, 0, 0);
+    rcol->setSpacing(8);
+    auto* cells = new QHBoxLayout();
+    base_ = cell(cells, &L::WorkbenchPreviewMergeBase);
+    ahead_ = cell(cells, &L::WorkbenchAhead);
+    behind_ = cell(cells, &L::WorkbenchBehind);
+    rcol->addLayout(cells);
+    clean_ = new kit::TextLabel(QString(), &DesignPalette::Success, result_);
+    clean_->setFont(kit::uiFontPx(11, 500));
+    clean_->setWordWrap(true);
+    clean_->setStyleSheet("padding: 8px; border-radius: 6px; background: rgba(46,160,67,0.14);");
+    kit::retranslate(*clean_, &L::WorkbenchPreviewMergeClean,
+                     [this](const QString& t) { clean_->setText("✓  " + t); });
+    rcol->addWidget(clean_);
+    conflictsLine_ = new kit::TextLabel(QString(), &DesignPalette::Danger, result_);
+    conflictsLine_->setFont(kit::uiFontPx(10.5, 600));
+    rcol->addWidget(conflictsLine_);
+    scroll_ = new QScrollArea(result_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    paths_ = new QWidget(scroll_);
+    pathRows_ = new QVBoxLayout(paths_);
+    pathRows_->setContentsMargins(0, 2, 0, 2);
+    pathRows_->setSpacing(0);
+    scroll_->setWidget(paths_);
+    rcol->addWidget(scroll_);
+    col->addWidget(result_);
+
+    auto* footer = new QHBoxLayout();
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    kit::retranslate(*cancel_, &L::ActionCancel,
+                     [this](const QString& t) { cancel_->setLabel(t); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeMergePreview(); });
+    footer->addWidget(cancel_);
+    merge_ = kit::primaryActionButton(QString(), false, true, this);
+    kit::retranslate(*merge_, &L::WorkbenchPreviewMergeAction,
+                     [this](const QString& t) { merge_->setLabel(t); });
+    connect(merge_, &QPushButton::clicked, this, [this] { app_.mergeFromPreview(); });
+    footer->addWidget(merge_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchPreviewMergeTitle()));
+    const model::MergePreview& m = app_.mergePreview;
+    source_->setTextIfChanged(kit::shownText(branchLineText(m.Source)));
+    target_->setTextIfChanged(kit::shownText(branchLineText(m.Target)));
+    const bool busy = app_.mergePreviewBusy;
+    checking_->setVisible(busy);
+    checking_->setText(qs(L::WorkbenchPreviewMergeChecking()));
+    result_->setVisible(!busy);
+    merge_->setVisible(!busy);
+    if (busy) return;
+    base_->setTextIfChanged(qs(std::string(base::TrimSpace(m.Base)).substr(0, 7)));
+    ahead_->setTextIfChanged(QString::number(m.Ahead));
+    behind_->setTextIfChanged(QString::number(m.Behind));
+    clean_->setVisible(m.Clean);
+    conflictsLine_->setVisible(!m.Clean);
+    scroll_->setVisible(!m.Clean);
+    conflictsLine_->setTextIfChanged(
+        qs(L::WorkbenchPreviewMergeConflicts(static_cast<int64_t>(m.Conflicts.size()))));
+    scroll_->setFixedHeight(std::min(180, 24 * static_cast<int>(m.Conflicts.size()) + 4));
+    if (shown_ == m.Conflicts) return;
+    shown_ = m.Conflicts;
+    while (QLayoutItem* item = pathRows_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (const std::string& path : shown_) {
+      auto* row = new kit::TextLabel(kit::shownText("⚠  " + path), &DesignPalette::Danger, paths_);
+      row->setFont(kit::monoFontPx(10.5));
+      row->setFixedHeight(24);
+      row->setTextFormat(Qt::PlainText);
+      row->setStyleSheet("padding-left: 6px; background: rgba(207,34,46,0.08);");
+      pathRows_->addWidget(row);
+    }
+    pathRows_->addStretch(1);
+  }
+
+ private:
+  kit::TextLabel* mono(double px, kit::Role colour) {
+    auto* l = new kit::TextLabel(QString(), colour, this);
+    l->setFont(kit::monoFontPx(px));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+  }
+  kit::TextLabel* cell(QHBoxLayout* row, kit::CatalogueText caption) {
+    auto* w = new QWidget(this);
+    auto* c = new QVBoxLayout(w);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(2);
+    auto* cap = new kit::TextLabel(QString(), &DesignPalette::TextMuted, w);
+    cap->setFont(kit::uiFontPx(9.5));
+    kit::retranslate(*cap, caption, [cap](const QString& t) { cap->setText(t); });
+    c->addWidget(cap);
+    auto* value = new kit::TextLabel(QString(), &DesignPalette::Text, w);
+    value->setFont(kit::monoFontPx(12));
+    c->addWidget(value);
+    row->addWidget(w, 1);
+    return value;
+  }
+
+  App& app_;
+  kit::TextLabel* source_;
+  kit::TextLabel* target_;
+  kit::BusyLabel* checking_;
+  QWidget* result_;
+  kit::TextLabel* base_;
+  kit::TextLabel* ahead_;
+  kit::TextLabel* behind_;
+  kit::TextLabel* clean_;
+  kit::TextLabel* conflictsLine_;
+  QScrollArea* scroll_;
+  QWidget* paths_;
+  QVBoxLayout* pathRows_;
+  kit::KitButton* cancel_;
+  kit::KitButton* merge_;
+  std::vector<std::string> shown_;
+};
+
+}  // namespace
+
+void registerBranchDialogs(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::BranchCreate, [](App& app) { return new BranchCreateModal(app); }, 420);
+  stack.registerDialog(
+      DialogID::BranchRename, [](App& app) { return new BranchRenameModal(app); }, 420);
+  stack.registerDialog(
+      DialogID::MergePreview, [](App& app) { return new MergePreviewModal(app); }, 520);
+}
+
+}  // namespace larkspire::views
