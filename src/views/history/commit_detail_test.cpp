@@ -394,13 +394,14 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
         labels(commitDetailMenu(*app_, app_->gitCommitDetail), false);
     for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
-    // What runs now: the comparison, web links, containing branches, the soft
-    // reset and copies.
+    // What runs now: the comparison, web links, a new branch there, containing
+    // branches, the soft reset and copies.
     EXPECT_EQ(labels(commitDetailMenu(*app_, app_->gitCommitDetail), true),
               (std::vector<std::string>{
                   L::WorkbenchMarkCompare(), L::WorkbenchCompareWithMarked(),
                   L::WorkbenchOpenCommit(), L::WorkbenchCopyCommitLink(), "",
-                  L::WorkbenchContainingBranches(), "", L::WorkbenchReflogSoftReset(), "",
+                  L::WorkbenchBranchFromCommit(), L::WorkbenchContainingBranches(), "",
+                  L::WorkbenchReflogSoftReset(), "",
                   L::WorkbenchCopyMessage(), L::WorkbenchCopyFullMessage(), L::WorkbenchSavePatch(),
                   L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
   }
