@@ -396,14 +396,14 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
     // What runs now: the comparison, web links, a new branch there, containing
     // branches, the soft reset and copies.
-    EXPECT_EQ(labels(commitDetailMenu(*app_, app_->gitCommitDetail), true),
-              (std::vector<std::string>{
-                  L::WorkbenchMarkCompare(), L::WorkbenchCompareWithMarked(),
-                  L::WorkbenchOpenCommit(), L::WorkbenchCopyCommitLink(), "",
-                  L::WorkbenchBranchFromCommit(), L::WorkbenchContainingBranches(), "",
-                  L::WorkbenchReflogSoftReset(), "",
-                  L::WorkbenchCopyMessage(), L::WorkbenchCopyFullMessage(), L::WorkbenchSavePatch(),
-                  L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
+    EXPECT_EQ(
+        labels(commitDetailMenu(*app_, app_->gitCommitDetail), true),
+        (std::vector<std::string>{L::WorkbenchMarkCompare(), L::WorkbenchCompareWithMarked(),
+                                  L::WorkbenchOpenCommit(), L::WorkbenchCopyCommitLink(), "",
+                                  L::WorkbenchBranchFromCommit(), L::WorkbenchContainingBranches(),
+                                  "", L::WorkbenchReflogSoftReset(), "", L::WorkbenchCopyMessage(),
+                                  L::WorkbenchCopyFullMessage(), L::WorkbenchSavePatch(),
+                                  L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
   }
 
   // The file menu: restore asks to restore that file of that commit; copy
