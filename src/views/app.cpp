@@ -69,6 +69,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerChrome(*app);
   registerRecovery(*app);
   registerBatch(*app);
+  registerStashes(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -17,6 +17,7 @@
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
+#include "views/stashes/stashes_part.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -29,7 +30,8 @@ struct App : FrameworkPart,
              SettingsPart,
              LogsPart,
              RecoveryPart,
-             BatchPart {
+             BatchPart,
+             StashesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -91,6 +93,13 @@ inline App& RecoveryPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& RecoveryPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& StashesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& StashesPart::app() const {
   return static_cast<const App&>(*this);
 }
 
