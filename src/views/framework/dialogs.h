@@ -31,6 +31,8 @@ enum class DialogID : int {
   QuickOpen = 56,
   Permission = 57,
   MCPApproval = 58,
+  StashBranch = 70,
+  StashHunks = 71,
 };
 
 struct DialogEntry {

@@ -69,6 +69,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Discard:
     case Feature::StashSelection:
     case Feature::RestoreFile:
+    case Feature::Stashes:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -80,7 +81,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sync:
     case Feature::Branches:
     case Feature::AIRail:
-    case Feature::Stashes:
     case Feature::Conflicts:
     case Feature::Worktrees:
     case Feature::Rewrites:
