@@ -7,6 +7,7 @@
 //   larkspire-screens <folder> recovery  renders only the recovery and reflog dialogs
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
+//   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
 
 #include <QApplication>
 #include <QDir>
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
   const bool onlyRecovery = argc > 2 && std::string_view(argv[2]) == "recovery";
   const bool onlyDiscard = argc > 2 && std::string_view(argv[2]) == "discard";
   const bool onlyBatch = argc > 2 && std::string_view(argv[2]) == "batch";
+  const bool onlyStashes = argc > 2 && std::string_view(argv[2]) == "stashes";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -257,6 +259,10 @@ int main(int argc, char** argv) {
       }
       if (onlyBatch) {
         failures += views::renderBatch(folder, theme, language);
+        continue;
+      }
+      if (onlyStashes) {
+        failures += views::renderStashes(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {
@@ -324,6 +330,7 @@ int main(int argc, char** argv) {
       failures += views::renderRecovery(folder, theme, language);
       failures += views::renderDiscard(folder, theme, language);
       failures += views::renderBatch(folder, theme, language);
+      failures += views::renderStashes(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

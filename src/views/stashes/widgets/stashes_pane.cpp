@@ -575,6 +575,12 @@ void StashDetailPane::sync() {
   const bool outcome = r.Ref == s->Ref && (!r.Paths.empty() || !r.Skipped.empty());
   setShown(outcome_, outcome);
   if (outcome) {
+    // tinted as a success, or as a notice when every path was skipped
+    const DesignPalette& pal = kit::designOf(this);
+    const QString tint =
+        QStringLiteral("#stashOutcome{background:%1;border-radius:6px;}")
+            .arg((r.Paths.empty() ? pal.InfoWash : pal.AddWash).name(QColor::HexArgb));
+    if (outcome_->styleSheet() != tint) outcome_->setStyleSheet(tint);
     const QString skipped = qs(L::WorkbenchStashRestoreSkipped(std::to_string(r.Skipped.size())));
     if (!r.Paths.empty()) {
       outcomeText_->setText(qs(L::WorkbenchStashRestoreHunksDone(std::to_string(r.Hunks), r.Ref,
