@@ -8,6 +8,7 @@
 //   larkspire-screens <folder> branches  renders only the Branches tab and its dialogs
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
+//   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
 
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   const bool onlyDiscard = argc > 2 && std::string_view(argv[2]) == "discard";
   const bool onlyBatch = argc > 2 && std::string_view(argv[2]) == "batch";
   const bool onlyBranches = argc > 2 && std::string_view(argv[2]) == "branches";
+  const bool onlyStashes = argc > 2 && std::string_view(argv[2]) == "stashes";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -263,6 +265,10 @@ int main(int argc, char** argv) {
       }
       if (onlyBatch) {
         failures += views::renderBatch(folder, theme, language);
+        continue;
+      }
+      if (onlyStashes) {
+        failures += views::renderStashes(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {
@@ -331,6 +337,7 @@ int main(int argc, char** argv) {
       failures += views::renderDiscard(folder, theme, language);
       failures += views::renderBatch(folder, theme, language);
       failures += views::renderBranches(folder, theme, language);
+      failures += views::renderStashes(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -77,6 +77,11 @@ int renderRecovery(const QString& folder, const char* theme, const char* languag
 // a file of a commit. Returns the number of pictures that failed.
 int renderDiscard(const QString& folder, const char* theme, const char* language);
 
+// The Stashes tab: the create form with the list and a worktree, the stash
+// detail with a hunk restore's outcome, the hunk picker and the
+// branch-from-stash modal. Returns the number of pictures that failed.
+int renderStashes(const QString& folder, const char* theme, const char* language);
+
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.
 // Returns the number of pictures that failed.

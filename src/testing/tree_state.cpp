@@ -42,7 +42,7 @@ TreeState TreeStateOf(const TempRepo& repo) {
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     state.files[fs::relative(it->path(), repo.Root()).string()] = {bytesOf(it->path(), st),
-                                                                  st.st_mode};
+                                                                   st.st_mode};
   }
   return state;
 }

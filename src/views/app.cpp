@@ -70,6 +70,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerRecovery(*app);
   registerBatch(*app);
   registerBranches(*app);
+  registerStashes(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -18,6 +18,7 @@
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
+#include "views/stashes/stashes_part.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -31,7 +32,8 @@ struct App : FrameworkPart,
              LogsPart,
              RecoveryPart,
              BatchPart,
-             BranchesPart {
+             BranchesPart,
+             StashesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -100,6 +102,12 @@ inline App& BranchesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& BranchesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& StashesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& StashesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -41,6 +41,11 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.cancelRenameBranch(); }},
       {DialogID::MergePreview, false, [](const App& a) { return a.mergePreviewOpen; },
        [](App& a) { a.closeMergePreview(); }},
+      // The stash detail's modals: closed, their fields stay for the next open.
+      {DialogID::StashBranch, false, [](const App& a) { return a.stashBranchOpen; },
+       [](App& a) { a.closeStashBranch(); }},
+      {DialogID::StashHunks, false, [](const App& a) { return a.stashHunksOpen; },
+       [](App& a) { a.closeStashHunks(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -34,6 +34,8 @@ enum class DialogID : int {
   BranchCreate = 60,
   BranchRename = 61,
   MergePreview = 62,
+  StashBranch = 70,
+  StashHunks = 71,
 };
 
 struct DialogEntry {

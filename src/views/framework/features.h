@@ -70,6 +70,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::StashSelection:
     case Feature::RestoreFile:
     case Feature::Branches:
+    case Feature::Stashes:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -80,7 +81,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Workspace:
     case Feature::Sync:
     case Feature::AIRail:
-    case Feature::Stashes:
     case Feature::Conflicts:
     case Feature::Worktrees:
     case Feature::Rewrites:

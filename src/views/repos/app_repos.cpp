@@ -357,6 +357,7 @@ void ReposPart::resetRepoContents() {
   app().gitStashSelection.clear();
   app().stashBranchName.clear();
   app().selectedStash.reset();
+  app().resetStashes();
   // history and commit detail (the list filters stay); a first page still
   // running finishes into its repository's memory
   app().gitHistoryLoad.outdate();

@@ -43,6 +43,7 @@
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
+#include "views/stashes/widgets/stashes_pane.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
@@ -214,6 +215,12 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* branches = new BranchesPane(app_, p.workbenchMain);
   branches->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(3, branches);
+  auto* stashDetail = new StashDetailPane(app_);
+  stashDetail->setOnActed([this] { requestSync(); });
+  p.workbenchMain->viewer()->setTabPane(4, stashDetail);
+  auto* stashes = new StashesPane(app_, p.workbenchMain);
+  stashes->setOnActed([this] { requestSync(); });
+  p.workbenchMain->queueCard()->setTabPage(4, stashes);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
@@ -248,6 +255,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerReflogModal(*p.dialogs);
   registerBatchModal(*p.dialogs);
   registerBranchDialogs(*p.dialogs);
+  registerStashModals(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

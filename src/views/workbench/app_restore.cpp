@@ -97,6 +97,8 @@ void WorkbenchPart::restoreStashFiles(std::string ref, std::vector<std::string> 
         return nullptr;
       },
       [this, id, toast, snaps](const base::Err& err) {
+        // The stash detail's ticks are spent until its files load again.
+        if (!err && restoreShown(app(), id)) app().gitStashFileChosen.clear();
         // Every file restored is undone together, not only the last one.
         finishRestore(app(), id, err, std::move(*snaps), toast, true);
       });

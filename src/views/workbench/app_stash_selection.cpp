@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 
@@ -62,7 +63,10 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
   app().confirmStashPath = path;
   app().confirmStashOps = std::move(ops);
   app().confirmStashExpected = gitDiff.Fingerprint;
-  app().confirmStashMessage = L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks));
+  // The create form's message names the stash; without one, a default.
+  const std::string typed(base::TrimSpace(app().gitStashMessage));
+  app().confirmStashMessage =
+      typed.empty() ? L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks)) : typed;
   app().confirmStashHunks = hunks;
   app().confirmStashFiles = 1;
   app().requestConfirm("stash-selection");
@@ -103,6 +107,7 @@ void WorkbenchPart::runStashSelection() {
         app().clearError();
         gitDiffChosen.clear();
         app().toastMsg = L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
+        app().gitStashSelectRef = result->Ref;  // the reloaded list selects the new stash
         app().runOnShownRepo(Command::ReloadStashes);
         refreshGit();
         app().refresh();

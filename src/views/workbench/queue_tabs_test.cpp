@@ -25,10 +25,11 @@ TEST_F(QueueTabsTest, OpensOnChangesAndCountsOnlyWhatWasRead) {
   EXPECT_EQ(tab(QueueTab::Changes).count, 1);
   EXPECT_TRUE(tab(QueueTab::Branches).showCount);
   EXPECT_EQ(tab(QueueTab::Branches).count, 1);
-  // The open read the history; nothing reads the stashes yet: no "0" beside them.
+  // The open read the history and the stash list (empty: its "0" is known).
   EXPECT_TRUE(tab(QueueTab::History).showCount);
   EXPECT_EQ(tab(QueueTab::History).count, 2);
-  EXPECT_FALSE(tab(QueueTab::Stashes).showCount);
+  EXPECT_TRUE(tab(QueueTab::Stashes).showCount);
+  EXPECT_EQ(tab(QueueTab::Stashes).count, 0);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   col->addWidget(branchSearch_);
   stashSearch_ =
       searchRow(&L::WorkbenchStashSearchPlaceholder, this, [this](const std::string& text) {
-        app_.gitStashSearch = text;
+        app_.setStashSearch(text);
         acted();
       });
   col->addWidget(stashSearch_);

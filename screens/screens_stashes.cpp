@@ -1,0 +1,155 @@
+// The Stashes tab over a real repository: the create form, the stash list
+// and a worktree; the stash detail with a hunk restore's outcome; the hunk
+// picker; the branch-from-stash modal.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "screens_repo.h"
+#include "service/git.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+bool stashOk(const QString& out) {
+  return !out.isNull();
+}
+
+// Twenty numbered lines in notes.txt, three stashes (one with a message of
+// two lines and markup, one of right-to-left text), a worktree, and the
+// work tree changed again.
+bool makeStashes(const QString& root, const QString& work) {
+  if (!stashOk(git(root, {"init", "-q", "-b", "main", work})) ||
+      !stashOk(git(work, {"config", "user.name", "Ada Lovelace"})) ||
+      !stashOk(git(work, {"config", "user.email", "ada@example.com"}))) {
+    return false;
+  }
+  QString lines;
+  for (int i = 1; i <= 20; ++i) lines += QStringLiteral("line %1\n").arg(i);
+  auto write = [&](const QString& name, const QString& text) {
+    QFile f(work + "/" + name);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(text.toUtf8());
+    return true;
+  };
+  if (!write("notes.txt", lines) || !stashOk(git(work, {"add", "notes.txt"})) ||
+      !stashOk(git(work, {"commit", "-q", "-m", "notes"}))) {
+    return false;
+  }
+  const QString messages[] = {QStringLiteral("Sketch the parser"),
+                              QStringLiteral("<b>bold</b> first line\nsecond line"),
+                              QStringLiteral("ملاحظات الإصدار")};
+  int n = 0;
+  for (const QString& m : messages) {
+    QString t = lines;
+    t.replace(QStringLiteral("line 2\n"), QStringLiteral("line 2 edited %1\n").arg(n));
+    t.replace(QStringLiteral("line 18\n"), QStringLiteral("line 18 edited %1\n").arg(n));
+    if (!write("notes.txt", t) || !write(QStringLiteral("new%1.txt").arg(n), "new\n") ||
+        !stashOk(git(work, {"stash", "push", "-q", "-u", "-m", m}))) {
+      return false;
+    }
+    ++n;
+  }
+  return stashOk(git(work, {"worktree", "add", "-q", "-b", "hotfix", work + "-hotfix"})) &&
+         write("notes.txt", lines + "tail\n");
+}
+
+struct StashShot {
+  const char* name;
+  std::function<void(App&, FakeHost&)> arrange;
+};
+
+void drain(FakeHost& host) {
+  while (host.Drain() > 0) {
+  }
+}
+
+}  // namespace
+
+int renderStashes(const QString& folder, const char* theme, const char* language) {
+  QTemporaryDir dir;
+  const QString work = dir.path() + "/larkspire";
+  if (!dir.isValid() || !makeStashes(dir.path(), work)) {
+    std::fprintf(stderr, "could not make the stash repository\n");
+    return 1;
+  }
+  const StashShot shots[] = {
+      {"stashes-list",
+       [](App& a, FakeHost&) {
+         a.gitStashMessage = "Half-done settings page";
+         a.gitStashIncludeUntracked = true;
+       }},
+      {"stashes-outcome",
+       [](App& a, FakeHost& host) {
+         a.openStashHunks(a.gitStashes[0].Ref, "notes.txt");
+         drain(host);
+         a.stashHunksChosen = {true, false};
+         a.requestRestoreStashHunks();
+         a.confirmAccept();
+         drain(host);
+         a.gitStashFileChosen.assign(a.gitStashFiles.size(), true);
+       }},
+      {"stashes-hunks",
+       [](App& a, FakeHost& host) {
+         a.openStashHunks(a.gitStashes[0].Ref, "notes.txt");
+         drain(host);
+       }},
+      {"stashes-branch",
+       [](App& a, FakeHost&) {
+         a.openStashBranch();
+         a.stashBranchName = "feature/parser";
+       }},
+  };
+  int failures = 0;
+  for (const StashShot& shot : shots) {
+    FakeHost host;
+    Services services;
+    services.Git =
+        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
+    auto app = New(&host, "dev", false, true, services);
+    app->settings.Theme = theme;
+    app->settings.Motion = "off";
+    app->Navigate("/workbench");
+    app->gitRecentLoaded = true;
+    app->openRepo(work.toStdString());
+    drain(host);
+    app->showWorkbenchTab(4);
+    drain(host);
+    app->runOnShownRepo(Command::ReloadWorktrees);
+    drain(host);
+    if (app->gitStashes.size() < 3) {
+      std::fprintf(stderr, "%s: the stashes did not load\n", shot.name);
+      ++failures;
+      continue;
+    }
+    shot.arrange(*app, host);
+    drain(host);
+    app->toastMsg.clear();
+    WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 820);
+    view.show();
+    for (int i = 0; i < 3; ++i) {
+      view.sync();
+      drain(host);
+      QApplication::processEvents();
+    }
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
+    if (!view.grab().save(file)) {
+      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
+      ++failures;
+    } else {
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+  }
+  return failures;
+}
+
+}  // namespace larkspire::views

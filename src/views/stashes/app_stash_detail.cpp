@@ -1,0 +1,312 @@
+// The stash detail: the selected stash's file list with its tick boxes, the
+// stash-to-branch modal, and the hunk picker with the restore of the picked
+// hunks into the work tree (guarded by the diff's fingerprint).
+
+#include <memory>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool shownRepo(const App& app, const std::string& id) {
+  return app.gitRepo && app.gitRepo->ID == id;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += sep;
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
+void StashesPart::closeStashHunks() {
+  stashHunksOpen = false;
+}
+
+void StashesPart::loadStashFiles() {
+  const std::optional<model::Stash> s = selectedStashEntry();
+  if (!app().gitRepo || !s || !app().services.Git) {
+    ++gitStashSeq;
+    gitStashLoading = false;
+    gitStashFiles.clear();
+    gitStashFileChosen.clear();
+    stashHunksOpen = false;
+    stashHunksRef.clear();
+    stashHunksPath.clear();
+    stashHunksDiff = {};
+    stashHunksChosen.clear();
+    stashRestoreResult = {};
+    return;
+  }
+  if (!stashHunksRef.empty() && stashHunksRef != s->Ref) {
+    stashHunksOpen = false;
+    stashHunksRef.clear();
+    stashHunksPath.clear();
+    stashHunksDiff = {};
+    stashHunksChosen.clear();
+  }
+  if (!stashRestoreResult.Ref.empty() && stashRestoreResult.Ref != s->Ref) stashRestoreResult = {};
+  const uint64_t seq = ++gitStashSeq;
+  gitStashLoading = true;
+  const std::string id = app().gitRepo->ID;
+  auto files = std::make_shared<std::vector<model::CommitFile>>();
+  app().background(
+      "git.stash.files", TaskKind::Quiet,
+      [git = app().services.Git, id, ref = s->Ref, files](const base::Context& ctx) -> base::Err {
+        auto got = git->StashFiles(ctx, id, ref);
+        if (!got) return got.error();
+        *files = std::move(*got);
+        return nullptr;
+      },
+      [this, seq, files](const base::Err& err) {
+        if (gitStashSeq.load() != seq) return;
+        gitStashLoading = false;
+        if (err) {
+          app().reportError(err);  // the old list stays
+        } else {
+          gitStashFiles = std::move(*files);
+          gitStashFileChosen.assign(gitStashFiles.size(), false);
+        }
+        app().refresh();
+      });
+}
+
+std::vector<std::string> StashesPart::chosenStashPaths() const {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < gitStashFiles.size() && i < gitStashFileChosen.size(); ++i) {
+    if (gitStashFileChosen[i]) out.push_back(gitStashFiles[i].Path);
+  }
+  return out;
+}
+
+void StashesPart::requestRestoreChosenStashFiles() {
+  const std::optional<model::Stash> s = selectedStashEntry();
+  const std::vector<std::string> paths = chosenStashPaths();
+  if (!s || paths.empty()) return;
+  app().requestRestoreStashFiles(s->Ref, paths);
+  app().refresh();
+}
+
+// ---- stash to branch ----------------------------------------------------------
+
+void StashesPart::openStashBranch() {
+  if (!selectedStashEntry()) return;
+  app().stashBranchName.clear();
+  stashBranchOpen = true;
+  app().refresh();
+}
+
+void StashesPart::closeStashBranch() {
+  if (stashBranchBusy) return;
+  stashBranchOpen = false;
+  app().stashBranchName.clear();
+  app().refresh();
+}
+
+void StashesPart::requestStashBranch() {
+  const std::optional<model::Stash> s = selectedStashEntry();
+  if (!s) return;
+  if (base::TrimSpace(app().stashBranchName).empty()) {
+    app().reportError(
+        apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
+  } else {
+    app().selectedStash = s;  // the confirmation names it
+    app().requestConfirm("stash-branch");
+  }
+  app().refresh();
+}
+
+void StashesPart::createStashBranch() {
+  const std::optional<model::Stash> s = selectedStashEntry();
+  if (!s || stashBranchBusy || !app().gitRepo || !app().services.Git) return;
+  const std::string name(base::TrimSpace(app().stashBranchName));
+  if (name.empty()) {
+    app().reportError(
+        apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
+    app().refresh();
+    return;
+  }
+  stashBranchBusy = true;
+  const std::string id = app().gitRepo->ID;
+  app().background(
+      "git.stash.branch", TaskKind::Normal,
+      [git = app().services.Git, id, ref = s->Ref, name](const base::Context& ctx) {
+        return git->StashBranch(ctx, id, ref, name);
+      },
+      [this, id, name](const base::Err& err) {
+        if (!shownRepo(app(), id)) return;
+        stashBranchBusy = false;
+        if (err) {
+          app().reportError(err);  // the modal stays for another name
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        stashBranchOpen = false;
+        app().stashBranchName.clear();
+        app().toastMsg = L::WorkbenchStashBranchDone(name);
+        reloadStashes();
+        app().refreshGit();
+        app().refresh();
+      });
+  app().refresh();
+}
+
+// ---- the hunk picker ------------------------------------------------------------
+
+void StashesPart::openStashHunks(const std::string& rawRef, const std::string& rawPath) {
+  if (!app().gitRepo || !app().services.Git) return;
+  const std::string ref(base::TrimSpace(rawRef));
+  const std::string path(base::TrimSpace(rawPath));
+  if (ref.empty() || path.empty()) return;
+  stashRestoreResult = {};
+  stashHunksOpen = true;
+  stashHunksRef = ref;
+  stashHunksPath = path;
+  stashHunksDiff = {};
+  stashHunksChosen.clear();
+  loadStashHunkDiff();
+  app().refresh();
+}
+
+void StashesPart::loadStashHunkDiff() {
+  if (!app().gitRepo || !app().services.Git || stashHunksRef.empty() || stashHunksPath.empty()) {
+    return;
+  }
+  stashHunksLoading = true;
+  const std::string id = app().gitRepo->ID;
+  auto diff = std::make_shared<model::Diff>();
+  app().background(
+      "git.stash.hunks", TaskKind::Normal,
+      [git = app().services.Git, id, ref = stashHunksRef, path = stashHunksPath,
+       diff](const base::Context& ctx) -> base::Err {
+        auto got = git->StashDiff(ctx, id, ref, path);
+        if (!got) return got.error();
+        *diff = std::move(*got);
+        return nullptr;
+      },
+      [this, id, ref = stashHunksRef, path = stashHunksPath, diff](const base::Err& err) {
+        if (!shownRepo(app(), id) || stashHunksRef != ref || stashHunksPath != path) return;
+        stashHunksLoading = false;
+        if (err) {
+          app().reportError(err);
+          stashHunksOpen = false;
+        } else {
+          stashHunksDiff = std::move(*diff);
+          stashHunksChosen.assign(stashHunksDiff.Hunks.size(), true);
+        }
+        app().refresh();
+      });
+}
+
+void StashesPart::requestRestoreStashHunks() {
+  if (!app().gitRepo || stashHunksRef.empty() || stashHunksPath.empty()) return;
+  std::vector<model::DiffOp> ops;
+  for (size_t i = 0; i < stashHunksChosen.size() && i < stashHunksDiff.Hunks.size(); ++i) {
+    if (stashHunksChosen[i]) ops.push_back(model::DiffOp{static_cast<int64_t>(i), {}});
+  }
+  if (ops.empty()) {
+    app().toastMsg = L::WorkbenchStashSelectionEmpty();
+    app().refresh();
+    return;
+  }
+  app().confirmStash = stashHunksRef;
+  app().confirmStashPath = stashHunksPath;
+  app().confirmStashHunks = static_cast<int64_t>(ops.size());
+  app().confirmStashOps = std::move(ops);
+  app().confirmStashExpected = stashHunksDiff.Fingerprint;
+  app().confirmStashFiles = 1;
+  app().requestConfirm("restore-stash-hunks");
+  stashHunksOpen = false;
+  app().refresh();
+}
+
+void StashesPart::runRestoreStashHunks() {
+  if (!app().gitRepo || !app().services.Git || app().confirmStash.empty() ||
+      app().confirmStashPath.empty() || app().confirmStashOps.empty()) {
+    return;
+  }
+  const std::string id = app().gitRepo->ID;
+  const std::string ref = app().confirmStash;
+  model::RestoreStashSelectionRequest req;
+  model::StashPathSelection sel;
+  sel.Path = app().confirmStashPath;
+  sel.Whole = false;
+  sel.Ops = app().confirmStashOps;
+  sel.Expected = app().confirmStashExpected;
+  req.Paths.push_back(std::move(sel));
+  auto out = std::make_shared<model::RestoreStashSelectionResult>();
+  app().background(
+      "git.stash.restore-hunks", TaskKind::Normal,
+      [git = app().services.Git, id, ref, req, out](const base::Context& ctx) -> base::Err {
+        *out = git->RestoreStashSelection(ctx, id, ref, req);
+        return out->Err;
+      },
+      [this, id, ref, out](const base::Err& err) {
+        if (!shownRepo(app(), id)) return;
+        if (err) {
+          const bool stale = apperr::Is(err, apperr::codes::GitStale);
+          if (!stale) app().refreshGit();
+          reloadStashes();
+          if (stale && !stashHunksRef.empty() && !stashHunksPath.empty()) {
+            stashHunksOpen = true;
+            loadStashHunkDiff();
+          }
+          app().reportError(err);
+          if (apperr::Is(err, apperr::codes::GitConflict) && !out->Conflicts.empty()) {
+            app().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
+          }
+          if (!out->Snapshot.ID.empty()) app().setUndoTarget(id, {out->Snapshot});
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        if (!out->Snapshot.ID.empty()) app().setUndoTarget(id, {out->Snapshot});
+        stashRestoreResult = *out;
+        if (stashRestoreResult.Ref.empty()) stashRestoreResult.Ref = ref;
+        if (out->Files > 0 || out->Skipped.empty()) {
+          app().toastMsg = L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
+                                                             std::to_string(out->Files));
+        } else {
+          app().toastMsg = L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size()));
+        }
+        stashHunksDiff = {};
+        stashHunksChosen.clear();
+        app().refreshGit();
+        reloadStashes();
+        app().refresh();
+      });
+}
+
+void StashesPart::resetStashes() {
+  gitStashesLoad.outdate();
+  ++gitStashCountsSeq;
+  ++gitStashSeq;
+  gitStashSelectRef.clear();
+  gitStashMessage.clear();
+  gitStashRestoreIndex = false;
+  gitStashFiles.clear();
+  gitStashFileChosen.clear();
+  gitStashLoading = false;
+  stashHunksOpen = false;
+  stashHunksRef.clear();
+  stashHunksPath.clear();
+  stashHunksDiff = {};
+  stashHunksChosen.clear();
+  stashHunksLoading = false;
+  stashRestoreResult = {};
+  stashBranchOpen = false;
+  stashBranchBusy = false;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,269 @@
+// The operations that change the stash list: stashing all changes or one
+// file, applying and popping, dropping one or several stashes. A stash ref
+// is a position that any new stash renumbers, so apply, pop and drop first
+// check that the ref still names the entry the user saw (same message and
+// time) and refuse, reloading the list, when it does not.
+
+#include <algorithm>
+#include <memory>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The listed entry of ref; nothing when the shown list has none.
+std::optional<model::Stash> listedStash(const App& app, std::string_view ref) {
+  for (const model::Stash& s : app.gitStashes) {
+    if (s.Ref == ref) return s;
+  }
+  return std::nullopt;
+}
+
+// Work step: whether every seen entry is still at its ref.
+base::Err checkStashesSeen(service::GitAPI& git, const base::Context& ctx, const std::string& id,
+                           const std::vector<model::Stash>& seen) {
+  auto list = git.Stashes(ctx, id);
+  if (!list) return list.error();
+  for (const model::Stash& s : seen) {
+    auto it = std::ranges::find(*list, s.Ref, &model::Stash::Ref);
+    if (it == list->end() || it->Message != s.Message || !(it->Time == s.Time)) {
+      return apperr::New(apperr::codes::GitStale, "git.stash",
+                         s.Ref + " no longer names the stash shown");
+    }
+  }
+  return nullptr;
+}
+
+// Work step: the newest snapshot of kind "stash" (the last drop's), which
+// becomes the undo target; none when the listing fails.
+model::Snapshot newestStashSnapshot(service::GitAPI& git, const std::string& id) {
+  auto snaps = git.Snapshots(id);
+  if (!snaps) return {};
+  for (const model::Snapshot& s : *snaps) {
+    if (s.Kind == "stash") return s;
+  }
+  return {};
+}
+
+}  // namespace
+
+void StashesPart::createStash() {
+  if (!app().gitRepo || !app().services.Git) return;
+  if (stashableCount() == 0) {
+    // the banner with the text alone, no error code
+    app().clearError();
+    app().ShowError(L::WorkbenchStashNothing());
+    return;
+  }
+  model::StashRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Message = std::string(base::TrimSpace(gitStashMessage));
+  req.IncludeUntracked = gitStashIncludeUntracked && !gitStashStagedOnly;
+  req.StagedOnly = gitStashStagedOnly;
+  app().background(
+      "git.stash.create", TaskKind::Normal,
+      [git = app().services.Git, req](const base::Context& ctx) { return git->Stash(ctx, req); },
+      [this](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        gitStashMessage.clear();
+        app().toastMsg = L::WorkbenchStashCreated();
+        reloadStashes();
+        app().refreshGit();
+        app().refresh();
+      });
+}
+
+void StashesPart::createStashPath(const std::string& rawPath) {
+  const std::string path(base::TrimSpace(rawPath));
+  if (!app().gitRepo || path.empty() || !app().services.Git) return;
+  model::StashRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Message = L::WorkbenchStashPathMessage(path);
+  if (app().gitStatus) {
+    for (const model::Change& c : app().gitStatus->Changes) {
+      if (c.Untracked && c.Path == path) req.IncludeUntracked = true;
+    }
+  }
+  req.Paths = {path};
+  app().background(
+      "git.stash.path", TaskKind::Normal,
+      [git = app().services.Git, req](const base::Context& ctx) { return git->Stash(ctx, req); },
+      [this, path](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        app().toastMsg = L::WorkbenchStashPathDone(path);
+        reloadStashes();
+        app().refreshGit();
+        app().refresh();
+      });
+}
+
+void StashesPart::applyStash(bool pop) {
+  const std::optional<model::Stash> seen = selectedStashEntry();
+  if (!seen || !app().gitRepo || !app().services.Git) return;
+  model::StashRequest req;
+  req.RepoID = app().gitRepo->ID;
+  req.Ref = seen->Ref;
+  req.RestoreIndex = gitStashRestoreIndex;
+  req.Pop = pop;
+  app().background(
+      "git.stash.apply", TaskKind::Normal,
+      [git = app().services.Git, req, seen = *seen](const base::Context& ctx) -> base::Err {
+        if (base::Err e = checkStashesSeen(*git, ctx, req.RepoID, {seen})) return e;
+        return git->Stash(ctx, req);
+      },
+      [this](const base::Err& err) {
+        if (apperr::Is(err, apperr::codes::GitStale)) {
+          // Refused before Git ran: nothing changed but the list shown. A
+          // status read would clear the banner that says so.
+          app().reportError(err);
+          reloadStashes();
+          app().refresh();
+          return;
+        }
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          reloadStashes();
+        }
+        app().refreshGit();
+        app().refresh();
+      });
+}
+
+void StashesPart::requestDropStash() {
+  const std::optional<model::Stash> s = selectedStashEntry();
+  if (!s) return;
+  app().confirmStash = s->Ref;
+  app().requestConfirm("drop-stash");
+}
+
+void StashesPart::dropStash(const std::string& rawRef) {
+  const std::string ref(base::TrimSpace(rawRef));
+  if (!app().gitRepo || ref.empty() || !app().services.Git) return;
+  const std::string id = app().gitRepo->ID;
+  const std::optional<model::Stash> seen = listedStash(app(), ref);
+  model::StashRequest req;
+  req.RepoID = id;
+  req.Ref = ref;
+  req.Drop = true;
+  auto snap = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.stash.drop", TaskKind::Normal,
+      [git = app().services.Git, req, seen, snap](const base::Context& ctx) -> base::Err {
+        if (!seen) {
+          return apperr::New(apperr::codes::GitStale, "git.stash",
+                             req.Ref + " is not in the stash list shown");
+        }
+        if (base::Err e = checkStashesSeen(*git, ctx, req.RepoID, {*seen})) return e;
+        if (base::Err e = git->Stash(ctx, req)) return e;
+        *snap = newestStashSnapshot(*git, req.RepoID);
+        return nullptr;
+      },
+      [this, id, snap](const base::Err& err) {
+        if (err) {
+          app().reportError(err);
+          if (apperr::Is(err, apperr::codes::GitStale)) reloadStashes();
+          app().refresh();
+          return;
+        }
+        if (!snap->ID.empty()) app().setUndoTarget(id, {*snap});
+        reloadStashes();
+        app().refresh();
+      });
+}
+
+std::vector<std::string> StashesPart::selectedStashRefs() const {
+  std::vector<std::string> out;
+  for (const model::Stash& s : app().gitStashes) {
+    if (app().gitStashSelection.contains(s.Ref)) out.push_back(s.Ref);
+  }
+  return out;
+}
+
+void StashesPart::requestDropStashes(const std::vector<std::string>& refs) {
+  if (refs.size() < 2) return;
+  app().confirmDiscardPaths = refs;
+  app().requestConfirm("drop-stashes");
+  app().refresh();
+}
+
+void StashesPart::dropStashes(std::vector<std::string> refs) {
+  if (!app().gitRepo || !app().services.Git || refs.empty()) return;
+  refs = stashDropOrder(refs);
+  if (refs.empty()) return;
+  const std::string id = app().gitRepo->ID;
+  std::vector<model::Stash> seen;
+  bool unlisted = false;
+  for (const std::string& r : refs) {
+    if (auto s = listedStash(app(), r)) {
+      seen.push_back(*s);
+    } else {
+      unlisted = true;
+    }
+  }
+  auto done = std::make_shared<int>(0);
+  auto snap = std::make_shared<model::Snapshot>();
+  app().background(
+      "git.stash.drop-many", TaskKind::Normal,
+      [git = app().services.Git, id, refs, seen, unlisted, done,
+       snap](const base::Context& ctx) -> base::Err {
+        // Checked once before the first drop: the highest-first order keeps
+        // every later ref in place.
+        if (unlisted) {
+          return apperr::New(apperr::codes::GitStale, "git.stash",
+                             "a chosen stash is not in the stash list shown");
+        }
+        if (base::Err e = checkStashesSeen(*git, ctx, id, seen)) return e;
+        base::Err first;
+        for (const std::string& ref : refs) {
+          model::StashRequest req;
+          req.RepoID = id;
+          req.Ref = ref;
+          req.Drop = true;
+          if (base::Err e = git->Stash(ctx, req)) {
+            if (!first) first = e;
+          } else {
+            ++*done;
+          }
+        }
+        if (*done > 0) *snap = newestStashSnapshot(*git, id);
+        return first;
+      },
+      [this, id, done, snap](const base::Err& err) {
+        if (!app().gitRepo || app().gitRepo->ID != id) return;
+        app().gitStashSelection.clear();
+        if (*done > 0) {
+          app().toastMsg = L::WorkbenchDropStashesDone(std::to_string(*done));
+          if (!snap->ID.empty()) app().setUndoTarget(id, {*snap});
+        }
+        if (err) {
+          app().reportError(err);
+        } else if (*done > 0) {
+          app().clearError();
+        }
+        reloadStashes();
+        // A refusal before the first drop changed nothing; a status read
+        // would clear the banner that says so.
+        if (!apperr::Is(err, apperr::codes::GitStale)) app().refreshGit();
+        app().refresh();
+      });
+}
+
+}  // namespace larkspire::views

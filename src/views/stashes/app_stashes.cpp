@@ -1,0 +1,149 @@
+// The stash list: its filter and selection, its reload (filed into the
+// repository's memory when another one is shown by then) and the file
+// counts of its tooltips, loaded in one background task and reused while
+// the list is unchanged.
+
+#include <memory>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+std::vector<int> StashesPart::filteredStashIndexes() const {
+  return filterStashIndexes(app().gitStashes, app().gitStashSearch);
+}
+
+std::optional<model::Stash> StashesPart::selectedStashEntry() const {
+  const std::vector<int> rows = filteredStashIndexes();
+  const int sel = app().gitStashSelected;
+  if (sel < 0 || sel >= std::ssize(rows)) return std::nullopt;
+  return app().gitStashes[rows[sel]];
+}
+
+int StashesPart::stashableCount() const {
+  if (!app().gitStatus) return 0;
+  int n = 0;
+  for (const model::Change& c : app().gitStatus->Changes) {
+    if (c.Conflict) continue;
+    if (gitStashStagedOnly) {
+      if (c.Staged) ++n;
+    } else if (!c.Untracked || gitStashIncludeUntracked) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+void StashesPart::setStashSearch(std::string text) {
+  app().gitStashSearch = std::move(text);
+  const int rows = static_cast<int>(filteredStashIndexes().size());
+  app().gitStashSelected = std::min(app().gitStashSelected, rows - 1);
+  if (app().gitStashSelected >= 0) loadStashFiles();
+  app().refresh();
+}
+
+void StashesPart::selectStashRow(int row) {
+  app().gitStashSelected = row;
+  loadStashFiles();
+  if (app().compactLayout) app().queueOpen = false;
+  app().refresh();
+}
+
+int64_t StashesPart::stashCountOf(const std::string& ref) const {
+  auto it = app().gitStashCounts.find(ref);
+  return it == app().gitStashCounts.end() ? -1 : it->second;
+}
+
+void StashesPart::reloadStashes() {
+  if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening || !app().services.Git) {
+    return;
+  }
+  ++gitStashCountsSeq;
+  const std::string id = app().gitRepo->ID;
+  auto oldList = std::make_shared<std::vector<model::Stash>>(app().gitStashes);
+  auto oldCounts = std::make_shared<std::map<std::string, int64_t>>(app().gitStashCounts);
+  auto git = app().services.Git;
+  gitStashesLoad.start(
+      app(), "git.stashes", TaskKind::Quiet, id,
+      [git, id](const base::Context& ctx) { return git->Stashes(ctx, id); },
+      [this, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
+        // the load's repository rule keeps this to the shown one (id)
+        if (!got) {
+          app().reportError(got.error());
+          app().refresh();
+          return;
+        }
+        auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
+        app().gitStashes = std::move(*got);
+        app().gitStashesLoaded = true;
+        app().gitStashCounts = std::move(counts);
+        app().gitStashSelection.clear();
+        if (!gitStashSelectRef.empty()) {
+          const std::string want = std::exchange(gitStashSelectRef, {});
+          auto rowOf = [&]() {
+            const std::vector<int> rows = filteredStashIndexes();
+            for (int i = 0; i < std::ssize(rows); ++i) {
+              if (app().gitStashes[rows[i]].Ref == want) return i;
+            }
+            return -1;
+          };
+          int row = rowOf();
+          if (row < 0 && !app().gitStashSearch.empty()) {
+            app().gitStashSearch.clear();
+            row = rowOf();
+          }
+          if (row >= 0) app().gitStashSelected = row;
+        }
+        const int n = static_cast<int>(app().gitStashes.size());
+        if (app().gitStashSelected >= n) app().gitStashSelected = n - 1;
+        if (app().gitStashSelected < 0 && n > 0) app().gitStashSelected = 0;
+        loadStashFiles();
+        loadStashCounts(id, app().gitStashes);
+        app().refresh();
+      },
+      [this, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
+        // Landed after a switch: the list goes to its repository's memory.
+        if (!got || (app().gitRepo && app().gitRepo->ID == id)) return;
+        auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
+        app().patchSession(id, [&](repoSessionMemory& m) {
+          m.Stashes = std::move(*got);
+          m.StashCounts = std::move(counts);
+          m.StashSelected = std::min(m.StashSelected, static_cast<int>(m.Stashes.size()) - 1);
+        });
+      });
+}
+
+void StashesPart::loadStashCounts(const std::string& repoID,
+                                  const std::vector<model::Stash>& list) {
+  std::vector<std::string> refs;
+  for (const model::Stash& s : list) {
+    if (!app().gitStashCounts.contains(s.Ref)) refs.push_back(s.Ref);
+  }
+  if (refs.empty() || !app().services.Git) return;
+  const uint64_t seq = gitStashCountsSeq.load();
+  auto got = std::make_shared<std::map<std::string, int64_t>>();
+  app().background(
+      "git.stash-counts", TaskKind::Normal,
+      [git = app().services.Git, repoID, refs = std::move(refs),
+       got](const base::Context& ctx) -> base::Err {
+        for (const std::string& ref : refs) {
+          if (ctx.Err()) return ctx.Err();
+          auto n = git->StashFileCount(ctx, repoID, ref);
+          if (n) (*got)[ref] = *n;  // a failed count leaves the tooltip at the ref
+        }
+        return nullptr;
+      },
+      [this, repoID, seq, got](const base::Err&) {
+        if (gitStashCountsSeq.load() != seq || !app().gitRepo || app().gitRepo->ID != repoID) {
+          return;
+        }
+        // the shown repository's memory takes them with the list on a switch
+        for (auto& [ref, n] : *got) app().gitStashCounts[ref] = n;
+        app().refresh();
+      });
+}
+
+}  // namespace larkspire::views

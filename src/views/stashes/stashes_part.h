@@ -1,0 +1,141 @@
+#pragma once
+
+// The Stashes tab: the create form, the filtered stash list with its file
+// counts, the stash operations (create, apply, pop, drop one or several)
+// and the stash detail with its file list, the stash-to-branch modal and the
+// hunk picker that restores single hunks of one file.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/diff.h"
+#include "model/history.h"
+#include "model/stash.h"
+#include "model/stash_selection.h"
+#include "views/framework/load.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// ---- pure helpers (stash_rows.cpp) -------------------------------------------
+
+// The number n of a trimmed "stash@{n}" (a leading sign accepted); -1 for
+// anything else.
+int stashRefIndex(std::string_view ref);
+
+// Positions in stashes of the rows whose lower-cased message, or else ref,
+// contains the trimmed, lower-cased search text; every row for an empty one.
+std::vector<int> filterStashIndexes(const std::vector<model::Stash>& stashes,
+                                    std::string_view search);
+
+// The old counts when the list did not change at all (same refs, messages
+// and times in the same order), else an empty map.
+std::map<std::string, int64_t> reusableStashCounts(const std::vector<model::Stash>& oldList,
+                                                   const std::map<std::string, int64_t>& oldCounts,
+                                                   const std::vector<model::Stash>& newList);
+
+// The refs a multiple drop acts on, highest stash number first, so that no
+// drop renumbers a stash still to be dropped; refs that are no stash
+// position are left out.
+std::vector<std::string> stashDropOrder(const std::vector<std::string>& refs);
+
+// The list's height in pixels for n rows: 12 + 44 per row, at most 240.
+int stashListHeight(int rows);
+
+// Whether a stash file takes a hunk restore: text, neither deleted nor
+// renamed, with changed lines.
+bool stashFileTakesHunks(const model::CommitFile& file);
+
+// The first changed lines of a hunk the picker previews (at most limit),
+// each its kind character and text; context lines are skipped.
+std::vector<std::string> stashHunkPreview(const model::Hunk& hunk, size_t limit = 6);
+
+struct StashesState {
+  // the list (gitStashes, gitStashSelected and gitStashSelection are the
+  // window's list fields; gitStashCounts and gitStashSearch the workbench's)
+  std::atomic<uint64_t> gitStashCountsSeq{0};
+  std::string gitStashSelectRef;  // the ref the next landed reload selects
+  Load<std::vector<model::Stash>> gitStashesLoad;
+  // the create form
+  std::string gitStashMessage;
+  bool gitStashIncludeUntracked = false;
+  bool gitStashStagedOnly = false;
+  bool gitStashRestoreIndex = false;
+
+  // the detail's file list
+  std::vector<model::CommitFile> gitStashFiles;
+  std::vector<bool> gitStashFileChosen;
+  std::atomic<uint64_t> gitStashSeq{0};
+  bool gitStashLoading = false;
+
+  // the hunk picker
+  bool stashHunksOpen = false;
+  std::string stashHunksRef;
+  std::string stashHunksPath;
+  model::Diff stashHunksDiff;
+  std::vector<bool> stashHunksChosen;
+  bool stashHunksLoading = false;
+  model::RestoreStashSelectionResult stashRestoreResult;
+
+  // the stash-to-branch modal (its name is stashBranchName)
+  bool stashBranchOpen = false;
+  bool stashBranchBusy = false;
+};
+
+struct StashesPart : StashesState {
+  App& app();
+  const App& app() const;
+
+  // ---- the list (app_stashes.cpp) ---------------------------------------------
+  std::vector<int> filteredStashIndexes() const;
+  // The stash at the selected row of the filtered list.
+  std::optional<model::Stash> selectedStashEntry() const;
+  // The changes a stash of the form's options would take.
+  int stashableCount() const;
+  // The queue column's search field on the Stashes tab.
+  void setStashSearch(std::string text);
+  // The list reports a changed selection (a row of the filtered list).
+  void selectStashRow(int row);
+  void reloadStashes();
+  void loadStashCounts(const std::string& repoID, const std::vector<model::Stash>& list);
+  // The selected ref's file count for its tooltip; -1 when none.
+  int64_t stashCountOf(const std::string& ref) const;
+
+  // ---- the operations (app_stash_ops.cpp) --------------------------------------
+  void createStash();
+  void createStashPath(const std::string& path);
+  void applyStash(bool pop);
+  void requestDropStash();
+  void dropStash(const std::string& ref);
+  std::vector<std::string> selectedStashRefs() const;
+  void requestDropStashes(const std::vector<std::string>& refs);
+  void dropStashes(std::vector<std::string> refs);
+
+  // ---- the detail (app_stash_detail.cpp) ---------------------------------------
+  void loadStashFiles();
+  // The ticked files' paths in list order.
+  std::vector<std::string> chosenStashPaths() const;
+  void requestRestoreChosenStashFiles();
+  void openStashBranch();
+  void closeStashBranch();
+  void requestStashBranch();
+  void createStashBranch();
+  void openStashHunks(const std::string& ref, const std::string& path);
+  void closeStashHunks();
+  void loadStashHunkDiff();
+  void requestRestoreStashHunks();
+  void runRestoreStashHunks();
+  // A repository reset: the tab's fields back to empty.
+  void resetStashes();
+};
+
+// Registers the tab's commands and confirmation operations.
+void registerStashes(App& app);
+
+}  // namespace larkspire::views

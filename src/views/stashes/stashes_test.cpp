@@ -1,0 +1,174 @@
+// The Stashes tab's rules without Git: ref numbers, the filter and its
+// clamp, the reuse of file counts, the drop order, the list height, which
+// files take a hunk restore, the hunk preview, the multiple selection, the
+// stashable count, the ref a reload selects and the picker's request.
+
+#include <gtest/gtest.h>
+
+#include "locales/catalog_gen.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+model::Stash st(std::string ref, std::string msg, int64_t sec = 100) {
+  return {std::move(ref), std::move(msg), base::Time::FromUnix(sec, 0)};
+}
+
+TEST(StashRefIndex, ParsesPositionsOnly) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"stash@{0}", 0}, {" stash@{12} ", 12}, {"stash@{+3}", 3},
+      {"stash@{}", -1}, {"stash@{1", -1},     {"stash@{x}", -1},
+      {"main", -1},     {"stash@{1}x", -1},   {"stash@{-1}", -1},
+      {"", -1},
+  };
+  for (const auto& [ref, want] : cases) EXPECT_EQ(stashRefIndex(ref), want) << ref;
+}
+
+TEST(StashRows, DropOrderIsHighestFirstAndSkipsNonPositions) {
+  EXPECT_EQ(stashDropOrder({"stash@{0}", "stash@{2}", "main", "stash@{5}", "stash@{x}"}),
+            (std::vector<std::string>{"stash@{5}", "stash@{2}", "stash@{0}"}));
+  EXPECT_TRUE(stashDropOrder({"main"}).empty());
+}
+
+TEST(StashRows, CountsCarryOverOnlyForAnUnchangedList) {
+  const std::vector<model::Stash> list = {st("stash@{0}", "a"), st("stash@{1}", "b")};
+  const std::map<std::string, int64_t> counts = {{"stash@{0}", 3}};
+  EXPECT_EQ(reusableStashCounts(list, counts, list), counts);
+  auto newer = list;
+  newer[1].Time = base::Time::FromUnix(101, 0);
+  EXPECT_TRUE(reusableStashCounts(list, counts, newer).empty());
+  auto renamed = list;
+  renamed[0].Message = "c";
+  EXPECT_TRUE(reusableStashCounts(list, counts, renamed).empty());
+  EXPECT_TRUE(reusableStashCounts(list, counts, {list[0]}).empty());
+}
+
+TEST(StashRows, ListHeightAndHunkRules) {
+  EXPECT_EQ(stashListHeight(1), 56);
+  EXPECT_EQ(stashListHeight(5), 232);
+  EXPECT_EQ(stashListHeight(6), 240);
+  EXPECT_EQ(stashListHeight(1000), 240);
+  const std::vector<std::pair<model::CommitFile, bool>> files = {
+      {{"a", "M", 1, 0, false}, true},  {{"a", "A", 0, 2, false}, true},
+      {{"a", "D", 0, 3, false}, false}, {{"a", "R", 1, 1, false}, false},
+      {{"a", "M", 1, 1, true}, false},  {{"a", "M", 0, 0, false}, false},
+  };
+  for (const auto& [f, want] : files) {
+    EXPECT_EQ(stashFileTakesHunks(f), want) << f.Status << f.Additions << f.Binary;
+  }
+  model::Hunk h;
+  h.Lines.push_back({' ', "ctx"});
+  for (int i = 0; i < 10; ++i) h.Lines.push_back({uint8_t(i % 2 ? '-' : '+'), std::to_string(i)});
+  const auto preview = stashHunkPreview(h);
+  ASSERT_EQ(preview.size(), 6u);
+  EXPECT_EQ(preview.front(), "+0");
+  EXPECT_EQ(preview[1], "-1");
+}
+
+class StashAppTest : public ::testing::Test {
+ protected:
+  StashAppTest() : app_(newTestApp(&host_)) {
+    app_->gitStashes = {st("stash@{0}", "WIP login form"), st("stash@{1}", "Refactor"),
+                        st("stash@{2}", "wip Parser"), st("stash@{3}", "docs")};
+  }
+  FakeHost host_;
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(StashAppTest, FilterMatchesMessageOrRefAndClampsThePosition) {
+  const std::vector<std::pair<std::string, std::vector<int>>> cases = {
+      {"", {0, 1, 2, 3}}, {"  WIP ", {0, 2}}, {"stash@{1}", {1}}, {"nothing", {}}};
+  for (const auto& [q, want] : cases) {
+    app_->gitStashSearch = q;
+    EXPECT_EQ(app_->filteredStashIndexes(), want) << q;
+  }
+  app_->gitStashSearch.clear();
+  app_->gitStashSelected = 3;
+  app_->setStashSearch("wip");
+  EXPECT_EQ(app_->gitStashSelected, 1) << "the position is kept, clamped to the last row";
+  EXPECT_EQ(app_->selectedStashEntry()->Message, "wip Parser");
+  app_->setStashSearch("nothing");
+  EXPECT_EQ(app_->gitStashSelected, -1);
+  EXPECT_FALSE(app_->selectedStashEntry());
+}
+
+TEST_F(StashAppTest, SelectedRefsFollowListOrderAndSkipGoneRefs) {
+  app_->gitStashSelection = {"stash@{3}", "stash@{0}", "stash@{9}"};
+  EXPECT_EQ(app_->selectedStashRefs(), (std::vector<std::string>{"stash@{0}", "stash@{3}"}));
+  app_->requestDropStashes({"stash@{0}"});
+  EXPECT_FALSE(app_->confirmOpen) << "one ref is no multiple drop";
+  app_->requestDropStashes(app_->selectedStashRefs());
+  EXPECT_EQ(app_->confirmKind, "drop-stashes");
+  EXPECT_EQ(app_->confirmDiscardPaths, app_->selectedStashRefs());
+}
+
+TEST_F(StashAppTest, StashableCountFollowsTheOptions) {
+  model::Worktree s;
+  auto change = [](std::string p, bool staged, bool untracked, bool conflict) {
+    model::Change c;
+    c.Path = std::move(p);
+    c.Staged = staged;
+    c.Untracked = untracked;
+    c.Conflict = conflict;
+    return c;
+  };
+  s.Changes = {change("a", true, false, false), change("b", false, false, false),
+               change("u", false, true, false), change("c", true, false, true)};
+  app_->gitStatus = s;
+  struct Case {
+    bool untracked, stagedOnly;
+    int want;
+  };
+  for (const Case& c : {Case{false, false, 2}, Case{true, false, 3}, Case{true, true, 1}}) {
+    app_->gitStashIncludeUntracked = c.untracked;
+    app_->gitStashStagedOnly = c.stagedOnly;
+    EXPECT_EQ(app_->stashableCount(), c.want) << c.untracked << c.stagedOnly;
+  }
+  s.Changes = {change("u", false, true, false)};
+  app_->gitStatus = s;
+  app_->gitStashIncludeUntracked = false;
+  app_->gitStashStagedOnly = false;
+  EXPECT_EQ(app_->stashableCount(), 0);
+}
+
+TEST_F(StashAppTest, BlankBranchNameIsRefusedBeforeTheConfirmation) {
+  app_->gitStashSelected = 0;
+  app_->stashBranchName = "  ";
+  app_->requestStashBranch();
+  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_FALSE(app_->confirmOpen);
+  app_->stashBranchName = "topic";
+  app_->requestStashBranch();
+  EXPECT_EQ(app_->confirmKind, "stash-branch");
+}
+
+TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
+  model::Repo repo;
+  repo.ID = repo.Root = "/home/me/src/larkspire";
+  app_->gitRepo = repo;
+  app_->stashHunksOpen = true;
+  app_->stashHunksRef = "stash@{1}";
+  app_->stashHunksPath = "a.txt";
+  app_->stashHunksDiff.Hunks.resize(3);
+  app_->stashHunksDiff.Fingerprint = "fp";
+  app_->stashHunksChosen = {false, false, false};
+  app_->requestRestoreStashHunks();
+  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionEmpty());
+  app_->stashHunksChosen = {true, false, true, true};  // a tick past the hunks is ignored
+  app_->requestRestoreStashHunks();
+  EXPECT_EQ(app_->confirmKind, "restore-stash-hunks");
+  ASSERT_EQ(app_->confirmStashOps.size(), 2u);
+  EXPECT_EQ(app_->confirmStashOps[0].Hunk, 0);
+  EXPECT_EQ(app_->confirmStashOps[1].Hunk, 2);
+  EXPECT_EQ(app_->confirmStashHunks, 2);
+  EXPECT_EQ(app_->confirmStashExpected, "fp");
+  EXPECT_FALSE(app_->stashHunksOpen);
+  EXPECT_EQ(app_->stashHunksRef, "stash@{1}") << "the picker keeps its content";
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,108 @@
+#pragma once
+
+// The Stashes tab's widgets: the list column in the queue card (the create
+// form, the filtered stash list, the worktrees), the stash detail in the
+// viewer (actions, restore outcome, the ticked file list) and the two
+// modals of the detail (stash to branch, the hunk picker).
+
+#include <QWidget>
+#include <functional>
+
+#include "views/kit/dialog_stack.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace larkspire::views {
+
+struct App;
+class StashRowsModel;
+class StashFilesModel;
+namespace kit {
+class EmptyState;
+class KitButton;
+class PaneSpinner;
+class TextLabel;
+}  // namespace kit
+
+class StashesPane : public QWidget, public Syncable {
+ public:
+  explicit StashesPane(App& app, QWidget* parent = nullptr);
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  void sync() override;
+  QListView* list() const { return list_; }
+  // 0 the list, 1 loading, 2 no stashes, 3 no match.
+  int bodyIndex() const;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+  void syncWorktrees();
+
+  App& app_;
+  std::function<void()> acted_;
+  QLineEdit* message_;
+  QCheckBox* untracked_;
+  QCheckBox* stagedOnly_;
+  kit::KitButton* create_;
+  QStackedWidget* body_;
+  QListView* list_;
+  StashRowsModel* rows_;
+  kit::TextLabel* noStashes_;
+  kit::EmptyState* noMatch_;
+  QWidget* worktrees_;
+  kit::TextLabel* worktreesHeader_;
+  QVBoxLayout* worktreeRows_;
+  size_t worktreesShown_ = ~size_t(0);
+};
+
+class StashDetailPane : public QWidget, public Syncable {
+ public:
+  explicit StashDetailPane(App& app, QWidget* parent = nullptr);
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  void sync() override;
+  // 0 the stash, 1 loading, 2 empty state.
+  int bodyIndex() const;
+
+ private:
+  void acted() {
+    if (acted_) acted_();
+  }
+
+  App& app_;
+  std::function<void()> acted_;
+  QStackedWidget* body_;
+  kit::EmptyState* empty_;
+  QLabel* ref_;
+  QLabel* badge_;
+  QLabel* title_;
+  QLabel* meta_;
+  QPushButton* apply_;
+  QPushButton* pop_;
+  QPushButton* drop_;
+  QPushButton* branch_;
+  QPushButton* restoreChosen_;
+  QPushButton* dropMany_;
+  QCheckBox* restoreIndex_;
+  QLabel* restoreHint_;
+  QWidget* outcome_;
+  QLabel* outcomeText_;
+  QLabel* outcomePaths_;
+  QLabel* filesHeading_;
+  QLabel* filesHint_;
+  QStackedWidget* filesBody_;
+  QListView* files_;
+  StashFilesModel* fileRows_;
+  QLabel* noFiles_;
+};
+
+// Registers the stash-to-branch modal (460 wide) and the hunk picker (580).
+void registerStashModals(DialogStack& stack);
+
+}  // namespace larkspire::views
