@@ -79,6 +79,8 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
 }
 
 TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
+  // Without a registered operation the kind's action is off.
+  app->confirmActions.add("drop-stash", {});
   app->confirmStash = "stash@{2}";
   app->requestConfirm("drop-stash");
   view->sync();
@@ -88,7 +90,6 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_EQ(d->actionButton()->property("kind").toString(), "danger");
   EXPECT_EQ(d->actionButton()->label().toStdString(), locales::WorkbenchDrop());
   EXPECT_TRUE(view->findChild<QLabel*>("confirmTitle")->isVisible());
-  // The stashes screen has not registered the operation: the action is off.
   EXPECT_FALSE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
   view->sync();
