@@ -62,11 +62,30 @@ base::Err build(Fixture& f) {
   for (int i = 0; i < kFiles; ++i) {
     TRY(base::WriteFileAtomic(fmt::format("{}/f{:02}.txt", f.Repo, i), "edited\n", 0644));
   }
-  // One stash commit stored kStashes times: every entry counts kFiles files.
-  std::string commit = TRY(plain.Output(ctx, {"stash", "create", "bench"}));
-  while (!commit.empty() && (commit.back() == '\n' || commit.back() == '\r')) commit.pop_back();
+  // One stash, copied kStashes times with the same tree and parents but a
+  // message of its own (git keeps no second stash entry for the same
+  // commit): every entry counts kFiles files.
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  const std::string stash = trimmed(TRY(plain.Output(ctx, {"stash", "create", "bench"})));
+  const std::string tree = trimmed(TRY(plain.Output(ctx, {"rev-parse", stash + "^{tree}"})));
+  const std::string parents =
+      trimmed(TRY(plain.Output(ctx, {"rev-list", "--parents", "-n", "1", stash})));
+  std::vector<std::string> copyArgs = {"commit-tree", tree};
+  for (size_t at = parents.find(' '); at != std::string::npos;) {
+    const size_t next = parents.find(' ', at + 1);
+    copyArgs.insert(
+        copyArgs.end(),
+        {"-p", parents.substr(at + 1, next == std::string::npos ? next : next - at - 1)});
+    at = next;
+  }
   for (int i = 0; i < kStashes; ++i) {
-    TRY(plain.RunOK(ctx, {"stash", "store", "-m", fmt::format("bench {}", i), commit}));
+    std::vector<std::string> args = copyArgs;
+    args.insert(args.end(), {"-m", fmt::format("bench {}", i)});
+    const std::string copy = trimmed(TRY(plain.Output(ctx, args)));
+    TRY(plain.RunOK(ctx, {"stash", "store", "-m", fmt::format("bench {}", i), copy}));
     f.Refs.push_back(fmt::format("stash@{{{}}}", i));
   }
   TRY(plain.RunOK(ctx, {"reset", "-q", "--hard"}));
