@@ -25,17 +25,17 @@ void blameShowFileHistory(HistoryPart& part, App& app, std::string_view path,
 
 }  // namespace
 
+// A blank path asks for nothing; any other is a literal file name (" a" and
+// "a " are files), so it is never trimmed.
 void HistoryPart::showFileHistory(const std::string& path) {
-  const std::string_view trimmed = base::TrimSpace(path);
-  if (trimmed.empty()) return;
-  blameShowFileHistory(*this, app(), trimmed, "");
+  if (base::TrimSpace(path).empty()) return;
+  blameShowFileHistory(*this, app(), path, "");
 }
 
 void HistoryPart::showFileHistoryAt(const std::string& path, const std::string& rev) {
-  const std::string_view trimmed = base::TrimSpace(path);
   const std::string_view trimmedRev = base::TrimSpace(rev);
-  if (trimmed.empty() || trimmedRev.empty()) return;
-  blameShowFileHistory(*this, app(), trimmed, trimmedRev);
+  if (base::TrimSpace(path).empty() || trimmedRev.empty()) return;
+  blameShowFileHistory(*this, app(), path, trimmedRev);
 }
 
 // ---- blame -------------------------------------------------------------------
@@ -45,9 +45,8 @@ void HistoryPart::openBlameAt(const std::string& path, const std::string& rev) {
 }
 
 void HistoryPart::openBlameRev(const std::string& path, const std::string& rev) {
-  const std::string_view trimmed = base::TrimSpace(path);
-  if (app().RepoRoot().empty() || trimmed.empty()) return;
-  blamePath = std::string(trimmed);
+  if (app().RepoRoot().empty() || base::TrimSpace(path).empty()) return;
+  blamePath = path;
   blameRev = std::string(base::TrimSpace(rev));
   blameOpen = true;
   reloadBlame();

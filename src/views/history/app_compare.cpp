@@ -138,11 +138,11 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
 }
 
 void HistoryPart::loadCompareDiff(const std::string& path) {
-  const std::string_view trimmed = base::TrimSpace(path);
-  if (trimmed.empty() || app().RepoRoot().empty() || !app().services.Git) return;
+  // The path is a literal file name: blank asks for nothing, else untrimmed.
+  if (base::TrimSpace(path).empty() || app().RepoRoot().empty() || !app().services.Git) return;
   model::DiffRequest req;
   req.RepoID = app().gitRepo->ID;
-  req.Path = std::string(trimmed);
+  req.Path = path;
   req.Context = -1;  // the diffContext setting
   req.OldRev = compareOld;
   req.NewRev = compareNew;

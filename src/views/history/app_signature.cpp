@@ -145,8 +145,11 @@ void HistoryPart::closeContainingBranches() {
 
 void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& rawPath) {
   App& a = app();
-  const std::string hash(base::TrimSpace(rawHash)), path(base::TrimSpace(rawPath));
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || path.empty() || !a.services.Git) {
+  // The hash is trimmed; the path is a literal file name, only refused when blank.
+  const std::string hash(base::TrimSpace(rawHash));
+  const std::string& path = rawPath;
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || base::TrimSpace(path).empty() ||
+      !a.services.Git) {
     return;
   }
   commitFileOpen = commitFileBusy = true;

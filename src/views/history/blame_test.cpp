@@ -33,7 +33,7 @@ class BlameTest : public BlameCompareTest {
 TEST_F(BlameTest, WithoutIgnoreRevsFileTheOptionIsNeverUsed) {
   open(repo_.Root());
   app_->blameIgnoreRevs = true;  // left ticked from another repository's blame
-  app_->openBlameRev(" a.txt ", "");
+  app_->openBlameRev("a.txt", "");
   drain();
 
   EXPECT_TRUE(app_->blameOpen);
@@ -120,6 +120,17 @@ TEST_F(BlameTest, FailedLoadClosesTheDialogAndShowsTheError) {
   }
 }
 
+TEST_F(BlameTest, ANameWithBlanksIsBlamedAsItIs) {
+  repo_.CommitFile(" a.txt ", "padded\n", "Add a padded name");
+  open(repo_.Root());
+  app_->openBlameRev(" a.txt ", "");
+  drain();
+  EXPECT_EQ(app_->blamePath, " a.txt ");
+  ASSERT_EQ(app_->blameLines.size(), 1u);
+  EXPECT_EQ(app_->blameLines[0].Text, "padded");
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+}
+
 TEST_F(BlameTest, BlameAtARevisionAndOfAnEmptyFile) {
   repo_.CommitFile("empty.txt", "", "Add an empty file");
   open(repo_.Root());
@@ -180,7 +191,9 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
     std::string wantPath, wantRef;
   };
   const Case cases[] = {
-      {"change list", Command::FileHistory, " a.txt ", "", true, "a.txt", ""},
+      {"change list", Command::FileHistory, "a.txt", "", true, "a.txt", ""},
+      // file names are literal: " a.txt" is another file than "a.txt"
+      {"name with a leading blank", Command::FileHistory, " a.txt", "", true, " a.txt", ""},
       {"commit file row", Command::ReloadFiles, "a.txt", " abc1234 ", true, "a.txt", "abc1234"},
       {"blank path", Command::FileHistory, "  ", "", false, "", ""},
       {"blank revision from a commit", Command::ReloadFiles, "a.txt", " ", false, "", ""},

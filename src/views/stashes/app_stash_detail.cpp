@@ -167,8 +167,8 @@ void StashesPart::createStashBranch() {
 void StashesPart::openStashHunks(const std::string& rawRef, const std::string& rawPath) {
   if (!app().gitRepo || !app().services.Git) return;
   const std::string ref(base::TrimSpace(rawRef));
-  const std::string path(base::TrimSpace(rawPath));
-  if (ref.empty() || path.empty()) return;
+  const std::string& path = rawPath;  // a literal file name, never trimmed
+  if (ref.empty() || base::TrimSpace(path).empty()) return;
   stashRestoreResult = {};
   stashHunksOpen = true;
   stashHunksRef = ref;

@@ -85,8 +85,9 @@ void StashesPart::createStash() {
 }
 
 void StashesPart::createStashPath(const std::string& rawPath) {
-  const std::string path(base::TrimSpace(rawPath));
-  if (!app().gitRepo || path.empty() || !app().services.Git) return;
+  // A file name is literal (" a" and "a " are files): only a blank one is refused.
+  const std::string& path = rawPath;
+  if (!app().gitRepo || base::TrimSpace(path).empty() || !app().services.Git) return;
   model::StashRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Message = L::WorkbenchStashPathMessage(path);

@@ -95,7 +95,7 @@ TEST_F(StashRepoTest, NothingToStashAndOneUntrackedFile) {
   EXPECT_TRUE(app_->errorCode.empty());
   EXPECT_EQ(stashCount(), 0);
 
-  app_->commands.run(Command::StashFile, {.target = " u.txt "});
+  app_->commands.run(Command::StashFile, {.target = "u.txt"});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(app_->toastMsg, L::WorkbenchStashPathDone("u.txt"));
