@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/features.h"
 
 namespace larkspire::views {
 namespace {
@@ -28,6 +29,25 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
 }
 
 }  // namespace
+
+std::vector<MenuItem> StashesPart::stashFileMenu(int row) const {
+  const std::optional<model::Stash> s = selectedStashEntry();
+  if (!s || row < 0 || row >= std::ssize(gitStashFiles)) return {};
+  const model::CommitFile& f = gitStashFiles[static_cast<size_t>(row)];
+  const std::string ref = s->Ref;
+  const std::string path = f.Path;
+  std::vector<MenuItem> menu = {
+      actionItem(L::WorkbenchViewStashFile(), true,
+                 [ref, path](App& a) { a.openCommitFile(ref, path); }),
+      actionItem(L::WorkbenchRestoreStashFile(), featureReady(Feature::RestoreFile),
+                 [ref, path](App& a) { a.requestRestoreStashFile(ref, path); }),
+  };
+  if (stashFileTakesHunks(f)) {
+    menu.push_back(actionItem(L::WorkbenchStashHunksAction(), true,
+                              [ref, path](App& a) { a.openStashHunks(ref, path); }));
+  }
+  return menu;
+}
 
 void StashesPart::closeStashHunks() {
   stashHunksOpen = false;

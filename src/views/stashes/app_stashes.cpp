@@ -8,7 +8,9 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/features.h"
 
 namespace larkspire::views {
 
@@ -144,6 +146,23 @@ void StashesPart::loadStashCounts(const std::string& repoID,
         for (auto& [ref, n] : *got) app().gitStashCounts[ref] = n;
         app().refresh();
       });
+}
+
+std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) const {
+  const auto& wts = app().gitWorktrees;
+  if (index < 0 || index >= std::ssize(wts)) return {};
+  const model::WorktreeInfo& w = wts[static_cast<size_t>(index)];
+  if (w.Current || w.Stale) return {};
+  const bool worktrees = featureReady(Feature::Worktrees);
+  const std::string path = w.Path;
+  return {
+      actionItem(locales::WorkbenchWorktreeOpen(), worktrees, nullptr),
+      actionItem(locales::WorkbenchReveal(), true,
+                 [path](App& a) {
+                   if (a.host) a.host->Reveal(path);
+                 }),
+      actionItem(locales::WorkbenchWorktreeRemove(), worktrees, nullptr),
+  };
 }
 
 }  // namespace larkspire::views

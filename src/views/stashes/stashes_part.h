@@ -18,6 +18,7 @@
 #include "model/stash.h"
 #include "model/stash_selection.h"
 #include "views/framework/load.h"
+#include "views/framework/menu.h"
 
 namespace larkspire::views {
 
@@ -106,6 +107,9 @@ struct StashesPart : StashesState {
   void loadStashCounts(const std::string& repoID, const std::vector<model::Stash>& list);
   // The selected ref's file count for its tooltip; -1 when none.
   int64_t stashCountOf(const std::string& ref) const;
+  // The menu of the worktree row at index of gitWorktrees: open it in a tab,
+  // reveal it, remove it; nothing for the current or a stale worktree.
+  std::vector<MenuItem> worktreeRowMenu(int index) const;
 
   // ---- the operations (app_stash_ops.cpp) --------------------------------------
   void createStash();
@@ -119,6 +123,9 @@ struct StashesPart : StashesState {
 
   // ---- the detail (app_stash_detail.cpp) ---------------------------------------
   void loadStashFiles();
+  // The menu of the selected stash's file at row: view this version,
+  // restore it whole, and for a file that takes one, the hunk picker.
+  std::vector<MenuItem> stashFileMenu(int row) const;
   // The ticked files' paths in list order.
   std::vector<std::string> chosenStashPaths() const;
   void requestRestoreChosenStashFiles();

@@ -170,5 +170,46 @@ TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
   EXPECT_EQ(app_->stashHunksRef, "stash@{1}") << "the picker keeps its content";
 }
 
+// The menus list their items by label; an item's run is checked where it
+// changes something the App shows.
+std::vector<std::string> labels(const std::vector<MenuItem>& menu) {
+  std::vector<std::string> out;
+  for (const MenuItem& m : menu) out.push_back(m.label);
+  return out;
+}
+
+TEST_F(StashAppTest, FileMenuOffersTheHunkPickerOnlyForFilesThatTakeHunks) {
+  app_->gitStashSelected = 1;
+  app_->gitStashFiles = {
+      {"a.txt", "M", 2, 1, false}, {"img.png", "A", 0, 0, true}, {"old.txt", "D", 0, 4, false}};
+  const std::vector<std::string> whole = {L::WorkbenchViewStashFile(),
+                                          L::WorkbenchRestoreStashFile()};
+  std::vector<std::string> withHunks = whole;
+  withHunks.push_back(L::WorkbenchStashHunksAction());
+  EXPECT_EQ(labels(app_->stashFileMenu(0)), withHunks);
+  EXPECT_EQ(labels(app_->stashFileMenu(1)), whole);
+  EXPECT_EQ(labels(app_->stashFileMenu(2)), whole);
+  EXPECT_TRUE(app_->stashFileMenu(3).empty());
+}
+
+TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {
+  model::WorktreeInfo current, linked, stale;
+  current.Path = "/src/app";
+  current.Current = true;
+  linked.Path = "/src/app hotfix\nnew";
+  stale.Path = "/gone";
+  stale.Stale = true;
+  app_->gitWorktrees = {current, linked, stale};
+  EXPECT_TRUE(app_->worktreeRowMenu(0).empty());
+  EXPECT_TRUE(app_->worktreeRowMenu(2).empty());
+  EXPECT_TRUE(app_->worktreeRowMenu(3).empty());
+  const std::vector<MenuItem> menu = app_->worktreeRowMenu(1);
+  EXPECT_EQ(labels(menu),
+            (std::vector<std::string>{L::WorkbenchWorktreeOpen(), L::WorkbenchReveal(),
+                                      L::WorkbenchWorktreeRemove()}));
+  menu[1].run(*app_);
+  EXPECT_EQ(host_.revealed, std::vector<std::string>{linked.Path});
+}
+
 }  // namespace
 }  // namespace larkspire::views

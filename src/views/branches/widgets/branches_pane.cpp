@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/format.h"
+#include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -32,21 +33,6 @@ constexpr int kBranchHeaderHeight = 26;
 // A branch name or subject as one plain line.
 QString branchShown(std::string_view text) {
   return kit::shownText(branchLineText(text));
-}
-
-// A small label in a rounded box ending at right; returns its left edge.
-int paintBadgeLeftOf(QPainter& p, int right, int centreY, const QString& text, const QFont& font,
-                     const QColor& fg, const QColor& bg) {
-  const QFontMetrics fm(font);
-  const int w = fm.horizontalAdvance(text) + 8;
-  const QRect box(right - w, centreY - fm.height() / 2, w, fm.height());
-  p.setPen(Qt::NoPen);
-  p.setBrush(bg);
-  p.drawRoundedRect(QRectF(box), 3, 3);
-  p.setPen(fg);
-  p.setFont(font);
-  p.drawText(box, Qt::AlignCenter, text);
-  return box.left();
 }
 
 class BranchRowDelegate : public QStyledItemDelegate {
@@ -104,8 +90,9 @@ class BranchRowDelegate : public QStyledItemDelegate {
       right -= w + 6;
     }
     if (b.Current) {
-      right =
-          paintBadgeLeftOf(*p, right, cy, "HEAD", kit::monoFontPx(9.5), d.Accent, d.AccentSoft) - 6;
+      right = kit::paintBadgeLeftOf(*p, right, cy, "HEAD", kit::monoFontPx(9.5), d.Accent,
+                                    d.AccentSoft) -
+              6;
     }
     const QFont nameFont = kit::uiFontPx(12.5, 500);
     const int left = inner.left() + 20;

@@ -12,6 +12,7 @@
 #include "views/app.h"
 #include "views/framework/format.h"
 #include "views/history/history_list.h"
+#include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -19,23 +20,6 @@
 
 namespace larkspire::views {
 namespace {
-
-// A small label in a rounded box from x; returns its width.
-int historyPaintBadge(QPainter& p, int x, int centreY, const QString& text, const QFont& font,
-                      const QColor& fg, const QColor& bg, int maxWidth) {
-  const QFontMetrics fm(font);
-  const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth - 8));
-  const int w = fm.horizontalAdvance(shown) + 8;
-  const int h = fm.height();
-  const QRect box(x, centreY - h / 2, w, h);
-  p.setPen(Qt::NoPen);
-  p.setBrush(bg);
-  p.drawRoundedRect(QRectF(box), 2, 2);
-  p.setPen(fg);
-  p.setFont(font);
-  p.drawText(box, Qt::AlignCenter, shown);
-  return w;
-}
 
 class HistoryRowDelegate : public QStyledItemDelegate {
  public:
@@ -135,12 +119,14 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
     const QFont badgeFont = kit::uiFontPx(8.5);
     if (c.Parents.size() > 1) {
-      x += historyPaintBadge(p, x, cy, qs(locales::WorkbenchMergeCommit()), badgeFont, d.Accent,
-                             d.AccentSoft, right - x) +
+      x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchMergeCommit()), badgeFont, d.Accent,
+                           d.AccentSoft, right - x, 2)
+               .width() +
            6;
     } else if (c.Parents.empty()) {
-      x += historyPaintBadge(p, x, cy, qs(locales::WorkbenchRootCommit()), badgeFont, d.TextMuted,
-                             d.ChromeAlt, right - x) +
+      x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchRootCommit()), badgeFont, d.TextMuted,
+                           d.ChromeAlt, right - x, 2)
+               .width() +
            6;
     }
 
@@ -153,8 +139,9 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     for (size_t i = 0; i < c.Refs.size() && i < 2; ++i) {
       const int room = std::min(120, textRight - x - 24);
       if (room < 24) break;
-      x += historyPaintBadge(p, x, cy, kit::shownText(c.Refs[i]), chipFont, d.TextMuted,
-                             d.ChromeAlt, room) +
+      x += kit::paintBadge(p, x, cy, kit::shownText(c.Refs[i]), chipFont, d.TextMuted, d.ChromeAlt,
+                           room, 2)
+               .width() +
            4;
     }
     x += 2;

@@ -18,130 +18,17 @@
 #include "views/app.h"
 #include "views/framework/features.h"
 #include "views/framework/format.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/stashes/widgets/stash_lists.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 using kit::shownText;
-
-// The filtered stash rows: the message on one line over its relative time.
-class StashRowsModel : public QAbstractListModel {
- public:
-  StashRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
-  // Resets only when the rows changed, so selection and scroll survive syncs.
-  bool update() {
-    std::vector<int> rows = app_.filteredStashIndexes();
-    size_t key = std::hash<std::string>{}(app_.gitStashSearch);
-    for (const model::Stash& s : app_.gitStashes) {
-      key = key * 31 + std::hash<std::string>{}(s.Ref) + std::hash<std::string>{}(s.Message) +
-            static_cast<size_t>(s.Time.Unix());
-    }
-    if (key == key_ && rows == rows_) {
-      if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
-      return false;
-    }
-    beginResetModel();
-    rows_ = std::move(rows);
-    key_ = key;
-    endResetModel();
-    return true;
-  }
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : int(rows_.size());
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-    const int at = rows_[index.row()];
-    if (at >= int(app_.gitStashes.size())) return {};
-    const model::Stash& s = app_.gitStashes[at];
-    switch (role) {
-      case Qt::DisplayRole:
-        return shownText(s.Message) + "\n" + qs(formatRelativeTime(s.Time));
-      case Qt::ToolTipRole: {
-        const int64_t n = app_.stashCountOf(s.Ref);
-        if (n > 0) return shownText(s.Ref) + " · " + qs(L::WorkbenchHistoryFiles(n));
-        return shownText(s.Ref);
-      }
-      case Qt::SizeHintRole:
-        return QSize(0, 44);
-      default:
-        return {};
-    }
-  }
-  const std::vector<int>& rows() const { return rows_; }
-
- private:
-  App& app_;
-  std::vector<int> rows_;
-  size_t key_ = ~size_t(0);
-};
-
-// The selected stash's files with their tick boxes.
-class StashFilesModel : public QAbstractListModel {
- public:
-  StashFilesModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
-  void update() {
-    const int n = int(app_.gitStashFiles.size());
-    const uint64_t seq = app_.gitStashSeq.load();
-    if (n != n_ || seq != seq_) {
-      beginResetModel();
-      n_ = n;
-      seq_ = seq;
-      endResetModel();
-    } else if (n > 0) {
-      emit dataChanged(index(0), index(n - 1));
-    }
-  }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : n_; }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.row() < int(app_.gitStashFileChosen.size())) f |= Qt::ItemIsUserCheckable;
-    return f;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= int(app_.gitStashFiles.size())) return {};
-    const model::CommitFile& f = app_.gitStashFiles[index.row()];
-    switch (role) {
-      case Qt::DisplayRole: {
-        const size_t slash = f.Path.rfind('/');
-        QString text = shownText(f.Status) + "  " +
-                       shownText(slash == std::string::npos ? f.Path : f.Path.substr(slash + 1));
-        if (slash != std::string::npos) text += "\n" + shownText(f.Path.substr(0, slash));
-        if (f.Binary) text += "\n" + qs(L::WorkbenchBinary());
-        return text;
-      }
-      case Qt::CheckStateRole:
-        if (index.row() >= int(app_.gitStashFileChosen.size())) return {};
-        return app_.gitStashFileChosen[index.row()] ? Qt::Checked : Qt::Unchecked;
-      case Qt::ToolTipRole:
-        if (f.Binary || f.Additions + f.Deletions == 0) return shownText(f.Path);
-        return shownText(f.Path) + QString("\n+%1 −%2").arg(f.Additions).arg(f.Deletions);
-      case Qt::FontRole:
-        return kit::monoFontPx(11.5);
-      default:
-        return {};
-    }
-  }
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role != Qt::CheckStateRole || index.row() >= int(app_.gitStashFileChosen.size())) {
-      return false;
-    }
-    app_.gitStashFileChosen[index.row()] = value.toInt() == Qt::Checked;
-    emit dataChanged(index, index);
-    if (onChanged) onChanged();
-    return true;
-  }
-  std::function<void()> onChanged;
-
- private:
-  App& app_;
-  int n_ = -1;
-  uint64_t seq_ = 0;
-};
 
 namespace {
 
@@ -155,54 +42,6 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
 void setShown(QWidget* w, bool on) {
   if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
 }
-
-// The file row menu of the stash detail.
-class StashFilesView : public QListView {
- public:
-  StashFilesView(App& app, std::function<void()> acted, QWidget* parent)
-      : QListView(parent), app_(app), acted_(std::move(acted)) {
-    connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-      const auto s = app_.selectedStashEntry();
-      if (!s || i.row() >= int(app_.gitStashFiles.size())) return;
-      const model::CommitFile& f = app_.gitStashFiles[i.row()];
-      if (stashFileTakesHunks(f)) app_.openStashHunks(s->Ref, f.Path);
-      acted_();
-    });
-  }
-
- protected:
-  void contextMenuEvent(QContextMenuEvent* e) override {
-    const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
-    const auto s = app_.selectedStashEntry();
-    if (!index.isValid() || !s || index.row() >= int(app_.gitStashFiles.size())) return;
-    const model::CommitFile f = app_.gitStashFiles[index.row()];
-    const std::string ref = s->Ref;
-    QMenu menu(this);
-    connect(menu.addAction(qs(L::WorkbenchViewStashFile())), &QAction::triggered, this,
-            [this, ref, f] {
-              app_.openCommitFile(ref, f.Path);
-              acted_();
-            });
-    QAction* restore = menu.addAction(qs(L::WorkbenchRestoreStashFile()));
-    restore->setEnabled(featureReady(Feature::RestoreFile));
-    connect(restore, &QAction::triggered, this, [this, ref, f] {
-      app_.requestRestoreStashFile(ref, f.Path);
-      acted_();
-    });
-    if (stashFileTakesHunks(f)) {
-      connect(menu.addAction(qs(L::WorkbenchStashHunksAction())), &QAction::triggered, this,
-              [this, ref, f] {
-                app_.openStashHunks(ref, f.Path);
-                acted_();
-              });
-    }
-    menu.exec(e->globalPos());
-  }
-
- private:
-  App& app_;
-  std::function<void()> acted_;
-};
 
 }  // namespace
 
@@ -257,16 +96,8 @@ StashesPane::StashesPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
 
   // The list or its empty states.
   body_ = new QStackedWidget(this);
-  list_ = new QListView(body_);
-  list_->setObjectName("stashList");
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setUniformItemSizes(true);
-  list_->setTextElideMode(Qt::ElideRight);
-  list_->setWordWrap(false);
-  rows_ = new StashRowsModel(app_, list_);
-  list_->setModel(rows_);
-  list_->setIconSize(QSize(14, 14));
-  kit::softSelection(list_);
+  list_ = new StashRowsView(app_, body_);
+  rows_ = list_->rows();
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     std::set<std::string> refs;
     for (const QModelIndex& i : list_->selectionModel()->selectedRows()) {
@@ -356,31 +187,52 @@ void StashesPane::syncWorktrees() {
   setShown(worktrees_, !wts.empty());
   worktreesHeader_->setTextIfChanged(qs(L::WorkbenchWorktrees()) +
                                      QString("  %1").arg(static_cast<qlonglong>(wts.size())));
-  if (wts.size() == worktreesShown_) return;
-  worktreesShown_ = wts.size();
+  // rebuilt when a worktree's place, branch or state changed, not only
+  // their number
+  size_t key = wts.size() + 1;
+  for (const model::WorktreeInfo& w : wts) {
+    key = key * 31 + std::hash<std::string>{}(w.Path + '\n' + w.Branch + '\n' + w.Head) +
+          (w.Current ? 1 : 0) + (w.Stale ? 2 : 0);
+  }
+  if (key == worktreesKey_) return;
+  worktreesKey_ = key;
   while (QLayoutItem* item = worktreeRows_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  for (const model::WorktreeInfo& w : wts) {
+  for (int i = 0; i < std::ssize(wts); ++i) {
+    const model::WorktreeInfo& w = wts[static_cast<size_t>(i)];
     auto* row = new QWidget(worktrees_);
+    row->setObjectName("worktreeRow");
     auto* rc = new QVBoxLayout(row);
     rc->setContentsMargins(0, 2, 0, 2);
     rc->setSpacing(0);
     auto* top = new QHBoxLayout();
-    auto* path = plainLabel(row, kit::uiFontPx(12));
-    path->setText(shownText(w.Path));
+    top->setSpacing(6);
+    auto* path = new ElidedLabel(&DesignPalette::Text, Qt::ElideMiddle, row);
+    path->setFont(kit::uiFontPx(12));
+    path->setFullText(shownText(w.Path));
     path->setToolTip(shownText(w.Path));
     top->addWidget(path, 1);
     if (w.Current) {
-      auto* chip = plainLabel(row, kit::uiFontPx(10, 600));
+      auto* chip = plainLabel(row, kit::monoFontPx(9.5));
       chip->setText("HEAD");
+      chip->setProperty("kind", "countBadge");
       top->addWidget(chip);
     }
     rc->addLayout(top);
-    auto* branch = plainLabel(row, kit::monoFontPx(10.5));
-    branch->setText(shownText(w.Branch.empty() ? w.Head.substr(0, 8) : w.Branch));
+    auto* branch = new ElidedLabel(&DesignPalette::TextMuted, Qt::ElideRight, row);
+    branch->setFont(kit::monoFontPx(10.5));
+    branch->setFullText(shownText(w.Branch.empty() ? w.Head.substr(0, 8) : w.Branch));
     rc->addWidget(branch);
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row, &QWidget::customContextMenuRequested, row, [this, row, i](const QPoint& at) {
+      const std::vector<MenuItem> items = app_.worktreeRowMenu(i);
+      if (items.empty()) return;
+      QMenu menu(row);
+      fillMenu(menu, items, app_, [this] { acted(); });
+      menu.exec(row->mapToGlobal(at));
+    });
     worktreeRows_->addWidget(row);
   }
 }
@@ -504,11 +356,8 @@ StashDetailPane::StashDetailPane(App& app, QWidget* parent) : QWidget(parent), a
   filesBody_ = new QStackedWidget(inner);
   files_ = new StashFilesView(
       app_, [this] { acted(); }, filesBody_);
-  files_->setObjectName("stashFiles");
-  files_->setUniformItemSizes(false);
-  fileRows_ = new StashFilesModel(app_, files_);
+  fileRows_ = files_->files();
   fileRows_->onChanged = [this] { acted(); };
-  files_->setModel(fileRows_);
   filesBody_->addWidget(files_);
   filesBody_->addWidget(new kit::PaneSpinner(filesBody_));
   noFiles_ = plainLabel(filesBody_, kit::uiFontPx(12));

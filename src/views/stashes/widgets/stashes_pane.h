@@ -18,11 +18,11 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
+#include "views/stashes/widgets/stash_lists.h"
+
 namespace larkspire::views {
 
 struct App;
-class StashRowsModel;
-class StashFilesModel;
 namespace kit {
 class EmptyState;
 class KitButton;
@@ -52,14 +52,14 @@ class StashesPane : public QWidget, public Syncable {
   QCheckBox* stagedOnly_;
   kit::KitButton* create_;
   QStackedWidget* body_;
-  QListView* list_;
+  StashRowsView* list_;
   StashRowsModel* rows_;
   kit::TextLabel* noStashes_;
   kit::EmptyState* noMatch_;
   QWidget* worktrees_;
   kit::TextLabel* worktreesHeader_;
   QVBoxLayout* worktreeRows_;
-  size_t worktreesShown_ = ~size_t(0);
+  size_t worktreesKey_ = 0;
 };
 
 class StashDetailPane : public QWidget, public Syncable {
@@ -97,7 +97,7 @@ class StashDetailPane : public QWidget, public Syncable {
   QLabel* filesHeading_;
   QLabel* filesHint_;
   QStackedWidget* filesBody_;
-  QListView* files_;
+  StashFilesView* files_;
   StashFilesModel* fileRows_;
   QLabel* noFiles_;
 };

@@ -1,7 +1,8 @@
 // The Stashes tab's widgets offscreen: 1,000 stashes make a list of 240 px
 // that keeps the selected row over a reload of the same list; a message
-// with a line feed and markup is one plain line; the detail offers the
-// restore of ticked files and the drop of several chosen stashes.
+// with a line feed and markup is painted as one plain line; the detail
+// offers the restore of ticked files and the drop of several chosen stashes,
+// and a file row's "Hunks…" link opens the hunk picker.
 
 #include "views/stashes/widgets/stashes_pane.h"
 
@@ -10,10 +11,18 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 #include "locales/catalog_gen.h"
+#include "service/service_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
+#include "views/kit/painted_text.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/kit/qt_text.h"
+#include "views/stashes/widgets/stash_lists.h"
 
 namespace larkspire::views {
 namespace {
@@ -43,8 +52,9 @@ TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
   QListView* list = pane.list();
   ASSERT_EQ(list->model()->rowCount(), 1000);
   EXPECT_EQ(list->parentWidget()->height(), 240);
-  const QString two = list->model()->index(1, 0).data().toString();
-  EXPECT_TRUE(two.startsWith("<b>two</b>⟨U+000A⟩lines\n")) << two.toStdString();
+  const QStringList painted = kit::paintedTexts(*list);
+  EXPECT_TRUE(painted.contains("<b>two</b>⟨U+000A⟩lines")) << painted.join("|").toStdString();
+  EXPECT_TRUE(painted.contains(qs(formatRelativeTime(app_->gitStashes[1].Time))));
 
   list->setCurrentIndex(list->model()->index(500, 0));
   EXPECT_EQ(app_->gitStashSelected, 500);
@@ -78,6 +88,34 @@ TEST_F(StashesPaneTest, DetailOffersRestoreOfTickedFilesAndSeveralDrops) {
   app_->setStashSearch("nothing");
   detail.sync();
   EXPECT_EQ(detail.bodyIndex(), 2);
+}
+
+TEST_F(StashesPaneTest, TheHunksLinkOpensThePickerOnlyForFilesThatTakeHunks) {
+  // the picker opens over a Git service and a shown repository; its diff
+  // load stays queued on the fake host
+  testing::TempDir scratch;
+  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", scratch.Path().c_str());
+  service::TestService svc = service::NewTestService(nullptr, nullptr, {});
+  app_->services.Git = svc.git;
+  model::Repo repo;
+  repo.ID = repo.Root = scratch.Path();
+  app_->gitRepo = repo;
+  StashDetailPane detail(*app_);
+  detail.resize(700, 600);
+  detail.show();
+  app_->gitStashFiles = {
+      {"src/a.txt", "M", 1, 1, false}, {"b.bin", "M", 0, 0, true}, {"gone.txt", "D", 0, 3, false}};
+  detail.sync();
+  auto* files = detail.findChild<StashFilesView*>();
+  ASSERT_TRUE(files);
+  EXPECT_TRUE(files->hunksLinkRect(files->model()->index(1, 0)).isEmpty());
+  EXPECT_TRUE(files->hunksLinkRect(files->model()->index(2, 0)).isEmpty());
+  const QRect link = files->hunksLinkRect(files->model()->index(0, 0));
+  ASSERT_FALSE(link.isEmpty());
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, link.center());
+  EXPECT_TRUE(app_->stashHunksOpen);
+  EXPECT_EQ(app_->stashHunksRef, "stash@{0}");
+  EXPECT_EQ(app_->stashHunksPath, "src/a.txt");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -53,30 +54,6 @@ int changeRowHeight(const workbenchRow& row, bool tree, bool hasDirectory) {
 namespace {
 
 // ---- painting ------------------------------------------------------------------
-
-struct ChipColours {
-  QColor background, letter;
-};
-
-ChipColours chipColours(const model::Change& c, const DesignPalette& d) {
-  const std::string letter = c.StatusLetter.empty() ? "M" : c.StatusLetter;
-  if (c.Conflict || letter == "U") return {d.WarnWash, d.Warning};
-  if (letter == "A" || letter == "?") return {d.AddWash, d.Success};
-  if (letter == "D") return {d.DelWash, d.Danger};
-  if (letter == "R") return {d.AccentSoft, d.Accent};
-  return {d.ChromeAlt, d.TextMuted};
-}
-
-void paintStatusChip(QPainter& p, const QRect& box, const model::Change& c,
-                     const DesignPalette& d) {
-  const ChipColours colours = chipColours(c, d);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colours.background);
-  p.drawRoundedRect(box, 3, 3);
-  p.setPen(colours.letter);
-  p.setFont(kit::monoFontPx(9.5));
-  p.drawText(box, Qt::AlignCenter, qs(c.StatusLetter.empty() ? "M" : c.StatusLetter));
-}
 
 // A small label in a rounded box; returns its width. right: x of its right edge.
 int paintBadge(QPainter& p, int right, int centreY, const QString& text, const QFont& font,
@@ -208,7 +185,7 @@ class ChangeRowDelegate : public QStyledItemDelegate {
                      const DesignPalette& d) const {
     const int cy = rect.center().y() + 1;
     int x = rect.left() + indent(r) + 16;  // the empty box where directories draw a chevron
-    paintStatusChip(p, QRect(x, cy - 8, 16, 16), c, d);
+    kit::paintStatusChip(p, QRect(x, cy - 8, 16, 16), c.StatusLetter, c.Conflict, d);
     x += 22;
     const int badges = paintKindBadges(p, rect.right() - 6, cy, c, d);
     const QFont font = kit::monoFontPx(11.5);
@@ -231,7 +208,8 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
     const QFontMetrics nm(nameFont);
     const int lineH = nm.height();
-    paintStatusChip(p, QRect(inner.left(), inner.top() + (lineH - 16) / 2, 16, 16), c, d);
+    kit::paintStatusChip(p, QRect(inner.left(), inner.top() + (lineH - 16) / 2, 16, 16),
+                         c.StatusLetter, c.Conflict, d);
     const int x = inner.left() + 24;
     const int cy = inner.top() + lineH / 2;
     const int badges = paintKindBadges(p, inner.right(), cy, c, d);

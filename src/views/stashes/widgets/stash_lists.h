@@ -1,0 +1,80 @@
+#pragma once
+
+// The two lists of the Stashes tab: the filtered stash rows of the queue
+// column and the selected stash's files in the detail pane, each a model
+// over the App's fields with a delegate that paints its rows.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <functional>
+#include <vector>
+
+namespace larkspire::views {
+
+struct App;
+
+// The filtered stash rows: an icon, the message on one line over its
+// relative time; the ref and the file count in the tooltip.
+class StashRowsModel : public QAbstractListModel {
+ public:
+  StashRowsModel(App& app, QObject* parent);
+  // Resets only when the rows changed, so selection and scroll survive syncs.
+  bool update();
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  const std::vector<int>& rows() const { return rows_; }
+
+ private:
+  App& app_;
+  std::vector<int> rows_;
+  size_t key_ = ~size_t(0);
+};
+
+// The stash list view with its row delegate and the soft selection look.
+class StashRowsView : public QListView {
+ public:
+  StashRowsView(App& app, QWidget* parent);
+  StashRowsModel* rows() const { return rows_; }
+
+ private:
+  StashRowsModel* rows_;
+};
+
+// The selected stash's files with their tick boxes.
+class StashFilesModel : public QAbstractListModel {
+ public:
+  StashFilesModel(App& app, QObject* parent);
+  void update();
+  int rowCount(const QModelIndex& parent = {}) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  std::function<void()> onChanged;
+
+ private:
+  App& app_;
+  int n_ = -1;
+  uint64_t seq_ = 0;
+};
+
+// The file rows: tick box, status chip, name over its folder, the binary
+// note, and a "Hunks…" link for a file that takes a hunk restore; the row
+// menu comes from the App.
+class StashFilesView : public QListView {
+ public:
+  StashFilesView(App& app, std::function<void()> acted, QWidget* parent);
+  StashFilesModel* files() const { return files_; }
+  // The link's rectangle in the row at index, empty when it has none.
+  QRect hunksLinkRect(const QModelIndex& index) const;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  App& app_;
+  std::function<void()> acted_;
+  StashFilesModel* files_;
+};
+
+}  // namespace larkspire::views
