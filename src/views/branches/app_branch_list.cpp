@@ -102,8 +102,53 @@ void BranchesPart::reloadBranches() {
         app().commands.run(Command::ReconcileHistoryBranch);
         loadBranchCommits();
         app().refresh();
+      },
+      [this, repoID](base::Result<std::vector<model::Branch>> got) {
+        // Landed after a switch: the list goes to its repository's memory.
+        if (!got || (app().gitRepo && app().gitRepo->ID == repoID)) return;
+        app().patchSession(repoID, [&](repoSessionMemory& m) {
+          m.Branches = std::move(*got);
+          m.BranchSelected = -1;
+          for (int i = 0; i < std::ssize(m.Branches); ++i) {
+            if (m.Branches[static_cast<size_t>(i)].Current) {
+              m.BranchSelected = i;
+              break;
+            }
+          }
+          m.BranchCommits.clear();
+          m.BranchTotal = 0;
+        });
       });
   app().refresh();
+}
+
+void BranchesPart::resetBranches() {
+  app().gitBranches.clear();
+  app().gitBranchesLoaded = false;
+  app().gitBranchesLoad.outdate();
+  app().gitBranchSelected = -1;
+  app().gitNewBranch.clear();
+  app().gitBranchTotal = 0;
+  gitBranchRows.clear();
+  ++gitBranchRowsRevision;
+  gitBranchRowSelected = -1;
+  gitBranchSelection.clear();
+  ++gitBranchSeq;
+  gitBranchCommitsLoad.cancel();
+  gitBranchCommits.clear();
+  gitBranchLoading = false;
+}
+
+void BranchesPart::closeBranchOverlays() {
+  branchRenameOpen = false;
+  branchRenameBusy = false;
+  branchRenameFrom.clear();
+  branchRenameTo.clear();
+  ++mergePreviewSeq;
+  mergePreviewLoad.cancel();
+  mergePreviewOpen = false;
+  mergePreviewBusy = false;
+  mergePreview = {};
 }
 
 void BranchesPart::reloadRemotes() {

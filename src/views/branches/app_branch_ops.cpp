@@ -232,24 +232,20 @@ void BranchesPart::previewMerge(std::string_view raw) {
   app().clearError();
   app().refresh();
   const std::string repoID = app().gitRepo->ID;
-  auto slot = std::make_shared<model::MergePreview>();
-  app().background(
-      "git.merge.preview", TaskKind::Normal,
-      [git, repoID, name, slot](const base::Context& ctx) -> base::Err {
-        auto got = git->PreviewMerge(ctx, repoID, name);
-        if (!got) return got.error();
-        *slot = std::move(*got);
-        return {};
+  mergePreviewLoad.start(
+      app(), "git.merge.preview", TaskKind::Normal, repoID,
+      [git, repoID, name](const base::Context& ctx) {
+        return git->PreviewMerge(ctx, repoID, name);
       },
-      [this, mine, slot](const base::Err& err) {
+      [this, mine](base::Result<model::MergePreview> got) {
         if (mine != mergePreviewSeq.load()) return;
         mergePreviewBusy = false;
         if (!mergePreviewOpen) return;
-        if (err) {
+        if (!got) {
           mergePreviewOpen = false;
-          app().reportError(err);
+          app().reportError(got.error());
         } else {
-          mergePreview = std::move(*slot);
+          mergePreview = std::move(*got);
         }
         app().refresh();
       });
@@ -257,6 +253,7 @@ void BranchesPart::previewMerge(std::string_view raw) {
 
 void BranchesPart::cancelMergePreview() {
   ++mergePreviewSeq;
+  mergePreviewLoad.cancel();
   mergePreviewOpen = false;
   mergePreviewBusy = false;
   app().refresh();
@@ -348,42 +345,41 @@ void BranchesPart::loadBranchCommits() {
   auto git = app().services.Git;
   const model::Branch* b = selectedBranch();
   if (!git || !app().gitRepo || !b) {
+    ++gitBranchSeq;
+    gitBranchCommitsLoad.cancel();
     gitBranchCommits.clear();
+    gitBranchLoading = false;
     return;
   }
   const uint64_t mine = ++gitBranchSeq;
   gitBranchLoading = true;
   const std::string repoID = app().gitRepo->ID;
   const std::string name = b->Name;
-  struct Got {
-    std::vector<model::CommitInfo> commits;
-    int64_t total = 0;
-  };
-  auto slot = std::make_shared<Got>();
-  app().background(
-      "git.branch-log", TaskKind::Quiet,
-      [git, repoID, name, slot](const base::Context& ctx) -> base::Err {
+  gitBranchCommitsLoad.start(
+      app(), "git.branch-log", TaskKind::Quiet, repoID,
+      [git, repoID, name](const base::Context& ctx) -> base::Result<branchCommitsPage> {
         model::HistoryRequest req;
         req.RepoID = repoID;
         req.Branch = name;
         req.Limit = 3;
         auto page = git->History(ctx, req);
-        if (!page) return page.error();
-        slot->commits = std::move(page->Commits);
-        if (slot->commits.size() > 3) slot->commits.resize(3);
+        if (!page) return std::unexpected(page.error());
+        branchCommitsPage out;
+        out.Commits = std::move(page->Commits);
+        if (out.Commits.size() > 3) out.Commits.resize(3);
         auto total = git->BranchCount(ctx, repoID, name);
-        if (!total) return total.error();
-        slot->total = *total;
-        return {};
+        if (!total) return std::unexpected(total.error());
+        out.Total = *total;
+        return out;
       },
-      [this, mine, slot](const base::Err& err) {
+      [this, mine](base::Result<branchCommitsPage> got) {
         if (mine != gitBranchSeq.load()) return;
         gitBranchLoading = false;
-        if (err) {
-          app().reportError(err);
+        if (!got) {
+          app().reportError(got.error());
         } else {
-          gitBranchCommits = std::move(slot->commits);
-          app().gitBranchTotal = slot->total;
+          gitBranchCommits = std::move(got->Commits);
+          app().gitBranchTotal = got->Total;
         }
         app().refresh();
       });

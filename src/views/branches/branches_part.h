@@ -61,6 +61,12 @@ int defaultBranchSelection(const std::vector<model::Branch>& branches);
 // breaks and other control characters become spaces.
 std::string branchLineText(std::string_view text);
 
+// The detail pane's recent commits of a branch and its commit count.
+struct branchCommitsPage {
+  std::vector<model::CommitInfo> Commits;
+  int64_t Total = 0;
+};
+
 struct BranchesState {
   std::vector<branchListRow> gitBranchRows;
   int gitBranchRowSelected = -1;
@@ -82,11 +88,14 @@ struct BranchesState {
   bool mergePreviewBusy = false;
   model::MergePreview mergePreview;
   std::atomic<uint64_t> mergePreviewSeq{0};
+  Load<model::MergePreview> mergePreviewLoad;  // a newer preview or Cancel stops the running one
 
   // the detail pane's recent commits
   std::vector<model::CommitInfo> gitBranchCommits;
   std::atomic<uint64_t> gitBranchSeq{0};
   bool gitBranchLoading = false;
+  // counting a long branch's commits takes seconds: a newer selection stops it
+  Load<branchCommitsPage> gitBranchCommitsLoad;
 
   // the quiet loads of the repository's remotes and worktrees
   Load<std::vector<model::Remote>> gitRemotesLoad;
@@ -146,6 +155,14 @@ struct BranchesPart : BranchesState {
   void mergeBranchOptions(std::string_view name, bool noFF, bool squash);
   void rebaseOnto(std::string_view name);
   void loadBranchCommits();
+
+  // ---- the repository switch (app_branch_list.cpp) ---------------------------
+  // A repository reset: the list is emptied, a branch list still loading is
+  // filed into its repository's memory when it lands, the detail's loads stop.
+  void resetBranches();
+  // Closes the rename dialog and the merge preview of the repository left:
+  // a preview's Merge must never run in another repository.
+  void closeBranchOverlays();
 
   // ---- deletes (app_branch_delete.cpp) --------------------------------------
   std::vector<std::string> selectedLocalBranchesForDelete() const;

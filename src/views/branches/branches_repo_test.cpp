@@ -263,6 +263,42 @@ TEST_F(BranchesRepoTest, PreviewsWriteNothing) {
   EXPECT_EQ(repo_.Read("c.txt"), "c\n");
 }
 
+// A switch of repository: a branch list still loading goes to the memory of
+// the repository it was asked for and comes back with it, the other one
+// never shows it; an open merge preview closes, so its Merge cannot run in
+// the repository shown next.
+TEST_F(BranchesRepoTest, ALoadLandingAfterASwitchWaitsInItsRepositorysMemory) {
+  sideBranch("feature", "f.txt", "f\n");
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  open(repo_.Root());
+  const std::string id = app_->gitRepo->ID;
+  app_->workbenchTab = 3;
+  app_->previewMerge("feature");
+  app_->reloadBranches();
+  open(other.Root());
+  EXPECT_FALSE(app_->mergePreviewOpen);
+  EXPECT_TRUE(app_->mergePreview.Source.empty());
+  host_.Drain();
+  EXPECT_FALSE(app_->mergePreviewOpen);
+  for (const model::Branch& b : app_->gitBranches) EXPECT_NE(b.Name, "feature");
+  const repoSessionMemory* filed = nullptr;
+  for (const auto& [key, m] : app_->repoMemory) {
+    if (m.Repo.ID == id) filed = &m;
+  }
+  ASSERT_NE(filed, nullptr);
+  ASSERT_EQ(filed->Branches.size(), 2u);
+  ASSERT_GE(filed->BranchSelected, 0);
+  EXPECT_EQ(filed->Branches[filed->BranchSelected].Name, "main");
+
+  open(repo_.Root());
+  host_.Drain();
+  ASSERT_NE(app_->selectedBranch(), nullptr);
+  EXPECT_EQ(app_->selectedBranch()->Name, "main");
+  ASSERT_EQ(app_->gitBranchRows.size(), 3u) << "header, main, feature";
+  EXPECT_EQ(app_->gitBranchRows[app_->gitBranchRowSelected].Branch.Name, "main");
+}
+
 TEST_F(BranchesRepoTest, RebaseOntoAnotherBranch) {
   repo_.Git({"switch", "-q", "-c", "topic"});
   repo_.CommitFile("t.txt", "t\n", "topic work");

@@ -44,7 +44,8 @@ int paintBadgeLeftOf(QPainter& p, int right, int centreY, const QString& text, c
 
 void paintStatusChip(QPainter& p, const QRect& box, std::string_view letter, bool conflict,
                      const DesignPalette& d) {
-  const QString shown = letter.empty() ? QStringLiteral("M") : QString::fromUtf8(letter.data(), qsizetype(letter.size()));
+  const QString shown = letter.empty() ? QStringLiteral("M")
+                                       : QString::fromUtf8(letter.data(), qsizetype(letter.size()));
   QColor background = d.ChromeAlt, fg = d.TextMuted;
   if (conflict || shown == "U") {
     background = d.WarnWash, fg = d.Warning;

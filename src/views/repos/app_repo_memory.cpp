@@ -48,7 +48,10 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.Branches = std::move(app().gitBranches);
   m.BranchSelected = app().gitBranchSelected;
   m.BranchSearch = app().gitBranchSearch;
+  m.BranchCommits = std::move(app().gitBranchCommits);
+  m.BranchTotal = app().gitBranchTotal;
   m.Stashes = std::move(app().gitStashes);
+  m.StashFiles = std::move(app().gitStashFiles);
   m.StashCounts = std::move(app().gitStashCounts);
   m.StashSelected = app().gitStashSelected;
   m.StashSearch = app().gitStashSearch;
@@ -65,7 +68,9 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   app().gitCommitRows.clear();
   ++app().gitCommitRowsRevision;
   app().gitBranches.clear();
+  app().gitBranchCommits.clear();
   app().gitStashes.clear();
+  app().gitStashFiles.clear();
   app().gitStashCounts.clear();
   app().gitWorktrees.clear();
   app().gitRemotes.clear();
@@ -114,7 +119,13 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitBranches = std::move(m.Branches);
   app().gitBranchSelected = m.BranchSelected;
   app().gitBranchSearch = std::move(m.BranchSearch);
+  app().rebuildBranchRows();  // the rows and their selection follow the list
+  app().gitBranchCommits = std::move(m.BranchCommits);
+  app().gitBranchTotal = m.BranchTotal;
   app().gitStashes = std::move(m.Stashes);
+  app().gitStashFiles = std::move(m.StashFiles);
+  app().gitStashFileChosen.assign(app().gitStashFiles.size(), false);
+  ++app().gitStashSeq;
   app().gitStashCounts = std::move(m.StashCounts);
   app().gitStashSelected = m.StashSelected;
   app().gitStashSearch = std::move(m.StashSearch);

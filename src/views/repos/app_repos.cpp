@@ -343,12 +343,7 @@ void ReposPart::resetRepoContents() {
   app().clearGitImage();
   app().closeGitMarkdownPreview();
   // branches
-  app().gitBranches.clear();
-  app().gitBranchesLoaded = false;
-  app().gitBranchesLoad.cancel();
-  app().gitBranchSelected = -1;
-  app().gitNewBranch.clear();
-  app().gitBranchTotal = 0;
+  app().resetBranches();
   // stashes
   app().gitStashes.clear();
   app().gitStashesLoaded = false;
@@ -400,6 +395,7 @@ void ReposPart::closeRepoOverlays() {
   app().outputOpen = false;
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
+  app().closeBranchOverlays();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

@@ -68,7 +68,10 @@ struct repoSessionMemory {
   std::vector<model::Branch> Branches;
   int BranchSelected = -1;
   std::string BranchSearch;
+  std::vector<model::CommitInfo> BranchCommits;
+  int64_t BranchTotal = 0;
   std::vector<model::Stash> Stashes;
+  std::vector<model::CommitFile> StashFiles;  // the selected stash's files
   std::map<std::string, int64_t> StashCounts;
   int StashSelected = -1;
   std::string StashSearch;

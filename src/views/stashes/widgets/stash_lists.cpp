@@ -33,8 +33,8 @@ QRect paintRowFrame(QPainter* p, QStyleOptionViewItem opt) {
   const QWidget* view = opt.widget;
   view->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, view);
   if (opt.features & QStyleOptionViewItem::HasCheckIndicator) {
-    const QRect check = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt,
-                                                      view);
+    const QRect check =
+        view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
     return opt.rect.adjusted(check.right() - opt.rect.left() + 8, 0, -10, 0);
   }
   return opt.rect.adjusted(10, 0, -10, 0);
@@ -68,16 +68,16 @@ class StashRowDelegate : public QStyledItemDelegate {
     const QFont messageFont = kit::uiFontPx(12.5, 500);
     p->setFont(messageFont);
     p->setPen(d.Text);
-    p->drawText(QRect(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(messageFont)
-                    .elidedText(shownText(s.Message), Qt::ElideRight, text.width()));
+    p->drawText(
+        QRect(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(messageFont).elidedText(shownText(s.Message), Qt::ElideRight, text.width()));
     const QFont timeFont = kit::uiFontPx(10);
     p->setFont(timeFont);
     p->setPen(d.TextFaint);
     p->drawText(QRect(text.left(), text.top() + 19, text.width(), 14),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(timeFont)
-                    .elidedText(qs(formatRelativeTime(s.Time)), Qt::ElideRight, text.width()));
+                QFontMetrics(timeFont).elidedText(qs(formatRelativeTime(s.Time)), Qt::ElideRight,
+                                                  text.width()));
     p->restore();
   }
 
@@ -157,7 +157,8 @@ class StashFileDelegate : public QStyledItemDelegate {
     };
     line(name.name, kit::monoFontPx(11.5), d.Text, Qt::ElideMiddle);
     y -= 3;
-    if (!name.folder.isEmpty()) line(name.folder, kit::monoFontPx(10.5), d.TextFaint, Qt::ElideLeft);
+    if (!name.folder.isEmpty())
+      line(name.folder, kit::monoFontPx(10.5), d.TextFaint, Qt::ElideLeft);
     if (f.Binary) line(qs(L::WorkbenchBinary()), kit::uiFontPx(10.5), d.TextMuted, Qt::ElideRight);
     p->restore();
   }
@@ -170,8 +171,7 @@ class StashFileDelegate : public QStyledItemDelegate {
 
 // ---- the stash rows --------------------------------------------------------------
 
-StashRowsModel::StashRowsModel(App& app, QObject* parent)
-    : QAbstractListModel(parent), app_(app) {}
+StashRowsModel::StashRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
 
 bool StashRowsModel::update() {
   std::vector<int> rows = app_.filteredStashIndexes();
@@ -311,7 +311,8 @@ QRect StashFilesView::hunksLinkRect(const QModelIndex& index) const {
 void StashFilesView::mouseReleaseEvent(QMouseEvent* e) {
   const QModelIndex index = indexAt(e->position().toPoint());
   const auto s = app_.selectedStashEntry();
-  if (e->button() == Qt::LeftButton && s && hunksLinkRect(index).contains(e->position().toPoint())) {
+  if (e->button() == Qt::LeftButton && s &&
+      hunksLinkRect(index).contains(e->position().toPoint())) {
     app_.openStashHunks(s->Ref, app_.gitStashFiles[static_cast<size_t>(index.row())].Path);
     acted_();
     return;
