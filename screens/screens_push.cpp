@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -101,7 +101,9 @@ int renderPush(const QString& folder, const char* theme, const char* language) {
       "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU=\n"
       "-----END OPENSSH PRIVATE KEY-----\n";
   const PushShot shots[] = {
-      {"push-as", {}, [](App& a) {
+      {"push-as",
+       {{"src/lexer.rs", "pub fn lex() {}\n"}},
+       [](App& a) {
          a.openPushAs();
          a.pushAsBranch = "release/2.0";
        }},
@@ -113,7 +115,9 @@ int renderPush(const QString& folder, const char* theme, const char* language) {
         {"src/merge.rs", conflicted()}},
        [](App& a) { a.runPush({}); }},
       {"push-preflight-private-key", {{"keys/deploy_key", key}}, [](App& a) { a.runPush({}); }},
-      {"push-preflight-tags", {}, [](App& a) { showTagsPlan(a); }},
+      {"push-preflight-tags",
+       {{"src/lexer.rs", "pub fn lex() {}\n"}},
+       [](App& a) { showTagsPlan(a); }},
   };
   int failures = 0;
   for (const PushShot& shot : shots) {

@@ -206,7 +206,8 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
       "git.push", TaskKind::Sync,
       [git, id, target, push, token](const base::Context& ctx) -> base::Err {
         const model::PushApproval approval{token};
-        if (target.Kind == kind::Tag) return git->PushTag(ctx, id, target.Tag, target.Remote, approval);
+        if (target.Kind == kind::Tag)
+          return git->PushTag(ctx, id, target.Tag, target.Remote, approval);
         if (target.Kind == kind::Head) {
           return git->PushBranch(ctx, id, target.Remote, target.Branch, approval);
         }
@@ -336,8 +337,8 @@ void PushPart::runPushAs() {
   const std::string remote(base::TrimSpace(pushAsRemote));
   const std::string branch(base::TrimSpace(pushAsBranch));
   if (remote.empty() || branch.empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.push.branch",
-                              "missing remote or branch"));
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.push.branch", "missing remote or branch"));
     a.refresh();
     return;
   }

@@ -66,7 +66,7 @@ struct PushPreflightView {
   bool unknownBase = false;
   std::string counts;  // "n blocking issues" or "n warnings"; empty when clean
   PushTone countsTone = PushTone::Normal;
-  bool tags = false;                // the tag list instead of the findings
+  bool tags = false;  // the tag list instead of the findings
   std::vector<PushIssueView> issues;
   std::vector<PushTagView> tagRows;
   std::string more;  // "+n more findings" below the findings or the tag rows

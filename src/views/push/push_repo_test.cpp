@@ -4,12 +4,19 @@
 // diverged banner and the force push with lease restored from its
 // snapshot, planted findings confirmed through the dialog, a private key
 // that cannot be pushed, a shallow clone's incomplete scan, and results of
-// a repository no longer shown.
+// a repository no longer shown; a remote refusing credentials and one
+// that never answers, stopped by the toolbar's cancel.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -20,6 +27,49 @@ namespace larkspire::views {
 namespace {
 
 namespace L = locales;
+
+// An HTTP server on 127.0.0.1: one that answers every request with 401,
+// or one that takes connections and never answers.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(bool refuse) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+    }
+    port_ = ntohs(a.sin_port);
+    if (refuse) thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/app.git"; }
+
+ private:
+  void serve() {
+    static constexpr const char* kRefusal =
+        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"git\"\r\n"
+        "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    for (;;) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char head[8192];
+      (void)!read(c, head, sizeof head);
+      (void)!write(c, kRefusal, std::strlen(kRefusal));
+      close(c);
+    }
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 class PushRepoTest : public GitAppTest {
  protected:
@@ -228,8 +278,9 @@ TEST_F(PushRepoTest, PlantedFindingsGoThroughTheDialogToAPushedCommit) {
 }
 
 TEST_F(PushRepoTest, PrivateKeyLeavesNoWayToPush) {
-  repo_.Write("id_rsa",
-              "-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA7\n-----END RSA PRIVATE KEY-----\n");
+  repo_.Write(
+      "id_rsa",
+      "-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA7\n-----END RSA PRIVATE KEY-----\n");
   repo_.Commit("key");
   const std::string before = tip(origin_, "refs/heads/main");
   open(repo_.Root());
@@ -266,7 +317,8 @@ TEST_F(PushRepoTest, ShallowCloneReportsItsIncompleteScan) {
   app_->confirmPushPreflight();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(tip(origin_, "refs/heads/main"), base::TrimSpace(repo_.Git({"-C", clone, "rev-parse", "HEAD"})));
+  EXPECT_EQ(tip(origin_, "refs/heads/main"),
+            base::TrimSpace(repo_.Git({"-C", clone, "rev-parse", "HEAD"})));
 }
 
 TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
@@ -317,6 +369,60 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   host_.Drain();
   EXPECT_EQ(app_->errorCode, "git_rejected");
   EXPECT_TRUE(app_->pushRejected);
+}
+
+TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
+  LoopbackServer server(true);
+  repo_.Git({"remote", "set-url", "origin", server.url()});
+  repo_.CommitFile("b.txt", "b\n", "second");
+  open(repo_.Root());
+  push();
+  EXPECT_EQ(app_->errorCode, "git_auth") << app_->errorMsg;
+  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->syncCancel);
+}
+
+// The push runs on a thread of its own, so the test can cancel it.
+class PushCancelTest : public ::testing::Test {
+ protected:
+  PushCancelTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
+    svc_ = service::NewTestService(nullptr, nullptr, {});
+    service::Services services;
+    services.Git = svc_.git;
+    app_ = newTestApp(&host_, config::Default(), services);
+    svc_.git->SetOnRepoChange({});
+    host_.Drain();
+  }
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  service::TestService svc_;
+  FakeHost host_{FakeHost::Run::Threads};
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(PushCancelTest, RemoteThatNeverAnswersIsStoppedByCancelSync) {
+  testing::TempRepo origin(true), repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  repo.Git({"remote", "add", "origin", origin.Root()});
+  repo.Git({"push", "-q", "-u", "origin", "main"});
+  LoopbackServer silent(false);
+  repo.Git({"remote", "set-url", "origin", silent.url()});
+  repo.CommitFile("b.txt", "b\n", "second");
+  app_->openRepo(repo.Root());
+  while (host_.Drain() > 0) {
+  }
+  ASSERT_TRUE(app_->repoReady());
+  ASSERT_TRUE(app_->gitStatus);
+
+  app_->runPush({});
+  host_.Drain();  // the scan ends; the push starts and waits on the remote
+  ASSERT_TRUE(app_->syncCancel) << app_->errorMsg << app_->confirmKind;
+  EXPECT_EQ(app_->syncOp, "git.push");
+  app_->cancelSync();
+  host_.Drain();
+  EXPECT_FALSE(app_->syncCancel);
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchSyncCanceled());
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ std::string incompleteLabel(std::string_view detail) {
 std::string pushPreflightTargetLabel(const model::PushTarget& t) {
   const std::string remote(base::TrimSpace(t.Remote));
   if (t.Kind == model::push_target_kind::Tags) return remote;
-  const std::string rest(base::TrimSpace(t.Kind == model::push_target_kind::Tag ? t.Tag : t.Branch));
+  const std::string rest(
+      base::TrimSpace(t.Kind == model::push_target_kind::Tag ? t.Tag : t.Branch));
   return stripSlashes(remote + "/" + rest);
 }
 
@@ -138,8 +139,8 @@ PushPreflightView PushPart::pushPreflightView() const {
       if (!t.Published) {
         row.issues = issueViews(t.Issues, kPushTagIssuesShown);
         if (t.Issues.size() > kPushTagIssuesShown) {
-          row.more =
-              L::WorkbenchPushPreflightTagMore(std::to_string(t.Issues.size() - kPushTagIssuesShown));
+          row.more = L::WorkbenchPushPreflightTagMore(
+              std::to_string(t.Issues.size() - kPushTagIssuesShown));
         }
       }
       v.tagRows.push_back(std::move(row));

@@ -44,9 +44,9 @@ TEST(PushRows, TargetLabelLeavesNoStraySlash) {
 
 TEST(PushRows, SortPutsBlockingFirstThenPathThenLineAndKeepsTies) {
   std::vector<PushPreflightIssue> in = {
-      warn("w1", "b", 3),          warn("w2", "a", 9), block("b1", "z", 1),
-      warn("w3", "a", 2),          block("b2", "c", 4), warn("w4", "a", 2),
-      warn("w5", "B", 1),  // "B" sorts before "a" in byte order
+      warn("w1", "b", 3),  warn("w2", "a", 9), block("b1", "z", 1), warn("w3", "a", 2),
+      block("b2", "c", 4), warn("w4", "a", 2), warn("w5", "B", 1),  // "B" sorts before "a" in byte
+                                                                    // order
   };
   std::vector<std::string> codes;
   for (const auto& i : pushPreflightSorted(in)) codes.push_back(i.Code);
@@ -101,9 +101,8 @@ TEST(PushRows, TagStates) {
 
 TEST(PushRows, PhraseIsPushInAnyCaseBetweenBlanks) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"push", true},   {"PUSH", true},      {"  PuSh \t", true}, {"pushed", false},
-      {"push it", false}, {"", false},       {"pus", false},     {"p ush", false},
-      {"\npush\n", true}, {"puSH!", false},
+      {"push", true}, {"PUSH", true}, {"  PuSh \t", true}, {"pushed", false},  {"push it", false},
+      {"", false},    {"pus", false}, {"p ush", false},    {"\npush\n", true}, {"puSH!", false},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(pushPhraseMatches(text), want) << text;
 }
@@ -136,8 +135,8 @@ class PushAppTest : public ::testing::Test {
     };
     count(report.Issues);
     for (const auto& t : report.Tags) count(t.Issues);
-    app_->pushPreflightPlan = {"/tmp/repo", {targetKind, "origin", "main", "v1", false, force},
-                               report, "abc", {}};
+    app_->pushPreflightPlan = {
+        "/tmp/repo", {targetKind, "origin", "main", "v1", false, force}, report, "abc", {}};
     app_->pushPreflightReq = {"/tmp/repo", "", "", false, force, {}};
     app_->pushPreflightHasReq = true;
     app_->pushPreflightPhrase.clear();
@@ -160,29 +159,89 @@ TEST_F(PushAppTest, RouteOfTheCurrentBranch) {
     return model::SyncRequest{"", std::move(remote), std::move(branch), up, force, {}};
   };
   const std::vector<Case> cases = {
-      {"tracked, ahead", "main", "origin/main", 2, 0, {}, PushStep::Scan,
+      {"tracked, ahead",
+       "main",
+       "origin/main",
+       2,
+       0,
+       {},
+       PushStep::Scan,
        {kind::Branch, "origin", "main", "", false, false}},
       {"diverged", "main", "origin/main", 2, 1, {}, PushStep::Diverged, {}},
-      {"diverged, named remote", "main", "", 2, 1, req("origin", "main", false, false),
-       PushStep::Diverged, {}},
-      {"diverged, with lease", "main", "origin/main", 2, 1, req("", "", false, true),
-       PushStep::Scan, {kind::Branch, "origin", "main", "", false, true}},
+      {"diverged, named remote",
+       "main",
+       "",
+       2,
+       1,
+       req("origin", "main", false, false),
+       PushStep::Diverged,
+       {}},
+      {"diverged, with lease",
+       "main",
+       "origin/main",
+       2,
+       1,
+       req("", "", false, true),
+       PushStep::Scan,
+       {kind::Branch, "origin", "main", "", false, true}},
       {"no upstream", "main", "", 1, 0, {}, PushStep::AskUpstream, {}},
-      {"no upstream, asked to set it", "main", "", 1, 0, req("", "", true, false), PushStep::Scan,
+      {"no upstream, asked to set it",
+       "main",
+       "",
+       1,
+       0,
+       req("", "", true, false),
+       PushStep::Scan,
        {kind::Branch, "", "", "", true, false}},
-      {"no upstream, with lease", "main", "", 0, 0, req("", "", false, true), PushStep::Scan,
+      {"no upstream, with lease",
+       "main",
+       "",
+       0,
+       0,
+       req("", "", false, true),
+       PushStep::Scan,
        {kind::Branch, "", "", "", false, true}},
       // the branch goes where it tracks, not to "origin"
-      {"tracks upstream/x", "x", "upstream/x", 1, 0, {}, PushStep::Scan,
+      {"tracks upstream/x",
+       "x",
+       "upstream/x",
+       1,
+       0,
+       {},
+       PushStep::Scan,
        {kind::Branch, "upstream", "x", "", false, false}},
-      {"tracks a remote with a slash", "feat", "team/one/feat", 1, 0, {}, PushStep::Scan,
+      {"tracks a remote with a slash",
+       "feat",
+       "team/one/feat",
+       1,
+       0,
+       {},
+       PushStep::Scan,
        {kind::Branch, "team/one", "feat", "", false, false}},
-      {"tracks origin/y from feature", "feature", "origin/y", 1, 0, {}, PushStep::Scan,
+      {"tracks origin/y from feature",
+       "feature",
+       "origin/y",
+       1,
+       0,
+       {},
+       PushStep::Scan,
        {kind::Head, "origin", "y", "", false, false}},
-      {"lease to a branch of another name", "feature", "origin/y", 1, 1, req("", "", false, true),
-       PushStep::Refused, {}},
-      {"a named remote wins", "x", "upstream/x", 1, 0, req(" origin ", " x ", false, false),
-       PushStep::Scan, {kind::Branch, "origin", "x", "", false, false}},
+      {"lease to a branch of another name",
+       "feature",
+       "origin/y",
+       1,
+       1,
+       req("", "", false, true),
+       PushStep::Refused,
+       {}},
+      {"a named remote wins",
+       "x",
+       "upstream/x",
+       1,
+       0,
+       req(" origin ", " x ", false, false),
+       PushStep::Scan,
+       {kind::Branch, "origin", "x", "", false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,8 +285,8 @@ TEST_F(PushAppTest, DivergedShowsItsBannerAndNoUpstreamAsksFirst) {
 TEST_F(PushAppTest, PreflightListsTwelveFindingsSortedWithTheirPlaces) {
   model::PushPreflight r;
   for (int i = 0; i < 14; ++i) {
-    r.Issues.push_back(warn(model::push_code::ConflictMarkers, "f" + std::to_string(i % 10), i,
-                            "<<<<<<<"));
+    r.Issues.push_back(
+        warn(model::push_code::ConflictMarkers, "f" + std::to_string(i % 10), i, "<<<<<<<"));
   }
   r.Issues.push_back(block(model::push_code::AWSKey, "keys.env", 3));
   r.Commits = 2;
@@ -242,7 +301,7 @@ TEST_F(PushAppTest, PreflightListsTwelveFindingsSortedWithTheirPlaces) {
   EXPECT_EQ(v.countsTone, PushTone::Danger);
   ASSERT_EQ(v.issues.size(), 12u);
   EXPECT_EQ(v.issues[0], (PushIssueView{PushTone::Danger, L::WorkbenchPushPreflightIssueAWSKey(),
-                                         "keys.env:3"}));
+                                        "keys.env:3"}));
   EXPECT_EQ(v.issues[1].where, "f0");  // line 0: no ":"
   EXPECT_EQ(v.issues[2].where, "f0:10");
   EXPECT_EQ(v.more, L::WorkbenchPushPreflightMore("3"));

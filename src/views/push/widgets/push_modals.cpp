@@ -329,7 +329,8 @@ class PushPreflightModal : public QWidget, public Syncable {
 }  // namespace
 
 void registerPushModals(DialogStack& stack) {
-  stack.registerDialog(DialogID::PushAs, [](App& app) { return new PushAsModal(app); }, 460);
+  stack.registerDialog(
+      DialogID::PushAs, [](App& app) { return new PushAsModal(app); }, 460);
   stack.registerDialog(
       DialogID::PushPreflight, [](App& app) { return new PushPreflightModal(app); }, 580);
 }
