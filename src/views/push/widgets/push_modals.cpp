@@ -89,8 +89,10 @@ class PushAsModal : public QWidget, public Syncable {
     row->addWidget(cancel_);
     row->addWidget(push_);
     col->addLayout(row);
+    // The branch field takes the focus when the dialog opens: it comes
+    // first in the tab order.
+    QWidget::setTabOrder(branch_, remote_);
     sync();
-    branch_->setFocus();
   }
 
   void sync() override {

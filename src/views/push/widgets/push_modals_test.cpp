@@ -76,6 +76,7 @@ TEST_F(PushModalsTest, PushAsNeedsABranchName) {
   ASSERT_NE(branch, nullptr);
   ASSERT_NE(push, nullptr);
   EXPECT_EQ(branch->text().toStdString(), "main");
+  EXPECT_TRUE(branch->hasFocus()) << "the branch field is focused when shown";
   EXPECT_TRUE(push->isEnabled());
   branch->selectAll();
   QTest::keyClicks(branch, "   ");
