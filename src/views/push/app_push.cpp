@@ -226,6 +226,11 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
           if (cancelled(err)) {
             cancelledToast(a);
             a.refresh();
+          } else if (apperr::Is(err, apperr::codes::Validation)) {
+            // Refused before Git ran: nothing changed, and a status refresh
+            // would take the refusal off the banner.
+            a.reportError(err);
+            a.refresh();
           } else {
             a.gitOpFailed(err);
             a.refresh();
@@ -353,9 +358,8 @@ void PushPart::runPushAs() {
 void PushPart::resetPush() {
   // A scan or confirmation still running ends in its own done step, which
   // drops a result of another repository and clears the busy flags.
-  const bool asBusy = pushAsBusy, scanBusy = pushPreflightBusy;
+  const bool scanBusy = pushPreflightBusy;
   static_cast<PushState&>(*this) = PushState{};
-  pushAsBusy = asBusy;
   pushPreflightBusy = scanBusy;
 }
 

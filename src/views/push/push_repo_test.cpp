@@ -199,6 +199,24 @@ TEST_F(PushRepoTest, PushToRemoteAndPushAsAndATag) {
   EXPECT_EQ(app_->toastMsg, L::WorkbenchPushTagDone("v1", "origin"));
 }
 
+TEST_F(PushRepoTest, PushAsRefusesBadBranchNamesAndSendsNothing) {
+  repo_.CommitFile("b.txt", "b\n", "second");
+  open(repo_.Root());
+  const std::string refs = origin_.Git({"for-each-ref"});
+  for (const std::string name : {"-x", "bad..name", "a b", "x:y", "+main"}) {
+    SCOPED_TRACE(name);
+    app_->clearError();
+    app_->openPushAs();
+    app_->pushAsBranch = name;
+    app_->runPushAs();
+    host_.Drain();
+    EXPECT_FALSE(app_->errorMsg.empty()) << "the refusal stays on the banner";
+    EXPECT_EQ(app_->errorCode == "validation", name == "-x" || name == "x:y" || name == "+main");
+    EXPECT_FALSE(app_->pushAsBusy);
+    EXPECT_EQ(origin_.Git({"for-each-ref"}), refs) << "nothing reached the remote";
+  }
+}
+
 TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   // someone else pushed; the local branch has its own commit
   testing::TempRepo peer;
