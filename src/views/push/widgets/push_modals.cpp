@@ -145,6 +145,7 @@ QWidget* issueRow(const PushIssueView& issue, QWidget* parent) {
   dot->setFont(kit::uiFontPx(7));
   dot->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   dot->setFixedWidth(8);
+  dot->setContentsMargins(0, 4, 0, 0);  // level with the label's first line
   h->addWidget(dot, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout();
   col->setSpacing(1);
