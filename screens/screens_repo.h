@@ -82,6 +82,11 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 // branch-from-stash modal. Returns the number of pictures that failed.
 int renderStashes(const QString& folder, const char* theme, const char* language);
 
+// The push dialogs: push-as, the preflight with warnings, with blocking
+// findings and the typed word, with a private key, and a push of all tags.
+// Returns the number of pictures that failed.
+int renderPush(const QString& folder, const char* theme, const char* language);
+
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.
 // Returns the number of pictures that failed.

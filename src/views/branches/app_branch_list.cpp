@@ -323,7 +323,8 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
       add(L::WorkbenchSetUpstreamAction(), sync, [](App& a) { a.requestConfirm("push-upstream"); });
     }
     for (const model::Remote& r : app().gitRemotes) {
-      add(L::WorkbenchPushToRemote(r.Name), false, {});
+      add(L::WorkbenchPushToRemote(r.Name), sync,
+          [remote = r.Name](App& a) { a.pushToRemote(remote); });
     }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,

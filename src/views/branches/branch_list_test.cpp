@@ -194,9 +194,9 @@ TEST_F(BranchListTest, MenuTables) {
       (std::vector<std::string>{
           L::WorkbenchSwitchBranch(), L::WorkbenchCreatePullRequest() + " (off)",
           L::WorkbenchOpenBranchOnRemote() + " (off)", L::WorkbenchCopyBranchLink() + " (off)",
-          L::WorkbenchRenameBranch(), L::WorkbenchCopyBranchName(), L::WorkbenchPush() + " (off)",
-          L::WorkbenchUnsetUpstream(), L::WorkbenchPushToRemote("origin") + " (off)",
-          L::WorkbenchPushToRemote("team") + " (off)", L::WorkbenchDeleteRemoteBranch()}));
+          L::WorkbenchRenameBranch(), L::WorkbenchCopyBranchName(), L::WorkbenchPush(),
+          L::WorkbenchUnsetUpstream(), L::WorkbenchPushToRemote("origin"),
+          L::WorkbenchPushToRemote("team"), L::WorkbenchDeleteRemoteBranch()}));
   // another local branch without upstream
   EXPECT_EQ(
       labels(app_->branchRowMenu(rowOf("fix"))),

@@ -46,6 +46,11 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeStashBranch(); }},
       {DialogID::StashHunks, false, [](const App& a) { return a.stashHunksOpen; },
        [](App& a) { a.closeStashHunks(); }},
+      // The push dialogs: the preflight's own close keeps its plan.
+      {DialogID::PushAs, false, [](const App& a) { return a.pushAsOpen; },
+       [](App& a) { a.closePushAs(); }},
+      {DialogID::PushPreflight, false, [](const App& a) { return a.pushPreflightOpen; },
+       [](App& a) { a.closePushPreflight(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

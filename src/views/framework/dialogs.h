@@ -36,6 +36,8 @@ enum class DialogID : int {
   MergePreview = 62,
   StashBranch = 70,
   StashHunks = 71,
+  PushAs = 90,
+  PushPreflight = 91,
 };
 
 struct DialogEntry {

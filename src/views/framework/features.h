@@ -71,6 +71,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::RestoreFile:
     case Feature::Branches:
     case Feature::Stashes:
+    case Feature::Sync:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -79,7 +80,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Palette:
     case Feature::QuickOpen:
     case Feature::Workspace:
-    case Feature::Sync:
     case Feature::AIRail:
     case Feature::Conflicts:
     case Feature::Worktrees:

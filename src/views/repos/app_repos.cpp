@@ -396,6 +396,7 @@ void ReposPart::closeRepoOverlays() {
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
   app().closeBranchOverlays();
+  app().resetPush();  // the push-as and preflight dialogs
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

@@ -37,6 +37,7 @@
 #include "views/kit/toast_layer.h"
 #include "views/logs/widgets/about_page.h"
 #include "views/logs/widgets/logs_page.h"
+#include "views/push/widgets/push_modals.h"
 #include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
 #include "views/repos/repo_screens.h"
@@ -256,6 +257,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerBatchModal(*p.dialogs);
   registerBranchDialogs(*p.dialogs);
   registerStashModals(*p.dialogs);
+  registerPushModals(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

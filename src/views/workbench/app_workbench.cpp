@@ -21,12 +21,6 @@ bool WorkbenchPart::repoReady() const {
   return app().gitRepo && !app().gitOpening;
 }
 
-// The synchronisation screen adds its own checks before the confirmation.
-void WorkbenchPart::requestForcePush() {
-  if (app().RepoRoot().empty()) return;
-  app().requestConfirm("force-push");
-}
-
 std::string lockNote(const std::vector<model::GitLock>& locks, const base::Time& now) {
   constexpr size_t kListed = 6;
   std::string out;

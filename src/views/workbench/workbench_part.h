@@ -263,8 +263,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // A repository is shown and none is being opened: the guard of the loads
   // and of push.
   bool repoReady() const;
-  // Asks the confirmation "force-push" when a repository is open.
-  void requestForcePush();
 
   // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
   // Loads the selected file's diff in the background; a result overtaken by a

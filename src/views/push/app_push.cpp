@@ -1,0 +1,366 @@
+// The push road: where the current branch goes, the scan before every push,
+// the preflight dialog's confirmation, the push by its kind and the push-as
+// dialog.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/context.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+namespace kind = model::push_target_kind;
+
+namespace {
+
+bool shownRepoIs(const App& app, const std::string& repoID) {
+  return app.gitRepo && !repoID.empty() && app.gitRepo->ID == repoID;
+}
+
+bool cancelled(const base::Err& err) {
+  return base::Is(err, base::Canceled) || apperr::Is(err, apperr::codes::Cancelled);
+}
+
+// The current branch's name: the status's, else the repository's.
+std::string currentBranchOf(const App& app) {
+  std::string name = app.gitStatus ? std::string(base::TrimSpace(app.gitStatus->Branch)) : "";
+  if (name.empty() && app.gitRepo) name = std::string(base::TrimSpace(app.gitRepo->Branch));
+  return name;
+}
+
+void cancelledToast(App& app) {
+  app.clearError();
+  app.toastMsg = L::WorkbenchSyncCanceled();
+}
+
+}  // namespace
+
+bool PushPart::pushPreflightPhraseOK() const {
+  return pushPhraseMatches(pushPreflightPhrase);
+}
+
+PushRoute PushPart::pushRoute(model::SyncRequest req) const {
+  const App& a = app();
+  PushRoute out;
+  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return out;
+  const std::string upstream =
+      a.gitStatus ? std::string(base::TrimSpace(a.gitStatus->Upstream)) : "";
+  req.Remote = std::string(base::TrimSpace(req.Remote));
+  req.Branch = std::string(base::TrimSpace(req.Branch));
+  const bool somewhere = !upstream.empty() || !req.Remote.empty() || req.SetUpstream;
+  if (somewhere) {
+    const bool diverged = a.gitStatus && a.gitStatus->Ahead > 0 && a.gitStatus->Behind > 0;
+    if (!req.ForceWithLease && diverged) {
+      out.step = PushStep::Diverged;
+      return out;
+    }
+  } else if (!req.ForceWithLease) {
+    out.step = PushStep::AskUpstream;
+    return out;
+  }
+  req.RepoID = a.gitRepo->ID;
+  out.step = PushStep::Scan;
+  out.target = {kind::Branch, req.Remote, req.Branch, {}, req.SetUpstream, req.ForceWithLease};
+  // Without a remote named, the branch goes where it tracks: the scan alone
+  // would take "origin" and the local name.
+  if (req.Remote.empty() && !upstream.empty()) {
+    if (auto split = a.splitUpstream(upstream)) {
+      const std::string current = currentBranchOf(a);
+      const std::string local = req.Branch.empty() ? current : req.Branch;
+      if (split->Branch == local || local != current) {
+        req.Remote = split->Remote;
+        req.Branch = local;
+        out.target.Remote = req.Remote;
+        out.target.Branch = req.Branch;
+      } else if (req.ForceWithLease || req.SetUpstream) {
+        out.step = PushStep::Refused;
+        return out;
+      } else {
+        req.Remote = split->Remote;
+        req.Branch = split->Branch;
+        out.target = {kind::Head, req.Remote, req.Branch, {}, false, false};
+      }
+    }
+  }
+  out.req = std::move(req);
+  return out;
+}
+
+void PushPart::runPush(model::SyncRequest req) {
+  App& a = app();
+  PushRoute route = pushRoute(std::move(req));
+  switch (route.step) {
+    case PushStep::None:
+      return;
+    case PushStep::Diverged:
+      a.clearError();
+      a.errorMsg = L::WorkbenchDiverged();
+      a.divergedBlock = true;
+      a.refresh();
+      return;
+    case PushStep::AskUpstream:
+      a.requestConfirm("push-upstream");
+      return;
+    case PushStep::Refused:
+      a.reportError(apperr::New(apperr::codes::Validation, "git.push",
+                                "the upstream has another name than the branch"));
+      a.refresh();
+      return;
+    case PushStep::Scan:
+      startPushPreflightTarget(std::move(route.req), std::move(route.target));
+      return;
+  }
+}
+
+void PushPart::pushToRemote(std::string_view raw) {
+  const std::string remote(base::TrimSpace(raw));
+  if (remote.empty() || !app().gitRepo || app().gitOpening) return;
+  const std::string branch = currentBranchOf(app());
+  if (branch.empty()) return;
+  model::SyncRequest req;
+  req.Remote = remote;
+  req.Branch = branch;
+  runPush(std::move(req));
+}
+
+void PushPart::requestForcePush() {
+  if (app().RepoRoot().empty()) return;
+  app().requestConfirm("force-push");
+}
+
+void PushPart::syncForcePush() {
+  model::SyncRequest req;
+  req.ForceWithLease = true;
+  runPush(std::move(req));
+}
+
+void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarget target) {
+  auto git = app().services.Git;
+  if (pushPreflightBusy || !git) return;
+  pushPreflightOpen = false;
+  pushPreflightBusy = true;
+  auto plan = std::make_shared<model::PushPlan>();
+  const std::string repoID = req.RepoID;
+  app().background(
+      "git.push.preflight", TaskKind::Sync,
+      [git, repoID, target, plan](const base::Context& ctx) -> base::Err {
+        auto got = git->PreparePush(ctx, repoID, target);
+        if (!got) return got.error();
+        *plan = std::move(*got);
+        return {};
+      },
+      [this, req = std::move(req), plan](const base::Err& err) {
+        pushPreflightBusy = false;
+        pushAsBusy = false;
+        App& a = app();
+        if (!shownRepoIs(a, req.RepoID)) {
+          a.refresh();
+          return;
+        }
+        if (err) {
+          if (cancelled(err)) {
+            cancelledToast(a);
+          } else {
+            a.reportError(err);
+          }
+          a.refresh();
+          return;
+        }
+        if (!plan->Report.Clean()) {
+          pushPreflightPlan = *plan;
+          pushPreflightReq = req;
+          pushPreflightHasReq = true;
+          pushPreflightPhrase.clear();
+          pushPreflightOpen = true;
+          a.refresh();
+          return;
+        }
+        executePush(req, plan->Approval.Token, *plan);
+      });
+}
+
+void PushPart::executePush(model::SyncRequest req, std::string token, model::PushPlan plan) {
+  auto git = app().services.Git;
+  pushPreflightOpen = false;
+  pushPreflightHasReq = false;
+  pushPreflightPhrase.clear();
+  pushPreflightPlan = {};
+  if (!git) return;
+  const model::PushTarget target = plan.Target;
+  const std::string id = plan.RepoID.empty() ? req.RepoID : plan.RepoID;
+  model::SyncRequest push;
+  push.RepoID = id;
+  push.Remote = target.Remote;
+  push.Branch = target.Branch;
+  push.SetUpstream = target.SetUpstream;
+  push.ForceWithLease = target.ForceWithLease;
+  push.Approval.Token = token;
+  app().background(
+      "git.push", TaskKind::Sync,
+      [git, id, target, push, token](const base::Context& ctx) -> base::Err {
+        const model::PushApproval approval{token};
+        if (target.Kind == kind::Tag)
+          return git->PushTag(ctx, id, target.Tag, target.Remote, approval);
+        if (target.Kind == kind::Head) {
+          return git->PushBranch(ctx, id, target.Remote, target.Branch, approval);
+        }
+        if (target.Kind == kind::Tags) return git->PushAllTags(ctx, id, target.Remote, approval);
+        return git->Push(ctx, push);
+      },
+      [this, id, target](const base::Err& err) {
+        App& a = app();
+        // A result of a repository no longer shown is not this one's: its
+        // banner's force push would push the shown branch.
+        if (!shownRepoIs(a, id)) {
+          a.refresh();
+          return;
+        }
+        if (err) {
+          if (cancelled(err)) {
+            cancelledToast(a);
+            a.refresh();
+          } else if (apperr::Is(err, apperr::codes::Validation)) {
+            // Refused before Git ran: nothing changed, and a status refresh
+            // would take the refusal off the banner.
+            a.reportError(err);
+            a.refresh();
+          } else {
+            a.gitOpFailed(err);
+            a.refresh();
+          }
+          return;
+        }
+        a.clearError();
+        pushAsBusy = false;
+        if (target.Kind == kind::Tag) {
+          a.toastMsg = L::WorkbenchPushTagDone(target.Tag, target.Remote);
+        } else if (target.Kind == kind::Head) {
+          pushAsOpen = false;
+          a.toastMsg = L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch);
+        } else if (target.Kind == kind::Tags) {
+          a.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
+        } else {
+          a.gitLastCommitAt = {};
+          a.toastMsg = L::WorkbenchPushDone();
+        }
+        a.refreshGit();
+        a.refresh();
+      });
+}
+
+void PushPart::confirmPushPreflight() {
+  auto git = app().services.Git;
+  if (!pushPreflightOpen || !pushPreflightHasReq || pushPreflightBusy || !git) return;
+  const model::PushPlan plan = pushPreflightPlan;
+  if (plan.Report.Blocking > 0 && (!plan.Report.Overridable() || !pushPreflightPhraseOK())) return;
+  const model::SyncRequest req = pushPreflightReq;
+  const model::PushConfirm confirm{pushPreflightPhrase, true};
+  pushPreflightBusy = true;
+  auto approval = std::make_shared<model::PushApproval>();
+  app().background(
+      "git.push.confirm", TaskKind::Normal,
+      [git, plan, confirm, approval](const base::Context& ctx) -> base::Err {
+        auto got = git->ConfirmPush(ctx, plan, confirm);
+        if (!got) return got.error();
+        *approval = std::move(*got);
+        return {};
+      },
+      [this, req, plan, approval](const base::Err& err) {
+        pushPreflightBusy = false;
+        App& a = app();
+        if (!shownRepoIs(a, plan.RepoID)) {
+          a.refresh();
+          return;
+        }
+        if (err) {
+          pushPreflightOpen = false;
+          pushPreflightHasReq = false;
+          pushPreflightPhrase.clear();
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        executePush(req, approval->Token, plan);
+        a.refresh();
+      });
+}
+
+void PushPart::cancelPushPreflight() {
+  pushPreflightOpen = false;
+  pushPreflightHasReq = false;
+  pushPreflightPhrase.clear();
+  pushPreflightPlan = {};
+  app().refresh();
+}
+
+void PushPart::closePushPreflight() {
+  pushPreflightOpen = false;
+  pushPreflightHasReq = false;
+  pushPreflightPhrase.clear();
+  app().refresh();
+}
+
+std::vector<std::string> PushPart::pushAsRemotes() {
+  std::vector<std::string> names;
+  for (const model::Remote& r : app().gitRemotes) names.push_back(r.Name);
+  if (names.empty()) {
+    pushAsOpen = false;
+    return names;
+  }
+  if (std::ranges::find(names, pushAsRemote) == names.end()) pushAsRemote = names.front();
+  return names;
+}
+
+void PushPart::openPushAs() {
+  App& a = app();
+  if (!a.gitRepo || a.gitOpening || a.gitRemotes.empty()) return;
+  const std::string upstream = a.gitStatus ? a.gitStatus->Upstream : "";
+  auto split = a.splitUpstream(upstream);
+  pushAsRemote = split ? split->Remote : a.gitRemotes.front().Name;
+  pushAsBranch = currentBranchOf(a);
+  pushAsOpen = true;
+  pushAsBusy = false;
+  a.refresh();
+}
+
+void PushPart::closePushAs() {
+  if (pushAsBusy) return;
+  pushAsOpen = false;
+  app().refresh();
+}
+
+void PushPart::runPushAs() {
+  App& a = app();
+  if (pushAsBusy || !a.gitRepo || a.gitOpening) return;
+  const std::string remote(base::TrimSpace(pushAsRemote));
+  const std::string branch(base::TrimSpace(pushAsBranch));
+  if (remote.empty() || branch.empty()) {
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.push.branch", "missing remote or branch"));
+    a.refresh();
+    return;
+  }
+  if (pushPreflightBusy || !a.services.Git) return;
+  pushAsOpen = false;
+  pushAsBusy = true;
+  model::SyncRequest req;
+  req.RepoID = a.gitRepo->ID;
+  startPushPreflightTarget(std::move(req), {kind::Head, remote, branch, {}, false, false});
+}
+
+void PushPart::resetPush() {
+  // A scan or confirmation still running ends in its own done step, which
+  // drops a result of another repository and clears the busy flags.
+  const bool scanBusy = pushPreflightBusy;
+  static_cast<PushState&>(*this) = PushState{};
+  pushPreflightBusy = scanBusy;
+}
+
+}  // namespace larkspire::views

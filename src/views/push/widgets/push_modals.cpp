@@ -1,0 +1,341 @@
+// The push-as dialog and the push preflight dialog.
+
+#include "views/push/widgets/push_modals.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+kit::Role roleOf(PushTone tone) {
+  switch (tone) {
+    case PushTone::Danger:
+      return &DesignPalette::Danger;
+    case PushTone::Warning:
+      return &DesignPalette::Warning;
+    case PushTone::Normal:
+      break;
+  }
+  return &DesignPalette::Text;
+}
+
+kit::TextLabel* textLabel(QWidget* parent, const QFont& font, kit::Role role, bool wrap) {
+  auto* l = new kit::TextLabel(QString(), role, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(font);
+  l->setWordWrap(wrap);
+  return l;
+}
+
+// Shows text, or hides the label when it is empty.
+void showText(kit::TextLabel* l, const std::string& text) {
+  l->setVisible(!text.empty());
+  l->setTextIfChanged(qs(text));
+}
+
+class PushAsModal : public QWidget, public Syncable {
+ public:
+  explicit PushAsModal(App& app) : app_(app) {
+    setObjectName("pushAsModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(8);
+    hint_ = textLabel(this, kit::uiFontPx(12), &DesignPalette::TextSoft, true);
+    col->addWidget(hint_);
+    remoteLabel_ = kit::fieldLabel(QString(), this);
+    col->addWidget(remoteLabel_);
+    remote_ = new QComboBox(this);
+    remote_->setObjectName("pushAsRemote");
+    connect(remote_, &QComboBox::activated, this, [this](int i) {
+      app_.pushAsRemote = remote_->itemData(i).toString().toStdString();
+      app_.refresh();
+    });
+    col->addWidget(remote_);
+    branchLabel_ = kit::fieldLabel(QString(), this);
+    col->addWidget(branchLabel_);
+    branch_ = new QLineEdit(this);
+    branch_->setObjectName("pushAsBranch");
+    branch_->setFont(kit::monoFontPx(12.5));
+    connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.pushAsBranch = t.toStdString();
+      app_.refresh();
+    });
+    connect(branch_, &QLineEdit::returnPressed, this, [this] { app_.runPushAs(); });
+    col->addWidget(branch_);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    cancel_ = kit::actionButton(QString(), false, false, this);
+    cancel_->setObjectName("pushAsCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closePushAs(); });
+    push_ = kit::actionButton(QString(), true, false, this);
+    push_->setObjectName("pushAsPush");
+    connect(push_, &QPushButton::clicked, this, [this] { app_.runPushAs(); });
+    row->addWidget(cancel_);
+    row->addWidget(push_);
+    col->addLayout(row);
+    // The branch field takes the focus when the dialog opens: it comes
+    // first in the tab order.
+    QWidget::setTabOrder(branch_, remote_);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchPushAsTitle()));
+    hint_->setTextIfChanged(qs(L::WorkbenchPushAsHint()));
+    remoteLabel_->setTextIfChanged(qs(L::WorkbenchPullFromRemote()));
+    branchLabel_->setTextIfChanged(qs(L::WorkbenchPushAsBranch()));
+    const std::vector<std::string> names = app_.pushAsRemotes();
+    {
+      QSignalBlocker block(remote_);
+      if (names != shownRemotes_) {
+        remote_->clear();
+        for (const std::string& n : names) remote_->addItem(kit::shownText(n), qs(n));
+        shownRemotes_ = names;
+      }
+      const int at = remote_->findData(qs(app_.pushAsRemote));
+      if (at >= 0 && at != remote_->currentIndex()) remote_->setCurrentIndex(at);
+    }
+    branch_->setPlaceholderText(qs(L::WorkbenchPushAsBranchHint()));
+    if (!branch_->hasFocus() && branch_->text().toStdString() != app_.pushAsBranch) {
+      branch_->setText(qs(app_.pushAsBranch));
+    }
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!app_.pushAsBusy);
+    push_->setLabel(qs(L::WorkbenchPushAsAction()));
+    push_->setBusy(app_.pushAsBusy);
+    push_->setAllowed(!base::TrimSpace(app_.pushAsBranch).empty());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* hint_;
+  kit::TextLabel* remoteLabel_;
+  QComboBox* remote_;
+  kit::TextLabel* branchLabel_;
+  QLineEdit* branch_;
+  kit::KitButton* cancel_;
+  kit::KitButton* push_;
+  std::vector<std::string> shownRemotes_;
+};
+
+// One finding: a dot in the finding's colour, its label and its place.
+QWidget* issueRow(const PushIssueView& issue, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName("pushIssueRow");
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 2, 0, 2);
+  h->setSpacing(8);
+  auto* dot = new kit::TextLabel(QStringLiteral("\u25CF"), roleOf(issue.tone), row);
+  dot->setFont(kit::uiFontPx(7));
+  dot->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  dot->setFixedWidth(8);
+  dot->setContentsMargins(0, 4, 0, 0);  // level with the label's first line
+  h->addWidget(dot, 0, Qt::AlignTop);
+  auto* col = new QVBoxLayout();
+  col->setSpacing(1);
+  auto* label = textLabel(row, kit::uiFontPx(12.5, 500), &DesignPalette::Text, true);
+  label->setObjectName("pushIssueLabel");
+  label->setText(kit::shownText(issue.label));
+  col->addWidget(label);
+  if (!issue.where.empty()) {
+    auto* where = textLabel(row, kit::monoFontPx(11), &DesignPalette::TextMuted, true);
+    where->setObjectName("pushIssueWhere");
+    where->setText(kit::shownText(issue.where));
+    col->addWidget(where);
+  }
+  h->addLayout(col, 1);
+  return row;
+}
+
+QWidget* tagRow(const PushTagView& tag, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName("pushTagRow");
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 2, 0, 2);
+  col->setSpacing(2);
+  auto* line = new QHBoxLayout();
+  auto* name = textLabel(box, kit::monoFontPx(12), &DesignPalette::Text, false);
+  name->setText(kit::shownText(tag.name));
+  line->addWidget(name, 1);
+  auto* state = textLabel(box, kit::uiFontPx(11.5), roleOf(tag.tone), false);
+  state->setObjectName("pushTagState");
+  state->setText(qs(tag.state));
+  line->addWidget(state);
+  col->addLayout(line);
+  for (const PushIssueView& i : tag.issues) col->addWidget(issueRow(i, box));
+  if (!tag.more.empty()) {
+    auto* more = textLabel(box, kit::uiFontPx(11), &DesignPalette::TextMuted, false);
+    more->setText(qs(tag.more));
+    col->addWidget(more);
+  }
+  return box;
+}
+
+class PushPreflightModal : public QWidget, public Syncable {
+ public:
+  explicit PushPreflightModal(App& app) : app_(app) {
+    setObjectName("pushPreflightModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(8);
+    target_ = textLabel(this, kit::monoFontPx(12), &DesignPalette::Text, false);
+    target_->setObjectName("pushPreflightTarget");
+    col->addWidget(target_);
+    summary_ = textLabel(this, kit::uiFontPx(12.5), &DesignPalette::TextSoft, true);
+    summary_->setObjectName("pushPreflightSummary");
+    col->addWidget(summary_);
+    offline_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextSoft, true);
+    offline_->setProperty("kind", "chip");
+    offline_->setProperty("tone", "muted");
+    offline_->setContentsMargins(6, 4, 6, 4);
+    col->addWidget(offline_);
+    unknownBase_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextMuted, true);
+    col->addWidget(unknownBase_);
+    counts_ = textLabel(this, kit::uiFontPx(12.5, 600), &DesignPalette::Text, false);
+    counts_->setObjectName("pushPreflightCounts");
+    col->addWidget(counts_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setMaximumHeight(300);
+    col->addWidget(scroll_);
+    more_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextMuted, false);
+    more_->setObjectName("pushPreflightMore");
+    col->addWidget(more_);
+    truncated_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::Warning, true);
+    col->addWidget(truncated_);
+    skipped_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::Warning, true);
+    col->addWidget(skipped_);
+    force_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::Warning, true);
+    force_->setObjectName("pushPreflightForceNote");
+    col->addWidget(force_);
+    overrideHint_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextSoft, true);
+    col->addWidget(overrideHint_);
+    phrase_ = new QLineEdit(this);
+    phrase_->setObjectName("pushPreflightPhrase");
+    phrase_->setFont(kit::monoFontPx(12.5));
+    phrase_->setFixedWidth(180);
+    connect(phrase_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.pushPreflightPhrase = t.toStdString();
+      app_.refresh();
+    });
+    connect(phrase_, &QLineEdit::returnPressed, this, [this] {
+      if (app_.pushPreflightPhraseOK()) app_.confirmPushPreflight();
+    });
+    col->addWidget(phrase_);
+    privateKey_ = textLabel(this, kit::uiFontPx(12), &DesignPalette::Danger, true);
+    privateKey_->setObjectName("pushPreflightPrivateKeyNote");
+    col->addWidget(privateKey_);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    cancel_ = kit::actionButton(QString(), false, false, this);
+    cancel_->setObjectName("pushPreflightCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelPushPreflight(); });
+    confirm_ = kit::actionButton(QString(), true, false, this);
+    confirm_->setObjectName("pushPreflightConfirm");
+    connect(confirm_, &QPushButton::clicked, this, [this] { app_.confirmPushPreflight(); });
+    row->addWidget(cancel_);
+    row->addWidget(confirm_);
+    col->addLayout(row);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchPushPreflightTitle()));
+    const PushPreflightView v = app_.pushPreflightView();
+    showText(target_, v.target);
+    showText(summary_, v.summary);
+    offline_->setTextIfChanged(qs(L::WorkbenchPushPreflightOffline()));
+    showText(unknownBase_, v.unknownBase ? L::WorkbenchPushPreflightUnknownBase() : "");
+    showText(counts_, v.counts);
+    counts_->setRole(roleOf(v.countsTone));
+    rebuildFindings(v);
+    showText(more_, v.more);
+    showText(truncated_, v.truncated ? L::WorkbenchPushPreflightTruncated() : "");
+    showText(skipped_, v.skipped);
+    showText(force_, v.forceNote ? L::WorkbenchPushPreflightForceNote() : "");
+    showText(overrideHint_, v.phraseShown ? L::WorkbenchPushPreflightOverrideHint() : "");
+    phrase_->setVisible(v.phraseShown);
+    phrase_->setPlaceholderText(qs(L::WorkbenchPushPreflightPhraseHint()));
+    phrase_->setAccessibleName(qs(L::WorkbenchPushPreflightPhraseHint()));
+    if (phrase_->text().toStdString() != app_.pushPreflightPhrase) {
+      QSignalBlocker block(phrase_);
+      phrase_->setText(qs(app_.pushPreflightPhrase));
+    }
+    showText(privateKey_, v.privateKeyNote ? L::WorkbenchPushPreflightPrivateKeyNote() : "");
+    cancel_->setLabel(qs(L::ActionCancel()));
+    confirm_->setVisible(v.confirmShown);
+    confirm_->setLabel(qs(L::WorkbenchPushPreflightAction()));
+    confirm_->setBusy(v.busy);
+    confirm_->setAllowed(v.confirmEnabled);
+  }
+
+ private:
+  // The finding and tag rows, built again when what they show changed.
+  void rebuildFindings(const PushPreflightView& v) {
+    std::string key = v.tags ? "tags\n" : "issues\n";
+    auto addIssue = [&key](const PushIssueView& i) {
+      key += std::to_string(static_cast<int>(i.tone)) + "\t" + i.label + "\t" + i.where + "\n";
+    };
+    for (const PushIssueView& i : v.issues) addIssue(i);
+    for (const PushTagView& t : v.tagRows) {
+      key += "#" + t.name + "\t" + t.state + "\t" + t.more + "\n";
+      for (const PushIssueView& i : t.issues) addIssue(i);
+    }
+    if (key == built_) return;
+    built_ = key;
+    auto* inner = new QWidget();
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 4, 0);
+    col->setSpacing(4);
+    for (const PushIssueView& i : v.issues) col->addWidget(issueRow(i, inner));
+    for (const PushTagView& t : v.tagRows) col->addWidget(tagRow(t, inner));
+    col->addStretch(1);
+    scroll_->setWidget(inner);
+    scroll_->setVisible(!v.issues.empty() || !v.tagRows.empty());
+  }
+
+  App& app_;
+  kit::TextLabel* target_;
+  kit::TextLabel* summary_;
+  kit::TextLabel* offline_;
+  kit::TextLabel* unknownBase_;
+  kit::TextLabel* counts_;
+  QScrollArea* scroll_;
+  kit::TextLabel* more_;
+  kit::TextLabel* truncated_;
+  kit::TextLabel* skipped_;
+  kit::TextLabel* force_;
+  kit::TextLabel* overrideHint_;
+  QLineEdit* phrase_;
+  kit::TextLabel* privateKey_;
+  kit::KitButton* cancel_;
+  kit::KitButton* confirm_;
+  std::string built_;
+};
+
+}  // namespace
+
+void registerPushModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::PushAs, [](App& app) { return new PushAsModal(app); }, 460);
+  stack.registerDialog(
+      DialogID::PushPreflight, [](App& app) { return new PushPreflightModal(app); }, 580);
+}
+
+}  // namespace larkspire::views

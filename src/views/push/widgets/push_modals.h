@@ -1,0 +1,12 @@
+#pragma once
+
+// The push dialogs: push-as (HEAD to a chosen remote branch) and the push
+// preflight with its findings, notes and typed confirmation.
+
+#include "views/kit/dialog_stack.h"
+
+namespace larkspire::views {
+
+void registerPushModals(DialogStack& stack);
+
+}  // namespace larkspire::views
