@@ -82,6 +82,9 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 // branch-from-stash modal. Returns the number of pictures that failed.
 int renderStashes(const QString& folder, const char* theme, const char* language);
 
+// The pull-from modal, as it opens and while it pulls.
+int renderSync(const QString& folder, const char* theme, const char* language);
+
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.
 // Returns the number of pictures that failed.

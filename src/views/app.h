@@ -19,6 +19,7 @@
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
 #include "views/stashes/stashes_part.h"
+#include "views/sync/sync_part.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -33,7 +34,8 @@ struct App : FrameworkPart,
              RecoveryPart,
              BatchPart,
              BranchesPart,
-             StashesPart {
+             StashesPart,
+             SyncPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -108,6 +110,12 @@ inline App& StashesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& StashesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SyncPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SyncPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -46,6 +46,9 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeStashBranch(); }},
       {DialogID::StashHunks, false, [](const App& a) { return a.stashHunksOpen; },
        [](App& a) { a.closeStashHunks(); }},
+      // The pull-from modal: closed, its fields stay for the next open.
+      {DialogID::PullFrom, false, [](const App& a) { return a.pullFromOpen; },
+       [](App& a) { a.closePullFrom(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

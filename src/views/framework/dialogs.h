@@ -36,6 +36,7 @@ enum class DialogID : int {
   MergePreview = 62,
   StashBranch = 70,
   StashHunks = 71,
+  PullFrom = 80,
 };
 
 struct DialogEntry {

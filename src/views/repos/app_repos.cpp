@@ -400,6 +400,7 @@ void ReposPart::closeRepoOverlays() {
   app().outputOpen = false;
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
+  app().resetSync();  // the pull-from modal; a busy pull's result is dropped
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh
