@@ -67,8 +67,8 @@ std::string HistoryPart::headCommitSubject(std::string_view hashArg) const {
 void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& hash,
                              const std::vector<std::string>& parents, bool enabled) const {
   if (parents.size() < 2) {
-    menu.push_back(actionItem(L::WorkbenchRevertCommit(), enabled,
-                              [hash](App& a) { a.revertCommit(hash); }));
+    menu.push_back(
+        actionItem(L::WorkbenchRevertCommit(), enabled, [hash](App& a) { a.revertCommit(hash); }));
     return;
   }
   for (size_t i = 0; i < parents.size(); ++i) {

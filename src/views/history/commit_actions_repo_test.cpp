@@ -33,9 +33,7 @@ class CommitActionsRepoTest : public GitAppTest {
     return std::string(base::TrimSpace(repo_.Git(args)));
   }
   // The subjects of the newest n commits of HEAD, newest first.
-  std::string subjects(int n) {
-    return git({"log", "--format=%s", "-" + std::to_string(n)});
-  }
+  std::string subjects(int n) { return git({"log", "--format=%s", "-" + std::to_string(n)}); }
   void select(std::initializer_list<std::string> hashes) {
     app_->gitCommitSelection = std::set<std::string>(hashes);
   }
@@ -77,6 +75,25 @@ TEST_F(CommitActionsRepoTest, UndoCommitKeepsChangesAndRestoresTheMessage) {
   accept();
   EXPECT_EQ(subjects(1), "base");
   EXPECT_EQ(app_->gitCommitMessage, "my own words");
+}
+
+// An undo that lands after another repository became current leaves that
+// one's message box alone.
+TEST_F(CommitActionsRepoTest, AnUndoLandingAfterASwitchLeavesTheOtherMessage) {
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  repo_.CommitFile("a.txt", "a\n", "add a");
+  open(other.Root());
+  open(repo_.Root());
+  const std::string repoID = app_->gitRepo->ID;
+  app_->requestUndoCommitHead();
+  ASSERT_TRUE(app_->confirmOpen);
+  app_->confirmAccept();         // the work runs; its completion waits
+  app_->openRepo(other.Root());  // served from memory: shown at once
+  ASSERT_NE(app_->gitRepo->ID, repoID);
+  host_.Drain();
+  EXPECT_EQ(subjects(1), "base");
+  EXPECT_EQ(app_->gitCommitMessage, "");
 }
 
 // A failing undo always shows as the undo failure, whatever the cause.

@@ -14,8 +14,7 @@ std::chrono::milliseconds autoFetchDelay(std::chrono::milliseconds interval, bas
                                          base::Time now) {
   using std::chrono::milliseconds;
   if (base.IsZero()) return interval;
-  const milliseconds left =
-      interval - std::chrono::duration_cast<milliseconds>(now.Sub(base));
+  const milliseconds left = interval - std::chrono::duration_cast<milliseconds>(now.Sub(base));
   return left.count() > 0 ? left : milliseconds(1000);
 }
 

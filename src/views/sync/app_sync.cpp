@@ -79,8 +79,8 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
             app().clearError();
             app().lastFetchAt = syncNow();
             autoFetchFailedAt = {};
-            app().toastMsg = remote.empty() ? L::WorkbenchFetchDone()
-                                            : L::WorkbenchFetchRemoteDone(remote);
+            app().toastMsg =
+                remote.empty() ? L::WorkbenchFetchDone() : L::WorkbenchFetchRemoteDone(remote);
             app().refreshGit();
           }
         }
@@ -211,7 +211,7 @@ std::vector<std::string> SyncPart::pullFromRemotes() {
 
 void SyncPart::runPullFrom() {
   auto git = app().services.Git;
-  if (!syncRepoOpen(app()) || !git || pullFromBusy) return;
+  if (!syncRepoOpen(app()) || pullFromBusy) return;
   const std::string remote(base::TrimSpace(pullFromRemote));
   const std::string branch(base::TrimSpace(pullFromBranch));
   std::string refusal = remote.empty() ? "missing remote or branch" : pullBranchRefusal(branch);
@@ -220,6 +220,7 @@ void SyncPart::runPullFrom() {
     app().refresh();
     return;
   }
+  if (!git) return;
   pullFromBusy = true;
   const std::string repoID = app().gitRepo->ID;
   model::SyncRequest req;

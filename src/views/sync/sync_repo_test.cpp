@@ -126,8 +126,8 @@ class SyncRepoTest : public ::testing::Test {
     return c;
   }
   std::string ref(const testing::TempRepo& r, const std::string& name) {
-    return std::string(base::TrimSpace(
-        testing::RunGit(r.Root(), {"rev-parse", "--verify", "-q", name}).Stdout));
+    return std::string(
+        base::TrimSpace(testing::RunGit(r.Root(), {"rev-parse", "--verify", "-q", name}).Stdout));
   }
   milliseconds lastWait() {
     std::lock_guard lock(mu_);
@@ -291,8 +291,8 @@ TEST_F(SyncRepoTest, PullFromRefusesAnythingButABranchName) {
     std::string branch;
     bool reachesService = false;
     std::string remote = "origin";
-  } cases[] = {{"main:victim"}, {"+x:release"}, {"   "},        {"-x", true},
-               {"ma in"},       {"main\x1b[2J"}, {"main\nx"}, {"--upload-pack=touch x"},
+  } cases[] = {{"main:victim"},   {"+x:release"},  {"   "},     {"-x", true},
+               {"ma in"},         {"main\x1b[2J"}, {"main\nx"}, {"--upload-pack=touch x"},
                {"x", false, "  "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.branch);
@@ -432,6 +432,23 @@ TEST_F(SyncRepoTest, AFetchLandingAfterASwitchLeavesTheShownRepository) {
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
   EXPECT_NE(app_->toastMsg, L::WorkbenchFetchDone());
   EXPECT_FALSE(app_->autoFetchInflight);
+}
+
+// A pull that fails after another repository became current leaves that
+// one's banner.
+TEST_F(SyncRepoTest, APullFailingAfterASwitchLeavesTheShownBanner) {
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  open(other.Root());
+  open(work_.Root());
+  const std::string workID = app_->gitRepo->ID;
+  work_.Git({"remote", "set-url", "origin", scratch_.Join("gone.git")});
+  app_->syncPull();
+  app_->openRepo(other.Root());  // served from memory: shown at once
+  ASSERT_NE(app_->gitRepo->ID, workID);
+  settle();
+  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_FALSE(app_->noUpstreamBlock);
 }
 
 // Tags and pruning: the tag arrives, the stale remote-tracking branch goes.

@@ -46,7 +46,8 @@ TEST(PullBranchRefusal, TakesBranchNamesOnly) {
 class SyncAppTest : public ::testing::Test {
  protected:
   void SetUp() override { app_ = newTestApp(&host_); }
-  void show(std::vector<std::string> remotes, std::string upstream = "", std::string branch = "main") {
+  void show(std::vector<std::string> remotes, std::string upstream = "",
+            std::string branch = "main") {
     model::Repo repo;
     repo.ID = repo.Root = "/r";
     app_->gitRepo = repo;
