@@ -10,6 +10,7 @@
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
 //   larkspire-screens <folder> push      renders only the push dialogs
+//   larkspire-screens <folder> sync      renders only the pull-from modal
 
 #include <QApplication>
 #include <QDir>
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
   const bool onlyBranches = argc > 2 && std::string_view(argv[2]) == "branches";
   const bool onlyStashes = argc > 2 && std::string_view(argv[2]) == "stashes";
   const bool onlyPush = argc > 2 && std::string_view(argv[2]) == "push";
+  const bool onlySync = argc > 2 && std::string_view(argv[2]) == "sync";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -277,6 +279,10 @@ int main(int argc, char** argv) {
         failures += views::renderPush(folder, theme, language);
         continue;
       }
+      if (onlySync) {
+        failures += views::renderSync(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -345,6 +351,7 @@ int main(int argc, char** argv) {
       failures += views::renderBranches(folder, theme, language);
       failures += views::renderStashes(folder, theme, language);
       failures += views::renderPush(folder, theme, language);
+      failures += views::renderSync(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -86,6 +86,8 @@ int renderStashes(const QString& folder, const char* theme, const char* language
 // findings and the typed word, with a private key, and a push of all tags.
 // Returns the number of pictures that failed.
 int renderPush(const QString& folder, const char* theme, const char* language);
+// The pull-from modal, as it opens and while it pulls.
+int renderSync(const QString& folder, const char* theme, const char* language);
 
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.

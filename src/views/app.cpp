@@ -72,6 +72,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerBranches(*app);
   registerStashes(*app);
   registerPush(*app);
+  registerSync(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -20,6 +20,7 @@
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
 #include "views/stashes/stashes_part.h"
+#include "views/sync/sync_part.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -35,7 +36,8 @@ struct App : FrameworkPart,
              BatchPart,
              BranchesPart,
              StashesPart,
-             PushPart {
+             PushPart,
+             SyncPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -116,6 +118,12 @@ inline App& PushPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& PushPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SyncPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SyncPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -36,6 +36,16 @@ const std::string& firstNonEmpty(std::initializer_list<const std::string*> value
   return kEmpty;
 }
 
+// A branch to pull is a branch name as typed, passed to git as it is: a
+// blank or a control character anywhere is refused with the refspec forms
+// (":" would create or move a local branch, a leading "+" force it).
+bool unsafePullBranch(std::string_view branch) {
+  for (unsigned char c : branch) {
+    if (c <= 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool unsafeBranchName(std::string_view branch) {
@@ -87,7 +97,7 @@ base::Err WorkingTree::PruneRemote(const base::Context& ctx, std::string_view id
 base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& req) {
   constexpr const char* op = "git.pull";
   auto st = TRY(state(req.RepoID));
-  if (UnsafeRemote(req.Remote) || unsafeBranchName(req.Branch)) {
+  if (UnsafeRemote(req.Remote) || unsafeBranchName(req.Branch) || unsafePullBranch(req.Branch)) {
     return Invalid(op, kInvalidRemoteOrBranch);
   }
   if (!st->hasGit()) return nullptr;

@@ -346,6 +346,14 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
       {"pull branch", pull("origin", "--rebase"), "git.pull", "invalid remote or branch"},
       {"pull refspec", pull("origin", "main:main"), "git.pull", "invalid remote or branch"},
       {"pull forced", pull("origin", "+main"), "git.pull", "invalid remote or branch"},
+      {"pull moving a local branch", pull("origin", "main:victim"), "git.pull",
+       "invalid remote or branch"},
+      {"pull rewinding a local branch", pull("origin", "+x:release"), "git.pull",
+       "invalid remote or branch"},
+      {"pull blank inside", pull("origin", "ma in"), "git.pull", "invalid remote or branch"},
+      {"pull padded", pull("origin", " main"), "git.pull", "invalid remote or branch"},
+      {"pull control character", pull("origin", "main\x1b[2J"), "git.pull",
+       "invalid remote or branch"},
       {"push remote", push("--receive-pack=x", "main"), "git.push", "invalid remote or branch"},
       {"push branch", push("origin", "-f"), "git.push", "invalid remote or branch"},
       {"push refspec", push("origin", "main:refs/heads/other"), "git.push",
@@ -374,6 +382,8 @@ TEST_F(ServiceSyncTest, RefusesOptionLikeNamesAndRefspecsEverywhere) {
   }
   EXPECT_EQ(r.originTip("main"), published);
   EXPECT_EQ(r.originTip("other"), "");
+  EXPECT_EQ(Remotes::ref(r.work, "refs/heads/victim"), "");
+  EXPECT_EQ(Remotes::ref(r.work, "refs/heads/release"), "");
 }
 
 }  // namespace

@@ -528,7 +528,8 @@ TEST(ErrorBanner, PressingEachButton) {
     A action;
     Pressed want;
   } cases[] = {
-      {A::Pull, {false, "", ""}},
+      // The pull finds no upstream here: its own banner replaces the old one.
+      {A::Pull, {true, "", ""}},
       {A::ForcePush, {true, "", ""}},
       {A::Changes, {false, "", ""}},
       {A::StashCreate, {false, "", ""}},

@@ -51,6 +51,9 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closePushAs(); }},
       {DialogID::PushPreflight, false, [](const App& a) { return a.pushPreflightOpen; },
        [](App& a) { a.closePushPreflight(); }},
+      // The pull-from modal: closed, its fields stay for the next open.
+      {DialogID::PullFrom, false, [](const App& a) { return a.pullFromOpen; },
+       [](App& a) { a.closePullFrom(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -38,6 +38,7 @@ enum class DialogID : int {
   StashHunks = 71,
   PushAs = 90,
   PushPreflight = 91,
+  PullFrom = 80,
 };
 
 struct DialogEntry {

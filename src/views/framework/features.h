@@ -72,6 +72,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Branches:
     case Feature::Stashes:
     case Feature::Sync:
+    case Feature::UndoCommit:
+    case Feature::CommitActions:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -87,9 +89,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::BranchReview:
     case Feature::SaveDiff:
     case Feature::AIAssist:
-    case Feature::UndoCommit:
     case Feature::GitOutput:
-    case Feature::CommitActions:
     case Feature::SplitCommit:
     case Feature::Reword:
     case Feature::Bisect:

@@ -189,7 +189,8 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
                          [hash](App& a) { a.openContainingBranches(hash); }));
   m.push_back(laterEntry(L::WorkbenchWorktreeAtCommit(), Feature::Worktrees));
   m.push_back(laterEntry(L::WorkbenchTagHere(), Feature::Tags));
-  m.push_back(laterEntry(L::WorkbenchCheckoutDetach(), Feature::CommitActions));
+  m.push_back(actionItem(L::WorkbenchCheckoutDetach(), featureReady(Feature::CommitActions),
+                         [hash](App& a) { a.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
   if (op.empty()) {
     m.push_back(laterEntry(L::WorkbenchRewordCommit(), Feature::Reword));
@@ -203,16 +204,9 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
   }
   m.push_back(actionItem(L::WorkbenchReflogSoftReset(), featureReady(Feature::Resets),
                          [hash](App& a) { a.requestSoftReset(hash); }));
-  m.push_back(laterEntry(L::WorkbenchCherryPick(), Feature::CommitActions));
-  if (detail.Parents.size() > 1) {
-    for (size_t i = 0; i < detail.Parents.size(); ++i) {
-      m.push_back(laterEntry(
-          L::WorkbenchRevertMergeParent(std::to_string(i + 1), detail.Parents[i].substr(0, 7)),
-          Feature::CommitActions));
-    }
-  } else {
-    m.push_back(laterEntry(L::WorkbenchRevertCommit(), Feature::CommitActions));
-  }
+  m.push_back(actionItem(L::WorkbenchCherryPick(), featureReady(Feature::CommitActions),
+                         [hash](App& a) { a.cherryPickCommit(hash); }));
+  app.revertMenu(m, hash, detail.Parents, featureReady(Feature::CommitActions));
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchCopyMessage(), true,
                          [subject = detail.Subject](App& a) { a.copyToClipboard(subject); }));

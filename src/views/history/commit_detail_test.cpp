@@ -395,15 +395,17 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
     for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
     // What runs now: the comparison, web links, a new branch there, containing
-    // branches, the soft reset and copies.
+    // branches, the detached checkout, the soft reset, cherry-pick, revert and
+    // copies.
     EXPECT_EQ(
         labels(commitDetailMenu(*app_, app_->gitCommitDetail), true),
-        (std::vector<std::string>{L::WorkbenchMarkCompare(), L::WorkbenchCompareWithMarked(),
-                                  L::WorkbenchOpenCommit(), L::WorkbenchCopyCommitLink(), "",
-                                  L::WorkbenchBranchFromCommit(), L::WorkbenchContainingBranches(),
-                                  "", L::WorkbenchReflogSoftReset(), "", L::WorkbenchCopyMessage(),
-                                  L::WorkbenchCopyFullMessage(), L::WorkbenchSavePatch(),
-                                  L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
+        (std::vector<std::string>{
+            L::WorkbenchMarkCompare(), L::WorkbenchCompareWithMarked(), L::WorkbenchOpenCommit(),
+            L::WorkbenchCopyCommitLink(), "", L::WorkbenchBranchFromCommit(),
+            L::WorkbenchContainingBranches(), L::WorkbenchCheckoutDetach(), "",
+            L::WorkbenchReflogSoftReset(), L::WorkbenchCherryPick(), L::WorkbenchRevertCommit(), "",
+            L::WorkbenchCopyMessage(), L::WorkbenchCopyFullMessage(), L::WorkbenchSavePatch(),
+            L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
   }
 
   // The file menu: restore asks to restore that file of that commit; copy

@@ -394,14 +394,14 @@ TEST_F(HistoryListTest, RowMenu) {
   }
   EXPECT_TRUE(app_->historyRowMenu(99).empty());
 
-  // Entries of screens still to come are disabled; copying works.
+  // The commit actions run; copying works.
   app_->gitCommitSelection.clear();
   auto menu = app_->historyRowMenu(2);
   for (const auto& item : menu) {
-    const bool later =
+    const bool action =
         item.label == L::WorkbenchCheckoutDetach() || item.label == L::WorkbenchCherryPick();
-    if (later) {
-      EXPECT_FALSE(item.enabled) << item.label;
+    if (action) {
+      EXPECT_TRUE(item.enabled && item.run) << item.label;
     }
     // The resets ask for their confirmation with the commit cut to 12.
     if (item.label == L::WorkbenchHardReset()) {

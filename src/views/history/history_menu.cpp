@@ -13,23 +13,8 @@
 namespace larkspire::views {
 namespace {
 
-bool historyMenuSameHash(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 MenuItem historyMenuSeparator() {
   return MenuItem{};
-}
-
-// The design's canUndoHead: the commit is the checked-out HEAD of a
-// non-bare repository with no operation in progress.
-bool historyMenuIsUndoableHead(const App& app, const std::string& hash) {
-  if (!app.gitRepo || app.gitRepo->Bare || !app.gitStatus) return false;
-  if (!app.gitStatus->Operation.Kind.empty()) return false;
-  return !hash.empty() && historyMenuSameHash(base::TrimSpace(app.gitStatus->Head), hash);
 }
 
 }  // namespace
@@ -54,15 +39,18 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches),
                             [hash](App& a) { a.openCreateBranchFrom(hash); }));
-  menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), actions, {}));
-  const bool head = historyMenuIsUndoableHead(app(), hash);
+  menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), actions,
+                            [hash](App& a) { a.requestCheckoutDetach(hash); }));
+  const bool head = canUndoHead(hash);
   if (head && c.Parents.size() == 1) {
     menu.push_back(
         actionItem(L::WorkbenchSplitCommitMenu(), featureReady(Feature::SplitCommit), {}));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {
-    menu.push_back(actionItem(L::WorkbenchUndoCommitMenu(), featureReady(Feature::UndoCommit), {}));
+    menu.push_back(actionItem(
+        L::WorkbenchUndoCommitMenu(), featureReady(Feature::UndoCommit),
+        [hash, shortHash, subject](App& a) { a.requestUndoCommit(hash, shortHash, subject); }));
   }
   menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), resets,
                             [hash](App& a) { a.requestSoftReset(hash); }));
@@ -71,20 +59,16 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(
       actionItem(L::WorkbenchHardReset(), resets, [hash](App& a) { a.requestHardReset(hash); }));
   if (selected.size() < 2) {
-    menu.push_back(actionItem(L::WorkbenchCherryPick(), actions, {}));
-    if (c.Parents.size() < 2) {
-      menu.push_back(actionItem(L::WorkbenchRevertCommit(), actions, {}));
-    } else {
-      for (size_t i = 0; i < c.Parents.size(); ++i) {
-        const std::string parent(base::TrimSpace(c.Parents[i]).substr(0, 12));
-        menu.push_back(
-            actionItem(L::WorkbenchRevertMergeParent(std::to_string(i + 1), parent), actions, {}));
-      }
-    }
+    menu.push_back(actionItem(L::WorkbenchCherryPick(), actions,
+                              [hash](App& a) { a.cherryPickCommit(hash); }));
+    revertMenu(menu, hash, c.Parents, actions);
   } else {
-    menu.push_back(actionItem(L::WorkbenchSquashSelected(count), actions, {}));
-    menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), actions, {}));
-    menu.push_back(actionItem(L::WorkbenchRevertSelected(count), actions, {}));
+    menu.push_back(actionItem(L::WorkbenchSquashSelected(count), actions,
+                              [selected](App& a) { a.requestSquashCommits(selected); }));
+    menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), actions,
+                              [](App& a) { a.cherryPickSelected(); }));
+    menu.push_back(
+        actionItem(L::WorkbenchRevertSelected(count), actions, [](App& a) { a.revertSelected(); }));
   }
   if (selected.size() == 2) {
     menu.push_back(actionItem(L::WorkbenchCompareSelected(), true,

@@ -240,6 +240,42 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The context menu of row (empty outside the list).
   std::vector<MenuItem> historyRowMenu(int row);
 
+  // ---- commit actions (app_commit_actions.cpp) --------------------------------
+  // The selection's rows in list order (rows not listed left out).
+  std::vector<model::CommitInfo> selectedCommitInfos();
+  // Whether hash is HEAD of a shown, non-bare repository with no operation
+  // in progress: the commit an undo may take back.
+  bool canUndoHead(std::string_view hash) const;
+  // The subject of hash: the last commit made here, else its listed row;
+  // empty when neither has it.
+  std::string headCommitSubject(std::string_view hash) const;
+  // The revert entries of one commit: one entry, or for a merge one per
+  // parent, numbered from 1.
+  void revertMenu(std::vector<MenuItem>& menu, const std::string& hash,
+                  const std::vector<std::string>& parents, bool enabled = true) const;
+  // Asks to squash hashes (newest first, as listed); accept squashes them.
+  void requestSquashCommits(std::vector<std::string> hashes);
+  // Squashes hashes, oldest first ("git.commit.squash").
+  void squashCommits(std::vector<std::string> hashes);
+  void cherryPickSelected();
+  void revertSelected();
+  void cherryPickCommit(const std::string& hash);
+  void revertCommit(const std::string& hash);
+  // Reverts a merge against its parent-th parent, counted from 1.
+  void revertMergeCommit(const std::string& hash, int64_t parent);
+  // Asks to undo HEAD (blank hash: HEAD of the status) when canUndoHead.
+  void requestUndoCommit(const std::string& hash, const std::string& shortHash,
+                         const std::string& subject);
+  void requestUndoCommitHead();
+  // Moves the branch back one commit keeping its changes staged
+  // ("git.undo-commit"); a blank commit message takes the undone subject.
+  void undoLastCommit();
+  // Asks to check out rev (cut to 12 characters) as a detached HEAD.
+  void requestCheckoutDetach(const std::string& rev);
+  void checkoutDetached(const std::string& rev);
+  // One or several cherry-picks or reverts as task.
+  void runCommitPicks(std::string task, std::vector<std::string> hashes, bool revert, bool many);
+
   // ---- commit detail (app_commit_detail.cpp) --------------------------------
   // Loads a commit into the detail pane ("git.commit-detail").
   void loadCommitDetail(const std::string& hash);

@@ -8,6 +8,13 @@ void registerHistory(App& app) {
   app.commands.add(Command::ReconcileHistoryBranch,
                    [&app](const CommandArgs&) { app.reconcileHistoryBranchFilter(); });
 
+  // the commit actions
+  app.confirmActions.add("squash-commits", [](App& a) { a.squashCommits(a.confirmDiscardPaths); });
+  app.confirmActions.add("undo-commit", [](App& a) { a.undoLastCommit(); });
+  app.confirmActions.add("checkout-detach", [](App& a) { a.checkoutDetached(a.confirmResetHash); });
+  app.commands.add(Command::UndoCommit,
+                   [&app](const CommandArgs&) { app.requestUndoCommitHead(); });
+
   // the commit detail and its dialogs
 
   // blame and file history

@@ -397,6 +397,7 @@ void ReposPart::closeRepoOverlays() {
   app().branchCreateOpen = false;
   app().closeBranchOverlays();
   app().resetPush();  // the push-as and preflight dialogs
+  app().resetSync();  // the pull-from modal; a busy pull's result is dropped
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

@@ -45,6 +45,7 @@
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
 #include "views/stashes/widgets/stashes_pane.h"
+#include "views/sync/widgets/sync_modals.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
@@ -258,6 +259,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerBranchDialogs(*p.dialogs);
   registerStashModals(*p.dialogs);
   registerPushModals(*p.dialogs);
+  registerSyncModals(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

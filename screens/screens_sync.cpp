@@ -1,0 +1,76 @@
+// The pull-from modal over a shown repository with two remotes, one named
+// with a "/": as it opens on the upstream, and while its pull runs.
+
+#include <QApplication>
+#include <cstdio>
+#include <functional>
+
+#include "screens_repo.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+struct SyncShot {
+  const char* name;
+  std::function<void(App&)> arrange;
+};
+
+}  // namespace
+
+int renderSync(const QString& folder, const char* theme, const char* language) {
+  const SyncShot shots[] = {
+      {"sync-pull-from", [](App&) {}},
+      {"sync-pull-from-busy",
+       [](App& a) {
+         a.pullFromRemote = "team/upstream";
+         a.pullFromBranch = "release/2.4";
+         a.pullFromBusy = true;
+       }},
+  };
+  int failures = 0;
+  for (const SyncShot& shot : shots) {
+    FakeHost host;
+    auto app = New(&host, "dev", false, true, Services{});
+    app->settings.Theme = theme;
+    app->settings.Motion = "off";
+    app->Navigate("/workbench");
+    app->gitRecentLoaded = true;
+    model::Repo repo;
+    repo.ID = repo.Root = "/home/me/src/larkspire";
+    repo.Name = "larkspire";
+    repo.Branch = "feature/sync";
+    app->gitRepo = repo;
+    for (const char* name : {"origin", "team/upstream"}) {
+      model::Remote r;
+      r.Name = name;
+      app->gitRemotes.push_back(r);
+    }
+    model::Worktree st;
+    st.Branch = "feature/sync";
+    st.Upstream = "origin/feature/sync";
+    app->gitStatus = st;
+    app->openPullFrom();
+    shot.arrange(*app);
+    WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 820);
+    view.show();
+    for (int i = 0; i < 3; ++i) {
+      view.sync();
+      QApplication::processEvents();
+    }
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
+    if (!view.grab().save(file)) {
+      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
+      ++failures;
+    } else {
+      std::printf("%s\n", file.toLocal8Bit().constData());
+    }
+  }
+  return failures;
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,99 @@
+#pragma once
+
+// Bringing remote work in: fetching every remote or one, fetching tags,
+// pruning a remote, pulling the current branch from its upstream or a chosen
+// remote branch through the pull-from modal, and the automatic fetch that
+// repeats at the interval of the settings while a repository is shown.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/time.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The longest a single wake of the automatic fetch sleeps.
+inline constexpr std::chrono::seconds kAutoFetchMaxWake{30};
+
+// The delay of the next wake: the interval less the time since base, at
+// least 1 s once that is used up; the whole interval without a base.
+std::chrono::milliseconds autoFetchDelay(std::chrono::milliseconds interval, base::Time base,
+                                         base::Time now);
+
+// Why a branch typed for a pull is refused before Git runs; empty when it
+// is a plain branch name. Blank, a ":" (a refspec that would create or move
+// a local branch), a leading "+" (a forced update), blanks or control
+// characters inside it are refused.
+std::string pullBranchRefusal(std::string_view branch);
+
+// Whether err is a cancelled sync: the context's cancellation or an error
+// with the code "cancelled".
+bool syncCancelled(const base::Err& err);
+
+struct SyncState {
+  bool autoFetchInflight = false;  // an automatic fetch runs
+  // When the last automatic fetch failed or was cancelled: the next one
+  // waits the whole interval from here. Zero when none did.
+  base::Time autoFetchFailedAt;
+
+  // the pull-from modal
+  bool pullFromOpen = false;
+  bool pullFromBusy = false;
+  std::string pullFromRemote;
+  std::string pullFromBranch;
+
+  // The clock the automatic fetch reads and the wait of its wake (true when
+  // the context ended first); the system's by default, tests put fakes in.
+  std::function<base::Time()> syncNow = [] { return base::Time::Now(); };
+  std::function<bool(const base::Context&, std::chrono::milliseconds)> syncWait =
+      [](const base::Context& ctx, std::chrono::milliseconds d) { return ctx.WaitFor(d); };
+};
+
+struct SyncPart : SyncState {
+  App& app();
+  const App& app() const;
+
+  // ---- fetch and pull (app_sync.cpp) ---------------------------------------
+  void syncFetch();
+  // Fetches one remote (trimmed), or every remote when it is blank.
+  void syncFetchRemote(const std::string& remote);
+  // Fetches the tags of remote, of every remote when blank.
+  void fetchTags(const std::string& remote);
+  void pruneRemoteNamed(const std::string& remote);
+  // Pulls the current branch from its upstream; without one, the banner
+  // says so and nothing runs.
+  void syncPull();
+  void openPullFrom();
+  void closePullFrom();
+  void runPullFrom();
+  // The remote names the modal offers, in the order of the remotes list;
+  // keeps pullFromRemote among them and closes the modal when none is left.
+  std::vector<std::string> pullFromRemotes();
+
+  // ---- the automatic fetch (app_auto_fetch.cpp) ----------------------------
+  // The interval; zero when the automatic fetch is off.
+  std::chrono::milliseconds autoFetchInterval() const;
+  // Every frame: starts a due automatic fetch, else plans the next wake.
+  void maybeAutoFetch();
+  // Plans a wake (at most kAutoFetchMaxWake away) after which a frame comes;
+  // the framework's armAutoFetchWake runs it.
+  void startAutoFetchWake();
+
+  // A repository switch: the modal and the automatic fetch's back-off reset.
+  void resetSync();
+
+ private:
+  void startFetch(const std::string& remote, bool automatic);
+};
+
+// Registers the fetch, pull and automatic-fetch commands.
+void registerSync(App& app);
+
+}  // namespace larkspire::views

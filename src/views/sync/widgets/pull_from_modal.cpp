@@ -1,0 +1,130 @@
+// The pull-from modal: a remote chosen from the remotes list and a branch on
+// it typed by hand, pulled into the current branch.
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/sync/widgets/sync_modals.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class PullFromModal : public QWidget, public Syncable {
+ public:
+  explicit PullFromModal(App& app) : app_(app) {
+    setObjectName("pullFromModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    hint_ = new QLabel(this);
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setWordWrap(true);
+    hint_->setFont(kit::uiFontPx(12));
+    col->addWidget(hint_);
+
+    remoteLabel_ = kit::fieldLabel(QString(), this);
+    col->addWidget(remoteLabel_);
+    remote_ = new kit::ElidedComboBox(this);
+    remote_->setObjectName("pullFromRemote");
+    connect(remote_, &QComboBox::activated, this, [this](int i) {
+      app_.pullFromRemote = remote_->itemText(i).toStdString();
+      sync();
+    });
+    col->addWidget(remote_);
+
+    branchLabel_ = kit::fieldLabel(QString(), this);
+    col->addWidget(branchLabel_);
+    branch_ = new QLineEdit(this);
+    branch_->setObjectName("pullFromBranch");
+    branch_->setFont(kit::monoFontPx(12.5));
+    connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.pullFromBranch = t.toStdString();
+      sync();
+    });
+    connect(branch_, &QLineEdit::returnPressed, this, [this] { app_.runPullFrom(); });
+    col->addWidget(branch_);
+
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    cancel_ = kit::actionButton(QString(), false, false, this);
+    cancel_->setObjectName("pullFromCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closePullFrom(); });
+    pull_ = kit::actionButton(QString(), true, false, this);
+    pull_->setObjectName("pullFromAction");
+    connect(pull_, &QPushButton::clicked, this, [this] { app_.runPullFrom(); });
+    row->addWidget(cancel_);
+    row->addWidget(pull_);
+    col->addLayout(row);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchPullFromTitle()));
+    hint_->setText(qs(L::WorkbenchPullFromHint()));
+    remoteLabel_->setText(qs(L::WorkbenchPullFromRemote()));
+    branchLabel_->setText(qs(L::WorkbenchPullFromBranch()));
+    const std::vector<std::string> names = app_.pullFromRemotes();
+    {
+      QSignalBlocker block(remote_);
+      if (names != shownNames_) {
+        remote_->clear();
+        for (const std::string& n : names) remote_->addItem(QString::fromStdString(n));
+        shownNames_ = names;
+      }
+      const int at = remote_->findText(QString::fromStdString(app_.pullFromRemote));
+      if (at >= 0 && at != remote_->currentIndex()) remote_->setCurrentIndex(at);
+      remote_->setEnabled(!app_.pullFromBusy);
+    }
+    branch_->setPlaceholderText(qs(L::WorkbenchPullFromBranchHint()));
+    if (branch_->text().toStdString() != app_.pullFromBranch) {
+      branch_->setText(QString::fromStdString(app_.pullFromBranch));
+    }
+    branch_->setReadOnly(app_.pullFromBusy);
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!app_.pullFromBusy);
+    pull_->setLabel(qs(L::WorkbenchPullFromAction()));
+    pull_->setBusy(app_.pullFromBusy);
+    pull_->setAllowed(!app_.pullFromBusy && !base::TrimSpace(app_.pullFromBranch).empty());
+  }
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    // The branch field takes the focus once the stack has placed its own.
+    QTimer::singleShot(0, branch_, [b = branch_] { b->setFocus(Qt::OtherFocusReason); });
+  }
+
+ private:
+  App& app_;
+  QLabel* hint_;
+  QLabel* remoteLabel_;
+  QComboBox* remote_;
+  QLabel* branchLabel_;
+  QLineEdit* branch_;
+  kit::KitButton* cancel_;
+  kit::KitButton* pull_;
+  std::vector<std::string> shownNames_;
+};
+
+}  // namespace
+
+void registerSyncModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::PullFrom, [](App& app) { return new PullFromModal(app); }, 460);
+}
+
+}  // namespace larkspire::views
