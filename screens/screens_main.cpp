@@ -9,6 +9,7 @@
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
+//   larkspire-screens <folder> operations   renders only the operations in progress
 
 #include <QApplication>
 #include <QDir>
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   const bool onlyBatch = argc > 2 && std::string_view(argv[2]) == "batch";
   const bool onlyBranches = argc > 2 && std::string_view(argv[2]) == "branches";
   const bool onlyStashes = argc > 2 && std::string_view(argv[2]) == "stashes";
+  const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -271,6 +273,10 @@ int main(int argc, char** argv) {
         failures += views::renderStashes(folder, theme, language);
         continue;
       }
+      if (onlyOperations) {
+        failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -338,6 +344,7 @@ int main(int argc, char** argv) {
       failures += views::renderBatch(folder, theme, language);
       failures += views::renderBranches(folder, theme, language);
       failures += views::renderStashes(folder, theme, language);
+      failures += views::renderOperations(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -15,6 +15,7 @@
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
+#include "views/operations/operations_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
@@ -33,7 +34,8 @@ struct App : FrameworkPart,
              RecoveryPart,
              BatchPart,
              BranchesPart,
-             StashesPart {
+             StashesPart,
+             OperationsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -108,6 +110,12 @@ inline App& StashesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& StashesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& OperationsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& OperationsPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -46,6 +46,8 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeStashBranch(); }},
       {DialogID::StashHunks, false, [](const App& a) { return a.stashHunksOpen; },
        [](App& a) { a.closeStashHunks(); }},
+      {DialogID::Reword, false, [](const App& a) { return a.rebaseRewordOpen; },
+       [](App& a) { a.closeRewordModal(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

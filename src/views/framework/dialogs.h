@@ -36,6 +36,7 @@ enum class DialogID : int {
   MergePreview = 62,
   StashBranch = 70,
   StashHunks = 71,
+  Reword = 100,
 };
 
 struct DialogEntry {

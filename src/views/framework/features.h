@@ -71,6 +71,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::RestoreFile:
     case Feature::Branches:
     case Feature::Stashes:
+    case Feature::Reword:
+    case Feature::Bisect:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -91,8 +93,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::GitOutput:
     case Feature::CommitActions:
     case Feature::SplitCommit:
-    case Feature::Reword:
-    case Feature::Bisect:
     case Feature::Tags:
       return false;
   }

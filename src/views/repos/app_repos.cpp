@@ -400,6 +400,8 @@ void ReposPart::closeRepoOverlays() {
   app().outputOpen = false;
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
+  // the reword modal and the rewords queued in this repository
+  app().resetOperations();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh
