@@ -65,12 +65,14 @@ void drain(FakeHost& host) {
 
 int renderOperations(const QString& folder, const char* theme, const char* language) {
   const OpShot shots[] = {
-      {"operations-rebase", [](const QString& w) { return makeLine(w, 7); },
+      // The plan starts with Git's stop before the first entry: step 3 of 7
+      // is the second of the six commits.
+      {"operations-rebase", [](const QString& w) { return makeLine(w, 6); },
        [](App& a, FakeHost& host, const QString& w) {
-         a.requestInteractiveRebase({git(w, {"rev-parse", "HEAD~7"}).toStdString()});
+         a.requestInteractiveRebase({git(w, {"rev-parse", "HEAD~6"}).toStdString()});
          a.confirmAccept();
          drain(host);
-         a.setRebaseTodo(2, "edit");
+         a.setRebaseTodo(1, "edit");
          drain(host);
          a.continueOperation();
          drain(host);

@@ -189,7 +189,10 @@ void OperationsPart::saveRebaseReword() {
   const std::string id = app().gitRepo->ID;
   const std::string hash = rebaseRewordHash;
   const int index = rebaseRewordIndex;
+  // It edits the plan by position too: one edit at a time.
+  if (rebasePlanLocked()) return;
   rebaseRewordBusy = true;
+  rebasePlanEditing = true;
   app().background(
       "git.rebase.todo.edit", TaskKind::Normal,
       [git = app().services.Git, id, index](const base::Context& ctx) {
@@ -198,6 +201,7 @@ void OperationsPart::saveRebaseReword() {
       [this, id, hash, text](const base::Err& err) {
         if (!planShown(app(), id)) return;
         rebaseRewordBusy = false;
+        rebasePlanEditing = false;
         if (err) {
           app().reportError(err);
           app().refresh();
@@ -209,7 +213,7 @@ void OperationsPart::saveRebaseReword() {
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
         app().toastMsg = L::WorkbenchRewordQueued();
-        app().refreshGit();
+        refreshAfterPlanEdit(app());
         app().refresh();
       });
 }

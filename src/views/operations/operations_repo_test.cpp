@@ -171,6 +171,20 @@ TEST_F(OperationsRepoTest, FailedAbortOffersTheCommandAndNoRefresh) {
   EXPECT_EQ(host_.copied.back(), "git cherry-pick --abort");
 }
 
+TEST_F(OperationsRepoTest, AbortFailingForAnyOtherReasonSaysSoWithTheCommand) {
+  divergedBranches();
+  open(repo_->Root());
+  stop("cherry-pick");
+  // Ended in a terminal after the banner was drawn: Git has nothing to abort.
+  repo_->Git({"cherry-pick", "--abort"});
+  app_->requestAbortOperation();
+  accept();
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchAbortFailed());
+  EXPECT_EQ(app_->errorCode, "git");
+  EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+}
+
 TEST_F(OperationsRepoTest, AbortResultsOfAnotherRepositoryStayThere) {
   testing::TempRepo other;
   other.CommitFile("x.txt", "x\n", "x");
@@ -402,6 +416,21 @@ TEST_F(PlanRepoTest, RepositorySwitchForgetsQueuedRewords) {
   open(other.Root());
   EXPECT_TRUE(app_->rebaseRewordPending.empty());
   EXPECT_FALSE(app_->rebaseRewordOpen);
+}
+
+TEST_F(OperationsRepoTest, DirectRewordRefusedByAnOperationIsQueued) {
+  divergedBranches();
+  open(repo_->Root());
+  app_->openCommitReword(ours_, "ours");
+  app_->rebaseRewordText = "ours, reworded";
+  // A merge stopped in a terminal since the menu was opened.
+  ASSERT_NE(testing::RunGit(repo_->Root(), {"merge", "-q", "other"}).ExitStatus, 0);
+  app_->saveRebaseReword();
+  host_.Drain();
+  EXPECT_FALSE(app_->rebaseRewordOpen);
+  EXPECT_EQ(app_->rebaseRewordPending.at(ours_), "ours, reworded");
+  EXPECT_EQ(op().Kind, "merge");
+  EXPECT_EQ(repo_->Git({"log", "-1", "--format=%s", ours_}), "ours\n");
 }
 
 TEST_F(OperationsRepoTest, DirectRewordOfHeadAndOfAnOlderCommit) {

@@ -69,7 +69,9 @@ class RewordModal : public QWidget, public Syncable {
     cancel_->setAllowed(!app_.rebaseRewordBusy);
     save_->setLabel(qs(direct ? L::WorkbenchRewordCommitAction() : L::WorkbenchRewordSave()));
     save_->setBusy(app_.rebaseRewordBusy);
-    save_->setAllowed(!base::TrimSpace(app_.rebaseRewordText).empty());
+    // A queued reword edits the plan: not while another plan edit runs.
+    save_->setAllowed(!base::TrimSpace(app_.rebaseRewordText).empty() &&
+                      (direct || app_.rebaseRewordBusy || !app_.rebasePlanLocked()));
   }
 
  private:
