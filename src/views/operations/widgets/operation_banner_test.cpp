@@ -1,7 +1,7 @@
 // The operation banner offscreen: the buttons of a merge with conflicts, a
 // bisect and an automated run; a plan of 12 entries in 8 rows with its
-// arrows and command buttons; and a row dragged over a real interactive
-// rebase reorders the plan.
+// arrows and command buttons; the reword modal in both modes; and a row
+// dragged over a real interactive rebase reorders the plan.
 
 #include "views/operations/widgets/operation_banner.h"
 
@@ -9,12 +9,14 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include "locales/catalog_gen.h"
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/app.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
@@ -133,6 +135,52 @@ TEST_F(OperationBannerTest, PlanOfTwelveShowsEightRows) {
   EXPECT_FALSE(rows[0]->downButton()->isEnabled());
   EXPECT_FALSE(rows[1]->isVisible());
   EXPECT_FALSE(banners.planMore()->isVisible());
+}
+
+TEST_F(OperationBannerTest, RewordModalTextsByModeAndSaveOnlyWithAMessage) {
+  QWidget window;
+  window.resize(900, 700);
+  DialogStack stack(*app_, &window);
+  stack.setAnimated(false);
+  registerRewordModal(stack);
+  window.show();
+  app_->openRebaseReword(1, "pick abc123 Subject");
+  stack.sync({DialogID::Reword});
+  QWidget* panel = stack.panel(DialogID::Reword);
+  ASSERT_TRUE(panel);
+  auto* text = panel->findChild<QPlainTextEdit*>("rewordText");
+  auto* save = panel->findChild<kit::KitButton*>("rewordSave");
+  ASSERT_TRUE(text && save);
+  auto hinted = [&](const std::string& hint) {
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+      if (l->text().toStdString() == hint) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hinted(L::WorkbenchRewordHint()));
+  EXPECT_EQ(save->label().toStdString(), L::WorkbenchRewordSave());
+  EXPECT_FALSE(save->isEnabled());  // no "#" in the line: nothing to start from
+  text->setPlainText("  ");
+  EXPECT_FALSE(save->isEnabled());
+  text->setPlainText("Better subject");
+  EXPECT_EQ(app_->rebaseRewordText, "Better subject");
+  EXPECT_TRUE(save->isEnabled());
+  // another plan edit still waiting for its status: no queued save
+  app_->rebasePlanEditing = true;
+  stack.sync({DialogID::Reword});
+  EXPECT_FALSE(save->isEnabled());
+  app_->rebasePlanEditing = false;
+
+  app_->closeRewordModal();
+  app_->openCommitReword("abc123", "Subject");
+  stack.sync({DialogID::Reword});
+  EXPECT_TRUE(hinted(L::WorkbenchRewordCommitHint()));
+  EXPECT_EQ(text->toPlainText().toStdString(), "Subject");
+  EXPECT_EQ(save->label().toStdString(), L::WorkbenchRewordCommitAction());
+  EXPECT_TRUE(save->isEnabled());
+  app_->rebaseRewordBusy = true;
+  stack.sync({DialogID::Reword});
+  EXPECT_FALSE(text->isEnabled());
 }
 
 // Sends a mouse event to w at its local point p.
