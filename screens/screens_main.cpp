@@ -11,6 +11,7 @@
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> sync      renders only the pull-from modal
+//   larkspire-screens <folder> operations   renders only the operations in progress
 
 #include <QApplication>
 #include <QDir>
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
   const bool onlyStashes = argc > 2 && std::string_view(argv[2]) == "stashes";
   const bool onlyPush = argc > 2 && std::string_view(argv[2]) == "push";
   const bool onlySync = argc > 2 && std::string_view(argv[2]) == "sync";
+  const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -283,6 +285,10 @@ int main(int argc, char** argv) {
         failures += views::renderSync(folder, theme, language);
         continue;
       }
+      if (onlyOperations) {
+        failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -352,6 +358,7 @@ int main(int argc, char** argv) {
       failures += views::renderStashes(folder, theme, language);
       failures += views::renderPush(folder, theme, language);
       failures += views::renderSync(folder, theme, language);
+      failures += views::renderOperations(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -113,4 +113,9 @@ class ScreensRepo {
   bool ok_ = false;
 };
 
+// Operations in progress: an interactive rebase at step 3 of 7 with its
+// plan, a merge with conflicts, a bisect, a bare repository's notice and
+// the reword modal. Returns the number of pictures that failed.
+int renderOperations(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views

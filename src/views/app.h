@@ -16,6 +16,7 @@
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
 #include "views/push/push_part.h"
+#include "views/operations/operations_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
@@ -37,7 +38,8 @@ struct App : FrameworkPart,
              BranchesPart,
              StashesPart,
              PushPart,
-             SyncPart {
+             SyncPart,
+             OperationsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -124,6 +126,12 @@ inline App& SyncPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SyncPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& OperationsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& OperationsPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -54,6 +54,8 @@ const std::vector<DialogEntry>& dialogTable() {
       // The pull-from modal: closed, its fields stay for the next open.
       {DialogID::PullFrom, false, [](const App& a) { return a.pullFromOpen; },
        [](App& a) { a.closePullFrom(); }},
+      {DialogID::Reword, false, [](const App& a) { return a.rebaseRewordOpen; },
+       [](App& a) { a.closeRewordModal(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -39,6 +39,7 @@ enum class DialogID : int {
   PushAs = 90,
   PushPreflight = 91,
   PullFrom = 80,
+  Reword = 100,
 };
 
 struct DialogEntry {

@@ -74,6 +74,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sync:
     case Feature::UndoCommit:
     case Feature::CommitActions:
+    case Feature::Reword:
+    case Feature::Bisect:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -91,8 +93,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIAssist:
     case Feature::GitOutput:
     case Feature::SplitCommit:
-    case Feature::Reword:
-    case Feature::Bisect:
     case Feature::Tags:
       return false;
   }

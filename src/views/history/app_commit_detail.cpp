@@ -193,14 +193,23 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
                          [hash](App& a) { a.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
   if (op.empty()) {
-    m.push_back(laterEntry(L::WorkbenchRewordCommit(), Feature::Reword));
-    m.push_back(laterEntry(L::WorkbenchInteractiveRebase(), Feature::Reword));
+    const bool reword = featureReady(Feature::Reword);
+    m.push_back(actionItem(
+        L::WorkbenchRewordCommit(), reword,
+        [hash, subject = detail.Subject](App& a) { a.openCommitReword(hash, subject); }));
+    m.push_back(
+        actionItem(L::WorkbenchInteractiveRebase(), reword,
+                   [parents = detail.Parents](App& a) { a.requestInteractiveRebase(parents); }));
   }
+  const bool bisect = featureReady(Feature::Bisect);
   if (op != "bisect") {
-    m.push_back(laterEntry(L::WorkbenchStartBisect(), Feature::Bisect));
-  } else {
-    m.push_back(laterEntry(L::WorkbenchBisectMarkGood(), Feature::Bisect));
-    m.push_back(laterEntry(L::WorkbenchBisectMarkBad(), Feature::Bisect));
+    m.push_back(actionItem(L::WorkbenchStartBisect(), bisect,
+                           [hash](App& a) { a.requestStartBisect(hash); }));
+  } else if (!app.bisectRunRunning) {
+    m.push_back(actionItem(L::WorkbenchBisectMarkGood(), bisect,
+                           [hash](App& a) { a.bisectMarkRev(hash, "good"); }));
+    m.push_back(actionItem(L::WorkbenchBisectMarkBad(), bisect,
+                           [hash](App& a) { a.bisectMarkRev(hash, "bad"); }));
   }
   m.push_back(actionItem(L::WorkbenchReflogSoftReset(), featureReady(Feature::Resets),
                          [hash](App& a) { a.requestSoftReset(hash); }));

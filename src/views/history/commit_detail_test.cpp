@@ -375,6 +375,7 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
   struct Case {
     std::string op;
     std::vector<std::string> present, absent;
+    bool run = false;  // an automated bisect runs
   };
   const std::vector<Case> cases = {
       {"",
@@ -386,27 +387,42 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
       {"bisect",
        {L::WorkbenchBisectMarkGood(), L::WorkbenchBisectMarkBad()},
        {L::WorkbenchRewordCommit(), L::WorkbenchStartBisect()}},
+      {"bisect",
+       {},
+       {L::WorkbenchBisectMarkGood(), L::WorkbenchBisectMarkBad(), L::WorkbenchStartBisect()},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
     app_->gitStatus->Operation.Kind = c.op;
+    app_->bisectRunRunning = c.run;
     const std::vector<std::string> all =
         labels(commitDetailMenu(*app_, app_->gitCommitDetail), false);
     for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
     // What runs now: the comparison, web links, a new branch there, containing
-    // branches, the detached checkout, the soft reset, cherry-pick, revert and
-    // copies.
-    EXPECT_EQ(
-        labels(commitDetailMenu(*app_, app_->gitCommitDetail), true),
-        (std::vector<std::string>{
-            L::WorkbenchMarkCompare(), L::WorkbenchCompareWithMarked(), L::WorkbenchOpenCommit(),
-            L::WorkbenchCopyCommitLink(), "", L::WorkbenchBranchFromCommit(),
-            L::WorkbenchContainingBranches(), L::WorkbenchCheckoutDetach(), "",
-            L::WorkbenchReflogSoftReset(), L::WorkbenchCherryPick(), L::WorkbenchRevertCommit(), "",
-            L::WorkbenchCopyMessage(), L::WorkbenchCopyFullMessage(), L::WorkbenchSavePatch(),
-            L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}));
+    // branches, the detached checkout, rewording and bisecting as the
+    // operation allows, the soft reset, cherry-pick, revert and copies.
+    std::vector<std::string> enabled = {L::WorkbenchMarkCompare(),
+                                        L::WorkbenchCompareWithMarked(),
+                                        L::WorkbenchOpenCommit(),
+                                        L::WorkbenchCopyCommitLink(),
+                                        "",
+                                        L::WorkbenchBranchFromCommit(),
+                                        L::WorkbenchContainingBranches(),
+                                        L::WorkbenchCheckoutDetach(),
+                                        ""};
+    enabled.insert(enabled.end(), c.present.begin(), c.present.end());
+    for (const std::string& tail :
+         {L::WorkbenchReflogSoftReset(), L::WorkbenchCherryPick(), L::WorkbenchRevertCommit(),
+          std::string(), L::WorkbenchCopyMessage(), L::WorkbenchCopyFullMessage(),
+          L::WorkbenchSavePatch(), L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}) {
+      enabled.push_back(tail);
+    }
+    EXPECT_EQ(labels(commitDetailMenu(*app_, app_->gitCommitDetail), true), enabled);
   }
+
+  app_->bisectRunRunning = false;
 
   // The file menu: restore asks to restore that file of that commit; copy
   // path copies.

@@ -58,6 +58,8 @@ QWidget#windowView { background: {Background}; }
 #errorBanner { background: {DangerWash}; border: none; border-bottom: 1px solid {Border}; }
 #errorAction { color: {Text}; padding: 0 6px; min-height: 17px; border-radius: {radius}px; }
 #errorAction:hover { color: {Danger}; text-decoration: underline; }
+#operationBanner { background: {WarnWash}; border: 1px solid {Border}; border-radius: {radius}px; }
+#bareBanner { background: {Surface}; border: 1px solid {Border}; border-radius: {radius}px; }
 #pageHeading { color: {Text}; font-size: {px17}; font-weight: 500; }
 #pageHint { color: {TextMuted}; }
 #dialogPanel { background: {Surface}; border: 1px solid {BorderStrong}; border-radius: 10px; }

@@ -38,6 +38,7 @@
 #include "views/logs/widgets/about_page.h"
 #include "views/logs/widgets/logs_page.h"
 #include "views/push/widgets/push_modals.h"
+#include "views/operations/widgets/operation_banner.h"
 #include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
 #include "views/repos/repo_screens.h"
@@ -223,6 +224,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* stashes = new StashesPane(app_, p.workbenchMain);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
+  auto* operations = new OperationBanners(app_);
+  operations->setOnActed([this] { requestSync(); });
+  p.workbenchMain->setTopBanner(operations);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
   p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
@@ -260,6 +264,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerStashModals(*p.dialogs);
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
+  registerRewordModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -61,6 +61,7 @@ void WorkbenchPart::refreshGit() {
   }
   const std::string id = app().gitRepo->ID;
   auto git = app().services.Git;
+  ++gitStatusReads;
   gitStatusLoad.start(
       app(), "git.status", TaskKind::Quiet, id,
       [git, id](const base::Context& ctx) { return git->Status(ctx, id); },
@@ -71,6 +72,7 @@ void WorkbenchPart::refreshGit() {
 void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
                                     base::Result<model::Worktree> got) {
   gitStatusInflight.store(0);
+  gitStatusReadDone = gitStatusReads;
   const bool queued = gitStatusQueued.exchange(0) != 0;
   const bool stale = late || app().gitOpening;
   const base::Err err = got ? base::Err() : got.error();

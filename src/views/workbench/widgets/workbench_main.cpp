@@ -314,6 +314,12 @@ WorkbenchMain::WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent)
   overlay_->installEventFilter(this);
 }
 
+void WorkbenchMain::setTopBanner(QWidget* banner) {
+  topBanner_ = banner;
+  banner->setParent(this);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, banner);
+}
+
 void WorkbenchMain::sync(float windowWidth) {
   const bool narrow = app_.compactLayout;
   if (narrow != narrow_) {
@@ -347,6 +353,7 @@ void WorkbenchMain::sync(float windowWidth) {
       backdrop_->stackUnder(drawer_);
     }
   }
+  if (auto* s = dynamic_cast<Syncable*>(topBanner_)) s->sync();
   card_->sync();
   viewer_->sync();
   // A folder that is not a repository has nothing to commit.

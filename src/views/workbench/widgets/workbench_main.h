@@ -109,6 +109,9 @@ class WorkbenchMain : public QWidget {
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // The drawer lies below this widget of the overlay parent (the toasts).
   void setOverlayCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
+  // Places banner above the working row, across the full width, synced
+  // with the page when it is a Syncable. The page takes it over.
+  void setTopBanner(QWidget* banner);
 
   QueueCard* queueCard() const { return card_; }
   QueueSplitter* splitter() const { return splitter_; }
@@ -129,6 +132,7 @@ class WorkbenchMain : public QWidget {
   std::function<void()> acted_;
   QWidget* overlay_;
   QWidget* ceiling_ = nullptr;
+  QWidget* topBanner_ = nullptr;
   QueueCard* card_;
   QWidget* column_;
   QueueSplitter* splitter_;
