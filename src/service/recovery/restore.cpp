@@ -99,7 +99,20 @@ base::Err restorePatch(const base::Context& ctx, const SnapshotStore& g, const r
 base::Err restoreForcePush(const base::Context& ctx, const repoState& st,
                            const snapshotMeta& meta) {
   constexpr const char* op = "git.restore.push";
-  const size_t slash = meta.Path.find('/');
+  // The place is stored as "remote/branch" and both may hold a "/": the
+  // longest configured remote that prefixes it names the remote, else the
+  // first "/" splits it.
+  size_t slash = meta.Path.find('/');
+  if (auto remotes = st.runner.Output(ctx, {"remote"})) {
+    size_t longest = 0;
+    for (const std::string& name : base::Fields(*remotes)) {
+      if (name.size() > longest && meta.Path.size() > name.size() + 1 &&
+          meta.Path.starts_with(name) && meta.Path[name.size()] == '/') {
+        longest = name.size();
+      }
+    }
+    if (longest > 0) slash = longest;
+  }
   const std::string remote = meta.Path.substr(0, slash);
   const std::string branch = slash == std::string::npos ? "" : meta.Path.substr(slash + 1);
   if (slash == std::string::npos || remote.empty() || branch.empty() || UnsafeRemote(remote) ||

@@ -683,5 +683,24 @@ TEST_F(ServiceRestoreTest, ForcePushComesBackUnlessTheRemoteMoved) {
   EXPECT_EQ(testing::RunGit(repo_.Root(), {"rev-parse", "--verify", "-q", backup}).ExitStatus, 1);
 }
 
+// A remote whose name holds a "/" and a branch holding one too: the stored
+// place "team/one/feature/x" still names remote "team/one".
+TEST_F(ServiceRestoreTest, ForcePushToARemoteNamedWithASlashComesBack) {
+  testing::TempRepo remote(/*bare=*/true);
+  repo_.CommitFile("a.txt", "a\n", "base");
+  repo_.Git({"switch", "-q", "-c", "feature/x"});
+  const std::string old = repo_.CommitFile("a.txt", "b\n", "second");
+  repo_.Git({"remote", "add", "team/one", remote.Root()});
+  repo_.Git({"push", "-q", "team/one", "feature/x"});
+  repo_.Git({"commit", "-q", "--amend", "-m", "rewritten"});
+  open();
+
+  ASSERT_OK_AND_ASSIGN(
+      auto snap, svc_.snapshots().snapshotForcePush(ctx_, st(), id_, "team/one", "feature/x"));
+  repo_.Git({"push", "-q", "--force", "team/one", "feature/x"});
+  restore(snap);
+  EXPECT_EQ(base::TrimSpace(remote.Git({"rev-parse", "feature/x"})), old);
+}
+
 }  // namespace
 }  // namespace larkspire::service

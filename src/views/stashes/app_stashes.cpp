@@ -63,6 +63,14 @@ void StashesPart::reloadStashes() {
   if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening || !app().services.Git) {
     return;
   }
+  if (app().gitRepo->Bare) {
+    // A bare repository has no work tree to stash from, and git refuses to
+    // list stashes there: the list is empty, not an error.
+    app().gitStashes.clear();
+    app().gitStashesLoaded = true;
+    app().refresh();
+    return;
+  }
   ++gitStashCountsSeq;
   const std::string id = app().gitRepo->ID;
   auto oldList = std::make_shared<std::vector<model::Stash>>(app().gitStashes);

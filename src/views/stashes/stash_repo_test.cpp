@@ -86,6 +86,16 @@ TEST_F(StashRepoTest, StashWithStagedAndUntrackedPartsAppliesAndPopsBack) {
   EXPECT_TRUE(app_->gitStashes.empty());
 }
 
+TEST_F(StashRepoTest, ABareRepositoryListsNoStashesAndNoError) {
+  testing::TempRepo bare(/*bare=*/true);
+  open(bare.Root());
+  ASSERT_TRUE(app_->gitRepo && app_->gitRepo->Bare);
+  app_->reloadStashes();
+  host_.Drain();
+  EXPECT_TRUE(app_->gitStashes.empty());
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+}
+
 TEST_F(StashRepoTest, NothingToStashAndOneUntrackedFile) {
   repo_.CommitFile("a.txt", "a\n", "a");
   repo_.Write("u.txt", "u\n");
