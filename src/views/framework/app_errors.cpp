@@ -248,7 +248,11 @@ void FrameworkPart::reportError(const base::Err& err) {
 
 void FrameworkPart::gitOpFailed(const base::Err& err) {
   reportError(err);
-  app().refreshGit();
+  refreshGitAfter(err);
+}
+
+void FrameworkPart::refreshGitAfter(const base::Err& err) {
+  if (!err || !apperr::Is(err, apperr::codes::Validation)) app().refreshGit();
 }
 
 const model::Snapshot& FrameworkPart::bannerSnapshot() const {

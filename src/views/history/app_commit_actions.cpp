@@ -110,9 +110,7 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
           gitCommitSelection.clear();
           reloadHistory();
         }
-        // A refusal before Git (commits not contiguous) changed nothing: no
-        // status read takes its banner away.
-        if (!apperr::Is(err, apperr::codes::Validation)) app().refreshGit();
+        app().refreshGitAfter(err);
         app().reloadBranches();
         app().refresh();
       });

@@ -209,7 +209,7 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
           app().clearError();
           app().toastMsg = L::WorkbenchBisectStarted();
         }
-        app().refreshGit();
+        app().refreshGitAfter(err);
         app().refresh();
       });
 }
@@ -231,7 +231,7 @@ void OperationsPart::bisectMark(const std::string& mark) {
           app().clearError();
           app().toastMsg = L::WorkbenchBisectMarked(mark);
         }
-        app().refreshGit();
+        app().refreshGitAfter(err);
         app().refresh();
       });
 }
@@ -256,7 +256,7 @@ void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string&
           app().clearError();
           app().toastMsg = L::WorkbenchBisectMarked(mark);
         }
-        app().refreshGit();
+        app().refreshGitAfter(err);
         app().refresh();
       });
 }

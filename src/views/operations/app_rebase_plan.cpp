@@ -282,8 +282,7 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
       [this, id, stopped](const base::Err& err) {
         if (!planShown(app(), id)) return;
         if (err) {
-          app().reportError(err);
-          app().refreshGit();
+          app().gitOpFailed(err);
           app().refresh();
           return;
         }
@@ -325,8 +324,7 @@ void OperationsPart::runInteractiveRebase() {
       [this, id](const base::Err& err) {
         if (!planShown(app(), id)) return;
         if (err) {
-          app().reportError(err);
-          app().refreshGit();
+          app().gitOpFailed(err);
           app().refresh();
           return;
         }

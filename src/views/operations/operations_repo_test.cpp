@@ -235,6 +235,11 @@ TEST_F(OperationsRepoTest, BisectOverAHundredCommitsFindsTheCulprit) {
   EXPECT_EQ(app_->toastMsg, L::WorkbenchBisectStarted());
   EXPECT_EQ(op().Kind, "bisect");
   EXPECT_EQ(app_->operationHint(), L::WorkbenchOperationHintBisect());
+  // a mark refused before Git keeps its banner: no status read clears it
+  app_->bisectMark("maybe");
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_FALSE(app_->errorMsg.empty());
   // the commit menu's mark of a chosen commit
   app_->bisectMarkRev(first, "good");
   host_.Drain();

@@ -162,10 +162,7 @@ void SyncPart::syncPull() {
           app().clearError();
           app().toastMsg = L::WorkbenchSyncCanceled();
         } else if (err) {
-          app().reportError(err);
-          // A refusal before Git changed nothing: no status read takes its
-          // banner away.
-          if (!apperr::Is(err, apperr::codes::Validation)) app().refreshGit();
+          app().gitOpFailed(err);
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchPullDone();
@@ -237,10 +234,7 @@ void SyncPart::runPullFrom() {
           app().clearError();
           app().toastMsg = L::WorkbenchSyncCanceled();
         } else if (err) {
-          app().reportError(err);
-          // A refusal before Git changed nothing: no status read takes its
-          // banner away.
-          if (!apperr::Is(err, apperr::codes::Validation)) app().refreshGit();
+          app().gitOpFailed(err);
         } else {
           app().clearError();
           pullFromOpen = false;
