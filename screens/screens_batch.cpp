@@ -2,17 +2,15 @@
 // interrupted batch, the batch result with failures (a lock among them),
 // skips and done paths, and the lock confirmation with seven lock files.
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -65,17 +63,7 @@ int renderBatch(const QString& folder, const char* theme, const char* language) 
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    while (host.Drain() > 0) {
-    }
+    auto app = newRepoApp(host, theme, work.toStdString());
     const std::string what = name;
     const std::string id = app->gitRepo ? app->gitRepo->ID : std::string();
     const base::Time now = base::Time::Now();
@@ -108,23 +96,7 @@ int renderBatch(const QString& folder, const char* theme, const char* language) 
       }
       app->requestConfirm("clear-git-locks");
     }
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;
 }

@@ -3,16 +3,14 @@
 // branch detail, the clean and the conflicting merge previews, and the
 // create and rename dialogs.
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -61,20 +59,9 @@ int renderBranches(const QString& folder, const char* theme, const char* languag
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo((dir.path() + "/larkspire").toStdString());
-    while (host.Drain() > 0) {
-    }
+    auto app = newRepoApp(host, theme, (dir.path() + "/larkspire").toStdString());
     app->showWorkbenchTab(3);
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     const std::string what = name;
     if (what == "branch-detail") {
       for (int i = 0; i < std::ssize(app->gitBranchRows); ++i) {
@@ -91,26 +78,9 @@ int renderBranches(const QString& folder, const char* theme, const char* languag
       app->openRenameBranch("fix/rail");
       app->branchRenameTo = "fix/rail-width";
     }
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     app->toastMsg.clear();
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;
 }

@@ -7,17 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/window/window_view.h"
-#include "views/workbench/widgets/commit_bar.h"
-#include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
@@ -88,14 +85,7 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
     }
     const QString path = shot.bare ? dir.path() + "/origin.git" : dir.path() + "/larkspire";
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
+    auto app = newRepoApp(host, theme, "");
     app->openRepo(path.toStdString());
     host.Drain();
     app->showWorkbenchTab(shot.bare ? 2 : 1);
@@ -106,60 +96,35 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
     view.resize(shot.width, 820);
     view.show();
     view.sync();  // the bar asks for the template and the recent messages
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     if (shot.commitFirst) {
       app->gitCommitMessage = shot.message;
       app->commit();
-      while (host.Drain() > 0) {
-      }
+      drain(host);
       app->toastMsg.clear();  // the toast is not what this picture shows
     } else if (*shot.message) {
       app->gitCommitMessage = shot.message;
     }
     if (shot.amend) {
       app->setGitAmend(true);
-      while (host.Drain() > 0) {
-      }
+      drain(host);
     }
     if (!app->gitStatus || app->gitStatus->Changes.empty() || shot.bare) {
       // nothing to select
     } else if (app->gitSelected < 0) {
       app->selectFirstGitRow();
-      while (host.Drain() > 0) {
-      }
+      drain(host);
     }
     // The bar asks again for what a commit made old (the recent messages).
     view.sync();
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     view.sync();
     QApplication::processEvents();
     view.sync();
     QApplication::processEvents();
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
     // The bar alone at twice the density, to judge its details.
-    auto* main = dynamic_cast<WorkbenchMain*>(view.findChild<QWidget*>("workbenchMain"));
-    if (QWidget* bar = main ? main->commitBar() : nullptr) {
-      QPixmap pixmap(bar->size() * 2);
-      pixmap.setDevicePixelRatio(2);
-      pixmap.fill(Qt::transparent);
-      bar->render(&pixmap);
-      const QString barFile =
-          QStringLiteral("%1/%2-bar@2x-%3-%4.png").arg(folder, shot.name, theme, language);
-      if (!pixmap.save(barFile)) {
-        std::fprintf(stderr, "could not write %s\n", barFile.toLocal8Bit().constData());
-        ++failures;
-      } else {
-        std::printf("%s\n", barFile.toLocal8Bit().constData());
-      }
-    }
+    if (!saveCommitBarShot(view, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

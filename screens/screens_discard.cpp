@@ -4,23 +4,19 @@
 // confirmations of a discard, of every unstaged change, of a partial stash
 // and of restoring a file of a commit.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <set>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/window/window_view.h"
-#include "views/workbench/widgets/commit_bar.h"
-#include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
@@ -63,11 +59,6 @@ std::set<std::string> rowKeys(const App& app, std::initializer_list<const char*>
     }
   }
   return keys;
-}
-
-void drain(FakeHost& host) {
-  while (host.Drain() > 0) {
-  }
 }
 
 struct DiscardShot {
@@ -135,16 +126,7 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    drain(host);
+    auto app = newRepoApp(host, theme, work.toStdString());
     app->showWorkbenchTab(1);
     drain(host);
 
@@ -156,33 +138,9 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
     drain(host);
     shot.arrange(*app, host);
     app->toastMsg.clear();  // the toast is not what these pictures show
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      drain(host);
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
-    auto* main = dynamic_cast<WorkbenchMain*>(view.findChild<QWidget*>("workbenchMain"));
-    QWidget* bar = main ? main->commitBar() : nullptr;
-    if (!shot.bar || !bar) continue;
-    QPixmap pixmap(bar->size() * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    bar->render(&pixmap);
-    const QString barFile =
-        QStringLiteral("%1/%2-bar@2x-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!pixmap.save(barFile)) {
-      std::fprintf(stderr, "could not write %s\n", barFile.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", barFile.toLocal8Bit().constData());
-    }
+    settle(view, host);
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
+    if (shot.bar && !saveCommitBarShot(view, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

@@ -2,16 +2,14 @@
 // opened through the real Git service: the graph with a chosen commit, the
 // stale notice, the compare mark, a file's history, and the empty states.
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -96,46 +94,18 @@ int renderHistory(const QString& folder, const char* theme, const char* language
   int failures = 0;
   for (const HistoryShot& shot : shots) {
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo((shot.unborn ? empty : work).toStdString());
-    while (host.Drain() > 0) {
-    }
+    auto app = newRepoApp(host, theme, (shot.unborn ? empty : work).toStdString());
     app->showWorkbenchTab(2);
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     if (!shot.unborn && app->gitHistory.size() < 5) {
       std::fprintf(stderr, "%s: the history did not load\n", shot.name);
       ++failures;
       continue;
     }
     shot.arrange(*app);
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     app->toastMsg.clear();  // a toast would cover the list
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

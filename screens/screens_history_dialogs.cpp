@@ -3,7 +3,6 @@
 // merge-heavy graph and the detail of a signed commit, the branches holding
 // a commit and a file at a commit, over real repositories.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,10 +11,9 @@
 #include <cstdio>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -130,48 +128,19 @@ int renderHistoryDetail(const QString& folder, const char* theme, const char* la
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    while (host.Drain() > 0) {
-    }
+    auto app = newRepoApp(host, theme, work.toStdString());
     app->showWorkbenchTab(2);
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     app->loadCommitDetail(git(work, {"rev-parse", "HEAD"}).toStdString());
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     const std::string what = name;
     if (what == "containing-branches") {
       app->openContainingBranches(early.toStdString());
     } else if (what == "commit-file") {
       app->openCommitFile(git(work, {"rev-parse", "HEAD"}).toStdString(), "src/app.cpp");
     }
-    while (host.Drain() > 0) {
-    }
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    drain(host);
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;
 }
@@ -188,17 +157,7 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    while (host.Drain() > 0) {
-    }
+    auto app = newRepoApp(host, theme, work.toStdString());
     const std::string what = name;
     if (what == "blame") {
       app->openBlameRev("src/app.cpp", "");
@@ -209,33 +168,15 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
     } else {
       app->showFileHistory("src/app.cpp");
     }
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     if (what == "compare") {
       // The source file, where a line changed in place.
       for (size_t i = 0; i < app->compareFiles.size(); ++i) {
         if (app->compareFiles[i].Path == "src/app.cpp") app->selectCompareFile(int(i));
       }
-      while (host.Drain() > 0) {
-      }
+      drain(host);
     }
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;
 }

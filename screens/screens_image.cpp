@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_files.h"
 #include "views/framework/fake_host.h"
@@ -42,15 +42,6 @@ std::string logo(QColor fill, QColor ring) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes.toStdString();
-}
-
-bool save(QWidget& w, const QString& file) {
-  if (!w.grab().save(file)) {
-    std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", file.toLocal8Bit().constData());
-  return true;
 }
 
 }  // namespace
@@ -143,8 +134,7 @@ int renderImageDiff(const QString& folder, const char* theme, const char* langua
       pane->sync();
     }
     QApplication::processEvents();
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!save(card, file)) ++failures;
+    if (!savePicture(card.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
   }
   return failures;
 }

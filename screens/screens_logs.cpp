@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_diagnostics.h"
 #include "views/framework/fake_host.h"
@@ -33,15 +34,6 @@ void writeSession(const logging::Logger& log) {
   log.Info("diagnostics exported", "path",
            "/home/ada/.local/share/larkspire/exports/logs/diagnostics-20240501-101500.zip");
   log.Info("deep link", "route", "/logs");
-}
-
-bool save(QWidget& w, const QString& file) {
-  if (!w.grab().save(file)) {
-    std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", file.toLocal8Bit().constData());
-  return true;
 }
 
 }  // namespace
@@ -92,8 +84,7 @@ int renderLogsAndAbout(const QString& folder, const char* theme, const char* lan
     app->gitRecentLoaded = true;
     app->info = diagnostics->info;  // as the diagnostics load leaves it
     app->Navigate(shot.route);
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     app->logFilter = shot.filter;
     WindowView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -102,8 +93,7 @@ int renderLogsAndAbout(const QString& folder, const char* theme, const char* lan
     view.sync();
     QApplication::processEvents();
     view.sync();
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!save(view, file)) ++failures;
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
   }
   return failures;
 }

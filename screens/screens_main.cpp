@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,6 +29,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/chrome/widgets/toolbar.h"
 #include "views/framework/fake_host.h"
@@ -44,15 +44,6 @@ namespace {
 
 std::string currentLocale() {
   return larkspire::views::screensLocale();
-}
-
-bool save(const QPixmap& pixmap, const QString& file) {
-  if (!pixmap.save(file)) {
-    std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", file.toLocal8Bit().constData());
-  return true;
 }
 
 // The gallery at 1x and 2x: the widgets paint themselves into a pixmap of
@@ -72,7 +63,7 @@ int renderGallery(const QString& folder, const char* theme, const char* language
     const QString file =
         QStringLiteral("%1/gallery%2-%3-%4.png")
             .arg(folder, dpr > 1 ? QStringLiteral("@2x") : QString(), theme, language);
-    if (!save(pixmap, file)) ++failures;
+    if (!larkspire::views::savePicture(pixmap, file)) ++failures;
   }
   return failures;
 }
@@ -179,8 +170,7 @@ int renderChrome(const QString& folder, const char* theme, const char* language,
       QPainter(&pixmap).drawPixmap(under, menu->grab());
       menu->hide();
     }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot, theme, language);
-    if (!save(pixmap, file)) ++failures;
+    if (!views::savePicture(pixmap, views::shotFile(folder, shot, theme, language))) ++failures;
   }
   return failures;
 }
@@ -336,9 +326,10 @@ int main(int argc, char** argv) {
         view.show();
         view.sync();
         QApplication::processEvents();
-        const QString file =
-            QStringLiteral("%1/%2-%3-%4.png").arg(folder, screen.name, theme, language);
-        if (!save(view.grab(), file)) ++failures;
+        if (!views::savePicture(view.grab(),
+                                views::shotFile(folder, screen.name, theme, language))) {
+          ++failures;
+        }
       }
       failures += renderGallery(folder, theme, language);
       failures += renderChrome(folder, theme, language, repo);

@@ -2,17 +2,15 @@
 // stopped at step 3 of 7 with its plan, a merge with two conflicted files,
 // a bisect, a bare repository's notice and the reword modal.
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -55,11 +53,6 @@ struct OpShot {
   std::function<bool(const QString&)> prepare;
   std::function<void(App&, FakeHost&, const QString&)> arrange;
 };
-
-void drain(FakeHost& host) {
-  while (host.Drain() > 0) {
-  }
-}
 
 }  // namespace
 
@@ -107,35 +100,11 @@ int renderOperations(const QString& folder, const char* theme, const char* langu
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    drain(host);
+    auto app = newRepoApp(host, theme, work.toStdString());
     shot.arrange(*app, host, work);
     drain(host);
     app->toastMsg.clear();
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      drain(host);
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

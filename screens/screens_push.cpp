@@ -2,7 +2,6 @@
 // the preflight with warnings, with blocking findings and the typed word,
 // with a private key, and a push of all tags.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +10,9 @@
 #include <functional>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -89,11 +87,6 @@ struct PushShot {
   std::function<void(App&)> arrange;
 };
 
-void drain(FakeHost& host) {
-  while (host.Drain() > 0) {
-  }
-}
-
 }  // namespace
 
 int renderPush(const QString& folder, const char* theme, const char* language) {
@@ -128,16 +121,7 @@ int renderPush(const QString& folder, const char* theme, const char* language) {
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo((dir.path() + "/larkspire").toStdString());
-    drain(host);
+    auto app = newRepoApp(host, theme, (dir.path() + "/larkspire").toStdString());
     shot.arrange(*app);
     drain(host);
     if (!app->pushAsOpen && !app->pushPreflightOpen) {
@@ -147,22 +131,7 @@ int renderPush(const QString& folder, const char* theme, const char* language) {
     }
     if (std::string_view(shot.name) == "push-preflight-blocking") app->pushPreflightPhrase = "push";
     app->toastMsg.clear();
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 860);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      drain(host);
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 860}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

@@ -3,17 +3,16 @@
 // a hard reset's work tree and a discarded hunk), with the patch and the
 // work tree or the deleted branch previewed; and the reflog dialog over the same repository.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -101,17 +100,8 @@ int renderRecovery(const QString& folder, const char* theme, const char* languag
       continue;
     }
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    while (host.Drain() > 0) {
-    }
+    const Services services = gitServices();
+    auto app = newRepoApp(host, theme, work.toStdString(), services);
     const std::string what = name;
     if (what != "reflog" && !makeSnapshots(*services.Git, app->gitRepo->ID, work)) {
       std::fprintf(stderr, "could not make the snapshots for %s\n", name);
@@ -123,8 +113,7 @@ int renderRecovery(const QString& folder, const char* theme, const char* languag
     } else {
       app->openRecovery();
     }
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     if (what == "recovery-tree") {
       app->selectRecoveryRow(1);
     } else if (what == "recovery-branch") {
@@ -135,26 +124,9 @@ int renderRecovery(const QString& folder, const char* theme, const char* languag
       app->setReflogSearch("commit");
       app->selectReflogRow(1);
     }
-    while (host.Drain() > 0) {
-    }
+    drain(host);
     app->toastMsg.clear();
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;
 }

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QScrollArea>
-#include <cstdio>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
@@ -51,15 +51,6 @@ void fillDiagnostics(App& app) {
       "/usr/bin:/bin:/home/ada/.nvm/bin:/home/ada/.cargo/bin",
       {"/home/ada/.nvm/versions/node/v20.11.0/bin", "/home/ada/.cargo/bin", "/home/ada/go/bin",
        "/opt/homebrew/bin", "/home/ada/.local/bin", "/usr/local/sbin", "/snap/bin"}};
-}
-
-bool save(const QPixmap& pixmap, const QString& file) {
-  if (!pixmap.save(file)) {
-    std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-    return false;
-  }
-  std::printf("%s\n", file.toLocal8Bit().constData());
-  return true;
 }
 
 }  // namespace
@@ -108,8 +99,7 @@ int renderSettings(const QString& folder, const char* theme, const char* languag
       view.sync();
       QApplication::processEvents();
     }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!save(view.grab(), file)) ++failures;
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
   }
   return failures;
 }

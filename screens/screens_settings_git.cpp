@@ -12,7 +12,7 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
@@ -46,14 +46,11 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
   int failed = 0;
   for (const Shot shot : {Shot{"settings-git", false}, Shot{"settings-git-errors", true}}) {
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
     config::Settings s = config::Default();
     s.Theme = theme;
     s.Motion = "off";  // no fades: the grab shows what stays
     s.Git.AutoFetchMinutes = 15;
-    auto app = newTestApp(&host, s, services);
+    auto app = newTestApp(&host, s, gitServices());
     app->openRepo(work.toStdString());
     host.Drain();
     const QString url = git(work, {"remote", "get-url", "origin"});
@@ -86,13 +83,7 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
     view.resize(780, std::max(720, top + page->widget()->sizeHint().height()));
     view.sync();
     QApplication::processEvents();
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failed;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failed;
   }
   return failed;
 }

@@ -2,7 +2,6 @@
 // and a worktree; the stash detail with a hunk restore's outcome; the hunk
 // picker; the branch-from-stash modal.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,10 +9,9 @@
 #include <functional>
 
 #include "screens_repo.h"
-#include "service/git.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -66,11 +64,6 @@ struct StashShot {
   std::function<void(App&, FakeHost&)> arrange;
 };
 
-void drain(FakeHost& host) {
-  while (host.Drain() > 0) {
-  }
-}
-
 }  // namespace
 
 int renderStashes(const QString& folder, const char* theme, const char* language) {
@@ -110,16 +103,7 @@ int renderStashes(const QString& folder, const char* theme, const char* language
   int failures = 0;
   for (const StashShot& shot : shots) {
     FakeHost host;
-    Services services;
-    services.Git =
-        service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
-    auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
-    app->openRepo(work.toStdString());
-    drain(host);
+    auto app = newRepoApp(host, theme, work.toStdString());
     app->showWorkbenchTab(4);
     drain(host);
     app->runOnShownRepo(Command::ReloadWorktrees);
@@ -132,22 +116,7 @@ int renderStashes(const QString& folder, const char* theme, const char* language
     shot.arrange(*app, host);
     drain(host);
     app->toastMsg.clear();
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      drain(host);
-      QApplication::processEvents();
-    }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

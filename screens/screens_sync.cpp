@@ -2,10 +2,10 @@
 // with a "/": as it opens on the upstream, and while its pull runs.
 
 #include <QApplication>
-#include <cstdio>
 #include <functional>
 
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/window/window_view.h"
@@ -33,11 +33,7 @@ int renderSync(const QString& folder, const char* theme, const char* language) {
   int failures = 0;
   for (const SyncShot& shot : shots) {
     FakeHost host;
-    auto app = New(&host, "dev", false, true, Services{});
-    app->settings.Theme = theme;
-    app->settings.Motion = "off";
-    app->Navigate("/workbench");
-    app->gitRecentLoaded = true;
+    auto app = newRepoApp(host, theme, "", Services{});
     model::Repo repo;
     repo.ID = repo.Root = "/home/me/src/larkspire";
     repo.Name = "larkspire";
@@ -62,13 +58,7 @@ int renderSync(const QString& folder, const char* theme, const char* language) {
       view.sync();
       QApplication::processEvents();
     }
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
   }
   return failures;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screens_repo.h"
+#include "screens_window.h"
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
@@ -233,13 +234,7 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
     QApplication::processEvents();
     view.sync();
     QApplication::processEvents();
-    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(folder, shot.name, theme, language);
-    if (!view.grab().save(file)) {
-      std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
-      ++failures;
-    } else {
-      std::printf("%s\n", file.toLocal8Bit().constData());
-    }
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
   }
   return failures;
 }
