@@ -25,16 +25,16 @@ void blameShowFileHistory(HistoryPart& part, App& app, std::string_view path,
 
 }  // namespace
 
-// A blank path asks for nothing; any other is a literal file name (" a" and
-// "a " are files), so it is never trimmed.
+// An empty path asks for nothing; any other is a literal file name (" a",
+// "a " and " " are files), so it is never trimmed.
 void HistoryPart::showFileHistory(const std::string& path) {
-  if (base::TrimSpace(path).empty()) return;
+  if (path.empty()) return;
   blameShowFileHistory(*this, app(), path, "");
 }
 
 void HistoryPart::showFileHistoryAt(const std::string& path, const std::string& rev) {
   const std::string_view trimmedRev = base::TrimSpace(rev);
-  if (base::TrimSpace(path).empty() || trimmedRev.empty()) return;
+  if (path.empty() || trimmedRev.empty()) return;
   blameShowFileHistory(*this, app(), path, trimmedRev);
 }
 
@@ -45,7 +45,7 @@ void HistoryPart::openBlameAt(const std::string& path, const std::string& rev) {
 }
 
 void HistoryPart::openBlameRev(const std::string& path, const std::string& rev) {
-  if (app().RepoRoot().empty() || base::TrimSpace(path).empty()) return;
+  if (app().RepoRoot().empty() || path.empty()) return;
   blamePath = path;
   blameRev = std::string(base::TrimSpace(rev));
   blameOpen = true;

@@ -138,8 +138,8 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
 }
 
 void HistoryPart::loadCompareDiff(const std::string& path) {
-  // The path is a literal file name: blank asks for nothing, else untrimmed.
-  if (base::TrimSpace(path).empty() || app().RepoRoot().empty() || !app().services.Git) return;
+  // The path is a literal file name: empty asks for nothing, else untrimmed.
+  if (path.empty() || app().RepoRoot().empty() || !app().services.Git) return;
   model::DiffRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Path = path;

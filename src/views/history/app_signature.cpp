@@ -148,8 +148,7 @@ void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& 
   // The hash is trimmed; the path is a literal file name, only refused when blank.
   const std::string hash(base::TrimSpace(rawHash));
   const std::string& path = rawPath;
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || base::TrimSpace(path).empty() ||
-      !a.services.Git) {
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || path.empty() || !a.services.Git) {
     return;
   }
   commitFileOpen = commitFileBusy = true;

@@ -195,7 +195,8 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
       // file names are literal: " a.txt" is another file than "a.txt"
       {"name with a leading blank", Command::FileHistory, " a.txt", "", true, " a.txt", ""},
       {"commit file row", Command::ReloadFiles, "a.txt", " abc1234 ", true, "a.txt", "abc1234"},
-      {"blank path", Command::FileHistory, "  ", "", false, "", ""},
+      {"a name of blanks is a file too", Command::FileHistory, "  ", "", true, "  ", ""},
+      {"empty path", Command::FileHistory, "", "", false, "", ""},
       {"blank revision from a commit", Command::ReloadFiles, "a.txt", " ", false, "", ""},
   };
   open(repo_.Root());

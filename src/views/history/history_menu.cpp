@@ -82,7 +82,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchCopyMessage(), true,
                             [subject](App& a) { a.copyToClipboard(subject); }));
-  if (!base::TrimSpace(gitHistoryPath).empty()) {
+  if (!gitHistoryPath.empty()) {
     menu.push_back(actionItem(
         L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile),
         [hash, path = gitHistoryPath](App& a) { a.requestRestoreCommitFile(hash, path); }));

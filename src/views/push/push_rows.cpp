@@ -83,7 +83,8 @@ std::string pushPreflightIssueLabel(const model::PushPreflightIssue& i) {
 }
 
 std::string pushPreflightIssueWhere(const model::PushPreflightIssue& i) {
-  std::string path(base::TrimSpace(i.Path));
+  // a literal file name: " a" is not "a"
+  std::string path = i.Path;
   if (path.empty()) return {};
   if (i.Line > 0) path += ":" + std::to_string(i.Line);
   return path;

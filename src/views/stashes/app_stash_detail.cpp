@@ -188,7 +188,7 @@ void StashesPart::openStashHunks(const std::string& rawRef, const std::string& r
   if (!app().gitRepo || !app().services.Git) return;
   const std::string ref(base::TrimSpace(rawRef));
   const std::string& path = rawPath;  // a literal file name, never trimmed
-  if (ref.empty() || base::TrimSpace(path).empty()) return;
+  if (ref.empty() || path.empty()) return;
   stashRestoreResult = {};
   stashHunksOpen = true;
   stashHunksRef = ref;

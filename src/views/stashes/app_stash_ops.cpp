@@ -87,7 +87,7 @@ void StashesPart::createStash() {
 void StashesPart::createStashPath(const std::string& rawPath) {
   // A file name is literal (" a" and "a " are files): only a blank one is refused.
   const std::string& path = rawPath;
-  if (!app().gitRepo || base::TrimSpace(path).empty() || !app().services.Git) return;
+  if (!app().gitRepo || path.empty() || !app().services.Git) return;
   model::StashRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Message = L::WorkbenchStashPathMessage(path);
