@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -44,36 +45,73 @@ kit::TextLabel* hintLabel(QWidget* parent) {
   return l;
 }
 
-class BranchCreateModal : public QWidget, public Syncable {
+// A dialog that asks for one branch name: a hint line over the name field,
+// Cancel and the primary button. Enter and the button submit; each edit
+// goes to the App.
+class BranchNameModal : public QWidget, public Syncable {
  public:
-  explicit BranchCreateModal(App& app) : app_(app) {
-    setObjectName("branchCreateModal");
+  struct Actions {
+    std::function<void(App&, std::string)> edited;
+    std::function<void(App&)> submit, cancel;
+  };
+  BranchNameModal(App& app, const char* name, kit::CatalogueText placeholder,
+                  kit::CatalogueText primaryLabel, Actions actions)
+      : app_(app), actions_(std::move(actions)) {
+    setObjectName(QString::fromUtf8(name) + "Modal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
     hint_ = hintLabel(this);
     col->addWidget(hint_);
-    name_ = nameField(this, &L::WorkbenchNewBranch);
-    name_->setObjectName("branchCreateName");
+    name_ = nameField(this, placeholder);
+    name_->setObjectName(QString::fromUtf8(name) + "Name");
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitNewBranch = t.toStdString();
+      actions_.edited(app_, t.toStdString());
       app_.refresh();
     });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.createNewBranch(); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { actions_.submit(app_); });
     col->addWidget(name_);
     auto* footer = new QHBoxLayout();
     footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     kit::retranslate(*cancel_, &L::ActionCancel,
                      [this](const QString& t) { cancel_->setLabel(t); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelCreateBranch(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { actions_.cancel(app_); });
     footer->addWidget(cancel_);
-    create_ = kit::primaryActionButton(QString(), false, false, this);
-    kit::retranslate(*create_, &L::WorkbenchCreateBranch,
-                     [this](const QString& t) { create_->setLabel(t); });
-    connect(create_, &QPushButton::clicked, this, [this] { app_.createNewBranch(); });
-    footer->addWidget(create_);
+    primary_ = kit::primaryActionButton(QString(), false, false, this);
+    kit::retranslate(*primary_, primaryLabel, [this](const QString& t) { primary_->setLabel(t); });
+    connect(primary_, &QPushButton::clicked, this, [this] { actions_.submit(app_); });
+    footer->addWidget(primary_);
     col->addLayout(footer);
   }
+
+ protected:
+  // Draws the shown state: the name, the busy state and whether the primary
+  // button may run.
+  void syncName(const std::string& text, bool busy, bool allowed) {
+    showText(name_, text);
+    name_->setEnabled(!busy);
+    cancel_->setAllowed(!busy);
+    primary_->setBusy(busy);
+    primary_->setAllowed(allowed);
+  }
+
+  App& app_;
+  kit::TextLabel* hint_;
+
+ private:
+  Actions actions_;
+  QLineEdit* name_;
+  kit::KitButton* cancel_;
+  kit::KitButton* primary_;
+};
+
+class BranchCreateModal : public BranchNameModal {
+ public:
+  explicit BranchCreateModal(App& app)
+      : BranchNameModal(
+            app, "branchCreate", &L::WorkbenchNewBranch, &L::WorkbenchCreateBranch,
+            {[](App& a, std::string t) { a.gitNewBranch = std::move(t); },
+             [](App& a) { a.createNewBranch(); }, [](App& a) { a.cancelCreateBranch(); }}) {}
 
   void sync() override {
     const bool from = !app_.gitNewBranchStart.empty();
@@ -81,69 +119,25 @@ class BranchCreateModal : public QWidget, public Syncable {
     hint_->setVisible(from);
     hint_->setTextIfChanged(
         kit::shownText(L::WorkbenchBranchFromCommitHint(app_.gitNewBranchStart)));
-    showText(name_, app_.gitNewBranch);
-    name_->setEnabled(!app_.branchCreateBusy);
-    cancel_->setAllowed(!app_.branchCreateBusy);
-    create_->setBusy(app_.branchCreateBusy);
-    create_->setAllowed(!base::TrimSpace(app_.gitNewBranch).empty());
+    syncName(app_.gitNewBranch, app_.branchCreateBusy, !base::TrimSpace(app_.gitNewBranch).empty());
   }
-
- private:
-  App& app_;
-  kit::TextLabel* hint_;
-  QLineEdit* name_;
-  kit::KitButton* cancel_;
-  kit::KitButton* create_;
 };
 
-class BranchRenameModal : public QWidget, public Syncable {
+class BranchRenameModal : public BranchNameModal {
  public:
-  explicit BranchRenameModal(App& app) : app_(app) {
-    setObjectName("branchRenameModal");
-    auto* col = new QVBoxLayout(this);
-    col->setSpacing(10);
-    from_ = hintLabel(this);
-    col->addWidget(from_);
-    name_ = nameField(this, &L::WorkbenchRenameBranchPlaceholder);
-    name_->setObjectName("branchRenameName");
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.branchRenameTo = t.toStdString();
-      app_.refresh();
-    });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.renameBranch(); });
-    col->addWidget(name_);
-    auto* footer = new QHBoxLayout();
-    footer->addStretch(1);
-    cancel_ = kit::secondaryButton(QString(), false, false, this);
-    kit::retranslate(*cancel_, &L::ActionCancel,
-                     [this](const QString& t) { cancel_->setLabel(t); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelRenameBranch(); });
-    footer->addWidget(cancel_);
-    rename_ = kit::primaryActionButton(QString(), false, false, this);
-    kit::retranslate(*rename_, &L::WorkbenchRenameBranchConfirm,
-                     [this](const QString& t) { rename_->setLabel(t); });
-    connect(rename_, &QPushButton::clicked, this, [this] { app_.renameBranch(); });
-    footer->addWidget(rename_);
-    col->addLayout(footer);
-  }
+  explicit BranchRenameModal(App& app)
+      : BranchNameModal(
+            app, "branchRename", &L::WorkbenchRenameBranchPlaceholder,
+            &L::WorkbenchRenameBranchConfirm,
+            {[](App& a, std::string t) { a.branchRenameTo = std::move(t); },
+             [](App& a) { a.renameBranch(); }, [](App& a) { a.cancelRenameBranch(); }}) {}
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchRenameBranchTitle()));
-    from_->setTextIfChanged(
+    hint_->setTextIfChanged(
         kit::shownText(L::WorkbenchRenameBranchFrom(branchLineText(app_.branchRenameFrom))));
-    showText(name_, app_.branchRenameTo);
-    name_->setEnabled(!app_.branchRenameBusy);
-    cancel_->setAllowed(!app_.branchRenameBusy);
-    rename_->setBusy(app_.branchRenameBusy);
-    rename_->setAllowed(app_.canRenameBranch());
+    syncName(app_.branchRenameTo, app_.branchRenameBusy, app_.canRenameBranch());
   }
-
- private:
-  App& app_;
-  kit::TextLabel* from_;
-  QLineEdit* name_;
-  kit::KitButton* cancel_;
-  kit::KitButton* rename_;
 };
 
 class MergePreviewModal : public QWidget, public Syncable {
