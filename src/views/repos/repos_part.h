@@ -4,6 +4,7 @@
 // memory, the tabs, the recent list, onboarding and the checks made once
 // per repository.
 
+#include "model/projects.h"
 #include "views/framework/framework_part.h"
 #include "views/repos/repo_memory.h"
 
@@ -21,6 +22,8 @@ struct RepoSessionState {
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
   bool projRailCollapsed = false;
+  model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
+  std::string projListKey;          // what the rail's rows were built from; empty rebuilds
   int projSelected = -1;
   std::map<std::string, bool> projCollapsed;
   std::map<std::string, std::string> commitDrafts;
@@ -58,6 +61,11 @@ struct ReposPart : RepoSessionState {
   void openRepoDialog();
   void OpenRepository() { openRepoDialog(); }
   void OpenRecent(std::string path) { openRepo(std::move(path)); }
+  // Takes the catalogue's latest snapshot; the rail rebuilds its rows.
+  void ApplyProjectSnapshot(model::ProjectSnapshot snapshot) {
+    projSnap = std::move(snapshot);
+    projListKey.clear();
+  }
   // A path the system asks the program to open: a folder opens itself, a file
   // its folder.
   void OpenFile(std::string path);
