@@ -12,6 +12,7 @@
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> sync      renders only the pull-from modal
 //   larkspire-screens <folder> operations   renders only the operations in progress
+//   larkspire-screens <folder> rail      renders only the repository rail
 
 #include <QApplication>
 #include <QDir>
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
   const bool onlyPush = argc > 2 && std::string_view(argv[2]) == "push";
   const bool onlySync = argc > 2 && std::string_view(argv[2]) == "sync";
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
+  const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -224,7 +226,6 @@ int main(int argc, char** argv) {
       {"confirm", "/workbench", false, false, false, nullptr, "discard"},
       {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"},
       {"rail", "/workbench", false, false, false, nullptr, nullptr, "expanded"},
-      {"rail-collapsed", "/workbench", false, false, false, nullptr, nullptr, "collapsed"},
       {"welcome", "/workbench", false, false, false, nullptr, nullptr, "expanded", "welcome"},
       {"welcome-recent", "/workbench", false, false, false, nullptr, nullptr, nullptr,
        "welcome-recent"},
@@ -277,6 +278,10 @@ int main(int argc, char** argv) {
       }
       if (onlyOperations) {
         failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
+      if (onlyRail) {
+        failures += views::renderRail(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {
@@ -350,6 +355,7 @@ int main(int argc, char** argv) {
       failures += views::renderPush(folder, theme, language);
       failures += views::renderSync(folder, theme, language);
       failures += views::renderOperations(folder, theme, language);
+      failures += views::renderRail(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

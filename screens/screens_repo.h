@@ -97,6 +97,9 @@ int renderBatch(const QString& folder, const char* theme, const char* language);
 // The Branches tab, its detail pane, the merge previews and the create and
 // rename dialogs over a real repository with two bare remotes.
 int renderBranches(const QString& folder, const char* theme, const char* language);
+// The repository rail: list, folders, empty hidden filter, a search without
+// matches and the collapsed strip. Returns the number of pictures that failed.
+int renderRail(const QString& folder, const char* theme, const char* language);
 
 class ScreensRepo {
  public:

@@ -65,11 +65,7 @@ void ChromePart::revealRepoSwitcher() {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;
-    app().projRailCollapsed = false;
-    updateSettings([](config::Settings& s) {
-      s.Git.RepoRailCollapsed = false;
-      return base::Err();
-    });
+    app().setRepoRailCollapsed(false);
     return;
   }
   repoPopoverOpen = !repoPopoverOpen;

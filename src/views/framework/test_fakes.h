@@ -3,7 +3,11 @@
 // Small stand-ins for the shared services in the view state's tests: only
 // what the framework itself reads of them.
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "service/api/services.h"
@@ -31,18 +35,36 @@ class FakeSettings : public service::SettingsAPI {
   config::Settings s_;
 };
 
+// Records what the screens ask of the catalogue, in order ("scan",
+// "stale 300", "root /p", "repo /p", "hide /p", "unhide /p", "first /p").
 class FakeProjects : public service::ProjectsAPI {
  public:
-  void AddRepo(std::string_view) override {}
-  void AddRoot(std::string_view) override {}
+  std::vector<std::string> calls;
+  // What FirstRepo answers; the folder itself when unset.
+  std::function<std::string(std::string_view)> firstRepo;
+
+  void AddRepo(std::string_view p) override { record("repo ", p); }
+  void AddRoot(std::string_view p) override { record("root ", p); }
   void Close() override {}
-  std::string FirstRepo(std::string_view) override { return {}; }
-  void Hide(std::string_view) override {}
+  std::string FirstRepo(std::string_view p) override {
+    record("first ", p);
+    return firstRepo ? firstRepo(p) : std::string(p);
+  }
+  void Hide(std::string_view p) override { record("hide ", p); }
   model::ProjectSnapshot Restore() override { return {}; }
-  void Scan() override {}
-  void ScanIfStale(std::chrono::nanoseconds) override {}
+  void Scan() override { record("scan", ""); }
+  void ScanIfStale(std::chrono::nanoseconds age) override {
+    record("stale ", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(age).count()));
+  }
   model::ProjectSnapshot Snapshot() override { return {}; }
-  void Unhide(std::string_view) override {}
+  void Unhide(std::string_view p) override { record("unhide ", p); }
+
+ private:
+  void record(std::string_view what, std::string_view p) {
+    std::lock_guard lock(mu_);
+    calls.push_back(std::string(what) + std::string(p));
+  }
+  std::mutex mu_;
 };
 
 // A window's view state over a fake host and the given settings.

@@ -11,10 +11,6 @@ namespace larkspire::views {
 
 namespace L = locales;
 
-bool projectPathsEqual(std::string_view a, std::string_view b) {
-  return base::ToLower(base::CleanPath(a)) == base::ToLower(base::CleanPath(b));
-}
-
 bool repoTabCurrent(const App& app, std::string_view path) {
   if (!repoOpen(app)) return false;
   return projectPathsEqual(path, app.gitRepo->ID) || projectPathsEqual(path, app.gitRepo->Root);

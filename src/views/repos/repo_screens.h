@@ -14,9 +14,6 @@
 
 namespace larkspire::views {
 
-// Two paths name the same project: equal after cleaning, ignoring case.
-bool projectPathsEqual(std::string_view a, std::string_view b);
-
 // The tab of path shows the shown repository (its ID or root, loosely).
 bool repoTabCurrent(const App& app, std::string_view path);
 

@@ -63,14 +63,16 @@ TEST(RepoTabMenu, ItemsActOnTheirRow) {
   EXPECT_EQ(app->gitRepo->Root, "/r/a");
 }
 
-TEST(RepoTabCurrent, MatchesTheShownIDOrRootAfterCleaningIgnoringCase) {
+TEST(RepoTabCurrent, MatchesTheShownIDOrRootAfterCleaningByteForByte) {
   struct Case {
     const char* path;
     bool want;
   } cases[] = {
-      {"/home/ada/src/Lark", true},                              // the ID exactly
-      {"/home/ada/src/lark/", true},                             // trailing slash, other case
-      {"/home/ada/src/./lark", true}, {"/srv/real/lark", true},  // the resolved root
+      {"/home/ada/src/Lark", true},   // the ID exactly
+      {"/home/ada/src/Lark/", true},  // trailing slash
+      {"/home/ada/src/lark", false},  // another folder on a case-sensitive file system
+      {"/SRV/REAL/LARK", false},      {"/home/ada/src/./lark", true},
+      {"/srv/real/lark", true},  // the resolved root
       {"/home/ada/src/lark2", false}, {"", false},
   };
   FakeHost host;

@@ -38,6 +38,7 @@
 #include "views/logs/widgets/about_page.h"
 #include "views/logs/widgets/logs_page.h"
 #include "views/operations/widgets/operation_banner.h"
+#include "views/projects/widgets/project_rail.h"
 #include "views/push/widgets/push_modals.h"
 #include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
@@ -71,6 +72,7 @@ struct WindowView::Parts {
   DialogStack* dialogs = nullptr;
   ToastLayer* toasts = nullptr;
   RepoTabs* repoTabs = nullptr;
+  ProjectRail* projectRail = nullptr;
   // The workbench page: a spinner until the recent list loaded, then the
   // welcome screen, or the repository's screens while one is shown.
   QStackedWidget* workbench = nullptr;
@@ -165,14 +167,17 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.rail->setAttribute(Qt::WA_StyledBackground);
   p.rail->hide();
   row->addWidget(p.rail);
-  // The repository tab strip heads the rail (6 px in from its sides).
+  // The repository rail fills it, with the repository tab strip under its
+  // header (6 px in from its sides).
   auto* railCol = new QVBoxLayout(p.rail);
   railCol->setContentsMargins(6, 8, 6, 0);
   railCol->setSpacing(0);
-  p.repoTabs = new RepoTabs(app_, p.rail);
+  p.projectRail = new ProjectRail(app_, p.rail);
+  p.projectRail->setOnActed([this] { requestSync(); });
+  p.repoTabs = new RepoTabs(app_, p.projectRail);
   p.repoTabs->setOnActed([this] { requestSync(); });
-  railCol->addWidget(p.repoTabs);
-  railCol->addStretch(1);
+  p.projectRail->setTabStrip(p.repoTabs);
+  railCol->addWidget(p.projectRail);
 
   // The shell's column grows and may shrink to nothing beside the rail.
   auto* shell = new QWidget(body);
@@ -334,6 +339,7 @@ void WindowView::sync() {
   p.errorBanner->sync();
 
   p.repoTabs->sync();
+  if (out.layout != ShellLayout::Plain) p.projectRail->sync();
 
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);

@@ -1,0 +1,118 @@
+// The rail's widgets offscreen: a new snapshot of 5,000 entries keeps the
+// list's scroll position and its selected row; the chips, the empty notice
+// and the collapsed strip follow App; a name with control characters and
+// invalid UTF-8 is drawn on one line.
+
+#include "views/projects/widgets/project_rail.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/kit/qt_text.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class ProjectRailTest : public QtAppTest {
+ protected:
+  ProjectRailTest() {
+    service::Services s;
+    s.Projects = projects_;
+    app_ = newTestApp(&host_, config::Default(), s);
+  }
+  model::ProjectSnapshot snapshot(uint64_t version, int n) {
+    model::ProjectSnapshot snap;
+    snap.Version = version;
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "repo%05d", i);
+      snap.Repos.push_back({std::string("/code/") + name, name, "", "main", {}});
+    }
+    return snap;
+  }
+  FakeHost host_;
+  std::shared_ptr<FakeProjects> projects_ = std::make_shared<FakeProjects>();
+  std::unique_ptr<App> app_;
+};
+
+TEST_F(ProjectRailTest, ASnapshotKeepsScrollAndSelection) {
+  app_->ApplyProjectSnapshot(snapshot(1, 5000));
+  app_->gitRepo = model::Repo{};
+  app_->gitRepo->ID = app_->gitRepo->Root = "/code/repo03000";
+  ProjectRail rail(*app_);
+  rail.resize(220, 700);
+  rail.show();
+  rail.sync();
+  ProjectList* list = rail.list();
+  ASSERT_EQ(list->model()->rowCount(), 5000);
+  EXPECT_EQ(list->currentIndex().row(), 3000);
+  list->verticalScrollBar()->setValue(60000);
+  const int scrolled = list->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+
+  model::ProjectSnapshot next = snapshot(2, 5000);
+  next.Repos[10].Branch = "dev";  // a change above the view
+  app_->ApplyProjectSnapshot(next);
+  rail.sync();
+  EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(list->currentIndex().row(), 3000);
+  EXPECT_EQ(list->model()->index(3000, 0).data(kit::KeyRole).toByteArray(),
+            QByteArray("r:/code/repo03000"));
+}
+
+TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
+  model::ProjectSnapshot snap = snapshot(1, 3);
+  snap.Scanning = true;
+  app_->ApplyProjectSnapshot(snap);
+  ProjectRail rail(*app_);
+  rail.resize(220, 500);
+  rail.show();
+  rail.sync();
+  EXPECT_FALSE(rail.scanButton()->isEnabled()) << "no second scan while one runs";
+  EXPECT_EQ(rail.countLabel()->text(), "3");
+  QTest::mouseClick(rail.hiddenChip(), Qt::LeftButton);
+  rail.sync();
+  EXPECT_TRUE(app_->projHiddenFilter);
+  EXPECT_FALSE(rail.list()->isVisible());
+  EXPECT_EQ(rail.emptyNotice()->text(), qs(L::ProjectsEmptyHidden()));
+  QTest::mouseClick(rail.visibleChip(), Qt::LeftButton);
+  QTest::mouseClick(rail.treeChip(), Qt::LeftButton);
+  rail.sync();
+  EXPECT_TRUE(app_->projTree);
+  EXPECT_TRUE(rail.treeChip()->on());
+  EXPECT_EQ(app_->projRows.size(), 4u) << "the folder and its three repositories";
+
+  QTest::mouseClick(rail.collapseButton(), Qt::LeftButton);
+  rail.sync();
+  EXPECT_TRUE(app_->projRailCollapsed);
+  EXPECT_FALSE(rail.search()->isVisible());
+  EXPECT_TRUE(rail.expandButton()->isVisible());
+  EXPECT_EQ(app_->projRows.size(), 3u) << "the collapsed rail never shows the tree";
+  EXPECT_EQ(rail.addButton()->accessibleName(), qs(L::ProjectsAddRepo()));
+}
+
+TEST_F(ProjectRailTest, RawNamesStayOnOneLine) {
+  model::ProjectSnapshot snap;
+  snap.Version = 1;
+  snap.Repos.push_back({"/code/x", std::string("bad\nname\xff"), "", "", {}});
+  app_->ApplyProjectSnapshot(snap);
+  ProjectRail rail(*app_);
+  rail.show();
+  rail.sync();
+  const QString shown = rail.list()->model()->index(0, 0).data(Qt::DisplayRole).toString();
+  EXPECT_FALSE(shown.contains('\n'));
+  EXPECT_TRUE(shown.startsWith("bad"));
+  EXPECT_TRUE(shown.contains("0xFF"));
+}
+
+}  // namespace
+}  // namespace larkspire::views
