@@ -23,8 +23,8 @@ model::ProjectSnapshot syntheticCatalogue(int n) {
   snap.Version = 1;
   for (int i = 0; i < n; ++i) {
     model::ProjectRepo r;
-    r.Path = fmt::format("/home/me/{}/team-{}/project-{:05}", i % 3 == 0 ? "work" : "code",
-                         i % 50, i);
+    r.Path =
+        fmt::format("/home/me/{}/team-{}/project-{:05}", i % 3 == 0 ? "work" : "code", i % 50, i);
     r.Name = i % 7 == 0 ? fmt::format("项目-{:05}", i) : fmt::format("project-{:05}", i);
     r.Remote = fmt::format("git@example.com:team-{}/project-{:05}.git", i % 50, i);
     r.Branch = i % 4 == 0 ? "main" : fmt::format("feature/{}", i % 97);
@@ -56,7 +56,10 @@ void BM_RailRebuildAfterSnapshot(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RailRebuildAfterSnapshot)->Arg(5'000)->ArgName("entries")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RailRebuildAfterSnapshot)
+    ->Arg(5'000)
+    ->ArgName("entries")
+    ->Unit(benchmark::kMillisecond);
 
 // One keystroke: the query grows by a letter and the rows follow.
 void BM_RailSearchKeystroke(benchmark::State& state) {

@@ -20,11 +20,16 @@ model::ProjectSnapshot railCatalogue(const std::string& open) {
   model::ProjectSnapshot snap;
   snap.Version = 1;
   const std::pair<const char*, const char*> repos[] = {
-      {"/home/me/code/atlas", "main"},     {"/home/me/code/beacon", "develop"},
-      {"/home/me/code/cartograph", "main"}, {"/home/me/code/dotfiles", ""},
-      {"/home/me/code/笔记", "main"},       {"/home/me/work/billing-service", "release/2.4"},
-      {"/home/me/work/design-system", "main"}, {"/home/me/work/infra", "main"},
-      {"/home/me/work/mobile-app", "feature/onboarding"}, {"/home/me/src/zephyr", "main"},
+      {"/home/me/code/atlas", "main"},
+      {"/home/me/code/beacon", "develop"},
+      {"/home/me/code/cartograph", "main"},
+      {"/home/me/code/dotfiles", ""},
+      {"/home/me/code/笔记", "main"},
+      {"/home/me/work/billing-service", "release/2.4"},
+      {"/home/me/work/design-system", "main"},
+      {"/home/me/work/infra", "main"},
+      {"/home/me/work/mobile-app", "feature/onboarding"},
+      {"/home/me/src/zephyr", "main"},
   };
   for (const auto& [path, branch] : repos) {
     const std::string p = path;

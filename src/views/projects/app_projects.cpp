@@ -40,8 +40,8 @@ bool ProjectsPart::railPathIsCurrent(std::string_view path) const {
 void ProjectsPart::rebuildProjectRows() {
   App& a = app();
   const bool tree = projTree && !a.projRailCollapsed;
-  std::string key = projectRowKey(a.projSnap.Version, projHiddenFilter, tree, projQuery,
-                                  a.projCollapsed.size());
+  std::string key =
+      projectRowKey(a.projSnap.Version, projHiddenFilter, tree, projQuery, a.projCollapsed.size());
   if (key != a.projListKey) {
     const auto& snap = a.projSnap;
     std::vector<model::ProjectRepo> list = projHiddenFilter
@@ -254,11 +254,11 @@ std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
   if (!a.services.Projects) return {};
   App* w = &a;
   std::vector<paletteCommand> out;
-  out.push_back({paletteGroup::Repository, L::ProjectsPaletteScan(), "", "", PaletteIcon::Refresh,
-                 [w] {
-                   w->ensureProjectCatalog();
-                   if (w->services.Projects) w->services.Projects->Scan();
-                 }});
+  out.push_back(
+      {paletteGroup::Repository, L::ProjectsPaletteScan(), "", "", PaletteIcon::Refresh, [w] {
+         w->ensureProjectCatalog();
+         if (w->services.Projects) w->services.Projects->Scan();
+       }});
   out.push_back({paletteGroup::Repository, L::ProjectsPaletteAdd(), "", "", PaletteIcon::Plus,
                  [w] { w->addProjectFolder(); }});
   const std::vector<std::string> words = projectQueryWords(a.paletteQuery);

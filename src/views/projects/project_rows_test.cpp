@@ -26,7 +26,8 @@ std::vector<std::string> paths(const std::vector<model::ProjectRepo>& repos) {
 // Each row as "name@depth", folders with a trailing "/".
 std::vector<std::string> shape(const std::vector<projectRow>& rows) {
   std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back(r.Name + (r.Dir ? "/" : "") + "@" + std::to_string(r.Depth));
+  for (const auto& r : rows)
+    out.push_back(r.Name + (r.Dir ? "/" : "") + "@" + std::to_string(r.Depth));
   return out;
 }
 
@@ -95,7 +96,9 @@ TEST(ProjectOrderRecent, RecentFirstNewestFirstThenByNameIgnoringCase) {
   const std::vector<model::ProjectRepo> repos = {pr("/r/delta"), pr("/r/Bravo"), pr("/r/alpha"),
                                                  pr("/r/charlie"), pr("/r/App")};
   const std::vector<model::RecentRepo> recent = {
-      {"/r/charlie/", "charlie", "", {}}, {"/r/gone", "gone", "", {}}, {"/r/delta", "", "", {}},
+      {"/r/charlie/", "charlie", "", {}},
+      {"/r/gone", "gone", "", {}},
+      {"/r/delta", "", "", {}},
       {"/r/app", "app", "", {}}};  // another folder than /r/App
   EXPECT_EQ(paths(projectOrderRecent(repos, recent)),
             (std::vector<std::string>{"/r/charlie", "/r/delta", "/r/alpha", "/r/App", "/r/Bravo"}));

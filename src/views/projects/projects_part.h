@@ -34,8 +34,8 @@ struct projectRow {
   // A folder: its key (absolute path followed by "/", or "/"); a
   // repository: the entry's path (cleaned in tree mode).
   std::string Path;
-  std::string Name;  // the folder's last element ("/" for the top), or the entry's name
-  int Depth = 0;     // level in the tree; 0 in list mode
+  std::string Name;         // the folder's last element ("/" for the top), or the entry's name
+  int Depth = 0;            // level in the tree; 0 in list mode
   model::ProjectRepo Repo;  // the entry; empty for a folder
 
   friend bool operator==(const projectRow& a, const projectRow& b) {

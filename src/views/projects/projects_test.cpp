@@ -31,8 +31,8 @@ std::vector<std::string> labels(const std::vector<MenuItem>& items) {
 }
 
 const MenuItem& item(const std::vector<MenuItem>& items, const std::string& label) {
-  auto it = std::find_if(items.begin(), items.end(),
-                         [&](const MenuItem& i) { return i.label == label; });
+  auto it =
+      std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.label == label; });
   EXPECT_NE(it, items.end()) << label;
   return *it;
 }
@@ -210,7 +210,8 @@ TEST_F(RailApp, FolderMenuRevealsAndCopiesThePathWithoutSlash) {
   folder.Dir = true;
   folder.Path = "/Users/me/";
   auto items = app->projectFolderMenu(folder);
-  ASSERT_EQ(labels(items), (std::vector<std::string>{L::WorkbenchReveal(), L::WorkbenchCopyPath()}));
+  ASSERT_EQ(labels(items),
+            (std::vector<std::string>{L::WorkbenchReveal(), L::WorkbenchCopyPath()}));
   items[0].run(*app);
   items[1].run(*app);
   EXPECT_EQ(host.revealed, std::vector<std::string>{"/Users/me"});

@@ -71,7 +71,7 @@ TEST(RepoTabCurrent, MatchesTheShownIDOrRootAfterCleaningByteForByte) {
       {"/home/ada/src/Lark", true},   // the ID exactly
       {"/home/ada/src/Lark/", true},  // trailing slash
       {"/home/ada/src/lark", false},  // another folder on a case-sensitive file system
-      {"/SRV/REAL/LARK", false},      {"/home/ada/src/./lark", true},
+      {"/SRV/REAL/LARK", false},      {"/home/ada/src/./Lark", true},
       {"/srv/real/lark", true},  // the resolved root
       {"/home/ada/src/lark2", false}, {"", false},
   };

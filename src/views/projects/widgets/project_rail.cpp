@@ -34,7 +34,8 @@ QString shownTip(const std::string& text) {
   size_t from = 0;
   for (;;) {
     const size_t nl = text.find('\n', from);
-    lines << shownText(std::string_view(text).substr(from, nl == std::string::npos ? nl : nl - from));
+    lines << shownText(
+        std::string_view(text).substr(from, nl == std::string::npos ? nl : nl - from));
     if (nl == std::string::npos) break;
     from = nl + 1;
   }
@@ -58,8 +59,8 @@ class ProjectRowDelegate : public QStyledItemDelegate {
     const DesignPalette& d = kit::designOf(option.widget);
     const bool current = !row.Dir && index.row() == app_.projSelected;
     const bool hover = option.state & QStyle::State_MouseOver;
-    const bool focused = (option.state & QStyle::State_HasFocus) &&
-                         option.widget && option.widget->hasFocus();
+    const bool focused =
+        (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(option.rect).adjusted(0, 1, 0, -1);
@@ -76,8 +77,9 @@ class ProjectRowDelegate : public QStyledItemDelegate {
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     const int midY = option.rect.top() + option.rect.height() / 2;
     if (collapsed_) {
-      if (!row.Dir) paintAvatar(p, QRect(option.rect.center().x() - 13, midY - 14, 28, 28), row,
-                                current, d, dpr);
+      if (!row.Dir)
+        paintAvatar(p, QRect(option.rect.center().x() - 13, midY - 14, 28, 28), row, current, d,
+                    dpr);
       p->restore();
       return;
     }
@@ -86,8 +88,9 @@ class ProjectRowDelegate : public QStyledItemDelegate {
     if (row.Dir) {
       auto c = app_.projCollapsed.find(row.Path);
       const bool shut = c != app_.projCollapsed.end() && c->second;
-      p->drawPixmap(QRect(x, midY - 6, 12, 12),
-                    iconPixmap(shut ? Icon::ChevronRight : Icon::ChevronDown, d.TextFaint, 12, dpr));
+      p->drawPixmap(
+          QRect(x, midY - 6, 12, 12),
+          iconPixmap(shut ? Icon::ChevronRight : Icon::ChevronDown, d.TextFaint, 12, dpr));
       x += 16;
       p->drawPixmap(QRect(x, midY - 7, 14, 14), iconPixmap(Icon::Folder, d.TextMuted, 14, dpr));
       x += 20;
@@ -139,9 +142,8 @@ class ProjectRowDelegate : public QStyledItemDelegate {
 // ---- the model ---------------------------------------------------------------------
 
 ProjectRowsModel::ProjectRowsModel(App& app, QObject* parent)
-    : kit::KeyedListModel<projectRow>(
-          [](const projectRow& r) { return projectRowID(r); },
-          [](const projectRow& r) { return r.Name; }, parent),
+    : kit::KeyedListModel<projectRow>([](const projectRow& r) { return projectRowID(r); },
+                                      [](const projectRow& r) { return r.Name; }, parent),
       app_(app) {}
 
 QVariant ProjectRowsModel::data(const QModelIndex& index, int role) const {
@@ -416,9 +418,9 @@ void ProjectRail::sync() {
   if (locale != locale_) {
     locale_ = locale;
     search_->setPlaceholder(qs(L::ProjectsSearch()));
-    for (auto [b, text] : {std::pair{scan_, L::ProjectsScan()},
-                           std::pair{collapse_, L::ProjectsCollapse()},
-                           std::pair{expand_, L::ProjectsExpand()}}) {
+    for (auto [b, text] :
+         {std::pair{scan_, L::ProjectsScan()}, std::pair{collapse_, L::ProjectsCollapse()},
+          std::pair{expand_, L::ProjectsExpand()}}) {
       b->setToolTip(qs(text));
       b->setAccessibleName(qs(text));
     }
