@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <chrono>
+#include <set>
 
-#include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -43,22 +43,71 @@ void ProjectsPart::rebuildProjectRows() {
   std::string key =
       projectRowKey(a.projSnap.Version, projHiddenFilter, tree, projQuery, a.projCollapsed.size());
   if (key != a.projListKey) {
-    const auto& snap = a.projSnap;
-    std::vector<model::ProjectRepo> list = projHiddenFilter
-                                               ? projectHiddenOnly(snap.Repos, snap.Hidden)
-                                               : projectVisible(snap.Repos, snap.Hidden);
-    list = projectMatch(list, projQuery);
+    const auto& repos = a.projSnap.Repos;
+    // Only a new snapshot (or a change of filter, mode or folders) clears
+    // the key; a keystroke in the search changes it.
+    if (a.projListKey.empty() || projHiddenFlags.size() != repos.size()) {
+      projHiddenFlags = projectHiddenFlags(repos, a.projSnap.Hidden);
+      projSearchTexts.clear();
+      projSearchTexts.reserve(repos.size());
+      projLowerNames.clear();
+      projLowerNames.reserve(repos.size());
+      int hidden = 0;
+      for (size_t i = 0; i < repos.size(); ++i) {
+        projSearchTexts.push_back(projectSearchText(repos[i]));
+        projLowerNames.push_back(projectLowerName(repos[i].Name));
+        hidden += projHiddenFlags[i];
+      }
+      projCounts = {static_cast<int>(repos.size()) - hidden, hidden};
+    }
+    // 1-2. the visible or the hidden entries that match the search
+    const std::vector<std::string> words = projectQueryWords(projQuery);
+    std::vector<size_t> picked;
+    picked.reserve(repos.size());
+    for (size_t i = 0; i < repos.size(); ++i) {
+      if ((projHiddenFlags[i] != 0) != projHiddenFilter) continue;
+      if (!words.empty() && !projectTextMatches(projSearchTexts[i], words)) continue;
+      picked.push_back(i);
+    }
     if (tree) {
+      std::vector<model::ProjectRepo> list;
+      list.reserve(picked.size());
+      for (size_t i : picked) list.push_back(repos[i]);
       projRows = flattenProjectTree(list, a.projCollapsed);
     } else {
-      list = projectOrderRecent(list, a.gitRecent);
+      // 3. recently opened first, newest first; the rest by name
+      std::vector<size_t> order;
+      order.reserve(picked.size());
+      std::vector<char> front(repos.size(), 0);
+      if (!a.gitRecent.empty()) {
+        std::set<std::string_view> marked;
+        for (const model::RecentRepo& rr : a.gitRecent) {
+          const std::string want = projectCleanPath(rr.Path);
+          for (size_t i : picked) {
+            if (!projectPathsEqual(repos[i].Path, want)) continue;
+            if (marked.insert(repos[i].Path).second) {
+              order.push_back(i);
+              front[i] = 1;
+            }
+            break;
+          }
+        }
+        const size_t head = order.size();
+        for (size_t i : picked) {
+          if (!front[i] && !marked.contains(repos[i].Path)) order.push_back(i);
+        }
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(head), order.end(),
+                         [&](size_t x, size_t y) { return projLowerNames[x] < projLowerNames[y]; });
+      } else {
+        order = std::move(picked);
+      }
       std::vector<projectRow> rows;
-      rows.reserve(list.size());
-      for (model::ProjectRepo& r : list) {
+      rows.reserve(order.size());
+      for (size_t i : order) {
         projectRow row;
-        row.Path = r.Path;
-        row.Name = r.Name;
-        row.Repo = std::move(r);
+        row.Path = repos[i].Path;
+        row.Name = repos[i].Name;
+        row.Repo = repos[i];
         rows.push_back(std::move(row));
       }
       projRows = std::move(rows);
@@ -76,12 +125,12 @@ void ProjectsPart::syncRailSelection() {
   const model::Repo& open = *a.gitRepo;
   std::string forRepo = open.ID + '\n' + open.Root;
   if (projCurrentRevision != projRowsRevision || projCurrentFor != forRepo) {
-    const std::string id = open.ID.empty() ? std::string() : base::CleanPath(open.ID);
-    const std::string root = open.Root.empty() ? std::string() : base::CleanPath(open.Root);
+    const std::string id = open.ID.empty() ? std::string() : projectCleanPath(open.ID);
+    const std::string root = open.Root.empty() ? std::string() : projectCleanPath(open.Root);
     projCurrentRow = -1;
     for (size_t i = 0; i < projRows.size(); ++i) {
       if (projRows[i].Dir) continue;
-      const std::string p = base::CleanPath(projRows[i].Path);
+      const std::string p = projectCleanPath(projRows[i].Path);
       if ((!id.empty() && p == id) || (!root.empty() && p == root)) {
         projCurrentRow = static_cast<int>(i);
         break;
@@ -154,8 +203,7 @@ void ProjectsPart::toggleProjectDir(const std::string& key) {
 
 void ProjectsPart::setProjectQuery(std::string query) {
   if (query == projQuery) return;
-  projQuery = std::move(query);
-  app().projListKey.clear();
+  projQuery = std::move(query);  // the rows' key holds the query
   app().refresh();
 }
 
@@ -263,11 +311,10 @@ std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
                  [w] { w->addProjectFolder(); }});
   const std::vector<std::string> words = projectQueryWords(a.paletteQuery);
   if (words.empty()) return out;
-  const auto& snap = a.projSnap;
   size_t listed = 0;
-  for (const model::ProjectRepo& r : snap.Repos) {
+  for (const model::ProjectRepo& r : projectVisible(a.projSnap.Repos, a.projSnap.Hidden)) {
     if (listed == kPaletteRepos) break;
-    if (!projectMatchesWords(r, words) || projectPathHidden(r.Path, snap.Hidden)) continue;
+    if (!projectMatchesWords(r, words)) continue;
     const std::string path = r.Path;
     out.push_back({paletteGroup::Repository, r.Name, r.Path, "", PaletteIcon::Branch,
                    [w, path] { w->openRepo(path); }});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "base/path.h"
 #include "base/strings.h"
@@ -11,6 +12,37 @@
 namespace larkspire::views {
 
 namespace {
+
+// Whether path is already as cleaning leaves it: no empty, "." or ".."
+// element and no trailing "/" (the catalogue's paths are, nearly always).
+bool alreadyClean(std::string_view path) {
+  if (path.empty()) return false;
+  if (path == "/") return true;
+  if (path.back() == '/') return false;
+  size_t start = path.front() == '/' ? 1 : 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// base::CleanPath, without its work for a path that is clean already.
+std::string cleaned(std::string_view path) {
+  return alreadyClean(path) ? std::string(path) : base::CleanPath(path);
+}
+
+// Lower case: ASCII at once, other text by its Unicode simple mapping.
+std::string lower(std::string_view s) {
+  if (std::all_of(s.begin(), s.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return base::ToLower(s);
+  }
+  return pinyin::Lower(s);
+}
 
 // The folder that holds a cleaned path: "/" for a top-level one, "." for a
 // single relative element.
@@ -32,27 +64,35 @@ bool covers(std::string_view entry, std::string_view path) {
   return path.size() > entry.size() && path.starts_with(entry) && path[entry.size()] == '/';
 }
 
-std::vector<std::string> cleanedAll(const std::vector<std::string>& paths) {
-  std::vector<std::string> out;
-  out.reserve(paths.size());
-  for (const std::string& p : paths) out.push_back(base::CleanPath(p));
-  return out;
-}
-
-bool coveredBy(std::string_view path, const std::vector<std::string>& cleanHidden) {
-  const std::string p = base::CleanPath(path);
-  return std::any_of(cleanHidden.begin(), cleanHidden.end(),
-                     [&](const std::string& h) { return covers(h, p); });
-}
+// The hidden entries, cleaned, as a set to look a path and its folders up in.
+struct HiddenSet {
+  explicit HiddenSet(const std::vector<std::string>& hidden) {
+    for (const std::string& h : hidden) entries.insert(cleaned(h));
+  }
+  // Some entry is the cleaned path or a folder holding it.
+  bool covers(std::string_view raw) const {
+    if (entries.empty()) return false;
+    std::string copy;
+    std::string_view p = raw;
+    if (!alreadyClean(raw)) p = copy = base::CleanPath(raw);
+    if (entries.contains(p)) return true;
+    for (size_t slash = p.find('/', 1); slash != std::string::npos;
+         slash = p.find('/', slash + 1)) {
+      if (entries.contains(p.substr(0, slash))) return true;
+    }
+    return false;
+  }
+  std::set<std::string, std::less<>> entries;
+};
 
 std::vector<model::ProjectRepo> filterHidden(const std::vector<model::ProjectRepo>& repos,
                                              const std::vector<std::string>& hidden,
                                              bool wantHidden) {
   if (hidden.empty()) return wantHidden ? std::vector<model::ProjectRepo>{} : repos;
-  const std::vector<std::string> clean = cleanedAll(hidden);
+  const HiddenSet set(hidden);
   std::vector<model::ProjectRepo> out;
   for (const model::ProjectRepo& r : repos) {
-    if (coveredBy(r.Path, clean) == wantHidden) out.push_back(r);
+    if (set.covers(r.Path) == wantHidden) out.push_back(r);
   }
   return out;
 }
@@ -63,21 +103,55 @@ std::string projectRowID(const projectRow& row) {
   return "r:" + row.Path;
 }
 
+std::string projectCleanPath(std::string_view path) {
+  return cleaned(path);
+}
+
 bool projectPathsEqual(std::string_view a, std::string_view b) {
-  return base::CleanPath(a) == base::CleanPath(b);
+  if (alreadyClean(a) && alreadyClean(b)) return a == b;
+  return cleaned(a) == cleaned(b);
 }
 
 bool projectPathHidden(std::string_view path, const std::vector<std::string>& hidden) {
-  return coveredBy(path, cleanedAll(hidden));
+  return HiddenSet(hidden).covers(path);
 }
 
 std::string projectHideKey(std::string_view path, const std::vector<std::string>& hidden) {
-  const std::string p = base::CleanPath(path);
+  const std::string p = cleaned(path);
   for (const std::string& h : hidden) {
-    std::string c = base::CleanPath(h);
+    std::string c = cleaned(h);
     if (covers(c, p)) return c;
   }
   return p;
+}
+
+std::vector<char> projectHiddenFlags(const std::vector<model::ProjectRepo>& repos,
+                                     const std::vector<std::string>& hidden) {
+  std::vector<char> flags(repos.size(), 0);
+  if (hidden.empty()) return flags;
+  const HiddenSet set(hidden);
+  for (size_t i = 0; i < repos.size(); ++i) flags[i] = set.covers(repos[i].Path) ? 1 : 0;
+  return flags;
+}
+
+std::string projectSearchText(const model::ProjectRepo& r) {
+  std::string text = lower(r.Name);
+  for (const std::string* f : {&r.Path, &r.Remote, &r.Branch}) {
+    text += '\n';
+    text += lower(*f);
+  }
+  return text;
+}
+
+bool projectTextMatches(std::string_view text, const std::vector<std::string>& words) {
+  // A word holds no line feed (words are split at white space), so a find in
+  // the joined text never spans two fields.
+  return std::all_of(words.begin(), words.end(),
+                     [&](const std::string& w) { return text.find(w) != std::string_view::npos; });
+}
+
+std::string projectLowerName(std::string_view name) {
+  return lower(name);
 }
 
 std::vector<model::ProjectRepo> projectVisible(const std::vector<model::ProjectRepo>& repos,
@@ -91,20 +165,12 @@ std::vector<model::ProjectRepo> projectHiddenOnly(const std::vector<model::Proje
 }
 
 std::vector<std::string> projectQueryWords(std::string_view query) {
-  return base::Fields(pinyin::Lower(base::TrimSpace(query)));
+  return base::Fields(lower(base::TrimSpace(query)));
 }
 
 bool projectMatchesWords(const model::ProjectRepo& r, const std::vector<std::string>& words) {
   if (words.empty()) return true;
-  const std::string fields[] = {pinyin::Lower(r.Name), pinyin::Lower(r.Path),
-                                pinyin::Lower(r.Remote), pinyin::Lower(r.Branch)};
-  for (const std::string& w : words) {
-    if (std::none_of(std::begin(fields), std::end(fields),
-                     [&](const std::string& f) { return f.find(w) != std::string::npos; })) {
-      return false;
-    }
-  }
-  return true;
+  return projectTextMatches(projectSearchText(r), words);
 }
 
 std::vector<model::ProjectRepo> projectMatch(const std::vector<model::ProjectRepo>& repos,
@@ -124,13 +190,13 @@ std::vector<model::ProjectRepo> projectOrderRecent(const std::vector<model::Proj
   const std::vector<std::string> clean = [&] {
     std::vector<std::string> c;
     c.reserve(repos.size());
-    for (const model::ProjectRepo& r : repos) c.push_back(base::CleanPath(r.Path));
+    for (const model::ProjectRepo& r : repos) c.push_back(cleaned(r.Path));
     return c;
   }();
   std::vector<model::ProjectRepo> out;
   std::set<std::string> marked;
   for (const model::RecentRepo& rr : recent) {
-    const std::string want = base::CleanPath(rr.Path);
+    const std::string want = cleaned(rr.Path);
     for (size_t i = 0; i < repos.size(); ++i) {
       if (clean[i] != want) continue;
       if (marked.insert(repos[i].Path).second) out.push_back(repos[i]);
@@ -143,7 +209,7 @@ std::vector<model::ProjectRepo> projectOrderRecent(const std::vector<model::Proj
   };
   std::vector<Rest> rest;
   for (size_t i = 0; i < repos.size(); ++i) {
-    if (!marked.contains(repos[i].Path)) rest.push_back({pinyin::Lower(repos[i].Name), i});
+    if (!marked.contains(repos[i].Path)) rest.push_back({lower(repos[i].Name), i});
   }
   std::stable_sort(rest.begin(), rest.end(),
                    [](const Rest& a, const Rest& b) { return a.lower < b.lower; });
@@ -153,21 +219,23 @@ std::vector<model::ProjectRepo> projectOrderRecent(const std::vector<model::Proj
 
 projectTree buildProjectTree(const std::vector<model::ProjectRepo>& repos) {
   projectTree t;
-  std::map<std::string, std::set<std::string>> kids;
-  std::set<std::string> top;
+  // Every child has one folder, so a child seen before was filed, and its
+  // folders above it too.
+  std::unordered_set<std::string> filed;
+  std::vector<std::string> top;
   for (const model::ProjectRepo& r : repos) {
-    std::string clean = base::CleanPath(r.Path);
+    std::string clean = cleaned(r.Path);
     if (clean.empty() || clean == ".") continue;
-    t.repos.emplace(clean, r);
+    if (!t.repos.emplace(clean, r).second) continue;
     std::string child = clean;
     std::string folder = parentOf(clean);
     for (;;) {
       std::string key = folder == "/" || folder == "." ? std::string("/") : folder + "/";
-      // A child already filed under its folder has had its ancestors filed too.
-      const bool fresh = kids[key].insert(child).second;
+      const bool fresh = filed.insert(child).second;
+      if (fresh) t.children[key].push_back(child);
       const std::string up = parentOf(folder);
       if (folder == "/" || folder == "." || up == folder) {
-        top.insert(key);
+        if (std::find(top.begin(), top.end(), key) == top.end()) top.push_back(key);
         break;
       }
       if (!fresh) break;
@@ -175,23 +243,29 @@ projectTree buildProjectTree(const std::vector<model::ProjectRepo>& repos) {
       folder = up;
     }
   }
-  auto ordered = [](const std::set<std::string>& s) {
+  // By full text ignoring case: siblings share their folder's key, so the
+  // part after it decides.
+  auto order = [](std::vector<std::string>& list, size_t shared) {
     struct Item {
       std::string lower;
-      const std::string* text;
+      size_t at;
     };
     std::vector<Item> items;
-    items.reserve(s.size());
-    for (const std::string& x : s) items.push_back({pinyin::Lower(x), &x});
+    items.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      items.push_back(
+          {lower(std::string_view(list[i]).substr(std::min(shared, list[i].size()))), i});
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.lower < b.lower; });
     std::vector<std::string> out;
-    out.reserve(items.size());
-    for (const Item& i : items) out.push_back(*i.text);
-    return out;
+    out.reserve(list.size());
+    for (const Item& i : items) out.push_back(std::move(list[i.at]));
+    list = std::move(out);
   };
-  for (const auto& [key, children] : kids) t.children[key] = ordered(children);
-  t.top = ordered(top);
+  for (auto& [key, children] : t.children) order(children, key == "/" ? 0 : key.size());
+  order(top, 0);
+  t.top = std::move(top);
   // The deepest folder that every entry shares heads the tree.
   while (t.top.size() == 1 && isFolderKey(t.top[0])) {
     auto it = t.children.find(t.top[0]);

@@ -187,11 +187,13 @@ TEST_F(RailRows, HiddenFilterAndCounts) {
   EXPECT_EQ(app->projectRepoCounts(), (std::pair<int, int>{3, 1}));
   app->setProjectHiddenFilter(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"hid"}));
+  EXPECT_EQ(app->projCounts, (std::pair<int, int>{3, 1})) << "what the chips show";
   model::ProjectSnapshot none = app->projSnap;
   none.Hidden.clear();
   none.Version = 4;
   app->ApplyProjectSnapshot(none);
   EXPECT_TRUE(names().empty()) << "nothing hidden: no rows";
+  EXPECT_EQ(app->projCounts, (std::pair<int, int>{4, 0}));
   EXPECT_EQ(app->projectEmptyText(), locales::ProjectsEmptyHidden());
   app->setProjectQuery("zzz");
   EXPECT_EQ(app->projectEmptyText(), locales::ProjectsEmptySearch());

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ std::string projectRowID(const projectRow& row);
 // are two repositories; links are resolved by the services that hand the
 // paths over (the catalogue, the open repository).
 bool projectPathsEqual(std::string_view a, std::string_view b);
+// The path as base::CleanPath gives it (a clean path is returned at once).
+std::string projectCleanPath(std::string_view path);
 // Some hidden entry names path or a folder that holds it.
 bool projectPathHidden(std::string_view path, const std::vector<std::string>& hidden);
 // The first hidden entry (cleaned) that covers path; else the cleaned path.
@@ -67,6 +70,15 @@ std::vector<model::ProjectRepo> projectHiddenOnly(const std::vector<model::Proje
 // name, path, remote or branch; all entries for a blank query.
 std::vector<model::ProjectRepo> projectMatch(const std::vector<model::ProjectRepo>& repos,
                                              std::string_view query);
+// Per entry whether some hidden entry covers it.
+std::vector<char> projectHiddenFlags(const std::vector<model::ProjectRepo>& repos,
+                                     const std::vector<std::string>& hidden);
+// The entry's name, path, remote and branch, lower-cased, one per line: what
+// a search looks in.
+std::string projectSearchText(const model::ProjectRepo& r);
+bool projectTextMatches(std::string_view text, const std::vector<std::string>& words);
+// The name lower-cased, as the recency order sorts it.
+std::string projectLowerName(std::string_view name);
 // The words of a search: lower-cased, split at white space.
 std::vector<std::string> projectQueryWords(std::string_view query);
 // Every word occurs in the entry's lower-cased name, path, remote or branch.
@@ -78,9 +90,9 @@ std::vector<model::ProjectRepo> projectOrderRecent(const std::vector<model::Proj
 
 // The folder tree of the entries.
 struct projectTree {
-  std::map<std::string, std::vector<std::string>> children;  // folder key → children
-  std::vector<std::string> top;                              // the top keys
-  std::map<std::string, model::ProjectRepo> repos;           // cleaned path → entry
+  std::unordered_map<std::string, std::vector<std::string>> children;  // folder key → children
+  std::vector<std::string> top;                                        // the top keys
+  std::unordered_map<std::string, model::ProjectRepo> repos;           // cleaned path → entry
 };
 projectTree buildProjectTree(const std::vector<model::ProjectRepo>& repos);
 // The rows of the tree; a folder mapped to true in collapsed hides its rows.
@@ -103,6 +115,15 @@ struct ProjectsState {
   base::Time projArmedAt;
   std::vector<projectRow> projRows;  // the rows shown
   uint64_t projRowsRevision = 0;     // moves each time projRows are rebuilt
+  // What the rows are filtered and sorted by, per entry of projSnap; made
+  // again whenever the rows' key was cleared (a snapshot, a filter, mode or
+  // folder change), so a keystroke only searches.
+  std::vector<char> projHiddenFlags;
+  std::vector<std::string> projSearchTexts;
+  std::vector<std::string> projLowerNames;
+  // projectRepoCounts as of the last rebuild after a new snapshot or a
+  // change of filter, mode or folders (what the chips show).
+  std::pair<int, int> projCounts;
   // The open repository's row as last found: for these rows and this
   // repository (id and root), so a frame does not compare every row again.
   uint64_t projCurrentRevision = 0;

@@ -234,7 +234,10 @@ void ProjectList::setCollapsed(bool collapsed) {
 void ProjectList::sync() {
   // The rows move only when App rebuilt them; the model keeps the rows by
   // identity, so the scroll position and the current row survive.
-  model_->setRows(app_.projRows, app_.projRowsRevision);
+  if (shownRevision_ != app_.projRowsRevision) {
+    shownRevision_ = app_.projRowsRevision;
+    model_->setRows(app_.projRows, app_.projRowsRevision);
+  }
   const int want = app_.projSelected;
   if (want != shownSelection_) {
     shownSelection_ = want;
@@ -437,7 +440,7 @@ void ProjectRail::sync() {
     search_->setText(qs(app_.projQuery));
     scan_->setAllowed(!app_.projSnap.Scanning);
     count_->setTextIfChanged(QString::number(app_.projSnap.Repos.size()));
-    const auto [shown, hidden] = app_.projectRepoCounts();
+    const auto [shown, hidden] = app_.projCounts;
     visible_->set(shown, !app_.projHiddenFilter, qs(L::ProjectsVisible()));
     hidden_->set(hidden, app_.projHiddenFilter, qs(L::ProjectsHidden()));
     listMode_->setOn(!app_.projTree);

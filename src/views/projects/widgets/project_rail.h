@@ -74,6 +74,7 @@ class ProjectList : public QListView {
   std::function<void()> acted_;
   std::function<void()> restoreLook_;
   int shownSelection_ = -2;
+  uint64_t shownRevision_ = 0;
   bool collapsed_ = false;
 };
 
