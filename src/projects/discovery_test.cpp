@@ -108,6 +108,11 @@ TEST(Discovery, MetadataFromTheGitFolder) {
   t.write("spaced/.git/config",
           "[core]\n\tbare = false\n[  remote   \"origin\"  ]\n"
           "\tURL = \"https://example.com/spaced.git\"\n");
+  t.repo("ssh");
+  t.git("ssh", {"remote", "add", "origin", "ssh://git:pw@example.com/team/app.git"});
+  t.repo("token");
+  t.git("token",
+        {"remote", "add", "origin", "https://ghp_secret@example.com/t.git?x=1&private_token=s"});
   t.repo("capital");
   t.write("capital/.git/config", "[Remote \"origin\"]\n\turl = https://example.com/c.git\n");
 
@@ -120,6 +125,9 @@ TEST(Discovery, MetadataFromTheGitFolder) {
       {"wt", "feature", "https://example.com/team/app.git"},
       {"sub", "trunk", "git@example.com:team/sub.git"},
       {"spaced", "main", "https://example.com/spaced.git"},
+      // The login name of an SSH address is kept; passwords and tokens go.
+      {"ssh", "main", "ssh://git@example.com/team/app.git"},
+      {"token", "main", "https://example.com/t.git?x=1"},
       {"capital", "main", ""},
   };
   for (const auto& c : cases) {
