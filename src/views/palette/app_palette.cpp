@@ -183,8 +183,8 @@ std::string nextPaletteTheme(std::string_view theme) {
 }
 
 void PalettePart::layoutPalette() {
-  paletteRows =
-      layoutPaletteRows(paletteCommands(), app().settings.General.PaletteRecent, app().paletteQuery);
+  paletteRows = layoutPaletteRows(paletteCommands(), app().settings.General.PaletteRecent,
+                                  app().paletteQuery);
   ++paletteRowsRevision;
   snapPaletteSelection(app().paletteSelected, paletteRows);
 }

@@ -26,8 +26,8 @@ struct Table {
 
   paletteCommand& add(G group, std::string label, I icon, std::function<void()> run = {},
                       std::string hint = {}) {
-    out.push_back(paletteCommand{group, std::move(label), std::move(hint), {}, icon,
-                                 std::move(run)});
+    out.push_back(
+        paletteCommand{group, std::move(label), std::move(hint), {}, icon, std::move(run)});
     return out.back();
   }
   // The action only once its screen has landed.
@@ -52,8 +52,9 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
   t.out.reserve(80);
 
   // Always: the repository group.
-  t.built(Feature::OpenRepo, G::Repository, L::WorkbenchOpenRepo(), I::Folder,
-          [&a] { a.openRepoDialog(); }, keys({"⌘", "O"}));
+  t.built(
+      Feature::OpenRepo, G::Repository, L::WorkbenchOpenRepo(), I::Folder,
+      [&a] { a.openRepoDialog(); }, keys({"⌘", "O"}));
   t.built(Feature::Clone, G::Repository, L::WorkbenchClone(), I::Download, [&a] {
     a.cloneOpen = true;
     a.refresh();
@@ -61,13 +62,15 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
   const bool windows = a.WindowHostAvailable();
   const bool open = a.gitRepo && !a.gitRepo->Root.empty();
   if (windows) {
-    t.add(G::Repository, L::MenuNewWindow(), I::Window, [&a] { a.NewWindow(); }, keys({"⌘", "N"}));
+    t.add(
+        G::Repository, L::MenuNewWindow(), I::Window, [&a] { a.NewWindow(); }, keys({"⌘", "N"}));
     t.add(G::Repository, L::MenuNewWindowWithRepo(), I::Window,
           [&a] { a.NewWindowWithRepository(); });
     if (open) {
       const std::string root = a.gitRepo->Root;
-      t.add(G::Repository, L::WorkbenchOpenInNewWindow(), I::Window,
-            [&a, root] { a.OpenRepoInNewWindow(root); }, root);
+      t.add(
+          G::Repository, L::WorkbenchOpenInNewWindow(), I::Window,
+          [&a, root] { a.OpenRepoInNewWindow(root); }, root);
     }
   }
   const size_t recent = std::min<size_t>(a.gitRecent.size(), 8);
@@ -75,9 +78,10 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
     const model::RecentRepo& r = a.gitRecent[i];
     const std::string_view name = base::TrimSpace(r.Name);
     const std::string path = r.Path;
-    t.built(Feature::Recent, G::Repository,
-            L::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)), I::Clock,
-            [&a, path] { a.openRepo(path); }, path);
+    t.built(
+        Feature::Recent, G::Repository,
+        L::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)), I::Clock,
+        [&a, path] { a.openRepo(path); }, path);
   }
   if (paletteRailCommands) {
     for (paletteCommand& c : paletteRailCommands()) t.out.push_back(std::move(c));
@@ -120,8 +124,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (selected.empty()) refuse(c, L::WorkbenchSelectFile());
     }
     {
-      auto& c = t.add(G::Git, L::WorkbenchCommit(), I::Check, [&a] { a.commit(); },
-                      keys({"⌘", "⏎"}));
+      auto& c = t.add(
+          G::Git, L::WorkbenchCommit(), I::Check, [&a] { a.commit(); }, keys({"⌘", "⏎"}));
       if ((!st || st->Staged == 0) && !a.gitStageAll && !a.gitAmend) {
         refuse(c, L::WorkbenchNothingStaged());
       }
@@ -141,8 +145,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
             [&a] { a.syncFetchRemote(""); });
     t.built(Feature::Sync, G::Git, L::WorkbenchFetchTags(), I::Tag, [&a] { a.fetchTags(""); });
     {
-      auto& c = t.built(Feature::Sync, G::Git, L::WorkbenchPull(), I::Download,
-                        [&a] { a.syncPull(); });
+      auto& c =
+          t.built(Feature::Sync, G::Git, L::WorkbenchPull(), I::Download, [&a] { a.syncPull(); });
       if (!st || base::TrimSpace(st->Upstream).empty()) refuse(c, L::WorkbenchNoUpstream());
     }
     {
@@ -151,8 +155,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
     }
     {
-      auto& c = t.built(Feature::Sync, G::Git, L::WorkbenchPushAs(), I::Upload,
-                        [&a] { a.openPushAs(); });
+      auto& c =
+          t.built(Feature::Sync, G::Git, L::WorkbenchPushAs(), I::Upload, [&a] { a.openPushAs(); });
       if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
     }
     {
@@ -160,17 +164,18 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       auto& c = t.built(Feature::PullRequests, G::Git, L::WorkbenchPullRequests(), I::Merge, {});
       if (!a.services.Forge) refuse(c, L::WorkbenchPullRequestsUnavailable());
     }
-    t.built(Feature::Sync, G::Git, L::WorkbenchPush(), I::Upload,
-            [&a] { a.runOnShownRepo(Command::Push); }, keys({"⌘", "⇧", "P"}));
+    t.built(
+        Feature::Sync, G::Git, L::WorkbenchPush(), I::Upload,
+        [&a] { a.runOnShownRepo(Command::Push); }, keys({"⌘", "⇧", "P"}));
     t.built(Feature::Sync, G::Git, L::WorkbenchForcePush(), I::Upload,
             [&a] { a.requestForcePush(); });
     t.add(G::Git, L::WorkbenchRefresh(), I::Refresh, [&a] { a.refreshGit(); });
     {
       auto& cont = t.add(G::Git, L::WorkbenchContinue(), I::Play, [&a] { a.continueOperation(); });
-      auto& skip = t.add(G::Git, L::WorkbenchOperationSkip(), I::Forward,
-                         [&a] { a.skipOperation(); });
-      auto& abort = t.add(G::Git, L::WorkbenchAbort(), I::Stop,
-                          [&a] { a.requestAbortOperation(); });
+      auto& skip =
+          t.add(G::Git, L::WorkbenchOperationSkip(), I::Forward, [&a] { a.skipOperation(); });
+      auto& abort =
+          t.add(G::Git, L::WorkbenchAbort(), I::Stop, [&a] { a.requestAbortOperation(); });
       if (!busy) {
         cont.run = nullptr;
         skip.run = nullptr;
@@ -220,8 +225,7 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
           [&a] { a.requestDeleteMergedBranches(); });
     t.built(Feature::Tags, G::Branch, L::WorkbenchTags(), I::Tag, {});
     t.built(Feature::Remotes, G::Branch, L::WorkbenchRemotes(), I::Cloud, {});
-    t.built(Feature::Resets, G::Branch, L::WorkbenchReflog(), I::History,
-            [&a] { a.openReflog(); });
+    t.built(Feature::Resets, G::Branch, L::WorkbenchReflog(), I::History, [&a] { a.openReflog(); });
     t.built(Feature::Rewrites, G::Branch, L::WorkbenchRewrites(), I::History,
             [&a] { a.commands.run(Command::Rewrites); });
     t.built(Feature::Recovery, G::Branch, L::WorkbenchRecovery(), I::Shield,
@@ -239,20 +243,26 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (a.stashableCount() == 0) refuse(c, L::WorkbenchStashNothing());
     }
 
-    t.built(Feature::QuickOpen, G::View, L::QuickOpenCommand(), I::Search,
-            [&a] { a.commands.run(Command::QuickOpen); }, keys({"⌘", "P"}));
-    t.built(Feature::Files, G::View, L::WorkbenchFilesTab(), I::Folder,
-            [&a] { a.showWorkbenchTab(0); }, keys({"⌘", "1"}));
-    t.add(G::View, L::WorkbenchChanges(), I::File, [&a] { a.showWorkbenchTab(1); },
-          keys({"⌘", "2"}));
-    t.add(G::View, L::WorkbenchHistory(), I::History, [&a] { a.showWorkbenchTab(2); },
-          keys({"⌘", "3"}));
-    t.add(G::View, L::WorkbenchBranches(), I::Branch, [&a] { a.showWorkbenchTab(3); },
-          keys({"⌘", "4"}));
-    t.add(G::View, L::WorkbenchStashes(), I::Archive, [&a] { a.showWorkbenchTab(4); },
-          keys({"⌘", "5"}));
-    t.built(Feature::Files, G::View, L::WorkbenchFilesSearchCommand(), I::Search,
-            [&a] { a.showWorkbenchTab(0); }, keys({"⌘", "⇧", "F"}));
+    t.built(
+        Feature::QuickOpen, G::View, L::QuickOpenCommand(), I::Search,
+        [&a] { a.commands.run(Command::QuickOpen); }, keys({"⌘", "P"}));
+    t.built(
+        Feature::Files, G::View, L::WorkbenchFilesTab(), I::Folder, [&a] { a.showWorkbenchTab(0); },
+        keys({"⌘", "1"}));
+    t.add(
+        G::View, L::WorkbenchChanges(), I::File, [&a] { a.showWorkbenchTab(1); }, keys({"⌘", "2"}));
+    t.add(
+        G::View, L::WorkbenchHistory(), I::History, [&a] { a.showWorkbenchTab(2); },
+        keys({"⌘", "3"}));
+    t.add(
+        G::View, L::WorkbenchBranches(), I::Branch, [&a] { a.showWorkbenchTab(3); },
+        keys({"⌘", "4"}));
+    t.add(
+        G::View, L::WorkbenchStashes(), I::Archive, [&a] { a.showWorkbenchTab(4); },
+        keys({"⌘", "5"}));
+    t.built(
+        Feature::Files, G::View, L::WorkbenchFilesSearchCommand(), I::Search,
+        [&a] { a.showWorkbenchTab(0); }, keys({"⌘", "⇧", "F"}));
     t.built(Feature::GitOutput, G::View, L::WorkbenchGitOutput(), I::Terminal, [&a] {
       a.outputOpen = true;
       a.commands.run(Command::GitOutput);
@@ -276,8 +286,9 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
           [&a] { a.Navigate("/workspace"); });
   t.built(Feature::AIRail, G::AI, L::WorkbenchAIRail(), I::Sparkle,
           [&a] { a.commands.run(Command::ToggleAIRail); });
-  t.built(Feature::Settings, G::Preferences, L::SettingsTitle(), I::Settings,
-          [&a] { a.Preferences(); }, keys({"⌘", ","}));
+  t.built(
+      Feature::Settings, G::Preferences, L::SettingsTitle(), I::Settings, [&a] { a.Preferences(); },
+      keys({"⌘", ","}));
   t.built(Feature::GitConfig, G::Preferences, L::WorkbenchGitConfig(), I::Settings, {});
   t.built(Feature::NewRepository, G::Preferences, L::WorkbenchNewRepository(), I::Plus,
           [&a] { a.commands.run(Command::NewRepository); });

@@ -70,7 +70,7 @@ std::string nextPaletteTheme(std::string_view theme);
 struct PaletteState {
   // The rows of the last layout, kept while the palette is shown.
   std::vector<paletteRow> paletteRows;
-  uint64_t paletteRowsRevision = 0;  // moves on whenever paletteRows is rebuilt
+  uint64_t paletteRowsRevision = 0;   // moves on whenever paletteRows is rebuilt
   bool paletteScrollPending = false;  // the list shows the selected row on its next sync
   ListState paletteList;
   // The repository rail's entries (row 7 of the table); set where the

@@ -64,13 +64,13 @@ class PaletteTest : public ::testing::Test {
 TEST_F(PaletteTest, WithoutARepositoryOnlyTheAlwaysRowsAndTheWindowsAreListed) {
   app->gitRecent = {{"/src/one", "one", "main", {}}, {"/src/two", "  ", "main", {}}};
   const auto cmds = table();
-  EXPECT_EQ(labels(cmds), (std::vector<std::string>{
-                              L::WorkbenchOpenRepo(), L::WorkbenchClone(), L::MenuNewWindow(),
-                              L::MenuNewWindowWithRepo(), L::WorkbenchOpenRecentRepo("one"),
-                              L::WorkbenchOpenRecentRepo("/src/two"), L::NavWorkspace(),
-                              L::WorkbenchAIRail(), L::SettingsTitle(), L::WorkbenchGitConfig(),
-                              L::WorkbenchNewRepository(), L::SettingsLanguage(),
-                              L::SettingsTheme()}));
+  EXPECT_EQ(labels(cmds),
+            (std::vector<std::string>{
+                L::WorkbenchOpenRepo(), L::WorkbenchClone(), L::MenuNewWindow(),
+                L::MenuNewWindowWithRepo(), L::WorkbenchOpenRecentRepo("one"),
+                L::WorkbenchOpenRecentRepo("/src/two"), L::NavWorkspace(), L::WorkbenchAIRail(),
+                L::SettingsTitle(), L::WorkbenchGitConfig(), L::WorkbenchNewRepository(),
+                L::SettingsLanguage(), L::SettingsTheme()}));
   // A recent repository's hint is its path, and choosing it opens it.
   EXPECT_EQ(cmds[4].hint, "/src/one");
   EXPECT_EQ(cmds[5].hint, "/src/two");
@@ -90,9 +90,8 @@ TEST_F(PaletteTest, RecentRepositoriesStopAtEightAndTheOpenOneHasItsRootAsHint) 
   }
   openRepo();
   const auto cmds = table();
-  const auto n = std::ranges::count_if(cmds, [](const paletteCommand& c) {
-    return c.hint.starts_with("/r/");
-  });
+  const auto n = std::ranges::count_if(
+      cmds, [](const paletteCommand& c) { return c.hint.starts_with("/r/"); });
   EXPECT_EQ(n, 8);
   const paletteCommand* inNew = find(cmds, L::WorkbenchOpenInNewWindow());
   ASSERT_TRUE(inNew && inNew->run);
@@ -166,11 +165,10 @@ TEST_F(PaletteTest, DisabledCommandsCarryTheirReason) {
       {"nothing staged", none, false, L::WorkbenchCommit(), L::WorkbenchNothingStaged()},
       {"stage all on", [](model::Worktree&, App& a) { a.gitStageAll = true; }, false,
        L::WorkbenchCommit(), "", true},
-      {"amend on", [](model::Worktree&, App& a) { a.gitAmend = true; }, false,
-       L::WorkbenchCommit(), "", true},
+      {"amend on", [](model::Worktree&, App& a) { a.gitAmend = true; }, false, L::WorkbenchCommit(),
+       "", true},
       {"bare undo", headed, true, L::WorkbenchUndoCommit(), L::ErrorsGitBare()},
-      {"unborn undo", unborn, false, L::WorkbenchUndoCommit(),
-       L::WorkbenchUndoCommitUnavailable()},
+      {"unborn undo", unborn, false, L::WorkbenchUndoCommit(), L::WorkbenchUndoCommitUnavailable()},
       {"blank head undo", [](model::Worktree& st, App&) { st.Head = "  "; }, false,
        L::WorkbenchUndoCommit(), L::WorkbenchUndoCommitUnavailable()},
       {"undo during an operation", rebasing, false, L::WorkbenchUndoCommit(),
@@ -189,8 +187,7 @@ TEST_F(PaletteTest, DisabledCommandsCarryTheirReason) {
          a.gitRemotes.back().Name = "o";
        },
        false, L::WorkbenchPushAs(), "", true},
-      {"no forge", none, false, L::WorkbenchPullRequests(),
-       L::WorkbenchPullRequestsUnavailable()},
+      {"no forge", none, false, L::WorkbenchPullRequests(), L::WorkbenchPullRequestsUnavailable()},
       {"no operation: continue", headed, false, L::WorkbenchContinue(), ""},
       {"no operation: skip", headed, false, L::WorkbenchOperationSkip(), ""},
       {"no operation: abort", headed, false, L::WorkbenchAbort(), ""},
@@ -251,12 +248,12 @@ TEST_F(PaletteTest, HintsAreTheRunningSystemsKeys) {
 
 TEST(PaletteLayout, RecentFirstAtMostFiveNewestFirstAndNotRepeated) {
   using G = paletteGroup;
-  const std::vector<paletteCommand> cmds = {
-      cmd(G::Repository, "Open"), cmd(G::Git, "Fetch"),     cmd(G::Git, "Push"),
-      cmd(G::Git, "Pull"),        cmd(G::Branch, "Create"), cmd(G::View, "History"),
-      cmd(G::Preferences, "Theme")};
-  const std::vector<std::string> recent = {"Theme", "gone", "Push", "Theme", "Fetch",
-                                           "History", "Create", "Open"};
+  const std::vector<paletteCommand> cmds = {cmd(G::Repository, "Open"),  cmd(G::Git, "Fetch"),
+                                            cmd(G::Git, "Push"),         cmd(G::Git, "Pull"),
+                                            cmd(G::Branch, "Create"),    cmd(G::View, "History"),
+                                            cmd(G::Preferences, "Theme")};
+  const std::vector<std::string> recent = {"Theme", "gone",    "Push",   "Theme",
+                                           "Fetch", "History", "Create", "Open"};
   const auto rows = layoutPaletteRows(cmds, recent, "");
   const std::string rec = "# " + L::WorkbenchPaletteGroupRecent();
   EXPECT_EQ(shown(rows),
@@ -329,15 +326,15 @@ TEST(PaletteLayout, PinyinAndChineseQueriesFindChineseLabels) {
 TEST(PaletteSelection, SnapAndMoveSkipHeadersAndNeverWrap) {
   using G = paletteGroup;
   // rows: 0 # , 1 a, 2 b, 3 #, 4 c
-  const auto rows = layoutPaletteRows(
-      {cmd(G::Git, "a"), cmd(G::Git, "b", false), cmd(G::View, "c")}, {}, "");
+  const auto rows =
+      layoutPaletteRows({cmd(G::Git, "a"), cmd(G::Git, "b", false), cmd(G::View, "c")}, {}, "");
   ASSERT_EQ(rows.size(), 5u);
   struct Case {
     int from, delta, want;
   };
   for (const Case& c : std::vector<Case>{{1, 1, 2},
-                                         {2, 1, 4},  // over the header, onto c
-                                         {4, 1, 4},  // down on the last stays
+                                         {2, 1, 4},   // over the header, onto c
+                                         {4, 1, 4},   // down on the last stays
                                          {1, -1, 1},  // up on the first stays
                                          {4, -1, 2},
                                          {4, -5, 1},
@@ -362,8 +359,8 @@ TEST(PaletteSelection, SnapAndMoveSkipHeadersAndNeverWrap) {
   EXPECT_EQ(paletteRowKey(rows, 1), "c:a");
   EXPECT_EQ(paletteRowKey(rows, 9), "9");
   EXPECT_EQ(paletteListHeight(rows), 12 + 2 * 22 + 3 * 36);
-  EXPECT_EQ(paletteListHeight(layoutPaletteRows(std::vector<paletteCommand>(20, cmd(G::Git, "z")),
-                                                {}, "")),
+  EXPECT_EQ(paletteListHeight(
+                layoutPaletteRows(std::vector<paletteCommand>(20, cmd(G::Git, "z")), {}, "")),
             340);
 }
 
@@ -387,8 +384,7 @@ TEST_F(PaletteTest, RunningTheSelectionClosesRecordsAndRuns) {
   EXPECT_FALSE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "");
   EXPECT_EQ(app->workbenchTab, 2);
-  EXPECT_EQ(app->settings.General.PaletteRecent,
-            (std::vector<std::string>{L::WorkbenchHistory()}));
+  EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{L::WorkbenchHistory()}));
 
   // Reopened: the recent command comes first and is selected.
   app->openPalette();

@@ -273,9 +273,9 @@ class CommandPalette : public QWidget, public Syncable {
     row->addWidget(new KeyChip(strip), 0, Qt::AlignVCenter);
     col->addWidget(strip);
 
-    model_ = new RowsModel(rowKey, [](const PaletteListRow& r) {
-      return r.header.empty() ? r.label : r.header;
-    }, this);
+    model_ = new RowsModel(
+        rowKey, [](const PaletteListRow& r) { return r.header.empty() ? r.label : r.header; },
+        this);
     list_ = new QListView(this);
     list_->setObjectName("paletteList");
     list_->setModel(model_);
