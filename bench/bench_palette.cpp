@@ -35,7 +35,8 @@ void BM_PaletteFrame(benchmark::State& state) {
   app->gitRepo = repo;
   app->gitStatus = model::Worktree{};
   for (int i = 0; i < 8; ++i) {
-    app->gitRecent.push_back({"/home/me/src/r" + std::to_string(i), "r" + std::to_string(i), "", {}});
+    app->gitRecent.push_back(
+        {"/home/me/src/r" + std::to_string(i), "r" + std::to_string(i), "", {}});
   }
   app->settings.General.PaletteRecent = {"Push", "推送", "History", "历史", "Fetch"};
   app->paletteQuery = kQueries[state.range(1)];
