@@ -142,10 +142,10 @@ class RowDelegate : public QStyledItemDelegate {
       const QFont f = kit::uiFontPx(11, QFont::DemiBold, 0.2);
       p->setFont(f);
       p->setPen(d.TextMuted);
-      // The inset above the title (6 for the first row, 10 for later ones)
-      // keeps it off the row above; the title sits on the row's foot.
-      const int top = r.first ? 6 : 10;
-      const QRect text = rect.adjusted(10, top, -10, -2);
+      // The title sits near the row's foot, so the space above it (more for
+      // a later group) parts it from the row above; a rectangle of the
+      // whole row keeps the taller Chinese glyphs whole.
+      const QRect text = rect.adjusted(10, 0, -10, r.first ? -5 : -3);
       p->drawText(text, Qt::AlignLeft | Qt::AlignBottom,
                   QFontMetrics(f).elidedText(shownText(r.header), Qt::ElideRight, text.width()));
       p->restore();
