@@ -118,8 +118,17 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       }
     }
     {
+      // As the change list's discard: a conflicted file is left to the
+      // conflict tools, its conflict is not thrown away from here.
       auto& c = t.built(Feature::Discard, G::Git, L::WorkbenchDiscard(), I::Trash, [&a] {
-        if (!a.gitSelectedPath.empty()) a.requestDiscard(a.gitSelectedPath);
+        const std::string path = a.gitSelectedPath;
+        if (path.empty()) return;
+        if (a.gitStatus) {
+          for (const model::Change& ch : a.gitStatus->Changes) {
+            if (ch.Path == path && ch.Conflict) return;
+          }
+        }
+        a.requestDiscard(path);
       });
       if (selected.empty()) refuse(c, L::WorkbenchSelectFile());
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
@@ -413,6 +414,41 @@ TEST_F(PaletteTest, ThemeCyclesAndIsAppliedAfterTheSave) {
     EXPECT_EQ(app->settings.Theme, want);
     EXPECT_EQ(host.themes.back(), want);
   }
+}
+
+TEST_F(PaletteTest, DiscardChangesAsksForTheSelectedFileButNotAConflict) {
+  for (const bool conflict : {false, true}) {
+    app = newTestApp(&host);
+    model::Worktree st;
+    model::Change c;
+    c.Path = "a.txt";
+    c.Unstaged = true;
+    c.Conflict = conflict;
+    st.Changes = {c};
+    openRepo(st);
+    app->gitSelectedPath = "a.txt";
+    const auto cmds = table();
+    const paletteCommand* discard = find(cmds, L::WorkbenchDiscard());
+    ASSERT_TRUE(discard && discard->run);
+    discard->run();
+    EXPECT_EQ(app->confirmOpen, !conflict) << conflict;
+    EXPECT_EQ(app->confirmDiscard, conflict ? "" : "a.txt");
+  }
+}
+
+// The Chinese catalogue's labels are found by pinyin initials.
+std::string chineseNow() {
+  return "zh-Hans";
+}
+
+TEST_F(PaletteTest, PinyinFindsTheChineseTable) {
+  locales::SetLocaleProvider(&chineseNow);
+  openRepo();
+  const auto rows = layoutPaletteRows(table(), {}, "tj");
+  locales::SetLocaleProvider(nullptr);
+  bool commit = false;
+  for (const auto& r : rows) commit = commit || r.cmd.label == "提交";
+  EXPECT_TRUE(commit);
 }
 
 TEST_F(PaletteTest, BlankLabelsAreNotRecorded) {
