@@ -16,6 +16,7 @@
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
+#include "views/palette/palette_part.h"
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
@@ -39,7 +40,8 @@ struct App : FrameworkPart,
              StashesPart,
              PushPart,
              SyncPart,
-             OperationsPart {
+             OperationsPart,
+             PalettePart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -132,6 +134,12 @@ inline App& OperationsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& OperationsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& PalettePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& PalettePart::app() const {
   return static_cast<const App&>(*this);
 }
 
