@@ -442,9 +442,8 @@ struct Service::Impl : std::enable_shared_from_this<Impl> {
         dirty = batch->dirty;
         behind = batch->behind;
       }
-      logger.Info("projects.stats", "outcome", "succeeded", "n",
-                  static_cast<int64_t>(paths.size()), "read", read, "dirty", dirty, "behind",
-                  behind, "ms", msSince(start));
+      logger.Info("projects.stats", "outcome", "succeeded", "n", static_cast<int64_t>(paths.size()),
+                  "read", read, "dirty", dirty, "behind", behind, "ms", msSince(start));
       handOver(batch->take(), true, std::move(done));
     });
   }

@@ -39,14 +39,14 @@ inline constexpr std::size_t kMaxRestored = 5000;
 
 // The published state of the catalogue; never changed once published.
 struct Snapshot {
-  std::vector<Repo> Repos;          // in catalogue order, hidden ones included
-  std::vector<std::string> Roots;   // the saved scan roots (no extra roots)
-  std::vector<std::string> Hidden;  // hidden repository folders
-  bool Scanning = false;            // a scan is running
-  bool Stale = false;               // restored from the saved index, not scanned since
-  base::Time ScannedAt;             // end of the last completed scan; zero when none
-  std::string Err;                  // "save-failed" when saving a scan's result failed
-  uint64_t Version = 0;             // number of the publication, 1 for the first
+  std::vector<Repo> Repos;                // in catalogue order, hidden ones included
+  std::vector<std::string> Roots;         // the saved scan roots (no extra roots)
+  std::vector<std::string> Hidden;        // hidden repository folders
+  bool Scanning = false;                  // a scan is running
+  bool Stale = false;                     // restored from the saved index, not scanned since
+  base::Time ScannedAt;                   // end of the last completed scan; zero when none
+  std::string Err;                        // "save-failed" when saving a scan's result failed
+  uint64_t Version = 0;                   // number of the publication, 1 for the first
   std::map<std::string, RepoStat> Stats;  // repository Path → its latest reading
 };
 

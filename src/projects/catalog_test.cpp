@@ -366,8 +366,9 @@ TEST(Catalog, AddRepoInsideARepositoryTakesTheEnclosingBranchAndOrigin) {
   c.svc->Barrier();
   EXPECT_EQ(c.svc->Snapshot()->Repos.size(), 2u);
   // The added repository gets its reading without waiting for a sweep.
-  SnapPtr read = c.WaitFor(
-      [&](const projects::Snapshot& x) { return x.Stats.contains(normPath(repo + "/sub/deeper")); });
+  SnapPtr read = c.WaitFor([&](const projects::Snapshot& x) {
+    return x.Stats.contains(normPath(repo + "/sub/deeper"));
+  });
   EXPECT_FALSE(read->Stats.at(normPath(repo + "/sub/deeper")).DetachedHead);
   EXPECT_FALSE(c.svc->Snapshot()->Stats.contains(normPath(plain)));
 }
@@ -464,12 +465,9 @@ TEST(Catalog, RestoreKeepsOnlyTheValidPartOfASavedIndex) {
   mkdir(b);
   ASSERT_EQ(::symlink(a.c_str(), c.tmp.Join("link-a").c_str()), 0);
   Index saved;
-  saved.Repos = {entry("relative/x", "x"),
-                 entry(a, "a", "https://u:pw@host/a.git"),
-                 entry(a + "/", "again"),
-                 entry(c.tmp.Join("link-a"), "through a link"),
-                 entry("", "empty"),
-                 entry(b, "b")};
+  saved.Repos = {entry("relative/x", "x"), entry(a, "a", "https://u:pw@host/a.git"),
+                 entry(a + "/", "again"),  entry(c.tmp.Join("link-a"), "through a link"),
+                 entry("", "empty"),       entry(b, "b")};
   for (int i = 0; i < 5100; ++i) {
     saved.Repos.push_back(entry("/nowhere/r" + std::to_string(i), "r"));
   }
@@ -555,12 +553,13 @@ TEST(CatalogStats, RefreshWithinTheIntervalDoesNothing) {
   ASSERT_TRUE(testing::WaitUntil([&] { return finals == 2; }));
   EXPECT_EQ(reads.load(), 2);
   auto lines = c.log.handler->TakeLines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) {
-                            return l.starts_with(
-                                "INFO projects.stats outcome=succeeded n=1 read=1 dirty=0 behind=0");
-                          }),
-            2);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) {
+                      return l.starts_with(
+                          "INFO projects.stats outcome=succeeded n=1 read=1 dirty=0 behind=0");
+                    }),
+      2);
 }
 
 TEST(CatalogStats, AForcedSweepDuringOneRunsRightAfterIt) {
