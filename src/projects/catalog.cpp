@@ -187,7 +187,9 @@ struct Service::Impl : std::enable_shared_from_this<Impl> {
       auto loaded = deps.Store->LoadIndex(base::Context::Background());
       if (!loaded) {
         deps.Logger.Warn("projects.cache", "outcome", "load-failed", "err", loaded.error());
-      } else {
+      } else if (!loaded->Repos.empty() || !loaded->Roots.empty() || !loaded->Hidden.empty() ||
+                 !loaded->ScannedAt.IsZero()) {
+        // An empty index is nothing saved: not stale, nothing restored.
         repos = validRepos(loaded->Repos);
         roots = validPaths(loaded->Roots);
         hidden = validPaths(loaded->Hidden);

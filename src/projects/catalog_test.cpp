@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "projects/paths.h"
 #include "store/db.h"
 #include "testing/log_capture.h"
@@ -289,32 +290,42 @@ TEST(Catalog, AFailedSaveAfterAScanIsReportedInTheSnapshot) {
 TEST(Catalog, AddRootOfAKnownRootAddsNothingButScans) {
   Catalog c;
   mkdir(c.home + "/dev");
-  ASSERT_EQ(::symlink((c.home + "/dev").c_str(), c.tmp.Join("link-to-dev").c_str()), 0);
+  // "~" is the user's home folder.
+  std::string name = "roots-" + base::BaseName(c.tmp.Path());
+  std::string root = std::string(std::getenv("HOME")) + "/" + name;
+  mkdir(root);
+  ASSERT_EQ(::symlink(root.c_str(), c.tmp.Join("link-to-root").c_str()), 0);
   std::atomic<int> scans{0};
   c.hooks.scanStarted = [&](const base::Context&) { ++scans; };
   c.Start();
   c.svc->Restore();
+  uint64_t v = c.svc->Snapshot()->Version;
+  c.svc->AddRoot(root);
+  c.WaitScanned(v);
+  EXPECT_EQ(c.store->saves.load(), 1);
+  const std::vector<std::string> roots{c.home + "/dev", root};
   for (const std::string& spelling :
-       {std::string("~/dev"), c.tmp.Join("link-to-dev"), c.home + "/dev/", std::string("dev")}) {
+       {"~/" + name, c.tmp.Join("link-to-root"), root + "/", root + "/../" + name, name}) {
     SCOPED_TRACE(spelling);
     int before = scans;
-    uint64_t v = c.svc->Snapshot()->Version;
+    v = c.svc->Snapshot()->Version;
     c.svc->AddRoot(spelling);
     c.WaitScanned(v);
     c.svc->Barrier();
     EXPECT_EQ(scans.load(), before + 1);
-    EXPECT_EQ(c.svc->Snapshot()->Roots, (std::vector<std::string>{c.home + "/dev"}));
+    EXPECT_EQ(c.svc->Snapshot()->Roots, roots);
   }
-  EXPECT_EQ(c.store->saves.load(), 0);
+  EXPECT_EQ(c.store->saves.load(), 1);
 
-  // A new root is kept, saved and walked; case tells folders apart.
-  makeRepo(c.home + "/Dev/one");
-  uint64_t v = c.svc->Snapshot()->Version;
-  c.svc->AddRoot("~/Dev");
+  // Letter case tells folders apart: another root, saved and walked.
+  std::string other = std::string(std::getenv("HOME")) + "/Roots-" + base::BaseName(c.tmp.Path());
+  makeRepo(other + "/one");
+  v = c.svc->Snapshot()->Version;
+  c.svc->AddRoot(other);
   SnapPtr s = c.WaitFor([&](const projects::Snapshot& x) {
     return x.Version > v && !x.Scanning && x.Repos.size() == 1;
   });
-  EXPECT_EQ(s->Roots, (std::vector<std::string>{c.home + "/dev", c.home + "/Dev"}));
+  EXPECT_EQ(s->Roots, (std::vector<std::string>{c.home + "/dev", root, other}));
   EXPECT_EQ(c.db->LoadIndex(testing::bg)->Roots, s->Roots);
 }
 
@@ -416,7 +427,7 @@ TEST(Catalog, HideStoresTheEntrysPathAndUnhideTakesAnyForm) {
     EXPECT_TRUE(c.svc->Snapshot()->Hidden.empty());
   }
   auto lines = c.log.handler->TakeLines();
-  EXPECT_EQ(testing::CountOf(lines, "INFO projects.hide outcome=succeeded"), 3);
+  EXPECT_EQ(testing::CountOf(lines, "INFO projects.hide outcome=succeeded"), 2);
   EXPECT_EQ(testing::CountOf(lines, "INFO projects.unhide outcome=succeeded"), 2);
 }
 

@@ -85,9 +85,8 @@ void Projects::Unhide(std::string_view path) {
 
 void Projects::Subscribe(std::function<void(model::ProjectSnapshot)> fn) {
   if (!svc_ || !fn) return;
-  svc_->Subscribe([fn = std::move(fn)](const std::shared_ptr<const projects::Snapshot>& s) {
-    fn(toModel(s));
-  });
+  svc_->Subscribe(
+      [fn = std::move(fn)](const std::shared_ptr<const projects::Snapshot>& s) { fn(toModel(s)); });
 }
 
 std::shared_ptr<Projects> NewProjects(std::shared_ptr<projects::IndexStore> db,

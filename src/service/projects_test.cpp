@@ -163,14 +163,15 @@ TEST(Projects, StatusReadingsRunTheSettingsGitExecutable) {
   for (const Case& c : {Case{"", false}, Case{wrapper, true}}) {
     SCOPED_TRACE(c.binary);
     (void)::unlink(marker.c_str());
-    auto cfg = config::Store::Open(tmp.Join("settings-" + std::to_string(c.wrapperRuns) + ".json"))
-                   .Store;
+    auto cfg =
+        config::Store::Open(tmp.Join("settings-" + std::to_string(c.wrapperRuns) + ".json")).Store;
     ASSERT_FALSE(cfg->Update([&](config::Settings& s) {
                       s.Git.Binary = c.binary;
                       return base::Err();
                     })
                      .Err);
-    auto p = NewProjects(openDB(tmp), cfg, {}, nullptr);
+    TempDir data;  // a catalogue of its own: the repository is new to it
+    auto p = NewProjects(openDB(data), cfg, {}, nullptr);
     Received got;
     p->Subscribe(got.Fn());
     p->Restore();
@@ -196,15 +197,15 @@ TEST(Projects, RequestsCleanTheirPathsAndReachTheCatalogue) {
   p->AddRepo(repo.Root() + "//");
   p->Hide(repo.Root());
   std::string path = projects::normPath(repo.Root());
-  model::ProjectSnapshot s = got.WaitFor([&](const model::ProjectSnapshot& x) {
-    return !x.Hidden.empty() && !x.Scanning;
-  });
+  model::ProjectSnapshot s = got.WaitFor(
+      [&](const model::ProjectSnapshot& x) { return !x.Hidden.empty() && !x.Scanning; });
   EXPECT_TRUE(std::find(s.Roots.begin(), s.Roots.end(), tmp.Path()) != s.Roots.end());
   ASSERT_EQ(s.Repos.size(), 1u);
   EXPECT_EQ(s.Repos[0].Path, path);
   EXPECT_EQ(s.Hidden, (std::vector<std::string>{path}));
   p->Unhide(repo.Root() + "/");
-  got.WaitFor([&](const model::ProjectSnapshot& x) { return x.Version > s.Version && x.Hidden.empty(); });
+  got.WaitFor(
+      [&](const model::ProjectSnapshot& x) { return x.Version > s.Version && x.Hidden.empty(); });
   EXPECT_EQ(p->FirstRepo(repo.Root() + "/"), path);
   p->Close();
 }
