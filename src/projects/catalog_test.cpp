@@ -367,6 +367,7 @@ TEST(Catalog, AddRepoInsideARepositoryTakesTheEnclosingBranchAndOrigin) {
   EXPECT_EQ(sub.Name, "deeper");
   EXPECT_EQ(sub.Branch, "feature");
   EXPECT_EQ(sub.Remote, "https://example.com/r.git");  // never with its password
+  EXPECT_EQ(c.db->LoadIndex(testing::bg)->Repos.at(0).Remote, "https://example.com/r.git");
   // A folder that is no repository is listed too, without branch or origin.
   EXPECT_EQ(s->Repos[1].Name, "plain");
   EXPECT_EQ(s->Repos[1].Branch, "");
@@ -429,6 +430,39 @@ TEST(Catalog, HideStoresTheEntrysPathAndUnhideTakesAnyForm) {
   auto lines = c.log.handler->TakeLines();
   EXPECT_EQ(testing::CountOf(lines, "INFO projects.hide outcome=succeeded"), 2);
   EXPECT_EQ(testing::CountOf(lines, "INFO projects.unhide outcome=succeeded"), 2);
+}
+
+// Requests come from the main thread: however many wait while the actor is
+// busy, none blocks its caller, none is lost and they run in order.
+TEST(Catalog, RequestsNeverWaitForABusyCatalogueAndKeepTheirOrder) {
+  Catalog c;
+  mkdir(c.home + "/dev");
+  testing::Signal actorHeld;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  c.hooks.beforeScanDone = [&] {
+    actorHeld.Raise();
+    released.wait();
+  };
+  c.Start();
+  c.svc->Restore();
+  c.svc->Scan();
+  ASSERT_TRUE(actorHeld.Wait());
+
+  constexpr int kRequests = 100;  // more than a queue of 64 holds
+  std::vector<std::string> want;
+  for (int i = 0; i < kRequests; ++i) want.push_back(c.tmp.Join("hidden-" + std::to_string(i)));
+  testing::Signal allQueued;
+  std::thread caller([&] {
+    for (const std::string& p : want) c.svc->Hide(p);
+    allQueued.Raise();
+  });
+  bool returned = allQueued.Wait();
+  release.set_value();
+  caller.join();
+  ASSERT_TRUE(returned) << "a request waited for the busy catalogue";
+  c.svc->Barrier();
+  EXPECT_EQ(c.svc->Snapshot()->Hidden, want);
 }
 
 TEST(Catalog, RequestsAfterCloseAreDroppedWithoutWaiting) {
