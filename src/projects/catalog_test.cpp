@@ -62,6 +62,34 @@ class CountingStore final : public IndexStore {
   std::shared_ptr<store::DB> db_;
 };
 
+// Counts the final batches of read runs, raised from the actor's hook; a
+// test waits for the count instead of polling.
+class Finals {
+ public:
+  std::function<void(bool)> Hook() {
+    return [this](bool final) {
+      if (!final) return;
+      std::lock_guard lock(mu_);
+      ++n_;
+      cv_.notify_all();
+    };
+  }
+  // True once n final batches were applied; false after 20 s.
+  [[nodiscard]] bool Wait(int n) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, 20s, [&] { return n_ >= n; });
+  }
+  int Count() {
+    std::lock_guard lock(mu_);
+    return n_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int n_ = 0;
+};
+
 // A catalogue over a temporary home folder and database, a fake clock and
 // a record of every publication.
 struct Catalog {
@@ -579,13 +607,13 @@ TEST(CatalogStats, RefreshWithinTheIntervalDoesNothing) {
   makeRepo(c.home + "/dev/one");
   std::atomic<int> reads{0};
   c.hooks.statBegin = [&](const std::string&) { ++reads; };
-  std::atomic<int> finals{0};
-  c.hooks.batchApplied = [&](bool final) { finals += final; };
+  Finals finals;
+  c.hooks.batchApplied = finals.Hook();
   c.Start();
   c.svc->Restore();
   c.svc->Scan();
   c.WaitFor([](const projects::Snapshot& s) { return !s.Stats.empty(); });
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 1; }));
+  ASSERT_TRUE(finals.Wait(1));
   EXPECT_EQ(reads.load(), 1);
 
   c.clockSec += 119;
@@ -595,7 +623,7 @@ TEST(CatalogStats, RefreshWithinTheIntervalDoesNothing) {
 
   c.clockSec += 1;
   c.svc->RefreshStats();
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 2; }));
+  ASSERT_TRUE(finals.Wait(2));
   EXPECT_EQ(reads.load(), 2);
   auto lines = c.log.handler->TakeLines();
   EXPECT_EQ(
@@ -621,8 +649,8 @@ TEST(CatalogStats, AForcedSweepDuringOneRunsRightAfterIt) {
       released.wait();
     }
   };
-  std::atomic<int> finals{0};
-  c.hooks.batchApplied = [&](bool final) { finals += final; };
+  Finals finals;
+  c.hooks.batchApplied = finals.Hook();
   c.Start();
   c.svc->Restore();
   c.svc->Scan();  // the list changes: a forced sweep follows
@@ -634,10 +662,10 @@ TEST(CatalogStats, AForcedSweepDuringOneRunsRightAfterIt) {
   c.svc->Barrier();
   EXPECT_EQ(reads.load(), 1);
   release.set_value();
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 2; }));
+  ASSERT_TRUE(finals.Wait(2));
   c.svc->Barrier();
   EXPECT_EQ(reads.load(), 2);
-  EXPECT_EQ(finals.load(), 2);
+  EXPECT_EQ(finals.Count(), 2);
 }
 
 TEST(CatalogStats, ANewerReadingWinsWhateverTheOrderItArrivesIn) {
@@ -655,14 +683,14 @@ TEST(CatalogStats, ANewerReadingWinsWhateverTheOrderItArrivesIn) {
     r.Dirty = first ? 7 : 1;
     return r;
   };
-  std::atomic<int> finals{0};
-  c.hooks.batchApplied = [&](bool final) { finals += final; };
+  Finals finals;
+  c.hooks.batchApplied = finals.Hook();
   c.Start();
   c.svc->Restore();
   c.svc->Scan();
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 1; }));
+  ASSERT_TRUE(finals.Wait(1));
   c.svc->Scan();
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 2; }));
+  ASSERT_TRUE(finals.Wait(2));
   c.svc->Barrier();
   EXPECT_EQ(reads.load(), 2);
   const RepoStat& kept = c.svc->Snapshot()->Stats.at(normPath(c.home + "/dev/one"));
@@ -686,12 +714,12 @@ TEST(CatalogStats, AtMostEightReadingsRunAtOnce) {
     if (++reads <= kStatsWorkers) (void)eight.Wait(5s);
   };
   c.hooks.statEnd = [&](const std::string&) { --inFlight; };
-  std::atomic<int> finals{0};
-  c.hooks.batchApplied = [&](bool final) { finals += final; };
+  Finals finals;
+  c.hooks.batchApplied = finals.Hook();
   c.Start();
   c.svc->Restore();
   c.svc->Scan();
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 1; }));
+  ASSERT_TRUE(finals.Wait(1));
   EXPECT_EQ(peak.load(), kStatsWorkers);
   c.svc->Barrier();
   SnapPtr s = c.svc->Snapshot();
@@ -707,12 +735,12 @@ TEST(CatalogStats, ADeletedRepositoryKeepsItsLastReading) {
   mkdir(c.home + "/dev");
   makeRepo(c.home + "/dev/one");
   ASSERT_FALSE(base::WriteFileAtomic(c.home + "/dev/one/new.txt", "x"));
-  std::atomic<int> finals{0};
-  c.hooks.batchApplied = [&](bool final) { finals += final; };
+  Finals finals;
+  c.hooks.batchApplied = finals.Hook();
   c.Start();
   c.svc->Restore();
   c.svc->Scan();
-  ASSERT_TRUE(testing::WaitUntil([&] { return finals == 1; }));
+  ASSERT_TRUE(finals.Wait(1));
   c.svc->Barrier();
   std::string path = normPath(c.home + "/dev/one");
   RepoStat before = c.svc->Snapshot()->Stats.at(path);
