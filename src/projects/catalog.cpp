@@ -42,15 +42,17 @@ struct Batch {
 struct Service::Impl : std::enable_shared_from_this<Impl> {
   Deps deps;
 
-  // ---- the queue: closeMu guards closed and every hand-over to the queue.
-  // Requests come from the main thread, which must never wait, so the queue
-  // has no bound: what reaches it is a user's requests and the results of
-  // the scans and read runs the actor itself started, a handful at a time.
+  // ---- closeMu guards closed and every hand-over to the queue, so nothing
+  // is queued once closed; the actor never takes it. Requests come from the
+  // main thread, which must never wait, so the queue has no bound: what
+  // reaches it is a user's requests and the results of the scans and read
+  // runs the actor itself started, a handful at a time.
   std::mutex closeMu;
   bool closed = false;
   std::once_flag closeOnce;
+  std::mutex queueMu;
   std::condition_variable queued;
-  std::deque<Cmd> cmds;  // under closeMu
+  std::deque<Cmd> cmds;  // under queueMu
   bool queueClosed = false;
   std::thread actor;
 
@@ -92,6 +94,7 @@ struct Service::Impl : std::enable_shared_from_this<Impl> {
   bool enqueue(Cmd cmd) {
     std::lock_guard lock(closeMu);
     if (closed) return false;
+    std::lock_guard q(queueMu);
     cmds.push_back(std::move(cmd));
     queued.notify_one();
     return true;
@@ -101,7 +104,7 @@ struct Service::Impl : std::enable_shared_from_this<Impl> {
     for (;;) {
       Cmd cmd;
       {
-        std::unique_lock lock(closeMu);
+        std::unique_lock lock(queueMu);
         queued.wait(lock, [&] { return !cmds.empty() || queueClosed; });
         if (cmds.empty()) return;
         cmd = std::move(cmds.front());
@@ -131,8 +134,11 @@ struct Service::Impl : std::enable_shared_from_this<Impl> {
       {
         std::lock_guard lock(closeMu);
         closed = true;
-        queueClosed = true;
-        queued.notify_one();
+        {
+          std::lock_guard q(queueMu);
+          queueClosed = true;
+          queued.notify_one();
+        }
         std::lock_guard c(cancelMu);
         cancel = scanCancel;
       }
