@@ -355,6 +355,9 @@ TEST(Catalog, AddRootOfAKnownRootAddsNothingButScans) {
   });
   EXPECT_EQ(s->Roots, (std::vector<std::string>{c.home + "/dev", root, other}));
   EXPECT_EQ(c.db->LoadIndex(testing::bg)->Roots, s->Roots);
+  EXPECT_EQ(
+      testing::CountOf(c.log.handler->TakeLines(), "INFO projects.add what=root outcome=succeeded"),
+      2);
 }
 
 TEST(Catalog, ExtraRootsAreScannedButNeverSaved) {
@@ -401,6 +404,9 @@ TEST(Catalog, AddRepoInsideARepositoryTakesTheEnclosingBranchAndOrigin) {
   EXPECT_EQ(s->Repos[1].Branch, "");
   EXPECT_EQ(c.store->saves.load(), 2);
 
+  EXPECT_EQ(
+      testing::CountOf(c.log.handler->TakeLines(), "INFO projects.add what=repo outcome=succeeded"),
+      2);
   // Already listed under another spelling: nothing is added.
   c.svc->AddRepo(repo + "/sub/../sub/deeper");
   c.svc->Barrier();
