@@ -11,6 +11,7 @@
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> sync      renders only the pull-from modal
+//   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   const bool onlySync = argc > 2 && std::string_view(argv[2]) == "sync";
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
+  const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -284,6 +286,10 @@ int main(int argc, char** argv) {
         failures += views::renderRail(folder, theme, language);
         continue;
       }
+      if (onlyPalette) {
+        failures += views::renderPalette(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -355,6 +361,7 @@ int main(int argc, char** argv) {
       failures += views::renderPush(folder, theme, language);
       failures += views::renderSync(folder, theme, language);
       failures += views::renderOperations(folder, theme, language);
+      failures += views::renderPalette(folder, theme, language);
       failures += views::renderRail(folder, theme, language);
     }
   }

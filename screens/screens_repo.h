@@ -121,4 +121,8 @@ class ScreensRepo {
 // the reword modal. Returns the number of pictures that failed.
 int renderOperations(const QString& folder, const char* theme, const char* language);
 
+// The command palette over a shown repository: with recent commands, a
+// query and no match. Returns the number of pictures that failed.
+int renderPalette(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views

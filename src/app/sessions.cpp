@@ -26,9 +26,10 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Editors = c.Editors;
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
+  out.Projects = c.Projects;
   // The window's Git service is also its workspace service once that
-  // exists; projects, AI, forge and automation join the container with
-  // their subsystems.
+  // exists; AI, forge and automation join the container with their
+  // subsystems.
   return out;
 }
 
@@ -63,6 +64,7 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   s->host = std::make_unique<SessionHost>(weak_from_this(), s);
   std::string version = appVersionValue.empty() ? version::Current().Version : appVersionValue;
   s->views = views::New(s->host.get(), version, crashed, !first, viewServices(*container));
+  s->views->ApplyProjectSnapshot(projSnap);
 
   WindowSpec spec;
   spec.title = locales::AppName();

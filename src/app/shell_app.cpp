@@ -91,9 +91,9 @@ void App::ready(const base::Err& settingsErr) {
   settingsRev = cfg->Revision();
   if (!backend) backend = std::make_shared<NativeBackend>(paths.File("window-state.ini"));
   menuReady = true;
-  // The automation server and the project catalogue join here once they
-  // exist: the approver (approveMCP), the snapshot subscription and
-  // "mcp.start".
+  // The automation server joins here once it exists: the approver
+  // (approveMCP) and "mcp.start".
+  startProjects();
 
   newSession({}, true);
   if (settingsErr) {
@@ -129,6 +129,32 @@ void App::afterFirstWindow() {
   scheduleBackup();
 }
 
+void App::startProjects() {
+  if (!services || !services->Projects) return;
+  projSnap = services->Projects->Restore();
+  std::weak_ptr<App> weak = weak_from_this();
+  std::shared_ptr<task::Executor> exec = mainExec;
+  // Runs on the catalogue's thread: it only hands the snapshot over.
+  services->Projects->Subscribe([weak, exec](model::ProjectSnapshot snap) {
+    if (!exec) return;
+    exec->Post([weak, snap = std::move(snap)]() mutable {
+      if (auto self = weak.lock()) self->applyProjectSnapshot(std::move(snap));
+    });
+  });
+}
+
+void App::applyProjectSnapshot(model::ProjectSnapshot snap) {
+  // Hand-overs may arrive out of order: an older catalogue never replaces a
+  // newer one.
+  if (snap.Version < projSnap.Version) return;
+  projSnap = std::move(snap);
+  for (const auto& s : sessions) {
+    if (s->closed || !s->views) continue;
+    s->views->ApplyProjectSnapshot(projSnap);
+  }
+  refreshAllSessions();
+}
+
 void App::quit() {
   quitting = true;
   if (auto* qapp = QCoreApplication::instance()) {
@@ -144,7 +170,8 @@ void App::cleanup() {
   if (services) {
     if (services->Shortcuts) services->Shortcuts->Close();
     if (services->Git) services->Git->Close();
-    // The projects, AI and automation services close here once they exist.
+    if (services->Projects) services->Projects->Close();
+    // The AI and automation services close here once they exist.
   }
   // The loop runs no more: completions still queued are dropped, so their
   // tasks end instead of waiting for a main thread that never comes back.

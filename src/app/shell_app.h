@@ -17,6 +17,7 @@
 #include "appsvc/container.h"
 #include "config/store.h"
 #include "logging/logger.h"
+#include "model/projects.h"
 #include "platform/paths.h"
 #include "store/db.h"
 #include "task/executor.h"
@@ -73,6 +74,9 @@ class App : public std::enable_shared_from_this<App> {
   bool noTrayLogged = false;
   // The tray icon with its menu; none without a system tray.
   std::shared_ptr<Tray> tray;
+  // The latest catalogue snapshot applied to the windows; a new window
+  // starts with it.
+  model::ProjectSnapshot projSnap;
 
   std::shared_ptr<Session> activeSession() const;
   views::App* activeViews() const;
@@ -82,6 +86,12 @@ class App : public std::enable_shared_from_this<App> {
   // What the first window need not wait for: tray, global shortcut, update
   // settings, temp cleanup and the backup.
   void afterFirstWindow();
+  // Restores the repository catalogue (waiting for it) and subscribes to it:
+  // every snapshot is posted to the main thread for applyProjectSnapshot.
+  void startProjects();
+  // On the main thread: drops a snapshot older than the latest applied one;
+  // otherwise keeps it and copies it into every open window, which redraws.
+  void applyProjectSnapshot(model::ProjectSnapshot snap);
   void quit();
   void cleanup();
   void cleanupTemp();

@@ -52,6 +52,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),
       .Shortcuts = std::make_shared<Shortcuts>(std::move(desktop.Shortcuts), logger),
+      .Projects = nullptr,  // built below, after Git
       .Notifications = Notifications(std::move(desktop.Notify)),
       .Secrets = std::move(desktop.Secrets),
       .Tasks = std::move(tasks),
@@ -62,6 +63,11 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .appVersion = std::move(appVersion),
   });
   newRepoServices(*c);
+  // The catalogue scans the folders of the recent repositories too, as the
+  // process's own Git service lists them at each scan.
+  std::shared_ptr<service::Git> git = c->Git;
+  c->Projects =
+      service::NewProjects(c->db, c->cfg, c->Logger, [git] { return ExtraScanRoots(*git); });
   return c;
 }
 

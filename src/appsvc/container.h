@@ -6,8 +6,7 @@
 // private to a window; everything else is built once and shared: a window
 // container holds the very same objects as the process container.
 //
-// Still to be wired as their subsystems arrive: the project catalogue with
-// ExtraScanRoots (shared), the agent features (window), the forge (window,
+// Still to be wired as their subsystems arrive: the agent features (window), the forge (window,
 // reading the forgeProviders setting at every call), and the automation
 // server with its binding and RouteMCP (shared).
 
@@ -30,6 +29,7 @@
 #include "platform/secrets.h"
 #include "service/files/files.h"
 #include "service/git.h"
+#include "service/projects.h"
 #include "store/db.h"
 #include "task/runner.h"
 
@@ -44,6 +44,7 @@ struct Container {
   std::shared_ptr<appsvc::Diagnostics> Diagnostics;  // shared
   std::shared_ptr<appsvc::Updates> Updates;          // shared
   std::shared_ptr<appsvc::Shortcuts> Shortcuts;      // shared
+  std::shared_ptr<service::Projects> Projects;       // shared: one catalogue per process
   appsvc::Notifications Notifications;               // shared, without state
   std::shared_ptr<platform::Secrets> Secrets;        // shared, without state
   std::shared_ptr<task::Runner> Tasks;               // shared

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
@@ -45,6 +49,8 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
     EXPECT_EQ(w->Diagnostics, p->Diagnostics);
     EXPECT_EQ(w->Updates, p->Updates);
     EXPECT_EQ(w->Shortcuts, p->Shortcuts);
+    ASSERT_NE(w->Projects, nullptr);
+    EXPECT_EQ(w->Projects, p->Projects);
     EXPECT_EQ(w->Secrets, p->Secrets);
     EXPECT_EQ(w->Tasks, p->Tasks);
     EXPECT_EQ(w->cfg, p->cfg);
@@ -132,6 +138,35 @@ TEST(ScanRootsTest, ParentsOfTheRecentRepositories) {
     }
     EXPECT_EQ(scanRootsFrom(recent), c.want);
   }
+}
+
+// The catalogue scans the parents of the recent repositories besides its
+// own roots, and never saves them as roots.
+TEST_F(ContainerTest, TheCatalogueScansTheFoldersOfTheRecentRepositories) {
+  auto p = process();
+  larkspire::testing::TempDir parent;
+  std::string repo = parent.Join("recent-one");
+  ASSERT_FALSE(base::MkdirAll(repo, 0700));
+  ASSERT_EQ(larkspire::testing::RunGit(repo, {"init", "-q"}).ExitStatus, 0);
+  ASSERT_TRUE(p->Git->Open(base::Context::Background(), repo));
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<model::ProjectSnapshot> scanned;
+  p->Projects->Subscribe([&](model::ProjectSnapshot s) {
+    std::lock_guard lock(mu);
+    if (!s.Scanning && !s.ScannedAt.IsZero()) scanned = std::move(s);
+    cv.notify_all();
+  });
+  p->Projects->Restore();
+  p->Projects->Scan();
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return scanned.has_value(); }));
+  ASSERT_EQ(scanned->Repos.size(), 1u);
+  EXPECT_EQ(scanned->Repos[0].Name, "recent-one");
+  EXPECT_TRUE(std::find(scanned->Roots.begin(), scanned->Roots.end(), parent.Path()) ==
+              scanned->Roots.end());
+  lock.unlock();
+  p->Projects->Close();
 }
 
 TEST_F(ContainerTest, AFailedRecentReadGivesNoExtraRoots) {

@@ -16,6 +16,7 @@
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
+#include "views/palette/palette_part.h"
 #include "views/projects/projects_part.h"
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
@@ -41,6 +42,7 @@ struct App : FrameworkPart,
              PushPart,
              SyncPart,
              OperationsPart,
+             PalettePart,
              ProjectsPart {
   App() = default;
   ~App();
@@ -134,6 +136,12 @@ inline App& OperationsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& OperationsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& PalettePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& PalettePart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& ProjectsPart::app() {

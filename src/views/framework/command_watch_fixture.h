@@ -91,7 +91,9 @@ class CommandWatch {
   std::string effect() const {
     std::string out = app_.router.Path() + " tab=" + std::to_string(app_.workbenchTab);
     for (const auto& s : ran_) out += " " + s;
-    if (app_.paletteOpen && app_.paletteQuery.empty() && app_.paletteSelected == 0) {
+    // A shown palette has snapped its selection to its first command row.
+    if (app_.paletteOpen && app_.paletteQuery.empty() &&
+        app_.paletteSelected == firstPaletteCommandRow(app_.paletteRows)) {
       out += " palette";
     }
     if (app_.settingsOpen && host_.showSettings > settingsBefore_) out += " settings";

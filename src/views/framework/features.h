@@ -49,6 +49,18 @@ enum class Feature {
   Reword,          // rewording a commit and the interactive rebase
   Bisect,          // starting and marking a bisect
   Tags,            // the tags dialog
+  Files,           // the Files tab and its content search
+  PullRequests,    // the forge's pull-request list
+  Rerere,          // the recorded conflict resolutions
+  BisectRun,       // the automated bisect dialog
+  LFSPanel,        // the Git LFS patterns and locks
+  Submodules,      // the submodules dialog and updating them
+  Remotes,         // the remotes dialog
+  Hooks,           // the Git hooks dialog
+  Sparse,          // the sparse-checkout dialog
+  Maintenance,     // the repository health and maintenance dialog
+  AIReview,        // the AI review of the changes
+  GitConfig,       // the Git configuration view
 };
 
 constexpr bool featureReady(Feature f) {
@@ -76,12 +88,12 @@ constexpr bool featureReady(Feature f) {
     case Feature::CommitActions:
     case Feature::Reword:
     case Feature::Bisect:
+    case Feature::Palette:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
     case Feature::Bundles:
     case Feature::Patches:
-    case Feature::Palette:
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
@@ -94,6 +106,18 @@ constexpr bool featureReady(Feature f) {
     case Feature::GitOutput:
     case Feature::SplitCommit:
     case Feature::Tags:
+    case Feature::Files:
+    case Feature::PullRequests:
+    case Feature::Rerere:
+    case Feature::BisectRun:
+    case Feature::LFSPanel:
+    case Feature::Submodules:
+    case Feature::Remotes:
+    case Feature::Hooks:
+    case Feature::Sparse:
+    case Feature::Maintenance:
+    case Feature::AIReview:
+    case Feature::GitConfig:
       return false;
   }
   return false;

@@ -43,6 +43,7 @@ enum class PaletteIcon {
   Settings,
   Globe,
   Sun,
+  Undo,
 };
 
 // One entry of the palette. A command without run is disabled; one that

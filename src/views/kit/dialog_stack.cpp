@@ -110,6 +110,12 @@ void DialogStack::registerDialog(DialogID id, Factory factory, int width, int he
   factories_[id] = Registration{std::move(factory), width, height, ownLayout};
 }
 
+void DialogStack::hangDialog(DialogID id, int top, int widthShare) {
+  Registration& reg = factories_[id];
+  reg.hungTop = top;
+  reg.hungShare = widthShare;
+}
+
 QWidget* DialogStack::panel(DialogID id) const {
   auto it = layers_.find(id);
   return it == layers_.end() ? nullptr : it->second->panel;
@@ -123,6 +129,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   layer->panel = new Panel(this);
   layer->panel->setDesignSize(reg.width, reg.height);
   layer->panel->setOwnLayout(reg.ownLayout);
+  if (reg.hungTop >= 0) layer->panel->setHung(reg.hungTop, reg.hungShare);
   layer->panel->setOnClose([this] { closeTop(); });
   layer->body = reg.factory(app_);
   layer->panel->setBody(layer->body);

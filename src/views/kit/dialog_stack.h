@@ -44,6 +44,9 @@ class DialogStack : public QWidget {
   // frame's header (see ModalFrame::setOwnLayout).
   void registerDialog(DialogID id, Factory factory, int width = 0, int height = 0,
                       bool ownLayout = false);
+  // The panel hangs from the window's top instead of being centred (see
+  // ModalFrame::setHung); call after registerDialog.
+  void hangDialog(DialogID id, int top, int widthShare);
   // The palette the panels are drawn in (the window's style sheet keeps its
   // QPalette from reaching this widget).
   void setDark(bool dark) { dark_ = dark; }
@@ -75,6 +78,8 @@ class DialogStack : public QWidget {
     Factory factory;
     int width = 0, height = 0;
     bool ownLayout = false;
+    int hungTop = -1;
+    int hungShare = 0;
   };
   std::map<DialogID, Registration> factories_;
   std::map<DialogID, std::unique_ptr<Layer>> layers_;

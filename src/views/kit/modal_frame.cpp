@@ -226,6 +226,13 @@ void ModalFrame::setOwnLayout(bool own) {
   widthShare_ = own ? 90 : 92;
 }
 
+void ModalFrame::setHung(int top, int widthShare) {
+  header_->setVisible(false);
+  bodyLayout_->setContentsMargins(0, 0, 0, 0);
+  widthShare_ = widthShare;
+  hungTop_ = top;
+}
+
 QRect ModalFrame::placeIn(QSize window) const {
   int w = width_ > 0 ? width_ : std::max(sizeHint().width(), 360);
   w = std::min(w, window.width() * widthShare_ / 100);
@@ -235,6 +242,10 @@ QRect ModalFrame::placeIn(QSize window) const {
   } else {
     h = hasHeightForWidth() ? heightForWidth(w) : sizeHint().height();
     h = std::min(h, window.height() - 32);  // content taller than the window scrolls inside
+  }
+  if (hungTop_ >= 0) {
+    h = std::min(h, std::max(0, window.height() - hungTop_ - 16));
+    return QRect(std::max(16, (window.width() - w) / 2), hungTop_, w, h);
   }
   return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
 }

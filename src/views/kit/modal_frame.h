@@ -62,6 +62,11 @@ class ModalFrame : public QWidget {
   // A dialog that lays out its own content (the confirmation): no header,
   // the body padded 20 20 16 20, at most 90% of the window's width.
   void setOwnLayout(bool own);
+  // A panel hung from the top of the window rather than centred: top pixels
+  // below the window's top edge, at most widthShare percent of its width,
+  // at least 16 from its left edge; no header and no padding round the
+  // body, which draws everything itself.
+  void setHung(int top, int widthShare);
 
   void setDesignPalette(const DesignPalette& palette);
   QPushButton* closeButton() const { return close_; }
@@ -82,6 +87,7 @@ class ModalFrame : public QWidget {
   int width_ = 0;
   int height_ = 0;
   int widthShare_ = 92;  // percent of the window's width
+  int hungTop_ = -1;     // set: hung from the top (setHung)
   QColor surface_, border_;
   std::function<void()> onClose_;
 };

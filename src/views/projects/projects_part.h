@@ -182,4 +182,7 @@ struct ProjectsPart : ProjectsState {
   std::vector<paletteCommand> projectPaletteCommands();
 };
 
+// Hands the window's palette the catalogue's entries.
+void registerProjects(App& app);
+
 }  // namespace larkspire::views

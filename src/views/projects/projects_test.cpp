@@ -251,6 +251,11 @@ TEST_F(RailApp, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
   cmds[0].run();
   EXPECT_EQ(projects->calls, (std::vector<std::string>{"stale 300", "scan"}));
 
+  // The window's palette lists them among its own commands.
+  const auto table = app->paletteCommands();
+  EXPECT_TRUE(std::any_of(table.begin(), table.end(),
+                          [](const paletteCommand& c) { return c.label == "web3"; }));
+
   App bare;  // without a catalogue: nothing
   EXPECT_TRUE(bare.projectPaletteCommands().empty());
 }

@@ -38,6 +38,7 @@
 #include "views/logs/widgets/about_page.h"
 #include "views/logs/widgets/logs_page.h"
 #include "views/operations/widgets/operation_banner.h"
+#include "views/palette/widgets/command_palette.h"
 #include "views/projects/widgets/project_rail.h"
 #include "views/push/widgets/push_modals.h"
 #include "views/recovery/widgets/recovery_modal.h"
@@ -270,6 +271,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs);
+  registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -1,0 +1,259 @@
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/strings.h"
+#include "config/settings.h"
+#include "locales/catalog_gen.h"
+#include "pinyin/match.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+constexpr int kRecentShown = 5;
+
+std::string lowerTrimmed(std::string_view text) {
+  std::string out(base::TrimSpace(text));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool commandRow(const std::vector<paletteRow>& rows, int i) {
+  return i >= 0 && i < static_cast<int>(rows.size()) && !rows[static_cast<size_t>(i)].isHeader();
+}
+
+}  // namespace
+
+std::string paletteGroupLabel(paletteGroup group) {
+  switch (group) {
+    case paletteGroup::Repository:
+      return L::WorkbenchPaletteGroupRepository();
+    case paletteGroup::Git:
+      return L::WorkbenchPaletteGroupGit();
+    case paletteGroup::Branch:
+      return L::WorkbenchPaletteGroupBranch();
+    case paletteGroup::Stash:
+      return L::WorkbenchPaletteGroupStash();
+    case paletteGroup::View:
+      return L::WorkbenchPaletteGroupView();
+    case paletteGroup::AI:
+      return L::WorkbenchPaletteGroupAI();
+    case paletteGroup::Preferences:
+      return L::WorkbenchPaletteGroupPreferences();
+  }
+  return {};
+}
+
+bool matches(const paletteCommand& cmd, std::string_view query) {
+  if (query.empty()) return true;
+  return pinyin::Match(cmd.label, query) || pinyin::Match(paletteGroupLabel(cmd.group), query);
+}
+
+std::vector<paletteCommand> recentPaletteCommands(const std::vector<paletteCommand>& commands,
+                                                  const std::vector<std::string>& recent,
+                                                  int limit) {
+  std::vector<paletteCommand> out;
+  if (limit <= 0 || commands.empty() || recent.empty()) return out;
+  std::map<std::string_view, const paletteCommand*> byLabel;
+  for (const paletteCommand& c : commands) byLabel[c.label] = &c;  // the later one wins
+  std::set<std::string_view> taken;
+  for (const std::string& label : recent) {
+    auto it = byLabel.find(label);
+    if (it == byLabel.end() || !taken.insert(it->first).second) continue;
+    out.push_back(*it->second);
+    if (static_cast<int>(out.size()) >= limit) break;
+  }
+  return out;
+}
+
+std::vector<paletteRow> layoutPaletteRows(const std::vector<paletteCommand>& commands,
+                                          const std::vector<std::string>& recent,
+                                          std::string_view query) {
+  const std::string q = lowerTrimmed(query);
+  std::vector<const paletteCommand*> kept;
+  kept.reserve(commands.size());
+  for (const paletteCommand& c : commands) {
+    if (matches(c, q)) kept.push_back(&c);
+  }
+  std::vector<paletteRow> rows;
+  if (kept.empty()) return rows;
+  rows.reserve(kept.size() + 8);
+  std::set<std::string> shown;
+  if (q.empty()) {
+    std::vector<paletteCommand> keptCopy;
+    keptCopy.reserve(kept.size());
+    for (const paletteCommand* c : kept) keptCopy.push_back(*c);
+    std::vector<paletteCommand> recents = recentPaletteCommands(keptCopy, recent, kRecentShown);
+    if (!recents.empty()) {
+      rows.push_back(paletteRow{L::WorkbenchPaletteGroupRecent(), {}});
+      for (paletteCommand& c : recents) {
+        shown.insert(c.label);
+        rows.push_back(paletteRow{{}, std::move(c)});
+      }
+    }
+  }
+  for (int g = 0; g <= static_cast<int>(paletteGroup::Preferences); ++g) {
+    const auto group = static_cast<paletteGroup>(g);
+    bool headed = false;
+    for (const paletteCommand* c : kept) {
+      if (c->group != group || shown.count(c->label)) continue;
+      if (!headed) {
+        rows.push_back(paletteRow{paletteGroupLabel(group), {}});
+        headed = true;
+      }
+      rows.push_back(paletteRow{{}, *c});
+    }
+  }
+  return rows;
+}
+
+int firstPaletteCommandRow(const std::vector<paletteRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].isHeader()) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void snapPaletteSelection(int& selected, const std::vector<paletteRow>& rows) {
+  const int n = static_cast<int>(rows.size());
+  if (n == 0) {
+    selected = 0;
+    return;
+  }
+  if (selected < 0 || selected >= n) {
+    selected = firstPaletteCommandRow(rows);
+    return;
+  }
+  if (!rows[static_cast<size_t>(selected)].isHeader()) return;
+  for (int i = selected + 1; i < n; ++i) {
+    if (commandRow(rows, i)) {
+      selected = i;
+      return;
+    }
+  }
+  for (int i = selected - 1; i >= 0; --i) {
+    if (commandRow(rows, i)) {
+      selected = i;
+      return;
+    }
+  }
+  selected = 0;
+}
+
+void movePaletteRowSelection(int& selected, const std::vector<paletteRow>& rows, int delta) {
+  if (rows.empty()) {
+    selected = 0;
+    return;
+  }
+  snapPaletteSelection(selected, rows);
+  const int step = delta < 0 ? -1 : 1;
+  const int n = static_cast<int>(rows.size());
+  for (int left = delta < 0 ? -delta : delta; left > 0; --left) {
+    int next = selected + step;
+    while (next >= 0 && next < n && !commandRow(rows, next)) next += step;
+    if (!commandRow(rows, next)) return;
+    selected = next;
+  }
+}
+
+std::string paletteRowKey(const std::vector<paletteRow>& rows, int index) {
+  if (index < 0 || index >= static_cast<int>(rows.size())) return std::to_string(index);
+  const paletteRow& r = rows[static_cast<size_t>(index)];
+  return r.isHeader() ? "h:" + r.header : "c:" + r.cmd.label;
+}
+
+int paletteListHeight(const std::vector<paletteRow>& rows) {
+  int h = 12;
+  for (const paletteRow& r : rows) {
+    h += r.isHeader() ? 22 : 36;
+    if (h >= 340) return 340;
+  }
+  return h;
+}
+
+std::string nextPaletteTheme(std::string_view theme) {
+  if (theme == "light") return "dark";
+  if (theme == "system") return "light";
+  return "system";
+}
+
+void PalettePart::layoutPalette() {
+  paletteRows = layoutPaletteRows(paletteCommands(), app().settings.General.PaletteRecent,
+                                  app().paletteQuery);
+  ++paletteRowsRevision;
+  snapPaletteSelection(app().paletteSelected, paletteRows);
+}
+
+void PalettePart::setPaletteQuery(std::string text) {
+  app().paletteQuery = std::move(text);
+  layoutPalette();
+  app().paletteSelected = firstPaletteCommandRow(paletteRows);
+  paletteScrollPending = !paletteRows.empty();
+  app().refresh();
+}
+
+void PalettePart::movePaletteSelection(int delta) {
+  movePaletteRowSelection(app().paletteSelected, paletteRows, delta);
+  paletteScrollPending = !paletteRows.empty();
+  app().refresh();
+}
+
+void PalettePart::selectPaletteRow(int row) {
+  if (!commandRow(paletteRows, row)) return;
+  app().paletteSelected = row;
+  app().refresh();
+}
+
+void PalettePart::runPaletteSelection() {
+  const int i = app().paletteSelected;
+  if (!commandRow(paletteRows, i)) return;
+  const paletteCommand cmd = paletteRows[static_cast<size_t>(i)].cmd;
+  if (!cmd.run) return;
+  app().paletteOpen = false;
+  app().paletteQuery.clear();
+  paletteRows.clear();
+  ++paletteRowsRevision;
+  recordPaletteRecent(cmd.label);
+  cmd.run();
+  app().refresh();
+}
+
+void PalettePart::recordPaletteRecent(std::string_view labelArg) {
+  const std::string label(base::TrimSpace(labelArg));
+  if (label.empty()) return;
+  app().updateSettings([label](config::Settings& s) -> base::Err {
+    s.General.PaletteRecent = config::RememberPaletteRecent(s.General.PaletteRecent, label);
+    return nullptr;
+  });
+}
+
+void PalettePart::cyclePaletteTheme() {
+  const std::string next = nextPaletteTheme(app().settings.Theme);
+  Host* host = app().host;
+  app().updateSettings(
+      [next](config::Settings& s) -> base::Err {
+        s.Theme = next;
+        return nullptr;
+      },
+      [host, next](const config::Settings&) {
+        if (host) host->ApplyTheme(next);
+      });
+}
+
+void registerPalette(App& app) {
+  ListState& list = app.paletteList;
+  list.Selected = &app.paletteSelected;
+  list.Count = [&app] { return static_cast<int>(app.paletteRows.size()); };
+  list.KeyOf = [&app](int i) { return paletteRowKey(app.paletteRows, i); };
+  list.LabelOf = [&app](int i) {
+    const paletteRow& r = app.paletteRows[static_cast<size_t>(i)];
+    return r.isHeader() ? r.header : r.cmd.label;
+  };
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,309 @@
+// The palette's table of commands: what the window can do now, in a fixed
+// order, each with its hint, the reason it is unavailable and its action.
+// Entries whose screen has not landed yet are listed without an action.
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/features.h"
+#include "views/framework/format.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+using G = paletteGroup;
+using I = PaletteIcon;
+
+// A shortcut hint written for the running system.
+std::string keys(std::vector<std::string> symbols) {
+  return shortcutFor(runningSystem(), symbols);
+}
+
+// Collects the rows in order.
+struct Table {
+  std::vector<paletteCommand> out;
+
+  paletteCommand& add(G group, std::string label, I icon, std::function<void()> run = {},
+                      std::string hint = {}) {
+    out.push_back(
+        paletteCommand{group, std::move(label), std::move(hint), {}, icon, std::move(run)});
+    return out.back();
+  }
+  // The action only once its screen has landed.
+  paletteCommand& built(Feature f, G group, std::string label, I icon, std::function<void()> run,
+                        std::string hint = {}) {
+    return add(group, std::move(label), icon, featureReady(f) ? std::move(run) : nullptr,
+               std::move(hint));
+  }
+};
+
+// Disables a command with the reason shown in its place.
+void refuse(paletteCommand& cmd, std::string reason) {
+  cmd.reason = std::move(reason);
+  cmd.run = nullptr;
+}
+
+}  // namespace
+
+std::vector<paletteCommand> PalettePart::paletteCommands() {
+  App& a = app();
+  Table t;
+  t.out.reserve(80);
+
+  // Always: the repository group.
+  t.built(
+      Feature::OpenRepo, G::Repository, L::WorkbenchOpenRepo(), I::Folder,
+      [&a] { a.openRepoDialog(); }, keys({"⌘", "O"}));
+  t.built(Feature::Clone, G::Repository, L::WorkbenchClone(), I::Download, [&a] {
+    a.cloneOpen = true;
+    a.refresh();
+  });
+  const bool windows = a.WindowHostAvailable();
+  const bool open = a.gitRepo && !a.gitRepo->Root.empty();
+  if (windows) {
+    t.add(
+        G::Repository, L::MenuNewWindow(), I::Window, [&a] { a.NewWindow(); }, keys({"⌘", "N"}));
+    t.add(G::Repository, L::MenuNewWindowWithRepo(), I::Window,
+          [&a] { a.NewWindowWithRepository(); });
+    if (open) {
+      const std::string root = a.gitRepo->Root;
+      t.add(
+          G::Repository, L::WorkbenchOpenInNewWindow(), I::Window,
+          [&a, root] { a.OpenRepoInNewWindow(root); }, root);
+    }
+  }
+  const size_t recent = std::min<size_t>(a.gitRecent.size(), 8);
+  for (size_t i = 0; i < recent; ++i) {
+    const model::RecentRepo& r = a.gitRecent[i];
+    const std::string_view name = base::TrimSpace(r.Name);
+    const std::string path = r.Path;
+    t.built(
+        Feature::Recent, G::Repository,
+        L::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)), I::Clock,
+        [&a, path] { a.openRepo(path); }, path);
+  }
+  if (paletteRailCommands) {
+    for (paletteCommand& c : paletteRailCommands()) t.out.push_back(std::move(c));
+  }
+
+  if (open) {
+    const model::Repo& repo = *a.gitRepo;
+    const model::Worktree* st = a.gitStatus ? &*a.gitStatus : nullptr;
+    const bool bare = repo.Bare || (st && st->Bare);
+    const bool unborn = st ? st->Unborn : repo.Unborn;
+    const std::string head = st ? std::string(base::TrimSpace(st->Head)) : std::string();
+    const bool busy = st && !st->Operation.Kind.empty();
+    bool unstaged = false, untracked = false;
+    if (st) {
+      for (const model::Change& c : st->Changes) {
+        if (c.Unstaged && !c.Conflict) unstaged = true;
+        if (c.Untracked) untracked = true;
+      }
+    }
+    const std::string selected = a.gitSelectedPath;
+    const bool noRemotes = a.gitRemotes.empty();
+
+    t.built(Feature::Staging, G::Git, L::WorkbenchStageAll(), I::Plus,
+            [&a] { a.stageAllChanges(); });
+    {
+      auto& c = t.built(Feature::Discard, G::Git, L::WorkbenchDiscardUnstaged(), I::Trash,
+                        [&a] { a.requestDiscardUnstaged(); });
+      if (bare) {
+        refuse(c, L::ErrorsGitBare());
+      } else if (unborn) {
+        refuse(c, L::WorkbenchDiscardUnstagedUnborn());
+      } else if (!unstaged) {
+        refuse(c, L::WorkbenchDiscardUnstagedEmpty());
+      }
+    }
+    {
+      // As the change list's discard: a conflicted file is left to the
+      // conflict tools, its conflict is not thrown away from here.
+      auto& c = t.built(Feature::Discard, G::Git, L::WorkbenchDiscard(), I::Trash, [&a] {
+        const std::string path = a.gitSelectedPath;
+        if (path.empty()) return;
+        if (a.gitStatus) {
+          for (const model::Change& ch : a.gitStatus->Changes) {
+            if (ch.Path == path && ch.Conflict) return;
+          }
+        }
+        a.requestDiscard(path);
+      });
+      if (selected.empty()) refuse(c, L::WorkbenchSelectFile());
+    }
+    {
+      auto& c = t.add(
+          G::Git, L::WorkbenchCommit(), I::Check, [&a] { a.commit(); }, keys({"⌘", "⏎"}));
+      if ((!st || st->Staged == 0) && !a.gitStageAll && !a.gitAmend) {
+        refuse(c, L::WorkbenchNothingStaged());
+      }
+    }
+    {
+      auto& c = t.built(Feature::UndoCommit, G::Git, L::WorkbenchUndoCommit(), I::Undo,
+                        [&a, head] { a.requestUndoCommit(head, {}, {}); });
+      if (bare) {
+        refuse(c, L::ErrorsGitBare());
+      } else if (unborn || head.empty()) {
+        refuse(c, L::WorkbenchUndoCommitUnavailable());
+      } else if (busy) {
+        refuse(c, L::WorkbenchOperationBusy());
+      }
+    }
+    t.built(Feature::Sync, G::Git, L::WorkbenchFetch(), I::Download,
+            [&a] { a.syncFetchRemote(""); });
+    t.built(Feature::Sync, G::Git, L::WorkbenchFetchTags(), I::Tag, [&a] { a.fetchTags(""); });
+    {
+      auto& c =
+          t.built(Feature::Sync, G::Git, L::WorkbenchPull(), I::Download, [&a] { a.syncPull(); });
+      if (!st || base::TrimSpace(st->Upstream).empty()) refuse(c, L::WorkbenchNoUpstream());
+    }
+    {
+      auto& c = t.built(Feature::Sync, G::Git, L::WorkbenchPullFrom(), I::Download,
+                        [&a] { a.openPullFrom(); });
+      if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
+    }
+    {
+      auto& c =
+          t.built(Feature::Sync, G::Git, L::WorkbenchPushAs(), I::Upload, [&a] { a.openPushAs(); });
+      if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
+    }
+    {
+      // The list opens from the forge screens, which have not landed.
+      auto& c = t.built(Feature::PullRequests, G::Git, L::WorkbenchPullRequests(), I::Merge, {});
+      if (!a.services.Forge) refuse(c, L::WorkbenchPullRequestsUnavailable());
+    }
+    t.built(
+        Feature::Sync, G::Git, L::WorkbenchPush(), I::Upload,
+        [&a] { a.runOnShownRepo(Command::Push); }, keys({"⌘", "⇧", "P"}));
+    t.built(Feature::Sync, G::Git, L::WorkbenchForcePush(), I::Upload,
+            [&a] { a.requestForcePush(); });
+    t.add(G::Git, L::WorkbenchRefresh(), I::Refresh, [&a] { a.refreshGit(); });
+    {
+      auto& cont = t.add(G::Git, L::WorkbenchContinue(), I::Play, [&a] { a.continueOperation(); });
+      auto& skip =
+          t.add(G::Git, L::WorkbenchOperationSkip(), I::Forward, [&a] { a.skipOperation(); });
+      auto& abort =
+          t.add(G::Git, L::WorkbenchAbort(), I::Stop, [&a] { a.requestAbortOperation(); });
+      if (!busy) {
+        cont.run = nullptr;
+        skip.run = nullptr;
+        abort.run = nullptr;
+      }
+      // Offered only where the operation banner offers it: Git can skip a
+      // step of a rebase, am, cherry-pick or revert, not of a merge.
+      if (!a.canSkipOperation()) skip.run = nullptr;
+    }
+    {
+      auto& c = t.built(Feature::Rerere, G::Git, L::WorkbenchRerereOpen(), I::Shield,
+                        [&a] { a.commands.run(Command::Rerere); });
+      if (bare) refuse(c, L::ErrorsGitBare());
+    }
+    {
+      auto& c = t.built(Feature::BisectRun, G::Git, L::WorkbenchBisectRunAction(), I::Search, {});
+      if (bare) refuse(c, L::ErrorsGitBare());
+    }
+    {
+      auto& c = t.built(Feature::Conflicts, G::Git, L::WorkbenchThreeWay(), I::Merge, [&a] {
+        a.commands.run(Command::ThreeWay, CommandArgs{.target = a.gitSelectedPath});
+      });
+      if (selected.empty()) refuse(c, L::WorkbenchSelectFile());
+    }
+    t.built(Feature::Patches, G::Git, L::WorkbenchApplyPatch(), I::File,
+            [&a] { a.commands.run(Command::ApplyPatch); });
+    t.built(Feature::Patches, G::Git, L::WorkbenchApplyClipboardPatch(), I::File,
+            [&a] { a.commands.run(Command::ApplyClipboardPatch); });
+    t.built(Feature::Patches, G::Git, L::WorkbenchApplyMailbox(), I::File,
+            [&a] { a.commands.run(Command::ApplyMailbox); });
+    t.built(Feature::Bundles, G::Git, L::WorkbenchExportBundle(), I::Archive,
+            [&a] { a.commands.run(Command::ExportBundle); });
+    t.built(Feature::Bundles, G::Git, L::WorkbenchImportBundle(), I::Archive,
+            [&a] { a.commands.run(Command::ImportBundle); });
+    {
+      auto& c = t.add(G::Git, L::WorkbenchCleanUntracked(), I::Trash,
+                      [&a] { a.requestCleanUntracked(); });
+      if (!untracked) refuse(c, L::WorkbenchNoUntracked());
+    }
+    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSPatterns(), I::Layers, {});
+    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSLocks(), I::Layers, {});
+    t.built(Feature::Submodules, G::Git, L::WorkbenchUpdateSubmodules(), I::Refresh, {});
+
+    t.built(Feature::CreateBranch, G::Branch, L::WorkbenchCreateBranch(), I::Branch,
+            [&a] { a.openCreateBranchFrom(""); });
+    t.add(G::Branch, L::WorkbenchDeleteMerged(), I::Trash,
+          [&a] { a.requestDeleteMergedBranches(); });
+    t.built(Feature::Tags, G::Branch, L::WorkbenchTags(), I::Tag, {});
+    t.built(Feature::Remotes, G::Branch, L::WorkbenchRemotes(), I::Cloud, {});
+    t.built(Feature::Resets, G::Branch, L::WorkbenchReflog(), I::History, [&a] { a.openReflog(); });
+    t.built(Feature::Rewrites, G::Branch, L::WorkbenchRewrites(), I::History,
+            [&a] { a.commands.run(Command::Rewrites); });
+    t.built(Feature::Recovery, G::Branch, L::WorkbenchRecovery(), I::Shield,
+            [&a] { a.openRecovery(); });
+    t.built(Feature::Worktrees, G::Branch, L::WorkbenchWorktrees(), I::Layers,
+            [&a] { a.commands.run(Command::Worktrees); });
+    t.built(Feature::Submodules, G::Branch, L::WorkbenchSubmodules(), I::Layers, {});
+    t.built(Feature::Hooks, G::Branch, L::WorkbenchHooks(), I::Terminal, {});
+    t.built(Feature::Sparse, G::Branch, L::WorkbenchSparseCheckout(), I::Layers, {});
+    t.built(Feature::Maintenance, G::Branch, L::WorkbenchMaintenance(), I::Shield, {});
+
+    {
+      auto& c = t.built(Feature::Stashes, G::Stash, L::WorkbenchStashCreate(), I::Archive,
+                        [&a] { a.createStash(); });
+      if (a.stashableCount() == 0) refuse(c, L::WorkbenchStashNothing());
+    }
+
+    t.built(
+        Feature::QuickOpen, G::View, L::QuickOpenCommand(), I::Search,
+        [&a] { a.commands.run(Command::QuickOpen); }, keys({"⌘", "P"}));
+    t.built(
+        Feature::Files, G::View, L::WorkbenchFilesTab(), I::Folder, [&a] { a.showWorkbenchTab(0); },
+        keys({"⌘", "1"}));
+    t.add(
+        G::View, L::WorkbenchChanges(), I::File, [&a] { a.showWorkbenchTab(1); }, keys({"⌘", "2"}));
+    t.add(
+        G::View, L::WorkbenchHistory(), I::History, [&a] { a.showWorkbenchTab(2); },
+        keys({"⌘", "3"}));
+    t.add(
+        G::View, L::WorkbenchBranches(), I::Branch, [&a] { a.showWorkbenchTab(3); },
+        keys({"⌘", "4"}));
+    t.add(
+        G::View, L::WorkbenchStashes(), I::Archive, [&a] { a.showWorkbenchTab(4); },
+        keys({"⌘", "5"}));
+    t.built(
+        Feature::Files, G::View, L::WorkbenchFilesSearchCommand(), I::Search,
+        [&a] { a.showWorkbenchTab(0); }, keys({"⌘", "⇧", "F"}));
+    t.built(Feature::GitOutput, G::View, L::WorkbenchGitOutput(), I::Terminal, [&a] {
+      a.outputOpen = true;
+      a.commands.run(Command::GitOutput);
+      a.refresh();
+    });
+
+    t.built(Feature::AIAssist, G::AI, L::WorkbenchAIGenerate(), I::Sparkle,
+            [&a] { a.commands.run(Command::AIDraftCommit); });
+    t.built(Feature::AIReview, G::AI, L::WorkbenchReviewChanges(), I::Sparkle, {});
+    t.built(Feature::BranchReview, G::AI, L::WorkbenchBranchReview(), I::Sparkle,
+            [&a] { a.commands.run(Command::BranchReview); });
+    t.built(Feature::AIAssist, G::AI, L::WorkbenchAIExplain(), I::Sparkle,
+            [&a] { a.commands.run(Command::AIExplain); });
+    if (a.lfsUsed) {
+      t.built(Feature::LFS, G::Git, L::WorkbenchPullLFS(), I::Download, [&a] { a.pullLFS(); });
+    }
+  }
+
+  // Always, last.
+  t.built(Feature::Workspace, G::View, L::NavWorkspace(), I::Globe,
+          [&a] { a.Navigate("/workspace"); });
+  t.built(Feature::AIRail, G::AI, L::WorkbenchAIRail(), I::Sparkle,
+          [&a] { a.commands.run(Command::ToggleAIRail); });
+  t.built(
+      Feature::Settings, G::Preferences, L::SettingsTitle(), I::Settings, [&a] { a.Preferences(); },
+      keys({"⌘", ","}));
+  t.built(Feature::GitConfig, G::Preferences, L::WorkbenchGitConfig(), I::Settings, {});
+  t.built(Feature::NewRepository, G::Preferences, L::WorkbenchNewRepository(), I::Plus,
+          [&a] { a.commands.run(Command::NewRepository); });
+  t.add(G::Preferences, L::SettingsLanguage(), I::Globe, [&a] { a.toggleLocale(); });
+  t.add(G::Preferences, L::SettingsTheme(), I::Sun, [&a] { a.cyclePaletteTheme(); });
+  return std::move(t.out);
+}
+
+}  // namespace larkspire::views

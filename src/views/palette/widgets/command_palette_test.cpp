@@ -1,0 +1,99 @@
+// The command palette in a window, offscreen, driven by the keyboard:
+// Ctrl+K opens it with the field focused, a query filters the list, Enter
+// on a disabled command keeps it open, Down then Enter runs the next one
+// and closes it; a query without matches says so.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "views/kit/dialog_stack.h"
+#include "views/window/window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class CommandPaletteTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    view->dialogs().setAnimated(false);
+    model::Repo repo;
+    repo.ID = repo.Root = "/r";
+    app->gitRepo = repo;
+    app->gitStatus = model::Worktree{};
+    view->sync();
+    settle();
+  }
+  // The fake host's Refresh does not sync the window: the test does.
+  void frame() {
+    view->sync();
+    settle();
+  }
+  template <class W>
+  W* part(const char* name) {
+    QWidget* panel = view->dialogs().panel(DialogID::CommandPalette);
+    return panel ? panel->findChild<W*>(name) : nullptr;
+  }
+};
+
+TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
+  QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
+  frame();
+  ASSERT_TRUE(app->paletteOpen);
+  auto* field = part<QLineEdit>("paletteQuery");
+  auto* list = part<QListView>("paletteList");
+  ASSERT_TRUE(field && list);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->accessibleName().toStdString(), L::WorkbenchCommandPalette());
+
+  // "hist": the history rewrites (not built yet, disabled) first, then the
+  // History tab.
+  QTest::keyClicks(field, "hist");
+  frame();
+  EXPECT_EQ(app->paletteQuery, "hist");
+  ASSERT_GE(list->model()->rowCount(), 4);
+  const auto row = [&](int i) {
+    return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
+  };
+  EXPECT_EQ(row(app->paletteSelected), L::WorkbenchRewrites());
+  QTest::keyClick(field, Qt::Key_Return);
+  frame();
+  EXPECT_TRUE(app->paletteOpen);
+  EXPECT_EQ(app->workbenchTab, 1);
+
+  QTest::keyClick(field, Qt::Key_Down);
+  frame();
+  EXPECT_EQ(row(app->paletteSelected), L::WorkbenchHistory());
+  QTest::keyClick(field, Qt::Key_Return);
+  frame();
+  EXPECT_FALSE(app->paletteOpen);
+  EXPECT_EQ(app->workbenchTab, 2);
+  EXPECT_FALSE(view->dialogs().panel(DialogID::CommandPalette)->isVisible());
+}
+
+TEST_F(CommandPaletteTest, NoMatchShowsTheEmptyTextAndEscapeCloses) {
+  app->openPalette();
+  frame();
+  auto* field = part<QLineEdit>("paletteQuery");
+  ASSERT_TRUE(field);
+  QTest::keyClicks(field, "zzqx");
+  frame();
+  auto* none = part<QLabel>("paletteNone");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->isVisible());
+  EXPECT_EQ(none->text().toStdString(), L::WorkbenchNoCommands());
+  EXPECT_FALSE(part<QListView>("paletteList")->isVisible());
+  QTest::keyClick(field, Qt::Key_Escape);
+  frame();
+  EXPECT_FALSE(app->paletteOpen);
+}
+
+}  // namespace
+}  // namespace larkspire::views
