@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 
 #include "locales/catalog_gen.h"
+#include "projects/discovery.h"
 #include "testing/temp_repo.h"
 #include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
@@ -103,24 +103,6 @@ TEST_F(RailApp, ToggleFolderFlipsAndKeepsItsEntry) {
   EXPECT_FALSE(app->projCollapsed.at("/a/"));
 }
 
-// The first repository at or below root, breadth-first, in name order; the
-// root itself when there is none (a stand-in for the catalogue's walk).
-std::string firstRepoOf(std::string_view root) {
-  std::deque<fs::path> queue{fs::path(root)};
-  while (!queue.empty()) {
-    fs::path dir = queue.front();
-    queue.pop_front();
-    if (fs::exists(dir / ".git")) return dir.string();
-    std::vector<fs::path> kids;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.is_directory() && e.path().filename() != ".git") kids.push_back(e.path());
-    }
-    std::sort(kids.begin(), kids.end());
-    for (auto& k : kids) queue.push_back(k);
-  }
-  return std::string(root);
-}
-
 TEST_F(RailApp, AddFolderAddsRootAndEntryThenOpensTheFirstRepositoryFound) {
   testing::TempDir tree;
   const fs::path root = tree.Path();
@@ -129,7 +111,7 @@ TEST_F(RailApp, AddFolderAddsRootAndEntryThenOpensTheFirstRepositoryFound) {
     ASSERT_EQ(testing::RunGit((root / repo).string(), {"init", "-q"}).ExitStatus, 0);
   }
   fs::create_directories(root / "a" / "plain");
-  projects->firstRepo = firstRepoOf;
+  projects->firstRepo = [](std::string_view p) { return projects::FirstRepo(p); };
   host.pickFolderAnswer = root.string();
   app->addProjectFolder();
   EXPECT_EQ(host.pickFolderTitles, std::vector<std::string>{L::ProjectsAdd()});
