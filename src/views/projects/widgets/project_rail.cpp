@@ -381,10 +381,9 @@ ProjectRail::ProjectRail(App& app, QWidget* parent) : QWidget(parent), app_(app)
   empty_->setContentsMargins(6, 4, 6, 0);
   empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   col->addWidget(empty_);
-  auto* spacer = new QWidget(this);
-  spacer->setObjectName("projectRailSpacer");
-  spacer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  col->addWidget(spacer, 1);
+  spacer_ = new QWidget(this);
+  spacer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  col->addWidget(spacer_, 1);
 
   footer_ = new QFrame(this);
   footer_->setProperty("kind", "queueFooter");
@@ -452,7 +451,7 @@ void ProjectRail::sync() {
   list_->setVisible(rows);
   empty_->setVisible(!rows && !collapsed);
   if (!rows && !collapsed) empty_->setTextIfChanged(qs(app_.projectEmptyText()));
-  findChild<QWidget*>("projectRailSpacer")->setVisible(!rows);
+  spacer_->setVisible(!rows);
   const QString addText = qs(L::ProjectsAddRepo());
   setLabel(*add_, collapsed ? QString() : addText);
   setAccessible(*add_, addText);

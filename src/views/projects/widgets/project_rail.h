@@ -121,6 +121,7 @@ class ProjectRail : public QWidget {
   ChromeChip* treeMode_;
   ProjectList* list_;
   kit::TextLabel* empty_;
+  QWidget* spacer_;
   QWidget* footer_;
   kit::KitButton* add_;
   QString locale_;
