@@ -79,6 +79,22 @@ TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
   rail.sync();
   EXPECT_FALSE(rail.scanButton()->isEnabled()) << "no second scan while one runs";
   EXPECT_EQ(rail.countLabel()->text(), "3");
+  snap.Scanning = false;
+  snap.Version = 2;
+  app_->ApplyProjectSnapshot(snap);
+  rail.sync();
+  EXPECT_TRUE(rail.scanButton()->isEnabled());
+  QTest::mouseClick(rail.scanButton(), Qt::LeftButton);
+  EXPECT_EQ(projects_->calls.back(), "scan");
+
+  // Enter on the current row opens that repository.
+  rail.list()->setFocus();
+  rail.list()->setCurrentIndex(rail.list()->model()->index(1, 0));
+  QTest::keyClick(rail.list(), Qt::Key_Return);
+  ASSERT_TRUE(app_->gitRepo);
+  EXPECT_EQ(app_->gitRepo->Root, "/code/repo00001");
+  rail.sync();
+  EXPECT_EQ(rail.list()->currentIndex().row(), 1) << "the open repository's row";
   QTest::mouseClick(rail.hiddenChip(), Qt::LeftButton);
   rail.sync();
   EXPECT_TRUE(app_->projHiddenFilter);
