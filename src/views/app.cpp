@@ -74,7 +74,6 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerPush(*app);
   registerSync(*app);
   registerOperations(*app);
-  registerProjects(*app);
   registerPalette(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);

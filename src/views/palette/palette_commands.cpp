@@ -83,9 +83,7 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
         L::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)), I::Clock,
         [&a, path] { a.openRepo(path); }, path);
   }
-  if (paletteRailCommands) {
-    for (paletteCommand& c : paletteRailCommands()) t.out.push_back(std::move(c));
-  }
+  for (paletteCommand& c : a.projectPaletteCommands()) t.out.push_back(std::move(c));
 
   if (open) {
     const model::Repo& repo = *a.gitRepo;

@@ -73,9 +73,6 @@ struct PaletteState {
   uint64_t paletteRowsRevision = 0;   // moves on whenever paletteRows is rebuilt
   bool paletteScrollPending = false;  // the list shows the selected row on its next sync
   ListState paletteList;
-  // The repository rail's entries (row 7 of the table); set where the
-  // window is wired. Empty: the table lists none.
-  std::function<std::vector<paletteCommand>()> paletteRailCommands;
 };
 
 struct PalettePart : PaletteState {

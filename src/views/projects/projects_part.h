@@ -182,7 +182,4 @@ struct ProjectsPart : ProjectsState {
   std::vector<paletteCommand> projectPaletteCommands();
 };
 
-// Hands the window's palette the catalogue's entries.
-void registerProjects(App& app);
-
 }  // namespace larkspire::views
