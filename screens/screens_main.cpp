@@ -10,6 +10,7 @@
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
 //   larkspire-screens <folder> push      renders only the push dialogs
+//   larkspire-screens <folder> conflicts renders only the conflict resolver and editor
 //   larkspire-screens <folder> sync      renders only the pull-from modal
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> operations   renders only the operations in progress
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
+  const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -290,6 +292,10 @@ int main(int argc, char** argv) {
         failures += views::renderPalette(folder, theme, language);
         continue;
       }
+      if (onlyConflicts) {
+        failures += views::renderConflicts(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -363,6 +369,7 @@ int main(int argc, char** argv) {
       failures += views::renderOperations(folder, theme, language);
       failures += views::renderPalette(folder, theme, language);
       failures += views::renderRail(folder, theme, language);
+      failures += views::renderConflicts(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -86,6 +86,9 @@ int renderStashes(const QString& folder, const char* theme, const char* language
 // findings and the typed word, with a private key, and a push of all tags.
 // Returns the number of pictures that failed.
 int renderPush(const QString& folder, const char* theme, const char* language);
+// The block resolver with two blocks, the unmerged card and the whole-file
+// editor over a real merge. Returns the number of pictures that failed.
+int renderConflicts(const QString& folder, const char* theme, const char* language);
 // The pull-from modal, as it opens and while it pulls.
 int renderSync(const QString& folder, const char* theme, const char* language);
 

@@ -12,6 +12,7 @@
 #include "views/batch/batch_part.h"
 #include "views/branches/branches_part.h"
 #include "views/chrome/chrome_part.h"
+#include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
@@ -43,7 +44,8 @@ struct App : FrameworkPart,
              SyncPart,
              OperationsPart,
              PalettePart,
-             ProjectsPart {
+             ProjectsPart,
+             ConflictsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -148,6 +150,12 @@ inline App& ProjectsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ProjectsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& ConflictsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ConflictsPart::app() const {
   return static_cast<const App&>(*this);
 }
 

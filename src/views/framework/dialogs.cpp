@@ -56,6 +56,12 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closePullFrom(); }},
       {DialogID::Reword, false, [](const App& a) { return a.rebaseRewordOpen; },
        [](App& a) { a.closeRewordModal(); }},
+      // The block resolver's frame keeps its blocks and drafts; the editor's
+      // frame closes it without going back to the resolver.
+      {DialogID::ConflictBlocks, false, [](const App& a) { return a.conflictOpen; },
+       [](App& a) { a.closeConflictBlocks(); }},
+      {DialogID::ConflictEditor, false, [](const App& a) { return a.conflictEditorOpen; },
+       [](App& a) { a.closeConflictEditor(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -40,6 +40,8 @@ enum class DialogID : int {
   PushPreflight = 91,
   PullFrom = 80,
   Reword = 100,
+  ConflictBlocks = 130,
+  ConflictEditor = 131,
 };
 
 struct DialogEntry {

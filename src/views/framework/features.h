@@ -29,7 +29,8 @@ enum class Feature {
   Staging,         // staging and unstaging files, hunks and lines
   Discard,         // discarding changes (with their recovery snapshot)
   Stashes,         // creating and applying stashes
-  Conflicts,       // the conflict blocks, the three-way editor, ours / theirs
+  Conflicts,       // the conflict blocks, the whole-file editor, ours / theirs
+  ThreeWay,        // the three-way conflict editor
   FileHistory,     // a file's history
   Blame,           // the blame view
   Worktrees,       // the worktree dialog
@@ -89,6 +90,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Reword:
     case Feature::Bisect:
     case Feature::Palette:
+    case Feature::Conflicts:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -97,7 +99,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
-    case Feature::Conflicts:
+    case Feature::ThreeWay:
     case Feature::Worktrees:
     case Feature::Rewrites:
     case Feature::BranchReview:

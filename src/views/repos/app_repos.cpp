@@ -396,8 +396,9 @@ void ReposPart::closeRepoOverlays() {
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
   app().closeBranchOverlays();
-  app().resetPush();  // the push-as and preflight dialogs
-  app().resetSync();  // the pull-from modal; a busy pull's result is dropped
+  app().resetPush();       // the push-as and preflight dialogs
+  app().resetSync();       // the pull-from modal; a busy pull's result is dropped
+  app().resetConflicts();  // the block resolver and the whole-file editor
   // the reword modal and the rewords queued in this repository
   app().resetOperations();
   // the last recovery snapshot belongs to the repository it was taken in

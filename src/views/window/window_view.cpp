@@ -19,6 +19,7 @@
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
+#include "views/conflicts/widgets/conflict_modals.h"
 #include "views/framework/frame.h"
 #include "views/framework/shortcuts.h"
 #include "views/framework/toasts.h"
@@ -271,6 +272,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs);
+  registerConflictModals(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

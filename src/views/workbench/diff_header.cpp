@@ -84,6 +84,7 @@ diffInfoBarView diffInfoBar(const App& app) {
                       [](const model::Change& c) { return c.Conflict; });
     v.conflictSteps = conflicts >= 2;
     v.conflictsEnabled = featureReady(Feature::Conflicts);
+    v.threeWayEnabled = featureReady(Feature::ThreeWay);
     return v;
   }
   if (change) v.status = change->StatusLetter;
@@ -129,7 +130,7 @@ std::vector<MenuItem> conflictMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;
   return {
       actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
-      actionItem(L::WorkbenchRerereOpen(), featureReady(Feature::Conflicts),
+      actionItem(L::WorkbenchRerereOpen(), featureReady(Feature::Rerere),
                  [](App& a) { a.commands.run(Command::Rerere); }),
   };
 }

@@ -379,7 +379,7 @@ void OperationBanners::sync() {
     conflicts_->setText(qs(std::to_string(o.Conflicts) + " " + L::WorkbenchConflicts()));
     conflictsButton_->setLabel(qs(L::WorkbenchConflicts()));
     rerere_->setLabel(qs(L::WorkbenchRerereOpen()));
-    rerere_->setAllowed(featureReady(Feature::Conflicts));
+    rerere_->setAllowed(featureReady(Feature::Rerere));
   }
 
   const bool bisect = o.Kind == "bisect";

@@ -1,0 +1,179 @@
+#pragma once
+
+// Resolving a conflicted file from the window: the block resolver (one card
+// per conflict block, a side or a hand-written result per block), the card of
+// a file Git still marks unmerged without markers, the whole-file editor with
+// previews of the three index stages, and the change list's two conflict
+// operations (next or previous conflicted file, a whole file by side).
+//
+// Texts are bytes throughout: a CRLF file's lines are shown without their CR
+// and what the user writes goes back with CRLF; a file that is not valid UTF-8
+// or holds NUL bytes keeps its side choices but takes no hand editing, since
+// the editors' text would not give its bytes back.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "model/conflict.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// ---- pure helpers (conflict_rows.cpp) -----------------------------------------
+
+// How many lines of a side a card lists, each with its append arrow.
+inline constexpr size_t kConflictSideLines = 8;
+// How many base lines a card previews.
+inline constexpr int kConflictBaseLines = 4;
+
+// "—" for a text blank after trimming; else its first n lines, then "…" when
+// it has more.
+std::string conflictPreview(std::string_view text, int n);
+// The resolver's scroll height for a number of blocks: 360, 460, then 500.
+int conflictListHeight(size_t blocks);
+// The drafts for newBlocks: each the draft of the first old block with the
+// same id whose position has one, else empty.
+std::vector<std::string> carryConflictDrafts(const std::vector<model::ConflictBlock>& oldBlocks,
+                                             const std::vector<std::string>& oldDrafts,
+                                             const std::vector<model::ConflictBlock>& newBlocks);
+// Whether a text's line feeds all follow a CR (and it has at least one).
+bool conflictTextCRLF(std::string_view text);
+// Whether any line of the block's sides ends in CR.
+bool conflictBlockCRLF(const model::ConflictBlock& block);
+// The text with every CR before a line feed, and a trailing CR, removed.
+std::string conflictWithoutCR(std::string_view text);
+// The text with LF line ends (CRs before them dropped) written as CRLF.
+std::string conflictWithCRLF(std::string_view text);
+// Whether the editors may take the text by hand: valid UTF-8 and no NUL.
+bool conflictHandEditable(std::string_view text);
+// What "Apply result" sends for a draft: trimmed; for a CRLF block every line
+// ends in CR, as the block's own lines do.
+std::string conflictDraftToSend(std::string_view draft, bool crlf);
+
+// One side of a card: its title, marker label and first lines (without CR).
+struct ConflictSideView {
+  std::string title;
+  std::string label;
+  std::vector<std::string> lines;  // at most kConflictSideLines
+  bool more = false;               // "…" below the lines
+  bool blank = false;              // "—" instead of lines
+  bool operator==(const ConflictSideView&) const = default;
+};
+
+// One block card.
+struct ConflictCardView {
+  std::string id;
+  std::string header;  // "Block {index} · line {line}"
+  ConflictSideView ours, theirs;
+  bool baseShown = false;  // the block has a base section
+  std::string baseTitle;   // "Common ancestor · {label}"
+  std::string basePreview;
+  bool handEditable = true;  // drafts and arrows
+  bool operator==(const ConflictCardView&) const = default;
+};
+
+// A button of the unmerged card and the choice it sends.
+struct ConflictChoiceButton {
+  std::string label;
+  std::string choice;
+  bool operator==(const ConflictChoiceButton&) const = default;
+};
+
+struct ConflictUnmergedView {
+  std::string text;
+  std::vector<ConflictChoiceButton> buttons;
+  bool operator==(const ConflictUnmergedView&) const = default;
+};
+
+// The unmerged card for the stages present.
+ConflictUnmergedView conflictUnmergedView(const model::ConflictInfo& info);
+// A card for block i.
+ConflictCardView conflictCardView(const model::ConflictBlock& block, size_t index);
+
+struct ConflictsState {
+  // the block resolver
+  bool conflictOpen = false;
+  std::string conflictPath;
+  std::vector<model::ConflictBlock> conflictBlocks;
+  std::vector<std::string> conflictDrafts;  // one per block position, without CR
+  model::ConflictInfo conflictInfo;
+  bool conflictBusy = false;
+  bool conflictResolved = false;
+
+  // the whole-file editor
+  bool conflictEditorOpen = false;
+  std::string conflictEditorText;  // the file's bytes as they will be saved
+  bool conflictEditorBusy = false;
+  model::ConflictSides conflictSides;
+  // Taken from the text when the screen puts it in: its lines end in CRLF,
+  // and it is text the editor may take by hand.
+  bool conflictEditorCRLF = false;
+  bool conflictEditorEditable = true;
+  // Counts replacements of the text by the screen (load, a side), so the
+  // editor widget knows when to show it afresh.
+  uint64_t conflictEditorGen = 0;
+};
+
+struct ConflictsPart : ConflictsState {
+  App& app();
+  const App& app() const;
+
+  // ---- the block resolver (app_conflicts.cpp) -----------------------------------
+  void openConflictBlocks(const std::string& path);
+  // The one road of a block change: work gets the context, repository id and path.
+  using ConflictWork = std::function<base::Result<model::ConflictResult>(
+      const base::Context&, const std::string&, const std::string&)>;
+  void runConflictUpdate(ConflictWork work);
+  void chooseConflictBlock(const model::ConflictBlock& block, const std::string& choice);
+  void chooseAllConflictBlocks(const std::string& choice);
+  void applyConflictDraft(int index, const model::ConflictBlock& block);
+  void appendConflictLine(int index, const std::string& line);
+  void setConflictDraft(int index, const std::string& text);
+  void resolveConflictFromModal(const std::string& choice);
+  // The resolver frame's own close: the blocks and drafts stay.
+  void closeConflictBlocks();
+  // Whether the resolver's file takes hand-written results.
+  bool conflictHandEditable() const;
+
+  // ---- the whole-file editor (app_conflicts.cpp) ---------------------------------
+  void openConflictEditor();
+  void saveConflictEditor();
+  void cancelConflictEditor();
+  void closeConflictEditor();
+  // The editor text as the widget shows it (a CRLF file without CR).
+  std::string conflictEditorShown() const;
+  // The widget's edited text; a CRLF file gets its CRLF back.
+  void setConflictEditorEdited(const std::string& shown);
+  // "Use ours" / "Use theirs": the stage's bytes replace the text.
+  void useConflictEditorSide(bool ours);
+  // Whether "Use ours"/"Use theirs" may put their preview in: not for a cut side.
+  bool conflictEditorSideUsable() const;
+  bool conflictEditorHandEditable() const;
+
+  // ---- the change list (app_conflicts.cpp) ---------------------------------------
+  void selectAdjacentConflict(int delta);
+  void resolveConflictPath(const std::string& path, const std::string& choice);
+
+  // The AI proposals' hooks: nothing until the proposals land.
+  void prepareConflictAI(const std::string&) {}
+  void recheckConflictAI(const std::string&) {}
+
+  // A repository reset: both modals closed and emptied.
+  void resetConflicts();
+
+ private:
+  bool conflictGuard(const std::string& repoID, const std::string& path, bool needOpen) const;
+  void setConflictEditorContent(std::string text);
+};
+
+// Registers the conflict commands.
+void registerConflicts(App& app);
+
+}  // namespace larkspire::views

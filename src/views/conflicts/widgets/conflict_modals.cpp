@@ -1,0 +1,673 @@
+// The block resolver and the whole-file editor. The resolver's cards lie in a
+// list that makes a card only for each block in view and reuses it when the
+// list scrolls, so a file of a thousand blocks keeps a handful of cards.
+
+#include "views/conflicts/widgets/conflict_modals.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <map>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+kit::TextLabel* textLabel(QWidget* parent, const QFont& font, kit::Role role, bool wrap) {
+  auto* l = new kit::TextLabel(QString(), role, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(font);
+  l->setWordWrap(wrap);
+  return l;
+}
+
+void showText(kit::TextLabel* l, const std::string& text) {
+  l->setVisible(!text.empty());
+  l->setTextIfChanged(kit::shownText(text));
+}
+
+// A plain-text box whose text follows the App unless the user is typing in it.
+void setPlainIfChanged(QPlainTextEdit* edit, const QString& text) {
+  if (edit->toPlainText() == text) return;
+  QSignalBlocker block(edit);
+  edit->setPlainText(text);
+  edit->moveCursor(QTextCursor::End);
+}
+
+// A rounded panel in Chrome with a BorderSoft edge.
+class CardFrame : public QWidget {
+ public:
+  explicit CardFrame(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const DesignPalette& p = kit::designOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(p.BorderSoft, 1));
+    painter.setBrush(p.Chrome);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  }
+};
+
+// One side of a card: title and marker label, its first lines with an arrow
+// each that appends the line to the draft.
+class SidePicker : public QWidget {
+ public:
+  SidePicker(std::function<void(const std::string&)> append, QWidget* parent)
+      : QWidget(parent), append_(std::move(append)) {
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(6);
+    title_ = textLabel(this, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
+    label_ = textLabel(this, kit::monoFontPx(9), &DesignPalette::TextMuted, false);
+    head->addWidget(title_);
+    head->addWidget(label_, 1);
+    col->addLayout(head);
+    for (size_t i = 0; i < kConflictSideLines; ++i) {
+      auto* row = new QWidget(this);
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(4);
+      auto* line = textLabel(row, kit::monoFontPx(10), &DesignPalette::Text, true);
+      line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      line->setObjectName("conflictSideLine");
+      auto* arrow = kit::secondaryButton(QStringLiteral("\u2192"), false, false, row);
+      arrow->setObjectName("conflictAppendLine");
+      connect(arrow, &QPushButton::clicked, this, [this, i] {
+        if (i < view_.lines.size()) append_(view_.lines[i]);
+      });
+      h->addWidget(line, 1);
+      h->addWidget(arrow, 0, Qt::AlignTop);
+      col->addWidget(row);
+      rows_.push_back({row, line, arrow});
+    }
+    more_ = textLabel(this, kit::monoFontPx(10), &DesignPalette::TextFaint, false);
+    more_->setText(QStringLiteral("\u2026"));
+    col->addWidget(more_);
+    blank_ = textLabel(this, kit::monoFontPx(10), &DesignPalette::TextMuted, false);
+    blank_->setText(QStringLiteral("\u2014"));
+    col->addWidget(blank_);
+    col->addStretch(1);
+  }
+
+  void set(const ConflictSideView& v, bool editable, bool busy) {
+    if (!(v == view_)) {
+      view_ = v;
+      title_->setTextIfChanged(qs(v.title));
+      showText(label_, v.label);
+      for (size_t i = 0; i < rows_.size(); ++i) {
+        const bool shown = i < v.lines.size();
+        rows_[i].row->setVisible(shown);
+        if (shown) rows_[i].line->setTextIfChanged(kit::shownText(v.lines[i]));
+      }
+      more_->setVisible(v.more);
+      blank_->setVisible(v.blank);
+    }
+    for (const Row& r : rows_) {
+      r.arrow->setAllowed(editable && !busy);
+      r.arrow->setToolTip(qs(L::WorkbenchConflictAppendLine()));
+    }
+  }
+
+ private:
+  struct Row {
+    QWidget* row;
+    kit::TextLabel* line;
+    kit::KitButton* arrow;
+  };
+  std::function<void(const std::string&)> append_;
+  ConflictSideView view_;
+  kit::TextLabel* title_;
+  kit::TextLabel* label_;
+  std::vector<Row> rows_;
+  kit::TextLabel* more_;
+  kit::TextLabel* blank_;
+};
+
+// One block's card; shows the block at index_.
+class BlockCard : public CardFrame {
+ public:
+  explicit BlockCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
+    setObjectName("conflictBlockCard");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(14, 14, 14, 14);
+    col->setSpacing(12);
+    header_ = textLabel(this, kit::uiFontPx(10, 600), &DesignPalette::TextMuted, false);
+    col->addWidget(header_);
+    auto* sides = new QHBoxLayout();
+    sides->setSpacing(10);
+    auto append = [this](const std::string& line) { app_.appendConflictLine(index_, line); };
+    ours_ = new SidePicker(append, this);
+    theirs_ = new SidePicker(append, this);
+    sides->addWidget(ours_, 1, Qt::AlignTop);
+    sides->addWidget(theirs_, 1, Qt::AlignTop);
+    col->addLayout(sides);
+    baseTitle_ = textLabel(this, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
+    col->addWidget(baseTitle_);
+    base_ = textLabel(this, kit::monoFontPx(10), &DesignPalette::TextMuted, true);
+    col->addWidget(base_);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    const std::pair<const char*, const char*> choices[4] = {
+        {"ours", "conflictUseOurs"},
+        {"theirs", "conflictUseTheirs"},
+        {"both", "conflictUseBoth"},
+        {"base", "conflictUseBase"}};
+    for (const auto& [choice, name] : choices) {
+      auto* b = kit::secondaryButton(QString(), false, false, this);
+      b->setObjectName(name);
+      connect(b, &QPushButton::clicked, this, [this, c = std::string(choice)] {
+        if (const model::ConflictBlock* block = blockOf()) app_.chooseConflictBlock(*block, c);
+      });
+      buttons->addWidget(b);
+      choices_.push_back(b);
+    }
+    buttons->addStretch(1);
+    col->addLayout(buttons);
+    draft_ = new QPlainTextEdit(this);
+    draft_->setObjectName("conflictDraft");
+    draft_->setFont(kit::monoFontPx(11));
+    draft_->setFixedHeight(72);
+    connect(draft_, &QPlainTextEdit::textChanged, this, [this] {
+      app_.setConflictDraft(index_, draft_->toPlainText().toStdString());
+      app_.refresh();
+    });
+    col->addWidget(draft_);
+    auto* applyRow = new QHBoxLayout();
+    applyRow->addStretch(1);
+    apply_ = kit::secondaryButton(QString(), false, false, this);
+    apply_->setObjectName("conflictApplyResult");
+    connect(apply_, &QPushButton::clicked, this, [this] {
+      if (const model::ConflictBlock* block = blockOf()) app_.applyConflictDraft(index_, *block);
+    });
+    applyRow->addWidget(apply_);
+    col->addLayout(applyRow);
+  }
+
+  int index() const { return index_; }
+
+  // Shows block index; a card moved to another block starts afresh.
+  void show(int index) {
+    const model::ConflictBlock& block = app_.conflictBlocks[static_cast<size_t>(index)];
+    index_ = index;
+    const ConflictCardView v = conflictCardView(block, static_cast<size_t>(index));
+    const bool busy = app_.conflictBusy;
+    if (!(v == view_)) {
+      view_ = v;
+      header_->setTextIfChanged(qs(v.header));
+      baseTitle_->setVisible(v.baseShown);
+      base_->setVisible(v.baseShown);
+      baseTitle_->setTextIfChanged(kit::shownText(v.baseTitle));
+      base_->setTextIfChanged(kit::shownLines(v.basePreview));
+    }
+    ours_->set(v.ours, v.handEditable, busy);
+    theirs_->set(v.theirs, v.handEditable, busy);
+    const kit::CatalogueText labels[4] = {&L::WorkbenchUseOurs, &L::WorkbenchUseTheirs,
+                                          &L::WorkbenchUseBoth, &L::WorkbenchThreeWayUseBase};
+    for (size_t i = 0; i < choices_.size(); ++i) {
+      choices_[i]->setLabel(qs(labels[i]()));
+      choices_[i]->setAllowed(!busy);
+    }
+    // "Use base" only for a block with a base section.
+    choices_[3]->setAllowed(!busy && block.HasBase);
+    const std::string draft = static_cast<size_t>(index) < app_.conflictDrafts.size()
+                                  ? app_.conflictDrafts[static_cast<size_t>(index)]
+                                  : std::string();
+    if (!draft_->hasFocus() || draft_->toPlainText().toStdString() != draft) {
+      setPlainIfChanged(draft_, qs(draft));
+    }
+    draft_->setPlaceholderText(qs(L::WorkbenchConflictResultPlaceholder()));
+    draft_->setReadOnly(!v.handEditable);
+    apply_->setLabel(qs(L::WorkbenchConflictApplyResult()));
+    apply_->setAllowed(!busy && v.handEditable && !base::TrimSpace(draft).empty());
+  }
+
+ private:
+  const model::ConflictBlock* blockOf() const {
+    if (index_ < 0 || static_cast<size_t>(index_) >= app_.conflictBlocks.size()) return nullptr;
+    return &app_.conflictBlocks[static_cast<size_t>(index_)];
+  }
+
+  App& app_;
+  int index_ = -1;
+  ConflictCardView view_;
+  kit::TextLabel* header_;
+  SidePicker* ours_;
+  SidePicker* theirs_;
+  kit::TextLabel* baseTitle_;
+  kit::TextLabel* base_;
+  std::vector<kit::KitButton*> choices_;
+  QPlainTextEdit* draft_;
+  kit::KitButton* apply_;
+};
+
+// The cards of the blocks in view, placed on a canvas as tall as all cards.
+// A card's height is measured when it is shown and kept by block id; blocks
+// not yet shown count with an estimate.
+class CardList : public QScrollArea {
+ public:
+  static constexpr int kGap = 10;
+  static constexpr int kEstimate = 300;
+
+  explicit CardList(App& app, QWidget* parent) : QScrollArea(parent), app_(app) {
+    setObjectName("conflictCardList");
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas_ = new QWidget();
+    setWidget(canvas_);
+    setWidgetResizable(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+  }
+
+  // The cards made so far (the pool).
+  int cardCount() const { return static_cast<int>(pool_.size()); }
+
+  void sync() {
+    std::vector<std::string> ids;
+    ids.reserve(app_.conflictBlocks.size());
+    for (const model::ConflictBlock& b : app_.conflictBlocks) ids.push_back(b.ID);
+    if (ids != ids_) {
+      ids_ = std::move(ids);
+      if (ids_.empty()) verticalScrollBar()->setValue(0);
+    }
+    place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QScrollArea::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width()) heights_.clear();
+    place();
+  }
+
+ private:
+  int heightOf(size_t i) const {
+    auto it = heights_.find(ids_[i]);
+    return it == heights_.end() ? kEstimate : it->second;
+  }
+
+  void place() {
+    const int width = viewport()->width();
+    const size_t n = ids_.size();
+    for (int pass = 0; pass < 3; ++pass) {
+      std::vector<int> tops(n + 1, 0);
+      for (size_t i = 0; i < n; ++i) tops[i + 1] = tops[i] + heightOf(i) + kGap;
+      const int total = n == 0 ? 0 : tops[n] - kGap;
+      canvas_->setFixedSize(width, total);
+      const int y0 = verticalScrollBar()->value();
+      const int y1 = y0 + viewport()->height();
+      std::vector<size_t> wanted;
+      for (size_t i = 0; i < n; ++i) {
+        if (tops[i + 1] <= y0) continue;
+        if (tops[i] >= y1) break;
+        wanted.push_back(i);
+      }
+      // Cards whose block left the view go back to the pool.
+      std::vector<BlockCard*> free;
+      std::map<int, BlockCard*> kept;
+      for (BlockCard* c : pool_) {
+        const int at = c->index();
+        const bool stays =
+            c->isVisible() && std::ranges::find(wanted, static_cast<size_t>(at)) != wanted.end();
+        if (stays && !kept.contains(at)) {
+          kept[at] = c;
+        } else {
+          free.push_back(c);
+        }
+      }
+      bool moved = false;
+      for (size_t i : wanted) {
+        BlockCard* c = nullptr;
+        if (auto it = kept.find(static_cast<int>(i)); it != kept.end()) {
+          c = it->second;
+        } else if (!free.empty()) {
+          c = free.back();
+          free.pop_back();
+        } else {
+          c = new BlockCard(app_, canvas_);
+          pool_.push_back(c);
+        }
+        c->show(static_cast<int>(i));
+        c->setFixedWidth(width);
+        const int h = std::max(c->layout()->totalHeightForWidth(width),
+                               c->layout()->totalMinimumSize().height());
+        c->setGeometry(0, tops[i], width, h);
+        c->setVisible(true);
+        if (heightOf(i) != h) {
+          heights_[ids_[i]] = h;
+          moved = true;
+        }
+      }
+      for (BlockCard* c : free) c->setVisible(false);
+      if (!moved) break;
+    }
+  }
+
+  App& app_;
+  QWidget* canvas_;
+  std::vector<std::string> ids_;
+  std::map<std::string, int> heights_;
+  std::vector<BlockCard*> pool_;
+};
+
+// No markers, but Git still marks the file unmerged: a whole-file choice.
+class UnmergedCard : public CardFrame {
+ public:
+  explicit UnmergedCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
+    setObjectName("conflictUnmergedCard");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->setSpacing(10);
+    text_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextMuted, true);
+    col->addWidget(text_);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(6);
+    for (int i = 0; i < 2; ++i) {
+      auto* b = kit::secondaryButton(QString(), false, false, this);
+      b->setObjectName(QStringLiteral("conflictUnmergedChoice%1").arg(i));
+      connect(b, &QPushButton::clicked, this, [this, i] {
+        if (static_cast<size_t>(i) < view_.buttons.size()) {
+          app_.resolveConflictFromModal(view_.buttons[static_cast<size_t>(i)].choice);
+        }
+      });
+      row->addWidget(b);
+      buttons_.push_back(b);
+    }
+    row->addStretch(1);
+    col->addLayout(row);
+  }
+
+  void sync() {
+    view_ = conflictUnmergedView(app_.conflictInfo);
+    text_->setTextIfChanged(qs(view_.text));
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+      const bool shown = i < view_.buttons.size();
+      buttons_[i]->setVisible(shown);
+      if (shown) buttons_[i]->setLabel(qs(view_.buttons[i].label));
+      buttons_[i]->setAllowed(!app_.conflictBusy);
+    }
+  }
+
+ private:
+  App& app_;
+  ConflictUnmergedView view_;
+  kit::TextLabel* text_;
+  std::vector<kit::KitButton*> buttons_;
+};
+
+class ResolverModal : public QWidget, public Syncable {
+ public:
+  explicit ResolverModal(App& app) : app_(app) {
+    setObjectName("conflictResolverModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(12);
+    path_ = textLabel(this, kit::monoFontPx(10.5), &DesignPalette::TextMuted, false);
+    path_->setObjectName("conflictPath");
+    col->addWidget(path_);
+    state_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, false);
+    state_->setObjectName("conflictState");
+    col->addWidget(state_);
+    hint_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::TextFaint, true);
+    col->addWidget(hint_);
+    raw_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, true);
+    raw_->setObjectName("conflictRawNote");
+    col->addWidget(raw_);
+    busy_ = new kit::BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
+    col->addWidget(busy_);
+    list_ = new CardList(app_, this);
+    col->addWidget(list_);
+    unmerged_ = new UnmergedCard(app_, this);
+    col->addWidget(unmerged_);
+    auto* footer = new QHBoxLayout();
+    footer->setSpacing(8);
+    const std::pair<const char*, const char*> all[3] = {
+        {"ours", "conflictAllOurs"}, {"theirs", "conflictAllTheirs"}, {"both", "conflictAllBoth"}};
+    for (const auto& [choice, name] : all) {
+      auto* b = kit::secondaryButton(QString(), false, false, this);
+      b->setObjectName(name);
+      connect(b, &QPushButton::clicked, this,
+              [this, c = std::string(choice)] { app_.chooseAllConflictBlocks(c); });
+      footer->addWidget(b);
+      all_.push_back(b);
+    }
+    footer->addStretch(1);
+    ai_ = kit::iconAction(Icon::Sparkle, QString(), false, this);
+    ai_->setObjectName("conflictSuggestAI");
+    footer->addWidget(ai_);
+    edit_ = kit::iconAction(Icon::Pencil, QString(), false, this);
+    edit_->setObjectName("conflictEditFile");
+    connect(edit_, &QPushButton::clicked, this, [this] { app_.openConflictEditor(); });
+    footer->addWidget(edit_);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchConflictBlocks()));
+    path_->setTextIfChanged(kit::shownText(app_.conflictPath));
+    const size_t n = app_.conflictBlocks.size();
+    if (app_.conflictResolved) {
+      state_->setRole(&DesignPalette::Success);
+      showText(state_, L::WorkbenchConflictResolved());
+    } else if (n > 0) {
+      state_->setRole(&DesignPalette::Warning);
+      showText(state_, L::WorkbenchConflictRemaining(std::to_string(n)));
+    } else {
+      state_->setVisible(false);
+    }
+    hint_->setTextIfChanged(qs(L::WorkbenchConflictBlocksHint()));
+    showText(raw_, n > 0 && !app_.conflictHandEditable() ? L::WorkbenchConflictRawBytes() : "");
+    busy_->setVisible(app_.conflictBusy);
+    busy_->setText(qs(L::WorkbenchReviewBusy()));
+    list_->setVisible(n > 0);
+    if (n > 0) list_->setFixedHeight(conflictListHeight(n));
+    list_->sync();
+    const bool unmerged = n == 0 && !app_.conflictBusy && app_.conflictInfo.Unmerged;
+    unmerged_->setVisible(unmerged);
+    if (unmerged) unmerged_->sync();
+    const kit::CatalogueText allLabels[3] = {&L::WorkbenchConflictAllOurs,
+                                             &L::WorkbenchConflictAllTheirs,
+                                             &L::WorkbenchConflictAllBoth};
+    for (size_t i = 0; i < all_.size(); ++i) {
+      all_[i]->setVisible(n > 1);
+      all_[i]->setLabel(qs(allLabels[i]()));
+      all_[i]->setAllowed(!app_.conflictBusy);
+    }
+    ai_->setLabel(qs(L::WorkbenchConflictAISuggest()));
+    ai_->setAllowed(false);  // the AI proposals are not available yet
+    edit_->setLabel(qs(L::WorkbenchConflictEditFile()));
+    edit_->setAllowed(!app_.conflictBusy && !app_.conflictPath.empty());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* path_;
+  kit::TextLabel* state_;
+  kit::TextLabel* hint_;
+  kit::TextLabel* raw_;
+  kit::BusyLabel* busy_;
+  CardList* list_;
+  UnmergedCard* unmerged_;
+  std::vector<kit::KitButton*> all_;
+  kit::KitButton* ai_;
+  kit::KitButton* edit_;
+};
+
+class EditorModal : public QWidget, public Syncable {
+ public:
+  explicit EditorModal(App& app) : app_(app) {
+    setObjectName("conflictEditorModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(8);
+    auto* top = new QHBoxLayout();
+    path_ = textLabel(this, kit::monoFontPx(10.5), &DesignPalette::TextMuted, false);
+    top->addWidget(path_, 1);
+    spinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, this);
+    top->addWidget(spinner_);
+    col->addLayout(top);
+    hint_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::TextFaint, true);
+    col->addWidget(hint_);
+    binary_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, true);
+    binary_->setObjectName("conflictSidesBinary");
+    col->addWidget(binary_);
+    previews_ = new QWidget(this);
+    auto* row = new QHBoxLayout(previews_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    for (int i = 0; i < 3; ++i) {
+      auto* box = new QWidget(previews_);
+      auto* c = new QVBoxLayout(box);
+      c->setContentsMargins(0, 0, 0, 0);
+      c->setSpacing(4);
+      auto* title = textLabel(box, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
+      c->addWidget(title);
+      auto* text = new QPlainTextEdit(box);
+      text->setReadOnly(true);
+      text->setFont(kit::monoFontPx(9));
+      text->setFixedHeight(160);
+      text->setObjectName(QStringLiteral("conflictSidePreview%1").arg(i));
+      c->addWidget(text);
+      row->addWidget(box, 1);
+      previewTitles_.push_back(title);
+      previewTexts_.push_back(text);
+    }
+    col->addWidget(previews_);
+    truncated_ = textLabel(this, kit::uiFontPx(9), &DesignPalette::TextFaint, true);
+    truncated_->setObjectName("conflictSidesTruncated");
+    col->addWidget(truncated_);
+    raw_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, true);
+    raw_->setObjectName("conflictEditorRawNote");
+    col->addWidget(raw_);
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("conflictEditorText");
+    text_->setFont(kit::monoFontPx(11));
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(text_, &QPlainTextEdit::textChanged, this,
+            [this] { app_.setConflictEditorEdited(text_->toPlainText().toStdString()); });
+    col->addWidget(text_, 1);
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(0, 10, 0, 0);
+    footer->setSpacing(8);
+    resolved_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Success, false);
+    footer->addWidget(resolved_);
+    ours_ = kit::secondaryButton(QString(), false, false, this);
+    ours_->setObjectName("conflictEditorOurs");
+    connect(ours_, &QPushButton::clicked, this, [this] { app_.useConflictEditorSide(true); });
+    theirs_ = kit::secondaryButton(QString(), false, false, this);
+    theirs_->setObjectName("conflictEditorTheirs");
+    connect(theirs_, &QPushButton::clicked, this, [this] { app_.useConflictEditorSide(false); });
+    footer->addWidget(ours_);
+    footer->addWidget(theirs_);
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    cancel_->setObjectName("conflictEditorCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelConflictEditor(); });
+    save_ = kit::secondaryButton(QString(), true, false, this);
+    save_->setObjectName("conflictEditorSave");
+    connect(save_, &QPushButton::clicked, this, [this] { app_.saveConflictEditor(); });
+    footer->addWidget(cancel_);
+    footer->addWidget(save_);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchConflictEditFile()));
+    path_->setTextIfChanged(kit::shownText(app_.conflictPath));
+    spinner_->setVisible(app_.conflictEditorBusy);
+    hint_->setTextIfChanged(qs(L::WorkbenchConflictEditorHint()));
+    const model::ConflictSides& s = app_.conflictSides;
+    showText(binary_, s.Binary ? L::WorkbenchConflictSidesBinary() : "");
+    const bool previews = !s.Binary && (!s.Base.empty() || !s.Ours.empty() || !s.Theirs.empty());
+    previews_->setVisible(previews);
+    const kit::CatalogueText titles[3] = {&L::WorkbenchConflictBaseSide,
+                                          &L::WorkbenchConflictOursSide,
+                                          &L::WorkbenchConflictTheirsSide};
+    const std::string* texts[3] = {&s.Base, &s.Ours, &s.Theirs};
+    for (size_t i = 0; i < 3; ++i) {
+      previewTitles_[i]->setTextIfChanged(qs(titles[i]()));
+      const std::string& t = *texts[i];
+      const QString shown = t.empty() ? QStringLiteral("\u2014")
+                                      : kit::shownLines(conflictTextCRLF(t) ? conflictWithoutCR(t)
+                                                                            : t);
+      if (previews) setPlainIfChanged(previewTexts_[i], shown);
+    }
+    showText(truncated_, previews && s.Truncated ? L::WorkbenchConflictSidesTruncated() : "");
+    const bool editable = app_.conflictEditorHandEditable();
+    showText(raw_, editable ? "" : L::WorkbenchConflictRawBytes());
+    text_->setMinimumHeight(previews ? 340 : 520);
+    if (shownGen_ != app_.conflictEditorGen) {
+      shownGen_ = app_.conflictEditorGen;
+      QSignalBlocker block(text_);
+      // Bytes that are not text are drawn with visible replacements and
+      // never read back.
+      text_->setPlainText(editable ? qs(app_.conflictEditorShown())
+                                   : kit::shownLines(app_.conflictEditorShown()));
+    }
+    text_->setReadOnly(!editable);
+    showText(resolved_, app_.conflictResolved ? L::WorkbenchConflictResolved() : "");
+    const bool busy = app_.conflictEditorBusy;
+    // A side cut at the preview's size cannot replace the file.
+    const QString cut = s.Truncated ? qs(L::WorkbenchConflictSidesTruncated()) : QString();
+    ours_->setVisible(previews && !s.Ours.empty());
+    ours_->setLabel(qs(L::WorkbenchUseOurs()));
+    ours_->setAllowed(!busy && app_.conflictEditorSideUsable());
+    ours_->setToolTip(cut);
+    theirs_->setVisible(previews && !s.Theirs.empty());
+    theirs_->setLabel(qs(L::WorkbenchUseTheirs()));
+    theirs_->setAllowed(!busy && app_.conflictEditorSideUsable());
+    theirs_->setToolTip(cut);
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!busy);
+    save_->setLabel(qs(L::WorkbenchConflictEditorSave()));
+    save_->setAllowed(!busy);
+  }
+
+ private:
+  App& app_;
+  uint64_t shownGen_ = ~uint64_t{0};
+  kit::TextLabel* path_;
+  kit::Spinner* spinner_;
+  kit::TextLabel* hint_;
+  kit::TextLabel* binary_;
+  QWidget* previews_;
+  std::vector<kit::TextLabel*> previewTitles_;
+  std::vector<QPlainTextEdit*> previewTexts_;
+  kit::TextLabel* truncated_;
+  kit::TextLabel* raw_;
+  QPlainTextEdit* text_;
+  kit::TextLabel* resolved_;
+  kit::KitButton* ours_;
+  kit::KitButton* theirs_;
+  kit::KitButton* cancel_;
+  kit::KitButton* save_;
+};
+
+}  // namespace
+
+void registerConflictModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::ConflictBlocks, [](App& app) { return new ResolverModal(app); }, 860);
+  stack.registerDialog(
+      DialogID::ConflictEditor, [](App& app) { return new EditorModal(app); }, 900);
+}
+
+}  // namespace larkspire::views

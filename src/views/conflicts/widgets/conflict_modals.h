@@ -1,0 +1,12 @@
+#pragma once
+
+// The block resolver ("Resolve blocks") with its cards, made only for the
+// blocks in view, and the whole-file editor ("Edit whole file").
+
+#include "views/kit/dialog_stack.h"
+
+namespace larkspire::views {
+
+void registerConflictModals(DialogStack& stack);
+
+}  // namespace larkspire::views

@@ -1,0 +1,138 @@
+// The resolver and the whole-file editor offscreen in a whole window over real
+// merges: block 1 by "Use ours" and block 2 written by hand stage the file; a
+// CRLF file saved from the editor stays CRLF; a thousand blocks make only the
+// cards in view.
+
+#include "views/conflicts/widgets/conflict_modals.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "views/window/repo_window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+std::string twoBlocks(const std::string& a, const std::string& b, const std::string& nl) {
+  std::string out;
+  for (const std::string& l : {std::string("l1"), a, std::string("l3"), std::string("l4"),
+                               std::string("l5"), std::string("l6"), std::string("l7"), b,
+                               std::string("l9")}) {
+    out += l + nl;
+  }
+  return out;
+}
+
+class ConflictModalsTest : public RepoWindowTest {
+ protected:
+  void conflictMerge(const std::string& nl) {
+    repo.CommitFile("f.txt", twoBlocks("A", "B", nl), "base");
+    repo.Git({"checkout", "-q", "-b", "topic"});
+    repo.CommitFile("f.txt", twoBlocks("theirs1", "theirs2", nl), "theirs");
+    repo.Git({"checkout", "-q", "-"});
+    repo.CommitFile("f.txt", twoBlocks("ours1", "ours2", nl), "ours");
+    ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
+  }
+  std::vector<QWidget*> cards() {
+    std::vector<QWidget*> out;
+    for (QWidget* w : view->findChildren<QWidget*>("conflictBlockCard")) {
+      if (w->isVisible()) out.push_back(w);
+    }
+    std::ranges::sort(out, {}, [](QWidget* w) { return w->y(); });
+    return out;
+  }
+  template <class W>
+  W* in(QWidget* parent, const char* name) {
+    return parent->findChild<W*>(name);
+  }
+};
+
+TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
+  conflictMerge("\n");
+  openRepoWindow();
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  ASSERT_EQ(cards().size(), 2u);
+  auto* ours = in<QPushButton>(cards()[0], "conflictUseOurs");
+  ASSERT_NE(ours, nullptr);
+  QTest::mouseClick(ours, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  ASSERT_EQ(cards().size(), 1u);
+  QWidget* card = cards()[0];
+  auto* apply = in<QPushButton>(card, "conflictApplyResult");
+  EXPECT_FALSE(apply->isEnabled());  // a blank draft
+  auto* draft = in<QPlainTextEdit>(card, "conflictDraft");
+  draft->setFocus();
+  QTest::keyClicks(draft, "by hand");
+  pump();
+  ASSERT_TRUE(apply->isEnabled());
+  QTest::mouseClick(apply, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  EXPECT_TRUE(app->conflictResolved);
+  EXPECT_TRUE(cards().empty());
+  EXPECT_EQ(repo.Read("f.txt"), twoBlocks("ours1", "by hand", "\n"));
+  EXPECT_TRUE(repo.Git({"ls-files", "-u"}).empty());
+  EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
+}
+
+TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {
+  conflictMerge("\r\n");
+  openRepoWindow();
+  app->openConflictBlocks("f.txt");
+  pump();
+  auto* edit = view->findChild<QPushButton*>("conflictEditFile");
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseClick(edit, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->conflictEditorOpen);
+  auto* text = view->findChild<QPlainTextEdit*>("conflictEditorText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_FALSE(text->toPlainText().contains(QChar('\r')));
+  // the user's text: both blocks by hand
+  text->setFocus();
+  text->selectAll();
+  QTest::keyClicks(text, "l1\nmine\nl3");
+  pump();
+  QTest::mouseClick(view->findChild<QPushButton*>("conflictEditorSave"), Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  EXPECT_TRUE(app->conflictResolved);
+  EXPECT_EQ(repo.Read("f.txt"), "l1\r\nmine\r\nl3");
+  EXPECT_TRUE(repo.Git({"ls-files", "-u"}).empty());
+}
+
+TEST_F(ConflictModalsTest, AThousandBlocksMakeOnlyTheCardsInView) {
+  std::string base, ours, theirs;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    base += "keep" + n + "\nk\nk\nk\nbase" + n + "\n";
+    ours += "keep" + n + "\nk\nk\nk\nours" + n + "\n";
+    theirs += "keep" + n + "\nk\nk\nk\ntheirs" + n + "\n";
+  }
+  repo.CommitFile("big.txt", base, "base");
+  repo.Git({"checkout", "-q", "-b", "topic"});
+  repo.CommitFile("big.txt", theirs, "theirs");
+  repo.Git({"checkout", "-q", "-"});
+  repo.CommitFile("big.txt", ours, "ours");
+  ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
+  openRepoWindow();
+  app->openConflictBlocks("big.txt");
+  pump();
+  ASSERT_EQ(app->conflictBlocks.size(), 1000u);
+  const size_t made = view->findChildren<QWidget*>("conflictBlockCard").size();
+  EXPECT_GE(made, 1u);
+  EXPECT_LE(made, 6u);
+  auto* list = view->findChild<QAbstractScrollArea*>("conflictCardList");
+  ASSERT_NE(list, nullptr);
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  pump();
+  EXPECT_LE(view->findChildren<QWidget*>("conflictBlockCard").size(), 12u);
+  ASSERT_FALSE(cards().empty());
+}
+
+}  // namespace
+}  // namespace larkspire::views
