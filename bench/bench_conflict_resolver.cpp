@@ -37,7 +37,8 @@ std::vector<model::ConflictBlock> blocks(int n) {
     b.HasBase = true;
     for (int l = 0; l < 12; ++l) {
       const std::string sep = l == 0 ? "" : "\n";
-      b.Ours += sep + fmt::format("    let ours_{}_{} = compute_the_value_of(input, {});", i, l, l) +
+      b.Ours += sep +
+                fmt::format("    let ours_{}_{} = compute_the_value_of(input, {});", i, l, l) +
                 std::string(50, ' ');
       b.Theirs += sep + fmt::format("    let theirs_{}_{} = compute_another(input, {});", i, l, l) +
                   std::string(50, ' ');
@@ -87,8 +88,8 @@ void BM_ResolverSync(benchmark::State& state) {
     w.app->appendConflictLine(i++ % 3, "x");
     w.view.sync();
   }
-  state.counters["cards"] = static_cast<double>(
-      w.view.findChildren<QWidget*>("conflictBlockCard").size());
+  state.counters["cards"] =
+      static_cast<double>(w.view.findChildren<QWidget*>("conflictBlockCard").size());
 }
 BENCHMARK(BM_ResolverSync)->Unit(benchmark::kMillisecond);
 
@@ -105,8 +106,8 @@ void BM_ResolverScroll(benchmark::State& state) {
     bar->setValue(v);
     QApplication::processEvents();
   }
-  state.counters["cards"] = static_cast<double>(
-      w.view.findChildren<QWidget*>("conflictBlockCard").size());
+  state.counters["cards"] =
+      static_cast<double>(w.view.findChildren<QWidget*>("conflictBlockCard").size());
 }
 BENCHMARK(BM_ResolverScroll)->Unit(benchmark::kMillisecond);
 

@@ -38,8 +38,7 @@ bool makeConflictRepo(const QString& root) {
   if (!ok(git(root, {"init", "-q", "-b", "main", work})) ||
       !ok(git(work, {"config", "user.name", "Ada Lovelace"})) ||
       !ok(git(work, {"config", "user.email", "ada@example.com"})) ||
-      !ok(git(work, {"config", "merge.conflictStyle", "diff3"})) ||
-      !QDir().mkpath(work + "/src") ||
+      !ok(git(work, {"config", "merge.conflictStyle", "diff3"})) || !QDir().mkpath(work + "/src") ||
       !write(work + "/src/lexer.rs", lexer("Token::Word", "    out.flush();")) ||
       !write(work + "/NOTES.md", "# Notes\n") || !ok(git(work, {"add", "-A"})) ||
       !ok(git(work, {"commit", "-q", "-m", "Start the lexer"})) ||
@@ -75,8 +74,7 @@ int renderConflicts(const QString& folder, const char* theme, const char* langua
          a.appendConflictLine(1, "    out.finish();");
        },
        [](const App& a) { return a.conflictOpen && a.conflictBlocks.size() == 2; }},
-      {"conflict-unmerged",
-       [](App& a, FakeHost&) { a.openConflictBlocks("NOTES.md"); },
+      {"conflict-unmerged", [](App& a, FakeHost&) { a.openConflictBlocks("NOTES.md"); },
        [](const App& a) { return a.conflictOpen && a.conflictInfo.Unmerged; }},
       {"conflict-editor",
        [](App& a, FakeHost& host) {

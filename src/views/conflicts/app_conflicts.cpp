@@ -117,9 +117,8 @@ void ConflictsPart::runConflictUpdate(ConflictWork work) {
 void ConflictsPart::chooseConflictBlock(const model::ConflictBlock& block,
                                         const std::string& choice) {
   std::map<std::string, std::string> choices = {{block.ID, choice}};
-  runConflictUpdate([git = app().services.Git, choices](const base::Context& ctx,
-                                                        const std::string& id,
-                                                        const std::string& path) {
+  runConflictUpdate([git = app().services.Git, choices](
+                        const base::Context& ctx, const std::string& id, const std::string& path) {
     return git->ApplyConflictChoices(ctx, id, path, choices);
   });
 }
@@ -128,9 +127,8 @@ void ConflictsPart::chooseAllConflictBlocks(const std::string& choice) {
   if (conflictBusy || conflictBlocks.empty() || conflictPath.empty()) return;
   std::map<std::string, std::string> choices;
   for (const model::ConflictBlock& b : conflictBlocks) choices[b.ID] = choice;
-  runConflictUpdate([git = app().services.Git, choices](const base::Context& ctx,
-                                                        const std::string& id,
-                                                        const std::string& path) {
+  runConflictUpdate([git = app().services.Git, choices](
+                        const base::Context& ctx, const std::string& id, const std::string& path) {
     return git->ApplyConflictChoices(ctx, id, path, choices);
   });
 }

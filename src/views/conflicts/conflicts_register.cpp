@@ -5,9 +5,8 @@ namespace larkspire::views {
 void registerConflicts(App& app) {
   app.commands.add(Command::ConflictBlocks,
                    [&app](const CommandArgs& a) { app.openConflictBlocks(a.target); });
-  app.commands.add(Command::ResolveConflict, [&app](const CommandArgs& a) {
-    app.resolveConflictPath(a.target, a.option);
-  });
+  app.commands.add(Command::ResolveConflict,
+                   [&app](const CommandArgs& a) { app.resolveConflictPath(a.target, a.option); });
   app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
     app.selectAdjacentConflict(a.number < 0 ? -1 : 1);
   });

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "locales/catalog_gen.h"
 #include "views/framework/git_app_fixture.h"
@@ -18,9 +20,9 @@ namespace L = locales;
 
 std::string fileOf(const std::string& a, const std::string& b, const std::string& nl = "\n") {
   std::string out;
-  for (const std::string& l : {std::string("l1"), a, std::string("l3"), std::string("l4"),
-                               std::string("l5"), std::string("l6"), std::string("l7"), b,
-                               std::string("l9")}) {
+  for (const std::string& l :
+       {std::string("l1"), a, std::string("l3"), std::string("l4"), std::string("l5"),
+        std::string("l6"), std::string("l7"), b, std::string("l9")}) {
     out += l + nl;
   }
   return out;
@@ -38,9 +40,7 @@ class ConflictRepoTest : public GitAppTest {
     repo_.CommitFile("f.txt", fileOf(oursA, "ours2", nl), "ours");
     merge();
   }
-  void merge() {
-    ASSERT_NE(testing::RunGit(repo_.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
-  }
+  void merge() { ASSERT_NE(testing::RunGit(repo_.Root(), {"merge", "-q", "topic"}).ExitStatus, 0); }
   void openBlocks(const std::string& path = "f.txt") {
     open(repo_.Root());
     app_->openConflictBlocks(path);

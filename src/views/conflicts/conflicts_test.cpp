@@ -23,10 +23,8 @@ model::ConflictBlock block(std::string id, std::string ours = "a", std::string t
 
 TEST(ConflictRows, PreviewAndListHeight) {
   const std::vector<std::tuple<std::string, int, std::string>> cases = {
-      {"", 4, "\u2014"},
-      {" \n\t", 4, "\u2014"},
-      {"a\nb", 4, "a\nb"},
-      {"1\n2\n3\n4\n5", 4, "1\n2\n3\n4\n\u2026"},
+      {"", 4, "\u2014"},           {" \n\t", 4, "\u2014"},
+      {"a\nb", 4, "a\nb"},         {"1\n2\n3\n4\n5", 4, "1\n2\n3\n4\n\u2026"},
       {"1\r\n2\r\n", 4, "1\n2\n"},
   };
   for (const auto& [text, n, want] : cases) EXPECT_EQ(conflictPreview(text, n), want) << text;
@@ -182,7 +180,7 @@ TEST_F(ConflictAppTest, AdjacentConflictWrapsAndSkipsHiddenRows) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"", +1, "a"}, {"", -1, "a"},  {"a", +1, "c"}, {"d", +1, "a"},
+      {"", +1, "a"},  {"", -1, "a"},  {"a", +1, "c"}, {"d", +1, "a"},
       {"a", -1, "d"}, {"c", -1, "a"}, {"b", -1, "a"},
   };
   for (const Case& c : cases) {

@@ -166,11 +166,10 @@ class BlockCard : public CardFrame {
     col->addWidget(base_);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    const std::pair<const char*, const char*> choices[4] = {
-        {"ours", "conflictUseOurs"},
-        {"theirs", "conflictUseTheirs"},
-        {"both", "conflictUseBoth"},
-        {"base", "conflictUseBase"}};
+    const std::pair<const char*, const char*> choices[4] = {{"ours", "conflictUseOurs"},
+                                                            {"theirs", "conflictUseTheirs"},
+                                                            {"both", "conflictUseBoth"},
+                                                            {"base", "conflictUseBase"}};
     for (const auto& [choice, name] : choices) {
       auto* b = kit::secondaryButton(QString(), false, false, this);
       b->setObjectName(name);
@@ -205,7 +204,7 @@ class BlockCard : public CardFrame {
   int index() const { return index_; }
 
   // Shows block index; a card moved to another block starts afresh.
-  void show(int index) {
+  void showBlock(int index) {
     const model::ConflictBlock& block = app_.conflictBlocks[static_cast<size_t>(index)];
     index_ = index;
     const ConflictCardView v = conflictCardView(block, static_cast<size_t>(index));
@@ -280,16 +279,7 @@ class CardList : public QScrollArea {
   // The cards made so far (the pool).
   int cardCount() const { return static_cast<int>(pool_.size()); }
 
-  void sync() {
-    std::vector<std::string> ids;
-    ids.reserve(app_.conflictBlocks.size());
-    for (const model::ConflictBlock& b : app_.conflictBlocks) ids.push_back(b.ID);
-    if (ids != ids_) {
-      ids_ = std::move(ids);
-      if (ids_.empty()) verticalScrollBar()->setValue(0);
-    }
-    place();
-  }
+  void sync() { place(); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -304,7 +294,21 @@ class CardList : public QScrollArea {
     return it == heights_.end() ? kEstimate : it->second;
   }
 
+  // The blocks may have changed since the last sync (a resize can come
+  // first): the ids are taken afresh from the App each time.
+  void takeIds() {
+    const auto& blocks = app_.conflictBlocks;
+    bool same = blocks.size() == ids_.size();
+    for (size_t i = 0; same && i < blocks.size(); ++i) same = blocks[i].ID == ids_[i];
+    if (same) return;
+    ids_.clear();
+    ids_.reserve(blocks.size());
+    for (const model::ConflictBlock& b : blocks) ids_.push_back(b.ID);
+    if (ids_.empty()) verticalScrollBar()->setValue(0);
+  }
+
   void place() {
+    takeIds();
     const int width = viewport()->width();
     const size_t n = ids_.size();
     for (int pass = 0; pass < 3; ++pass) {
@@ -326,7 +330,7 @@ class CardList : public QScrollArea {
       for (BlockCard* c : pool_) {
         const int at = c->index();
         const bool stays =
-            c->isVisible() && std::ranges::find(wanted, static_cast<size_t>(at)) != wanted.end();
+            !c->isHidden() && std::ranges::find(wanted, static_cast<size_t>(at)) != wanted.end();
         if (stays && !kept.contains(at)) {
           kept[at] = c;
         } else {
@@ -345,7 +349,7 @@ class CardList : public QScrollArea {
           c = new BlockCard(app_, canvas_);
           pool_.push_back(c);
         }
-        c->show(static_cast<int>(i));
+        c->showBlock(static_cast<int>(i));
         c->setFixedWidth(width);
         const int h = std::max(c->layout()->totalHeightForWidth(width),
                                c->layout()->totalMinimumSize().height());
@@ -474,7 +478,15 @@ class ResolverModal : public QWidget, public Syncable {
       state_->setVisible(false);
     }
     hint_->setTextIfChanged(qs(L::WorkbenchConflictBlocksHint()));
-    showText(raw_, n > 0 && !app_.conflictHandEditable() ? L::WorkbenchConflictRawBytes() : "");
+    // Block ids name their bytes: the check runs again only when they change.
+    std::vector<std::string> ids;
+    ids.reserve(n);
+    for (const model::ConflictBlock& b : app_.conflictBlocks) ids.push_back(b.ID);
+    if (ids != checkedIds_) {
+      checkedIds_ = std::move(ids);
+      editable_ = app_.conflictHandEditable();
+    }
+    showText(raw_, n > 0 && !editable_ ? L::WorkbenchConflictRawBytes() : "");
     busy_->setVisible(app_.conflictBusy);
     busy_->setText(qs(L::WorkbenchReviewBusy()));
     list_->setVisible(n > 0);
@@ -483,9 +495,8 @@ class ResolverModal : public QWidget, public Syncable {
     const bool unmerged = n == 0 && !app_.conflictBusy && app_.conflictInfo.Unmerged;
     unmerged_->setVisible(unmerged);
     if (unmerged) unmerged_->sync();
-    const kit::CatalogueText allLabels[3] = {&L::WorkbenchConflictAllOurs,
-                                             &L::WorkbenchConflictAllTheirs,
-                                             &L::WorkbenchConflictAllBoth};
+    const kit::CatalogueText allLabels[3] = {
+        &L::WorkbenchConflictAllOurs, &L::WorkbenchConflictAllTheirs, &L::WorkbenchConflictAllBoth};
     for (size_t i = 0; i < all_.size(); ++i) {
       all_[i]->setVisible(n > 1);
       all_[i]->setLabel(qs(allLabels[i]()));
@@ -509,6 +520,8 @@ class ResolverModal : public QWidget, public Syncable {
   std::vector<kit::KitButton*> all_;
   kit::KitButton* ai_;
   kit::KitButton* edit_;
+  std::vector<std::string> checkedIds_;
+  bool editable_ = true;
 };
 
 class EditorModal : public QWidget, public Syncable {
@@ -605,9 +618,9 @@ class EditorModal : public QWidget, public Syncable {
     for (size_t i = 0; i < 3; ++i) {
       previewTitles_[i]->setTextIfChanged(qs(titles[i]()));
       const std::string& t = *texts[i];
-      const QString shown = t.empty() ? QStringLiteral("\u2014")
-                                      : kit::shownLines(conflictTextCRLF(t) ? conflictWithoutCR(t)
-                                                                            : t);
+      const QString shown = t.empty()
+                                ? QStringLiteral("\u2014")
+                                : kit::shownLines(conflictTextCRLF(t) ? conflictWithoutCR(t) : t);
       if (previews) setPlainIfChanged(previewTexts_[i], shown);
     }
     showText(truncated_, previews && s.Truncated ? L::WorkbenchConflictSidesTruncated() : "");

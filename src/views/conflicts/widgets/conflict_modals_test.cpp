@@ -9,6 +9,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "views/window/repo_window_fixture.h"
 
@@ -17,9 +18,9 @@ namespace {
 
 std::string twoBlocks(const std::string& a, const std::string& b, const std::string& nl) {
   std::string out;
-  for (const std::string& l : {std::string("l1"), a, std::string("l3"), std::string("l4"),
-                               std::string("l5"), std::string("l6"), std::string("l7"), b,
-                               std::string("l9")}) {
+  for (const std::string& l :
+       {std::string("l1"), a, std::string("l3"), std::string("l4"), std::string("l5"),
+        std::string("l6"), std::string("l7"), b, std::string("l9")}) {
     out += l + nl;
   }
   return out;
@@ -95,7 +96,11 @@ TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {
   // the user's text: both blocks by hand
   text->setFocus();
   text->selectAll();
-  QTest::keyClicks(text, "l1\nmine\nl3");
+  QTest::keyClicks(text, "l1");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::keyClicks(text, "mine");
+  QTest::keyClick(text, Qt::Key_Return);
+  QTest::keyClicks(text, "l3");
   pump();
   QTest::mouseClick(view->findChild<QPushButton*>("conflictEditorSave"), Qt::LeftButton);
   pump();

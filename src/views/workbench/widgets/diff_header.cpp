@@ -1,9 +1,11 @@
 #include "views/workbench/widgets/diff_header.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
@@ -345,7 +347,12 @@ QWidget* DiffHeader::buildConflictBar() {
                                                                {&L::WorkbenchUseBoth, "both"}};
   for (const auto& [label, side] : sides) {
     QPushButton* b = barGhostButton(QString(), bar);
-    kit::retranslate(*b, label, [b](const QString& text) { b->setText(text); });
+    // Measured again with its text: made without one, it would stay 16 px wide.
+    kit::retranslate(*b, label, [b](const QString& text) {
+      b->setText(text);
+      b->setFixedWidth(
+          std::max(QFontMetrics(b->font()).horizontalAdvance(text) + 16, b->sizeHint().width()));
+    });
     connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
       app_.commands.run(Command::ResolveConflict, {.target = app_.gitSelectedPath, .option = s});
       acted();
