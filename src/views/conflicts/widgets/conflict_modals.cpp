@@ -67,9 +67,9 @@ class CardFrame : public QWidget {
 
 // One side of a card: title and marker label, its first lines with an arrow
 // each that appends the line to the draft.
-class SidePicker : public QWidget {
+class ConflictSidePicker : public QWidget {
  public:
-  SidePicker(std::function<void(const std::string&)> append, QWidget* parent)
+  ConflictSidePicker(std::function<void(const std::string&)> append, QWidget* parent)
       : QWidget(parent), append_(std::move(append)) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -143,9 +143,9 @@ class SidePicker : public QWidget {
 };
 
 // One block's card; shows the block at index_.
-class BlockCard : public CardFrame {
+class ConflictBlockCard : public CardFrame {
  public:
-  explicit BlockCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
+  explicit ConflictBlockCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
     setObjectName("conflictBlockCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 14, 14, 14);
@@ -155,8 +155,8 @@ class BlockCard : public CardFrame {
     auto* sides = new QHBoxLayout();
     sides->setSpacing(10);
     auto append = [this](const std::string& line) { app_.appendConflictLine(index_, line); };
-    ours_ = new SidePicker(append, this);
-    theirs_ = new SidePicker(append, this);
+    ours_ = new ConflictSidePicker(append, this);
+    theirs_ = new ConflictSidePicker(append, this);
     sides->addWidget(ours_, 1, Qt::AlignTop);
     sides->addWidget(theirs_, 1, Qt::AlignTop);
     col->addLayout(sides);
@@ -249,8 +249,8 @@ class BlockCard : public CardFrame {
   int index_ = -1;
   ConflictCardView view_;
   kit::TextLabel* header_;
-  SidePicker* ours_;
-  SidePicker* theirs_;
+  ConflictSidePicker* ours_;
+  ConflictSidePicker* theirs_;
   kit::TextLabel* baseTitle_;
   kit::TextLabel* base_;
   std::vector<kit::KitButton*> choices_;
@@ -325,9 +325,9 @@ class CardList : public QScrollArea {
         wanted.push_back(i);
       }
       // Cards whose block left the view go back to the pool.
-      std::vector<BlockCard*> free;
-      std::map<int, BlockCard*> kept;
-      for (BlockCard* c : pool_) {
+      std::vector<ConflictBlockCard*> free;
+      std::map<int, ConflictBlockCard*> kept;
+      for (ConflictBlockCard* c : pool_) {
         const int at = c->index();
         const bool stays =
             !c->isHidden() && std::ranges::find(wanted, static_cast<size_t>(at)) != wanted.end();
@@ -339,14 +339,14 @@ class CardList : public QScrollArea {
       }
       bool moved = false;
       for (size_t i : wanted) {
-        BlockCard* c = nullptr;
+        ConflictBlockCard* c = nullptr;
         if (auto it = kept.find(static_cast<int>(i)); it != kept.end()) {
           c = it->second;
         } else if (!free.empty()) {
           c = free.back();
           free.pop_back();
         } else {
-          c = new BlockCard(app_, canvas_);
+          c = new ConflictBlockCard(app_, canvas_);
           pool_.push_back(c);
         }
         c->showBlock(static_cast<int>(i));
@@ -360,7 +360,7 @@ class CardList : public QScrollArea {
           moved = true;
         }
       }
-      for (BlockCard* c : free) c->setVisible(false);
+      for (ConflictBlockCard* c : free) c->setVisible(false);
       if (!moved) break;
     }
   }
@@ -369,13 +369,13 @@ class CardList : public QScrollArea {
   QWidget* canvas_;
   std::vector<std::string> ids_;
   std::map<std::string, int> heights_;
-  std::vector<BlockCard*> pool_;
+  std::vector<ConflictBlockCard*> pool_;
 };
 
 // No markers, but Git still marks the file unmerged: a whole-file choice.
-class UnmergedCard : public CardFrame {
+class ConflictUnmergedCard : public CardFrame {
  public:
-  explicit UnmergedCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
+  explicit ConflictUnmergedCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
     setObjectName("conflictUnmergedCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 12, 12, 12);
@@ -417,9 +417,9 @@ class UnmergedCard : public CardFrame {
   std::vector<kit::KitButton*> buttons_;
 };
 
-class ResolverModal : public QWidget, public Syncable {
+class ConflictModal : public QWidget, public Syncable {
  public:
-  explicit ResolverModal(App& app) : app_(app) {
+  explicit ConflictModal(App& app) : app_(app) {
     setObjectName("conflictResolverModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(12);
@@ -438,7 +438,7 @@ class ResolverModal : public QWidget, public Syncable {
     col->addWidget(busy_);
     list_ = new CardList(app_, this);
     col->addWidget(list_);
-    unmerged_ = new UnmergedCard(app_, this);
+    unmerged_ = new ConflictUnmergedCard(app_, this);
     col->addWidget(unmerged_);
     auto* footer = new QHBoxLayout();
     footer->setSpacing(8);
@@ -516,7 +516,7 @@ class ResolverModal : public QWidget, public Syncable {
   kit::TextLabel* raw_;
   kit::BusyLabel* busy_;
   CardList* list_;
-  UnmergedCard* unmerged_;
+  ConflictUnmergedCard* unmerged_;
   std::vector<kit::KitButton*> all_;
   kit::KitButton* ai_;
   kit::KitButton* edit_;
@@ -524,9 +524,45 @@ class ResolverModal : public QWidget, public Syncable {
   bool editable_ = true;
 };
 
-class EditorModal : public QWidget, public Syncable {
+// One stage's read-only preview in the whole-file editor: its title over its
+// text, a CRLF side without its CRs, anything else not text made visible.
+class ConflictSidePreview : public QWidget {
  public:
-  explicit EditorModal(App& app) : app_(app) {
+  explicit ConflictSidePreview(QWidget* parent) : QWidget(parent) {
+    auto* c = new QVBoxLayout(this);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(4);
+    title_ = textLabel(this, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
+    c->addWidget(title_);
+    text_ = new QPlainTextEdit(this);
+    text_->setReadOnly(true);
+    text_->setFont(kit::monoFontPx(9));
+    text_->setFixedHeight(160);
+    c->addWidget(text_);
+  }
+
+  void set(const QString& title, const std::string& side) {
+    title_->setTextIfChanged(title);
+    if (shownOnce_ && side == shown_) return;
+    shownOnce_ = true;
+    shown_ = side;
+    setPlainIfChanged(
+        text_, side.empty()
+                   ? QStringLiteral("\u2014")
+                   : kit::shownLines(conflictTextCRLF(side) ? conflictWithoutCR(side) : side));
+    text_->moveCursor(QTextCursor::Start);
+  }
+
+ private:
+  kit::TextLabel* title_;
+  QPlainTextEdit* text_;
+  std::string shown_;
+  bool shownOnce_ = false;
+};
+
+class ConflictEditorModal : public QWidget, public Syncable {
+ public:
+  explicit ConflictEditorModal(App& app) : app_(app) {
     setObjectName("conflictEditorModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -546,21 +582,10 @@ class EditorModal : public QWidget, public Syncable {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     for (int i = 0; i < 3; ++i) {
-      auto* box = new QWidget(previews_);
-      auto* c = new QVBoxLayout(box);
-      c->setContentsMargins(0, 0, 0, 0);
-      c->setSpacing(4);
-      auto* title = textLabel(box, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
-      c->addWidget(title);
-      auto* text = new QPlainTextEdit(box);
-      text->setReadOnly(true);
-      text->setFont(kit::monoFontPx(9));
-      text->setFixedHeight(160);
-      text->setObjectName(QStringLiteral("conflictSidePreview%1").arg(i));
-      c->addWidget(text);
-      row->addWidget(box, 1);
-      previewTitles_.push_back(title);
-      previewTexts_.push_back(text);
+      auto* preview = new ConflictSidePreview(previews_);
+      preview->setObjectName(QStringLiteral("conflictSidePreview%1").arg(i));
+      row->addWidget(preview, 1);
+      sidePreviews_.push_back(preview);
     }
     col->addWidget(previews_);
     truncated_ = textLabel(this, kit::uiFontPx(9), &DesignPalette::TextFaint, true);
@@ -616,12 +641,7 @@ class EditorModal : public QWidget, public Syncable {
                                           &L::WorkbenchConflictTheirsSide};
     const std::string* texts[3] = {&s.Base, &s.Ours, &s.Theirs};
     for (size_t i = 0; i < 3; ++i) {
-      previewTitles_[i]->setTextIfChanged(qs(titles[i]()));
-      const std::string& t = *texts[i];
-      const QString shown = t.empty()
-                                ? QStringLiteral("\u2014")
-                                : kit::shownLines(conflictTextCRLF(t) ? conflictWithoutCR(t) : t);
-      if (previews) setPlainIfChanged(previewTexts_[i], shown);
+      if (previews) sidePreviews_[i]->set(qs(titles[i]()), *texts[i]);
     }
     showText(truncated_, previews && s.Truncated ? L::WorkbenchConflictSidesTruncated() : "");
     const bool editable = app_.conflictEditorHandEditable();
@@ -662,8 +682,7 @@ class EditorModal : public QWidget, public Syncable {
   kit::TextLabel* hint_;
   kit::TextLabel* binary_;
   QWidget* previews_;
-  std::vector<kit::TextLabel*> previewTitles_;
-  std::vector<QPlainTextEdit*> previewTexts_;
+  std::vector<ConflictSidePreview*> sidePreviews_;
   kit::TextLabel* truncated_;
   kit::TextLabel* raw_;
   QPlainTextEdit* text_;
@@ -678,9 +697,9 @@ class EditorModal : public QWidget, public Syncable {
 
 void registerConflictModals(DialogStack& stack) {
   stack.registerDialog(
-      DialogID::ConflictBlocks, [](App& app) { return new ResolverModal(app); }, 860);
+      DialogID::ConflictBlocks, [](App& app) { return new ConflictModal(app); }, 860);
   stack.registerDialog(
-      DialogID::ConflictEditor, [](App& app) { return new EditorModal(app); }, 900);
+      DialogID::ConflictEditor, [](App& app) { return new ConflictEditorModal(app); }, 900);
 }
 
 }  // namespace larkspire::views
