@@ -21,6 +21,8 @@
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
+#include "views/rerere/rerere_part.h"
+#include "views/rewrites/rewrites_part.h"
 #include "views/settings/settings_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
@@ -43,7 +45,9 @@ struct App : FrameworkPart,
              SyncPart,
              OperationsPart,
              PalettePart,
-             ProjectsPart {
+             ProjectsPart,
+             RererePart,
+             RewritesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -148,6 +152,19 @@ inline App& ProjectsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ProjectsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& RererePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& RererePart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& RewritesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& RewritesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

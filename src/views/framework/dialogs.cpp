@@ -56,6 +56,10 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closePullFrom(); }},
       {DialogID::Reword, false, [](const App& a) { return a.rebaseRewordOpen; },
        [](App& a) { a.closeRewordModal(); }},
+      {DialogID::Rerere, false, [](const App& a) { return a.rerereOpen; },
+       [](App& a) { a.closeRerere(); }},
+      {DialogID::Rewrites, false, [](const App& a) { return a.rewritesOpen; },
+       [](App& a) { a.closeRewrites(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -40,6 +40,8 @@ enum class DialogID : int {
   PushPreflight = 91,
   PullFrom = 80,
   Reword = 100,
+  Rerere = 150,
+  Rewrites = 151,
 };
 
 struct DialogEntry {

@@ -89,6 +89,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Reword:
     case Feature::Bisect:
     case Feature::Palette:
+    case Feature::Rewrites:
+    case Feature::Rerere:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -99,7 +101,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIRail:
     case Feature::Conflicts:
     case Feature::Worktrees:
-    case Feature::Rewrites:
     case Feature::BranchReview:
     case Feature::SaveDiff:
     case Feature::AIAssist:
@@ -108,7 +109,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Tags:
     case Feature::Files:
     case Feature::PullRequests:
-    case Feature::Rerere:
     case Feature::BisectRun:
     case Feature::LFSPanel:
     case Feature::Submodules:

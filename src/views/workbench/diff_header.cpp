@@ -129,7 +129,7 @@ std::vector<MenuItem> conflictMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;
   return {
       actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
-      actionItem(L::WorkbenchRerereOpen(), featureReady(Feature::Conflicts),
+      actionItem(L::WorkbenchRerereOpen(), featureReady(Feature::Rerere),
                  [](App& a) { a.commands.run(Command::Rerere); }),
   };
 }
