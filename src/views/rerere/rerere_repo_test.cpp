@@ -1,11 +1,13 @@
 // Conflict memory over the real Git service: the switches write the local
 // configuration, a resolution recorded in one merge is reused in another,
+// "Reuse recorded resolutions" resolves the same conflict in another file,
 // forgetting asks first and says whether Git had a recording, a bare
 // repository is refused, the busy flag keeps one task at a time and a
 // result for a repository no longer shown is dropped.
 
 #include <gtest/gtest.h>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/git_app_fixture.h"
@@ -93,32 +95,14 @@ TEST_F(RerereRepoTest, AResolutionRecordedInOneMergeIsReusedInAnother) {
   repo_.Git({"commit", "-q", "--no-edit"});
   repo_.Git({"reset", "-q", "--hard", "HEAD~1"});
 
-  // the second merge runs with memory off, so Git replays nothing itself
-  repo_.Git({"config", "--local", "rerere.enabled", "false"});
+  // the second merge: Git reuses the resolution, nothing is left to reuse
   mergeSide();
+  EXPECT_EQ(repo_.Read("a.txt"), "resolved\n");
   app_->loadRerere();
   host_.Drain();
-  EXPECT_FALSE(app_->rerereStatus.Enabled);
-  EXPECT_EQ(app_->rerereStatus.Remaining, (std::vector<std::string>{"a.txt"}));
-  EXPECT_FALSE(app_->rerereCanApply());
-  app_->applyRerere();  // memory off: ignored
-  EXPECT_FALSE(app_->rerereBusy);
-
-  app_->setRerereEnabled(true);
-  host_.Drain();
-  ASSERT_TRUE(app_->rerereCanApply());
-  app_->applyRerere();
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(repo_.Read("a.txt"), "resolved\n");
+  EXPECT_TRUE(app_->rerereStatus.HasConflict);
   EXPECT_TRUE(app_->rerereStatus.Remaining.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereApplied());
-
-  // applying again finds nothing left to reuse
-  app_->rerereStatus.Remaining = {"a.txt"};
-  app_->applyRerere();
-  host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereAppliedNone());
+  EXPECT_FALSE(app_->rerereCanApply());
 
   // forgetting asks first, then says whether Git had a recording
   app_->requestForgetRerere(" a.txt ");
@@ -130,6 +114,58 @@ TEST_F(RerereRepoTest, AResolutionRecordedInOneMergeIsReusedInAnother) {
   app_->forgetRerere("a.txt");
   host_.Drain();
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereForgetNone("a.txt"));
+}
+
+TEST_F(RerereRepoTest, ReusingAppliesOneResolutionToTheSameConflictElsewhere) {
+  // a.txt and b.txt conflict alike, c.txt otherwise
+  repo_.Write("a.txt", "base\n");
+  repo_.Write("b.txt", "base\n");
+  repo_.Write("c.txt", "base c\n");
+  repo_.Commit("base");
+  repo_.Git({"checkout", "-q", "-b", "side"});
+  repo_.Write("a.txt", "side\n");
+  repo_.Write("b.txt", "side\n");
+  repo_.Write("c.txt", "side c\n");
+  repo_.Commit("side");
+  repo_.Git({"checkout", "-q", "main"});
+  repo_.Write("a.txt", "main\n");
+  repo_.Write("b.txt", "main\n");
+  repo_.Write("c.txt", "main c\n");
+  repo_.Commit("main");
+
+  // memory off: the conflicted paths of the status are listed, nothing reused
+  mergeSide();
+  open(repo_.Root());
+  openDialog();
+  EXPECT_FALSE(app_->rerereStatus.Enabled);
+  EXPECT_EQ(app_->rerereStatus.Remaining, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_FALSE(app_->rerereCanApply());
+  app_->applyRerere();  // ignored
+  EXPECT_FALSE(app_->rerereBusy);
+
+  repo_.Git({"merge", "--abort"});
+  app_->setRerereEnabled(true);
+  host_.Drain();
+  mergeSide();
+  app_->loadRerere();
+  host_.Drain();
+  ASSERT_EQ(app_->rerereStatus.Remaining.size(), 3u);
+
+  repo_.Write("a.txt", "resolved\n");
+  ASSERT_TRUE(app_->rerereCanApply());
+  app_->applyRerere();
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(repo_.Read("b.txt"), "resolved\n");
+  EXPECT_EQ(app_->rerereStatus.Remaining, (std::vector<std::string>{"c.txt"}));
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereApplied());
+  EXPECT_FALSE(base::TrimSpace(app_->rerereDiff).empty());
+
+  // nothing recorded fits c.txt
+  app_->applyRerere();
+  host_.Drain();
+  EXPECT_EQ(app_->rerereStatus.Remaining, (std::vector<std::string>{"c.txt"}));
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereAppliedNone());
 }
 
 TEST_F(RerereRepoTest, AForgetOutsideTheRepositoryIsRefused) {

@@ -182,6 +182,9 @@ void RewritesPart::openRewriteCommit(const std::string& name) {
   if (name.empty()) return;
   App& a = app();
   rewritesOpen = false;
+  // The history reload of the tab switch then selects this commit's row, if
+  // listed, and loads no other detail over it.
+  a.gitHistoryFocus = name;
   a.showWorkbenchTab(2);
   a.loadCommitDetail(name);
   a.refresh();

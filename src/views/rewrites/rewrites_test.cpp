@@ -54,6 +54,7 @@ class RewritesAppTest : public ::testing::Test {
     app_->rewrites = {r};
     app_->rewriteSelected = 0;
     app_->rewriteDetailID = 4;
+    app_->rewriteDiffLoading = false;
     app_->rewriteDetail.Raw = "1:  aaa ! 1:  bbb s\n";
     model::RangeDiffEntry e;
     e.Status = "!";
