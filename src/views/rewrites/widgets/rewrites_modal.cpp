@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -189,6 +191,18 @@ class EntryList : public QListView {
   EntryList(App& app, QWidget* parent) : QListView(parent), app_(app) {}
 
  protected:
+  // Over a row's "↗" the tooltip names the action, elsewhere the subject.
+  bool viewportEvent(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const QModelIndex at = indexAt(help->pos());
+      if (at.isValid() && help->pos().x() >= visualRect(at).right() - 4 - OpenLinkWidth) {
+        QToolTip::showText(help->globalPos(), qs(L::WorkbenchRewritesOpenCommit()), viewport());
+        return true;
+      }
+    }
+    return QListView::viewportEvent(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const QModelIndex at = indexAt(e->pos());
     const auto& entries = app_.rewriteDetail.Entries;
