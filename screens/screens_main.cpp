@@ -12,6 +12,7 @@
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> conflicts renders only the conflict resolver and editor
 //   larkspire-screens <folder> sync      renders only the pull-from modal
+//   larkspire-screens <folder> rewrites  renders only conflict memory and the history rewrites
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   const bool onlyStashes = argc > 2 && std::string_view(argv[2]) == "stashes";
   const bool onlyPush = argc > 2 && std::string_view(argv[2]) == "push";
   const bool onlySync = argc > 2 && std::string_view(argv[2]) == "sync";
+  const bool onlyRewrites = argc > 2 && std::string_view(argv[2]) == "rewrites";
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
@@ -278,6 +280,10 @@ int main(int argc, char** argv) {
       }
       if (onlySync) {
         failures += views::renderSync(folder, theme, language);
+        continue;
+      }
+      if (onlyRewrites) {
+        failures += views::renderRewrites(folder, theme, language);
         continue;
       }
       if (onlyOperations) {

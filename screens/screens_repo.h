@@ -91,6 +91,9 @@ int renderPush(const QString& folder, const char* theme, const char* language);
 int renderConflicts(const QString& folder, const char* theme, const char* language);
 // The pull-from modal, as it opens and while it pulls.
 int renderSync(const QString& folder, const char* theme, const char* language);
+// Conflict memory on and off, and the history rewrites dialog with a range
+// diff and with no records.
+int renderRewrites(const QString& folder, const char* theme, const char* language);
 
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.

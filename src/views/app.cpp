@@ -76,6 +76,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerOperations(*app);
   registerPalette(*app);
   registerConflicts(*app);
+  registerRerere(*app);
+  registerRewrites(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -22,6 +22,8 @@
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
+#include "views/rerere/rerere_part.h"
+#include "views/rewrites/rewrites_part.h"
 #include "views/settings/settings_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
@@ -45,7 +47,9 @@ struct App : FrameworkPart,
              OperationsPart,
              PalettePart,
              ProjectsPart,
-             ConflictsPart {
+             ConflictsPart,
+             RererePart,
+             RewritesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -156,6 +160,19 @@ inline App& ConflictsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ConflictsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& RererePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& RererePart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& RewritesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& RewritesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -62,6 +62,10 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeConflictBlocks(); }},
       {DialogID::ConflictEditor, false, [](const App& a) { return a.conflictEditorOpen; },
        [](App& a) { a.closeConflictEditor(); }},
+      {DialogID::Rerere, false, [](const App& a) { return a.rerereOpen; },
+       [](App& a) { a.closeRerere(); }},
+      {DialogID::Rewrites, false, [](const App& a) { return a.rewritesOpen; },
+       [](App& a) { a.closeRewrites(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

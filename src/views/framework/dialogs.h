@@ -42,6 +42,8 @@ enum class DialogID : int {
   Reword = 100,
   ConflictBlocks = 130,
   ConflictEditor = 131,
+  Rerere = 150,
+  Rewrites = 151,
 };
 
 struct DialogEntry {

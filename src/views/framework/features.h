@@ -91,6 +91,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Bisect:
     case Feature::Palette:
     case Feature::Conflicts:
+    case Feature::Rewrites:
+    case Feature::Rerere:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -101,7 +103,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIRail:
     case Feature::ThreeWay:
     case Feature::Worktrees:
-    case Feature::Rewrites:
     case Feature::BranchReview:
     case Feature::SaveDiff:
     case Feature::AIAssist:
@@ -110,7 +111,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Tags:
     case Feature::Files:
     case Feature::PullRequests:
-    case Feature::Rerere:
     case Feature::BisectRun:
     case Feature::LFSPanel:
     case Feature::Submodules:

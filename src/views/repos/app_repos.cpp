@@ -386,9 +386,8 @@ void ReposPart::closeRepoOverlays() {
   app().confirmKind.clear();
   static_cast<ConfirmState&>(app()) = ConfirmState{};
   // lists of repository dialogs
-  app().rewrites.clear();
-  app().rewriteSelected = -1;
-  app().rewriteDetail = {};
+  app().resetRewrites();
+  app().resetRerere();
   app().gitTags.clear();
   app().closeRecoveryOverlays();
   app().closeBlameAndCompare();

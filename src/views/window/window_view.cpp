@@ -48,6 +48,8 @@
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
+#include "views/rerere/widgets/rerere_modal.h"
+#include "views/rewrites/widgets/rewrites_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/sync/widgets/sync_modals.h"
 #include "views/workbench/widgets/image_decode.h"
@@ -273,6 +275,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs);
   registerConflictModals(*p.dialogs);
+  registerRerereModal(*p.dialogs);
+  registerRewritesModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

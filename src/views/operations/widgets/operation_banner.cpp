@@ -287,7 +287,7 @@ OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent),
   row->addSpacing(6);
   row->addWidget(conflicts_);
   conflictsButton_ = button(row, [](App& a) { a.showWorkbenchTab(1); });
-  rerere_ = button(row, [](App&) {});
+  rerere_ = button(row, [](App& a) { a.commands.run(Command::Rerere); });
   row->addStretch(1);
   runText_ = bannerText(op_, 11.5);
   row->addWidget(runText_);

@@ -63,9 +63,10 @@ TEST_F(OperationBannerTest, ButtonsFollowTheOperation) {
   EXPECT_EQ(labels(banners.shownButtons(), false),
             (std::vector<std::string>{L::WorkbenchConflicts(), L::WorkbenchRerereOpen(),
                                       L::WorkbenchContinue(), L::WorkbenchAbort()}));
-  // Continue waits for the conflicts; conflict memory comes later
+  // Continue waits for the conflicts
   EXPECT_EQ(labels(banners.shownButtons(), true),
-            (std::vector<std::string>{L::WorkbenchConflicts(), L::WorkbenchAbort()}));
+            (std::vector<std::string>{L::WorkbenchConflicts(), L::WorkbenchRerereOpen(),
+                                      L::WorkbenchAbort()}));
   EXPECT_EQ(banners.hint()->text().toStdString(), L::WorkbenchOperationHintConflicts());
 
   op() = {};

@@ -1,0 +1,248 @@
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool rewritesShown(const App& app, const std::string& repoID) {
+  return app.gitRepo && app.gitRepo->ID == repoID;
+}
+
+bool rewritesRepoOpen(const App& app) {
+  return app.services.Git && app.gitRepo && !app.gitRepo->Root.empty();
+}
+
+}  // namespace
+
+std::string rewriteKindLabel(const std::string& kind) {
+  namespace K = model::rewrite_kind;
+  if (kind == K::Amend) return L::WorkbenchRewriteKindAmend();
+  if (kind == K::Split) return L::WorkbenchRewriteKindSplit();
+  if (kind == K::Rebase) return L::WorkbenchRewriteKindRebase();
+  if (kind == K::Reword) return L::WorkbenchRewriteKindReword();
+  if (kind == K::Squash) return L::WorkbenchRewriteKindSquash();
+  return kind;
+}
+
+std::string rewriteShortName(const std::string& name) {
+  return std::string(base::TrimSpace(name).substr(0, 12));
+}
+
+std::string rewriteEntryCommit(const model::RangeDiffEntry& entry) {
+  return entry.NewHash.empty() ? entry.OldHash : entry.NewHash;
+}
+
+std::string rewritePosition(int64_t index) {
+  return index == 0 ? std::string("-") : std::to_string(index);
+}
+
+void RewritesPart::openRewrites() {
+  App& a = app();
+  if (!rewritesRepoOpen(a)) return;
+  rewritesOpen = true;
+  rewriteDiffSeq.fetch_add(1);
+  rewriteDiffLoading = false;
+  a.rewrites.clear();
+  a.rewriteDetail = {};
+  rewriteDetailID = 0;
+  a.rewriteSelected = -1;
+  a.rewriteEntrySelected = -1;
+  loadRewrites();
+  a.refresh();
+}
+
+void RewritesPart::closeRewrites() {
+  rewritesOpen = false;
+  app().refresh();
+}
+
+void RewritesPart::loadRewrites() {
+  App& a = app();
+  if (!rewritesRepoOpen(a)) return;
+  auto git = a.services.Git;
+  const std::string repoID = a.gitRepo->ID;
+  auto out = std::make_shared<std::vector<model::Rewrite>>();
+  a.background(
+      "git.rewrites", TaskKind::Normal,
+      [git, repoID, out](const base::Context& ctx) -> base::Err {
+        base::Result<std::vector<model::Rewrite>> got = git->Rewrites(ctx, repoID);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (!rewritesShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        a.clearError();
+        a.rewrites = std::move(*out);
+        if (!a.rewrites.empty()) {
+          a.rewriteSelected = 0;
+          selectRewrite(0);
+        } else {
+          a.rewriteSelected = -1;
+          a.rewriteDetail = {};
+          rewriteDetailID = 0;
+        }
+        a.refresh();
+      });
+}
+
+void RewritesPart::selectRewrite(int index) {
+  App& a = app();
+  if (index >= 0 && index < static_cast<int>(a.rewrites.size())) {
+    loadRewriteDiff(a.rewrites[static_cast<size_t>(index)]);
+    return;
+  }
+  a.rewriteDetail = {};
+  rewriteDetailID = 0;
+  a.rewriteEntrySelected = -1;
+}
+
+void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
+  App& a = app();
+  if (!rewritesRepoOpen(a) || record.ID == 0) return;
+  const uint64_t seq = rewriteDiffSeq.fetch_add(1) + 1;
+  rewriteDiffLoading = true;
+  rewriteDetailID = record.ID;
+  a.rewriteDetail = {};
+  a.rewriteEntrySelected = -1;
+  auto git = a.services.Git;
+  const std::string repoID = a.gitRepo->ID;
+  const int64_t id = record.ID;
+  auto out = std::make_shared<model::RangeDiff>();
+  a.background(
+      "git.range-diff", TaskKind::Normal,
+      [git, repoID, id, out](const base::Context& ctx) -> base::Err {
+        base::Result<model::RangeDiff> got = git->RangeDiffFor(ctx, repoID, id);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, seq, out](const base::Err& err) {
+        App& a = app();
+        if (rewriteDiffSeq.load() != seq || !rewritesShown(a, repoID)) return;
+        rewriteDiffLoading = false;
+        if (err) {
+          a.rewriteDetail = {};
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        a.clearError();
+        a.rewriteDetail = std::move(*out);
+        if (!a.rewriteDetail.Entries.empty()) a.rewriteEntrySelected = 0;
+        a.refresh();
+      });
+}
+
+void RewritesPart::deleteRewrite(int64_t id) {
+  App& a = app();
+  if (!rewritesRepoOpen(a) || id == 0) return;
+  auto git = a.services.Git;
+  const std::string repoID = a.gitRepo->ID;
+  a.background(
+      "git.rewrite.delete", TaskKind::Normal,
+      [git, repoID, id](const base::Context& ctx) { return git->DeleteRewrite(ctx, repoID, id); },
+      [this, repoID, id](const base::Err& err) {
+        App& a = app();
+        if (!rewritesShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        a.clearError();
+        std::erase_if(a.rewrites, [id](const model::Rewrite& r) { return r.ID == id; });
+        if (!a.rewrites.empty()) {
+          a.rewriteSelected = std::min(a.rewriteSelected, static_cast<int>(a.rewrites.size()) - 1);
+          selectRewrite(a.rewriteSelected);
+        } else {
+          a.rewriteSelected = -1;
+          a.rewriteDetail = {};
+          rewriteDetailID = 0;
+        }
+        a.toastMsg = L::WorkbenchRewritesDeleted();
+        a.refresh();
+      });
+}
+
+void RewritesPart::openRewriteCommit(const std::string& name) {
+  if (name.empty()) return;
+  App& a = app();
+  rewritesOpen = false;
+  // The history reload of the tab switch then selects this commit's row, if
+  // listed, and loads no other detail over it.
+  a.gitHistoryFocus = name;
+  a.showWorkbenchTab(2);
+  a.loadCommitDetail(name);
+  a.refresh();
+}
+
+const model::Rewrite* RewritesPart::selectedRewrite() const {
+  const App& a = app();
+  if (a.rewriteSelected < 0 || a.rewriteSelected >= static_cast<int>(a.rewrites.size())) {
+    return nullptr;
+  }
+  return &a.rewrites[static_cast<size_t>(a.rewriteSelected)];
+}
+
+bool RewritesPart::rewriteDetailReady() const {
+  const model::Rewrite* r = selectedRewrite();
+  return r && !rewriteDiffLoading && rewriteDetailID == r->ID;
+}
+
+bool RewritesPart::rewriteCanCopyRaw() const {
+  return selectedRewrite() && rewriteDetailID != 0 && !rewriteDiffLoading &&
+         !app().rewriteDetail.Raw.empty();
+}
+
+bool RewritesPart::rewriteCanOpenCommit() const {
+  return selectedRewrite() && rewriteDetailID != 0 && !rewriteDiffLoading &&
+         !app().rewriteDetail.Entries.empty();
+}
+
+void RewritesPart::copyRewriteRaw() {
+  App& a = app();
+  if (!rewriteCanCopyRaw() || !a.host) return;
+  a.host->Copy(a.rewriteDetail.Raw);
+  a.toastMsg = L::WorkbenchCopied();
+  a.refresh();
+}
+
+void RewritesPart::openSelectedRewriteEntry() {
+  const App& a = app();
+  if (!rewriteCanOpenCommit()) return;
+  const int i = a.rewriteEntrySelected;
+  if (i < 0 || i >= static_cast<int>(a.rewriteDetail.Entries.size())) return;
+  openRewriteCommit(rewriteEntryCommit(a.rewriteDetail.Entries[static_cast<size_t>(i)]));
+}
+
+void RewritesPart::resetRewrites() {
+  App& a = app();
+  rewritesOpen = false;
+  rewriteDiffSeq.fetch_add(1);
+  rewriteDiffLoading = false;
+  rewriteDetailID = 0;
+  a.rewrites.clear();
+  a.rewriteSelected = -1;
+  a.rewriteDetail = {};
+  a.rewriteEntrySelected = -1;
+}
+
+void registerRewrites(App& app) {
+  app.commands.add(Command::Rewrites, [&app](const CommandArgs&) { app.openRewrites(); });
+}
+
+}  // namespace larkspire::views

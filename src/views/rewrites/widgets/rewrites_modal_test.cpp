@@ -1,0 +1,117 @@
+// The history rewrites dialog in a window, offscreen, over a real
+// repository and a real journal: two rewords made through the service are
+// listed, clicking the older record shows its range diff as git computed
+// it, and the open link of an entry shows its commit in the history.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include "service/git.h"
+#include "store/db.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+class RewritesModalTest : public QtAppTest {
+ protected:
+  RewritesModalTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
+
+  void SetUp() override {
+    db_ = store::DB::Open(ctx_, scratch_.Join("app.db")).value();
+    service::Services services;
+    git_ = service::Git::NewGit(nullptr, db_, {});
+    services.Git = git_;
+    app = newTestApp(&host, config::Default(), std::move(services));
+    git_->SetOnRepoChange({});
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->dialogs().setAnimated(false);
+    view->resize(1300, 900);
+    view->show();
+    repo.CommitFile("a.txt", "1\n", "first");
+    second_ = repo.CommitFile("b.txt", "2\n", "second");
+    repo.CommitFile("c.txt", "3\n", "third");
+    app->openRepo(repo.Root());
+    pump();
+    ASSERT_TRUE(app->gitRepo);
+  }
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+  template <class W>
+  W* part(const char* name) {
+    QWidget* panel = view->dialogs().panel(DialogID::Rewrites);
+    return panel ? panel->findChild<W*>(name) : nullptr;
+  }
+
+  base::Context ctx_ = base::Context::Background();
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  std::shared_ptr<store::DB> db_;
+  std::shared_ptr<service::Git> git_;
+  testing::TempRepo repo;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+  std::string second_;
+};
+
+TEST_F(RewritesModalTest, ClickingARecordShowsItsRangeDiffAndAnEntryOpensItsCommit) {
+  const std::string id = app->gitRepo->ID;
+  ASSERT_TRUE(git_->RewordCommit(ctx_, id, second_, "second, reworded").has_value());
+  ASSERT_TRUE(git_->RewordCommit(ctx_, id, repo.Head(), "third, reworded").has_value());
+  app->commands.run(Command::Rewrites);
+  pump();
+  auto* journal = part<QListView>("rewritesJournal");
+  auto* entries = part<QListView>("rewritesEntries");
+  ASSERT_TRUE(journal && entries);
+  ASSERT_EQ(journal->model()->rowCount(), 2);
+  EXPECT_EQ(journal->currentIndex().row(), 0);
+  ASSERT_EQ(entries->model()->rowCount(), 1);  // the newest reword: HEAD only
+
+  // the older reword: two commits, the first changed, the second the same patch
+  const QRect second = journal->visualRect(journal->model()->index(1, 0));
+  QTest::mouseClick(journal->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(app->rewriteSelected, 1);
+  pump();
+  ASSERT_EQ(entries->model()->rowCount(), 2);
+  EXPECT_TRUE(entries->isVisible());
+  EXPECT_EQ(app->rewriteDetail.Entries[0].Status, "!");
+  EXPECT_EQ(entries->model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(),
+            app->rewriteDetail.Entries[0].Subject);
+  auto* copy = part<QPushButton>("rewritesCopyRaw");
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->isEnabled());
+  QTest::mouseClick(copy, Qt::LeftButton);
+  ASSERT_EQ(host.copied.size(), 1u);
+  EXPECT_EQ(host.copied[0], app->rewriteDetail.Raw);
+
+  // the "↗" at the end of the first entry opens its new commit
+  const QRect row = entries->visualRect(entries->model()->index(0, 0));
+  QTest::mouseClick(entries->viewport(), Qt::LeftButton, {},
+                    QPoint(row.right() - 10, row.center().y()));
+  pump();
+  EXPECT_FALSE(app->rewritesOpen);
+  EXPECT_EQ(app->workbenchTab, 2);
+  EXPECT_EQ(app->gitCommitDetail.Subject, "second, reworded");
+}
+
+}  // namespace
+}  // namespace larkspire::views
