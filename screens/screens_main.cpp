@@ -14,6 +14,7 @@
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
+//   larkspire-screens <folder> split     renders only the split-commit composer
 
 #include <QApplication>
 #include <QDir>
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
+  const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -280,6 +282,10 @@ int main(int argc, char** argv) {
       }
       if (onlyOperations) {
         failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
+      if (onlySplit) {
+        failures += views::renderSplit(folder, theme, language);
         continue;
       }
       if (onlyRail) {

@@ -22,6 +22,7 @@
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/settings/settings_part.h"
+#include "views/split/split_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
 #include "views/workbench/workbench_part.h"
@@ -43,7 +44,8 @@ struct App : FrameworkPart,
              SyncPart,
              OperationsPart,
              PalettePart,
-             ProjectsPart {
+             ProjectsPart,
+             SplitPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -148,6 +150,12 @@ inline App& ProjectsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ProjectsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SplitPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SplitPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -89,6 +89,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Reword:
     case Feature::Bisect:
     case Feature::Palette:
+    case Feature::SplitCommit:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -104,7 +105,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::GitOutput:
-    case Feature::SplitCommit:
     case Feature::Tags:
     case Feature::Files:
     case Feature::PullRequests:

@@ -47,6 +47,7 @@
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
+#include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/sync/widgets/sync_modals.h"
 #include "views/workbench/widgets/image_decode.h"
@@ -271,6 +272,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs);
+  registerSplitCommitModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
