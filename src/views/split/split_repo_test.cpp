@@ -190,6 +190,13 @@ TEST_F(SplitRepoTest, LoadsLandingLateAreDropped) {
   EXPECT_FALSE(app_->splitOpen);
   EXPECT_TRUE(app_->splitRows.empty());
 
+  // opened for another commit meanwhile: the load closes the dialog
+  app_->requestSplitCommit(target_);
+  app_->splitHash = base_;
+  host_.Drain();
+  EXPECT_FALSE(app_->splitOpen);
+  EXPECT_TRUE(app_->splitRows.empty());
+
   // the repository switched while loading: the dialog closes
   testing::TempRepo other;
   other.CommitFile("x.txt", "x\n", "x");
