@@ -40,18 +40,18 @@ QByteArray parser(bool changed) {
 bool makeSplit(const QString& work) {
   if (git(QFileInfo(work).path(), {"init", "-q", "-b", "main", work}).isNull()) return false;
   if (!write(work, "src/parser.cpp", parser(false)) ||
-      !write(work, "assets/logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0one", 16)) ||
+      !write(work, "assets/logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0one", 14)) ||
       !write(work, "README.md", "# Parser\n")) {
     return false;
   }
   git(work, {"add", "-A"});
   git(work, {"commit", "-q", "-m", "Start the parser"});
   if (!write(work, "src/parser.cpp", parser(true)) ||
-      !write(work, "assets/logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0two", 16)) ||
+      !write(work, "assets/logo.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0two", 14)) ||
       !write(work, "notes/todo\xe2\x80\xaetxt.md", "- quoted names\n")) {
     return false;
   }
-  git(work, {"mv", "README.md", "docs/README.md"});
+  git(work, {"mv", "README.md", "PARSER.md"});
   git(work, {"add", "-A"});
   return !git(work, {"commit", "-q", "-m", "Parse quoted names and tidy the docs"}).isNull();
 }

@@ -245,7 +245,7 @@ class SplitCommitModal : public QWidget, public Syncable {
     auto* page = new QWidget(pages_);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
+    col->setSpacing(6);
     intro_ = plainLabel(page, kit::uiFontPx(12), true);
     col->addWidget(intro_);
     note_ = mutedNote(page);
@@ -264,7 +264,7 @@ class SplitCommitModal : public QWidget, public Syncable {
     body_ = new QWidget(page);
     auto* bc = new QVBoxLayout(body_);
     bc->setContentsMargins(0, 0, 0, 0);
-    bc->setSpacing(8);
+    bc->setSpacing(6);
     auto* summaryRow = new QHBoxLayout();
     summary_ = new kit::TextLabel(QString(), &DesignPalette::TextSoft, body_);
     summary_->setObjectName("splitSummary");
@@ -281,12 +281,15 @@ class SplitCommitModal : public QWidget, public Syncable {
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
-    list_->setFixedHeight(270);
+    // 270 high; shorter only when the dialog has less room.
+    list_->setMinimumHeight(150);
+    list_->setMaximumHeight(270);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     list_->setModel(model_);
     list_->setItemDelegate(new SplitRowDelegate(
         app_, [this] { sync(); }, list_));
     list_->setMouseTracking(true);
-    bc->addWidget(list_);
+    bc->addWidget(list_, 1);
 
     auto* editors = new QHBoxLayout();
     editors->setSpacing(12);
@@ -313,12 +316,11 @@ class SplitCommitModal : public QWidget, public Syncable {
     previewHead_ = kit::fieldLabel(QString(), body_);
     bc->addWidget(previewHead_);
     for (int g = 0; g <= kCommits; ++g) {
-      preview_[g] = plainLabel(body_, kit::uiFontPx(12), false);
+      preview_[g] = plainLabel(body_, kit::uiFontPx(11.5), false);
       preview_[g]->setObjectName(QString("splitPreview%1").arg(g + 1));
       bc->addWidget(preview_[g]);
     }
-    col->addWidget(body_);
-    col->addStretch(1);
+    col->addWidget(body_, 1);
 
     auto* foot = new QHBoxLayout();
     hint_ = mutedNote(page);
