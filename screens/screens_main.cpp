@@ -16,6 +16,7 @@
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
+//   larkspire-screens <folder> split     renders only the split-commit composer
 
 #include <QApplication>
 #include <QDir>
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
+  const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -288,6 +290,10 @@ int main(int argc, char** argv) {
       }
       if (onlyOperations) {
         failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
+      if (onlySplit) {
+        failures += views::renderSplit(folder, theme, language);
         continue;
       }
       if (onlyRail) {

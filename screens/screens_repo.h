@@ -131,4 +131,9 @@ int renderOperations(const QString& folder, const char* theme, const char* langu
 // query and no match. Returns the number of pictures that failed.
 int renderPalette(const QString& folder, const char* theme, const char* language);
 
+// The split-commit composer: every row ticked with the remainder warning,
+// and the result panel after a split at a rebase's edit stop. Returns the
+// number of pictures that failed.
+int renderSplit(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views

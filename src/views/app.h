@@ -25,6 +25,7 @@
 #include "views/rerere/rerere_part.h"
 #include "views/rewrites/rewrites_part.h"
 #include "views/settings/settings_part.h"
+#include "views/split/split_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
 #include "views/workbench/workbench_part.h"
@@ -49,7 +50,8 @@ struct App : FrameworkPart,
              ProjectsPart,
              ConflictsPart,
              RererePart,
-             RewritesPart {
+             RewritesPart,
+             SplitPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -173,6 +175,12 @@ inline App& RewritesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& RewritesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SplitPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SplitPart::app() const {
   return static_cast<const App&>(*this);
 }
 

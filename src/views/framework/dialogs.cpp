@@ -66,6 +66,10 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeRerere(); }},
       {DialogID::Rewrites, false, [](const App& a) { return a.rewritesOpen; },
        [](App& a) { a.closeRewrites(); }},
+      // The split composer: its frame only hides it; its ticks and messages
+      // stay until it is opened again or cancelled.
+      {DialogID::SplitCommit, false, [](const App& a) { return a.splitOpen; },
+       [](App& a) { a.splitOpen = false; }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -44,6 +44,7 @@ enum class DialogID : int {
   ConflictEditor = 131,
   Rerere = 150,
   Rewrites = 151,
+  SplitCommit = 160,
 };
 
 struct DialogEntry {

@@ -93,6 +93,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Conflicts:
     case Feature::Rewrites:
     case Feature::Rerere:
+    case Feature::SplitCommit:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -107,7 +108,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::GitOutput:
-    case Feature::SplitCommit:
     case Feature::Tags:
     case Feature::Files:
     case Feature::PullRequests:

@@ -352,10 +352,12 @@ TEST_F(HistoryListTest, RowMenu) {
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
+      // HEAD offers the split; the dialog says why a merge cannot be split.
       {"the merge at HEAD",
        0,
        {},
-       join(join(join(head, {"-", L::WorkbenchUndoCommitMenu()}), resets),
+       join(join(join(head, {L::WorkbenchSplitCommitMenu(), "-", L::WorkbenchUndoCommitMenu()}),
+                 resets),
             join({L::WorkbenchCherryPick(), L::WorkbenchRevertMergeParent("1", p1),
                   L::WorkbenchRevertMergeParent("2", p2)},
                  copies))},

@@ -42,9 +42,9 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), actions,
                             [hash](App& a) { a.requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
-  if (head && c.Parents.size() == 1) {
-    menu.push_back(
-        actionItem(L::WorkbenchSplitCommitMenu(), featureReady(Feature::SplitCommit), {}));
+  if (app().canSplitCommit(hash)) {
+    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), featureReady(Feature::SplitCommit),
+                              [hash](App& a) { a.requestSplitCommit(hash); }));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {

@@ -400,6 +400,8 @@ void ReposPart::closeRepoOverlays() {
   app().resetConflicts();  // the block resolver and the whole-file editor
   // the reword modal and the rewords queued in this repository
   app().resetOperations();
+  // the split-commit composer: a split still running drops its result
+  app().closeSplitCommit();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

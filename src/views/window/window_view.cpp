@@ -50,6 +50,7 @@
 #include "views/repos/widgets/welcome.h"
 #include "views/rerere/widgets/rerere_modal.h"
 #include "views/rewrites/widgets/rewrites_modal.h"
+#include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/sync/widgets/sync_modals.h"
 #include "views/workbench/widgets/image_decode.h"
@@ -277,6 +278,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerConflictModals(*p.dialogs);
   registerRerereModal(*p.dialogs);
   registerRewritesModal(*p.dialogs);
+  registerSplitCommitModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

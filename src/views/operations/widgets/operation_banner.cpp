@@ -301,7 +301,10 @@ OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent),
         if (a.gitStatus) a.applyRebaseReword(a.gitStatus->Operation.Stopped);
       },
       true);
-  split_ = button(row, [](App&) {});
+  split_ = button(row, [](App& a) {
+    if (a.gitStatus) a.requestSplitCommit(a.gitStatus->Operation.Stopped);
+  });
+  split_->setObjectName("operationSplit");
   skip_ = button(row, [](App& a) { a.skipOperation(); });
   continue_ = button(
       row, [](App& a) { a.continueOperation(); }, true);
@@ -399,11 +402,11 @@ void OperationBanners::sync() {
   const bool reword = !bisect && app_.rewordQueuedFor(o.Stopped);
   setShown(rewordApply_, reword);
   rewordApply_->setLabel(qs(L::WorkbenchRewordApply()));
-  // Splitting comes later; offered at an edit stop without a queued reword.
+  // Offered at an edit stop without a queued reword.
   const bool split = !bisect && o.EditStop && !reword;
   setShown(split_, split);
   split_->setLabel(qs(L::WorkbenchSplitRebaseAction()));
-  split_->setAllowed(featureReady(Feature::SplitCommit));
+  split_->setAllowed(featureReady(Feature::SplitCommit) && app_.canSplitRebaseHead(o.Stopped));
   setShown(skip_, !bisect && app_.canSkipOperation());
   skip_->setLabel(qs(L::WorkbenchOperationSkip()));
   setShown(continue_, !bisect);
