@@ -9,6 +9,7 @@
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
+//   larkspire-screens <folder> threeway  renders only the three-way editor's pictures
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> sync      renders only the pull-from modal
 //   larkspire-screens <folder> palette   renders only the command palette
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
+  const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -290,6 +292,10 @@ int main(int argc, char** argv) {
         failures += views::renderPalette(folder, theme, language);
         continue;
       }
+      if (onlyThreeWay) {
+        failures += views::renderThreeWay(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -363,6 +369,7 @@ int main(int argc, char** argv) {
       failures += views::renderOperations(folder, theme, language);
       failures += views::renderPalette(folder, theme, language);
       failures += views::renderRail(folder, theme, language);
+      failures += views::renderThreeWay(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -24,6 +24,7 @@
 #include "views/settings/settings_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
+#include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -43,7 +44,8 @@ struct App : FrameworkPart,
              SyncPart,
              OperationsPart,
              PalettePart,
-             ProjectsPart {
+             ProjectsPart,
+             ThreeWayPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -148,6 +150,12 @@ inline App& ProjectsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ProjectsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& ThreeWayPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ThreeWayPart::app() const {
   return static_cast<const App&>(*this);
 }
 

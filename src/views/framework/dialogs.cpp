@@ -56,6 +56,8 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closePullFrom(); }},
       {DialogID::Reword, false, [](const App& a) { return a.rebaseRewordOpen; },
        [](App& a) { a.closeRewordModal(); }},
+      {DialogID::ThreeWay, false, [](const App& a) { return a.threeWayOpen; },
+       [](App& a) { a.closeThreeWay(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

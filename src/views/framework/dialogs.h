@@ -40,6 +40,7 @@ enum class DialogID : int {
   PushPreflight = 91,
   PullFrom = 80,
   Reword = 100,
+  ThreeWay = 140,
 };
 
 struct DialogEntry {

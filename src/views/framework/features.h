@@ -61,6 +61,7 @@ enum class Feature {
   Maintenance,     // the repository health and maintenance dialog
   AIReview,        // the AI review of the changes
   GitConfig,       // the Git configuration view
+  ThreeWay,        // the three-way conflict editor
 };
 
 constexpr bool featureReady(Feature f) {
@@ -89,6 +90,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Reword:
     case Feature::Bisect:
     case Feature::Palette:
+    case Feature::ThreeWay:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:

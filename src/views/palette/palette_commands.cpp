@@ -202,7 +202,7 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (bare) refuse(c, L::ErrorsGitBare());
     }
     {
-      auto& c = t.built(Feature::Conflicts, G::Git, L::WorkbenchThreeWay(), I::Merge, [&a] {
+      auto& c = t.built(Feature::ThreeWay, G::Git, L::WorkbenchThreeWay(), I::Merge, [&a] {
         a.commands.run(Command::ThreeWay, CommandArgs{.target = a.gitSelectedPath});
       });
       if (selected.empty()) refuse(c, L::WorkbenchSelectFile());

@@ -400,6 +400,8 @@ void ReposPart::closeRepoOverlays() {
   app().resetSync();  // the pull-from modal; a busy pull's result is dropped
   // the reword modal and the rewords queued in this repository
   app().resetOperations();
+  // the three-way editor; a running task's result is dropped
+  app().resetThreeWay();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

@@ -49,6 +49,7 @@
 #include "views/repos/widgets/welcome.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/sync/widgets/sync_modals.h"
+#include "views/threeway/widgets/threeway_modal.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
@@ -271,6 +272,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs);
+  registerThreeWayModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

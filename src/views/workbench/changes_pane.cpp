@@ -177,7 +177,7 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
     menu.push_back(actionItem(L::WorkbenchConflictBlocks(), conflicts, [path](App& a) {
       a.commands.run(Command::ConflictBlocks, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchThreeWay(), conflicts, [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchThreeWay(), ready(Feature::ThreeWay), [path](App& a) {
       a.commands.run(Command::ThreeWay, {.target = path});
     }));
     for (auto [label, side] :

@@ -84,6 +84,7 @@ diffInfoBarView diffInfoBar(const App& app) {
                       [](const model::Change& c) { return c.Conflict; });
     v.conflictSteps = conflicts >= 2;
     v.conflictsEnabled = featureReady(Feature::Conflicts);
+    v.threeWayEnabled = featureReady(Feature::ThreeWay);
     return v;
   }
   if (change) v.status = change->StatusLetter;

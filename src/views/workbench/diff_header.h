@@ -54,7 +54,8 @@ struct diffInfoBarView {
   bool staged = false;  // the "Staged" pill
   // the conflict toolbar
   bool conflictSteps = false;     // two conflicted files or more: previous and next
-  bool conflictsEnabled = false;  // blocks, three-way, ours, theirs, both
+  bool conflictsEnabled = false;  // blocks, ours, theirs, both
+  bool threeWayEnabled = false;   // the three-way editor
   bool operator==(const diffInfoBarView&) const = default;
 };
 diffInfoBarView diffInfoBar(const App& app);

@@ -338,7 +338,8 @@ QWidget* DiffHeader::buildConflictBar() {
   second->addWidget(threeWay);
   second->addWidget(copy);
   second->addStretch(1);
-  conflictActions_ = {blocks, threeWay};
+  conflictActions_ = {blocks};
+  threeWay_ = threeWay;
   const std::pair<kit::CatalogueText, const char*> sides[3] = {{&L::WorkbenchUseOurs, "ours"},
                                                                {&L::WorkbenchUseTheirs, "theirs"},
                                                                {&L::WorkbenchUseBoth, "both"}};
@@ -460,6 +461,7 @@ void DiffHeader::sync() {
     prevConflict_->setAllowed(info.conflictsEnabled);
     nextConflict_->setAllowed(info.conflictsEnabled);
     for (QWidget* w : conflictActions_) w->setEnabled(info.conflictsEnabled);
+    threeWay_->setEnabled(info.threeWayEnabled);
   }
 
   findBar_->sync();

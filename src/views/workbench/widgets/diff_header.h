@@ -123,6 +123,7 @@ class DiffHeader : public QWidget {
   kit::KitButton* prevConflict_ = nullptr;
   kit::KitButton* nextConflict_ = nullptr;
   std::vector<QWidget*> conflictActions_;
+  QWidget* threeWay_ = nullptr;
   kit::KitButton* conflictMore_ = nullptr;
   // strips
   DiffFindBar* findBar_ = nullptr;
