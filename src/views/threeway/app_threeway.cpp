@@ -20,7 +20,8 @@ std::string shownRepoID(const App& app) {
   return app.gitRepo ? app.gitRepo->ID : std::string();
 }
 
-bool rawBytesIn(const model::ConflictSides& sides, const std::vector<model::ConflictBlock>& blocks) {
+bool rawBytesIn(const model::ConflictSides& sides,
+                const std::vector<model::ConflictBlock>& blocks) {
   for (const std::string* s : {&sides.Base, &sides.Ours, &sides.Theirs}) {
     if (threeWayRawBytes(*s)) return true;
   }
@@ -223,7 +224,8 @@ void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   auto result = std::make_shared<model::ConflictResult>();
   app().background(
       "git.conflict.threeway.choice", TaskKind::Normal,
-      [git = app().services.Git, id, path, choices = std::map<std::string, std::string>{{b->ID, choice}},
+      [git = app().services.Git, id, path,
+       choices = std::map<std::string, std::string>{{b->ID, choice}},
        result](const base::Context& ctx) -> base::Err {
         auto got = git->ApplyConflictChoices(ctx, id, path, choices);
         if (!got) return got.error();
@@ -288,8 +290,7 @@ void ThreeWayPart::threeWayEditResult() {
 }
 
 bool ThreeWayPart::threeWayCanStage() const {
-  return !threeWayBusy && !threeWayPath.empty() && threeWayBlocks.empty() &&
-         !threeWayInfo.Unmerged;
+  return !threeWayBusy && !threeWayPath.empty() && threeWayBlocks.empty() && !threeWayInfo.Unmerged;
 }
 
 void ThreeWayPart::stageThreeWayFile() {

@@ -16,12 +16,15 @@ namespace larkspire::views {
 struct ThreeBlocks {
   static std::string base(const std::string& nl = "\n") {
     std::string out;
-    for (const char* l : {"1", "x", "2", "3", "4", "5", "6", "y", "7", "8", "9", "10", "11", "z", "12"}) out += l + nl;
+    for (const char* l :
+         {"1", "x", "2", "3", "4", "5", "6", "y", "7", "8", "9", "10", "11", "z", "12"})
+      out += l + nl;
     return out;
   }
   static std::string side(const std::string& tag, const std::string& nl = "\n") {
     std::string out;
-    for (std::string l : {"1", "x", "2", "3", "4", "5", "6", "y", "7", "8", "9", "10", "11", "z", "12"}) {
+    for (std::string l :
+         {"1", "x", "2", "3", "4", "5", "6", "y", "7", "8", "9", "10", "11", "z", "12"}) {
       if (l == "x" || l == "y" || l == "z") l += tag;
       out += l + nl;
     }

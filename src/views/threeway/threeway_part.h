@@ -72,7 +72,7 @@ std::string_view threeWayShownLine(std::string_view line);
 
 struct ThreeWayState {
   bool threeWayOpen = false;
-  std::string threeWayPath;  // relative to the work tree, trimmed
+  std::string threeWayPath;                          // relative to the work tree, trimmed
   std::vector<model::ConflictBlock> threeWayBlocks;  // unresolved, in file order
   std::vector<std::string> threeWayDrafts;           // per block, by position
   model::ConflictInfo threeWayInfo;

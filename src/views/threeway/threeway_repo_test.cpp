@@ -112,7 +112,8 @@ TEST_F(ThreeWayRepoTest, ChoicesAndDraftsFollowTheirBlocksUntilTheFileIsStaged) 
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
   EXPECT_TRUE(app_->threeWayOpen) << "staging leaves the dialog open";
-  EXPECT_EQ(repo().Read("f.txt"), "1\nx-theirs\n2\n3\n4\n5\n6\ny-ours\n7\n8\n9\n10\n11\n\nz by hand\n\n12\n");
+  EXPECT_EQ(repo().Read("f.txt"),
+            "1\nx-theirs\n2\n3\n4\n5\n6\ny-ours\n7\n8\n9\n10\n11\n\nz by hand\n\n12\n");
 }
 
 TEST_F(ThreeWayRepoTest, BaseSectionsOfDiff3AndZdiff3AreAChoice) {
@@ -141,16 +142,15 @@ TEST_F(ThreeWayRepoTest, FilesWithoutMarkersTakeASide) {
     const char* side;
     bool gone;  // the file is removed by the side
   } cases[] = {
-      {"binary", std::string("ours\0bytes", 10), std::string("theirs\0bytes", 12), "theirs",
-       false},
+      {"binary", std::string("ours\0bytes", 10), std::string("theirs\0bytes", 12), "theirs", false},
       {"deleted on theirs", "changed\n", "", "theirs", true},
       {"deleted on theirs, ours kept", "changed\n", "", "ours", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
-    const std::string base = c.ours.find('\0') != std::string::npos ? std::string("b\0ase", 5)
-                                                                    : std::string("base\n");
+    const std::string base =
+        c.ours.find('\0') != std::string::npos ? std::string("b\0ase", 5) : std::string("base\n");
     mergeConflict(repo(), "f.bin", base, c.ours, c.theirs);
     openFile("f.bin");
     EXPECT_TRUE(app_->threeWayBlocks.empty());

@@ -82,11 +82,8 @@ TEST(ThreeWayText, DraftsKeepTheFilesLineEnds) {
     bool crlf;
     const char* want;
   } cases[] = {
-      {"a\nb", true, "a\r\nb\r"},
-      {"a\r\nb\r\n", true, "a\r\nb\r\n\r"},
-      {"one", true, "one\r"},
-      {"a\nb", false, "a\nb"},
-      {"  padded\n\n", false, "  padded\n\n"},
+      {"a\nb", true, "a\r\nb\r"}, {"a\r\nb\r\n", true, "a\r\nb\r\n\r"},    {"one", true, "one\r"},
+      {"a\nb", false, "a\nb"},    {"  padded\n\n", false, "  padded\n\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(threeWayDraftForFile(c.draft, c.crlf), c.want) << c.draft;

@@ -80,7 +80,6 @@ QString shownLines(const std::vector<std::string>& lines, size_t from, size_t to
 // A bordered card: 1 px, radius 6, padding 14, gap 10.
 QFrame* card(QWidget* parent) {
   auto* c = new QFrame(parent);
-  c->setObjectName("threeWayCard");
   auto* col = new QVBoxLayout(c);
   col->setContentsMargins(14, 14, 14, 14);
   col->setSpacing(10);
@@ -156,7 +155,9 @@ class SideColumn : public QWidget {
         lines = &own;
         range = {};
       }
-      const size_t total = lines->size();
+      // A final line feed ends the last line rather than starting one more.
+      size_t total = lines->size();
+      if (total > 1 && lines->back().empty()) --total;
       const size_t shown = std::min<size_t>(total, ThreeWayMaxLines);
       QString text = shownLines(*lines, 0, shown);
       if (base::TrimSpace(text.toStdString()).empty()) text = QStringLiteral("—");
@@ -179,13 +180,15 @@ class SideColumn : public QWidget {
       text_->setExtraSelections(marks);
       const bool cut = total > ThreeWayMaxLines;
       truncated_->setVisible(cut);
-      truncated_->setTextIfChanged(qs(L::WorkbenchThreeWayTruncated(
-          std::to_string(ThreeWayMaxLines), std::to_string(total))));
+      truncated_->setTextIfChanged(qs(
+          L::WorkbenchThreeWayTruncated(std::to_string(ThreeWayMaxLines), std::to_string(total))));
       jump_->setVisible(cut && !app_.threeWayBlockOnly && range.found &&
                         range.start >= ThreeWayMaxLines);
     }
     // Scrolled once the layout has given the text its size.
-    if (app_.threeWayJump) QMetaObject::invokeMethod(this, [this] { jump(); }, Qt::QueuedConnection);
+    if (app_.threeWayJump)
+      QMetaObject::invokeMethod(
+          this, [this] { jump(); }, Qt::QueuedConnection);
   }
 
   // The block's last line first, then its first: the whole block in view
@@ -207,7 +210,6 @@ class SideColumn : public QWidget {
     text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
                              .arg(p.Text.name()));
   }
-
 
  private:
   App& app_;
@@ -323,8 +325,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     if (styledDark_ != (p.Surface.lightness() < 128) || !styled_) {
       styled_ = true;
       styledDark_ = p.Surface.lightness() < 128;
-      const QString sheet = QStringLiteral(
-                                "QFrame#threeWayCard { border: 1px solid %1; border-radius: 6px; }")
+      const QString sheet = QStringLiteral(".QFrame { border: 1px solid %1; border-radius: 6px; }")
                                 .arg(p.Border.name());
       resolved_->setStyleSheet(sheet);
       sidesCard_->setStyleSheet(sheet);
@@ -340,8 +341,8 @@ class ThreeWayModal : public QWidget, public Syncable {
     const bool counting = (!a.threeWayReadOnly || a.threeWayBusy) && n > 0;
     progress_->setVisible(counting);
     remaining_->setVisible(counting);
-    progress_->setTextIfChanged(qs(L::WorkbenchThreeWayProgress(
-        std::to_string(a.threeWaySelected + 1), std::to_string(n))));
+    progress_->setTextIfChanged(qs(
+        L::WorkbenchThreeWayProgress(std::to_string(a.threeWaySelected + 1), std::to_string(n))));
     remaining_->setTextIfChanged(qs(L::WorkbenchConflictRemaining(std::to_string(n))));
     spinner_->setVisible(a.threeWayBusy && n > 0);
     readOnly_->setVisible(a.threeWayReadOnly && !a.threeWayBusy);
@@ -384,7 +385,8 @@ class ThreeWayModal : public QWidget, public Syncable {
     ai_->setText(qs(L::WorkbenchConflictAISuggest()));
     ai_->setEnabled(false);  // the AI proposals are not part of this window yet
     const bool canStage = a.threeWayCanStage();
-    stage_->setLabel(qs(canStage ? L::WorkbenchThreeWayStage() : L::WorkbenchThreeWayStageBlocked()));
+    stage_->setLabel(
+        qs(canStage ? L::WorkbenchThreeWayStage() : L::WorkbenchThreeWayStageBlocked()));
     stage_->setTextRole(canStage ? &DesignPalette::Accent : &DesignPalette::TextSoft);
     stage_->setAllowed(canStage);
     closeFoot_->setVisible(a.threeWayResolved);
@@ -395,8 +397,8 @@ class ThreeWayModal : public QWidget, public Syncable {
   // The dialog takes the focus when it is shown, for Up and Down.
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
-    QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -516,8 +518,8 @@ class ThreeWayModal : public QWidget, public Syncable {
     const bool base = a.threeWayShowsBase();
     columns_[0]->sync(ThreeWaySide::Ours, L::WorkbenchConflictOursSide(), a.threeWayInfo.Ours,
                       rebuild);
-    columns_[1]->sync(ThreeWaySide::Theirs, L::WorkbenchConflictTheirsSide(),
-                      a.threeWayInfo.Theirs, rebuild);
+    columns_[1]->sync(ThreeWaySide::Theirs, L::WorkbenchConflictTheirsSide(), a.threeWayInfo.Theirs,
+                      rebuild);
     columns_[2]->setVisible(base);
     if (base) {
       columns_[2]->sync(ThreeWaySide::Base, L::WorkbenchConflictBase("base"), a.threeWayInfo.Base,
