@@ -50,8 +50,10 @@ void ThreeWayPart::relocateThreeWay() {
 
 void ThreeWayPart::resetThreeWay() {
   const uint64_t layout = threeWayLayout;
+  const uint64_t sides = threeWaySidesGen;
   static_cast<ThreeWayState&>(*this) = ThreeWayState{};
   threeWayLayout = layout + 1;
+  threeWaySidesGen = sides + 1;
 }
 
 void ThreeWayPart::openThreeWay(const std::string& rawPath) {
@@ -105,6 +107,7 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
         threeWaySideLines[size_t(ThreeWaySide::Ours)] = splitThreeWayLines(threeWaySides.Ours);
         threeWaySideLines[size_t(ThreeWaySide::Theirs)] = splitThreeWayLines(threeWaySides.Theirs);
         threeWaySideLines[size_t(ThreeWaySide::Base)] = splitThreeWayLines(threeWaySides.Base);
+        ++threeWaySidesGen;
         threeWaySelected = 0;
         threeWayJump = !threeWayBlocks.empty();
         relocateThreeWay();

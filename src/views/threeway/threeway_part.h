@@ -94,6 +94,8 @@ struct ThreeWayState {
   std::array<ThreeWayRange, 3> threeWayRanges;
   // Grows whenever what the columns show changes (blocks, selection, mode).
   uint64_t threeWayLayout = 0;
+  // Grows whenever the side texts are stored again.
+  uint64_t threeWaySidesGen = 0;
 };
 
 struct ThreeWayPart : ThreeWayState {

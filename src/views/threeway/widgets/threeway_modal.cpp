@@ -142,6 +142,7 @@ class SideColumn : public QWidget {
     deleted_->setVisible(gone);
     text_->setVisible(!gone);
     if (gone) {
+      textKey_.clear();
       truncated_->setVisible(false);
       jump_->setVisible(false);
       return;
@@ -159,9 +160,16 @@ class SideColumn : public QWidget {
       size_t total = lines->size();
       if (total > 1 && lines->back().empty()) --total;
       const size_t shown = std::min<size_t>(total, ThreeWayMaxLines);
-      QString text = shownLines(*lines, 0, shown);
-      if (base::TrimSpace(text.toStdString()).empty()) text = QStringLiteral("—");
-      text_->setPlainText(text);
+      // The text is laid out again only when it changes: in the whole file a
+      // move to another block changes only the highlight.
+      const std::string key = std::to_string(app_.threeWaySidesGen) +
+                              (app_.threeWayBlockOnly ? "\n" + blockText : std::string());
+      if (key != textKey_) {
+        textKey_ = key;
+        QString text = shownLines(*lines, 0, shown);
+        if (base::TrimSpace(text.toStdString()).empty()) text = QStringLiteral("—");
+        text_->setPlainText(text);
+      }
       highlight_ = range.found && range.start < static_cast<int>(shown);
       QList<QTextEdit::ExtraSelection> marks;
       if (highlight_) {
@@ -221,6 +229,7 @@ class SideColumn : public QWidget {
   QPushButton* jump_;
   bool highlight_ = false;
   int start_ = 0, end_ = 0;
+  std::string textKey_;
 };
 
 class ThreeWayModal : public QWidget, public Syncable {
