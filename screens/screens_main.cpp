@@ -9,6 +9,7 @@
 //   larkspire-screens <folder> discard   renders only the discard and undo pictures
 //   larkspire-screens <folder> batch     renders only the batch and lock pictures
 //   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
+//   larkspire-screens <folder> threeway  renders only the three-way editor's pictures
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> conflicts renders only the conflict resolver and editor
 //   larkspire-screens <folder> sync      renders only the pull-from modal
@@ -207,6 +208,7 @@ int main(int argc, char** argv) {
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
+  const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -308,6 +310,10 @@ int main(int argc, char** argv) {
         failures += views::renderConflicts(folder, theme, language);
         continue;
       }
+      if (onlyThreeWay) {
+        failures += views::renderThreeWay(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -382,6 +388,7 @@ int main(int argc, char** argv) {
       failures += views::renderPalette(folder, theme, language);
       failures += views::renderRail(folder, theme, language);
       failures += views::renderConflicts(folder, theme, language);
+      failures += views::renderThreeWay(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -82,6 +82,11 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 // branch-from-stash modal. Returns the number of pictures that failed.
 int renderStashes(const QString& folder, const char* theme, const char* language);
 
+// The three-way conflict editor: a highlighted block with the truncation
+// note, a block past the shown lines and its focus view, and the resolved
+// note. Returns the number of pictures that failed.
+int renderThreeWay(const QString& folder, const char* theme, const char* language);
+
 // The push dialogs: push-as, the preflight with warnings, with blocking
 // findings and the typed word, with a private key, and a push of all tags.
 // Returns the number of pictures that failed.

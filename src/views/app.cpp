@@ -78,6 +78,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerConflicts(*app);
   registerRerere(*app);
   registerRewrites(*app);
+  registerThreeWay(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -28,6 +28,7 @@
 #include "views/split/split_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
+#include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -51,7 +52,8 @@ struct App : FrameworkPart,
              ConflictsPart,
              RererePart,
              RewritesPart,
-             SplitPart {
+             SplitPart,
+             ThreeWayPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -181,6 +183,12 @@ inline App& SplitPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SplitPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& ThreeWayPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ThreeWayPart::app() const {
   return static_cast<const App&>(*this);
 }
 

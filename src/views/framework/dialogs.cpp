@@ -70,6 +70,8 @@ const std::vector<DialogEntry>& dialogTable() {
       // stay until it is opened again or cancelled.
       {DialogID::SplitCommit, false, [](const App& a) { return a.splitOpen; },
        [](App& a) { a.splitOpen = false; }},
+      {DialogID::ThreeWay, false, [](const App& a) { return a.threeWayOpen; },
+       [](App& a) { a.closeThreeWay(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

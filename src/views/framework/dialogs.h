@@ -45,6 +45,7 @@ enum class DialogID : int {
   Rerere = 150,
   Rewrites = 151,
   SplitCommit = 160,
+  ThreeWay = 140,
 };
 
 struct DialogEntry {

@@ -62,6 +62,7 @@ enum class Feature {
   Maintenance,     // the repository health and maintenance dialog
   AIReview,        // the AI review of the changes
   GitConfig,       // the Git configuration view
+  ThreeWay,        // the three-way conflict editor
 };
 
 constexpr bool featureReady(Feature f) {
@@ -94,6 +95,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rewrites:
     case Feature::Rerere:
     case Feature::SplitCommit:
+    case Feature::ThreeWay:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:

@@ -116,6 +116,14 @@ void DialogStack::hangDialog(DialogID id, int top, int widthShare) {
   reg.hungShare = widthShare;
 }
 
+void DialogStack::frameDialog(DialogID id, QMargins padding, int widthShare, int heightShare) {
+  Registration& reg = factories_[id];
+  reg.ownFrame = true;
+  reg.padding = padding;
+  reg.widthShare = widthShare;
+  reg.heightShare = heightShare;
+}
+
 QWidget* DialogStack::panel(DialogID id) const {
   auto it = layers_.find(id);
   return it == layers_.end() ? nullptr : it->second->panel;
@@ -130,6 +138,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   layer->panel->setDesignSize(reg.width, reg.height);
   layer->panel->setOwnLayout(reg.ownLayout);
   if (reg.hungTop >= 0) layer->panel->setHung(reg.hungTop, reg.hungShare);
+  if (reg.ownFrame) layer->panel->setOwnFrame(reg.padding, reg.widthShare, reg.heightShare);
   layer->panel->setOnClose([this] { closeTop(); });
   layer->body = reg.factory(app_);
   layer->panel->setBody(layer->body);

@@ -47,6 +47,9 @@ class DialogStack : public QWidget {
   // The panel hangs from the window's top instead of being centred (see
   // ModalFrame::setHung); call after registerDialog.
   void hangDialog(DialogID id, int top, int widthShare);
+  // The panel is a frame of the dialog's own (see ModalFrame::setOwnFrame);
+  // call after registerDialog.
+  void frameDialog(DialogID id, QMargins padding, int widthShare, int heightShare);
   // The palette the panels are drawn in (the window's style sheet keeps its
   // QPalette from reaching this widget).
   void setDark(bool dark) { dark_ = dark; }
@@ -80,6 +83,9 @@ class DialogStack : public QWidget {
     bool ownLayout = false;
     int hungTop = -1;
     int hungShare = 0;
+    bool ownFrame = false;
+    QMargins padding{};
+    int widthShare = 0, heightShare = 0;
   };
   std::map<DialogID, Registration> factories_;
   std::map<DialogID, std::unique_ptr<Layer>> layers_;

@@ -233,12 +233,19 @@ void ModalFrame::setHung(int top, int widthShare) {
   hungTop_ = top;
 }
 
+void ModalFrame::setOwnFrame(QMargins padding, int widthShare, int heightShare) {
+  header_->setVisible(false);
+  bodyLayout_->setContentsMargins(padding);
+  widthShare_ = widthShare;
+  heightShare_ = heightShare;
+}
+
 QRect ModalFrame::placeIn(QSize window) const {
   int w = width_ > 0 ? width_ : std::max(sizeHint().width(), 360);
   w = std::min(w, window.width() * widthShare_ / 100);
   int h = 0;
   if (height_ > 0) {
-    h = std::min(height_, window.height() * 88 / 100);
+    h = std::min(height_, window.height() * heightShare_ / 100);
   } else {
     h = hasHeightForWidth() ? heightForWidth(w) : sizeHint().height();
     h = std::min(h, window.height() - 32);  // content taller than the window scrolls inside

@@ -67,6 +67,9 @@ class ModalFrame : public QWidget {
   // at least 16 from its left edge; no header and no padding round the
   // body, which draws everything itself.
   void setHung(int top, int widthShare);
+  // A dialog with a frame of its own: no header, the body padded by
+  // padding, at most widthShare and heightShare percent of the window.
+  void setOwnFrame(QMargins padding, int widthShare, int heightShare);
 
   void setDesignPalette(const DesignPalette& palette);
   QPushButton* closeButton() const { return close_; }
@@ -86,8 +89,9 @@ class ModalFrame : public QWidget {
   QWidget* body_ = nullptr;
   int width_ = 0;
   int height_ = 0;
-  int widthShare_ = 92;  // percent of the window's width
-  int hungTop_ = -1;     // set: hung from the top (setHung)
+  int widthShare_ = 92;   // percent of the window's width
+  int hungTop_ = -1;      // set: hung from the top (setHung)
+  int heightShare_ = 88;  // percent of the window's height, with a height
   QColor surface_, border_;
   std::function<void()> onClose_;
 };

@@ -402,6 +402,8 @@ void ReposPart::closeRepoOverlays() {
   app().resetOperations();
   // the split-commit composer: a split still running drops its result
   app().closeSplitCommit();
+  // the three-way editor; a running task's result is dropped
+  app().resetThreeWay();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

@@ -53,6 +53,7 @@
 #include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/sync/widgets/sync_modals.h"
+#include "views/threeway/widgets/threeway_modal.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
@@ -279,6 +280,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRerereModal(*p.dialogs);
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
+  registerThreeWayModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

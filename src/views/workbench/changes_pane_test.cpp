@@ -323,6 +323,9 @@ TEST_F(ChangeRowMenuTest, TheOrderForEachKindOfFile) {
   const auto menu = changeRowMenu(*app_, rowOf(*app_, "1:dir/u.txt"));
   EXPECT_EQ(menu[0].enabled, featureReady(Feature::Staging));
   EXPECT_EQ(menu[1].enabled, featureReady(Feature::Discard));
+  const auto conflicted = changeRowMenu(*app_, rowOf(*app_, "2:c.txt"));
+  EXPECT_EQ(conflicted[1].enabled, featureReady(Feature::Conflicts));
+  EXPECT_EQ(conflicted[2].enabled, featureReady(Feature::ThreeWay));
 }
 
 TEST_F(ChangeRowMenuTest, CopyAndRevealActOnThePath) {

@@ -1,0 +1,380 @@
+// The three-way editor's operations: opening a file, moving between its
+// blocks, the block choices and the hand-written result, staging and the
+// whole-file sides. Every completion first ends the busy state, then drops
+// a result whose repository, path or open dialog has changed meanwhile.
+
+#include <map>
+#include <memory>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/commands.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+std::string shownRepoID(const App& app) {
+  return app.gitRepo ? app.gitRepo->ID : std::string();
+}
+
+bool rawBytesIn(const model::ConflictSides& sides,
+                const std::vector<model::ConflictBlock>& blocks) {
+  for (const std::string* s : {&sides.Base, &sides.Ours, &sides.Theirs}) {
+    if (threeWayRawBytes(*s)) return true;
+  }
+  for (const model::ConflictBlock& b : blocks) {
+    if (threeWayRawBytes(b.Ours) || threeWayRawBytes(b.Theirs) || threeWayRawBytes(b.Base)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ThreeWayPart::threeWayCurrent(const std::string& repoID, const std::string& path) const {
+  return threeWayOpen && threeWayPath == path && shownRepoID(app()) == repoID;
+}
+
+void ThreeWayPart::relocateThreeWay() {
+  for (ThreeWaySide side : {ThreeWaySide::Ours, ThreeWaySide::Theirs, ThreeWaySide::Base}) {
+    const auto i = static_cast<size_t>(side);
+    threeWayRanges[i] =
+        threeWaySelectedRange(threeWaySideLines[i], threeWayBlocks, threeWaySelected, side);
+  }
+  ++threeWayLayout;
+}
+
+void ThreeWayPart::resetThreeWay() {
+  const uint64_t layout = threeWayLayout;
+  const uint64_t sides = threeWaySidesGen;
+  static_cast<ThreeWayState&>(*this) = ThreeWayState{};
+  threeWayLayout = layout + 1;
+  threeWaySidesGen = sides + 1;
+}
+
+void ThreeWayPart::openThreeWay(const std::string& rawPath) {
+  const std::string path(base::TrimSpace(rawPath));
+  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
+  resetThreeWay();
+  threeWayOpen = true;
+  threeWayPath = path;
+  threeWayBusy = true;
+  const std::string id = app().gitRepo->ID;
+  struct Loaded {
+    std::vector<model::ConflictBlock> blocks;
+    model::ConflictInfo info;
+    model::ConflictSides sides;
+  };
+  auto got = std::make_shared<Loaded>();
+  app().background(
+      "git.conflict.threeway", TaskKind::Normal,
+      [git = app().services.Git, id, path, got](const base::Context& ctx) -> base::Err {
+        auto blocks = git->ConflictBlocks(ctx, id, path);
+        if (!blocks) return blocks.error();
+        got->blocks = std::move(*blocks);
+        auto info = git->ConflictInfo(ctx, id, path);
+        if (!info) return info.error();
+        got->info = *info;
+        if (!got->blocks.empty()) {
+          auto sides = git->ConflictSides(ctx, id, path);
+          if (!sides) return sides.error();
+          got->sides = std::move(*sides);
+        }
+        return nullptr;
+      },
+      [this, id, path, got](const base::Err& err) {
+        threeWayBusy = false;
+        if (!threeWayCurrent(id, path)) return;
+        if (err) {
+          threeWayOpen = false;
+          app().reportError(err);
+          app().refresh();
+          return;
+        }
+        app().clearError();
+        threeWayBlocks = std::move(got->blocks);
+        threeWayInfo = got->info;
+        threeWaySides = std::move(got->sides);
+        threeWayDrafts.assign(threeWayBlocks.size(), std::string());
+        threeWayResolved = threeWayBlocks.empty() && !threeWayInfo.Unmerged;
+        threeWayReadOnly = threeWayResolved || threeWaySides.Binary ||
+                           (threeWayBlocks.empty() && threeWayInfo.Unmerged);
+        threeWayRawText = rawBytesIn(threeWaySides, threeWayBlocks);
+        threeWaySideLines[size_t(ThreeWaySide::Ours)] = splitThreeWayLines(threeWaySides.Ours);
+        threeWaySideLines[size_t(ThreeWaySide::Theirs)] = splitThreeWayLines(threeWaySides.Theirs);
+        threeWaySideLines[size_t(ThreeWaySide::Base)] = splitThreeWayLines(threeWaySides.Base);
+        ++threeWaySidesGen;
+        threeWaySelected = 0;
+        threeWayJump = !threeWayBlocks.empty();
+        relocateThreeWay();
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ThreeWayPart::closeThreeWay() {
+  threeWayOpen = false;
+  threeWayBlockOnly = false;
+  threeWayJump = false;
+  ++threeWayLayout;
+  app().refresh();
+}
+
+void ThreeWayPart::selectThreeWayBlock(int i) {
+  if (i < 0 || i >= std::ssize(threeWayBlocks)) return;
+  threeWaySelected = i;
+  threeWayJump = true;
+  threeWayFocusResult = false;
+  relocateThreeWay();
+  app().refresh();
+}
+
+void ThreeWayPart::threeWayNext() {
+  const int n = static_cast<int>(threeWayBlocks.size());
+  if (n == 0) return;
+  selectThreeWayBlock((threeWaySelected + 1) % n);
+}
+
+void ThreeWayPart::threeWayPrev() {
+  const int n = static_cast<int>(threeWayBlocks.size());
+  if (n == 0) return;
+  selectThreeWayBlock((threeWaySelected - 1 + n) % n);
+}
+
+const model::ConflictBlock* ThreeWayPart::threeWayBlock() const {
+  if (threeWaySelected < 0 || threeWaySelected >= std::ssize(threeWayBlocks)) return nullptr;
+  return &threeWayBlocks[static_cast<size_t>(threeWaySelected)];
+}
+
+std::string* ThreeWayPart::threeWayDraft() {
+  if (!threeWayBlock()) return nullptr;
+  const auto i = static_cast<size_t>(threeWaySelected);
+  if (threeWayDrafts.size() <= i) threeWayDrafts.resize(i + 1);
+  return &threeWayDrafts[i];
+}
+
+std::string ThreeWayPart::threeWayDraftValue() const {
+  const auto i = static_cast<size_t>(threeWaySelected);
+  if (!threeWayBlock() || i >= threeWayDrafts.size()) return {};
+  return threeWayDrafts[i];
+}
+
+void ThreeWayPart::setThreeWayDraft(std::string text) {
+  if (std::string* d = threeWayDraft()) *d = std::move(text);
+  app().refresh();
+}
+
+bool ThreeWayPart::threeWayShowsBase() const {
+  const model::ConflictBlock* b = threeWayBlock();
+  return b && (b->HasBase || !b->BaseLabel.empty() || threeWayInfo.Base);
+}
+
+bool ThreeWayPart::threeWayCanUseBase() const {
+  const model::ConflictBlock* b = threeWayBlock();
+  return b && (b->HasBase || !b->BaseLabel.empty());
+}
+
+bool ThreeWayPart::threeWayCanEdit() const {
+  return !threeWayReadOnly && !threeWayRawText && threeWayBlock();
+}
+
+void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
+                                       const std::vector<model::ConflictBlock>& oldBlocks,
+                                       const std::vector<std::string>& oldDrafts) {
+  threeWayBlocks = result.Blocks;
+  threeWayResolved = result.Resolved;
+  if (result.Resolved) {
+    threeWayInfo = {};
+    threeWayReadOnly = true;
+    threeWayBlockOnly = false;
+    threeWayDrafts.clear();
+    threeWaySelected = 0;
+    app().toastMsg = L::WorkbenchConflictResolved();
+  } else {
+    std::vector<std::string> drafts(threeWayBlocks.size());
+    for (size_t i = 0; i < threeWayBlocks.size(); ++i) {
+      for (size_t j = 0; j < oldBlocks.size(); ++j) {
+        if (oldBlocks[j].ID != threeWayBlocks[i].ID) continue;
+        if (j < oldDrafts.size()) drafts[i] = oldDrafts[j];
+        break;
+      }
+    }
+    threeWayDrafts = std::move(drafts);
+    if (threeWaySelected >= std::ssize(threeWayBlocks)) {
+      threeWaySelected = threeWayBlocks.empty() ? 0 : static_cast<int>(threeWayBlocks.size()) - 1;
+    }
+    threeWayJump = true;
+  }
+  relocateThreeWay();
+  app().refreshGit();
+  app().loadGitDiff();
+}
+
+void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
+  const model::ConflictBlock* b = threeWayBlock();
+  if (threeWayBusy || threeWayReadOnly || !b || !app().gitRepo || !app().services.Git) return;
+  if (choice != "ours" && choice != "theirs" && choice != "both" && choice != "base") return;
+  // A block without a base section takes no "base", even when the index
+  // holds a base stage; its button is disabled.
+  if (choice == "base" && !threeWayCanUseBase()) return;
+  threeWayBusy = true;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = threeWayPath;
+  auto result = std::make_shared<model::ConflictResult>();
+  app().background(
+      "git.conflict.threeway.choice", TaskKind::Normal,
+      [git = app().services.Git, id, path,
+       choices = std::map<std::string, std::string>{{b->ID, choice}},
+       result](const base::Context& ctx) -> base::Err {
+        auto got = git->ApplyConflictChoices(ctx, id, path, choices);
+        if (!got) return got.error();
+        *result = std::move(*got);
+        return nullptr;
+      },
+      [this, id, path, result, oldBlocks = threeWayBlocks,
+       oldDrafts = threeWayDrafts](const base::Err& err) {
+        threeWayBusy = false;
+        if (!threeWayCurrent(id, path)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          adoptThreeWayResult(*result, oldBlocks, oldDrafts);
+        }
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ThreeWayPart::applyThreeWayDraft() {
+  const model::ConflictBlock* b = threeWayBlock();
+  if (threeWayBusy || !threeWayCanEdit() || !b || !app().gitRepo || !app().services.Git) return;
+  const auto slot = static_cast<size_t>(threeWaySelected);
+  if (slot >= threeWayDrafts.size()) return;
+  const std::string draft = threeWayDrafts[slot];
+  if (base::TrimSpace(draft).empty()) return;
+  threeWayBusy = true;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = threeWayPath;
+  auto result = std::make_shared<model::ConflictResult>();
+  app().background(
+      "git.conflict.threeway.result", TaskKind::Normal,
+      [git = app().services.Git, id, path, blockID = b->ID,
+       text = threeWayDraftForFile(draft, threeWayBlockCRLF(*b)),
+       result](const base::Context& ctx) -> base::Err {
+        auto got = git->ApplyConflictResult(ctx, id, path, blockID, text);
+        if (!got) return got.error();
+        *result = std::move(*got);
+        return nullptr;
+      },
+      [this, id, path, result, oldBlocks = threeWayBlocks,
+       oldDrafts = threeWayDrafts](const base::Err& err) {
+        threeWayBusy = false;
+        if (!threeWayCurrent(id, path)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          adoptThreeWayResult(*result, oldBlocks, oldDrafts);
+        }
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ThreeWayPart::threeWayEditResult() {
+  if (!threeWayCanEdit()) return;
+  threeWayFocusResult = true;
+  app().refresh();
+}
+
+bool ThreeWayPart::threeWayCanStage() const {
+  return !threeWayBusy && !threeWayPath.empty() && threeWayBlocks.empty() && !threeWayInfo.Unmerged;
+}
+
+void ThreeWayPart::stageThreeWayFile() {
+  if (!threeWayCanStage() || !app().gitRepo || !app().services.Git) return;
+  threeWayBusy = true;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = threeWayPath;
+  app().background(
+      "git.conflict.threeway.stage", TaskKind::Normal,
+      [git = app().services.Git, id, path](const base::Context& ctx) {
+        model::StageRequest req;
+        req.RepoID = id;
+        req.Path = path;
+        req.Hunk = -1;
+        return git->Stage(ctx, req);
+      },
+      [this, id, path](const base::Err& err) {
+        threeWayBusy = false;
+        if (!threeWayCurrent(id, path)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          app().toastMsg = L::WorkbenchConflictResolved();
+          app().refreshGit();
+          app().loadGitDiff();
+        }
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
+  if (threeWayBusy || threeWayPath.empty() || !app().gitRepo || !app().services.Git) return;
+  if (side != "ours" && side != "theirs") return;
+  threeWayBusy = true;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = threeWayPath;
+  app().background(
+      "git.conflict.threeway.side", TaskKind::Normal,
+      [git = app().services.Git, id, path, side](const base::Context& ctx) {
+        return git->ResolveConflict(ctx, model::ResolveRequest{id, path, side});
+      },
+      [this, id, path](const base::Err& err) {
+        threeWayBusy = false;
+        if (!threeWayCurrent(id, path)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          threeWayOpen = false;
+          threeWayResolved = true;
+          app().toastMsg = L::WorkbenchConflictResolved();
+          app().refreshGit();
+          app().loadGitDiff();
+        }
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ThreeWayPart::openThreeWayBlocks() {
+  threeWayOpen = false;
+  const std::string path = threeWayPath;
+  // The block resolver registers this command when it is built.
+  app().commands.run(Command::ConflictBlocks, {.target = path});
+  app().refresh();
+}
+
+void ThreeWayPart::threeWayJumpToBlock() {
+  threeWayBlockOnly = true;
+  threeWayJump = true;
+  ++threeWayLayout;
+  app().refresh();
+}
+
+void ThreeWayPart::threeWayWholeFile() {
+  threeWayBlockOnly = false;
+  threeWayJump = true;
+  ++threeWayLayout;
+  app().refresh();
+}
+
+}  // namespace larkspire::views
