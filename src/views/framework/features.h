@@ -62,7 +62,6 @@ enum class Feature {
   Maintenance,     // the repository health and maintenance dialog
   AIReview,        // the AI review of the changes
   GitConfig,       // the Git configuration view
-  ThreeWay,        // the three-way conflict editor
 };
 
 constexpr bool featureReady(Feature f) {
@@ -104,7 +103,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
-    case Feature::ThreeWay:
     case Feature::Worktrees:
     case Feature::BranchReview:
     case Feature::SaveDiff:

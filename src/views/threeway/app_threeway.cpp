@@ -60,6 +60,9 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   const std::string path(base::TrimSpace(rawPath));
   if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
   resetThreeWay();
+  // The editor takes the place of the block resolver and the whole-file editor.
+  app().closeConflictBlocks();
+  app().closeConflictEditor();
   threeWayOpen = true;
   threeWayPath = path;
   threeWayBusy = true;
