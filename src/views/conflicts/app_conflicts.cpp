@@ -30,7 +30,8 @@ bool ConflictsPart::conflictGuard(const std::string& repoID, const std::string& 
 }
 
 void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
-  const std::string path(base::TrimSpace(rawPath));
+  // File names are literal: blanks around one are part of it.
+  const std::string path = rawPath;
   if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
   conflictOpen = true;
   conflictPath = path;
@@ -375,7 +376,7 @@ void ConflictsPart::selectAdjacentConflict(int delta) {
 }
 
 void ConflictsPart::resolveConflictPath(const std::string& path, const std::string& choice) {
-  if (!app().gitRepo || base::TrimSpace(path).empty() || !app().services.Git) return;
+  if (!app().gitRepo || path.empty() || !app().services.Git) return;
   const model::ResolveRequest req{app().gitRepo->ID, path, choice};
   app().background(
       "git.conflict.resolve", TaskKind::Normal,

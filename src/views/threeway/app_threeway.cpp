@@ -57,7 +57,8 @@ void ThreeWayPart::resetThreeWay() {
 }
 
 void ThreeWayPart::openThreeWay(const std::string& rawPath) {
-  const std::string path(base::TrimSpace(rawPath));
+  // File names are literal: blanks around one are part of it.
+  const std::string path = rawPath;
   if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
   resetThreeWay();
   // The editor takes the place of the block resolver and the whole-file editor.

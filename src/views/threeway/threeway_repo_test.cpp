@@ -50,7 +50,7 @@ class ThreeWayRepoTest : public GitAppTest {
 TEST_F(ThreeWayRepoTest, ChoicesAndDraftsFollowTheirBlocksUntilTheFileIsStaged) {
   mergeConflict(repo(), "f.txt", ThreeBlocks::base(), ThreeBlocks::side("-ours"),
                 ThreeBlocks::side("-theirs"));
-  openFile("  f.txt ");
+  openFile("f.txt");
   EXPECT_EQ(app_->threeWayPath, "f.txt");
   ASSERT_EQ(app_->threeWayBlocks.size(), 3u);
   EXPECT_FALSE(app_->threeWayReadOnly);

@@ -53,23 +53,25 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
   EXPECT_TRUE(field->hasFocus());
   EXPECT_EQ(field->accessibleName().toStdString(), L::WorkbenchCommandPalette());
 
-  // "hist": the history rewrites (not built yet, disabled) first, then the
-  // History tab.
-  QTest::keyClicks(field, "hist");
+  // "view" names the View group: quick open (not built yet, disabled) first,
+  // then the Files tab (disabled too), Changes and History.
+  QTest::keyClicks(field, "view");
   frame();
-  EXPECT_EQ(app->paletteQuery, "hist");
+  EXPECT_EQ(app->paletteQuery, "view");
   ASSERT_GE(list->model()->rowCount(), 4);
   const auto row = [&](int i) {
     return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
   };
-  EXPECT_EQ(row(app->paletteSelected), L::WorkbenchRewrites());
+  EXPECT_EQ(row(app->paletteSelected), L::QuickOpenCommand());
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(app->workbenchTab, 1);
 
-  QTest::keyClick(field, Qt::Key_Down);
-  frame();
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(field, Qt::Key_Down);
+    frame();
+  }
   EXPECT_EQ(row(app->paletteSelected), L::WorkbenchHistory());
   QTest::keyClick(field, Qt::Key_Return);
   frame();
