@@ -59,6 +59,13 @@ std::optional<std::string> readSmall(const std::string& path, std::size_t limit,
   return std::move(*text);
 }
 
+// The text of a one-line pointer file without its line end: like git, keep
+// everything else, since a path may begin or end with blanks.
+std::string_view withoutLineEnd(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
 std::string joinTo(std::string_view folder, std::string_view rel) {
   if (rel.starts_with("/")) return base::CleanPath(rel);
   return base::JoinPath(folder, rel);
@@ -171,9 +178,11 @@ GitMeta readGitMeta(std::string_view dir) {
   // A ".git" file (a linked worktree, a submodule) names the Git folder; a
   // link standing as ".git" is not followed.
   if (auto file = readSmall(gitDir, kMaxMetaBytes, false)) {
-    std::string_view text = base::TrimSpace(*file);
+    std::string_view text = withoutLineEnd(*file);
     if (!text.starts_with("gitdir:")) return meta;
-    gitDir = joinTo(folder, base::TrimSpace(text.substr(7)));
+    text.remove_prefix(7);
+    if (text.starts_with(' ')) text.remove_prefix(1);
+    gitDir = joinTo(folder, text);
   }
   auto head = readSmall(gitDir + "/HEAD", kMaxMetaBytes, true);
   if (!head) return meta;
@@ -187,7 +196,7 @@ GitMeta readGitMeta(std::string_view dir) {
   }
   std::string common = gitDir;
   if (auto commondir = readSmall(gitDir + "/commondir", kMaxMetaBytes, true)) {
-    common = joinTo(gitDir, base::TrimSpace(*commondir));
+    common = joinTo(gitDir, withoutLineEnd(*commondir));
   }
   meta.Ok = true;
   if (auto config = readSmall(common + "/config", kMaxConfigBytes, true)) {
@@ -303,7 +312,9 @@ std::vector<std::string> DefaultRoots(std::string_view home) {
 }
 
 std::string FirstRepo(std::string_view path) {
-  if (base::TrimSpace(path).empty()) return {};
+  // A name of blanks is a folder like any other; only an empty one asks for
+  // nothing.
+  if (path.empty()) return {};
   const std::string p = normPath(path);
   if (p.empty() || p == ".") return std::string(path);
   std::deque<item> queue;

@@ -98,6 +98,10 @@ TEST(Discovery, MetadataFromTheGitFolder) {
   // A linked worktree whose ".git" file names its Git folder relatively.
   t.git("plain", {"worktree", "add", "-q", "-b", "feature", t.at("wt")});
   t.write("wt/.git", "gitdir: ../plain/.git/worktrees/wt\n");
+  // A Git folder whose name ends in a blank: the pointer keeps it.
+  t.git("plain", {"worktree", "add", "-q", "-b", "blank", t.at("wt2")});
+  std::filesystem::rename(t.at("plain/.git/worktrees/wt2"), t.at("plain/.git/worktrees/wt2 "));
+  t.write("wt2/.git", "gitdir: ../plain/.git/worktrees/wt2 \r\n");
   // A ".git" file with an absolute target, as submodules have.
   t.mkdir("sub");
   t.mkdir("modules");
@@ -123,6 +127,7 @@ TEST(Discovery, MetadataFromTheGitFolder) {
       {"detached", "HEAD", ""},
       {"remoteHead", "refs/remotes/origin/topic", ""},
       {"wt", "feature", "https://example.com/team/app.git"},
+      {"wt2", "blank", "https://example.com/team/app.git"},
       {"sub", "trunk", "git@example.com:team/sub.git"},
       {"spaced", "main", "https://example.com/spaced.git"},
       // The login name of an SSH address is kept; passwords and tokens go.
@@ -360,6 +365,7 @@ TEST(Discovery, FirstRepo) {
   t.repo("seven/1/2/3/4/5/6/r");
   t.repo("skipped/node_modules/r");
   t.mkdir("empty/x");
+  t.repo("  ");
   // The repository is the 2001st folder examined, one too many, until one
   // folder before it goes.
   for (int i = 0; i < 1998; ++i) t.mkdir("wide/d" + std::to_string(10000 + i));
@@ -369,7 +375,7 @@ TEST(Discovery, FirstRepo) {
     std::string in, want;
   } cases[] = {
       {"", ""},
-      {"  \t", ""},
+      {t.at("  "), t.at("  ")},
       {t.at("self"), t.at("self")},
       {t.at("shallow"), t.at("shallow/z/near")},
       {t.at("six"), t.at("six/1/2/3/4/5/r")},
