@@ -215,7 +215,13 @@ base::Result<std::string> ApplyConflictResult(std::string_view data, std::string
   if (crlfFile(lines)) {
     const bool last = static_cast<size_t>(it->StartLine - 1) + it->Raw.size() == lines.size();
     for (size_t i = 0; i < ended.size(); ++i) {
-      if (!ended[i].ends_with('\r') && !(last && i + 1 == ended.size())) ended[i] += '\r';
+      const bool endsFile = last && i + 1 == ended.size();
+      if (endsFile) {
+        // No line end follows the file's last line, so a CR there would be a stray byte.
+        if (ended[i].ends_with('\r')) ended[i].pop_back();
+      } else if (!ended[i].ends_with('\r')) {
+        ended[i] += '\r';
+      }
     }
   }
   // Only the first block of that id is replaced.

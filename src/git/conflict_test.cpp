@@ -262,6 +262,8 @@ TEST(ConflictResult, TakesTheFileLineEnds) {
        "x\r\none\r\ntwo\r\ny\r\n"},
       {"block ends the file", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t", "one\ntwo",
        "x\r\none\r\ntwo"},
+      {"crlf text ends the file", "x\r\n<<<<<<< o\r\na\r\n=======\r\nb\r\n>>>>>>> t",
+       "one\r\ntwo\r", "x\r\none\r\ntwo"},
       {"markers with bare LF", "x\r\n<<<<<<< o\na\r\n=======\nb\r\n>>>>>>> t\ny\r\n", "one",
        "x\r\none\r\ny\r\n"},
       {"lf file", "x\n<<<<<<< o\na\n=======\nb\n>>>>>>> t\ny\n", "one\ntwo", "x\none\ntwo\ny\n"},

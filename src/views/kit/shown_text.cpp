@@ -71,17 +71,30 @@ QString shownText(std::string_view bytes) {
   return out;
 }
 
-QString shownLines(std::string_view bytes) {
+namespace {
+
+// shownText of each piece between two `keep` characters, which stay as they are.
+QString shownKeeping(std::string_view bytes, std::string_view keep) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));
   for (;;) {
-    const size_t end = bytes.find('\n');
+    const size_t end = bytes.find_first_of(keep);
     out += shownText(bytes.substr(0, end));
     if (end == std::string_view::npos) break;
-    out += QLatin1Char('\n');
+    out += QLatin1Char(bytes[end]);
     bytes.remove_prefix(end + 1);
   }
   return out;
+}
+
+}  // namespace
+
+QString shownLines(std::string_view bytes) {
+  return shownKeeping(bytes, "\n");
+}
+
+QString shownCode(std::string_view bytes) {
+  return shownKeeping(bytes, "\n\t");
 }
 
 }  // namespace larkspire::views::kit

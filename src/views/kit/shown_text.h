@@ -25,4 +25,9 @@ QString shownText(std::string_view bytes);
 // control inside a line is still made visible.
 QString shownLines(std::string_view bytes);
 
+// shownLines for file content (a side of a conflict, a file at a commit):
+// tabs stay tabs, so indented code keeps its shape; every other control is
+// made visible as in shownText.
+QString shownCode(std::string_view bytes);
+
 }  // namespace larkspire::views::kit

@@ -39,6 +39,9 @@ TEST(ShownTextTest, MakesControlsAndInvalidBytesVisibleAndKeepsEverythingElse) {
 
 TEST(ShownTextTest, LinesKeepTheirBreaksAndShowTheRest) {
   EXPECT_EQ(shownLines("one\ntwo\r\n\xFFthree\n").toStdString(), "one\ntwo⟨U+000D⟩\n⟨0xFF⟩three\n");
+  EXPECT_EQ(shownLines("\tx").toStdString(), "⟨U+0009⟩x");
+  EXPECT_EQ(shownCode("\tif (x)\n\t\treturn;\r\n\x1b").toStdString(),
+            "\tif (x)\n\t\treturn;⟨U+000D⟩\n⟨U+001B⟩");
 }
 
 }  // namespace

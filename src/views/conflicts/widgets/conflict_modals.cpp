@@ -116,7 +116,7 @@ class ConflictSidePicker : public QWidget {
       for (size_t i = 0; i < rows_.size(); ++i) {
         const bool shown = i < v.lines.size();
         rows_[i].row->setVisible(shown);
-        if (shown) rows_[i].line->setTextIfChanged(kit::shownText(v.lines[i]));
+        if (shown) rows_[i].line->setTextIfChanged(kit::shownCode(v.lines[i]));
       }
       more_->setVisible(v.more);
       blank_->setVisible(v.blank);
@@ -215,7 +215,7 @@ class ConflictBlockCard : public CardFrame {
       baseTitle_->setVisible(v.baseShown);
       base_->setVisible(v.baseShown);
       baseTitle_->setTextIfChanged(kit::shownText(v.baseTitle));
-      base_->setTextIfChanged(kit::shownLines(v.basePreview));
+      base_->setTextIfChanged(kit::shownCode(v.basePreview));
     }
     ours_->set(v.ours, v.handEditable, busy);
     theirs_->set(v.theirs, v.handEditable, busy);
@@ -549,7 +549,7 @@ class ConflictSidePreview : public QWidget {
     setPlainIfChanged(
         text_, side.empty()
                    ? QStringLiteral("\u2014")
-                   : kit::shownLines(conflictTextCRLF(side) ? conflictWithoutCR(side) : side));
+                   : kit::shownCode(conflictTextCRLF(side) ? conflictWithoutCR(side) : side));
     text_->moveCursor(QTextCursor::Start);
   }
 
@@ -653,7 +653,7 @@ class ConflictEditorModal : public QWidget, public Syncable {
       // Bytes that are not text are drawn with visible replacements and
       // never read back.
       text_->setPlainText(editable ? qs(app_.conflictEditorShown())
-                                   : kit::shownLines(app_.conflictEditorShown()));
+                                   : kit::shownCode(app_.conflictEditorShown()));
     }
     text_->setReadOnly(!editable);
     showText(resolved_, app_.conflictResolved ? L::WorkbenchConflictResolved() : "");

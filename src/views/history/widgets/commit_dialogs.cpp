@@ -191,7 +191,7 @@ class CommitFileModal : public QWidget, public Syncable {
                             std::to_string(p.Content.size()) + (busy ? "b" : "");
     if (key != shownKey_) {
       shownKey_ = key;
-      text_->setPlainText(kit::shownLines(p.Content));
+      text_->setPlainText(kit::shownCode(p.Content));
     }
   }
 

@@ -56,16 +56,7 @@ kit::TextLabel* label(QWidget* parent, const QFont& font, kit::Role role, bool w
 // One line as drawn: its final CR dropped, controls and invalid bytes made
 // visible, tabs kept.
 QString shownLine(std::string_view line) {
-  line = threeWayShownLine(line);
-  QString out;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = line.find('\t', start);
-    out += kit::shownText(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return out;
-    out += QLatin1Char('\t');
-    start = tab + 1;
-  }
+  return kit::shownCode(threeWayShownLine(line));
 }
 
 QString shownLines(const std::vector<std::string>& lines, size_t from, size_t to) {
