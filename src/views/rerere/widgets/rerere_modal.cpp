@@ -7,7 +7,6 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/kit/toggle_switch.h"
 
 namespace larkspire::views {
 
@@ -30,39 +30,6 @@ using namespace kit;
 namespace {
 
 namespace L = locales;
-
-// A pill with a knob, Accent when on; Space and a click toggle it.
-class RerereSwitch : public QAbstractButton {
- public:
-  explicit RerereSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-  }
-  QSize sizeHint() const override { return {34, 20}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const DesignPalette& d = designOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.5);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const qreal r = track.height() / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? d.Accent : d.BorderStrong);
-    p.drawRoundedRect(track, r, r);
-    const qreal knob = track.height() - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    p.setBrush(isChecked() ? d.AccentText : d.Surface);
-    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(d.Focus, 1.5));
-      p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), r + 1, r + 1);
-    }
-  }
-};
 
 TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
   auto* label = new TextLabel(QString(), colour, parent);
@@ -77,7 +44,7 @@ struct SwitchRow {
   QWidget* row;
   TextLabel* title;
   TextLabel* description;
-  RerereSwitch* toggle;
+  ToggleSwitch* toggle;
 };
 
 SwitchRow switchRow(QWidget* parent, const char* name) {
@@ -93,7 +60,7 @@ SwitchRow switchRow(QWidget* parent, const char* name) {
   texts->addWidget(s.title);
   texts->addWidget(s.description);
   h->addLayout(texts, 1);
-  s.toggle = new RerereSwitch(s.row);
+  s.toggle = new ToggleSwitch(s.row);
   s.toggle->setObjectName(name);
   h->addWidget(s.toggle, 0, Qt::AlignVCenter);
   return s;

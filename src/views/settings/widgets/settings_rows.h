@@ -22,6 +22,7 @@
 
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/toggle_switch.h"
 #include "views/settings/settings_screen.h"
 
 class QComboBox;
@@ -78,15 +79,7 @@ class SettingsIconRow : public QWidget {
 };
 
 // A switch: a pill with a knob, Accent when on. Space and a click toggle it.
-class SettingsSwitch : public QAbstractButton {
- public:
-  explicit SettingsSwitch(QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {34, 20}; }
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-};
+using SettingsSwitch = kit::ToggleSwitch;
 
 // An icon row whose control is a switch bound to a stored flag.
 class SettingsSwitchRow : public SettingsIconRow {
