@@ -108,7 +108,8 @@ void ClonePart::startClone() {
         } else if (err) {
           a.reportError(err);
           // The banner's recovery steps for these lie under the dialog.
-          if (apperr::Is(err, apperr::codes::GitAuth) || apperr::Is(err, apperr::codes::GitMissing)) {
+          if (apperr::Is(err, apperr::codes::GitAuth) ||
+              apperr::Is(err, apperr::codes::GitMissing)) {
             a.cloneOpen = false;
           }
         } else {

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "locales/catalog_gen.h"
@@ -79,6 +80,32 @@ TEST_F(CloneRepoTest, AFailedCloneNeverShowsThePasswordAndKeepsTheForm) {
   EXPECT_FALSE(fs::exists(dest_.Join("app")));
 }
 
+TEST_F(CloneRepoTest, RefusedValuesShowTheirTextAndKeepTheForm) {
+  const struct {
+    const char *url, *branch;
+  } cases[] = {
+      {"-uhelp", ""},
+      {"ext::sh -c touch% /tmp/pwned", ""},
+      {"  ext::sh -c id", ""},
+      {"/srv/app.git", "--upload-pack=touch /tmp/pwned"},
+  };
+  app_->OpenClone();
+  for (const auto& c : cases) {
+    app_->clearError();
+    app_->cloneURL = c.url;
+    app_->cloneDir = dest_.Join("app");
+    app_->cloneBranch = c.branch;
+    app_->startClone();
+    host_.Drain();
+    EXPECT_EQ(app_->errorCode, "validation") << c.url;
+    EXPECT_EQ(app_->errorMsg, L::ErrorsValidation()) << c.url;
+    EXPECT_TRUE(app_->cloneOpen);
+    EXPECT_EQ(app_->cloneURL, c.url);
+    EXPECT_EQ(app_->cloneBranch, c.branch);
+  }
+  EXPECT_TRUE(fs::is_empty(dest_.Path()));
+}
+
 TEST_F(CloneRepoTest, CreateRefusesWhatIsNotOneFolderName) {
   app_->NewRepository();
   app_->initRepoParent = dest_.Path();
@@ -99,8 +126,7 @@ TEST_F(CloneRepoTest, CreateRefusesWhatIsNotOneFolderName) {
     EXPECT_EQ(app_->errorCode, "validation") << c.name;
     EXPECT_FALSE(app_->initRepoBusy) << c.name;
   }
-  EXPECT_TRUE(host_.tasks.empty() ||
-              std::ranges::find(host_.tasks, "git.init") == host_.tasks.end());
+  EXPECT_EQ(std::ranges::count(host_.tasks, "git.init"), 0);
   EXPECT_TRUE(fs::is_empty(dest_.Path()));
 
   app_->initRepoName = " my repo ";
@@ -188,6 +214,7 @@ TEST_F(CloneCancelTest, CancellingAStalledCloneLeavesNoFolderAndKeepsTheForm) {
   app_->startClone();
   ASSERT_TRUE(app_->cloneBusy);
   ASSERT_TRUE(server.awaitClient()) << "git never connected";
+  ASSERT_TRUE(fs::exists(dir)) << "git makes the folder before it asks the server";
 
   app_->startClone();  // one clone per window
   EXPECT_EQ(std::ranges::count(host_.tasks, "git.clone"), 1);

@@ -42,7 +42,7 @@ TEST(InitRepoName, OnlyAPlainFolderName) {
     const char* name;
     bool ok;
   } cases[] = {
-      {"app", true}, {"my repo", true}, {".hidden", true}, {"a/b", false}, {"x/", false},
+      {"app", true}, {"my repo", true}, {".hidden", true}, {"a/b", false},  {"x/", false},
       {"/", false},  {".", false},      {"..", false},     {"a\\b", false},
   };
   for (const auto& c : cases) {

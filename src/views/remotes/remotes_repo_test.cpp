@@ -65,7 +65,9 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   // refusals keep what was typed
   const struct {
     const char *name, *url;
-  } refused[] = {{"", "x"}, {"x", "  "}, {"-upload-pack=evil", "https://h/a.git"},
+  } refused[] = {{"", "x"},
+                 {"x", "  "},
+                 {"-upload-pack=evil", "https://h/a.git"},
                  {"ext", "ext::sh -c touch% /tmp/pwned"}};
   for (const auto& c : refused) {
     app_->clearError();

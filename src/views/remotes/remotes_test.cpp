@@ -24,8 +24,8 @@ TEST(FilteredRemoteIndexes, NameAndBothURLsLowerCased) {
     const char* filter;
     std::vector<int> want;
   } cases[] = {
-      {"", {0, 1, 2}},      {"   ", {0, 1, 2}}, {"origin", {0}},    {"  TEAM ", {0, 1}},
-      {"backup", {2}},      {"MIRROR", {2}},    {"git@", {0, 1}},   {"ssh://", {1}},
+      {"", {0, 1, 2}},      {"   ", {0, 1, 2}},  {"origin", {0}},       {"  TEAM ", {0, 1}},
+      {"backup", {2}},      {"MIRROR", {2}},     {"git@", {0, 1}},      {"ssh://", {1}},
       {"nothing here", {}}, {".git", {0, 1, 2}}, {"push.example", {2}},
   };
   for (const auto& c : cases) {
@@ -50,8 +50,8 @@ TEST_F(RemotesAppTest, AFilterEditClampsTheSelectionToItsRows) {
     int want;
     const char* remote;  // the selected remote after the edit; "" for none
   } cases[] = {
-      {2, "", 2, "Backup"},  {2, "team", 1, "team"},    {1, "team", 1, "team"},
-      {0, "team", 0, "origin"}, {2, "zzz", -1, ""},      {-1, "", -1, ""},
+      {2, "", 2, "Backup"},     {2, "team", 1, "team"}, {1, "team", 1, "team"},
+      {0, "team", 0, "origin"}, {2, "zzz", -1, ""},     {-1, "", -1, ""},
   };
   for (const auto& c : cases) {
     app_->gitRemoteSelected = c.selected;
@@ -110,9 +110,9 @@ TEST_F(RemotesAppTest, BranchLinksComeFromThePreferredRemote) {
 
   // without a web address every action says so
   app_->gitRemotes = {{"origin", "ssh://git@host/app.git", ""}};
-  for (auto run : {+[](App& a) { a.openBranchOnRemote("main"); },
-                   +[](App& a) { a.copyBranchLink("main"); },
-                   +[](App& a) { a.openPullRequestForBranch("main"); }}) {
+  for (auto run :
+       {+[](App& a) { a.openBranchOnRemote("main"); }, +[](App& a) { a.copyBranchLink("main"); },
+        +[](App& a) { a.openPullRequestForBranch("main"); }}) {
     app_->toastMsg.clear();
     run(*app_);
     EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing());

@@ -110,7 +110,7 @@ class CloneModal : public QWidget, public Syncable {
 
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(12);
-    auto box = [&](const char* name, bool CloneState::* flag) {
+    auto box = [&](const char* name, bool CloneState::*flag) {
       auto* b = new kit::CheckBox(QString(), this);
       b->setObjectName(name);
       connect(b, &QAbstractButton::clicked, this, [this, flag](bool on) {

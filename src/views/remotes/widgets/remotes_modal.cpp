@@ -220,8 +220,7 @@ class RemotesModal : public QWidget, public Syncable {
       QSignalBlocker block(list_->selectionModel());
       model_->setRows(std::move(rows), ++revision_);
     }
-    none_->setTextIfChanged(
-        qs(any ? L::WorkbenchRemoteSearchEmpty() : L::WorkbenchNoRemotes()));
+    none_->setTextIfChanged(qs(any ? L::WorkbenchRemoteSearchEmpty() : L::WorkbenchNoRemotes()));
     stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
     stack_->setFixedHeight(shown_.empty() ? 60 : 200);
     {
