@@ -55,6 +55,8 @@ int renderClone(const QString& folder, const char* theme, const char* language) 
       {"clone-create",
        [](App& a, FakeHost&) {
          a.NewRepository();
+         // The shown repository's parent is a temporary folder: a steady one.
+         a.initRepoParent = "/home/me/src";
          a.initRepoName = "parser-tools";
        },
        [](const App& a) { return a.initRepoOpen; }},

@@ -139,12 +139,16 @@ TEST_F(RemotesRepoTest, LoadsAndRenamesOfAnotherRepositoryStayThere) {
   app_->openRemoteRename();
   app_->remoteRenameTo = "renamed";
   app_->saveRemoteRename();
-  app_->reloadRemotes();  // and a list of this repository, late as well
+  app_->reloadRemotes();         // and a list of this repository, late as well
+  app_->gitRemoteName = "-bad";  // and a refused save, whose error is this repository's
+  app_->gitRemoteURL = bare_.Root();
+  app_->saveRemote();
   app_->openRepo(other.Root());
   host_.Drain();
   EXPECT_FALSE(app_->remotesOpen);  // the switch closed both dialogs
   EXPECT_FALSE(app_->remoteRenameOpen);
   EXPECT_NE(app_->toastMsg, L::WorkbenchRenameRemoteDone("origin", "renamed"));
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_TRUE(app_->gitRemotes.empty()) << "the other repository has no remotes";
 
   // the late list went into the first repository's memory

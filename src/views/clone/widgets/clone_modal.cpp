@@ -5,6 +5,7 @@
 
 #include "views/clone/widgets/clone_modal.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,8 +109,11 @@ class CloneModal : public QWidget, public Syncable {
     col->addWidget(branch_);
     col->addSpacing(4);
 
-    auto* boxes = new QHBoxLayout;
-    boxes->setSpacing(12);
+    // Two by two: the four labels do not fit one line of the panel.
+    auto* boxes = new QGridLayout;
+    boxes->setHorizontalSpacing(12);
+    boxes->setVerticalSpacing(6);
+    int at = 0;
     auto box = [&](const char* name, bool CloneState::*flag) {
       auto* b = new kit::CheckBox(QString(), this);
       b->setObjectName(name);
@@ -117,14 +121,15 @@ class CloneModal : public QWidget, public Syncable {
         app_.*flag = on;
         app_.refresh();
       });
-      boxes->addWidget(b);
+      boxes->addWidget(b, at / 2, at % 2, Qt::AlignLeft);
+      ++at;
       return b;
     };
     shallow_ = box("cloneShallow", &CloneState::cloneShallow);
     submodules_ = box("cloneSubmodules", &CloneState::cloneSubmodules);
     partial_ = box("clonePartial", &CloneState::clonePartial);
     single_ = box("cloneSingleBranch", &CloneState::cloneSingleBranch);
-    boxes->addStretch(1);
+    boxes->setColumnStretch(1, 1);
     col->addLayout(boxes);
 
     note_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);

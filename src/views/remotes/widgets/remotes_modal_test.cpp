@@ -65,7 +65,10 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
   EXPECT_FALSE(app->remoteRenameOpen);
   EXPECT_EQ(app->toastMsg, L::WorkbenchRenameRemoteDone("team", "crew"));
   ASSERT_EQ(list->model()->rowCount(), 2);
-  EXPECT_EQ(list->model()->index(1, 0).data().toString(), "crew");
+  QStringList shownNames;
+  for (int i = 0; i < 2; ++i) shownNames << list->model()->index(i, 0).data().toString();
+  shownNames.sort();
+  EXPECT_EQ(shownNames, (QStringList{"crew", "origin"}));
   const std::string remotes = testing::RunGit(repo.Root(), {"remote"}).Stdout;
   EXPECT_NE(remotes.find("crew\n"), std::string::npos) << remotes;
   EXPECT_EQ(remotes.find("team"), std::string::npos) << remotes;
