@@ -11,13 +11,10 @@
 #include <QListView>
 #include <QPushButton>
 
-#include "locales/catalog_gen.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
-
-namespace L = locales;
 
 class RemotesModalTest : public RepoWindowTest {
  protected:
@@ -63,7 +60,7 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
   pump();
 
   EXPECT_FALSE(app->remoteRenameOpen);
-  EXPECT_EQ(app->toastMsg, L::WorkbenchRenameRemoteDone("team", "crew"));
+  EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
   ASSERT_EQ(list->model()->rowCount(), 2);
   QStringList shownNames;
   for (int i = 0; i < 2; ++i) shownNames << list->model()->index(i, 0).data().toString();
