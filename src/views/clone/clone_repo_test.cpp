@@ -18,6 +18,7 @@
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -44,8 +45,8 @@ TEST_F(CloneRepoTest, ACloneOfABareRepositoryOpensTheResult) {
   app_->cloneSingleBranch = true;
   app_->startClone();
   EXPECT_TRUE(app_->cloneBusy);
-  // Dismissed while Git runs: the dialog hides, the clone goes on.
-  app_->closeClone();
+  // Escape or the backdrop while Git runs: the dialog hides, the clone goes on.
+  ASSERT_TRUE(closeTopDialog(*app_, stackDialogs(*app_, {})));
   EXPECT_FALSE(app_->cloneOpen);
   host_.Drain();
 
