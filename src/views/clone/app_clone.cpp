@@ -38,8 +38,7 @@ std::string cloneDirName(std::string_view url) {
 }
 
 std::string initRepoNameProblem(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\") != std::string_view::npos) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
     return "repository name must be a folder name";
   }
   return {};

@@ -19,8 +19,8 @@ struct App;
 // "scheme://user@host" URL never becomes part of it; "repository" when
 // nothing is left.
 std::string cloneDirName(std::string_view url);
-// Why name cannot be the new repository's folder: empty when it is a plain
-// folder name, else the validation message.
+// Why name cannot be the new repository's folder: empty when it is one
+// folder name (no "/", neither "." nor ".."), else the validation message.
 std::string initRepoNameProblem(std::string_view name);
 
 struct CloneState {

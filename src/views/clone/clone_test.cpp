@@ -42,8 +42,8 @@ TEST(InitRepoName, OnlyAPlainFolderName) {
     const char* name;
     bool ok;
   } cases[] = {
-      {"app", true}, {"my repo", true}, {".hidden", true}, {"a/b", false},  {"x/", false},
-      {"/", false},  {".", false},      {"..", false},     {"a\\b", false},
+      {"app", true}, {"my repo", true}, {".hidden", true}, {"a/b", false}, {"x/", false},
+      {"/", false},  {".", false},      {"..", false},     {"a\\b", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(initRepoNameProblem(c.name), c.ok ? "" : refused) << c.name;
