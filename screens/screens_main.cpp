@@ -18,6 +18,7 @@
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
+//   larkspire-screens <folder> clone     renders only the clone, create and remotes dialogs
 
 #include <QApplication>
 #include <QDir>
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
+  const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
   QDir().mkpath(folder);
   locales::Init();
@@ -296,6 +298,10 @@ int main(int argc, char** argv) {
       }
       if (onlySplit) {
         failures += views::renderSplit(folder, theme, language);
+        continue;
+      }
+      if (onlyClone) {
+        failures += views::renderClone(folder, theme, language);
         continue;
       }
       if (onlyRail) {
@@ -389,6 +395,7 @@ int main(int argc, char** argv) {
       failures += views::renderRail(folder, theme, language);
       failures += views::renderConflicts(folder, theme, language);
       failures += views::renderThreeWay(folder, theme, language);
+      failures += views::renderClone(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

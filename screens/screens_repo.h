@@ -141,4 +141,9 @@ int renderPalette(const QString& folder, const char* theme, const char* language
 // number of pictures that failed.
 int renderSplit(const QString& folder, const char* theme, const char* language);
 
+// The clone dialog idle and busy, the new-repository dialog, and the Remotes
+// dialog alone and under its rename dialog. Returns the number of pictures
+// that failed.
+int renderClone(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views

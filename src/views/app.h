@@ -12,6 +12,7 @@
 #include "views/batch/batch_part.h"
 #include "views/branches/branches_part.h"
 #include "views/chrome/chrome_part.h"
+#include "views/clone/clone_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
@@ -21,6 +22,7 @@
 #include "views/projects/projects_part.h"
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
+#include "views/remotes/remotes_part.h"
 #include "views/repos/repos_part.h"
 #include "views/rerere/rerere_part.h"
 #include "views/rewrites/rewrites_part.h"
@@ -53,7 +55,9 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             ClonePart,
+             RemotesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -189,6 +193,19 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& ClonePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ClonePart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& RemotesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& RemotesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -159,9 +159,21 @@ void BranchesPart::reloadRemotes() {
       app(), "git.remotes", TaskKind::Quiet, repoID,
       [git, repoID](const base::Context& ctx) { return git->Remotes(ctx, repoID); },
       [this](base::Result<std::vector<model::Remote>> got) {
-        // A quiet read: a failure keeps what was shown and says nothing.
-        if (got) app().gitRemotes = std::move(*got);
+        // A quiet read: a failure keeps what was shown, and says so only
+        // while the Remotes dialog asked for the list.
+        if (got) {
+          app().gitRemotes = std::move(*got);
+          app().gitRemoteSelected =
+              std::min(app().gitRemoteSelected, static_cast<int>(app().gitRemotes.size()) - 1);
+        } else if (app().remotesOpen) {
+          app().reportError(got.error());
+        }
         app().refresh();
+      },
+      [this, repoID](base::Result<std::vector<model::Remote>> got) {
+        // Landed after a switch: the list goes to its repository's memory.
+        if (!got || (app().gitRepo && app().gitRepo->ID == repoID)) return;
+        app().patchSession(repoID, [&](repoSessionMemory& m) { m.Remotes = std::move(*got); });
       });
 }
 
@@ -292,8 +304,15 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
     merges();
     copyName();
     add(L::WorkbenchSetAsUpstream(), true, [name](App& a) { a.setUpstreamTo(name); });
-    add(L::WorkbenchOpenBranchOnRemote(), false, {});
-    add(L::WorkbenchCopyBranchLink(), false, {});
+    // The forge knows the branch by its name on the remote.
+    if (split) {
+      add(L::WorkbenchOpenBranchOnRemote(), true,
+          [b = split->Branch](App& a) { a.openBranchOnRemote(b); });
+      add(L::WorkbenchCopyBranchLink(), true, [b = split->Branch](App& a) { a.copyBranchLink(b); });
+    } else {
+      add(L::WorkbenchOpenBranchOnRemote(), false, {});
+      add(L::WorkbenchCopyBranchLink(), false, {});
+    }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,
           [s = *split](App& a) { a.requestDeleteRemoteBranch(s.Remote, s.Branch); });
@@ -307,9 +326,9 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   }
 
   add(L::WorkbenchSwitchBranch(), true, [name](App& a) { a.switchBranch(name); });
-  add(L::WorkbenchCreatePullRequest(), false, {});
-  add(L::WorkbenchOpenBranchOnRemote(), false, {});
-  add(L::WorkbenchCopyBranchLink(), false, {});
+  add(L::WorkbenchCreatePullRequest(), true, [name](App& a) { a.openPullRequestForBranch(name); });
+  add(L::WorkbenchOpenBranchOnRemote(), true, [name](App& a) { a.openBranchOnRemote(name); });
+  add(L::WorkbenchCopyBranchLink(), true, [name](App& a) { a.copyBranchLink(name); });
   if (!b.Current) merges();
   add(L::WorkbenchRenameBranch(), true, [name](App& a) { a.openRenameBranch(name); });
   copyName();

@@ -189,24 +189,22 @@ TEST_F(BranchListTest, MenuTables) {
   app_->gitStatus->Branch = "main";
   const std::string target = "main";
   // the current branch, with an upstream: no merges, no local delete
-  EXPECT_EQ(
-      labels(app_->branchRowMenu(rowOf("main"))),
-      (std::vector<std::string>{
-          L::WorkbenchSwitchBranch(), L::WorkbenchCreatePullRequest() + " (off)",
-          L::WorkbenchOpenBranchOnRemote() + " (off)", L::WorkbenchCopyBranchLink() + " (off)",
-          L::WorkbenchRenameBranch(), L::WorkbenchCopyBranchName(), L::WorkbenchPush(),
-          L::WorkbenchUnsetUpstream(), L::WorkbenchPushToRemote("origin"),
-          L::WorkbenchPushToRemote("team"), L::WorkbenchDeleteRemoteBranch()}));
+  EXPECT_EQ(labels(app_->branchRowMenu(rowOf("main"))),
+            (std::vector<std::string>{
+                L::WorkbenchSwitchBranch(), L::WorkbenchCreatePullRequest(),
+                L::WorkbenchOpenBranchOnRemote(), L::WorkbenchCopyBranchLink(),
+                L::WorkbenchRenameBranch(), L::WorkbenchCopyBranchName(), L::WorkbenchPush(),
+                L::WorkbenchUnsetUpstream(), L::WorkbenchPushToRemote("origin"),
+                L::WorkbenchPushToRemote("team"), L::WorkbenchDeleteRemoteBranch()}));
   // another local branch without upstream
-  EXPECT_EQ(
-      labels(app_->branchRowMenu(rowOf("fix"))),
-      (std::vector<std::string>{
-          L::WorkbenchSwitchBranch(), L::WorkbenchCreatePullRequest() + " (off)",
-          L::WorkbenchOpenBranchOnRemote() + " (off)", L::WorkbenchCopyBranchLink() + " (off)",
-          L::WorkbenchPreviewMergeInto(target), L::WorkbenchMergeIntoCurrent(),
-          L::WorkbenchSquashMerge(), L::WorkbenchMergeNoFF(), L::WorkbenchRebaseOnto(),
-          L::WorkbenchCompareWithCurrent(), L::WorkbenchRenameBranch(),
-          L::WorkbenchCopyBranchName(), L::WorkbenchDeleteBranch()}));
+  EXPECT_EQ(labels(app_->branchRowMenu(rowOf("fix"))),
+            (std::vector<std::string>{
+                L::WorkbenchSwitchBranch(), L::WorkbenchCreatePullRequest(),
+                L::WorkbenchOpenBranchOnRemote(), L::WorkbenchCopyBranchLink(),
+                L::WorkbenchPreviewMergeInto(target), L::WorkbenchMergeIntoCurrent(),
+                L::WorkbenchSquashMerge(), L::WorkbenchMergeNoFF(), L::WorkbenchRebaseOnto(),
+                L::WorkbenchCompareWithCurrent(), L::WorkbenchRenameBranch(),
+                L::WorkbenchCopyBranchName(), L::WorkbenchDeleteBranch()}));
   // a remote-tracking branch
   EXPECT_EQ(
       labels(app_->branchRowMenu(rowOf("origin/main"))),
@@ -214,8 +212,8 @@ TEST_F(BranchListTest, MenuTables) {
           L::WorkbenchCheckoutTracking(), L::WorkbenchPreviewMergeInto(target),
           L::WorkbenchMergeIntoCurrent(), L::WorkbenchSquashMerge(), L::WorkbenchMergeNoFF(),
           L::WorkbenchRebaseOnto(), L::WorkbenchCompareWithCurrent(), L::WorkbenchCopyBranchName(),
-          L::WorkbenchSetAsUpstream(), L::WorkbenchOpenBranchOnRemote() + " (off)",
-          L::WorkbenchCopyBranchLink() + " (off)", L::WorkbenchDeleteRemoteBranch()}));
+          L::WorkbenchSetAsUpstream(), L::WorkbenchOpenBranchOnRemote(),
+          L::WorkbenchCopyBranchLink(), L::WorkbenchDeleteRemoteBranch()}));
   // Detached without a branch in the repository record: no preview entry.
   app_->gitStatus->Branch = "";
   app_->gitRepo->Branch = "";

@@ -72,6 +72,16 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.splitOpen = false; }},
       {DialogID::ThreeWay, false, [](const App& a) { return a.threeWayOpen; },
        [](App& a) { a.closeThreeWay(); }},
+      // Dismissing the clone dialog while Git runs only hides it: the clone
+      // goes on and still opens its result.
+      {DialogID::Clone, false, [](const App& a) { return a.cloneOpen; },
+       [](App& a) { a.closeClone(); }},
+      {DialogID::NewRepository, false, [](const App& a) { return a.initRepoOpen; },
+       [](App& a) { a.closeNewRepository(); }},
+      {DialogID::Remotes, false, [](const App& a) { return a.remotesOpen; },
+       [](App& a) { a.closeRemotes(); }},
+      {DialogID::RemoteRename, false, [](const App& a) { return a.remoteRenameOpen; },
+       [](App& a) { a.cancelRemoteRename(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

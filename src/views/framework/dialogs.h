@@ -46,6 +46,10 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  Clone = 170,
+  NewRepository = 171,
+  Remotes = 172,
+  RemoteRename = 173,
 };
 
 struct DialogEntry {

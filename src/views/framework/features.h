@@ -95,9 +95,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
-      return true;
     case Feature::Clone:
     case Feature::NewRepository:
+    case Feature::Remotes:
+      return true;
     case Feature::Bundles:
     case Feature::Patches:
     case Feature::QuickOpen:
@@ -114,7 +115,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::BisectRun:
     case Feature::LFSPanel:
     case Feature::Submodules:
-    case Feature::Remotes:
     case Feature::Hooks:
     case Feature::Sparse:
     case Feature::Maintenance:

@@ -404,6 +404,8 @@ void ReposPart::closeRepoOverlays() {
   app().closeSplitCommit();
   // the three-way editor; a running task's result is dropped
   app().resetThreeWay();
+  // the remotes and rename dialogs; the clone and create dialogs stay
+  app().resetRemotes();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

@@ -19,6 +19,7 @@
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
+#include "views/clone/widgets/clone_modal.h"
 #include "views/conflicts/widgets/conflict_modals.h"
 #include "views/framework/frame.h"
 #include "views/framework/shortcuts.h"
@@ -44,6 +45,7 @@
 #include "views/push/widgets/push_modals.h"
 #include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
+#include "views/remotes/widgets/remotes_modal.h"
 #include "views/repos/repo_screens.h"
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
@@ -281,6 +283,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
+  registerCloneModals(*p.dialogs);
+  registerRemotesModals(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

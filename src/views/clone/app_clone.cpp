@@ -1,0 +1,208 @@
+#include <memory>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool cloneCancelled(const base::Err& err) {
+  return err && (base::Is(err, base::Canceled) || apperr::Is(err, apperr::codes::Cancelled));
+}
+
+}  // namespace
+
+std::string cloneDirName(std::string_view url) {
+  // "https://user:secret@host" would otherwise name the folder, and with it
+  // the toast, after the secret.
+  if (const size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    const std::string_view rest = url.substr(scheme + 3);
+    const size_t at = rest.find('@');
+    if (at != std::string_view::npos && rest.substr(0, at).find('/') == std::string_view::npos) {
+      url = rest.substr(at + 1);
+    }
+  }
+  while (url.ends_with('/')) url.remove_suffix(1);
+  if (url.size() >= 4 && url.ends_with(".git")) url.remove_suffix(4);
+  if (const size_t cut = url.find_last_of("/\\"); cut != std::string_view::npos) {
+    url = url.substr(cut + 1);
+  }
+  return url.empty() ? std::string("repository") : std::string(url);
+}
+
+std::string initRepoNameProblem(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return "repository name must be a folder name";
+  }
+  return {};
+}
+
+void ClonePart::closeClone() {
+  app().cloneOpen = false;
+  app().refresh();
+}
+
+void ClonePart::cloneCloseOrCancel() {
+  if (app().cloneBusy) {
+    cancelClone();
+  } else {
+    closeClone();
+  }
+}
+
+void ClonePart::chooseCloneDir() {
+  App& a = app();
+  if (!a.host) return;
+  base::Result<std::string> picked = a.host->PickFolder(L::WorkbenchCloneChoose());
+  if (!picked) {
+    a.reportError(picked.error());
+    a.refresh();
+    return;
+  }
+  if (base::TrimSpace(*picked).empty()) return;
+  cloneDir = base::JoinPath(*picked, cloneDirName(cloneURL));
+  a.refresh();
+}
+
+void ClonePart::startClone() {
+  App& a = app();
+  if (a.cloneBusy) return;
+  if (base::TrimSpace(cloneURL).empty() || base::TrimSpace(cloneDir).empty()) {
+    a.errorMsg = L::ErrorsValidation();
+    a.errorCode = std::string(apperr::codes::Validation);
+    a.refresh();
+    return;
+  }
+  auto git = a.services.Git;
+  if (!git) return;
+  model::CloneRequest req;
+  req.URL = cloneURL;
+  req.Dir = cloneDir;
+  req.Depth = cloneShallow ? 1 : 0;
+  req.RecurseSubmodules = cloneSubmodules;
+  req.Partial = clonePartial;
+  req.SingleBranch = cloneSingleBranch;
+  req.Branch = cloneBranch;
+  auto out = std::make_shared<model::Repo>();
+  a.background(
+      "git.clone", TaskKind::Clone,
+      [git, req = std::move(req), out](const base::Context& ctx) -> base::Err {
+        base::Result<model::Repo> got = git->Clone(ctx, req);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, out](const base::Err& err) {
+        App& a = app();
+        if (cloneCancelled(err)) {
+          a.clearError();
+          a.ShowToast(L::WorkbenchCloneCanceled());
+        } else if (err) {
+          a.reportError(err);
+          // The banner's recovery steps for these lie under the dialog.
+          if (apperr::Is(err, apperr::codes::GitAuth) ||
+              apperr::Is(err, apperr::codes::GitMissing)) {
+            a.cloneOpen = false;
+          }
+        } else {
+          a.clearError();
+          a.cloneOpen = false;
+          cloneURL.clear();
+          cloneDir.clear();
+          cloneBranch.clear();
+          a.ShowToast(L::WorkbenchCloneDone(out->Name));
+          a.openRepo(out->ID.empty() ? out->Root : out->ID);
+        }
+        a.refresh();
+      });
+}
+
+void ClonePart::cancelClone() {
+  App& a = app();
+  if (CancelFunc cancel = a.cloneCancel) cancel();
+  a.refresh();
+}
+
+void ClonePart::NewRepository() {
+  App& a = app();
+  initRepoOpen = true;
+  initRepoBusy = false;
+  initRepoName.clear();
+  if (a.gitRepo && !a.gitRepo->Root.empty()) {
+    std::string root = base::CleanPath(a.gitRepo->Root);
+    initRepoParent = base::DirName(root);
+  }
+  a.refresh();
+}
+
+void ClonePart::closeNewRepository() {
+  initRepoOpen = false;
+  app().refresh();
+}
+
+void ClonePart::chooseInitParent() {
+  App& a = app();
+  if (!a.host) return;
+  base::Result<std::string> picked = a.host->PickFolder(L::WorkbenchNewRepositoryTitle());
+  if (!picked || base::TrimSpace(*picked).empty()) return;
+  initRepoParent = *picked;
+  a.refresh();
+}
+
+void ClonePart::createRepository() {
+  App& a = app();
+  auto git = a.services.Git;
+  if (initRepoBusy || !git) return;
+  const std::string parent(base::TrimSpace(initRepoParent));
+  const std::string name(base::TrimSpace(initRepoName));
+  if (parent.empty() || name.empty()) {
+    a.reportError(apperr::New(apperr::codes::Validation, "git.init", "missing parent or name"));
+    a.refresh();
+    return;
+  }
+  if (std::string problem = initRepoNameProblem(name); !problem.empty()) {
+    a.reportError(apperr::New(apperr::codes::Validation, "git.init", std::move(problem)));
+    a.refresh();
+    return;
+  }
+  const std::string path = base::CleanPath(base::JoinPath(parent, name));
+  initRepoBusy = true;
+  auto out = std::make_shared<model::Repo>();
+  a.background(
+      "git.init", TaskKind::Normal,
+      [git, path, out](const base::Context& ctx) -> base::Err {
+        base::Result<model::Repo> got = git->Init(ctx, path);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, out](const base::Err& err) {
+        App& a = app();
+        initRepoBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          initRepoOpen = false;
+          initRepoParent.clear();
+          initRepoName.clear();
+          a.ShowToast(L::WorkbenchRepoCreated(out->Name));
+          a.openRepo(out->ID.empty() ? out->Root : out->ID);
+        }
+        a.refresh();
+      });
+}
+
+void registerClone(App& app) {
+  app.commands.add(Command::Clone, [&app](const CommandArgs&) { app.OpenClone(); });
+  app.commands.add(Command::NewRepository, [&app](const CommandArgs&) { app.NewRepository(); });
+}
+
+}  // namespace larkspire::views

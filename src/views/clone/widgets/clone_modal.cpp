@@ -1,0 +1,297 @@
+// The clone dialog: the title with its "×", the URL, the destination with
+// "Choose…", the branch, the four options, the busy note and the footer;
+// and the new-repository dialog: the hint, the parent folder with
+// "Choose…", the name and the footer.
+
+#include "views/clone/widgets/clone_modal.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <string>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+namespace {
+
+// Shows text unless the field already holds it.
+void showText(QLineEdit* f, const std::string& text) {
+  if (const QString t = qs(text); f->text() != t) f->setText(t);
+}
+
+QLineEdit* field(QWidget* parent, const char* name, double px, bool mono,
+                 std::function<void(std::string)> edited, App& app) {
+  auto* f = new QLineEdit(parent);
+  f->setObjectName(name);
+  f->setFont(mono ? kit::monoFontPx(px) : kit::uiFontPx(px));
+  f->setFixedHeight(30);
+  QObject::connect(f, &QLineEdit::textEdited, f, [&app, edited](const QString& t) {
+    edited(t.toStdString());
+    app.refresh();
+  });
+  return f;
+}
+
+kit::TextLabel* caption(QWidget* parent) {
+  auto* l = new kit::TextLabel(QString(), &DesignPalette::TextFaint, parent);
+  l->setFont(kit::uiFontPx(10.5));
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+bool cloneReady(const App& a) {
+  return !base::TrimSpace(a.cloneURL).empty() && !base::TrimSpace(a.cloneDir).empty();
+}
+
+class CloneModal : public QWidget, public Syncable {
+ public:
+  explicit CloneModal(App& app) : app_(app) {
+    setObjectName("cloneModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+
+    auto* head = new QHBoxLayout;
+    title_ = new kit::TextLabel(QString(), &DesignPalette::Text, this);
+    title_->setFont(kit::uiFontPx(19, 600));
+    head->addWidget(title_, 1);
+    close_ = kit::ghostButton(QStringLiteral("×"), this);
+    close_->setObjectName("cloneClose");
+    close_->setFont(kit::uiFontPx(18));
+    connect(close_, &QPushButton::clicked, this, [this] { app_.cloneCloseOrCancel(); });
+    head->addWidget(close_);
+    col->addLayout(head);
+    col->addSpacing(6);
+
+    urlLabel_ = caption(this);
+    col->addWidget(urlLabel_);
+    url_ = field(
+        this, "cloneURL", 11.5, true, [this](std::string t) { app_.cloneURL = std::move(t); },
+        app_);
+    url_->setPlaceholderText(QStringLiteral("https://…"));
+    col->addWidget(url_);
+    col->addSpacing(4);
+
+    dirLabel_ = caption(this);
+    col->addWidget(dirLabel_);
+    auto* dirRow = new QHBoxLayout;
+    dirRow->setSpacing(8);
+    dir_ = field(
+        this, "cloneDir", 11.5, true, [this](std::string t) { app_.cloneDir = std::move(t); },
+        app_);
+    dirRow->addWidget(dir_, 1);
+    choose_ = kit::secondaryButton(QString(), false, false, this);
+    choose_->setObjectName("cloneChoose");
+    connect(choose_, &QPushButton::clicked, this, [this] { app_.chooseCloneDir(); });
+    dirRow->addWidget(choose_);
+    col->addLayout(dirRow);
+    col->addSpacing(4);
+
+    branch_ = field(
+        this, "cloneBranch", 11.5, false,
+        [this](std::string t) { app_.cloneBranch = std::move(t); }, app_);
+    kit::retranslate(*branch_, &L::WorkbenchCloneBranch,
+                     [this](const QString& t) { branch_->setPlaceholderText(t); });
+    col->addWidget(branch_);
+    col->addSpacing(4);
+
+    // Two by two: the four labels do not fit one line of the panel.
+    auto* boxes = new QGridLayout;
+    boxes->setHorizontalSpacing(12);
+    boxes->setVerticalSpacing(6);
+    int at = 0;
+    auto box = [&](const char* name, bool CloneState::*flag) {
+      auto* b = new kit::CheckBox(QString(), this);
+      b->setObjectName(name);
+      connect(b, &QAbstractButton::clicked, this, [this, flag](bool on) {
+        app_.*flag = on;
+        app_.refresh();
+      });
+      boxes->addWidget(b, at / 2, at % 2, Qt::AlignLeft);
+      ++at;
+      return b;
+    };
+    shallow_ = box("cloneShallow", &CloneState::cloneShallow);
+    submodules_ = box("cloneSubmodules", &CloneState::cloneSubmodules);
+    partial_ = box("clonePartial", &CloneState::clonePartial);
+    single_ = box("cloneSingleBranch", &CloneState::cloneSingleBranch);
+    boxes->setColumnStretch(1, 1);
+    col->addLayout(boxes);
+
+    note_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
+    note_->setFont(kit::uiFontPx(11));
+    note_->setWordWrap(true);
+    col->addWidget(note_);
+
+    col->addSpacing(14);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    cancel_->setObjectName("cloneCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+      if (app_.cloneBusy) {
+        app_.cancelClone();
+      } else {
+        app_.closeClone();
+      }
+    });
+    footer->addWidget(cancel_);
+    start_ = kit::primaryActionButton(QString(), false, false, this);
+    start_->setObjectName("cloneStart");
+    connect(start_, &QPushButton::clicked, this, [this] { app_.startClone(); });
+    footer->addWidget(start_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    const bool busy = app_.cloneBusy;
+    setWindowTitle(qs(L::WorkbenchClone()));
+    title_->setTextIfChanged(qs(L::WorkbenchClone()));
+    close_->setToolTip(qs(L::ActionCancel()));
+    urlLabel_->setTextIfChanged(qs(L::WorkbenchCloneURL()));
+    dirLabel_->setTextIfChanged(qs(L::WorkbenchCloneDir()));
+    choose_->setLabel(qs(L::WorkbenchCloneChoose()));
+    showText(url_, app_.cloneURL);
+    showText(dir_, app_.cloneDir);
+    showText(branch_, app_.cloneBranch);
+    for (QWidget* w : {static_cast<QWidget*>(url_), static_cast<QWidget*>(dir_),
+                       static_cast<QWidget*>(branch_)}) {
+      w->setEnabled(!busy);
+    }
+    choose_->setAllowed(!busy);
+    const auto syncBox = [busy](kit::CheckBox* b, const std::string& text, bool on) {
+      b->setText(qs(text));
+      if (b->isChecked() != on) b->setChecked(on);
+      b->setEnabled(!busy);
+    };
+    syncBox(shallow_, L::WorkbenchCloneShallow(), app_.cloneShallow);
+    syncBox(submodules_, L::WorkbenchCloneSubmodules(), app_.cloneSubmodules);
+    syncBox(partial_, L::WorkbenchClonePartial(), app_.clonePartial);
+    syncBox(single_, L::WorkbenchCloneSingleBranch(), app_.cloneSingleBranch);
+    note_->setTextIfChanged(qs(L::WorkbenchCloneBusy()));
+    note_->setVisible(busy);
+    cancel_->setLabel(qs(busy ? L::WorkbenchCloneCancel() : L::ActionCancel()));
+    start_->setLabel(qs(L::WorkbenchCloneStart()));
+    start_->setBusy(busy);
+    start_->setAllowed(cloneReady(app_));
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* title_;
+  QPushButton* close_;
+  kit::TextLabel* urlLabel_;
+  QLineEdit* url_;
+  kit::TextLabel* dirLabel_;
+  QLineEdit* dir_;
+  kit::KitButton* choose_;
+  QLineEdit* branch_;
+  kit::CheckBox* shallow_;
+  kit::CheckBox* submodules_;
+  kit::CheckBox* partial_;
+  kit::CheckBox* single_;
+  kit::TextLabel* note_;
+  kit::KitButton* cancel_;
+  kit::KitButton* start_;
+};
+
+class NewRepositoryModal : public QWidget, public Syncable {
+ public:
+  explicit NewRepositoryModal(App& app) : app_(app) {
+    setObjectName("newRepositoryModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    hint_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
+    hint_->setFont(kit::uiFontPx(10.5));
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setWordWrap(true);
+    col->addWidget(hint_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    parent_ = field(
+        this, "initRepoParent", 11, true,
+        [this](std::string t) { app_.initRepoParent = std::move(t); }, app_);
+    kit::retranslate(*parent_, &L::WorkbenchNewRepositoryParent,
+                     [this](const QString& t) { parent_->setPlaceholderText(t); });
+    row->addWidget(parent_, 1);
+    choose_ = kit::secondaryButton(QString(), false, false, this);
+    choose_->setObjectName("initRepoChoose");
+    connect(choose_, &QPushButton::clicked, this, [this] { app_.chooseInitParent(); });
+    row->addWidget(choose_);
+    col->addLayout(row);
+    name_ = field(
+        this, "initRepoName", 11.5, false,
+        [this](std::string t) { app_.initRepoName = std::move(t); }, app_);
+    kit::retranslate(*name_, &L::WorkbenchNewRepositoryName,
+                     [this](const QString& t) { name_->setPlaceholderText(t); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.createRepository(); });
+    col->addWidget(name_);
+    col->addSpacing(2);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    cancel_->setObjectName("initRepoCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeNewRepository(); });
+    footer->addWidget(cancel_);
+    create_ = kit::primaryActionButton(QString(), false, false, this);
+    create_->setObjectName("initRepoCreate");
+    connect(create_, &QPushButton::clicked, this, [this] { app_.createRepository(); });
+    footer->addWidget(create_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    const bool busy = app_.initRepoBusy;
+    setWindowTitle(qs(L::WorkbenchNewRepositoryTitle()));
+    hint_->setTextIfChanged(qs(L::WorkbenchNewRepositoryHint()));
+    showText(parent_, app_.initRepoParent);
+    showText(name_, app_.initRepoName);
+    parent_->setEnabled(!busy);
+    name_->setEnabled(!busy);
+    choose_->setLabel(qs(L::WorkbenchChoose()));
+    choose_->setAllowed(!busy);
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!busy);
+    create_->setLabel(qs(L::WorkbenchNewRepositoryCreate()));
+    create_->setBusy(busy);
+    create_->setAllowed(!base::TrimSpace(app_.initRepoParent).empty() &&
+                        !base::TrimSpace(app_.initRepoName).empty());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* hint_;
+  QLineEdit* parent_;
+  kit::KitButton* choose_;
+  QLineEdit* name_;
+  kit::KitButton* cancel_;
+  kit::KitButton* create_;
+};
+
+}  // namespace
+
+void registerCloneModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::Clone, [](App& app) { return new CloneModal(app); }, 560, 0, true);
+  stack.frameDialog(DialogID::Clone, QMargins(20, 18, 20, 16), 90, 90);
+  stack.registerDialog(
+      DialogID::NewRepository, [](App& app) { return new NewRepositoryModal(app); }, 520);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,74 @@
+#pragma once
+
+// The Remotes dialog: the configured remotes of the shown repository with a
+// filter, a form that adds a remote or changes its URL, fetching tags,
+// pruning, the remote's web page, renaming and deleting; and the web links
+// of branches built from the preferred remote.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/remote.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// Positions in remotes, in order, whose name, fetch URL or push URL holds
+// the trimmed filter, compared lower-cased; all of them for an empty one.
+std::vector<int> filteredRemoteIndexes(const std::vector<model::Remote>& remotes,
+                                       std::string_view filter);
+
+struct RemotesState {
+  bool remotesOpen = false;
+  // gitRemotes, gitRemoteList and gitRemoteSelected (a position in the
+  // filtered list) are the window's lists'.
+  std::string gitRemoteSearch;
+  std::string gitRemoteName;
+  std::string gitRemoteURL;
+
+  bool remoteRenameOpen = false;
+  bool remoteRenameBusy = false;
+  std::string remoteRenameFrom;
+  std::string remoteRenameTo;
+};
+
+struct RemotesPart : RemotesState {
+  App& app();
+  const App& app() const;
+
+  void openRemotes();
+  void closeRemotes();
+  // The remote of the filtered row gitRemoteSelected; none outside it.
+  std::optional<model::Remote> selectedRemote() const;
+  std::vector<int> shownRemoteIndexes() const;
+  // A filter edit: the selection clamped to the filtered rows.
+  void setRemoteSearch(std::string text);
+  // A selection change of the list: the form takes the remote's name and
+  // fetch URL.
+  void selectRemote(int row);
+  void saveRemote();
+  void requestDeleteRemote(const std::string& name);
+  void deleteRemote(const std::string& name);
+  void fetchRemoteTags();
+  void pruneSelectedRemote();
+  // The selected remote's web page; empty when it has none.
+  std::string selectedRemoteWebURL() const;
+  void openSelectedRemote();
+  void openRemoteRename();
+  void cancelRemoteRename();
+  void saveRemoteRename();
+  // A repository switch: both dialogs closed, the rename emptied.
+  void resetRemotes();
+
+  // The branch menu's forge pages, from the preferred remote.
+  void copyBranchLink(const std::string& branch);
+  void openBranchOnRemote(const std::string& branch);
+  void openPullRequestForBranch(const std::string& branch);
+};
+
+// Registers the remotes command and the delete confirmation.
+void registerRemotes(App& app);
+
+}  // namespace larkspire::views

@@ -1,0 +1,165 @@
+// The Remotes dialog over the real Git service: saving adds a remote or
+// changes the URL of the one with that name and never stores a password;
+// renaming moves the upstream and toasts; deleting the tracked remote asks
+// with the upstream note; a list or a rename that lands after a switch is
+// filed into its own repository, never shown on the other.
+
+#include <gtest/gtest.h>
+
+#include "locales/catalog_gen.h"
+#include "testing/temp_repo.h"
+#include "views/framework/confirm.h"
+#include "views/framework/git_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class RemotesRepoTest : public GitAppTest {
+ protected:
+  void openDialog() {
+    app_->openRemotes();
+    host_.Drain();
+    ASSERT_TRUE(app_->remotesOpen);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const model::Remote& r : app_->gitRemotes) out.push_back(r.Name);
+    return out;
+  }
+  std::string config(const std::string& key) {
+    return testing::RunGit(repo_.Root(), {"config", "--get", key}).Stdout;
+  }
+  void save(const std::string& name, const std::string& url) {
+    app_->gitRemoteName = name;
+    app_->gitRemoteURL = url;
+    app_->saveRemote();
+    host_.Drain();
+  }
+
+  testing::TempRepo repo_;
+  testing::TempRepo bare_{true};
+};
+
+TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
+  repo_.CommitFile("a.txt", "a\n", "first");
+  open(repo_.Root());
+  openDialog();
+  EXPECT_TRUE(app_->gitRemotes.empty());
+
+  // the first remote, with a password typed into its URL
+  save("origin", "https://me:hunter2@forge.example/team/app.git");
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_EQ(names(), std::vector<std::string>{"origin"});
+  EXPECT_EQ(app_->gitRemotes[0].FetchURL, "https://forge.example/team/app.git");
+  EXPECT_EQ(config("remote.origin.url"), "https://forge.example/team/app.git\n");
+  EXPECT_EQ(app_->gitRemoteURL, "");  // the name stays, the URL empties
+  EXPECT_EQ(app_->gitRemoteName, "origin");
+
+  // the same name changes the URL
+  save("origin", bare_.Root());
+  EXPECT_EQ(names(), std::vector<std::string>{"origin"});
+  EXPECT_EQ(app_->gitRemotes[0].FetchURL, bare_.Root());
+
+  // refusals keep what was typed
+  const struct {
+    const char *name, *url;
+  } refused[] = {{"", "x"},
+                 {"x", "  "},
+                 {"-upload-pack=evil", "https://h/a.git"},
+                 {"ext", "ext::sh -c touch% /tmp/pwned"}};
+  for (const auto& c : refused) {
+    app_->clearError();
+    save(c.name, c.url);
+    EXPECT_FALSE(app_->errorMsg.empty()) << c.name;
+    EXPECT_EQ(app_->gitRemoteName, c.name);
+    EXPECT_EQ(app_->gitRemoteURL, c.url);
+  }
+  app_->clearError();
+
+  // track origin/main, then rename: the upstream moves, the toast says so
+  repo_.Git({"push", "-q", "-u", "origin", "main"});
+  app_->refreshGit();
+  host_.Drain();
+  app_->setRemoteSearch("");
+  app_->selectRemote(0);
+  app_->openRemoteRename();
+  ASSERT_TRUE(app_->remoteRenameOpen);
+  EXPECT_EQ(app_->remoteRenameTo, "origin");
+  app_->remoteRenameTo = " upstream ";
+  app_->saveRemoteRename();
+  EXPECT_TRUE(app_->remoteRenameBusy);
+  host_.Drain();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_FALSE(app_->remoteRenameOpen);
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchRenameRemoteDone("origin", "upstream"));
+  EXPECT_EQ(names(), std::vector<std::string>{"upstream"});
+  EXPECT_EQ(config("branch.main.remote"), "upstream\n");
+  EXPECT_EQ(app_->gitRemoteName, "");
+
+  // a refused rename keeps its dialog and the typed name
+  app_->openRemoteRename();
+  app_->remoteRenameTo = "two words";
+  app_->saveRemoteRename();
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_TRUE(app_->remoteRenameOpen);
+  EXPECT_EQ(app_->remoteRenameTo, "two words");
+  app_->cancelRemoteRename();
+  app_->clearError();
+
+  // deleting the tracked remote asks with the note
+  app_->refreshGit();
+  host_.Drain();
+  app_->requestDeleteRemote(" upstream ");
+  const std::optional<ConfirmView> view = pendingConfirm(*app_, false);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(app_->confirmKind, "delete-remote");
+  EXPECT_EQ(view->note, L::WorkbenchDeleteRemoteUpstreamNote("upstream/main"));
+  app_->confirmAccept();
+  host_.Drain();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->gitRemotes.empty());
+  EXPECT_EQ(app_->gitRemoteSelected, -1);
+}
+
+TEST_F(RemotesRepoTest, LoadsAndRenamesOfAnotherRepositoryStayThere) {
+  repo_.CommitFile("a.txt", "a\n", "first");
+  repo_.Git({"remote", "add", "origin", bare_.Root()});
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "first");
+  open(other.Root());
+  open(repo_.Root());
+  openDialog();
+  ASSERT_EQ(names(), std::vector<std::string>{"origin"});
+
+  // a rename whose completion finds the other repository shown: dropped
+  app_->selectRemote(0);
+  app_->openRemoteRename();
+  app_->remoteRenameTo = "renamed";
+  app_->saveRemoteRename();
+  app_->reloadRemotes();         // and a list of this repository, late as well
+  app_->gitRemoteName = "-bad";  // and a refused save, whose error is this repository's
+  app_->gitRemoteURL = bare_.Root();
+  app_->saveRemote();
+  app_->openRepo(other.Root());
+  host_.Drain();
+  EXPECT_FALSE(app_->remotesOpen);  // the switch closed both dialogs
+  EXPECT_FALSE(app_->remoteRenameOpen);
+  EXPECT_NE(app_->toastMsg, L::WorkbenchRenameRemoteDone("origin", "renamed"));
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->gitRemotes.empty()) << "the other repository has no remotes";
+
+  // the late list went into the first repository's memory
+  bool filed = false;
+  for (const auto& [key, m] : app_->repoMemory) {
+    for (const model::Remote& r : m.Remotes) filed = filed || r.Name == "renamed";
+  }
+  EXPECT_TRUE(filed);
+  open(repo_.Root());
+  EXPECT_EQ(names(), std::vector<std::string>{"renamed"});
+}
+
+}  // namespace
+}  // namespace larkspire::views

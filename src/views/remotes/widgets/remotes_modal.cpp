@@ -1,0 +1,343 @@
+// The Remotes dialog: the form row, the filter, the list of remotes (the
+// name in bold over the fetch URL) and the action row; and the rename
+// dialog: the hint, the new name, Cancel and Rename.
+
+#include "views/remotes/widgets/remotes_modal.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/keyed_list_model.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+namespace {
+
+struct RemoteRow {
+  std::string name, fetchURL;
+  bool operator==(const RemoteRow&) const = default;
+};
+using RemoteRowsModel = kit::KeyedListModel<RemoteRow>;
+
+void showText(QLineEdit* f, const std::string& text) {
+  if (const QString t = qs(text); f->text() != t) f->setText(t);
+}
+
+// A row: the name in bold over the fetch URL in a small monospace line.
+class RemoteRowDelegate : public QStyledItemDelegate {
+ public:
+  RemoteRowDelegate(RemoteRowsModel& model, QObject* parent)
+      : QStyledItemDelegate(parent), model_(model) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {0, 6 + QFontMetrics(nameFont()).height() + 2 + QFontMetrics(urlFont()).height() + 6};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const RemoteRow& row = model_.row(index.row());
+    const DesignPalette& d = kit::designOf(option.widget);
+    const QRect r = option.rect;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (selected || hovered) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(selected ? d.Selection : d.Hover);
+      p->drawRoundedRect(QRectF(r).adjusted(0, 1, 0, -1), ThemeRadius, ThemeRadius);
+    }
+    const QRect text = r.adjusted(10, 6, -10, -6);
+    const QFontMetrics nm(nameFont());
+    const QFontMetrics um(urlFont());
+    p->setFont(nameFont());
+    p->setPen(d.Text);
+    const QRect name(text.left(), text.top(), text.width(), nm.height());
+    p->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                nm.elidedText(kit::shownText(row.name), Qt::ElideRight, name.width()));
+    p->setFont(urlFont());
+    p->setPen(d.TextMuted);
+    const QRect url(text.left(), name.bottom() + 1 + 2, text.width(), um.height());
+    p->drawText(url, Qt::AlignLeft | Qt::AlignVCenter,
+                um.elidedText(kit::shownText(row.fetchURL), Qt::ElideMiddle, url.width()));
+    p->restore();
+  }
+
+  bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem&,
+                 const QModelIndex& index) override {
+    if (!index.isValid() || e->type() != QEvent::ToolTip) return false;
+    QToolTip::showText(e->globalPos(), kit::shownText(model_.row(index.row()).fetchURL), view);
+    return true;
+  }
+
+ private:
+  static QFont nameFont() { return kit::uiFontPx(12, 600); }
+  static QFont urlFont() { return kit::monoFontPx(10); }
+  RemoteRowsModel& model_;
+};
+
+kit::TextLabel* muted(QWidget* parent) {
+  auto* l = new kit::TextLabel(QString(), &DesignPalette::TextMuted, parent);
+  l->setFont(kit::uiFontPx(11.5));
+  l->setTextFormat(Qt::PlainText);
+  l->setAlignment(Qt::AlignCenter);
+  l->setMinimumHeight(60);
+  return l;
+}
+
+class RemotesModal : public QWidget, public Syncable {
+ public:
+  explicit RemotesModal(App& app) : app_(app) {
+    setObjectName("remotesModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(8);
+
+    auto* form = new QHBoxLayout;
+    form->setSpacing(8);
+    name_ = new QLineEdit(this);
+    name_->setObjectName("remoteName");
+    name_->setFixedWidth(160);
+    name_->setFixedHeight(30);
+    kit::retranslate(*name_, &L::WorkbenchRemoteName,
+                     [this](const QString& t) { name_->setPlaceholderText(t); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitRemoteName = t.toStdString();
+      app_.refresh();
+    });
+    form->addWidget(name_);
+    url_ = new QLineEdit(this);
+    url_->setObjectName("remoteURL");
+    url_->setFont(kit::monoFontPx(11));
+    url_->setFixedHeight(30);
+    kit::retranslate(*url_, &L::WorkbenchRemoteURL,
+                     [this](const QString& t) { url_->setPlaceholderText(t); });
+    connect(url_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitRemoteURL = t.toStdString();
+      app_.refresh();
+    });
+    connect(url_, &QLineEdit::returnPressed, this, [this] { app_.saveRemote(); });
+    form->addWidget(url_, 1);
+    save_ = kit::secondaryButton(QString(), true, false, this);
+    save_->setObjectName("remoteSave");
+    connect(save_, &QPushButton::clicked, this, [this] { app_.saveRemote(); });
+    form->addWidget(save_);
+    col->addLayout(form);
+
+    search_ = new kit::QueueSearchField(QString(), this);
+    search_->setObjectName("remoteSearch");
+    search_->onChange([this](const QString& t) { app_.setRemoteSearch(t.toStdString()); });
+    col->addWidget(search_);
+
+    stack_ = new QStackedWidget(this);
+    none_ = muted(stack_);
+    stack_->addWidget(none_);
+    list_ = new QListView(stack_);
+    list_->setObjectName("remoteList");
+    list_->setFixedHeight(200);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setUniformItemSizes(true);
+    model_ = new RemoteRowsModel([](const RemoteRow& r) { return r.name; },
+                                 [](const RemoteRow& r) { return r.name; }, list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new RemoteRowDelegate(*model_, list_));
+    kit::softSelection(list_);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+      const QModelIndexList rows = list_->selectionModel()->selectedRows();
+      if (rows.isEmpty()) return;
+      app_.selectRemote(rows.front().row());
+    });
+    stack_->addWidget(list_);
+    col->addWidget(stack_);
+
+    col->addSpacing(8);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    actions->addStretch(1);
+    auto button = [&](const char* name, auto run) {
+      auto* b = kit::secondaryButton(QString(), false, false, this);
+      b->setObjectName(name);
+      connect(b, &QPushButton::clicked, this, run);
+      actions->addWidget(b);
+      return b;
+    };
+    fetchTags_ = button("remoteFetchTags", [this] { app_.fetchRemoteTags(); });
+    prune_ = button("remotePrune", [this] { app_.pruneSelectedRemote(); });
+    open_ = button("remoteOpen", [this] { app_.openSelectedRemote(); });
+    rename_ = button("remoteRename", [this] { app_.openRemoteRename(); });
+    delete_ = button("remoteDelete", [this] {
+      if (const auto r = app_.selectedRemote()) app_.requestDeleteRemote(r->Name);
+    });
+    close_ = kit::ghostButton(QString(), this);
+    close_->setObjectName("remotesClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeRemotes(); });
+    actions->addWidget(close_);
+    col->addLayout(actions);
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchRemotes()));
+    showText(name_, app_.gitRemoteName);
+    showText(url_, app_.gitRemoteURL);
+    save_->setLabel(qs(L::WorkbenchSaveRemote()));
+    const bool any = !app_.gitRemotes.empty();
+    search_->setVisible(any);
+    search_->setPlaceholder(qs(L::WorkbenchRemoteSearchPlaceholder()));
+    search_->setText(qs(app_.gitRemoteSearch));
+
+    std::vector<RemoteRow> rows;
+    for (int i : app_.shownRemoteIndexes()) {
+      const model::Remote& r = app_.gitRemotes[static_cast<size_t>(i)];
+      rows.push_back({r.Name, r.FetchURL});
+    }
+    if (rows != shown_) {
+      shown_ = rows;
+      QSignalBlocker block(list_->selectionModel());
+      model_->setRows(std::move(rows), ++revision_);
+    }
+    none_->setTextIfChanged(qs(any ? L::WorkbenchRemoteSearchEmpty() : L::WorkbenchNoRemotes()));
+    stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
+    stack_->setFixedHeight(shown_.empty() ? 60 : 200);
+    {
+      // The selection follows gitRemoteSelected without reporting itself.
+      QItemSelectionModel* selection = list_->selectionModel();
+      QSignalBlocker block(selection);
+      const int want = app_.gitRemoteSelected;
+      if (want >= 0 && want < model_->rowCount()) {
+        const QModelIndex index = model_->index(want);
+        if (!selection->isSelected(index)) {
+          selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+          list_->scrollTo(index);
+        }
+      } else if (selection->hasSelection()) {
+        selection->clearSelection();
+      }
+      list_->viewport()->update();
+    }
+
+    const bool selected = app_.selectedRemote().has_value();
+    fetchTags_->setLabel(qs(L::WorkbenchFetchTags()));
+    fetchTags_->setAllowed(any);
+    prune_->setLabel(qs(L::WorkbenchPruneRemote()));
+    prune_->setAllowed(selected);
+    open_->setLabel(qs(L::WorkbenchOpenRemote()));
+    open_->setAllowed(!app_.selectedRemoteWebURL().empty());
+    rename_->setLabel(qs(L::WorkbenchRenameRemote()));
+    rename_->setAllowed(selected);
+    delete_->setLabel(qs(L::WorkbenchDeleteRemote()));
+    delete_->setAllowed(selected);
+    close_->setText(qs(L::WorkbenchClose()));
+  }
+
+ private:
+  App& app_;
+  QLineEdit* name_;
+  QLineEdit* url_;
+  kit::KitButton* save_;
+  kit::QueueSearchField* search_;
+  QStackedWidget* stack_;
+  kit::TextLabel* none_;
+  QListView* list_;
+  RemoteRowsModel* model_;
+  std::vector<RemoteRow> shown_;
+  uint64_t revision_ = 0;
+  kit::KitButton* fetchTags_;
+  kit::KitButton* prune_;
+  kit::KitButton* open_;
+  kit::KitButton* rename_;
+  kit::KitButton* delete_;
+  QPushButton* close_;
+};
+
+class RemoteRenameModal : public QWidget, public Syncable {
+ public:
+  explicit RemoteRenameModal(App& app) : app_(app) {
+    setObjectName("remoteRenameModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    hint_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
+    hint_->setFont(kit::uiFontPx(10.5));
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setWordWrap(true);
+    col->addWidget(hint_);
+    name_ = new QLineEdit(this);
+    name_->setObjectName("remoteRenameTo");
+    name_->setFont(kit::monoFontPx(11.5));
+    name_->setFixedHeight(30);
+    kit::retranslate(*name_, &L::WorkbenchRenameRemotePlaceholder,
+                     [this](const QString& t) { name_->setPlaceholderText(t); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.remoteRenameTo = t.toStdString();
+      app_.refresh();
+    });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.saveRemoteRename(); });
+    col->addWidget(name_);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    cancel_->setObjectName("remoteRenameCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelRemoteRename(); });
+    footer->addWidget(cancel_);
+    rename_ = kit::primaryActionButton(QString(), false, false, this);
+    rename_->setObjectName("remoteRenameAction");
+    connect(rename_, &QPushButton::clicked, this, [this] { app_.saveRemoteRename(); });
+    footer->addWidget(rename_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    const bool busy = app_.remoteRenameBusy;
+    setWindowTitle(qs(L::WorkbenchRenameRemoteTitle()));
+    hint_->setTextIfChanged(kit::shownText(L::WorkbenchRenameRemoteHint(app_.remoteRenameFrom)));
+    showText(name_, app_.remoteRenameTo);
+    name_->setEnabled(!busy);
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!busy);
+    rename_->setLabel(qs(L::WorkbenchRenameRemoteAction()));
+    rename_->setBusy(busy);
+    rename_->setAllowed(!base::TrimSpace(app_.remoteRenameTo).empty());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* hint_;
+  QLineEdit* name_;
+  kit::KitButton* cancel_;
+  kit::KitButton* rename_;
+};
+
+}  // namespace
+
+void registerRemotesModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::Remotes, [](App& app) { return new RemotesModal(app); }, 680);
+  stack.registerDialog(
+      DialogID::RemoteRename, [](App& app) { return new RemoteRenameModal(app); }, 460);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,75 @@
+// The Remotes dialog offscreen in a whole window over a real repository:
+// the list shows the remotes, a click on a row fills the form and enables
+// the row actions, "Rename…" opens the rename dialog, a typed name and Return
+// rename the remote, and the list shows the new name.
+
+#include "views/remotes/widgets/remotes_modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "views/window/repo_window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+class RemotesModalTest : public RepoWindowTest {
+ protected:
+  template <class W>
+  W* shown(const char* name) {
+    W* w = view->findChild<W*>(name);
+    return w && w->isVisible() ? w : nullptr;
+  }
+};
+
+TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
+  repo.CommitFile("a.txt", "a\n", "first");
+  repo.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
+  repo.Git({"remote", "add", "team", "ssh://git@host/team.git"});
+  openRepoWindow();
+  app->openRemotes();
+  pump();
+
+  auto* list = shown<QListView>("remoteList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  const QModelIndex second = list->model()->index(1, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+  pump();
+  EXPECT_EQ(app->gitRemoteSelected, 1);
+  EXPECT_EQ(shown<QLineEdit>("remoteName")->text(), "team");
+  EXPECT_EQ(shown<QLineEdit>("remoteURL")->text(), "ssh://git@host/team.git");
+  // an ssh URL has no web page
+  EXPECT_FALSE(shown<QPushButton>("remoteOpen")->isEnabled());
+
+  auto* rename = shown<QPushButton>("remoteRename");
+  ASSERT_TRUE(rename && rename->isEnabled());
+  QTest::mouseClick(rename, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->remoteRenameOpen);
+  auto* field = shown<QLineEdit>("remoteRenameTo");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), "team");
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "crew");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+
+  EXPECT_FALSE(app->remoteRenameOpen);
+  EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  QStringList shownNames;
+  for (int i = 0; i < 2; ++i) shownNames << list->model()->index(i, 0).data().toString();
+  shownNames.sort();
+  EXPECT_EQ(shownNames, (QStringList{"crew", "origin"}));
+  const std::string remotes = testing::RunGit(repo.Root(), {"remote"}).Stdout;
+  EXPECT_NE(remotes.find("crew\n"), std::string::npos) << remotes;
+  EXPECT_EQ(remotes.find("team"), std::string::npos) << remotes;
+}
+
+}  // namespace
+}  // namespace larkspire::views
