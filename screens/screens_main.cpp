@@ -18,6 +18,7 @@
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
+//   larkspire-screens <folder> patch     renders only the bundle dialogs and patch confirmations
 
 #include <QApplication>
 #include <QDir>
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
+  const bool onlyPatch = argc > 2 && std::string_view(argv[2]) == "patch";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -292,6 +294,10 @@ int main(int argc, char** argv) {
       }
       if (onlyOperations) {
         failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
+      if (onlyPatch) {
+        failures += views::renderPatch(folder, theme, language);
         continue;
       }
       if (onlySplit) {

@@ -11,6 +11,7 @@
 
 #include "views/batch/batch_part.h"
 #include "views/branches/branches_part.h"
+#include "views/bundles/bundles_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
@@ -18,6 +19,7 @@
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
 #include "views/palette/palette_part.h"
+#include "views/patches/patches_part.h"
 #include "views/projects/projects_part.h"
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
@@ -53,7 +55,9 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             PatchesPart,
+             BundlesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -183,6 +187,18 @@ inline App& SplitPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SplitPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& PatchesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& PatchesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& BundlesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BundlesPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& ThreeWayPart::app() {

@@ -46,6 +46,9 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  BundleExport = 210,
+  BundleImport = 211,
+  BundleImportResult = 212,
 };
 
 struct DialogEntry {

@@ -95,17 +95,17 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
+    case Feature::Bundles:
+    case Feature::Patches:
+    case Feature::SaveDiff:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
-    case Feature::Bundles:
-    case Feature::Patches:
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
     case Feature::Worktrees:
     case Feature::BranchReview:
-    case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::GitOutput:
     case Feature::Tags:

@@ -404,6 +404,8 @@ void ReposPart::closeRepoOverlays() {
   app().closeSplitCommit();
   // the three-way editor; a running task's result is dropped
   app().resetThreeWay();
+  // the bundle dialogs; a running export, inspection or import is dropped
+  app().resetBundles();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

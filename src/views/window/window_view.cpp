@@ -16,6 +16,7 @@
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
 #include "views/branches/widgets/branches_pane.h"
+#include "views/bundles/widgets/bundle_modals.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
@@ -281,6 +282,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
+  registerBundleModals(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
