@@ -70,7 +70,8 @@ void BundlesPart::exportBundleNow() {
   const std::string scope = bundleScope.empty() ? model::bundle_scope::All : bundleScope;
   const std::string branch(base::TrimSpace(bundleBranch));
   if (scope == model::bundle_scope::Branch && branch.empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.bundle.export", "missing branch name"));
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.bundle.export", "missing branch name"));
     a.refresh();
     return;
   }

@@ -85,8 +85,8 @@ bool validBundlePrefix(std::string_view prefix) {
   if (prefix.empty() || prefix.size() > 64) return false;
   if (prefix.front() == '.' || prefix.back() == '.') return false;
   if (lower(prefix).ends_with(".lock")) return false;
-  return std::ranges::all_of(prefix,
-                             [](char ch) { return bundleNameChar(static_cast<unsigned char>(ch)); });
+  return std::ranges::all_of(
+      prefix, [](char ch) { return bundleNameChar(static_cast<unsigned char>(ch)); });
 }
 
 std::string bundleRefText(const std::vector<std::string>& names) {

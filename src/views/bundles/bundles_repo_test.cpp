@@ -83,8 +83,8 @@ TEST_F(BundlesRepoTest, ExportedInspectedAndImportedUnderAPrefix) {
   EXPECT_EQ(app_->bundleImportPrefix, "team");
   std::vector<std::string> refs;
   for (const model::BundleRef& r : app_->bundleImportRefs) refs.push_back(r.Ref);
-  EXPECT_EQ(refs,
-            (std::vector<std::string>{"refs/heads/main", "refs/heads/topic", "refs/tags/v1.0"}));
+  EXPECT_EQ(refs, (std::vector<std::string>{"refs/heads/main", "refs/heads/topic", "refs/tags/v1.0",
+                                            "HEAD"}));
 
   app_->bundleImportPrefix = " from-laptop ";
   app_->runImportBundle();
@@ -92,10 +92,11 @@ TEST_F(BundlesRepoTest, ExportedInspectedAndImportedUnderAPrefix) {
   host_.Drain();
   ASSERT_TRUE(app_->bundleImportResultOpen) << app_->errorMsg;
   ASSERT_TRUE(app_->bundleImportResult);
+  // HEAD, beside branches, lands in no list.
   const model::BundleImport& r = *app_->bundleImportResult;
-  EXPECT_EQ(r.Created, (std::vector<std::string>{"refs/remotes/bundle/from-laptop/main",
-                                                 "refs/remotes/bundle/from-laptop/topic",
-                                                 "refs/tags/v1.0"}));
+  EXPECT_EQ(r.Created,
+            (std::vector<std::string>{"refs/remotes/bundle/from-laptop/main",
+                                      "refs/remotes/bundle/from-laptop/topic", "refs/tags/v1.0"}));
   EXPECT_EQ(app_->toastMsg, L::WorkbenchBundleImportDone("3", "0", bundle));
   EXPECT_EQ(refOf(other_, "refs/remotes/bundle/from-laptop/main"), refOf(repo_, "main"));
   EXPECT_EQ(refOf(other_, "v1.0"), refOf(repo_, "v1.0"));

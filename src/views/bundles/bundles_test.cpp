@@ -66,12 +66,22 @@ TEST(BundleNames, PrefixRuleAndProposedPrefix) {
     bool valid;
   };
   const Prefix prefixes[] = {
-      {"team", true},         {"a.b", true},          {"v2_1-x", true},
-      {"my_bundle-1.0", true}, {std::string(64, 'p'), true},
-      {"", false},            {".", false},           {"..", false},
-      {".hidden", false},     {"name.", false},       {"name.lock", false},
-      {"name.LOCK", false},   {"team/x", false},      {"équipe", false},
-      {"a b", false},         {std::string(65, 'p'), false},
+      {"team", true},
+      {"a.b", true},
+      {"v2_1-x", true},
+      {"my_bundle-1.0", true},
+      {std::string(64, 'p'), true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {".hidden", false},
+      {"name.", false},
+      {"name.lock", false},
+      {"name.LOCK", false},
+      {"team/x", false},
+      {"équipe", false},
+      {"a b", false},
+      {std::string(65, 'p'), false},
   };
   for (const Prefix& p : prefixes) {
     SCOPED_TRACE(p.prefix);
@@ -126,8 +136,8 @@ TEST(BundleNames, RefTextListsTwelveAndCountsTheRest) {
     EXPECT_TRUE(text.ends_with(c.last));
   }
   // bundleRefList shows the refs' names the same way, bytes as stored.
-  const std::vector<model::BundleRef> refs = {
-      {"HEAD", "1", "head"}, {"refs/heads/odd\x1b[0m\xff", "2", "branch"}};
+  const std::vector<model::BundleRef> refs = {{"HEAD", "1", "head"},
+                                              {"refs/heads/odd\x1b[0m\xff", "2", "branch"}};
   EXPECT_EQ(bundleRefList(refs), "HEAD\nrefs/heads/odd\x1b[0m\xff");
 }
 
@@ -141,7 +151,7 @@ TEST(BundleNames, WhenExportAndImportCanRun) {
     bool allowed;
   };
   const Export exports[] = {
-      {"all", "", false, true},     {"", "", false, true},       {"head", "", false, true},
+      {"all", "", false, true},       {"", "", false, true},           {"head", "", false, true},
       {"branch", "  ", false, false}, {"branch", "main", false, true}, {"all", "", true, false},
   };
   for (const Export& e : exports) {

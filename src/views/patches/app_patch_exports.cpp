@@ -27,10 +27,10 @@ std::function<void(App&, const base::Err&)> toastOnSuccess(std::string done) {
 }
 
 // Reads a patch text in the background, then copies it and toasts done.
-void copyPatch(App& app, std::string name, std::string repoID,
-               std::function<base::Result<std::string>(const base::Context&, service::GitAPI&)>
-                   read,
-               std::string done) {
+void copyPatch(
+    App& app, std::string name, std::string repoID,
+    std::function<base::Result<std::string>(const base::Context&, service::GitAPI&)> read,
+    std::string done) {
   auto patch = std::make_shared<std::string>();
   patchTask(
       app, std::move(name), std::move(repoID),
@@ -134,8 +134,7 @@ void PatchesPart::saveCommitFile(const std::string& hash, const std::string& pat
   const std::string repoID = patchRepoID(app());
   if (commit.empty() || base::TrimSpace(path).empty() || repoID.empty()) return;
   const std::string name = commitFileName(path);
-  const std::string dest =
-      patchAskFile(app(), true, L::WorkbenchSaveFileAtCommitTitle(), name, {});
+  const std::string dest = patchAskFile(app(), true, L::WorkbenchSaveFileAtCommitTitle(), name, {});
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       app(), "git.file.commit", repoID,
@@ -153,8 +152,7 @@ void PatchesPart::saveWorktreeDiff() {
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       app(), "git.patch.worktree", repoID,
-      [repoID, path = app().gitSelectedPath, dest](const base::Context& ctx,
-                                                   service::GitAPI& git) {
+      [repoID, path = app().gitSelectedPath, dest](const base::Context& ctx, service::GitAPI& git) {
         return git.ExportWorktreePatch(ctx, repoID, path, dest);
       },
       toastOnSuccess(L::WorkbenchDiffSaved()));

@@ -151,7 +151,9 @@ TEST_F(PatchesRepoTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
   EXPECT_TRUE(app_->pendingMailboxPath.empty());
   host_.Drain();
 
+  // The conflict's banner outlives the status read that shows the am.
   EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_TRUE(app_->toastMsg.empty());
   ASSERT_TRUE(app_->gitStatus);
   EXPECT_EQ(app_->gitStatus->Operation.Kind, "am") << "left for the operation banner";
   ASSERT_FALSE(app_->gitHistory.empty());
@@ -173,12 +175,24 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
   };
   const std::string base = base_;
   const Case cases[] = {
-      {"archive", [base](App& a) { a.exportCommitArchive(base, ""); },
-       L::WorkbenchExportArchiveTitle(), "commit.zip", "git.patch.archive",
-       L::WorkbenchArchiveSaved(), {"zip"},
+      {"archive",
+       [base](App& a) { a.exportCommitArchive(base, ""); },
+       L::WorkbenchExportArchiveTitle(),
+       "commit.zip",
+       "git.patch.archive",
+       L::WorkbenchArchiveSaved(),
+       {"zip"},
        [](const std::string& bytes) { EXPECT_TRUE(bytes.starts_with("PK")); }},
-      {"all uncommitted changes", [](App& a) { a.saveWorktreeDiff(); }, L::WorkbenchSaveDiffTitle(),
-       "changes.patch", "git.patch.worktree", L::WorkbenchDiffSaved(), {"patch", "diff"},
+      {"all uncommitted changes, none selected",
+       [](App& a) {
+         a.gitSelectedPath.clear();
+         a.saveWorktreeDiff();
+       },
+       L::WorkbenchSaveDiffTitle(),
+       "changes.patch",
+       "git.patch.worktree",
+       L::WorkbenchDiffSaved(),
+       {"patch", "diff"},
        [](const std::string& bytes) {
          EXPECT_NE(bytes.find("+changed"), std::string::npos);
          EXPECT_NE(bytes.find("+new"), std::string::npos);
@@ -188,7 +202,10 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
          a.gitSelectedPath = "c.txt";
          a.saveWorktreeDiff();
        },
-       L::WorkbenchSaveDiffTitle(), "changes.patch", "git.patch.worktree", L::WorkbenchDiffSaved(),
+       L::WorkbenchSaveDiffTitle(),
+       "changes.patch",
+       "git.patch.worktree",
+       L::WorkbenchDiffSaved(),
        {"patch", "diff"},
        [](const std::string& bytes) {
          EXPECT_EQ(bytes.find("+changed"), std::string::npos);

@@ -32,10 +32,17 @@ TEST(PatchNames, FileAtCommit) {
     const char* want;
   };
   const Case cases[] = {
-      {"dir/b.txt", "b.txt"}, {"b.txt", "b.txt"},       {"a/b/c.tar.gz", "c.tar.gz"},
-      {"dir/", "dir"},        {"", "file"},             {".", "file"},
-      {"/", "file"},          {"//", "file"},           {"docs/文档.md", "文档.md"},
-      {"a/..", ".."},         {"name with space", "name with space"},
+      {"dir/b.txt", "b.txt"},
+      {"b.txt", "b.txt"},
+      {"a/b/c.tar.gz", "c.tar.gz"},
+      {"dir/", "dir"},
+      {"", "file"},
+      {".", "file"},
+      {"/", "file"},
+      {"//", "file"},
+      {"docs/文档.md", "文档.md"},
+      {"a/..", ".."},
+      {"name with space", "name with space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

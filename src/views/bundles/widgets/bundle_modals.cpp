@@ -152,9 +152,8 @@ class BundleExportModal : public QWidget, public Syncable {
   }
 
  private:
-  static inline const std::string kScopes[3] = {model::bundle_scope::All,
-                                                model::bundle_scope::Branch,
-                                                model::bundle_scope::Head};
+  static inline const std::string kScopes[3] = {
+      model::bundle_scope::All, model::bundle_scope::Branch, model::bundle_scope::Head};
   App& app_;
   TextLabel* include_;
   QButtonGroup* group_;
@@ -206,9 +205,8 @@ class BundleImportModal : public QWidget, public Syncable {
     if (const size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
       name = name.substr(slash + 1);
     }
-    message_->setTextIfChanged(
-        shownText(L::WorkbenchBundleImportMessage(std::to_string(app_.bundleImportRefs.size()),
-                                                  std::string(name))));
+    message_->setTextIfChanged(shownText(L::WorkbenchBundleImportMessage(
+        std::to_string(app_.bundleImportRefs.size()), std::string(name))));
     refs_->setLines(bundleRefList(app_.bundleImportRefs));
     prefixLabel_->setTextIfChanged(qs(L::WorkbenchBundlePrefixLabel()));
     syncField(prefix_, app_.bundleImportPrefix);
@@ -311,8 +309,7 @@ void registerBundleModals(DialogStack& stack) {
   stack.registerDialog(
       DialogID::BundleImport, [](App& app) { return new BundleImportModal(app); }, 560);
   stack.registerDialog(
-      DialogID::BundleImportResult, [](App& app) { return new BundleImportResultModal(app); },
-      560);
+      DialogID::BundleImportResult, [](App& app) { return new BundleImportResultModal(app); }, 560);
 }
 
 }  // namespace larkspire::views

@@ -51,7 +51,7 @@ TEST_F(BundleModalsTest, PickPrefixImportAndClose) {
   ASSERT_NE(shown<QWidget>("bundleImportModal"), nullptr) << app->errorMsg;
   auto* message = shown<QLabel>("bundleImportMessage");
   ASSERT_NE(message, nullptr);
-  EXPECT_EQ(message->text().toStdString(), L::WorkbenchBundleImportMessage("3", "laptop.bundle"));
+  EXPECT_EQ(message->text().toStdString(), L::WorkbenchBundleImportMessage("4", "laptop.bundle"));
   auto* prefix = shown<QLineEdit>("bundleImportPrefix");
   auto* import = shown<QPushButton>("bundleImportAction");
   auto* note = shown<QLabel>("bundleImportNote");
