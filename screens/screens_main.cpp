@@ -19,6 +19,7 @@
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
 //   larkspire-screens <folder> clone     renders only the clone, create and remotes dialogs
+//   larkspire-screens <folder> patch     renders only the bundle dialogs and patch confirmations
 
 #include <QApplication>
 #include <QDir>
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
+  const bool onlyPatch = argc > 2 && std::string_view(argv[2]) == "patch";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -294,6 +296,10 @@ int main(int argc, char** argv) {
       }
       if (onlyOperations) {
         failures += views::renderOperations(folder, theme, language);
+        continue;
+      }
+      if (onlyPatch) {
+        failures += views::renderPatch(folder, theme, language);
         continue;
       }
       if (onlySplit) {

@@ -81,6 +81,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerThreeWay(*app);
   registerClone(*app);
   registerRemotes(*app);
+  registerPatches(*app);
+  registerBundles(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -11,6 +11,7 @@
 
 #include "views/batch/batch_part.h"
 #include "views/branches/branches_part.h"
+#include "views/bundles/bundles_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/clone/clone_part.h"
 #include "views/conflicts/conflicts_part.h"
@@ -19,6 +20,7 @@
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
 #include "views/palette/palette_part.h"
+#include "views/patches/patches_part.h"
 #include "views/projects/projects_part.h"
 #include "views/push/push_part.h"
 #include "views/recovery/recovery_part.h"
@@ -57,7 +59,9 @@ struct App : FrameworkPart,
              SplitPart,
              ThreeWayPart,
              ClonePart,
-             RemotesPart {
+             RemotesPart,
+             PatchesPart,
+             BundlesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -187,6 +191,18 @@ inline App& SplitPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SplitPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& PatchesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& PatchesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& BundlesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BundlesPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& ThreeWayPart::app() {

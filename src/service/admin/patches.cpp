@@ -27,7 +27,9 @@
 #include "git/args.h"
 #include "git/blob.h"
 #include "git/exchange.h"
+#include "git/operation.h"
 #include "git/parse_util.h"
+#include "model/operation.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/validate.h"
@@ -389,8 +391,16 @@ base::Err Admin::ApplyMailbox(const base::Context& ctx, std::string_view id,
   const std::string data = TRY(readInputFile(op, file, kMailboxFile));
   if (base::TrimSpace(data).empty()) return apperr::New(GitPatch, op, "mailbox is empty");
   std::lock_guard lock(st->write);
-  // A conflict stops the series half-way and leaves it in progress.
-  return classifyWithStatus(ctx, *st, op, st->runner.RunStdin(ctx, data, {"am"}).Err);
+  const base::Err err = st->runner.RunStdin(ctx, data, {"am"}).Err;
+  if (!err) return nullptr;
+  // A patch that does not fit stops the series half-way and leaves it in
+  // progress. git am does not merge, so no file is left conflicted: the am
+  // still in progress is what says it stopped.
+  if (!base::Is(err, base::Canceled) && !base::Is(err, base::DeadlineExceeded) &&
+      git::ReadOperation(st->runner, ctx).Kind == model::operation_kind::Am) {
+    return apperr::Wrap(apperr::codes::GitConflict, op, err);
+  }
+  return classifyWithStatus(ctx, *st, op, err);
 }
 
 }  // namespace larkspire::service

@@ -362,7 +362,9 @@ TEST_F(ServicePatchesTest, AMailboxStoppingHalfWayKeepsItsFirstCommit) {
   repo_.Git({"reset", "-q", "--hard", base});
   repo_.CommitFile("a.txt", "changed here\n", "diverge");  // the second patch no longer fits
 
-  EXPECT_THAT(git_->ApplyMailbox(ctx_, id_, out("m.mbox")), HasCode(::testing::_, "git.patch.am"));
+  // Stopped half-way with the am in progress: a conflict for the banner.
+  EXPECT_THAT(git_->ApplyMailbox(ctx_, id_, out("m.mbox")),
+              HasCode(codes::GitConflict, "git.patch.am"));
   EXPECT_EQ(repo_.Git({"log", "-1", "--format=%s"}), "patch one\n");
   EXPECT_TRUE(std::filesystem::exists(repo_.Path(".git/rebase-apply/applying")));
 

@@ -82,6 +82,15 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeRemotes(); }},
       {DialogID::RemoteRename, false, [](const App& a) { return a.remoteRenameOpen; },
        [](App& a) { a.cancelRemoteRename(); }},
+      // The bundle dialogs: closed, the export's scope and branch and the
+      // import's prefix stay until the next opening sets them.
+      {DialogID::BundleExport, false, [](const App& a) { return a.bundleExportOpen; },
+       [](App& a) { a.closeBundleExport(); }},
+      {DialogID::BundleImport, false, [](const App& a) { return a.bundleImportOpen; },
+       [](App& a) { a.closeBundleImport(); }},
+      {DialogID::BundleImportResult, false,
+       [](const App& a) { return a.bundleImportResultOpen && a.bundleImportResult; },
+       [](App& a) { a.closeBundleImportResult(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

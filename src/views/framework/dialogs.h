@@ -50,6 +50,9 @@ enum class DialogID : int {
   NewRepository = 171,
   Remotes = 172,
   RemoteRename = 173,
+  BundleExport = 210,
+  BundleImport = 211,
+  BundleImportResult = 212,
 };
 
 struct DialogEntry {

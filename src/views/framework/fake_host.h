@@ -39,6 +39,7 @@ class FakeHost : public Host {
   base::Err shortcutErr;   // what ApplyShortcut returns
   base::Err loginErr;      // what SetLaunchAtLogin returns (the login item stays when set)
   base::Result<std::string> saveFileAnswer = std::string();
+  base::Result<std::string> pickFileAnswer = std::string();
 
   // ---- what the test reads --------------------------------------------------
   int refreshes = 0;
@@ -50,6 +51,14 @@ class FakeHost : public Host {
   std::vector<std::string> copiedImages;
   std::vector<std::string> openedURLs;
   std::vector<std::string> pickFolderTitles;
+  // The file dialogs asked: title, proposed name (empty for PickFile) and
+  // the file-type filters.
+  struct FileAsk {
+    std::string title;
+    std::string name;
+    std::vector<std::string> exts;
+  };
+  std::vector<FileAsk> fileAsks;
   std::vector<std::string> revealed;
   std::vector<std::string> terminals;                   // folders handed to OpenTerminal
   std::vector<std::string> setLocales;                  // tags handed to SetLocale
@@ -166,8 +175,10 @@ class FakeHost : public Host {
     openedURLs.emplace_back(url);
     return nullptr;
   }
-  base::Result<std::string> PickFile(std::string_view, const std::vector<std::string>&) override {
-    return std::string();
+  base::Result<std::string> PickFile(std::string_view title,
+                                     const std::vector<std::string>& exts) override {
+    fileAsks.push_back({std::string(title), std::string(), exts});
+    return pickFileAnswer;
   }
   base::Result<std::string> PickFolder(std::string_view title) override {
     pickFolderTitles.emplace_back(title);
@@ -175,8 +186,9 @@ class FakeHost : public Host {
   }
   void Refresh() override { ++refreshes; }
   void Reveal(std::string_view path) override { revealed.emplace_back(path); }
-  base::Result<std::string> SaveFile(std::string_view, std::string_view,
-                                     const std::vector<std::string>&) override {
+  base::Result<std::string> SaveFile(std::string_view title, std::string_view name,
+                                     const std::vector<std::string>& exts) override {
+    fileAsks.push_back({std::string(title), std::string(name), exts});
     return saveFileAnswer;
   }
   base::Err SetLaunchAtLogin(bool enabled) override {

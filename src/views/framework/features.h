@@ -98,15 +98,15 @@ constexpr bool featureReady(Feature f) {
     case Feature::Clone:
     case Feature::NewRepository:
     case Feature::Remotes:
-      return true;
     case Feature::Bundles:
     case Feature::Patches:
+    case Feature::SaveDiff:
+      return true;
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
     case Feature::Worktrees:
     case Feature::BranchReview:
-    case Feature::SaveDiff:
     case Feature::AIAssist:
     case Feature::GitOutput:
     case Feature::Tags:

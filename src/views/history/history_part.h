@@ -334,15 +334,10 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // whitespace option stay.
   void closeBlameAndCompare();
 
-  // ---- web links, patches and exports of a commit (app_commit_links.cpp) ----
+  // ---- web links of a commit (app_commit_links.cpp) -------------------------
+  // The commit's patches and exports are the patches part's.
   void openCommitOnRemote(const std::string& hash);
   void copyCommitLink(const std::string& hash);
-  void copyCommitPatch(const std::string& hash);
-  // hashes in list order (newest first), at least two.
-  void copyCommitRangePatch(const std::vector<std::string>& hashes);
-  void exportCommitPatch(const std::string& hash, const std::string& shortHash);
-  void exportCommitArchive(const std::string& hash, const std::string& shortHash);
-  void saveCommitFile(const std::string& hash, const std::string& path);
   void openCompareInBrowser();
   // The fetch URL the web links are built on: the remote of the current
   // branch's upstream, else the one named "origin", else the first one;

@@ -406,6 +406,8 @@ void ReposPart::closeRepoOverlays() {
   app().resetThreeWay();
   // the remotes and rename dialogs; the clone and create dialogs stay
   app().resetRemotes();
+  // the bundle dialogs; a running export, inspection or import is dropped
+  app().resetBundles();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

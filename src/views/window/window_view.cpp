@@ -16,6 +16,7 @@
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
 #include "views/branches/widgets/branches_pane.h"
+#include "views/bundles/widgets/bundle_modals.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
@@ -285,6 +286,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerThreeWayModal(*p.dialogs);
   registerCloneModals(*p.dialogs);
   registerRemotesModals(*p.dialogs);
+  registerBundleModals(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

@@ -1,0 +1,243 @@
+// Exporting the open repository to a bundle file and importing a bundle's
+// branches and tags.
+
+#include <memory>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// A repository is shown, not opening, and its record is filled.
+bool bundleRepoReady(const App& a) {
+  if (!a.services.Git || a.RepoRoot().empty() || a.gitOpening || !a.gitRepo) return false;
+  const model::Repo& r = *a.gitRepo;
+  return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
+}
+
+bool bundleShown(const App& a, const std::string& repoID) {
+  return a.gitRepo && a.gitRepo->ID == repoID;
+}
+
+// The tag list read again after an import created tags.
+void reloadBundleTags(App& a) {
+  if (!a.services.Git || !a.gitRepo) return;
+  const std::string repoID = a.gitRepo->ID;
+  auto git = a.services.Git;
+  auto tags = std::make_shared<std::vector<model::Tag>>();
+  a.background(
+      "git.tags", TaskKind::Quiet,
+      [git, repoID, tags](const base::Context& ctx) -> base::Err {
+        auto got = git->Tags(ctx, repoID);
+        if (!got) return got.error();
+        *tags = std::move(*got);
+        return nullptr;
+      },
+      [&a, repoID, tags](const base::Err& err) {
+        if (err || !bundleShown(a, repoID)) return;
+        a.gitTags = std::move(*tags);
+        a.refresh();
+      });
+}
+
+}  // namespace
+
+void BundlesPart::ExportBundle() {
+  App& a = app();
+  if (!bundleRepoReady(a) || bundleExportBusy) return;
+  std::string_view branch = a.gitStatus ? base::TrimSpace(a.gitStatus->Branch) : "";
+  if (branch.empty()) branch = base::TrimSpace(a.gitRepo->Branch);
+  bundleBranch = std::string(branch);
+  bundleScope = model::bundle_scope::All;
+  bundleExportOpen = true;
+  a.refresh();
+}
+
+bool BundlesPart::bundleExportAllowed() const {
+  if (bundleExportBusy) return false;
+  return bundleScope != model::bundle_scope::Branch || !base::TrimSpace(bundleBranch).empty();
+}
+
+void BundlesPart::exportBundleNow() {
+  App& a = app();
+  if (!a.services.Git || !a.gitRepo || bundleExportBusy) return;
+  const std::string scope = bundleScope.empty() ? model::bundle_scope::All : bundleScope;
+  const std::string branch(base::TrimSpace(bundleBranch));
+  if (scope == model::bundle_scope::Branch && branch.empty()) {
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.bundle.export", "missing branch name"));
+    a.refresh();
+    return;
+  }
+  if (!a.host) return;
+  auto chosen = a.host->SaveFile(L::WorkbenchExportBundleTitle(),
+                                 bundleExportName(a.gitRepo->Name, scope, branch), {"bundle"});
+  if (!chosen) {
+    a.reportError(chosen.error());
+    a.refresh();
+    return;
+  }
+  const std::string dest(base::TrimSpace(*chosen));
+  if (dest.empty()) return;  // cancelled: the dialog stays with its choices
+  bundleExportOpen = false;
+  bundleExportBusy = true;
+  const std::string repoID = a.gitRepo->ID;
+  const model::BundleSpec spec{scope, scope == model::bundle_scope::Branch ? branch : ""};
+  auto git = a.services.Git;
+  auto info = std::make_shared<model::BundleInfo>();
+  a.background(
+      "git.bundle.export", TaskKind::Normal,
+      [git, repoID, dest, spec, info](const base::Context& ctx) -> base::Err {
+        auto got = git->ExportBundle(ctx, repoID, dest, spec);
+        if (!got) return got.error();
+        *info = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, info](const base::Err& err) {
+        bundleExportBusy = false;
+        App& a = app();
+        if (!bundleShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          a.ShowToast(L::WorkbenchBundleSaved(info->Path));
+        }
+        a.refresh();
+      });
+  a.refresh();
+}
+
+void BundlesPart::closeBundleExport() {
+  bundleExportOpen = false;
+  app().refresh();
+}
+
+void BundlesPart::ImportBundle() {
+  App& a = app();
+  if (!bundleRepoReady(a) || bundleInspectBusy || !a.host) return;
+  auto chosen = a.host->PickFile(L::WorkbenchImportBundleTitle(), {"bundle"});
+  if (!chosen) {
+    a.reportError(chosen.error());
+    a.refresh();
+    return;
+  }
+  const std::string path(base::TrimSpace(*chosen));
+  if (path.empty()) return;
+  bundleInspectBusy = true;
+  const std::string repoID = a.gitRepo->ID;
+  auto git = a.services.Git;
+  auto refs = std::make_shared<std::vector<model::BundleRef>>();
+  a.background(
+      "git.bundle.inspect", TaskKind::Normal,
+      [git, repoID, path, refs](const base::Context& ctx) -> base::Err {
+        auto got = git->InspectBundle(ctx, repoID, path);
+        if (!got) return got.error();
+        *refs = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, path, refs](const base::Err& err) {
+        bundleInspectBusy = false;
+        App& a = app();
+        if (!bundleShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+        } else if (refs->empty()) {
+          a.reportError(apperr::New(apperr::codes::GitBundleInvalid, "git.bundle.inspect",
+                                    "bundle contains no refs"));
+        } else {
+          bundleImportPath = path;
+          bundleImportRefs = std::move(*refs);
+          bundleImportPrefix = bundlePrefixFromPath(path);
+          bundleImportOpen = true;
+        }
+        a.refresh();
+      });
+  a.refresh();
+}
+
+bool BundlesPart::bundleImportAllowed() const {
+  return !bundleImportBusy && validBundlePrefix(base::TrimSpace(bundleImportPrefix));
+}
+
+void BundlesPart::runImportBundle() {
+  App& a = app();
+  if (!a.services.Git || !a.gitRepo || bundleImportBusy) return;
+  const std::string prefix(base::TrimSpace(bundleImportPrefix));
+  if (bundleImportPath.empty() || !validBundlePrefix(prefix)) {
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.bundle.import", "invalid bundle prefix"));
+    a.refresh();
+    return;
+  }
+  bundleImportOpen = false;
+  bundleImportBusy = true;
+  const std::string repoID = a.gitRepo->ID;
+  const std::string path = bundleImportPath;
+  auto git = a.services.Git;
+  auto result = std::make_shared<model::BundleImport>();
+  a.background(
+      "git.bundle.import", TaskKind::Normal,
+      [git, repoID, path, prefix, result](const base::Context& ctx) -> base::Err {
+        auto got = git->ImportBundle(ctx, repoID, path, prefix);
+        if (!got) return got.error();
+        *result = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, result](const base::Err& err) {
+        bundleImportBusy = false;
+        App& a = app();
+        if (!bundleShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        a.clearError();
+        const size_t written = result->Created.size() + result->Updated.size();
+        a.ShowToast(L::WorkbenchBundleImportDone(
+            std::to_string(written), std::to_string(result->Skipped.size()), result->Path));
+        bundleImportResult = std::move(*result);
+        bundleImportResultOpen = true;
+        a.reloadBranches();
+        reloadBundleTags(a);
+        a.refresh();
+      });
+  a.refresh();
+}
+
+void BundlesPart::closeBundleImport() {
+  if (bundleImportBusy) return;
+  bundleImportOpen = false;
+  app().refresh();
+}
+
+void BundlesPart::closeBundleImportResult() {
+  bundleImportResultOpen = false;
+  app().refresh();
+}
+
+void BundlesPart::resetBundles() {
+  bundleExportOpen = false;
+  bundleExportBusy = false;
+  bundleInspectBusy = false;
+  bundleImportOpen = false;
+  bundleImportBusy = false;
+  bundleImportPath.clear();
+  bundleImportRefs.clear();
+  bundleImportResultOpen = false;
+  bundleImportResult.reset();
+}
+
+void registerBundles(App& app) {
+  app.commands.add(Command::ExportBundle, [&app](const CommandArgs&) { app.ExportBundle(); });
+  app.commands.add(Command::ImportBundle, [&app](const CommandArgs&) { app.ImportBundle(); });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,315 @@
+// The export dialog (what to include, the branch of the "One branch" scope),
+// the import dialog (the bundle's refs, the prefix and where branches land)
+// and the import's result (created, updated, skipped and ignored refs).
+
+#include "views/bundles/widgets/bundle_modals.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+namespace L = locales;
+
+TextLabel* text(QWidget* parent, Role colour, double px, bool wrap = false) {
+  auto* label = new TextLabel(QString(), colour, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(uiFontPx(px));
+  label->setWordWrap(wrap);
+  return label;
+}
+
+QLineEdit* monoField(QWidget* parent, const char* name) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(name);
+  field->setFont(monoFontPx(12));
+  return field;
+}
+
+// Sets field's text to value unless it already shows it (keeps the cursor).
+void syncField(QLineEdit* field, const std::string& value) {
+  if (field->text().toStdString() != value) field->setText(QString::fromStdString(value));
+}
+
+// A tinted box of monospace lines in the faint colour, wrapping.
+class RefBox : public QFrame {
+ public:
+  RefBox(QWidget* parent, const char* name) : QFrame(parent) {
+    setObjectName(name);
+    setAutoFillBackground(true);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(10, 8, 10, 8);
+    lines_ = text(this, &DesignPalette::TextFaint, 10.5, true);
+    lines_->setFont(monoFontPx(10.5));
+    lines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(lines_);
+  }
+  // Refs are drawn as stored: controls and invalid bytes made visible.
+  void setLines(const std::string& lines) {
+    lines_->setTextIfChanged(shownLines(lines));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, designOf(this).Chrome);
+    setPalette(pal);
+  }
+
+ private:
+  TextLabel* lines_;
+};
+
+QHBoxLayout* footer(QWidget* parent, QPushButton*& cancel, KitButton*& action,
+                    const char* cancelName, const char* actionName) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch(1);
+  cancel = ghostButton(QString(), parent);
+  cancel->setObjectName(cancelName);
+  action = primaryActionButton(QString(), false, false, parent);
+  action->setObjectName(actionName);
+  row->addWidget(cancel);
+  row->addWidget(action);
+  return row;
+}
+
+class BundleExportModal : public QWidget, public Syncable {
+ public:
+  explicit BundleExportModal(App& app) : app_(app) {
+    setObjectName("bundleExportModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    include_ = text(this, &DesignPalette::TextFaint, 11);
+    col->addWidget(include_);
+    group_ = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+      auto* radio = new QRadioButton(this);
+      radio->setObjectName(QString("bundleScope_") + QString::fromStdString(kScopes[i]));
+      radio->setFont(uiFontPx(12));
+      group_->addButton(radio, i);
+      radios_[i] = radio;
+      col->addWidget(radio);
+    }
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+      app_.bundleScope = kScopes[id];
+      sync();
+    });
+    branchBox_ = new QWidget(this);
+    auto* branchCol = new QVBoxLayout(branchBox_);
+    branchCol->setContentsMargins(0, 4, 0, 0);
+    branchCol->setSpacing(4);
+    branchLabel_ = text(branchBox_, &DesignPalette::TextFaint, 11);
+    branchCol->addWidget(branchLabel_);
+    branch_ = monoField(branchBox_, "bundleBranch");
+    connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.bundleBranch = t.toStdString();
+      sync();
+    });
+    branchCol->addWidget(branch_);
+    col->addWidget(branchBox_);
+    col->addSpacing(6);
+    col->addLayout(footer(this, cancel_, export_, "bundleExportCancel", "bundleExportAction"));
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeBundleExport(); });
+    connect(export_, &QPushButton::clicked, this, [this] { app_.exportBundleNow(); });
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchExportBundleTitle()));
+    include_->setTextIfChanged(qs(L::WorkbenchBundleExportScope()));
+    radios_[0]->setText(qs(L::WorkbenchBundleScopeAll()));
+    radios_[1]->setText(qs(L::WorkbenchBundleScopeBranch()));
+    radios_[2]->setText(qs(L::WorkbenchBundleScopeHead()));
+    const std::string scope = app_.bundleScope.empty() ? kScopes[0] : app_.bundleScope;
+    for (int i = 0; i < 3; ++i) {
+      if (kScopes[i] == scope && !radios_[i]->isChecked()) radios_[i]->setChecked(true);
+    }
+    branchBox_->setVisible(scope == model::bundle_scope::Branch);
+    branchLabel_->setTextIfChanged(qs(L::WorkbenchBundleBranchLabel()));
+    syncField(branch_, app_.bundleBranch);
+    cancel_->setText(qs(L::ActionCancel()));
+    export_->setLabel(qs(L::WorkbenchBundleExportAction()));
+    export_->setBusy(app_.bundleExportBusy);
+    export_->setAllowed(app_.bundleExportAllowed());
+  }
+
+ private:
+  static inline const std::string kScopes[3] = {
+      model::bundle_scope::All, model::bundle_scope::Branch, model::bundle_scope::Head};
+  App& app_;
+  TextLabel* include_;
+  QButtonGroup* group_;
+  QRadioButton* radios_[3];
+  QWidget* branchBox_;
+  TextLabel* branchLabel_;
+  QLineEdit* branch_;
+  QPushButton* cancel_;
+  KitButton* export_;
+};
+
+class BundleImportModal : public QWidget, public Syncable {
+ public:
+  explicit BundleImportModal(App& app) : app_(app) {
+    setObjectName("bundleImportModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    message_ = text(this, &DesignPalette::Text, 12.5, true);
+    message_->setObjectName("bundleImportMessage");
+    col->addWidget(message_);
+    refs_ = new RefBox(this, "bundleImportRefs");
+    col->addWidget(refs_);
+    col->addSpacing(2);
+    prefixLabel_ = text(this, &DesignPalette::TextFaint, 11);
+    col->addWidget(prefixLabel_);
+    prefix_ = monoField(this, "bundleImportPrefix");
+    connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.bundleImportPrefix = t.toStdString();
+      sync();
+    });
+    connect(prefix_, &QLineEdit::returnPressed, this, [this] {
+      if (app_.bundleImportAllowed()) app_.runImportBundle();
+    });
+    col->addWidget(prefix_);
+    note_ = text(this, &DesignPalette::TextMuted, 11, true);
+    note_->setObjectName("bundleImportNote");
+    col->addWidget(note_);
+    col->addSpacing(6);
+    col->addLayout(footer(this, cancel_, import_, "bundleImportCancel", "bundleImportAction"));
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeBundleImport(); });
+    connect(import_, &QPushButton::clicked, this, [this] { app_.runImportBundle(); });
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchImportBundleTitle()));
+    std::string_view name = app_.bundleImportPath;
+    if (const size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
+      name = name.substr(slash + 1);
+    }
+    message_->setTextIfChanged(shownText(L::WorkbenchBundleImportMessage(
+        std::to_string(app_.bundleImportRefs.size()), std::string(name))));
+    refs_->setLines(bundleRefList(app_.bundleImportRefs));
+    prefixLabel_->setTextIfChanged(qs(L::WorkbenchBundlePrefixLabel()));
+    syncField(prefix_, app_.bundleImportPrefix);
+    note_->setTextIfChanged(shownText(
+        L::WorkbenchBundleImportNote(std::string(base::TrimSpace(app_.bundleImportPrefix)))));
+    cancel_->setText(qs(L::ActionCancel()));
+    cancel_->setEnabled(!app_.bundleImportBusy);
+    import_->setLabel(qs(L::WorkbenchBundleImportAction()));
+    import_->setBusy(app_.bundleImportBusy);
+    import_->setAllowed(app_.bundleImportAllowed());
+  }
+
+ private:
+  App& app_;
+  TextLabel* message_;
+  RefBox* refs_;
+  TextLabel* prefixLabel_;
+  QLineEdit* prefix_;
+  TextLabel* note_;
+  QPushButton* cancel_;
+  KitButton* import_;
+};
+
+class BundleImportResultModal : public QWidget, public Syncable {
+ public:
+  explicit BundleImportResultModal(App& app) : app_(app) {
+    setObjectName("bundleImportResultModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    message_ = text(this, &DesignPalette::Text, 12.5, true);
+    message_->setObjectName("bundleResultMessage");
+    col->addWidget(message_);
+    const char* names[4] = {"bundleCreated", "bundleUpdated", "bundleSkipped", "bundleIgnored"};
+    for (int i = 0; i < 4; ++i) {
+      groups_[i].box = new QWidget(this);
+      auto* g = new QVBoxLayout(groups_[i].box);
+      g->setContentsMargins(0, 2, 0, 0);
+      g->setSpacing(4);
+      groups_[i].title = text(groups_[i].box, &DesignPalette::TextFaint, 11);
+      g->addWidget(groups_[i].title);
+      groups_[i].refs = new RefBox(groups_[i].box, names[i]);
+      g->addWidget(groups_[i].refs);
+      col->addWidget(groups_[i].box);
+    }
+    empty_ = text(this, &DesignPalette::TextMuted, 11.5, true);
+    empty_->setObjectName("bundleResultEmpty");
+    col->addWidget(empty_);
+    col->addSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    close_ = primaryActionButton(QString(), false, true, this);
+    close_->setObjectName("bundleResultClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeBundleImportResult(); });
+    row->addWidget(close_);
+    col->addLayout(row);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchBundleImportResultTitle()));
+    static const model::BundleImport none;
+    const model::BundleImport& r = app_.bundleImportResult ? *app_.bundleImportResult : none;
+    message_->setTextIfChanged(shownText(L::WorkbenchBundleImportResultMessage(r.Path)));
+    const std::vector<std::string>* lists[4] = {&r.Created, &r.Updated, &r.Skipped, &r.Ignored};
+    const std::string titles[4] = {L::WorkbenchBundleCreated(), L::WorkbenchBundleUpdated(),
+                                   L::WorkbenchBundleSkipped(), L::WorkbenchBundleIgnored()};
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+      const bool shown = !lists[i]->empty();
+      any = any || shown;
+      groups_[i].box->setVisible(shown);
+      groups_[i].title->setTextIfChanged(qs(titles[i]));
+      if (shown) groups_[i].refs->setLines(bundleRefText(*lists[i]));
+    }
+    empty_->setTextIfChanged(qs(L::WorkbenchBundleResultEmpty()));
+    empty_->setVisible(!any);
+    close_->setLabel(qs(L::ActionClose()));
+    close_->setAllowed(true);
+  }
+
+ private:
+  struct Group {
+    QWidget* box;
+    TextLabel* title;
+    RefBox* refs;
+  };
+  App& app_;
+  TextLabel* message_;
+  Group groups_[4];
+  TextLabel* empty_;
+  KitButton* close_;
+};
+
+}  // namespace
+
+void registerBundleModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::BundleExport, [](App& app) { return new BundleExportModal(app); }, 500);
+  stack.registerDialog(
+      DialogID::BundleImport, [](App& app) { return new BundleImportModal(app); }, 560);
+  stack.registerDialog(
+      DialogID::BundleImportResult, [](App& app) { return new BundleImportResultModal(app); }, 560);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,130 @@
+// Applying a patch file, the clipboard's patch text or a mailbox of patches
+// to the open repository.
+
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/patches/patch_tasks.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+const std::vector<std::string> kPatchExts = {"patch", "diff", "mbox"};
+
+// A repository is shown, not opening, and the Git service is there.
+bool applyReady(const App& app) {
+  return !app.gitOpening && !patchRepoID(app).empty();
+}
+
+// The completion of "git.patch.apply": the work tree changed, so the status
+// and the shown diff are read again.
+void patchApplied(App& a, const base::Err& err) {
+  if (err) {
+    a.reportError(err);
+    return;
+  }
+  a.clearError();
+  a.ShowToast(L::WorkbenchPatchApplied());
+  a.refreshGit();
+  a.loadGitDiff();
+}
+
+}  // namespace
+
+void PatchesPart::ApplyPatch() {
+  App& a = app();
+  if (!applyReady(a)) return;
+  const std::string file =
+      patchAskFile(a, false, L::WorkbenchApplyPatchTitle(), std::string_view(), kPatchExts);
+  if (base::TrimSpace(file).empty()) return;
+  const std::string repoID = patchRepoID(a);
+  patchTask(
+      a, "git.patch.apply", repoID,
+      [repoID, file](const base::Context& ctx, service::GitAPI& git) {
+        return git.ApplyPatch(ctx, repoID, file);
+      },
+      patchApplied);
+}
+
+void PatchesPart::ApplyPatchFromClipboard() {
+  App& a = app();
+  if (!applyReady(a) || !a.host) return;
+  std::string text = a.host->ClipboardText();
+  if (base::TrimSpace(text).empty()) {
+    a.reportError(apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard is empty"));
+  } else if (text.size() > kClipboardPatchLimit) {
+    // Refused before the confirmation: a text this long is no patch anyone
+    // copied on purpose, and the service would hold it whole in memory.
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard text is too large"));
+  } else {
+    a.pendingPatchText = std::move(text);
+    a.requestConfirm("apply-clipboard-patch");
+  }
+  a.refresh();
+}
+
+void PatchesPart::runApplyClipboardPatch() {
+  App& a = app();
+  std::string text = std::exchange(a.pendingPatchText, std::string());
+  const std::string repoID = patchRepoID(a);
+  if (repoID.empty() || base::TrimSpace(text).empty()) return;
+  patchTask(
+      a, "git.patch.apply", repoID,
+      [repoID, text = std::move(text)](const base::Context& ctx, service::GitAPI& git) {
+        return git.ApplyPatchText(ctx, repoID, text);
+      },
+      patchApplied);
+}
+
+void PatchesPart::ApplyMailbox() {
+  App& a = app();
+  if (!applyReady(a)) return;
+  const std::string file =
+      patchAskFile(a, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
+  if (base::TrimSpace(file).empty()) return;
+  a.pendingMailboxPath = file;
+  a.requestConfirm("apply-mailbox");
+  a.refresh();
+}
+
+void PatchesPart::runApplyMailbox() {
+  App& a = app();
+  std::string file = std::exchange(a.pendingMailboxPath, std::string());
+  const std::string repoID = patchRepoID(a);
+  if (repoID.empty() || base::TrimSpace(file).empty()) return;
+  patchTask(
+      a, "git.patch.am", repoID,
+      [repoID, file = std::move(file)](const base::Context& ctx, service::GitAPI& git) {
+        return git.ApplyMailbox(ctx, repoID, file);
+      },
+      [](App& a, const base::Err& err) {
+        if (err) {
+          // git am may have made some commits before it stopped; a stop on a
+          // conflict leaves the am in progress for the operation banner.
+          a.gitOpFailed(err);
+        } else {
+          a.clearError();
+          a.ShowToast(L::WorkbenchMailboxApplied());
+          a.refreshGit();
+        }
+        a.reloadHistory();
+      });
+}
+
+void registerPatches(App& app) {
+  app.commands.add(Command::ApplyPatch, [&app](const CommandArgs&) { app.ApplyPatch(); });
+  app.commands.add(Command::ApplyClipboardPatch,
+                   [&app](const CommandArgs&) { app.ApplyPatchFromClipboard(); });
+  app.commands.add(Command::ApplyMailbox, [&app](const CommandArgs&) { app.ApplyMailbox(); });
+  app.commands.add(Command::SaveDiff, [&app](const CommandArgs&) { app.saveWorktreeDiff(); });
+  app.confirmActions.add("apply-clipboard-patch", [](App& a) { a.runApplyClipboardPatch(); });
+  app.confirmActions.add("apply-mailbox", [](App& a) { a.runApplyMailbox(); });
+}
+
+}  // namespace larkspire::views

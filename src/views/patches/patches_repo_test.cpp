@@ -1,0 +1,253 @@
+// Patches over the real Git service: a commit's patch saved in one
+// repository applies to another's work tree, the clipboard's text is checked
+// before its confirmation, a mailbox that conflicts stops git am with the
+// first patch committed and the operation left for the banner, an archive
+// and the uncommitted changes are saved where the save dialog says, and a
+// cancelled dialog starts nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "locales/catalog_gen.h"
+#include "testing/temp_repo.h"
+#include "views/framework/git_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PatchesRepoTest : public GitAppTest {
+ protected:
+  // The same first commit in both repositories, so patches of one apply to
+  // the other.
+  PatchesRepoTest() {
+    base_ = repo_.CommitFile("a.txt", "one\ntwo\nthree\n", "base");
+    other_.CommitFile("a.txt", "one\ntwo\nthree\n", "base");
+  }
+
+  testing::TempRepo repo_;
+  testing::TempRepo other_;
+  std::string base_;
+};
+
+TEST_F(PatchesRepoTest, ASavedPatchAppliesToAnotherRepositorysWorkTree) {
+  const std::string change = repo_.CommitFile("a.txt", "one\nTWO\nthree\n", "Shout two");
+  open(repo_.Root());
+  const std::string dest = scratch_.Join("shout.patch");
+  host_.saveFileAnswer = dest;
+  app_->exportCommitPatch(change, "1a2b3c4");
+  host_.Drain();
+  ASSERT_EQ(host_.fileAsks.size(), 1u);
+  EXPECT_EQ(host_.fileAsks[0].title, L::WorkbenchSavePatchTitle());
+  EXPECT_EQ(host_.fileAsks[0].name, "1a2b3c4.patch");
+  EXPECT_EQ(host_.fileAsks[0].exts, (std::vector<std::string>{"patch", "diff"}));
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchSaved());
+  ASSERT_NE(readFile(dest).find("Subject: [PATCH] Shout two"), std::string::npos);
+
+  open(other_.Root());
+  const std::string head = other_.Head();
+  host_.pickFileAnswer = dest;
+  app_->ApplyPatch();
+  EXPECT_FALSE(app_->confirmOpen) << "a patch file is applied without a confirmation";
+  host_.Drain();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchApplied());
+  EXPECT_EQ(other_.Read("a.txt"), "one\nTWO\nthree\n");
+  // the work tree only: nothing staged, nothing committed
+  EXPECT_EQ(other_.Head(), head);
+  EXPECT_EQ(other_.Git({"diff", "--cached", "--name-only"}), "");
+
+  // Applied twice, it no longer fits: the banner, the file as it was.
+  app_->ApplyPatch();
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "git_patch");
+  EXPECT_EQ(other_.Read("a.txt"), "one\nTWO\nthree\n");
+}
+
+TEST_F(PatchesRepoTest, TheClipboardIsCheckedBeforeItsConfirmation) {
+  open(other_.Root());
+  const std::string patch =
+      "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1,3 +1,3 @@\n one\n-two\n+2\n"
+      " three\n";
+  struct Case {
+    const char* name;
+    std::string clipboard;
+    bool confirms;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"blank", " \n\t\n", false},
+      {"one byte over 4 MiB", std::string(kClipboardPatchLimit + 1, 'x'), false},
+      {"exactly 4 MiB", std::string(kClipboardPatchLimit, 'x'), true},
+      {"a patch", patch, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->clearError();
+    app_->confirmCancel();
+    app_->settleConfirm();
+    app_->pendingPatchText.clear();
+    host_.copied = {c.clipboard};
+    app_->ApplyPatchFromClipboard();
+    EXPECT_EQ(app_->confirmOpen, c.confirms);
+    if (c.confirms) {
+      EXPECT_EQ(app_->confirmKind, "apply-clipboard-patch");
+      EXPECT_EQ(app_->pendingPatchText, c.clipboard) << "kept untrimmed";
+      EXPECT_TRUE(app_->errorMsg.empty());
+    } else {
+      EXPECT_EQ(app_->errorCode, "validation");
+      EXPECT_TRUE(app_->pendingPatchText.empty());
+    }
+  }
+  // Cancelled, the text waits; confirmed, it is taken before the task runs.
+  app_->confirmCancel();
+  EXPECT_EQ(app_->pendingPatchText, patch);
+  app_->ApplyPatchFromClipboard();
+  app_->confirmAccept();
+  EXPECT_TRUE(app_->pendingPatchText.empty());
+  EXPECT_EQ(host_.tasks.back(), "git.patch.apply");
+  host_.Drain();
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchApplied());
+  EXPECT_EQ(other_.Read("a.txt"), "one\n2\nthree\n");
+}
+
+TEST_F(PatchesRepoTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
+  // Two patches on a side branch: a new file, then a change to a.txt that
+  // main changes differently.
+  repo_.Git({"checkout", "-q", "-b", "side"});
+  repo_.CommitFile("b.txt", "b\n", "Add b");
+  repo_.CommitFile("a.txt", "one\nside\nthree\n", "Side two");
+  const std::string mbox = scratch_.Join("series.mbox");
+  {
+    std::ofstream out(mbox, std::ios::binary);
+    out << repo_.Git({"format-patch", "--stdout", base_ + "..side"});
+  }
+  repo_.Git({"checkout", "-q", "main"});
+  repo_.CommitFile("a.txt", "one\nmain\nthree\n", "Main two");
+  open(repo_.Root());
+
+  // A cancelled pick asks nothing.
+  host_.pickFileAnswer = std::string();
+  app_->ApplyMailbox();
+  EXPECT_FALSE(app_->confirmOpen);
+
+  host_.pickFileAnswer = mbox;
+  app_->ApplyMailbox();
+  ASSERT_TRUE(app_->confirmOpen);
+  EXPECT_EQ(app_->confirmKind, "apply-mailbox");
+  EXPECT_EQ(app_->pendingMailboxPath, mbox);
+  app_->confirmAccept();
+  EXPECT_TRUE(app_->pendingMailboxPath.empty());
+  host_.Drain();
+
+  // The conflict's banner outlives the status read that shows the am.
+  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_TRUE(app_->toastMsg.empty());
+  ASSERT_TRUE(app_->gitStatus);
+  EXPECT_EQ(app_->gitStatus->Operation.Kind, "am") << "left for the operation banner";
+  ASSERT_FALSE(app_->gitHistory.empty());
+  EXPECT_EQ(app_->gitHistory.front().Subject, "Add b") << "the reloaded history";
+}
+
+TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
+  repo_.Write("a.txt", "one\nchanged\nthree\n");
+  repo_.Write("c.txt", "new\n");
+  repo_.Git({"add", "c.txt"});
+  open(repo_.Root());
+
+  struct Case {
+    const char* name;
+    std::function<void(App&)> run;
+    std::string title, proposed, task, toast;
+    std::vector<std::string> exts;
+    std::function<void(const std::string&)> check;
+  };
+  const std::string base = base_;
+  const Case cases[] = {
+      {"archive",
+       [base](App& a) { a.exportCommitArchive(base, ""); },
+       L::WorkbenchExportArchiveTitle(),
+       "commit.zip",
+       "git.patch.archive",
+       L::WorkbenchArchiveSaved(),
+       {"zip"},
+       [](const std::string& bytes) { EXPECT_TRUE(bytes.starts_with("PK")); }},
+      {"all uncommitted changes, none selected",
+       [](App& a) {
+         a.gitSelectedPath.clear();
+         a.saveWorktreeDiff();
+       },
+       L::WorkbenchSaveDiffTitle(),
+       "changes.patch",
+       "git.patch.worktree",
+       L::WorkbenchDiffSaved(),
+       {"patch", "diff"},
+       [](const std::string& bytes) {
+         EXPECT_NE(bytes.find("+changed"), std::string::npos);
+         EXPECT_NE(bytes.find("+new"), std::string::npos);
+       }},
+      {"the selected path's changes",
+       [](App& a) {
+         a.gitSelectedPath = "c.txt";
+         a.saveWorktreeDiff();
+       },
+       L::WorkbenchSaveDiffTitle(),
+       "changes.patch",
+       "git.patch.worktree",
+       L::WorkbenchDiffSaved(),
+       {"patch", "diff"},
+       [](const std::string& bytes) {
+         EXPECT_EQ(bytes.find("+changed"), std::string::npos);
+         EXPECT_NE(bytes.find("+new"), std::string::npos);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Cancelled: nothing runs.
+    host_.fileAsks.clear();
+    host_.tasks.clear();
+    host_.saveFileAnswer = std::string();
+    c.run(*app_);
+    host_.Drain();
+    EXPECT_TRUE(host_.tasks.empty());
+    ASSERT_EQ(host_.fileAsks.size(), 1u);
+    EXPECT_EQ(host_.fileAsks[0].title, c.title);
+    EXPECT_EQ(host_.fileAsks[0].name, c.proposed);
+    EXPECT_EQ(host_.fileAsks[0].exts, c.exts);
+
+    const std::string dest = scratch_.Join("out" + std::to_string(n++));
+    host_.saveFileAnswer = dest;
+    c.run(*app_);
+    host_.Drain();
+    EXPECT_EQ(std::ranges::count(host_.tasks, c.task), 1);
+    EXPECT_EQ(app_->toastMsg, c.toast);
+    c.check(readFile(dest));
+  }
+}
+
+TEST_F(PatchesRepoTest, AResultForARepositoryNoLongerShownIsDropped) {
+  const std::string change = repo_.CommitFile("a.txt", "one\nTWO\nthree\n", "Shout two");
+  open(repo_.Root());
+  app_->toastMsg.clear();
+  app_->copyCommitPatch(change);
+  app_->gitRepo->ID = other_.Root();  // another repository is shown by now
+  host_.Drain();
+  EXPECT_TRUE(host_.copied.empty());
+  EXPECT_TRUE(app_->toastMsg.empty());
+  EXPECT_TRUE(app_->errorMsg.empty());
+}
+
+}  // namespace
+}  // namespace larkspire::views
