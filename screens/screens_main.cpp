@@ -18,6 +18,7 @@
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
+//   larkspire-screens <folder> tags      renders only the Tags dialog and its rename dialog
 
 #include <QApplication>
 #include <QDir>
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
+  const bool onlyTags = argc > 2 && std::string_view(argv[2]) == "tags";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -296,6 +298,10 @@ int main(int argc, char** argv) {
       }
       if (onlySplit) {
         failures += views::renderSplit(folder, theme, language);
+        continue;
+      }
+      if (onlyTags) {
+        failures += views::renderTags(folder, theme, language);
         continue;
       }
       if (onlyRail) {
@@ -389,6 +395,7 @@ int main(int argc, char** argv) {
       failures += views::renderRail(folder, theme, language);
       failures += views::renderConflicts(folder, theme, language);
       failures += views::renderThreeWay(folder, theme, language);
+      failures += views::renderTags(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -46,6 +46,8 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  Tags = 180,
+  TagRename = 181,
 };
 
 struct DialogEntry {

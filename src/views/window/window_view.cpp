@@ -49,6 +49,7 @@
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
 #include "views/rerere/widgets/rerere_modal.h"
+#include "views/tags/widgets/tags_modal.h"
 #include "views/rewrites/widgets/rewrites_modal.h"
 #include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
@@ -278,6 +279,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewordModal(*p.dialogs);
   registerConflictModals(*p.dialogs);
   registerRerereModal(*p.dialogs);
+  registerTagsModals(*p.dialogs);
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
