@@ -5,6 +5,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "model/web_links.h"
 #include "views/app.h"
 
 namespace larkspire::views {
@@ -371,7 +372,8 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
         App& a = app();
         if (!tagsShown(a, repoID)) return;
         a.gitTagSelection.clear();
-        if (tally->deleted > 0) a.toastMsg = L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted));
+        if (tally->deleted > 0)
+          a.toastMsg = L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted));
         if (err) {
           a.reportError(err);
         } else if (tally->deleted > 0) {
@@ -457,6 +459,7 @@ void TagsPart::pushSelectedTag() {
   if (!a.gitRepo || !t) return;
   const std::string remote = tagRemote();
   if (remote.empty()) {
+    a.clearError();
     a.ShowError(L::WorkbenchNoRemotes());
     a.refresh();
     return;
@@ -477,6 +480,7 @@ void TagsPart::pushAllTags() {
   if (!a.gitRepo) return;
   const std::string remote = tagRemote();
   if (remote.empty()) {
+    a.clearError();
     a.ShowError(L::WorkbenchNoRemotes());
     a.refresh();
     return;

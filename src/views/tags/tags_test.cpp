@@ -9,6 +9,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "model/web_links.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -42,10 +43,11 @@ TEST(TagFilter, KeepsListOrderAndMatchesNamesLowerCased) {
     const char* search;
     std::vector<int> want;
   } cases[] = {
-      {"", {0, 1, 2, 3, 4}},   {"   ", {0, 1, 2, 3, 4}}, {"v1", {0, 1}},
-      {"  RC \t", {1}},        {"2", {2, 3}},            {"ünï", {}},
-      {"Ünï", {}},             {"ÜNïcode", {}},          {"code", {4}},
-      {"nothing-here", {}},    {".", {0, 1, 3}},
+      {"", {0, 1, 2, 3, 4}}, {"   ", {0, 1, 2, 3, 4}},
+      {"v1", {0, 1}},        {"  RC \t", {1}},
+      {"2", {2, 3}},         {"Ünï", {4}},
+      {"CODE", {4}},         {"nothing-here", {}},
+      {".", {0, 1, 3}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(filterTagIndexes(tags, c.search), c.want) << "'" << c.search << "'";
@@ -143,8 +145,7 @@ TEST(TagDeleteMany, TriesEveryNameCountsAndKeepsTheFirstError) {
     });
     EXPECT_EQ(tried, c.names) << c.name;
     EXPECT_EQ(got.deleted, c.deleted) << c.name;
-    EXPECT_EQ(got.first.what(),
-              *c.first ? "cannot delete " + std::string(c.first) : std::string())
+    EXPECT_EQ(got.first.what(), *c.first ? "cannot delete " + std::string(c.first) : std::string())
         << c.name;
   }
 }

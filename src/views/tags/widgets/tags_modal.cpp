@@ -347,7 +347,8 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   verifySpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, verify_);
   verifyRow->addWidget(verifySpinner_);
   verifyCol->addLayout(verifyRow);
-  verifyArea_ = textBox(verify_, 110, verifyOutput_, kit::monoFontPx(9.5), &DesignPalette::TextSoft);
+  verifyArea_ =
+      textBox(verify_, 110, verifyOutput_, kit::monoFontPx(9.5), &DesignPalette::TextSoft);
   verifyOutput_->setObjectName("tagVerifyOutput");
   verifyCol->addWidget(verifyArea_);
   col->addWidget(verify_);
@@ -413,7 +414,8 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   pushAll_ = button("tagPushAll", [this] { app_.pushAllTags(); });
   deleteRemote_ = button("tagDeleteRemote", [this] { app_.requestDeleteRemoteTag(); });
   rename_ = button("tagRename", [this] { app_.openTagRename(); });
-  deleteMany_ = button("tagDeleteMany", [this] { app_.requestDeleteTags(app_.selectedTagNames()); });
+  deleteMany_ =
+      button("tagDeleteMany", [this] { app_.requestDeleteTags(app_.selectedTagNames()); });
   delete_ = button("tagDelete", [this] {
     if (const model::Tag* t = app_.selectedTag()) app_.requestDeleteTag(t->Name);
   });
@@ -642,7 +644,8 @@ class TagRenameModal : public QWidget, public Syncable {
 }  // namespace
 
 void registerTagsModals(DialogStack& stack) {
-  stack.registerDialog(DialogID::Tags, [](App& app) { return new TagsModal(app); }, 620);
+  stack.registerDialog(
+      DialogID::Tags, [](App& app) { return new TagsModal(app); }, 620);
   stack.registerDialog(
       DialogID::TagRename, [](App& app) { return new TagRenameModal(app); }, 460);
 }

@@ -54,8 +54,8 @@ class TagsModalTest : public QtAppTest {
         out << "create refs/tags/" << name << " " << head << "\n";
       }
     }
-    ASSERT_EQ(std::system(("git -C '" + repo_.Root() + "' update-ref --stdin < '" + script + "'")
-                              .c_str()),
+    ASSERT_EQ(std::system(
+                  ("git -C '" + repo_.Root() + "' update-ref --stdin < '" + script + "'").c_str()),
               0);
   }
 
