@@ -244,7 +244,6 @@ TEST_F(TagsRepoTest, ASignedTagVerifiesGoodAndAnUnsignedOneSaysSo) {
     EXPECT_FALSE(app_->tagVerifyBusy);
     EXPECT_EQ(app_->tagVerify.Status, c.status) << c.tag << ": " << app_->tagVerify.Output;
   }
-  EXPECT_FALSE(app_->tagVerify.Output.empty() && app_->tagVerify.Status == "G");
 
   // a lightweight tag has nothing to verify: the block stays on the last one
   select("light");

@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kTagRowHeight = 28;
 
-kit::TextLabel* label(QWidget* parent, Role colour, const QFont& font, bool wrap = false) {
+kit::TextLabel* label(QWidget* parent, kit::Role colour, const QFont& font, bool wrap = false) {
   auto* l = new kit::TextLabel(QString(), colour, parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(font);
@@ -52,7 +52,7 @@ kit::TextLabel* label(QWidget* parent, Role colour, const QFont& font, bool wrap
 
 // A scroll box of a fixed height around a wrapped, selectable text.
 QScrollArea* textBox(QWidget* parent, int height, kit::TextLabel*& text, const QFont& font,
-                     Role colour) {
+                     kit::Role colour) {
   auto* area = new QScrollArea(parent);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
