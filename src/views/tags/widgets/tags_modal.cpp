@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -192,18 +194,34 @@ void TagList::sync() {
   if (want < 0 || want >= rows_->rowCount()) {
     if (currentIndex().isValid() || reset) selectionModel()->clear();
   } else if (reset || currentIndex().row() != want) {
-    selectionModel()->setCurrentIndex(rows_->index(want), QItemSelectionModel::ClearAndSelect);
-    // Multi-selected rows come back by name.
-    if (!app_.gitTagSelection.empty()) {
-      for (int i = 0; i < rows_->rowCount(); ++i) {
-        const model::Tag& t = app_.gitTags[static_cast<size_t>(rows_->rows()[i])];
-        if (app_.gitTagSelection.contains(t.Name))
-          selectionModel()->select(rows_->index(i), QItemSelectionModel::Select);
-      }
+    showSelection();
+  } else if (!app_.gitTagSelection.empty() || selectionModel()->selectedIndexes().size() > 1) {
+    // The multi-selection changed elsewhere (a delete emptied it).
+    std::set<std::string> shown;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+      if (i.row() != want && i.row() < std::ssize(rows_->rows()))
+        shown.insert(app_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
     }
+    std::set<std::string> wanted;
+    for (const std::string& n : app_.selectedTagNames()) wanted.insert(n);
+    const model::Tag& current = app_.gitTags[static_cast<size_t>(rows_->rows()[want])];
+    wanted.erase(current.Name);
+    if (shown.size() != wanted.size()) showSelection();
   }
   if (reset) verticalScrollBar()->setValue(keepScroll);
   syncing_ = false;
+}
+
+void TagList::showSelection() {
+  selectionModel()->setCurrentIndex(rows_->index(app_.gitTagSelected),
+                                    QItemSelectionModel::ClearAndSelect);
+  // Multi-selected rows come back by name.
+  if (app_.gitTagSelection.empty()) return;
+  for (int i = 0; i < rows_->rowCount(); ++i) {
+    const model::Tag& t = app_.gitTags[static_cast<size_t>(rows_->rows()[static_cast<size_t>(i)])];
+    if (app_.gitTagSelection.contains(t.Name))
+      selectionModel()->select(rows_->index(i), QItemSelectionModel::Select);
+  }
 }
 
 void TagList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -213,9 +231,29 @@ void TagList::currentChanged(const QModelIndex& current, const QModelIndex& prev
   app_.refresh();
 }
 
+void TagList::mousePressEvent(QMouseEvent* e) {
+  gesture_ = true;
+  QListView::mousePressEvent(e);
+  gesture_ = false;
+}
+
+void TagList::mouseMoveEvent(QMouseEvent* e) {
+  gesture_ = true;
+  QListView::mouseMoveEvent(e);
+  gesture_ = false;
+}
+
+void TagList::keyPressEvent(QKeyEvent* e) {
+  gesture_ = true;
+  QListView::keyPressEvent(e);
+  gesture_ = false;
+}
+
+// Only the user's gestures change the multi-selection: the view's own
+// selection moves (focus, resets) leave it as App holds it.
 void TagList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QListView::selectionChanged(selected, deselected);
-  if (syncing_) return;
+  if (syncing_ || !gesture_) return;
   std::set<std::string> names;
   const QModelIndexList chosen = selectionModel()->selectedIndexes();
   // One row is the selected tag, not a multi-selection.
@@ -422,22 +460,19 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   close_ = kit::ghostButton(QString(), this);
   close_->setObjectName("tagsClose");
   connect(close_, &QPushButton::clicked, this, [this] { app_.closeTags(); });
-  auto* rowA = new QHBoxLayout;
-  rowA->setSpacing(6);
-  rowA->addStretch(1);
-  for (QWidget* w : {static_cast<QWidget*>(openLink_), static_cast<QWidget*>(copyLink_),
-                     static_cast<QWidget*>(verifyButton_), static_cast<QWidget*>(notes_),
-                     static_cast<QWidget*>(push_), static_cast<QWidget*>(pushAll_)})
-    rowA->addWidget(w);
-  col->addLayout(rowA);
-  auto* rowB = new QHBoxLayout;
-  rowB->setSpacing(6);
-  rowB->addStretch(1);
-  for (QWidget* w : {static_cast<QWidget*>(deleteRemote_), static_cast<QWidget*>(rename_),
-                     static_cast<QWidget*>(deleteMany_), static_cast<QWidget*>(delete_),
-                     static_cast<QWidget*>(close_)})
-    rowB->addWidget(w);
-  col->addLayout(rowB);
+  // In their order, wrapped to the dialog's width.
+  const std::vector<std::vector<QWidget*>> rows = {
+      {openLink_, copyLink_, verifyButton_, notes_},
+      {push_, pushAll_, deleteRemote_},
+      {rename_, deleteMany_, delete_, close_},
+  };
+  for (const std::vector<QWidget*>& buttons : rows) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addStretch(1);
+    for (QWidget* w : buttons) row->addWidget(w);
+    col->addLayout(row);
+  }
   sync();
 }
 

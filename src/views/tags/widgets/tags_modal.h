@@ -57,11 +57,18 @@ class TagList : public QListView {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // Selects the current row and the multi-selected names.
+  void showSelection();
+
   App& app_;
   TagRowsModel* rows_;
   bool syncing_ = false;
+  bool gesture_ = false;  // a click, drag or key of the user is being handled
 };
 
 class TagsModal : public QWidget, public Syncable {

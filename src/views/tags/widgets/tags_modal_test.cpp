@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -166,8 +168,13 @@ TEST_F(TagsModalTest, NamesArePlainTextAndTheButtonsFollowTheSelection) {
   EXPECT_TRUE(button("tagRename")->isEnabled());
   EXPECT_FALSE(button("tagDeleteMany")->isVisibleTo(&modal));
 
+  // a Ctrl-click adds a row to the multi-selection
+  TagList* list = modal.list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    list->visualRect(list->model()->index(1, 0)).center());
+  pump(modal);
+  EXPECT_EQ(app_->gitTagSelection, (std::set<std::string>{"v2", plain.Name}));
   app_->selectTagRow(1);
-  app_->gitTagSelection = {"v2", plain.Name};
   model::Remote origin;
   origin.Name = "origin";
   app_->gitRemotes = {origin};
