@@ -37,9 +37,16 @@ std::vector<int> filterTagIndexes(const std::vector<model::Tag>& tags, std::stri
   const std::string q = base::ToLower(base::TrimSpace(search));
   std::vector<int> out;
   out.reserve(tags.size());
+  std::string lowered;  // one buffer for every name: no allocation per tag
   for (int i = 0; i < std::ssize(tags); ++i) {
-    if (q.empty() || base::ToLower(tags[static_cast<size_t>(i)].Name).find(q) != std::string::npos)
-      out.push_back(i);
+    if (!q.empty()) {
+      lowered.assign(tags[static_cast<size_t>(i)].Name);
+      for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      if (lowered.find(q) == std::string::npos) continue;
+    }
+    out.push_back(i);
   }
   return out;
 }
