@@ -241,7 +241,8 @@ TEST_F(TagsAppTest, RemoteActionsFallBackToTheFirstRemoteAndWithoutOneSayNoRemot
 }
 
 TEST_F(TagsAppTest, OpeningKeepsTheTrimmedStartPointAndASwitchEmptiesTheForm) {
-  app_->openTagsAt("  0123456789abcdef0123  ");
+  // the commit menu's "Create tag here…" passes the hash as the start point
+  ASSERT_TRUE(app_->commands.run(Command::Tags, {.option = "  0123456789abcdef0123  "}));
   EXPECT_TRUE(app_->tagsOpen);
   EXPECT_EQ(app_->gitTagTarget, "0123456789abcdef0123");
   app_->openTags();
