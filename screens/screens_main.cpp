@@ -20,6 +20,7 @@
 //   larkspire-screens <folder> split     renders only the split-commit composer
 //   larkspire-screens <folder> clone     renders only the clone, create and remotes dialogs
 //   larkspire-screens <folder> patch     renders only the bundle dialogs and patch confirmations
+//   larkspire-screens <folder> tags      renders only the Tags dialog and its rename dialog
 
 #include <QApplication>
 #include <QDir>
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
   const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
   const bool onlyPatch = argc > 2 && std::string_view(argv[2]) == "patch";
+  const bool onlyTags = argc > 2 && std::string_view(argv[2]) == "tags";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -308,6 +310,8 @@ int main(int argc, char** argv) {
       }
       if (onlyClone) {
         failures += views::renderClone(folder, theme, language);
+      if (onlyTags) {
+        failures += views::renderTags(folder, theme, language);
         continue;
       }
       if (onlyRail) {
@@ -402,6 +406,8 @@ int main(int argc, char** argv) {
       failures += views::renderConflicts(folder, theme, language);
       failures += views::renderThreeWay(folder, theme, language);
       failures += views::renderClone(folder, theme, language);
+      failures += views::renderPatch(folder, theme, language);
+      failures += views::renderTags(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -102,6 +102,9 @@ int renderRewrites(const QString& folder, const char* theme, const char* languag
 // The bundle export, import and result dialogs and the patch and mailbox
 // confirmations.
 int renderPatch(const QString& folder, const char* theme, const char* language);
+// The Tags dialog with a verified tag and its card, filtered to nothing while
+// a verification runs, with a start point and no tags, and the rename dialog.
+int renderTags(const QString& folder, const char* theme, const char* language);
 
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.

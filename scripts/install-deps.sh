@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="
   g++ cmake ninja-build ccache pkg-config clang-format make
-  git git-lfs
+  git git-lfs openssh-client
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev nlohmann-json3-dev libre2-dev libsqlite3-dev libssl-dev libminizip-dev
   libsecret-1-dev libicu-dev libsource-highlight-dev unicode-data bzip2 libbz2-dev

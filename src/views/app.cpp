@@ -83,6 +83,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerRemotes(*app);
   registerPatches(*app);
   registerBundles(*app);
+  registerTags(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -32,6 +32,7 @@
 #include "views/split/split_part.h"
 #include "views/stashes/stashes_part.h"
 #include "views/sync/sync_part.h"
+#include "views/tags/tags_part.h"
 #include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
 
@@ -61,7 +62,8 @@ struct App : FrameworkPart,
              ClonePart,
              RemotesPart,
              PatchesPart,
-             BundlesPart {
+             BundlesPart,
+             TagsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -105,6 +107,12 @@ inline App& SettingsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SettingsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& TagsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& TagsPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& BatchPart::app() {

@@ -52,6 +52,8 @@ enum class Command {
   ResolveConflict,   // target: the path; option: "ours", "theirs" or "both"
   AdjacentConflict,  // number: +1 or -1
   Rerere,
+  // tags
+  Tags,  // option: the start point of a new tag, empty for HEAD
   // recovery
   LockRecovery,
   Recovery,

@@ -357,8 +357,8 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     bool registerInTest;
     bool enabled;
   } cases[] = {
-      {"a kind of a screen not built", "delete-tag", false, false, false},
-      {"the same kind once registered", "delete-tag", false, true, true},
+      {"a kind of a screen not built", "merge-pull-request", false, false, false},
+      {"the same kind once registered", "merge-pull-request", false, true, true},
       {"the commit bar's own", "commit-lfs", false, false, true},
       {"the settings window's own", "reset-settings", true, false, true},
   };

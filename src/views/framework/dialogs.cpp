@@ -91,6 +91,13 @@ const std::vector<DialogEntry>& dialogTable() {
       {DialogID::BundleImportResult, false,
        [](const App& a) { return a.bundleImportResultOpen && a.bundleImportResult; },
        [](App& a) { a.closeBundleImportResult(); }},
+      {DialogID::Tags, false, [](const App& a) { return a.tagsOpen; },
+       [](App& a) { a.closeTags(); }},
+      // The rename dialog does not depend on the Tags dialog being open.
+      {DialogID::TagRename, false, [](const App& a) { return a.tagRenameOpen; },
+       [](App& a) {
+         if (!a.tagRenameBusy) a.closeTagRename();
+       }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -53,6 +53,8 @@ enum class DialogID : int {
   BundleExport = 210,
   BundleImport = 211,
   BundleImportResult = 212,
+  Tags = 180,
+  TagRename = 181,
 };
 
 struct DialogEntry {

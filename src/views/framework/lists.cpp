@@ -48,9 +48,14 @@ void bindLists(App& app) {
       [](const model::CommitCompareFile& f) {
         return f.Status.empty() ? f.Path : f.Status + " " + f.Path;
       });
-  bindRows(
-      app.gitTagList, app.gitTags, app.gitTagSelected, &app.gitTagSelection,
-      [](const model::Tag& t) { return t.Name; }, [](const model::Tag& t) { return t.Name; });
+  // The tag list's positions are those of the filtered tags.
+  app.gitTagList.Selected = &app.gitTagSelected;
+  app.gitTagList.Chosen = &app.gitTagSelection;
+  app.gitTagList.Count = [&app] { return static_cast<int>(app.filteredTagIndexes().size()); };
+  app.gitTagList.KeyOf = [&app](int i) {
+    return app.gitTags[static_cast<size_t>(app.filteredTagIndexes()[static_cast<size_t>(i)])].Name;
+  };
+  app.gitTagList.LabelOf = app.gitTagList.KeyOf;
   bindRows(
       app.rewriteList, app.rewrites, app.rewriteSelected, nullptr,
       [](const model::Rewrite& r) { return idText(r.ID); },

@@ -5,9 +5,10 @@
 // state when it lands; the identity and label callbacks stay as bindLists
 // installs them.
 //
-// The stash, tag, remote and worktree lists show their rows in list order
-// until their screens add the search filters; then the callbacks read the
-// filtered positions (the selected index is a position in the filtered list).
+// The stash, remote and worktree lists show their rows in list order until
+// their screens add the search filters; then the callbacks read the filtered
+// positions (the selected index is a position in the filtered list), as the
+// tag list's do.
 
 #include <set>
 #include <string>

@@ -188,7 +188,8 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
                          [hash](App& a) { a.openContainingBranches(hash); }));
   m.push_back(laterEntry(L::WorkbenchWorktreeAtCommit(), Feature::Worktrees));
-  m.push_back(laterEntry(L::WorkbenchTagHere(), Feature::Tags));
+  m.push_back(actionItem(L::WorkbenchTagHere(), featureReady(Feature::Tags),
+                         [hash](App& a) { a.commands.run(Command::Tags, {.option = hash}); }));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), featureReady(Feature::CommitActions),
                          [hash](App& a) { a.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());

@@ -230,7 +230,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
             [&a] { a.openCreateBranchFrom(""); });
     t.add(G::Branch, L::WorkbenchDeleteMerged(), I::Trash,
           [&a] { a.requestDeleteMergedBranches(); });
-    t.built(Feature::Tags, G::Branch, L::WorkbenchTags(), I::Tag, {});
+    t.built(Feature::Tags, G::Branch, L::WorkbenchTags(), I::Tag,
+            [&a] { a.commands.run(Command::Tags); });
     t.built(Feature::Remotes, G::Branch, L::WorkbenchRemotes(), I::Cloud,
             [&a] { a.openRemotes(); });
     t.built(Feature::Resets, G::Branch, L::WorkbenchReflog(), I::History, [&a] { a.openReflog(); });

@@ -388,7 +388,7 @@ void ReposPart::closeRepoOverlays() {
   // lists of repository dialogs
   app().resetRewrites();
   app().resetRerere();
-  app().gitTags.clear();
+  app().resetTags();  // the tags dialogs, form, multi-selection and verification
   app().closeRecoveryOverlays();
   app().closeBlameAndCompare();
   app().outputOpen = false;

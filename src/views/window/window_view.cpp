@@ -56,6 +56,7 @@
 #include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/sync/widgets/sync_modals.h"
+#include "views/tags/widgets/tags_modal.h"
 #include "views/threeway/widgets/threeway_modal.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
@@ -281,6 +282,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewordModal(*p.dialogs);
   registerConflictModals(*p.dialogs);
   registerRerereModal(*p.dialogs);
+  registerTagsModals(*p.dialogs);
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);

@@ -1,0 +1,562 @@
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "model/web_links.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+namespace kind = model::push_target_kind;
+
+namespace {
+
+bool tagsShown(const App& app, const std::string& repoID) {
+  return app.gitRepo && app.gitRepo->ID == repoID;
+}
+
+// The open repository's id when it and the Git service are there; else empty.
+std::string tagsRepoID(const App& app) {
+  if (!app.services.Git || !app.gitRepo) return {};
+  return app.gitRepo->ID;
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+}  // namespace
+
+// ---- pure helpers ---------------------------------------------------------------
+
+std::vector<int> filterTagIndexes(const std::vector<model::Tag>& tags, std::string_view search) {
+  const std::string q = base::ToLower(base::TrimSpace(search));
+  std::vector<int> out;
+  out.reserve(tags.size());
+  std::string lowered;  // one buffer for every name: no allocation per tag
+  for (int i = 0; i < std::ssize(tags); ++i) {
+    if (!q.empty()) {
+      lowered.assign(tags[static_cast<size_t>(i)].Name);
+      for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      if (lowered.find(q) == std::string::npos) continue;
+    }
+    out.push_back(i);
+  }
+  return out;
+}
+
+int clampTagSelected(int selected, int count) {
+  return selected >= count ? count - 1 : selected;
+}
+
+std::string tagTargetShort(std::string_view target) {
+  const std::string_view t = base::TrimSpace(target);
+  size_t pos = 0;
+  for (int n = 0; n < 12 && pos < t.size(); ++n) pos += base::DecodeRune(t, pos).size;
+  return std::string(t.substr(0, pos));
+}
+
+std::string tagRemoteChoice(const std::vector<model::Remote>& remotes, std::string_view chosen) {
+  for (const model::Remote& r : remotes) {
+    if (r.Name == chosen) return r.Name;
+  }
+  return remotes.empty() ? std::string() : remotes.front().Name;
+}
+
+std::string tagVerifyLabel(const model::TagVerification& v) {
+  if (v.Status == "G") return L::WorkbenchTagSignatureGood();
+  if (v.Status == "B") return L::WorkbenchTagSignatureBad();
+  if (v.Status == "N") return L::WorkbenchTagSignatureNone();
+  return L::WorkbenchTagSignatureUnknown();
+}
+
+TagVerifyTone tagVerifyTone(const model::TagVerification& v) {
+  if (v.Status == "G") return TagVerifyTone::Success;
+  if (v.Status == "B") return TagVerifyTone::Danger;
+  return TagVerifyTone::Warning;
+}
+
+TagDeleteTally deleteEachTag(const std::vector<std::string>& names,
+                             const std::function<base::Err(const std::string&)>& remove) {
+  TagDeleteTally out;
+  for (const std::string& name : names) {
+    base::Err err = remove(name);
+    if (!err) {
+      ++out.deleted;
+    } else if (!out.first) {
+      out.first = std::move(err);
+    }
+  }
+  return out;
+}
+
+// ---- opening and the list ---------------------------------------------------------
+
+void TagsPart::openTags() {
+  openTagsAt("");
+}
+
+void TagsPart::openTagsAt(const std::string& revision) {
+  gitTagTarget = trimmed(revision);
+  tagsOpen = true;
+  reloadTags();
+  app().reloadRemotes();
+  app().refresh();
+}
+
+void TagsPart::closeTags() {
+  tagsOpen = false;
+  app().refresh();
+}
+
+void TagsPart::reloadTags() {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  if (repoID.empty()) return;
+  auto git = a.services.Git;
+  gitTagsLoad.start(
+      a, "git.tags", TaskKind::Quiet, repoID,
+      [git, repoID](const base::Context& ctx) { return git->Tags(ctx, repoID); },
+      [this](base::Result<std::vector<model::Tag>> got) {
+        App& a = app();
+        if (!got) {
+          a.reportError(got.error());
+          a.refresh();
+          return;
+        }
+        const model::Tag* was = selectedTag();
+        const std::string name = was ? was->Name : std::string();
+        a.gitTags = std::move(*got);
+        a.gitTagSelection.clear();
+        const std::vector<int> rows = filteredTagIndexes();
+        int at = -1;
+        if (!name.empty()) {
+          for (int i = 0; i < std::ssize(rows); ++i) {
+            if (a.gitTags[static_cast<size_t>(rows[static_cast<size_t>(i)])].Name == name) {
+              at = i;
+              break;
+            }
+          }
+        }
+        a.gitTagSelected = at >= 0 ? at : clampTagSelected(a.gitTagSelected, std::ssize(rows));
+        a.refresh();
+      });
+}
+
+void TagsPart::setTagSearch(const std::string& text) {
+  App& a = app();
+  gitTagSearch = text;
+  a.gitTagSelected = clampTagSelected(a.gitTagSelected, std::ssize(filteredTagIndexes()));
+}
+
+void TagsPart::selectTagRow(int row) {
+  app().gitTagSelected = row;
+}
+
+std::vector<int> TagsPart::filteredTagIndexes() const {
+  return filterTagIndexes(app().gitTags, gitTagSearch);
+}
+
+const model::Tag* TagsPart::selectedTag() const {
+  const App& a = app();
+  if (a.gitTagSelected < 0) return nullptr;
+  const std::vector<int> rows = filteredTagIndexes();
+  if (a.gitTagSelected >= std::ssize(rows)) return nullptr;
+  return &a.gitTags[static_cast<size_t>(rows[static_cast<size_t>(a.gitTagSelected)])];
+}
+
+std::vector<std::string> TagsPart::selectedTagNames() const {
+  const App& a = app();
+  std::vector<std::string> out;
+  if (a.gitTagSelection.empty()) return out;
+  for (const model::Tag& t : a.gitTags) {
+    if (a.gitTagSelection.contains(t.Name)) out.push_back(t.Name);
+  }
+  return out;
+}
+
+// ---- remote and web link ------------------------------------------------------------
+
+std::string TagsPart::tagRemote() {
+  gitTagRemote = tagRemoteChoice(app().gitRemotes, gitTagRemote);
+  return gitTagRemote;
+}
+
+std::string TagsPart::tagWebLink() const {
+  const model::Tag* t = selectedTag();
+  if (!t) return {};
+  return model::TagBrowserURL(app().preferredRemoteFetchURL(), t->Name);
+}
+
+void TagsPart::openTagOnRemote() {
+  App& a = app();
+  const std::string url = tagWebLink();
+  if (url.empty()) {
+    a.ShowToast(L::WorkbenchOpenCommitMissing());
+  } else if (a.host) {
+    a.reportError(a.host->OpenURL(url));
+  }
+  a.refresh();
+}
+
+void TagsPart::copyTagLink() {
+  App& a = app();
+  const std::string url = tagWebLink();
+  if (url.empty()) {
+    a.ShowToast(L::WorkbenchOpenCommitMissing());
+  } else {
+    a.copyToClipboard(url);
+  }
+  a.refresh();
+}
+
+// ---- create --------------------------------------------------------------------------
+
+bool TagsPart::tagCanCreate() const {
+  if (base::TrimSpace(gitTagName).empty()) return false;
+  return !(gitTagSign && base::TrimSpace(gitTagMessage).empty());
+}
+
+void TagsPart::createTag() {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  if (repoID.empty()) return;
+  if (base::TrimSpace(gitTagName).empty()) {
+    a.reportError(apperr::New(apperr::codes::Validation, "git.tag", "missing name"));
+    a.refresh();
+    return;
+  }
+  model::TagRequest req;
+  req.RepoID = repoID;
+  req.Name = trimmed(gitTagName);
+  req.Target = trimmed(gitTagTarget);
+  req.Message = gitTagMessage;
+  req.Annotated = gitTagAnnotate;
+  req.Sign = gitTagSign;
+  auto git = a.services.Git;
+  a.background(
+      "git.tag.create", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Tag(ctx, req); },
+      [this](const base::Err& err) {
+        App& a = app();
+        if (err) {
+          a.reportError(err);
+        } else {
+          gitTagName.clear();
+          gitTagMessage.clear();
+          gitTagTarget.clear();
+          gitTagSign = false;
+          reloadTags();
+        }
+        a.refresh();
+      });
+}
+
+// ---- rename --------------------------------------------------------------------------
+
+void TagsPart::openTagRename() {
+  const model::Tag* t = selectedTag();
+  if (!t || !app().gitRepo) return;
+  tagRenameFrom = t->Name;
+  tagRenameTo = t->Name;
+  tagRenameBusy = false;
+  tagRenameOpen = true;
+  app().refresh();
+}
+
+void TagsPart::closeTagRename() {
+  tagRenameOpen = false;
+  tagRenameFrom.clear();
+  tagRenameTo.clear();
+  app().refresh();
+}
+
+void TagsPart::saveTagRename() {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  if (tagRenameBusy || repoID.empty()) return;
+  const std::string from = trimmed(tagRenameFrom);
+  const std::string to = trimmed(tagRenameTo);
+  if (from.empty() || to.empty()) {
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.tag.rename", "tag names are required"));
+    a.refresh();
+    return;
+  }
+  tagRenameBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.tag.rename", TaskKind::Normal,
+      [git, repoID, from, to](const base::Context& ctx) {
+        return git->RenameTag(ctx, repoID, from, to);
+      },
+      [this, repoID, from, to](const base::Err& err) {
+        App& a = app();
+        if (!tagsShown(a, repoID)) return;
+        tagRenameBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          tagRenameOpen = false;
+          tagRenameFrom.clear();
+          tagRenameTo.clear();
+          a.toastMsg = L::WorkbenchTagRenamed(from, to);
+          reloadTags();
+          a.refreshGit();
+        }
+        a.refresh();
+      });
+}
+
+// ---- delete --------------------------------------------------------------------------
+
+void TagsPart::requestDeleteTag(const std::string& name) {
+  const std::string t = trimmed(name);
+  if (t.empty()) return;
+  App& a = app();
+  a.confirmTag = t;
+  a.requestConfirm("delete-tag");
+  a.refresh();
+}
+
+void TagsPart::deleteTag(const std::string& name) {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  if (repoID.empty() || base::TrimSpace(name).empty()) return;
+  model::TagRequest req;
+  req.RepoID = repoID;
+  req.Name = name;
+  req.Delete = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.tag.delete", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Tag(ctx, req); },
+      [this](const base::Err& err) {
+        App& a = app();
+        if (err) {
+          a.reportError(err);
+        } else {
+          reloadTags();
+        }
+        a.refresh();
+      });
+}
+
+void TagsPart::requestDeleteTags(const std::vector<std::string>& names) {
+  if (names.size() < 2) return;
+  App& a = app();
+  a.confirmDiscardPaths = names;
+  a.requestConfirm("delete-tags");
+  a.refresh();
+}
+
+void TagsPart::deleteTags(const std::vector<std::string>& names) {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  if (repoID.empty() || names.empty()) return;
+  auto git = a.services.Git;
+  auto tally = std::make_shared<TagDeleteTally>();
+  a.background(
+      "git.tag.delete-many", TaskKind::Normal,
+      [git, repoID, names, tally](const base::Context& ctx) -> base::Err {
+        *tally = deleteEachTag(names, [&](const std::string& name) {
+          model::TagRequest req;
+          req.RepoID = repoID;
+          req.Name = name;
+          req.Delete = true;
+          return git->Tag(ctx, req);
+        });
+        return tally->first;
+      },
+      [this, repoID, tally](const base::Err& err) {
+        App& a = app();
+        if (!tagsShown(a, repoID)) return;
+        a.gitTagSelection.clear();
+        if (tally->deleted > 0)
+          a.toastMsg = L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted));
+        if (err) {
+          a.reportError(err);
+        } else if (tally->deleted > 0) {
+          a.clearError();
+        }
+        reloadTags();
+        a.refreshGit();
+        a.refresh();
+      });
+}
+
+// ---- verify and release notes --------------------------------------------------------
+
+void TagsPart::verifySelectedTag() {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  const model::Tag* t = selectedTag();
+  if (repoID.empty() || !t || tagVerifyBusy) return;
+  const std::string name = t->Name;
+  tagVerifyName = name;
+  tagVerify = {};
+  tagVerifyBusy = true;
+  auto git = a.services.Git;
+  auto out = std::make_shared<model::TagVerification>();
+  a.background(
+      "git.tag.verify", TaskKind::Normal,
+      [git, repoID, name, out](const base::Context& ctx) -> base::Err {
+        auto got = git->VerifyTag(ctx, repoID, name);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (!tagsShown(a, repoID)) return;
+        tagVerifyBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          tagVerify = std::move(*out);
+        }
+        a.refresh();
+      });
+}
+
+void TagsPart::copyReleaseNotes() {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  if (repoID.empty()) return;
+  const model::Tag* t = selectedTag();
+  const std::string rev = t ? t->Name : std::string("HEAD");
+  auto git = a.services.Git;
+  auto notes = std::make_shared<std::string>();
+  a.background(
+      "git.release-notes", TaskKind::Normal,
+      [git, repoID, rev, notes](const base::Context& ctx) -> base::Err {
+        auto got = git->ReleaseNotes(ctx, repoID, rev);
+        if (!got) return got.error();
+        *notes = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, rev, notes](const base::Err& err) {
+        App& a = app();
+        if (!tagsShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+        } else if (notes->empty()) {
+          a.toastMsg = L::WorkbenchReleaseNotesEmpty();
+        } else {
+          if (a.host) a.host->Copy(*notes);
+          a.toastMsg = L::WorkbenchReleaseNotesCopied(rev);
+        }
+        a.refresh();
+      });
+}
+
+// ---- remote actions ------------------------------------------------------------------
+
+void TagsPart::pushSelectedTag() {
+  App& a = app();
+  const model::Tag* t = selectedTag();
+  if (!a.gitRepo || !t) return;
+  const std::string remote = tagRemote();
+  if (remote.empty()) {
+    a.clearError();
+    a.ShowError(L::WorkbenchNoRemotes());
+    a.refresh();
+    return;
+  }
+  model::SyncRequest req;
+  req.RepoID = a.gitRepo->ID;
+  req.Remote = remote;
+  model::PushTarget target;
+  target.Kind = kind::Tag;
+  target.Remote = remote;
+  target.Tag = t->Name;
+  a.startPushPreflightTarget(std::move(req), std::move(target));
+  a.refresh();
+}
+
+void TagsPart::pushAllTags() {
+  App& a = app();
+  if (!a.gitRepo) return;
+  const std::string remote = tagRemote();
+  if (remote.empty()) {
+    a.clearError();
+    a.ShowError(L::WorkbenchNoRemotes());
+    a.refresh();
+    return;
+  }
+  model::SyncRequest req;
+  req.RepoID = a.gitRepo->ID;
+  req.Remote = remote;
+  model::PushTarget target;
+  target.Kind = kind::Tags;
+  target.Remote = remote;
+  a.startPushPreflightTarget(std::move(req), std::move(target));
+  a.refresh();
+}
+
+void TagsPart::requestDeleteRemoteTag() {
+  App& a = app();
+  const model::Tag* t = selectedTag();
+  if (!t) return;
+  const std::string remote = tagRemote();
+  if (remote.empty()) return;
+  a.confirmTag = t->Name;
+  a.confirmRemote = remote;
+  a.requestConfirm("delete-remote-tag");
+  a.refresh();
+}
+
+void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag) {
+  App& a = app();
+  const std::string repoID = tagsRepoID(a);
+  const std::string r = trimmed(remote);
+  const std::string t = trimmed(tag);
+  if (repoID.empty() || r.empty() || t.empty()) return;
+  auto git = a.services.Git;
+  a.background(
+      "git.tag.push-delete", TaskKind::Normal,
+      [git, repoID, r, t](const base::Context& ctx) {
+        return git->DeleteRemoteTag(ctx, repoID, t, r);
+      },
+      [this, r, t](const base::Err& err) {
+        App& a = app();
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          a.toastMsg = L::WorkbenchDeleteRemoteTagDone(t, r);
+        }
+        a.refresh();
+      });
+}
+
+// ---- repository switch ---------------------------------------------------------------
+
+void TagsPart::resetTags() {
+  App& a = app();
+  gitTagsLoad.cancel();
+  tagsOpen = false;
+  gitTagName.clear();
+  gitTagMessage.clear();
+  gitTagSign = false;
+  gitTagTarget.clear();
+  a.gitTags.clear();
+  a.gitTagSelection.clear();
+  tagVerifyName.clear();
+  tagVerifyBusy = false;
+  tagVerify = {};
+  tagRenameOpen = false;
+  tagRenameBusy = false;
+  tagRenameFrom.clear();
+  tagRenameTo.clear();
+}
+
+}  // namespace larkspire::views

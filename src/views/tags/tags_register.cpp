@@ -1,0 +1,13 @@
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void registerTags(App& app) {
+  app.commands.add(Command::Tags, [&app](const CommandArgs& args) { app.openTagsAt(args.option); });
+  app.confirmActions.add("delete-tag", [](App& a) { a.deleteTag(a.confirmTag); });
+  app.confirmActions.add("delete-tags", [](App& a) { a.deleteTags(a.confirmDiscardPaths); });
+  app.confirmActions.add("delete-remote-tag",
+                         [](App& a) { a.deleteRemoteTag(a.confirmRemote, a.confirmTag); });
+}
+
+}  // namespace larkspire::views

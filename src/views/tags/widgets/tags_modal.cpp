@@ -1,0 +1,688 @@
+// The Tags dialog: start point, create form, filter, the painted tag list,
+// the verification block, the selected tag's card, the remote picker and the
+// action rows; and the rename dialog.
+
+#include "views/tags/widgets/tags_modal.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/framework/format.h"
+#include "views/kit/badge_paint.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+using kit::shownText;
+
+namespace {
+
+constexpr int kTagRowHeight = 28;
+
+kit::TextLabel* label(QWidget* parent, kit::Role colour, const QFont& font, bool wrap = false) {
+  auto* l = new kit::TextLabel(QString(), colour, parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(font);
+  l->setWordWrap(wrap);
+  l->setMinimumWidth(0);
+  return l;
+}
+
+// A scroll box of a fixed height around a wrapped, selectable text.
+QScrollArea* textBox(QWidget* parent, int height, kit::TextLabel*& text, const QFont& font,
+                     kit::Role colour) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setFixedHeight(height);
+  text = label(area, colour, font, true);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  area->setWidget(text);
+  return area;
+}
+
+void showText(QLineEdit* f, const std::string& text) {
+  if (const QString t = qs(text); f->text() != t) f->setText(t);
+}
+
+void setShown(QWidget* w, bool on) {
+  if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
+}
+
+class TagRowDelegate : public QStyledItemDelegate {
+ public:
+  TagRowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {0, kTagRowHeight};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const auto* model = static_cast<const TagRowsModel*>(index.model());
+    if (index.row() >= std::ssize(model->rows())) return;
+    const int at = model->rows()[static_cast<size_t>(index.row())];
+    if (at >= std::ssize(app_.gitTags)) return;
+    const model::Tag& t = app_.gitTags[static_cast<size_t>(at)];
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, option.widget);
+    const DesignPalette& d = kit::designOf(option.widget);
+    const QRect inner = option.rect.adjusted(10, 0, -10, 0);
+    p->save();
+    p->setClipRect(option.rect);
+    p->setRenderHint(QPainter::Antialiasing);
+    int right = inner.right();
+    if (t.Annotated) {
+      right = kit::paintBadgeLeftOf(*p, right, inner.center().y(), QStringLiteral("annotated"),
+                                    kit::uiFontPx(9.5, 500), d.TextMuted, d.ChromeAlt) -
+              8;
+    }
+    const QFont timeFont = kit::uiFontPx(10);
+    const QString when = t.Time.IsZero() ? QString() : qs(formatTime(t.Time));
+    if (!when.isEmpty()) {
+      const int w = QFontMetrics(timeFont).horizontalAdvance(when);
+      p->setFont(timeFont);
+      p->setPen(d.TextFaint);
+      p->drawText(QRect(right - w, inner.top(), w, inner.height()),
+                  Qt::AlignRight | Qt::AlignVCenter, when);
+      right -= w + 10;
+    }
+    const QFont nameFont = kit::uiFontPx(12.5, 600);
+    const int width = std::max(0, right - inner.left());
+    p->setFont(nameFont);
+    p->setPen(d.Text);
+    p->drawText(QRect(inner.left(), inner.top(), width, inner.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(nameFont).elidedText(shownText(t.Name), Qt::ElideRight, width));
+    p->restore();
+  }
+
+ private:
+  App& app_;
+};
+
+}  // namespace
+
+// ---- the rows ------------------------------------------------------------------------
+
+TagRowsModel::TagRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+
+bool TagRowsModel::update() {
+  std::vector<int> rows = app_.filteredTagIndexes();
+  size_t key = rows.size();
+  for (int at : rows) {
+    const model::Tag& t = app_.gitTags[static_cast<size_t>(at)];
+    key = key * 31 + std::hash<std::string>{}(t.Name) + static_cast<size_t>(t.Time.Unix()) +
+          (t.Annotated ? 1 : 0);
+  }
+  if (key == key_ && rows == rows_) return false;
+  beginResetModel();
+  rows_ = std::move(rows);
+  key_ = key;
+  endResetModel();
+  return true;
+}
+
+int TagRowsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant TagRowsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= std::ssize(rows_)) return {};
+  const int at = rows_[static_cast<size_t>(index.row())];
+  if (at >= std::ssize(app_.gitTags)) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+      return shownText(app_.gitTags[static_cast<size_t>(at)].Name);
+    default:
+      return {};
+  }
+}
+
+// ---- the list ------------------------------------------------------------------------
+
+TagList::TagList(App& app, QWidget* parent)
+    : QListView(parent), app_(app), rows_(new TagRowsModel(app, this)) {
+  setObjectName("tagList");
+  setModel(rows_);
+  setItemDelegate(new TagRowDelegate(app_, this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_Hover);
+  kit::softSelection(this);
+}
+
+void TagList::sync() {
+  syncing_ = true;
+  const int keepScroll = verticalScrollBar()->value();
+  const bool reset = rows_->update();
+  const int want = app_.gitTagSelected;
+  if (want < 0 || want >= rows_->rowCount()) {
+    if (currentIndex().isValid() || reset) selectionModel()->clear();
+  } else if (reset || currentIndex().row() != want) {
+    showSelection();
+  } else if (!app_.gitTagSelection.empty() || selectionModel()->selectedIndexes().size() > 1) {
+    // The multi-selection changed elsewhere (a delete emptied it).
+    std::set<std::string> shown;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+      if (i.row() != want && i.row() < std::ssize(rows_->rows()))
+        shown.insert(app_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
+    }
+    std::set<std::string> wanted;
+    for (const std::string& n : app_.selectedTagNames()) wanted.insert(n);
+    const model::Tag& current = app_.gitTags[static_cast<size_t>(rows_->rows()[want])];
+    wanted.erase(current.Name);
+    if (shown.size() != wanted.size()) showSelection();
+  }
+  if (reset) verticalScrollBar()->setValue(keepScroll);
+  syncing_ = false;
+}
+
+void TagList::showSelection() {
+  selectionModel()->setCurrentIndex(rows_->index(app_.gitTagSelected),
+                                    QItemSelectionModel::ClearAndSelect);
+  // Multi-selected rows come back by name.
+  if (app_.gitTagSelection.empty()) return;
+  for (int i = 0; i < rows_->rowCount(); ++i) {
+    const model::Tag& t = app_.gitTags[static_cast<size_t>(rows_->rows()[static_cast<size_t>(i)])];
+    if (app_.gitTagSelection.contains(t.Name))
+      selectionModel()->select(rows_->index(i), QItemSelectionModel::Select);
+  }
+}
+
+void TagList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (syncing_ || !current.isValid() || current.row() == app_.gitTagSelected) return;
+  app_.selectTagRow(current.row());
+  app_.refresh();
+}
+
+void TagList::mousePressEvent(QMouseEvent* e) {
+  gesture_ = true;
+  QListView::mousePressEvent(e);
+  gesture_ = false;
+}
+
+void TagList::mouseMoveEvent(QMouseEvent* e) {
+  gesture_ = true;
+  QListView::mouseMoveEvent(e);
+  gesture_ = false;
+}
+
+void TagList::keyPressEvent(QKeyEvent* e) {
+  gesture_ = true;
+  QListView::keyPressEvent(e);
+  gesture_ = false;
+}
+
+// Only the user's gestures change the multi-selection: the view's own
+// selection moves (focus, resets) leave it as App holds it.
+void TagList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QListView::selectionChanged(selected, deselected);
+  if (syncing_ || !gesture_) return;
+  std::set<std::string> names;
+  const QModelIndexList chosen = selectionModel()->selectedIndexes();
+  // One row is the selected tag, not a multi-selection.
+  if (chosen.size() > 1) {
+    for (const QModelIndex& i : chosen) {
+      if (i.row() < std::ssize(rows_->rows()))
+        names.insert(app_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
+    }
+  }
+  app_.gitTagSelection = std::move(names);
+  app_.refresh();
+}
+
+// ---- the dialog ----------------------------------------------------------------------
+
+TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("tagsModal");
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+
+  // 1. the start point
+  targetRow_ = new QWidget(this);
+  auto* targetH = new QHBoxLayout(targetRow_);
+  targetH->setContentsMargins(0, 0, 0, 0);
+  target_ = label(targetRow_, &DesignPalette::TextMuted, kit::monoFontPx(10));
+  target_->setObjectName("tagTarget");
+  targetH->addWidget(target_, 1);
+  clearTarget_ = kit::linkButton(QString(), false, targetRow_);
+  clearTarget_->setObjectName("tagTargetClear");
+  connect(clearTarget_, &QPushButton::clicked, this, [this] {
+    app_.gitTagTarget.clear();
+    acted();
+  });
+  targetH->addWidget(clearTarget_);
+  col->addWidget(targetRow_);
+
+  // 2. the create row
+  auto* create = new QHBoxLayout;
+  create->setSpacing(8);
+  name_ = new QLineEdit(this);
+  name_->setObjectName("tagName");
+  name_->setFixedHeight(28);
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    app_.gitTagName = t.toStdString();
+    acted();
+  });
+  connect(name_, &QLineEdit::returnPressed, this, [this] {
+    if (app_.tagCanCreate()) app_.createTag();
+    acted();
+  });
+  create->addWidget(name_, 1);
+  annotate_ = new kit::CheckBox(QString(), this);
+  annotate_->setObjectName("tagAnnotated");
+  connect(annotate_, &QCheckBox::clicked, this, [this](bool on) {
+    app_.gitTagAnnotate = on;
+    acted();
+  });
+  create->addWidget(annotate_);
+  sign_ = new kit::CheckBox(QString(), this);
+  sign_->setObjectName("tagSigned");
+  connect(sign_, &QCheckBox::clicked, this, [this](bool on) {
+    app_.gitTagSign = on;
+    acted();
+  });
+  create->addWidget(sign_);
+  create_ = kit::actionButton(QString(), true, false, this);
+  create_->setObjectName("tagCreate");
+  connect(create_, &QPushButton::clicked, this, [this] {
+    app_.createTag();
+    acted();
+  });
+  create->addWidget(create_);
+  col->addLayout(create);
+
+  // 3. the annotation message
+  message_ = new QLineEdit(this);
+  message_->setObjectName("tagMessage");
+  message_->setFixedHeight(28);
+  connect(message_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    app_.gitTagMessage = t.toStdString();
+    acted();
+  });
+  col->addWidget(message_);
+
+  // 4. the filter
+  search_ = new kit::QueueSearchField(QString(), this);
+  search_->setObjectName("tagSearch");
+  search_->onChange([this](const QString& t) {
+    app_.setTagSearch(t.toStdString());
+    acted();
+  });
+  col->addWidget(search_);
+
+  // 5. the list or its empty texts
+  body_ = new QStackedWidget(this);
+  list_ = new TagList(app_, body_);
+  body_->addWidget(list_);
+  noTags_ = label(body_, &DesignPalette::TextMuted, kit::uiFontPx(11.5));
+  noTags_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  body_->addWidget(noTags_);
+  noMatch_ = new QWidget(body_);
+  auto* noMatchCol = new QVBoxLayout(noMatch_);
+  noMatchCol->setContentsMargins(0, 8, 0, 8);
+  noMatchTitle_ = label(noMatch_, &DesignPalette::TextMuted, kit::uiFontPx(11.5));
+  noMatchText_ = label(noMatch_, &DesignPalette::TextFaint, kit::monoFontPx(10.5));
+  noMatchText_->setObjectName("tagSearchShown");
+  noMatchTitle_->setAlignment(Qt::AlignHCenter);
+  noMatchText_->setAlignment(Qt::AlignHCenter);
+  noMatchCol->addWidget(noMatchTitle_);
+  noMatchCol->addWidget(noMatchText_);
+  noMatchCol->addStretch(1);
+  body_->addWidget(noMatch_);
+  col->addWidget(body_);
+
+  // 6. the verification block
+  verify_ = new QWidget(this);
+  verify_->setObjectName("tagVerify");
+  auto* verifyCol = new QVBoxLayout(verify_);
+  verifyCol->setContentsMargins(0, 0, 0, 0);
+  verifyCol->setSpacing(4);
+  auto* verifyRow = new QHBoxLayout;
+  verifyRow->setSpacing(8);
+  verifyName_ = label(verify_, &DesignPalette::Text, kit::monoFontPx(10.5));
+  verifyRow->addWidget(verifyName_, 1);
+  verifyStatus_ = label(verify_, &DesignPalette::Warning, kit::uiFontPx(9, 600));
+  verifyStatus_->setObjectName("tagVerifyStatus");
+  verifyRow->addWidget(verifyStatus_);
+  verifySpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, verify_);
+  verifyRow->addWidget(verifySpinner_);
+  verifyCol->addLayout(verifyRow);
+  verifyArea_ =
+      textBox(verify_, 110, verifyOutput_, kit::monoFontPx(9.5), &DesignPalette::TextSoft);
+  verifyOutput_->setObjectName("tagVerifyOutput");
+  verifyCol->addWidget(verifyArea_);
+  col->addWidget(verify_);
+
+  // 7. the selected tag's card
+  card_ = new QFrame(this);
+  card_->setObjectName("tagCard");
+  card_->setProperty("kind", "card");
+  auto* cardCol = new QVBoxLayout(card_);
+  cardCol->setContentsMargins(10, 8, 10, 8);
+  cardCol->setSpacing(4);
+  auto* cardHead = new QHBoxLayout;
+  cardHead->setSpacing(8);
+  cardName_ = label(card_, &DesignPalette::Text, kit::monoFontPx(11));
+  cardName_->setObjectName("tagCardName");
+  cardHead->addWidget(cardName_, 1);
+  cardBadge_ = label(card_, &DesignPalette::TextMuted, kit::uiFontPx(9.5, 500));
+  cardBadge_->setProperty("kind", "badge");
+  cardHead->addWidget(cardBadge_);
+  cardCol->addLayout(cardHead);
+  cardLine_ = label(card_, &DesignPalette::TextMuted, kit::uiFontPx(10));
+  cardLine_->setObjectName("tagCardLine");
+  cardCol->addWidget(cardLine_);
+  cardArea_ = textBox(card_, 90, cardMessage_, kit::uiFontPx(10.5), &DesignPalette::TextSoft);
+  cardMessage_->setObjectName("tagCardMessage");
+  cardCol->addWidget(cardArea_);
+  col->addWidget(card_);
+
+  // 8. the remote row
+  remoteRow_ = new QWidget(this);
+  auto* remoteH = new QHBoxLayout(remoteRow_);
+  remoteH->setContentsMargins(0, 0, 0, 0);
+  remoteH->setSpacing(8);
+  remoteLabel_ = label(remoteRow_, &DesignPalette::TextMuted, kit::uiFontPx(11));
+  remoteH->addWidget(remoteLabel_);
+  remote_ = new kit::ElidedComboBox(remoteRow_);
+  remote_->setObjectName("tagRemote");
+  remote_->setFixedWidth(160);
+  connect(remote_, &QComboBox::activated, this, [this](int i) {
+    if (i >= 0 && i < std::ssize(remoteNames_)) app_.gitTagRemote = remoteNames_[i];
+    acted();
+  });
+  remoteH->addWidget(remote_);
+  remoteH->addStretch(1);
+  col->addWidget(remoteRow_);
+
+  // 9. the actions, in two rows
+  col->addStretch(1);
+  auto button = [this](const char* name, std::function<void()> run) {
+    kit::KitButton* b = kit::secondaryButton(QString(), false, false, this);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, [this, run = std::move(run)] {
+      run();
+      acted();
+    });
+    return b;
+  };
+  openLink_ = button("tagOpenLink", [this] { app_.openTagOnRemote(); });
+  copyLink_ = button("tagCopyLink", [this] { app_.copyTagLink(); });
+  verifyButton_ = button("tagVerifyButton", [this] { app_.verifySelectedTag(); });
+  notes_ = button("tagReleaseNotes", [this] { app_.copyReleaseNotes(); });
+  push_ = button("tagPush", [this] { app_.pushSelectedTag(); });
+  pushAll_ = button("tagPushAll", [this] { app_.pushAllTags(); });
+  deleteRemote_ = button("tagDeleteRemote", [this] { app_.requestDeleteRemoteTag(); });
+  rename_ = button("tagRename", [this] { app_.openTagRename(); });
+  deleteMany_ =
+      button("tagDeleteMany", [this] { app_.requestDeleteTags(app_.selectedTagNames()); });
+  delete_ = button("tagDelete", [this] {
+    if (const model::Tag* t = app_.selectedTag()) app_.requestDeleteTag(t->Name);
+  });
+  close_ = kit::ghostButton(QString(), this);
+  close_->setObjectName("tagsClose");
+  connect(close_, &QPushButton::clicked, this, [this] { app_.closeTags(); });
+  // In their order, wrapped to the dialog's width.
+  const std::vector<std::vector<QWidget*>> rows = {
+      {openLink_, copyLink_, verifyButton_, notes_},
+      {push_, pushAll_, deleteRemote_},
+      {rename_, deleteMany_, delete_, close_},
+  };
+  for (const std::vector<QWidget*>& buttons : rows) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addStretch(1);
+    for (QWidget* w : buttons) row->addWidget(w);
+    col->addLayout(row);
+  }
+  sync();
+}
+
+void TagsModal::acted() {
+  app_.refresh();
+  sync();
+}
+
+void TagsModal::sync() {
+  App& a = app_;
+  setWindowTitle(qs(L::WorkbenchTags()));
+
+  // 1. the start point
+  const std::string_view target = base::TrimSpace(a.gitTagTarget);
+  setShown(targetRow_, !target.empty());
+  target_->setTextIfChanged(shownText(L::WorkbenchTagTarget(tagTargetShort(target))));
+  clearTarget_->setLabel(qs(L::WorkbenchClear()));
+
+  // 2., 3. the form
+  name_->setPlaceholderText(qs(L::WorkbenchTagName()));
+  showText(name_, a.gitTagName);
+  {
+    QSignalBlocker b1(annotate_), b2(sign_);
+    annotate_->setText(qs(L::WorkbenchAnnotatedTag()));
+    sign_->setText(qs(L::WorkbenchSignedTag()));
+    annotate_->setChecked(a.gitTagAnnotate);
+    sign_->setChecked(a.gitTagSign);
+  }
+  create_->setLabel(qs(L::WorkbenchCreateTag()));
+  create_->setAllowed(a.tagCanCreate());
+  setShown(message_, a.gitTagAnnotate || a.gitTagSign);
+  message_->setPlaceholderText(qs(L::WorkbenchTagMessage()));
+  showText(message_, a.gitTagMessage);
+
+  // 4., 5. the filter and the list
+  const bool any = !a.gitTags.empty();
+  setShown(search_, any);
+  search_->setPlaceholder(qs(L::WorkbenchTagSearchPlaceholder()));
+  search_->setText(qs(a.gitTagSearch));
+  list_->sync();
+  int page = 0;
+  if (!any) {
+    page = 1;
+  } else if (list_->rows()->rowCount() == 0) {
+    page = 2;
+  }
+  noTags_->setTextIfChanged(qs(L::WorkbenchNoTags()));
+  noMatchTitle_->setTextIfChanged(qs(L::WorkbenchTagSearchEmpty()));
+  noMatchText_->setTextIfChanged(shownText(base::TrimSpace(a.gitTagSearch)));
+  if (body_->currentIndex() != page) body_->setCurrentIndex(page);
+  body_->setFixedHeight(page == 0 ? 240 : (page == 1 ? 28 : 56));
+
+  // 6. the verification
+  setShown(verify_, !a.tagVerifyName.empty());
+  verifyName_->setTextIfChanged(shownText(a.tagVerifyName));
+  verifyStatus_->setTextIfChanged(qs(tagVerifyLabel(a.tagVerify)));
+  switch (tagVerifyTone(a.tagVerify)) {
+    case TagVerifyTone::Success:
+      verifyStatus_->setRole(&DesignPalette::Success);
+      break;
+    case TagVerifyTone::Danger:
+      verifyStatus_->setRole(&DesignPalette::Danger);
+      break;
+    case TagVerifyTone::Warning:
+      verifyStatus_->setRole(&DesignPalette::Warning);
+      break;
+  }
+  setShown(verifySpinner_, a.tagVerifyBusy);
+  setShown(verifyArea_, !a.tagVerify.Output.empty());
+  verifyOutput_->setTextIfChanged(kit::shownLines(a.tagVerify.Output));
+
+  // 7. the card
+  const model::Tag* sel = a.selectedTag();
+  setShown(card_, sel != nullptr);
+  if (sel) {
+    cardName_->setTextIfChanged(shownText(sel->Name));
+    cardBadge_->setTextIfChanged(qs(L::WorkbenchAnnotatedTag()));
+    setShown(cardBadge_, sel->Annotated);
+    std::string line = L::WorkbenchTagTarget(tagTargetShort(sel->Target));
+    if (!sel->Tagger.empty()) line += " · " + sel->Tagger;
+    if (!sel->Time.IsZero()) line += " · " + formatTime(sel->Time);
+    cardLine_->setTextIfChanged(shownText(line));
+    const std::string_view message = base::TrimSpace(sel->Message);
+    setShown(cardArea_, !message.empty());
+    cardMessage_->setTextIfChanged(kit::shownLines(message));
+  }
+
+  // 8. the remote row
+  const bool remotes = !a.gitRemotes.empty();
+  setShown(remoteRow_, remotes);
+  remoteLabel_->setTextIfChanged(qs(L::WorkbenchTagRemote()));
+  const std::string chosen = remotes ? a.tagRemote() : std::string();
+  std::vector<std::string> names;
+  for (const model::Remote& r : a.gitRemotes) names.push_back(r.Name);
+  {
+    QSignalBlocker block(remote_);
+    if (names != remoteNames_) {
+      remoteNames_ = names;
+      remote_->clear();
+      for (const std::string& n : names) remote_->addItem(shownText(n));
+    }
+    for (int i = 0; i < std::ssize(names); ++i) {
+      if (names[i] == chosen && remote_->currentIndex() != i) remote_->setCurrentIndex(i);
+    }
+  }
+
+  // 9. the actions
+  const bool link = !a.tagWebLink().empty();
+  openLink_->setLabel(qs(L::WorkbenchOpenTagOnRemote()));
+  openLink_->setAllowed(link);
+  copyLink_->setLabel(qs(L::WorkbenchCopyTagLink()));
+  copyLink_->setAllowed(link);
+  verifyButton_->setLabel(qs(L::WorkbenchVerifyTag()));
+  verifyButton_->setAllowed(sel && sel->Annotated && !a.tagVerifyBusy);
+  notes_->setLabel(qs(L::WorkbenchCopyReleaseNotes()));
+  push_->setLabel(qs(L::WorkbenchPushTag()));
+  push_->setAllowed(sel && remotes);
+  pushAll_->setLabel(qs(L::WorkbenchPushAllTags()));
+  pushAll_->setAllowed(any && remotes);
+  deleteRemote_->setLabel(qs(L::WorkbenchDeleteRemoteTag()));
+  deleteRemote_->setAllowed(sel && remotes);
+  rename_->setLabel(qs(L::WorkbenchRenameTag()));
+  rename_->setAllowed(sel != nullptr);
+  const size_t many = a.selectedTagNames().size();
+  setShown(deleteMany_, many > 1);
+  deleteMany_->setLabel(qs(L::WorkbenchDeleteTags(std::to_string(many))));
+  delete_->setLabel(qs(L::WorkbenchDeleteTag()));
+  delete_->setAllowed(sel != nullptr);
+  close_->setText(qs(L::WorkbenchClose()));
+}
+
+// ---- the rename dialog ---------------------------------------------------------------
+
+namespace {
+
+class TagRenameModal : public QWidget, public Syncable {
+ public:
+  explicit TagRenameModal(App& app) : app_(app) {
+    setObjectName("tagRenameModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+    hint_ = label(this, &DesignPalette::TextMuted, kit::uiFontPx(10.5), true);
+    col->addWidget(hint_);
+    name_ = new QLineEdit(this);
+    name_->setObjectName("tagRenameTo");
+    name_->setFont(kit::monoFontPx(11.5));
+    name_->setFixedHeight(30);
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.tagRenameTo = t.toStdString();
+      acted();
+    });
+    connect(name_, &QLineEdit::returnPressed, this, [this] {
+      app_.saveTagRename();
+      acted();
+    });
+    col->addWidget(name_);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    cancel_->setObjectName("tagRenameCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+      app_.closeTagRename();
+      acted();
+    });
+    footer->addWidget(cancel_);
+    save_ = kit::primaryActionButton(QString(), false, false, this);
+    save_->setObjectName("tagRenameSave");
+    connect(save_, &QPushButton::clicked, this, [this] {
+      app_.saveTagRename();
+      acted();
+    });
+    footer->addWidget(save_);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchTagRenameTitle()));
+    hint_->setTextIfChanged(shownText(L::WorkbenchTagRenameHint(app_.tagRenameFrom)));
+    name_->setPlaceholderText(qs(L::WorkbenchTagRenamePlaceholder()));
+    showText(name_, app_.tagRenameTo);
+    const bool busy = app_.tagRenameBusy;
+    name_->setEnabled(!busy);
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!busy);
+    save_->setLabel(qs(L::WorkbenchTagRenameAction()));
+    save_->setBusy(busy);
+    save_->setAllowed(!base::TrimSpace(app_.tagRenameTo).empty());
+  }
+
+ private:
+  void acted() {
+    app_.refresh();
+    sync();
+  }
+
+  App& app_;
+  kit::TextLabel* hint_;
+  QLineEdit* name_;
+  kit::KitButton* cancel_;
+  kit::KitButton* save_;
+};
+
+}  // namespace
+
+void registerTagsModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::Tags, [](App& app) { return new TagsModal(app); }, 620);
+  stack.registerDialog(
+      DialogID::TagRename, [](App& app) { return new TagRenameModal(app); }, 460);
+}
+
+}  // namespace larkspire::views
