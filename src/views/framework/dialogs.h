@@ -46,6 +46,11 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  Worktrees = 190,
+  WorktreeRepair = 191,
+  Submodules = 195,
+  Hooks = 200,
+  HookEditor = 201,
 };
 
 struct DialogEntry {

@@ -95,6 +95,9 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
+    case Feature::Worktrees:
+    case Feature::Submodules:
+    case Feature::Hooks:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -103,7 +106,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
-    case Feature::Worktrees:
     case Feature::BranchReview:
     case Feature::SaveDiff:
     case Feature::AIAssist:
@@ -113,9 +115,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::PullRequests:
     case Feature::BisectRun:
     case Feature::LFSPanel:
-    case Feature::Submodules:
     case Feature::Remotes:
-    case Feature::Hooks:
     case Feature::Sparse:
     case Feature::Maintenance:
     case Feature::AIReview:
