@@ -196,8 +196,7 @@ int renderPointerDiff(const QString& folder, const char* theme, const char* lang
 
 }  // namespace
 
-int renderWorktreesSubmodulesHooks(const QString& folder, const char* theme,
-                                   const char* language) {
+int renderWorktreesSubmodulesHooks(const QString& folder, const char* theme, const char* language) {
   return renderArranged(folder, theme, language) + renderPointerDiff(folder, theme, language);
 }
 

@@ -41,7 +41,7 @@ class HooksRepoTest : public GitAppTest {
     ::chmod((hooks_ + "/" + name).c_str(), mode);
   }
   mode_t mode(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     ::lstat((hooks_ + "/" + name).c_str(), &st);
     return st.st_mode & 07777;
   }
@@ -152,14 +152,16 @@ TEST_F(HooksRepoTest, EveryCompletionIsDroppedForARepositoryNoLongerShown) {
     const char* name;
     std::function<void(App&)> start;
   } cases[] = {
-      {"load", [&](App& a) {
+      {"load",
+       [&](App& a) {
          fs::remove_all(gone.Path(".git"));
          a.reloadHooks();
        }},
       {"toggle", [&](App& a) { a.toggleHook(hook("no-such")); }},
       {"install", [&](App& a) { a.installHookSample("no-such.sample"); }},
       {"read", [&](App& a) { a.openHookEditor(hook("no-such")); }},
-      {"save", [&](App& a) {
+      {"save",
+       [&](App& a) {
          a.hookEditorOpen = true;
          a.hookEditorName = "no-such";
          a.hookEditorText = "x";

@@ -47,7 +47,8 @@ std::string submoduleStatusLabel(std::string_view status) {
 }
 
 std::string shellQuotePath(std::string_view path) {
-  if (!path.empty() && std::all_of(path.begin(), path.end(), plainWordChar)) return std::string(path);
+  if (!path.empty() && std::all_of(path.begin(), path.end(), plainWordChar))
+    return std::string(path);
   std::string out = "'";
   for (char c : path) {
     if (c == '\'') {
@@ -210,8 +211,7 @@ void SubmodulesPart::syncSubmodules() {
 namespace {
 
 // The completion of an update or an update to the remote.
-void finishSubmoduleUpdate(App& a, const std::string& id, const base::Err& err,
-                           std::string toast) {
+void finishSubmoduleUpdate(App& a, const std::string& id, const base::Err& err, std::string toast) {
   if (!shownRepo(a, id)) return;
   if (a.submodulesOpen) a.submodulesBusy = false;
   if (err) {

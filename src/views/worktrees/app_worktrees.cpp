@@ -244,7 +244,8 @@ void WorktreesPart::toggleWorktreeLock() {
           a.reportError(err);
         } else {
           a.clearError();
-          a.toastMsg = unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
+          a.toastMsg =
+              unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
           reloadWorktrees();
         }
         a.refresh();
@@ -456,14 +457,6 @@ void registerWorktrees(App& app) {
   app.confirmActions.add("remove-worktree", [](App& a) { a.removeWorktree(a.confirmWorktree); });
   app.confirmActions.add("remove-worktrees",
                          [](App& a) { a.removeWorktrees(a.confirmDiscardPaths); });
-  // The list's rows and keys follow the filter.
-  ListState& list = app.gitWorktreeList;
-  list.Count = [&app] { return static_cast<int>(app.filteredWorktreeIndexes().size()); };
-  list.KeyOf = [&app](int i) {
-    return app.gitWorktrees[static_cast<size_t>(app.filteredWorktreeIndexes()[static_cast<size_t>(i)])]
-        .Path;
-  };
-  list.LabelOf = list.KeyOf;
 }
 
 }  // namespace larkspire::views

@@ -40,9 +40,9 @@ TEST(FilterWorktrees, MatchesPathBranchOrHeadIgnoringCaseAndBlanks) {
     const char* query;
     std::vector<int> want;
   } cases[] = {
-      {"", {0, 1, 2, 3}},   {"   ", {0, 1, 2, 3}}, {"feature", {1}},   {"  LOGIN ", {1}},
-      {"0BADCA", {1}},      {"77aa8", {2}},        {"/src/", {0, 1, 3}}, {"nothing", {}},
-      {"app-", {1, 3}},     {"rel", {3}},
+      {"", {0, 1, 2, 3}}, {"   ", {0, 1, 2, 3}}, {"feature", {1}},     {"  LOGIN ", {1}},
+      {"0BADCA", {1}},    {"77aa8", {2}},        {"/src/", {0, 1, 3}}, {"nothing", {}},
+      {"app-", {1, 3}},   {"rel", {3}},
   };
   for (const auto& c : cases) EXPECT_EQ(filterWorktrees(wts, c.query), c.want) << c.query;
 }
@@ -52,8 +52,12 @@ TEST(WorktreeParentFolder, DropsTrailingSlashAndRefusesRootAndDot) {
     const char* path;
     const char* want;
   } cases[] = {
-      {"/srv/wt/feature", "/srv/wt"}, {"/srv/wt/feature/", "/srv/wt"}, {"/feature", ""},
-      {"/", ""},                      {"feature", ""},                 {"./feature", ""},
+      {"/srv/wt/feature", "/srv/wt"},
+      {"/srv/wt/feature/", "/srv/wt"},
+      {"/feature", ""},
+      {"/", ""},
+      {"feature", ""},
+      {"./feature", ""},
       {"a b/c d", "a b"},
   };
   for (const auto& c : cases) EXPECT_EQ(worktreeParentFolder(c.path), c.want) << c.path;
@@ -82,11 +86,13 @@ TEST_F(WorktreesAppTest, MultiSelectionCountsNeitherTheCurrentNorAStaleWorktree)
     std::set<std::string> chosen;
     std::vector<std::string> want;
   } cases[] = {
-      {"three with the current", {"/src/app", "/src/app-Feature", "/src/app-locked"},
+      {"three with the current",
+       {"/src/app", "/src/app-Feature", "/src/app-locked"},
        {"/src/app-Feature", "/src/app-locked"}},
       {"one eligible and the current", {"/src/app", "/src/app-Feature"}, {"/src/app-Feature"}},
       {"a stale one", {"/tmp/gone", "/src/app-locked"}, {"/src/app-locked"}},
-      {"list order, not choice order", {"/src/app-locked", "/src/app-Feature"},
+      {"list order, not choice order",
+       {"/src/app-locked", "/src/app-Feature"},
        {"/src/app-Feature", "/src/app-locked"}},
       {"a path no longer listed", {"/elsewhere", "/src/app-Feature"}, {"/src/app-Feature"}},
       {"none", {}, {}},

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -64,7 +64,7 @@ TEST_F(HookEditorTest, TypedEditsAreSavedWithTheScriptsLineEndsAndMode) {
   EXPECT_TRUE(app->hooksOpen);
   EXPECT_EQ(repo.Read(".git/hooks/pre-commit"),
             "#!/bin/sh\r\n# keep\xc2\xa0this\r\necho ok\r\nexit 0\r\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(hook.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0750u);
 }

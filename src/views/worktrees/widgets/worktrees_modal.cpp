@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,8 @@ struct WorktreeRow {
   model::WorktreeInfo w;
   friend bool operator==(const WorktreeRow& a, const WorktreeRow& b) {
     return a.w.Path == b.w.Path && a.w.Head == b.w.Head && a.w.Branch == b.w.Branch &&
-           a.w.Detached == b.w.Detached && a.w.Locked == b.w.Locked &&
-           a.w.Current == b.w.Current && a.w.Stale == b.w.Stale;
+           a.w.Detached == b.w.Detached && a.w.Locked == b.w.Locked && a.w.Current == b.w.Current &&
+           a.w.Stale == b.w.Stale;
   }
 };
 
@@ -106,7 +108,8 @@ class WorktreeDelegate : public QStyledItemDelegate {
     int right = r.right();
     for (auto it = std::rbegin(badges); it != std::rend(badges); ++it) {
       if (!it->on) continue;
-      right = paintBadgeLeftOf(*p, right, lineCentre, qs(it->text), badgeFont(), it->fg, it->bg) - 6;
+      right =
+          paintBadgeLeftOf(*p, right, lineCentre, qs(it->text), badgeFont(), it->fg, it->bg) - 6;
     }
     p->setFont(pathFont());
     p->setPen(d.Text);
@@ -355,8 +358,8 @@ class WorktreesModal : public QWidget, public Syncable {
     addTitle_->setTextIfChanged(qs(L::WorkbenchWorktreeAdd()));
     const std::string target(base::TrimSpace(app_.gitWorktreeTarget));
     targetRow_->setVisible(!target.empty());
-    target_->setTextIfChanged(
-        shownText(L::WorkbenchWorktreeTarget(target.substr(0, std::min<size_t>(12, target.size())))));
+    target_->setTextIfChanged(shownText(
+        L::WorkbenchWorktreeTarget(target.substr(0, std::min<size_t>(12, target.size())))));
     clearTarget_->setToolTip(qs(L::WorkbenchClear()));
     pathLabel_->setTextIfChanged(qs(L::WorkbenchWorktreePath()));
     path_->setPlaceholderText(qs(L::WorkbenchWorktreePathHint()));
@@ -406,8 +409,7 @@ class WorktreesModal : public QWidget, public Syncable {
     for (const QModelIndex& i : s->selectedRows()) chosen.insert(model_->row(i.row()).w.Path);
     app_.gitWorktreeSelection = std::move(chosen);
     const QModelIndex current = s->currentIndex();
-    app_.gitWorktreeSelected =
-        current.isValid() && s->isSelected(current) ? current.row() : -1;
+    app_.gitWorktreeSelected = current.isValid() && s->isSelected(current) ? current.row() : -1;
     sync();
   }
 
@@ -426,7 +428,8 @@ class WorktreesModal : public QWidget, public Syncable {
     syncing_ = true;
     QItemSelection selection;
     for (int i = 0; i < n; ++i) {
-      if (want.contains(model_->row(i).w.Path)) selection.select(model_->index(i), model_->index(i));
+      if (want.contains(model_->row(i).w.Path))
+        selection.select(model_->index(i), model_->index(i));
     }
     s->select(selection, QItemSelectionModel::ClearAndSelect);
     if (sel >= 0 && sel < n) {
