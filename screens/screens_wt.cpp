@@ -183,6 +183,12 @@ int renderPointerDiff(const QString& folder, const char* theme, const char* lang
     }
   }
   host.Drain();
+  // The pointer as the diff pane gets it for a moved submodule: its two
+  // commits and no text hunks.
+  app->gitDiff.Submodule = true;
+  app->gitDiff.Hunks.clear();
+  if (app->gitDiff.OldOID.empty()) app->gitDiff.OldOID = "d394538314eafec3ae9c0b3f290e59e9afb9bcfb";
+  if (app->gitDiff.NewOID.empty()) app->gitDiff.NewOID = "6530f92420b0ef6347260a0fc967db733eafafc1";
   WindowView view(*app);
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.resize(1300, 820);

@@ -316,17 +316,23 @@ class WorktreesModal : public QWidget, public Syncable {
     close_ = ghostButton(QString(), this);
     close_->setObjectName("worktreesClose");
     connect(close_, &QPushButton::clicked, this, [this] { app_.closeWorktrees(); });
+    // Two lines: the changes of the listed worktrees, then adding, the
+    // stale worktree's actions, opening and closing.
     for (QWidget* w : {static_cast<QWidget*>(prune_), static_cast<QWidget*>(removeMany_),
                        static_cast<QWidget*>(remove_), static_cast<QWidget*>(lock_)}) {
       ar->addWidget(w);
     }
     ar->addStretch(1);
+    col->addLayout(ar);
+    auto* ar2 = new QHBoxLayout;
+    ar2->setSpacing(6);
+    ar2->addStretch(1);
     for (QWidget* w : {static_cast<QWidget*>(create_), static_cast<QWidget*>(revealParent_),
                        static_cast<QWidget*>(repair_), static_cast<QWidget*>(open_),
                        static_cast<QWidget*>(close_)}) {
-      ar->addWidget(w);
+      ar2->addWidget(w);
     }
-    col->addLayout(ar);
+    col->addLayout(ar2);
     sync();
   }
 
@@ -397,6 +403,10 @@ class WorktreesModal : public QWidget, public Syncable {
     open_->setText(qs(L::WorkbenchOpenWorktree()));
     open_->setEnabled(sel && !sel->Stale);
     close_->setText(qs(L::WorkbenchClose()));
+    for (QPushButton* b :
+         {prune_, removeMany_, remove_, lock_, revealParent_, repair_, open_, close_}) {
+      b->setMinimumWidth(b->sizeHint().width());
+    }
   }
 
  private:
