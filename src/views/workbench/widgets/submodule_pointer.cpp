@@ -37,8 +37,8 @@ SubmodulePointerBody::SubmodulePointerBody(App& app, QWidget* parent) : QWidget(
   hint_->setFont(kit::uiFontPx(12));
   hint_->setWordWrap(true);
   hint_->setAlignment(Qt::AlignHCenter);
-  hint_->setMaximumWidth(460);
-  col->addWidget(hint_, 0, Qt::AlignHCenter);
+  // The whole width: a wrapped label given only its own width keeps one line.
+  col->addWidget(hint_);
   buttons_ = new QWidget(this);
   auto* row = new QHBoxLayout(buttons_);
   row->setContentsMargins(0, 0, 0, 0);
