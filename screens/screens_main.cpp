@@ -21,6 +21,7 @@
 //   larkspire-screens <folder> clone     renders only the clone, create and remotes dialogs
 //   larkspire-screens <folder> patch     renders only the bundle dialogs and patch confirmations
 //   larkspire-screens <folder> tags      renders only the Tags dialog and its rename dialog
+//   larkspire-screens <folder> wt        renders only the worktrees, submodules and hooks
 
 #include <QApplication>
 #include <QDir>
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
   const bool onlyPatch = argc > 2 && std::string_view(argv[2]) == "patch";
   const bool onlyTags = argc > 2 && std::string_view(argv[2]) == "tags";
+  const bool onlyWT = argc > 2 && std::string_view(argv[2]) == "wt";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -330,6 +332,10 @@ int main(int argc, char** argv) {
         failures += views::renderThreeWay(folder, theme, language);
         continue;
       }
+      if (onlyWT) {
+        failures += views::renderWorktreesSubmodulesHooks(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -408,6 +414,7 @@ int main(int argc, char** argv) {
       failures += views::renderClone(folder, theme, language);
       failures += views::renderPatch(folder, theme, language);
       failures += views::renderTags(folder, theme, language);
+      failures += views::renderWorktreesSubmodulesHooks(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

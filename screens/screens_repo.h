@@ -151,5 +151,9 @@ int renderSplit(const QString& folder, const char* theme, const char* language);
 // dialog alone and under its rename dialog. Returns the number of pictures
 // that failed.
 int renderClone(const QString& folder, const char* theme, const char* language);
+// The Worktrees dialog with a stale row and the repair dialog, the
+// Submodules dialog, the diff pane's submodule pointer body, the Git hooks
+// dialog and the hook editor. Returns the number of pictures that failed.
+int renderWorktreesSubmodulesHooks(const QString& folder, const char* theme, const char* language);
 
 }  // namespace larkspire::views

@@ -84,6 +84,9 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerPatches(*app);
   registerBundles(*app);
   registerTags(*app);
+  registerWorktrees(*app);
+  registerSubmodules(*app);
+  registerHooks(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -17,6 +17,7 @@
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
+#include "views/hooks/hooks_part.h"
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
 #include "views/palette/palette_part.h"
@@ -31,10 +32,12 @@
 #include "views/settings/settings_part.h"
 #include "views/split/split_part.h"
 #include "views/stashes/stashes_part.h"
+#include "views/submodules/submodules_part.h"
 #include "views/sync/sync_part.h"
 #include "views/tags/tags_part.h"
 #include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
+#include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
 
@@ -63,7 +66,10 @@ struct App : FrameworkPart,
              RemotesPart,
              PatchesPart,
              BundlesPart,
-             TagsPart {
+             TagsPart,
+             WorktreesPart,
+             SubmodulesPart,
+             HooksPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -217,6 +223,24 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& WorktreesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& WorktreesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SubmodulesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SubmodulesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& HooksPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& HooksPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -177,19 +177,6 @@ void BranchesPart::reloadRemotes() {
       });
 }
 
-void BranchesPart::reloadWorktrees() {
-  auto git = app().services.Git;
-  if (!git || !app().repoReady()) return;
-  const std::string repoID = app().gitRepo->ID;
-  gitWorktreesLoad.start(
-      app(), "git.worktrees", TaskKind::Quiet, repoID,
-      [git, repoID](const base::Context& ctx) { return git->Worktrees(ctx, repoID); },
-      [this](base::Result<std::vector<model::WorktreeInfo>> got) {
-        if (got) app().gitWorktrees = std::move(*got);
-        app().refresh();
-      });
-}
-
 void BranchesPart::rebuildBranchRows() {
   gitBranchRows = buildBranchRows(app().gitBranches, app().gitBranchSearch);
   gitBranchRowsSearch = app().gitBranchSearch;

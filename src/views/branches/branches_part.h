@@ -99,7 +99,6 @@ struct BranchesState {
 
   // the quiet loads of the repository's remotes and worktrees
   Load<std::vector<model::Remote>> gitRemotesLoad;
-  Load<std::vector<model::WorktreeInfo>> gitWorktreesLoad;
 };
 
 struct BranchesPart : BranchesState {
@@ -111,7 +110,6 @@ struct BranchesPart : BranchesState {
   // current branch, rebuilds the rows and loads its recent commits.
   void reloadBranches();
   void reloadRemotes();
-  void reloadWorktrees();
   // Rebuilds gitBranchRows from gitBranches and gitBranchSearch, keeping the
   // selected branch's row selected when it is shown.
   void rebuildBranchRows();

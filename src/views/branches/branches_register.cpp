@@ -25,7 +25,6 @@ void registerBranches(App& app) {
   // loads its recent commits.
   app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.reloadBranches(); });
   app.commands.add(Command::ReloadRemotes, [&app](const CommandArgs&) { app.reloadRemotes(); });
-  app.commands.add(Command::ReloadWorktrees, [&app](const CommandArgs&) { app.reloadWorktrees(); });
   app.commands.add(Command::SwitchBranch,
                    [&app](const CommandArgs& a) { app.switchBranch(a.target); });
 

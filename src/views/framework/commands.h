@@ -62,6 +62,7 @@ enum class Command {
   RestoreLastSnapshot,
   // worktrees, rewrites, review and patches
   Worktrees,
+  WorktreeAtCommit,  // target: the start point
   Rewrites,
   BranchReview,
   SaveDiff,
@@ -82,6 +83,10 @@ enum class Command {
   // tools
   GitOutput,   // load the Git command log into its dialog
   RepoDoctor,  // reload the repository doctor's findings when its panel is open
+  // submodules and hooks
+  Submodules,
+  UpdateSubmodules,
+  Hooks,
 };
 
 // What a command acts on; each command reads the fields its comment names.

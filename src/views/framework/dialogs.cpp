@@ -98,6 +98,19 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) {
          if (!a.tagRenameBusy) a.closeTagRename();
        }},
+      {DialogID::Worktrees, false, [](const App& a) { return a.worktreesOpen; },
+       [](App& a) { a.closeWorktrees(); }},
+      // The repair dialog, opened from the Worktrees dialog, lies above it.
+      {DialogID::WorktreeRepair, false, [](const App& a) { return a.worktreeRepairOpen; },
+       [](App& a) { a.closeWorktreeRepair(); }},
+      {DialogID::Submodules, false, [](const App& a) { return a.submodulesOpen; },
+       [](App& a) { a.closeSubmodules(); }},
+      {DialogID::Hooks, false, [](const App& a) { return a.hooksOpen; },
+       [](App& a) { a.closeHooks(); }},
+      // The editor's frame only hides it: its name and text stay until the
+      // next read replaces them.
+      {DialogID::HookEditor, false, [](const App& a) { return a.hookEditorOpen; },
+       [](App& a) { a.closeHookEditor(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -55,6 +55,11 @@ enum class DialogID : int {
   BundleImportResult = 212,
   Tags = 180,
   TagRename = 181,
+  Worktrees = 190,
+  WorktreeRepair = 191,
+  Submodules = 195,
+  Hooks = 200,
+  HookEditor = 201,
 };
 
 struct DialogEntry {

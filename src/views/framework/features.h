@@ -68,45 +68,47 @@ constexpr bool featureReady(Feature f) {
   switch (f) {
     case Feature::OpenRepo:
     case Feature::Recent:
-    case Feature::LFS:
-    case Feature::Staging:
-    case Feature::Settings:
-    case Feature::Diagnostics:
-    case Feature::CreateBranch:
-    case Feature::ClearLocks:
-    case Feature::Batch:
-    case Feature::FileHistory:
-    case Feature::Blame:
-    case Feature::Recovery:
-    case Feature::Resets:
-    case Feature::Discard:
-    case Feature::StashSelection:
-    case Feature::RestoreFile:
-    case Feature::Branches:
-    case Feature::Stashes:
-    case Feature::Sync:
-    case Feature::UndoCommit:
-    case Feature::CommitActions:
-    case Feature::Reword:
-    case Feature::Bisect:
-    case Feature::Palette:
-    case Feature::Conflicts:
-    case Feature::Rewrites:
-    case Feature::Rerere:
-    case Feature::SplitCommit:
-    case Feature::ThreeWay:
-    case Feature::Tags:
     case Feature::Clone:
     case Feature::NewRepository:
-    case Feature::Remotes:
     case Feature::Bundles:
     case Feature::Patches:
+    case Feature::Palette:
+    case Feature::Settings:
+    case Feature::Sync:
+    case Feature::Branches:
+    case Feature::CreateBranch:
+    case Feature::LFS:
+    case Feature::Batch:
+    case Feature::Diagnostics:
+    case Feature::Staging:
+    case Feature::Discard:
+    case Feature::Stashes:
+    case Feature::Conflicts:
+    case Feature::ThreeWay:
+    case Feature::FileHistory:
+    case Feature::Blame:
+    case Feature::Worktrees:
+    case Feature::Rewrites:
+    case Feature::StashSelection:
     case Feature::SaveDiff:
+    case Feature::UndoCommit:
+    case Feature::Recovery:
+    case Feature::ClearLocks:
+    case Feature::CommitActions:
+    case Feature::Resets:
+    case Feature::RestoreFile:
+    case Feature::SplitCommit:
+    case Feature::Reword:
+    case Feature::Bisect:
+    case Feature::Tags:
+    case Feature::Rerere:
+    case Feature::Submodules:
+    case Feature::Remotes:
+    case Feature::Hooks:
       return true;
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
-    case Feature::Worktrees:
     case Feature::BranchReview:
     case Feature::AIAssist:
     case Feature::GitOutput:
@@ -114,8 +116,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::PullRequests:
     case Feature::BisectRun:
     case Feature::LFSPanel:
-    case Feature::Submodules:
-    case Feature::Hooks:
     case Feature::Sparse:
     case Feature::Maintenance:
     case Feature::AIReview:

@@ -76,10 +76,16 @@ void bindLists(App& app) {
   bindRows(
       app.gitRemoteList, app.gitRemotes, app.gitRemoteSelected, nullptr,
       [](const model::Remote& r) { return r.Name; }, [](const model::Remote& r) { return r.Name; });
-  bindRows(
-      app.gitWorktreeList, app.gitWorktrees, app.gitWorktreeSelected, &app.gitWorktreeSelection,
-      [](const model::WorktreeInfo& w) { return w.Path; },
-      [](const model::WorktreeInfo& w) { return w.Path; });
+  // The worktree list shows the rows its filter leaves.
+  ListState& worktrees = app.gitWorktreeList;
+  worktrees.Selected = &app.gitWorktreeSelected;
+  worktrees.Chosen = &app.gitWorktreeSelection;
+  worktrees.Count = [&app] { return static_cast<int>(app.filteredWorktreeIndexes().size()); };
+  worktrees.KeyOf = [&app](int i) {
+    const std::vector<int> rows = app.filteredWorktreeIndexes();
+    return app.gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(i)])].Path;
+  };
+  worktrees.LabelOf = worktrees.KeyOf;
 }
 
 }  // namespace larkspire::views

@@ -187,7 +187,9 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
                          [hash](App& a) { a.openCreateBranchFrom(hash); }));
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
                          [hash](App& a) { a.openContainingBranches(hash); }));
-  m.push_back(laterEntry(L::WorkbenchWorktreeAtCommit(), Feature::Worktrees));
+  m.push_back(actionItem(
+      L::WorkbenchWorktreeAtCommit(), featureReady(Feature::Worktrees),
+      [hash](App& a) { a.commands.run(Command::WorktreeAtCommit, CommandArgs{.target = hash}); }));
   m.push_back(actionItem(L::WorkbenchTagHere(), featureReady(Feature::Tags),
                          [hash](App& a) { a.commands.run(Command::Tags, {.option = hash}); }));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), featureReady(Feature::CommitActions),

@@ -401,8 +401,8 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
     for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
     // What runs now: the comparison, web links, a new branch there, containing
-    // branches, a tag there, the detached checkout, rewording and bisecting as
-    // the operation allows, the soft reset, cherry-pick, revert and copies.
+    // branches, a worktree and a tag there, the detached checkout, rewording and
+    // bisecting as the operation allows, the soft reset, cherry-pick, revert and copies.
     std::vector<std::string> enabled = {L::WorkbenchMarkCompare(),
                                         L::WorkbenchCompareWithMarked(),
                                         L::WorkbenchOpenCommit(),
@@ -410,6 +410,7 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
                                         "",
                                         L::WorkbenchBranchFromCommit(),
                                         L::WorkbenchContainingBranches(),
+                                        L::WorkbenchWorktreeAtCommit(),
                                         L::WorkbenchTagHere(),
                                         L::WorkbenchCheckoutDetach(),
                                         ""};

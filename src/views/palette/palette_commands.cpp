@@ -224,7 +224,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
     }
     t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSPatterns(), I::Layers, {});
     t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSLocks(), I::Layers, {});
-    t.built(Feature::Submodules, G::Git, L::WorkbenchUpdateSubmodules(), I::Refresh, {});
+    t.built(Feature::Submodules, G::Git, L::WorkbenchUpdateSubmodules(), I::Refresh,
+            [&a] { a.commands.run(Command::UpdateSubmodules); });
 
     t.built(Feature::CreateBranch, G::Branch, L::WorkbenchCreateBranch(), I::Branch,
             [&a] { a.openCreateBranchFrom(""); });
@@ -241,8 +242,10 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
             [&a] { a.openRecovery(); });
     t.built(Feature::Worktrees, G::Branch, L::WorkbenchWorktrees(), I::Layers,
             [&a] { a.commands.run(Command::Worktrees); });
-    t.built(Feature::Submodules, G::Branch, L::WorkbenchSubmodules(), I::Layers, {});
-    t.built(Feature::Hooks, G::Branch, L::WorkbenchHooks(), I::Terminal, {});
+    t.built(Feature::Submodules, G::Branch, L::WorkbenchSubmodules(), I::Layers,
+            [&a] { a.commands.run(Command::Submodules); });
+    t.built(Feature::Hooks, G::Branch, L::WorkbenchHooks(), I::Terminal,
+            [&a] { a.commands.run(Command::Hooks); });
     t.built(Feature::Sparse, G::Branch, L::WorkbenchSparseCheckout(), I::Layers, {});
     t.built(Feature::Maintenance, G::Branch, L::WorkbenchMaintenance(), I::Shield, {});
 

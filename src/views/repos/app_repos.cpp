@@ -426,6 +426,10 @@ void ReposPart::closeRepoOverlays() {
   lfsRepoID.clear();
   // the identity and signing forms show the repository they were loaded for
   app().resetGitConfigForms();
+  // the worktree, submodule and hook dialogs with their lists and forms
+  app().resetWorktrees();
+  app().resetSubmodules();
+  app().resetHooks();
 }
 
 }  // namespace larkspire::views

@@ -164,12 +164,18 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) const {
   const bool worktrees = featureReady(Feature::Worktrees);
   const std::string path = w.Path;
   return {
-      actionItem(locales::WorkbenchWorktreeOpen(), worktrees, nullptr),
+      actionItem(locales::WorkbenchWorktreeOpen(), worktrees,
+                 [path](App& a) { a.openWorktreeTab(path); }),
       actionItem(locales::WorkbenchReveal(), true,
                  [path](App& a) {
                    if (a.host) a.host->Reveal(path);
                  }),
-      actionItem(locales::WorkbenchWorktreeRemove(), worktrees, nullptr),
+      actionItem(locales::WorkbenchWorktreeRemove(), worktrees,
+                 [path](App& a) {
+                   a.confirmWorktree = path;
+                   a.requestConfirm("remove-worktree");
+                   a.refresh();
+                 }),
   };
 }
 

@@ -209,6 +209,10 @@ TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {
                                       L::WorkbenchWorktreeRemove()}));
   menu[1].run(*app_);
   EXPECT_EQ(host_.revealed, std::vector<std::string>{linked.Path});
+  menu[2].run(*app_);
+  EXPECT_TRUE(app_->confirmOpen);
+  EXPECT_EQ(app_->confirmKind, "remove-worktree");
+  EXPECT_EQ(app_->confirmWorktree, linked.Path);
 }
 
 }  // namespace

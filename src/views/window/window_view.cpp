@@ -32,6 +32,7 @@
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/history/widgets/compare_modal.h"
 #include "views/history/widgets/history_pane.h"
+#include "views/hooks/widgets/hooks_modal.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/queued_call.h"
@@ -55,12 +56,14 @@
 #include "views/rewrites/widgets/rewrites_modal.h"
 #include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
+#include "views/submodules/widgets/submodules_modal.h"
 #include "views/sync/widgets/sync_modals.h"
 #include "views/tags/widgets/tags_modal.h"
 #include "views/threeway/widgets/threeway_modal.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
+#include "views/worktrees/widgets/worktrees_modal.h"
 
 namespace larkspire::views {
 namespace {
@@ -289,6 +292,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCloneModals(*p.dialogs);
   registerRemotesModals(*p.dialogs);
   registerBundleModals(*p.dialogs);
+  registerWorktreeModals(*p.dialogs);
+  registerSubmodulesModal(*p.dialogs);
+  registerHooksModals(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

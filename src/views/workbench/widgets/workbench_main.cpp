@@ -26,6 +26,7 @@
 #include "views/workbench/widgets/image_diff.h"
 #include "views/workbench/widgets/markdown_preview.h"
 #include "views/workbench/widgets/queue_card.h"
+#include "views/workbench/widgets/submodule_pointer.h"
 
 namespace larkspire::views {
 namespace {
@@ -148,9 +149,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   bodies_->addWidget(conflict_);
   image_ = new ImageDiffPane(app_, bodies_);
   bodies_->addWidget(image_);
-  submodule_ = kit::emptyState(QString(), QString(), bodies_);
-  kit::retranslate(*submodule_, &L::WorkbenchSubmodule,
-                   [this](const QString& text) { submodule_->setTitle(text); });
+  submodule_ = new SubmodulePointerBody(app_, bodies_);
   bodies_->addWidget(submodule_);
   body_ = new DiffBody(app_, bodies_);
   bodies_->addWidget(body_);
@@ -245,7 +244,7 @@ void ViewerCard::sync() {
       image_->sync();
       break;
     case DiffBodyCase::Submodule:
-      submodule_->setMessage(kit::shownText(submoduleOIDLabel(app_.gitDiff)));
+      submodule_->sync();
       break;
     case DiffBodyCase::Rows:
       body_->sync();

@@ -22,6 +22,7 @@ class DiffHeader;
 class DiffBody;
 class ImageDiffPane;
 class MarkdownPreviewPane;
+class SubmodulePointerBody;
 namespace kit {
 class EmptyState;
 class KitButton;
@@ -94,7 +95,7 @@ class ViewerCard : public QFrame {
   ImageDiffPane* image_;
   MarkdownPreviewPane* markdown_;
   kit::EmptyState* conflict_;
-  kit::EmptyState* submodule_;
+  SubmodulePointerBody* submodule_;
   kit::EmptyState* noDiff_;
 };
 

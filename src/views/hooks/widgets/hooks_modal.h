@@ -1,0 +1,12 @@
+#pragma once
+
+// The Git hooks dialog and the hook editor.
+
+namespace larkspire::views {
+
+class DialogStack;
+
+// Registers the hooks dialog (620 wide) and the hook editor (780 wide).
+void registerHooksModals(DialogStack& stack);
+
+}  // namespace larkspire::views

@@ -1,0 +1,293 @@
+// The Submodules dialog's state: the list load, the changes (each one task
+// whose completion is dropped when another repository is shown), the
+// updates the diff pane starts while the dialog is closed, and the update
+// command it copies.
+
+#include <algorithm>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+bool shownRepo(const App& a, const std::string& id) {
+  return a.gitRepo && a.gitRepo->ID == id;
+}
+
+// The open repository's id when a task can start: a root, no opening and the
+// Git service; else empty.
+std::string submoduleRepoID(const App& a) {
+  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
+  return a.gitRepo->ID;
+}
+
+bool plainWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+         c == '.' || c == '_' || c == '-';
+}
+
+}  // namespace
+
+std::string submoduleStatusLabel(std::string_view status) {
+  if (status == model::submodule_status::Conflict) return L::WorkbenchSubmoduleConflict();
+  if (status == model::submodule_status::Modified) return L::WorkbenchSubmoduleModified();
+  if (status == model::submodule_status::Uninitialized) return L::WorkbenchSubmoduleUninitialized();
+  return L::WorkbenchSubmoduleCurrent();
+}
+
+std::string shellQuotePath(std::string_view path) {
+  if (!path.empty() && std::all_of(path.begin(), path.end(), plainWordChar))
+    return std::string(path);
+  std::string out = "'";
+  for (char c : path) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+std::string submoduleUpdateCommand(std::string_view path) {
+  return "git submodule update --init -- " + shellQuotePath(path);
+}
+
+bool submoduleOffersUpdate(std::string_view status) {
+  return status == model::submodule_status::Modified ||
+         status == model::submodule_status::Uninitialized;
+}
+
+bool submoduleOffersOpen(std::string_view status) {
+  return status != model::submodule_status::Uninitialized;
+}
+
+void SubmodulesPart::openSubmodules() {
+  if (submoduleRepoID(app()).empty()) return;
+  submodulesOpen = true;
+  reloadSubmodules();
+  app().refresh();
+}
+
+void SubmodulesPart::closeSubmodules() {
+  submodulesOpen = false;
+  app().refresh();
+}
+
+void SubmodulesPart::reloadSubmodules() {
+  App& a = app();
+  const std::string id = submoduleRepoID(a);
+  if (id.empty()) return;
+  submodulesBusy = true;
+  auto git = a.services.Git;
+  gitSubmodulesLoad.start(
+      a, "git.submodules", TaskKind::Normal, id,
+      [git, id](const base::Context& ctx) { return git->Submodules(ctx, id); },
+      [this](base::Result<std::vector<model::Submodule>> got) {
+        App& a = app();
+        submodulesBusy = false;
+        if (got) {
+          gitSubmodules = std::move(*got);
+        } else {
+          a.reportError(got.error());
+        }
+        a.refresh();
+      });
+  // A load that lands after a switch says nothing: its error belongs to a
+  // repository no longer shown.
+}
+
+void SubmodulesPart::addSubmodule() {
+  App& a = app();
+  const std::string id = submoduleRepoID(a);
+  if (id.empty()) return;
+  const std::string url = trimmed(gitSubmoduleURL);
+  const std::string path = trimmed(gitSubmodulePath);
+  const std::string branch = trimmed(gitSubmoduleBranch);
+  if (url.empty() || path.empty()) {
+    a.reportError(
+        apperr::New(apperr::codes::Validation, "git.submodule.add", "missing url or path"));
+    a.refresh();
+    return;
+  }
+  submodulesBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.submodule.add", TaskKind::Normal,
+      [git, id, url, path, branch](const base::Context& ctx) {
+        return git->AddSubmodule(ctx, id, url, path, branch);
+      },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        submodulesBusy = false;
+        if (err) {
+          a.reportError(err);  // the form keeps what was typed
+        } else {
+          a.clearError();
+          gitSubmoduleURL.clear();
+          gitSubmodulePath.clear();
+          gitSubmoduleBranch.clear();
+          a.toastMsg = L::WorkbenchSubmoduleAdded();
+          reloadSubmodules();
+          a.refreshGit();
+        }
+        a.refresh();
+      });
+}
+
+void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
+  const std::string p = trimmed(path);
+  if (p.empty()) return;
+  App& a = app();
+  a.confirmSubmodulePath = p;
+  a.requestConfirm("remove-submodule");
+  a.refresh();
+}
+
+void SubmodulesPart::removeSubmodule() {
+  App& a = app();
+  const std::string path = trimmed(a.confirmSubmodulePath);
+  const std::string id = submoduleRepoID(a);
+  if (path.empty() || id.empty()) return;
+  submodulesBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.submodule.remove", TaskKind::Normal,
+      [git, id, path](const base::Context& ctx) { return git->RemoveSubmodule(ctx, id, path); },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        submodulesBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          a.confirmSubmodulePath.clear();
+          a.toastMsg = L::WorkbenchSubmoduleRemoved();
+          reloadSubmodules();
+          a.refreshGit();
+        }
+        a.refresh();
+      });
+}
+
+void SubmodulesPart::syncSubmodules() {
+  App& a = app();
+  const std::string id = submoduleRepoID(a);
+  if (id.empty()) return;
+  submodulesBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.submodule.sync", TaskKind::Normal,
+      [git, id](const base::Context& ctx) { return git->SyncSubmodules(ctx, id); },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        submodulesBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          a.toastMsg = L::WorkbenchSubmodulesSynced();
+          reloadSubmodules();
+        }
+        a.refresh();
+      });
+}
+
+namespace {
+
+// The completion of an update or an update to the remote.
+void finishSubmoduleUpdate(App& a, const std::string& id, const base::Err& err, std::string toast) {
+  if (!shownRepo(a, id)) return;
+  if (a.submodulesOpen) a.submodulesBusy = false;
+  if (err) {
+    a.reportError(err);
+  } else {
+    a.clearError();
+    a.toastMsg = std::move(toast);
+    if (a.submodulesOpen) a.reloadSubmodules();
+    a.refreshGit();
+  }
+  a.refresh();
+}
+
+}  // namespace
+
+void SubmodulesPart::updateSubmodule(const std::string& path) {
+  App& a = app();
+  const std::string id = submoduleRepoID(a);
+  if (id.empty() || submodulesBusy) return;
+  if (submodulesOpen) submodulesBusy = true;
+  auto git = a.services.Git;
+  const std::string p = trimmed(path);
+  a.background(
+      "git.submodule.update", TaskKind::Normal,
+      [git, id, p](const base::Context& ctx) { return git->UpdateSubmodules(ctx, id, p); },
+      [this, id](const base::Err& err) {
+        finishSubmoduleUpdate(app(), id, err, L::WorkbenchSubmodulesUpdated());
+      });
+}
+
+void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
+  App& a = app();
+  const std::string id = submoduleRepoID(a);
+  if (id.empty() || submodulesBusy) return;
+  if (submodulesOpen) submodulesBusy = true;
+  auto git = a.services.Git;
+  const std::string p = trimmed(path);
+  const bool merge = gitSubmoduleRemoteMerge;
+  a.background(
+      "git.submodule.update-remote", TaskKind::Normal,
+      [git, id, p, merge](const base::Context& ctx) {
+        return git->UpdateSubmodulesRemote(ctx, id, p, merge);
+      },
+      [this, id](const base::Err& err) {
+        finishSubmoduleUpdate(app(), id, err, L::WorkbenchSubmodulesRemoteDone());
+      });
+}
+
+void SubmodulesPart::openSubmodule(const std::string& path) {
+  App& a = app();
+  const std::string p = trimmed(path);
+  if (!a.gitRepo || a.gitRepo->Root.empty() || p.empty()) return;
+  a.openRepo(base::JoinPath(a.gitRepo->Root, p));
+}
+
+void SubmodulesPart::copySubmoduleUpdateCommand(const std::string& path) {
+  if (trimmed(path).empty()) return;
+  app().copyToClipboard(submoduleUpdateCommand(path));
+}
+
+void SubmodulesPart::revealSubmoduleParent() {
+  App& a = app();
+  if (gitSubmodules.empty() || !a.gitRepo || !a.host) return;
+  a.host->Reveal(base::JoinPath(a.gitRepo->Root, gitSubmodules.front().Path));
+}
+
+void SubmodulesPart::resetSubmodules() {
+  static_cast<SubmodulesState&>(*this) = SubmodulesState{};
+  app().confirmSubmodulePath.clear();
+}
+
+void registerSubmodules(App& app) {
+  app.commands.add(Command::Submodules, [&app](const CommandArgs&) { app.openSubmodules(); });
+  app.commands.add(Command::UpdateSubmodules,
+                   [&app](const CommandArgs&) { app.updateSubmodules(); });
+  app.confirmActions.add("remove-submodule", [](App& a) { a.removeSubmodule(); });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,462 @@
+// The Worktrees dialog's state: the filtered list, the reload that selects
+// the current worktree again (filed into its repository's memory when it
+// lands after a switch), the changes, each one task whose completion is
+// dropped when another repository is shown, and the repair dialog.
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool shownRepo(const App& a, const std::string& id) {
+  return a.gitRepo && a.gitRepo->ID == id;
+}
+
+// The open repository's id when a change can start: a repository shown and
+// not opening, and the Git service; else empty.
+std::string changeRepoID(const App& a) {
+  if (!a.services.Git || !a.repoReady()) return {};
+  return a.gitRepo->ID;
+}
+
+model::WorktreeRequest worktreeRequest(const std::string& id, const std::string& path) {
+  model::WorktreeRequest req;
+  req.RepoID = id;
+  req.Path = path;
+  return req;
+}
+
+}  // namespace
+
+std::vector<int> filterWorktrees(const std::vector<model::WorktreeInfo>& worktrees,
+                                 std::string_view query) {
+  const std::string q = lower(base::TrimSpace(query));
+  std::vector<int> rows;
+  rows.reserve(worktrees.size());
+  for (int i = 0; i < std::ssize(worktrees); ++i) {
+    const model::WorktreeInfo& w = worktrees[static_cast<size_t>(i)];
+    if (q.empty() || lower(w.Path).contains(q) || lower(w.Branch).contains(q) ||
+        lower(w.Head).contains(q)) {
+      rows.push_back(i);
+    }
+  }
+  return rows;
+}
+
+std::string worktreeParentFolder(std::string_view path) {
+  std::string p(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  std::string parent = slash == std::string::npos ? std::string() : p.substr(0, slash);
+  if (parent.empty() || parent == "." || parent == "/") return {};
+  return parent;
+}
+
+std::string worktreeRefLine(const model::WorktreeInfo& w) {
+  if (!w.Branch.empty()) return w.Branch;
+  return w.Head.substr(0, std::min<size_t>(8, w.Head.size()));
+}
+
+void WorktreesPart::openWorktrees() {
+  worktreesOpen = true;
+  reloadWorktrees();
+  app().refresh();
+}
+
+void WorktreesPart::openWorktreeAtCommit(const std::string& hash) {
+  gitWorktreeTarget = hash;
+  gitWorktreeBranch.clear();
+  gitWorktreeNewBranch = false;
+  openWorktrees();
+}
+
+void WorktreesPart::closeWorktrees() {
+  worktreesOpen = false;
+  app().refresh();
+}
+
+void WorktreesPart::reloadWorktrees() {
+  App& a = app();
+  auto git = a.services.Git;
+  if (!git || !a.repoReady()) return;
+  const std::string id = a.gitRepo->ID;
+  gitWorktreesLoad.start(
+      a, "git.worktrees", TaskKind::Quiet, id,
+      [git, id](const base::Context& ctx) { return git->Worktrees(ctx, id); },
+      [this](base::Result<std::vector<model::WorktreeInfo>> got) {
+        App& a = app();
+        if (!got) {
+          a.reportError(got.error());
+          a.refresh();
+          return;
+        }
+        a.gitWorktrees = std::move(*got);
+        a.gitWorktreeSelection.clear();
+        selectCurrentWorktree();
+        a.refresh();
+      },
+      [this, id](base::Result<std::vector<model::WorktreeInfo>> got) {
+        // Landed after a switch: the list goes to its repository's memory.
+        if (!got || shownRepo(app(), id)) return;
+        app().patchSession(id, [&](repoSessionMemory& m) { m.Worktrees = std::move(*got); });
+      });
+}
+
+std::vector<int> WorktreesPart::filteredWorktreeIndexes() const {
+  return filterWorktrees(app().gitWorktrees, gitWorktreeSearch);
+}
+
+const model::WorktreeInfo* WorktreesPart::selectedWorktree() const {
+  const std::vector<int> rows = filteredWorktreeIndexes();
+  const int sel = app().gitWorktreeSelected;
+  if (sel < 0 || sel >= std::ssize(rows)) return nullptr;
+  return &app().gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(sel)])];
+}
+
+std::vector<std::string> WorktreesPart::selectedWorktreePaths() const {
+  std::vector<std::string> out;
+  for (const model::WorktreeInfo& w : app().gitWorktrees) {
+    if (w.Current || w.Stale || !app().gitWorktreeSelection.contains(w.Path)) continue;
+    out.push_back(w.Path);
+  }
+  return out;
+}
+
+void WorktreesPart::setWorktreeSearch(std::string text) {
+  gitWorktreeSearch = std::move(text);
+  const int n = static_cast<int>(filteredWorktreeIndexes().size());
+  if (app().gitWorktreeSelected > n - 1) app().gitWorktreeSelected = n - 1;
+  app().refresh();
+}
+
+void WorktreesPart::selectCurrentWorktree() {
+  App& a = app();
+  a.gitWorktreeSelected = -1;
+  const auto current =
+      std::ranges::find_if(a.gitWorktrees, [](const model::WorktreeInfo& w) { return w.Current; });
+  if (current == a.gitWorktrees.end()) return;
+  const int index = static_cast<int>(current - a.gitWorktrees.begin());
+  const std::vector<int> rows = filteredWorktreeIndexes();
+  if (auto it = std::ranges::find(rows, index); it != rows.end()) {
+    a.gitWorktreeSelected = static_cast<int>(it - rows.begin());
+  }
+}
+
+void WorktreesPart::createWorktree() {
+  App& a = app();
+  const std::string id = changeRepoID(a);
+  if (id.empty()) return;
+  model::WorktreeRequest req = worktreeRequest(id, trimmed(gitWorktreePath));
+  if (req.Path.empty()) {
+    a.reportError(apperr::New(apperr::codes::Validation, "git.worktree", "missing path"));
+    a.refresh();
+    return;
+  }
+  req.Branch = trimmed(gitWorktreeBranch);
+  req.Target = trimmed(gitWorktreeTarget);
+  req.NewBranch = gitWorktreeNewBranch;
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.add", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        if (err) {
+          a.reportError(err);  // the form keeps what was typed
+        } else {
+          a.clearError();
+          gitWorktreePath.clear();
+          gitWorktreeBranch.clear();
+          gitWorktreeTarget.clear();
+          gitWorktreeNewBranch = false;
+          reloadWorktrees();
+        }
+        a.refresh();
+      });
+}
+
+void WorktreesPart::moveWorktree() {
+  App& a = app();
+  const model::WorktreeInfo* w = selectedWorktree();
+  const std::string id = changeRepoID(a);
+  const std::string to = trimmed(gitWorktreeMovePath);
+  if (!w || w->Current || id.empty() || to.empty()) return;
+  model::WorktreeRequest req = worktreeRequest(id, w->Path);
+  req.Move = true;
+  req.NewPath = to;
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.move", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          gitWorktreeMovePath.clear();
+          a.toastMsg = L::WorkbenchWorktreeMoved();
+          reloadWorktrees();
+        }
+        a.refresh();
+      });
+}
+
+void WorktreesPart::toggleWorktreeLock() {
+  App& a = app();
+  const model::WorktreeInfo* w = selectedWorktree();
+  const std::string id = changeRepoID(a);
+  if (!w || id.empty()) return;
+  const bool unlock = w->Locked;
+  model::WorktreeRequest req = worktreeRequest(id, w->Path);
+  req.Lock = !unlock;
+  req.Unlock = unlock;
+  if (!unlock) req.Reason = kWorktreeLockReason;
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.lock", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [this, id, unlock](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          a.toastMsg =
+              unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
+          reloadWorktrees();
+        }
+        a.refresh();
+      });
+}
+
+void WorktreesPart::pruneWorktrees() {
+  App& a = app();
+  const std::string id = changeRepoID(a);
+  if (id.empty()) return;
+  model::WorktreeRequest req = worktreeRequest(id, {});
+  req.Prune = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.prune", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          reloadWorktrees();
+        }
+        a.refresh();
+      });
+}
+
+void WorktreesPart::requestRemoveWorktree() {
+  App& a = app();
+  const model::WorktreeInfo* w = selectedWorktree();
+  if (!w) return;
+  if (w->Current) {
+    a.ShowError(L::ErrorsValidation());
+    a.refresh();
+    return;
+  }
+  a.confirmWorktree = w->Path;
+  a.requestConfirm("remove-worktree");
+  a.refresh();
+}
+
+void WorktreesPart::removeWorktree(const std::string& path) {
+  App& a = app();
+  const std::string id = changeRepoID(a);
+  if (id.empty() || trimmed(path).empty()) return;
+  model::WorktreeRequest req = worktreeRequest(id, path);
+  req.Delete = true;
+  req.Force = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.remove", TaskKind::Normal,
+      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [this, id](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          reloadWorktrees();
+        }
+        a.refresh();
+      });
+}
+
+void WorktreesPart::requestRemoveWorktrees(const std::vector<std::string>& paths) {
+  if (paths.size() < 2) return;
+  App& a = app();
+  a.confirmDiscardPaths = paths;
+  a.requestConfirm("remove-worktrees");
+  a.refresh();
+}
+
+void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
+  App& a = app();
+  const std::string id = changeRepoID(a);
+  if (id.empty() || paths.empty()) return;
+  struct outcome {
+    int removed = 0;
+  };
+  auto slot = std::make_shared<outcome>();
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.remove-many", TaskKind::Normal,
+      [git, id, paths, slot](const base::Context& ctx) -> base::Err {
+        base::Err first;
+        for (const std::string& p : paths) {
+          model::WorktreeRequest req = worktreeRequest(id, p);
+          req.Delete = true;
+          base::Err err = git->Worktree(ctx, req);
+          if (err) {
+            if (!first) first = err;
+          } else {
+            ++slot->removed;
+          }
+        }
+        return first;
+      },
+      [this, id, slot](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        a.gitWorktreeSelection.clear();
+        if (slot->removed > 0) {
+          a.toastMsg = L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed));
+        }
+        if (err) {
+          a.reportError(err);
+        } else if (slot->removed > 0) {
+          a.clearError();
+        }
+        reloadWorktrees();
+        a.refreshGit();
+        a.refresh();
+      });
+}
+
+void WorktreesPart::openSelectedWorktree() {
+  const model::WorktreeInfo* w = selectedWorktree();
+  if (!w || w->Current || w->Stale) return;
+  const std::string path = w->Path;
+  worktreesOpen = false;
+  app().openRepo(path);
+  app().refresh();
+}
+
+void WorktreesPart::openWorktreeTab(const std::string& path) {
+  const std::string p = trimmed(path);
+  if (p.empty() || (app().gitRepo && app().gitRepo->Root == p)) return;
+  app().openRepo(p);
+}
+
+void WorktreesPart::revealSelectedWorktreeParent() {
+  const model::WorktreeInfo* w = selectedWorktree();
+  if (!w || !w->Stale || !app().host) return;
+  const std::string parent = worktreeParentFolder(w->Path);
+  if (!parent.empty()) app().host->Reveal(parent);
+}
+
+void WorktreesPart::openWorktreeRepair() {
+  const model::WorktreeInfo* w = selectedWorktree();
+  if (!w || !w->Stale) return;
+  worktreeRepairTarget = w->Path;
+  worktreeRepairPath.clear();
+  worktreeRepairOpen = true;
+  app().refresh();
+}
+
+void WorktreesPart::closeWorktreeRepair() {
+  if (worktreeRepairBusy) return;
+  worktreeRepairOpen = false;
+  worktreeRepairTarget.clear();
+  worktreeRepairPath.clear();
+  app().refresh();
+}
+
+void WorktreesPart::chooseWorktreeRepairPath() {
+  if (!app().host || worktreeRepairBusy) return;
+  base::Result<std::string> got = app().host->PickFolder(L::WorkbenchWorktreeRepairTitle());
+  if (got && !base::TrimSpace(*got).empty()) worktreeRepairPath = *got;
+  app().refresh();
+}
+
+void WorktreesPart::repairWorktree() {
+  App& a = app();
+  const std::string path = trimmed(worktreeRepairPath);
+  const std::string id = changeRepoID(a);
+  if (path.empty() || worktreeRepairBusy || id.empty()) return;
+  worktreeRepairBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.worktree.repair", TaskKind::Normal,
+      [git, id, path](const base::Context& ctx) { return git->RepairWorktree(ctx, id, path); },
+      [this, id, path](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        worktreeRepairBusy = false;
+        if (err) {
+          a.reportError(err);  // the dialog stays with its path
+        } else {
+          a.clearError();
+          a.toastMsg = L::WorkbenchWorktreeRepaired(path);
+          worktreeRepairOpen = false;
+          worktreeRepairTarget.clear();
+          worktreeRepairPath.clear();
+          reloadWorktrees();
+          a.refreshGit();
+        }
+        a.refresh();
+      });
+}
+
+void WorktreesPart::resetWorktrees() {
+  // A load still running is left alone: its list goes to its repository's
+  // memory when it lands.
+  static_cast<WorktreesState&>(*this) = WorktreesState{};
+  App& a = app();
+  a.gitWorktrees.clear();
+  a.gitWorktreeSelected = -1;
+  a.gitWorktreeSelection.clear();
+}
+
+void registerWorktrees(App& app) {
+  app.commands.add(Command::ReloadWorktrees, [&app](const CommandArgs&) { app.reloadWorktrees(); });
+  app.commands.add(Command::Worktrees, [&app](const CommandArgs&) { app.openWorktrees(); });
+  app.commands.add(Command::WorktreeAtCommit,
+                   [&app](const CommandArgs& a) { app.openWorktreeAtCommit(a.target); });
+  app.confirmActions.add("remove-worktree", [](App& a) { a.removeWorktree(a.confirmWorktree); });
+  app.confirmActions.add("remove-worktrees",
+                         [](App& a) { a.removeWorktrees(a.confirmDiscardPaths); });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,12 @@
+#pragma once
+
+// The Worktrees dialog and its repair dialog.
+
+namespace larkspire::views {
+
+class DialogStack;
+
+// Registers the Worktrees dialog (680 wide) and the repair dialog (560 wide).
+void registerWorktreeModals(DialogStack& stack);
+
+}  // namespace larkspire::views
