@@ -99,6 +99,8 @@ int renderSync(const QString& folder, const char* theme, const char* language);
 // Conflict memory on and off, and the history rewrites dialog with a range
 // diff and with no records.
 int renderRewrites(const QString& folder, const char* theme, const char* language);
+// The LFS panel, Git config, sparse checkout and the Git output log.
+int renderLFS(const QString& folder, const char* theme, const char* language);
 
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.

@@ -14,7 +14,9 @@
 #include "views/chrome/chrome_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
+#include "views/gitconfig/gitconfig_part.h"
 #include "views/history/history_part.h"
+#include "views/lfs/lfs_part.h"
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
 #include "views/palette/palette_part.h"
@@ -53,7 +55,9 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             LFSPart,
+             GitConfigPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -189,6 +193,19 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& LFSPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& LFSPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& GitConfigPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& GitConfigPart::app() const {
   return static_cast<const App&>(*this);
 }
 

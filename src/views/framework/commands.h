@@ -80,6 +80,12 @@ enum class Command {
   // tools
   GitOutput,   // load the Git command log into its dialog
   RepoDoctor,  // reload the repository doctor's findings when its panel is open
+
+  // the administration dialogs
+  LFSPatterns,     // the LFS panel, from its patterns entry
+  LFSLocks,        // the LFS panel, from its locks entry
+  GitConfig,       // the Git configuration view
+  SparseCheckout,  // the sparse-checkout dialog
 };
 
 // What a command acts on; each command reads the fields its comment names.

@@ -46,6 +46,10 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  LFSPanel = 220,
+  GitConfig = 221,
+  Sparse = 222,
+  GitOutput = 223,
 };
 
 struct DialogEntry {

@@ -95,6 +95,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
+    case Feature::GitOutput:
+    case Feature::LFSPanel:
+    case Feature::Sparse:
+    case Feature::GitConfig:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -107,19 +111,15 @@ constexpr bool featureReady(Feature f) {
     case Feature::BranchReview:
     case Feature::SaveDiff:
     case Feature::AIAssist:
-    case Feature::GitOutput:
     case Feature::Tags:
     case Feature::Files:
     case Feature::PullRequests:
     case Feature::BisectRun:
-    case Feature::LFSPanel:
     case Feature::Submodules:
     case Feature::Remotes:
     case Feature::Hooks:
-    case Feature::Sparse:
     case Feature::Maintenance:
     case Feature::AIReview:
-    case Feature::GitConfig:
       return false;
   }
   return false;
