@@ -38,7 +38,7 @@ TEST_F(GitConfigRepoTest, TheViewerListsEntriesWithTheirOrigins) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0]->Value, "on");
   EXPECT_EQ(kept[1]->Value, "off");
-  EXPECT_EQ(kept[0]->Origin, ".git/config");
+  EXPECT_TRUE(kept[0]->Origin.ends_with("/.git/config")) << kept[0]->Origin;
   app_->gitConfigSearch = ".git/config";
   EXPECT_GE(app_->filteredGitConfigEntries().size(), 2u);
 

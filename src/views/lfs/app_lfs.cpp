@@ -322,8 +322,9 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
 
 void LFSPart::resetLFSPanel() {
   if (lfsLockCancel) lfsLockCancel();
-  ++lfsLocksSeq;  // a load still running is no longer the panel's
-  static_cast<LFSState&>(*this) = LFSState{.lfsLocksSeq = lfsLocksSeq};
+  const int64_t seq = lfsLocksSeq + 1;  // a load still running is no longer the panel's
+  static_cast<LFSState&>(*this) = LFSState();
+  lfsLocksSeq = seq;
 }
 
 void registerLFS(App& app) {

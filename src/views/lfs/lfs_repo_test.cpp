@@ -42,7 +42,7 @@ std::vector<std::string> splitOn(const std::string& s, char sep) {
 // answers GET /locks (with the path and id filters), POST /locks (409 when
 // the path is locked), POST /locks/verify and POST /locks/:id/unlock, and
 // remembers the force flag of each unlock. unsupported: every request gets
-// 501, as from a server without locking.
+// 501 saying that locking is not supported.
 class LockServer {
  public:
   struct Lock {
@@ -105,7 +105,8 @@ class LockServer {
   // The status line and body of the answer to one request.
   std::pair<std::string, std::string> answer(const std::string& method, const std::string& target,
                                              const std::string& body) {
-    if (unsupported_) return {"501 Not Implemented", R"({"message":"Not Implemented"})"};
+    if (unsupported_)
+      return {"501 Not Implemented", R"({"message":"Locking is not supported by this server"})"};
     std::lock_guard lock(mu_);
     const std::string path = target.substr(0, target.find('?'));
     const std::string base = "/repo.git/info/lfs/locks";
@@ -285,9 +286,16 @@ TEST_F(LFSRepoTest, AServerWithoutLockingShowsOnlyItsTextUntilALoadSucceeds) {
   server_.setUnsupported(true);
   useServer();
   openPanel();
-  EXPECT_TRUE(app_->lfsLocksUnsupported) << app_->lfsLocksError;
+  // git-lfs lists nothing from such a server without failing; taking a lock
+  // tells
+  EXPECT_FALSE(app_->lfsLocksUnsupported);
+  app_->lfsLockInput = "README.md";
+  app_->lockLFSPath();
+  host_.Drain();
+  EXPECT_TRUE(app_->lfsLocksUnsupported);
   EXPECT_EQ(app_->lfsLocksError, L::ErrorsGitLFSUnsupported());
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_FALSE(app_->lfsLocksBusy);
 
   server_.setUnsupported(false);
   server_.add({"1", "a.bin", "Grace Hopper"});
