@@ -101,8 +101,9 @@ class ConfigDelegate : public QStyledItemDelegate {
     const QString key = shownText(e.Key);
     const QString origin = shownText(e.Origin);
     const QFontMetrics km(keyFont), vm(valueFont), om(originFont);
-    const int originW = std::min(180, om.horizontalAdvance(origin));
-    const int keyW = std::min(km.horizontalAdvance(key), (r.width() - originW) / 2);
+    const int originW = std::min(180, om.horizontalAdvance(origin) + 2);
+    // a pixel to spare: elidedText measures a little wider than horizontalAdvance
+    const int keyW = std::min(km.horizontalAdvance(key) + 2, (r.width() - originW) / 2);
     p->setFont(keyFont);
     p->setPen(d.TextSoft);
     p->drawText(QRect(r.left(), r.top(), keyW, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -338,6 +339,7 @@ class OutputModal : public QWidget, public Syncable {
     search_ = new QLineEdit(searchBox_);
     search_->setObjectName("outputSearch");
     search_->setFrame(false);
+    search_->setStyleSheet("QLineEdit{background:transparent;border:none;padding:0;}");
     search_->setFont(uiFontPx(11.5));
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) {
       app_.gitOutputSearch = t.toStdString();
