@@ -22,6 +22,8 @@
 //   larkspire-screens <folder> patch     renders only the bundle dialogs and patch confirmations
 //   larkspire-screens <folder> tags      renders only the Tags dialog and its rename dialog
 //   larkspire-screens <folder> wt        renders only the worktrees, submodules and hooks
+//   larkspire-screens <folder> lfs       renders only the LFS panel, Git config, sparse checkout
+//                                        and the Git output log
 
 #include <QApplication>
 #include <QDir>
@@ -217,6 +219,7 @@ int main(int argc, char** argv) {
   const bool onlyPatch = argc > 2 && std::string_view(argv[2]) == "patch";
   const bool onlyTags = argc > 2 && std::string_view(argv[2]) == "tags";
   const bool onlyWT = argc > 2 && std::string_view(argv[2]) == "wt";
+  const bool onlyLFS = argc > 2 && std::string_view(argv[2]) == "lfs";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -336,6 +339,10 @@ int main(int argc, char** argv) {
         failures += views::renderWorktreesSubmodulesHooks(folder, theme, language);
         continue;
       }
+      if (onlyLFS) {
+        failures += views::renderLFS(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -415,6 +422,7 @@ int main(int argc, char** argv) {
       failures += views::renderPatch(folder, theme, language);
       failures += views::renderTags(folder, theme, language);
       failures += views::renderWorktreesSubmodulesHooks(folder, theme, language);
+      failures += views::renderLFS(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -105,6 +105,8 @@ int renderPatch(const QString& folder, const char* theme, const char* language);
 // The Tags dialog with a verified tag and its card, filtered to nothing while
 // a verification runs, with a start point and no tags, and the rename dialog.
 int renderTags(const QString& folder, const char* theme, const char* language);
+// The LFS panel, Git config, sparse checkout and the Git output log.
+int renderLFS(const QString& folder, const char* theme, const char* language);
 
 // The status bar's interrupted-batch notice, the batch result with failures,
 // skips and done paths, and the lock confirmation with seven lock files.

@@ -87,6 +87,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerWorktrees(*app);
   registerSubmodules(*app);
   registerHooks(*app);
+  registerLFS(*app);
+  registerGitConfig(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

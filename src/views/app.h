@@ -16,8 +16,10 @@
 #include "views/clone/clone_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
+#include "views/gitconfig/gitconfig_part.h"
 #include "views/history/history_part.h"
 #include "views/hooks/hooks_part.h"
+#include "views/lfs/lfs_part.h"
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
 #include "views/palette/palette_part.h"
@@ -69,7 +71,9 @@ struct App : FrameworkPart,
              TagsPart,
              WorktreesPart,
              SubmodulesPart,
-             HooksPart {
+             HooksPart,
+             LFSPart,
+             GitConfigPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -254,6 +258,19 @@ inline App& RemotesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& RemotesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& LFSPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& LFSPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& GitConfigPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& GitConfigPart::app() const {
   return static_cast<const App&>(*this);
 }
 

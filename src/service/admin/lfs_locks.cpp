@@ -137,7 +137,16 @@ base::Result<model::LFSLock> parseLFSLockJSON(std::string_view text,
     lock.Path = std::string(fallbackPath);
     return lock;
   }
-  const json::Json doc = TRY(json::Parse(trimmed));
+  json::Json doc = TRY(json::Parse(trimmed));
+  // git-lfs 3 prints the new lock as a list of one.
+  if (doc.is_array()) {
+    if (doc.empty()) {
+      lock.Path = std::string(fallbackPath);
+      return lock;
+    }
+    json::Json first = doc.front();
+    doc = std::move(first);
+  }
   if (!doc.is_object()) return base::Fail(base::New("lfs lock: not an object"));
   const auto wrapped = doc.find("lock");
   const json::Json& object = wrapped != doc.end() && !wrapped->is_null() ? *wrapped : doc;

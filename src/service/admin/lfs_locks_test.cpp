@@ -85,6 +85,17 @@ TEST(LFSLockJSON, WrappedBareAndEmptyReplies) {
   want.Path = "fallback.psd";
   EXPECT_EQ(*empty, want);
 
+  // git-lfs 3 prints the new lock as a list of one
+  auto listed = parseLFSLockJSON(R"([{"id":"9","path":"b.psd","owner":{"name":"Cy"}}])", "f.psd");
+  ASSERT_THAT(listed, IsOk());
+  EXPECT_EQ(listed->ID, "9");
+  EXPECT_EQ(listed->Path, "b.psd");
+  EXPECT_EQ(listed->Owner, "Cy");
+  auto none = parseLFSLockJSON("[]", "f.psd");
+  ASSERT_THAT(none, IsOk());
+  EXPECT_EQ(none->Path, "f.psd");
+  EXPECT_FALSE(parseLFSLockJSON(R"([1])", "f.psd"));
+
   EXPECT_FALSE(parseLFSLockJSON("{", "fallback.psd"));
   EXPECT_FALSE(parseLFSLockJSON(R"({"lock":{"id":1}})", "fallback.psd"));
 }

@@ -87,6 +87,12 @@ enum class Command {
   Submodules,
   UpdateSubmodules,
   Hooks,
+
+  // the administration dialogs
+  LFSPatterns,     // the LFS panel, from its patterns entry
+  LFSLocks,        // the LFS panel, from its locks entry
+  GitConfig,       // the Git configuration view
+  SparseCheckout,  // the sparse-checkout dialog
 };
 
 // What a command acts on; each command reads the fields its comment names.

@@ -111,6 +111,15 @@ const std::vector<DialogEntry>& dialogTable() {
       // next read replaces them.
       {DialogID::HookEditor, false, [](const App& a) { return a.hookEditorOpen; },
        [](App& a) { a.closeHookEditor(); }},
+      // The LFS panel's frame hides it without cancelling a locks load.
+      {DialogID::LFSPanel, false, [](const App& a) { return a.lfsPanelOpen; },
+       [](App& a) { a.lfsPanelOpen = false; }},
+      {DialogID::GitConfig, false, [](const App& a) { return a.gitConfigOpen; },
+       [](App& a) { a.closeGitConfig(); }},
+      {DialogID::Sparse, false, [](const App& a) { return a.sparseOpen; },
+       [](App& a) { a.closeSparseCheckout(); }},
+      {DialogID::GitOutput, false, [](const App& a) { return a.outputOpen; },
+       [](App& a) { a.closeOutput(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -60,6 +60,10 @@ enum class DialogID : int {
   Submodules = 195,
   Hooks = 200,
   HookEditor = 201,
+  LFSPanel = 220,
+  GitConfig = 221,
+  Sparse = 222,
+  GitOutput = 223,
 };
 
 struct DialogEntry {

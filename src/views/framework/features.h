@@ -94,6 +94,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::UndoCommit:
     case Feature::Recovery:
     case Feature::ClearLocks:
+    case Feature::GitOutput:
     case Feature::CommitActions:
     case Feature::Resets:
     case Feature::RestoreFile:
@@ -102,24 +103,23 @@ constexpr bool featureReady(Feature f) {
     case Feature::Bisect:
     case Feature::Tags:
     case Feature::Rerere:
+    case Feature::LFSPanel:
     case Feature::Submodules:
     case Feature::Remotes:
     case Feature::Hooks:
+    case Feature::Sparse:
+    case Feature::GitConfig:
       return true;
     case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
     case Feature::BranchReview:
     case Feature::AIAssist:
-    case Feature::GitOutput:
     case Feature::Files:
     case Feature::PullRequests:
     case Feature::BisectRun:
-    case Feature::LFSPanel:
-    case Feature::Sparse:
     case Feature::Maintenance:
     case Feature::AIReview:
-    case Feature::GitConfig:
       return false;
   }
   return false;

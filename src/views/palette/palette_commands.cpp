@@ -222,8 +222,10 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
                       [&a] { a.requestCleanUntracked(); });
       if (!untracked) refuse(c, L::WorkbenchNoUntracked());
     }
-    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSPatterns(), I::Layers, {});
-    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSLocks(), I::Layers, {});
+    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSPatterns(), I::Layers,
+            [&a] { a.commands.run(Command::LFSPatterns); });
+    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSLocks(), I::Layers,
+            [&a] { a.commands.run(Command::LFSLocks); });
     t.built(Feature::Submodules, G::Git, L::WorkbenchUpdateSubmodules(), I::Refresh,
             [&a] { a.commands.run(Command::UpdateSubmodules); });
 
@@ -246,7 +248,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
             [&a] { a.commands.run(Command::Submodules); });
     t.built(Feature::Hooks, G::Branch, L::WorkbenchHooks(), I::Terminal,
             [&a] { a.commands.run(Command::Hooks); });
-    t.built(Feature::Sparse, G::Branch, L::WorkbenchSparseCheckout(), I::Layers, {});
+    t.built(Feature::Sparse, G::Branch, L::WorkbenchSparseCheckout(), I::Layers,
+            [&a] { a.commands.run(Command::SparseCheckout); });
     t.built(Feature::Maintenance, G::Branch, L::WorkbenchMaintenance(), I::Shield, {});
 
     {
@@ -301,7 +304,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
   t.built(
       Feature::Settings, G::Preferences, L::SettingsTitle(), I::Settings, [&a] { a.Preferences(); },
       keys({"⌘", ","}));
-  t.built(Feature::GitConfig, G::Preferences, L::WorkbenchGitConfig(), I::Settings, {});
+  t.built(Feature::GitConfig, G::Preferences, L::WorkbenchGitConfig(), I::Settings,
+          [&a] { a.commands.run(Command::GitConfig); });
   t.built(Feature::NewRepository, G::Preferences, L::WorkbenchNewRepository(), I::Plus,
           [&a] { a.commands.run(Command::NewRepository); });
   t.add(G::Preferences, L::SettingsLanguage(), I::Globe, [&a] { a.toggleLocale(); });

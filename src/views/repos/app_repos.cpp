@@ -392,6 +392,8 @@ void ReposPart::closeRepoOverlays() {
   app().closeRecoveryOverlays();
   app().closeBlameAndCompare();
   app().outputOpen = false;
+  app().resetLFSPanel();          // a running locks load is cancelled
+  app().resetGitConfigDialogs();  // configuration, sparse checkout and output
   app().gitBatchOpen = false;
   app().branchCreateOpen = false;
   app().closeBranchOverlays();

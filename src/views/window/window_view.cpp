@@ -28,6 +28,7 @@
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
+#include "views/gitconfig/widgets/gitconfig_modals.h"
 #include "views/history/widgets/blame_modal.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/history/widgets/compare_modal.h"
@@ -39,6 +40,7 @@
 #include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
 #include "views/kit/toast_layer.h"
+#include "views/lfs/widgets/lfs_modal.h"
 #include "views/logs/widgets/about_page.h"
 #include "views/logs/widgets/logs_page.h"
 #include "views/operations/widgets/operation_banner.h"
@@ -295,6 +297,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerWorktreeModals(*p.dialogs);
   registerSubmodulesModal(*p.dialogs);
   registerHooksModals(*p.dialogs);
+  registerLFSModal(*p.dialogs);
+  registerGitConfigModals(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

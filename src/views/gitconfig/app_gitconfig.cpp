@@ -1,0 +1,342 @@
+#include <memory>
+#include <utility>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool configShown(const App& app, const std::string& repoID) {
+  return app.gitRepo && app.gitRepo->ID == repoID;
+}
+
+std::string repoIDOf(const App& app) {
+  return app.gitRepo ? app.gitRepo->ID : std::string();
+}
+
+std::string lowered(std::string_view s) {
+  return base::ToLower(s);
+}
+
+// The filter as the dialogs compare it: trimmed and lower-cased.
+std::string needleOf(std::string_view filter) {
+  return lowered(base::TrimSpace(filter));
+}
+
+bool containsLower(std::string_view hay, std::string_view needle) {
+  if (needle.size() > hay.size()) return false;
+  return lowered(hay).find(needle) != std::string::npos;
+}
+
+base::Err noPatterns() {
+  return apperr::New(apperr::codes::Validation, "git.sparse", "at least one pattern is required");
+}
+
+}  // namespace
+
+std::vector<const model::GitConfigEntry*> filterGitConfigEntries(
+    const std::vector<model::GitConfigEntry>& entries, std::string_view filter) {
+  const std::string needle = needleOf(filter);
+  std::vector<const model::GitConfigEntry*> out;
+  out.reserve(entries.size());
+  for (const model::GitConfigEntry& e : entries) {
+    if (needle.empty() || containsLower(e.Key, needle) || containsLower(e.Value, needle) ||
+        containsLower(e.Origin, needle)) {
+      out.push_back(&e);
+    }
+  }
+  return out;
+}
+
+std::string gitConfigCopyText(const std::vector<const model::GitConfigEntry*>& entries) {
+  std::string text;
+  for (const model::GitConfigEntry* e : entries) {
+    if (!text.empty()) text += '\n';
+    text += e->Key;
+    if (!e->Value.empty()) text += "=" + e->Value;
+  }
+  return text;
+}
+
+std::vector<size_t> filterOutputIndexes(const std::vector<model::CommandRecord>& records,
+                                        std::string_view filter) {
+  const std::string needle = needleOf(filter);
+  std::vector<size_t> out;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const model::CommandRecord& r = records[i];
+    if (needle.empty() || containsLower(base::Join(r.Args, " "), needle) ||
+        containsLower(r.Stderr, needle)) {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+std::string outputCommandLine(const model::CommandRecord& r) {
+  return "git " + base::Join(r.Args, " ");
+}
+
+std::string outputExitText(const model::CommandRecord& r) {
+  return "exit " + std::to_string(r.ExitCode) + " · " + std::to_string(r.DurationMS) + "ms";
+}
+
+// ---- configuration -----------------------------------------------------------
+
+void GitConfigPart::openGitConfig() {
+  App& a = app();
+  if (!a.services.Git) return;
+  gitConfigOpen = true;
+  gitConfigSearch.clear();
+  loadGitConfig();
+  a.refresh();
+}
+
+void GitConfigPart::closeGitConfig() {
+  gitConfigOpen = false;
+  app().refresh();
+}
+
+void GitConfigPart::loadGitConfig() {
+  App& a = app();
+  if (!a.services.Git) return;
+  const std::string repoID = repoIDOf(a);
+  gitConfigBusy = true;
+  auto git = a.services.Git;
+  auto out = std::make_shared<std::vector<model::GitConfigEntry>>();
+  a.background(
+      "git.config.list", TaskKind::Normal,
+      [git, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = git->ConfigEntries(ctx, repoID);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (repoIDOf(a) != repoID) return;
+        gitConfigBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          gitConfigEntries = std::move(*out);
+        }
+        a.refresh();
+      });
+}
+
+std::vector<const model::GitConfigEntry*> GitConfigPart::filteredGitConfigEntries() const {
+  return filterGitConfigEntries(gitConfigEntries, gitConfigSearch);
+}
+
+void GitConfigPart::copyGitConfig() {
+  const std::string text = gitConfigCopyText(filteredGitConfigEntries());
+  if (text.empty() && filteredGitConfigEntries().empty()) return;
+  App& a = app();
+  if (a.host) a.host->Copy(text);
+  a.toastMsg = L::WorkbenchCopied();
+  a.refresh();
+}
+
+// ---- sparse checkout -----------------------------------------------------------
+
+void GitConfigPart::openSparseCheckout() {
+  App& a = app();
+  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
+  sparseOpen = true;
+  sparseBusy = true;
+  loadSparseCheckout();
+  a.refresh();
+}
+
+void GitConfigPart::closeSparseCheckout() {
+  sparseOpen = false;
+  app().refresh();
+}
+
+void GitConfigPart::loadSparseCheckout() {
+  App& a = app();
+  if (!a.services.Git) return;
+  const std::string repoID = repoIDOf(a);
+  sparseBusy = true;
+  auto git = a.services.Git;
+  auto out = std::make_shared<model::SparseCheckout>();
+  a.background(
+      "git.sparse", TaskKind::Normal,
+      [git, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = git->SparseCheckout(ctx, repoID);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (!configShown(a, repoID)) return;
+        sparseBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          sparseEnabled = out->Enabled;
+          sparseCone = out->Cone;
+          a.sparseText = base::Join(out->Patterns, "\n");
+        }
+        a.refresh();
+      });
+}
+
+void GitConfigPart::requestSparseApply() {
+  App& a = app();
+  if (!a.services.Git || sparseBusy) return;
+  if (splitSparsePatterns(a.sparseText).empty()) {
+    a.reportError(noPatterns());
+    a.refresh();
+    return;
+  }
+  a.requestConfirm("apply-sparse");
+  a.refresh();
+}
+
+namespace {
+
+// The completion of apply and disable: the dialog stays (or comes back) and
+// reloads what Git now reports.
+void sparseChanged(App& a, const std::string& repoID, const base::Err& err, std::string toast) {
+  if (!configShown(a, repoID)) return;
+  a.sparseBusy = false;
+  if (err) {
+    a.reportError(err);
+    a.refresh();
+    return;
+  }
+  a.clearError();
+  a.toastMsg = std::move(toast);
+  a.sparseOpen = true;
+  a.refreshGit();
+  a.loadSparseCheckout();
+  a.refresh();
+}
+
+}  // namespace
+
+void GitConfigPart::runSparseApply() {
+  App& a = app();
+  if (!a.services.Git || sparseBusy) return;
+  std::vector<std::string> patterns = splitSparsePatterns(a.sparseText);
+  if (patterns.empty()) {
+    a.reportError(noPatterns());
+    a.refresh();
+    return;
+  }
+  const bool cone = sparseCone;
+  const std::string repoID = repoIDOf(a);
+  sparseBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.sparse.set", TaskKind::Normal,
+      [git, repoID, patterns = std::move(patterns), cone](const base::Context& ctx) -> base::Err {
+        auto got = git->SetSparseCheckout(ctx, repoID, patterns, cone);
+        return got ? nullptr : got.error();
+      },
+      [this, repoID](const base::Err& err) {
+        sparseChanged(app(), repoID, err, L::WorkbenchSparseApplied());
+      });
+}
+
+void GitConfigPart::requestSparseDisable() {
+  App& a = app();
+  if (!a.services.Git || sparseBusy) return;
+  a.requestConfirm("disable-sparse");
+  a.refresh();
+}
+
+void GitConfigPart::runSparseDisable() {
+  App& a = app();
+  if (!a.services.Git || sparseBusy) return;
+  const std::string repoID = repoIDOf(a);
+  sparseBusy = true;
+  auto git = a.services.Git;
+  a.background(
+      "git.sparse.disable", TaskKind::Normal,
+      [git, repoID](const base::Context& ctx) { return git->DisableSparseCheckout(ctx, repoID); },
+      [this, repoID](const base::Err& err) {
+        sparseChanged(app(), repoID, err, L::WorkbenchSparseDisabledToast());
+      });
+}
+
+// ---- output log -----------------------------------------------------------------
+
+void GitConfigPart::openOutput() {
+  app().outputOpen = true;
+  loadOutput();
+  app().refresh();
+}
+
+void GitConfigPart::closeOutput() {
+  app().outputOpen = false;
+  app().refresh();
+}
+
+void GitConfigPart::loadOutput() {
+  App& a = app();
+  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty()) return;
+  const std::string repoID = a.gitRepo->ID;
+  auto git = a.services.Git;
+  auto out = std::make_shared<std::vector<model::CommandRecord>>();
+  a.background(
+      "git.output", TaskKind::Quiet,
+      [git, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = git->Output(ctx, repoID, 50);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, out](const base::Err& err) {
+        App& a = app();
+        // Another repository's commands never fill the log shown now.
+        if (!configShown(a, repoID)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          gitOutput = std::move(*out);
+        }
+        a.refresh();
+      });
+}
+
+std::vector<size_t> GitConfigPart::filteredOutputIndexes() const {
+  return filterOutputIndexes(gitOutput, gitOutputSearch);
+}
+
+void GitConfigPart::resetGitConfigDialogs() {
+  gitConfigOpen = false;
+  gitConfigBusy = false;
+  gitConfigEntries.clear();
+  gitConfigSearch.clear();
+  sparseOpen = false;
+  sparseBusy = false;
+  sparseEnabled = false;
+  sparseCone = false;
+  app().sparseText.clear();
+  app().outputOpen = false;
+}
+
+void registerGitConfig(App& app) {
+  app.commands.add(Command::GitConfig, [&app](const CommandArgs&) { app.openGitConfig(); });
+  app.commands.add(Command::SparseCheckout,
+                   [&app](const CommandArgs&) { app.openSparseCheckout(); });
+  // The palette, the diff header and the banner show the log and then ask
+  // for its load.
+  app.commands.add(Command::GitOutput, [&app](const CommandArgs&) {
+    app.outputOpen = true;
+    app.loadOutput();
+  });
+  app.confirmActions.add("apply-sparse", [](App& a) { a.runSparseApply(); });
+  app.confirmActions.add("disable-sparse", [](App& a) { a.runSparseDisable(); });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,475 @@
+// The configuration viewer (a virtual list of key, value and origin under a
+// filter field), the sparse-checkout dialog (badge, hint, warning, cone box,
+// pattern editor, Disable, Close and Apply) and the output log (filter,
+// one block per command with "exit · ms" and its error output). What Git
+// hands us is drawn through shownText: controls and invalid bytes visible.
+
+#include "views/gitconfig/widgets/gitconfig_modals.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+namespace L = locales;
+
+TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
+  auto* label = new TextLabel(QString(), colour, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(uiFontPx(px, weight));
+  label->setWordWrap(wrap);
+  return label;
+}
+
+KitButton* refreshButton(QWidget* parent, const char* name) {
+  auto* b = iconAction(Icon::Refresh, QString(), false, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+void labelRefresh(KitButton* b) {
+  b->setToolTip(qs(L::WorkbenchRefresh()));
+  b->setAccessibleName(qs(L::WorkbenchRefresh()));
+}
+
+// ---- configuration viewer ---------------------------------------------------------
+
+// The filtered entries of the last sync; rows point into App's entries.
+class ConfigModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void setEntries(std::vector<const model::GitConfigEntry*> entries) {
+    if (entries == entries_) return;
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+  }
+  const model::GitConfigEntry& entry(int row) const { return *entries_[size_t(row)]; }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(entries_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(entries_.size())) return {};
+    const model::GitConfigEntry& e = entry(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+      return shownText(e.Key) + " = " + shownText(e.Value);
+    }
+    if (role == Qt::ToolTipRole) return shownText(e.Origin);
+    return {};
+  }
+
+ private:
+  std::vector<const model::GitConfigEntry*> entries_;
+};
+
+class ConfigDelegate : public QStyledItemDelegate {
+ public:
+  ConfigDelegate(QWidget* view, ConfigModel* model)
+      : QStyledItemDelegate(view), view_(view), model_(model) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& opt,
+             const QModelIndex& index) const override {
+    const DesignPalette& d = designOf(view_);
+    const model::GitConfigEntry& e = model_->entry(index.row());
+    p->save();
+    if (opt.state & QStyle::State_MouseOver) p->fillRect(opt.rect, d.Hover);
+    QRect r = opt.rect.adjusted(4, 3, -4, -3);
+    const QFont keyFont = monoFontPx(10.5);
+    const QFont valueFont = monoFontPx(10);
+    const QFont originFont = monoFontPx(9);
+    const QString key = shownText(e.Key);
+    const QString origin = shownText(e.Origin);
+    const QFontMetrics km(keyFont), vm(valueFont), om(originFont);
+    const int originW = std::min(180, om.horizontalAdvance(origin) + 2);
+    // a pixel to spare: elidedText measures a little wider than horizontalAdvance
+    const int keyW = std::min(km.horizontalAdvance(key) + 2, (r.width() - originW) / 2);
+    p->setFont(keyFont);
+    p->setPen(d.TextSoft);
+    p->drawText(QRect(r.left(), r.top(), keyW, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                km.elidedText(key, Qt::ElideRight, keyW));
+    const int valueX = r.left() + keyW + 8;
+    const int valueW = std::max(0, r.right() - originW - 8 - valueX);
+    p->setFont(valueFont);
+    p->setPen(d.TextMuted);
+    p->drawText(QRect(valueX, r.top(), valueW, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                vm.elidedText(shownText(e.Value), Qt::ElideRight, valueW));
+    p->setFont(originFont);
+    p->setPen(d.TextFaint);
+    p->drawText(QRect(r.right() - originW, r.top(), originW + 1, r.height()),
+                Qt::AlignVCenter | Qt::AlignRight, om.elidedText(origin, Qt::ElideMiddle, originW));
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {100, 22};
+  }
+
+ private:
+  QWidget* view_;
+  ConfigModel* model_;
+};
+
+class GitConfigModal : public QWidget, public Syncable {
+ public:
+  explicit GitConfigModal(App& app) : app_(app) {
+    setObjectName("gitConfigModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
+    header->addWidget(spinner_);
+    header->addStretch(1);
+    refresh_ = refreshButton(this, "gitConfigRefresh");
+    connect(refresh_, &QPushButton::clicked, this, [this] { app_.loadGitConfig(); });
+    header->addWidget(refresh_);
+    copy_ = ghostButton(QString(), this);
+    copy_->setObjectName("gitConfigCopyAll");
+    connect(copy_, &QPushButton::clicked, this, [this] { app_.copyGitConfig(); });
+    header->addWidget(copy_);
+    col->addLayout(header);
+
+    search_ = new QueueSearchField(QString(), this);
+    search_->setObjectName("gitConfigSearch");
+    search_->onChange([this](const QString& t) {
+      app_.gitConfigSearch = t.toStdString();
+      sync();
+    });
+    col->addWidget(search_);
+    hint_ = text(this, &DesignPalette::TextFaint, 10, 0, true);
+    col->addWidget(hint_);
+
+    list_ = new QListView(this);
+    list_->setObjectName("gitConfigList");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(true);
+    list_->setMouseTracking(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFixedHeight(380);
+    model_ = new ConfigModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new ConfigDelegate(list_, model_));
+    col->addWidget(list_);
+    empty_ = text(this, &DesignPalette::TextMuted, 11.5);
+    empty_->setObjectName("gitConfigEmpty");
+    empty_->setContentsMargins(12, 12, 12, 12);
+    col->addWidget(empty_);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    close_ = ghostButton(QString(), this);
+    close_->setObjectName("gitConfigClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeGitConfig(); });
+    footer->addWidget(close_);
+    col->addSpacing(0);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchGitConfig()));
+    spinner_->setVisible(app_.gitConfigBusy);
+    labelRefresh(refresh_);
+    copy_->setText(qs(L::WorkbenchCopyAll()));
+    copy_->setEnabled(!app_.gitConfigEntries.empty());
+    search_->setPlaceholder(qs(L::WorkbenchGitConfigSearchPlaceholder()));
+    search_->setText(qs(app_.gitConfigSearch));
+    hint_->setTextIfChanged(qs(L::WorkbenchGitConfigHint()));
+    std::vector<const model::GitConfigEntry*> rows = app_.filteredGitConfigEntries();
+    const bool any = !rows.empty();
+    model_->setEntries(std::move(rows));
+    list_->setVisible(any);
+    empty_->setTextIfChanged(qs(L::WorkbenchGitConfigEmpty()));
+    empty_->setVisible(!any);
+    close_->setText(qs(L::WorkbenchClose()));
+  }
+
+ private:
+  App& app_;
+  Spinner* spinner_;
+  KitButton* refresh_;
+  QPushButton* copy_;
+  QueueSearchField* search_;
+  TextLabel* hint_;
+  QListView* list_;
+  ConfigModel* model_;
+  TextLabel* empty_;
+  QPushButton* close_;
+};
+
+// ---- sparse checkout ----------------------------------------------------------------
+
+class SparseModal : public QWidget, public Syncable {
+ public:
+  explicit SparseModal(App& app) : app_(app) {
+    setObjectName("sparseModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    badge_ = text(this, &DesignPalette::Text, 11, 600);
+    badge_->setObjectName("sparseBadge");
+    badge_->setAutoFillBackground(true);
+    badge_->setContentsMargins(8, 2, 8, 2);
+    header->addWidget(badge_);
+    spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
+    header->addWidget(spinner_);
+    header->addStretch(1);
+    col->addLayout(header);
+    hint_ = text(this, &DesignPalette::TextMuted, 10, 0, true);
+    col->addWidget(hint_);
+    warning_ = text(this, &DesignPalette::Warning, 10, 0, true);
+    col->addWidget(warning_);
+    cone_ = new CheckBox(QString(), this);
+    cone_->setObjectName("sparseCone");
+    connect(cone_, &QCheckBox::toggled, this, [this](bool on) {
+      if (syncing_) return;
+      app_.sparseCone = on;
+    });
+    col->addWidget(cone_);
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("sparseText");
+    text_->setFont(monoFontPx(11.5));
+    text_->setMinimumHeight(260);
+    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+      if (syncing_) return;
+      app_.sparseText = text_->toPlainText().toStdString();
+    });
+    col->addWidget(text_, 1);
+    col->addSpacing(2);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    disable_ = ghostButton(QString(), this);
+    disable_->setObjectName("sparseDisable");
+    connect(disable_, &QPushButton::clicked, this, [this] { app_.requestSparseDisable(); });
+    footer->addWidget(disable_);
+    footer->addStretch(1);
+    close_ = ghostButton(QString(), this);
+    close_->setObjectName("sparseClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeSparseCheckout(); });
+    footer->addWidget(close_);
+    apply_ = secondaryButton(QString(), true, false, this);
+    apply_->setObjectName("sparseApply");
+    connect(apply_, &QPushButton::clicked, this, [this] { app_.requestSparseApply(); });
+    footer->addWidget(apply_);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    syncing_ = true;
+    const bool busy = app_.sparseBusy;
+    setWindowTitle(qs(L::WorkbenchSparseCheckout()));
+    badge_->setTextIfChanged(
+        qs(app_.sparseEnabled ? L::WorkbenchSparseEnabled() : L::WorkbenchSparseDisabled()));
+    const DesignPalette& d = designOf(this);
+    QPalette pal = badge_->palette();
+    pal.setColor(QPalette::Window, app_.sparseEnabled ? d.AccentSoft : d.Chrome);
+    badge_->setPalette(pal);
+    badge_->setRole(app_.sparseEnabled ? &DesignPalette::Accent : &DesignPalette::TextMuted);
+    spinner_->setVisible(busy);
+    hint_->setTextIfChanged(qs(L::WorkbenchSparseHint()));
+    warning_->setTextIfChanged(qs(L::WorkbenchSparseWarning()));
+    cone_->setText(qs(L::WorkbenchSparseCone()));
+    if (cone_->isChecked() != app_.sparseCone) cone_->setChecked(app_.sparseCone);
+    if (const QString t = qs(app_.sparseText); text_->toPlainText() != t) text_->setPlainText(t);
+    disable_->setText(qs(L::WorkbenchSparseDisable()));
+    disable_->setVisible(app_.sparseEnabled);
+    disable_->setEnabled(!busy);
+    close_->setText(qs(L::WorkbenchClose()));
+    apply_->setLabel(qs(L::WorkbenchSparseApply()));
+    apply_->setAllowed(!busy);
+    syncing_ = false;
+  }
+
+ private:
+  App& app_;
+  TextLabel* badge_;
+  Spinner* spinner_;
+  TextLabel* hint_;
+  TextLabel* warning_;
+  CheckBox* cone_;
+  QPlainTextEdit* text_;
+  QPushButton* disable_;
+  QPushButton* close_;
+  KitButton* apply_;
+  bool syncing_ = false;
+};
+
+// ---- output log ---------------------------------------------------------------------
+
+class OutputModal : public QWidget, public Syncable {
+ public:
+  explicit OutputModal(App& app) : app_(app) {
+    setObjectName("outputModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    searchBox_ = new QFrame(this);
+    searchBox_->setObjectName("outputSearchBox");
+    searchBox_->setFixedHeight(28);
+    auto* sb = new QHBoxLayout(searchBox_);
+    sb->setContentsMargins(8, 0, 8, 0);
+    sb->setSpacing(6);
+    sb->addWidget(new IconView(Icon::Search, 14, &DesignPalette::TextMuted, searchBox_));
+    search_ = new QLineEdit(searchBox_);
+    search_->setObjectName("outputSearch");
+    search_->setFrame(false);
+    search_->setStyleSheet("QLineEdit{background:transparent;border:none;padding:0;}");
+    search_->setFont(uiFontPx(11.5));
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.gitOutputSearch = t.toStdString();
+      sync();
+    });
+    sb->addWidget(search_, 1);
+    header->addWidget(searchBox_, 1);
+    spacer_ = new QWidget(this);
+    spacer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->addWidget(spacer_, 1);
+    refresh_ = refreshButton(this, "outputRefresh");
+    connect(refresh_, &QPushButton::clicked, this, [this] { app_.loadOutput(); });
+    header->addWidget(refresh_);
+    close_ = ghostButton(QString(), this);
+    close_->setObjectName("outputClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeOutput(); });
+    header->addWidget(close_);
+    col->addLayout(header);
+
+    empty_ = text(this, &DesignPalette::TextMuted, 11.5);
+    empty_->setObjectName("outputEmpty");
+    empty_->setContentsMargins(12, 12, 12, 12);
+    col->addWidget(empty_);
+    area_ = new QScrollArea(this);
+    area_->setObjectName("outputList");
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setFixedHeight(440);
+    auto* inner = new QWidget(area_);
+    column_ = new QVBoxLayout(inner);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->addStretch(1);
+    area_->setWidget(inner);
+    col->addWidget(area_);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchGitOutput()));
+    const DesignPalette& d = designOf(this);
+    searchBox_->setStyleSheet(QString("QFrame#outputSearchBox{background:%1;border:1px solid "
+                                      "%2;border-radius:6px;}")
+                                  .arg(d.Surface.name(), d.BorderStrong.name()));
+    const bool any = !app_.gitOutput.empty();
+    searchBox_->setVisible(any);
+    spacer_->setVisible(!any);
+    search_->setPlaceholderText(qs(L::WorkbenchOutputSearchPlaceholder()));
+    if (const QString t = qs(app_.gitOutputSearch); search_->text() != t && !search_->hasFocus()) {
+      search_->setText(t);
+    }
+    labelRefresh(refresh_);
+    close_->setText(qs(L::WorkbenchClose()));
+    const std::vector<size_t> kept = app_.filteredOutputIndexes();
+    if (!any) {
+      empty_->setTextIfChanged(qs(L::WorkbenchNoOutput()));
+    } else if (kept.empty()) {
+      empty_->setTextIfChanged(qs(L::WorkbenchOutputSearchEmpty()));
+    }
+    empty_->setVisible(kept.empty());
+    area_->setVisible(!kept.empty());
+    std::vector<const model::CommandRecord*> shown;
+    for (size_t i : kept) shown.push_back(&app_.gitOutput[i]);
+    if (shown != shown_ || app_.gitOutput.data() != records_) {
+      shown_ = shown;
+      records_ = app_.gitOutput.data();
+      rebuild();
+    }
+  }
+
+ private:
+  void rebuild() {
+    while (column_->count() > 1) {
+      QLayoutItem* item = column_->takeAt(0);
+      if (item->widget()) item->widget()->deleteLater();
+      delete item;
+    }
+    int at = 0;
+    for (const model::CommandRecord* r : shown_) {
+      auto* block = new QWidget(area_->widget());
+      block->setObjectName("outputEntry");
+      auto* v = new QVBoxLayout(block);
+      v->setContentsMargins(8, 6, 8, 6);
+      v->setSpacing(2);
+      auto* row = new QHBoxLayout;
+      row->setSpacing(8);
+      auto* command = text(block, &DesignPalette::TextSoft, 11);
+      command->setFont(monoFontPx(11));
+      command->setText(shownText(outputCommandLine(*r)));
+      command->setToolTip(shownText(outputCommandLine(*r)));
+      command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      row->addWidget(command, 1);
+      auto* exit = text(block, &DesignPalette::TextMuted, 10);
+      exit->setObjectName("outputExit");
+      exit->setText(qs(outputExitText(*r)));
+      row->addWidget(exit);
+      v->addLayout(row);
+      if (!r->Stderr.empty()) {
+        auto* err = text(block, &DesignPalette::TextMuted, 10, 0, true);
+        err->setObjectName("outputStderr");
+        err->setText(shownLines(r->Stderr));
+        v->addWidget(err);
+      }
+      column_->insertWidget(at++, block);
+    }
+  }
+
+  App& app_;
+  QFrame* searchBox_;
+  QLineEdit* search_;
+  QWidget* spacer_;
+  KitButton* refresh_;
+  QPushButton* close_;
+  TextLabel* empty_;
+  QScrollArea* area_;
+  QVBoxLayout* column_;
+  std::vector<const model::CommandRecord*> shown_;
+  const model::CommandRecord* records_ = nullptr;
+};
+
+}  // namespace
+
+void registerGitConfigModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::GitConfig, [](App& app) { return new GitConfigModal(app); }, 760);
+  stack.registerDialog(
+      DialogID::Sparse, [](App& app) { return new SparseModal(app); }, 720);
+  stack.registerDialog(
+      DialogID::GitOutput, [](App& app) { return new OutputModal(app); }, 760);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,13 @@
+#pragma once
+
+// The Git configuration viewer, the sparse-checkout dialog and the Git
+// output log.
+
+namespace larkspire::views {
+
+class DialogStack;
+
+// Registers the three dialogs (760, 720 and 760 wide).
+void registerGitConfigModals(DialogStack& stack);
+
+}  // namespace larkspire::views

@@ -1,0 +1,80 @@
+#pragma once
+
+// The "LFS" panel: the file patterns Git LFS tracks (they live in
+// .gitattributes), added and removed here, and the locks held on the
+// remote's LFS server, listed, taken on a path and released (another user's
+// lock only by a force unlock behind a destructive confirmation). A remote
+// without locking turns the locks section into its error text alone.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "model/admin.h"
+#include "views/framework/host.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The picker lists at most this many of the repository's files.
+inline constexpr size_t lfsLockFilesCap = 200;
+
+// The line under a lock's path: "{owner} · {age}", the owner trimmed or
+// "unknown owner" when blank; age is formatRelativeTime of LockedAt.
+std::string lfsLockOwnerLine(const model::LFSLock& lock, const base::Time& now);
+
+struct LFSState {
+  bool lfsPanelOpen = false;
+  bool lfsPanelBusy = false;  // a patterns task runs: load, track, untrack
+  std::vector<std::string> lfsPatterns;
+  std::string lfsPatternInput;
+  std::string lfsPanelError;  // the last patterns load's failure, shown in the panel
+
+  std::vector<model::LFSLock> lfsLocks;  // sorted by path by the service
+  bool lfsLocksBusy = false;             // a locks task runs: load, lock, unlock
+  std::string lfsLocksError;             // shown in the locks section
+  bool lfsLocksUnsupported = false;      // hides the list, the lock row and the picker
+  std::string lfsLockInput;
+  std::vector<std::string> lfsLockFiles;  // the picker's paths
+  bool lfsLockFilesOpen = false;
+  bool lfsLockFilesBusy = false;
+  CancelFunc lfsLockCancel;  // cancels the running locks load
+  int64_t lfsLocksSeq = 0;   // numbers the locks loads; only the newest owns busy and cancel
+};
+
+struct LFSPart : LFSState {
+  App& app();
+  const App& app() const;
+
+  // Both open the panel and load both sections; the patterns entry clears
+  // the patterns error, the locks entry the locks error.
+  void openLFSPatterns();
+  void openLFSLocks();
+  // "Close": cancels a running locks load and hides the panel.
+  void closeLFSPanel();
+  void loadLFSPatterns();
+  void trackLFSPattern();
+  void untrackLFSPattern(const std::string& pattern);
+  // Cancels a locks load still running and starts a new one.
+  void loadLFSLocks();
+  // The completion of locks load seq for repoID: a load replaced by a newer
+  // one leaves lfsLockCancel and lfsLocksBusy to the newer one.
+  void lfsLocksLoaded(int64_t seq, const std::string& repoID, const base::Err& err,
+                      std::vector<model::LFSLock> locks);
+  void toggleLFSLockFiles();
+  // "Use" in the picker: the path goes into the lock input, the picker closes.
+  void useLFSLockFile(const std::string& path);
+  void lockLFSPath();
+  // Asks "lfs-unlock" for one's own lock, "lfs-unlock-force" for another's.
+  void requestUnlockLFSLock(const model::LFSLock& lock);
+  void unlockLFSLock(const model::LFSLock& lock, bool force);
+  // A repository switch: the panel closed and emptied, a locks load cancelled.
+  void resetLFSPanel();
+};
+
+// Registers the panel's commands and its two confirmation operations.
+void registerLFS(App& app);
+
+}  // namespace larkspire::views

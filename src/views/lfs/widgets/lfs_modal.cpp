@@ -1,0 +1,466 @@
+// The LFS panel: the header with its spinner and refresh, the patterns with
+// their Untrack buttons and the track row, the locks with their owner lines
+// and unlock buttons, the lock row and the file picker (a virtual list of at
+// most 200 paths, with the cap note), and the footer.
+
+#include "views/lfs/widgets/lfs_modal.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "base/time.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+namespace L = locales;
+
+TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
+  auto* label = new TextLabel(QString(), colour, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(uiFontPx(px, weight));
+  label->setWordWrap(wrap);
+  return label;
+}
+
+TextLabel* monoLine(QWidget* parent, const std::string& s, Role colour, double px) {
+  auto* label = text(parent, colour, px);
+  label->setFont(monoFontPx(px));
+  label->setText(shownText(s));
+  label->setToolTip(shownText(s));
+  label->setMinimumWidth(0);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
+QLineEdit* field(QWidget* parent, const char* name) {
+  auto* f = new QLineEdit(parent);
+  f->setObjectName(name);
+  f->setFont(monoFontPx(11.5));
+  f->setFixedHeight(30);
+  return f;
+}
+
+void showText(QLineEdit* f, const std::string& s) {
+  if (const QString t = qs(s); f->text() != t) f->setText(t);
+}
+
+QScrollArea* rowsArea(QWidget* parent, QVBoxLayout*& column, int height, const char* name) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(name);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setFixedHeight(height);
+  auto* inner = new QWidget(area);
+  column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addStretch(1);
+  area->setWidget(inner);
+  return area;
+}
+
+void clearColumn(QVBoxLayout* column) {
+  while (column->count() > 1) {
+    QLayoutItem* item = column->takeAt(0);
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+}
+
+KitButton* refreshButton(QWidget* parent, const char* name) {
+  auto* b = iconAction(Icon::Refresh, QString(), false, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+// The picker's paths: a virtual list, each row the path and "Use".
+class PickerModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+  void setPaths(std::vector<std::string> paths) {
+    if (paths == paths_) return;
+    beginResetModel();
+    paths_ = std::move(paths);
+    endResetModel();
+  }
+  const std::string& path(int row) const { return paths_[size_t(row)]; }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : int(paths_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(paths_.size())) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
+      return shownText(paths_[size_t(index.row())]);
+    }
+    return {};
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+class PickerDelegate : public QStyledItemDelegate {
+ public:
+  PickerDelegate(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+  QString use;
+  void paint(QPainter* p, const QStyleOptionViewItem& opt,
+             const QModelIndex& index) const override {
+    const DesignPalette& d = designOf(view_);
+    p->save();
+    if (opt.state & QStyle::State_MouseOver) p->fillRect(opt.rect, d.Hover);
+    const QRect r = opt.rect.adjusted(6, 0, -6, 0);
+    QFont ui = uiFontPx(11, 500);
+    const int useW = QFontMetrics(ui).horizontalAdvance(use) + 16;
+    p->setFont(monoFontPx(10.5));
+    p->setPen(d.TextMuted);
+    const QString path = index.data().toString();
+    p->drawText(r.adjusted(0, 0, -useW - 8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetrics(p->font()).elidedText(path, Qt::ElideMiddle, r.width() - useW - 8));
+    p->setFont(ui);
+    p->setPen(d.Accent);
+    p->drawText(QRect(r.right() - useW, r.top(), useW, r.height()), Qt::AlignCenter, use);
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {100, 24};
+  }
+
+ private:
+  QWidget* view_;
+};
+
+class LFSModal : public QWidget, public Syncable {
+ public:
+  explicit LFSModal(App& app) : app_(app) {
+    setObjectName("lfsModal");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
+    header->addWidget(spinner_);
+    header->addStretch(1);
+    refresh_ = refreshButton(this, "lfsRefresh");
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+      app_.loadLFSPatterns();
+      app_.loadLFSLocks();
+      app_.refresh();
+    });
+    header->addWidget(refresh_);
+    col->addLayout(header);
+
+    // patterns
+    patternsTitle_ = text(this, &DesignPalette::Text, 12.5, 600);
+    col->addWidget(patternsTitle_);
+    hint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    col->addWidget(hint_);
+    patternsError_ = text(this, &DesignPalette::Warning, 11, 0, true);
+    patternsError_->setObjectName("lfsPatternsError");
+    col->addWidget(patternsError_);
+    patternsArea_ = rowsArea(this, patternsColumn_, 140, "lfsPatterns");
+    col->addWidget(patternsArea_);
+    noPatterns_ = text(this, &DesignPalette::TextMuted, 11.5);
+    col->addWidget(noPatterns_);
+    auto* track = new QHBoxLayout;
+    track->setSpacing(8);
+    patternInput_ = field(this, "lfsPatternInput");
+    connect(patternInput_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.lfsPatternInput = t.toStdString();
+      sync();
+    });
+    connect(patternInput_, &QLineEdit::returnPressed, this, [this] { app_.trackLFSPattern(); });
+    track->addWidget(patternInput_, 1);
+    track_ = secondaryButton(QString(), true, false, this);
+    track_->setObjectName("lfsTrack");
+    connect(track_, &QPushButton::clicked, this, [this] { app_.trackLFSPattern(); });
+    track->addWidget(track_);
+    col->addLayout(track);
+    commitHint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    col->addWidget(commitHint_);
+
+    col->addSpacing(4);
+    col->addWidget(divider(Qt::Horizontal, this));
+    col->addSpacing(4);
+
+    // locks
+    auto* locksHeader = new QHBoxLayout;
+    locksTitle_ = text(this, &DesignPalette::Text, 12.5, 600);
+    locksHeader->addWidget(locksTitle_, 1);
+    locksSpinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
+    locksHeader->addWidget(locksSpinner_);
+    locksRefresh_ = refreshButton(this, "lfsLocksRefresh");
+    connect(locksRefresh_, &QPushButton::clicked, this, [this] { app_.loadLFSLocks(); });
+    locksHeader->addWidget(locksRefresh_);
+    col->addLayout(locksHeader);
+    locksHint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    col->addWidget(locksHint_);
+    locksError_ = text(this, &DesignPalette::Warning, 11, 0, true);
+    locksError_->setObjectName("lfsLocksError");
+    col->addWidget(locksError_);
+
+    locksSection_ = new QWidget(this);
+    locksSection_->setObjectName("lfsLocksSection");
+    auto* ls = new QVBoxLayout(locksSection_);
+    ls->setContentsMargins(0, 0, 0, 0);
+    ls->setSpacing(6);
+    locksArea_ = rowsArea(locksSection_, locksColumn_, 160, "lfsLocks");
+    ls->addWidget(locksArea_);
+    noLocks_ = text(locksSection_, &DesignPalette::TextMuted, 11.5);
+    ls->addWidget(noLocks_);
+    auto* lockRow = new QHBoxLayout;
+    lockRow->setSpacing(8);
+    lockInput_ = field(locksSection_, "lfsLockInput");
+    connect(lockInput_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.lfsLockInput = t.toStdString();
+      sync();
+    });
+    connect(lockInput_, &QLineEdit::returnPressed, this, [this] { app_.lockLFSPath(); });
+    lockRow->addWidget(lockInput_, 1);
+    choose_ = ghostButton(QString(), locksSection_);
+    choose_->setObjectName("lfsLockChoose");
+    connect(choose_, &QPushButton::clicked, this, [this] { app_.toggleLFSLockFiles(); });
+    lockRow->addWidget(choose_);
+    lock_ = secondaryButton(QString(), true, false, locksSection_);
+    lock_->setObjectName("lfsLock");
+    connect(lock_, &QPushButton::clicked, this, [this] { app_.lockLFSPath(); });
+    lockRow->addWidget(lock_);
+    ls->addLayout(lockRow);
+
+    pickerSpinner_ = new Spinner(&DesignPalette::TextMuted, 12, locksSection_);
+    ls->addWidget(pickerSpinner_, 0, Qt::AlignHCenter);
+    picker_ = new QListView(locksSection_);
+    picker_->setObjectName("lfsLockFiles");
+    picker_->setFrameShape(QFrame::NoFrame);
+    picker_->setUniformItemSizes(true);
+    picker_->setMouseTracking(true);
+    picker_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    picker_->setFixedHeight(130);
+    pickerModel_ = new PickerModel(picker_);
+    picker_->setModel(pickerModel_);
+    pickerDelegate_ = new PickerDelegate(picker_);
+    picker_->setItemDelegate(pickerDelegate_);
+    connect(picker_, &QListView::clicked, this, [this](const QModelIndex& i) {
+      if (i.isValid()) app_.useLFSLockFile(pickerModel_->path(i.row()));
+    });
+    connect(picker_, &QListView::activated, this, [this](const QModelIndex& i) {
+      if (i.isValid()) app_.useLFSLockFile(pickerModel_->path(i.row()));
+    });
+    ls->addWidget(picker_);
+    pickerNote_ = text(locksSection_, &DesignPalette::TextMuted, 10.5, 0, true);
+    pickerNote_->setObjectName("lfsLockFilesNote");
+    ls->addWidget(pickerNote_);
+    col->addWidget(locksSection_);
+
+    col->addSpacing(6);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footerHint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    footer->addWidget(footerHint_, 1);
+    close_ = ghostButton(QString(), this);
+    close_->setObjectName("lfsClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeLFSPanel(); });
+    footer->addWidget(close_);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    const bool busy = app_.lfsPanelBusy;
+    const bool locksBusy = app_.lfsLocksBusy;
+    setWindowTitle(qs(L::WorkbenchLFS()));
+    spinner_->setVisible(busy || locksBusy);
+    refresh_->setToolTip(qs(L::WorkbenchRefresh()));
+    refresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
+
+    patternsTitle_->setTextIfChanged(qs(L::WorkbenchLFSPatterns()));
+    hint_->setTextIfChanged(qs(L::WorkbenchLFSHint()));
+    patternsError_->setTextIfChanged(shownText(app_.lfsPanelError));
+    patternsError_->setVisible(!app_.lfsPanelError.empty());
+    const QString untrack = qs(L::WorkbenchLFSUntrack());
+    if (app_.lfsPatterns != shownPatterns_ || untrack != untrackText_) {
+      shownPatterns_ = app_.lfsPatterns;
+      untrackText_ = untrack;
+      clearColumn(patternsColumn_);
+      untracks_.clear();
+      int at = 0;
+      for (const std::string& p : shownPatterns_) {
+        auto* row = new QWidget(patternsArea_->widget());
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        h->addWidget(monoLine(row, p, &DesignPalette::TextSoft, 11), 1);
+        auto* b = ghostButton(untrack, row);
+        b->setObjectName("lfsUntrack");
+        connect(b, &QPushButton::clicked, this, [this, p] { app_.untrackLFSPattern(p); });
+        h->addWidget(b);
+        untracks_.push_back(b);
+        patternsColumn_->insertWidget(at++, row);
+      }
+    }
+    for (QPushButton* b : untracks_) b->setEnabled(!busy);
+    patternsArea_->setVisible(!app_.lfsPatterns.empty());
+    noPatterns_->setTextIfChanged(qs(L::WorkbenchLFSNoPatterns()));
+    noPatterns_->setVisible(app_.lfsPatterns.empty());
+    showText(patternInput_, app_.lfsPatternInput);
+    patternInput_->setPlaceholderText(qs(L::WorkbenchLFSTrackPlaceholder()));
+    patternInput_->setEnabled(!busy);
+    track_->setLabel(qs(L::WorkbenchLFSTrack()));
+    track_->setAllowed(!busy && !base::TrimSpace(app_.lfsPatternInput).empty());
+    commitHint_->setTextIfChanged(qs(L::WorkbenchLFSCommitHint()));
+
+    locksTitle_->setTextIfChanged(qs(L::WorkbenchLFSLocks()));
+    locksSpinner_->setVisible(locksBusy);
+    locksRefresh_->setToolTip(qs(L::WorkbenchRefresh()));
+    locksRefresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
+    locksHint_->setTextIfChanged(qs(L::WorkbenchLFSLocksHint()));
+    locksError_->setTextIfChanged(shownText(app_.lfsLocksError));
+    locksError_->setVisible(!app_.lfsLocksError.empty());
+    locksSection_->setVisible(!app_.lfsLocksUnsupported);
+    syncLocks(locksBusy);
+    noLocks_->setTextIfChanged(qs(L::WorkbenchLFSLocksEmpty()));
+    noLocks_->setVisible(app_.lfsLocks.empty());
+    locksArea_->setVisible(!app_.lfsLocks.empty());
+    showText(lockInput_, app_.lfsLockInput);
+    lockInput_->setPlaceholderText(qs(L::WorkbenchLFSLockPathPlaceholder()));
+    lockInput_->setEnabled(!locksBusy);
+    choose_->setText(qs(L::WorkbenchLFSLockChoose()));
+    choose_->setEnabled(!locksBusy);
+    lock_->setLabel(qs(L::WorkbenchLFSLock()));
+    lock_->setAllowed(!locksBusy && !base::TrimSpace(app_.lfsLockInput).empty());
+
+    const bool pickerOpen = app_.lfsLockFilesOpen;
+    const bool loading = app_.lfsLockFilesBusy;
+    const std::vector<std::string>& files = app_.lfsLockFiles;
+    pickerSpinner_->setVisible(pickerOpen && loading);
+    const size_t listed = std::min(files.size(), lfsLockFilesCap);
+    pickerModel_->setPaths(std::vector<std::string>(files.begin(), files.begin() + long(listed)));
+    pickerDelegate_->use = qs(L::WorkbenchLFSLockUse());
+    picker_->setVisible(pickerOpen && !loading && !files.empty());
+    if (pickerOpen && !loading && files.empty()) {
+      pickerNote_->setTextIfChanged(qs(L::WorkbenchLFSLockNoFiles()));
+      pickerNote_->setVisible(true);
+    } else if (pickerOpen && !loading && files.size() > lfsLockFilesCap) {
+      pickerNote_->setTextIfChanged(
+          qs(L::WorkbenchLFSLockFilesCapped(std::to_string(lfsLockFilesCap))));
+      pickerNote_->setVisible(true);
+    } else {
+      pickerNote_->setVisible(false);
+    }
+
+    footerHint_->setTextIfChanged(qs(L::WorkbenchLFSCommitHint()));
+    close_->setText(qs(L::WorkbenchClose()));
+  }
+
+ private:
+  void syncLocks(bool busy) {
+    const QString unlock = qs(L::WorkbenchLFSUnlock());
+    // Owner lines show an age: rebuilt with each sync that changes them.
+    std::vector<std::string> lines;
+    const base::Time now = base::Time::Now();
+    for (const model::LFSLock& l : app_.lfsLocks) lines.push_back(lfsLockOwnerLine(l, now));
+    if (app_.lfsLocks != shownLocks_ || lines != shownLines_ || unlock != unlockText_) {
+      shownLocks_ = app_.lfsLocks;
+      shownLines_ = lines;
+      unlockText_ = unlock;
+      clearColumn(locksColumn_);
+      unlocks_.clear();
+      int at = 0;
+      for (size_t i = 0; i < shownLocks_.size(); ++i) {
+        const model::LFSLock lock = shownLocks_[i];
+        auto* row = new QWidget(locksArea_->widget());
+        row->setObjectName("lfsLockRow");
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->setSpacing(8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(monoLine(row, lock.Path, &DesignPalette::TextSoft, 11));
+        auto* owner = text(row, &DesignPalette::TextFaint, 10);
+        owner->setText(shownText(lines[i]));
+        owner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(owner);
+        h->addLayout(texts, 1);
+        auto* b = ghostButton(
+            qs(lock.Mine ? L::WorkbenchLFSUnlock() : L::WorkbenchLFSForceUnlock()), row);
+        b->setObjectName(lock.Mine ? "lfsUnlock" : "lfsForceUnlock");
+        connect(b, &QPushButton::clicked, this, [this, lock] { app_.requestUnlockLFSLock(lock); });
+        h->addWidget(b);
+        unlocks_.push_back(b);
+        locksColumn_->insertWidget(at++, row);
+      }
+    }
+    for (QPushButton* b : unlocks_) b->setEnabled(!busy);
+  }
+
+  App& app_;
+  Spinner* spinner_;
+  KitButton* refresh_;
+  TextLabel* patternsTitle_;
+  TextLabel* hint_;
+  TextLabel* patternsError_;
+  QScrollArea* patternsArea_;
+  QVBoxLayout* patternsColumn_;
+  TextLabel* noPatterns_;
+  QLineEdit* patternInput_;
+  KitButton* track_;
+  TextLabel* commitHint_;
+  TextLabel* locksTitle_;
+  Spinner* locksSpinner_;
+  KitButton* locksRefresh_;
+  TextLabel* locksHint_;
+  TextLabel* locksError_;
+  QWidget* locksSection_;
+  QScrollArea* locksArea_;
+  QVBoxLayout* locksColumn_;
+  TextLabel* noLocks_;
+  QLineEdit* lockInput_;
+  QPushButton* choose_;
+  KitButton* lock_;
+  Spinner* pickerSpinner_;
+  QListView* picker_;
+  PickerModel* pickerModel_;
+  PickerDelegate* pickerDelegate_;
+  TextLabel* pickerNote_;
+  TextLabel* footerHint_;
+  QPushButton* close_;
+  std::vector<std::string> shownPatterns_;
+  QString untrackText_;
+  std::vector<QPushButton*> untracks_;
+  std::vector<model::LFSLock> shownLocks_;
+  std::vector<std::string> shownLines_;
+  QString unlockText_;
+  std::vector<QPushButton*> unlocks_;
+};
+
+}  // namespace
+
+void registerLFSModal(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::LFSPanel, [](App& app) { return new LFSModal(app); }, 660);
+}
+
+}  // namespace larkspire::views
