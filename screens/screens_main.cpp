@@ -18,6 +18,7 @@
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
+//   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
 
 #include <QApplication>
 #include <QDir>
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
+  const bool onlyHealth = argc > 2 && std::string_view(argv[2]) == "health";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -312,6 +314,10 @@ int main(int argc, char** argv) {
       }
       if (onlyThreeWay) {
         failures += views::renderThreeWay(folder, theme, language);
+        continue;
+      }
+      if (onlyHealth) {
+        failures += views::renderHealth(folder, theme, language);
         continue;
       }
       for (const auto& screen : screens) {

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "views/batch/batch_part.h"
+#include "views/bisectrun/bisectrun_part.h"
 #include "views/branches/branches_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
+#include "views/health/health_part.h"
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
 #include "views/operations/operations_part.h"
@@ -53,7 +55,9 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             HealthPart,
+             BisectRunPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -189,6 +193,18 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& HealthPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& HealthPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& BisectRunPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BisectRunPart::app() const {
   return static_cast<const App&>(*this);
 }
 

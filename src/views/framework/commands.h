@@ -78,8 +78,10 @@ enum class Command {
   ApplyClipboardPatch,
   ApplyMailbox,
   // tools
-  GitOutput,   // load the Git command log into its dialog
-  RepoDoctor,  // reload the repository doctor's findings when its panel is open
+  GitOutput,    // load the Git command log into its dialog
+  RepoDoctor,   // reload the repository doctor's findings when its panel is open
+  Maintenance,  // open the repository-health dialog
+  BisectRun,    // open the automated bisect dialog
 };
 
 // What a command acts on; each command reads the fields its comment names.

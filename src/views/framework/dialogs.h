@@ -46,6 +46,8 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  Maintenance = 230,
+  BisectRun = 231,
 };
 
 struct DialogEntry {

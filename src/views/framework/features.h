@@ -95,6 +95,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
+    case Feature::Maintenance:
+    case Feature::BisectRun:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -111,13 +113,11 @@ constexpr bool featureReady(Feature f) {
     case Feature::Tags:
     case Feature::Files:
     case Feature::PullRequests:
-    case Feature::BisectRun:
     case Feature::LFSPanel:
     case Feature::Submodules:
     case Feature::Remotes:
     case Feature::Hooks:
     case Feature::Sparse:
-    case Feature::Maintenance:
     case Feature::AIReview:
     case Feature::GitConfig:
       return false;

@@ -404,6 +404,10 @@ void ReposPart::closeRepoOverlays() {
   app().closeSplitCommit();
   // the three-way editor; a running task's result is dropped
   app().resetThreeWay();
+  // the repository-health dialog: a running scan is cancelled
+  app().resetHealth();
+  // the automated bisect dialog; a running run's result is dropped
+  app().resetBisectRun();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

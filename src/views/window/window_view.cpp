@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
+#include "views/bisectrun/widgets/bisectrun_modal.h"
 #include "views/branches/widgets/branches_pane.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
@@ -26,6 +27,7 @@
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
+#include "views/health/widgets/health_modal.h"
 #include "views/history/widgets/blame_modal.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/history/widgets/compare_modal.h"
@@ -281,6 +283,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
+  registerMaintenanceModal(*p.dialogs);
+  registerBisectRunModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
