@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/format.h"
@@ -169,9 +171,11 @@ TEST_F(HealthAppTest, ScanShowsCleanAndGoesStaleWithTheClock) {
   host_.Drain();
   ASSERT_TRUE(app_->doctorLoaded);
   EXPECT_EQ(app_->doctorBody(), DoctorBody::Clean);
+  // The scan's own time; the test's clock moves from there.
+  const base::Time at = app_->doctorAt;
+  now = at.Add(std::chrono::seconds(300));
   EXPECT_EQ(app_->doctorHeader(), DoctorHeader::Scanned);
-  app_->doctorAt = now;  // the clock the test moves
-  now = base::Time::FromUnix(1'800'000'301, 0);
+  now = at.Add(std::chrono::seconds(301));
   EXPECT_EQ(app_->doctorHeader(), DoctorHeader::Stale);
 
   app_->copyDoctorReport();
