@@ -24,7 +24,7 @@ bool makeRepo(const QString& work) {
   for (const char* s : subjects) {
     if (!commit(work, "notes.txt", s)) return false;
   }
-  return !git(work, {"branch", "done", "HEAD~2"}).isNull();
+  return true;
 }
 
 model::DoctorFinding finding(const char* check, const char* severity, const char* code,

@@ -257,8 +257,7 @@ std::string BisectRunPart::bisectRunShortRange() const {
   auto side = [](const std::string& resolved, const std::string& field) {
     return base::TrimSpace(resolved).empty() ? trimmed(field) : short7(resolved);
   };
-  return side(bisectRunResult.Good, bisectRunGood) + ".." +
-         side(bisectRunResult.Bad, bisectRunBad);
+  return side(bisectRunResult.Good, bisectRunGood) + ".." + side(bisectRunResult.Bad, bisectRunBad);
 }
 
 void BisectRunPart::resetBisectRun() {

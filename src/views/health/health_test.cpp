@@ -110,10 +110,8 @@ TEST(DoctorStale, AScanGoesStaleAfterFiveMinutesOrAFailure) {
     bool want;
   };
   const std::vector<Case> cases = {
-      {"299 s", true, false, 299, false},
-      {"exactly 300 s", true, false, 300, false},
-      {"301 s", true, false, 301, true},
-      {"marked after a failure", true, true, 1, true},
+      {"299 s", true, false, 299, false},          {"exactly 300 s", true, false, 300, false},
+      {"301 s", true, false, 301, true},           {"marked after a failure", true, true, 1, true},
       {"nothing shown", false, true, 1000, false},
   };
   for (const Case& c : cases) {
@@ -189,8 +187,8 @@ TEST_F(HealthAppTest, AMergedBranchFindingIsRepairedAndTheScanRepeats) {
   app_->openMaintenance();
   host_.Drain();
   const auto& fs = app_->doctorReport.Findings;
-  auto merged = std::find_if(fs.begin(), fs.end(),
-                             [](const auto& f) { return f.Code == "branches.merged"; });
+  auto merged =
+      std::find_if(fs.begin(), fs.end(), [](const auto& f) { return f.Code == "branches.merged"; });
   ASSERT_NE(merged, fs.end());
   ASSERT_EQ(merged->Action, "delete-merged");
 

@@ -18,8 +18,8 @@ std::string num(int64_t n) {
 }  // namespace
 
 const std::vector<std::string>& doctorCheckOrder() {
-  static const std::vector<std::string> order = {"fsck",     "objects", "largest", "branches",
-                                                 "refs",     "clone",   "lfs",     "untracked"};
+  static const std::vector<std::string> order = {"fsck", "objects", "largest", "branches",
+                                                 "refs", "clone",   "lfs",     "untracked"};
   return order;
 }
 

@@ -141,6 +141,30 @@ class BisectRunModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchBisectRunTitle()));
+    QWidget* shown = form_;
+    switch (app_.bisectRunPanel()) {
+      case BisectPanel::Form:
+        break;
+      case BisectPanel::Confirm:
+        shown = confirm_;
+        break;
+      case BisectPanel::Running:
+        shown = running_;
+        break;
+      case BisectPanel::Result:
+        shown = result_;
+        break;
+    }
+    // The dialog takes the height of the panel it shows, not the tallest.
+    if (shownPage_ != shown) {
+      shownPage_ = shown;
+      for (QWidget* page : {form_, confirm_, running_, result_}) {
+        const auto policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+      }
+      stack_->setCurrentWidget(shown);
+      stack_->adjustSize();
+    }
     switch (app_.bisectRunPanel()) {
       case BisectPanel::Form:
         stack_->setCurrentWidget(form_);
@@ -352,6 +376,7 @@ class BisectRunModal : public QWidget, public Syncable {
     runningError_ = text(running_, &DesignPalette::Warning, 10.5, 0, true);
     runningError_->setObjectName("bisectRunRunningError");
     col->addWidget(runningError_);
+    col->addStretch(1);
     auto* row = buttonRow();
     row->addStretch(1);
     cancelRun_ = ghostButton(QString(), running_);
@@ -414,6 +439,7 @@ class BisectRunModal : public QWidget, public Syncable {
     col->addWidget(resultError_);
     resultOutput_ = new OutputPanel(result_, "bisectRunResultOutput");
     col->addWidget(resultOutput_->root);
+    col->addStretch(1);
     auto* row = buttonRow();
     closeResult_ = ghostButton(QString(), result_);
     connect(closeResult_, &QPushButton::clicked, this, [this] { app_.closeBisectRun(); });
@@ -453,11 +479,10 @@ class BisectRunModal : public QWidget, public Syncable {
     const bool failed = st == model::bisect_run_status::Failed;
     failed_->setVisible(failed);
     intact_->setVisible(failed);
-    failed_->setTextIfChanged(
-        qs(L::WorkbenchBisectRunFailed(std::to_string(r.CommandExitCode))));
+    failed_->setTextIfChanged(qs(L::WorkbenchBisectRunFailed(std::to_string(r.CommandExitCode))));
     intact_->setTextIfChanged(qs(L::WorkbenchBisectRunStateIntact()));
-    stats_->setTextIfChanged(qs(
-        L::WorkbenchBisectRunStats(std::to_string(r.Steps), std::to_string(r.Skipped))));
+    stats_->setTextIfChanged(
+        qs(L::WorkbenchBisectRunStats(std::to_string(r.Steps), std::to_string(r.Skipped))));
     resultError_->setVisible(!app_.bisectRunError.empty());
     resultError_->setTextIfChanged(shownText(app_.bisectRunError));
     resultOutput_->sync(app_);
@@ -470,6 +495,7 @@ class BisectRunModal : public QWidget, public Syncable {
 
   App& app_;
   QStackedWidget* stack_;
+  QWidget* shownPage_ = nullptr;
   // form
   QWidget* form_;
   TextLabel* hint_;

@@ -4,10 +4,9 @@
 // note and no "Abort bisect" (the bisect was ended).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>

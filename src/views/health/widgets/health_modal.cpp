@@ -285,8 +285,8 @@ class MaintenanceModal : public QWidget, public Syncable {
         break;
       case DoctorHeader::Scanned:
         state_->setRole(&DesignPalette::TextMuted);
-        state_->setTextIfChanged(qs(L::WorkbenchDoctorScanned(
-            formatRelativeTime(app_.doctorAt, app_.healthClock()))));
+        state_->setTextIfChanged(
+            qs(L::WorkbenchDoctorScanned(formatRelativeTime(app_.doctorAt, app_.healthClock()))));
         break;
       case DoctorHeader::None:
         break;

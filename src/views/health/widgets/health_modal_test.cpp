@@ -85,7 +85,8 @@ TEST_F(MaintenanceModalTest, CancelDuringTheFirstScanShowsScanCancelled) {
   auto* card = part<QWidget>("doctorErrorCard");
   ASSERT_TRUE(card);
   EXPECT_TRUE(card->isVisible());
-  EXPECT_EQ(part<QLabel>("doctorErrorText")->text(), QString::fromStdString(L::WorkbenchDoctorCancelled()));
+  EXPECT_EQ(part<QLabel>("doctorErrorText")->text(),
+            QString::fromStdString(L::WorkbenchDoctorCancelled()));
   EXPECT_FALSE(part<QWidget>("doctorGroups")->isVisible());
   EXPECT_FALSE(part<QWidget>("doctorClean")->isVisible());
   EXPECT_FALSE(part<QWidget>("doctorLoading")->isVisible());
