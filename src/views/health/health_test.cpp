@@ -181,6 +181,39 @@ TEST_F(HealthAppTest, ScanShowsCleanAndGoesStaleWithTheClock) {
   EXPECT_TRUE(host_.copied.back().ends_with("\nNo problems found."));
 }
 
+TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
+  struct Case {
+    const char* name;
+    std::string action, ref;
+    bool busy;
+    std::string confirm;  // the confirmation asked; empty for none
+    std::string task;     // the task started; empty for none
+  };
+  const std::vector<Case> cases = {
+      {"gc asks first", "gc", "", false, "run-gc", ""},
+      {"fsck runs at once", "fsck", "", false, "", "git.maintenance.fsck"},
+      {"prune names its remote", "prune-remote", "origin", false, "doctor-prune-remote", ""},
+      {"prune without a remote", "prune-remote", " ", false, "", ""},
+      {"delete merged asks", "delete-merged", "", false, "delete-merged-branches", ""},
+      {"unknown action", "reboot", "", false, "", ""},
+      {"nothing while a maintenance task runs", "gc", "", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    app_->confirmCancel();
+    app_->settleConfirm();
+    app_->maintenanceBusy = c.busy ? 1 : 0;
+    const size_t tasks = host_.tasks.size();
+    app_->doctorAction(c.action, c.ref);
+    EXPECT_EQ(app_->confirmKind, c.confirm) << c.name;
+    if (c.confirm == "doctor-prune-remote") {
+      EXPECT_EQ(app_->confirmRemote, c.ref) << c.name;
+    }
+    const std::string started = host_.tasks.size() > tasks ? host_.tasks.back() : std::string();
+    EXPECT_EQ(started, c.task) << c.name;
+    host_.Drain();
+  }
+}
+
 TEST_F(HealthAppTest, AMergedBranchFindingIsRepairedAndTheScanRepeats) {
   repo_.Git({"branch", "done"});
   repo_.CommitFile("b.txt", "b\n", "second");
