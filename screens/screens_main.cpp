@@ -24,6 +24,7 @@
 //   larkspire-screens <folder> wt        renders only the worktrees, submodules and hooks
 //   larkspire-screens <folder> lfs       renders only the LFS panel, Git config, sparse checkout
 //                                        and the Git output log
+//   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
 
 #include <QApplication>
 #include <QDir>
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
   const bool onlyTags = argc > 2 && std::string_view(argv[2]) == "tags";
   const bool onlyWT = argc > 2 && std::string_view(argv[2]) == "wt";
   const bool onlyLFS = argc > 2 && std::string_view(argv[2]) == "lfs";
+  const bool onlyHealth = argc > 2 && std::string_view(argv[2]) == "health";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -343,6 +345,10 @@ int main(int argc, char** argv) {
         failures += views::renderLFS(folder, theme, language);
         continue;
       }
+      if (onlyHealth) {
+        failures += views::renderHealth(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -423,6 +429,7 @@ int main(int argc, char** argv) {
       failures += views::renderTags(folder, theme, language);
       failures += views::renderWorktreesSubmodulesHooks(folder, theme, language);
       failures += views::renderLFS(folder, theme, language);
+      failures += views::renderHealth(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -148,6 +148,9 @@ int renderPalette(const QString& folder, const char* theme, const char* language
 // and the result panel after a split at a rebase's edit stop. Returns the
 // number of pictures that failed.
 int renderSplit(const QString& folder, const char* theme, const char* language);
+// The repository-health and automated bisect dialogs in their states.
+// Returns the number of pictures that failed.
+int renderHealth(const QString& folder, const char* theme, const char* language);
 
 // The clone dialog idle and busy, the new-repository dialog, and the Remotes
 // dialog alone and under its rename dialog. Returns the number of pictures

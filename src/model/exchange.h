@@ -83,7 +83,10 @@ struct BisectRunResult {
   int64_t Skipped = 0;          // commits skipped
   int64_t ExitCode = 0;         // exit status of the bisect run
   int64_t CommandExitCode = 0;  // exit status of the test command's last run
-  BisectRunStatus Status;
+  BisectRunStatus Status;       // empty when the run ended with Err
+  // Set when the run failed or was cancelled; the fields above then tell how
+  // far it got (Good and Bad are empty when it never started).
+  base::Err Err;
 };
 
 // Values of BisectEvent::Stream.

@@ -1007,12 +1007,15 @@ base::Result<model::BundleImport> Git::ImportBundle(const base::Context& ctx, st
 
 // ---- Automated bisect run -------------------------------------------------
 
-base::Result<model::BisectRunResult> Git::BisectRun(const base::Context& ctx, std::string_view id,
-                                                    std::string_view good, std::string_view bad,
-                                                    std::string_view command,
-                                                    const BisectEventFunc& onEvent) {
-  return unlessEnded(ctx, "git.bisect.run",
-                     [&] { return admin_->BisectRun(ctx, id, good, bad, command, onEvent); });
+model::BisectRunResult Git::BisectRun(const base::Context& ctx, std::string_view id,
+                                      std::string_view good, std::string_view bad,
+                                      std::string_view command, const BisectEventFunc& onEvent) {
+  if (base::Err err = endedBefore(ctx, "git.bisect.run")) {
+    model::BisectRunResult ended;
+    ended.Err = std::move(err);
+    return ended;
+  }
+  return admin_->BisectRun(ctx, id, good, bad, command, onEvent);
 }
 
 // ---- Hooks ----------------------------------------------------------------

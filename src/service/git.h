@@ -508,10 +508,10 @@ class Git : public GitAPI {
                                                  std::string_view prefix) override;
 
   // ---- Automated bisect run -------------------------------------------------
-  base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx, std::string_view id,
-                                                 std::string_view good, std::string_view bad,
-                                                 std::string_view command,
-                                                 const BisectEventFunc& onEvent) override;
+  model::BisectRunResult BisectRun(const base::Context& ctx, std::string_view id,
+                                   std::string_view good, std::string_view bad,
+                                   std::string_view command,
+                                   const BisectEventFunc& onEvent) override;
 
   // ---- Hooks ----------------------------------------------------------------
   base::Result<std::vector<model::Hook>> Hooks(const base::Context& ctx,

@@ -89,6 +89,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerHooks(*app);
   registerLFS(*app);
   registerGitConfig(*app);
+  registerHealth(*app);
+  registerBisectRun(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

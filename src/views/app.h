@@ -10,6 +10,7 @@
 #include <string>
 
 #include "views/batch/batch_part.h"
+#include "views/bisectrun/bisectrun_part.h"
 #include "views/branches/branches_part.h"
 #include "views/bundles/bundles_part.h"
 #include "views/chrome/chrome_part.h"
@@ -17,6 +18,7 @@
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/framework_part.h"
 #include "views/gitconfig/gitconfig_part.h"
+#include "views/health/health_part.h"
 #include "views/history/history_part.h"
 #include "views/hooks/hooks_part.h"
 #include "views/lfs/lfs_part.h"
@@ -73,7 +75,9 @@ struct App : FrameworkPart,
              SubmodulesPart,
              HooksPart,
              LFSPart,
-             GitConfigPart {
+             GitConfigPart,
+             HealthPart,
+             BisectRunPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -271,6 +275,16 @@ inline App& GitConfigPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& GitConfigPart::app() const {
+inline App& HealthPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& HealthPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& BisectRunPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BisectRunPart::app() const {
   return static_cast<const App&>(*this);
 }
 

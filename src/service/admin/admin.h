@@ -238,11 +238,11 @@ class Admin : public OperationGroup {
   // lock for the whole run, handing each output line to onEvent (may be
   // empty; called on the running thread). The bisect it started is
   // always ended before it returns, whatever the outcome, so the branch and
-  // work tree are as they were.
-  base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx, std::string_view id,
-                                                 std::string_view good, std::string_view bad,
-                                                 std::string_view command,
-                                                 const BisectEventFunc& onEvent);
+  // work tree are as they were. A failure or cancellation sets the result's
+  // Err; the counts reached so far stay in the result.
+  model::BisectRunResult BisectRun(const base::Context& ctx, std::string_view id,
+                                   std::string_view good, std::string_view bad,
+                                   std::string_view command, const BisectEventFunc& onEvent);
 
   // ---- Hooks ----------------------------------------------------------------
   // These work on the files of the hooks folder (core.hooksPath honoured)
@@ -322,6 +322,11 @@ class Admin : public OperationGroup {
   base::Err DisableSparseCheckout(const base::Context& ctx, std::string_view id);
 
  private:
+  // BisectRun's steps, filling result as far as they get.
+  base::Result<void> bisectRun(const base::Context& ctx, std::string_view id, std::string_view good,
+                               std::string_view bad, std::string_view command,
+                               const BisectEventFunc& onEvent, model::BisectRunResult& result);
+
   const std::shared_ptr<SnapshotStore> snapshots_;
 };
 

@@ -41,11 +41,20 @@ base::Err endBisect(const git::Runner& runner) {
 
 }  // namespace
 
-base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, std::string_view id,
-                                                      std::string_view goodIn,
-                                                      std::string_view badIn,
-                                                      std::string_view commandIn,
-                                                      const BisectEventFunc& onEvent) {
+model::BisectRunResult Admin::BisectRun(const base::Context& ctx, std::string_view id,
+                                        std::string_view goodIn, std::string_view badIn,
+                                        std::string_view commandIn,
+                                        const BisectEventFunc& onEvent) {
+  model::BisectRunResult result;
+  auto run = bisectRun(ctx, id, goodIn, badIn, commandIn, onEvent, result);
+  if (!run) result.Err = run.error();
+  return result;
+}
+
+base::Result<void> Admin::bisectRun(const base::Context& ctx, std::string_view id,
+                                    std::string_view goodIn, std::string_view badIn,
+                                    std::string_view commandIn, const BisectEventFunc& onEvent,
+                                    model::BisectRunResult& result) {
   using namespace apperr::codes;
   auto st = TRY(state(id));
   if (!st->hasGit()) return base::Fail(fail(GitNotRepo, "repository is not open"));
@@ -90,7 +99,6 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, 
     return base::Fail(classify(ctx, kBisectRunOp, err));
   }
 
-  model::BisectRunResult result;
   result.Good = goodID;
   result.Bad = badID;
   const git::BisectRunEnd end =
@@ -129,7 +137,7 @@ base::Result<model::BisectRunResult> Admin::BisectRun(const base::Context& ctx, 
     logger_.Info("automated bisect aborted by command", "repo", st->workDir, "exit",
                  result.CommandExitCode, "steps", result.Steps);
   }
-  return result;
+  return {};
 }
 
 }  // namespace larkspire::service

@@ -53,8 +53,8 @@ class ServiceBisectRunTest : public ServiceRepoFixture {
     EXPECT_EQ(repo_.Head(), hashes_.back());
     EXPECT_EQ(repo_.Git({"status", "--porcelain"}), "");
   }
-  base::Result<model::BisectRunResult> run(const std::string& command,
-                                           const BisectAPI::BisectEventFunc& onEvent = {}) {
+  model::BisectRunResult run(const std::string& command,
+                             const BisectAPI::BisectEventFunc& onEvent = {}) {
     return git_->BisectRun(ctx_, id_, hashes_.front(), "main", command, onEvent);
   }
 
@@ -66,15 +66,15 @@ TEST_F(ServiceBisectRunTest, FindsThePlantedBadCommitOverAThousandCommits) {
   std::vector<model::BisectEvent> events;
   auto got =
       run("test \"$(cat n)\" -lt 617", [&](const model::BisectEvent& e) { events.push_back(e); });
-  ASSERT_THAT(got, IsOk());
-  EXPECT_EQ(got->Status, model::bisect_run_status::Found);
-  EXPECT_EQ(got->FirstBad, hashes_[616]);
-  EXPECT_EQ(got->Subject, "step 617");
-  EXPECT_EQ(got->Good, hashes_.front());
-  EXPECT_EQ(got->Bad, hashes_.back());
-  EXPECT_GE(got->Steps, 9);
-  EXPECT_LE(got->Steps, 11);
-  EXPECT_EQ(got->ExitCode, 0);
+  ASSERT_THAT(got.Err, IsOk());
+  EXPECT_EQ(got.Status, model::bisect_run_status::Found);
+  EXPECT_EQ(got.FirstBad, hashes_[616]);
+  EXPECT_EQ(got.Subject, "step 617");
+  EXPECT_EQ(got.Good, hashes_.front());
+  EXPECT_EQ(got.Bad, hashes_.back());
+  EXPECT_GE(got.Steps, 9);
+  EXPECT_LE(got.Steps, 11);
+  EXPECT_EQ(got.ExitCode, 0);
   EXPECT_THAT(events, Contains(::testing::Field(&model::BisectEvent::Line,
                                                 HasSubstr("is the first bad commit"))));
   expectUntouched();
@@ -87,28 +87,32 @@ TEST_F(ServiceBisectRunTest, ACancelledRunLeavesNoBisectBehind) {
   auto got = run("echo waiting; exec sleep 600", [&](const model::BisectEvent& e) {
     if (e.Line == "waiting") cancel();
   });
-  EXPECT_THAT(got, HasCode(codes::Cancelled, "git.bisect.run"));
+  EXPECT_THAT(got.Err, HasCode(codes::Cancelled, "git.bisect.run"));
+  // The range it had reached comes back with the error.
+  EXPECT_EQ(got.Good, hashes_.front());
+  EXPECT_EQ(got.Bad, hashes_.back());
+  EXPECT_TRUE(got.Status.empty());
   ctx_ = base::Context::Background();
   expectUntouched();
   // Nothing is left in progress: another run starts.
-  EXPECT_THAT(run("exit 0"), IsOk());
+  EXPECT_THAT(run("exit 0").Err, IsOk());
 }
 
 TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
   // Every candidate skipped: the possible first bad commits are reported.
   auto skipped = git_->BisectRun(ctx_, id_, hashes_[995], "main", "exit 125", {});
-  ASSERT_THAT(skipped, IsOk());
-  EXPECT_EQ(skipped->Status, model::bisect_run_status::Skipped);
-  EXPECT_THAT(skipped->Candidates, Not(IsEmpty()));
-  EXPECT_EQ(skipped->Skipped, skipped->Steps);
+  ASSERT_THAT(skipped.Err, IsOk());
+  EXPECT_EQ(skipped.Status, model::bisect_run_status::Skipped);
+  EXPECT_THAT(skipped.Candidates, Not(IsEmpty()));
+  EXPECT_EQ(skipped.Skipped, skipped.Steps);
   expectUntouched();
 
   // A status Git treats as fatal stops the run; that is no error.
   auto stopped = run("exit 200");
-  ASSERT_THAT(stopped, IsOk());
-  EXPECT_EQ(stopped->Status, model::bisect_run_status::Failed);
-  EXPECT_EQ(stopped->CommandExitCode, 200);
-  EXPECT_TRUE(stopped->FirstBad.empty());
+  ASSERT_THAT(stopped.Err, IsOk());
+  EXPECT_EQ(stopped.Status, model::bisect_run_status::Failed);
+  EXPECT_EQ(stopped.CommandExitCode, 200);
+  EXPECT_TRUE(stopped.FirstBad.empty());
   EXPECT_THAT(log_.handler->TakeLines(),
               Contains(HasSubstr("automated bisect aborted by command")));
   expectUntouched();
@@ -131,8 +135,8 @@ TEST_F(ServiceBisectRunTest, TheCommandRunsInTheUsersEnvironment) {
       run("test \"$(cat n)\" -lt 617; verdict=$?; cd \"$BISECT_SCRATCH\" && rm -rf r &&"
           " git init -q r && cd r && git config user.name Scratch &&"
           " git commit -q --allow-empty -m scratch && env > ../env.txt; exit $verdict");
-  ASSERT_THAT(got, IsOk());
-  EXPECT_EQ(got->FirstBad, hashes_[616]);
+  ASSERT_THAT(got.Err, IsOk());
+  EXPECT_EQ(got.FirstBad, hashes_[616]);
   expectUntouched();
   EXPECT_EQ(repo_.Git({"config", "--list", "--local"}), before);
   EXPECT_EQ(repo_.Git({"for-each-ref"}), refsBefore);
@@ -167,13 +171,13 @@ TEST_F(ServiceBisectRunTest, LongLinesReachTheCallerCut) {
       lines.push_back(e.Line);
     }
   });
-  ASSERT_THAT(got, IsOk());
+  ASSERT_THAT(got.Err, IsOk());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), std::string(16'384, '0') + "…");
 }
 
 TEST_F(ServiceBisectRunTest, ChecksComeBeforeAnyBisect) {
-  auto errOf = [](auto r) { return r ? base::Err() : r.error(); };
+  auto errOf = [](const model::BisectRunResult& r) { return r.Err; };
   const std::string good = hashes_.front(), tip = hashes_.back();
   repo_.Git({"checkout", "-q", "-b", "side", hashes_[10]});
   repo_.CommitFile("s.txt", "s\n", "side");

@@ -28,12 +28,12 @@ class BisectAPI {
                                   std::string_view revision, std::string_view mark) = 0;
 
   // Bisects good..bad running command on every candidate; the bisect is
-  // ended before it returns.
-  virtual base::Result<model::BisectRunResult> BisectRun(const base::Context& ctx,
-                                                         std::string_view id, std::string_view good,
-                                                         std::string_view bad,
-                                                         std::string_view command,
-                                                         const BisectEventFunc& onEvent) = 0;
+  // ended before it returns. A failed or cancelled run sets the result's Err
+  // and keeps the counts it reached.
+  virtual model::BisectRunResult BisectRun(const base::Context& ctx, std::string_view id,
+                                           std::string_view good, std::string_view bad,
+                                           std::string_view command,
+                                           const BisectEventFunc& onEvent) = 0;
 };
 
 }  // namespace larkspire::service

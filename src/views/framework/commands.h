@@ -93,6 +93,8 @@ enum class Command {
   LFSLocks,        // the LFS panel, from its locks entry
   GitConfig,       // the Git configuration view
   SparseCheckout,  // the sparse-checkout dialog
+  Maintenance,     // the repository-health dialog
+  BisectRun,       // the automated bisect dialog
 };
 
 // What a command acts on; each command reads the fields its comment names.

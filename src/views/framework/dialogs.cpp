@@ -120,6 +120,14 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeSparseCheckout(); }},
       {DialogID::GitOutput, false, [](const App& a) { return a.outputOpen; },
        [](App& a) { a.closeOutput(); }},
+      // Repository health: closing keeps a running scan, whose report is
+      // stored when it arrives.
+      {DialogID::Maintenance, false, [](const App& a) { return a.maintenanceOpen; },
+       [](App& a) { a.closeMaintenance(); }},
+      // The automated bisect: closing leaves a run going (the operation
+      // banner offers its cancel).
+      {DialogID::BisectRun, false, [](const App& a) { return a.bisectRunOpen; },
+       [](App& a) { a.closeBisectRun(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -64,6 +64,8 @@ enum class DialogID : int {
   GitConfig = 221,
   Sparse = 222,
   GitOutput = 223,
+  Maintenance = 230,
+  BisectRun = 231,
 };
 
 struct DialogEntry {

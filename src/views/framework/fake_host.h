@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,7 +24,9 @@ namespace larkspire::views {
 
 class FakeHost : public Host {
  public:
-  enum class Run { Inline, Threads };
+  // Deferred: work waits until the next Drain or RunOne, so a test can
+  // cancel a task before its work has run.
+  enum class Run { Inline, Threads, Deferred };
 
   explicit FakeHost(Run run = Run::Inline) : run_(run) {}
   ~FakeHost() override {
@@ -91,6 +94,27 @@ class FakeHost : public Host {
     return ran;
   }
 
+  // Runs only the oldest queued completion or posted function, waiting for
+  // running work first; false when nothing waits. Lets a test order the
+  // completions of tasks that ran side by side.
+  bool RunOne() {
+    joinAll();
+    Item item;
+    {
+      std::lock_guard lock(mu_);
+      if (queue_.empty()) return false;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (item.completion) {
+      if (closed_) return true;
+      item.completion();
+      Refresh();
+    } else if (item.fn) {
+      item.fn();
+    }
+    return true;
+  }
   // How many functions posted with OnMain wait for Drain; any thread.
   size_t Posted() {
     std::lock_guard lock(mu_);
@@ -144,6 +168,9 @@ class FakeHost : public Host {
     };
     if (run_ == Run::Inline) {
       body();
+    } else if (run_ == Run::Deferred) {
+      std::lock_guard lock(mu_);
+      deferred_.push_back(std::move(body));
     } else {
       std::lock_guard lock(mu_);
       threads_.emplace_back(std::move(body));
@@ -211,6 +238,16 @@ class FakeHost : public Host {
   };
 
   void joinAll() {
+    for (;;) {
+      std::function<void()> body;
+      {
+        std::lock_guard lock(mu_);
+        if (deferred_.empty()) break;
+        body = std::move(deferred_.front());
+        deferred_.pop_front();
+      }
+      body();
+    }
     std::vector<std::thread> threads;
     {
       std::lock_guard lock(mu_);
@@ -224,6 +261,7 @@ class FakeHost : public Host {
   std::deque<Item> queue_;
   std::vector<CancelFunc> cancels_;
   std::vector<std::thread> threads_;
+  std::deque<std::function<void()>> deferred_;
   bool closed_ = false;
 };
 

@@ -102,12 +102,16 @@ constexpr bool featureReady(Feature f) {
     case Feature::Reword:
     case Feature::Bisect:
     case Feature::Tags:
+    case Feature::Files:
+    case Feature::PullRequests:
     case Feature::Rerere:
+    case Feature::BisectRun:
     case Feature::LFSPanel:
     case Feature::Submodules:
     case Feature::Remotes:
     case Feature::Hooks:
     case Feature::Sparse:
+    case Feature::Maintenance:
     case Feature::GitConfig:
       return true;
     case Feature::QuickOpen:
@@ -115,10 +119,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIRail:
     case Feature::BranchReview:
     case Feature::AIAssist:
-    case Feature::Files:
-    case Feature::PullRequests:
-    case Feature::BisectRun:
-    case Feature::Maintenance:
     case Feature::AIReview:
       return false;
   }

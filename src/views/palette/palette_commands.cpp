@@ -198,7 +198,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (bare) refuse(c, L::ErrorsGitBare());
     }
     {
-      auto& c = t.built(Feature::BisectRun, G::Git, L::WorkbenchBisectRunAction(), I::Search, {});
+      auto& c = t.built(Feature::BisectRun, G::Git, L::WorkbenchBisectRunAction(), I::Search,
+                        [&a] { a.commands.run(Command::BisectRun); });
       if (bare) refuse(c, L::ErrorsGitBare());
     }
     {
@@ -250,7 +251,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
             [&a] { a.commands.run(Command::Hooks); });
     t.built(Feature::Sparse, G::Branch, L::WorkbenchSparseCheckout(), I::Layers,
             [&a] { a.commands.run(Command::SparseCheckout); });
-    t.built(Feature::Maintenance, G::Branch, L::WorkbenchMaintenance(), I::Shield, {});
+    t.built(Feature::Maintenance, G::Branch, L::WorkbenchMaintenance(), I::Shield,
+            [&a] { a.commands.run(Command::Maintenance); });
 
     {
       auto& c = t.built(Feature::Stashes, G::Stash, L::WorkbenchStashCreate(), I::Archive,

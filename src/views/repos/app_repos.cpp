@@ -410,6 +410,10 @@ void ReposPart::closeRepoOverlays() {
   app().resetRemotes();
   // the bundle dialogs; a running export, inspection or import is dropped
   app().resetBundles();
+  // the repository-health dialog: a running scan is cancelled
+  app().resetHealth();
+  // the automated bisect dialog; a running run's result is dropped
+  app().resetBisectRun();
   // the last recovery snapshot belongs to the repository it was taken in
   app().clearUndoTarget();
   // the repository's identity and the commit bar's caches are asked afresh

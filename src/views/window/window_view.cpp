@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
+#include "views/bisectrun/widgets/bisectrun_modal.h"
 #include "views/branches/widgets/branches_pane.h"
 #include "views/bundles/widgets/bundle_modals.h"
 #include "views/chrome/widgets/status_bar.h"
@@ -29,6 +30,7 @@
 #include "views/framework/widgets/error_banner.h"
 #include "views/framework/widgets/prompts.h"
 #include "views/gitconfig/widgets/gitconfig_modals.h"
+#include "views/health/widgets/health_modal.h"
 #include "views/history/widgets/blame_modal.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/history/widgets/compare_modal.h"
@@ -299,6 +301,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerHooksModals(*p.dialogs);
   registerLFSModal(*p.dialogs);
   registerGitConfigModals(*p.dialogs);
+  registerMaintenanceModal(*p.dialogs);
+  registerBisectRunModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

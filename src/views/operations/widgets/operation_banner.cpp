@@ -291,7 +291,7 @@ OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent),
   row->addStretch(1);
   runText_ = bannerText(op_, 11.5);
   row->addWidget(runText_);
-  runCancel_ = button(row, [](App&) {});
+  runCancel_ = button(row, [](App& a) { a.cancelBisectRun(); });
   good_ = button(row, [](App& a) { a.bisectMark("good"); });
   bad_ = button(row, [](App& a) { a.bisectMark("bad"); });
   bisectSkip_ = button(row, [](App& a) { a.bisectMark("skip"); });
@@ -392,7 +392,7 @@ void OperationBanners::sync() {
   if (running) {
     runText_->setText(qs(L::WorkbenchBisectRunBanner()));
     runCancel_->setLabel(qs(L::WorkbenchBisectRunCancel()));
-    runCancel_->setAllowed(false);  // the automated run comes later
+    runCancel_->setAllowed(bool(app_.bisectRunCancel));
   }
   for (kit::KitButton* b : {good_, bad_, bisectSkip_}) setShown(b, bisect && !running);
   good_->setLabel(qs(L::WorkbenchBisectGood()));

@@ -1,0 +1,277 @@
+// The automated bisect dialog: form, confirmation, running and result.
+
+#include <memory>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool shows(const App& app, const std::string& id) {
+  return app.gitRepo && app.gitRepo->ID == id;
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+std::string short7(std::string_view hash) {
+  return std::string(base::TrimSpace(hash).substr(0, 7));
+}
+
+}  // namespace
+
+bool bisectCommandValid(std::string_view command) {
+  const std::string_view c = base::TrimSpace(command);
+  return !c.empty() && c.size() <= kBisectCommandBytes && c.find('\0') == std::string_view::npos;
+}
+
+bool BisectRunPart::bisectInProgress() const {
+  return app().gitStatus && app().gitStatus->Operation.Kind == "bisect";
+}
+
+bool BisectRunPart::bisectRunBlocked() const {
+  return app().gitStatus && !app().gitStatus->Operation.Kind.empty();
+}
+
+BisectPanel BisectRunPart::bisectRunPanel() const {
+  if (bisectRunFinished) return BisectPanel::Result;
+  if (app().bisectRunRunning) return BisectPanel::Running;
+  if (bisectRunConfirm) return BisectPanel::Confirm;
+  return BisectPanel::Form;
+}
+
+void BisectRunPart::openBisectRun() {
+  App& a = app();
+  if (!a.services.Git || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty()) return;
+  // During a run the dialog comes back on its running panel, so the run can
+  // always be watched and cancelled.
+  if (a.bisectRunRunning) {
+    bisectRunOpen = true;
+    a.refresh();
+    return;
+  }
+  if (a.gitRepo->Bare) {
+    a.reportError(
+        apperr::New(apperr::codes::GitBare, "git.bisect.run", "bisect run needs a working tree"));
+    return;
+  }
+  bisectRunOpen = true;
+  bisectRunConfirm = false;
+  bisectRunFinished = false;
+  bisectRunGood.clear();
+  bisectRunBad = "HEAD";
+  bisectRunCommand.clear();
+  bisectRunOutput.clear();
+  ++bisectRunOutputRevision;
+  bisectRunResult = {};
+  bisectRunError.clear();
+  bisectRunRecent.clear();
+  bisectRunCancel = nullptr;
+  loadBisectRunRecent();
+  a.refresh();
+}
+
+void BisectRunPart::closeBisectRun() {
+  bisectRunOpen = false;
+  app().refresh();
+}
+
+void BisectRunPart::loadBisectRunRecent() {
+  if (!app().services.Git || !app().gitRepo) return;
+  const std::string id = app().gitRepo->ID;
+  bisectRunRecentBusy = true;
+  auto page = std::make_shared<model::HistoryPage>();
+  app().background(
+      "git.bisect.recent", TaskKind::Quiet,
+      [git = app().services.Git, id, page](const base::Context& ctx) -> base::Err {
+        model::HistoryRequest req;
+        req.RepoID = id;
+        req.Limit = 6;
+        auto got = git->History(ctx, req);
+        if (!got) return got.error();
+        *page = std::move(*got);
+        return nullptr;
+      },
+      [this, id, page](const base::Err& err) {
+        bisectRunRecentBusy = false;
+        if (!shows(app(), id)) return;
+        bisectRunRecent = err ? std::vector<model::CommitInfo>{} : page->Commits;
+        if (bisectRunRecent.size() > 6) bisectRunRecent.resize(6);
+        app().refresh();
+      });
+}
+
+void BisectRunPart::useBisectRunRecent(const std::string& hash) {
+  if (app().bisectRunRunning) return;
+  bisectRunGood = hash;
+  app().refresh();
+}
+
+bool BisectRunPart::bisectRunCanReview() const {
+  return !trimmed(bisectRunGood).empty() && !trimmed(bisectRunBad).empty() &&
+         bisectCommandValid(bisectRunCommand) && !bisectRunBlocked() && !app().bisectRunRunning;
+}
+
+void BisectRunPart::requestBisectRun() {
+  if (app().bisectRunRunning || bisectRunConfirm) return;
+  if (trimmed(bisectRunGood).empty() || trimmed(bisectRunBad).empty()) {
+    bisectRunError = errorText(apperr::New(apperr::codes::GitBisectRev, "git.bisect.run", ""));
+  } else if (bisectCommandValid(bisectRunCommand)) {
+    bisectRunError.clear();
+    bisectRunConfirm = true;
+  } else {
+    bisectRunError = errorText(apperr::New(apperr::codes::GitBisectCommand, "git.bisect.run", ""));
+  }
+  app().refresh();
+}
+
+void BisectRunPart::backBisectRun() {
+  if (app().bisectRunRunning) return;
+  bisectRunConfirm = false;
+  app().refresh();
+}
+
+void BisectRunPart::startBisectRun() {
+  App& a = app();
+  if (!bisectRunConfirm || a.bisectRunRunning || !a.services.Git || !a.gitRepo ||
+      a.gitRepo->ID.empty()) {
+    return;
+  }
+  const std::string good = trimmed(bisectRunGood);
+  const std::string bad = trimmed(bisectRunBad);
+  const std::string command = trimmed(bisectRunCommand);
+  if (good.empty() || bad.empty() || !bisectCommandValid(command)) {
+    bisectRunConfirm = false;
+    a.refresh();
+    return;
+  }
+  const uint64_t seq = ++bisectRunSeq;
+  bisectRunConfirm = false;
+  a.bisectRunRunning = true;
+  bisectRunFinished = false;
+  bisectRunError.clear();
+  bisectRunOutput.clear();
+  ++bisectRunOutputRevision;
+  bisectRunResult = {};
+  bisectRunGood = good;
+  bisectRunBad = bad;
+  bisectRunCommand = command;
+  {
+    std::lock_guard lock(bisectRunInbox->mu);
+    bisectRunInbox->pending.clear();
+    bisectRunInbox->seq = seq;
+  }
+
+  const std::string id = a.gitRepo->ID;
+  // Reader threads: a line joins the inbox; the first of a batch posts the
+  // one step that moves the whole batch on the main thread.
+  auto onEvent = [inbox = bisectRunInbox, host = a.host, alive = std::weak_ptr<bool>(a.alive),
+                  self = &a, seq](const model::BisectEvent& e) {
+    if (pushBisectLine(*inbox, seq, e.Line) && host) {
+      host->OnMain([alive, self] {
+        if (alive.expired()) return;
+        self->takeBisectRunLines();
+      });
+    }
+  };
+  auto result = std::make_shared<model::BisectRunResult>();
+  auto cancel = a.background(
+      "git.bisect.run", TaskKind::Normal,
+      [git = a.services.Git, id, good, bad, command, onEvent,
+       result](const base::Context& ctx) -> base::Err {
+        *result = git->BisectRun(ctx, id, good, bad, command, onEvent);
+        return result->Err;
+      },
+      [this, id, seq, result](const base::Err& err) {
+        if (seq != bisectRunSeq) return;
+        takeBisectRunLines();  // lines still waiting belong before the result
+        app().bisectRunRunning = false;
+        bisectRunCancel = nullptr;
+        if (!shows(app(), id)) return;
+        bisectRunFinished = true;
+        bisectRunResult = *result;
+        if (!err) {
+          if (result->Status == model::bisect_run_status::Found) {
+            app().toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
+          }
+        } else if (apperr::Is(err, apperr::codes::Cancelled)) {
+          bisectRunError = L::WorkbenchBisectRunCancelled();
+        } else {
+          bisectRunError = errorText(err);
+          // Refused before the bisect started: back to the form.
+          if (result->Good.empty()) bisectRunFinished = false;
+        }
+        app().refreshGit();
+        app().refresh();
+      });
+  if (a.bisectRunRunning && seq == bisectRunSeq) bisectRunCancel = std::move(cancel);
+  a.refresh();
+}
+
+void BisectRunPart::takeBisectRunLines() {
+  uint64_t seq = 0;
+  BisectOutputRing batch = takeBisectLines(*bisectRunInbox, seq);
+  if (seq != bisectRunSeq || batch.lines.empty()) return;
+  for (std::string& line : batch.lines) appendBisectRunOutput(std::move(line));
+  app().refresh();
+}
+
+void BisectRunPart::appendBisectRunOutput(std::string line) {
+  bisectRunOutput.append(std::move(line));
+  ++bisectRunOutputRevision;
+}
+
+void BisectRunPart::cancelBisectRun() {
+  if (!bisectRunCancel) return;
+  bisectRunError = L::WorkbenchBisectRunCancelling();
+  bisectRunCancel();
+  app().refresh();
+}
+
+void BisectRunPart::openBisectRunCommit() {
+  const std::string hash = trimmed(bisectRunResult.FirstBad);
+  if (hash.empty()) return;
+  bisectRunOpen = false;
+  app().openCommitFromBlame(hash);
+  app().refresh();
+}
+
+void BisectRunPart::requestAbortBisectRun() {
+  bisectRunOpen = false;
+  app().requestConfirm("abort-operation");
+  app().refresh();
+}
+
+std::string BisectRunPart::bisectRunRangeLabel() const {
+  return trimmed(bisectRunGood) + ".." + trimmed(bisectRunBad);
+}
+
+std::string BisectRunPart::bisectRunShortRange() const {
+  auto side = [](const std::string& resolved, const std::string& field) {
+    return base::TrimSpace(resolved).empty() ? trimmed(field) : short7(resolved);
+  };
+  return side(bisectRunResult.Good, bisectRunGood) + ".." + side(bisectRunResult.Bad, bisectRunBad);
+}
+
+void BisectRunPart::resetBisectRun() {
+  // A run still going is stopped by its repository's close; its completion
+  // finds the repository gone and drops the result.
+  bisectRunOpen = false;
+  bisectRunConfirm = false;
+  bisectRunFinished = false;
+  bisectRunRecent.clear();
+  bisectRunRecentBusy = false;
+  bisectRunOutput.clear();
+  ++bisectRunOutputRevision;
+  bisectRunResult = {};
+  bisectRunError.clear();
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,85 @@
+#pragma once
+
+// The "Automated bisect" dialog: a form (good and bad revision, the test
+// command, recent commits to pick from), a confirmation, a running panel
+// with the live output and a result panel. The run itself ends the bisect
+// it started, so the branch and the work tree are as they were afterwards.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "model/exchange.h"
+#include "model/history.h"
+#include "views/bisectrun/bisect_output.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The longest command the form accepts, in bytes after trimming.
+inline constexpr size_t kBisectCommandBytes = 4096;
+
+// Which panel the dialog shows.
+enum class BisectPanel { Form, Confirm, Running, Result };
+
+// Whether the trimmed command can be run: 1 to 4096 bytes, no NUL.
+bool bisectCommandValid(std::string_view command);
+
+struct BisectRunState {
+  bool bisectRunOpen = false;
+  bool bisectRunConfirm = false;
+  bool bisectRunFinished = false;
+  // bisectRunRunning lives with the operation banner (OperationsState).
+  std::string bisectRunGood;
+  std::string bisectRunBad;
+  std::string bisectRunCommand;
+  std::vector<model::CommitInfo> bisectRunRecent;
+  bool bisectRunRecentBusy = false;
+  BisectOutputRing bisectRunOutput;
+  uint64_t bisectRunOutputRevision = 0;  // moves with every change of the output
+  model::BisectRunResult bisectRunResult;
+  std::string bisectRunError;
+  base::CancelFunc bisectRunCancel;
+  std::atomic<uint64_t> bisectRunSeq{0};
+  std::shared_ptr<BisectLineInbox> bisectRunInbox = std::make_shared<BisectLineInbox>();
+};
+
+struct BisectRunPart : BisectRunState {
+  App& app();
+  const App& app() const;
+
+  void openBisectRun();
+  void closeBisectRun();
+  void loadBisectRunRecent();
+  void useBisectRunRecent(const std::string& hash);
+  // "Review and run" is enabled.
+  bool bisectRunCanReview() const;
+  void requestBisectRun();
+  void backBisectRun();
+  void startBisectRun();
+  void cancelBisectRun();
+  void appendBisectRunOutput(std::string line);
+  // Main thread: moves the lines waiting in the inbox into the output.
+  void takeBisectRunLines();
+  void openBisectRunCommit();
+  void requestAbortBisectRun();
+  // The status reports a bisect in progress.
+  bool bisectInProgress() const;
+  // An operation is in progress (any kind).
+  bool bisectRunBlocked() const;
+  BisectPanel bisectRunPanel() const;
+  std::string bisectRunRangeLabel() const;
+  std::string bisectRunShortRange() const;
+
+  // Another repository is shown: the dialog closes, a run's result is dropped.
+  void resetBisectRun();
+};
+
+void registerBisectRun(App& app);
+
+}  // namespace larkspire::views

@@ -1,0 +1,9 @@
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void registerBisectRun(App& app) {
+  app.commands.add(Command::BisectRun, [&app](const CommandArgs&) { app.openBisectRun(); });
+}
+
+}  // namespace larkspire::views

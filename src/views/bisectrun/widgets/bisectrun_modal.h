@@ -1,0 +1,12 @@
+#pragma once
+
+// The "Automated bisect" dialog: the form, the confirmation, the running
+// panel with its live output and the result panel.
+
+namespace larkspire::views {
+
+class DialogStack;
+
+void registerBisectRunModal(DialogStack& stack);
+
+}  // namespace larkspire::views

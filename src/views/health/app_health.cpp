@@ -1,0 +1,256 @@
+// The repository-health dialog: statistics, gc, fsck and the doctor's scan.
+
+#include <memory>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/format.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool shows(const App& app, const std::string& id) {
+  return app.gitRepo && app.gitRepo->ID == id;
+}
+
+bool cancelled(const base::Err& err) {
+  return apperr::Is(err, apperr::codes::Cancelled) || base::Is(err, base::Canceled);
+}
+
+}  // namespace
+
+void HealthPart::openMaintenance() {
+  const App& a = app();
+  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Git) return;
+  maintenanceOpen = true;
+  maintenanceOutput.clear();
+  maintenanceFailed = false;
+  maintenanceRan = false;
+  doctorErr.clear();
+  doctorStale = false;
+  loadRepoStats();
+  loadRepoDoctor();
+  app().refresh();
+}
+
+void HealthPart::closeMaintenance() {
+  // A running scan goes on; its report is kept for the next opening.
+  maintenanceOpen = false;
+  app().refresh();
+}
+
+void HealthPart::loadRepoStats() {
+  if (!app().services.Git || !app().gitRepo) return;
+  const std::string id = app().gitRepo->ID;
+  const uint64_t epoch = maintenanceEpoch;
+  ++maintenanceBusy;
+  auto stats = std::make_shared<model::RepoStats>();
+  app().background(
+      "git.maintenance.stats", TaskKind::Normal,
+      [git = app().services.Git, id, stats](const base::Context& ctx) -> base::Err {
+        auto got = git->RepoStats(ctx, id);
+        if (!got) return got.error();
+        *stats = std::move(*got);
+        return nullptr;
+      },
+      [this, id, epoch, stats](const base::Err& err) {
+        if (!shows(app(), id) || epoch != maintenanceEpoch) return;
+        --maintenanceBusy;
+        if (err) {
+          app().reportError(err);
+        } else {
+          maintenanceStats = *stats;
+        }
+        app().refresh();
+      });
+}
+
+void HealthPart::requestRepoGC() {
+  if (!app().services.Git || maintenanceBusy) return;
+  app().requestConfirm("run-gc");
+  app().refresh();
+}
+
+void HealthPart::runRepoGC() {
+  if (!app().services.Git || !app().gitRepo || maintenanceBusy) return;
+  const std::string id = app().gitRepo->ID;
+  const uint64_t epoch = maintenanceEpoch;
+  ++maintenanceBusy;
+  app().background(
+      "git.maintenance.gc", TaskKind::Normal,
+      [git = app().services.Git, id](const base::Context& ctx) { return git->RunGC(ctx, id); },
+      [this, id, epoch](const base::Err& err) {
+        if (!shows(app(), id) || epoch != maintenanceEpoch) return;
+        --maintenanceBusy;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          app().toastMsg = L::WorkbenchMaintenanceGCDone();
+          loadRepoStats();
+          if (maintenanceOpen) loadRepoDoctor();
+        }
+        app().refresh();
+      });
+}
+
+void HealthPart::runRepoFSCK() {
+  if (!app().services.Git || !app().gitRepo || maintenanceBusy) return;
+  const std::string id = app().gitRepo->ID;
+  const uint64_t epoch = maintenanceEpoch;
+  ++maintenanceBusy;
+  maintenanceFailed = false;
+  auto result = std::make_shared<model::FSCKResult>();
+  app().background(
+      "git.maintenance.fsck", TaskKind::Normal,
+      [git = app().services.Git, id, result](const base::Context& ctx) -> base::Err {
+        *result = git->FSCK(ctx, id);
+        return result->Err;
+      },
+      [this, id, epoch, result](const base::Err& err) {
+        if (!shows(app(), id) || epoch != maintenanceEpoch) return;
+        --maintenanceBusy;
+        maintenanceRan = true;
+        maintenanceOutput = result->Output;
+        if (err) {
+          maintenanceFailed = true;
+          if (base::TrimSpace(result->Output).empty()) app().reportError(err);
+        } else {
+          app().clearError();
+        }
+        app().refresh();
+      });
+}
+
+void HealthPart::loadRepoDoctor() {
+  if (!app().services.Git || !app().gitRepo || app().gitRepo->ID.empty()) return;
+  if (doctorCancel) {
+    auto cancel = std::move(doctorCancel);
+    doctorCancel = nullptr;
+    cancel();
+  }
+  const std::string id = app().gitRepo->ID;
+  const uint64_t seq = ++doctorSeq;
+  doctorBusy = true;
+  auto report = std::make_shared<model::DoctorReport>();
+  auto cancel = app().background(
+      "git.doctor.scan", TaskKind::Normal,
+      [git = app().services.Git, id, report](const base::Context& ctx) -> base::Err {
+        auto got = git->RepoDoctor(ctx, id);
+        if (!got) return got.error();
+        *report = std::move(*got);
+        return nullptr;
+      },
+      [this, id, seq, report](const base::Err& err) {
+        if (!shows(app(), id) || seq != doctorSeq) return;
+        doctorBusy = false;
+        doctorCancel = nullptr;
+        if (err) {
+          doctorErr = cancelled(err) ? L::WorkbenchDoctorCancelled() : errorText(err);
+          if (doctorLoaded) doctorStale = true;
+        } else {
+          doctorErr.clear();
+          doctorReport = std::move(*report);
+          ++doctorReportRevision;
+          doctorLoaded = true;
+          doctorAt = doctorReport.CheckedAt.IsZero() ? healthClock() : doctorReport.CheckedAt;
+          doctorStale = false;
+        }
+        app().refresh();
+      });
+  if (doctorBusy && seq == doctorSeq) doctorCancel = std::move(cancel);
+}
+
+void HealthPart::cancelDoctorScan() {
+  if (!doctorCancel) return;
+  auto cancel = std::move(doctorCancel);
+  doctorCancel = nullptr;
+  cancel();
+  app().refresh();
+}
+
+void HealthPart::refreshDoctor() {
+  loadRepoStats();
+  loadRepoDoctor();
+  app().refresh();
+}
+
+bool HealthPart::doctorIsStale() const {
+  return doctorStaleAt(doctorLoaded, doctorStale, doctorAt, healthClock());
+}
+
+DoctorHeader HealthPart::doctorHeader() const {
+  if (doctorBusy) return DoctorHeader::Scanning;
+  if (doctorIsStale()) return DoctorHeader::Stale;
+  if (doctorLoaded) return DoctorHeader::Scanned;
+  return DoctorHeader::None;
+}
+
+DoctorBody HealthPart::doctorBody() const {
+  if (doctorLoaded) {
+    return doctorReport.Findings.empty() ? DoctorBody::Clean : DoctorBody::Findings;
+  }
+  if (doctorBusy) return DoctorBody::Loading;
+  return doctorErr.empty() ? DoctorBody::Idle : DoctorBody::Nothing;
+}
+
+void HealthPart::doctorAction(const std::string& action, const std::string& ref) {
+  if (!app().services.Git || doctorBusy || maintenanceBusy) return;
+  if (action == "gc") {
+    requestRepoGC();
+  } else if (action == "fsck") {
+    runRepoFSCK();
+  } else if (action == "lfs-pull") {
+    app().pullLFS();
+  } else if (action == "prune-remote") {
+    if (base::TrimSpace(ref).empty()) return;
+    app().confirmRemote = ref;
+    app().requestConfirm("doctor-prune-remote");
+    app().refresh();
+  } else if (action == "delete-merged") {
+    app().requestConfirm("delete-merged-branches");
+    app().refresh();
+  }
+}
+
+std::string HealthPart::doctorReportText() const {
+  const std::string name = app().gitRepo ? app().gitRepo->Name : std::string();
+  return doctorReportTextOf(name, doctorReport, formatTime(doctorAt));
+}
+
+void HealthPart::copyDoctorReport() {
+  if (!doctorLoaded || !app().host) return;
+  app().host->Copy(doctorReportText());
+  app().toastMsg = L::WorkbenchDoctorCopied();
+  app().refresh();
+}
+
+void HealthPart::resetHealth() {
+  if (doctorCancel) {
+    auto cancel = std::move(doctorCancel);
+    doctorCancel = nullptr;
+    cancel();
+  }
+  ++doctorSeq;
+  ++maintenanceEpoch;
+  maintenanceOpen = false;
+  maintenanceBusy = 0;
+  maintenanceStats = {};
+  maintenanceOutput.clear();
+  maintenanceFailed = false;
+  maintenanceRan = false;
+  doctorBusy = false;
+  doctorReport = {};
+  ++doctorReportRevision;
+  doctorLoaded = false;
+  doctorErr.clear();
+  doctorAt = {};
+  doctorStale = false;
+}
+
+}  // namespace larkspire::views

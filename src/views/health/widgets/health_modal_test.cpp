@@ -1,0 +1,103 @@
+// The repository-health dialog in a window, offscreen, over a real
+// repository: Cancel during the first scan shows the error card with "Scan
+// cancelled" and no findings area; Retry brings the clean card.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "service/git.h"
+#include "service/service_fixture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class MaintenanceModalTest : public QtAppTest {
+ protected:
+  MaintenanceModalTest()
+      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host(FakeHost::Run::Deferred) {}
+
+  void SetUp() override {
+    svc_ = service::NewTestService(nullptr, nullptr, {});
+    service::Services services;
+    services.Git = svc_.git;
+    app = newTestApp(&host, config::Default(), std::move(services));
+    svc_.git->SetOnRepoChange({});
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->dialogs().setAnimated(false);
+    view->resize(1300, 900);
+    view->show();
+    repo.CommitFile("a.txt", "1\n", "first");
+    app->openRepo(repo.Root());
+    pump();
+    ASSERT_TRUE(app->gitRepo);
+  }
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+  template <class W>
+  W* part(const char* name) {
+    QWidget* panel = view->dialogs().panel(DialogID::Maintenance);
+    return panel ? panel->findChild<W*>(name) : nullptr;
+  }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  service::TestService svc_;
+  testing::TempRepo repo;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(MaintenanceModalTest, CancelDuringTheFirstScanShowsScanCancelled) {
+  app->commands.run(Command::Maintenance);
+  QApplication::processEvents();
+  view->sync();
+  auto* cancel = part<QPushButton>("doctorCancel");
+  ASSERT_TRUE(cancel);
+  EXPECT_TRUE(cancel->isVisible());
+  EXPECT_TRUE(part<QWidget>("doctorLoading")->isVisible());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  pump();
+
+  auto* card = part<QWidget>("doctorErrorCard");
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(part<QLabel>("doctorErrorText")->text(),
+            QString::fromStdString(L::WorkbenchDoctorCancelled()));
+  EXPECT_FALSE(part<QWidget>("doctorGroups")->isVisible());
+  EXPECT_FALSE(part<QWidget>("doctorClean")->isVisible());
+  EXPECT_FALSE(part<QWidget>("doctorLoading")->isVisible());
+  EXPECT_FALSE(part<QWidget>("doctorCopy")->isEnabled());
+
+  QTest::mouseClick(part<QPushButton>("doctorRetry"), Qt::LeftButton);
+  pump();
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_TRUE(part<QWidget>("doctorClean")->isVisible());
+  EXPECT_TRUE(part<QWidget>("doctorCopy")->isEnabled());
+}
+
+}  // namespace
+}  // namespace larkspire::views
