@@ -275,6 +275,8 @@ inline App& GitConfigPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& GitConfigPart::app() const {
+  return static_cast<const App&>(*this);
+}
 inline App& HealthPart::app() {
   return static_cast<App&>(*this);
 }
