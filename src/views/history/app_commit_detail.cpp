@@ -169,10 +169,6 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
   const std::string hash = detail.Hash;
   const std::string shortHash = detail.Short.empty() ? hash.substr(0, 7) : detail.Short;
   const std::string& op = app.gitStatus ? app.gitStatus->Operation.Kind : std::string();
-  // An entry whose screen comes later: drawn disabled until it lands.
-  auto laterEntry = [](std::string label, Feature f) {
-    return actionItem(std::move(label), featureReady(f), {});
-  };
   std::vector<MenuItem> m;
   m.push_back(actionItem(L::WorkbenchMarkCompare(), true,
                          [hash, shortHash](App& a) { a.markCompareBase(hash, shortHash); }));
