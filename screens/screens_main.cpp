@@ -317,6 +317,8 @@ int main(int argc, char** argv) {
       }
       if (onlyClone) {
         failures += views::renderClone(folder, theme, language);
+        continue;
+      }
       if (onlyTags) {
         failures += views::renderTags(folder, theme, language);
         continue;
