@@ -78,7 +78,7 @@ void forEachIndex(size_t n, size_t workers, const std::function<void(size_t)>& f
 }
 
 std::string folderCode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return errno == ENOENT ? apperr::codes::NotFound : apperr::codes::IO;
   }

@@ -125,9 +125,11 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
     base::CancelFunc& fn;
     ~release() { fn(); }
   } releaseAtEnd{cancel};
-  auto fail = [&](const base::Err& err) { return bulkSyncFailure(std::move(r), repoCtx, ctx, err); };
+  auto fail = [&](const base::Err& err) {
+    return bulkSyncFailure(std::move(r), repoCtx, ctx, err);
+  };
 
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return skipped(std::move(r), reason::NonRepo);
     return fail(base::SystemError(errno, "stat", path));

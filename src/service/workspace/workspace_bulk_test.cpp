@@ -10,11 +10,11 @@
 #include <fstream>
 #include <thread>
 
-#include "service/workspace/workspace.h"
-#include "service/workspace/workspace_fixture.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/runner.h"
+#include "service/workspace/workspace.h"
+#include "service/workspace/workspace_fixture.h"
 #include "testing/matchers.h"
 #include "testing/test_helpers.h"
 
@@ -155,30 +155,37 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
 
   larkspire::testing::RecordingLogger log;
   auto ws = NewTestWorkspace(log.logger);
-  const Paths paths = {behind,         dirty,           detached,          dir.Join("unborn"),
-                       local,          bare,            diverged,          dashed,
-                       dir.Join("gone"), dir.Join("file.txt"), dir.Join("plain")};
+  const Paths paths = {behind,
+                       dirty,
+                       detached,
+                       dir.Join("unborn"),
+                       local,
+                       bare,
+                       diverged,
+                       dashed,
+                       dir.Join("gone"),
+                       dir.Join("file.txt"),
+                       dir.Join("plain")};
   auto out = ws->BulkSync(bg, paths, "pull");
   EXPECT_FALSE(out.Err);
   ASSERT_EQ(out.Report.Results.size(), paths.size());
-  expectResults(out.Report,
-                {
-                    {.name = "behind", .ok = true},
-                    {.name = "dirty", .skipped = true, .reason = "dirty"},
-                    {.name = "detached", .skipped = true, .reason = "detached"},
-                    {.name = "unborn", .skipped = true, .reason = "unborn"},
-                    {.name = "local", .skipped = true, .reason = "no_upstream"},
-                    {.name = "bare.git", .skipped = true, .reason = "bare"},
-                    {.name = "diverged",
-                     .reason = "diverged",
-                     .error = "git_rejected",
-                     .ahead = 2,
-                     .behind = 3},
-                    {.name = "dashed", .error = out.Report.Results[7].Error},
-                    {.name = "gone", .skipped = true, .reason = "non_repo"},
-                    {.name = "file.txt", .skipped = true, .reason = "non_repo"},
-                    {.name = "plain", .skipped = true, .reason = "non_repo"},
-                });
+  expectResults(out.Report, {
+                                {.name = "behind", .ok = true},
+                                {.name = "dirty", .skipped = true, .reason = "dirty"},
+                                {.name = "detached", .skipped = true, .reason = "detached"},
+                                {.name = "unborn", .skipped = true, .reason = "unborn"},
+                                {.name = "local", .skipped = true, .reason = "no_upstream"},
+                                {.name = "bare.git", .skipped = true, .reason = "bare"},
+                                {.name = "diverged",
+                                 .reason = "diverged",
+                                 .error = "git_rejected",
+                                 .ahead = 2,
+                                 .behind = 3},
+                                {.name = "dashed", .error = out.Report.Results[7].Error},
+                                {.name = "gone", .skipped = true, .reason = "non_repo"},
+                                {.name = "file.txt", .skipped = true, .reason = "non_repo"},
+                                {.name = "plain", .skipped = true, .reason = "non_repo"},
+                            });
   EXPECT_EQ(head(behind), testing::RunGit(remote.URL(), {"rev-parse", "main"}).Stdout);
   EXPECT_FALSE(out.Report.Results[6].Message.empty());
   // The option-like upstream never reached git: a failure, nothing pulled.
@@ -214,11 +221,11 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
   LoopbackServer silent;
   const std::string hanging = remote.Clone(dir, "hanging");
   runOK(hanging, {"remote", "set-url", "origin",
-                "git://127.0.0.1:" + std::to_string(silent.Port()) + "/r.git"});
+                  "git://127.0.0.1:" + std::to_string(silent.Port()) + "/r.git"});
   LoopbackServer refusing(kUnauthorized);
   const std::string auth = remote.Clone(dir, "auth");
   runOK(auth, {"remote", "set-url", "origin",
-             "http://ann:s3cret@127.0.0.1:" + std::to_string(refusing.Port()) + "/r.git"});
+               "http://ann:s3cret@127.0.0.1:" + std::to_string(refusing.Port()) + "/r.git"});
 
   auto ws = NewTestWorkspace();
   auto out = ws->BulkSync(bg, {behind, dirty, bare, dir.Join("gone")}, "fetch");
@@ -257,7 +264,7 @@ TEST(BulkSyncTest, CancelWhileThreeRunSettlesEveryRepository) {
   for (int i = 0; i < 10; ++i) {
     paths.push_back(remote.Clone(dir, "r" + std::to_string(i)));
     runOK(paths.back(), {"remote", "set-url", "origin",
-                       "git://127.0.0.1:" + std::to_string(silent.Port()) + "/r.git"});
+                         "git://127.0.0.1:" + std::to_string(silent.Port()) + "/r.git"});
   }
   auto ws = NewTestWorkspace();
   auto [ctx, cancel] = base::WithCancel(bg);
@@ -343,8 +350,7 @@ TEST(BulkSyncTest, DetailIsTheFirstLineMaskedAndCut) {
       {"cut at a character", cmd("", a199 + "ééé"), a199 + "…"},
       {"cut then trimmed", cmd("", a199 + " " + std::string(50, 'b')), a199 + "…"},
       {"exactly 200", cmd("", std::string(200, 'y')), std::string(200, 'y')},
-      {"credentials masked",
-       cmd("", "fatal: unable to access 'https://ann:tok3n@host/r/': 403"),
+      {"credentials masked", cmd("", "fatal: unable to access 'https://ann:tok3n@host/r/': 403"),
        "fatal: unable to access 'https://***@host/r/': 403"},
   };
   for (const auto& c : cases) EXPECT_EQ(bulkSyncDetail(c.err), c.want) << c.name;

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "service/workspace/workspace.h"
 #include "testing/isolation.h"
@@ -53,7 +52,8 @@ inline void InitRepo(const std::string& dir, bool bare = false) {
 // changing "log.txt", in one git fast-import, and checks main out.
 inline void FastCommits(const std::string& dir, const std::vector<FastCommit>& commits) {
   std::string script;
-  const bool continues = testing::RunGit(dir, {"rev-parse", "--verify", "-q", "main"}).ExitStatus == 0;
+  const bool continues =
+      testing::RunGit(dir, {"rev-parse", "--verify", "-q", "main"}).ExitStatus == 0;
   for (size_t i = 0; i < commits.size(); ++i) {
     const auto& c = commits[i];
     const std::string when = std::to_string(c.At) + " +0000";

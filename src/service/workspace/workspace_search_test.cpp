@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "service/workspace/workspace.h"
-#include "service/workspace/workspace_fixture.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "service/workspace/workspace.h"
+#include "service/workspace/workspace_fixture.h"
 #include "testing/matchers.h"
-#include "testing/test_helpers.h"
 #include "testing/scoped_env.h"
+#include "testing/test_helpers.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -113,8 +113,8 @@ TEST(WorkspaceCodeSearchTest, MatchesPerRepositoryWithLimitsPreviewsAndCodes) {
 
   larkspire::testing::RecordingLogger log;
   auto ws = NewTestWorkspace(log.logger);
-  const Paths paths = {many.Root(), few.Root() + "/", few.Root(), none.Root(), dir.Join("gone"),
-                       dir.Join("file.txt"), dir.Join("plain"), bare.Root()};
+  const Paths paths = {many.Root(),      few.Root() + "/",     few.Root(),        none.Root(),
+                       dir.Join("gone"), dir.Join("file.txt"), dir.Join("plain"), bare.Root()};
   auto got = ws->WorkspaceCodeSearch(bg, paths, " needle ", {});
   ASSERT_THAT(got, IsOk());
   EXPECT_EQ(got->Repos, 7);
@@ -184,16 +184,28 @@ TEST(WorkspaceCodeSearchTest, FiltersCaseAndFolderBelowTheTop) {
     Paths want;
   };
   const Case cases[] = {
-      {"case ignored", repo.Root(), "ALPHA", {}, {"README:1", "src/app/main.c:1",
-                                                  "src/app/main.c:2", "src/lib.c:1"}},
+      {"case ignored",
+       repo.Root(),
+       "ALPHA",
+       {},
+       {"README:1", "src/app/main.c:1", "src/app/main.c:2", "src/lib.c:1"}},
       {"case kept", repo.Root(), "Alpha", {.CaseSensitive = true}, {"src/app/main.c:1"}},
-      {"path filter", repo.Root(), "alpha", {.PathFilter = " src/*.c "},
+      {"path filter",
+       repo.Root(),
+       "alpha",
+       {.PathFilter = " src/*.c "},
        {"src/app/main.c:1", "src/app/main.c:2", "src/lib.c:1"}},
       {"option-like filter is a path", repo.Root(), "alpha", {.PathFilter = "--cached"}, {}},
       {"option-like query is text", repo.Root(), "-e", {}, {}},
-      {"regex", repo.Root(), "^a.p+ha$", {.Regex = true}, {"README:1", "src/app/main.c:1",
-                                                            "src/app/main.c:2", "src/lib.c:1"}},
-      {"relative to the folder searched", repo.Path("src"), "alpha", {},
+      {"regex",
+       repo.Root(),
+       "^a.p+ha$",
+       {.Regex = true},
+       {"README:1", "src/app/main.c:1", "src/app/main.c:2", "src/lib.c:1"}},
+      {"relative to the folder searched",
+       repo.Path("src"),
+       "alpha",
+       {},
        {"app/main.c:1", "app/main.c:2", "lib.c:1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(files(c.folder, c.query, c.opts), c.want) << c.name;

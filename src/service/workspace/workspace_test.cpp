@@ -2,17 +2,18 @@
 // read, what each repository's row holds in each state, the codes of
 // folders that cannot be read, and how the activity filters, sorts and caps.
 
+#include "service/workspace/workspace.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
-#include "service/workspace/workspace.h"
-#include "service/workspace/workspace_fixture.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/runner.h"
+#include "service/workspace/workspace_fixture.h"
 #include "testing/matchers.h"
 #include "testing/test_helpers.h"
 
@@ -45,9 +46,13 @@ TEST(WorkspacePathsTest, CleansTrimsAndKeepsTheFirstOfEachPath) {
     Paths want;
   };
   const Case cases[] = {
-      {"blanks, separators and dots", {" /a/x ", "", "  ", "/a//x/", "/a/./x", "/a/y/../x"}, 0,
+      {"blanks, separators and dots",
+       {" /a/x ", "", "  ", "/a//x/", "/a/./x", "/a/y/../x"},
+       0,
        {"/a/x"}},
-      {"letter case is a different folder", {"/src/App", "/src/app", "/SRC/App/"}, 0,
+      {"letter case is a different folder",
+       {"/src/App", "/src/app", "/SRC/App/"},
+       0,
        {"/src/App", "/src/app", "/SRC/App"}},
       {"input order", {"/b", "/a", "/b/"}, 0, {"/b", "/a"}},
       {"limit 30 of 45", many, 30, first30},
@@ -67,16 +72,16 @@ TEST(WorkspaceOverviewTest, RowsTellEachStateAndFailureApart) {
 
   dirty.CommitFile("a.txt", "a\n", "base");
   dirty.CommitFile("b.txt", "b\n", "base 2");
-  dirty.Write("a.txt", "changed\n");                  // dirty
-  dirty.Write("b.txt", "staged\n");                   // staged and then
-  dirty.Git({"add", "b.txt"});                        //
-  dirty.Write("b.txt", "changed again\n");            // changed again: both
-  dirty.Write("new.txt", "n");                        // staged new file
-  dirty.Git({"add", "new.txt"});                      //
-  dirty.Write("u1.txt", "u");                         // two untracked
-  dirty.Write("sub/u2.txt", "u");                     //
-  dirty.Write(".gitignore", "*.log\n");               // untracked too
-  dirty.Write("skip.log", "ignored");                 // counted nowhere
+  dirty.Write("a.txt", "changed\n");        // dirty
+  dirty.Write("b.txt", "staged\n");         // staged and then
+  dirty.Git({"add", "b.txt"});              //
+  dirty.Write("b.txt", "changed again\n");  // changed again: both
+  dirty.Write("new.txt", "n");              // staged new file
+  dirty.Git({"add", "new.txt"});            //
+  dirty.Write("u1.txt", "u");               // two untracked
+  dirty.Write("sub/u2.txt", "u");           //
+  dirty.Write(".gitignore", "*.log\n");     // untracked too
+  dirty.Write("skip.log", "ignored");       // counted nowhere
 
   detached.CommitFile("a.txt", "a", "one");
   detached.CommitFile("a.txt", "b", "two");
@@ -119,10 +124,18 @@ TEST(WorkspaceOverviewTest, RowsTellEachStateAndFailureApart) {
   };
   const std::vector<Want> wants = {
       {.path = clean.Root(), .branch = "main", .subject = "first line of clean"},
-      {.path = dirty.Root(), .branch = "main", .dirty = 2, .staged = 2, .untracked = 3,
+      {.path = dirty.Root(),
+       .branch = "main",
+       .dirty = 2,
+       .staged = 2,
+       .untracked = 3,
        .subject = "base 2"},
       {.path = detached.Root(), .detached = true, .subject = "one"},
-      {.path = rebasing.Root(), .detached = true, .dirty = 1, .staged = 1, .operation = "rebase",
+      {.path = rebasing.Root(),
+       .detached = true,
+       .dirty = 1,
+       .staged = 1,
+       .operation = "rebase",
        .subject = "main"},
       {.path = stashed.Root(), .branch = "main", .stashes = 1, .subject = "one"},
       {.path = diverged.Root(), .branch = "main", .ahead = 2, .behind = 3, .subject = "mine"},
@@ -227,11 +240,11 @@ TEST(WorkspaceErrorCodeTest, MapsFailuresInOrder) {
 
 TEST(WorkspaceActivityQueryTest, ParsesAndMatches) {
   const model::WorkspaceActivityCommit commit{.RepoPath = "/src/Billing-API",
-                                         .RepoName = "Billing-API",
-                                         .Hash = "0123abcdef",
-                                         .Short = "0123abc",
-                                         .Subject = "Fix rounding",
-                                         .Author = "Ann Lee"};
+                                              .RepoName = "Billing-API",
+                                              .Hash = "0123abcdef",
+                                              .Short = "0123abc",
+                                              .Subject = "Fix rounding",
+                                              .Author = "Ann Lee"};
   struct Case {
     const char* query;
     Paths repos, text;
