@@ -46,10 +46,10 @@ constexpr const char* kAbsent = "no such text anywhere";
 struct Fixture {
   std::optional<bench::ScratchDir> Scratch;
   std::string Git;
-  std::string Big;                 // 100,000 files
-  std::vector<std::string> Repos;  // small clones of one repository
-  std::string Remote;              // bare, kNewCommits ahead of the clones' view
-  std::string RemoteBase;          // the commit the clones last fetched
+  std::string Big;                  // 100,000 files
+  std::vector<std::string> Repos;   // small clones of one repository
+  std::string Remote;               // bare, kNewCommits ahead of the clones' view
+  std::string RemoteBase;           // the commit the clones last fetched
   std::vector<std::string> Synced;  // clones of Remote
   std::shared_ptr<service::Workspace> Workspace;
   std::string Error;
@@ -63,13 +63,23 @@ base::Err build(Fixture& f) {
   const std::string root = f.Scratch->Path();
 
   f.Big = bench::CacheDir() + fmt::format("/files-{}-seed1", kBigFiles);
-  TRY(bench::CachedRepo({.Dir = f.Big, .Git = f.Git, .Commits = 10, .Files = kBigFiles,
-                         .Changed = 0, .Seed = 1, .MergeEvery = 0},
+  TRY(bench::CachedRepo({.Dir = f.Big,
+                         .Git = f.Git,
+                         .Commits = 10,
+                         .Files = kBigFiles,
+                         .Changed = 0,
+                         .Seed = 1,
+                         .MergeEvery = 0},
                         "bench_workspace"));
 
   const std::string seed = root + "/seed";
-  TRY(bench::GenerateRepo(ctx, {.Dir = seed, .Git = f.Git, .Commits = 40, .Files = 200,
-                                .Changed = 0, .Seed = 7, .MergeEvery = 10}));
+  TRY(bench::GenerateRepo(ctx, {.Dir = seed,
+                                .Git = f.Git,
+                                .Commits = 40,
+                                .Files = 200,
+                                .Changed = 0,
+                                .Seed = 7,
+                                .MergeEvery = 10}));
   git::Runner plain;
   plain.Path = f.Git;
   plain.Dir = root;
@@ -111,11 +121,11 @@ Fixture& fixture() {
   return bench::BuiltOnce<Fixture>(&build);
 }
 
-#define NEED_FIXTURE(f)                      \
-  Fixture& f = fixture();                    \
-  if (!f.Error.empty()) {                    \
-    state.SkipWithError(f.Error.c_str());    \
-    return;                                  \
+#define NEED_FIXTURE(f)                   \
+  Fixture& f = fixture();                 \
+  if (!f.Error.empty()) {                 \
+    state.SkipWithError(f.Error.c_str()); \
+    return;                               \
   }
 
 // 200 repositories through the per-repository read, 4 at a time.
@@ -139,8 +149,7 @@ void BM_WorkspaceRead200(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkspaceRead200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void codeSearch(benchmark::State& state, const std::vector<std::string>& paths,
-                const char* query) {
+void codeSearch(benchmark::State& state, const std::vector<std::string>& paths, const char* query) {
   NEED_FIXTURE(f);
   auto ctx = base::Context::Background();
   size_t matches = 0;
@@ -162,9 +171,8 @@ void gitGrep(benchmark::State& state, const std::vector<std::string>& paths, con
   auto ctx = base::Context::Background();
   std::vector<base::ProcessSpec> specs;
   for (const auto& p : paths) {
-    specs.push_back(
-        bench::GitSpec(f.Git, p, {"grep", "--null", "-n", "-I", "--no-color", "-F", "-i", "-e",
-                                  query}));
+    specs.push_back(bench::GitSpec(
+        f.Git, p, {"grep", "--null", "-n", "-I", "--no-color", "-F", "-i", "-e", query}));
   }
   size_t bytes = 0;
   for (auto _ : state) {

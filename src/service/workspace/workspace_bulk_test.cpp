@@ -4,6 +4,7 @@
 // bound on Git processes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -151,6 +152,7 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
   const std::string dashedHead = head(dashed);
   std::filesystem::create_directories(dir.Join("plain"));
   std::ofstream(dir.Join("file.txt")) << "x";
+  ASSERT_EQ(::mkfifo(dir.Join("fifo").c_str(), 0600), 0);
   remote.Advance(3);
 
   larkspire::testing::RecordingLogger log;
@@ -165,7 +167,8 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
                        dashed,
                        dir.Join("gone"),
                        dir.Join("file.txt"),
-                       dir.Join("plain")};
+                       dir.Join("plain"),
+                       dir.Join("fifo")};
   auto out = ws->BulkSync(bg, paths, "pull");
   EXPECT_FALSE(out.Err);
   ASSERT_EQ(out.Report.Results.size(), paths.size());
@@ -185,6 +188,7 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
                                 {.name = "gone", .skipped = true, .reason = "non_repo"},
                                 {.name = "file.txt", .skipped = true, .reason = "non_repo"},
                                 {.name = "plain", .skipped = true, .reason = "non_repo"},
+                                {.name = "fifo", .skipped = true, .reason = "non_repo"},
                             });
   EXPECT_EQ(head(behind), testing::RunGit(remote.URL(), {"rev-parse", "main"}).Stdout);
   EXPECT_FALSE(out.Report.Results[6].Message.empty());
@@ -192,7 +196,7 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
   EXPECT_FALSE(out.Report.Results[7].Error.empty());
   EXPECT_EQ(head(dashed), dashedHead);
   EXPECT_EQ(out.Report.OK, 1);
-  EXPECT_EQ(out.Report.Skipped, 8);
+  EXPECT_EQ(out.Report.Skipped, 9);
   EXPECT_EQ(out.Report.Failed, 2);
   EXPECT_FALSE(out.Report.Cancelled);
   EXPECT_GT(out.Report.Duration.count(), 0);
@@ -201,9 +205,9 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Message, "workspace.bulk-sync");
   EXPECT_EQ(larkspire::testing::AttrOf<std::string>(records[0], "op"), "pull");
-  EXPECT_EQ(larkspire::testing::AttrOf<int64_t>(records[0], "repos"), 11);
+  EXPECT_EQ(larkspire::testing::AttrOf<int64_t>(records[0], "repos"), 12);
   EXPECT_EQ(larkspire::testing::AttrOf<int64_t>(records[0], "ok"), 1);
-  EXPECT_EQ(larkspire::testing::AttrOf<int64_t>(records[0], "skipped"), 8);
+  EXPECT_EQ(larkspire::testing::AttrOf<int64_t>(records[0], "skipped"), 9);
   EXPECT_EQ(larkspire::testing::AttrOf<int64_t>(records[0], "failed"), 2);
   EXPECT_FALSE(larkspire::testing::AttrOf<bool>(records[0], "cancelled"));
 }

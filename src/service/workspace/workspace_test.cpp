@@ -5,6 +5,7 @@
 #include "service/workspace/workspace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/runner.h"
+#include "service/git.h"
 #include "service/workspace/workspace_fixture.h"
 #include "testing/matchers.h"
 #include "testing/test_helpers.h"
@@ -110,6 +112,8 @@ TEST(WorkspaceOverviewTest, RowsTellEachStateAndFailureApart) {
   InitRepo(dir.Join("unborn"));
   std::filesystem::create_directories(dir.Join("plain"));
   const std::string file = write(dir.Join("file.txt"), "x");
+  const std::string fifo = dir.Join("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directories(clean.Path("deep/er"));
 
   struct Want {
@@ -143,6 +147,7 @@ TEST(WorkspaceOverviewTest, RowsTellEachStateAndFailureApart) {
       {.path = clean.Path("deep/er"), .branch = "main", .subject = "first line of clean"},
       {.path = dir.Join("missing"), .error = "not_found"},
       {.path = file, .error = "git_not_repo"},
+      {.path = fifo, .error = "git_not_repo"},
       {.path = dir.Join("plain"), .error = "git_not_repo"},
       {.path = bare.Root(), .error = "git_bare"},
   };
@@ -177,7 +182,7 @@ TEST(WorkspaceOverviewTest, RowsTellEachStateAndFailureApart) {
   }
   auto lines = log.handler->TakeLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with("INFO workspace.overview repos=12 ok=8 failed=4 ms="))
+  EXPECT_TRUE(lines[0].starts_with("INFO workspace.overview repos=13 ok=8 failed=5 ms="))
       << lines[0];
 }
 
@@ -206,6 +211,17 @@ TEST(WorkspaceOverviewTest, EndedCallsAndExpiredBudgets) {
   auto rows = ws->WorkspaceOverview(bg, {a.Root(), b.Root()}, 30);
   ASSERT_THAT(rows, IsOk());
   for (const auto& r : *rows) EXPECT_EQ(r.Error, "git_timeout") << r.Path;
+}
+
+// The window's Git service is its workspace service too.
+TEST(WorkspaceOverviewTest, TheGitServiceAnswersForTheWorkspace) {
+  TempRepo repo;
+  repo.CommitFile("a.txt", "a", "through the front");
+  std::shared_ptr<WorkspaceAPI> api = Git::NewGit(nullptr, nullptr, {});
+  auto rows = api->WorkspaceOverview(bg, {repo.Root()}, 30);
+  ASSERT_THAT(rows, IsOk());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().LastSubject, "through the front");
 }
 
 TEST(WorkspaceErrorCodeTest, MapsFailuresInOrder) {
