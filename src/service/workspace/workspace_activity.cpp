@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "base/path.h"
@@ -21,12 +22,22 @@ bool contains(const std::string& text, const std::string& term) {
   return text.find(term) != std::string::npos;
 }
 
-// Later first; at the same instant by repository name (case ignored), and
-// within one repository by hash.
-bool newerFirst(const model::WorkspaceActivityCommit& a, const model::WorkspaceActivityCommit& b) {
-  if (a.Time != b.Time) return a.Time > b.Time;
-  if (a.RepoName == b.RepoName) return a.Hash < b.Hash;
-  return base::ToLower(a.RepoName) < base::ToLower(b.RepoName);
+// Later first; at the same instant by repository name with case ignored,
+// names that differ only in case in the order their repositories came, and
+// within one name the smaller hash first. rank numbers each name in the
+// order it first came, which keeps the order strict.
+void sortNewestFirst(std::vector<model::WorkspaceActivityCommit>& commits) {
+  std::unordered_map<std::string, size_t> rank;
+  for (const auto& c : commits) rank.try_emplace(c.RepoName, rank.size());
+  std::stable_sort(commits.begin(), commits.end(), [&](const auto& a, const auto& b) {
+    if (a.Time != b.Time) return a.Time > b.Time;
+    if (a.RepoName != b.RepoName) {
+      std::string la = base::ToLower(a.RepoName), lb = base::ToLower(b.RepoName);
+      if (la != lb) return la < lb;
+      return rank.at(a.RepoName) < rank.at(b.RepoName);
+    }
+    return a.Hash < b.Hash;
+  });
 }
 
 }  // namespace
@@ -122,7 +133,7 @@ base::Result<model::WorkspaceActivity> Workspace::WorkspaceActivity(
       if (q.match(c)) out.Commits.push_back(std::move(c));
     }
   }
-  std::stable_sort(out.Commits.begin(), out.Commits.end(), newerFirst);
+  sortNewestFirst(out.Commits);
   const int64_t cap = limit >= 1 && limit <= kActivityCap ? limit : kActivityCap;
   out.Total = static_cast<int64_t>(out.Commits.size());
   if (out.Total > cap) {

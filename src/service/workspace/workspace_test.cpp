@@ -351,6 +351,32 @@ TEST(WorkspaceActivityTest, NewestFirstWithTiesByRepositoryThenHash) {
   }
 }
 
+// Folders whose names differ only in letter case are two repositories; at
+// the same instant they keep the order they were given in, each one's
+// commits by hash.
+TEST(WorkspaceActivityTest, NamesDifferingInCaseKeepTheirOrder) {
+  TempDir dir;
+  const std::string lower = dir.Join("app"), upper = dir.Join("App");
+  InitRepo(lower);
+  InitRepo(upper);
+  FastCommits(lower, {{"lower one", 300}, {"lower two", 300}});
+  FastCommits(upper, {{"upper one", 300}, {"upper two", 300}});
+  auto ws = NewTestWorkspace();
+  for (const Paths& order : {Paths{lower, upper}, Paths{upper, lower}}) {
+    auto got = ws->WorkspaceActivity(bg, order, "", 0);
+    ASSERT_THAT(got, IsOk());
+    EXPECT_EQ(got->Repos, 2);
+    ASSERT_EQ(got->Commits.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      const auto& c = got->Commits[i];
+      EXPECT_EQ(c.RepoPath, order[i / 2]) << i;
+      if (i % 2 == 1) {
+        EXPECT_LT(got->Commits[i - 1].Hash, c.Hash) << i;
+      }
+    }
+  }
+}
+
 TEST(WorkspaceActivityTest, EndedCallsAndExpiredBudgets) {
   TempRepo a;
   a.CommitFile("a.txt", "a", "one");
