@@ -152,16 +152,19 @@ BENCHMARK(BM_WorkspaceRead200)->Unit(benchmark::kMillisecond)->UseRealTime();
 void codeSearch(benchmark::State& state, const std::vector<std::string>& paths, const char* query) {
   NEED_FIXTURE(f);
   auto ctx = base::Context::Background();
-  size_t matches = 0;
+  size_t matches = 0, failed = 0;
   for (auto _ : state) {
     auto got = f.Workspace->WorkspaceCodeSearch(ctx, paths, query, {});
-    if (!got || !got->Errors.empty()) {
-      state.SkipWithError("search failed");
+    if (!got) {
+      state.SkipWithError(got.error().what().c_str());
       return;
     }
     matches = got->Matches.size();
+    failed = got->Errors.size();
   }
   state.counters["matches"] = double(matches);
+  // Repositories that ran out of their 2 seconds (git_timeout).
+  state.counters["failed"] = double(failed);
 }
 
 // Plain git grep over the same folders one after another, all of its
