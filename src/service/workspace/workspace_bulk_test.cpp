@@ -277,6 +277,8 @@ TEST(BulkSyncTest, CancelWhileThreeRunSettlesEveryRepository) {
   silent.WaitForConnections(3);
   cancel();
   run.join();
+  // The three fetches were killed: each connection is closed.
+  EXPECT_EQ(silent.WaitForClientsGone(), 3);
 
   EXPECT_THAT(out.Err, larkspire::testing::HasCode("cancelled"));
   const auto& rep = out.Report;

@@ -107,6 +107,22 @@ class LoopbackServer {
     cv_.wait(lock, [&] { return accepted_ >= n; });
   }
 
+  // Blocks until every connection kept open so far has been closed by its
+  // client; the count of them.
+  int WaitForClientsGone() {
+    std::vector<int> open;
+    {
+      std::lock_guard lock(mu_);
+      open = clients_;
+    }
+    for (int c : open) {
+      char byte;
+      while (::read(c, &byte, 1) > 0) {
+      }
+    }
+    return static_cast<int>(open.size());
+  }
+
  private:
   void serve() {
     for (;;) {
@@ -115,12 +131,12 @@ class LoopbackServer {
       if (fds[1].revents) return;
       int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+      std::lock_guard lock(mu_);
       if (!reply_.empty()) {
         answer(c);
       } else {
         clients_.push_back(c);
       }
-      std::lock_guard lock(mu_);
       ++accepted_;
       cv_.notify_all();
     }
