@@ -159,6 +159,7 @@ TEST(WorkspaceCodeSearchTest, FiltersCaseAndFolderBelowTheTop) {
   repo.Write("src/app/main.c", "Alpha\nalpha\n");
   repo.Write("src/lib.c", "alpha\n");
   repo.Write("README", "alpha\n");
+  repo.Write("opts.sh", "grep -e x\n");
   repo.Commit("files");
   // Settings that would print paths from the top or search plain folders.
   repo.Git({"config", "grep.fullName", "true"});
@@ -196,7 +197,7 @@ TEST(WorkspaceCodeSearchTest, FiltersCaseAndFolderBelowTheTop) {
        {.PathFilter = " src/*.c "},
        {"src/app/main.c:1", "src/app/main.c:2", "src/lib.c:1"}},
       {"option-like filter is a path", repo.Root(), "alpha", {.PathFilter = "--cached"}, {}},
-      {"option-like query is text", repo.Root(), "-e", {}, {}},
+      {"option-like query is text", repo.Root(), "-e", {}, {"opts.sh:1"}},
       {"regex",
        repo.Root(),
        "^a.p+ha$",
