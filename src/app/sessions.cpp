@@ -27,9 +27,9 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
   out.Projects = c.Projects;
-  // The window's Git service is also its workspace service once that
-  // exists; AI, forge and automation join the container with their
-  // subsystems.
+  // The window's Git service is also its workspace service; AI, forge and
+  // automation join the container with their subsystems.
+  out.Workspace = c.Git;
   return out;
 }
 

@@ -19,6 +19,7 @@
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/rewrite/rewriting.h"
+#include "service/workspace/workspace.h"
 #include "service/worktree/working_tree.h"
 #include "store/db.h"
 
@@ -108,7 +109,10 @@ Git::Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logg
                                                  pushSafety_)),
       admin_(std::make_shared<Admin>(envOf(parts_, cfg, db, logger), parts_.Snapshots)),
       rewriting_(std::make_shared<Rewriting>(envOf(parts_, cfg, db, logger))),
-      conflicts_(std::make_shared<Conflicts>(envOf(parts_, cfg, db, logger), parts_.Snapshots)) {}
+      conflicts_(std::make_shared<Conflicts>(envOf(parts_, cfg, db, logger), parts_.Snapshots)),
+      workspace_(std::make_shared<Workspace>(
+          [repos = parts_.Repos](const base::Context& ctx) { return repos->binary(ctx); },
+          logger)) {}
 
 Git::~Git() {
   parts_.Repos->Close();
@@ -1201,6 +1205,31 @@ base::Result<bool> Git::ForgetRererePath(const base::Context& ctx, std::string_v
 
 base::Result<std::string> Git::RerereDiff(const base::Context& ctx, std::string_view id) {
   return unlessEnded(ctx, "git.rerere.diff", [&] { return conflicts_->RerereDiff(ctx, id); });
+}
+
+// ---- Many repositories at once -------------------------------------------------
+
+base::Result<std::vector<model::WorkspaceRepo>> Git::WorkspaceOverview(
+    const base::Context& ctx, const std::vector<std::string>& paths, int64_t limit) {
+  return workspace_->WorkspaceOverview(ctx, paths, limit);
+}
+
+base::Result<model::WorkspaceActivity> Git::WorkspaceActivity(const base::Context& ctx,
+                                                              const std::vector<std::string>& paths,
+                                                              std::string_view query,
+                                                              int64_t limit) {
+  return workspace_->WorkspaceActivity(ctx, paths, query, limit);
+}
+
+base::Result<model::WorkspaceCodeSearch> Git::WorkspaceCodeSearch(
+    const base::Context& ctx, const std::vector<std::string>& paths, std::string_view query,
+    const model::WorkspaceCodeSearchOptions& opts) {
+  return workspace_->WorkspaceCodeSearch(ctx, paths, query, opts);
+}
+
+model::BulkSyncOutcome Git::BulkSync(const base::Context& ctx,
+                                     const std::vector<std::string>& paths, std::string_view op) {
+  return workspace_->BulkSync(ctx, paths, op);
 }
 
 }  // namespace larkspire::service

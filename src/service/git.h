@@ -27,6 +27,7 @@
 #include "model/sync.h"
 #include "model/tag.h"
 #include "service/api/git_api.h"
+#include "service/api/workspace_api.h"
 #include "service/core/limits.h"
 #include "service/core/watch.h"
 
@@ -50,6 +51,7 @@ class WorkingTree;
 class Admin;
 class Rewriting;
 class Conflicts;
+class Workspace;
 
 // The parts a Git service is built over. Tests build their own to look
 // inside; the program takes the defaults.
@@ -67,7 +69,7 @@ struct GitParts {
 GitParts DefaultGitParts(const std::shared_ptr<config::Store>& cfg,
                          const std::shared_ptr<store::DB>& db, const logging::SLogger& logger);
 
-class Git : public GitAPI {
+class Git : public GitAPI, public WorkspaceAPI {
  public:
   // cfg and db may be null (no settings: defaults; no database: no recent
   // list, snapshots in the private temporary folder).
@@ -589,6 +591,19 @@ class Git : public GitAPI {
                                       std::string_view path) override;
   base::Result<std::string> RerereDiff(const base::Context& ctx, std::string_view id) override;
 
+  // ---- Many repositories at once, each read by a runner of its own ----------
+  base::Result<std::vector<model::WorkspaceRepo>> WorkspaceOverview(
+      const base::Context& ctx, const std::vector<std::string>& paths, int64_t limit) override;
+  base::Result<model::WorkspaceActivity> WorkspaceActivity(const base::Context& ctx,
+                                                           const std::vector<std::string>& paths,
+                                                           std::string_view query,
+                                                           int64_t limit) override;
+  base::Result<model::WorkspaceCodeSearch> WorkspaceCodeSearch(
+      const base::Context& ctx, const std::vector<std::string>& paths, std::string_view query,
+      const model::WorkspaceCodeSearchOptions& opts) override;
+  model::BulkSyncOutcome BulkSync(const base::Context& ctx, const std::vector<std::string>& paths,
+                                  std::string_view op) override;
+
  private:
   Git(std::shared_ptr<config::Store> cfg, std::shared_ptr<store::DB> db, logging::SLogger logger,
       GitParts parts);
@@ -600,6 +615,7 @@ class Git : public GitAPI {
   const std::shared_ptr<Admin> admin_;
   const std::shared_ptr<Rewriting> rewriting_;
   const std::shared_ptr<Conflicts> conflicts_;
+  const std::shared_ptr<Workspace> workspace_;
 };
 
 }  // namespace larkspire::service
