@@ -30,6 +30,7 @@
 #include "views/sync/sync_part.h"
 #include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 
@@ -53,7 +54,8 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             WorkspacePart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -189,6 +191,12 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& WorkspacePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& WorkspacePart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -72,6 +72,9 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.splitOpen = false; }},
       {DialogID::ThreeWay, false, [](const App& a) { return a.threeWayOpen; },
        [](App& a) { a.closeThreeWay(); }},
+      {DialogID::WorkspaceBulkResult, false,
+       [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
+       [](App& a) { a.closeWorkspaceBulkResult(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

@@ -57,6 +57,7 @@
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
+#include "views/workspace/widgets/workspace_page.h"
 
 namespace larkspire::views {
 namespace {
@@ -85,6 +86,7 @@ struct WindowView::Parts {
   WorkbenchWelcome* welcome = nullptr;
   WorkbenchMain* workbenchMain = nullptr;
   LogsPage* logs = nullptr;
+  WorkspacePage* workspace = nullptr;
   AboutPage* about = nullptr;
 
   // The root: the window's column, holding a row of the projects rail's slot
@@ -240,7 +242,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.workbenchMain->setTopBanner(operations);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
-  p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
+  p.workspace = new WorkspacePage(app_, p.pages);
+  p.workspace->setOnActed([this] { requestSync(); });
+  p.pages->addWidget(p.workspace);
   p.logs = new LogsPage(app_, p.pages);
   p.logs->setOnActed([this] { requestSync(); });
   p.pages->addWidget(p.logs);
@@ -282,6 +286,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
+  registerWorkspaceModals(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
@@ -365,6 +370,7 @@ void WindowView::sync() {
   } else {
     p.workbenchMain->hideDrawer();
   }
+  if (out.page == Page::Workspace) p.workspace->sync();
   if (out.page == Page::Logs) p.logs->sync();
   if (out.page == Page::About) p.about->sync();
 
