@@ -18,6 +18,7 @@
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
+//   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
 
 #include <QApplication>
 #include <QDir>
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
+  const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -314,6 +316,10 @@ int main(int argc, char** argv) {
         failures += views::renderThreeWay(folder, theme, language);
         continue;
       }
+      if (onlyWorkspace) {
+        failures += views::renderWorkspacePage(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -389,6 +395,7 @@ int main(int argc, char** argv) {
       failures += views::renderRail(folder, theme, language);
       failures += views::renderConflicts(folder, theme, language);
       failures += views::renderThreeWay(folder, theme, language);
+      failures += views::renderWorkspacePage(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -141,4 +141,9 @@ int renderPalette(const QString& folder, const char* theme, const char* language
 // number of pictures that failed.
 int renderSplit(const QString& folder, const char* theme, const char* language);
 
+// The workspace page: overview (fresh and stale), the empty page, activity by
+// day, code results and the sync result dialog. Returns the number of
+// pictures that failed.
+int renderWorkspacePage(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views
