@@ -35,8 +35,8 @@ std::unique_ptr<views::App> workspaceApp(views::FakeHost& host, int catalogue) {
   app->ApplyProjectSnapshot(std::move(snap));
   for (int i = 0; i < 20; ++i) {
     // Spelled with a trailing separator: the set cleans before comparing.
-    app->gitRecent.push_back({app->projSnap.Repos[static_cast<size_t>(i * 37)].Path + "/", "", "",
-                              {}});
+    app->gitRecent.push_back(
+        {app->projSnap.Repos[static_cast<size_t>(i * 37)].Path + "/", "", "", {}});
   }
   app->gitRepo = model::Repo{};
   app->gitRepo->ID = app->gitRepo->Root = app->projSnap.Repos[37].Path;
@@ -53,7 +53,8 @@ std::vector<model::WorkspaceRepo> overviewRows(int n) {
     r.Dirty = i % 5;
     r.Staged = i % 3;
     r.Untracked = i % 11;
-    r.LastAt = i % 9 == 0 ? base::Time() : base::Time::FromUnix(1'700'000'000 + (i * 7919) % 5000, 0);
+    r.LastAt =
+        i % 9 == 0 ? base::Time() : base::Time::FromUnix(1'700'000'000 + (i * 7919) % 5000, 0);
     rows.push_back(std::move(r));
   }
   return rows;

@@ -45,9 +45,9 @@ model::WorkspaceRepo row(const char* path, const char* branch, const char* subje
 }
 
 void workspaceSet(App& a) {
-  for (const char* p : {"/home/ada/src/larkspire", "/home/ada/src/api-gateway",
-                        "/home/ada/src/design-tokens", "/home/ada/src/notes",
-                        "/home/ada/src/legacy-web", "/home/ada/src/docs-site"}) {
+  for (const char* p :
+       {"/home/ada/src/larkspire", "/home/ada/src/api-gateway", "/home/ada/src/design-tokens",
+        "/home/ada/src/notes", "/home/ada/src/legacy-web", "/home/ada/src/docs-site"}) {
     a.gitRecent.push_back({p, "", "", {}});
   }
 }
@@ -91,8 +91,12 @@ void overview(App& a) {
 void stale(App& a) {
   overview(a);
   a.workspaceAt = ago(minutes(62));
-  a.workspaceRows[0].LastSubject = "Fix \x1b[31mred\x1b[0m \xe2\x80\xae" "gnp.exe \xff\xfe done";
-  a.workspaceRows[0].Branch = "topic/\xe2\x80\xaeevil";
+  a.workspaceRows[0].LastSubject =
+      "Fix \x1b[31mred\x1b[0m \xe2\x80\xae"
+      "gnp.exe \xff\xfe done";
+  a.workspaceRows[0].Branch =
+      "topic/\xe2\x80\xae"
+      "evil";
 }
 
 model::WorkspaceActivityCommit commit(const char* repo, const char* subject, const char* author,
@@ -198,12 +202,9 @@ void syncResult(App& a) {
 
 int renderWorkspacePage(const QString& folder, const char* theme, const char* language) {
   const WorkspaceShot shots[] = {
-      {"workspace-overview", overview},
-      {"workspace-overview-stale", stale},
-      {"workspace-empty", [](App&) {}},
-      {"workspace-activity", activity},
-      {"workspace-code", code},
-      {"workspace-sync-result", syncResult},
+      {"workspace-overview", overview}, {"workspace-overview-stale", stale},
+      {"workspace-empty", [](App&) {}}, {"workspace-activity", activity},
+      {"workspace-code", code},         {"workspace-sync-result", syncResult},
   };
   int failures = 0;
   for (const WorkspaceShot& shot : shots) {

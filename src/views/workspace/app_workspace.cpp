@@ -25,8 +25,8 @@ void stopWorkspaceLoad(CancelFunc& slot) {
 
 }  // namespace
 
-bool workspaceStaleRule(const base::Time& at, const std::string& key,
-                        const std::string& currentKey, const base::Time& now) {
+bool workspaceStaleRule(const base::Time& at, const std::string& key, const std::string& currentKey,
+                        const base::Time& now) {
   if (at.IsZero()) return false;
   if (now.Sub(at) > kWorkspaceStaleAfter) return true;
   if (key.empty()) return false;

@@ -103,7 +103,8 @@ void WorkspacePart::openWorkspaceActivityCommit(const model::WorkspaceActivityCo
   App& a = app();
   if (commit.Hash.empty() || commit.RepoPath.empty()) return;
   a.Navigate("/workbench");
-  if (a.gitRepo && !a.gitRepo->Root.empty() && projectPathsEqual(a.gitRepo->Root, commit.RepoPath)) {
+  if (a.gitRepo && !a.gitRepo->Root.empty() &&
+      projectPathsEqual(a.gitRepo->Root, commit.RepoPath)) {
     pendingActivityCommit.reset();
     a.showWorkbenchTab(2);
     a.loadCommitDetail(commit.Hash);

@@ -31,8 +31,7 @@ bool WorkspacePart::workspaceBulkAllTicked(const std::vector<model::WorkspaceRep
   return true;
 }
 
-void WorkspacePart::setWorkspaceBulkAll(const std::vector<model::WorkspaceRepo>& visible,
-                                        bool on) {
+void WorkspacePart::setWorkspaceBulkAll(const std::vector<model::WorkspaceRepo>& visible, bool on) {
   if (bulkSyncBusy) return;
   if (on && !bulkSyncSelected) bulkSyncSelected.emplace();
   for (const auto& r : visible) {

@@ -55,8 +55,8 @@ std::string workspaceErrorText(std::string_view code);
 std::string workspacePathsKey(const std::vector<std::string>& paths);
 // A load that finished at at for the set key is stale at now when it is
 // older than 300 s or the set is now currentKey; never before a first load.
-bool workspaceStaleRule(const base::Time& at, const std::string& key,
-                        const std::string& currentKey, const base::Time& now);
+bool workspaceStaleRule(const base::Time& at, const std::string& key, const std::string& currentKey,
+                        const base::Time& now);
 
 // A pending jump made at at is dropped at now when older than 30 s.
 bool workspaceJumpExpired(const base::Time& at, const base::Time& now);

@@ -36,9 +36,8 @@ std::vector<model::WorkspaceRepo> workspaceFilter(const std::vector<model::Works
   std::vector<model::WorkspaceRepo> out;
   for (const auto& r : rows) {
     const std::string text = lowerOf(r.Name + "\n" + r.Path + "\n" + r.Branch);
-    if (std::ranges::all_of(words, [&](const std::string& w) {
-          return text.find(w) != std::string::npos;
-        })) {
+    if (std::ranges::all_of(
+            words, [&](const std::string& w) { return text.find(w) != std::string::npos; })) {
       out.push_back(r);
     }
   }

@@ -125,7 +125,7 @@ TEST(WorkspaceSet, OpenThenRecentThenVisibleCatalogueByteForByte) {
   model::Repo open;
   open.ID = open.Root = "/src/App";
   a.gitRepo = open;
-  a.gitRecent = {{"/src/App/", "App", "", {}},  // the open one again
+  a.gitRecent = {{"/src/App/", "App", "", {}},    // the open one again
                  {"  /src/app ", "app", "", {}},  // another folder: case counts
                  {"", "", "", {}},
                  {"/w/./b", "b", "", {}}};
@@ -315,10 +315,10 @@ TEST(WorkspaceActivity, DayLabelsInAFixedZone) {
     return base::Time::FromUnix(now.Unix() - secondsBefore, 0);
   };
   const std::vector<std::pair<base::Time, std::string>> cases = {
-      {at(9 * 3600 - 60), "Today"},           // 00:01 local today
-      {at(9 * 3600 + 60), "Yesterday"},       // 23:59 local the day before
-      {at(33 * 3600 - 60), "Yesterday"},      // 00:01 local the day before
-      {at(33 * 3600 + 60), "2026-03-08"},     // 23:59 two days before
+      {at(9 * 3600 - 60), "Today"},        // 00:01 local today
+      {at(9 * 3600 + 60), "Yesterday"},    // 23:59 local the day before
+      {at(33 * 3600 - 60), "Yesterday"},   // 00:01 local the day before
+      {at(33 * 3600 + 60), "2026-03-08"},  // 23:59 two days before
       {base::Time::FromUnix(0, 0), "1970-01-01"},
       {base::Time(), "—"},
   };
@@ -373,12 +373,9 @@ TEST(WorkspaceJumps, ActivityCommitWaitsForItsRepositoryAtMostThirtySeconds) {
 
 TEST(WorkspaceJumps, CodeMatchOpensItsFileAgainstTheSearchedFolder) {
   const std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> cases = {
-      {"/r", "/r", "src/a.go"},
-      {"/r", "/r/./", "src/a.go"},
-      {"/r", "/r/sub", "sub/src/a.go"},
-      {"/r", "/R/sub", std::nullopt},
-      {"/r", "/rx/sub", std::nullopt},
-      {"/", "/r", "r/src/a.go"},
+      {"/r", "/r", "src/a.go"},         {"/r", "/r/./", "src/a.go"},
+      {"/r", "/r/sub", "sub/src/a.go"}, {"/r", "/R/sub", std::nullopt},
+      {"/r", "/rx/sub", std::nullopt},  {"/", "/r", "r/src/a.go"},
       {"", "/r", std::nullopt},
   };
   for (const auto& [root, folder, want] : cases) {
@@ -536,14 +533,20 @@ TEST(WorkspaceBulk, SummaryTextAndRowDetails) {
   EXPECT_EQ(workspaceBulkSummaryText(one),
             "Fetch: 1 ok · 0 skipped · 0 failed\n\nSucceeded\napi\t/w/api\t+0/-2");
 
-  model::BulkSyncReport mixed{.Op = "pull", .Total = 4, .OK = 0, .Skipped = 2, .Failed = 2,
-                              .Cancelled = true};
+  model::BulkSyncReport mixed{
+      .Op = "pull", .Total = 4, .OK = 0, .Skipped = 2, .Failed = 2, .Cancelled = true};
   mixed.Results = {
       {.Path = "/d", .Name = "d", .Skipped = true, .Reason = "dirty"},
-      {.Path = "/e", .Name = "e", .Reason = "diverged", .Message = "fatal: Not possible",
-       .Ahead = 2, .Behind = 3, .Error = "git_rejected"},
+      {.Path = "/e",
+       .Name = "e",
+       .Reason = "diverged",
+       .Message = "fatal: Not possible",
+       .Ahead = 2,
+       .Behind = 3,
+       .Error = "git_rejected"},
       {.Path = "/f", .Name = "f", .Skipped = true, .Reason = "cancelled", .Error = "cancelled"},
-      {.Path = "/g", .Name = "g",
+      {.Path = "/g",
+       .Name = "g",
        .Message = "fatal: could not read https://bob:s3cret@host/r.git\nsecond line",
        .Error = "git_auth"},
   };

@@ -324,8 +324,7 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
   auto* head = new QHBoxLayout;
   head->setSpacing(12);
   p.header = new PageHeader(QString(), QString(), this);
-  head->addWidget(p.header);
-  head->addStretch(1);
+  head->addWidget(p.header, 1);
   auto* strip = new QFrame(this);
   strip->setProperty("kind", "settingsTabs");
   strip->setAttribute(Qt::WA_StyledBackground);
@@ -840,12 +839,11 @@ void WorkspacePage::sync() {
     const auto& res = a.workspaceActivity;
     const bool held = !res.Commits.empty();
     setShown(p.activityBusy, a.workspaceActivityLoading);
-    p.activityBusy->setText(qs(held ? L::WorkspaceActivityRefreshing()
-                                    : L::WorkspaceActivityLoading()));
+    p.activityBusy->setText(
+        qs(held ? L::WorkspaceActivityRefreshing() : L::WorkspaceActivityLoading()));
     showItem(p.activityUpdated, !a.workspaceActivityLoading && !a.workspaceActivityAt.IsZero(),
              L::WorkspaceActivityUpdated(formatRelativeTime(a.workspaceActivityAt)));
-    showItem(p.activityCount, held,
-             L::WorkspaceActivityCount(std::to_string(res.Commits.size())));
+    showItem(p.activityCount, held, L::WorkspaceActivityCount(std::to_string(res.Commits.size())));
     showItem(p.activityTruncated, res.Truncated, L::WorkspaceActivityTruncated("300"));
     showItem(p.activityStale, !a.workspaceActivityLoading && a.workspaceActivityIsStale(),
              L::WorkspaceActivityStale());
@@ -929,11 +927,10 @@ void WorkspacePage::sync() {
     setShown(p.codeBusy, a.workspaceCodeLoading);
     p.codeBusy->setText(qs(L::WorkspaceCodeSearching()));
     showItem(p.codeErr, !a.workspaceCodeErr.empty(), a.workspaceCodeErr);
-    showItem(p.codeCount,
-             !a.workspaceCodeLoading && a.workspaceCodeErr.empty() && a.workspaceCodeSearched &&
-                 held,
-             L::WorkspaceCodeCount(std::to_string(res.Matches.size()),
-                                   std::to_string(groups.size())));
+    showItem(
+        p.codeCount,
+        !a.workspaceCodeLoading && a.workspaceCodeErr.empty() && a.workspaceCodeSearched && held,
+        L::WorkspaceCodeCount(std::to_string(res.Matches.size()), std::to_string(groups.size())));
     showItem(p.codeCap, res.Truncated,
              L::WorkspaceCodeCapNote(std::to_string(res.Matches.size()), "20", "300"));
     showItem(p.codeSkipped, !res.Errors.empty(),
@@ -1011,8 +1008,7 @@ void WorkspacePage::sync() {
               preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
               preview->setFullText(shownCode(m.Preview));
               mr->addWidget(preview, 1);
-              listRowTooltip(
-                  b, qs(L::WorkspaceCodeOpenPreview(m.File, std::to_string(m.Line))));
+              listRowTooltip(b, qs(L::WorkspaceCodeOpenPreview(m.File, std::to_string(m.Line))));
               QObject::connect(b, &QPushButton::clicked, b, [&a, m, acted] {
                 a.openWorkspaceCodeMatch(m);
                 acted();
@@ -1049,8 +1045,7 @@ void WorkspacePage::sync() {
   p.refresh->setAllowed(!a.workspaceLoading);
 
   setShown(p.busy, a.workspaceLoading);
-  p.busy->setText(
-      qs(a.workspaceRows.empty() ? L::WorkspaceLoading() : L::WorkspaceRefreshing()));
+  p.busy->setText(qs(a.workspaceRows.empty() ? L::WorkspaceLoading() : L::WorkspaceRefreshing()));
   showItem(p.updated, !a.workspaceLoading && !a.workspaceAt.IsZero(),
            L::WorkspaceUpdated(formatRelativeTime(a.workspaceAt)));
   showItem(p.stale, !a.workspaceLoading && a.workspaceIsStale(), L::WorkspaceStale());
@@ -1089,8 +1084,8 @@ void WorkspacePage::sync() {
   setShown(p.fetch, !a.bulkSyncBusy);
   setShown(p.pull, !a.bulkSyncBusy);
   if (a.bulkSyncBusy) {
-    p.runLabel->setText(qs(workspaceBulkProgressLabel(
-        a.bulkSyncOp, static_cast<int64_t>(a.bulkSyncPending.size()))));
+    p.runLabel->setText(qs(
+        workspaceBulkProgressLabel(a.bulkSyncOp, static_cast<int64_t>(a.bulkSyncPending.size()))));
     if (p.cancelRun->text() != qs(L::WorkspaceBulkCancel())) {
       p.cancelRun->setText(qs(L::WorkspaceBulkCancel()));
     }

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QLineEdit;

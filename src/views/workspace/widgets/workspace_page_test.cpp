@@ -4,11 +4,12 @@
 
 #include "views/workspace/widgets/workspace_page.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "service/git.h"
 #include "testing/temp_repo.h"
@@ -26,8 +27,9 @@ namespace {
 class FixedWorkspace : public service::WorkspaceAPI {
  public:
   model::WorkspaceCodeSearch code;
-  base::Result<std::vector<model::WorkspaceRepo>> WorkspaceOverview(
-      const base::Context&, const std::vector<std::string>&, int64_t) override {
+  base::Result<std::vector<model::WorkspaceRepo>> WorkspaceOverview(const base::Context&,
+                                                                    const std::vector<std::string>&,
+                                                                    int64_t) override {
     return std::vector<model::WorkspaceRepo>{};
   }
   base::Result<model::WorkspaceActivity> WorkspaceActivity(const base::Context&,
@@ -105,7 +107,7 @@ TEST_F(WorkspacePageTest, CodeMatchInAnotherRepositoryOpensItThenTheFileAtItsLin
   page->codeSearchButton()->click();
   pump();
   ASSERT_EQ(page->codeRows().size(), 1u);
-  EXPECT_EQ(page->codeRows()[0]->toolTip().toStdString(), "Open readme.md at line 3");
+  EXPECT_EQ(page->codeRows()[0]->accessibleDescription().toStdString(), "Open readme.md at line 3");
 
   page->codeRows()[0]->click();
   pump();

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "locales/catalog_gen.h"
@@ -28,14 +29,14 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0) {
+TextLabel* resultText(QWidget* parent, Role colour, double px, int weight = 0) {
   auto* label = new TextLabel(QString(), colour, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(uiFontPx(px, weight));
   return label;
 }
 
-ElidedLabel* elided(QWidget* parent, Role colour, const QFont& font) {
+ElidedLabel* resultElided(QWidget* parent, Role colour, const QFont& font) {
   auto* label = new ElidedLabel(colour, Qt::ElideRight, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
@@ -52,10 +53,10 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
   col->setSpacing(2);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  auto* name = text(row, &DesignPalette::Text, 12, 500);
+  auto* name = resultText(row, &DesignPalette::Text, 12, 500);
   name->setText(shownText(r.Name));
   line->addWidget(name);
-  auto* path = elided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
+  auto* path = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
   path->setFullText(shownText(r.Path));
   line->addWidget(path, 1);
   if (r.Ahead > 0 || r.Behind > 0) {
@@ -66,14 +67,14 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
     const Role colour = failedGroup ? &DesignPalette::Danger
                         : r.Skipped ? &DesignPalette::Warning
                                     : &DesignPalette::TextMuted;
-    auto* d = text(row, colour, 11);
+    auto* d = resultText(row, colour, 11);
     d->setObjectName("workspaceBulkDetail");
     d->setText(qs(detail));
     line->addWidget(d);
   }
   col->addLayout(line);
   if (std::string m = workspaceBulkMessage(r.Message); !m.empty()) {
-    auto* msg = elided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
+    auto* msg = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
     msg->setObjectName("workspaceBulkMessage");
     msg->setFullText(shownText(m));
     col->addWidget(msg);
@@ -88,10 +89,10 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    summary_ = text(this, &DesignPalette::TextMuted, 12);
+    summary_ = resultText(this, &DesignPalette::TextMuted, 12);
     summary_->setObjectName("workspaceBulkSummary");
     col->addWidget(summary_);
-    cancelled_ = text(this, &DesignPalette::Warning, 11.5);
+    cancelled_ = resultText(this, &DesignPalette::Warning, 11.5);
     cancelled_->setWordWrap(true);
     col->addWidget(cancelled_);
     auto* area = new QScrollArea(this);
@@ -149,7 +150,7 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
         {L::WorkspaceBulkGroupFailed(), &g.failed, true}};
     for (const auto& [title, results, failed] : groups) {
       if (results->empty()) continue;
-      auto* head = text(inner, &DesignPalette::TextFaint, 11, 600);
+      auto* head = resultText(inner, &DesignPalette::TextFaint, 11, 600);
       head->setContentsMargins(0, at ? 8 : 0, 0, 2);
       head->setText(qs(title));
       groups_->insertWidget(at++, head);
@@ -171,8 +172,8 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
 
 void registerWorkspaceModals(DialogStack& stack) {
   stack.registerDialog(
-      DialogID::WorkspaceBulkResult,
-      [](App& app) { return new WorkspaceBulkResultModal(app); }, 620);
+      DialogID::WorkspaceBulkResult, [](App& app) { return new WorkspaceBulkResultModal(app); },
+      620);
 }
 
 }  // namespace larkspire::views
