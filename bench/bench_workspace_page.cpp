@@ -103,3 +103,5 @@ BENCHMARK(BM_WorkspaceFilterAndSort)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
