@@ -25,6 +25,7 @@
 //   larkspire-screens <folder> lfs       renders only the LFS panel, Git config, sparse checkout
 //                                        and the Git output log
 //   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
+//   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
 
 #include <QApplication>
 #include <QDir>
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
   const bool onlyWT = argc > 2 && std::string_view(argv[2]) == "wt";
   const bool onlyLFS = argc > 2 && std::string_view(argv[2]) == "lfs";
   const bool onlyHealth = argc > 2 && std::string_view(argv[2]) == "health";
+  const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -351,6 +353,10 @@ int main(int argc, char** argv) {
         failures += views::renderHealth(folder, theme, language);
         continue;
       }
+      if (onlyWorkspace) {
+        failures += views::renderWorkspacePage(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -432,6 +438,7 @@ int main(int argc, char** argv) {
       failures += views::renderWorktreesSubmodulesHooks(folder, theme, language);
       failures += views::renderLFS(folder, theme, language);
       failures += views::renderHealth(folder, theme, language);
+      failures += views::renderWorkspacePage(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

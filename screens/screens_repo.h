@@ -161,4 +161,9 @@ int renderClone(const QString& folder, const char* theme, const char* language);
 // dialog and the hook editor. Returns the number of pictures that failed.
 int renderWorktreesSubmodulesHooks(const QString& folder, const char* theme, const char* language);
 
+// The workspace page: overview (fresh and stale), the empty page, activity by
+// day, code results and the sync result dialog. Returns the number of
+// pictures that failed.
+int renderWorkspacePage(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views

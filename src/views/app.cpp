@@ -91,6 +91,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerGitConfig(*app);
   registerHealth(*app);
   registerBisectRun(*app);
+  registerWorkspace(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

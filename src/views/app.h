@@ -42,6 +42,7 @@
 #include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
 #include "views/worktrees/worktrees_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 
@@ -77,7 +78,8 @@ struct App : FrameworkPart,
              LFSPart,
              GitConfigPart,
              HealthPart,
-             BisectRunPart {
+             BisectRunPart,
+             WorkspacePart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -287,6 +289,12 @@ inline App& BisectRunPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& BisectRunPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& WorkspacePart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& WorkspacePart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -73,6 +73,7 @@ enum class Command {
   ApplyAISettings,  // the window's settings changed: refill the AI form
   // repositories
   QuickOpen,
+  OpenFileAt,  // target: a path relative to the open repository's folder; number: the line
   NewRepository,
   Clone,
   ExportBundle,

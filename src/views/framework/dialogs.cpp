@@ -128,6 +128,9 @@ const std::vector<DialogEntry>& dialogTable() {
       // banner offers its cancel).
       {DialogID::BisectRun, false, [](const App& a) { return a.bisectRunOpen; },
        [](App& a) { a.closeBisectRun(); }},
+      {DialogID::WorkspaceBulkResult, false,
+       [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
+       [](App& a) { a.closeWorkspaceBulkResult(); }},
       // Last of the ordinary dialogs: a confirmation is asked from somewhere,
       // so when it opens in the same frame as the dialog that asked, it lies
       // above it. Settings-window kinds are not drawn here.

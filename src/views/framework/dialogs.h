@@ -66,6 +66,7 @@ enum class DialogID : int {
   GitOutput = 223,
   Maintenance = 230,
   BisectRun = 231,
+  WorkspaceBulkResult = 260,
 };
 
 struct DialogEntry {

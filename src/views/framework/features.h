@@ -73,10 +73,13 @@ constexpr bool featureReady(Feature f) {
     case Feature::Bundles:
     case Feature::Patches:
     case Feature::Palette:
+    case Feature::QuickOpen:
+    case Feature::Workspace:
     case Feature::Settings:
     case Feature::Sync:
     case Feature::Branches:
     case Feature::CreateBranch:
+    case Feature::AIRail:
     case Feature::LFS:
     case Feature::Batch:
     case Feature::Diagnostics:
@@ -114,9 +117,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Maintenance:
     case Feature::GitConfig:
       return true;
-    case Feature::QuickOpen:
-    case Feature::Workspace:
-    case Feature::AIRail:
     case Feature::BranchReview:
     case Feature::AIAssist:
     case Feature::AIReview:

@@ -160,6 +160,9 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   // The switch emptied the identity and signing forms: fill them for this one.
   app().loadGitIdentity();
   if (app().settingsOpen) app().loadGitSigning();
+  // A jump from the workspace page waits for this repository.
+  app().applyPendingActivityCommit(path);
+  app().applyPendingCodeMatch(path);
   return true;
 }
 

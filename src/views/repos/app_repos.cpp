@@ -161,6 +161,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
   if (path == shownRoot(app())) app().gitOpenCancel = nullptr;
 
   if (err) {
+    app().dropWorkspaceJumps(path);
     repoSessionMemory& entry = repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
@@ -258,6 +259,9 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   app().detectEditors();  // once per window: "Open in editor" needs them
   app().loadGitIdentity();
   if (app().settingsOpen) app().loadGitSigning();
+  // A jump from the workspace page waits for this repository.
+  app().applyPendingActivityCommit(repo.Root);
+  app().applyPendingCodeMatch(repo.Root);
   app().refresh();
 }
 

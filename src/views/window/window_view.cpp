@@ -68,6 +68,7 @@
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
 #include "views/worktrees/widgets/worktrees_modal.h"
+#include "views/workspace/widgets/workspace_page.h"
 
 namespace larkspire::views {
 namespace {
@@ -96,6 +97,7 @@ struct WindowView::Parts {
   WorkbenchWelcome* welcome = nullptr;
   WorkbenchMain* workbenchMain = nullptr;
   LogsPage* logs = nullptr;
+  WorkspacePage* workspace = nullptr;
   AboutPage* about = nullptr;
 
   // The root: the window's column, holding a row of the projects rail's slot
@@ -251,7 +253,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.workbenchMain->setTopBanner(operations);
   p.workbench->addWidget(p.workbenchMain);
   p.pages->addWidget(p.workbench);
-  p.pages->addWidget(p.placeholder(&locales::WorkspaceTitle, &locales::WorkspaceEmptyBody));
+  p.workspace = new WorkspacePage(app_, p.pages);
+  p.workspace->setOnActed([this] { requestSync(); });
+  p.pages->addWidget(p.workspace);
   p.logs = new LogsPage(app_, p.pages);
   p.logs->setOnActed([this] { requestSync(); });
   p.pages->addWidget(p.logs);
@@ -304,6 +308,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
+  registerWorkspaceModals(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
@@ -387,6 +392,7 @@ void WindowView::sync() {
   } else {
     p.workbenchMain->hideDrawer();
   }
+  if (out.page == Page::Workspace) p.workspace->sync();
   if (out.page == Page::Logs) p.logs->sync();
   if (out.page == Page::About) p.about->sync();
 

@@ -104,17 +104,17 @@ std::string currentLocale() {
 
 TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
   auto* heading =
-      view->pages().widget(static_cast<int>(Page::Workspace))->findChild<QLabel*>("pageHeading");
+      view->pages().widget(static_cast<int>(Page::NotFound))->findChild<QLabel*>("pageHeading");
   ASSERT_TRUE(heading);
   shownLocale = "en";
   locales::SetLocaleProvider(&currentLocale);
   view->sync();
   const QString english = heading->text();
-  EXPECT_EQ(english.toStdString(), locales::WorkspaceTitle());
+  EXPECT_EQ(english.toStdString(), locales::ErrorsNotFound());
   shownLocale = "zh-Hans";
   view->sync();
   EXPECT_NE(heading->text(), english);
-  EXPECT_EQ(heading->text().toStdString(), locales::WorkspaceTitle());
+  EXPECT_EQ(heading->text().toStdString(), locales::ErrorsNotFound());
   locales::SetLocaleProvider(nullptr);
 }
 

@@ -1,0 +1,187 @@
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+// The set holds at most this many repositories; the services read no more.
+constexpr size_t kWorkspaceRepos = 30;
+// A finished load older than this shows the stale note.
+constexpr auto kWorkspaceStaleAfter = std::chrono::seconds(300);
+
+// Takes the slot's cancel function, clears the slot, then calls it.
+void stopWorkspaceLoad(CancelFunc& slot) {
+  if (!slot) return;
+  CancelFunc cancel = std::move(slot);
+  slot = nullptr;
+  cancel();
+}
+
+}  // namespace
+
+bool workspaceStaleRule(const base::Time& at, const std::string& key, const std::string& currentKey,
+                        const base::Time& now) {
+  if (at.IsZero()) return false;
+  if (now.Sub(at) > kWorkspaceStaleAfter) return true;
+  if (key.empty()) return false;
+  return key != currentKey;
+}
+
+void WorkspacePart::openWorkspace() {
+  app().Navigate("/workspace");
+  app().refresh();
+}
+
+std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
+  const App& a = app();
+  std::vector<std::string> out;
+  std::set<std::string> seen;  // cleaned forms, compared byte for byte
+  auto take = [&](std::string_view raw) {
+    const std::string path(base::TrimSpace(raw));
+    if (path.empty() || out.size() >= kWorkspaceRepos) return;
+    if (!seen.insert(projectCleanPath(path)).second) return;
+    out.push_back(path);
+  };
+  if (a.gitRepo) {
+    const std::string root(base::TrimSpace(a.gitRepo->Root));
+    if (!root.empty()) {
+      seen.insert(projectCleanPath(root));
+      out.push_back(root);
+    }
+  }
+  for (const auto& r : a.gitRecent) {
+    if (out.size() >= kWorkspaceRepos) return out;
+    take(r.Path);
+  }
+  if (out.size() >= kWorkspaceRepos) return out;
+  const auto& snap = a.projSnap;
+  for (const auto& r : snap.Repos) {
+    if (out.size() >= kWorkspaceRepos) break;
+    if (projectPathHidden(r.Path, snap.Hidden)) continue;
+    take(r.Path);
+  }
+  return out;
+}
+
+void WorkspacePart::prepareWorkspacePage() {
+  App& a = app();
+  a.ensureProjectCatalog();
+  if (workspaceTab < 0 || workspaceTab > 2) workspaceTab = 0;
+  if (!a.services.Workspace) return;
+  if (workspaceTab == 1) {
+    if (!workspaceActivityLoading && !workspaceActivityLoaded) loadWorkspaceActivity();
+  } else if (workspaceTab == 0) {
+    if (!workspaceLoading && !workspaceLoaded) loadWorkspaceOverview();
+  }
+}
+
+void WorkspacePart::onWorkspaceTabChange(int tab) {
+  App& a = app();
+  workspaceTab = tab < 0 || tab > 2 ? 0 : tab;
+  switch (workspaceTab) {
+    case 1:
+      stopWorkspaceLoad(a.workspaceCancel);
+      stopWorkspaceLoad(a.workspaceCodeCancel);
+      if (!workspaceActivityLoading && !workspaceActivityLoaded) loadWorkspaceActivity();
+      break;
+    case 2:
+      stopWorkspaceLoad(a.workspaceCancel);
+      stopWorkspaceLoad(a.workspaceActivityCancel);
+      break;
+    default:
+      stopWorkspaceLoad(a.workspaceActivityCancel);
+      stopWorkspaceLoad(a.workspaceCodeCancel);
+      if (!workspaceLoading && !workspaceLoaded) loadWorkspaceOverview();
+      break;
+  }
+  a.refresh();
+}
+
+void WorkspacePart::openWorkspaceRepo(const std::string& path) {
+  App& a = app();
+  a.Navigate("/workbench");
+  a.openRepo(path);
+  a.refresh();
+}
+
+// ---- overview -----------------------------------------------------------------
+
+void WorkspacePart::loadWorkspaceOverview() {
+  App& a = app();
+  if (!a.services.Workspace || workspaceLoading) return;
+  std::vector<std::string> paths = workspaceCatalogPaths();
+  std::string key = views::workspacePathsKey(paths);
+  const uint64_t seq = ++workspaceSeq;
+  workspaceLoading = true;
+  workspaceErr.clear();
+  auto svc = a.services.Workspace;
+  auto out = std::make_shared<std::vector<model::WorkspaceRepo>>();
+  CancelFunc cancel = a.background(
+      "workspace.overview", TaskKind::Quiet,
+      [svc, paths = std::move(paths), out](const base::Context& ctx) -> base::Err {
+        auto rows = svc->WorkspaceOverview(ctx, paths, 30);
+        if (!rows) return rows.error();
+        *out = std::move(*rows);
+        return nullptr;
+      },
+      [this, seq, key, out](const base::Err& err) {
+        if (workspaceSeq != seq) return;
+        App& a = app();
+        workspaceLoading = false;
+        a.workspaceCancel = nullptr;
+        workspaceLoaded = true;
+        if (!err) {
+          workspaceRows = std::move(*out);
+          workspaceAt = workspaceNow();
+          workspacePathsKey = key;
+        } else if (apperr::Is(err, apperr::codes::Cancelled)) {
+          workspaceLoaded = false;
+        } else {
+          workspaceErr = errorText(err);
+        }
+        a.refresh();
+      });
+  if (workspaceSeq == seq && workspaceLoading) a.workspaceCancel = std::move(cancel);
+}
+
+void WorkspacePart::refreshWorkspaceOverview() {
+  App& a = app();
+  if (!a.services.Workspace || workspaceLoading) return;
+  workspaceLoaded = false;
+  loadWorkspaceOverview();
+  a.refresh();
+}
+
+bool WorkspacePart::workspaceIsStale() const {
+  return workspaceStaleRule(workspaceAt, workspacePathsKey,
+                            views::workspacePathsKey(workspaceCatalogPaths()), workspaceNow());
+}
+
+std::vector<model::WorkspaceRepo> WorkspacePart::workspaceVisibleRows() const {
+  return workspaceSortRows(workspaceFilter(workspaceRows, workspaceQuery), workspaceSort);
+}
+
+void WorkspacePart::setWorkspaceSort(workspaceSortMode mode) {
+  workspaceSort = mode;
+  app().refresh();
+}
+
+void WorkspacePart::setWorkspaceQuery(std::string query) {
+  if (query == workspaceQuery) return;
+  workspaceQuery = std::move(query);
+  app().refresh();
+}
+
+void registerWorkspace(App& app) {
+  app.confirmActions.add("workspace-bulk-pull", [](App& a) {
+    a.runWorkspaceBulk(model::bulk_sync_op::Pull, a.bulkSyncPending);
+  });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,57 @@
+#pragma once
+
+// The workspace page (route "/workspace"): the page header with the tab
+// strip, then the Overview tab (filter, sort chips, status line, the bulk
+// bar and one row per repository), the Activity tab (commits by day) or the
+// Code tab (a search of the repositories' tracked files, grouped by
+// repository and file). Lists are rebuilt only when what they show changed;
+// every other sync only compares and sets.
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace larkspire::views {
+
+struct App;
+class DialogStack;
+namespace kit {
+class CheckBox;
+class EmptyState;
+class KitButton;
+class TextLabel;
+}  // namespace kit
+
+class WorkspacePage : public QWidget {
+ public:
+  explicit WorkspacePage(App& app, QWidget* parent = nullptr);
+  ~WorkspacePage() override;
+  void sync();
+  // Runs after a user event changed App, so the window redraws.
+  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+
+  // The parts tests look at.
+  QAbstractButton* tab(int i) const;
+  // The row buttons of the shown lists: repositories, commits, code matches.
+  std::vector<QAbstractButton*> repoRows() const;
+  std::vector<QAbstractButton*> activityRows() const;
+  std::vector<QAbstractButton*> codeRows() const;
+  kit::CheckBox* selectAll() const;
+  QLineEdit* codeQuery() const;
+  kit::KitButton* codeSearchButton() const;
+
+ private:
+  struct Parts;
+  void acted();
+  App& app_;
+  std::function<void()> acted_;
+  Parts* parts_;
+};
+
+// Registers the "Sync result" dialog (620 wide).
+void registerWorkspaceModals(DialogStack& stack);
+
+}  // namespace larkspire::views

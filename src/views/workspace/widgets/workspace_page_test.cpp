@@ -1,0 +1,122 @@
+// The workspace page in a shown window over the real Git service: a code
+// match found in a folder of another repository opens that repository, then
+// its file at the match's line, relative to the repository's top folder.
+
+#include "views/workspace/widgets/workspace_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "service/git.h"
+#include "testing/temp_repo.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/window/window_view.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace larkspire::views {
+namespace {
+
+// Answers every code search with the matches it holds.
+class FixedWorkspace : public service::WorkspaceAPI {
+ public:
+  model::WorkspaceCodeSearch code;
+  base::Result<std::vector<model::WorkspaceRepo>> WorkspaceOverview(const base::Context&,
+                                                                    const std::vector<std::string>&,
+                                                                    int64_t) override {
+    return std::vector<model::WorkspaceRepo>{};
+  }
+  base::Result<model::WorkspaceActivity> WorkspaceActivity(const base::Context&,
+                                                           const std::vector<std::string>&,
+                                                           std::string_view, int64_t) override {
+    return model::WorkspaceActivity{};
+  }
+  base::Result<model::WorkspaceCodeSearch> WorkspaceCodeSearch(
+      const base::Context&, const std::vector<std::string>&, std::string_view,
+      const model::WorkspaceCodeSearchOptions&) override {
+    return code;
+  }
+  model::BulkSyncOutcome BulkSync(const base::Context&, const std::vector<std::string>&,
+                                  std::string_view) override {
+    return {};
+  }
+};
+
+class WorkspacePageTest : public QtAppTest {
+ protected:
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+
+  testing::TempRepo shown;
+  testing::TempRepo other;
+  FakeHost host;
+  std::shared_ptr<FixedWorkspace> workspace = std::make_shared<FixedWorkspace>();
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(WorkspacePageTest, CodeMatchInAnotherRepositoryOpensItThenTheFileAtItsLine) {
+  shown.CommitFile("a.txt", "a\n", "first");
+  other.CommitFile("docs/readme.md", "one\ntwo\nneedle\n", "docs");
+  workspace->code.Matches = {{.RepoPath = other.Root() + "/docs",
+                              .RepoName = "docs",
+                              .File = "readme.md",
+                              .Line = 3,
+                              .Preview = "needle"}};
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  services.Workspace = workspace;
+  app = newTestApp(&host, config::Default(), std::move(services));
+  app->gitRecentLoaded = true;
+  std::vector<std::pair<std::string, int64_t>> opened;
+  app->commands.add(Command::OpenFileAt, [&](const CommandArgs& args) {
+    opened.emplace_back(args.target, args.number);
+  });
+  view = std::make_unique<WindowView>(*app);
+  view->resize(1300, 900);
+  view->show();
+  app->openRepo(shown.Root());
+  pump();
+  ASSERT_TRUE(app->gitRepo);
+  ASSERT_EQ(app->gitRepo->Root, shown.Root());
+
+  app->openWorkspace();
+  pump();
+  auto* page = dynamic_cast<WorkspacePage*>(view->findChild<QWidget*>("workspacePage"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->isVisible());
+  page->tab(2)->click();
+  pump();
+  EXPECT_EQ(app->workspaceTab, 2);
+  EXPECT_FALSE(page->codeSearchButton()->isEnabled());  // no query yet
+  QTest::keyClicks(page->codeQuery(), "needle");
+  pump();
+  ASSERT_TRUE(page->codeSearchButton()->isEnabled());
+  page->codeSearchButton()->click();
+  pump();
+  ASSERT_EQ(page->codeRows().size(), 1u);
+  EXPECT_EQ(page->codeRows()[0]->accessibleDescription().toStdString(), "Open readme.md at line 3");
+
+  page->codeRows()[0]->click();
+  pump();
+  EXPECT_EQ(app->router.Path(), "/workbench");
+  ASSERT_TRUE(app->gitRepo);
+  EXPECT_EQ(app->gitRepo->Root, other.Root());
+  EXPECT_FALSE(app->pendingCodeMatch);
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, int64_t>>{{"docs/readme.md", 3}}));
+}
+
+}  // namespace
+}  // namespace larkspire::views

@@ -1,0 +1,179 @@
+// The "Sync result" dialog of a bulk fetch or pull: the summary line, the
+// cancelled note, the Succeeded, Skipped and Failed groups with one row per
+// repository (name, path, ahead/behind, detail and Git's message), Copy
+// summary and Close.
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+#include "views/workspace/widgets/workspace_page.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+namespace L = locales;
+
+TextLabel* resultText(QWidget* parent, Role colour, double px, int weight = 0) {
+  auto* label = new TextLabel(QString(), colour, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(uiFontPx(px, weight));
+  return label;
+}
+
+ElidedLabel* resultElided(QWidget* parent, Role colour, const QFont& font) {
+  auto* label = new ElidedLabel(colour, Qt::ElideRight, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setMinimumWidth(20);
+  return label;
+}
+
+QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedGroup) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(qs("workspaceBulkRow:" + r.Path));
+  auto* col = new QVBoxLayout(row);
+  col->setContentsMargins(0, 3, 0, 3);
+  col->setSpacing(2);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  auto* name = resultText(row, &DesignPalette::Text, 12, 500);
+  name->setText(shownText(r.Name));
+  line->addWidget(name);
+  auto* path = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
+  path->setFullText(shownText(r.Path));
+  line->addWidget(path, 1);
+  if (r.Ahead > 0 || r.Behind > 0) {
+    line->addWidget(new AheadBehind(static_cast<int>(r.Ahead), static_cast<int>(r.Behind), row));
+  }
+  const std::string detail = workspaceBulkRowDetail(r);
+  if (!detail.empty()) {
+    const Role colour = failedGroup ? &DesignPalette::Danger
+                        : r.Skipped ? &DesignPalette::Warning
+                                    : &DesignPalette::TextMuted;
+    auto* d = resultText(row, colour, 11);
+    d->setObjectName("workspaceBulkDetail");
+    d->setText(qs(detail));
+    line->addWidget(d);
+  }
+  col->addLayout(line);
+  if (std::string m = workspaceBulkMessage(r.Message); !m.empty()) {
+    auto* msg = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
+    msg->setObjectName("workspaceBulkMessage");
+    msg->setFullText(shownText(m));
+    col->addWidget(msg);
+  }
+  return row;
+}
+
+class WorkspaceBulkResultModal : public QWidget, public Syncable {
+ public:
+  explicit WorkspaceBulkResultModal(App& app) : app_(app) {
+    setObjectName("workspaceBulkResult");
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    summary_ = resultText(this, &DesignPalette::TextMuted, 12);
+    summary_->setObjectName("workspaceBulkSummary");
+    col->addWidget(summary_);
+    cancelled_ = resultText(this, &DesignPalette::Warning, 11.5);
+    cancelled_->setWordWrap(true);
+    col->addWidget(cancelled_);
+    auto* area = new QScrollArea(this);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFixedHeight(340);
+    auto* inner = new QWidget(area);
+    groups_ = new QVBoxLayout(inner);
+    groups_->setContentsMargins(0, 0, 4, 0);
+    groups_->setSpacing(2);
+    groups_->addStretch(1);
+    area->setWidget(inner);
+    col->addWidget(area);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    copy_ = ghostButton(QString(), this);
+    copy_->setObjectName("workspaceBulkCopy");
+    connect(copy_, &QPushButton::clicked, this, [this] { app_.copyWorkspaceBulkSummary(); });
+    footer->addWidget(copy_);
+    footer->addStretch(1);
+    close_ = primaryActionButton(QString(), false, true, this);
+    close_->setObjectName("workspaceBulkClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeWorkspaceBulkResult(); });
+    footer->addWidget(close_);
+    col->addLayout(footer);
+    sync();
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkspaceBulkResultTitle()));
+    if (copy_->text() != qs(L::WorkspaceBulkCopySummary())) {
+      copy_->setText(qs(L::WorkspaceBulkCopySummary()));
+    }
+    setLabel(*close_, qs(L::ActionClose()));
+    if (!app_.bulkSyncReport) return;
+    const model::BulkSyncReport& report = *app_.bulkSyncReport;
+    summary_->setTextIfChanged(qs(workspaceBulkSummary(report)));
+    cancelled_->setTextIfChanged(qs(L::WorkspaceBulkResultCancelled()));
+    cancelled_->setVisible(report.Cancelled);
+    const std::string key = workspaceBulkSummaryText(report);
+    if (key == shownKey_) return;
+    shownKey_ = key;
+    while (groups_->count() > 1) {
+      QLayoutItem* item = groups_->takeAt(0);
+      delete item->widget();
+      delete item;
+    }
+    QWidget* inner = groups_->parentWidget();
+    const workspaceBulkGroups g = workspaceBulkSplit(report);
+    int at = 0;
+    const std::tuple<std::string, const std::vector<model::BulkSyncResult>*, bool> groups[] = {
+        {L::WorkspaceBulkGroupOK(), &g.ok, false},
+        {L::WorkspaceBulkGroupSkipped(), &g.skipped, false},
+        {L::WorkspaceBulkGroupFailed(), &g.failed, true}};
+    for (const auto& [title, results, failed] : groups) {
+      if (results->empty()) continue;
+      auto* head = resultText(inner, &DesignPalette::TextFaint, 11, 600);
+      head->setContentsMargins(0, at ? 8 : 0, 0, 2);
+      head->setText(qs(title));
+      groups_->insertWidget(at++, head);
+      for (const auto& r : *results) groups_->insertWidget(at++, resultRow(inner, r, failed));
+    }
+  }
+
+ private:
+  App& app_;
+  TextLabel* summary_;
+  TextLabel* cancelled_;
+  QVBoxLayout* groups_;
+  QPushButton* copy_;
+  KitButton* close_;
+  std::string shownKey_;
+};
+
+}  // namespace
+
+void registerWorkspaceModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::WorkspaceBulkResult, [](App& app) { return new WorkspaceBulkResultModal(app); },
+      620);
+}
+
+}  // namespace larkspire::views
