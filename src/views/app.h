@@ -13,6 +13,7 @@
 #include "views/branches/branches_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/conflicts/conflicts_part.h"
+#include "views/editors/editors_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
@@ -20,6 +21,7 @@
 #include "views/palette/palette_part.h"
 #include "views/projects/projects_part.h"
 #include "views/push/push_part.h"
+#include "views/quickopen/quickopen_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/repos/repos_part.h"
 #include "views/rerere/rerere_part.h"
@@ -53,7 +55,9 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             QuickOpenPart,
+             EditorsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -189,6 +193,19 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& QuickOpenPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& QuickOpenPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& EditorsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& EditorsPart::app() const {
   return static_cast<const App&>(*this);
 }
 

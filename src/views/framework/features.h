@@ -95,12 +95,12 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
+    case Feature::QuickOpen:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
     case Feature::Bundles:
     case Feature::Patches:
-    case Feature::QuickOpen:
     case Feature::Workspace:
     case Feature::AIRail:
     case Feature::Worktrees:

@@ -388,6 +388,7 @@ void ReposPart::closeRepoOverlays() {
   // lists of repository dialogs
   app().resetRewrites();
   app().resetRerere();
+  app().resetQuickOpen();
   app().gitTags.clear();
   app().closeRecoveryOverlays();
   app().closeBlameAndCompare();

@@ -42,6 +42,7 @@
 #include "views/palette/widgets/command_palette.h"
 #include "views/projects/widgets/project_rail.h"
 #include "views/push/widgets/push_modals.h"
+#include "views/quickopen/widgets/quick_open_modal.h"
 #include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
 #include "views/repos/repo_screens.h"
@@ -282,6 +283,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
+  registerQuickOpenModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
