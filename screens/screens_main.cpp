@@ -15,6 +15,7 @@
 //   larkspire-screens <folder> sync      renders only the pull-from modal
 //   larkspire-screens <folder> rewrites  renders only conflict memory and the history rewrites
 //   larkspire-screens <folder> palette   renders only the command palette
+//   larkspire-screens <folder> quick     renders only quick open
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
+  const bool onlyQuick = argc > 2 && std::string_view(argv[2]) == "quick";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyThreeWay = argc > 2 && std::string_view(argv[2]) == "threeway";
@@ -306,6 +308,10 @@ int main(int argc, char** argv) {
         failures += views::renderPalette(folder, theme, language);
         continue;
       }
+      if (onlyQuick) {
+        failures += views::renderQuickOpen(folder, theme, language);
+        continue;
+      }
       if (onlyConflicts) {
         failures += views::renderConflicts(folder, theme, language);
         continue;
@@ -386,6 +392,7 @@ int main(int argc, char** argv) {
       failures += views::renderSync(folder, theme, language);
       failures += views::renderOperations(folder, theme, language);
       failures += views::renderPalette(folder, theme, language);
+      failures += views::renderQuickOpen(folder, theme, language);
       failures += views::renderRail(folder, theme, language);
       failures += views::renderConflicts(folder, theme, language);
       failures += views::renderThreeWay(folder, theme, language);

@@ -66,8 +66,7 @@ std::vector<MenuItem> EditorsPart::fillEditorMenu(const std::string& path, int l
                        a.openFileInEditor(path, id, line);
                      }});
   }
-  items.push_back({L::WorkbenchOpenSystemDefault(), true, true, !preferred,
-                   [path, line](App& a) {
+  items.push_back({L::WorkbenchOpenSystemDefault(), true, true, !preferred, [path, line](App& a) {
                      a.rememberEditor("system");
                      a.openFileInEditor(path, std::nullopt, line);
                    }});

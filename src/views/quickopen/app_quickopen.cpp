@@ -128,9 +128,8 @@ const std::vector<quickRow>& QuickOpenPart::quickOpenRows() {
   }
   static const std::vector<std::string> none;
   auto recent = quickRecents.find(quickRepoID);
-  quickRankRows =
-      quickRanker->rank(quickQuery, recent == quickRecents.end() ? none : recent->second,
-                        kQuickRowLimit);
+  quickRankRows = quickRanker->rank(
+      quickQuery, recent == quickRecents.end() ? none : recent->second, kQuickRowLimit);
   quickRankKey = std::move(key);
   return quickRankRows;
 }

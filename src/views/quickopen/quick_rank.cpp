@@ -133,8 +133,8 @@ int clampLimit(int limit) {
 // The recent paths present in files, each with its index in recent (every
 // entry counted, those no longer present too), newest first.
 template <typename Has>
-std::vector<std::pair<const std::string*, int>> presentRecents(const std::vector<std::string>& recent,
-                                                               Has has) {
+std::vector<std::pair<const std::string*, int>> presentRecents(
+    const std::vector<std::string>& recent, Has has) {
   std::vector<std::pair<const std::string*, int>> out;
   std::set<std::string_view> seen;
   for (size_t i = 0; i < recent.size(); ++i) {
@@ -257,8 +257,7 @@ void QuickRanker::fold() {
     const size_t start = chars_.size();
     starts_.push_back(static_cast<uint32_t>(start));
     foldInto(chars_, f);
-    bases_.push_back(
-        static_cast<uint32_t>(baseOf(std::u32string_view(chars_).substr(start))));
+    bases_.push_back(static_cast<uint32_t>(baseOf(std::u32string_view(chars_).substr(start))));
   }
   starts_.push_back(static_cast<uint32_t>(chars_.size()));
 }
@@ -274,7 +273,11 @@ std::vector<quickRow> QuickRanker::rank(std::string_view query,
                   : std::find(files.begin(), files.end(), p) != files.end();
   });
   const std::u32string q = foldQuery(query);
-  if (q.empty()) return emptyQueryRows(files, recents, limit);
+  if (q.empty()) {
+    lastQuery_.clear();
+    lastMatched_.clear();
+    return emptyQueryRows(files, recents, limit);
+  }
   fold();
 
   // A query that extends the last one matches only paths the last one did.

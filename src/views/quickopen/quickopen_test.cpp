@@ -77,8 +77,8 @@ TEST(RankQuickFiles, RecentBoostAndTies) {
        {{"docs/util.md", true}, {"util.ts", false}, {"lib/netutil.ts", false}}},
       // 9,569 + 2,600 - 25 x 19 = 11,694, still first
       {"20th recent still first",
-       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
-        "18", "19", "docs/util.md"},
+       {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+        "11", "12", "13", "14", "15", "16", "17", "18", "19", "docs/util.md"},
        {{"docs/util.md", true}, {"util.ts", false}, {"lib/netutil.ts", false}}},
   };
   for (const auto& c : cases) {
@@ -97,10 +97,10 @@ TEST(RankQuickFiles, RecentBoostAndTies) {
 // Paths from a few folders and names, with case, blanks, separators and
 // non-ASCII characters, so scores tie often.
 Paths generatedPaths(std::mt19937& rng, int n) {
-  const std::vector<std::string> dirs = {"", "src/", "src/util/", "lib/net/", "Docs/", "a b/",
-                                         "x_y/", "数据/", "src\\win/"};
-  const std::vector<std::string> stems = {"util", "main", "Net-Util", "u", "read.me", "Ü-ber",
-                                          "index", "utils_test", "a", "ab"};
+  const std::vector<std::string> dirs = {"",     "src/", "src/util/", "lib/net/", "Docs/",
+                                         "a b/", "x_y/", "数据/",     "src\\win/"};
+  const std::vector<std::string> stems = {"util",  "main",  "Net-Util",   "u", "read.me",
+                                          "Ü-ber", "index", "utils_test", "a", "ab"};
   const std::vector<std::string> exts = {"", ".ts", ".md", ".cpp", ".h"};
   std::set<std::string> out;
   while (static_cast<int>(out.size()) < n) {
@@ -221,9 +221,8 @@ TEST(QuickOpenLoad, FailuresAndNoRepository) {
     bool repo;
     std::string wantErr;
   } cases[] = {
-      {"listing failed",
-       apperr::New(apperr::codes::QuickOpen, "files.quick", "git ls-files: boom"), true,
-       L::ErrorsQuickOpen()},
+      {"listing failed", apperr::New(apperr::codes::QuickOpen, "files.quick", "git ls-files: boom"),
+       true, L::ErrorsQuickOpen()},
       {"cancelled: nothing shown",
        apperr::New(apperr::codes::Cancelled, "files.quick", "cancelled"), true, ""},
       {"no repository", nullptr, false, L::QuickOpenNoRepo()},
@@ -309,7 +308,11 @@ TEST(QuickOpenRows, RankedAgainOnlyWhenTheKeyMoves) {
   t.host.Drain();
   a.quickOpenRows();
   // repository, query, file count, load sequence, recents counter
-  EXPECT_EQ(a.quickRankKey, std::string("/r\0\0" "2\0" "1\0" "0", 9));
+  EXPECT_EQ(a.quickRankKey, std::string("/r\0\0"
+                                        "2\0"
+                                        "1\0"
+                                        "0",
+                                        9));
   a.quickRankRows = {{"stale", false}};  // the cache answers while the key holds
   EXPECT_EQ(t.rowPaths(), Paths{"stale"});
   a.rememberQuickRecent("/r", "b.txt");

@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
@@ -164,13 +165,16 @@ class QuickOpenModal : public QWidget, public Syncable {
     row->addWidget(new KeyChip(QStringLiteral("Esc"), strip), 0, Qt::AlignVCenter);
     col->addWidget(strip);
 
-    message_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
+    messageBox_ = new QWidget(this);
+    auto* mb = new QVBoxLayout(messageBox_);
+    mb->setContentsMargins(16, 22, 16, 22);
+    message_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, messageBox_);
     message_->setObjectName("quickOpenMessage");
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     message_->setFont(kit::uiFontPx(12));
-    message_->setContentsMargins(16, 22, 16, 22);
-    col->addWidget(message_);
+    mb->addWidget(message_);
+    col->addWidget(messageBox_);
 
     loading_ = new kit::BusyLabel(QString(), true, 0, 12, &DesignPalette::TextMuted, this);
     loading_->setObjectName("quickOpenLoading");
@@ -253,11 +257,11 @@ class QuickOpenModal : public QWidget, public Syncable {
     if (!app_.quickErr.empty()) {
       message = app_.quickErr;
     } else if (!any && !loading) {
-      message = base::TrimSpace(app_.quickQuery).empty() ? L::QuickOpenEmpty()
-                                                         : L::QuickOpenNoMatches();
+      message =
+          base::TrimSpace(app_.quickQuery).empty() ? L::QuickOpenEmpty() : L::QuickOpenNoMatches();
     }
     message_->setTextIfChanged(qs(message));
-    message_->setVisible(!message.empty());
+    messageBox_->setVisible(!message.empty());
     loading_->setText(qs(L::QuickOpenLoading()));
     loadingBox_->setVisible(loading);
     listBox_->setVisible(any);
@@ -284,8 +288,8 @@ class QuickOpenModal : public QWidget, public Syncable {
     if (event->type() == QEvent::ShortcutOverride) {
       // The window's Ctrl+Enter (commit) must not take the field's key.
       auto* key = static_cast<QKeyEvent*>(event);
-      if (ctrlEnter(key) || (plain(key) && (key->key() == Qt::Key_Up ||
-                                            key->key() == Qt::Key_Down))) {
+      if (ctrlEnter(key) ||
+          (plain(key) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))) {
         event->accept();
         return true;
       }
@@ -326,6 +330,7 @@ class QuickOpenModal : public QWidget, public Syncable {
   App& app_;
   uint64_t revision_ = 0;
   QLineEdit* query_;
+  QWidget* messageBox_;
   kit::TextLabel* message_;
   kit::BusyLabel* loading_;
   QWidget* loadingBox_;
