@@ -155,8 +155,8 @@ BENCHMARK(BM_ListToCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 void BM_ListWithWalk(benchmark::State& state) {
   Tree& t = tree();
   if (!t.Error.empty()) return state.SkipWithError(t.Error.c_str());
-  const std::string command = "cd '" + t.Dir + "' && '" + t.Git +
-                              "' ls-files -z --cached --others --exclude-standard";
+  const std::string command =
+      "cd '" + t.Dir + "' && '" + t.Git + "' ls-files -z --cached --others --exclude-standard";
   for (auto _ : state) {
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return state.SkipWithError("popen failed");
@@ -246,3 +246,5 @@ void BM_RankPlain(benchmark::State& state) {
 BENCHMARK(BM_RankPlain)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

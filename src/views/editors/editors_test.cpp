@@ -224,6 +224,11 @@ TEST_F(OurEditorTest, TheChosenEditorOpensTheFileAtItsLine) {
   app_->fillEditorMenu("a.txt", 0)[0].run(*app_);
   host_.Drain();
   EXPECT_EQ(editorArgs(), repo_.Join("a.txt") + "\n");
+
+  // An editor that cannot be opened says so in the banner.
+  app_->openFileInEditor("a.txt", "sublime", 3);
+  host_.Drain();
+  EXPECT_EQ(app_->errorMsg, L::ErrorsEditor());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "apperr/codes.h"
+#include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -387,9 +389,16 @@ void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string
   if (path.front() != '/') path = gitAbsPath(app(), path);
   if (path.empty()) return;
   if (editor && app().services.Editors) {
-    app().background("editors.open", TaskKind::Quiet,
-                     [svc = app().services.Editors, id = *editor, path,
-                      line](const base::Context& ctx) { return svc->Open(&ctx, id, path, line); });
+    app().background(
+        "editors.open", TaskKind::Quiet,
+        [svc = app().services.Editors, id = *editor, path, line](const base::Context& ctx) {
+          return svc->Open(&ctx, id, path, line);
+        },
+        [this](const base::Err& err) {
+          if (err && !apperr::Is(err, apperr::codes::Cancelled)) {
+            app().reportError(err);
+          }
+        });
     return;
   }
   if (!app().host) return;

@@ -80,8 +80,8 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
   ASSERT_TRUE(field);
   EXPECT_TRUE(field->hasFocus());
   EXPECT_EQ(field->accessibleName().toStdString(), L::QuickOpenTitle());
-  auto* loading = view->dialogs().panel(DialogID::QuickOpen)->findChild<QWidget*>(
-      "quickOpenLoading");
+  auto* loading =
+      view->dialogs().panel(DialogID::QuickOpen)->findChild<QWidget*>("quickOpenLoading");
   ASSERT_TRUE(loading);
   EXPECT_TRUE(loading->isVisibleTo(view->dialogs().panel(DialogID::QuickOpen)));
   frame();
