@@ -4,6 +4,7 @@
 // entry in the test's private data folder, which records the path and line
 // it was opened at.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,13 @@ class OurEditorTest : public ::testing::Test {
     model::Repo r;
     r.ID = r.Root = r.GitRoot = repo_.Path();
     app_->gitRepo = r;
+  }
+
+  // An editor still waiting for a reader (a test that failed early) is
+  // let go: it opens the pipe and ends on its first write.
+  ~OurEditorTest() override {
+    const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
   }
 
   // What the editor was started with, one argument a line.

@@ -243,7 +243,8 @@ std::vector<quickRow> rankQuickFiles(const std::vector<std::string>& files, std:
 // ---- The fast ranking ------------------------------------------------------------
 
 QuickRanker::QuickRanker(QuickFileList files)
-    : files_(files ? std::move(files) : std::make_shared<const std::vector<std::string>>()) {}
+    : files_(files ? std::move(files) : std::make_shared<const std::vector<std::string>>()),
+      sorted_(std::is_sorted(files_->begin(), files_->end())) {}
 
 void QuickRanker::fold() {
   if (folded_) return;
@@ -267,10 +268,9 @@ std::vector<quickRow> QuickRanker::rank(std::string_view query,
   const std::vector<std::string>& files = *files_;
   limit = clampLimit(limit);
   // Recent paths are few: look each up in the sorted list, else scan.
-  const bool sorted = std::is_sorted(files.begin(), files.end());
   const auto recents = presentRecents(recent, [&](const std::string& p) {
-    return sorted ? std::binary_search(files.begin(), files.end(), p)
-                  : std::find(files.begin(), files.end(), p) != files.end();
+    return sorted_ ? std::binary_search(files.begin(), files.end(), p)
+                   : std::find(files.begin(), files.end(), p) != files.end();
   });
   const std::u32string q = foldQuery(query);
   if (q.empty()) {

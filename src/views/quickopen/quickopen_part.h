@@ -63,6 +63,7 @@ class QuickRanker {
  private:
   void fold();
   QuickFileList files_;
+  bool sorted_;  // bytewise, as the file service lists them
   bool folded_ = false;
   std::u32string chars_;          // every path lower-cased, one after the other
   std::vector<uint32_t> starts_;  // where each path begins in chars_ (one more at the end)

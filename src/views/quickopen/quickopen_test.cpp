@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "apperr/codes.h"
@@ -125,7 +126,8 @@ TEST(QuickRanker, EqualsThePlainRankingOnGeneratedLists) {
       {"", "m", "ma", ""},
   };
   for (int round = 0; round < 4; ++round) {
-    const Paths files = generatedPaths(rng, 300 + round * 200);
+    Paths files = generatedPaths(rng, 300 + round * 200);
+    if (round % 2 == 1) std::shuffle(files.begin(), files.end(), rng);  // not sorted
     Paths recent;
     for (int i = 0; i < 25; ++i) recent.push_back(files[rng() % files.size()]);
     recent.push_back("gone/file.txt");
