@@ -15,6 +15,7 @@
 //   larkspire-screens <folder> sync      renders only the pull-from modal
 //   larkspire-screens <folder> rewrites  renders only conflict memory and the history rewrites
 //   larkspire-screens <folder> palette   renders only the command palette
+//   larkspire-screens <folder> quick     renders only quick open
 //   larkspire-screens <folder> operations   renders only the operations in progress
 //   larkspire-screens <folder> rail      renders only the repository rail
 //   larkspire-screens <folder> split     renders only the split-commit composer
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
   const bool onlyOperations = argc > 2 && std::string_view(argv[2]) == "operations";
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
+  const bool onlyQuick = argc > 2 && std::string_view(argv[2]) == "quick";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
@@ -333,6 +335,10 @@ int main(int argc, char** argv) {
         failures += views::renderPalette(folder, theme, language);
         continue;
       }
+      if (onlyQuick) {
+        failures += views::renderQuickOpen(folder, theme, language);
+        continue;
+      }
       if (onlyConflicts) {
         failures += views::renderConflicts(folder, theme, language);
         continue;
@@ -429,6 +435,7 @@ int main(int argc, char** argv) {
       failures += views::renderSync(folder, theme, language);
       failures += views::renderOperations(folder, theme, language);
       failures += views::renderPalette(folder, theme, language);
+      failures += views::renderQuickOpen(folder, theme, language);
       failures += views::renderRail(folder, theme, language);
       failures += views::renderConflicts(folder, theme, language);
       failures += views::renderThreeWay(folder, theme, language);

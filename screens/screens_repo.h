@@ -144,6 +144,11 @@ int renderOperations(const QString& folder, const char* theme, const char* langu
 // query and no match. Returns the number of pictures that failed.
 int renderPalette(const QString& folder, const char* theme, const char* language);
 
+// Quick open over a shown repository: recent files first, a query, the
+// list loading and no repository. Returns the number of pictures that
+// failed.
+int renderQuickOpen(const QString& folder, const char* theme, const char* language);
+
 // The split-commit composer: every row ticked with the remainder warning,
 // and the result panel after a split at a rebase's edit stop. Returns the
 // number of pictures that failed.

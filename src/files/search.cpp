@@ -32,6 +32,10 @@ constexpr int64_t kCandidatesPerResult = 8;
 // unquoted (core.quotepath=false is pinned by the runner).
 const std::vector<std::string> kListArgs = {"ls-files", "-z", "--cached", "--others",
                                             "--exclude-standard"};
+// The same list in two steps: the tracked files, then the untracked ones.
+const std::vector<std::string> kTrackedArgs = {"ls-files", "-z", "--cached"};
+const std::vector<std::string> kUntrackedArgs = {"ls-files", "-z", "--others",
+                                                 "--exclude-standard"};
 
 // Settings that would change what the content search prints or where it
 // looks: paths from the top instead of the root's folder, a search outside
@@ -156,27 +160,33 @@ base::Result<std::vector<std::string>> Root::QuickFiles(const base::Context& ctx
   if (auto err = ctx.Err()) return base::Fail(err);
   const git::Runner here = TRY(runnerHere(git));
   if (limit < 1 || limit > kMaxQuickFiles) limit = kMaxQuickFiles;
-  auto run = TRY(start(ctx, here, kListArgs));
   std::vector<std::string> paths;
   std::unordered_set<std::string> seen;
-  bool stopped = false;
-  for (;;) {
-    if (auto err = ctx.Err()) return base::Fail(err);
-    auto record = TRY(run->out.Record('\0', kMaxPathRecord));
-    if (!record) break;
-    std::string& path = *record;
-    // A conflicted path comes once per stage.
-    if (path.empty() || path == ".git" || path.starts_with(".git/") || seen.contains(path)) {
-      continue;
+  // Tracked files come from the index as Git reads it, so a large tree
+  // stops at the cap without a walk; only a list still short of the cap
+  // asks for the untracked files, which take a walk of the whole tree.
+  for (const std::vector<std::string>* args : {&kTrackedArgs, &kUntrackedArgs}) {
+    auto run = TRY(start(ctx, here, *args));
+    bool stopped = false;
+    for (;;) {
+      if (auto err = ctx.Err()) return base::Fail(err);
+      auto record = TRY(run->out.Record('\0', kMaxPathRecord));
+      if (!record) break;
+      std::string& path = *record;
+      // A conflicted path comes once per stage.
+      if (path.empty() || path == ".git" || path.starts_with(".git/") || seen.contains(path)) {
+        continue;
+      }
+      seen.insert(path);
+      paths.push_back(std::move(path));
+      if (static_cast<int64_t>(paths.size()) >= limit) {
+        stopped = true;
+        break;
+      }
     }
-    seen.insert(path);
-    paths.push_back(std::move(path));
-    if (static_cast<int64_t>(paths.size()) >= limit) {
-      stopped = true;
-      break;
-    }
+    TRY(finish(ctx, *run, stopped, "git ls-files", false));
+    if (stopped) break;
   }
-  TRY(finish(ctx, *run, stopped, "git ls-files", false));
   std::sort(paths.begin(), paths.end());
   return paths;
 }

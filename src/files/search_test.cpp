@@ -171,6 +171,11 @@ TEST_F(SearchTest, QuickFilesListsEachPathOnce) {
   ASSERT_TRUE(capped);
   EXPECT_EQ(capped->size(), 50u);
   EXPECT_TRUE(std::is_sorted(capped->begin(), capped->end()));
+
+  // Tracked files fill the cap first: the untracked ones, which take a walk
+  // of the whole tree, are not asked for then.
+  EXPECT_THAT(open().QuickFiles(ctx_, git_, 2), IsOkAndHolds(Paths{".gitignore", "conflict.txt"}));
+  EXPECT_THAT(open().QuickFiles(ctx_, git_, 1), IsOkAndHolds(Paths{"conflict.txt"}));
 }
 
 TEST_F(SearchTest, FailuresOfGitAndOfTheCaller) {

@@ -92,6 +92,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerHealth(*app);
   registerBisectRun(*app);
   registerWorkspace(*app);
+  registerQuickOpen(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);
@@ -105,7 +106,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->commands.run(Command::ApplyAISettings);
   // 9. list states
   bindLists(*app);
-  // 10. quick-open recents start empty (the palette screen owns the map)
+  // 10. quick-open recents start empty (memory only)
   // 11. the repository-change hook
   registerRepoChangeHook(*app);
   // 12. first loads

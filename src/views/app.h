@@ -16,6 +16,7 @@
 #include "views/chrome/chrome_part.h"
 #include "views/clone/clone_part.h"
 #include "views/conflicts/conflicts_part.h"
+#include "views/editors/editors_part.h"
 #include "views/framework/framework_part.h"
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/health/health_part.h"
@@ -28,6 +29,7 @@
 #include "views/patches/patches_part.h"
 #include "views/projects/projects_part.h"
 #include "views/push/push_part.h"
+#include "views/quickopen/quickopen_part.h"
 #include "views/recovery/recovery_part.h"
 #include "views/remotes/remotes_part.h"
 #include "views/repos/repos_part.h"
@@ -79,7 +81,9 @@ struct App : FrameworkPart,
              GitConfigPart,
              HealthPart,
              BisectRunPart,
-             WorkspacePart {
+             WorkspacePart,
+             QuickOpenPart,
+             EditorsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -295,6 +299,19 @@ inline App& WorkspacePart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& WorkspacePart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& QuickOpenPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& QuickOpenPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& EditorsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& EditorsPart::app() const {
   return static_cast<const App&>(*this);
 }
 

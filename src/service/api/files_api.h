@@ -7,6 +7,7 @@
 // Every failure comes back as a coded error.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,10 @@ class FilesAPI {
   virtual base::Result<model::FilePreview> Preview(const base::Context& ctx,
                                                    std::string_view repoID, std::string_view path,
                                                    int64_t line) = 0;
-  // Every file of the repository for quick open, cached for a moment.
-  virtual base::Result<std::vector<std::string>> QuickFiles(const base::Context& ctx,
-                                                            std::string_view repoID) = 0;
+  // Every file of the repository for quick open, cached for a moment. The
+  // list is held once and shared by every caller, never copied.
+  virtual base::Result<std::shared_ptr<const std::vector<std::string>>> QuickFiles(
+      const base::Context& ctx, std::string_view repoID) = 0;
   // Returns the new path.
   virtual base::Result<std::string> Rename(const base::Context& ctx, std::string_view repoID,
                                            std::string_view from, std::string_view to) = 0;

@@ -152,8 +152,8 @@ base::Result<model::FileSearchResult> Files::Search(const base::Context& ctx,
 
 // ---- The quick-open list -------------------------------------------------------
 
-base::Result<std::vector<std::string>> Files::QuickFiles(const base::Context& ctx,
-                                                         std::string_view rawID) {
+base::Result<std::shared_ptr<const std::vector<std::string>>> Files::QuickFiles(
+    const base::Context& ctx, std::string_view rawID) {
   const std::string op = "files.quick";
   if (auto err = ctx.Err()) return base::Fail(apperr::Wrap(codes::Cancelled, op, err));
   const std::string id(base::TrimSpace(rawID));
@@ -170,9 +170,10 @@ base::Result<std::vector<std::string>> Files::QuickFiles(const base::Context& ct
     const auto code = ended(listed.error()) ? codes::Cancelled : codes::QuickOpen;
     return base::Fail(apperr::Wrap(code, op, listed.error()));
   }
+  auto shared = std::make_shared<const std::vector<std::string>>(std::move(*listed));
   std::lock_guard lock(quickMu_);
-  quickCache_[id] = quickFilesEntry{*listed, Now()};
-  return listed;
+  quickCache_[id] = quickFilesEntry{shared, Now()};
+  return shared;
 }
 
 void Files::InvalidateQuickFiles(std::string_view rawID) {

@@ -54,8 +54,8 @@ class Files : public FilesAPI {
                           const std::vector<std::string>& paths, std::string_view destDir) override;
   base::Result<model::FilePreview> Preview(const base::Context& ctx, std::string_view repoID,
                                            std::string_view path, int64_t line) override;
-  base::Result<std::vector<std::string>> QuickFiles(const base::Context& ctx,
-                                                    std::string_view repoID) override;
+  base::Result<std::shared_ptr<const std::vector<std::string>>> QuickFiles(
+      const base::Context& ctx, std::string_view repoID) override;
   base::Result<std::string> Rename(const base::Context& ctx, std::string_view repoID,
                                    std::string_view from, std::string_view to) override;
   base::Result<model::FilePreview> RepoPreview(const base::Context& ctx, std::string_view repoID,
@@ -89,7 +89,7 @@ class Files : public FilesAPI {
                                            const std::string& op) const;
 
   struct quickFilesEntry {
-    std::vector<std::string> files;
+    std::shared_ptr<const std::vector<std::string>> files;
     Clock::time_point at;
   };
 

@@ -50,21 +50,22 @@ TEST_F(FilesServiceTest, QuickFilesAreKeptForThreeSeconds) {
   const std::string id = open(repo_.Root());
   auto first = files_.QuickFiles(ctx_, id);
   ASSERT_THAT(first, IsOk());
-  EXPECT_EQ(*first, Paths{"a.txt"});
-  first->push_back("changed by the caller");
+  EXPECT_EQ(**first, Paths{"a.txt"});
 
   repo_.Write("b.txt", "b");
   now_ += std::chrono::milliseconds(2900);
-  EXPECT_EQ(files_.QuickFiles(ctx_, " " + id + " ").value(), Paths{"a.txt"});  // cached
+  // Cached: the very list the first caller holds, not a copy.
+  EXPECT_EQ(files_.QuickFiles(ctx_, " " + id + " ").value(), *first);
   files_.InvalidateQuickFiles(id);
-  EXPECT_EQ(files_.QuickFiles(ctx_, id).value(), (Paths{"a.txt", "b.txt"}));
+  EXPECT_EQ(*files_.QuickFiles(ctx_, id).value(), (Paths{"a.txt", "b.txt"}));
+  EXPECT_EQ(**first, Paths{"a.txt"});  // a list once handed out never changes
 
   repo_.Write("c.txt", "c");
   files_.InvalidateQuickFiles("");
-  EXPECT_EQ(files_.QuickFiles(ctx_, id).value().size(), 3u);
+  EXPECT_EQ(files_.QuickFiles(ctx_, id).value()->size(), 3u);
   repo_.Write("d.txt", "d");
   now_ += std::chrono::seconds(3);
-  EXPECT_EQ(files_.QuickFiles(ctx_, id).value().size(), 4u);
+  EXPECT_EQ(files_.QuickFiles(ctx_, id).value()->size(), 4u);
 }
 
 TEST_F(FilesServiceTest, RepositoriesThatCannotServe) {
@@ -115,7 +116,7 @@ TEST_F(FilesServiceTest, ASubfolderIsTheBaseOfAllButTheRepositoryPaths) {
   auto top = files_.RepoPreview(ctx_, id, "top.md", 0);
   ASSERT_THAT(top, IsOk());
   EXPECT_EQ(top->Lines, Paths{"# Top"});
-  EXPECT_EQ(files_.QuickFiles(ctx_, id).value(), (Paths{"sub/inner.txt", "top.md"}));
+  EXPECT_EQ(*files_.QuickFiles(ctx_, id).value(), (Paths{"sub/inner.txt", "top.md"}));
   model::FileSearchRequest req{.RepoID = id, .Query = "inner", .Content = true};
   auto found = files_.Search(ctx_, req);
   ASSERT_THAT(found, IsOk());

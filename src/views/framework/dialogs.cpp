@@ -33,7 +33,7 @@ const std::vector<DialogEntry>& dialogTable() {
       {DialogID::CommandPalette, false, [](const App& a) { return a.paletteOpen; },
        [](App& a) { a.paletteOpen = false; }},
       {DialogID::QuickOpen, false, [](const App& a) { return a.quickOpen; },
-       [](App& a) { a.quickOpen = false; }},
+       [](App& a) { a.closeQuickOpen(); }},
       // The Branches tab's dialogs.
       {DialogID::BranchCreate, false, [](const App& a) { return a.branchCreateOpen; },
        [](App& a) { a.cancelCreateBranch(); }},

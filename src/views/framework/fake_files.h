@@ -81,8 +81,8 @@ class FakeFiles : public service::FilesAPI {
                                            int64_t) override {
     return std::unexpected(unsupported());
   }
-  base::Result<std::vector<std::string>> QuickFiles(const base::Context&,
-                                                    std::string_view) override {
+  base::Result<std::shared_ptr<const std::vector<std::string>>> QuickFiles(
+      const base::Context&, std::string_view) override {
     return std::unexpected(unsupported());
   }
   base::Result<std::string> Rename(const base::Context&, std::string_view, std::string_view,

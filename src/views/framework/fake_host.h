@@ -63,8 +63,9 @@ class FakeHost : public Host {
   };
   std::vector<FileAsk> fileAsks;
   std::vector<std::string> revealed;
-  std::vector<std::string> terminals;                   // folders handed to OpenTerminal
-  std::vector<std::string> setLocales;                  // tags handed to SetLocale
+  std::vector<std::string> openedPaths;  // handed to OpenPath (the system's default application)
+  std::vector<std::string> terminals;    // folders handed to OpenTerminal
+  std::vector<std::string> setLocales;   // tags handed to SetLocale
   std::vector<std::pair<std::string, bool>> shortcuts;  // ApplyShortcut's arguments
   std::vector<config::LoggingSettings> loggings;        // ApplyLogging's argument
   bool loginItem = false;                               // what LaunchAtLogin reports
@@ -193,7 +194,10 @@ class FakeHost : public Host {
     std::lock_guard lock(mu_);
     queue_.push_back(Item{{}, std::move(fn)});
   }
-  base::Err OpenPath(std::string_view) override { return nullptr; }
+  base::Err OpenPath(std::string_view path) override {
+    openedPaths.emplace_back(path);
+    return nullptr;
+  }
   base::Err OpenTerminal(std::string_view folder) override {
     terminals.emplace_back(folder);
     return terminalErr;

@@ -73,6 +73,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.page = pageOf(out.path);
   out.title = pageTitle(out.page);
   app.settlePrompts();
+  app.settleQuickOpen();
   out.dialogs = stackDialogs(app, previous);
   return out;
 }

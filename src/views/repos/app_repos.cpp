@@ -393,6 +393,7 @@ void ReposPart::closeRepoOverlays() {
   app().resetRewrites();
   app().resetRerere();
   app().resetTags();  // the tags dialogs, form, multi-selection and verification
+  app().resetQuickOpen();
   app().closeRecoveryOverlays();
   app().closeBlameAndCompare();
   app().outputOpen = false;

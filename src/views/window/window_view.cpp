@@ -49,6 +49,7 @@
 #include "views/palette/widgets/command_palette.h"
 #include "views/projects/widgets/project_rail.h"
 #include "views/push/widgets/push_modals.h"
+#include "views/quickopen/widgets/quick_open_modal.h"
 #include "views/recovery/widgets/recovery_modal.h"
 #include "views/recovery/widgets/reflog_modal.h"
 #include "views/remotes/widgets/remotes_modal.h"
@@ -309,6 +310,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerBisectRunModal(*p.dialogs);
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs);
+  registerQuickOpenModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -3,8 +3,11 @@
 
 #include "views/workbench/changes_pane.h"
 
+#include <filesystem>
 #include <utility>
 
+#include "apperr/codes.h"
+#include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -318,6 +321,16 @@ std::string gitAbsPath(const App& app, std::string_view path) {
   return base::JoinPath(root, path);
 }
 
+bool launchable(const std::string& path) {
+  if (base::ToLower(path).ends_with(".desktop")) return true;
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(st)) return false;
+  using std::filesystem::perms;
+  return (st.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+         perms::none;
+}
+
 std::optional<std::string> preferredEditorID(const App& app) {
   if (app.gitExternalEditor == "system") return std::nullopt;
   if (!app.gitExternalEditor.empty()) {
@@ -370,18 +383,29 @@ void WorkbenchPart::openPathExternal(const std::string& path) {
   openPathInEditor(path, preferredEditorID(app()));
 }
 
-void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string> editor) {
+void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string> editor,
+                                     int line) {
   if (path.empty()) return;
   if (path.front() != '/') path = gitAbsPath(app(), path);
   if (path.empty()) return;
   if (editor && app().services.Editors) {
-    app().background("editors.open", TaskKind::Quiet,
-                     [svc = app().services.Editors, id = *editor, path](const base::Context& ctx) {
-                       return svc->Open(&ctx, id, path, 0);
-                     });
+    app().background(
+        "editors.open", TaskKind::Quiet,
+        [svc = app().services.Editors, id = *editor, path, line](const base::Context& ctx) {
+          return svc->Open(&ctx, id, path, line);
+        },
+        [this](const base::Err& err) {
+          if (err && !apperr::Is(err, apperr::codes::Cancelled)) {
+            app().reportError(err);
+          }
+        });
     return;
   }
   if (!app().host) return;
+  if (launchable(path)) {
+    app().host->Reveal(path);
+    return;
+  }
   if (base::Err err = app().host->OpenPath(path)) app().reportError(err);
   app().refresh();
 }

@@ -235,9 +235,11 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // Opens a repository path (made absolute) in the preferred editor.
   void openGitPathExternal(const std::string& path);
   void openPathExternal(const std::string& path);
-  // With an editor and the editors service in that editor, else with the
-  // system's default application (a failure goes to the banner).
-  void openPathInEditor(std::string path, std::optional<std::string> editor);
+  // With an editor and the editors service in that editor at line (0: the
+  // top), else with the system's default application; a desktop entry or an
+  // executable file, which the desktop would run, is revealed instead. A
+  // failure goes to the banner.
+  void openPathInEditor(std::string path, std::optional<std::string> editor, int line = 0);
   // Detects the installed editors once, in the background.
   void detectEditors();
   void toggleCollapsedDir(const std::string& key);

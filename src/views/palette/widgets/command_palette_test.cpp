@@ -1,7 +1,7 @@
 // The command palette in a window, offscreen, driven by the keyboard:
 // Ctrl+K opens it with the field focused, a query filters the list, Enter
-// on a disabled command keeps it open, Down then Enter runs the next one
-// and closes it; a query without matches says so.
+// on a disabled command keeps it open, Down then Enter runs a later one and
+// closes it; a query without matches says so.
 
 #include <gtest/gtest.h>
 
@@ -53,20 +53,26 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
   EXPECT_TRUE(field->hasFocus());
   EXPECT_EQ(field->accessibleName().toStdString(), L::WorkbenchCommandPalette());
 
-  // "view" names the View group: quick open (not built yet, disabled) first,
-  // then the Files tab (disabled too), Changes and History.
-  QTest::keyClicks(field, "view");
+  // Undo is disabled without a head commit: Enter keeps the palette open.
+  QTest::keyClicks(field, "undo");
   frame();
-  EXPECT_EQ(app->paletteQuery, "view");
-  ASSERT_GE(list->model()->rowCount(), 4);
   const auto row = [&](int i) {
     return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
   };
-  EXPECT_EQ(row(app->paletteSelected), L::QuickOpenCommand());
+  EXPECT_EQ(row(app->paletteSelected), L::WorkbenchUndoCommit());
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(app->workbenchTab, 1);
+
+  // "view" names the View group: quick open first, then the Files tab,
+  // Changes and History.
+  field->selectAll();  // typing replaces the query
+  QTest::keyClicks(field, "view");
+  frame();
+  EXPECT_EQ(app->paletteQuery, "view");
+  ASSERT_GE(list->model()->rowCount(), 4);
+  EXPECT_EQ(row(app->paletteSelected), L::QuickOpenCommand());
 
   for (int i = 0; i < 3; ++i) {
     QTest::keyClick(field, Qt::Key_Down);

@@ -1,0 +1,230 @@
+#include <algorithm>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The folder quick-open paths are relative to: the top-level folder, else
+// the opened one.
+std::string topFolder(const model::Repo& repo) {
+  std::string_view root = base::TrimSpace(repo.GitRoot);
+  if (root.empty()) root = base::TrimSpace(repo.Root);
+  return std::string(root);
+}
+
+}  // namespace
+
+std::optional<std::string> treePathOf(std::string_view gitRoot, std::string_view root,
+                                      std::string_view path) {
+  const std::string top = base::CleanPath(gitRoot.empty() ? root : gitRoot);
+  const std::string opened = base::CleanPath(root.empty() ? gitRoot : root);
+  if (opened == top) return std::string(path);
+  if (top != "/" && !opened.starts_with(top + "/")) return std::nullopt;
+  // The opened folder relative to the top, with a trailing "/".
+  const std::string below = opened.substr(top == "/" ? 1 : top.size() + 1) + "/";
+  if (!path.starts_with(below) || path.size() == below.size()) return std::nullopt;
+  return std::string(path.substr(below.size()));
+}
+
+void QuickOpenPart::openQuickOpen() {
+  quickQuery.clear();
+  quickSelected = 0;
+  quickMove = false;
+  quickErr.clear();
+  app().quickOpen = true;
+  if (app().gitRepo && !app().gitRepo->ID.empty()) {
+    app().ensureEditors();
+    loadQuickFiles();
+  } else {
+    quickFiles.reset();
+    quickRanker.reset();
+    quickRepoID.clear();
+    quickLoading = false;
+    quickErr = L::QuickOpenNoRepo();
+  }
+  app().refresh();
+}
+
+void QuickOpenPart::closeQuickOpen() {
+  app().quickOpen = false;
+  settleQuickOpen();
+  app().refresh();
+}
+
+void QuickOpenPart::settleQuickOpen() {
+  if (app().quickOpen || !quickLoading) return;
+  if (quickCancel) quickCancel();
+  quickCancel = nullptr;
+  quickLoading = false;
+  ++quickSeq;  // a result that was already on its way is dropped too
+}
+
+void QuickOpenPart::loadQuickFiles() {
+  if (!app().services.Files || !app().gitRepo || app().gitRepo->ID.empty()) {
+    quickLoading = false;
+    quickErr = L::QuickOpenNoRepo();
+    return;
+  }
+  if (quickCancel) quickCancel();
+  quickCancel = nullptr;
+  const uint64_t seq = ++quickSeq;
+  const std::string id = app().gitRepo->ID;
+  quickRepoID = id;
+  quickLoading = true;
+  quickErr.clear();
+  auto listed = std::make_shared<QuickFileList>();
+  base::CancelFunc cancel = app().background(
+      "files.quick-open", TaskKind::Quiet,
+      [files = app().services.Files, id, listed](const base::Context& ctx) -> base::Err {
+        auto got = files->QuickFiles(ctx, id);
+        if (!got) return got.error();
+        *listed = std::move(*got);
+        return nullptr;
+      },
+      [this, seq, id, listed](const base::Err& err) {
+        if (seq != quickSeq || !app().gitRepo || app().gitRepo->ID != id) return;
+        quickLoading = false;
+        quickCancel = nullptr;
+        if (err && apperr::Is(err, apperr::codes::Cancelled)) return;
+        if (err) {
+          quickFiles.reset();
+          quickRanker.reset();
+          quickErr = errorText(err);
+        } else {
+          quickFiles = *listed;
+          if (!quickRanker || quickRanker->files() != quickFiles) {
+            quickRanker = std::make_unique<QuickRanker>(quickFiles);
+          }
+        }
+        app().refresh();
+      });
+  // An inline host may already have finished the load.
+  if (quickLoading && seq == quickSeq) quickCancel = std::move(cancel);
+}
+
+const std::vector<quickRow>& QuickOpenPart::quickOpenRows() {
+  if (!quickErr.empty() || !quickFiles || quickFiles->empty()) {
+    quickRankKey.clear();
+    quickRankRows.clear();
+    return quickRankRows;
+  }
+  std::string key = quickRepoID;
+  for (const std::string& part : {quickQuery, std::to_string(quickFiles->size()),
+                                  std::to_string(quickSeq), std::to_string(quickRecentN)}) {
+    key += '\0';
+    key += part;
+  }
+  if (key == quickRankKey) return quickRankRows;
+  if (!quickRanker || quickRanker->files() != quickFiles) {
+    quickRanker = std::make_unique<QuickRanker>(quickFiles);
+  }
+  static const std::vector<std::string> none;
+  auto recent = quickRecents.find(quickRepoID);
+  quickRankRows = quickRanker->rank(
+      quickQuery, recent == quickRecents.end() ? none : recent->second, kQuickRowLimit);
+  quickRankKey = std::move(key);
+  return quickRankRows;
+}
+
+void QuickOpenPart::setQuickQuery(std::string text) {
+  if (text == quickQuery) return;
+  quickQuery = std::move(text);
+  quickSelected = 0;
+  quickMove = true;
+  app().refresh();
+}
+
+void QuickOpenPart::moveQuickSelection(int delta) {
+  const auto n = static_cast<int>(quickOpenRows().size());
+  if (n == 0) return;
+  quickSelected = std::clamp(quickSelected + delta, 0, n - 1);
+  quickMove = true;
+  app().refresh();
+}
+
+void QuickOpenPart::selectQuickRow(int row) {
+  const auto n = static_cast<int>(quickOpenRows().size());
+  if (row < 0 || row >= n) return;
+  quickSelected = row;
+  app().refresh();
+}
+
+void QuickOpenPart::rememberQuickRecent(std::string_view rawID, std::string_view rawPath) {
+  const std::string id(base::TrimSpace(rawID));
+  const std::string path(base::TrimSpace(rawPath));
+  if (id.empty() || path.empty()) return;
+  std::vector<std::string>& list = quickRecents[id];
+  std::erase(list, path);
+  list.insert(list.begin(), path);
+  if (list.size() > kQuickRecentMax) list.resize(kQuickRecentMax);
+  ++quickRecentN;
+}
+
+void QuickOpenPart::quickOpenRun(bool inEditor) {
+  const std::vector<quickRow>& rows = quickOpenRows();
+  if (quickSelected < 0 || quickSelected >= static_cast<int>(rows.size())) return;
+  const std::string path = rows[static_cast<size_t>(quickSelected)].Path;
+  if (app().gitRepo) rememberQuickRecent(app().gitRepo->ID, path);
+  app().quickOpen = false;
+  settleQuickOpen();
+  if (inEditor) {
+    if (app().gitRepo) {
+      app().openPathInEditor(base::JoinPath(topFolder(*app().gitRepo), path),
+                             app().preferredEditor(), 0);
+    }
+  } else {
+    openFilesPathAt(path, 0);
+  }
+  app().refresh();
+}
+
+void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
+  const std::string path(base::TrimSpace(rawPath));
+  if (path.empty()) return;
+  FilesTarget target{path, {}, false, std::max(0, line)};
+  if (app().gitRepo) {
+    if (auto tree = treePathOf(app().gitRepo->GitRoot, app().gitRepo->Root, path)) {
+      target.treePath = *tree;
+      target.inTree = true;
+    }
+  }
+  filesTarget = std::move(target);
+  ++filesTargetN;
+  app().showWorkbenchTab(0);
+}
+
+void QuickOpenPart::resetQuickOpen() {
+  app().quickOpen = false;
+  if (quickCancel) quickCancel();
+  quickCancel = nullptr;
+  ++quickSeq;  // a load still running is dropped
+  quickLoading = false;
+  quickFiles.reset();
+  quickRanker.reset();
+  quickRepoID.clear();
+  quickErr.clear();
+  quickQuery.clear();
+  quickSelected = 0;
+  quickRankKey.clear();
+  quickRankRows.clear();
+  quickRows.clear();
+}
+
+void registerQuickOpen(App& app) {
+  app.commands.add(Command::QuickOpen, [&app](const CommandArgs&) { app.openQuickOpen(); });
+  ListState& list = app.quickList;
+  list.Selected = &app.quickSelected;
+  list.Count = [&app] { return static_cast<int>(app.quickRows.size()); };
+  list.KeyOf = [&app](int i) { return app.quickRows[static_cast<size_t>(i)].Path; };
+  list.LabelOf = [&app](int i) { return app.quickRows[static_cast<size_t>(i)].Path; };
+}
+
+}  // namespace larkspire::views
