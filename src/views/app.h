@@ -13,6 +13,7 @@
 #include "views/branches/branches_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/conflicts/conflicts_part.h"
+#include "views/files/files_part.h"
 #include "views/framework/framework_part.h"
 #include "views/history/history_part.h"
 #include "views/logs/logs_part.h"
@@ -53,7 +54,8 @@ struct App : FrameworkPart,
              RererePart,
              RewritesPart,
              SplitPart,
-             ThreeWayPart {
+             ThreeWayPart,
+             FilesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -189,6 +191,13 @@ inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& FilesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& FilesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

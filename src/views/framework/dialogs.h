@@ -46,6 +46,7 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  FilesPath = 250,
 };
 
 struct DialogEntry {

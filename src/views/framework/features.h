@@ -95,6 +95,7 @@ constexpr bool featureReady(Feature f) {
     case Feature::Rerere:
     case Feature::SplitCommit:
     case Feature::ThreeWay:
+    case Feature::Files:
       return true;
     case Feature::Clone:
     case Feature::NewRepository:
@@ -109,7 +110,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIAssist:
     case Feature::GitOutput:
     case Feature::Tags:
-    case Feature::Files:
     case Feature::PullRequests:
     case Feature::BisectRun:
     case Feature::LFSPanel:

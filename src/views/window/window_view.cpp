@@ -20,6 +20,7 @@
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
 #include "views/conflicts/widgets/conflict_modals.h"
+#include "views/files/widgets/files_pane.h"
 #include "views/framework/frame.h"
 #include "views/framework/shortcuts.h"
 #include "views/framework/toasts.h"
@@ -155,6 +156,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   setAttribute(Qt::WA_StyledBackground);
   // The view state keeps decoded pictures behind ImageSource; ours are QImages.
   if (!app_.imageDecoder) app_.imageDecoder = qtImageDecoder();
+  if (!app_.pngEncoder) app_.pngEncoder = pngFromPicture;
   setFont(uiFont());
 
   p.root = new QVBoxLayout(this);
@@ -235,6 +237,13 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* stashes = new StashesPane(app_, p.workbenchMain);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
+  auto* filesPreview = new FilesPreviewPane(app_);
+  filesPreview->setOnActed([this] { requestSync(); });
+  filesPreview->setImageOf(qtImageOf);
+  p.workbenchMain->viewer()->setTabPane(0, filesPreview);
+  auto* files = new FilesPane(app_, p.workbenchMain);
+  files->setOnActed([this] { requestSync(); });
+  p.workbenchMain->queueCard()->setTabPage(0, files);
   auto* operations = new OperationBanners(app_);
   operations->setOnActed([this] { requestSync(); });
   p.workbenchMain->setTopBanner(operations);
@@ -281,6 +290,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
+  registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
