@@ -154,9 +154,8 @@ void FilesPart::pasteFilesClipboard() {
   std::vector<std::string> files = app().host->ClipboardFiles();
   std::string image = app().host->ClipboardImage();
   std::string text = app().host->ClipboardText();
-  const FilesPastePlan plan =
-      planFilesPaste(files, !image.empty(), !text.empty(),
-                     filesClipboard, filesClipboardCut, filesAbsPaths(filesClipboard));
+  const FilesPastePlan plan = planFilesPaste(files, !image.empty(), !text.empty(), filesClipboard,
+                                             filesClipboardCut, filesAbsPaths(filesClipboard));
   if (plan.dropCut) {
     filesClipboard.clear();
     filesClipboardCut = false;
@@ -191,7 +190,8 @@ void FilesPart::transferFilesClipboard(const std::string& target, bool move) {
       move ? "files.move" : "files.copy", TaskKind::Normal,
       [files = app().services.Files, repoID, held = filesClipboard, target, move,
        out](const base::Context& ctx) -> base::Err {
-        *out = move ? files->Move(ctx, repoID, held, target) : files->Copy(ctx, repoID, held, target);
+        *out =
+            move ? files->Move(ctx, repoID, held, target) : files->Copy(ctx, repoID, held, target);
         return out->Err;
       },
       [this, move, out](const base::Err& err) {

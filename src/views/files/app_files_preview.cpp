@@ -57,8 +57,8 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
   const std::string repoID = repo->ID;
   filesPreviewCancel = app().background(
       "files.preview", TaskKind::Quiet,
-      [files = app().services.Files, decode = app().imageDecoder, repoID, path, line,
-       fromRepoRoot, out](const base::Context& ctx) -> base::Err {
+      [files = app().services.Files, decode = app().imageDecoder, repoID, path, line, fromRepoRoot,
+       out](const base::Context& ctx) -> base::Err {
         out->preview = fromRepoRoot ? files->RepoPreview(ctx, repoID, path, line)
                                     : files->Preview(ctx, repoID, path, line);
         if (!out->preview) return out->preview.error();
@@ -87,8 +87,8 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
         filesSelectedPath = path;
         filesSelectedDir = false;
         filesImage = out->image;
-        filesImageTooLarge =
-            filesPreview.Binary && filesIsImagePath(path) && filesPreview.Image.empty() && !out->image;
+        filesImageTooLarge = filesPreview.Binary && filesIsImagePath(path) &&
+                             filesPreview.Image.empty() && !out->image;
         app().refresh();
         highlightFilesPreview(seq, path, filesPreview.Lines);
       });
@@ -106,8 +106,8 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
   // when the repository was opened at a folder below it.
   const std::string prefix = filesPrefix();
   const std::string repoPath = prefix.empty() ? path : prefix + "/" + path;
-  auto out = std::make_shared<base::Result<model::CommitFilePreview>>(
-      std::unexpected(base::Err(nullptr)));
+  auto out =
+      std::make_shared<base::Result<model::CommitFilePreview>>(std::unexpected(base::Err(nullptr)));
   filesPreviewCancel = app().background(
       "files.markdown-head", TaskKind::Normal,
       [git = app().services.Git, repoID, repoPath, out](const base::Context& ctx) -> base::Err {

@@ -80,8 +80,8 @@ void FilesPart::runFilesSearch() {
   req.Query = query;
   req.Content = filesSearchContent;
   req.MaxResults = 500;
-  auto out = std::make_shared<base::Result<model::FileSearchResult>>(
-      std::unexpected(base::Err(nullptr)));
+  auto out =
+      std::make_shared<base::Result<model::FileSearchResult>>(std::unexpected(base::Err(nullptr)));
   filesSearchCancel = app().background(
       "files.search", TaskKind::Quiet,
       [files = app().services.Files, req, out](const base::Context& ctx) -> base::Err {

@@ -130,8 +130,8 @@ void FilesPart::loadFilesDir(const std::string& dir) {
   const std::string repoID = repo->ID;
   filesDirLoading[dir] = true;
   app().filesLoading = true;
-  auto out = std::make_shared<base::Result<model::FileListing>>(
-      std::unexpected(base::Err(nullptr)));
+  auto out =
+      std::make_shared<base::Result<model::FileListing>>(std::unexpected(base::Err(nullptr)));
   auto files = app().services.Files;
   app().background(
       "files.list", TaskKind::Quiet,

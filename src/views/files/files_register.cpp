@@ -18,7 +18,9 @@ void registerFiles(App& app) {
     const model::FileMatch& m = app.filesMatches[static_cast<size_t>(i)];
     return m.Path + ":" + std::to_string(m.Line);
   };
-  app.filesMatchList.LabelOf = [&app](int i) { return app.filesMatches[static_cast<size_t>(i)].Path; };
+  app.filesMatchList.LabelOf = [&app](int i) {
+    return app.filesMatches[static_cast<size_t>(i)].Path;
+  };
 }
 
 }  // namespace larkspire::views

@@ -156,7 +156,8 @@ TEST_F(FilesRepoTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   app_->refreshGit();
   host_.Drain();
   app_->ensureFilesBadges();
-  EXPECT_EQ(app_->filesBadges, (std::map<std::string, std::string>{{"img", "M"}, {"img/a.png", "M"}}));
+  EXPECT_EQ(app_->filesBadges,
+            (std::map<std::string, std::string>{{"img", "M"}, {"img/a.png", "M"}}));
 
   // the diff of a tree path is the top-level path's
   app_->toggleFilesDir("img");
@@ -223,8 +224,12 @@ TEST_F(FilesRepoTest, OddFilesPreviewWithoutHarm) {
     const char* path;
     int body;
   };
-  for (const Case& c : std::vector<Case>{{"nul.bin", 6}, {"cr.txt", 7}, {"bad.txt", 6},
-                                         {"empty.txt", 9}, {"crlf.txt", 7}, {"long.txt", 7}}) {
+  for (const Case& c : std::vector<Case>{{"nul.bin", 6},
+                                         {"cr.txt", 7},
+                                         {"bad.txt", 6},
+                                         {"empty.txt", 9},
+                                         {"crlf.txt", 7},
+                                         {"long.txt", 7}}) {
     select(c.path);
     EXPECT_EQ(app_->filesPreviewBody(), c.body) << c.path << " " << app_->errorMsg;
   }

@@ -36,8 +36,9 @@ TEST(FilesRows, ExpandedFoldersFollowTheirRowDepthFirstAndCollapsedOnesHideTheir
   const std::vector<fileTreeRow> rows = buildFilesRows(children, expanded);
   std::vector<std::pair<std::string, int>> got;
   for (const fileTreeRow& r : rows) got.emplace_back(r.Path, r.Depth);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
-                     {"a", 0}, {"a/c", 1}, {"a/c/deep.txt", 2}, {"a/x.txt", 1}, {"b", 0}, {"z.txt", 0}}));
+  EXPECT_EQ(
+      got, (std::vector<std::pair<std::string, int>>{
+               {"a", 0}, {"a/c", 1}, {"a/c/deep.txt", 2}, {"a/x.txt", 1}, {"b", 0}, {"z.txt", 0}}));
   // an expanded folder whose listing has not arrived adds nothing
   EXPECT_EQ(buildFilesRows({{"", {entry("q", true)}}}, {{"q", true}}).size(), 1u);
 }
@@ -58,10 +59,7 @@ TEST(FilesRows, Badges) {
        {change("c/u.txt", "UU", true), change("c/e.txt", "")},
        "",
        {{"c", "U"}, {"c/u.txt", "U"}, {"c/e.txt", "M"}}},
-      {"an untracked folder badges the folder",
-       {change("new/", "?")},
-       "",
-       {{"new", "?"}}},
+      {"an untracked folder badges the folder", {change("new/", "?")}, "", {{"new", "?"}}},
       {"opened at a subfolder: only paths below it, relative to it",
        {change("top.txt", "M"), change("sub/a.txt", "A"), change("sub/d/b.txt", "D"),
         change("subway/c.txt", "M")},
@@ -146,10 +144,22 @@ TEST(FilesRows, PasteOrder) {
   };
   const std::vector<Case> cases = {
       {"a held cut moves", {"/r/./notes.md"}, false, false, true, held, R::MoveCut, false},
-      {"a cut with only text on the clipboard still moves", {}, false, true, true, held, R::MoveCut,
+      {"a cut with only text on the clipboard still moves",
+       {},
+       false,
+       true,
+       true,
+       held,
+       R::MoveCut,
        false},
-      {"other files forget the cut and import", {"/elsewhere/x.png"}, false, false, true, held,
-       R::ImportFiles, true},
+      {"other files forget the cut and import",
+       {"/elsewhere/x.png"},
+       false,
+       false,
+       true,
+       held,
+       R::ImportFiles,
+       true},
       {"files come before an image", {"/x"}, true, true, false, held, R::ImportFiles, false},
       {"an image before text", {}, true, true, false, held, R::WriteImage, false},
       {"text before the held copy", {}, false, true, false, held, R::WriteText, false},
@@ -157,8 +167,8 @@ TEST(FilesRows, PasteOrder) {
       {"nothing at all", {}, false, false, false, {}, R::Empty, false},
   };
   for (const Case& c : cases) {
-    const FilesPastePlan plan = planFilesPaste(c.files, c.image, c.text, c.held, c.cut,
-                                               c.held.empty() ? c.held : heldAbs);
+    const FilesPastePlan plan =
+        planFilesPaste(c.files, c.image, c.text, c.held, c.cut, c.held.empty() ? c.held : heldAbs);
     EXPECT_EQ(plan.road, c.road) << c.name;
     EXPECT_EQ(plan.dropCut, c.dropCut) << c.name;
   }

@@ -134,14 +134,13 @@ class FilesTreeDelegate : public QStyledItemDelegate {
     if (r.Dir) {
       auto open = app_.filesExpanded.find(r.Path);
       const bool expanded = open != app_.filesExpanded.end() && open->second;
-      p->drawPixmap(QRect(x + 2, cy + 2, 12, 12),
-                    iconPixmap(expanded ? Icon::ChevronDown : Icon::ChevronRight, d.TextMuted, 12,
-                               dpr));
+      p->drawPixmap(
+          QRect(x + 2, cy + 2, 12, 12),
+          iconPixmap(expanded ? Icon::ChevronDown : Icon::ChevronRight, d.TextMuted, 12, dpr));
     }
     x += 16 + 2;
-    p->drawPixmap(QRect(x, cy + 1, 14, 14),
-                  iconPixmap(r.Dir ? Icon::Folder : Icon::File, r.Dir ? d.TextMuted : d.TextFaint,
-                             14, dpr));
+    p->drawPixmap(QRect(x, cy + 1, 14, 14), iconPixmap(r.Dir ? Icon::Folder : Icon::File,
+                                                       r.Dir ? d.TextMuted : d.TextFaint, 14, dpr));
     x += 14 + 6;
     int right = option.rect.right() - 6;
     auto badge = app_.filesBadges.find(r.Path);
@@ -155,7 +154,8 @@ class FilesTreeDelegate : public QStyledItemDelegate {
       right -= w + 6;
     }
     if (r.Symlink) {
-      p->drawPixmap(QRect(right - 12, cy + 2, 12, 12), iconPixmap(Icon::External, d.TextFaint, 12, dpr));
+      p->drawPixmap(QRect(right - 12, cy + 2, 12, 12),
+                    iconPixmap(Icon::External, d.TextFaint, 12, dpr));
       right -= 18;
     }
     const QFont font = kit::uiFontPx(12.5);
@@ -213,7 +213,10 @@ QVariant FilesTreeModel::data(const QModelIndex& index, int role) const {
 class FilesTreeView : public QListView {
  public:
   FilesTreeView(App& app, std::function<void()> acted, QWidget* parent)
-      : QListView(parent), app_(app), acted_(std::move(acted)), rows_(new FilesTreeModel(app, this)) {
+      : QListView(parent),
+        app_(app),
+        acted_(std::move(acted)),
+        rows_(new FilesTreeModel(app, this)) {
     setObjectName("filesTree");
     setModel(rows_);
     setItemDelegate(new FilesTreeDelegate(app, this));
@@ -260,9 +263,11 @@ class FilesTreeView : public QListView {
     } else if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
                mods == Qt::NoModifier) {
       app_.requestDeleteSelectedFile();
-    } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+               mods == Qt::NoModifier) {
       const int sel = app_.filesSelected;
-      if (sel >= 0 && sel < std::ssize(app_.filesRows) && app_.filesRows[static_cast<size_t>(sel)].Dir)
+      if (sel >= 0 && sel < std::ssize(app_.filesRows) &&
+          app_.filesRows[static_cast<size_t>(sel)].Dir)
         app_.toggleFilesDir(app_.filesRows[static_cast<size_t>(sel)].Path);
     } else {
       QListView::keyPressEvent(e);
@@ -380,7 +385,8 @@ class FilesMatchDelegate : public QStyledItemDelegate {
     const std::string base = slash == std::string::npos ? m.Path : m.Path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : m.Path.substr(0, slash);
     const QRect r = option.rect.adjusted(8, 0, -8, 0);
-    p->drawPixmap(QRect(r.left(), r.top() + 5, 14, 14), iconPixmap(Icon::File, d.TextFaint, 14, dpr));
+    p->drawPixmap(QRect(r.left(), r.top() + 5, 14, 14),
+                  iconPixmap(Icon::File, d.TextFaint, 14, dpr));
     const int left = r.left() + 20;
     int right = r.right();
     const QFont small = kit::monoFontPx(10.5);
@@ -401,8 +407,9 @@ class FilesMatchDelegate : public QStyledItemDelegate {
     const QFont font = kit::uiFontPx(12.5);
     p->setFont(font);
     p->setPen(d.Text);
-    p->drawText(QRect(left, r.top(), std::max(0, right - left), 24), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(font).elidedText(shownText(base), Qt::ElideRight, std::max(0, right - left)));
+    p->drawText(
+        QRect(left, r.top(), std::max(0, right - left), 24), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(font).elidedText(shownText(base), Qt::ElideRight, std::max(0, right - left)));
     if (m.Line > 0) {
       const QFont mono = kit::monoFontPx(11);
       p->setFont(mono);
@@ -423,7 +430,10 @@ class FilesMatchDelegate : public QStyledItemDelegate {
 class FilesMatchView : public QListView {
  public:
   FilesMatchView(App& app, std::function<void()> acted, QWidget* parent)
-      : QListView(parent), app_(app), acted_(std::move(acted)), rows_(new FilesMatchModel(app, this)) {
+      : QListView(parent),
+        app_(app),
+        acted_(std::move(acted)),
+        rows_(new FilesMatchModel(app, this)) {
     setObjectName("filesMatches");
     setModel(rows_);
     setItemDelegate(new FilesMatchDelegate(app, this));
@@ -564,7 +574,8 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   auto* treeCol = new QVBoxLayout(treePage);
   treeCol->setContentsMargins(0, 0, 0, 0);
   treeCol->setSpacing(4);
-  tree_ = new FilesTreeView(app_, [this] { acted(); }, treePage);
+  tree_ = new FilesTreeView(
+      app_, [this] { acted(); }, treePage);
   treeCol->addWidget(tree_, 1);
   truncated_ = plainLabel(treePage, kit::uiFontPx(11.5));
   truncated_->setWordWrap(true);
@@ -606,7 +617,8 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   matchesHeader_ = plainLabel(listPage, kit::uiFontPx(11.5, 500));
   matchesTruncated_ = plainLabel(listPage, kit::uiFontPx(11.5));
   matchesTruncated_->setWordWrap(true);
-  matches_ = new FilesMatchView(app_, [this] { acted(); }, listPage);
+  matches_ = new FilesMatchView(
+      app_, [this] { acted(); }, listPage);
   listCol->addWidget(matchesHeader_);
   listCol->addWidget(matchesTruncated_);
   listCol->addWidget(matches_, 1);
@@ -615,6 +627,10 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   results_->addWidget(noMatches_);
   body_->addWidget(results_);
   col->addWidget(body_, 1);
+}
+
+QListView* FilesPane::tree() const {
+  return tree_;
 }
 
 int FilesPane::bodyIndex() const {
@@ -658,8 +674,13 @@ void FilesPane::sync() {
   };
   label(newFile_, L::WorkbenchFilesNewFile());
   label(newFolder_, L::WorkbenchFilesNewFolder());
-  label(refresh_, L::WorkbenchRefresh());
-  label(more_, L::WorkbenchMoreActions());
+  // The narrow column keeps Refresh and More as icons with their text as
+  // tooltip and accessible name.
+  for (auto [b, text] :
+       {std::pair{refresh_, L::WorkbenchRefresh()}, std::pair{more_, L::WorkbenchMoreActions()}}) {
+    b->setToolTip(qs(text));
+    b->setAccessibleName(qs(text));
+  }
   const auto held = static_cast<int64_t>(app_.filesClipboard.size());
   strip_->setVisible(!searching && held > 0);
   stripText_->setText(qs(app_.filesClipboardCut ? L::WorkbenchFilesClipboardCut(held)
@@ -676,7 +697,8 @@ void FilesPane::sync() {
     retry_->setLabel(qs(L::WorkbenchRefresh()));
     const auto n = static_cast<int64_t>(app_.filesMatches.size());
     std::string header = L::WorkbenchFilesMatches(n);
-    if (app_.filesSearchContent) header += " · " + L::WorkbenchFilesMatchedFiles(app_.filesSearchFiles);
+    if (app_.filesSearchContent)
+      header += " · " + L::WorkbenchFilesMatchedFiles(app_.filesSearchFiles);
     matchesHeader_->setText(qs(header));
     matchesTruncated_->setVisible(app_.filesSearchTruncated);
     matchesTruncated_->setText(qs(L::WorkbenchFilesSearchTruncated(std::to_string(n))));
@@ -712,8 +734,9 @@ class FilesLineDelegate : public QStyledItemDelegate {
     }
     const int textWidth = std::max(40, option.rect.width() - kGutter - 22);
     const QFontMetrics fm(kit::monoFontPx(11.5));
-    const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWrapAnywhere,
-                                    shownText(app_.filesPreview.Lines[static_cast<size_t>(index.row())]));
+    const QRect r =
+        fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWrapAnywhere,
+                        shownText(app_.filesPreview.Lines[static_cast<size_t>(index.row())]));
     return {0, std::max(kLineRowHeight, r.height() + 4)};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -797,7 +820,8 @@ class FilesLineModel : public QAbstractListModel {
 
 class FilesLineView : public QListView {
  public:
-  FilesLineView(App& app, QWidget* parent) : QListView(parent), app_(app), rows_(new FilesLineModel(app, this)) {
+  FilesLineView(App& app, QWidget* parent)
+      : QListView(parent), app_(app), rows_(new FilesLineModel(app, this)) {
     setObjectName("filesPreviewLines");
     setModel(rows_);
     setItemDelegate(new FilesLineDelegate(app, this));
@@ -962,18 +986,18 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
 
   body_ = new QStackedWidget(this);
   none_ = kit::emptyState(QString(), QString(), body_);
-  body_->addWidget(none_);                          // 0
-  body_->addWidget(new kit::PaneSpinner(body_));    // 1
+  body_->addWidget(none_);                        // 0
+  body_->addWidget(new kit::PaneSpinner(body_));  // 1
   folder_ = kit::emptyState(QString(), QString(), body_);
-  body_->addWidget(folder_);                        // 2
-  body_->addWidget(new kit::PaneSpinner(body_));    // 3
+  body_->addWidget(folder_);                      // 2
+  body_->addWidget(new kit::PaneSpinner(body_));  // 3
   image_ = new QLabel(body_);
   image_->setObjectName("filesImage");
   image_->setAlignment(Qt::AlignCenter);
   image_->setAutoFillBackground(true);
   image_->setContentsMargins(12, 12, 12, 12);
   image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  body_->addWidget(image_);                         // 4
+  body_->addWidget(image_);  // 4
   auto openExternal = [this](kit::EmptyState* state) {
     auto* b = kit::secondaryButton(QString(), false, false, state);
     b->setObjectName("filesOpenExternal");
@@ -985,10 +1009,10 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   };
   tooLarge_ = kit::emptyStateActions(QString(), QString(), body_);
   openExternal(tooLarge_);
-  body_->addWidget(tooLarge_);                      // 5
+  body_->addWidget(tooLarge_);  // 5
   binary_ = kit::emptyStateActions(QString(), QString(), body_);
   openExternal(binary_);
-  body_->addWidget(binary_);                        // 6
+  body_->addWidget(binary_);  // 6
   linesPage_ = new QWidget(body_);
   auto* linesCol = new QVBoxLayout(linesPage_);
   linesCol->setContentsMargins(0, 0, 0, 0);
@@ -997,7 +1021,7 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   linesNote_ = plainLabel(linesPage_, kit::uiFontPx(11.5));
   linesNote_->setContentsMargins(12, 4, 12, 6);
   linesCol->addWidget(linesNote_);
-  body_->addWidget(linesPage_);                     // 7
+  body_->addWidget(linesPage_);  // 7
   markdownPage_ = new QWidget(body_);
   auto* mdCol = new QVBoxLayout(markdownPage_);
   mdCol->setContentsMargins(24, 0, 24, 0);
@@ -1011,9 +1035,9 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   mdCol->addWidget(markdownView_, 1);
   markdownNote_ = plainLabel(markdownPage_, kit::uiFontPx(11.5));
   mdCol->addWidget(markdownNote_);
-  body_->addWidget(markdownPage_);                  // 8
+  body_->addWidget(markdownPage_);  // 8
   emptyFile_ = kit::emptyState(QString(), QString(), body_);
-  body_->addWidget(emptyFile_);                     // 9
+  body_->addWidget(emptyFile_);  // 9
   col->addWidget(body_, 1);
 }
 
@@ -1089,7 +1113,8 @@ void FilesPreviewPane::sync() {
   wrap_->setOn(app_.gitDiffWrap);
   wrap_->setVisible(text);
   tool(copyContents_, L::WorkbenchCopyContents(), text);
-  tool(copyImage_, L::WorkbenchCopyImage(), loaded && pv.Binary && !pv.Image.empty() && app_.filesImage);
+  tool(copyImage_, L::WorkbenchCopyImage(),
+       loaded && pv.Binary && !pv.Image.empty() && app_.filesImage);
   tool(copyPath_, L::WorkbenchCopyPath(), file);
   tool(reveal_, L::WorkbenchReveal(), file);
   editorSlot_->setVisible(file);
@@ -1104,7 +1129,8 @@ void FilesPreviewPane::sync() {
   tooLarge_->setMessage(shownText(path));
   binary_->setTitle(qs(L::WorkbenchFilesBinary()));
   binary_->setMessage(shownText(path));
-  for (auto* b : findChildren<kit::KitButton*>("filesOpenExternal")) b->setLabel(qs(L::WorkbenchOpenExternal()));
+  for (auto* b : findChildren<kit::KitButton*>("filesOpenExternal"))
+    b->setLabel(qs(L::WorkbenchOpenExternal()));
   emptyFile_->setTitle(qs(L::WorkbenchFilesEmptyFile()));
   emptyFile_->setMessage(shownText(path));
 
@@ -1190,7 +1216,8 @@ class FilesPathModal : public QWidget, public Syncable {
     hint_->setText(qs(L::WorkbenchFilesPathHint()));
     setColour(hint_, d.TextMuted);
     field_->setPlaceholderText(qs(L::WorkbenchFilesPathLabel()));
-    if (field_->text().toStdString() != app_.filesPathDraft) field_->setText(qs(app_.filesPathDraft));
+    if (field_->text().toStdString() != app_.filesPathDraft)
+      field_->setText(qs(app_.filesPathDraft));
     current_->setVisible(kind == "rename");
     current_->setText(shownText(app_.filesSelectedPath));
     setColour(current_, d.TextFaint);
@@ -1198,7 +1225,8 @@ class FilesPathModal : public QWidget, public Syncable {
     error_->setText(qs(app_.errorMsg));
     setColour(error_, d.Danger);
     cancel_->setLabel(qs(L::ActionCancel()));
-    submit_->setLabel(qs(kind == "rename" ? L::WorkbenchFilesRenameAction() : L::WorkbenchFilesCreate()));
+    submit_->setLabel(
+        qs(kind == "rename" ? L::WorkbenchFilesRenameAction() : L::WorkbenchFilesCreate()));
     submit_->setAllowed(!base::TrimSpace(app_.filesPathDraft).empty());
   }
 
@@ -1217,7 +1245,8 @@ class FilesPathModal : public QWidget, public Syncable {
 std::string pngFromPicture(std::string_view bytes) {
   if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return std::string(bytes);
   QImage image;
-  if (!image.loadFromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+  if (!image.loadFromData(
+          QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))))
     return {};
   QByteArray out;
   QBuffer buffer(&out);
@@ -1227,7 +1256,8 @@ std::string pngFromPicture(std::string_view bytes) {
 }
 
 void registerFilesDialogs(DialogStack& stack) {
-  stack.registerDialog(DialogID::FilesPath, [](App& app) { return new FilesPathModal(app); }, 480);
+  stack.registerDialog(
+      DialogID::FilesPath, [](App& app) { return new FilesPathModal(app); }, 480);
 }
 
 }  // namespace larkspire::views

@@ -54,7 +54,8 @@ class FilesPane : public QWidget, public Syncable {
   explicit FilesPane(App& app, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
-  FilesTreeView* tree() const { return tree_; }
+  // The tree list.
+  QListView* tree() const;
   kit::QueueSearchField* search() const { return search_; }
   // 0 the tree, 1 loading, 2 empty, 3 bare; 4 the search results.
   int bodyIndex() const;
