@@ -219,6 +219,7 @@ TEST_F(FilesRepoTest, OddFilesPreviewWithoutHarm) {
   repo_.Write("empty.txt", "");
   repo_.Write("crlf.txt", "one\r\ntwo\r\n");
   repo_.Write("long.txt", std::string(10000, 'x') + "\n");
+  repo_.Write("two\nlines\xff.txt", "by its bytes\n");
   openTree(repo_.Root());
   struct Case {
     const char* path;

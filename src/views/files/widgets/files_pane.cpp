@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextBrowser>
@@ -589,6 +590,14 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     acted();
   });
   empty_->actions()->addWidget(emptyNew_);
+  // Ctrl+V on the empty tree pastes into the root.
+  empty_->setFocusPolicy(Qt::ClickFocus);
+  auto* paste = new QShortcut(QKeySequence::Paste, empty_);
+  paste->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(paste, &QShortcut::activated, this, [this] {
+    app_.pasteFilesClipboard();
+    acted();
+  });
   body_->addWidget(empty_);
   bare_ = kit::emptyState(QString(), QString(), body_);
   body_->addWidget(bare_);
