@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -34,6 +35,9 @@ class MarkdownImageCache;
 // thread.
 using MarkdownImageLoader =
     std::function<base::Result<std::shared_ptr<const ImageSource>>(std::string_view ref)>;
+
+// Status badge by tree path.
+using FilesBadgeMap = std::unordered_map<std::string, std::string>;
 
 // One visible row of the tree.
 struct fileTreeRow {
@@ -58,8 +62,7 @@ std::vector<fileTreeRow> buildFilesRows(
 // the badge of the first change below it. Status paths are relative to the
 // repository's top level; prefix is the opened folder relative to it (empty
 // at the top level): only paths below it get badges, relative to it.
-std::map<std::string, std::string> buildFilesBadges(const std::vector<model::Change>& changes,
-                                                    std::string_view prefix);
+FilesBadgeMap buildFilesBadges(const std::vector<model::Change>& changes, std::string_view prefix);
 
 // The opened folder relative to the repository's top level ("" when they are
 // the same or the folder is not below it).
@@ -121,7 +124,7 @@ struct FilesState {
   bool filesStateReady = false;
   uint32_t filesTreeGen = 0;
   bool filesTreeTruncated = false;
-  std::map<std::string, std::string> filesBadges;
+  FilesBadgeMap filesBadges;
   bool filesBadgesBuilt = false;
   base::Time filesBadgesAt;
   std::string filesBadgesRepo;

@@ -156,8 +156,7 @@ TEST_F(FilesRepoTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   app_->refreshGit();
   host_.Drain();
   app_->ensureFilesBadges();
-  EXPECT_EQ(app_->filesBadges,
-            (std::map<std::string, std::string>{{"img", "M"}, {"img/a.png", "M"}}));
+  EXPECT_EQ(app_->filesBadges, (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
 
   // the diff of a tree path is the top-level path's
   app_->toggleFilesDir("img");

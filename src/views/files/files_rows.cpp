@@ -45,20 +45,27 @@ std::string filesRepoPrefix(std::string_view root, std::string_view gitRoot) {
   return r.substr(head.size());
 }
 
-std::map<std::string, std::string> buildFilesBadges(const std::vector<model::Change>& changes,
-                                                    std::string_view prefix) {
-  std::map<std::string, std::string> badges;
+FilesBadgeMap buildFilesBadges(const std::vector<model::Change>& changes, std::string_view prefix) {
+  FilesBadgeMap badges;
+  badges.reserve(changes.size() * 2);
   const std::string head = prefix.empty() ? std::string() : std::string(prefix) + "/";
+  std::string folder;
   for (const model::Change& c : changes) {
     if (!head.empty() && !c.Path.starts_with(head)) continue;
-    std::string path = c.Path.substr(head.size());
+    std::string_view path = std::string_view(c.Path).substr(head.size());
     // An untracked folder comes as "dir/": its badge goes on the folder.
-    while (!path.empty() && path.back() == '/') path.pop_back();
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     if (path.empty()) continue;
     std::string badge = c.Conflict ? "U" : c.StatusLetter;
     if (badge.empty()) badge = "M";
-    badges[path] = badge;
-    for (const std::string& folder : filesAncestors(path)) badges.try_emplace(folder, badge);
+    badges[std::string(path)] = badge;
+    // Deepest folder first; a folder that has a badge already has badged
+    // folders all the way up, so the walk stops there.
+    for (size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+      folder.assign(path.substr(0, slash));  // one buffer: a lookup allocates nothing
+      if (!badges.try_emplace(folder, badge).second) break;
+    }
   }
   return badges;
 }

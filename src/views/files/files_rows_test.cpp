@@ -48,7 +48,7 @@ TEST(FilesRows, Badges) {
     const char* name;
     std::vector<model::Change> changes;
     std::string prefix;
-    std::map<std::string, std::string> want;
+    FilesBadgeMap want;
   };
   const std::vector<Case> cases = {
       {"folders take the first change below them",

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/admin.h"
@@ -87,7 +88,7 @@ struct repoSessionMemory {
   std::map<std::string, bool> FilesExpanded;
   std::map<std::string, std::vector<model::FileEntry>> FilesChildren;
   std::map<std::string, bool> FilesDirLoading;
-  std::map<std::string, std::string> FilesBadges;
+  std::unordered_map<std::string, std::string> FilesBadges;
   bool FilesLoading = false;
   bool FilesTreeTruncated = false;
   uint32_t FilesTreeGen = 0;

@@ -16,7 +16,9 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
@@ -1082,6 +1084,46 @@ void FilesPreviewPane::syncMarkdown() {
     text += qs(app_.filesPreview.Lines[i]);
   }
   doc->setMarkdown(text);
+  // The theme: 1.6 line height, a rule under headings of levels 1 and 2,
+  // code blocks on ChromeAlt, inline code in TextSoft on AccentSoft, links
+  // and quotes in their colours.
+  QTextCursor cursor(doc);
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    QTextBlockFormat bf = b.blockFormat();
+    bool picture = false;
+    for (auto it = b.begin(); !it.atEnd() && !picture; ++it)
+      picture = it.fragment().charFormat().isImageFormat();
+    if (!picture) bf.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+    if (bf.headingLevel() == 1 || bf.headingLevel() == 2)
+      bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, 1);
+    const bool code = bf.hasProperty(QTextFormat::BlockCodeFence) || bf.nonBreakableLines();
+    if (code) bf.setBackground(d.ChromeAlt);
+    if (bf.hasProperty(QTextFormat::BlockQuoteLevel) &&
+        bf.intProperty(QTextFormat::BlockQuoteLevel) > 0) {
+      QTextCharFormat quote;
+      quote.setForeground(d.TextMuted);
+      cursor.setPosition(b.position());
+      cursor.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(quote);
+    }
+    cursor.setPosition(b.position());
+    cursor.setBlockFormat(bf);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      QTextCharFormat cf = f.charFormat();
+      if (cf.isAnchor()) {
+        cf.setForeground(d.Accent);
+      } else if (!code && cf.fontFixedPitch()) {
+        cf.setForeground(d.TextSoft);
+        cf.setBackground(d.AccentSoft);
+      } else {
+        continue;
+      }
+      cursor.setPosition(f.position());
+      cursor.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+      cursor.setCharFormat(cf);
+    }
+  }
   QPalette p = markdownView_->palette();
   p.setColor(QPalette::Text, d.Text);
   p.setColor(QPalette::Base, d.Surface);
