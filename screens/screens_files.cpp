@@ -3,8 +3,8 @@
 // rendered Markdown file, a binary file, content search results and the path
 // dialog with an error.
 
-#include <QDir>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -67,11 +67,13 @@ bool makeFiles(const QString& root, const QString& work) {
   QByteArray blob(512, '\0');
   for (int i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);
   return writeFile(work + "/src/greeter.cpp", source) && writeFile(work + "/README.md", readme) &&
-         writeFile(work + "/docs/logo.png", picture()) && writeFile(work + "/data/blob.bin", blob) &&
+         writeFile(work + "/docs/logo.png", picture()) &&
+         writeFile(work + "/data/blob.bin", blob) &&
          writeFile(work + "/src/main.cpp", "int main() { return 0; }\n") &&
          filesOk(git(work, {"add", "-A"})) && filesOk(git(work, {"commit", "-q", "-m", "seed"})) &&
          writeFile(work + "/src/greeter.cpp", source + "// changed\n") &&
-         writeFile(work + "/src/notes.txt", "new\n") && filesOk(git(work, {"rm", "-q", "src/main.cpp"}));
+         writeFile(work + "/src/notes.txt", "new\n") &&
+         filesOk(git(work, {"rm", "-q", "src/main.cpp"}));
 }
 
 struct FilesShot {
