@@ -13,6 +13,7 @@
 //   larkspire-screens <folder> push      renders only the push dialogs
 //   larkspire-screens <folder> conflicts renders only the conflict resolver and editor
 //   larkspire-screens <folder> sync      renders only the pull-from modal
+//   larkspire-screens <folder> files     renders only the Files tab's pictures
 //   larkspire-screens <folder> rewrites  renders only conflict memory and the history rewrites
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> quick     renders only quick open
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
   const bool onlyRail = argc > 2 && std::string_view(argv[2]) == "rail";
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
   const bool onlyQuick = argc > 2 && std::string_view(argv[2]) == "quick";
+  const bool onlyFiles = argc > 2 && std::string_view(argv[2]) == "files";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
@@ -339,6 +341,10 @@ int main(int argc, char** argv) {
         failures += views::renderQuickOpen(folder, theme, language);
         continue;
       }
+      if (onlyFiles) {
+        failures += views::renderFiles(folder, theme, language);
+        continue;
+      }
       if (onlyConflicts) {
         failures += views::renderConflicts(folder, theme, language);
         continue;
@@ -431,6 +437,7 @@ int main(int argc, char** argv) {
       failures += views::renderBatch(folder, theme, language);
       failures += views::renderBranches(folder, theme, language);
       failures += views::renderStashes(folder, theme, language);
+      failures += views::renderFiles(folder, theme, language);
       failures += views::renderPush(folder, theme, language);
       failures += views::renderSync(folder, theme, language);
       failures += views::renderOperations(folder, theme, language);

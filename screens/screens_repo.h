@@ -81,6 +81,8 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 // detail with a hunk restore's outcome, the hunk picker and the
 // branch-from-stash modal. Returns the number of pictures that failed.
 int renderStashes(const QString& folder, const char* theme, const char* language);
+// The Files tab: tree, text, image, Markdown, binary, search and the path dialog.
+int renderFiles(const QString& folder, const char* theme, const char* language);
 
 // The three-way conflict editor: a highlighted block with the truncation
 // note, a block past the shown lines and its focus view, and the resolved

@@ -17,6 +17,7 @@
 #include "views/clone/clone_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/editors/editors_part.h"
+#include "views/files/files_part.h"
 #include "views/framework/framework_part.h"
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/health/health_part.h"
@@ -83,7 +84,8 @@ struct App : FrameworkPart,
              BisectRunPart,
              WorkspacePart,
              QuickOpenPart,
-             EditorsPart {
+             EditorsPart,
+             FilesPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -312,6 +314,13 @@ inline App& EditorsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& EditorsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& FilesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& FilesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -52,6 +52,9 @@ const std::vector<DialogEntry>& dialogTable() {
       {DialogID::PushPreflight, false, [](const App& a) { return a.pushPreflightOpen; },
        [](App& a) { a.closePushPreflight(); }},
       // The pull-from modal: closed, its fields stay for the next open.
+      // The Files tab's path dialog: its draft stays for the next open.
+      {DialogID::FilesPath, false, [](const App& a) { return a.filesPathDialogOpen; },
+       [](App& a) { a.closeFilesPathDialog(); }},
       {DialogID::PullFrom, false, [](const App& a) { return a.pullFromOpen; },
        [](App& a) { a.closePullFrom(); }},
       {DialogID::Reword, false, [](const App& a) { return a.rebaseRewordOpen; },

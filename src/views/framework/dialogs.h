@@ -67,6 +67,7 @@ enum class DialogID : int {
   Maintenance = 230,
   BisectRun = 231,
   WorkspaceBulkResult = 260,
+  FilesPath = 250,
 };
 
 struct DialogEntry {

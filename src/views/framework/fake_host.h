@@ -51,6 +51,8 @@ class FakeHost : public Host {
   std::vector<std::string> tasks;  // names handed to Background, in order
   std::vector<std::string> themes;
   std::vector<std::string> copied;
+  std::vector<std::string> clipboardFiles;  // the file references on the clipboard
+  std::string clipboardImage;               // the picture bytes on the clipboard
   std::vector<std::string> copiedImages;
   std::vector<std::string> openedURLs;
   std::vector<std::string> pickFolderTitles;
@@ -179,12 +181,17 @@ class FakeHost : public Host {
     return cancel;
   }
 
-  std::vector<std::string> ClipboardFiles() override { return {}; }
-  std::string ClipboardImage() override { return {}; }
+  std::vector<std::string> ClipboardFiles() override { return clipboardFiles; }
+  std::string ClipboardImage() override { return clipboardImage; }
   std::string ClipboardText() override { return copied.empty() ? std::string() : copied.back(); }
   void CloseSettings() override { ++closeSettings; }
   void Copy(std::string_view text) override { copied.emplace_back(text); }
-  void CopyFiles(const std::vector<std::string>&) override {}
+  // As a system clipboard: the file references replace what it held.
+  void CopyFiles(const std::vector<std::string>& paths) override {
+    if (paths.empty()) return;
+    clipboardFiles = paths;
+    clipboardImage.clear();
+  }
   void CopyImage(std::string_view bytes) override { copiedImages.emplace_back(bytes); }
   std::vector<std::string> Languages() override { return {"en", "zh-Hans"}; }
   bool LaunchAtLogin() override { return loginItem; }

@@ -79,7 +79,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sync:
     case Feature::Branches:
     case Feature::CreateBranch:
-    case Feature::AIRail:
     case Feature::LFS:
     case Feature::Batch:
     case Feature::Diagnostics:
@@ -106,7 +105,6 @@ constexpr bool featureReady(Feature f) {
     case Feature::Bisect:
     case Feature::Tags:
     case Feature::Files:
-    case Feature::PullRequests:
     case Feature::Rerere:
     case Feature::BisectRun:
     case Feature::LFSPanel:
@@ -117,8 +115,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::Maintenance:
     case Feature::GitConfig:
       return true;
+    case Feature::AIRail:
     case Feature::BranchReview:
     case Feature::AIAssist:
+    case Feature::PullRequests:
     case Feature::AIReview:
       return false;
   }

@@ -58,6 +58,18 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.Worktrees = std::move(app().gitWorktrees);
   m.Remotes = std::move(app().gitRemotes);
 
+  m.FilesRepoID = std::move(app().filesRepoID);
+  m.FilesSelected = app().filesSelected;
+  m.FilesSelectedPath = app().filesSelectedPath;
+  m.FilesSelectedDir = app().filesSelectedDir;
+  m.FilesExpanded = std::move(app().filesExpanded);
+  m.FilesChildren = std::move(app().filesChildren);
+  m.FilesDirLoading = std::move(app().filesDirLoading);
+  m.FilesBadges = app().filesBadges;
+  m.FilesLoading = app().filesLoading;
+  m.FilesTreeTruncated = app().filesTreeTruncated;
+  m.FilesTreeGen = app().filesTreeGen;
+
   // The moved-from containers start the next repository empty.
   app().gitStatus.reset();
   app().gitCollapsedDirs.clear();
@@ -74,6 +86,8 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   app().gitStashCounts.clear();
   app().gitWorktrees.clear();
   app().gitRemotes.clear();
+  app().resetFilesState();  // the next repository lists its own tree
+  app().filesRepoID.clear();
   return m;
 }
 
@@ -132,6 +146,21 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitWorktrees = std::move(m.Worktrees);
   app().gitRemotes = std::move(m.Remotes);
 
+  // The tree comes back as it was; the preview, search and clipboard
+  // belong to the window and start empty for this repository.
+  app().resetFilesState();
+  app().filesRepoID = std::move(m.FilesRepoID);
+  app().filesSelectedPath = std::move(m.FilesSelectedPath);
+  app().filesSelectedDir = m.FilesSelectedDir;
+  app().filesExpanded = std::move(m.FilesExpanded);
+  app().filesChildren = std::move(m.FilesChildren);
+  app().filesDirLoading = std::move(m.FilesDirLoading);
+  app().filesBadges = std::move(m.FilesBadges);
+  app().filesLoading = m.FilesLoading;
+  app().filesTreeTruncated = m.FilesTreeTruncated;
+  app().filesTreeGen = m.FilesTreeGen;
+  app().rebuildFilesRows();
+
   if (m.Tab == 1 && !m.SelectedPath.empty()) restoreSelectedPath = m.SelectedPath;
   app().syncGitRows();
 }
@@ -148,8 +177,8 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   gitOpening = false;
   if (gitRepo->Root.empty()) return true;
   app().refreshGit();
-  // The tree keeps no listing of its own yet.
-  if (!gitRepo->Bare) app().runOnShownRepo(Command::ReloadFiles);
+  // A tree brought back without any listing is listed again.
+  if (!gitRepo->Bare && app().filesChildren.empty()) app().runOnShownRepo(Command::ReloadFiles);
   if (app().gitHistory.empty()) app().runOnShownRepo(Command::ReloadHistory);
   if (app().gitBranches.empty()) app().runOnShownRepo(Command::ReloadBranches);
   if (app().gitStashes.empty()) app().runOnShownRepo(Command::ReloadStashes);

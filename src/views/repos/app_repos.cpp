@@ -390,6 +390,7 @@ void ReposPart::closeRepoOverlays() {
   app().confirmKind.clear();
   static_cast<ConfirmState&>(app()) = ConfirmState{};
   // lists of repository dialogs
+  app().filesPathDialogOpen = false;
   app().resetRewrites();
   app().resetRerere();
   app().resetTags();  // the tags dialogs, form, multi-selection and verification

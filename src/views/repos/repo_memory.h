@@ -9,11 +9,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/admin.h"
 #include "model/branch.h"
 #include "model/diff.h"
+#include "model/files.h"
 #include "model/history.h"
 #include "model/remote.h"
 #include "model/repo.h"
@@ -77,6 +79,19 @@ struct repoSessionMemory {
   std::string StashSearch;
   std::vector<model::WorktreeInfo> Worktrees;
   std::vector<model::Remote> Remotes;
+
+  // the Files tab's tree (its rows are rebuilt from these on the way back)
+  std::string FilesRepoID;
+  int FilesSelected = -1;
+  std::string FilesSelectedPath;
+  bool FilesSelectedDir = false;
+  std::map<std::string, bool> FilesExpanded;
+  std::map<std::string, std::vector<model::FileEntry>> FilesChildren;
+  std::map<std::string, bool> FilesDirLoading;
+  std::unordered_map<std::string, std::string> FilesBadges;
+  bool FilesLoading = false;
+  bool FilesTreeTruncated = false;
+  uint32_t FilesTreeGen = 0;
 };
 
 // The key of a path in the memory and the tabs: blanks around it removed,

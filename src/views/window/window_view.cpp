@@ -23,6 +23,7 @@
 #include "views/chrome/widgets/toolbar.h"
 #include "views/clone/widgets/clone_modal.h"
 #include "views/conflicts/widgets/conflict_modals.h"
+#include "views/files/widgets/files_pane.h"
 #include "views/framework/frame.h"
 #include "views/framework/shortcuts.h"
 #include "views/framework/toasts.h"
@@ -169,6 +170,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   setAttribute(Qt::WA_StyledBackground);
   // The view state keeps decoded pictures behind ImageSource; ours are QImages.
   if (!app_.imageDecoder) app_.imageDecoder = qtImageDecoder();
+  if (!app_.pngEncoder) app_.pngEncoder = pngFromPicture;
   setFont(uiFont());
 
   p.root = new QVBoxLayout(this);
@@ -249,6 +251,13 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* stashes = new StashesPane(app_, p.workbenchMain);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
+  auto* filesPreview = new FilesPreviewPane(app_);
+  filesPreview->setOnActed([this] { requestSync(); });
+  filesPreview->setImageOf(qtImageOf);
+  p.workbenchMain->viewer()->setTabPane(0, filesPreview);
+  auto* files = new FilesPane(app_, p.workbenchMain);
+  files->setOnActed([this] { requestSync(); });
+  p.workbenchMain->queueCard()->setTabPage(0, files);
   auto* operations = new OperationBanners(app_);
   operations->setOnActed([this] { requestSync(); });
   p.workbenchMain->setTopBanner(operations);
@@ -308,6 +317,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerGitConfigModals(*p.dialogs);
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);
+  registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs);
   registerQuickOpenModal(*p.dialogs);

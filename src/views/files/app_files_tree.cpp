@@ -1,0 +1,334 @@
+// The Files tab's tree: listings one folder at a time under a generation,
+// late listings filed into their repository's memory, the rows, the
+// selection, the badges and the menus.
+
+#include <memory>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/path.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+void FilesPart::ensureFilesState() {
+  if (filesStateReady) return;
+  filesStateReady = true;
+  // the saved search mode, once per window
+  if (!filesSearchModeLoaded) {
+    filesSearchModeLoaded = true;
+    filesSearchContent = app().settings.Git.FilesSearchMode == 1;
+  }
+}
+
+void FilesPart::resetFilesState() {
+  ++filesTreeGen;
+  filesRows.clear();
+  ++filesRowsRevision;
+  filesSelected = -1;
+  filesSelectedPath.clear();
+  filesSelectedDir = false;
+  filesExpanded.clear();
+  filesChildren.clear();
+  filesDirLoading.clear();
+  app().filesLoading = false;
+  filesPendingPreview_.clear();
+  // the preview
+  filesPreview = {};
+  filesPreviewDeleted = false;
+  filesPreviewLoading = false;
+  filesPreviewLine = 0;
+  filesPreviewScroll = false;
+  filesImage.reset();
+  filesImageTooLarge = false;
+  // the search
+  app().filesQuery.clear();
+  app().filesMatches.clear();
+  ++filesMatchesRevision;
+  filesMatchSelected = -1;
+  app().filesSearchLoading = false;
+  filesSearchFailed = false;
+  filesSearchError.clear();
+  filesSearchFiles = 0;
+  filesSearchTruncated = false;
+  filesSearchDone = filesSearchWanted;
+  filesTreeTruncated = false;
+  // the internal clipboard
+  filesClipboard.clear();
+  filesClipboardCut = false;
+  // badges belong to the repository
+  filesBadges.clear();
+  filesBadgesBuilt = false;
+  if (CancelFunc cancel = std::move(filesSearchCancel)) {
+    filesSearchCancel = nullptr;
+    cancel();
+  }
+  cancelFilesPreview();
+  ++filesPreviewSeq;
+}
+
+std::string FilesPart::filesPrefix() const {
+  const auto& repo = app().gitRepo;
+  if (!repo) return {};
+  return filesRepoPrefix(repo->Root, repo->GitRoot);
+}
+
+void FilesPart::relistFilesTree() {
+  ++filesTreeGen;
+  filesChildren.clear();
+  filesDirLoading.clear();
+  filesTreeTruncated = false;
+  app().filesLoading = true;
+  loadFilesDir("");
+  std::vector<std::string> open;
+  for (const auto& [dir, on] : filesExpanded) {
+    if (on && !dir.empty()) open.push_back(dir);
+  }
+  for (const std::string& dir : open) loadFilesDir(dir);
+  // Nothing went out (no service): nothing is loading.
+  app().filesLoading = !filesDirLoading.empty();
+  rebuildFilesRows();
+}
+
+void FilesPart::reloadFilesRoot() {
+  const auto& repo = app().gitRepo;
+  if (!repo || repo->Root.empty()) {
+    resetFilesState();
+    filesRepoID.clear();
+    return;
+  }
+  if (app().gitOpening) return;
+  if (repo->Bare) {
+    resetFilesState();
+    filesRepoID = repo->ID;
+    return;
+  }
+  ensureFilesState();
+  if (!app().services.Files) {
+    app().filesLoading = false;
+    return;
+  }
+  if (filesRepoID != repo->ID) {
+    resetFilesState();
+    ensureFilesState();
+    filesRepoID = repo->ID;
+  }
+  relistFilesTree();
+  app().refresh();
+}
+
+void FilesPart::loadFilesDir(const std::string& dir) {
+  const auto& repo = app().gitRepo;
+  if (!app().services.Files || !repo || repo->Root.empty() || app().gitOpening) return;
+  ensureFilesState();
+  if (filesDirLoading.count(dir)) return;
+  const uint32_t gen = filesTreeGen;
+  const std::string repoID = repo->ID;
+  filesDirLoading[dir] = true;
+  app().filesLoading = true;
+  auto out =
+      std::make_shared<base::Result<model::FileListing>>(std::unexpected(base::Err(nullptr)));
+  auto files = app().services.Files;
+  app().background(
+      "files.list", TaskKind::Quiet,
+      [files, repoID, dir, out](const base::Context& ctx) -> base::Err {
+        *out = files->List(ctx, repoID, dir);
+        return out->has_value() ? nullptr : out->error();
+      },
+      [this, repoID, gen, dir, out](const base::Err&) {
+        landFilesListing(repoID, gen, dir, std::move(*out));
+      });
+}
+
+void FilesPart::landFilesListing(const std::string& repoID, uint32_t gen, const std::string& dir,
+                                 base::Result<model::FileListing> got) {
+  const auto& repo = app().gitRepo;
+  const bool shown = repo && repo->ID == repoID;
+  if (!shown) {
+    // Another repository is open: its listing goes into its memory.
+    if (!got) return;
+    app().patchSession(repoID, [&](repoSessionMemory& m) {
+      m.FilesChildren[dir] = got->Entries;
+      m.FilesDirLoading.erase(dir);
+      m.FilesLoading = !m.FilesDirLoading.empty();
+      if (got->Truncated) m.FilesTreeTruncated = true;
+    });
+    return;
+  }
+  if (gen != filesTreeGen || app().gitOpening) return;
+  filesDirLoading.erase(dir);
+  app().filesLoading = !filesDirLoading.empty();
+  if (!got) {
+    if (apperr::Is(got.error(), apperr::codes::Cancelled)) return;
+    app().reportError(got.error());
+    rebuildFilesRows();
+    return;
+  }
+  filesChildren[dir] = std::move(got->Entries);
+  if (got->Truncated) filesTreeTruncated = true;
+  rebuildFilesRows();
+  settleFilesPendingPreview();
+  app().refresh();
+}
+
+void FilesPart::rebuildFilesRows() {
+  filesRows = buildFilesRows(filesChildren, filesExpanded);
+  ++filesRowsRevision;
+  filesSelected = -1;
+  for (size_t i = 0; i < filesRows.size(); ++i) {
+    if (filesRows[i].Path == filesSelectedPath) {
+      filesSelected = static_cast<int>(i);
+      filesSelectedDir = filesRows[i].Dir;
+      break;
+    }
+  }
+  if (filesSelected < 0 && !app().filesLoading && !filesSelectedPath.empty() &&
+      !filesPreviewLoading && filesPreview.Path != filesSelectedPath) {
+    filesSelectedPath.clear();
+    filesSelectedDir = false;
+  }
+}
+
+void FilesPart::toggleFilesDir(const std::string& dir) {
+  ensureFilesState();
+  auto it = filesExpanded.find(dir);
+  if (it != filesExpanded.end() && it->second) {
+    filesExpanded.erase(it);
+    if (filesSelectedPath == dir || filesSelectedPath.starts_with(dir + "/")) {
+      filesSelectedPath = dir;
+      filesSelectedDir = true;
+      clearFilesPreview();
+    }
+  } else {
+    filesExpanded[dir] = true;
+    if (!filesChildren.count(dir)) loadFilesDir(dir);
+  }
+  rebuildFilesRows();
+  app().refresh();
+}
+
+void FilesPart::markFilesRow(int row) {
+  if (row < 0 || row >= static_cast<int>(filesRows.size())) return;
+  filesSelected = row;
+  filesSelectedPath = filesRows[static_cast<size_t>(row)].Path;
+  filesSelectedDir = filesRows[static_cast<size_t>(row)].Dir;
+  filesPendingPreview_.clear();
+}
+
+void FilesPart::selectFilesRow(int row) {
+  if (row < 0 || row >= static_cast<int>(filesRows.size())) return;
+  markFilesRow(row);
+  if (filesSelectedDir) {
+    clearFilesPreview();
+    filesImageTooLarge = false;
+  } else {
+    if (app().compactLayout) app().queueOpen = false;
+    loadFilesPreviewFrom(filesSelectedPath, 0, false);
+  }
+  app().refresh();
+}
+
+std::string FilesPart::filesParentDir() const {
+  return filesParentOf(filesSelectedPath, filesSelectedDir);
+}
+
+void FilesPart::ensureFilesBadges() {
+  const auto& status = app().gitStatus;
+  const std::string repoID = app().gitRepo ? app().gitRepo->ID : std::string();
+  if (!status) {
+    if (filesBadgesBuilt && filesBadgesRepo != repoID) {
+      filesBadges.clear();
+      filesBadgesBuilt = false;
+    }
+    return;
+  }
+  if (filesBadgesBuilt && filesBadgesAt == status->ScannedAt && filesBadgesRepo == repoID) return;
+  filesBadges = buildFilesBadges(status->Changes, filesPrefix());
+  filesBadgesAt = status->ScannedAt;
+  filesBadgesRepo = repoID;
+  filesBadgesBuilt = true;
+}
+
+void FilesPart::requestDeleteSelectedFile() {
+  if (filesSelectedPath.empty()) return;
+  app().confirmDiscard = filesSelectedPath;
+  app().requestConfirm("delete-files");
+}
+
+void FilesPart::selectFilesPath(const std::string& path, int64_t line) {
+  if (!app().gitRepo || app().gitRepo->Root.empty()) return;
+  app().workbenchTab = 0;
+  ensureFilesState();
+  if (filesRepoID != app().gitRepo->ID) {
+    reloadFilesRoot();
+  }
+  for (const std::string& dir : filesAncestors(path)) filesExpanded[dir] = true;
+  filesSelectedPath = path;
+  filesSelectedDir = false;
+  relistFilesTree();
+  loadFilesPreviewFrom(path, line, false);
+  app().refresh();
+}
+
+int FilesPart::filesTreeBody() const {
+  if (app().gitRepo && app().gitRepo->Bare) return 3;
+  if (!filesRows.empty()) return 0;
+  if (app().filesLoading || app().gitOpening) return 1;
+  return 2;
+}
+
+std::string FilesPart::filesAbsPath(std::string_view rel) const {
+  const std::string root = app().gitRepo ? app().gitRepo->Root : std::string();
+  if (rel.empty()) return root;
+  return base::JoinPath(root, rel);
+}
+
+std::vector<std::string> FilesPart::filesAbsPaths(const std::vector<std::string>& rel) const {
+  std::vector<std::string> out;
+  out.reserve(rel.size());
+  for (const std::string& r : rel) out.push_back(filesAbsPath(r));
+  return out;
+}
+
+std::vector<MenuItem> FilesPart::filesMoreMenu() {
+  return {
+      actionItem(L::WorkbenchFilesRename(), true,
+                 [](App& a) {
+                   if (!a.filesSelectedPath.empty()) a.openFilesPathDialog("rename");
+                 }),
+      actionItem(L::WorkbenchFilesDuplicate(), true, [](App& a) { a.duplicateSelectedFile(); }),
+      actionItem(L::WorkbenchFilesCopy(), true, [](App& a) { a.copySelectedFiles(); }),
+      actionItem(L::WorkbenchFilesCut(), true, [](App& a) { a.cutSelectedFiles(); }),
+      actionItem(L::WorkbenchFilesPaste(), true, [](App& a) { a.pasteFilesClipboard(); }),
+      MenuItem{},
+      actionItem(L::WorkbenchFilesDelete(), true, [](App& a) { a.requestDeleteSelectedFile(); }),
+  };
+}
+
+std::vector<MenuItem> FilesPart::filesRowMenu(int row) {
+  if (row < 0 || row >= static_cast<int>(filesRows.size())) return {};
+  markFilesRow(row);
+  const fileTreeRow r = filesRows[static_cast<size_t>(row)];
+  const std::string at = r.Dir ? r.Path : filesParentDir();
+  std::vector<MenuItem> items = {
+      actionItem(L::WorkbenchFilesNewFile(), true,
+                 [at](App& a) { a.openFilesPathDialogAt("new-file", at); }),
+      actionItem(L::WorkbenchFilesNewFolder(), true,
+                 [at](App& a) { a.openFilesPathDialogAt("new-folder", at); }),
+      MenuItem{},
+  };
+  for (MenuItem& item : filesMoreMenu()) items.push_back(std::move(item));
+  // Room for the editor items of a file (the editor menu's own entries).
+  items.push_back(actionItem(L::WorkbenchCopyPath(), true,
+                             [path = r.Path](App& a) { a.copyToClipboard(path); }));
+  items.push_back(actionItem(L::WorkbenchReveal(), true, [path = r.Path](App& a) {
+    if (a.host) a.host->Reveal(a.filesAbsPath(path));
+  }));
+  return items;
+}
+
+}  // namespace larkspire::views

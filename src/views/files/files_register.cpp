@@ -1,0 +1,26 @@
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void registerFiles(App& app) {
+  app.commands.add(Command::ReloadFiles, [&app](const CommandArgs&) { app.reloadFilesRoot(); });
+  app.confirmActions.add("delete-files",
+                         [](App& a) { a.deleteFiles(std::vector<std::string>{a.confirmDiscard}); });
+
+  // the tree's rows and the search results
+  app.filesList.Selected = &app.filesSelected;
+  app.filesList.Count = [&app] { return static_cast<int>(app.filesRows.size()); };
+  app.filesList.KeyOf = [&app](int i) { return app.filesRows[static_cast<size_t>(i)].Path; };
+  app.filesList.LabelOf = [&app](int i) { return app.filesRows[static_cast<size_t>(i)].Name; };
+  app.filesMatchList.Selected = &app.filesMatchSelected;
+  app.filesMatchList.Count = [&app] { return static_cast<int>(app.filesMatches.size()); };
+  app.filesMatchList.KeyOf = [&app](int i) {
+    const model::FileMatch& m = app.filesMatches[static_cast<size_t>(i)];
+    return m.Path + ":" + std::to_string(m.Line);
+  };
+  app.filesMatchList.LabelOf = [&app](int i) {
+    return app.filesMatches[static_cast<size_t>(i)].Path;
+  };
+}
+
+}  // namespace larkspire::views
