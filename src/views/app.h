@@ -44,8 +44,8 @@
 #include "views/tags/tags_part.h"
 #include "views/threeway/threeway_part.h"
 #include "views/workbench/workbench_part.h"
-#include "views/worktrees/worktrees_part.h"
 #include "views/workspace/workspace_part.h"
+#include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
 

@@ -4,6 +4,10 @@ namespace larkspire::views {
 
 void registerFiles(App& app) {
   app.commands.add(Command::ReloadFiles, [&app](const CommandArgs&) { app.reloadFilesRoot(); });
+  // a jump from another screen: the file at its line, in the tree and the preview
+  app.commands.add(Command::OpenFileAt, [&app](const CommandArgs& args) {
+    if (!args.target.empty()) app.selectFilesPath(args.target, args.number);
+  });
   app.confirmActions.add("delete-files",
                          [](App& a) { a.deleteFiles(std::vector<std::string>{a.confirmDiscard}); });
 

@@ -15,9 +15,8 @@ namespace L = locales;
 // The folder quick-open paths are relative to: the top-level folder, else
 // the opened one.
 std::string topFolder(const model::Repo& repo) {
-  std::string_view root = base::TrimSpace(repo.GitRoot);
-  if (root.empty()) root = base::TrimSpace(repo.Root);
-  return std::string(root);
+  // Folder names are literal: " repo" is a folder.
+  return repo.GitRoot.empty() ? repo.Root : repo.GitRoot;
 }
 
 }  // namespace
@@ -158,8 +157,8 @@ void QuickOpenPart::selectQuickRow(int row) {
 }
 
 void QuickOpenPart::rememberQuickRecent(std::string_view rawID, std::string_view rawPath) {
-  const std::string id(base::TrimSpace(rawID));
-  const std::string path(base::TrimSpace(rawPath));
+  const std::string id(rawID);
+  const std::string path(rawPath);  // file names are literal
   if (id.empty() || path.empty()) return;
   std::vector<std::string>& list = quickRecents[id];
   std::erase(list, path);
@@ -187,7 +186,7 @@ void QuickOpenPart::quickOpenRun(bool inEditor) {
 }
 
 void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
-  const std::string path(base::TrimSpace(rawPath));
+  const std::string path(rawPath);  // a listed name, taken literally
   if (path.empty()) return;
   FilesTarget target{path, {}, false, std::max(0, line)};
   if (app().gitRepo) {
@@ -196,9 +195,10 @@ void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
       target.inTree = true;
     }
   }
-  filesTarget = std::move(target);
+  filesTarget = target;
   ++filesTargetN;
   app().showWorkbenchTab(0);
+  if (target.inTree) app().selectFilesPath(target.treePath, target.line);
 }
 
 void QuickOpenPart::resetQuickOpen() {

@@ -69,8 +69,8 @@
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
-#include "views/worktrees/widgets/worktrees_modal.h"
 #include "views/workspace/widgets/workspace_page.h"
+#include "views/worktrees/widgets/worktrees_modal.h"
 
 namespace larkspire::views {
 namespace {

@@ -29,6 +29,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/widgets/editor_button.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
@@ -981,11 +982,14 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
     acted();
   });
   row->addWidget(reveal_);
-  // The editor menu's button goes here.
+  // The shown file in the user's editor, at the marked line.
   editorSlot_ = new QWidget(header);
   editorSlot_->setObjectName("filesEditorSlot");
   auto* slot = new QHBoxLayout(editorSlot_);
   slot->setContentsMargins(0, 0, 0, 0);
+  editor_ = new EditorButton(app_, editorSlot_);
+  editor_->setOnActed([this] { acted(); });
+  slot->addWidget(editor_);
   row->addWidget(editorSlot_);
   reload_ = kit::toolButton(Icon::Refresh, QString(), QString(), false, header);
   connect(reload_, &QPushButton::clicked, this, [this] {
@@ -1169,6 +1173,10 @@ void FilesPreviewPane::sync() {
   tool(copyPath_, L::WorkbenchCopyPath(), file);
   tool(reveal_, L::WorkbenchReveal(), file);
   editorSlot_->setVisible(file);
+  if (file) {
+    editor_->setTarget(app_.filesSelectedPath, static_cast<int>(app_.filesPreviewLine));
+    editor_->sync();
+  }
   tool(reload_, L::WorkbenchRefresh(), file);
 
   const int state = app_.filesPreviewBody();

@@ -25,6 +25,7 @@ struct App;
 struct ImageSource;
 class FilesTreeView;
 class FilesMatchView;
+class EditorButton;
 class FilesLineView;
 class ChromeChip;
 namespace kit {
@@ -127,6 +128,7 @@ class FilesPreviewPane : public QWidget, public Syncable {
   kit::KitButton* copyPath_;
   kit::KitButton* reveal_;
   QWidget* editorSlot_;
+  EditorButton* editor_;
   kit::KitButton* reload_;
   QStackedWidget* body_;
   kit::EmptyState* none_;
