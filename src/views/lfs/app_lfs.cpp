@@ -220,7 +220,7 @@ void LFSPart::toggleLFSLockFiles() {
       [files, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = files->QuickFiles(ctx, repoID);
         if (!got) return got.error();
-        *out = std::move(*got);
+        if (*got) *out = **got;  // the shared list stays as quick open holds it
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
