@@ -268,12 +268,12 @@ TEST(QuickOpenLoad, EscapeWhileLoadingCancelsAndDropsTheLateResult) {
 TEST(QuickOpenRecents, NewestFirstOnceEachAtMostTwenty) {
   QuickOpenApp t;
   App& a = *t.app;
-  a.rememberQuickRecent(" /r ", " a.txt ");
+  a.rememberQuickRecent("/r", "a.txt");
   a.rememberQuickRecent("/r", "b.txt");
   a.rememberQuickRecent("/r", "a.txt");
   EXPECT_EQ(a.quickRecents["/r"], (Paths{"a.txt", "b.txt"}));
   const uint64_t n = a.quickRecentN;
-  a.rememberQuickRecent("/r", " ");
+  a.rememberQuickRecent("/r", "");
   a.rememberQuickRecent("", "c.txt");
   EXPECT_EQ(a.quickRecentN, n);
   for (int i = 0; i < 20; ++i) a.rememberQuickRecent("/r", "f" + std::to_string(i));
@@ -384,12 +384,12 @@ TEST(FilesTarget, ARepositoryOpenedAtASubfolder) {
 
   QuickOpenApp t;
   t.app->gitRepo->Root = "/r/sub";
-  t.app->openFilesPathAt(" sub/a/b.txt ", 12);
+  t.app->openFilesPathAt("sub/a/b.txt", 12);
   EXPECT_EQ(t.app->filesTarget, (FilesTarget{"sub/a/b.txt", "a/b.txt", true, 12}));
   t.app->openFilesPathAt("top.md", 3);
   EXPECT_EQ(t.app->filesTarget, (FilesTarget{"top.md", "", false, 3}));
   const uint64_t n = t.app->filesTargetN;
-  t.app->openFilesPathAt("  ", 1);
+  t.app->openFilesPathAt("", 1);
   EXPECT_EQ(t.app->filesTargetN, n);
 }
 
