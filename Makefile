@@ -1,7 +1,7 @@
 # The two commands a developer needs on a fresh Debian 12 machine:
 #   make test   install what is missing, build the dev preset, run every test
 #   make run    install what is missing, build the release preset, start the program
-.PHONY: all deps test build run bench format format-check clean screens
+.PHONY: all deps peers test build run bench format format-check clean screens
 
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
@@ -10,13 +10,17 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# The protocol peers (node packages) the tests talk to, in build/peers.
+peers:
+	@scripts/install-peers.sh build/peers
+
 build/dev/build.ninja:
 	cmake --preset dev
 
 build: deps build/dev/build.ninja
 	cmake --build --preset dev
 
-test: build
+test: peers build
 	ctest --preset dev
 
 # Renders the main screens offscreen to build/screens/*.png, to look at.
