@@ -65,8 +65,8 @@ std::string profileSecretKey(std::string_view profileID, std::string_view name) 
 std::shared_ptr<AI> AI::NewAI(std::shared_ptr<config::Store> cfg, std::shared_ptr<GitAPI> git,
                               std::shared_ptr<Registry> repos, logging::SLogger logger,
                               std::string version) {
-  return std::shared_ptr<AI>(
-      new AI(std::move(cfg), std::move(git), std::move(repos), std::move(logger), std::move(version)));
+  return std::shared_ptr<AI>(new AI(std::move(cfg), std::move(git), std::move(repos),
+                                    std::move(logger), std::move(version)));
 }
 
 AI::AI(std::shared_ptr<config::Store> cfg, std::shared_ptr<GitAPI> git,

@@ -74,9 +74,9 @@ class AI : public AIAPI {
 
   // cfg may be null (the defaults: no agent); git and repos are the window's
   // Git service and its registry of open repositories; logger may be empty.
-  static std::shared_ptr<AI> NewAI(std::shared_ptr<config::Store> cfg,
-                                   std::shared_ptr<GitAPI> git, std::shared_ptr<Registry> repos,
-                                   logging::SLogger logger, std::string version);
+  static std::shared_ptr<AI> NewAI(std::shared_ptr<config::Store> cfg, std::shared_ptr<GitAPI> git,
+                                   std::shared_ptr<Registry> repos, logging::SLogger logger,
+                                   std::string version);
   AI(const AI&) = delete;
   AI& operator=(const AI&) = delete;
   ~AI() override;
@@ -94,8 +94,7 @@ class AI : public AIAPI {
   bool stopped() const;
 
   base::Err Authenticate(const base::Context& ctx, std::string_view command,
-                         const std::vector<std::string>& args,
-                         std::string_view methodID) override;
+                         const std::vector<std::string>& args, std::string_view methodID) override;
   base::Result<model::AgentProbe> Probe(const base::Context& ctx, std::string_view command,
                                         const std::vector<std::string>& args) override;
   bool Configured() override;

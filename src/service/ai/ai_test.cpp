@@ -24,13 +24,14 @@ class brokenSecrets final : public SecretStore {
   base::Result<std::string> Get(std::string_view) const override {
     return base::Fail(base::New("keyring is locked"));
   }
-  base::Err Set(std::string_view, std::string_view) override { return base::New("keyring is locked"); }
+  base::Err Set(std::string_view, std::string_view) override {
+    return base::New("keyring is locked");
+  }
   base::Err Delete(std::string_view) override { return base::New("keyring is locked"); }
 };
 
 config::AgentProfile agentProfile(std::string id, std::string command,
-                                  config::NullableList args = std::nullopt,
-                                  std::string model = {},
+                                  config::NullableList args = std::nullopt, std::string model = {},
                                   std::vector<std::string> envKeys = {}) {
   config::AgentProfile p;
   p.ID = std::move(id);
@@ -91,7 +92,12 @@ TEST_F(AITest, CommandArgsAndModelResolution) {
          ai.Enabled = false;
          ai.Command = "  agent-x ";
        },
-       nullptr, nullptr, "", "agent-x", {}, ""},
+       nullptr,
+       nullptr,
+       "",
+       "agent-x",
+       {},
+       ""},
       {"settings only, trimmed",
        [](auto& ai) {
          ai.Enabled = true;
@@ -99,7 +105,12 @@ TEST_F(AITest, CommandArgsAndModelResolution) {
          ai.Args = std::vector<std::string>{"--acp", " kept as is "};
          ai.Model = " large ";
        },
-       "env-agent", "ignored words", "run-agent", "run-agent", {"--acp", " kept as is "}, "large"},
+       "env-agent",
+       "ignored words",
+       "run-agent",
+       "run-agent",
+       {"--acp", " kept as is "},
+       "large"},
       {"active profile wins",
        [](auto& ai) {
          ai.Enabled = true;
@@ -110,7 +121,12 @@ TEST_F(AITest, CommandArgsAndModelResolution) {
                         agentProfile("b", " second ", std::vector<std::string>{"--two"}, " sm ")};
          ai.ActiveProfile = "b";
        },
-       nullptr, nullptr, "second", "second", {"--two"}, "sm"},
+       nullptr,
+       nullptr,
+       "second",
+       "second",
+       {"--two"},
+       "sm"},
       {"active profile naming none: the first one",
        [](auto& ai) {
          ai.Enabled = true;
@@ -118,7 +134,12 @@ TEST_F(AITest, CommandArgsAndModelResolution) {
                         agentProfile("b", "second")};
          ai.ActiveProfile = "missing";
        },
-       nullptr, nullptr, "first", "first", {"--one"}, "fm"},
+       nullptr,
+       nullptr,
+       "first",
+       "first",
+       {"--one"},
+       "fm"},
       {"profile without command or args: ai.command, then LARKSPIRE_ACP_ARGS, never ai.args",
        [](auto& ai) {
          ai.Enabled = true;
@@ -127,22 +148,43 @@ TEST_F(AITest, CommandArgsAndModelResolution) {
          ai.Model = "gm";
          ai.Profiles = {agentProfile("a", "  ", std::vector<std::string>{})};
        },
-       nullptr, "  a   b  ", "global", "global", {"a", "b"}, "gm"},
+       nullptr,
+       "  a   b  ",
+       "global",
+       "global",
+       {"a", "b"},
+       "gm"},
       {"no profile, empty ai.args: two words of LARKSPIRE_ACP_ARGS",
        [](auto& ai) {
          ai.Enabled = true;
          ai.Command = "agent";
        },
-       nullptr, "--acp     --stdio", "agent", "agent", {"--acp", "--stdio"}, ""},
+       nullptr,
+       "--acp     --stdio",
+       "agent",
+       "agent",
+       {"--acp", "--stdio"},
+       ""},
       {"no profile, own args: LARKSPIRE_ACP_ARGS unused",
        [](auto& ai) {
          ai.Enabled = true;
          ai.Command = "agent";
          ai.Args = std::vector<std::string>{"--own"};
        },
-       nullptr, "--other", "agent", "agent", {"--own"}, ""},
+       nullptr,
+       "--other",
+       "agent",
+       "agent",
+       {"--own"},
+       ""},
       {"command from LARKSPIRE_ACP_COMMAND",
-       [](auto& ai) { ai.Enabled = false; }, "  env-agent ", "  ", "", "env-agent", {}, ""},
+       [](auto& ai) { ai.Enabled = false; },
+       "  env-agent ",
+       "  ",
+       "",
+       "env-agent",
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,9 +229,9 @@ TEST_F(AITest, ProfileEnvironmentEntries) {
   ASSERT_THAT(secrets_->Set("larkspire.ai.work.A=B", "x"), IsOk());
   ASSERT_THAT(secrets_->Set("larkspire.ai.work.NUL_VALUE", std::string("a\0b", 3)), IsOk());
   ASSERT_THAT(secrets_->Set("larkspire.ai.other.ELSEWHERE", "not ours"), IsOk());
-  const std::vector<std::string> keys = {" BOTH ",    "ENV_ONLY", "STORE_ONLY", "MISSING",
-                                         "EMPTY_ENV", "  ",       "A=B",        "NUL_VALUE",
-                                         "ELSEWHERE", std::string("N\0UL", 4)};
+  const std::vector<std::string> keys = {
+      " BOTH ", "ENV_ONLY", "STORE_ONLY", "MISSING",   "EMPTY_ENV",
+      "  ",     "A=B",      "NUL_VALUE",  "ELSEWHERE", std::string("N\0UL", 4)};
   // Built by hand: the settings' own repair would trim and drop some names.
   const config::AgentProfile work = agentProfile("work", "agent", std::nullopt, "", keys);
   auto ai = service([](auto&) {});
@@ -300,7 +342,8 @@ TEST_F(AITest, SecretFailures) {
               HasCode("validation", "ai.secret", "missing profile or key"));
   EXPECT_THAT(bare->DeleteEnvSecret("work", "API_TOKEN"),
               HasCode("ai_secret", "ai.secret", "credential store is unavailable"));
-  EXPECT_THAT(broken->DeleteEnvSecret("work", "API_TOKEN"), HasCode("ai_secret", "ai.secret.delete"));
+  EXPECT_THAT(broken->DeleteEnvSecret("work", "API_TOKEN"),
+              HasCode("ai_secret", "ai.secret.delete"));
   // The profile's variables are not consulted for a delete.
   ASSERT_THAT(secrets_->Set("larkspire.ai.work.HOME_TOKEN", "stale"), IsOk());
   EXPECT_THAT(ai->DeleteEnvSecret("work", "HOME_TOKEN"), IsOk());
@@ -353,7 +396,8 @@ TEST_F(AITest, AgentOperationsAndClose) {
   });
   const auto ctx = base::Context::Background();
   EXPECT_THAT(ai->Probe(ctx, "agent", {}), HasCode("ai_unsupported", "ai.probe"));
-  EXPECT_THAT(ai->Authenticate(ctx, "agent", {}, "login"), HasCode("ai_unsupported", "ai.authenticate"));
+  EXPECT_THAT(ai->Authenticate(ctx, "agent", {}, "login"),
+              HasCode("ai_unsupported", "ai.authenticate"));
   EXPECT_THAT(ai->PrepareCommitMessage(ctx, "repo"), HasCode("ai_unsupported", "ai.commit-scope"));
   EXPECT_THAT(ai->GenerateCommitMessage(ctx, "repo").Err,
               HasCode("ai_unsupported", "ai.commit-message"));

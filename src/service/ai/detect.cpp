@@ -48,9 +48,8 @@ std::vector<std::string> agentSearchFolders(std::string_view home) {
   std::vector<std::string> folders;
   // A relative home would search below the current folder: treated as none.
   if (home.starts_with('/')) {
-    for (std::string_view rel :
-         {".opencode/bin", ".kimi-code/bin", ".local/bin", ".npm-global/bin", ".bun/bin",
-          ".cargo/bin", "Library/pnpm", ".local/share/pnpm"}) {
+    for (std::string_view rel : {".opencode/bin", ".kimi-code/bin", ".local/bin", ".npm-global/bin",
+                                 ".bun/bin", ".cargo/bin", "Library/pnpm", ".local/share/pnpm"}) {
       folders.push_back(base::JoinPath(home, rel));
     }
   }
@@ -72,8 +71,7 @@ std::string findAgentCommand(std::string_view name, const std::vector<std::strin
 
 bool isCursorCLI(std::string_view path) {
   std::string real = resolved(path);
-  return base::BaseName(real) == "cursor-agent" ||
-         real.find("/cursor-agent/") != std::string::npos;
+  return base::BaseName(real) == "cursor-agent" || real.find("/cursor-agent/") != std::string::npos;
 }
 
 std::string agentDedupeKey(std::string_view path, const std::vector<std::string>& args) {

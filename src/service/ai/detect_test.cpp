@@ -1,9 +1,8 @@
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -52,18 +51,18 @@ TEST(DetectAgentsTest, FindsInstalledAgents) {
   std::error_code ec;
   std::filesystem::create_directories(bin, ec);
 
-  program(bin + "/opencode");                            // on the search path
-  program(bin + "/kimi", 0644);                          // not executable on the path ...
-  program(home + "/.local/bin/kimi", 0755);              // ... but in ~/.local/bin
-  program(home + "/.bun/bin/goose", 0644);               // no execute bit: not found
+  program(bin + "/opencode");                // on the search path
+  program(bin + "/kimi", 0644);              // not executable on the path ...
+  program(home + "/.local/bin/kimi", 0755);  // ... but in ~/.local/bin
+  program(home + "/.bun/bin/goose", 0644);   // no execute bit: not found
   std::filesystem::create_directories(home + "/.cargo/bin/qwen", ec);  // a folder: not found
-  program(home + "/.npm-global/bin/gemini", 0701);       // an execute bit for others only
-  program(home + "/.cargo/bin/codex-acp", 0710);         // for the group only
-  program(dir.Join("opt/claude/cli.js"));                // two names for one program:
+  program(home + "/.npm-global/bin/gemini", 0701);  // an execute bit for others only
+  program(home + "/.cargo/bin/codex-acp", 0710);    // for the group only
+  program(dir.Join("opt/claude/cli.js"));           // two names for one program:
   link(dir.Join("opt/claude/cli.js"), bin + "/claude-agent-acp");
   link("../../../opt/claude/cli.js", home + "/.local/bin/claude-code-acp");  // one candidate
-  link(dir.Join("opt/missing"), bin + "/copilot");       // a dangling link: not found
-  program(bin + "/agent");                               // some other "agent": no Cursor
+  link(dir.Join("opt/missing"), bin + "/copilot");  // a dangling link: not found
+  program(bin + "/agent");                          // some other "agent": no Cursor
   program(home + "/Library/pnpm/auggie");
   program(home + "/.local/share/pnpm/cline");
   program(home + "/.opencode/bin/pi-acp");
@@ -116,8 +115,7 @@ TEST(DetectAgentsTest, DedupeKey) {
   const std::string real = std::filesystem::canonical(dir.Join("real/tool")).string();
   EXPECT_EQ(agentDedupeKey(dir.Join("a"), {"acp"}), agentDedupeKey(dir.Join("b"), {"acp"}));
   EXPECT_EQ(agentDedupeKey(dir.Join("a"), {}), real + std::string(1, '\0'));
-  EXPECT_EQ(agentDedupeKey(real, {"--acp", "--stdio"}),
-            real + std::string("\0--acp\0--stdio", 14));
+  EXPECT_EQ(agentDedupeKey(real, {"--acp", "--stdio"}), real + std::string("\0--acp\0--stdio", 14));
   EXPECT_NE(agentDedupeKey(dir.Join("a"), {"--acp", "--stdio"}),
             agentDedupeKey(dir.Join("b"), {"--acp --stdio"}));
   EXPECT_EQ(agentDedupeKey(dir.Join("gone"), {"x"}), dir.Join("gone") + std::string("\0x", 2));
@@ -149,12 +147,12 @@ TEST(DetectAgentsTest, CursorProgramTest) {
 // The fixed folders below the home folder, then the system's; without a
 // home folder only the system's.
 TEST(DetectAgentsTest, SearchFolders) {
-  EXPECT_THAT(agentSearchFolders("/home/u"),
-              ::testing::ElementsAre("/home/u/.opencode/bin", "/home/u/.kimi-code/bin",
-                                     "/home/u/.local/bin", "/home/u/.npm-global/bin",
-                                     "/home/u/.bun/bin", "/home/u/.cargo/bin",
-                                     "/home/u/Library/pnpm", "/home/u/.local/share/pnpm",
-                                     "/opt/homebrew/bin", "/usr/local/bin"));
+  EXPECT_THAT(
+      agentSearchFolders("/home/u"),
+      ::testing::ElementsAre("/home/u/.opencode/bin", "/home/u/.kimi-code/bin",
+                             "/home/u/.local/bin", "/home/u/.npm-global/bin", "/home/u/.bun/bin",
+                             "/home/u/.cargo/bin", "/home/u/Library/pnpm",
+                             "/home/u/.local/share/pnpm", "/opt/homebrew/bin", "/usr/local/bin"));
   for (std::string_view home : {"", "relative/home"}) {
     EXPECT_THAT(agentSearchFolders(home),
                 ::testing::ElementsAre("/opt/homebrew/bin", "/usr/local/bin"));
