@@ -189,6 +189,33 @@ TEST_F(ShellTest, LastWindowIsHiddenNotClosedUntilQuitting) {
   EXPECT_TRUE(shell->sessions.empty());
 }
 
+// Each window has an AI service of its own: its agents ask the user in that
+// window, and it ends when the window goes or the windows shut down.
+TEST_F(ShellTest, AWindowsAIAsksInItsWindowAndEndsWithIt) {
+  auto a = shell->newSession({}, true);
+  auto b = shell->newSession({}, false);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->services->AI && b->services->AI);
+  EXPECT_NE(a->services->AI, b->services->AI);
+  EXPECT_EQ(a->views->services.AI, a->services->AI);
+
+  auto ask = b->services->AI->permissionHandler();
+  ASSERT_TRUE(ask);
+  auto permission = std::async(std::launch::async, [ask] {
+    return ask({"Read file", "read", {"README.md"}, {{"yes", "Allow", "allow_once"}}});
+  });
+  while (!b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_FALSE(a->views->permissionOpen);
+  b->views->answerPermission("yes");
+  EXPECT_EQ(permission.get(), "yes");
+
+  b->window->close();
+  EXPECT_TRUE(b->services->AI->stopped());
+  EXPECT_FALSE(a->services->AI->stopped());
+  shell->shutdownWindows();
+  EXPECT_TRUE(a->services->AI->stopped());
+}
+
 TEST_F(ShellTest, SettingsChangeRedrawsEveryWindowOtherwiseOnlyOne) {
   auto a = shell->newSession({}, true);
   auto b = shell->newSession({}, false);

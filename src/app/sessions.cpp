@@ -27,7 +27,8 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
   out.Projects = c.Projects;
-  // The window's Git service is also its workspace service; AI, forge and
+  out.AI = c.AI;
+  // The window's Git service is also its workspace service; forge and
   // automation join the container with their subsystems.
   out.Workspace = c.Git;
   return out;
@@ -42,7 +43,9 @@ void settingsClosed(views::App& v) {
 
 // Releases what belongs to the window alone.
 void releaseServices(Session& s) {
-  if (s.services && s.services->Git) s.services->Git->Close();
+  if (!s.services) return;
+  if (s.services->AI) s.services->AI->Close();
+  if (s.services->Git) s.services->Git->Close();
 }
 
 }  // namespace
@@ -65,6 +68,15 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   std::string version = appVersionValue.empty() ? version::Current().Version : appVersionValue;
   s->views = views::New(s->host.get(), version, crashed, !first, viewServices(*container));
   s->views->ApplyProjectSnapshot(projSnap);
+  // The window's agent asks the user through this window while it is open.
+  if (container->AI) {
+    std::weak_ptr<Session> weak = s;
+    container->AI->SetPermissionHandler([weak](const model::PermissionRequest& req) {
+      auto session = weak.lock();
+      if (!session || !session->views) return std::string();
+      return askWindowPermission(*session->views, req);
+    });
+  }
 
   WindowSpec spec;
   spec.title = locales::AppName();
@@ -105,8 +117,6 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
     }
     maybeOpenOnboarding(*s->views);
   }
-  // The window's agent asks through askWindowPermission once the AI service
-  // takes a permission handler.
   updateSessionTitle(s);
   s->window->show();
   s->window->focus();

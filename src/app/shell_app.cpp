@@ -169,9 +169,10 @@ void App::cleanup() {
   shutdownWindows();
   if (services) {
     if (services->Shortcuts) services->Shortcuts->Close();
+    if (services->AI) services->AI->Close();
     if (services->Git) services->Git->Close();
     if (services->Projects) services->Projects->Close();
-    // The AI and automation services close here once they exist.
+    // The automation service closes here once it exists.
   }
   // The loop runs no more: completions still queued are dropped, so their
   // tasks end instead of waiting for a main thread that never comes back.

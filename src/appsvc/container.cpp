@@ -13,11 +13,15 @@ namespace {
 
 constexpr size_t kMaxScanRoots = 20;
 
-// A Git service and the file service over the repositories it opens.
+// A Git service, and the file and AI services over the repositories it
+// opens.
 void newRepoServices(Container& c) {
   service::GitParts parts = service::DefaultGitParts(c.cfg, c.db, c.Logger);
   c.Git = service::Git::NewGit(c.cfg, c.db, c.Logger, parts);
   c.Files = std::make_shared<service::Files>(parts.Repos, c.Logger);
+  c.AI = service::AI::NewAI(c.cfg, c.Git, parts.Repos, c.Logger, c.appVersion);
+  c.AI->SetSecretStore(c.Secrets);
+  c.AI->SetBranchReviewStore(service::NewDBBranchReviewStore(c.db));
 }
 
 }  // namespace
@@ -48,6 +52,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .Notes = std::make_shared<Notes>(db, logger),
       .Git = nullptr,  // built with Files below
       .Files = nullptr,
+      .AI = nullptr,
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),

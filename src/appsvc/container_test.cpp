@@ -60,9 +60,12 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
     EXPECT_NE(w->Git, p->Git);
     ASSERT_NE(w->Files, nullptr);
     EXPECT_NE(w->Files, p->Files);
+    ASSERT_NE(w->AI, nullptr);
+    EXPECT_NE(w->AI, p->AI);
   }
   EXPECT_NE(a->Git, b->Git);
   EXPECT_NE(a->Files, b->Files);
+  EXPECT_NE(a->AI, b->AI);
 
   // A setting changed through one window is what the other reads.
   ASSERT_EQ(a->Settings
@@ -89,6 +92,34 @@ TEST_F(ContainerTest, AWindowsFilesReadTheRepositoriesOfItsOwnGit) {
   EXPECT_EQ(read.Lines, std::vector<std::string>{"# Hello"});
   EXPECT_THAT(b->Files->RepoPreview(ctx, opened.ID, "README.md", 0),
               larkspire::testing::HasCode("git_not_repo"));
+}
+
+// A window's AI service reads the shared settings and keeps profile secrets
+// in the shared credential store, and stays closed once closed.
+TEST_F(ContainerTest, AWindowsAIUsesTheSharedSettingsAndCredentialStore) {
+  auto p = process();
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  EXPECT_FALSE(a->AI->Configured());
+  ASSERT_EQ(a->Settings
+                ->Update([](config::Settings& s) {
+                  s.AI.Enabled = true;
+                  config::AgentProfile work;
+                  work.ID = "work";
+                  work.Command = "agent";
+                  work.EnvKeys = {"TOKEN"};
+                  s.AI.Profiles = {work};
+                  return base::Err{};
+                })
+                .Err,
+            nullptr);
+  EXPECT_TRUE(b->AI->Configured());
+  ASSERT_THAT(a->AI->SetEnvSecret("work", "TOKEN", "t-1"), larkspire::testing::IsOk());
+  EXPECT_EQ(p->Secrets->Get("larkspire.ai.work.TOKEN").value_or(""), "t-1");
+  EXPECT_EQ(b->AI->SecretStatus("work", {"TOKEN"}), (std::map<std::string, bool>{{"TOKEN", true}}));
+  a->AI->Close();
+  EXPECT_TRUE(a->AI->stopped());
+  EXPECT_FALSE(b->AI->stopped());
 }
 
 TEST_F(ContainerTest, WiresTheDesktopServicesAndTheSummary) {
