@@ -88,9 +88,9 @@ bool Client::SupportsReviewEvent(std::string_view event) const {
 
 std::string Client::repoPath(const Remote& remote) const {
   if (provider_ == fp::GitLab) {
-    return "/projects/" + EscapeSegment(remote.Owner + "/" + remote.Repo);
+    return "/projects/" + escapeSegment(remote.Owner + "/" + remote.Repo);
   }
-  const std::string tail = EscapeOwner(remote.Owner) + "/" + EscapeSegment(remote.Repo);
+  const std::string tail = escapeOwner(remote.Owner) + "/" + escapeSegment(remote.Repo);
   if (provider_ == fp::Bitbucket) return "/repositories/" + tail;
   return "/repos/" + tail;
 }
@@ -161,7 +161,7 @@ base::Err Client::request(const base::Context& ctx, std::string_view method,
   err->Method = req.method;
   err->Path = path;
   err->Status = res->status;
-  err->RateLimited = RateLimited(res->status, res->header("X-RateLimit-Remaining"),
+  err->RateLimited = rateLimited(res->status, res->header("X-RateLimit-Remaining"),
                                  res->header("RateLimit-Remaining"));
   err->Message = redact(base::TrimSpace(res->body));
   return err;
@@ -169,31 +169,31 @@ base::Err Client::request(const base::Context& ctx, std::string_view method,
 
 // ---- Normalisers --------------------------------------------------------------------
 
-std::string NormalizeState(std::string_view state) {
+std::string normalizeState(std::string_view state) {
   std::string s = base::ToLower(base::TrimSpace(state));
   if (s == "opened") return "open";
   return s;
 }
 
-bool DraftTitle(std::string_view title) {
+bool draftTitle(std::string_view title) {
   const std::string t = base::ToLower(base::TrimSpace(title));
   return t.starts_with("draft:") || t.starts_with("wip:") || t.starts_with("[wip]");
 }
 
-std::string DraftPrefixedTitle(std::string_view title) {
+std::string draftPrefixedTitle(std::string_view title) {
   const std::string_view t = base::TrimSpace(title);
-  if (DraftTitle(t)) return std::string(t);
+  if (draftTitle(t)) return std::string(t);
   return "Draft: " + std::string(t);
 }
 
-std::string SafeWebURL(std::string_view link) {
+std::string safeWebURL(std::string_view link) {
   const std::string_view t = base::TrimSpace(link);
   const std::string lower = base::ToLower(t);
   if (lower.starts_with("https://") || lower.starts_with("http://")) return std::string(t);
   return "";
 }
 
-bool RateLimited(int status, std::string_view remaining, std::string_view remainingIETF) {
+bool rateLimited(int status, std::string_view remaining, std::string_view remainingIETF) {
   if (status == 429) return true;
   if (status == 403) return remaining == "0" || remainingIETF == "0";
   return false;

@@ -154,21 +154,21 @@ Client NewClient(Provider provider, std::string_view host, std::string_view base
 
 // ---- Normalisers ------------------------------------------------------------
 // Trimmed, lower case, "opened" read as "open".
-std::string NormalizeState(std::string_view state);
+std::string normalizeState(std::string_view state);
 // Whether a title marks a draft: "draft:", "wip:" or "[wip]" first, any case.
-bool DraftTitle(std::string_view title);
+bool draftTitle(std::string_view title);
 // The trimmed title, with "Draft: " in front unless it already marks a draft.
-std::string DraftPrefixedTitle(std::string_view title);
+std::string draftPrefixedTitle(std::string_view title);
 // The trimmed link when it is http(s), else "".
-std::string SafeWebURL(std::string_view link);
+std::string safeWebURL(std::string_view link);
 // Whether a reply says the rate limit was hit (429, or 403 with no requests
 // remaining).
-bool RateLimited(int status, std::string_view remaining, std::string_view remainingIETF);
+bool rateLimited(int status, std::string_view remaining, std::string_view remainingIETF);
 // Whether a token can go into a header: no control character.
 bool ValidToken(std::string_view token);
 
 // Summaries of checks.
-Checks SummarizeChecks(std::vector<Check> checks);
-std::string BitbucketStatusState(std::string_view state);
+Checks summarizeChecks(std::vector<Check> checks);
+std::string bitbucketStatusState(std::string_view state);
 
 }  // namespace larkspire::forge

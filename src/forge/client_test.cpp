@@ -7,16 +7,17 @@
 namespace larkspire::forge {
 namespace {
 
-using testsupport::FakeForge;
+using testing::CannedReply;
 using testsupport::canned;
+using testsupport::FakeForge;
 using testsupport::jsonReply;
 using testsupport::remoteOf;
-using testing::CannedReply;
 
 const Provider kAll[] = {"github", "gitlab", "gitea", "bitbucket"};
 
 // A GET of a record through the client's exchange.
-base::Err getRecord(const Client& c, const std::string& path, const base::Context& ctx = base::Context::Background()) {
+base::Err getRecord(const Client& c, const std::string& path,
+                    const base::Context& ctx = base::Context::Background()) {
   std::string name;
   return internal::requestRecord(c, ctx, "GET", path, std::nullopt, name,
                                  [](internal::Reader& r, std::string& v) { r.Get("name", v); });
@@ -79,7 +80,9 @@ TEST(Client, PathsEscapeOwnerAndRepository) {
 
 TEST(Request, SendsTheHeadersAndAuthenticationOfEachProvider) {
   FakeForge forge;
-  forge.server.SetHandler([](const testing::RecordedRequest&) { return jsonReply({{"name", "x"}}); });
+  forge.server.SetHandler([](const testing::RecordedRequest&) {
+    return jsonReply({{"name", "x"}});
+  });
   const std::pair<Provider, std::pair<const char*, std::string>> auth[] = {
       {"github", {"Authorization", "Bearer " + forge.token}},
       {"bitbucket", {"Authorization", "Bearer " + forge.token}},
@@ -108,11 +111,13 @@ TEST(Request, SendsTheHeadersAndAuthenticationOfEachProvider) {
 
 TEST(Request, ABodyIsSentAsJSON) {
   FakeForge forge;
-  forge.server.SetHandler([](const testing::RecordedRequest&) { return jsonReply({{"name", "x"}}); });
+  forge.server.SetHandler([](const testing::RecordedRequest&) {
+    return jsonReply({{"name", "x"}});
+  });
   std::string name;
-  ASSERT_FALSE(internal::requestRecord(forge.client("gitea"), base::Context::Background(), "POST",
-                                       "/p", internal::Json{{"a", "b"}}, name,
-                                       [](internal::Reader& r, std::string& v) { r.Get("name", v); }));
+  ASSERT_FALSE(internal::requestRecord(
+      forge.client("gitea"), base::Context::Background(), "POST", "/p", internal::Json{{"a", "b"}},
+      name, [](internal::Reader& r, std::string& v) { r.Get("name", v); }));
   ASSERT_FALSE(internal::requestNoReply(forge.client("gitea"), base::Context::Background(), "POST",
                                         "/q", std::nullopt));
   const auto reqs = forge.server.Requests();
@@ -134,10 +139,13 @@ TEST(Request, RepliesOtherThan2xxAreHTTPErrors) {
   FakeForge forge;
   const std::string big(5000, 'e');
   const Case cases[] = {
-      {"404 without body", canned(404, "", "application/json"), "forge: github GET /c returned 404", false},
-      {"403 rate limited", canned(403, "{\"message\":\"API rate limit exceeded\"}", "application/json",
-                            {{"X-RateLimit-Remaining", "0"}}),
-       "forge: github GET /c returned 403 (rate limited): {\"message\":\"API rate limit exceeded\"}",
+      {"404 without body", canned(404, "", "application/json"), "forge: github GET /c returned 404",
+       false},
+      {"403 rate limited",
+       canned(403, "{\"message\":\"API rate limit exceeded\"}", "application/json",
+              {{"X-RateLimit-Remaining", "0"}}),
+       "forge: github GET /c returned 403 (rate limited): {\"message\":\"API rate limit "
+       "exceeded\"}",
        true},
       {"403 with IETF header", canned(403, "", "application/json", {{"RateLimit-Remaining", "0"}}),
        "forge: github GET /c returned 403 (rate limited)", true},
@@ -145,15 +153,17 @@ TEST(Request, RepliesOtherThan2xxAreHTTPErrors) {
        "forge: github GET /c returned 403", false},
       {"403 with 1 left", canned(403, "", "application/json", {{"X-RateLimit-Remaining", "1"}}),
        "forge: github GET /c returned 403", false},
-      {"429", canned(429, "", "application/json"), "forge: github GET /c returned 429 (rate limited)", true},
+      {"429", canned(429, "", "application/json"),
+       "forge: github GET /c returned 429 (rate limited)", true},
       {"redirect not followed", canned(302, "", "text/html", {{"Location", "/elsewhere"}}),
        "forge: github GET /c returned 302", false},
       {"HTML error page", canned(502, "<html><body>Bad gateway</body></html>\n", "text/html"),
        "forge: github GET /c returned 502: <html><body>Bad gateway</body></html>", false},
-      {"token echoed", canned(401, "bad token " + forge.token + " and " + forge.token, "text/plain"),
+      {"token echoed",
+       canned(401, "bad token " + forge.token + " and " + forge.token, "text/plain"),
        "forge: github GET /c returned 401: bad token *** and ***", false},
-      {"long body", canned(500, big, "text/plain"), "forge: github GET /c returned 500: " + big.substr(0, 4096),
-       false},
+      {"long body", canned(500, big, "text/plain"),
+       "forge: github GET /c returned 500: " + big.substr(0, 4096), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,19 +175,22 @@ TEST(Request, RepliesOtherThan2xxAreHTTPErrors) {
     EXPECT_EQ(http->RateLimited, c.rateLimited);
     EXPECT_EQ(http->Status, c.reply.status);
   }
-  for (const auto& r : forge.server.Requests()) EXPECT_EQ(r.target, "/c") << "a redirect was followed";
+  for (const auto& r : forge.server.Requests())
+    EXPECT_EQ(r.target, "/c") << "a redirect was followed";
 }
 
 TEST(Request, GitHubRecordedValidationFailure) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   FakeForge forge;
-  const auto rec = testsupport::octokitRecord("errors", "post", "/repos/octokit-fixture-org/errors/labels");
+  const auto rec =
+      testsupport::octokitRecord("errors", "post", "/repos/octokit-fixture-org/errors/labels");
   forge.server.On("POST", "/repos/octokit-fixture-org/errors/labels", testsupport::cannedOf(rec));
   std::string name;
-  const base::Err err = internal::requestRecord(
-      forge.client("github"), base::Context::Background(), "POST",
-      "/repos/octokit-fixture-org/errors/labels", internal::Json{{"name", "foo"}, {"color", "invalid"}},
-      name, [](internal::Reader& r, std::string& v) { r.Get("name", v); });
+  const base::Err err =
+      internal::requestRecord(forge.client("github"), base::Context::Background(), "POST",
+                              "/repos/octokit-fixture-org/errors/labels",
+                              internal::Json{{"name", "foo"}, {"color", "invalid"}}, name,
+                              [](internal::Reader& r, std::string& v) { r.Get("name", v); });
   auto http = base::As<HTTPError>(err);
   ASSERT_TRUE(http);
   EXPECT_EQ(http->Status, 422);
@@ -196,13 +209,15 @@ TEST(Request, RepliesThatCannotBeDecodedFailClearly) {
       {"empty 200", canned(200, "", "application/json"), ErrEndOfInput},
       {"blank 200", canned(200, "  \n", "application/json"), ErrEndOfInput},
       {"cut short", canned(200, "{\"name\": \"x", "application/json"), ErrUnexpectedEnd},
-      {"over 4 MiB", canned(200, "{\"name\": \"" + std::string(5 << 20, 'a') + "\"}", "application/json"),
+      {"over 4 MiB",
+       canned(200, "{\"name\": \"" + std::string(5 << 20, 'a') + "\"}", "application/json"),
        ErrUnexpectedEnd},
       {"HTML page", canned(200, "<!DOCTYPE html><html></html>", "text/html"), nullptr},
       {"wrong type", canned(200, "{\"name\": 5}", "application/json"), nullptr},
       {"a list for a record", canned(200, "[]", "application/json"), nullptr},
-      {"compressed though not asked", canned(200, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8),
-                                       "application/json", {{"Content-Encoding", "gzip"}}),
+      {"compressed though not asked",
+       canned(200, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8), "application/json",
+              {{"Content-Encoding", "gzip"}}),
        nullptr},
   };
   FakeForge forge;
@@ -221,19 +236,21 @@ TEST(Request, RepliesThatCannotBeDecodedFailClearly) {
 
 TEST(Request, TimesInAnotherFormFailTheReply) {
   FakeForge forge;
-  forge.server.On("GET", "/repos/o/r/pulls?state=open&limit=30&page=1&sort=recentupdate",
-                  jsonReply(internal::Json::array({{{"number", 1}, {"updated_at", "2024-01-02 03:04:05"}}})));
+  forge.server.On(
+      "GET", "/repos/o/r/pulls?state=open&limit=30&page=1&sort=recentupdate",
+      jsonReply(internal::Json::array({{{"number", 1}, {"updated_at", "2024-01-02 03:04:05"}}})));
   auto page = forge.client("gitea").ListPullRequestsPage(base::Context::Background(),
                                                          remoteOf("gitea", "o", "r"), 1);
   ASSERT_FALSE(page);
-  EXPECT_TRUE(page.error().what().starts_with("forge: decode /repos/o/r/pulls?")) << page.error().what();
+  EXPECT_TRUE(page.error().what().starts_with("forge: decode /repos/o/r/pulls?"))
+      << page.error().what();
 }
 
 TEST(Request, WithoutAReplyTheBodyIsDrained) {
   FakeForge forge;
   forge.server.On("DELETE", "/e", canned(200, std::string(3 << 20, 'x'), "text/plain"));
-  EXPECT_FALSE(internal::requestNoReply(forge.client("github"), base::Context::Background(), "DELETE", "/e",
-                                        std::nullopt));
+  EXPECT_FALSE(internal::requestNoReply(forge.client("github"), base::Context::Background(),
+                                        "DELETE", "/e", std::nullopt));
 }
 
 TEST(Request, MergeRepliesMayBeEmpty) {
@@ -242,10 +259,10 @@ TEST(Request, MergeRepliesMayBeEmpty) {
   forge.server.On("PUT", "/bad", canned(200, "{\"state\": "));
   std::string state;
   const auto read = [](internal::Reader& r, std::string& v) { r.Get("state", v); };
-  EXPECT_FALSE(internal::requestMerge(forge.client("gitlab"), base::Context::Background(), "PUT", "/m",
-                                      internal::Json::object(), state, read));
-  EXPECT_TRUE(internal::requestMerge(forge.client("gitlab"), base::Context::Background(), "PUT", "/bad",
-                                     internal::Json::object(), state, read));
+  EXPECT_FALSE(internal::requestMerge(forge.client("gitlab"), base::Context::Background(), "PUT",
+                                      "/m", internal::Json::object(), state, read));
+  EXPECT_TRUE(internal::requestMerge(forge.client("gitlab"), base::Context::Background(), "PUT",
+                                     "/bad", internal::Json::object(), state, read));
 }
 
 TEST(Request, NoReplyIsATransportErrorWithoutTheToken) {
@@ -297,7 +314,9 @@ TEST(Request, ADrippingServerRunsIntoTheTimeLimit) {
 
 TEST(Request, ATokenWithAControlCharacterIsNeverSent) {
   FakeForge forge;
-  forge.server.SetHandler([](const testing::RecordedRequest&) { return jsonReply({{"name", "x"}}); });
+  forge.server.SetHandler([](const testing::RecordedRequest&) {
+    return jsonReply({{"name", "x"}});
+  });
   for (const char* bad : {"abc\r\nX-Evil: 1", "abc\n", "a\x01", "tab\there", "del\x7f"}) {
     const base::Err err = getRecord(forge.clientWith("github", bad), "/x");
     EXPECT_TRUE(base::Is(err, ErrInvalidToken)) << err.what();
@@ -307,25 +326,25 @@ TEST(Request, ATokenWithAControlCharacterIsNeverSent) {
 }
 
 TEST(Normalisers, StatesDraftsAndLinks) {
-  EXPECT_EQ(NormalizeState("  Opened "), "open");
-  EXPECT_EQ(NormalizeState("MERGED"), "merged");
-  EXPECT_EQ(NormalizeState("closed"), "closed");
-  EXPECT_EQ(NormalizeState("Locked"), "locked");
+  EXPECT_EQ(normalizeState("  Opened "), "open");
+  EXPECT_EQ(normalizeState("MERGED"), "merged");
+  EXPECT_EQ(normalizeState("closed"), "closed");
+  EXPECT_EQ(normalizeState("Locked"), "locked");
 
   for (const char* draft : {"WIP: x", "wip:x", "Draft: x", " dRaFt:x", "[WIP] x", "[wip]x"}) {
-    EXPECT_TRUE(DraftTitle(draft)) << draft;
+    EXPECT_TRUE(draftTitle(draft)) << draft;
   }
   for (const char* notDraft : {"Drafting x", "wip x", "draft", "wip", "", "x WIP:"}) {
-    EXPECT_FALSE(DraftTitle(notDraft)) << notDraft;
+    EXPECT_FALSE(draftTitle(notDraft)) << notDraft;
   }
-  EXPECT_EQ(DraftPrefixedTitle(" WIP: Fix "), "WIP: Fix");
-  EXPECT_EQ(DraftPrefixedTitle(" Fix "), "Draft: Fix");
+  EXPECT_EQ(draftPrefixedTitle(" WIP: Fix "), "WIP: Fix");
+  EXPECT_EQ(draftPrefixedTitle(" Fix "), "Draft: Fix");
 
-  EXPECT_EQ(SafeWebURL(" HTTPS://Example.com/X "), "HTTPS://Example.com/X");
-  EXPECT_EQ(SafeWebURL("http://e.example"), "http://e.example");
-  for (const char* bad : {"javascript:alert(1)", "ftp://e.example/x", "data:text/html,x", "", "//e.example",
-                          "file:///etc/passwd"}) {
-    EXPECT_EQ(SafeWebURL(bad), "") << bad;
+  EXPECT_EQ(safeWebURL(" HTTPS://Example.com/X "), "HTTPS://Example.com/X");
+  EXPECT_EQ(safeWebURL("http://e.example"), "http://e.example");
+  for (const char* bad : {"javascript:alert(1)", "ftp://e.example/x", "data:text/html,x", "",
+                          "//e.example", "file:///etc/passwd"}) {
+    EXPECT_EQ(safeWebURL(bad), "") << bad;
   }
 }
 
@@ -352,7 +371,7 @@ TEST(Summaries, ClassifyEveryCheck) {
   for (const auto& c : cases) {
     std::vector<Check> checks;
     for (const auto& [s, conclusion] : c.checks) checks.push_back(Check{"n", s, conclusion, ""});
-    const Checks got = SummarizeChecks(checks);
+    const Checks got = summarizeChecks(checks);
     EXPECT_EQ(got.State, c.state) << ::testing::PrintToString(c.checks);
     EXPECT_EQ(got.Passed, c.passed);
     EXPECT_EQ(got.Total, static_cast<int64_t>(c.checks.size()));
@@ -362,7 +381,7 @@ TEST(Summaries, ClassifyEveryCheck) {
       {" stopped ", "cancelled"}, {"INPROGRESS", "in_progress"}, {"Successful", "success"},
       {"FAILED", "failure"},      {" Other ", "other"},
   };
-  for (const auto& [in, want] : states) EXPECT_EQ(BitbucketStatusState(in), want) << in;
+  for (const auto& [in, want] : states) EXPECT_EQ(bitbucketStatusState(in), want) << in;
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ base::Result<Json> decodeBody(std::string_view path, std::string_view body) {
     // Running out of text inside the value is an unexpected end; anything
     // else is a malformed reply.
     const std::string what = e.what();
-    if (what.find("unexpected end of input") != std::string::npos ||
-        e.byte >= body.size()) {
+    if (what.find("unexpected end of input") != std::string::npos || e.byte >= body.size()) {
       return base::Fail(decodeError(path, ErrUnexpectedEnd));
     }
     return base::Fail(decodeError(path, base::Errorf("invalid JSON at byte {}", e.byte)));

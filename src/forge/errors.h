@@ -27,8 +27,7 @@ inline const base::Err ErrReviewBodyTooLong = base::New("forge: review body is t
 inline const base::Err ErrPullRequestClosed = base::New("forge: pull request is not open");
 // A token that cannot be sent in a header (it holds a control character);
 // refused before anything is sent.
-inline const base::Err ErrInvalidToken =
-    base::New("forge: access token holds a control character");
+inline const base::Err ErrInvalidToken = base::New("forge: access token holds a control character");
 
 // The causes of a reply that could not be decoded: nothing at all, or a JSON
 // value cut short.

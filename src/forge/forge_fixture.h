@@ -67,9 +67,9 @@ struct OctokitRecord {
 
 inline OctokitRecord octokitRecord(const std::string& scenario, const std::string& method,
                                    const std::string& path) {
-  const std::string file = testing::nodePeers().path(
-      "node_modules/@octokit/fixtures/scenarios/api.github.com/" + scenario +
-      "/normalized-fixture.json");
+  const std::string file =
+      testing::nodePeers().path("node_modules/@octokit/fixtures/scenarios/api.github.com/" +
+                                scenario + "/normalized-fixture.json");
   for (const auto& e : readJSONFile(file)) {
     if (e["method"] == method && e["path"] == path) {
       OctokitRecord r;
@@ -262,7 +262,8 @@ struct FakeForge {
 
   // Checks every request against the GitHub description.
   void checkGitHub() {
-    server.SetCheck([](const testing::RecordedRequest& r) { return GitHubDescription::Get().Check(r); });
+    server.SetCheck(
+        [](const testing::RecordedRequest& r) { return GitHubDescription::Get().Check(r); });
   }
 };
 
@@ -279,9 +280,9 @@ inline Remote remoteOf(const Provider& provider, std::string owner = "octo org",
 }  // namespace larkspire::forge::testsupport
 
 // Skips without node, fails without the installed description.
-#define LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION()                                           \
-  do {                                                                                  \
-    LARKSPIRE_REQUIRE_NODE_PEERS();                                                     \
-    if (!::larkspire::forge::testsupport::GitHubDescription::Get().loaded())            \
-      FAIL() << "the GitHub API description is missing: run make peers";                \
+#define LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION()                               \
+  do {                                                                       \
+    LARKSPIRE_REQUIRE_NODE_PEERS();                                          \
+    if (!::larkspire::forge::testsupport::GitHubDescription::Get().loaded()) \
+      FAIL() << "the GitHub API description is missing: run make peers";     \
   } while (0)

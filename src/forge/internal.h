@@ -38,8 +38,7 @@ base::Err requestNoReply(const Client& c, const base::Context& ctx, std::string_
 // A merge: like requestRecord, but an empty reply counts as success.
 template <class T, class Read>
 base::Err requestMerge(const Client& c, const base::Context& ctx, std::string_view method,
-                       const std::string& path, const std::optional<Json>& body, T& out,
-                       Read read);
+                       const std::string& path, const std::optional<Json>& body, T& out, Read read);
 
 // ---- Reply records ------------------------------------------------------------
 

@@ -103,11 +103,11 @@ PullRequest fromGitHubPull(const githubPull& p) {
   out.Number = p.number;
   out.Title = p.title;
   out.Author = p.userLogin;
-  out.State = NormalizeState(p.state);
-  out.Draft = p.draft || DraftTitle(p.title);
+  out.State = normalizeState(p.state);
+  out.Draft = p.draft || draftTitle(p.title);
   out.Source = p.headRef;
   out.Target = p.baseRef;
-  out.URL = SafeWebURL(p.htmlURL);
+  out.URL = safeWebURL(p.htmlURL);
   out.HeadSHA = p.headSHA;
   out.UpdatedAt = p.updatedAt;
   return out;
@@ -118,11 +118,11 @@ PullRequest fromGitLabMergeRequest(const gitlabMergeRequest& mr, bool listing) {
   out.Number = mr.iid;
   out.Title = mr.title;
   out.Author = mr.authorUsername;
-  out.State = NormalizeState(mr.state);
-  out.Draft = mr.draft || mr.workInProgress || DraftTitle(mr.title);
+  out.State = normalizeState(mr.state);
+  out.Draft = mr.draft || mr.workInProgress || draftTitle(mr.title);
   out.Source = mr.sourceBranch;
   out.Target = mr.targetBranch;
-  out.URL = SafeWebURL(mr.webURL);
+  out.URL = safeWebURL(mr.webURL);
   out.HeadSHA = mr.sha;
   out.UpdatedAt = mr.updatedAt;
   out.Checks = gitlabPipelineChecks(listing && !mr.headPipeline ? mr.pipeline : mr.headPipeline);
@@ -140,11 +140,11 @@ PullRequest fromBitbucketPull(const bitbucketPull& p) {
   out.Number = p.id;
   out.Title = p.title;
   out.Author = bitbucketAuthor(p);
-  out.State = NormalizeState(p.state);
-  out.Draft = p.draft || DraftTitle(p.title);
+  out.State = normalizeState(p.state);
+  out.Draft = p.draft || draftTitle(p.title);
   out.Source = p.sourceBranch;
   out.Target = p.destinationBranch;
-  out.URL = SafeWebURL(p.htmlHref);
+  out.URL = safeWebURL(p.htmlHref);
   out.HeadSHA = p.sourceCommit;
   out.UpdatedAt = p.updatedOn;
   return out;
@@ -154,8 +154,8 @@ PullRequest fromBitbucketPull(const bitbucketPull& p) {
 
 Checks gitlabPipelineChecks(const std::optional<gitlabPipeline>& pipeline) {
   if (!pipeline || base::TrimSpace(pipeline->status).empty()) return Checks{"none", 0, 0, {}};
-  return SummarizeChecks({Check{fmt::format("Pipeline #{}", pipeline->id), pipeline->status,
-                                pipeline->status, SafeWebURL(pipeline->webURL)}});
+  return summarizeChecks({Check{fmt::format("Pipeline #{}", pipeline->id), pipeline->status,
+                                pipeline->status, safeWebURL(pipeline->webURL)}});
 }
 
 Checks summarizeCombined(const std::vector<combinedStatusEntry>& statuses) {
@@ -163,9 +163,9 @@ Checks summarizeCombined(const std::vector<combinedStatusEntry>& statuses) {
   std::vector<Check> checks;
   checks.reserve(statuses.size());
   for (const auto& s : statuses) {
-    checks.push_back(Check{s.context, s.status, s.status, SafeWebURL(s.targetURL)});
+    checks.push_back(Check{s.context, s.status, s.status, safeWebURL(s.targetURL)});
   }
-  return SummarizeChecks(std::move(checks));
+  return summarizeChecks(std::move(checks));
 }
 
 }  // namespace internal
@@ -174,7 +174,7 @@ using namespace internal;
 
 // ---- Summaries ------------------------------------------------------------------------
 
-std::string BitbucketStatusState(std::string_view state) {
+std::string bitbucketStatusState(std::string_view state) {
   const std::string_view t = base::TrimSpace(state);
   std::string upper(t);
   std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -186,7 +186,7 @@ std::string BitbucketStatusState(std::string_view state) {
   return base::ToLower(t);
 }
 
-Checks SummarizeChecks(std::vector<Check> checks) {
+Checks summarizeChecks(std::vector<Check> checks) {
   if (checks.empty()) return Checks{"none", 0, 0, {}};
   enum class Class { Passed, Failed, Pending };
   const auto in = [](const std::string& v, std::initializer_list<std::string_view> words) {
@@ -247,13 +247,13 @@ base::Result<ProviderPage> fetchPage(const Client& c, const base::Context& ctx,
   if (p == fp::GitHub || p == fp::Gitea) {
     const std::string path =
         p == fp::GitHub
-            ? repo + fmt::format("/pulls?state=open&per_page={}&page={}&sort=updated&direction=desc",
-                                 kPageSize, page)
+            ? repo +
+                  fmt::format("/pulls?state=open&per_page={}&page={}&sort=updated&direction=desc",
+                              kPageSize, page)
             : repo + fmt::format("/pulls?state=open&limit={}&page={}&sort=recentupdate", kPageSize,
                                  page);
     std::vector<githubPull> pulls;
-    TRY(requestList(c, ctx, "GET", path, pulls,
-                    p == fp::GitHub ? readGitHubPull : readGiteaPull));
+    TRY(requestList(c, ctx, "GET", path, pulls, p == fp::GitHub ? readGitHubPull : readGiteaPull));
     for (const auto& pull : pulls) out.items.push_back(fromGitHubPull(pull));
     out.hasMore = pulls.size() == kPageSize;
     return out;
@@ -383,7 +383,7 @@ base::Result<PullRequest> Client::CreatePullRequest(const base::Context& ctx, co
     return fromGitHubPull(reply);
   }
   if (provider_ == fp::GitLab) {
-    base::json::Put(req, "title", opts.Draft ? DraftPrefixedTitle(title) : title);
+    base::json::Put(req, "title", opts.Draft ? draftPrefixedTitle(title) : title);
     base::json::Put(req, "description", body, true);
     base::json::Put(req, "source_branch", source);
     base::json::Put(req, "target_branch", target);
@@ -429,13 +429,14 @@ base::Result<std::string> Client::pullRequestSHA(const base::Context& ctx, const
                       readGitHubPull));
     head = std::string(base::TrimSpace(pull.headSHA));
   }
-  if (head.empty()) return base::Fail(base::Errorf("forge: pull request {} has no head commit", number));
+  if (head.empty())
+    return base::Fail(base::Errorf("forge: pull request {} has no head commit", number));
   return head;
 }
 
 base::Result<forge::Checks> Client::checksForSHA(const base::Context& ctx, const Remote& remote,
                                                  const std::string& sha) const {
-  const std::string commit = EscapeSegment(sha);
+  const std::string commit = escapeSegment(sha);
   const std::string repo = repoPath(remote);
   const auto readStatuses = [](Reader& r, std::vector<combinedStatusEntry>& v) {
     r.List("statuses", v, [](Reader& e, combinedStatusEntry& s) {
@@ -449,7 +450,8 @@ base::Result<forge::Checks> Client::checksForSHA(const base::Context& ctx, const
   if (provider_ == fp::GitHub) {
     std::vector<Check> runs;
     TRY(requestRecord(
-        *this, ctx, "GET", repo + "/commits/" + commit + fmt::format("/check-runs?per_page={}", kMaxCheckRuns),
+        *this, ctx, "GET",
+        repo + "/commits/" + commit + fmt::format("/check-runs?per_page={}", kMaxCheckRuns),
         std::nullopt, runs, [](Reader& r, std::vector<Check>& v) {
           r.List("check_runs", v, [](Reader& e, Check& check) {
             std::string html;
@@ -459,10 +461,10 @@ base::Result<forge::Checks> Client::checksForSHA(const base::Context& ctx, const
             e.Get("conclusion", check.Conclusion);
             e.Get("html_url", html);
             e.Get("details_url", details);
-            check.URL = SafeWebURL(html.empty() ? details : html);
+            check.URL = safeWebURL(html.empty() ? details : html);
           });
         }));
-    if (!runs.empty()) return SummarizeChecks(std::move(runs));
+    if (!runs.empty()) return summarizeChecks(std::move(runs));
   }
   if (provider_ == fp::GitHub || provider_ == fp::Gitea) {
     std::vector<combinedStatusEntry> statuses;
@@ -473,7 +475,8 @@ base::Result<forge::Checks> Client::checksForSHA(const base::Context& ctx, const
   if (provider_ == fp::Bitbucket) {
     std::vector<Check> checks;
     TRY(requestRecord(
-        *this, ctx, "GET", repo + "/commit/" + commit + fmt::format("/statuses?pagelen={}", kMaxCheckRuns),
+        *this, ctx, "GET",
+        repo + "/commit/" + commit + fmt::format("/statuses?pagelen={}", kMaxCheckRuns),
         std::nullopt, checks, [](Reader& r, std::vector<Check>& v) {
           r.List("values", v, [](Reader& e, Check& check) {
             std::string key;
@@ -486,12 +489,12 @@ base::Result<forge::Checks> Client::checksForSHA(const base::Context& ctx, const
             e.Get("url", url);
             const std::string_view n = base::TrimSpace(name);
             check.Name = std::string(n.empty() ? base::TrimSpace(key) : n);
-            check.Status = BitbucketStatusState(state);
+            check.Status = bitbucketStatusState(state);
             check.Conclusion = check.Status;
-            check.URL = SafeWebURL(url);
+            check.URL = safeWebURL(url);
           });
         }));
-    return SummarizeChecks(std::move(checks));
+    return summarizeChecks(std::move(checks));
   }
   return base::Fail(ErrUnsupportedHost);
 }
@@ -505,9 +508,9 @@ base::Result<forge::Checks> Client::gitlabChecks(const base::Context& ctx, const
   std::vector<Check> checks;
   for (const auto& p : pipelines) {
     checks.push_back(
-        Check{fmt::format("Pipeline #{}", p.id), p.status, p.status, SafeWebURL(p.webURL)});
+        Check{fmt::format("Pipeline #{}", p.id), p.status, p.status, safeWebURL(p.webURL)});
   }
-  return SummarizeChecks(std::move(checks));
+  return summarizeChecks(std::move(checks));
 }
 
 }  // namespace larkspire::forge

@@ -9,14 +9,14 @@
 namespace larkspire::forge {
 namespace {
 
+using testing::CannedReply;
+using testing::RecordedRequest;
 using testsupport::docReply;
 using testsupport::FakeForge;
 using testsupport::GitHubDescription;
 using testsupport::Json;
 using testsupport::jsonReply;
 using testsupport::remoteOf;
-using testing::CannedReply;
-using testing::RecordedRequest;
 
 const base::Context kBg = base::Context::Background();
 
@@ -26,7 +26,8 @@ std::string sha(int i) {
 
 // n GitHub pull requests from the description's example, numbered from first.
 Json githubPulls(int n, int first = 1) {
-  const Json example = GitHubDescription::Get().Example("GET", "/repos/{owner}/{repo}/pulls", "200")[0];
+  const Json example =
+      GitHubDescription::Get().Example("GET", "/repos/{owner}/{repo}/pulls", "200")[0];
   Json list = Json::array();
   for (int i = 0; i < n; ++i) {
     Json item = example;
@@ -40,14 +41,16 @@ Json githubPulls(int n, int first = 1) {
 Json statusOf(const std::vector<std::pair<std::string, std::string>>& entries) {
   Json statuses = Json::array();
   for (const auto& [state, context] : entries) {
-    statuses.push_back({{"state", state}, {"context", context}, {"target_url", "https://ci.example/" + context}});
+    statuses.push_back(
+        {{"state", state}, {"context", context}, {"target_url", "https://ci.example/" + context}});
   }
   return {{"state", "pending"}, {"statuses", statuses}};
 }
 
 // ---- GitHub ----------------------------------------------------------------------
 
-constexpr const char* kGHList = "/repos/octo%20org/hello/pulls?state=open&per_page=30&page={}&sort=updated&direction=desc";
+constexpr const char* kGHList =
+    "/repos/octo%20org/hello/pulls?state=open&per_page=30&page={}&sort=updated&direction=desc";
 
 TEST(GitHub, ListsAPageWithChecksOfEachHead) {
   LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION();
@@ -56,15 +59,19 @@ TEST(GitHub, ListsAPageWithChecksOfEachHead) {
   const Remote remote = remoteOf("github");
   forge.server.On("GET", fmt::format(kGHList, 1), jsonReply(githubPulls(3)));
   // 1: check runs; 2: no runs, falls back to its statuses; 3: neither.
-  Json runs = GitHubDescription::Get().Example("GET", "/repos/{owner}/{repo}/commits/{ref}/check-runs", "200");
+  Json runs = GitHubDescription::Get().Example(
+      "GET", "/repos/{owner}/{repo}/commits/{ref}/check-runs", "200");
   runs["check_runs"][0]["status"] = "completed";
   runs["check_runs"][0]["conclusion"] = "success";
   runs["check_runs"][0]["html_url"] = "javascript:alert(1)";
   const std::string base = "/repos/octo%20org/hello/commits/";
   forge.server.On("GET", base + sha(1) + "/check-runs?per_page=100", jsonReply(runs));
-  forge.server.On("GET", base + sha(2) + "/check-runs?per_page=100", jsonReply({{"total_count", 0}, {"check_runs", Json::array()}}));
-  forge.server.On("GET", base + sha(2) + "/status", jsonReply(statusOf({{"success", "ci"}, {"failure", "lint"}})));
-  forge.server.On("GET", base + sha(3) + "/check-runs?per_page=100", jsonReply({{"total_count", 0}, {"check_runs", Json::array()}}));
+  forge.server.On("GET", base + sha(2) + "/check-runs?per_page=100",
+                  jsonReply({{"total_count", 0}, {"check_runs", Json::array()}}));
+  forge.server.On("GET", base + sha(2) + "/status",
+                  jsonReply(statusOf({{"success", "ci"}, {"failure", "lint"}})));
+  forge.server.On("GET", base + sha(3) + "/check-runs?per_page=100",
+                  jsonReply({{"total_count", 0}, {"check_runs", Json::array()}}));
   forge.server.On("GET", base + sha(3) + "/status", jsonReply(statusOf({})));
 
   auto page = forge.client("github").ListPullRequestsPage(kBg, remote, 0);
@@ -116,8 +123,9 @@ TEST(GitHub, PagingStopsAtTheCap) {
     bool hasMore;
     bool capped;
   };
-  for (const Want& w : {Want{1, 30, true, false}, Want{2, 29, false, false}, Want{3, 0, false, false},
-                        Want{4, 10, false, true}, Want{5, 0, false, true}, Want{9, 0, false, true}}) {
+  for (const Want& w :
+       {Want{1, 30, true, false}, Want{2, 29, false, false}, Want{3, 0, false, false},
+        Want{4, 10, false, true}, Want{5, 0, false, true}, Want{9, 0, false, true}}) {
     SCOPED_TRACE(w.page);
     auto page = c.ListPullRequestsPage(kBg, remote, w.page);
     ASSERT_TRUE(page) << page.error().what();
@@ -136,18 +144,22 @@ TEST(GitHub, ChecksOfOnePullRequestAndItsDefaultBranch) {
   FakeForge forge;
   forge.checkGitHub();
   const Remote remote = remoteOf("github", "octokit-fixture-org", "hello-world");
-  Json pull = GitHubDescription::Get().Example("GET", "/repos/{owner}/{repo}/pulls/{pull_number}", "200");
+  Json pull =
+      GitHubDescription::Get().Example("GET", "/repos/{owner}/{repo}/pulls/{pull_number}", "200");
   pull["head"]["sha"] = sha(7);
   forge.server.On("GET", "/repos/octokit-fixture-org/hello-world/pulls/7", jsonReply(pull));
-  forge.server.On("GET", "/repos/octokit-fixture-org/hello-world/commits/" + sha(7) + "/check-runs?per_page=100",
-                  jsonReply({{"total_count", 0}, {"check_runs", Json::array()}}));
+  forge.server.On(
+      "GET",
+      "/repos/octokit-fixture-org/hello-world/commits/" + sha(7) + "/check-runs?per_page=100",
+      jsonReply({{"total_count", 0}, {"check_runs", Json::array()}}));
   // The recorded combined status of a commit with a failed and a passed status.
-  const auto status = testsupport::octokitRecord(
-      "create-status", "get",
-      "/repos/octokit-fixture-org/create-status/commits/0000000000000000000000000000000000000001/status");
+  const auto status = testsupport::octokitRecord("create-status", "get",
+                                                 "/repos/octokit-fixture-org/create-status/commits/"
+                                                 "0000000000000000000000000000000000000001/status");
   forge.server.On("GET", "/repos/octokit-fixture-org/hello-world/commits/" + sha(7) + "/status",
                   testsupport::cannedOf(status));
-  const auto repo = testsupport::octokitRecord("get-repository", "get", "/repos/octokit-fixture-org/hello-world");
+  const auto repo =
+      testsupport::octokitRecord("get-repository", "get", "/repos/octokit-fixture-org/hello-world");
   forge.server.On("GET", "/repos/octokit-fixture-org/hello-world", testsupport::cannedOf(repo));
 
   const Client c = forge.client("github");
@@ -179,8 +191,10 @@ TEST(GitHub, CreatesAPullRequest) {
   FakeForge forge;
   forge.checkGitHub();
   const Remote remote = remoteOf("github");
-  forge.server.On("POST", "/repos/octo%20org/hello/pulls",
-                  jsonReply(GitHubDescription::Get().Example("POST", "/repos/{owner}/{repo}/pulls", "201"), 201));
+  forge.server.On(
+      "POST", "/repos/octo%20org/hello/pulls",
+      jsonReply(GitHubDescription::Get().Example("POST", "/repos/{owner}/{repo}/pulls", "201"),
+                201));
   const Client c = forge.client("github");
   auto plain = c.CreatePullRequest(kBg, remote, {" Title ", "  ", " feature ", " main ", false});
   ASSERT_TRUE(plain) << plain.error().what();
@@ -189,19 +203,46 @@ TEST(GitHub, CreatesAPullRequest) {
   ASSERT_TRUE(draft) << draft.error().what();
   const auto reqs = forge.server.Requests();
   ASSERT_EQ(reqs.size(), 2u);
-  EXPECT_EQ(Json::parse(reqs[0].body), Json::parse(R"({"title":"Title","head":"feature","base":"main"})"));
+  EXPECT_EQ(Json::parse(reqs[0].body),
+            Json::parse(R"({"title":"Title","head":"feature","base":"main"})"));
   EXPECT_EQ(Json::parse(reqs[1].body),
-            Json::parse(R"({"title":"Title","body":"Body","head":"feature","base":"main","draft":true})"));
+            Json::parse(
+                R"({"title":"Title","body":"Body","head":"feature","base":"main","draft":true})"));
   EXPECT_EQ(forge.server.Violations(), std::vector<std::string>{});
 
   // Missing texts are refused before anything is sent.
-  for (const CreateOptions& bad : {CreateOptions{" ", "b", "s", "t", false}, CreateOptions{"x", "b", "", "t", false},
-                                   CreateOptions{"x", "b", "s", "\t", false}}) {
+  for (const CreateOptions& bad :
+       {CreateOptions{" ", "b", "s", "t", false}, CreateOptions{"x", "b", "", "t", false},
+        CreateOptions{"x", "b", "s", "\t", false}}) {
     auto r = c.CreatePullRequest(kBg, remote, bad);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().what(), "forge: title, source and target are required");
   }
   EXPECT_EQ(forge.server.Requests().size(), 2u);
+}
+
+TEST(GitHub, TheDescriptionRefusesWhatNoOperationDeclares) {
+  LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION();
+  const auto check = [](std::string method, std::string target, std::string body = "") {
+    testing::RecordedRequest r;
+    r.method = std::move(method);
+    r.target = std::move(target);
+    r.body = std::move(body);
+    return GitHubDescription::Get().Check(r);
+  };
+  EXPECT_EQ(
+      check("GET", "/repos/o/r/pulls?state=open&per_page=30&page=1&sort=updated&direction=desc"),
+      "");
+  EXPECT_NE(check("GET", "/repos/o/r/pulls?state=opened"), "") << "a value outside the enum";
+  EXPECT_NE(check("GET", "/repos/o/r/pulls?order_by=updated"), "") << "an undeclared query name";
+  EXPECT_NE(check("PATCH", "/repos/o/r/pulls"), "") << "no such method on the path";
+  EXPECT_NE(check("GET", "/repos/o/r/merge_requests"), "") << "no such path";
+  EXPECT_NE(
+      check("POST", "/repos/o/r/pulls", R"({"title":"t","head":"h","base":"b","description":"x"})"),
+      "")
+      << "an undeclared body member";
+  EXPECT_NE(check("PUT", "/repos/o/r/pulls/1/merge", R"({"merge_method":"fast-forward"})"), "")
+      << "a body value outside the enum";
 }
 
 // ---- enrichChecks -------------------------------------------------------------------
@@ -210,8 +251,8 @@ TEST(EnrichChecks, NeverRunsMoreThanFourLookupsAtOnce) {
   FakeForge forge;
   std::vector<PullRequest> items(10);
   for (int i = 0; i < 10; ++i) items[i].HeadSHA = sha(i + 1);
-  items[3].HeadSHA = " ";                   // not looked up
-  items[4].Checks.State = "passing";        // already known
+  items[3].HeadSHA = " ";             // not looked up
+  items[4].Checks.State = "passing";  // already known
   forge.server.SetHandler([](const RecordedRequest& r) -> std::optional<CannedReply> {
     if (r.path().ends_with("/status")) return jsonReply(statusOf({{"success", "ci"}}));
     return std::nullopt;
@@ -233,19 +274,25 @@ TEST(EnrichChecks, CancelledTheListingStillReturnsItsItems) {
   FakeForge forge;
   Json pulls = Json::array();
   for (int i = 1; i <= 6; ++i) {
-    pulls.push_back({{"number", i}, {"title", "t"}, {"state", "open"}, {"head", {{"ref", "b"}, {"sha", sha(i)}}}});
+    pulls.push_back({{"number", i},
+                     {"title", "t"},
+                     {"state", "open"},
+                     {"head", {{"ref", "b"}, {"sha", sha(i)}}}});
   }
-  forge.server.On("GET", "/repos/octo%20org/hello/pulls?state=open&limit=30&page=1&sort=recentupdate", jsonReply(pulls));
+  forge.server.On("GET",
+                  "/repos/octo%20org/hello/pulls?state=open&limit=30&page=1&sort=recentupdate",
+                  jsonReply(pulls));
   auto [ctx, cancel] = base::WithCancel(kBg);
   std::atomic<int> lookups = 0;
   // The first lookup to arrive cancels the listing; it and the others fail.
-  forge.server.SetHandler([&, cancel = cancel](const RecordedRequest& r) -> std::optional<CannedReply> {
-    if (!r.path().ends_with("/status")) return std::nullopt;
-    if (lookups++ == 0) cancel();
-    CannedReply drip = jsonReply(statusOf({{"success", "ci"}}));
-    drip.drip = true;
-    return drip;
-  });
+  forge.server.SetHandler(
+      [&, cancel = cancel](const RecordedRequest& r) -> std::optional<CannedReply> {
+        if (!r.path().ends_with("/status")) return std::nullopt;
+        if (lookups++ == 0) cancel();
+        CannedReply drip = jsonReply(statusOf({{"success", "ci"}}));
+        drip.drip = true;
+        return drip;
+      });
   auto page = forge.client("gitea").ListPullRequestsPage(ctx, remoteOf("gitea"), 1);
   ASSERT_TRUE(page) << page.error().what();
   ASSERT_EQ(page->Items.size(), 6u);
@@ -259,10 +306,11 @@ constexpr const char* kGLProject = "/projects/my-group%2Fmy-project";
 TEST(GitLab, ListsMergeRequestsWithTheirPipelines) {
   FakeForge forge;
   const Remote remote = remoteOf("gitlab", "my-group", "my-project");
-  forge.server.On("GET",
-                  std::string(kGLProject) +
-                      "/merge_requests?state=opened&per_page=30&page=2&order_by=updated_at&sort=desc",
-                  jsonReply(docReply("gitlab/merge_requests.json")));
+  forge.server.On(
+      "GET",
+      std::string(kGLProject) +
+          "/merge_requests?state=opened&per_page=30&page=2&order_by=updated_at&sort=desc",
+      jsonReply(docReply("gitlab/merge_requests.json")));
   auto page = forge.client("gitlab").ListPullRequestsPage(kBg, remote, 2);
   ASSERT_TRUE(page) << page.error().what();
   EXPECT_FALSE(page->HasMore);
@@ -290,8 +338,10 @@ TEST(GitLab, ListsMergeRequestsWithTheirPipelines) {
 TEST(GitLab, ChecksCreationAndDefaultBranch) {
   FakeForge forge;
   const Remote remote = remoteOf("gitlab", "my-group", "my-project");
-  forge.server.On("GET", std::string(kGLProject) + "/merge_requests/7/pipelines", jsonReply(docReply("gitlab/pipelines.json")));
-  forge.server.On("POST", std::string(kGLProject) + "/merge_requests", jsonReply(docReply("gitlab/merge_request.json"), 201));
+  forge.server.On("GET", std::string(kGLProject) + "/merge_requests/7/pipelines",
+                  jsonReply(docReply("gitlab/pipelines.json")));
+  forge.server.On("POST", std::string(kGLProject) + "/merge_requests",
+                  jsonReply(docReply("gitlab/merge_request.json"), 201));
   forge.server.On("GET", kGLProject, jsonReply(docReply("gitlab/project.json")));
   const Client c = forge.client("gitlab");
 
@@ -307,7 +357,8 @@ TEST(GitLab, ChecksCreationAndDefaultBranch) {
   ASSERT_TRUE(draft) << draft.error().what();
   EXPECT_EQ(draft->Number, 7);
   EXPECT_TRUE(draft->Draft);
-  EXPECT_EQ(draft->Checks.State, "none") << "a created merge request takes its checks from head_pipeline";
+  EXPECT_EQ(draft->Checks.State, "none")
+      << "a created merge request takes its checks from head_pipeline";
   ASSERT_TRUE(c.CreatePullRequest(kBg, remote, {"WIP: Fix", "Body", "feature", "main", true}));
   ASSERT_TRUE(c.CreatePullRequest(kBg, remote, {"Fix", "", "feature", "main", false}));
 
@@ -320,9 +371,15 @@ TEST(GitLab, ChecksCreationAndDefaultBranch) {
     if (r.method == "POST") bodies.push_back(Json::parse(r.body));
   }
   ASSERT_EQ(bodies.size(), 3u);
-  EXPECT_EQ(bodies[0], Json::parse(R"({"title":"Draft: Fix","source_branch":"feature","target_branch":"main"})"));
-  EXPECT_EQ(bodies[1], Json::parse(R"({"title":"WIP: Fix","description":"Body","source_branch":"feature","target_branch":"main"})"));
-  EXPECT_EQ(bodies[2], Json::parse(R"({"title":"Fix","source_branch":"feature","target_branch":"main"})"));
+  EXPECT_EQ(
+      bodies[0],
+      Json::parse(R"({"title":"Draft: Fix","source_branch":"feature","target_branch":"main"})"));
+  EXPECT_EQ(
+      bodies[1],
+      Json::parse(
+          R"({"title":"WIP: Fix","description":"Body","source_branch":"feature","target_branch":"main"})"));
+  EXPECT_EQ(bodies[2],
+            Json::parse(R"({"title":"Fix","source_branch":"feature","target_branch":"main"})"));
 }
 
 // ---- Gitea ----------------------------------------------------------------------------
@@ -333,7 +390,8 @@ TEST(Gitea, ListsChecksAndCreates) {
   const std::string head = "abcdef0123456789abcdef0123456789abcdef01";
   forge.server.On("GET", "/repos/owner/repo/pulls?state=open&limit=30&page=1&sort=recentupdate",
                   jsonReply(docReply("gitea/pulls.json")));
-  forge.server.On("GET", "/repos/owner/repo/commits/" + head + "/status", jsonReply(docReply("gitea/status.json")));
+  forge.server.On("GET", "/repos/owner/repo/commits/" + head + "/status",
+                  jsonReply(docReply("gitea/status.json")));
   forge.server.On("GET", "/repos/owner/repo/pulls/4", jsonReply(docReply("gitea/pull.json")));
   forge.server.On("POST", "/repos/owner/repo/pulls", jsonReply(docReply("gitea/pull.json"), 201));
   forge.server.On("GET", "/repos/owner/repo", jsonReply(docReply("gitea/repo.json")));
@@ -363,9 +421,11 @@ TEST(Gitea, ListsChecksAndCreates) {
   ASSERT_TRUE(branch);
   EXPECT_EQ(*branch, "trunk");
   const auto reqs = forge.server.Requests();
-  const auto post = std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.method == "POST"; });
+  const auto post =
+      std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.method == "POST"; });
   ASSERT_NE(post, reqs.end());
-  EXPECT_EQ(Json::parse(post->body), Json::parse(R"({"title":"Fix","head":"feature","base":"main","draft":true})"));
+  EXPECT_EQ(Json::parse(post->body),
+            Json::parse(R"({"title":"Fix","head":"feature","base":"main","draft":true})"));
   EXPECT_EQ(post->header("Authorization"), "token " + forge.token);
 }
 
@@ -374,15 +434,20 @@ TEST(Gitea, ListsChecksAndCreates) {
 TEST(Bitbucket, ListsChecksAndCreates) {
   FakeForge forge;
   const Remote remote = remoteOf("bitbucket", "ws", "repo");
-  forge.server.On("GET", "/repositories/ws/repo/pullrequests?state=OPEN&pagelen=30&page=1&sort=-updated_on",
-                  jsonReply(docReply("bitbucket/pullrequests.json")));
+  forge.server.On(
+      "GET", "/repositories/ws/repo/pullrequests?state=OPEN&pagelen=30&page=1&sort=-updated_on",
+      jsonReply(docReply("bitbucket/pullrequests.json")));
   Json last = docReply("bitbucket/pullrequests.json");
   last["next"] = " ";
-  forge.server.On("GET", "/repositories/ws/repo/pullrequests?state=OPEN&pagelen=30&page=2&sort=-updated_on", jsonReply(last));
+  forge.server.On(
+      "GET", "/repositories/ws/repo/pullrequests?state=OPEN&pagelen=30&page=2&sort=-updated_on",
+      jsonReply(last));
   forge.server.On("GET", "/repositories/ws/repo/commit/1234567890ab/statuses?pagelen=100",
                   jsonReply(docReply("bitbucket/statuses.json")));
-  forge.server.On("GET", "/repositories/ws/repo/pullrequests/10", jsonReply(docReply("bitbucket/pullrequest.json")));
-  forge.server.On("POST", "/repositories/ws/repo/pullrequests", jsonReply(docReply("bitbucket/pullrequest.json"), 201));
+  forge.server.On("GET", "/repositories/ws/repo/pullrequests/10",
+                  jsonReply(docReply("bitbucket/pullrequest.json")));
+  forge.server.On("POST", "/repositories/ws/repo/pullrequests",
+                  jsonReply(docReply("bitbucket/pullrequest.json"), 201));
   forge.server.On("GET", "/repositories/ws/repo", jsonReply(docReply("bitbucket/repository.json")));
   const Client c = forge.client("bitbucket");
 
@@ -425,10 +490,13 @@ TEST(Bitbucket, ListsChecksAndCreates) {
   ASSERT_TRUE(branch);
   EXPECT_EQ(*branch, "develop");
   const auto reqs = forge.server.Requests();
-  const auto post = std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.method == "POST"; });
+  const auto post =
+      std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.method == "POST"; });
   ASSERT_NE(post, reqs.end());
-  EXPECT_EQ(Json::parse(post->body),
-            Json::parse(R"({"title":"Fix","description":"Body","source":{"branch":{"name":"feature"}},"destination":{"branch":{"name":"main"}}})"));
+  EXPECT_EQ(
+      Json::parse(post->body),
+      Json::parse(
+          R"({"title":"Fix","description":"Body","source":{"branch":{"name":"feature"}},"destination":{"branch":{"name":"main"}}})"));
   EXPECT_EQ(post->header("Authorization"), "Bearer " + forge.token);
 }
 
@@ -439,7 +507,8 @@ TEST(Operations, AnUnsupportedHostSendsNothing) {
   const Client none = forge.client("");
   const Client noRoot = NewClient("github", "", "", forge.token);
   for (const Client* c : {&none, &noRoot}) {
-    EXPECT_TRUE(base::Is(c->ListPullRequestsPage(kBg, remoteOf(""), 1).error(), ErrUnsupportedHost));
+    EXPECT_TRUE(
+        base::Is(c->ListPullRequestsPage(kBg, remoteOf(""), 1).error(), ErrUnsupportedHost));
     EXPECT_TRUE(base::Is(c->DefaultBranch(kBg, remoteOf("")).error(), ErrUnsupportedHost));
     EXPECT_TRUE(base::Is(c->Checks(kBg, remoteOf(""), 0).error(), ErrUnsupportedHost));
     EXPECT_TRUE(base::Is(c->CreatePullRequest(kBg, remoteOf(""), {}).error(), ErrUnsupportedHost));
@@ -458,7 +527,8 @@ TEST(Operations, TheTokenIsInNoErrorOfAFailedListing) {
     EXPECT_EQ(page.error().what().find(forge.token), std::string::npos) << page.error().what();
     EXPECT_NE(page.error().what().find("***"), std::string::npos);
   }
-  for (const auto& r : forge.server.Requests()) EXPECT_EQ(r.target.find(forge.token), std::string::npos);
+  for (const auto& r : forge.server.Requests())
+    EXPECT_EQ(r.target.find(forge.token), std::string::npos);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ std::pair<Provider, bool> ParseProvider(std::string_view text) {
   return {Provider(), false};
 }
 
-std::string EscapeSegment(std::string_view segment) {
+std::string escapeSegment(std::string_view segment) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(segment.size());
@@ -144,12 +144,12 @@ std::string EscapeSegment(std::string_view segment) {
   return out;
 }
 
-std::string EscapeOwner(std::string_view owner) {
+std::string escapeOwner(std::string_view owner) {
   std::string out;
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = owner.find('/', start);
-    out += EscapeSegment(owner.substr(start, slash - start));
+    out += escapeSegment(owner.substr(start, slash - start));
     if (slash == std::string_view::npos) break;
     out.push_back('/');
     start = slash + 1;
@@ -159,7 +159,7 @@ std::string EscapeOwner(std::string_view owner) {
 
 namespace detail {
 
-base::Result<SplitRemote> SplitRemoteURL(std::string_view text) {
+base::Result<SplitRemote> splitRemote(std::string_view text) {
   if (text.empty()) return base::Fail(ErrUnsupportedRemote);
   if (const std::size_t sep = text.find("://"); sep != std::string_view::npos && sep > 0) {
     SplitRemote out;
@@ -191,7 +191,7 @@ base::Result<SplitRemote> SplitRemoteURL(std::string_view text) {
   return SplitRemote{std::string(host), std::string(text.substr(colon + 1)), "ssh"};
 }
 
-std::string NormalizeHost(std::string_view host) {
+std::string normalizeHost(std::string_view host) {
   host = base::TrimSpace(host);
   if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
     host = host.substr(at + 1);
@@ -200,12 +200,12 @@ std::string NormalizeHost(std::string_view host) {
   return base::ToLower(host);
 }
 
-bool ValidSegment(std::string_view segment) {
+bool validSegment(std::string_view segment) {
   if (segment.empty() || segment == "." || segment == "..") return false;
   return segment.find_first_of("\\ \t\r\n") == std::string_view::npos;
 }
 
-bool SplitRepoPath(std::string_view path, std::string& owner, std::string& repo) {
+bool splitRepoPath(std::string_view path, std::string& owner, std::string& repo) {
   path = base::TrimSpace(path);
   if (const std::size_t cut = path.find_first_of("?#"); cut != std::string_view::npos) {
     path = path.substr(0, cut);
@@ -217,13 +217,13 @@ bool SplitRepoPath(std::string_view path, std::string& owner, std::string& repo)
   const std::string_view o = path.substr(0, slash);
   std::string_view r = path.substr(slash + 1);
   if (r.size() > 4 && endsWithFold(r, ".git")) r.remove_suffix(4);
-  if (!ValidSegment(o) || !ValidSegment(r)) return false;
+  if (!validSegment(o) || !validSegment(r)) return false;
   // Every part of the owner must be a segment of its own too: an empty part,
   // "." or ".." would change the request path the owner goes into.
   std::size_t start = 0;
   for (;;) {
     const std::size_t next = o.find('/', start);
-    if (!ValidSegment(o.substr(start, next - start))) return false;
+    if (!validSegment(o.substr(start, next - start))) return false;
     if (next == std::string_view::npos) break;
     start = next + 1;
   }
@@ -232,7 +232,7 @@ bool SplitRepoPath(std::string_view path, std::string& owner, std::string& repo)
   return true;
 }
 
-std::string HostOnly(std::string_view host) {
+std::string hostOnly(std::string_view host) {
   std::string_view name;
   std::string_view port;
   if (splitHostPort(host, name, port)) return std::string(name);
@@ -246,9 +246,9 @@ base::Result<Remote> ParseRemote(std::string_view raw) {
   // A control character has no place in a remote URL (and would end up in a
   // request line or header).
   if (hasControl(text)) return base::Fail(ErrUnsupportedRemote);
-  auto split = detail::SplitRemoteURL(text);
+  auto split = detail::splitRemote(text);
   if (!split) return base::Fail(ErrUnsupportedRemote);
-  std::string host = detail::NormalizeHost(split->host);
+  std::string host = detail::normalizeHost(split->host);
   if (host.empty()) return base::Fail(ErrUnsupportedRemote);
   if (split->scheme == "ssh" || split->scheme == "git") {
     std::string_view name;
@@ -259,20 +259,20 @@ base::Result<Remote> ParseRemote(std::string_view raw) {
     }
   }
   Remote out;
-  if (!detail::SplitRepoPath(split->path, out.Owner, out.Repo)) {
+  if (!detail::splitRepoPath(split->path, out.Owner, out.Repo)) {
     return base::Fail(ErrUnsupportedRemote);
   }
   out.Host = std::move(host);
   out.Provider = ProviderForHost(out.Host);
   out.URL = (split->scheme == "http" ? "http://" : "https://") + out.Host + "/" +
-            EscapeOwner(out.Owner) + "/" + EscapeSegment(out.Repo);
+            escapeOwner(out.Owner) + "/" + escapeSegment(out.Repo);
   return out;
 }
 
 Provider ProviderForHost(std::string_view rawHost) {
   std::string_view trimmed = base::TrimSpace(rawHost);
   if (trimmed.ends_with('.')) trimmed.remove_suffix(1);
-  const std::string host = detail::HostOnly(base::ToLower(trimmed));
+  const std::string host = detail::hostOnly(base::ToLower(trimmed));
   const auto has = [&](std::string_view part) { return host.find(part) != std::string::npos; };
   if (host == kPublicGiteaHost) return fp::Gitea;
   if (host == kPublicGitHubHost) return fp::GitHub;
@@ -292,7 +292,7 @@ Provider ProviderForHost(std::string_view rawHost) {
 std::string BaseURL(std::string_view rawHost, std::string_view provider) {
   const std::string host(base::TrimSpace(rawHost));
   if (host.empty()) return "";
-  const std::string bare = base::ToLower(detail::HostOnly(host));
+  const std::string bare = base::ToLower(detail::hostOnly(host));
   if (provider == fp::GitHub) {
     if (bare == kPublicGitHubHost) return std::string(kPublicGitHubAPI);
     return "https://" + host + "/api/v3";

@@ -28,11 +28,11 @@ inline constexpr std::string_view kPublicBitbucketAPI = "https://api.bitbucket.o
 
 // A repository on a forge, read from a remote URL.
 struct Remote {
-  std::string Host;   // lower case; the port kept for http(s) remotes only
+  std::string Host;               // lower case; the port kept for http(s) remotes only
   model::ForgeProvider Provider;  // detected from Host; may be empty
-  std::string Owner;  // the path before the last segment; may hold '/'
-  std::string Repo;   // the last segment without ".git"
-  std::string URL;    // the repository's web page
+  std::string Owner;              // the path before the last segment; may hold '/'
+  std::string Repo;               // the last segment without ".git"
+  std::string URL;                // the repository's web page
 
   friend bool operator==(const Remote&, const Remote&) = default;
 };
@@ -53,10 +53,10 @@ std::string BaseURL(std::string_view host, std::string_view provider);
 
 // One path segment escaped: ASCII letters, digits and - _ . ~ $ & + : = @
 // stay, every other byte becomes %XX.
-std::string EscapeSegment(std::string_view segment);
+std::string escapeSegment(std::string_view segment);
 
 // The owner escaped part by part, its '/' kept.
-std::string EscapeOwner(std::string_view owner);
+std::string escapeOwner(std::string_view owner);
 
 namespace detail {
 
@@ -65,12 +65,12 @@ struct SplitRemote {
   std::string path;
   std::string scheme;
 };
-base::Result<SplitRemote> SplitRemoteURL(std::string_view text);
-std::string NormalizeHost(std::string_view host);
+base::Result<SplitRemote> splitRemote(std::string_view text);
+std::string normalizeHost(std::string_view host);
 // Owner and repository of a repository path; false when it names none.
-bool SplitRepoPath(std::string_view path, std::string& owner, std::string& repo);
-bool ValidSegment(std::string_view segment);
-std::string HostOnly(std::string_view host);
+bool splitRepoPath(std::string_view path, std::string& owner, std::string& repo);
+bool validSegment(std::string_view segment);
+std::string hostOnly(std::string_view host);
 
 }  // namespace detail
 

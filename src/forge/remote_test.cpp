@@ -1,8 +1,9 @@
+#include "forge/remote.h"
+
 #include <gtest/gtest.h>
 
 #include "base/error.h"
 #include "forge/errors.h"
-#include "forge/remote.h"
 
 namespace larkspire::forge {
 namespace {
@@ -28,14 +29,17 @@ TEST(ParseRemote, ReadsURLAndScpForms) {
       {"http://gitea.example/o/r", "gitea.example", "gitea", "o", "r", "http://gitea.example/o/r"},
       {"  https://github.com/o/r/?tab=1#x  ", "github.com", "github", "o", "r",
        "https://github.com/o/r"},
-      {"https://github.com/o/.git", "github.com", "github", "o", ".git", "https://github.com/o/.git"},
+      {"https://github.com/o/.git", "github.com", "github", "o", ".git",
+       "https://github.com/o/.git"},
       {"https://GITHUB.COM./o/r.GIT", "github.com", "github", "o", "r", "https://github.com/o/r"},
-      {"git://codeberg.org:9418/o/r", "codeberg.org", "gitea", "o", "r", "https://codeberg.org/o/r"},
+      {"git://codeberg.org:9418/o/r", "codeberg.org", "gitea", "o", "r",
+       "https://codeberg.org/o/r"},
       // Escapes of a URL path are decoded into the owner and escaped again
       // in the web address.
       {"https://gitlab.com/group/sub%3Bteam/p", "gitlab.com", "gitlab", "group/sub;team", "p",
        "https://gitlab.com/group/sub%3Bteam/p"},
-      {"https://gitlab.com/a%2Fb/p", "gitlab.com", "gitlab", "a/b", "p", "https://gitlab.com/a/b/p"},
+      {"https://gitlab.com/a%2Fb/p", "gitlab.com", "gitlab", "a/b", "p",
+       "https://gitlab.com/a/b/p"},
       {"git@gitea.com:gr\xc3\xbcn/r\xc3\xa9po", "gitea.com", "gitea", "gr\xc3\xbcn", "r\xc3\xa9po",
        "https://gitea.com/gr%C3%BCn/r%C3%A9po"},
       {"ssh://git@[::1]:22/o/r", "[::1]:22", "", "o", "r", "https://[::1]:22/o/r"},
@@ -156,29 +160,29 @@ TEST(ParseProvider, AcceptsTheFourWordsOnly) {
 }
 
 TEST(Escaping, KeepsTheSafeCharactersAndEscapesEveryOtherByte) {
-  EXPECT_EQ(EscapeSegment("a-_.~$&+:=@Z9"), "a-_.~$&+:=@Z9");
-  EXPECT_EQ(EscapeSegment("a/b c;d,e?f#g%h"), "a%2Fb%20c%3Bd%2Ce%3Ff%23g%25h");
-  EXPECT_EQ(EscapeSegment("\xc3\xa9"), "%C3%A9");
-  EXPECT_EQ(EscapeOwner("group/sub team"), "group/sub%20team");
-  EXPECT_EQ(EscapeOwner("a%2Fb"), "a%252Fb");
+  EXPECT_EQ(escapeSegment("a-_.~$&+:=@Z9"), "a-_.~$&+:=@Z9");
+  EXPECT_EQ(escapeSegment("a/b c;d,e?f#g%h"), "a%2Fb%20c%3Bd%2Ce%3Ff%23g%25h");
+  EXPECT_EQ(escapeSegment("\xc3\xa9"), "%C3%A9");
+  EXPECT_EQ(escapeOwner("group/sub team"), "group/sub%20team");
+  EXPECT_EQ(escapeOwner("a%2Fb"), "a%252Fb");
 }
 
 TEST(RemoteHelpers, SplitNormaliseAndValidate) {
-  EXPECT_EQ(detail::NormalizeHost(" git@Host.Example. "), "host.example");
-  EXPECT_EQ(detail::HostOnly("h.example:22"), "h.example");
-  EXPECT_EQ(detail::HostOnly("h.example"), "h.example");
-  EXPECT_EQ(detail::HostOnly("[::1]:22"), "::1");
+  EXPECT_EQ(detail::normalizeHost(" git@Host.Example. "), "host.example");
+  EXPECT_EQ(detail::hostOnly("h.example:22"), "h.example");
+  EXPECT_EQ(detail::hostOnly("h.example"), "h.example");
+  EXPECT_EQ(detail::hostOnly("[::1]:22"), "::1");
   for (const char* bad : {"", ".", "..", "a b", "a\\b", "a\tb", "a\nb", "a\rb"}) {
-    EXPECT_FALSE(detail::ValidSegment(bad)) << bad;
+    EXPECT_FALSE(detail::validSegment(bad)) << bad;
   }
-  EXPECT_TRUE(detail::ValidSegment("a.b"));
+  EXPECT_TRUE(detail::validSegment("a.b"));
   std::string owner;
   std::string repo;
-  EXPECT_TRUE(detail::SplitRepoPath("/g/s/p.git/", owner, repo));
+  EXPECT_TRUE(detail::splitRepoPath("/g/s/p.git/", owner, repo));
   EXPECT_EQ(owner, "g/s");
   EXPECT_EQ(repo, "p");
-  EXPECT_FALSE(detail::SplitRepoPath("/p.git", owner, repo));
-  auto scp = detail::SplitRemoteURL("user@host:path/x");
+  EXPECT_FALSE(detail::splitRepoPath("/p.git", owner, repo));
+  auto scp = detail::splitRemote("user@host:path/x");
   ASSERT_TRUE(scp);
   EXPECT_EQ(scp->host, "host");
   EXPECT_EQ(scp->path, "path/x");
