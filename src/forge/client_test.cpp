@@ -279,6 +279,16 @@ TEST(Request, NoReplyIsATransportErrorWithoutTheToken) {
   EXPECT_EQ(err.what().find("tok-s3cr3t-value"), std::string::npos);
 }
 
+TEST(Request, AnUntrustedCertificateEndsTheExchangeBeforeAnythingIsSent) {
+  testing::HTTPServer tls(true);
+  tls.SetHandler([](const testing::RecordedRequest&) { return jsonReply({{"name", "x"}}); });
+  const Client c = NewClient("github", "h.example", tls.url(), "tok-s3cr3t-value");
+  const base::Err err = getRecord(c, "/x");
+  ASSERT_TRUE(base::As<TransportError>(err)) << err.what();
+  EXPECT_EQ(err.what().find("tok-s3cr3t-value"), std::string::npos);
+  EXPECT_TRUE(tls.Requests().empty()) << "the token went to an unverified peer";
+}
+
 TEST(Request, CancellationEndsTheExchangeAndStaysRecognisable) {
   FakeForge forge;
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());

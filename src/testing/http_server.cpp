@@ -1,6 +1,8 @@
 #include "testing/http_server.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +35,41 @@ std::string RecordedRequest::header(std::string_view name) const {
   return "";
 }
 
+namespace {
+
+// A TLS server with a self-signed certificate for 127.0.0.1 that no client
+// trusts.
+std::unique_ptr<httplib::Server> selfSignedServer() {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  auto server = std::make_unique<httplib::SSLServer>(cert, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return server;
+}
+
+}  // namespace
+
 struct HTTPServer::Impl {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& server;
+  bool tls = false;
+
+  explicit Impl(bool withTLS)
+      : owned(withTLS ? selfSignedServer() : std::make_unique<httplib::Server>()),
+        server(*owned),
+        tls(withTLS) {}
+
   std::thread loop;
   int port = 0;
 
@@ -131,7 +166,7 @@ struct HTTPServer::Impl {
   }
 };
 
-HTTPServer::HTTPServer() : impl_(std::make_unique<Impl>()) {
+HTTPServer::HTTPServer(bool tls) : impl_(std::make_unique<Impl>(tls)) {
   const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     impl_->serve(req, res);
   };
@@ -158,7 +193,7 @@ HTTPServer::~HTTPServer() {
 }
 
 std::string HTTPServer::url() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port);
+  return (impl_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(impl_->port);
 }
 
 void HTTPServer::On(std::string method, std::string target, CannedReply reply) {

@@ -52,7 +52,8 @@ class HTTPServer {
   // Inspects each request; a non-empty answer is recorded as a violation.
   using Check = std::function<std::string(const RecordedRequest&)>;
 
-  HTTPServer();
+  // tls: serve https with a self-signed certificate that no client trusts.
+  explicit HTTPServer(bool tls = false);
   ~HTTPServer();
   HTTPServer(const HTTPServer&) = delete;
   HTTPServer& operator=(const HTTPServer&) = delete;
