@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "base/context.h"
 #include "forge/forge_fixture.h"
@@ -498,6 +499,68 @@ TEST(Bitbucket, ListsChecksAndCreates) {
       Json::parse(
           R"({"title":"Fix","description":"Body","source":{"branch":{"name":"feature"}},"destination":{"branch":{"name":"main"}}})"));
   EXPECT_EQ(post->header("Authorization"), "Bearer " + forge.token);
+}
+
+TEST(Listing, PagingAndTheCapOnEveryOtherProvider) {
+  struct Case {
+    Provider provider;
+    std::string path;  // {} is the page
+    std::function<Json(int n, bool next)> reply;
+  };
+  const auto numbered = [](const char* key, int n) {
+    Json list = Json::array();
+    for (int i = 1; i <= n; ++i) list.push_back({{key, i}, {"title", "t"}, {"state", "open"}});
+    return list;
+  };
+  const Case cases[] = {
+      {"gitlab",
+       "/projects/octo%20org%2Fhello/"
+       "merge_requests?state=opened&per_page=30&page={}&order_by=updated_at&sort=desc",
+       [&](int n, bool) { return numbered("iid", n); }},
+      {"gitea", "/repos/octo%20org/hello/pulls?state=open&limit=30&page={}&sort=recentupdate",
+       [&](int n, bool) { return numbered("number", n); }},
+      {"bitbucket",
+       "/repositories/octo%20org/hello/pullrequests?state=OPEN&pagelen=30&page={}&sort=-updated_on",
+       [&](int n, bool next) {
+         return Json{{"values", numbered("id", n)},
+                     {"next", next ? "https://api.bitbucket.org/2.0/x?page=2" : ""}};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    FakeForge forge;
+    // A full page 1 whose provider says more; page 2 empty; a full page 4.
+    forge.server.On("GET", fmt::format(fmt::runtime(c.path), 1), jsonReply(c.reply(30, true)));
+    forge.server.On("GET", fmt::format(fmt::runtime(c.path), 2), jsonReply(c.reply(0, false)));
+    forge.server.On("GET", fmt::format(fmt::runtime(c.path), 4), jsonReply(c.reply(30, true)));
+    const Client client = forge.client(c.provider);
+    const Remote remote = remoteOf(c.provider);
+
+    auto first = client.ListPullRequestsPage(kBg, remote, -3);
+    ASSERT_TRUE(first) << first.error().what();
+    EXPECT_EQ(first->Page, 1);
+    EXPECT_EQ(first->Items.size(), 30u);
+    EXPECT_TRUE(first->HasMore);
+    EXPECT_FALSE(first->Capped);
+    EXPECT_EQ(first->Items[0].Checks.State, c.provider == "gitlab" ? "none" : "unknown");
+
+    auto second = client.ListPullRequestsPage(kBg, remote, 2);
+    ASSERT_TRUE(second) << second.error().what();
+    EXPECT_TRUE(second->Items.empty());
+    EXPECT_FALSE(second->HasMore);
+
+    auto fourth = client.ListPullRequestsPage(kBg, remote, 4);
+    ASSERT_TRUE(fourth) << fourth.error().what();
+    EXPECT_EQ(fourth->Items.size(), 10u);
+    EXPECT_FALSE(fourth->HasMore);
+    EXPECT_TRUE(fourth->Capped);
+
+    auto fifth = client.ListPullRequestsPage(kBg, remote, 5);
+    ASSERT_TRUE(fifth);
+    EXPECT_TRUE(fifth->Items.empty());
+    EXPECT_TRUE(fifth->Capped);
+    EXPECT_EQ(forge.server.Requests().size(), 3u) << "page 5 sends nothing";
+  }
 }
 
 // ---- Every provider ---------------------------------------------------------------------
