@@ -13,11 +13,23 @@ namespace {
 
 constexpr size_t kMaxScanRoots = 20;
 
+// The forge service over a window's Git service.
+void newForge(Container& c) {
+  c.Forge = service::NewForge(c.Git, c.Secrets, c.Logger);
+  // The provider overrides as the settings hold them at each call.
+  std::shared_ptr<config::Store> cfg = c.cfg;
+  c.Forge->SetProviderOverrides([cfg]() -> std::map<std::string, std::string> {
+    if (!cfg) return {};
+    return cfg->Snapshot().Git.ForgeProviders;
+  });
+}
+
 // A Git service and the file service over the repositories it opens.
 void newRepoServices(Container& c) {
   service::GitParts parts = service::DefaultGitParts(c.cfg, c.db, c.Logger);
   c.Git = service::Git::NewGit(c.cfg, c.db, c.Logger, parts);
   c.Files = std::make_shared<service::Files>(parts.Repos, c.Logger);
+  newForge(c);
 }
 
 }  // namespace
@@ -48,6 +60,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .Notes = std::make_shared<Notes>(db, logger),
       .Git = nullptr,  // built with Files below
       .Files = nullptr,
+      .Forge = nullptr,
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),
