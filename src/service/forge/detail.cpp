@@ -24,8 +24,9 @@ base::Result<model::PullRequestDetail> Forge::PullRequestDetail(const base::Cont
   return base::Fail(notAvailable("forge.pull_request"));
 }
 
-base::Result<std::vector<model::PullRequestCommit>> Forge::PullRequestCommits(
-    const base::Context&, std::string_view, int64_t) {
+base::Result<std::vector<model::PullRequestCommit>> Forge::PullRequestCommits(const base::Context&,
+                                                                              std::string_view,
+                                                                              int64_t) {
   return base::Fail(notAvailable("forge.pull_request.commits"));
 }
 

@@ -125,8 +125,9 @@ const model::Remote& Forge::preferredRemote(const base::Context& ctx, std::strin
 
 base::Result<std::string> Forge::currentBranch(const base::Context& ctx,
                                                std::string_view repoID) const {
-  if (!git_) return base::Fail(apperr::New(codes::ForgeBranch, "forge.branch",
-                                           "git service is unavailable"));
+  if (!git_)
+    return base::Fail(
+        apperr::New(codes::ForgeBranch, "forge.branch", "git service is unavailable"));
   const model::Worktree wt = TRY(git_->Status(ctx, repoID));
   const std::string_view branch = base::TrimSpace(wt.Branch);
   if (wt.Detached || wt.Unborn || branch.empty()) {
@@ -137,14 +138,17 @@ base::Result<std::string> Forge::currentBranch(const base::Context& ctx,
 }
 
 base::Result<ForgeTarget> Forge::target(const base::Context& ctx, std::string_view repoID) const {
-  if (!git_) return base::Fail(apperr::New(codes::Forge, "forge.repo", "git service is unavailable"));
+  if (!git_)
+    return base::Fail(apperr::New(codes::Forge, "forge.repo", "git service is unavailable"));
   const std::vector<model::Remote> remotes = TRY(git_->Remotes(ctx, repoID));
   if (remotes.empty()) {
-    return base::Fail(apperr::New(codes::ForgeNoRemote, "forge.remote", "repository has no remote"));
+    return base::Fail(
+        apperr::New(codes::ForgeNoRemote, "forge.remote", "repository has no remote"));
   }
   const model::Remote& chosen = preferredRemote(ctx, repoID, remotes);
   auto parsed = forge::ParseRemote(chosen.FetchURL);
-  if (!parsed) return base::Fail(apperr::Wrap(codes::ForgeUnsupported, "forge.remote", parsed.error()));
+  if (!parsed)
+    return base::Fail(apperr::Wrap(codes::ForgeUnsupported, "forge.remote", parsed.error()));
   ForgeTarget t;
   t.Remote = std::move(*parsed);
   if (auto [provider, found] = overrideProvider(t.Remote.Host); found) t.Remote.Provider = provider;

@@ -106,10 +106,12 @@ class Forge : public ForgeAPI {
   base::Result<model::PullRequestDetail> PullRequestDetail(const base::Context& ctx,
                                                            std::string_view repoID,
                                                            int64_t number) override;
-  base::Result<std::vector<model::PullRequestCommit>> PullRequestCommits(
-      const base::Context& ctx, std::string_view repoID, int64_t number) override;
-  base::Result<std::vector<model::PullRequestComment>> PullRequestComments(
-      const base::Context& ctx, std::string_view repoID, int64_t number) override;
+  base::Result<std::vector<model::PullRequestCommit>> PullRequestCommits(const base::Context& ctx,
+                                                                         std::string_view repoID,
+                                                                         int64_t number) override;
+  base::Result<std::vector<model::PullRequestComment>> PullRequestComments(const base::Context& ctx,
+                                                                           std::string_view repoID,
+                                                                           int64_t number) override;
   base::Result<model::PullRequestMergeResult> MergePullRequest(
       const base::Context& ctx, std::string_view repoID,
       const model::MergePullRequestRequest& req) override;

@@ -21,7 +21,8 @@ namespace larkspire::service {
 class ForgeServiceFixture : public ServiceRepoFixture {
  protected:
   static constexpr const char* kToken = "tok-s3cr3t-value";
-  static constexpr const char* kGitHubURL = "https://github.com/octokit-fixture-org/hello-world.git";
+  static constexpr const char* kGitHubURL =
+      "https://github.com/octokit-fixture-org/hello-world.git";
 
   void SetUp() override {
     repo_.CommitFile("README.md", "hello\n", "first");

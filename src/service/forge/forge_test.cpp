@@ -14,8 +14,8 @@ namespace larkspire::service {
 namespace {
 
 using forge::testsupport::canned;
-using forge::testsupport::jsonReply;
 using forge::testsupport::Json;
+using forge::testsupport::jsonReply;
 using larkspire::testing::HasCode;
 using larkspire::testing::IsOk;
 using ::testing::IsEmpty;
@@ -101,8 +101,7 @@ TEST_F(ForgeTokens, RefusedHostsAndTokensStoreNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.host) + " / " + c.token));
-    EXPECT_THAT(forge_->SetToken(c.host, c.token),
-                HasCode("validation", "forge.token.set", c.msg));
+    EXPECT_THAT(forge_->SetToken(c.host, c.token), HasCode("validation", "forge.token.set", c.msg));
   }
   for (const char* key : {"forge.", "forge.git.example", "forge.git hub.com"}) {
     EXPECT_FALSE(secrets_->Has(key)) << key;
@@ -239,7 +238,8 @@ TEST_F(ForgeResolve, HostsOfTheRemotesWithOverridesAndTokens) {
   ASSERT_OK_AND_ASSIGN(auto remotes, git_->Remotes(ctx_, id_));
   std::vector<std::string> want;
   for (const auto& r : remotes) {
-    if (r.Name == "origin") want.push_back("github.com detected=github override= provider=github token");
+    if (r.Name == "origin")
+      want.push_back("github.com detected=github override= provider=github token");
     if (r.Name == "work")
       want.push_back("git.example:8443 detected= override=gitea provider=gitea");
     if (r.Name == "lab") want.push_back("gitlab.com detected=gitlab override= provider=gitlab");
@@ -262,11 +262,11 @@ TEST_F(ForgeResolve, HostsOfTheRemotesWithOverridesAndTokens) {
 TEST_F(ForgeResolve, OverridesFromTheSettingsChooseTheAPI) {
   auto cfg = config::Store::Open(scratch_.Join("settings.json"));
   ASSERT_EQ(cfg.Err, nullptr);
-  forge_->SetProviderOverrides([store = cfg.Store] { return store->Snapshot().Git.ForgeProviders; });
+  forge_->SetProviderOverrides(
+      [store = cfg.Store] { return store->Snapshot().Git.ForgeProviders; });
   ASSERT_NO_FATAL_FAILURE(forgeRemote(kGitHubURL, "github.com"));
-  fake_.server.SetHandler([](const larkspire::testing::RecordedRequest&) {
-    return jsonReply(Json::array());
-  });
+  fake_.server.SetHandler(
+      [](const larkspire::testing::RecordedRequest&) { return jsonReply(Json::array()); });
   const auto setOverride = [&](const std::string& word) {
     ASSERT_EQ(cfg.Store
                   ->Update([&](config::Settings& s) {
@@ -373,8 +373,7 @@ TEST_F(ForgeFailures, NoConnectionDeadlineAndCancellation) {
   drip.onDripping = cancel;
   fake_.server.On("GET", kGitHubList, drip);
   forge_->SetTimeout(Forge::kTimeout);
-  EXPECT_THAT(forge_->ListPullRequests(cctx, id_),
-              HasCode("cancelled", "forge.pull_requests", ""));
+  EXPECT_THAT(forge_->ListPullRequests(cctx, id_), HasCode("cancelled", "forge.pull_requests", ""));
   cancel();
 }
 
@@ -409,7 +408,8 @@ TEST_F(ForgeFailures, TheTokenStaysOutOfTextsLogsSettingsAndURLs) {
   const std::string settingsPath = scratch_.Join("settings.json");
   auto cfg = config::Store::Open(settingsPath);
   ASSERT_EQ(cfg.Err, nullptr);
-  forge_->SetProviderOverrides([store = cfg.Store] { return store->Snapshot().Git.ForgeProviders; });
+  forge_->SetProviderOverrides(
+      [store = cfg.Store] { return store->Snapshot().Git.ForgeProviders; });
   addRemote("origin", kGitHubURL);
   ASSERT_THAT(forge_->SetToken("github.com", std::string("  ") + kToken + "  "), IsOk());
   ASSERT_EQ(cfg.Store
@@ -422,9 +422,8 @@ TEST_F(ForgeFailures, TheTokenStaysOutOfTextsLogsSettingsAndURLs) {
 
   // The forge echoes the token in its error replies.
   const std::string echo = std::string("bad credentials: ") + kToken;
-  fake_.server.SetHandler([&](const larkspire::testing::RecordedRequest&) {
-    return canned(401, echo, "text/plain");
-  });
+  fake_.server.SetHandler(
+      [&](const larkspire::testing::RecordedRequest&) { return canned(401, echo, "text/plain"); });
   std::vector<base::Err> errors;
   errors.push_back(errorOf(forge_->ListPullRequests(ctx_, id_)));
   errors.push_back(errorOf(forge_->PullRequestChecks(ctx_, id_, 7)));

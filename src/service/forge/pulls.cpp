@@ -114,8 +114,7 @@ base::Result<model::PullRequest> Forge::CreatePullRequest(
     return base::Fail(apperr::New(codes::ForgeRejected, op, "no default branch"));
   }
   if (source == targetBranch) {
-    return base::Fail(
-        apperr::New(codes::Validation, op, "source and target branches are equal"));
+    return base::Fail(apperr::New(codes::Validation, op, "source and target branches are equal"));
   }
   forge::CreateOptions opts;
   opts.Title = title;

@@ -59,9 +59,13 @@ class ForgePulls : public ForgeServiceFixture {
   }
 
   std::string repoRecordBranch() {
-    return octokitRecord("get-repository", "get", kRepo).response["default_branch"].get<std::string>();
+    return octokitRecord("get-repository", "get", kRepo)
+        .response["default_branch"]
+        .get<std::string>();
   }
-  void serveRepo() { fake_.server.On("GET", kRepo, cannedOf(octokitRecord("get-repository", "get", kRepo))); }
+  void serveRepo() {
+    fake_.server.On("GET", kRepo, cannedOf(octokitRecord("get-repository", "get", kRepo)));
+  }
 };
 
 // ---- Listing ------------------------------------------------------------------------------
@@ -186,22 +190,45 @@ TEST_F(ForgePulls, EveryProviderListsWithItsDraftSupport) {
     const char* firstChecks;
   };
   const Case cases[] = {
-      {"https://gitlab.com/my-group/my-project.git", "gitlab.com", "gitlab",
+      {"https://gitlab.com/my-group/my-project.git",
+       "gitlab.com",
+       "gitlab",
        "/projects/my-group%2Fmy-project/"
        "merge_requests?state=opened&per_page=30&page=1&order_by=updated_at&sort=desc",
-       "gitlab/merge_requests.json", {}, "/projects/my-group%2Fmy-project", "gitlab/project.json",
-       "main", true, 1, "pending"},
-      {"git@codeberg.org:owner/repo.git", "codeberg.org", "gitea",
-       "/repos/owner/repo/pulls?state=open&limit=30&page=1&sort=recentupdate", "gitea/pulls.json",
+       "gitlab/merge_requests.json",
+       {},
+       "/projects/my-group%2Fmy-project",
+       "gitlab/project.json",
+       "main",
+       true,
+       1,
+       "pending"},
+      {"git@codeberg.org:owner/repo.git",
+       "codeberg.org",
+       "gitea",
+       "/repos/owner/repo/pulls?state=open&limit=30&page=1&sort=recentupdate",
+       "gitea/pulls.json",
        {{"/repos/owner/repo/commits/abcdef0123456789abcdef0123456789abcdef01/status",
          "gitea/status.json"}},
-       "/repos/owner/repo", "gitea/repo.json", "trunk", true, 3, "pending"},
-      {"https://bitbucket.org/ws/repo.git", "bitbucket.org", "bitbucket",
+       "/repos/owner/repo",
+       "gitea/repo.json",
+       "trunk",
+       true,
+       3,
+       "pending"},
+      {"https://bitbucket.org/ws/repo.git",
+       "bitbucket.org",
+       "bitbucket",
        "/repositories/ws/repo/pullrequests?state=OPEN&pagelen=30&page=1&sort=-updated_on",
        "bitbucket/pullrequests.json",
        {{"/repositories/ws/repo/commit/1234567890ab/statuses?pagelen=100",
          "bitbucket/statuses.json"}},
-       "/repositories/ws/repo", "bitbucket/repository.json", "develop", false, 9, "failing"},
+       "/repositories/ws/repo",
+       "bitbucket/repository.json",
+       "develop",
+       false,
+       9,
+       "failing"},
   };
   addRemote("origin", cases[0].url);
   for (const auto& c : cases) {
@@ -209,7 +236,8 @@ TEST_F(ForgePulls, EveryProviderListsWithItsDraftSupport) {
     repo_.Git({"remote", "set-url", "origin", c.url});
     ASSERT_EQ(forge_->SetToken(c.host, kToken), nullptr);
     fake_.server.On("GET", c.list, jsonReply(docReply(c.listReply)));
-    for (const auto& [target, file] : c.more) fake_.server.On("GET", target, jsonReply(docReply(file)));
+    for (const auto& [target, file] : c.more)
+      fake_.server.On("GET", target, jsonReply(docReply(file)));
     fake_.server.On("GET", c.repoPath, jsonReply(docReply(c.repoReply)));
     ASSERT_OK_AND_ASSIGN(auto page, forge_->ListPullRequests(ctx_, id_));
     EXPECT_EQ(page.Provider, c.provider);
@@ -268,13 +296,15 @@ TEST_F(ForgePulls, ChecksOfOnePullRequest) {
   EXPECT_THAT(log_.handler->TakeLines(), ElementsAre("INFO forge token stored host=github.com"))
       << "nothing is logged on success";
 
-  fake_.server.On("GET", std::string(kRepo) + "/pulls/8", canned(404, R"({"message":"Not Found"})"));
+  fake_.server.On("GET", std::string(kRepo) + "/pulls/8",
+                  canned(404, R"({"message":"Not Found"})"));
   EXPECT_THAT(forge_->PullRequestChecks(ctx_, id_, 8),
               HasCode("forge_not_found", "forge.checks", ""));
   EXPECT_EQ(fake_.server.Violations(), std::vector<std::string>{});
 }
 
-// ---- Creation --------------------------------------------------------------------------------------
+// ---- Creation
+// --------------------------------------------------------------------------------------
 
 TEST_F(ForgePulls, CreatesFromTheCurrentBranchIntoTheDefaultBranch) {
   LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION();
@@ -293,20 +323,21 @@ TEST_F(ForgePulls, CreatesFromTheCurrentBranchIntoTheDefaultBranch) {
               HasCode("validation", "forge.create", "missing title"));
   EXPECT_THAT(sent(), IsEmpty());
 
-  ASSERT_OK_AND_ASSIGN(auto created,
-                       forge_->CreatePullRequest(ctx_, id_, {" Add x ", "  why \n", "", "", false}));
+  ASSERT_OK_AND_ASSIGN(
+      auto created, forge_->CreatePullRequest(ctx_, id_, {" Add x ", "  why \n", "", "", false}));
   EXPECT_EQ(created.Number, 1347);
   EXPECT_EQ(created.Title, "Amazing new feature");
   EXPECT_EQ(created.ChecksState, "unknown");
   const auto reqs = fake_.server.Requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].method + " " + reqs[0].target, std::string("GET ") + kRepo);
-  EXPECT_EQ(Json::parse(reqs[1].body), (Json{{"title", "Add x"},
-                                             {"body", "why"},
-                                             {"head", "feature"},
-                                             {"base", repoRecordBranch()}}));
-  EXPECT_EQ(log_.handler->TakeLines(),
-            std::vector<std::string>{"INFO forge pull request created host=github.com number=1347"});
+  EXPECT_EQ(
+      Json::parse(reqs[1].body),
+      (Json{
+          {"title", "Add x"}, {"body", "why"}, {"head", "feature"}, {"base", repoRecordBranch()}}));
+  EXPECT_EQ(
+      log_.handler->TakeLines(),
+      std::vector<std::string>{"INFO forge pull request created host=github.com number=1347"});
 
   // From the default branch itself, given or checked out: refused after the
   // default branch was read, without a creating request.
@@ -327,10 +358,15 @@ TEST_F(ForgePulls, CreationRefusals) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   ASSERT_NO_FATAL_FAILURE(forgeRemote(kGitHubURL, "github.com"));
 
-  // A detached HEAD without a source, even when the title is missing too.
+  // A detached HEAD or an unborn branch without a source, even when the
+  // title is missing too.
   repo_.Git({"checkout", "-q", "--detach"});
   EXPECT_THAT(forge_->CreatePullRequest(ctx_, id_, {"", "", "", "", false}),
               HasCode("forge_branch", "forge.branch", "repository is not on a branch"));
+  repo_.Git({"checkout", "-q", "--orphan", "fresh"});
+  EXPECT_THAT(forge_->CreatePullRequest(ctx_, id_, {"T", "", "", "", false}),
+              HasCode("forge_branch", "forge.branch", "repository is not on a branch"));
+  repo_.Git({"checkout", "-q", "-f", "main"});
   repo_.Git({"checkout", "-q", "-b", "feature"});
 
   // A forge without a default branch, or one that cannot say.
@@ -342,14 +378,14 @@ TEST_F(ForgePulls, CreationRefusals) {
               HasCode("forge_not_found", "forge.create.default_branch", ""));
 
   // The forge refuses the pull request (its recorded validation failure).
-  fake_.server.On("POST", std::string(kRepo) + "/pulls",
-                  cannedOf(octokitRecord("errors", "post",
-                                         "/repos/octokit-fixture-org/errors/labels")));
+  fake_.server.On(
+      "POST", std::string(kRepo) + "/pulls",
+      cannedOf(octokitRecord("errors", "post", "/repos/octokit-fixture-org/errors/labels")));
   EXPECT_THAT(forge_->CreatePullRequest(ctx_, id_, {"T", "", "", "main", false}),
               HasCode("forge_rejected", "forge.create", ""));
-  EXPECT_EQ(sent(), (std::vector<std::string>{std::string("GET ") + kRepo,
-                                              std::string("GET ") + kRepo,
-                                              std::string("POST ") + kRepo + "/pulls"}));
+  EXPECT_EQ(sent(),
+            (std::vector<std::string>{std::string("GET ") + kRepo, std::string("GET ") + kRepo,
+                                      std::string("POST ") + kRepo + "/pulls"}));
 
   // Bitbucket opens no drafts: refused before anything is sent.
   repo_.Git({"remote", "set-url", "origin", "https://bitbucket.org/ws/repo.git"});
