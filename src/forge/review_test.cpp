@@ -213,12 +213,15 @@ TEST(Review, AnApprovalWithATextStopsAtAFailedCommentAndKeepsItWhenTheApprovalFa
     {
       FakeForge forge;
       answerReviews(forge, p);
-      forge.server.On("POST", pull + "/approve", canned(401, R"({"message":"401 Unauthorized"})"));
+      forge.server.On("POST", pull + "/approve",
+                      canned(401, R"({"message":"401 Unauthorized: )" + forge.token + "\"}"));
       auto r = forge.client(p).SubmitReview(kBg, remoteOf(p), 7, "approve", "LGTM");
       ASSERT_FALSE(r);
       const auto http = base::As<HTTPError>(r.error());
       ASSERT_TRUE(http) << r.error().what();
       EXPECT_EQ(http->Path, pull + "/approve");
+      EXPECT_EQ(r.error().what().find(forge.token), std::string::npos) << r.error().what();
+      EXPECT_NE(r.error().what().find("***"), std::string::npos);
       const auto reqs = forge.server.Requests();
       ASSERT_EQ(reqs.size(), 2u);
       EXPECT_EQ(reqs[0].target, comment) << "the comment went first and stays";
