@@ -433,8 +433,7 @@ base::Result<MergeResult> Client::Merge(const base::Context& ctx, const Remote& 
       r.Get("merged", v.merged);
       r.Get("merge_commit_sha", v.mergeCommitSHA);
     }));
-    out.Merged = normalizeState(reply.state).empty() || normalizeState(reply.state) == "merged" ||
-                 reply.merged;
+    out.Merged = stateMerged(reply.state) || reply.merged;
     out.SHA = reply.mergeCommitSHA;
     out.BranchDeleted = out.Merged && opts.DeleteBranch;
     return out;
