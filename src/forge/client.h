@@ -17,14 +17,10 @@
 #include "base/time.h"
 #include "forge/errors.h"
 #include "forge/http.h"
+#include "forge/pull_detail.h"
 #include "forge/remote.h"
 
 namespace larkspire::forge {
-
-// "merge", "squash" or "rebase".
-using MergeMethod = std::string;
-// "comment", "approve" or "request_changes".
-using ReviewEvent = std::string;
 
 // One CI check of a commit.
 struct Check {
@@ -113,6 +109,30 @@ class Client {
                                               const CreateOptions& opts) const;
   base::Result<forge::Checks> Checks(const base::Context& ctx, const Remote& remote,
                                      int64_t number) const;
+
+  // ---- Detail, commits, comments, merge and reviews -------------------------
+  base::Result<PullRequestDetail> Detail(const base::Context& ctx, const Remote& remote,
+                                         int64_t number) const;
+  // At most 100, in the forge's order.
+  base::Result<std::vector<Commit>> Commits(const base::Context& ctx, const Remote& remote,
+                                            int64_t number) const;
+  // At most 50 of one page, system notes and deleted comments left out.
+  base::Result<std::vector<Comment>> Comments(const base::Context& ctx, const Remote& remote,
+                                              int64_t number) const;
+  // A method the provider does not offer is refused before anything is sent.
+  // A failed GitHub branch deletion is told in the result, never as an error.
+  base::Result<MergeResult> Merge(const base::Context& ctx, const Remote& remote, int64_t number,
+                                  const MergeOptions& opts) const;
+  // Every check (event offered, body present when needed, at most 8000
+  // characters) comes before any request; the body is sent trimmed.
+  base::Result<ReviewResult> SubmitReview(const base::Context& ctx, const Remote& remote,
+                                          int64_t number, std::string_view event,
+                                          std::string_view body) const;
+  // Deletes the source branch of a merged GitHub pull request, only when it
+  // lives in the base repository (not a fork) and has a name that is one
+  // branch path; otherwise nothing is deleted and the error says why.
+  base::Err deleteGitHubBranch(const base::Context& ctx, const Remote& remote, int64_t number,
+                               std::string_view branch) const;
 
   // ---- The exchange (for the operations of this package) -------------------
   base::Err checkSupported() const;

@@ -227,7 +227,12 @@ class GitHubDescription {
     int bestLiterals = -1;
     for (const auto& [tmpl, item] : doc_["paths"].items()) {
       const auto parts = split(tmpl);
-      if (parts.size() != want.size()) continue;
+      // A trailing "{ref}" is a Git reference path, "heads/" or "tags/" and
+      // a name of one segment or more.
+      const bool refTail = !parts.empty() && parts.back() == "{ref}" &&
+                           want.size() > parts.size() &&
+                           (want[parts.size() - 1] == "heads" || want[parts.size() - 1] == "tags");
+      if (parts.size() != want.size() && !refTail) continue;
       int literals = 0;
       bool ok = true;
       for (std::size_t i = 0; i < parts.size() && ok; ++i) {

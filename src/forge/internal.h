@@ -53,7 +53,7 @@ struct githubPull {
   base::Time createdAt, updatedAt;
   std::string userLogin;
   std::string headRef, headSHA, headRepoFullName;
-  std::string baseRef;
+  std::string baseRef, baseRepoFullName;
 };
 using giteaPull = githubPull;
 
@@ -108,6 +108,18 @@ PullRequest fromBitbucketPull(const bitbucketPull& p);
 std::string bitbucketAuthor(const bitbucketPull& p);
 Checks gitlabPipelineChecks(const std::optional<gitlabPipeline>& pipeline);
 Checks summarizeCombined(const std::vector<combinedStatusEntry>& statuses);
+
+// ---- Detail ----------------------------------------------------------------------
+
+// The merge state of a pull record: "merged", "clean", "conflict", "blocked"
+// or "unknown".
+std::string githubMergeState(const githubPull& p);
+std::string giteaMergeState(const giteaPull& p);
+std::string gitlabMergeState(const gitlabMergeRequest& mr);
+std::string bitbucketMergeState(const bitbucketPull& p);
+
+// err's text, ": " and detail; err stays recognisable through it.
+base::Err withDetail(base::Err err, std::string detail);
 
 // ---- templates ------------------------------------------------------------------
 

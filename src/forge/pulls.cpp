@@ -20,6 +20,13 @@ void readGitHubPull(Reader& r, githubPull& out) {
   r.Get("state", out.state);
   r.Get("draft", out.draft);
   r.Get("merged", out.merged);
+  // true, false or null: read twice over opposite defaults, a value that
+  // survives both is the forge's, else it sent null or nothing.
+  bool ifFalse = false;
+  bool ifTrue = true;
+  r.Get("mergeable", ifFalse);
+  r.Get("mergeable", ifTrue);
+  if (ifFalse == ifTrue) out.mergeable = ifTrue;
   r.Get("mergeable_state", out.mergeableState);
   r.Get("html_url", out.htmlURL);
   r.Get("created_at", out.createdAt);
@@ -29,7 +36,9 @@ void readGitHubPull(Reader& r, githubPull& out) {
   head.Get("ref", out.headRef);
   head.Get("sha", out.headSHA);
   head.Object("repo").Get("full_name", out.headRepoFullName);
-  r.Object("base").Get("ref", out.baseRef);
+  Reader base = r.Object("base");
+  base.Get("ref", out.baseRef);
+  base.Object("repo").Get("full_name", out.baseRepoFullName);
 }
 
 void readGiteaPull(Reader& r, giteaPull& out) {
