@@ -12,6 +12,7 @@ PACKAGES="
   libsecret-1-dev libicu-dev libsource-highlight-dev unicode-data bzip2 libbz2-dev
   qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins dbus-daemon
   qt6-svg-dev qt6-translations-l10n fonts-noto-cjk xvfb
+  libcurl4-openssl-dev libcpp-httplib-dev
 "
 
 missing=""

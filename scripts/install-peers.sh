@@ -38,4 +38,20 @@ fi
 if [ -d "$SRC/scripts" ]; then
   cp -R "$SRC/scripts/." "$DEST/"
 fi
+# The published description of the GitHub REST API, whose operations and
+# example replies the forge tests serve and check requests against. Only its
+# one file is kept, beside node_modules; fetched once.
+OPENAPI_VERSION=24.0.0
+OPENAPI_FILE="$DEST/openapi/api.github.com.json"
+if [ ! -s "$OPENAPI_FILE" ]; then
+  tmp=$(mktemp -d)
+  if (cd "$tmp" && npm pack --silent --loglevel=error "@octokit/openapi@$OPENAPI_VERSION" >/dev/null) &&
+     tar -xzf "$tmp"/octokit-openapi-*.tgz -C "$tmp" package/generated/api.github.com.json; then
+    mkdir -p "$DEST/openapi"
+    mv "$tmp/package/generated/api.github.com.json" "$OPENAPI_FILE"
+  else
+    echo "could not fetch @octokit/openapi $OPENAPI_VERSION: the GitHub request checks will fail"
+  fi
+  rm -rf "$tmp"
+fi
 touch "$DEST/.installed"

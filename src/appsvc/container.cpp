@@ -13,6 +13,17 @@ namespace {
 
 constexpr size_t kMaxScanRoots = 20;
 
+// The forge service over a window's Git service.
+void newForge(Container& c) {
+  c.Forge = service::NewForge(c.Git, c.Secrets, c.Logger);
+  // The provider overrides as the settings hold them at each call.
+  std::shared_ptr<config::Store> cfg = c.cfg;
+  c.Forge->SetProviderOverrides([cfg]() -> std::map<std::string, std::string> {
+    if (!cfg) return {};
+    return cfg->Snapshot().Git.ForgeProviders;
+  });
+}
+
 // A Git service, and the file and AI services over the repositories it
 // opens.
 void newRepoServices(Container& c) {
@@ -22,6 +33,7 @@ void newRepoServices(Container& c) {
   c.AI = service::AI::NewAI(c.cfg, c.Git, parts.Repos, c.Logger, c.appVersion);
   c.AI->SetSecretStore(c.Secrets);
   c.AI->SetBranchReviewStore(service::NewDBBranchReviewStore(c.db));
+  newForge(c);
 }
 
 }  // namespace
@@ -53,6 +65,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .Git = nullptr,  // built with Files below
       .Files = nullptr,
       .AI = nullptr,
+      .Forge = nullptr,
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),

@@ -6,9 +6,8 @@
 // private to a window; everything else is built once and shared: a window
 // container holds the very same objects as the process container.
 //
-// Still to be wired as their subsystems arrive: the forge (window,
-// reading the forgeProviders setting at every call), and the automation
-// server with its binding and RouteMCP (shared).
+// Still to be wired as its subsystem arrives: the automation server with its
+// binding and RouteMCP (shared).
 
 #include <functional>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "platform/secrets.h"
 #include "service/ai/ai.h"
 #include "service/files/files.h"
+#include "service/forge/forge.h"
 #include "service/git.h"
 #include "service/projects.h"
 #include "store/db.h"
@@ -42,6 +42,7 @@ struct Container {
   std::shared_ptr<service::Git> Git;                 // window
   std::shared_ptr<service::Files> Files;             // window, over Git's repositories
   std::shared_ptr<service::AI> AI;                   // window, over Git's repositories
+  std::shared_ptr<service::Forge> Forge;             // window, over Git's remotes
   std::shared_ptr<appsvc::Editors> Editors;          // shared
   std::shared_ptr<appsvc::Diagnostics> Diagnostics;  // shared
   std::shared_ptr<appsvc::Updates> Updates;          // shared
@@ -75,7 +76,8 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
                                         platform::Paths paths, DesktopServices desktop = {});
 
 // The container of one more window: the process container's shared services
-// and a Git, a Files and an AI of its own. Null without a process container.
+// and a Git, a Files, an AI and a Forge of its own. Null without a process
+// container.
 std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Container>& process);
 
 // The folders the project catalogue scans besides its own roots: the parents

@@ -122,6 +122,43 @@ TEST_F(ContainerTest, AWindowsAIUsesTheSharedSettingsAndCredentialStore) {
   EXPECT_FALSE(b->AI->stopped());
 }
 
+// A window's forge service finds the remotes of its own window's
+// repositories, keeps tokens in the shared credential store and reads the
+// provider overrides of the settings at every call.
+TEST_F(ContainerTest, AWindowsForgeUsesItsGitTheCredentialStoreAndTheSettings) {
+  auto p = process();
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  ASSERT_TRUE(a->Forge && b->Forge);
+  EXPECT_NE(a->Forge, b->Forge);
+  larkspire::testing::TempRepo repo;
+  repo.CommitFile("README.md", "# Hello\n", "base");
+  repo.Git({"remote", "add", "origin", "https://git.example.org/team/app.git"});
+  const auto ctx = base::Context::Background();
+  ASSERT_OK_AND_ASSIGN(auto opened, a->Git->Open(ctx, repo.Root()));
+
+  ASSERT_THAT(b->Forge->SetToken(" Git.Example.org ", "t-1"), larkspire::testing::IsOk());
+  EXPECT_EQ(p->Secrets->Get("forge.git.example.org").value_or(""), "t-1");
+  ASSERT_OK_AND_ASSIGN(auto before, a->Forge->Hosts(ctx, opened.ID));
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].Host, "git.example.org");
+  EXPECT_TRUE(before[0].Configured);
+  EXPECT_FALSE(before[0].Supported());
+
+  ASSERT_EQ(a->Settings
+                ->Update([](config::Settings& s) {
+                  s.Git.ForgeProviders = {{"git.example.org", "gitea"}};
+                  return base::Err{};
+                })
+                .Err,
+            nullptr);
+  ASSERT_OK_AND_ASSIGN(auto after, a->Forge->Hosts(ctx, opened.ID));
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].Override, "gitea");
+  EXPECT_EQ(after[0].Provider, "gitea");
+  EXPECT_THAT(b->Forge->Hosts(ctx, opened.ID), larkspire::testing::HasCode("git_not_repo"));
+}
+
 TEST_F(ContainerTest, WiresTheDesktopServicesAndTheSummary) {
   std::string shown;
   auto p = process([&](std::string_view title, std::string_view body, std::function<void()>) {
