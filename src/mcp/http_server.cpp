@@ -35,7 +35,8 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
   const auto length = contentLength(req);
   in.ReadBody = [&](size_t limit) -> base::Result<std::string> {
     consumed = true;
-    if (!reader) return std::string();
+    // Without a length or chunks a request has no body.
+    if (!reader || (!length && !chunked(req))) return std::string();
     if (length && *length > kDrainLimit) return base::Fail(BodyTooLarge);
     std::string body;
     size_t total = 0;

@@ -27,9 +27,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// Sends bytes on a new connection, half-closes when asked, and returns
-// everything the server answered before it closed.
-std::string exchange(int port, const std::string& bytes, bool halfClose = true) {
+// Sends bytes on a new connection, half-closes when asked (the server then
+// takes the client for gone), and returns everything the server answered
+// before it closed.
+std::string exchange(int port, const std::string& bytes, bool halfClose = false) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -153,10 +154,13 @@ TEST_F(HttpTest, OversizedBodiesAreRefusedHoweverTheyAreSent) {
   chunked += "0\r\n\r\n";
   EXPECT_THAT(exchange(server_->Port(), chunked), StartsWith("HTTP/1.1 413"));
 
-  // Without a length the body ends with the connection.
-  EXPECT_THAT(exchange(server_->Port(), head("POST", "") + body), StartsWith("HTTP/1.1 413"));
+  // Without a length or chunks a request has no body: what follows is never
+  // read as one.
   const std::string small = Rpc("ping");
-  EXPECT_THAT(exchange(server_->Port(), head("POST", "") + small), HasSubstr(R"("result":{})"));
+  EXPECT_THAT(exchange(server_->Port(), head("POST", "") + small),
+              HasSubstr(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"));
+  EXPECT_THAT(exchange(server_->Port(), head("POST", "") + body),
+              ::testing::Not(HasSubstr(R"("result")")));
 
   // A length far beyond the cap is refused before the body is read.
   EXPECT_THAT(exchange(server_->Port(), head("POST", "Content-Length: 10000000000\r\n") + "{"),

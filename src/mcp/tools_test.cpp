@@ -313,7 +313,8 @@ TEST_F(ToolShapingTest, ShrinkingListsFitOrFail) {
   EXPECT_EQ(fits["body"].get<std::string>().size(), 16384u);
 
   src_->tags = [] {
-    std::vector<model::Tag> tags(1500, model::Tag{.Name = "t", .Message = std::string(600, 'm')});
+    std::vector<model::Tag> tags(1500, model::Tag{.Name = "t", .Message = "m"});
+    tags[0].Message = std::string(600, 'm');
     return tags;
   };
   auto tags = call("git.tags", R"({"repoId":"/r"})").json();
@@ -321,6 +322,14 @@ TEST_F(ToolShapingTest, ShrinkingListsFitOrFail) {
   EXPECT_EQ(tags["truncated"], true);
   EXPECT_EQ(tags["tags"][0]["message"].get<std::string>().size(), 500u);
   EXPECT_EQ(tags["tags"][0]["time"], "0001-01-01T00:00:00Z");  // written even when zero
+
+  src_->tags = [] {
+    return std::vector<model::Tag>(1000, model::Tag{.Name = "t", .Message = std::string(500, 'm')});
+  };
+  ToolReply halved = call("git.tags", R"({"repoId":"/r"})");
+  EXPECT_LE(halved.text.size(), kMaxMetadata);
+  EXPECT_EQ(halved.json()["tags"].size(), 250u);
+  EXPECT_EQ(halved.json()["truncated"], true);
 }
 
 TEST_F(ToolShapingTest, FileContentShrinksToFit) {
@@ -335,7 +344,8 @@ TEST_F(ToolShapingTest, FileContentShrinksToFit) {
 
   preview.Lines = {std::string(300 << 10, 'x')};
   auto plain = call("files_read", R"({"repoId":"/r","path":"a.html"})").json();
-  EXPECT_EQ(plain["content"].get<std::string>().size(), size_t{kMaxMetadata} - 0);
+  // Cut to 256 KiB, which with the metadata is too much: then to three quarters.
+  EXPECT_EQ(plain["content"].get<std::string>().size(), size_t{kMaxMetadata} * 3 / 4);
   EXPECT_EQ(plain["truncated"], true);
 
   preview = model::FilePreview{.Path = std::string(300 << 10, 'p'), .Binary = true};
@@ -395,7 +405,7 @@ TEST_F(ToolsOverGitTest, StatusDiffAndLog) {
             "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1,3 +1,3 @@\n one\n-two\n+2\n"
             " three\n");
   auto none = call("git_diff", args({{"path", "a.txt"}, {"context", 0}})).json();
-  EXPECT_THAT(none["text"].get<std::string>(), HasSubstr("@@ -2 +2 @@\n-two\n+2\n"));
+  EXPECT_THAT(none["text"].get<std::string>(), HasSubstr("@@ -2 +2 @@ one\n-two\n+2\n"));
   auto added = call("git_diff", args({{"path", "new.txt"}, {"staged", true}})).json();
   EXPECT_THAT(added["text"].get<std::string>(), StartsWith("diff --git a/new.txt b/new.txt\n--- /dev/null\n"));
   auto binary = call("git_diff", args({{"path", "img.bin"}, {"staged", true}})).json();
