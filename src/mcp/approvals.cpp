@@ -30,8 +30,8 @@ struct indexArgs {
 
 void handlerState::logApproval(logging::Level level, const model::MCPApprovalRequest& req,
                                const std::string& outcome, const std::string& code) {
-  auto attrs = logging::Attrs("action", req.Action, "repo", req.RepoID, "path", req.Path,
-                              "remote", req.Remote, "approval", req.ID, "outcome", outcome);
+  auto attrs = logging::Attrs("action", req.Action, "repo", req.RepoID, "path", req.Path, "remote",
+                              req.Remote, "approval", req.ID, "outcome", outcome);
   if (!code.empty()) attrs.push_back(logging::Attr{"code", code});
   logger.LogAttrs(level, "mcp.approval", std::move(attrs));
 }
@@ -203,8 +203,8 @@ void handlerState::closeApprovals() {
   }
 }
 
-std::variant<ToolResult, RpcError> handlerState::resolveTool(
-    std::optional<std::string_view> params, bool asTool) {
+std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::string_view> params,
+                                                             bool asTool) {
   auto failed = [asTool](RpcError e) -> std::variant<ToolResult, RpcError> {
     if (!asTool) return e;
     return ToolError(apperr::New(apperr::codes::MCPApproval, "mcp.approval", e.Message));

@@ -82,9 +82,7 @@ class ReplayWatch final : public logging::Handler {
   std::shared_ptr<logging::Handler> WithAttrs(const std::vector<logging::Attr>&) const override {
     return nullptr;
   }
-  std::shared_ptr<logging::Handler> WithGroup(const std::string&) const override {
-    return nullptr;
-  }
+  std::shared_ptr<logging::Handler> WithGroup(const std::string&) const override { return nullptr; }
   // Raised once want records said "replayed".
   larkspire::testing::Signal replayed;
   std::atomic<int> want = 1;
@@ -152,8 +150,10 @@ class ApprovalTest : public ::testing::Test {
 
 TEST_F(ApprovalTest, ARequestWaitsForItsAnswerAndRunsOnce) {
   ToolReply r = CallTool(*h_, "git.fetch", R"({"repoId":"/r","remote":"  "})");
-  EXPECT_THAT(r.text,
-              MatchesRegex(R"(\{"approval_required":true,"approvalId":"[0-9a-f]{32}","action":"git\.fetch","summary":"fetch all remotes","expiresInSeconds":120\})"));
+  EXPECT_THAT(
+      r.text,
+      MatchesRegex(
+          R"(\{"approval_required":true,"approvalId":"[0-9a-f]{32}","action":"git\.fetch","summary":"fetch all remotes","expiresInSeconds":120\})"));
   const std::string id = r.json()["approvalId"];
   EXPECT_TRUE(fetched_.empty());
 
@@ -188,12 +188,14 @@ TEST_F(ApprovalTest, StagingRequestsAndDenial) {
   EXPECT_EQ(staged_, std::vector<std::string>{"+x.txt"});
 
   const auto lines = log_.handler->TakeLines();
-  EXPECT_EQ(lines[0], "INFO mcp.approval action=index.unstage repo= /r  path=a b remote= approval=" +
-                          id + " outcome=requested");
-  EXPECT_EQ(lines[1], "INFO mcp.approval action=index.unstage repo= /r  path=a b remote= approval=" +
-                          id + " outcome=denied");
-  EXPECT_EQ(lines[2], "INFO mcp.approval action= repo= path= remote= approval=" + id +
-                          " outcome=rejected");
+  EXPECT_EQ(lines[0],
+            "INFO mcp.approval action=index.unstage repo= /r  path=a b remote= approval=" + id +
+                " outcome=requested");
+  EXPECT_EQ(lines[1],
+            "INFO mcp.approval action=index.unstage repo= /r  path=a b remote= approval=" + id +
+                " outcome=denied");
+  EXPECT_EQ(lines[2],
+            "INFO mcp.approval action= repo= path= remote= approval=" + id + " outcome=rejected");
   for (const auto& l : lines) EXPECT_THAT(l, ::testing::Not(HasSubstr("stage x.txt")));
 }
 
@@ -259,8 +261,7 @@ TEST_F(ApprovalTest, AtMost128SettledEntriesAreKept) {
   }
   EXPECT_EQ(resolve(ids[0], false).text, "mcp_approval: mcp.approval: unknown approval");
   EXPECT_EQ(resolve(ids[1], false).text, "mcp_approval: mcp.approval: approval already resolved");
-  EXPECT_EQ(resolve(ids[128], false).text,
-            "mcp_approval: mcp.approval: approval already resolved");
+  EXPECT_EQ(resolve(ids[128], false).text, "mcp_approval: mcp.approval: approval already resolved");
 }
 
 TEST_F(ApprovalTest, AFailedActionIsReportedAndSettled) {

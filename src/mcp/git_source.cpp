@@ -75,8 +75,8 @@ base::Result<model::HistoryPage> GitSource::Log(const base::Context& ctx,
 }
 
 base::Result<model::FilePreview> GitSource::ReadFile(const base::Context& ctx,
-                                                     std::string_view repoID,
-                                                     std::string_view path, int64_t line) {
+                                                     std::string_view repoID, std::string_view path,
+                                                     int64_t line) {
   return TRY(files("mcp.read"))->RepoPreview(ctx, repoID, path, line);
 }
 
@@ -90,8 +90,8 @@ base::Result<model::FileSearchResult> GitSource::SearchFiles(const base::Context
   return TRY(files("mcp.search"))->Search(ctx, req);
 }
 
-base::Err GitSource::Stage(const base::Context& ctx, std::string_view repoID,
-                           std::string_view path, bool unstage) {
+base::Err GitSource::Stage(const base::Context& ctx, std::string_view repoID, std::string_view path,
+                           bool unstage) {
   model::StageRequest req;
   req.RepoID = std::string(repoID);
   req.Path = std::string(path);
@@ -105,8 +105,7 @@ base::Result<std::vector<model::Stash>> GitSource::Stashes(const base::Context& 
   return TRY(git("mcp.stashes"))->Stashes(ctx, repoID);
 }
 
-base::Result<model::Worktree> GitSource::Status(const base::Context& ctx,
-                                                std::string_view repoID) {
+base::Result<model::Worktree> GitSource::Status(const base::Context& ctx, std::string_view repoID) {
   return TRY(git("mcp.status"))->Status(ctx, repoID);
 }
 

@@ -187,8 +187,7 @@ void writeReply(HttpResponse& w, const std::string& id, const std::string* resul
 
 // A text member of an envelope or of call params: absent and null are
 // empty; another type fails the decoding.
-bool textMember(const std::vector<wire::Member>& members, std::string_view name,
-                std::string& out) {
+bool textMember(const std::vector<wire::Member>& members, std::string_view name, std::string& out) {
   auto raw = wire::Find(members, name);
   if (!raw || *raw == "null") return true;
   if (!raw->starts_with('"')) return false;
@@ -413,9 +412,8 @@ std::shared_ptr<ApprovalClock> SystemApprovalClock() {
 }
 
 std::shared_ptr<Handler> NewHandler(TokenFunc token, std::shared_ptr<Source> source,
-                                    Approver approver, std::string version,
-                                    logging::SLogger logger, std::chrono::nanoseconds timeout,
-                                    std::chrono::nanoseconds ttl,
+                                    Approver approver, std::string version, logging::SLogger logger,
+                                    std::chrono::nanoseconds timeout, std::chrono::nanoseconds ttl,
                                     std::shared_ptr<ApprovalClock> clock) {
   auto s = std::make_shared<detail::handlerState>();
   s->token = std::move(token);

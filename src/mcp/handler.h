@@ -65,8 +65,8 @@ using TokenFunc = std::function<std::string()>;
 
 // Asks the user whether a state-changing tool may run: true approves; an
 // error counts as a denial.
-using Approver = std::function<base::Result<bool>(const base::Context&,
-                                                  const model::MCPApprovalRequest&)>;
+using Approver =
+    std::function<base::Result<bool>(const base::Context&, const model::MCPApprovalRequest&)>;
 
 // The clock and the timers of the approval queue.
 class ApprovalClock {
@@ -113,9 +113,8 @@ class Handler {
 // is reported as the server's version ("dev" when blank). source, approver
 // and logger may be empty; clock empty is the system clock.
 std::shared_ptr<Handler> NewHandler(TokenFunc token, std::shared_ptr<Source> source,
-                                    Approver approver, std::string version,
-                                    logging::SLogger logger, std::chrono::nanoseconds timeout,
-                                    std::chrono::nanoseconds ttl,
+                                    Approver approver, std::string version, logging::SLogger logger,
+                                    std::chrono::nanoseconds timeout, std::chrono::nanoseconds ttl,
                                     std::shared_ptr<ApprovalClock> clock = nullptr);
 
 }  // namespace larkspire::mcp

@@ -33,8 +33,8 @@ class HandlerTest : public ::testing::Test {
   std::shared_ptr<StubSource> source_ = std::make_shared<StubSource>();
   larkspire::testing::RecordingLogger log_;
   std::string token_ = kTestToken;
-  std::shared_ptr<Handler> h_ = NewHandler([this] { return token_; }, source_, nullptr, " 1.2.3 ",
-                                           log_.logger, {}, {});
+  std::shared_ptr<Handler> h_ =
+      NewHandler([this] { return token_; }, source_, nullptr, " 1.2.3 ", log_.logger, {}, {});
 };
 
 struct ScreenCase {
@@ -68,10 +68,16 @@ TEST_F(HandlerTest, ScreeningRunsInOrder) {
       {"empty host", "POST", {{"Host", ""}}, 403, "loopback host required\n"},
       {"no host", "POST", {{"Host", "<drop>"}}, 403, "loopback host required\n"},
       {"host before method", "GET", {{"Host", "10.0.0.2"}}, 403, "loopback host required\n"},
-      {"foreign origin", "POST", {{"Origin", "http://evil.example"}}, 403,
+      {"foreign origin",
+       "POST",
+       {{"Origin", "http://evil.example"}},
+       403,
        "loopback origin required\n"},
       {"null origin", "POST", {{"Origin", "null"}}, 403, "loopback origin required\n"},
-      {"origin lookalike", "POST", {{"Origin", "http://localhost.evil.example:80"}}, 403,
+      {"origin lookalike",
+       "POST",
+       {{"Origin", "http://localhost.evil.example:80"}},
+       403,
        "loopback origin required\n"},
       {"loopback origin", "POST", {{"Origin", "http://localhost:3000"}}, 200, ok},
       {"loopback origin v6", "POST", {{"Origin", "https://[::1]:8443"}}, 200, ok},
@@ -82,15 +88,27 @@ TEST_F(HandlerTest, ScreeningRunsInOrder) {
       {"capitals", "POST", {{"Content-Type", "Application/JSON"}}, 200, ok},
       {"trailing semicolon", "POST", {{"Content-Type", "application/json;"}}, 200, ok},
       {"plain text", "POST", {{"Content-Type", "text/plain"}}, 415, "application/json required\n"},
-      {"malformed parameter", "POST", {{"Content-Type", "application/json; charset"}}, 415,
+      {"malformed parameter",
+       "POST",
+       {{"Content-Type", "application/json; charset"}},
+       415,
        "application/json required\n"},
-      {"json suffix", "POST", {{"Content-Type", "application/jsonx"}}, 415,
+      {"json suffix",
+       "POST",
+       {{"Content-Type", "application/jsonx"}},
+       415,
        "application/json required\n"},
       {"no type", "POST", {{"Content-Type", "<drop>"}}, 415, "application/json required\n"},
-      {"type before token", "POST",
-       {{"Content-Type", "text/plain"}, {"Authorization", "<drop>"}}, 415,
+      {"type before token",
+       "POST",
+       {{"Content-Type", "text/plain"}, {"Authorization", "<drop>"}},
+       415,
        "application/json required\n"},
-      {"no token", "POST", {{"Authorization", "<drop>"}}, 401, "unauthorized\n",
+      {"no token",
+       "POST",
+       {{"Authorization", "<drop>"}},
+       401,
+       "unauthorized\n",
        {"WWW-Authenticate", "Bearer realm=\"larkspire\""}},
       {"empty token", "POST", {{"Authorization", ""}}, 401, "unauthorized\n"},
       {"scheme only", "POST", {{"Authorization", "Bearer"}}, 401, "unauthorized\n"},
@@ -99,9 +117,11 @@ TEST_F(HandlerTest, ScreeningRunsInOrder) {
       {"other scheme", "POST", {{"Authorization", "Basic " + tok}}, 401, "unauthorized\n"},
       {"extra white space", "POST", {{"Authorization", "Bearer   " + tok + " \t"}}, 200, ok},
       {"one byte off", "POST", {{"Authorization", "Bearer " + offByOne}}, 401, "unauthorized\n"},
-      {"one byte more", "POST", {{"Authorization", "Bearer " + tok + "a"}}, 401,
-       "unauthorized\n"},
-      {"1 MB token", "POST", {{"Authorization", "Bearer " + std::string(1 << 20, 'a')}}, 401,
+      {"one byte more", "POST", {{"Authorization", "Bearer " + tok + "a"}}, 401, "unauthorized\n"},
+      {"1 MB token",
+       "POST",
+       {{"Authorization", "Bearer " + std::string(1 << 20, 'a')}},
+       401,
        "unauthorized\n"},
   };
   for (const auto& c : cases) {
@@ -157,7 +177,8 @@ TEST_F(HandlerTest, BodiesAreCappedAtOneMebibyte) {
 }
 
 TEST_F(HandlerTest, EnvelopeErrors) {
-  const std::string parse = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})";
+  const std::string parse =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})";
   const std::string batch =
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"batch requests are not supported"}})";
   const struct {
@@ -249,21 +270,18 @@ TEST_F(HandlerTest, ToolsListPublishesTheTableInOrderWithSortedSchemas) {
   const auto& tools = reply["result"]["tools"];
   std::vector<std::string> names;
   for (const auto& t : tools) names.push_back(t["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "git_status", "git_diff", "git_log", "git_branches", "git_remotes",
-                       "git_stashes", "files_search", "files_read", "git.blame", "git.tags",
-                       "git.commit", "git.diffRefs", "git.fetch", "index.stage", "index.unstage",
-                       "approval.resolve"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "git_status", "git_diff", "git_log", "git_branches", "git_remotes", "git_stashes",
+                "files_search", "files_read", "git.blame", "git.tags", "git.commit", "git.diffRefs",
+                "git.fetch", "index.stage", "index.unstage", "approval.resolve"}));
   // The records in member order, the schema tables sorted, compact.
   EXPECT_THAT(
       w.Body,
       HasSubstr(
           R"({"name":"files_read","description":"Read a text file from an open repository, optionally starting near a line. Binary files return metadata only. Read-only; content is capped at 256 KiB.","inputSchema":{"additionalProperties":false,"properties":{"aroundLine":{"description":"Optional 1-based line to center the preview on.","minimum":0,"type":"integer"},"path":{"description":"Repository-relative path.","type":"string"},"repoId":{"description":"Repository id: the folder path shown by Larkspire when the repository is open.","type":"string"}},"required":["repoId","path"],"type":"object"}})"));
   EXPECT_THAT(w.Body, HasSubstr(R"("skip":{"minimum":0,"type":"integer"})"));
-  EXPECT_THAT(
-      w.Body,
-      HasSubstr(
-          R"("required":["approvalId","approve"],"type":"object"}}]}})"));
+  EXPECT_THAT(w.Body, HasSubstr(R"("required":["approvalId","approve"],"type":"object"}}]}})"));
   for (const auto& t : tools) {
     EXPECT_EQ(t["inputSchema"]["type"], "object") << t["name"];
     EXPECT_EQ(t["inputSchema"]["additionalProperties"], false) << t["name"];
@@ -293,7 +311,8 @@ TEST_F(HandlerTest, ToolCallErrors) {
   }
   const auto lines = log_.handler->TakeLines();
   ASSERT_EQ(lines.size(), std::size(cases));
-  EXPECT_EQ(lines.back(), "DEBUG mcp.request method=tools/call code=-32602 error=unknown tool: Git_Status");
+  EXPECT_EQ(lines.back(),
+            "DEBUG mcp.request method=tools/call code=-32602 error=unknown tool: Git_Status");
 }
 
 TEST_F(HandlerTest, ToolNamesAreTrimmedAndArgumentsDefaultToAnEmptyObject) {
@@ -301,8 +320,9 @@ TEST_F(HandlerTest, ToolNamesAreTrimmedAndArgumentsDefaultToAnEmptyObject) {
       Serve(*h_, Post(Rpc("tools/call", R"({"name":" git_status ","arguments":{"repoId":"/r"}})")))
           .Body);
   EXPECT_EQ(ran["result"]["isError"], false);
-  for (const std::string params : {R"({"name":"git_status"})", R"({"name":"git_status","arguments":null})",
-                                   R"({"NAME":"git_status","Arguments":{}})"}) {
+  for (const std::string params :
+       {R"({"name":"git_status"})", R"({"name":"git_status","arguments":null})",
+        R"({"NAME":"git_status","Arguments":{}})"}) {
     auto reply = nlohmann::json::parse(Serve(*h_, Post(Rpc("tools/call", params))).Body);
     EXPECT_EQ(reply["result"]["isError"], true) << params;
     EXPECT_EQ(reply["result"]["content"][0]["text"], "validation: mcp.args: repoId is required")

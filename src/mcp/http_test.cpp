@@ -3,8 +3,6 @@
 // bodies, foreign hosts), many slow tool calls at once, and a stop that
 // ends the calls still running.
 
-#include "mcp/http_server.h"
-
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "mcp/http_server.h"
 #include "mcp/mcp_fixture.h"
 #include "testing/wait.h"
 
@@ -62,8 +61,9 @@ std::string exchange(int port, const std::string& bytes, bool halfClose = false)
 }
 
 std::string head(const std::string& method, const std::string& extra) {
-  return method + " /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                  "Authorization: Bearer " +
+  return method +
+         " /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Authorization: Bearer " +
          kTestToken + "\r\n" + extra + "\r\n";
 }
 
@@ -96,7 +96,8 @@ class HttpTest : public ::testing::Test {
 
   static constexpr int kSlow = 16;
   std::shared_ptr<StubSource> src_ = std::make_shared<StubSource>();
-  std::shared_ptr<Handler> h_ = NewHandler([] { return kTestToken; }, src_, nullptr, "", {}, {}, {});
+  std::shared_ptr<Handler> h_ =
+      NewHandler([] { return kTestToken; }, src_, nullptr, "", {}, {}, {});
   std::unique_ptr<LoopbackServer> server_;
   std::atomic<int> inside_ = 0;
   larkspire::testing::Signal allInside_, release_;
@@ -157,8 +158,9 @@ TEST_F(HttpTest, OversizedBodiesAreRefusedHoweverTheyAreSent) {
   // Without a length or chunks a request has no body: what follows is never
   // read as one.
   const std::string small = Rpc("ping");
-  EXPECT_THAT(exchange(server_->Port(), head("POST", "") + small),
-              HasSubstr(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"));
+  EXPECT_THAT(
+      exchange(server_->Port(), head("POST", "") + small),
+      HasSubstr(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"));
   EXPECT_THAT(exchange(server_->Port(), head("POST", "") + body),
               ::testing::Not(HasSubstr(R"("result")")));
 
@@ -167,11 +169,10 @@ TEST_F(HttpTest, OversizedBodiesAreRefusedHoweverTheyAreSent) {
               StartsWith("HTTP/1.1 413"));
 
   // A refused request's unread body never becomes the next request.
-  const std::string pipelined = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                std::to_string(small.size()) + "\r\n\r\n" + small +
-                                head("POST", "Content-Length: " + std::to_string(small.size()) +
-                                                 "\r\n") +
-                                small;
+  const std::string pipelined =
+      "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(small.size()) +
+      "\r\n\r\n" + small +
+      head("POST", "Content-Length: " + std::to_string(small.size()) + "\r\n") + small;
   reply = exchange(server_->Port(), pipelined);
   EXPECT_THAT(reply, StartsWith("HTTP/1.1 415"));
   EXPECT_THAT(reply, ::testing::Not(HasSubstr("HTTP/1.1 200")));

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,8 +79,7 @@ inline ToolReply CallTool(Handler& h, const std::string& tool, const std::string
   if (!reply.contains("result")) return {};
   const auto& result = reply["result"];
   EXPECT_EQ(result["content"].size(), 1u);
-  return ToolReply{result["content"][0]["text"].get<std::string>(),
-                   result["isError"].get<bool>()};
+  return ToolReply{result["content"][0]["text"].get<std::string>(), result["isError"].get<bool>()};
 }
 
 // A source whose operations the test sets; unset ones fail.
@@ -145,8 +144,7 @@ struct StubSource final : Source {
                   bool unstage) override {
     return stage ? stage(path, unstage) : unset();
   }
-  base::Result<std::vector<model::Stash>> Stashes(const base::Context&,
-                                                  std::string_view) override {
+  base::Result<std::vector<model::Stash>> Stashes(const base::Context&, std::string_view) override {
     return base::Fail(unset());
   }
   base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view) override {

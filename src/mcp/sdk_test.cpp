@@ -119,9 +119,10 @@ TEST_F(SdkTest, TheAppApproves) {
   EXPECT_EQ(approval["summary"], "stage a.txt");
   // The initialized notification is accepted; the event stream is refused.
   EXPECT_THAT(out["exchanges"],
-              Contains(nlohmann::json{{"http", "POST"}, {"rpc", "notifications/initialized"},
-                                      {"status", 202}}));
-  EXPECT_THAT(out["exchanges"], Contains(nlohmann::json{{"http", "GET"}, {"rpc", ""}, {"status", 405}}));
+              Contains(nlohmann::json{
+                  {"http", "POST"}, {"rpc", "notifications/initialized"}, {"status", 202}}));
+  EXPECT_THAT(out["exchanges"],
+              Contains(nlohmann::json{{"http", "GET"}, {"rpc", ""}, {"status", 405}}));
 
   ASSERT_TRUE(done_.Wait(std::chrono::seconds(30)));
   const std::string id = approval["approvalId"];
@@ -139,7 +140,8 @@ TEST_F(SdkTest, TheAppDenies) {
   });
   auto out = session("b.txt");
   ASSERT_TRUE(done_.Wait(std::chrono::seconds(30)));
-  const std::string id = nlohmann::json::parse(out["stage"]["text"].get<std::string>())["approvalId"];
+  const std::string id =
+      nlohmann::json::parse(out["stage"]["text"].get<std::string>())["approvalId"];
   EXPECT_EQ(outcome(id), "denied");
   EXPECT_EQ(staged(), "");
 }
@@ -148,7 +150,8 @@ TEST_F(SdkTest, AnUnansweredRequestExpires) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   start(nullptr, std::chrono::milliseconds(200));
   auto out = session("a.txt");
-  const std::string id = nlohmann::json::parse(out["stage"]["text"].get<std::string>())["approvalId"];
+  const std::string id =
+      nlohmann::json::parse(out["stage"]["text"].get<std::string>())["approvalId"];
   ASSERT_TRUE(done_.Wait(std::chrono::seconds(30)));
   EXPECT_EQ(outcome(id), "expired");
   auto late = resolve(id, true, "method");
@@ -160,13 +163,15 @@ TEST_F(SdkTest, TheClientRelaysItsUsersAnswer) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   start(nullptr);
   auto first = session("a.txt");
-  const std::string a = nlohmann::json::parse(first["stage"]["text"].get<std::string>())["approvalId"];
+  const std::string a =
+      nlohmann::json::parse(first["stage"]["text"].get<std::string>())["approvalId"];
   auto approved = resolve(a, true, "tool");
   EXPECT_EQ(approved["resolved"]["text"], R"({"approvalId":")" + a + R"(","status":"executed"})");
   EXPECT_EQ(staged(), "a.txt\n");
 
   auto second = session("b.txt");
-  const std::string b = nlohmann::json::parse(second["stage"]["text"].get<std::string>())["approvalId"];
+  const std::string b =
+      nlohmann::json::parse(second["stage"]["text"].get<std::string>())["approvalId"];
   auto denied = resolve(b, false, "method");
   EXPECT_EQ(denied["resolved"]["text"], R"({"approvalId":")" + b + R"(","status":"denied"})");
   EXPECT_EQ(staged(), "a.txt\n");

@@ -50,8 +50,8 @@ class Source {
   // A preview of a file below the repository's top-level folder; line is
   // the line to show (from 1), 0 for the start of the file.
   virtual base::Result<model::FilePreview> ReadFile(const base::Context& ctx,
-                                                    std::string_view repoID,
-                                                    std::string_view path, int64_t line) = 0;
+                                                    std::string_view repoID, std::string_view path,
+                                                    int64_t line) = 0;
   virtual base::Result<std::vector<model::Remote>> Remotes(const base::Context& ctx,
                                                            std::string_view repoID) = 0;
   virtual base::Result<model::FileSearchResult> SearchFiles(

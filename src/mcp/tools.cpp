@@ -117,7 +117,8 @@ std::vector<toolDef> tools() {
       {"git_remotes",
        "List configured remotes with credential-free fetch and push URLs. Read-only.",
        schema({kRepo}, {"repoId"})},
-      {"git_stashes", "List stash entries. Read-only; stashes are never applied, popped or dropped.",
+      {"git_stashes",
+       "List stash entries. Read-only; stashes are never applied, popped or dropped.",
        schema({kRepo}, {"repoId"})},
       {"files_search",
        "Search file names or file contents in an open repository. Content search uses git grep "
@@ -132,13 +133,15 @@ std::vector<toolDef> tools() {
       {"files_read",
        "Read a text file from an open repository, optionally starting near a line. Binary files "
        "return metadata only. Read-only; content is capped at 256 KiB.",
-       schema({kRepo, path,
+       schema({kRepo,
+               path,
                {"aroundLine", "integer", "Optional 1-based line to center the preview on.", 0}},
               {"repoId", "path"})},
       {"git.blame",
        "Annotate each line of a file with the commit that introduced it. Read-only; lines are "
        "capped at 1000.",
-       schema({kRepo, path,
+       schema({kRepo,
+               path,
                {"rev", "string", "Optional revision to blame instead of the working tree."},
                {"maxLines", "integer", "Line cap (default 200, maximum 1000).", 1, 1000}},
               {"repoId", "path"})},
@@ -152,7 +155,9 @@ std::vector<toolDef> tools() {
        schema({kRepo, {"hash", "string", "Commit SHA or revision."}}, {"repoId", "hash"})},
       {"git.diffRefs",
        "Return the unified diff between two revisions. Read-only; output is capped at 512 KiB.",
-       schema({kRepo, {"oldRev", "string", "Base revision."}, {"newRev", "string", "Target revision."}},
+       schema({kRepo,
+               {"oldRev", "string", "Base revision."},
+               {"newRev", "string", "Target revision."}},
               {"repoId", "oldRev", "newRev"})},
       {"git.fetch",
        "Fetch one remote or every remote. Requires explicit user approval: this call returns "
@@ -311,10 +316,10 @@ ToolResult checkedArgs(wire::Args& in, const std::string& repoId) {
   return ToolResult{};
 }
 
-#define CHECK_ARGS(in, repo)                            \
-  do {                                                  \
-    ToolResult bad_ = checkedArgs(in, repo);            \
-    if (bad_.IsError) return bad_;                      \
+#define CHECK_ARGS(in, repo)                 \
+  do {                                       \
+    ToolResult bad_ = checkedArgs(in, repo); \
+    if (bad_.IsError) return bad_;           \
   } while (0)
 
 ToolResult gitStatus(Source& src, const base::Context& ctx, std::string_view raw) {
@@ -562,8 +567,8 @@ ToolResult filesRead(Source& src, const base::Context& ctx, std::string_view raw
       ToolResult out = JsonResult(j);
       if (out.IsError || out.Text.size() <= kMaxMetadata) return out;
       if (content.empty()) {
-        return ToolResult{R"({"truncated":true,"message":"file metadata exceeded the output limit"})",
-                          false};
+        return ToolResult{
+            R"({"truncated":true,"message":"file metadata exceeded the output limit"})", false};
       }
       content = TruncateUTF8(content, static_cast<int64_t>(content.size() * 3 / 4));
       truncated = true;
@@ -649,16 +654,15 @@ ToolResult gitCommit(Source& src, const base::Context& ctx, std::string_view raw
     head["bodyTruncated"] = body.size() < detail->Body.size();
     putOmit(head, "signature", detail->Signature);
     putOmit(head, "signer", cap(detail->Signer, kCapSigner));
-    const auto items =
-        encodeEach(detail->Files, kMaxCommitFiles, [](const model::CommitFile& f) {
-          Json one;
-          one["path"] = f.Path;
-          one["status"] = f.Status;
-          one["additions"] = f.Additions;
-          one["deletions"] = f.Deletions;
-          one["binary"] = f.Binary;
-          return one;
-        });
+    const auto items = encodeEach(detail->Files, kMaxCommitFiles, [](const model::CommitFile& f) {
+      Json one;
+      one["path"] = f.Path;
+      one["status"] = f.Status;
+      one["additions"] = f.Additions;
+      one["deletions"] = f.Deletions;
+      one["binary"] = f.Binary;
+      return one;
+    });
     return shrinkingList(items, detail->Files.size() > kMaxCommitFiles,
                          [&](const std::string& array, bool truncated) {
                            Json tail;
@@ -703,10 +707,10 @@ struct readEntry {
 };
 
 constexpr readEntry kReadTools[] = {
-    {"git_status", gitStatus},     {"git_diff", gitDiff},         {"git_log", gitLog},
-    {"git_branches", gitBranches}, {"git_remotes", gitRemotes},   {"git_stashes", gitStashes},
-    {"files_search", filesSearch}, {"files_read", filesRead},     {"git.blame", gitBlame},
-    {"git.tags", gitTags},         {"git.commit", gitCommit},     {"git.diffRefs", gitDiffRefs},
+    {"git_status", gitStatus},     {"git_diff", gitDiff},       {"git_log", gitLog},
+    {"git_branches", gitBranches}, {"git_remotes", gitRemotes}, {"git_stashes", gitStashes},
+    {"files_search", filesSearch}, {"files_read", filesRead},   {"git.blame", gitBlame},
+    {"git.tags", gitTags},         {"git.commit", gitCommit},   {"git.diffRefs", gitDiffRefs},
 };
 
 // The length of the valid UTF-8 character at the start of s; 0 when the

@@ -7,7 +7,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -181,8 +180,8 @@ TEST_F(ToolShapingTest, TruncateUTF8) {
       {"a" + han, 4, "a" + han},
       {"ab\xff", 3, "ab\xff"},  // whole when it fits, valid or not
       {std::string(10, 'x') + "\xff" + std::string(200, 'y'), 100, std::string(10, 'x')},
-      {"\xed\xa0\x80zz", 4, ""},          // a surrogate is not a character
-      {"\xc0\xafzz", 3, ""},              // nor an overlong form
+      {"\xed\xa0\x80zz", 4, ""},  // a surrogate is not a character
+      {"\xc0\xafzz", 3, ""},      // nor an overlong form
       {"\xf0\x9f\x98\x80\xf0", 4, "\xf0\x9f\x98\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(TruncateUTF8(c.text, c.n), c.want) << c.text << c.n;
@@ -253,7 +252,9 @@ TEST_F(ToolShapingTest, ListsHalveUntilTheyFit) {
     c.Refs = {std::string(8000, 'r')};
     page.Commits.push_back(c);
   }
-  src_->log = [&](const model::HistoryRequest&) -> base::Result<model::HistoryPage> { return page; };
+  src_->log = [&](const model::HistoryRequest&) -> base::Result<model::HistoryPage> {
+    return page;
+  };
   ToolReply log = call("git_log", R"({"repoId":"/r","limit":100})");
   auto out = log.json();
   EXPECT_LE(log.text.size(), kMaxMetadata);
@@ -378,9 +379,8 @@ class ToolsOverGitTest : public ::testing::Test {
   std::shared_ptr<service::Files> files_ =
       std::make_shared<service::Files>(parts_.Repos, logging::SLogger());
   std::shared_ptr<SourceBinding> binding_ = std::make_shared<SourceBinding>();
-  std::shared_ptr<Handler> h_ = NewHandler([] { return kTestToken; },
-                                           std::make_shared<GitSource>(binding_), nullptr, "",
-                                           {}, {}, {});
+  std::shared_ptr<Handler> h_ = NewHandler(
+      [] { return kTestToken; }, std::make_shared<GitSource>(binding_), nullptr, "", {}, {}, {});
   larkspire::testing::TempRepo repo_;
   std::string id_;
 };
@@ -401,13 +401,15 @@ TEST_F(ToolsOverGitTest, StatusDiffAndLog) {
   EXPECT_FALSE(status.contains("operation"));
 
   auto diff = call("git_diff", args({{"path", "a.txt"}})).json();
-  EXPECT_EQ(diff["text"],
-            "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1,3 +1,3 @@\n one\n-two\n+2\n"
-            " three\n");
+  EXPECT_EQ(
+      diff["text"],
+      "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1,3 +1,3 @@\n one\n-two\n+2\n"
+      " three\n");
   auto none = call("git_diff", args({{"path", "a.txt"}, {"context", 0}})).json();
   EXPECT_THAT(none["text"].get<std::string>(), HasSubstr("@@ -2 +2 @@ one\n-two\n+2\n"));
   auto added = call("git_diff", args({{"path", "new.txt"}, {"staged", true}})).json();
-  EXPECT_THAT(added["text"].get<std::string>(), StartsWith("diff --git a/new.txt b/new.txt\n--- /dev/null\n"));
+  EXPECT_THAT(added["text"].get<std::string>(),
+              StartsWith("diff --git a/new.txt b/new.txt\n--- /dev/null\n"));
   auto binary = call("git_diff", args({{"path", "img.bin"}, {"staged", true}})).json();
   EXPECT_EQ(binary["text"], "diff --git a/img.bin b/img.bin\nBinary files differ\n");
   EXPECT_EQ(binary["binary"], true);
@@ -523,8 +525,8 @@ TEST_F(ToolsOverGitTest, NothingIsReadOutsideTheWorkTree) {
   ASSERT_EQ(::symlink(secret.c_str(), repo_.Path("link.txt").c_str()), 0);
   repo_.Git({"add", "link.txt"});
 
-  const std::vector<std::string> paths = {"../secret.txt", secret, ".git/config", "link.txt",
-                                          "./.git/config", ".GIT/config"};
+  const std::vector<std::string> paths = {"../secret.txt", secret,          ".git/config",
+                                          "link.txt",      "./.git/config", ".GIT/config"};
   for (const std::string& p : paths) {
     for (const auto& [tool, extra] : std::vector<std::pair<std::string, nlohmann::json>>{
              {"files_read", {{"path", p}}},
