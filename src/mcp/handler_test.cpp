@@ -140,6 +140,8 @@ TEST_F(HandlerTest, ScreeningRunsInOrder) {
       EXPECT_EQ(w.Header(c.header.first), c.header.second) << c.name;
     }
   }
+  // Screening logs nothing, so no token reaches a log.
+  EXPECT_TRUE(log_.handler->TakeLines().empty());
 }
 
 TEST_F(HandlerTest, TwoHostHeadersAreRefused) {
@@ -208,6 +210,8 @@ TEST_F(HandlerTest, EnvelopeErrors) {
        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"unknown method: Ping"}})"},
       {"method with blanks", Rpc(" ping"),
        R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"unknown method:  ping"}})"},
+      {"escaped member name", R"({"jsonrpc":"2.0","\u0069d":5,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":5,"result":{}})"},
       {"member names in other case", R"({"JSONRPC":"2.0","Id":3,"METHOD":"ping","extra":1})",
        R"({"jsonrpc":"2.0","id":3,"result":{}})"},
   };
@@ -234,6 +238,7 @@ TEST_F(HandlerTest, IdsOfEveryTypeAreEchoed) {
       {"null", "null"},
       {R"({ "a" : [ 1, 2 ] })", R"({"a":[1,2]})"},
       {"[ ]", "[]"},
+      {R"("a\"b c")", R"("a\"b c")"},
   };
   for (const auto& c : cases) {
     HttpResponse w = Serve(*h_, Post(Rpc("ping", "", c.id)));
