@@ -102,15 +102,24 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
   if (!id) return ToolError(apperr::Wrap(apperr::codes::MCP, "mcp.approval", id.error()));
   req.ID = *id;
 
-  std::weak_ptr<handlerState> weak = weak_from_this();
-  pendingApproval entry{req, std::move(run), nullptr};
   {
     std::lock_guard lock(mu);
-    entry.stopTimer = clock->After(ttl, [weak, id = req.ID] {
-      if (auto s = weak.lock()) s->expireApproval(id);
-    });
-    pending.emplace(req.ID, std::move(entry));
+    pending.emplace(req.ID, pendingApproval{req, std::move(run), nullptr});
   }
+  // The timer starts outside the lock: a timer that is due at once fires on
+  // this thread.
+  std::weak_ptr<handlerState> weak = weak_from_this();
+  std::function<void()> stop = clock->After(ttl, [weak, id = req.ID] {
+    if (auto s = weak.lock()) s->expireApproval(id);
+  });
+  {
+    std::lock_guard lock(mu);
+    if (auto it = pending.find(req.ID); it != pending.end()) {
+      it->second.stopTimer = std::move(stop);
+      stop = nullptr;
+    }
+  }
+  if (stop) stop();  // settled already
   logApproval(logging::Level::Info, req, "requested");
 
   Approver ask;

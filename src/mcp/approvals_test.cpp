@@ -375,3 +375,27 @@ TEST_F(ApprovalTest, WithoutAnApproverOnlyResolveOrExpiryDecide) {
 
 }  // namespace
 }  // namespace larkspire::mcp
+
+namespace larkspire::mcp {
+namespace {
+
+TEST(ApprovalClockTest, ATimerDueAtOnceExpiresTheRequestOnTheSystemClock) {
+  auto src = std::make_shared<StubSource>();
+  auto h =
+      NewHandler([] { return kTestToken; }, src, nullptr, "", {}, {}, std::chrono::nanoseconds(1));
+  larkspire::testing::Signal expired;
+  std::string seen;
+  h->SetSettledHook([&](const std::string&, const std::string& outcome) {
+    seen = outcome;
+    expired.Raise();
+  });
+  ToolReply r = CallTool(*h, "index.stage", R"({"repoId":"/r","path":"a"})");
+  EXPECT_FALSE(r.isError);
+  EXPECT_EQ(r.json()["expiresInSeconds"], 0);
+  ASSERT_TRUE(expired.Wait());
+  EXPECT_EQ(seen, "expired");
+  h->SetSettledHook(nullptr);
+}
+
+}  // namespace
+}  // namespace larkspire::mcp
