@@ -545,6 +545,23 @@ TEST_F(ToolsOverGitTest, NothingIsReadOutsideTheWorkTree) {
   }
 }
 
+TEST_F(ToolsOverGitTest, TheBindingFollowsTheFocusedWindow) {
+  // A second window with its own services and its own repository.
+  service::GitParts parts = service::DefaultGitParts(nullptr, nullptr, {});
+  auto git = service::Git::NewGit(nullptr, nullptr, {}, parts);
+  auto files = std::make_shared<service::Files>(parts.Repos, logging::SLogger());
+  larkspire::testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  const std::string otherID = git->Open(ctx_, other.Root()).value().ID;
+
+  binding_->Set(git, files);
+  EXPECT_FALSE(call("git_status", {{"repoId", otherID}}).isError);
+  EXPECT_THAT(call("git_status", args()).text, StartsWith("git_not_repo: "));
+  EXPECT_THAT(call("files_read", args({{"path", "a.txt"}})).text, StartsWith("git_not_repo: "));
+  binding_->Set(git_, files_);
+  EXPECT_FALSE(call("git_status", args()).isError);
+}
+
 TEST_F(ToolsOverGitTest, AnUnboundSourceAndAClosedRepositoryFail) {
   auto other = std::make_shared<larkspire::testing::TempRepo>();
   EXPECT_THAT(call("git_status", {{"repoId", other->Root()}}).text, StartsWith("git_not_repo: "));
