@@ -12,12 +12,16 @@ namespace {
 // read, so that the client gets the reply instead of a reset connection.
 constexpr size_t kDrainLimit = 4 << 20;
 
-std::optional<uint64_t> contentLength(const httplib::Request& req) {
+// The declared body length; none without the field, an error when it is
+// not a number.
+base::Result<std::optional<uint64_t>> contentLength(const httplib::Request& req) {
   if (!req.has_header("Content-Length")) return std::nullopt;
   const std::string v = req.get_header_value("Content-Length");
   uint64_t n = 0;
   const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (ec != std::errc() || end != v.data() + v.size()) return UINT64_MAX;
+  if (v.empty() || ec != std::errc() || end != v.data() + v.size()) {
+    return base::Fail(base::New("invalid Content-Length"));
+  }
   return n;
 }
 
@@ -32,9 +36,11 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
   for (const auto& [k, v] : req.headers) in.Headers.emplace_back(k, v);
   in.Ctx = ctx;
   bool consumed = false;
-  const auto length = contentLength(req);
+  const auto declared = contentLength(req);
+  const std::optional<uint64_t> length = declared ? *declared : std::nullopt;
   in.ReadBody = [&](size_t limit) -> base::Result<std::string> {
     consumed = true;
+    if (!declared) return base::Fail(declared.error());
     // Without a length or chunks a request has no body.
     if (!reader || (!length && !chunked(req))) return std::string();
     if (length && *length > kDrainLimit) return base::Fail(BodyTooLarge);

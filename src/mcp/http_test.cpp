@@ -168,6 +168,9 @@ TEST_F(HttpTest, OversizedBodiesAreRefusedHoweverTheyAreSent) {
   EXPECT_THAT(exchange(server_->Port(), head("POST", "Content-Length: 10000000000\r\n") + "{"),
               StartsWith("HTTP/1.1 413"));
 
+  EXPECT_THAT(exchange(server_->Port(), head("POST", "Content-Length: 2x\r\n") + "{}"),
+              StartsWith("HTTP/1.1 400"));
+
   // A refused request's unread body never becomes the next request.
   const std::string pipelined =
       "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(small.size()) +
