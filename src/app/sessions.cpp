@@ -27,8 +27,9 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
   out.Projects = c.Projects;
-  // The window's Git service is also its workspace service; AI, forge and
-  // automation join the container with their subsystems.
+  out.MCP = c.MCP;
+  // The window's Git service is also its workspace service; AI and forge
+  // join the container with their subsystems.
   out.Workspace = c.Git;
   return out;
 }
@@ -158,7 +159,8 @@ void App::closedSession(const std::shared_ptr<Session>& s) {
 void App::setFocusedSession(const std::shared_ptr<Session>& s) {
   if (!s || s->closed) return;
   focusedSession = s;
-  // The automation server follows the focused window once it exists.
+  // The automation tools work on the focused window's repositories.
+  if (s->services && services) services->RouteMCP(s->services->Git, s->services->Files);
   syncRecentMenu();
 }
 
