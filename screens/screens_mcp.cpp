@@ -17,7 +17,8 @@
 namespace larkspire::views {
 namespace {
 
-const std::string kToken = "5f0c9a31d2e84b7f96a0c3e1b74d2f58a6c91e03b7d4f2a85e6c0b19d3a7f4e2";
+const std::string kScreensToken =
+    "5f0c9a31d2e84b7f96a0c3e1b74d2f58a6c91e03b7d4f2a85e6c0b19d3a7f4e2";
 
 // A server that reports the state the picture shows.
 class ScreensMCP : public service::MCPAPI {
@@ -26,8 +27,8 @@ class ScreensMCP : public service::MCPAPI {
   model::MCPStartResult Start(const base::Context&) override { return {status_, nullptr}; }
   base::Err Stop(const base::Context&) override { return nullptr; }
   model::MCPStatus Status() override { return status_; }
-  base::Result<std::string> Token(const base::Context&) override { return kToken; }
-  base::Result<std::string> RotateToken(const base::Context&) override { return kToken; }
+  base::Result<std::string> Token(const base::Context&) override { return kScreensToken; }
+  base::Result<std::string> RotateToken(const base::Context&) override { return kScreensToken; }
 
  private:
   model::MCPStatus status_;
@@ -47,8 +48,8 @@ int renderMCP(const QString& folder, const char* theme, const char* language) {
   const Shot shots[] = {
       {"mcp-stopped", false, false, "", false, false},
       {"mcp-running", true, true, "", true, true},
-      {"mcp-failed", true, false,
-       "mcp.start: listen tcp 127.0.0.1:47123: bind: Address already in use", false, true},
+      {"mcp-failed", true, false, "mcp.start: listen tcp 127.0.0.1:47123: Address already in use",
+       false, true},
   };
   int failures = 0;
   for (const Shot& shot : shots) {
@@ -64,7 +65,7 @@ int renderMCP(const QString& folder, const char* theme, const char* language) {
     auto app = newTestApp(&host, s, services);
     app->settingsTab = 3;
     app->Preferences();
-    if (shot.held) app->mcpToken = kToken;
+    if (shot.held) app->mcpToken = kScreensToken;
     app->mcpTokenReveal = shot.revealed;
     if (*shot.lastError) {
       app->reportError(apperr::New("mcp_port", "mcp.start", "address already in use"));
@@ -78,11 +79,16 @@ int renderMCP(const QString& folder, const char* theme, const char* language) {
     // The section alone, from its heading to its note.
     QScrollArea* page = view.tabPage(3);
     QWidget* section = page->widget()->findChild<QWidget*>("settingsMCP");
-    const int top = page->mapTo(&view, QPoint(0, 0)).y();
-    const int needed = section ? section->sizeHint().height() + 48 : 720;
-    view.resize(780, std::max(600, top + needed));
-    view.sync();
-    QApplication::processEvents();
+    // Twice: the banner and the wrapped texts settle their heights in the
+    // first round.
+    for (int round = 0; round < 2; ++round) {
+      const int top = page->mapTo(&view, QPoint(0, 0)).y();
+      const int needed = section ? section->sizeHint().height() + 48 : 720;
+      view.resize(780, std::max(600, top + needed));
+      view.sync();
+      QApplication::processEvents();
+      QApplication::processEvents();
+    }
     if (section) page->verticalScrollBar()->setValue(section->y() - 16);
     QApplication::processEvents();
     if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;

@@ -16,9 +16,10 @@
 namespace larkspire::views {
 namespace {
 
-const std::string kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abwxyz";
+const std::string kSectionToken =
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abwxyz";
 
-class StubMCP : public service::MCPAPI {
+class SectionMCP : public service::MCPAPI {
  public:
   model::MCPStartResult Start(const base::Context&) override {
     calls.push_back("start");
@@ -45,7 +46,7 @@ class StubMCP : public service::MCPAPI {
   }
 
   model::MCPStatus status{false, false, "http://127.0.0.1:47123/mcp", 47123, "", false};
-  std::string token = kToken;
+  std::string token = kSectionToken;
   base::Err startErr, stopErr, tokenErr;
   std::vector<std::string> calls;
 };
@@ -64,7 +65,7 @@ class MCPSection : public ::testing::Test {
   }
   config::Settings saved() { return app->services.Settings->Snapshot(); }
 
-  std::shared_ptr<StubMCP> mcp = std::make_shared<StubMCP>();
+  std::shared_ptr<SectionMCP> mcp = std::make_shared<SectionMCP>();
   std::unique_ptr<FakeHost> host;
   std::unique_ptr<App> app;
 };
@@ -178,7 +179,7 @@ TEST_F(MCPSection, TheTokenLineMasksUnlessRevealed) {
   EXPECT_EQ(host->tasks, std::vector<std::string>{"mcp.token"});
   EXPECT_EQ(mcpTokenLine(*app), "\u2026");  // until the load completes
   host->Drain();
-  EXPECT_EQ(mcpTokenLine(*app), kToken);
+  EXPECT_EQ(mcpTokenLine(*app), kSectionToken);
 
   app->setMCPTokenRevealed(false);
   EXPECT_EQ(app->mcpToken, "");  // hiding forgets it
@@ -189,7 +190,7 @@ TEST_F(MCPSection, TheTokenLineMasksUnlessRevealed) {
   app->copyMCPToken();
   host->Drain();
   EXPECT_EQ(host->tasks, std::vector<std::string>{"mcp.token"});
-  EXPECT_EQ(host->copied.back(), kToken);
+  EXPECT_EQ(host->copied.back(), kSectionToken);
   EXPECT_EQ(app->toastMsg, locales::SettingsMCPCopied());
   EXPECT_EQ(mcpTokenLine(*app), bullets + "wxyz");
   // A held token is copied without asking the service again.

@@ -18,9 +18,9 @@
 namespace larkspire::views {
 namespace {
 
-const std::string kToken(64, 'e');
+const std::string kWidgetToken(64, 'e');
 
-class StubMCP : public service::MCPAPI {
+class WidgetMCP : public service::MCPAPI {
  public:
   model::MCPStartResult Start(const base::Context&) override {
     ++starts;
@@ -32,8 +32,8 @@ class StubMCP : public service::MCPAPI {
     return nullptr;
   }
   model::MCPStatus Status() override { return status; }
-  base::Result<std::string> Token(const base::Context&) override { return kToken; }
-  base::Result<std::string> RotateToken(const base::Context&) override { return kToken; }
+  base::Result<std::string> Token(const base::Context&) override { return kWidgetToken; }
+  base::Result<std::string> RotateToken(const base::Context&) override { return kWidgetToken; }
 
   model::MCPStatus status{false, false, "http://127.0.0.1:47123/mcp", 47123, "", false};
   int starts = 0;
@@ -56,7 +56,10 @@ class MCPSectionWidgets : public QtAppTest {
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     view->sync();
   }
+  // Runs the finished tasks' completions, then the redraws they asked for.
   void settle() {
+    host.Drain();
+    view->requestSync();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
   QWidget* section() { return view->tabPage(3)->findChild<QWidget*>("settingsMCP"); }
@@ -83,7 +86,7 @@ class MCPSectionWidgets : public QtAppTest {
 };
 
 TEST_F(MCPSectionWidgets, TheSwitchStartsTheServerAndTheStatusFollows) {
-  auto mcp = std::make_shared<StubMCP>();
+  auto mcp = std::make_shared<WidgetMCP>();
   open(mcp);
   ASSERT_TRUE(section() && section()->isVisible());
   EXPECT_TRUE(labelsText().contains(QString::fromStdString(locales::SettingsMCPStatusStopped())));
@@ -94,13 +97,14 @@ TEST_F(MCPSectionWidgets, TheSwitchStartsTheServerAndTheStatusFollows) {
   QTest::mouseClick(enabled, Qt::LeftButton);
   settle();
   EXPECT_EQ(mcp->starts, 1);
+  EXPECT_FALSE(app->mcpBusy);
   EXPECT_TRUE(app->settings.MCP.Enabled);
   EXPECT_TRUE(enabled->isChecked());
   EXPECT_TRUE(labelsText().contains(QString::fromStdString(locales::SettingsMCPStatusRunning())));
 }
 
 TEST_F(MCPSectionWidgets, TheTokenIsMaskedUntilRevealed) {
-  open(std::make_shared<StubMCP>());
+  open(std::make_shared<WidgetMCP>());
   const QString bullets = QString::fromUtf8("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
   EXPECT_EQ(tokenLine(), bullets);
 
@@ -109,13 +113,13 @@ TEST_F(MCPSectionWidgets, TheTokenIsMaskedUntilRevealed) {
   QTest::mouseClick(reveal, Qt::LeftButton);
   settle();
   EXPECT_TRUE(reveal->isChecked());
-  EXPECT_EQ(tokenLine(), QString::fromStdString(kToken));
+  EXPECT_EQ(tokenLine(), QString::fromStdString(kWidgetToken));
 
   QTest::mouseClick(reveal, Qt::LeftButton);
   settle();
   EXPECT_FALSE(reveal->isChecked());
   EXPECT_EQ(tokenLine(), bullets);
-  EXPECT_FALSE(labelsText().contains(QString::fromStdString(kToken)));
+  EXPECT_FALSE(labelsText().contains(QString::fromStdString(kWidgetToken)));
 }
 
 TEST_F(MCPSectionWidgets, NoSectionWithoutAnAutomationService) {
