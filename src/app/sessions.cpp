@@ -28,8 +28,9 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Updates = c.Updates;
   out.Projects = c.Projects;
   out.AI = c.AI;
-  // The window's Git service is also its workspace service; forge and
-  // automation join the container with their subsystems.
+  out.MCP = c.MCP;
+  // The window's Git service is also its workspace service; the forge
+  // joins the views with its screens.
   out.Workspace = c.Git;
   return out;
 }
@@ -168,7 +169,8 @@ void App::closedSession(const std::shared_ptr<Session>& s) {
 void App::setFocusedSession(const std::shared_ptr<Session>& s) {
   if (!s || s->closed) return;
   focusedSession = s;
-  // The automation server follows the focused window once it exists.
+  // The automation tools work on the focused window's repositories.
+  if (s->services && services) services->RouteMCP(s->services->Git, s->services->Files);
   syncRecentMenu();
 }
 

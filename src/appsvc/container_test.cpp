@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "apperr/error.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
@@ -52,6 +53,9 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
     ASSERT_NE(w->Projects, nullptr);
     EXPECT_EQ(w->Projects, p->Projects);
     EXPECT_EQ(w->Secrets, p->Secrets);
+    ASSERT_NE(w->MCP, nullptr);
+    EXPECT_EQ(w->MCP, p->MCP);
+    EXPECT_EQ(w->mcpBinding, p->mcpBinding);
     EXPECT_EQ(w->Tasks, p->Tasks);
     EXPECT_EQ(w->cfg, p->cfg);
     EXPECT_EQ(w->db, p->db);
@@ -78,6 +82,28 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
   EXPECT_EQ(b->Settings->Snapshot().Theme, "dark");
 
   EXPECT_EQ(NewWindowContainer(nullptr), nullptr);
+}
+
+TEST_F(ContainerTest, TheAutomationToolsServeTheRoutedWindow) {
+  auto p = process();
+  // Until a window takes the focus, the process container's own services.
+  EXPECT_EQ(p->mcpBinding->Snapshot().git, p->Git);
+  EXPECT_EQ(p->mcpBinding->Snapshot().files, p->Files);
+
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  larkspire::testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  ASSERT_OK_AND_ASSIGN(auto opened, a->Git->Open(base::Context::Background(), repo.Root()));
+  mcp::GitSource tools(p->mcpBinding);
+
+  a->RouteMCP(a->Git, a->Files);
+  EXPECT_TRUE(tools.Status(base::Context::Background(), opened.ID));
+  b->RouteMCP(b->Git, b->Files);
+  auto status = tools.Status(base::Context::Background(), opened.ID);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(apperr::CodeOf(status.error()), "git_not_repo");
+  EXPECT_EQ(p->mcpBinding->Snapshot().files, b->Files);
 }
 
 TEST_F(ContainerTest, AWindowsFilesReadTheRepositoriesOfItsOwnGit) {
