@@ -15,12 +15,20 @@ function log(obj) {
 }
 
 // Raw output beside the SDK, for the scenarios that break the protocol.
+// Standard output may be a non-blocking pipe: retry until all is written.
 function raw(text) {
-  fs.writeSync(1, text);
+  let buf = Buffer.from(text);
+  while (buf.length > 0) {
+    try {
+      buf = buf.subarray(fs.writeSync(1, buf));
+    } catch (e) {
+      if (e.code !== "EAGAIN") throw e;
+    }
+  }
 }
 
 if (scenario === "stderr") {
-  fs.writeSync(2, "a".repeat(5904) + "b".repeat(4096) + "\n\n");
+  fs.writeSync(2, "a".repeat(5904) + "b".repeat(4094) + "\n\n");
 }
 if (scenario === "sigterm") {
   process.on("SIGTERM", () => log({ note: "sigterm ignored" }));
@@ -136,7 +144,7 @@ const app = agent({ name: "acp-test-agent" })
           update: { sessionUpdate: "plan", entries: [] },
         });
         await say("Hello, ");
-        await say(args.text || "world");
+        await say(args.env ? String(process.env[args.env]) : args.text || "world");
         return { stopReason: "end_turn" };
       }
       case "reads": {

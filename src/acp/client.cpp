@@ -227,7 +227,7 @@ void Client::killProcess() {
 }
 
 void Client::Close() {
-  if (closed_.exchange(true)) return;
+  if (closed_.exchange(true) || pid_ <= 0) return;
   std::string session;
   {
     std::lock_guard lock(mu_);
