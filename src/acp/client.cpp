@@ -61,6 +61,11 @@ struct ClientHandler {
   static Reply request(Client& c, const std::string& method, const Json& params) {
     if (method == "fs/read_text_file") return readTextFile(c, params);
     if (method == "session/request_permission") return requestPermission(c, params);
+    if (method == "session/update") {
+      // An update sent as a request is taken alike and answered with success.
+      notification(c, method, params);
+      return Reply::Ok(nullptr);
+    }
     // Writing files and running terminals are not offered, nor anything else.
     return Reply::Fail(-32601, "Method not found", Json{{"method", method}});
   }
@@ -71,12 +76,12 @@ struct ClientHandler {
     if (it == params.end()) return;
     auto u = wire::update(*it);
     if (!u) return;
-    Client::UpdateFunc fn;
+    std::shared_ptr<const Client::UpdateFunc> fn;
     {
       std::lock_guard lock(c.mu_);
       fn = c.update_;
     }
-    if (fn) fn(*u);
+    if (fn) (*fn)(*u);
   }
 
   static Reply refuse(const base::Err& why) { return Reply::Fail(-32602, why.what()); }
@@ -333,25 +338,26 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
   auto [promptCtx, cancel] = base::WithCancel(ctx);
   {
     std::lock_guard lock(mu_);
-    update_ = [this, acc, onUpdate, cancel, sessionID](const Update& u) {
-      bool over = false;
-      if (u.Kind == "message") {
-        std::lock_guard guard(acc->mu);
-        if (acc->overflow) return;
-        if (acc->text.size() + u.Text.size() > kMaxReply) {
-          acc->overflow = over = true;
-        } else {
-          acc->text += u.Text;
-        }
-      }
-      if (over) {
-        // A reply this long is not an answer we can use: stop the agent's turn.
-        Cancel(sessionID);
-        cancel();
-        return;
-      }
-      if (onUpdate) onUpdate(u);
-    };
+    update_ = std::make_shared<const UpdateFunc>(
+        [this, acc, onUpdate, cancel, sessionID](const Update& u) {
+          bool over = false;
+          if (u.Kind == "message") {
+            std::lock_guard guard(acc->mu);
+            if (acc->overflow) return;
+            if (acc->text.size() + u.Text.size() > kMaxReply) {
+              acc->overflow = over = true;
+            } else {
+              acc->text += u.Text;
+            }
+          }
+          if (over) {
+            // A reply this long is not an answer we can use: stop the agent's turn.
+            Cancel(sessionID);
+            cancel();
+            return;
+          }
+          if (onUpdate) onUpdate(u);
+        });
   }
   Json params = {{"sessionId", sessionID},
                  {"prompt", Json::array({Json{{"type", "text"}, {"text", text}}})}};
@@ -365,7 +371,7 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
   bool overflow;
   {
     std::lock_guard lock(acc->mu);
-    out.Text = acc->text;
+    out.Text = std::move(acc->text);
     overflow = acc->overflow;
   }
   if (overflow) {

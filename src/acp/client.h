@@ -98,7 +98,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   std::mutex mu_;  // session_, update_, perm_
   std::string session_;
-  UpdateFunc update_;
+  std::shared_ptr<const UpdateFunc> update_;
   PermissionFunc perm_;
 
   std::atomic<bool> closed_{false};

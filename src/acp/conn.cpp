@@ -190,7 +190,9 @@ void Connection::handleLine(std::string_view line) {
   if (m != msg.end()) {
     if (!m->is_string()) return broken("agent sent a message whose method is not a text");
     std::string method = m->get<std::string>();
-    Json params = msg.contains("params") ? msg["params"] : Json(nullptr);
+    static const Json none;
+    auto pi = msg.find("params");
+    const Json& params = pi == msg.end() ? none : *pi;
     auto id = msg.find("id");
     if (id == msg.end() || id->is_null()) {
       if (handlers_.Notification) handlers_.Notification(method, params);
