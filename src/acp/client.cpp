@@ -145,6 +145,7 @@ base::Result<std::shared_ptr<Client>> Client::Start(const base::Context& ctx,
   base::Pipe in = TRY(base::MakePipe());
   base::Pipe out = TRY(base::MakePipe());
   base::Pipe err = TRY(base::MakePipe());
+  base::Pipe wake = TRY(base::MakePipe());
 
   base::ProcessSpec spec;
   spec.Path = *program;
@@ -183,7 +184,7 @@ base::Result<std::shared_ptr<Client>> Client::Start(const base::Context& ctx,
     self->killProcess();
   };
   c->conn_ = std::make_unique<Connection>(std::move(in.write), std::move(out.read),
-                                          std::move(err.read), std::move(h));
+                                          std::move(err.read), std::move(wake), std::move(h));
   c->exitWaiter_ = std::thread([self] { self->waitExit(); });
 
   std::weak_ptr<Client> weak = c;

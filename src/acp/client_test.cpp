@@ -294,6 +294,7 @@ TEST_F(AgentTest, ReadsStayInsideTheRepositoryAndTheRequestScope) {
   ASSERT_EQ(::symlink(dir.Join("outside.txt").c_str(), (repo + "/out-link").c_str()), 0);
   ASSERT_EQ(::symlink("docs/guide.md", (repo + "/in-link").c_str()), 0);
   ASSERT_EQ(::symlink(".git", (repo + "/git-link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (repo + "/zero-link").c_str()), 0);
   ASSERT_EQ(::mkfifo((repo + "/fifo").c_str(), 0644), 0);
   std::string root = *base::EvalSymlinks(repo);
 
@@ -320,6 +321,7 @@ TEST_F(AgentTest, ReadsStayInsideTheRepositoryAndTheRequestScope) {
       {{{"path", root + "/git-link/config"}}, outside},
       {{{"path", root + std::string("/README.md\0x", 12)}}, outside},
       {{{"path", "/proc/self/status"}}, outside},
+      {{{"path", root + "/zero-link"}}, outside},
       {{{"path", root + "/fifo"}}, unreadable},
       {{{"path", root + "/docs"}}, unreadable},
       {{{"path", root + "/missing"}}, unreadable},

@@ -52,16 +52,15 @@ bool LineSplitter::Feed(std::string_view data, const std::function<void(std::str
   return true;
 }
 
-Connection::Connection(base::UniqueFd in, base::UniqueFd out, base::UniqueFd err, Handlers handlers)
+Connection::Connection(base::UniqueFd in, base::UniqueFd out, base::UniqueFd err, base::Pipe wake,
+                       Handlers handlers)
     : handlers_(std::move(handlers)),
       in_(std::move(in)),
       out_(std::move(out)),
-      err_(std::move(err)) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    wakeRead_.reset(fds[0]);
-    wakeWrite_.reset(fds[1]);
-  }
+      err_(std::move(err)),
+      wakeRead_(std::move(wake.read)),
+      wakeWrite_(std::move(wake.write)) {
+  base::SetNonBlocking(wakeWrite_.get());
   reader_ = std::thread([this] { readLoop(); });
   writer_ = std::thread([this] { writeLoop(); });
 }
@@ -110,14 +109,15 @@ void Connection::CloseInput() {
   writerCv_.notify_all();
 }
 
-void Connection::send(std::string line) {
+bool Connection::send(std::string line) {
   line += '\n';
   {
     std::lock_guard lock(mu_);
-    if (closeInput_ || stopping_) return;
+    if (closeInput_ || stopping_) return false;
     queue_.push_back(std::move(line));
   }
   writerCv_.notify_one();
+  return true;
 }
 
 void Connection::Notify(const std::string& method, Json params) {
@@ -145,7 +145,11 @@ base::Result<Json> Connection::Call(const base::Context& ctx, const std::string&
     pending_[id] = p;
   }
   Json msg = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
-  send(base::json::Dump(msg));
+  if (!send(base::json::Dump(msg))) {
+    std::lock_guard lock(mu_);
+    pending_.erase(id);
+    return base::Fail(closed_ ? closed_ : base::New("agent input is closed"));
+  }
   auto reg = ctx.OnDone([p] {
     std::lock_guard lock(p->mu);
     p->cv.notify_all();

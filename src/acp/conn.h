@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "base/fd.h"
 #include "base/json.h"
+#include "base/spawn.h"
 
 namespace larkspire::acp {
 
@@ -86,7 +87,10 @@ class Connection {
 
   // Takes the write end of the child's input and the read ends of its output
   // and error streams, and starts the two threads.
-  Connection(base::UniqueFd in, base::UniqueFd out, base::UniqueFd err, Handlers handlers);
+  // wake is a pipe of the connection's own, through which its threads are
+  // woken to stop.
+  Connection(base::UniqueFd in, base::UniqueFd out, base::UniqueFd err, base::Pipe wake,
+             Handlers handlers);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -121,7 +125,8 @@ class Connection {
   void handleLine(std::string_view line);
   void fail(base::Err why, bool broken);
   void finish(const std::shared_ptr<Pending>& p, base::Err err, Json result);
-  void send(std::string line);
+  // Queues a line; false once the input is closed.
+  bool send(std::string line);
   void wake();
 
   Handlers handlers_;
