@@ -144,7 +144,8 @@ const app = agent({ name: "acp-test-agent" })
           update: { sessionUpdate: "plan", entries: [] },
         });
         await say("Hello, ");
-        await say(args.env ? String(process.env[args.env]) : args.text || "world");
+        if (args.argv) await say(JSON.stringify(process.argv.slice(2)));
+        else await say(args.env ? String(process.env[args.env]) : args.text || "world");
         return { stopReason: "end_turn" };
       }
       case "reads": {

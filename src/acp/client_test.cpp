@@ -148,6 +148,7 @@ TEST_F(AgentTest, RunsInTheResolvedFolderWithOurEnvironmentAndTheProfiles) {
   ASSERT_EQ(::symlink(repo.c_str(), link.c_str()), 0);
   Profile p = profile("stream", {"ACP_TEST_SECRET=s3cr3t-value", "HOME=/profile-home"});
   p.Cwd = link;
+  p.Args.insert(p.Args.end(), {"--flag", "two words", ""});
   auto c = Client::Start(bg, p, log.logger);
   ASSERT_TRUE(c.has_value());
   std::string resolved = *base::EvalSymlinks(repo);
@@ -165,6 +166,8 @@ TEST_F(AgentTest, RunsInTheResolvedFolderWithOurEnvironmentAndTheProfiles) {
   }
   auto r = (*c)->Prompt(bg, session, R"({"env":"PATH"})");
   EXPECT_EQ(r.Text, "Hello, " + std::string(::getenv("PATH")));
+  r = (*c)->Prompt(bg, session, R"({"argv":true})");
+  EXPECT_EQ(r.Text, R"(Hello, ["--flag","two words",""])");
   (*c)->Close();
   for (const auto& rec : log.handler->Records()) {
     EXPECT_EQ(rec.Message.find("s3cr3t"), std::string::npos);
