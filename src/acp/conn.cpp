@@ -150,12 +150,15 @@ base::Result<Json> Connection::Call(const base::Context& ctx, const std::string&
     pending_.erase(id);
     return base::Fail(closed_ ? closed_ : base::New("agent input is closed"));
   }
+  // The wait never asks the context under p->mu: asking may end a context
+  // whose deadline passed, running this callback on this very thread.
   auto reg = ctx.OnDone([p] {
     std::lock_guard lock(p->mu);
+    p->ctxEnded = true;
     p->cv.notify_all();
   });
   std::unique_lock lock(p->mu);
-  p->cv.wait(lock, [&] { return p->done || ctx.Done(); });
+  p->cv.wait(lock, [&] { return p->done || p->ctxEnded; });
   if (!p->done) {
     lock.unlock();
     std::lock_guard guard(mu_);

@@ -113,6 +113,7 @@ class Connection {
     std::mutex mu;
     std::condition_variable cv;
     bool done = false;
+    bool ctxEnded = false;  // set by the context's callback, never by asking it
     base::Err err;
     Json result;
   };
