@@ -40,6 +40,12 @@ if (scenario === "grandchild") {
   child.unref();
 }
 
+if (scenario.startsWith("exit-")) {
+  // A helper left in our process group when we exit.
+  const helper = spawn("sleep", ["30"], { stdio: "ignore" });
+  log({ groupchild: helper.pid });
+}
+
 const sessions = new Map();
 let cancelled = null;
 

@@ -214,8 +214,11 @@ void Client::waitExit() {
   }
   {
     // The child is a zombie until reaped here, so its group id cannot have
-    // been reused by the time a kill is sent under this lock.
+    // been reused by the time a kill is sent under this lock. What the agent
+    // left running in its group goes with it now: once the agent is reaped,
+    // its group id could name somebody else's group.
     std::lock_guard lock(exitMu_);
+    ::kill(-pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

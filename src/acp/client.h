@@ -110,7 +110,6 @@ class Client : public std::enable_shared_from_this<Client> {
   std::condition_variable exitCv_;
   std::atomic<bool> exited_{false};
   bool reaped_ = false;
-  bool closing_ = false;
 
   mutable std::shared_mutex readMu_;
   bool readRestricted_ = false;

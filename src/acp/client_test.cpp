@@ -495,6 +495,17 @@ TEST_F(AgentTest, AnAgentThatExitsMidTurn) {
     EXPECT_NE(r.Err, nullptr);
     EXPECT_EQ(r.Text, text);
     EXPECT_TRUE(testing::WaitUntil([&] { return !c->Alive(); }));
+    // What it left in its group went with it.
+    pid_t helper = 0;
+    std::ifstream in(logPath);
+    for (std::string line; std::getline(in, line);) {
+      auto j = base::json::Parse(line);
+      if (j && j->is_object() && j->contains("groupchild"))
+        helper = (*j)["groupchild"].get<pid_t>();
+    }
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(testing::WaitUntil([&] { return testing::ProcessGone(helper); }));
+    ::unlink(logPath.c_str());
   }
 }
 
