@@ -7,7 +7,10 @@ import fs from "node:fs";
 import { Readable, Writable } from "node:stream";
 import { agent, methods, ndJsonStream, RequestError } from "@agentclientprotocol/sdk";
 
-const scenario = process.env.ACP_SCENARIO || "stream";
+// An argument --scenario=NAME wins over ACP_SCENARIO, so that agents started
+// with the same environment can behave differently.
+const scenarioArg = process.argv.slice(2).find((a) => a.startsWith("--scenario="));
+const scenario = scenarioArg ? scenarioArg.slice("--scenario=".length) : process.env.ACP_SCENARIO || "stream";
 const logPath = process.env.ACP_LOG || "";
 
 function log(obj) {
@@ -126,6 +129,30 @@ const app = agent({ name: "acp-test-agent" })
     const sid = p.sessionId;
     const args = params(p.prompt);
     const say = (t, kind) => client.notify(methods.client.session.update, text(sid, t, kind));
+    // Turn parameters that work in every scenario.
+    if (args.wait) {
+      // A thought (no reply text), then nothing until session/cancel.
+      await say("waiting", "agent_thought_chunk");
+      await new Promise((resolve) => { cancelled = resolve; });
+      cancelled = null;
+      return { stopReason: "cancelled" };
+    }
+    if (args.exitOnce) {
+      // Exits without a word the first time (the marker file is missing).
+      if (!fs.existsSync(args.exitOnce)) {
+        fs.writeFileSync(args.exitOnce, "exited");
+        process.exit(3);
+      }
+      await say("recovered");
+      return { stopReason: "end_turn" };
+    }
+    if (args.exit) process.exit(3);
+    if (args.exitText) {
+      await say("some text");
+      setTimeout(() => process.exit(3), 20);
+      return new Promise(() => {});
+    }
+    if (args.fail) throw new RequestError(-32603, args.fail);
     switch (scenario) {
       case "stream":
       case "models":
