@@ -24,11 +24,11 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The failure of every operation that needs a running agent, until the
-// service has an agent client to start one with.
-base::Err agentClientMissing(std::string op) {
+// The failure of the features whose prompts are not built yet. When one is
+// built, it sends its prompt through runPrompt and maps nothing itself.
+base::Err featureMissing(std::string op) {
   return apperr::New(apperr::codes::AIUnsupported, std::move(op),
-                     "the agent client is not available in this build");
+                     "this AI feature is not available in this build");
 }
 
 class dbReviewStore final : public BranchReviewStore {
@@ -104,18 +104,14 @@ AI::PermissionFunc AI::permissionHandler() const {
   return permission_;
 }
 
-void AI::Close() {
-  {
-    std::lock_guard lock(mu_);
-    if (closed_) return;
-    closed_ = true;
-  }
-  lifeCancel_();
+void AI::setLimits(Limits limits) {
+  std::lock_guard lock(depsMu_);
+  limits_ = limits;
 }
 
-bool AI::stopped() const {
-  std::lock_guard lock(mu_);
-  return closed_;
+AI::Limits AI::limits() const {
+  std::lock_guard lock(depsMu_);
+  return limits_;
 }
 
 config::AISettings AI::settings() const {
@@ -263,26 +259,16 @@ std::map<std::string, bool> AI::SecretStatus(std::string_view profileID,
   return status;
 }
 
-base::Err AI::Authenticate(const base::Context&, std::string_view, const std::vector<std::string>&,
-                           std::string_view) {
-  return agentClientMissing("ai.authenticate");
-}
-
-base::Result<model::AgentProbe> AI::Probe(const base::Context&, std::string_view,
-                                          const std::vector<std::string>&) {
-  return base::Fail(agentClientMissing("ai.probe"));
-}
-
 model::CommitMessageDraft AI::GenerateCommitMessage(const base::Context&, std::string_view) {
-  return {.Message = {}, .Files = 0, .Err = agentClientMissing("ai.commit-message")};
+  return {.Message = {}, .Files = 0, .Err = featureMissing("ai.commit-message")};
 }
 
 base::Result<model::AIScope> AI::PrepareCommitMessage(const base::Context&, std::string_view) {
-  return base::Fail(agentClientMissing("ai.commit-scope"));
+  return base::Fail(featureMissing("ai.commit-scope"));
 }
 
 model::DiffExplanation AI::ExplainDiff(const base::Context&, const model::DiffRequest&) {
-  return {.Text = {}, .Err = agentClientMissing("ai.explain")};
+  return {.Text = {}, .Err = featureMissing("ai.explain")};
 }
 
 }  // namespace larkspire::service

@@ -8,6 +8,7 @@
 // counts from the next operation on. The service starts no agent until a
 // feature needs one.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "acp/client.h"
+#include "acp/types.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "config/settings.h"
@@ -44,6 +47,24 @@ struct AgentLaunch {
   std::string Cwd;
   std::string Version;
 };
+
+// The agent client's start record for launch: the one place the two meet.
+acp::Profile clientProfile(const AgentLaunch& launch);
+
+// The key of the pooled conversation an agent started from p with model
+// serves: command, arguments, folder, model and a digest of the environment
+// entries (so secret values enter it only hashed). Two prompts with equal keys
+// share one agent.
+std::string conversationKey(const acp::Profile& p, std::string_view model);
+
+// The error code of an agent client failure, as an Error of op with err as
+// its cause; null for none. ctx is the context the failed request ran
+// under: when it has ended, that decides between cancelled and timed out.
+base::Err mapACPError(const base::Context& ctx, std::string op, const base::Err& err);
+
+// The folder probe and sign-in agents run in: home, else tmpdir, else the
+// system's temporary folder.
+std::string agentRunFolder(std::string_view home, std::string_view tmpdir);
 
 // Where profile secrets are kept: the credential store.
 using SecretStore = platform::Secrets;
@@ -111,6 +132,44 @@ class AI : public AIAPI {
   model::DiffExplanation ExplainDiff(const base::Context& ctx,
                                      const model::DiffRequest& req) override;
 
+  // The time limits of the agent requests; tests shorten them.
+  struct Limits {
+    std::chrono::milliseconds Probe{std::chrono::seconds(30)};
+    std::chrono::milliseconds Authenticate{std::chrono::seconds(180)};
+    std::chrono::milliseconds Prompt{std::chrono::seconds(300)};
+  };
+  void setLimits(Limits limits);
+
+  // One agent turn's outcome: the reply text (what arrived, also after a
+  // failure; untrimmed) and the coded error that ended it.
+  struct PromptRun {
+    std::string Text;
+    base::Err Err;
+  };
+
+  // The pooled conversation: a running agent with an open session, started
+  // for key.
+  struct Conversation {
+    std::shared_ptr<acp::Client> client;
+    std::string sessionID;
+    std::string key;
+  };
+
+  // Sends prompt to the window's pooled agent, started in folder (the
+  // repository's root) on first use and reused while the settings, folder,
+  // model and secrets stay the same. readPaths, when given, are the only
+  // repository-relative paths the agent may read during this prompt;
+  // without them every file of the folder is readable. onEvent, when set,
+  // gets each streamed event on the agent reader's thread. Prompts run one
+  // at a time; an agent that dies before any text arrived is replaced once.
+  // Every AI feature sends its prompt through here.
+  PromptRun runPrompt(const base::Context& ctx, std::string_view folder, const std::string& prompt,
+                      const std::optional<std::vector<std::string>>& readPaths,
+                      const AIEventFunc& onEvent);
+  // Closes and forgets the pooled conversation: any (conv null), or conv
+  // only while it is still the pooled one.
+  void dropConversation(const std::shared_ptr<Conversation>& conv = nullptr);
+
   // What the prompt runner builds on.
   //
   // The agent command: empty when AI is off or no command is set; else the
@@ -135,6 +194,20 @@ class AI : public AIAPI {
 
   config::AISettings settings() const;
   std::shared_ptr<SecretStore> secrets() const;
+  Limits limits() const;
+
+  PromptRun promptOnce(const base::Context& ctx, const acp::Profile& p, const std::string& prompt,
+                       const std::optional<std::vector<std::string>>& readPaths,
+                       const AIEventFunc& onEvent);
+  acp::Client::PromptResult promptWithCancel(
+      const base::Context& ctx, const Conversation& conv, const std::string& prompt,
+      const std::function<void(const acp::Update&)>& adapter);
+  base::Result<std::shared_ptr<Conversation>> acquire(const base::Context& ctx,
+                                                      const acp::Profile& p);
+  // Starts a short-lived agent of command for a probe or a sign-in.
+  base::Result<std::shared_ptr<acp::Client>> startOwnAgent(const base::Context& ctx,
+                                                           std::string_view command,
+                                                           const std::vector<std::string>& args);
 
   const std::shared_ptr<config::Store> cfg_;
   const std::shared_ptr<GitAPI> git_;
@@ -145,13 +218,18 @@ class AI : public AIAPI {
   base::Context life_;
   base::CancelFunc lifeCancel_;
 
-  mutable std::mutex depsMu_;  // guards the three below
+  // Held by runPrompt for its whole run: prompts of the window take turns.
+  std::mutex promptMu_;
+
+  mutable std::mutex depsMu_;  // guards the four below
+  Limits limits_;
   std::shared_ptr<SecretStore> secrets_;
   std::shared_ptr<BranchReviewStore> reviewStore_;
   PermissionFunc permission_;
 
-  mutable std::mutex mu_;  // guards closed_
+  mutable std::mutex mu_;  // guards closed_ and conv_; never held while talking to an agent
   bool closed_ = false;
+  std::shared_ptr<Conversation> conv_;
 };
 
 // One row of the table of known agents.

@@ -387,17 +387,19 @@ TEST_F(AITest, NoSecretValueInLogsOrErrors) {
   }
 }
 
-// Until the agent client arrives every operation that needs a running agent
-// fails plainly instead of pretending; Close ends the service once.
+// The features whose prompts are not built yet fail plainly instead of
+// pretending; an agent that cannot start fails the probe and the sign-in;
+// Close ends the service once.
 TEST_F(AITest, AgentOperationsAndClose) {
   auto ai = service([](auto& s) {
     s.Enabled = true;
     s.Command = "agent";
   });
   const auto ctx = base::Context::Background();
-  EXPECT_THAT(ai->Probe(ctx, "agent", {}), HasCode("ai_unsupported", "ai.probe"));
-  EXPECT_THAT(ai->Authenticate(ctx, "agent", {}, "login"),
-              HasCode("ai_unsupported", "ai.authenticate"));
+  EXPECT_THAT(ai->Probe(ctx, "larkspire-no-such-agent", {}),
+              HasCode("ai_protocol", "ai.probe.start"));
+  EXPECT_THAT(ai->Authenticate(ctx, "larkspire-no-such-agent", {}, "login"),
+              HasCode("ai_protocol", "ai.authenticate.start"));
   EXPECT_THAT(ai->PrepareCommitMessage(ctx, "repo"), HasCode("ai_unsupported", "ai.commit-scope"));
   EXPECT_THAT(ai->GenerateCommitMessage(ctx, "repo").Err,
               HasCode("ai_unsupported", "ai.commit-message"));
