@@ -73,15 +73,11 @@ const OtherForge kGitLab{"gitlab",
                          133,
                          "/projects/my-group%2Fmy-project/merge_requests/133",
                          "gitlab/merge_request_detail.json"};
-const OtherForge kGitea{"gitea",           "git@codeberg.org:owner/repo.git",
-                        "codeberg.org",    4,
-                        "/repos/owner/repo/pulls/4", "gitea/pull_detail.json"};
-const OtherForge kBitbucket{"bitbucket",
-                            "https://bitbucket.org/ws/repo.git",
-                            "bitbucket.org",
-                            10,
-                            "/repositories/ws/repo/pullrequests/10",
-                            "bitbucket/pullrequest.json"};
+const OtherForge kGitea{"gitea", "git@codeberg.org:owner/repo.git", "codeberg.org",
+                        4,       "/repos/owner/repo/pulls/4",       "gitea/pull_detail.json"};
+const OtherForge kBitbucket{
+    "bitbucket", "https://bitbucket.org/ws/repo.git",     "bitbucket.org",
+    10,          "/repositories/ws/repo/pullrequests/10", "bitbucket/pullrequest.json"};
 
 class ForgeDetail : public ForgeServiceFixture {
  protected:
@@ -256,11 +252,11 @@ TEST_F(ForgeDetail, GitHubMergeReadsThePullRequestThenSendsOnceWithItsHead) {
   LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION();
   ASSERT_NO_FATAL_FAILURE(github());
   fake_.server.On("GET", kPull, jsonReply(githubPull()));
-  fake_.server.On("PUT", kPull + "/merge",
-                  jsonReply(githubExample("PUT", "/repos/{owner}/{repo}/pulls/{pull_number}/merge",
-                                          "200")));
-  for (const auto& [given, method] :
-       {std::pair{" Squash ", "squash"}, std::pair{"MERGE", "merge"}, std::pair{"rebase", "rebase"}}) {
+  fake_.server.On(
+      "PUT", kPull + "/merge",
+      jsonReply(githubExample("PUT", "/repos/{owner}/{repo}/pulls/{pull_number}/merge", "200")));
+  for (const auto& [given, method] : {std::pair{" Squash ", "squash"}, std::pair{"MERGE", "merge"},
+                                      std::pair{"rebase", "rebase"}}) {
     SCOPED_TRACE(given);
     const std::size_t before = count();
     ASSERT_OK_AND_ASSIGN(auto r, forge_->MergePullRequest(ctx_, id_, {7, given, false}));
@@ -269,7 +265,8 @@ TEST_F(ForgeDetail, GitHubMergeReadsThePullRequestThenSendsOnceWithItsHead) {
     EXPECT_EQ(r.Message, "Pull Request successfully merged");
     EXPECT_FALSE(r.BranchDeleted);
     EXPECT_FALSE(r.BranchDeleteFailed);
-    EXPECT_EQ(sentSince(before), (std::vector<std::string>{"GET " + kPull, "PUT " + kPull + "/merge"}));
+    EXPECT_EQ(sentSince(before),
+              (std::vector<std::string>{"GET " + kPull, "PUT " + kPull + "/merge"}));
     EXPECT_EQ(Json::parse(fake_.server.Requests().back().body),
               (Json{{"merge_method", method}, {"sha", kHeadSHA}}));
     const auto records = log_.handler->Records();
@@ -289,9 +286,9 @@ TEST_F(ForgeDetail, GitHubMergeReadsThePullRequestThenSendsOnceWithItsHead) {
 TEST_F(ForgeDetail, TheStateReadBeforeTheMergeDecides) {
   LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION();
   ASSERT_NO_FATAL_FAILURE(github());
-  fake_.server.On("PUT", kPull + "/merge",
-                  jsonReply(githubExample("PUT", "/repos/{owner}/{repo}/pulls/{pull_number}/merge",
-                                          "200")));
+  fake_.server.On(
+      "PUT", kPull + "/merge",
+      jsonReply(githubExample("PUT", "/repos/{owner}/{repo}/pulls/{pull_number}/merge", "200")));
   struct Case {
     std::string name;
     std::string state;
@@ -397,15 +394,15 @@ TEST_F(ForgeDetail, AMergedForkBranchIsNotDeleted) {
   pull["head"]["repo"]["full_name"] = "someone/Hello-World";
   pull["base"]["repo"]["full_name"] = "octocat/Hello-World";
   fake_.server.On("GET", kPull, jsonReply(pull));
-  fake_.server.On("PUT", kPull + "/merge",
-                  jsonReply(githubExample("PUT", "/repos/{owner}/{repo}/pulls/{pull_number}/merge",
-                                          "200")));
+  fake_.server.On(
+      "PUT", kPull + "/merge",
+      jsonReply(githubExample("PUT", "/repos/{owner}/{repo}/pulls/{pull_number}/merge", "200")));
   ASSERT_OK_AND_ASSIGN(auto r, forge_->MergePullRequest(ctx_, id_, {7, "merge", true}));
   EXPECT_TRUE(r.Merged);
   EXPECT_FALSE(r.BranchDeleted);
   EXPECT_TRUE(r.BranchDeleteFailed);
-  EXPECT_EQ(sent(), (std::vector<std::string>{"GET " + kPull, "PUT " + kPull + "/merge",
-                                              "GET " + kPull}))
+  EXPECT_EQ(sent(),
+            (std::vector<std::string>{"GET " + kPull, "PUT " + kPull + "/merge", "GET " + kPull}))
       << "no deletion request";
   const auto records = log_.handler->Records();
   ASSERT_EQ(records.size(), 2u);
@@ -456,8 +453,9 @@ TEST_F(ForgeDetail, OtherForgesMergeWithWhatTheyOffer) {
     }
     ASSERT_TRUE(r) << r.error().what();
     EXPECT_TRUE(r->Merged);
-    EXPECT_EQ(sentSince(before), (std::vector<std::string>{"GET " + c.forge.pull,
-                                                           c.verb + " " + c.forge.pull + "/merge"}));
+    EXPECT_EQ(
+        sentSince(before),
+        (std::vector<std::string>{"GET " + c.forge.pull, c.verb + " " + c.forge.pull + "/merge"}));
     EXPECT_EQ(Json::parse(fake_.server.Requests().back().body), c.body);
   }
 }
@@ -475,17 +473,35 @@ TEST_F(ForgeDetail, EachForgeRecordsEachReviewItOffers) {
   const std::string ghReviews = "POST " + kPull + "/reviews";
   const OtherForge gh{"github", kGitHubURL, "github.com", 7, kPull, nullptr};
   const Case cases[] = {
-      {gh, "comment", " looks fine \n", {{ghReviews, {{"body", "looks fine"}, {"event", "COMMENT"}}}}},
+      {gh,
+       "comment",
+       " looks fine \n",
+       {{ghReviews, {{"body", "looks fine"}, {"event", "COMMENT"}}}}},
       {gh, " Approve ", "", {{ghReviews, {{"event", "APPROVE"}}}}},
-      {gh, "request_changes", "fix it", {{ghReviews, {{"body", "fix it"}, {"event", "REQUEST_CHANGES"}}}}},
-      {kGitea, "approve", "ok", {{"POST /repos/owner/repo/pulls/4/reviews", {{"body", "ok"}, {"event", "APPROVED"}}}}},
-      {kGitea, "request_changes", "no", {{"POST /repos/owner/repo/pulls/4/reviews", {{"body", "no"}, {"event", "REQUEST_CHANGES"}}}}},
-      {kGitLab, "approve", "ship it",
+      {gh,
+       "request_changes",
+       "fix it",
+       {{ghReviews, {{"body", "fix it"}, {"event", "REQUEST_CHANGES"}}}}},
+      {kGitea,
+       "approve",
+       "ok",
+       {{"POST /repos/owner/repo/pulls/4/reviews", {{"body", "ok"}, {"event", "APPROVED"}}}}},
+      {kGitea,
+       "request_changes",
+       "no",
+       {{"POST /repos/owner/repo/pulls/4/reviews",
+         {{"body", "no"}, {"event", "REQUEST_CHANGES"}}}}},
+      {kGitLab,
+       "approve",
+       "ship it",
        {{"POST " + kGitLab.pull + "/notes", {{"body", "ship it"}}},
         {"POST " + kGitLab.pull + "/approve", nullptr}}},
       {kGitLab, "comment", "why?", {{"POST " + kGitLab.pull + "/notes", {{"body", "why?"}}}}},
       {kBitbucket, "approve", "", {{"POST " + kBitbucket.pull + "/approve", nullptr}}},
-      {kBitbucket, "comment", "hm", {{"POST " + kBitbucket.pull + "/comments", {{"content", {{"raw", "hm"}}}}}}},
+      {kBitbucket,
+       "comment",
+       "hm",
+       {{"POST " + kBitbucket.pull + "/comments", {{"content", {{"raw", "hm"}}}}}}},
   };
   addRemote("origin", kGitLab.url);
   for (const Case& c : cases) {
@@ -502,16 +518,19 @@ TEST_F(ForgeDetail, EachForgeRecordsEachReviewItOffers) {
     fake_.server.On("POST", "/repos/owner/repo/pulls/4/reviews",
                     jsonReply(docReply("gitea/review.json")));
     fake_.server.On("POST", kGitLab.pull + "/notes", jsonReply(docReply("gitlab/note.json"), 201));
-    fake_.server.On("POST", kGitLab.pull + "/approve", jsonReply(docReply("gitlab/approve.json"), 201));
+    fake_.server.On("POST", kGitLab.pull + "/approve",
+                    jsonReply(docReply("gitlab/approve.json"), 201));
     fake_.server.On("POST", kBitbucket.pull + "/comments",
                     jsonReply(docReply("bitbucket/comment.json"), 201));
-    fake_.server.On("POST", kBitbucket.pull + "/approve", jsonReply(docReply("bitbucket/approve.json")));
+    fake_.server.On("POST", kBitbucket.pull + "/approve",
+                    jsonReply(docReply("bitbucket/approve.json")));
     repo_.Git({"remote", "set-url", "origin", c.forge.url});
     ASSERT_EQ(forge_->SetToken(c.forge.host, kToken), nullptr);
     log_.handler->TakeLines();
 
     const std::size_t before = count();
-    ASSERT_OK_AND_ASSIGN(auto r, forge_->SubmitPullRequestReview(ctx_, id_, {c.forge.number, c.event, c.body}));
+    ASSERT_OK_AND_ASSIGN(
+        auto r, forge_->SubmitPullRequestReview(ctx_, id_, {c.forge.number, c.event, c.body}));
     EXPECT_TRUE(r.Submitted);
     const std::string event = std::string(base::ToLower(base::TrimSpace(c.event)));
     EXPECT_EQ(r.Event, event);
@@ -547,16 +566,17 @@ TEST_F(ForgeDetail, ReviewBodies) {
   LARKSPIRE_REQUIRE_GITHUB_DESCRIPTION();
   ASSERT_NO_FATAL_FAILURE(github());
   fake_.server.On("GET", kPull, jsonReply(githubPull()));
-  fake_.server.On("POST", kPull + "/reviews",
-                  jsonReply(githubExample("POST", "/repos/{owner}/{repo}/pulls/{pull_number}/reviews",
-                                          "200")));
+  fake_.server.On(
+      "POST", kPull + "/reviews",
+      jsonReply(githubExample("POST", "/repos/{owner}/{repo}/pulls/{pull_number}/reviews", "200")));
   const std::string face = "\U0001F600";  // four bytes
   struct Case {
     std::string name, event, body;
     std::string code, msg;  // "" : sent
   };
   const Case cases[] = {
-      {"blank comment", "comment", " \n\t ", "forge_review_body_required", "review body is required"},
+      {"blank comment", "comment", " \n\t ", "forge_review_body_required",
+       "review body is required"},
       {"blank request for changes", "request_changes", "", "forge_review_body_required",
        "review body is required"},
       {"8001 characters", "comment", repeat(face, 8001), "forge_review_body_too_long",
@@ -575,13 +595,13 @@ TEST_F(ForgeDetail, ReviewBodies) {
       continue;
     }
     ASSERT_TRUE(r) << r.error().what();
-    ASSERT_EQ(sentSince(before), (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews"}));
+    ASSERT_EQ(sentSince(before),
+              (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews"}));
     const Json sentBody = Json::parse(fake_.server.Requests().back().body);
     EXPECT_EQ(sentBody.value("body", ""), std::string(base::TrimSpace(c.body)));
     const auto lines = log_.handler->TakeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_THAT(lines[0], HasSubstr(fmt::format(
-                              "body_len={}", c.event == "approve" ? 0 : 8000)));
+    EXPECT_THAT(lines[0], HasSubstr(fmt::format("body_len={}", c.event == "approve" ? 0 : 8000)));
   }
   EXPECT_EQ(fake_.server.Violations(), std::vector<std::string>{});
 }
@@ -608,12 +628,14 @@ TEST_F(ForgeDetail, ReviewRefusalsAndFailures) {
   fake_.server.On("GET", kRepo + "/pulls/8", canned(404, R"({"message":"Not Found"})"));
   EXPECT_THAT(forge_->SubmitPullRequestReview(ctx_, id_, {8, "comment", "x"}),
               HasCode("forge_not_found", "forge.review.preflight", ""));
-  fake_.server.On("POST", kPull + "/reviews",
-                  cannedOf(octokitRecord("errors", "post", "/repos/octokit-fixture-org/errors/labels")));
+  fake_.server.On(
+      "POST", kPull + "/reviews",
+      cannedOf(octokitRecord("errors", "post", "/repos/octokit-fixture-org/errors/labels")));
   const std::size_t before = count();
   EXPECT_THAT(forge_->SubmitPullRequestReview(ctx_, id_, {7, "comment", "x"}),
               HasCode("forge_rejected", "forge.review", ""));
-  EXPECT_EQ(sentSince(before), (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews"}));
+  EXPECT_EQ(sentSince(before),
+            (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews"}));
 
   // An action GitLab does not offer: nothing is sent, not even the read.
   repo_.Git({"remote", "set-url", "origin", kGitLab.url});
