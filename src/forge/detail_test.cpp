@@ -3,9 +3,12 @@
 #include "base/context.h"
 #include "forge/forge_fixture.h"
 #include "forge/internal.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::forge::detail_tests {
 namespace {
+
+using larkspire::testing::Repeated;
 
 using testing::CannedReply;
 using testing::RecordedRequest;
@@ -18,12 +21,6 @@ using testsupport::jsonReply;
 using testsupport::remoteOf;
 
 const base::Context kBg = base::Context::Background();
-
-std::string repeat(std::string_view unit, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += unit;
-  return out;
-}
 
 std::vector<std::string> targets(const std::vector<RecordedRequest>& reqs) {
   std::vector<std::string> out;
@@ -65,18 +62,18 @@ TEST(Texts, ClampTextCountsCharactersNotBytes) {
   };
   const std::string euro = "\u20ac";
   const Case cases[] = {
-      {repeat("a", 5000), 4000, repeat("a", 4000) + "\u2026"},
-      {repeat("a", 4000), 4000, repeat("a", 4000)},
-      {"  " + repeat("a", 4000) + "\n", 4000, repeat("a", 4000)},
-      {repeat(euro, 4001), 4000, repeat(euro, 4000) + "\u2026"},
-      {repeat(euro, 2000), 2000, repeat(euro, 2000)},
+      {Repeated("a", 5000), 4000, Repeated("a", 4000) + "\u2026"},
+      {Repeated("a", 4000), 4000, Repeated("a", 4000)},
+      {"  " + Repeated("a", 4000) + "\n", 4000, Repeated("a", 4000)},
+      {Repeated(euro, 4001), 4000, Repeated(euro, 4000) + "\u2026"},
+      {Repeated(euro, 2000), 2000, Repeated(euro, 2000)},
       {"ab   cd", 4, "ab\u2026"},
       {"  ", 3, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(clampText(c.in, c.n), c.want) << c.in.substr(0, 20) << " / " << c.n;
   }
-  EXPECT_EQ(charCount(repeat("\U0001F600", 3) + "a"), 4u);
+  EXPECT_EQ(charCount(Repeated("\U0001F600", 3) + "a"), 4u);
   EXPECT_EQ(charCount("\xff\xfe"), 2u) << "a byte that starts nothing counts as one";
 }
 
@@ -212,7 +209,7 @@ TEST(GitHub, DetailReadsMergeabilityAsTrueFalseOrNull) {
     Json pull = githubPullExample();
     pull["mergeable"] = tc.mergeable;
     pull["mergeable_state"] = tc.mergeableState;
-    pull["body"] = "  " + repeat("b", 5000);
+    pull["body"] = "  " + Repeated("b", 5000);
     forge.server.On("GET", kGHPull, jsonReply(pull));
     auto d = c.Detail(kBg, remote, 7);
     ASSERT_TRUE(d) << d.error().what();
@@ -225,7 +222,7 @@ TEST(GitHub, DetailReadsMergeabilityAsTrueFalseOrNull) {
     EXPECT_EQ(d->Target, "master");
     EXPECT_EQ(d->HeadSHA, "6dcb09b5b57875f334f61aebed695e2e4193db5e");
     EXPECT_EQ(d->URL, "https://github.com/octocat/Hello-World/pull/1347");
-    EXPECT_EQ(d->Body, repeat("b", 4000) + "\u2026");
+    EXPECT_EQ(d->Body, Repeated("b", 4000) + "\u2026");
     EXPECT_EQ(d->CreatedAt.RFC3339Nano(), "2011-01-26T19:01:12Z");
     EXPECT_EQ(d->MergeMethods, (std::vector<MergeMethod>{"merge", "squash", "rebase"}));
     EXPECT_EQ(d->ReviewEvents, (std::vector<ReviewEvent>{"comment", "approve", "request_changes"}));
@@ -261,7 +258,7 @@ TEST(GitHub, CommitsAndComments) {
       "GET", "/repos/{owner}/{repo}/pulls/{pull_number}/comments", "200")[0];
   Json comments = Json::array({comment, comment});
   comments[1]["html_url"] = "javascript:alert(1)";
-  comments[1]["body"] = repeat("c", 2001);
+  comments[1]["body"] = Repeated("c", 2001);
   forge.server.On("GET", std::string(kGHPull) + "/comments?per_page=50&sort=created&direction=asc",
                   jsonReply(comments));
 
@@ -283,7 +280,7 @@ TEST(GitHub, CommitsAndComments) {
   EXPECT_EQ((*notes)[0].Path, "file1.txt");
   EXPECT_EQ((*notes)[0].URL, "https://github.com/octocat/Hello-World/pull/1#discussion-diff-1");
   EXPECT_EQ((*notes)[1].URL, "");
-  EXPECT_EQ((*notes)[1].Body, repeat("c", 2000) + "\u2026");
+  EXPECT_EQ((*notes)[1].Body, Repeated("c", 2000) + "\u2026");
   EXPECT_EQ(forge.server.Violations(), std::vector<std::string>{});
 }
 

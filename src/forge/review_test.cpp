@@ -2,9 +2,12 @@
 
 #include "base/context.h"
 #include "forge/forge_fixture.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::forge::review_tests {
 namespace {
+
+using larkspire::testing::Repeated;
 
 using testing::CannedReply;
 using testing::RecordedRequest;
@@ -17,12 +20,6 @@ using testsupport::jsonReply;
 using testsupport::remoteOf;
 
 const base::Context kBg = base::Context::Background();
-
-std::string repeat(std::string_view unit, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += unit;
-  return out;
-}
 
 // The pull request path of remoteOf(provider) and number 7.
 std::string pullOf(const Provider& p) {
@@ -123,7 +120,7 @@ TEST(Review, EachEventOnEachProvider) {
 }
 
 TEST(Review, EveryCheckComesBeforeAnyRequest) {
-  const std::string over = repeat("\U0001F600", 8001);
+  const std::string over = Repeated("\U0001F600", 8001);
   struct Case {
     Provider provider;
     int64_t number;
@@ -165,7 +162,7 @@ TEST(Review, EveryCheckComesBeforeAnyRequest) {
 }
 
 TEST(Review, EightThousandCharactersOfFourBytesPassAfterTrimming) {
-  const std::string body = repeat("\U0001F600", 8000);
+  const std::string body = Repeated("\U0001F600", 8000);
   ASSERT_EQ(body.size(), 32000u);
   for (const Provider p : {"gitea", "gitlab", "bitbucket", "github"}) {
     SCOPED_TRACE(p);

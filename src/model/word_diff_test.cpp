@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_helpers.h"
+
 namespace larkspire::model {
 
 // Internal linkage: other test files may define their own.
@@ -13,10 +15,12 @@ static bool operator==(const WordSpan& a, const WordSpan& b) {
 }
 
 static void PrintTo(const WordSpan& s, std::ostream* os) {
-  *os << (s.Changed ? "changed " : "same ") << testing::PrintToString(s.Text);
+  *os << (s.Changed ? "changed " : "same ") << ::testing::PrintToString(s.Text);
 }
 
 namespace {
+
+using larkspire::testing::Repeated;
 
 using Runs = std::vector<WordSpan>;
 
@@ -25,12 +29,6 @@ WordSpan Same(std::string text) {
 }
 WordSpan Changed(std::string text) {
   return WordSpan{std::move(text), true};
-}
-
-std::string Repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
 }
 
 // Runs joined give the text; neighbours never share a mark.
@@ -172,17 +170,18 @@ TEST(ModelWordDiffTest, CharacterCap) {
     bool compared;
   };
   const std::vector<Case> cases = {
-      {"2000 and 2000 are compared", Repeat("w ", 1000), Repeat("w ", 999) + "x ", true},
-      {"2500 and 1600 are changed whole", Repeat("w ", 1250), Repeat("w ", 799) + "x ", false},
-      {"2001 and 2000 are changed whole", Repeat("w ", 1000) + "!", Repeat("w ", 999) + "x ",
+      {"2000 and 2000 are compared", Repeated("w ", 1000), Repeated("w ", 999) + "x ", true},
+      {"2500 and 1600 are changed whole", Repeated("w ", 1250), Repeated("w ", 799) + "x ", false},
+      {"2001 and 2000 are changed whole", Repeated("w ", 1000) + "!", Repeated("w ", 999) + "x ",
        false},
-      {"characters are counted, not bytes (6000 bytes, 4000 characters)", Repeat("é ", 1000),
-       Repeat("é ", 999) + "x ", true},
-      {"4001 characters are changed whole", Repeat("é ", 1000), Repeat("é ", 999) + "xy ", false},
-      {"an invalid byte counts one character", Repeat("w ", 1000), Repeat("w ", 999) + "\xff ",
+      {"characters are counted, not bytes (6000 bytes, 4000 characters)", Repeated("é ", 1000),
+       Repeated("é ", 999) + "x ", true},
+      {"4001 characters are changed whole", Repeated("é ", 1000), Repeated("é ", 999) + "xy ",
+       false},
+      {"an invalid byte counts one character", Repeated("w ", 1000), Repeated("w ", 999) + "\xff ",
        true},
-      {"an invalid byte past the cap counts too", Repeat("w ", 1000),
-       Repeat("w ", 999) + "\xff\xff ", false},
+      {"an invalid byte past the cap counts too", Repeated("w ", 1000),
+       Repeated("w ", 999) + "\xff\xff ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,11 +204,11 @@ TEST(ModelWordDiffTest, CharacterCap) {
 TEST(ModelWordDiffTest, LongestPairWithinTheCap) {
   // 2000 single tokens each side with every token in common but the first:
   // the counts reach 1999, well inside 16 bits.
-  const std::string oldText = "(" + Repeat(")", 1999);
-  const std::string newText = "[" + Repeat(")", 1999);
+  const std::string oldText = "(" + Repeated(")", 1999);
+  const std::string newText = "[" + Repeated(")", 1999);
   const WordDiffResult got = DiffWords(oldText, newText);
-  EXPECT_EQ(got.Old, (Runs{Changed("("), Same(Repeat(")", 1999))}));
-  EXPECT_EQ(got.New, (Runs{Changed("["), Same(Repeat(")", 1999))}));
+  EXPECT_EQ(got.Old, (Runs{Changed("("), Same(Repeated(")", 1999))}));
+  EXPECT_EQ(got.New, (Runs{Changed("["), Same(Repeated(")", 1999))}));
 }
 
 TEST(ModelWordDiffTest, AnnotateHunkWords) {

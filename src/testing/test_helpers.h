@@ -52,6 +52,14 @@ inline std::string Trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
 }
 
+// unit written n times after each other.
+inline std::string Repeated(std::string_view unit, int n) {
+  std::string out;
+  out.reserve(unit.size() * static_cast<std::size_t>(n > 0 ? n : 0));
+  for (int i = 0; i < n; ++i) out += unit;
+  return out;
+}
+
 // How many times s is in v.
 inline long CountOf(const std::vector<std::string>& v, std::string_view s) {
   return std::count(v.begin(), v.end(), s);

@@ -7,9 +7,12 @@
 #include "service/forge/forge.h"
 #include "service/forge/forge_service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service::detail_tests {
 namespace {
+
+using larkspire::testing::Repeated;
 
 using forge::testsupport::canned;
 using forge::testsupport::cannedOf;
@@ -26,12 +29,6 @@ using ::testing::IsEmpty;
 const std::string kRepo = "/repos/octokit-fixture-org/hello-world";
 const std::string kPull = kRepo + "/pulls/7";
 const std::string kHeadSHA = "0123456789abcdef0123456789abcdef01234567";
-
-std::string repeat(std::string_view unit, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += unit;
-  return out;
-}
 
 template <class T>
 base::Err errorOf(const base::Result<T>& r) {
@@ -579,9 +576,9 @@ TEST_F(ForgeDetail, ReviewBodies) {
        "review body is required"},
       {"blank request for changes", "request_changes", "", "forge_review_body_required",
        "review body is required"},
-      {"8001 characters", "comment", repeat(face, 8001), "forge_review_body_too_long",
+      {"8001 characters", "comment", Repeated(face, 8001), "forge_review_body_too_long",
        "review body is longer than the cap"},
-      {"8000 characters and blanks around", "comment", "  " + repeat(face, 8000) + "\n", "", ""},
+      {"8000 characters and blanks around", "comment", "  " + Repeated(face, 8000) + "\n", "", ""},
       {"an approval without a text", "approve", "   ", "", ""},
   };
   for (const Case& c : cases) {

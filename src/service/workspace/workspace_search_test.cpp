@@ -20,6 +20,8 @@
 namespace larkspire::service {
 namespace {
 
+using larkspire::testing::Repeated;
+
 using larkspire::testing::HasCode;
 using larkspire::testing::IsOk;
 using larkspire::testing::TempDir;
@@ -28,12 +30,6 @@ using Paths = std::vector<std::string>;
 using Opts = model::WorkspaceCodeSearchOptions;
 
 using larkspire::testing::bg;
-
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 std::string lines(std::string_view text, int n) {
   std::string out;
@@ -56,16 +52,16 @@ TEST(WorkspaceCodeSearchTest, RefusesBadQueriesBeforeGitRuns) {
   const Case cases[] = {
       {"blank", "  \t ", {}, "workspace_search_invalid", "empty query"},
       {"one character", "a", {}, "", ""},
-      {"256 characters", repeat("x", 256), {}, "", ""},
-      {"257 characters", repeat("x", 257), {}, "workspace_search_invalid", "query is too long"},
-      {"256 Chinese", repeat(han, 256), {}, "", ""},
-      {"257 Chinese", repeat(han, 257), {}, "workspace_search_invalid", "query is too long"},
-      {"blanks around 256", "  " + repeat("x", 256) + "  ", {}, "", ""},
+      {"256 characters", Repeated("x", 256), {}, "", ""},
+      {"257 characters", Repeated("x", 257), {}, "workspace_search_invalid", "query is too long"},
+      {"256 Chinese", Repeated(han, 256), {}, "", ""},
+      {"257 Chinese", Repeated(han, 257), {}, "workspace_search_invalid", "query is too long"},
+      {"blanks around 256", "  " + Repeated("x", 256) + "  ", {}, "", ""},
       {"NUL", std::string("a\0b", 3), {}, "workspace_search_invalid", "query is too long"},
-      {"filter of 512", "a", {.PathFilter = repeat("p", 512)}, "", ""},
+      {"filter of 512", "a", {.PathFilter = Repeated("p", 512)}, "", ""},
       {"filter of 513",
        "a",
-       {.PathFilter = repeat("p", 513)},
+       {.PathFilter = Repeated("p", 513)},
        "workspace_search_invalid",
        "path filter is too long"},
       {"filter with NUL",
@@ -99,7 +95,7 @@ TEST(WorkspaceCodeSearchTest, MatchesPerRepositoryWithLimitsPreviewsAndCodes) {
   TempDir dir;
   TempRepo many, few, none, bare(true);
   many.CommitFile("src/m.txt", lines("needle", 25), "many");
-  few.Write("src/long.txt", "x needle " + repeat("é", 400) + "\n");
+  few.Write("src/long.txt", "x needle " + Repeated("é", 400) + "\n");
   few.Write("src/crlf.txt", "Needle here\r\n");
   few.Write("docs/a.md", "needle in docs\n");
   few.Write("-n", "needle in a file named like an option\n");
@@ -132,7 +128,7 @@ TEST(WorkspaceCodeSearchTest, MatchesPerRepositoryWithLimitsPreviewsAndCodes) {
   EXPECT_EQ(byFile["src/crlf.txt"].Preview, "Needle here");
   EXPECT_EQ(byFile["-n"].Preview, "needle in a file named like an option");
   EXPECT_EQ(byFile["docs/a.md"].Line, 1);
-  const std::string longPreview = "x needle " + repeat("é", 291) + "…";
+  const std::string longPreview = "x needle " + Repeated("é", 291) + "…";
   EXPECT_EQ(byFile["src/long.txt"].Preview, longPreview);
   EXPECT_EQ(byFile["src/long.txt"].RepoName, base::BaseName(few.Root()));
   EXPECT_EQ(byFile["src/long.txt"].AvatarSeed, base::BaseName(few.Root()));
