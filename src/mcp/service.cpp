@@ -277,11 +277,16 @@ base::Result<std::string> MCP::ensureToken(const base::Context& ctx) {
       }
     }
   }
+  return storeFreshToken();
+}
+
+base::Result<std::string> MCP::storeFreshToken() {
   auto fresh = RandomHex(32);
   if (!fresh) return base::Fail(tokenFailure(fresh.error()));
   if (!secrets_) {
     return base::Fail(apperr::New(apperr::codes::MCP, "mcp.token", "credential store unavailable"));
   }
+  // A failed write keeps the old token in use.
   if (base::Err err = secrets_->Set(kTokenKey, *fresh)) return base::Fail(tokenFailure(err));
   std::lock_guard lock(s_->mu);
   s_->token = *fresh;
@@ -294,18 +299,8 @@ base::Result<std::string> MCP::RotateToken(const base::Context& ctx) {
   if (base::Err err = ctx.Err()) {
     return base::Fail(apperr::Wrap(apperr::codes::Cancelled, "mcp.token", err));
   }
-  auto fresh = RandomHex(32);
-  if (!fresh) return base::Fail(tokenFailure(fresh.error()));
-  if (!secrets_) {
-    return base::Fail(apperr::New(apperr::codes::MCP, "mcp.token", "credential store unavailable"));
-  }
-  // A failed write keeps the old token in use.
-  if (base::Err err = secrets_->Set(kTokenKey, *fresh)) return base::Fail(tokenFailure(err));
-  {
-    std::lock_guard lock(s_->mu);
-    s_->token = *fresh;
-    s_->hasToken = true;
-  }
+  auto fresh = storeFreshToken();
+  if (!fresh) return fresh;
   logger_.Info("mcp.token", "action", "rotated");
   return *fresh;
 }

@@ -57,6 +57,8 @@ class MCP final : public service::MCPAPI {
 
  private:
   base::Result<std::string> ensureToken(const base::Context& ctx);
+  // A new random token, stored and taken into use; the caller holds ops_.
+  base::Result<std::string> storeFreshToken();
   model::MCPStartResult fail(base::Err err);
 
   std::shared_ptr<config::Store> cfg_;
