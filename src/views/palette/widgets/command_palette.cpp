@@ -24,6 +24,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/picker_parts.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 
@@ -155,11 +156,7 @@ class RowDelegate : public QStyledItemDelegate {
     // The selection in the soft accent, a hovered row in the info wash.
     const bool selected = index.row() == app_.paletteSelected;
     const bool hover = (option.state & QStyle::State_MouseOver) && r.enabled;
-    if (selected || hover) {
-      p->setPen(Qt::NoPen);
-      p->setBrush(selected ? d.AccentSoft : d.InfoWash);
-      p->drawRoundedRect(QRectF(rect).adjusted(0, 1, 0, -1), 6, 6);
-    }
+    kit::paintPickerHighlight(*p, rect, d, selected, hover);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     const QColor labelColour = r.enabled ? d.Text : d.TextFaint;
     const QColor iconColour = r.enabled ? d.TextMuted : d.TextFaint;
@@ -214,18 +211,6 @@ class RowDelegate : public QStyledItemDelegate {
   App& app_;
 };
 
-// The header strip: a full-width row with a rule under it.
-class HeaderStrip : public QWidget {
- public:
-  explicit HeaderStrip(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(QRect(0, height() - 1, width(), 1), kit::designOf(this).Border);
-  }
-};
-
 class CommandPalette : public QWidget, public Syncable {
  public:
   explicit CommandPalette(App& app) : app_(app) {
@@ -234,41 +219,16 @@ class CommandPalette : public QWidget, public Syncable {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* strip = new HeaderStrip(this);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(14, 10, 12, 10);
-    row->setSpacing(10);
-    row->addWidget(new kit::IconView(Icon::Search, 15, &DesignPalette::TextMuted, strip), 0,
-                   Qt::AlignVCenter);
-    query_ = new QLineEdit(strip);
-    query_->setObjectName("paletteQuery");
-    query_->setFrame(false);
-    query_->setFont(kit::uiFontPx(14));
-    query_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    query_->installEventFilter(this);
+    query_ = kit::addQueryStrip(col, this, Icon::Search, 15, 14, "paletteQuery", this);
     connect(query_, &QLineEdit::textEdited, this,
             [this](const QString& t) { app_.setPaletteQuery(t.toStdString()); });
     connect(query_, &QLineEdit::returnPressed, this, [this] { app_.runPaletteSelection(); });
-    row->addWidget(query_, 1);
-    row->addWidget(new KeyChip(QStringLiteral("Esc"), strip), 0, Qt::AlignVCenter);
-    col->addWidget(strip);
 
     model_ = new RowsModel(
         rowKey, [](const PaletteListRow& r) { return r.header.empty() ? r.label : r.header; },
         this);
-    list_ = new QListView(this);
-    list_->setObjectName("paletteList");
-    list_->setModel(model_);
-    list_->setItemDelegate(new RowDelegate(app_, list_));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setUniformItemSizes(false);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list_->installEventFilter(this);
-    list_->viewport()->setAttribute(Qt::WA_Hover);
+    list_ =
+        kit::pickerList(this, model_, new RowDelegate(app_, nullptr), "paletteList", false, this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
       if (!i.isValid() || i.row() >= model_->rowCount()) return;
       const PaletteListRow& r = model_->row(i.row());

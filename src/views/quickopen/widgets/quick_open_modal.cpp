@@ -26,6 +26,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/picker_parts.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 
@@ -61,11 +62,7 @@ class RowDelegate : public QStyledItemDelegate {
     // The selection in the soft accent, a hovered row in the info wash.
     const bool selected = index.row() == app_.quickSelected;
     const bool hover = option.state & QStyle::State_MouseOver;
-    if (selected || hover) {
-      p->setPen(Qt::NoPen);
-      p->setBrush(selected ? d.AccentSoft : d.InfoWash);
-      p->drawRoundedRect(QRectF(rect).adjusted(0, 1, 0, -1), 6, 6);
-    }
+    kit::paintPickerHighlight(*p, rect, d, selected, hover);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     int x = rect.left() + 10;
     const int cy = rect.center().y();
@@ -93,21 +90,6 @@ class RowDelegate : public QStyledItemDelegate {
   App& app_;
 };
 
-// A strip with a rule along its top or bottom edge.
-class RuledStrip : public QWidget {
- public:
-  RuledStrip(bool top, QWidget* parent) : QWidget(parent), top_(top) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(QRect(0, top_ ? 0 : height() - 1, width(), 1), kit::designOf(this).Border);
-  }
-
- private:
-  bool top_;
-};
-
 bool ctrlEnter(const QKeyEvent* key) {
   return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
          (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
@@ -125,23 +107,9 @@ class QuickOpenModal : public QWidget, public Syncable {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* strip = new RuledStrip(false, this);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(14, 10, 12, 10);
-    row->setSpacing(10);
-    row->addWidget(new kit::IconView(Icon::File, 14, &DesignPalette::TextMuted, strip), 0,
-                   Qt::AlignVCenter);
-    query_ = new QLineEdit(strip);
-    query_->setObjectName("quickOpenQuery");
-    query_->setFrame(false);
-    query_->setFont(kit::uiFontPx(13));
-    query_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    query_->installEventFilter(this);
+    query_ = kit::addQueryStrip(col, this, Icon::File, 14, 13, "quickOpenQuery", this);
     connect(query_, &QLineEdit::textEdited, this,
             [this](const QString& t) { app_.setQuickQuery(t.toStdString()); });
-    row->addWidget(query_, 1);
-    row->addWidget(new KeyChip(QStringLiteral("Esc"), strip), 0, Qt::AlignVCenter);
-    col->addWidget(strip);
 
     messageBox_ = new QWidget(this);
     auto* mb = new QVBoxLayout(messageBox_);
@@ -166,19 +134,8 @@ class QuickOpenModal : public QWidget, public Syncable {
 
     model_ = new RowsModel([](const quickRow& r) { return r.Path; },
                            [](const quickRow& r) { return r.Path; }, this);
-    list_ = new QListView(this);
-    list_->setObjectName("quickOpenList");
-    list_->setModel(model_);
-    list_->setItemDelegate(new RowDelegate(app_, list_));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setUniformItemSizes(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list_->installEventFilter(this);
-    list_->viewport()->setAttribute(Qt::WA_Hover);
+    list_ =
+        kit::pickerList(this, model_, new RowDelegate(app_, nullptr), "quickOpenList", true, this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
       if (!i.isValid() || i.row() >= model_->rowCount()) return;
       app_.selectQuickRow(i.row());
@@ -190,7 +147,7 @@ class QuickOpenModal : public QWidget, public Syncable {
     inset->addWidget(list_);
     col->addWidget(listBox_);
 
-    footer_ = new RuledStrip(true, this);
+    footer_ = new kit::RuledStrip(true, this);
     auto* foot = new QHBoxLayout(footer_);
     foot->setContentsMargins(14, 8, 14, 8);
     foot->setSpacing(6);
