@@ -18,6 +18,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
@@ -54,14 +55,6 @@ QScrollArea* rowsArea(QWidget* parent, QVBoxLayout*& column, int height) {
   column->addStretch(1);
   area->setWidget(inner);
   return area;
-}
-
-void clearColumn(QVBoxLayout* column) {
-  while (column->count() > 1) {
-    QLayoutItem* item = column->takeAt(0);
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
 }
 
 bool sameHooks(const std::vector<model::Hook>& a, const std::vector<model::Hook>& b) {
@@ -152,7 +145,7 @@ class HooksModal : public QWidget, public Syncable {
 
  private:
   void rebuildHooks() {
-    clearColumn(hooksColumn_);
+    kit::clearColumn(hooksColumn_);
     busyButtons_.clear();
     int at = 0;
     for (const model::Hook& h : shownHooks_) {
@@ -191,7 +184,7 @@ class HooksModal : public QWidget, public Syncable {
   }
 
   void rebuildSamples() {
-    clearColumn(samplesColumn_);
+    kit::clearColumn(samplesColumn_);
     std::erase_if(busyButtons_, [this](QPushButton* b) {
       return std::ranges::find(sampleButtons_, b) != sampleButtons_.end();
     });

@@ -23,6 +23,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -72,14 +73,6 @@ QScrollArea* rowsArea(QWidget* parent, QVBoxLayout*& column, int height, const c
   column->addStretch(1);
   area->setWidget(inner);
   return area;
-}
-
-void clearColumn(QVBoxLayout* column) {
-  while (column->count() > 1) {
-    QLayoutItem* item = column->takeAt(0);
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
 }
 
 KitButton* refreshButton(QWidget* parent, const char* name) {
@@ -296,7 +289,7 @@ class LFSModal : public QWidget, public Syncable {
     if (app_.lfsPatterns != shownPatterns_ || untrack != untrackText_) {
       shownPatterns_ = app_.lfsPatterns;
       untrackText_ = untrack;
-      clearColumn(patternsColumn_);
+      kit::clearColumn(patternsColumn_);
       untracks_.clear();
       int at = 0;
       for (const std::string& p : shownPatterns_) {
@@ -378,7 +371,7 @@ class LFSModal : public QWidget, public Syncable {
       shownLocks_ = app_.lfsLocks;
       shownLines_ = lines;
       unlockText_ = unlock;
-      clearColumn(locksColumn_);
+      kit::clearColumn(locksColumn_);
       unlocks_.clear();
       int at = 0;
       for (size_t i = 0; i < shownLocks_.size(); ++i) {

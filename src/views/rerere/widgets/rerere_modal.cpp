@@ -17,6 +17,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -70,28 +71,6 @@ QHBoxLayout* headerLine(QWidget* parent, TextLabel*& title, TextLabel*& count) {
   return h;
 }
 
-QScrollArea* pathArea(QWidget* parent, QVBoxLayout*& column, int gap) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* inner = new QWidget(area);
-  column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(gap);
-  column->addStretch(1);
-  area->setWidget(inner);
-  return area;
-}
-
-void clearColumn(QVBoxLayout* column) {
-  while (column->count() > 1) {
-    QLayoutItem* item = column->takeAt(0);
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-}
-
 TextLabel* pathLabel(QWidget* parent, const std::string& path) {
   auto* label = plainLabel(parent, &DesignPalette::TextSoft, 10.5);
   label->setFont(monoFontPx(10.5));
@@ -135,7 +114,7 @@ class RerereModal : public QWidget, public Syncable {
     col->addSpacing(8);
     col->addLayout(headerLine(this, remainingTitle_, remainingCount_));
     col->addSpacing(4);
-    remainingArea_ = pathArea(this, remainingColumn_, 2);
+    remainingArea_ = kit::scrollColumn(this, remainingColumn_, 2);
     remainingArea_->setObjectName("rerereRemaining");
     col->addWidget(remainingArea_);
     remainingNone_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
@@ -144,7 +123,7 @@ class RerereModal : public QWidget, public Syncable {
     col->addSpacing(10);
     col->addLayout(headerLine(this, recordedTitle_, recordedCount_));
     col->addSpacing(4);
-    recordedArea_ = pathArea(this, recordedColumn_, 4);
+    recordedArea_ = kit::scrollColumn(this, recordedColumn_, 4);
     recordedArea_->setObjectName("rerereRecorded");
     col->addWidget(recordedArea_);
     recordedNone_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
@@ -219,7 +198,7 @@ class RerereModal : public QWidget, public Syncable {
     remainingCount_->setTextIfChanged(QString::number(st.Remaining.size()));
     if (st.Remaining != shownRemaining_) {
       shownRemaining_ = st.Remaining;
-      clearColumn(remainingColumn_);
+      kit::clearColumn(remainingColumn_);
       int at = 0;
       for (const std::string& p : st.Remaining) {
         remainingColumn_->insertWidget(at++, pathLabel(remainingArea_->widget(), p));
@@ -236,7 +215,7 @@ class RerereModal : public QWidget, public Syncable {
     if (st.Recorded != shownRecorded_ || language_ != qs(L::WorkbenchRerereForget())) {
       shownRecorded_ = st.Recorded;
       language_ = qs(L::WorkbenchRerereForget());
-      clearColumn(recordedColumn_);
+      kit::clearColumn(recordedColumn_);
       forgets_.clear();
       int at = 0;
       for (const std::string& p : st.Recorded) {

@@ -17,6 +17,7 @@
 #include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/columns.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
@@ -94,28 +95,6 @@ HoverRow* borderedRow(QWidget* parent, QHBoxLayout*& row) {
   row->setContentsMargins(10, 8, 10, 8);
   row->setSpacing(10);
   return b;
-}
-
-QScrollArea* scrollColumn(QWidget* parent, QVBoxLayout*& column, int gap) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* inner = new QWidget(area);
-  column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 4, 0);
-  column->setSpacing(gap);
-  column->addStretch(1);
-  area->setWidget(inner);
-  return area;
-}
-
-void clearColumn(QVBoxLayout* column) {
-  while (column->count() > 1) {
-    QLayoutItem* item = column->takeAt(0);
-    if (item->widget()) delete item->widget();
-    delete item;
-  }
 }
 
 // A centred spinner with a text.
@@ -437,7 +416,7 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
     });
     bulk->addWidget(p.pull);
     lc->addLayout(bulk);
-    lc->addWidget(scrollColumn(p.listBox, p.rows, 6), 1);
+    lc->addWidget(kit::scrollColumn(p.listBox, p.rows, 6, 4), 1);
     p.overviewStack->addWidget(p.listBox);
 
     p.loadingBox = centredBusy(p.overviewStack, p.loading);
@@ -498,7 +477,7 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
     p.activityStack = new QStackedWidget(p.activity);
     p.emptyActivityPage = workspaceEmptyState(app_, p.activityStack, acted);
     p.activityStack->addWidget(p.emptyActivityPage);
-    p.activityList = scrollColumn(p.activityStack, p.activityRows, 4);
+    p.activityList = kit::scrollColumn(p.activityStack, p.activityRows, 4, 4);
     p.activityStack->addWidget(p.activityList);
     p.activityLoadingBox = centredBusy(p.activityStack, p.activityLoading);
     p.activityStack->addWidget(p.activityLoadingBox);
@@ -585,7 +564,7 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
     p.codeStack->addWidget(p.codeSearchingBox);
     p.codeEmpty = emptyState(QString(), QString(), p.codeStack);
     p.codeStack->addWidget(p.codeEmpty);
-    p.codeList = scrollColumn(p.codeStack, p.codeRows, 0);
+    p.codeList = kit::scrollColumn(p.codeStack, p.codeRows, 0, 4);
     p.codeStack->addWidget(p.codeList);
     cc->addWidget(p.codeStack, 1);
   }
@@ -847,7 +826,7 @@ void WorkspacePage::sync() {
       std::string key = activityKey(a);
       if (key != p.shownActivityKey) {
         p.shownActivityKey = std::move(key);
-        clearColumn(p.activityRows);
+        kit::clearColumn(p.activityRows);
         p.activityButtons.clear();
         QWidget* inner = p.activityList->widget();
         int at = 0;
@@ -946,7 +925,7 @@ void WorkspacePage::sync() {
       std::string key = codeKey(a);
       if (key != p.shownCodeKey) {
         p.shownCodeKey = std::move(key);
-        clearColumn(p.codeRows);
+        kit::clearColumn(p.codeRows);
         p.codeButtons.clear();
         QWidget* inner = p.codeList->widget();
         int at = 0;
@@ -1087,7 +1066,7 @@ void WorkspacePage::sync() {
   std::string key = rowsKey(a, visible) + "\n" + L::WorkspaceTitle();
   if (key != p.shownRowsKey) {
     p.shownRowsKey = std::move(key);
-    clearColumn(p.rows);
+    kit::clearColumn(p.rows);
     p.rowButtons.clear();
     p.ticks.clear();
     QWidget* inner = p.rows->parentWidget();
