@@ -64,15 +64,7 @@ int renderPalette(const QString& folder, const char* theme, const char* language
     app->gitStatus = st;
     app->openPalette();
     shot.arrange(*app, chinese);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 820);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
+    if (!saveSceneShot(*app, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

@@ -87,18 +87,23 @@ int renderFixtureShots(const std::vector<FixtureShot>& shots, QSize size, const 
     repo.Branch = "main";
     app->gitRepo = repo;
     shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(size);
-    view.show();
-    // No host work: the scene is what arrange set.
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
+    if (!saveSceneShot(*app, size, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
+}
+
+bool saveSceneShot(App& app, QSize size, const QString& folder, const char* name, const char* theme,
+                   const char* language) {
+  WindowView view(app);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.resize(size);
+  view.show();
+  // No host work: the scene is what the caller set.
+  for (int i = 0; i < 3; ++i) {
+    view.sync();
+    QApplication::processEvents();
+  }
+  return savePicture(view.grab(), shotFile(folder, name, theme, language));
 }
 
 bool saveCommitBarShot(WindowView& view, const QString& folder, const char* name, const char* theme,

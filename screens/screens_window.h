@@ -51,6 +51,11 @@ void settle(WindowView& view, FakeHost& host);
 // not be written.
 bool saveWindowShot(App& app, FakeHost& host, QSize size, const QString& folder, const char* name,
                     const char* theme, const char* language);
+// Shows the window over app at size offscreen as the caller arranged it (no
+// host work runs), and saves its picture in shotFile(folder, name, theme,
+// language); false when it could not be written.
+bool saveSceneShot(App& app, QSize size, const QString& folder, const char* name, const char* theme,
+                   const char* language);
 // A picture of the window over an app without services that shows the
 // repository "larkspire" (/home/me/src/larkspire) on main, after arrange
 // has set the scene.

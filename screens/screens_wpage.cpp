@@ -213,15 +213,7 @@ int renderWorkspacePage(const QString& folder, const char* theme, const char* la
     app->settings.Motion = "off";
     app->Navigate("/workspace");
     shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 860);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
+    if (!saveSceneShot(*app, {1300, 860}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }
