@@ -14,6 +14,7 @@ namespace {
 
 using larkspire::testing::HasCode;
 using larkspire::testing::IsOk;
+using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -54,6 +55,8 @@ TEST_F(CommitDraftTest, PromptsSentByteForByte) {
   EXPECT_EQ(draft.Message, "feat: add notes");
   EXPECT_EQ(draft.Files, 2);
   EXPECT_EQ(streamed, "```text\nfeat: add notes\n```\n");
+  EXPECT_THAT(logs_.handler->TakeLines(),
+              Contains(HasSubstr("ai commit message generated files=2 bytes=15")));
   EXPECT_EQ(sentPrompt(), rules(kConventional) + "Repository: " + repo_.Root() +
                               "\nBranch: main\n"
                               "Scope: all uncommitted changes\n"

@@ -12,6 +12,7 @@ namespace {
 
 using larkspire::testing::HasCode;
 using larkspire::testing::IsOk;
+using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
@@ -52,6 +53,8 @@ TEST_F(ExplainTest, PromptSentByteForByteAndReplyTrimmed) {
   ASSERT_THAT(staged.Err, IsOk());
   EXPECT_EQ(staged.Text, "## Summary\nThe third line is upper case.");
   EXPECT_EQ(streamed, "\n\n  ## Summary\nThe third line is upper case.\n\n\n");
+  EXPECT_THAT(logs_.handler->TakeLines(),
+              Contains(HasSubstr("ai diff explained bytes=" + std::to_string(streamed.size()))));
   EXPECT_EQ(sentPrompt(), std::string(kHead) +
                               "File: code.txt\n"
                               "~~~diff\n"
