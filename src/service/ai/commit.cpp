@@ -95,8 +95,10 @@ std::string cleanCommitMessage(std::string_view reply) {
   }
   size_t first = 0;
   while (first < lines.size()) {
-    std::string_view line = base::TrimSpace(lines[first]);
-    if (!line.empty() && base::ToLower(line) != "commit message:") break;
+    if (!base::TrimSpace(lines[first]).empty() &&
+        base::ToLower(lines[first]) != "commit message:") {
+      break;
+    }
     ++first;
   }
   std::string out;

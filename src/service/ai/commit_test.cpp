@@ -127,7 +127,8 @@ TEST(CleanCommitMessageTest, FencesLabelsAndBlankLines) {
       {"Commit Message:\n\nfix: y", "fix: y"},
       {"```git\nfeat: z\n```", "git\nfeat: z"},
       {"```\nfeat: a\n\nWhy it matters.\n```", "feat: a\n\nWhy it matters."},
-      {"\n\n  commit message:  \n  \nfeat: b\n  body  \n\n", "feat: b\n  body"},
+      {"\n\ncommit message:\n  \nCOMMIT MESSAGE:\nfeat: b\n  body  \n\n", "feat: b\n  body"},
+      {"Commit message: feat: d", "Commit message: feat: d"},
       {"feat: c\nCommit message:", "feat: c\nCommit message:"},  // only leading lines go
       {"```\n```", ""},
       {"   ", ""},
