@@ -26,6 +26,7 @@
 #include "config/store.h"
 #include "logging/slog.h"
 #include "platform/secrets.h"
+#include "service/ai/review.h"
 #include "service/api/ai_api.h"
 #include "service/api/git_api.h"
 
@@ -87,7 +88,7 @@ std::shared_ptr<BranchReviewStore> NewDBBranchReviewStore(std::shared_ptr<store:
 // agent profile profileID.
 std::string profileSecretKey(std::string_view profileID, std::string_view name);
 
-class AI : public AIAPI {
+class AI : public AIAPI, public AIReviewAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
   // empty for none. Called on the thread that reads the agent's output.
@@ -131,6 +132,15 @@ class AI : public AIAPI {
                                                     std::string_view repoID) override;
   model::DiffExplanation ExplainDiff(const base::Context& ctx,
                                      const model::DiffRequest& req) override;
+
+  // ---- Change review (review_service.cpp) --------------------------------
+  base::Result<model::ChangeMap> ReviewMap(const base::Context& ctx,
+                                           std::string_view repoID) override;
+  base::Result<std::string> ReviewFingerprint(const base::Context& ctx, std::string_view repoID,
+                                              const std::vector<std::string>& paths) override;
+  ChangeReviewRun ReviewChangesStream(const base::Context& ctx, std::string_view repoID,
+                                      const std::vector<std::string>& paths,
+                                      const AIEventFunc& onEvent) override;
 
   // The time limits of the agent requests; tests shorten them.
   struct Limits {
@@ -208,6 +218,10 @@ class AI : public AIAPI {
   base::Result<std::shared_ptr<acp::Client>> startOwnAgent(const base::Context& ctx,
                                                            std::string_view command,
                                                            const std::vector<std::string>& args);
+
+  // The candidates, selection and prompt of a review of paths.
+  base::Result<PreparedReview> prepareReview(const base::Context& ctx, std::string_view repoID,
+                                             const std::vector<std::string>& paths);
 
   const std::shared_ptr<config::Store> cfg_;
   const std::shared_ptr<GitAPI> git_;
