@@ -28,9 +28,11 @@ namespace service = larkspire::service;
 
 constexpr int kChanged = 100'000;
 
+// The same repository as the automation server's status benchmark (every
+// tracked file modified), generated once for both.
 const bench::ServiceRepo& changedRepo() {
   static const bench::ServiceRepo s =
-      bench::OpenCachedRepo({.Dir = fmt::format("{}/review-map-{}", bench::CacheDir(), kChanged),
+      bench::OpenCachedRepo({.Dir = fmt::format("{}/mcp-status-{}", bench::CacheDir(), kChanged),
                              .Git = "",
                              .Commits = 2,
                              .Files = kChanged,
