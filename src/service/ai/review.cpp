@@ -44,16 +44,16 @@ bool endsWithAny(std::string_view s, const std::array<std::string_view, N>& set)
 constexpr std::array<std::string_view, 7> kReviewLockFiles = {
     "go.sum",        "yarn.lock",      "cargo.lock",       "poetry.lock",
     "composer.lock", "pnpm-lock.yaml", "package-lock.json"};
-constexpr std::array<std::string_view, 6> kReviewGeneratedDirs = {"dist",   ".next",  "build",
-                                                            "target", "vendor", "node_modules"};
+constexpr std::array<std::string_view, 6> kReviewGeneratedDirs = {
+    "dist", ".next", "build", "target", "vendor", "node_modules"};
 constexpr std::array<std::string_view, 4> kReviewGeneratedEnds = {".min.js", ".min.css", ".pb.go",
-                                                            "_generated.go"};
+                                                                  "_generated.go"};
 constexpr std::array<std::string_view, 7> kReviewTestEnds = {
     "_test.go", ".test.ts", ".test.tsx", ".test.js", ".spec.ts", ".spec.tsx", ".spec.js"};
 constexpr std::array<std::string_view, 8> kReviewSourceExts = {".go",  ".js",  ".py",  ".ts",
-                                                         ".mjs", ".tsx", ".cjs", ".jsx"};
+                                                               ".mjs", ".tsx", ".cjs", ".jsx"};
 constexpr std::array<std::string_view, 6> kReviewScriptExts = {".ts",  ".js",  ".mjs",
-                                                         ".tsx", ".cjs", ".jsx"};
+                                                               ".tsx", ".cjs", ".jsx"};
 
 base::Err reviewSelectionError(std::string msg) {
   return apperr::New(apperr::codes::Validation, "ai.review", std::move(msg));
@@ -248,8 +248,7 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
 
   std::string diff;
   for (size_t i = 0; i < selected.size(); ++i) {
-    if (scope.Files >= kReviewFilesLimit ||
-        diff.size() >= static_cast<size_t>(kReviewBytesLimit)) {
+    if (scope.Files >= kReviewFilesLimit || diff.size() >= static_cast<size_t>(kReviewBytesLimit)) {
       scope.Truncated = true;
       scope.Skipped = static_cast<int64_t>(selected.size() - i);
       break;
@@ -276,7 +275,8 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
     std::string digestInput = c.Path;
     digestInput += '\0';
     digestInput += body;
-    out.Files.push_back({.Path = c.Path, .Digest = hexDigestOrEmpty(digestInput), .Staged = stagedOnly});
+    out.Files.push_back(
+        {.Path = c.Path, .Digest = hexDigestOrEmpty(digestInput), .Staged = stagedOnly});
     scope.Files++;
   }
 

@@ -15,7 +15,8 @@
 namespace larkspire::service {
 
 base::Result<model::ChangeMap> AI::ReviewMap(const base::Context& ctx, std::string_view repoID) {
-  if (!git_) return base::Fail(apperr::New(apperr::codes::Internal, "ai.review.map", "no Git service"));
+  if (!git_)
+    return base::Fail(apperr::New(apperr::codes::Internal, "ai.review.map", "no Git service"));
   model::Worktree status = TRY(git_->Status(ctx, repoID));
   ReviewCandidates candidates = reviewCandidates(status);
   // Without line counts the map still lists every change.
@@ -27,8 +28,7 @@ base::Result<model::ChangeMap> AI::ReviewMap(const base::Context& ctx, std::stri
 base::Result<PreparedReview> AI::prepareReview(const base::Context& ctx, std::string_view repoID,
                                                const std::vector<std::string>& paths) {
   if (!git_ || !repos_) {
-    return base::Fail(
-        apperr::New(apperr::codes::Internal, "ai.review", "no repository service"));
+    return base::Fail(apperr::New(apperr::codes::Internal, "ai.review", "no repository service"));
   }
   model::Worktree status = TRY(git_->Status(ctx, repoID));
   ReviewCandidates candidates = reviewCandidates(status);
@@ -44,16 +44,15 @@ base::Result<PreparedReview> AI::prepareReview(const base::Context& ctx, std::st
                                           [](const model::Change& c) { return c.Conflict; });
   const std::string id(repoID);
   const bool staged = candidates.StagedOnly;
-  prepared.Prompt = buildReviewPrompt(
-      prepared.Root, status.Branch, selected, staged, conflicts,
-      [&](const model::Change& c) {
-        model::DiffRequest req;
-        req.RepoID = id;
-        req.Path = c.Path;
-        req.Staged = staged;
-        req.Context = 3;
-        return git_->Diff(ctx, req);
-      });
+  prepared.Prompt = buildReviewPrompt(prepared.Root, status.Branch, selected, staged, conflicts,
+                                      [&](const model::Change& c) {
+                                        model::DiffRequest req;
+                                        req.RepoID = id;
+                                        req.Path = c.Path;
+                                        req.Staged = staged;
+                                        req.Context = 3;
+                                        return git_->Diff(ctx, req);
+                                      });
   // A diff read that the caller's end cut short would count as empty: a
   // digest or prompt of it would be wrong.
   if (base::Err err = ctx.Err()) {
@@ -95,8 +94,8 @@ ChangeReviewRun AI::ReviewChangesStream(const base::Context& ctx, std::string_vi
   receipt.CreatedAt = base::Time::Now();
   out.Err = run.Err;
   if (!run.Err) {
-    logger_.Info("ai changes reviewed", "files", outcome.Scope.Files, "bytes",
-                 outcome.Scope.Bytes, "digest", receipt.Digest.substr(0, 8));
+    logger_.Info("ai changes reviewed", "files", outcome.Scope.Files, "bytes", outcome.Scope.Bytes,
+                 "digest", receipt.Digest.substr(0, 8));
   }
   return out;
 }

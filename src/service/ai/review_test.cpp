@@ -128,16 +128,26 @@ TEST(ReviewPathRulesTest, TestCandidatesByLanguage) {
 }
 
 TEST(ReviewPathRulesTest, CutKeepsWholeCharacters) {
-  const std::string text = "ab\xC3\xA9"
-                           "c\xE2\x82\xAC";  // a b é c €
+  const std::string text =
+      "ab\xC3\xA9"
+      "c\xE2\x82\xAC";  // a b é c €
   struct Case {
     size_t n;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {0, ""},         {2, "ab"},         {3, "ab"},
-      {4, "ab\xC3\xA9"}, {6, "ab\xC3\xA9" "c"}, {7, "ab\xC3\xA9" "c"},
-      {8, text},       {100, text},
+      {0, ""},
+      {2, "ab"},
+      {3, "ab"},
+      {4, "ab\xC3\xA9"},
+      {6,
+       "ab\xC3\xA9"
+       "c"},
+      {7,
+       "ab\xC3\xA9"
+       "c"},
+      {8, text},
+      {100, text},
   };
   for (const Case& c : cases) EXPECT_EQ(cutUTF8(text, c.n), c.want) << c.n;
 }
@@ -169,8 +179,8 @@ TEST(ReviewIdentityTest, AgentAndModelFromSettingsAndEnvironment) {
     ai.Model = "global-model";
     ai.Profiles = {profile("a", "/opt/first", "m1"), profile("b", " /opt/second ", "")};
     ai.ActiveProfile = "b";
-    cases.push_back({"active profile, model from the settings", ai, nullptr, "second",
-                     "global-model"});
+    cases.push_back(
+        {"active profile, model from the settings", ai, nullptr, "second", "global-model"});
     ai.ActiveProfile = "missing";
     cases.push_back({"no profile matches: the first", ai, nullptr, "first", "m1"});
     ai.ActiveProfile = "";
@@ -238,8 +248,8 @@ TEST(ReviewPromptTest, FileAndByteLimits) {
     ReviewPrompt p = buildReviewPrompt("/r", "main", selected, true, 0, [&](const auto& c) {
       return base::Result<model::Diff>(addedDiff(c.Path, {longLine}));
     });
-    const std::string body = "@@ -0,0 +1,1 @@\n+" + longLine.substr(0, longLine.size() - 11) +
-                             "\n… [truncated] …";
+    const std::string body =
+        "@@ -0,0 +1,1 @@\n+" + longLine.substr(0, longLine.size() - 11) + "\n… [truncated] …";
     EXPECT_EQ(body.size(), 16'383u + std::string("\n… [truncated] …").size());
     EXPECT_THAT(p.Text, HasSubstr("Scope: staged changes\nFiles: 1\n\n~~~diff\n"
                                   "diff --git a/f100.txt b/f100.txt\n" +
@@ -323,8 +333,8 @@ class ReviewServiceTest : public ::testing::Test {
     auto updated = cfg->Update([&](config::Settings& s) {
       s.AI.Enabled = true;
       s.AI.Command = nodePeers().node;
-      s.AI.Args = std::vector<std::string>{nodePeers().path("acp_test_agent.mjs"),
-                                           "--scenario=canned"};
+      s.AI.Args =
+          std::vector<std::string>{nodePeers().path("acp_test_agent.mjs"), "--scenario=canned"};
       s.AI.Model = "";
       return base::Err{};
     });
@@ -546,17 +556,17 @@ TEST_F(ReviewServiceTest, ReviewThroughTheAgentWithReceiptAndFingerprint) {
   for (const auto& f : receipt.Files) files.push_back(f.Path);
   EXPECT_THAT(files, ElementsAre("logo.bin", "notes.txt", "src/new.py"));
   EXPECT_EQ(receipt.Files[0].Digest, sha(std::string("logo.bin\0[binary file]\n", 23)));
-  EXPECT_EQ(receipt.Files[1].Digest,
-            sha("notes.txt" + std::string(1, '\0') + "@@ -1,3 +1,3 @@\n one\n-two\n+TWO\n three\n"));
+  EXPECT_EQ(receipt.Files[1].Digest, sha("notes.txt" + std::string(1, '\0') +
+                                         "@@ -1,3 +1,3 @@\n one\n-two\n+TWO\n three\n"));
 
   const std::string log = [&] {
     std::string all;
     for (const auto& line : logs.handler->TakeLines()) all += line + "\n";
     return all;
   }();
-  EXPECT_THAT(log, HasSubstr("INFO ai changes reviewed files=3 bytes=" +
-                             std::to_string(golden.size()) + " digest=" +
-                             receipt.Digest.substr(0, 8)));
+  EXPECT_THAT(log,
+              HasSubstr("INFO ai changes reviewed files=3 bytes=" + std::to_string(golden.size()) +
+                        " digest=" + receipt.Digest.substr(0, 8)));
   EXPECT_THAT(log, Not(HasSubstr("TWO")));
 
   // Nothing changed: the fingerprint is the receipt's digest; an edit of a
