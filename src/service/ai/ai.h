@@ -27,6 +27,7 @@
 #include "config/store.h"
 #include "logging/slog.h"
 #include "platform/secrets.h"
+#include "service/ai/review.h"
 #include "service/api/ai_api.h"
 #include "service/api/git_api.h"
 
@@ -89,7 +90,7 @@ std::shared_ptr<BranchReviewStore> NewDBBranchReviewStore(std::shared_ptr<store:
 // agent profile profileID.
 std::string profileSecretKey(std::string_view profileID, std::string_view name);
 
-class AI : public AIAPI, public AIStreamAPI {
+class AI : public AIAPI, public AIStreamAPI, public AIReviewAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
   // empty for none. Called on the thread that reads the agent's output.
@@ -173,6 +174,14 @@ class AI : public AIAPI, public AIStreamAPI {
   // The clock prepared prompts are dated by; tests set their own.
   using Clock = std::function<base::Time()>;
   void setClock(Clock clock);
+  // ---- Change review (review_service.cpp) --------------------------------
+  base::Result<model::ChangeMap> ReviewMap(const base::Context& ctx,
+                                           std::string_view repoID) override;
+  base::Result<std::string> ReviewFingerprint(const base::Context& ctx, std::string_view repoID,
+                                              const std::vector<std::string>& paths) override;
+  ChangeReviewRun ReviewChangesStream(const base::Context& ctx, std::string_view repoID,
+                                      const std::vector<std::string>& paths,
+                                      const AIEventFunc& onEvent) override;
 
   // The time limits of the agent requests; tests shorten them.
   struct Limits {
@@ -251,6 +260,10 @@ class AI : public AIAPI, public AIStreamAPI {
                                                            std::string_view command,
                                                            const std::vector<std::string>& args);
 
+  // The candidates, selection and prompt of a review of paths.
+  base::Result<PreparedReview> prepareReview(const base::Context& ctx, std::string_view repoID,
+                                             const std::vector<std::string>& paths);
+
   const std::shared_ptr<config::Store> cfg_;
   const std::shared_ptr<GitAPI> git_;
   const std::shared_ptr<Registry> repos_;
@@ -301,12 +314,6 @@ std::string changesSignature(const std::vector<model::Change>& changes, bool sta
 // "Commit message:" line and blank lines removed, trimmed.
 std::string cleanCommitMessage(std::string_view reply);
 
-// text cut to at most n bytes without splitting a UTF-8 character.
-std::string_view cutUTF8(std::string_view text, size_t n);
-
-// A diff's hunks as prompt text: each header line, then each line as its
-// kind character and text, every line ending in a line break.
-std::string hunksText(const model::Diff& diff);
 
 // One row of the table of known agents.
 struct KnownAgent {

@@ -25,7 +25,6 @@ constexpr size_t kMaxBytes = 98'304;
 constexpr size_t kMaxFileBytes = 16'384;
 constexpr int64_t kMaxSubjects = 5;
 constexpr auto kPreparedFor = std::chrono::seconds(120);
-constexpr std::string_view kTruncated = "\n… [truncated] …";
 
 base::Err nothingToSummarize(std::string op) {
   return apperr::New(apperr::codes::Validation, std::move(op), "nothing to summarize");
@@ -36,32 +35,6 @@ std::string flag(bool b) {
 }
 
 }  // namespace
-
-std::string_view cutUTF8(std::string_view text, size_t n) {
-  if (text.size() <= n) return text;
-  // Back to the first byte of the character that byte n continues; a
-  // character is at most 4 bytes long.
-  size_t k = n;
-  for (int i = 0; i < 3 && k > 0 && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80; ++i) {
-    --k;
-  }
-  if ((static_cast<unsigned char>(text[k]) & 0xC0) == 0x80) k = n;  // not UTF-8: cut where asked
-  return text.substr(0, k);
-}
-
-std::string hunksText(const model::Diff& diff) {
-  std::string out;
-  for (const model::Hunk& h : diff.Hunks) {
-    out += h.Header;
-    out += '\n';
-    for (const model::DiffLine& l : h.Lines) {
-      out += static_cast<char>(l.Kind);
-      out += l.Text;
-      out += '\n';
-    }
-  }
-  return out;
-}
 
 std::string changesSignature(const std::vector<model::Change>& changes, bool staged) {
   std::string sig = flag(staged);
@@ -125,11 +98,9 @@ base::Result<AI::CommitInputs> AI::commitInputs(const base::Context& ctx, std::s
   CommitInputs in;
   in.state = TRY(repos_->state(repoID));
   in.status = TRY(git_->Status(ctx, repoID));
-  in.staged = in.status.Staged > 0;
-  for (const model::Change& c : in.status.Changes) {
-    if (c.Conflict) continue;
-    if (in.staged ? c.Staged : c.Unstaged) in.changes.push_back(c);
-  }
+  ReviewCandidates picked = reviewCandidates(in.status);
+  in.changes = std::move(picked.Changes);
+  in.staged = picked.StagedOnly;
   return in;
 }
 
@@ -176,7 +147,7 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
     }
     if (text.size() > kMaxFileBytes) {
       diffs += cutUTF8(text, kMaxFileBytes);
-      diffs += kTruncated;
+      diffs += kCutMark;
       diffs += '\n';
       scope.Truncated = true;
     } else {
@@ -226,7 +197,7 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
   p += "\n~~~diff\n";
   if (diffs.size() > kMaxBytes) {
     p += cutUTF8(diffs, kMaxBytes);
-    p += kTruncated;
+    p += kCutMark;
   } else {
     p += diffs;
   }

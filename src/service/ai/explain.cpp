@@ -39,7 +39,7 @@ model::DiffExplanation AI::explainDiff(const base::Context& ctx, const model::Di
   }
   std::string text = hunksText(*diff);
   if (text.size() > kMaxDiffBytes) {
-    text = std::string(cutUTF8(text, kMaxDiffBytes)) + "\n… [truncated] …";
+    text = std::string(cutUTF8(text, kMaxDiffBytes)) + std::string(kCutMark);
   }
   std::string prompt =
       "Explain this Git diff to a developer. Output three short sections: Summary, Risks, "
