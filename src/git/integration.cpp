@@ -163,10 +163,19 @@ base::Result<std::vector<std::string>> BranchesContaining(const Runner& runner,
   return names;
 }
 
-base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base::Context& ctx) {
+base::Result<std::vector<BranchInfo>> BranchList(const Runner& runner, const base::Context& ctx) {
   std::string out = TRY(runner.Output(
       ctx, {"for-each-ref", std::string(kBranchFormat), "refs/heads", "refs/remotes"}));
   std::vector<BranchInfo> branches = parseBranches(out);
+  std::stable_sort(branches.begin(), branches.end(), [](const BranchInfo& a, const BranchInfo& b) {
+    return std::forward_as_tuple(!a.Current, a.Remote, a.Name) <
+           std::forward_as_tuple(!b.Current, b.Remote, b.Name);
+  });
+  return branches;
+}
+
+base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base::Context& ctx) {
+  std::vector<BranchInfo> branches = TRY(BranchList(runner, ctx));
   for (BranchInfo& b : branches) {
     if (b.Upstream.empty()) continue;
     // A distance that cannot be computed (the upstream is gone) stays 0. The
@@ -179,10 +188,6 @@ base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base:
                                       upstream + "..." + b.Hash, "--"});
     if (counts) std::tie(b.Behind, b.Ahead) = parseLeftRight(*counts);
   }
-  std::stable_sort(branches.begin(), branches.end(), [](const BranchInfo& a, const BranchInfo& b) {
-    return std::forward_as_tuple(!a.Current, a.Remote, a.Name) <
-           std::forward_as_tuple(!b.Current, b.Remote, b.Name);
-  });
   return branches;
 }
 
