@@ -1,13 +1,12 @@
 #include "service/ai/branch_review.h"
 
+#include <fmt/format.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
@@ -203,9 +202,9 @@ std::string branchReviewOneLine(std::string_view text, size_t limit) {
 std::string branchReviewResolve(const git::Runner& runner, const base::Context& ctx,
                                 std::string_view name) {
   if (name.empty() || name.front() == '-') return {};
-  return trimmedOutput(runner, ctx,
-                       {"rev-parse", "--verify", "--quiet", "--end-of-options",
-                        std::string(name) + "^{commit}"});
+  return trimmedOutput(
+      runner, ctx,
+      {"rev-parse", "--verify", "--quiet", "--end-of-options", std::string(name) + "^{commit}"});
 }
 
 std::string branchReviewDefault(const git::Runner& runner, const base::Context& ctx,
@@ -222,9 +221,9 @@ std::string branchReviewDefault(const git::Runner& runner, const base::Context& 
   }
   if (remotes.empty()) remotes.push_back("origin");
   for (const std::string& remote : remotes) {
-    std::string name = trimmedOutput(runner, ctx,
-                                     {"symbolic-ref", "--short", "-q", "--end-of-options",
-                                      "refs/remotes/" + remote + "/HEAD"});
+    std::string name = trimmedOutput(
+        runner, ctx,
+        {"symbolic-ref", "--short", "-q", "--end-of-options", "refs/remotes/" + remote + "/HEAD"});
     if (name.empty() || name == head) continue;
     if (!branchReviewResolve(runner, ctx, name).empty()) return name;
   }
@@ -268,7 +267,7 @@ base::Result<model::BranchReviewBases> branchReviewBases(const base::Context& ct
   out.Default = branchReviewDefault(runner, ctx, out.Head);
   offer(out.Default, kinds::Default);
 
-  auto branches = git::BranchList(runner, ctx);
+  auto branches = git::BranchRefs(runner, ctx);
   if (!branches) return base::Fail(classify(ctx, op(), branches.error()));
   for (const git::BranchInfo& b : *branches) {
     if (out.Options.size() >= kBranchReviewMaxBases) break;
@@ -328,15 +327,14 @@ base::Result<branchReviewInput> branchReviewInputs(const base::Context& ctx, Reg
   }
 
   TRY(endedErr(ctx));
-  auto mergeBase =
-      runner.Output(ctx, {"merge-base", "--end-of-options", in.baseOID, in.headOID});
+  auto mergeBase = runner.Output(ctx, {"merge-base", "--end-of-options", in.baseOID, in.headOID});
   if (!mergeBase) {
     TRY(endedErr(ctx));
     const bool shallow =
         trimmedOutput(runner, ctx, {"rev-parse", "--is-shallow-repository"}) == "true";
-    return base::Fail(apperr::Wrap(
-        shallow ? apperr::codes::ReviewUnsupported : apperr::codes::GitUnrelated, op(),
-        mergeBase.error()));
+    return base::Fail(
+        apperr::Wrap(shallow ? apperr::codes::ReviewUnsupported : apperr::codes::GitUnrelated, op(),
+                     mergeBase.error()));
   }
   in.mergeBase = trimmed(*mergeBase);
   if (in.mergeBase.empty()) {
@@ -349,13 +347,14 @@ base::Result<branchReviewInput> branchReviewInputs(const base::Context& ctx, Reg
   }
   const std::string range = in.mergeBase + ".." + in.headOID;
 
-  auto counted = runner.Output(ctx, {"rev-list", "--count",
-                                     "--max-count=" + std::to_string(kBranchReviewMaxCommits + 1),
-                                     "--end-of-options", range});
+  auto counted = runner.Output(
+      ctx, {"rev-list", "--count", "--max-count=" + std::to_string(kBranchReviewMaxCommits + 1),
+            "--end-of-options", range});
   if (!counted) return base::Fail(classify(ctx, op(), counted.error()));
   const std::string countText = trimmed(*counted);
   int64_t count = 0;
-  if (auto [end, ec] = std::from_chars(countText.data(), countText.data() + countText.size(), count);
+  if (auto [end, ec] =
+          std::from_chars(countText.data(), countText.data() + countText.size(), count);
       ec != std::errc() || end != countText.data() + countText.size() || countText.empty()) {
     return base::Fail(
         apperr::Wrap(apperr::codes::ReviewUnsupported, op(),
@@ -368,9 +367,10 @@ base::Result<branchReviewInput> branchReviewInputs(const base::Context& ctx, Reg
   auto log = git::Log(runner, ctx, range, git::LogOptions{.Max = kBranchReviewListedCommits});
   if (!log) return base::Fail(classify(ctx, op(), log.error()));
   for (const git::LogEntry& e : *log) {
-    in.commitList.push_back(model::BranchReviewCommit{.Short = branchReviewOneLine(e.Short, 200),
-                                                      .Author = branchReviewOneLine(e.Author, 80),
-                                                      .Subject = branchReviewOneLine(e.Subject, 200)});
+    in.commitList.push_back(
+        model::BranchReviewCommit{.Short = branchReviewOneLine(e.Short, 200),
+                                  .Author = branchReviewOneLine(e.Author, 80),
+                                  .Subject = branchReviewOneLine(e.Subject, 200)});
   }
 
   TRY(endedErr(ctx));
@@ -438,9 +438,9 @@ base::Result<branchReviewPrompt> buildBranchReviewPrompt(const base::Context& ct
       break;
     }
     TRY(endedErr(ctx));
-    base::Result<model::Diff> diff = read ? read(ctx, file.Path)
-                                          : base::Result<model::Diff>(
-                                                base::Fail(base::New("no diff reader")));
+    base::Result<model::Diff> diff =
+        read ? read(ctx, file.Path)
+             : base::Result<model::Diff>(base::Fail(base::New("no diff reader")));
     if (!diff) {
       TRY(endedErr(ctx));
       logger.Warn("ai branch review diff unavailable", "path", file.Path, "error",
@@ -464,8 +464,9 @@ base::Result<branchReviewPrompt> buildBranchReviewPrompt(const base::Context& ct
   p += "Review the outgoing commits of one branch as a single delivery unit.\n\n";
   p += "Reply with exactly these sections, terse and concrete:\n";
   p += "## Summary\n## Risks\n## Suggested checks\n## Findings\n";
-  p += "In ## Findings write one bullet per problem as path/to/file.go:LINE — what is wrong and why "
-       "it matters.\n";
+  p +=
+      "In ## Findings write one bullet per problem as path/to/file.go:LINE — what is wrong and why "
+      "it matters.\n";
   p += "Use the repository-relative path exactly as listed and the new-side line number from the "
        "diff below.\n";
   p += "A reference to a path outside this payload, or to a line outside that file's hunks, is "
@@ -624,10 +625,9 @@ branchReviewFindingList branchReviewFindings(std::string_view reply,
     if (!line) continue;
     int64_t endLine = 0;
     if (auto e = positive(endDigits); e && *e > *line) endLine = *e;
-    const bool seen =
-        std::any_of(out.findings.begin(), out.findings.end(), [&](const auto& f) {
-          return f.Line == *line && f.EndLine == endLine && f.Path == path;
-        });
+    const bool seen = std::any_of(out.findings.begin(), out.findings.end(), [&](const auto& f) {
+      return f.Line == *line && f.EndLine == endLine && f.Path == path;
+    });
     if (seen) continue;
 
     model::BranchReviewFinding f;
