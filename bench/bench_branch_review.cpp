@@ -146,9 +146,10 @@ void BM_BranchReviewFindings(benchmark::State& state) {
   std::string reply = "## Findings\n";
   if (state.range(0) == 0) {
     for (int i = 0; reply.size() < (1u << 20) / 2; ++i) {
-      reply += fmt::format("- `src/pkg{}/file{}.go:{}-{}` — the value is read before it is set, "
-                           "which matters on the error path\n",
-                           i % 7, i % 50, i % 600 + 1, i % 600 + 30);
+      reply += fmt::format(
+          "- `src/pkg{}/file{}.go:{}-{}` — the value is read before it is set, "
+          "which matters on the error path\n",
+          i % 7, i % 50, i % 600 + 1, i % 600 + 30);
       reply += "Prose without a location, long enough to be read past quickly by the scanner.\n";
     }
     while (reply.size() < (1u << 20)) reply += "src/pkg1/file1.go:3 x ";
