@@ -21,6 +21,10 @@ constexpr std::string_view kBranchFormat =
     "--format=%(refname)%00%(refname:lstrip=2)%00%(objectname)%00%(upstream:lstrip=2)%00%(HEAD)%00"
     "%(committerdate:unix)%00%(subject)%00";
 
+// The fields of kBranchFormat that need no commit; the others stay empty.
+constexpr std::string_view kBranchRefFormat =
+    "--format=%(refname)%00%(refname:lstrip=2)%00%(objectname)%00%00%(HEAD)%00%00%00";
+
 constexpr std::string_view kRemotesPrefix = "refs/remotes/";
 
 // Calls f with every line of out (split at LF, one trailing CR dropped).
@@ -179,6 +183,17 @@ base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base:
                                       upstream + "..." + b.Hash, "--"});
     if (counts) std::tie(b.Behind, b.Ahead) = parseLeftRight(*counts);
   }
+  std::stable_sort(branches.begin(), branches.end(), [](const BranchInfo& a, const BranchInfo& b) {
+    return std::forward_as_tuple(!a.Current, a.Remote, a.Name) <
+           std::forward_as_tuple(!b.Current, b.Remote, b.Name);
+  });
+  return branches;
+}
+
+base::Result<std::vector<BranchInfo>> BranchRefs(const Runner& runner, const base::Context& ctx) {
+  std::string out = TRY(runner.Output(
+      ctx, {"for-each-ref", std::string(kBranchRefFormat), "refs/heads", "refs/remotes"}));
+  std::vector<BranchInfo> branches = parseBranches(out);
   std::stable_sort(branches.begin(), branches.end(), [](const BranchInfo& a, const BranchInfo& b) {
     return std::forward_as_tuple(!a.Current, a.Remote, a.Name) <
            std::forward_as_tuple(!b.Current, b.Remote, b.Name);

@@ -81,6 +81,11 @@ base::Result<std::vector<std::string>> BranchesContaining(const Runner& runner,
 // branches, then by name. A distance that cannot be computed stays 0.
 base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base::Context& ctx);
 
+// The branches of Branches in the same order with their names, commits and
+// current flag only (no upstream, date, subject or distance): one Git
+// command that reads no commit, however many branches there are.
+base::Result<std::vector<BranchInfo>> BranchRefs(const Runner& runner, const base::Context& ctx);
+
 // Merges branch into the current branch with the default message.
 base::Err Merge(const Runner& runner, const base::Context& ctx, std::string_view branch);
 

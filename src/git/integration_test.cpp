@@ -291,6 +291,16 @@ TEST(GitIntegrationTest, BranchesWithUpstreamDistance) {
     EXPECT_FALSE(b.Time.IsZero());
     EXPECT_EQ(b.Time.OffsetSeconds(), b.Time.Local().OffsetSeconds());
   }
+
+  // The lean listing: the same branches in the same order, names, commits
+  // and the current flag only.
+  ASSERT_OK_AND_ASSIGN(auto refs, BranchRefs(testing::RepoRunner(br.repo), ctx));
+  ASSERT_EQ(refs.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(refs[i],
+              (BranchInfo{
+                  want[i].Name, want[i].Hash, "", want[i].Current, want[i].Remote, {}, "", 0, 0}));
+  }
 }
 
 TEST(GitIntegrationTest, ParseBranchesSkipsWhatItCannotRead) {

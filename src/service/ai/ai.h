@@ -90,7 +90,7 @@ std::shared_ptr<BranchReviewStore> NewDBBranchReviewStore(std::shared_ptr<store:
 // agent profile profileID.
 std::string profileSecretKey(std::string_view profileID, std::string_view name);
 
-class AI : public AIAPI, public AIStreamAPI, public AIReviewAPI {
+class AI : public AIAPI, public AIStreamAPI, public AIReviewAPI, public AIBranchReviewAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
   // empty for none. Called on the thread that reads the agent's output.
@@ -182,6 +182,25 @@ class AI : public AIAPI, public AIStreamAPI, public AIReviewAPI {
   ChangeReviewRun ReviewChangesStream(const base::Context& ctx, std::string_view repoID,
                                       const std::vector<std::string>& paths,
                                       const AIEventFunc& onEvent) override;
+  // ---- Branch review (branch_review.cpp) -----------------------------------
+  // Read-only towards the repository; the last receipt of each repository
+  // is kept in the branch-review store.
+  base::Result<model::BranchReviewBases> ReviewBranchBases(const base::Context& ctx,
+                                                           std::string_view repoID) override;
+  base::Result<model::BranchReviewScope> ReviewBranchScope(const base::Context& ctx,
+                                                           std::string_view repoID,
+                                                           std::string_view base) override;
+  BranchReviewRun ReviewBranchStream(const base::Context& ctx, std::string_view repoID,
+                                     std::string_view base, const AIEventFunc& onEvent) override;
+  std::optional<model::BranchReviewReceipt> ReviewBranchReceipt(const base::Context& ctx,
+                                                                std::string_view repoID) override;
+  base::Result<model::BranchReviewFingerprint> ReviewBranchFingerprint(
+      const base::Context& ctx, std::string_view repoID, std::string_view base) override;
+  // Keeps receipt as the repository's last one (nothing without a store, a
+  // repository id or a digest), with a 2-second limit of its own; a failure
+  // is logged.
+  void saveBranchReviewReceipt(std::string_view repoID, const model::BranchReviewReceipt& receipt);
+  std::shared_ptr<BranchReviewStore> branchReviewStore() const;
 
   // The time limits of the agent requests; tests shorten them.
   struct Limits {

@@ -316,18 +316,9 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
 ReviewIdentity reviewIdentity(const config::AISettings& ai) {
   std::string command = trimCopy(ai.Command);
   std::string model = trimCopy(ai.Model);
-  if (!ai.Profiles.empty()) {
-    const config::AgentProfile* chosen = &ai.Profiles.front();
-    if (!ai.ActiveProfile.empty()) {
-      for (const config::AgentProfile& p : ai.Profiles) {
-        if (p.ID == ai.ActiveProfile) {
-          chosen = &p;
-          break;
-        }
-      }
-    }
-    if (std::string c = trimCopy(chosen->Command); !c.empty()) command = std::move(c);
-    if (std::string m = trimCopy(chosen->Model); !m.empty()) model = std::move(m);
+  if (auto active = ai.ActiveAgent()) {
+    if (std::string c = trimCopy(active->Command); !c.empty()) command = std::move(c);
+    if (std::string m = trimCopy(active->Model); !m.empty()) model = std::move(m);
   }
   if (command.empty()) command = trimCopy(envValue("LARKSPIRE_ACP_COMMAND"));
   return {.Agent = command.empty() ? std::string(".") : base::BaseName(command),
