@@ -87,7 +87,7 @@ std::shared_ptr<BranchReviewStore> NewDBBranchReviewStore(std::shared_ptr<store:
 // agent profile profileID.
 std::string profileSecretKey(std::string_view profileID, std::string_view name);
 
-class AI : public AIAPI {
+class AI : public AIAPI, public AIConflictAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
   // empty for none. Called on the thread that reads the agent's output.
@@ -131,6 +131,18 @@ class AI : public AIAPI {
                                                     std::string_view repoID) override;
   model::DiffExplanation ExplainDiff(const base::Context& ctx,
                                      const model::DiffRequest& req) override;
+
+  // Proposals for conflict blocks (conflict.cpp): the chosen blocks of one
+  // conflicted file, a few lines around each, and the fenced reply read
+  // into one proposal per block. The agent may read only that file.
+  ConflictSuggestionRun SuggestConflictResolutionStream(const base::Context& ctx,
+                                                        std::string_view repoID,
+                                                        std::string_view path,
+                                                        const std::vector<std::string>& blockIDs,
+                                                        const AIEventFunc& onEvent) override;
+  base::Result<std::string> ConflictSuggestionDigest(const base::Context& ctx,
+                                                     std::string_view repoID,
+                                                     std::string_view path) override;
 
   // The time limits of the agent requests; tests shorten them.
   struct Limits {
