@@ -217,7 +217,7 @@ TEST(ParseConflictSuggestionsTest, Table) {
        {},
        {},
        {}},
-      {"a fence in the canonical forms of the request's own sample",
+      {"fences in other cases, spacing and quotes",
        "<< larkspire suggestion 'a' begin >>\nA\n<<LARKSPIRE SUGGESTION \"a\" END>>",
        {"a"},
        {{"a", "A", ""}},
