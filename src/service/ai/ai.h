@@ -90,7 +90,11 @@ std::shared_ptr<BranchReviewStore> NewDBBranchReviewStore(std::shared_ptr<store:
 // agent profile profileID.
 std::string profileSecretKey(std::string_view profileID, std::string_view name);
 
-class AI : public AIAPI, public AIStreamAPI, public AIReviewAPI, public AIBranchReviewAPI {
+class AI : public AIAPI,
+           public AIStreamAPI,
+           public AIReviewAPI,
+           public AIBranchReviewAPI,
+           public AIConflictAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
   // empty for none. Called on the thread that reads the agent's output.
@@ -201,6 +205,17 @@ class AI : public AIAPI, public AIStreamAPI, public AIReviewAPI, public AIBranch
   // is logged.
   void saveBranchReviewReceipt(std::string_view repoID, const model::BranchReviewReceipt& receipt);
   std::shared_ptr<BranchReviewStore> branchReviewStore() const;
+  // Proposals for conflict blocks (conflict.cpp): the chosen blocks of one
+  // conflicted file, a few lines around each, and the fenced reply read
+  // into one proposal per block. The agent may read only that file.
+  ConflictSuggestionRun SuggestConflictResolutionStream(const base::Context& ctx,
+                                                        std::string_view repoID,
+                                                        std::string_view path,
+                                                        const std::vector<std::string>& blockIDs,
+                                                        const AIEventFunc& onEvent) override;
+  base::Result<std::string> ConflictSuggestionDigest(const base::Context& ctx,
+                                                     std::string_view repoID,
+                                                     std::string_view path) override;
 
   // The time limits of the agent requests; tests shorten them.
   struct Limits {
