@@ -51,8 +51,7 @@ model::AgentAuthMethod method(std::string id, std::string name, std::string type
 int renderAISettings(const QString& folder, const char* theme, const char* language) {
   const std::vector<model::AgentCandidate> found = {
       candidate("claude-agent", "Claude Code", "/usr/local/bin/claude-agent-acp"),
-      candidate("gemini", "Gemini CLI", "/home/ada/.npm-global/bin/gemini",
-                {"--experimental-acp"}),
+      candidate("gemini", "Gemini CLI", "/home/ada/.npm-global/bin/gemini", {"--experimental-acp"}),
       candidate("opencode", "OpenCode", "/home/ada/.opencode/bin/opencode", {"acp"}),
   };
   auto agentOf = [&](size_t i, config::Settings& s) {
@@ -81,7 +80,8 @@ int renderAISettings(const QString& folder, const char* theme, const char* langu
       {"ai-failed", [&](config::Settings& s) { agentOf(1, s); },
        [](App& a) {
          a.aiProbeErr =
-             "The agent did not respond or does not support ACP v1. · ai.probe.start: exit status 1";
+             "The agent did not respond or does not support ACP v1. · ai.probe.start: exit status "
+             "1";
        }},
       {"ai-signin",
        [&](config::Settings& s) {
@@ -121,7 +121,8 @@ int renderAISettings(const QString& folder, const char* theme, const char* langu
        [](App& a) {
          a.aiAdvancedOpen = true;
          a.aiSecretSet = {{"OPENAI_API_KEY", true}};
-         a.aiSecretSig = std::string("profile-1") + '\0' + "OPENAI_API_KEY" + '\0' + "AZURE_ENDPOINT";
+         a.aiSecretSig =
+             std::string("profile-1") + '\0' + "OPENAI_API_KEY" + '\0' + "AZURE_ENDPOINT";
        }},
   };
   int failures = 0;

@@ -60,7 +60,7 @@ class AITestSecrets : public service::SecretStore {
 };
 
 config::AgentProfile aiProfile(std::string id, std::string name, std::string command = "agent",
-                             std::vector<std::string> envKeys = {}, std::string model = {}) {
+                               std::vector<std::string> envKeys = {}, std::string model = {}) {
   config::AgentProfile p;
   p.ID = std::move(id);
   p.Name = std::move(name);
@@ -166,7 +166,8 @@ TEST_F(AISettingsForm, LoadsTheActiveProfileOrTheTopLevelAgent) {
       {"the active profile's model",
        [](config::AISettings& ai) {
          ai.Model = "top";
-         ai.Profiles = {aiProfile("p1", "One", "/bin/one"), aiProfile("p2", "Two", "/bin/two", {}, "m2")};
+         ai.Profiles = {aiProfile("p1", "One", "/bin/one"),
+                        aiProfile("p2", "Two", "/bin/two", {}, "m2")};
          ai.ActiveProfile = "p2";
        },
        "p2", "/bin/two", "", "m2", "", "conventional"},
@@ -186,7 +187,9 @@ TEST_F(AISettingsForm, LoadsTheActiveProfileOrTheTopLevelAgent) {
 // Every save writes the whole form, normalised, into the top level and the
 // shown profile; names with quotes and line breaks come back unchanged.
 TEST_F(AISettingsForm, ASaveWritesTheWholeForm) {
-  open([](config::AISettings& ai) { ai.Profiles = {aiProfile("p1", "One"), aiProfile("p2", "Two")}; });
+  open([](config::AISettings& ai) {
+    ai.Profiles = {aiProfile("p1", "One"), aiProfile("p2", "Two")};
+  });
   app->aiEnabled = true;
   app->aiCommand = "  /bin/agent  ";
   app->aiArgs = " --acp   -v ";
@@ -234,7 +237,8 @@ TEST_F(AISettingsForm, ProfileChoices) {
   };
   const std::vector<Case> cases = {
       {{}, {locales::SettingsAIProfileNone()}, {""}},
-      {{aiProfile("a", "Work"), aiProfile("b", "Home"), aiProfile("c", "Work"), aiProfile("d", "Work")},
+      {{aiProfile("a", "Work"), aiProfile("b", "Home"), aiProfile("c", "Work"),
+        aiProfile("d", "Work")},
        {"Work", "Home", "Work · 2", "Work · 3"},
        {"a", "b", "c", "d"}},
       {{aiProfile("a", ""), aiProfile("b", "a")}, {"a", "a · 2"}, {"a", "b"}},
@@ -291,7 +295,8 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
   EXPECT_TRUE(saved().Profiles.empty());
   EXPECT_EQ(app->aiProfileID, "");
   EXPECT_EQ(app->aiCommand, "");  // back to the top-level agent, never saved here
-  EXPECT_EQ(app->aiProfileChoices().labels, (std::vector<std::string>{locales::SettingsAIProfileNone()}));
+  EXPECT_EQ(app->aiProfileChoices().labels,
+            (std::vector<std::string>{locales::SettingsAIProfileNone()}));
 }
 
 // A variable typed but not yet saved gets its value: the form is saved
@@ -429,23 +434,31 @@ TEST_F(AISettingsForm, AgentCardLine) {
   };
   const std::vector<Case> cases = {
       {"other card", [](App& a) { a.aiProbing = true; }, false, {}},
-      {"probing", [](App& a) { a.aiProbing = true; }, true,
+      {"probing",
+       [](App& a) { a.aiProbing = true; },
+       true,
        {locales::SettingsAITesting(), AgentLineTone::Muted}},
-      {"failed", [](App& a) { a.aiProbeErr = "x"; }, true,
+      {"failed",
+       [](App& a) { a.aiProbeErr = "x"; },
+       true,
        {locales::SettingsAIProbeFailed(), AgentLineTone::Danger}},
       {"needs sign-in",
        [](App& a) {
          a.aiProbe.Name = "n";
          a.aiProbe.NeedsAuth = true;
        },
-       true, {locales::SettingsAINeedsSignIn(), AgentLineTone::Danger}},
+       true,
+       {locales::SettingsAINeedsSignIn(), AgentLineTone::Danger}},
       {"version",
        [](App& a) {
          a.aiProbe.Name = "n";
          a.aiProbe.Version = " 9.1 ";
        },
-       true, {"Connected · 9.1", AgentLineTone::Success}},
-      {"name", [](App& a) { a.aiProbe.Name = " agent "; }, true,
+       true,
+       {"Connected · 9.1", AgentLineTone::Success}},
+      {"name",
+       [](App& a) { a.aiProbe.Name = " agent "; },
+       true,
        {"Connected · agent", AgentLineTone::Success}},
       {"nothing yet", [](App&) {}, true, {}},
   };

@@ -52,7 +52,8 @@ QComboBox* aiSelect(int width, QWidget* parent) {
 }
 
 // Fills a select with labels (only when they differ) and selects current.
-void aiShowChoices(QComboBox* s, const std::vector<std::string>& labels, const std::string& current) {
+void aiShowChoices(QComboBox* s, const std::vector<std::string>& labels,
+                   const std::string& current) {
   const QSignalBlocker block(s);
   bool same = s->count() == static_cast<int>(labels.size());
   for (int i = 0; same && i < s->count(); ++i) same = s->itemText(i) == qs(labels[i]);
@@ -462,7 +463,8 @@ class AIPart : public SettingsPage {
     authNeeded_->setTextIfChanged(qs(locales::SettingsAISignInNeeded()));
     const auto& list = app_.aiProbe.Auth;
     while (methodRows_.size() < list.size()) {
-      auto* r = new AIMethodRow(app_, [this] { acted(); }, methods_);
+      auto* r = new AIMethodRow(
+          app_, [this] { acted(); }, methods_);
       methodColumn_->addWidget(r);
       methodRows_.push_back(r);
     }

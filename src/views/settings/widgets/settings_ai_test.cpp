@@ -89,10 +89,14 @@ class AITabWidgets : public QtAppTest {
     view->sync();
     settle();
   }
+  // Runs the finished tasks and the redraws they ask for, and the status
+  // query a redraw may start after a credential changed.
   void settle() {
-    host.Drain();
-    view->requestSync();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+      host.Drain();
+      view->requestSync();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
   }
   template <class T>
   T* named(const char* name) {
