@@ -86,6 +86,7 @@ int renderFiles(const QString& folder, const char* theme, const char* language);
 // The automation server's settings section: stopped, running with the token
 // revealed, failed with the token masked.
 int renderMCP(const QString& folder, const char* theme, const char* language);
+int renderAISettings(const QString& folder, const char* theme, const char* language);
 
 // The three-way conflict editor: a highlighted block with the truncation
 // note, a block past the shown lines and its focus view, and the resolved

@@ -265,7 +265,6 @@ struct ConfirmState {
   // read by the kinds' texts; owned by later screens
   bool aiScopeReady = false;
   model::AIScope aiScope;
-  std::string aiProfileName;
   bool rebaseStartRoot = false;
   std::string rebaseStartBase;
   std::vector<std::string> bulkSyncPending;

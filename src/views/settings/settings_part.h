@@ -82,7 +82,52 @@ struct GitSettingsState {
   bool autoFetchWakeArmed = false;
 };
 
-struct SettingsPart : SettingsState, GitSettingsState {
+// The AI tab (app_ai_settings.cpp, app_ai_agents.cpp): the working copy of
+// the "ai" section, the profile credentials' status, and the detected agents
+// with the last connection test and sign-in.
+struct AISettingsState {
+  // the form
+  bool aiEnabled = false;
+  std::string aiCommand;
+  std::string aiArgs;  // one line, separated by spaces
+  std::string aiModel;
+  std::string aiModelLabel;  // the model select's shown label
+  std::string aiCommitStyle = "conventional";
+  std::string aiProfileID;  // empty without profiles
+  std::string aiProfileName;
+  std::string aiProfileLabel;  // the profile select's shown label
+  std::string aiEnvKeys;       // the variable names as typed
+  bool aiAdvancedOpen = false;
+
+  // the credential row of the shown profile
+  std::string aiSecretKey;
+  std::string aiSecretValue;
+  std::map<std::string, bool> aiSecretSet;  // name -> a value is stored
+  std::string aiSecretSig;                  // profile and names aiSecretSet was asked for
+  bool aiSecretBusy = false;
+
+  // detection, connection test and sign-in
+  std::vector<model::AgentCandidate> aiDetected;
+  bool aiDetectedSet = false;
+  bool aiDetecting = false;
+  model::AgentProbe aiProbe;
+  std::string aiProbeErr;
+  bool aiProbing = false;
+  bool aiProbeAttempted = false;
+  bool aiAuthBusy = false;
+  std::string aiAuthErr;
+};
+
+// The colour of an agent card's status line.
+enum class AgentLineTone { Muted, Danger, Success };
+struct AgentCardLine {
+  std::string text;  // empty: no line
+  AgentLineTone tone = AgentLineTone::Muted;
+
+  friend bool operator==(const AgentCardLine&, const AgentCardLine&) = default;
+};
+
+struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
   // The window this part belongs to.
   App& app();
   const App& app() const;
@@ -143,6 +188,59 @@ struct SettingsPart : SettingsState, GitSettingsState {
   void copyMCPEndpoint();
   // Takes the server's live state into mcpStatus.
   void refreshMCPStatus();
+
+  // ---- AI tab: form, profiles and credentials (app_ai_settings.cpp) ---------
+  // Loads the form from the "ai" section of s.
+  void applyAISettings(const config::Settings& s);
+  // Saves the whole form into the "ai" section (and the shown profile).
+  void persistAISettings(bool showToast);
+  // The profile select: labels (a repeated one numbered " · n") and ids.
+  SettingsChoices aiProfileChoices() const;
+  void selectAIProfile(const std::string& id);
+  void newAIProfile();
+  void requestDeleteAIProfile();
+  void deleteAIProfile();
+  // Asks the credential store about the shown profile's variables when the
+  // profile or the names changed since the last query.
+  void ensureAISecretStatus();
+  // Saves the form, then stores aiSecretValue for aiSecretKey.
+  void saveAISecret();
+  void deleteAISecret();
+  // The profile select's shown label, kept on one of the choices, and the
+  // credential row's variable, kept on one of the names.
+  std::string shownAIProfileLabel();
+  // The profile select's choice: the profile of that label becomes active at
+  // once; a save that failed shows the active profile's label again.
+  void chooseAIProfileLabel(const std::string& label);
+  std::vector<std::string> shownAISecretKeys();
+  // An edit of the command or the arguments forgets the last connection test.
+  void setAICommand(std::string command);
+  void setAIArgs(std::string args);
+  void setAICommitStylePlain(bool plain);
+
+  // ---- AI tab: agents, connection test, sign-in, models (app_ai_agents.cpp)
+  void detectAgents();
+  void afterAIDetect();
+  bool agentMatches(const model::AgentCandidate& candidate) const;
+  void selectAgent(const model::AgentCandidate& candidate);
+  // A card's click: nothing for the form's agent while it is being tested or
+  // once it connected.
+  void clickAgentCard(const model::AgentCandidate& candidate);
+  void probeAgent();
+  AgentCardLine agentCardLine(const model::AgentCandidate& candidate, bool matches) const;
+  // The command a terminal sign-in method runs: the form's command and the
+  // method's arguments.
+  std::string authCommand(const model::AgentAuthMethod& method) const;
+  void copyAuthCommand(const model::AgentAuthMethod& method);
+  void openAuthLink(const model::AgentAuthMethod& method);
+  void authenticateAgent(const model::AgentAuthMethod& method);
+  // The model select: "Agent default" (empty value), then the probed models.
+  SettingsChoices modelChoices() const;
+  // The label the model select shows (kept in aiModelLabel).
+  std::string shownModelLabel();
+  // Applies a chosen label; a different model is saved at once.
+  void chooseModelLabel(const std::string& label);
+  bool anyAgentMatches() const;
 
   // ---- Git settings tab (app_git_settings.cpp) ------------------------------
   // The identity and the signing configuration of the shown repository, for
@@ -213,5 +311,12 @@ std::string pullModeLabel(std::string_view mode);
 std::string pullModeValue(std::string_view label);
 // The signing format's label: SSH for exactly "ssh", else OpenPGP.
 std::string signingFormatLabel(std::string_view format);
+
+// The variable names of an env-keys line: cut at commas, semicolons, spaces,
+// tabs and line feeds, trimmed, without empty parts or repeats, in order.
+std::vector<std::string> splitEnvKeys(std::string_view text);
+// An agent's command for display: the program's last path element and the
+// arguments.
+std::string agentCommandLabel(std::string_view command, const std::vector<std::string>& args);
 
 }  // namespace larkspire::views

@@ -7,7 +7,7 @@
 //
 //   tab 0 General:  generalParts   General and Keyboard, Appearance, Updates
 //   tab 1 Git:      gitParts       the Git page
-//   tab 2 AI:       (none yet)
+//   tab 2 AI:       aiParts        the AI page (settings_ai.cpp)
 //   tab 3 Advanced: advancedParts  Logging, the automation server (mcpPart), Data
 //   tab 4 About:    aboutParts     About
 
@@ -37,6 +37,7 @@ class SettingsPage : public QWidget {
 
 std::vector<SettingsPage*> generalParts(App& app);
 std::vector<SettingsPage*> gitParts(App& app);
+std::vector<SettingsPage*> aiParts(App& app);
 std::vector<SettingsPage*> advancedParts(App& app);
 // The automation server's section (settings_mcp.cpp).
 SettingsPage* mcpPart(App& app);

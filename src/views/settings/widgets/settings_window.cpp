@@ -139,7 +139,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
   // One scroll area per tab, so each keeps its own scroll position.
   p.pages = new QStackedWidget(this);
   const std::array<std::vector<SettingsPage*> (*)(App&), kSettingsTabCount> builders = {
-      &generalParts, &gitParts, nullptr, &advancedParts, &aboutParts};
+      &generalParts, &gitParts, &aiParts, &advancedParts, &aboutParts};
   for (int tab = 0; tab < kSettingsTabCount; ++tab) {
     TabPage& page = p.tabPages[static_cast<size_t>(tab)];
     page.scroll = new QScrollArea(p.pages);
