@@ -178,10 +178,14 @@ AgentCardLine SettingsPart::agentCardLine(const model::AgentCandidate& candidate
   return {};
 }
 
+// Each word is quoted for the shell: the text is pasted into a terminal, and
+// the arguments come from the agent.
 std::string SettingsPart::authCommand(const model::AgentAuthMethod& method) const {
   std::vector<std::string> parts;
-  if (std::string cmd = agentTrim(aiCommand); !cmd.empty()) parts.push_back(std::move(cmd));
-  parts.insert(parts.end(), method.Args.begin(), method.Args.end());
+  if (std::string cmd = agentTrim(aiCommand); !cmd.empty()) {
+    parts.push_back(base::ShellWord(cmd));
+  }
+  for (const std::string& arg : method.Args) parts.push_back(base::ShellWord(arg));
   return base::Join(parts, " ");
 }
 

@@ -485,6 +485,10 @@ TEST_F(AISettingsForm, AuthCommand) {
       {"/usr/local/bin/agent", "--acp", {"login", "--web"}, "/usr/local/bin/agent login --web"},
       {"  /bin/a  ", "", {}, "/bin/a"},
       {"/bin/a", "x y", {"--login", "-v"}, "/bin/a --login -v"},
+      // Pasted into a terminal: a blank stays inside its word and the
+      // agent's arguments cannot add a command.
+      {"/opt/My Agent/a", "", {"login"}, "'/opt/My Agent/a' login"},
+      {"/bin/a", "", {"x; rm -rf ~", "it's"}, "/bin/a 'x; rm -rf ~' 'it'\\''s'"},
   };
   for (const Case& c : cases) {
     app->aiCommand = c.command;
