@@ -23,6 +23,7 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Notes = c.Notes;
   out.Git = c.Git;
   out.Files = c.Files;
+  out.Forge = c.Forge;
   out.Editors = c.Editors;
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;

@@ -4,9 +4,9 @@
 // client SDK and recorded forge replies, installed by `make peers` (part of
 // `make test`) into build/peers with our peer scripts beside node_modules.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace larkspire::testing {
 
@@ -29,9 +29,9 @@ inline constexpr const char* kNodeMissing =
 
 // Skips the test without node, fails it naming the step when node is there
 // but the packages are not.
-#define LARKSPIRE_REQUIRE_NODE_PEERS()                                              \
-  do {                                                                              \
-    const auto& peers_ = ::larkspire::testing::nodePeers();                         \
-    if (peers_.skip) GTEST_SKIP() << ::larkspire::testing::kNodeMissing;            \
-    if (!peers_.problem.empty()) FAIL() << peers_.problem;                          \
+#define LARKSPIRE_REQUIRE_NODE_PEERS()                                   \
+  do {                                                                   \
+    const auto& peers_ = ::larkspire::testing::nodePeers();              \
+    if (peers_.skip) GTEST_SKIP() << ::larkspire::testing::kNodeMissing; \
+    if (!peers_.problem.empty()) FAIL() << peers_.problem;               \
   } while (0)

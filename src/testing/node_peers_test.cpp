@@ -1,11 +1,10 @@
 #include "testing/node_peers.h"
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <array>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace larkspire::testing {
 namespace {

@@ -68,6 +68,8 @@ enum class DialogID : int {
   BisectRun = 231,
   WorkspaceBulkResult = 260,
   FilesPath = 250,
+  PullRequests = 261,
+  CreatePullRequest = 262,
 };
 
 struct DialogEntry {

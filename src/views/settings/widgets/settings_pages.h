@@ -37,6 +37,8 @@ class SettingsPage : public QWidget {
 
 std::vector<SettingsPage*> generalParts(App& app);
 std::vector<SettingsPage*> gitParts(App& app);
+// The Forge tokens section of the Git tab (settings_forge.cpp).
+SettingsPage* forgeSettingsSection(App& app);
 std::vector<SettingsPage*> advancedParts(App& app);
 std::vector<SettingsPage*> aboutParts(App& app);
 

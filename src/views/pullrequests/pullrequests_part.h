@@ -1,0 +1,129 @@
+#pragma once
+
+// The pull requests of the shown repository's forge: the list with its CI
+// checks (30 at a time, "Load more" up to the forge service's cap), the
+// dialog that opens a pull request from the current branch, and the access
+// tokens and provider choices per forge host of the Git settings page.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/forge.h"
+#include "model/remote.h"
+
+namespace larkspire::views {
+
+struct App;
+
+// The display name of a provider word; empty for one we do not know.
+std::string forgeProviderName(std::string_view provider);
+// The one-line summary of a pull request's checks, by its state.
+std::string checksSummary(std::string_view state, int64_t passed, int64_t total);
+std::string checksSummary(const model::PullRequest& pr);
+// The state badge's text; empty for a state without a badge.
+std::string pullRequestStateLabel(std::string_view state);
+// The colour of a checks summary and of one check run's result.
+enum class ForgeTone { Muted, Danger, Success, Warning };
+ForgeTone checksStateTone(std::string_view state);
+ForgeTone checkRunTone(const model::PullRequestCheck& run);
+// The header line of a listing: provider · owner/repository, without a
+// dangling separator.
+std::string forgeHeaderText(const model::ForgePullRequests& info);
+// The value shown in a host's provider select.
+std::string forgeProviderLabel(std::string_view override, std::string_view detected);
+// The remotes part of the key of a host listing.
+std::string forgeRemotesSig(const std::vector<model::Remote>& remotes);
+// The provider select's texts and their provider words, in order.
+const std::vector<std::string>& forgeProviderWords();
+std::vector<std::string> forgeProviderOptions();
+
+// One host row of the forge tokens section.
+struct forgeHostRow {
+  std::string Host;
+  model::ForgeProvider Detected;
+  model::ForgeProvider Provider;
+  model::ForgeProvider Override;
+  bool Configured = false;
+  // The row's password field; only ever handed to the credential store.
+  std::string Token;
+};
+
+struct PullRequestsState {
+  // the list
+  bool forgeOpen = false;
+  bool forgeBusy = false;
+  bool forgeMoreBusy = false;
+  std::string forgeLoadErr;
+  std::string forgeErrCode;
+  model::ForgePullRequests forgeInfo;
+  int forgeSelected = 0;
+  model::PullRequestChecks forgeChecks;
+  int64_t forgeChecksFor = 0;
+  bool forgeChecksBusy = false;
+  std::atomic<uint64_t> forgeSeq{0};
+  std::atomic<uint64_t> forgeChecksSeq{0};
+  // Results of the detail dialog started before this value are dropped.
+  std::atomic<uint64_t> forgeDetailGen{0};
+
+  // the create dialog (source and target are the confirmation's)
+  bool forgeCreateOpen = false;
+  bool forgeCreateBusy = false;
+  std::string forgeCreateErr;
+  std::string forgeCreateTitle;
+  std::string forgeCreateBody;
+  bool forgeCreateDraft = false;
+
+  // the forge tokens section
+  std::vector<forgeHostRow> forgeHosts;
+  std::string forgeHostSig;
+  bool forgeHostBusy = false;
+  bool forgeTokenBusy = false;
+};
+
+struct PullRequestsPart : PullRequestsState {
+  App& app();
+  const App& app() const;
+
+  // ---- the list -------------------------------------------------------------
+  void openPullRequests();
+  void closePullRequests();
+  void reloadPullRequests();
+  void loadMorePullRequests();
+  void loadForgeChecks(int64_t number);
+  // The error box's button: its label (empty for none) and what it does.
+  std::string forgeErrAction() const;
+  std::function<void()> forgeErrActionFunc();
+  // The row's "Checks": highlights it and loads its checks.
+  void showPullRequestChecks(int index);
+  // Opens a pull request's or a check run's page in the browser.
+  void openForgeURL(const std::string& url);
+  // The detail dialog of a pull request; nothing until that dialog is built.
+  void openPullRequestDetail(int64_t number);
+  void closePullRequestDetail();
+
+  // ---- creating -------------------------------------------------------------
+  std::string forgeBranch() const;
+  bool canCreatePullRequest() const;
+  void openCreatePullRequest();
+  void closeCreatePullRequest();
+  void loadForgeDefaultTitle();
+  void requestCreatePullRequest();
+  void submitCreatePullRequest();
+
+  // ---- the forge tokens section -------------------------------------------
+  void ensureForgeHosts();
+  void setForgeProvider(int index, const std::string& provider);
+  void saveForgeToken(int index);
+  void deleteForgeToken(int index);
+  // The typed tokens leave App with the settings window.
+  void dropForgeTokens();
+};
+
+// Registers the list's command and the create confirmation.
+void registerPullRequests(App& app);
+
+}  // namespace larkspire::views
