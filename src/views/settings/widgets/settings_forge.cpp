@@ -7,8 +7,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <functional>
 #include <QVBoxLayout>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,7 +58,7 @@ class ForgeTokenRow : public QWidget {
     row->addWidget(names);
     select_ = new QComboBox(this);
     select_->setObjectName("forgeProviderSelect");
-    select_->setFixedSize(150, 28);
+    select_->setFixedSize(160, 28);
     connect(select_, &QComboBox::activated, this, [this](int) {
       const std::vector<std::string> options = forgeProviderOptions();
       int at = 0;
@@ -174,8 +174,7 @@ class ForgePart : public SettingsPage {
     hint_->setFont(uiFontPx(10.5));
     hint_->setWordWrap(true);
     group->addWidget(hint_);
-    loading_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted,
-                             section_->card());
+    loading_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, section_->card());
     group->addWidget(loading_);
     none_ = new TextLabel(QString(), &DesignPalette::TextMuted, section_->card());
     none_->setObjectName("forgeNoHosts");
@@ -202,7 +201,8 @@ class ForgePart : public SettingsPage {
       rowWidgets_.pop_back();
     }
     while (rowWidgets_.size() < n) {
-      auto* r = new ForgeTokenRow(app_, [this] { acted(); }, section_->card());
+      auto* r = new ForgeTokenRow(
+          app_, [this] { acted(); }, section_->card());
       rows_->addWidget(r);
       rowWidgets_.push_back(r);
     }
