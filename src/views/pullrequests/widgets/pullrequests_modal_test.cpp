@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <nlohmann/json.hpp>
 
+#include "locales/catalog_gen.h"
 #include "platform/secrets.h"
 #include "service/forge/forge.h"
 #include "testing/http_server.h"
