@@ -172,6 +172,7 @@ class ForgePart : public SettingsPage {
     QVBoxLayout* group = settingsGroup(settingsGroups(section_->body()));
     hint_ = new TextLabel(QString(), &DesignPalette::TextMuted, section_->card());
     hint_->setFont(uiFontPx(10.5));
+    hint_->setTextFormat(Qt::RichText);  // the line height; the text is escaped
     hint_->setWordWrap(true);
     group->addWidget(hint_);
     loading_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, section_->card());
