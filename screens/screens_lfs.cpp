@@ -19,10 +19,7 @@
 namespace larkspire::views {
 namespace {
 
-struct LFSShot {
-  const char* name;
-  std::function<void(App&)> arrange;
-};
+using LFSShot = FixtureShot;
 
 model::LFSLock lock(const char* path, const char* owner, bool mine, std::chrono::minutes ago) {
   model::LFSLock l;
@@ -102,7 +99,7 @@ void output(App& a) {
 }  // namespace
 
 int renderLFS(const QString& folder, const char* theme, const char* language) {
-  const LFSShot shots[] = {
+  const std::vector<LFSShot> shots = {
       {"lfs-locks", lfsPanel},
       {"lfs-unsupported",
        [](App& a) {
@@ -121,28 +118,7 @@ int renderLFS(const QString& folder, const char* theme, const char* language) {
       {"git-output", output},
       {"git-output-empty", [](App& a) { a.outputOpen = true; }},
   };
-  int failures = 0;
-  for (const LFSShot& shot : shots) {
-    FakeHost host;
-    auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
-    model::Repo repo;
-    repo.ID = repo.Root = "/home/me/src/larkspire";
-    repo.Name = "larkspire";
-    repo.Branch = "main";
-    app->gitRepo = repo;
-    shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 900);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
-  }
-  return failures;
+  return renderFixtureShots(shots, QSize(1300, 900), folder, theme, language);
 }
 
 }  // namespace larkspire::views

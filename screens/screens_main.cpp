@@ -14,6 +14,7 @@
 //   larkspire-screens <folder> conflicts renders only the conflict resolver and editor
 //   larkspire-screens <folder> sync      renders only the pull-from modal
 //   larkspire-screens <folder> files     renders only the Files tab's pictures
+//   larkspire-screens <folder> mcp       renders only the automation server's settings section
 //   larkspire-screens <folder> rewrites  renders only conflict memory and the history rewrites
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> quick     renders only quick open
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
   const bool onlyPalette = argc > 2 && std::string_view(argv[2]) == "palette";
   const bool onlyQuick = argc > 2 && std::string_view(argv[2]) == "quick";
   const bool onlyFiles = argc > 2 && std::string_view(argv[2]) == "files";
+  const bool onlyMCP = argc > 2 && std::string_view(argv[2]) == "mcp";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
@@ -352,6 +354,10 @@ int main(int argc, char** argv) {
         failures += views::renderFiles(folder, theme, language);
         continue;
       }
+      if (onlyMCP) {
+        failures += views::renderMCP(folder, theme, language);
+        continue;
+      }
       if (onlyConflicts) {
         failures += views::renderConflicts(folder, theme, language);
         continue;
@@ -437,6 +443,7 @@ int main(int argc, char** argv) {
       failures += views::renderHistoryDialogs(folder, theme, language);
       failures += views::renderLogsAndAbout(folder, theme, language);
       failures += views::renderSettings(folder, theme, language);
+      failures += views::renderMCP(folder, theme, language);
       failures += views::renderGitSettings(folder, theme, language);
       failures += views::renderHistoryDetail(folder, theme, language);
       failures += views::renderRecovery(folder, theme, language);

@@ -15,10 +15,7 @@
 namespace larkspire::views {
 namespace {
 
-struct PatchShot {
-  const char* name;
-  std::function<void(App&)> arrange;
-};
+using PatchShot = FixtureShot;
 
 void exportBranch(App& a) {
   a.bundleExportOpen = true;
@@ -55,7 +52,7 @@ void importResult(App& a) {
 }  // namespace
 
 int renderPatch(const QString& folder, const char* theme, const char* language) {
-  const PatchShot shots[] = {
+  const std::vector<PatchShot> shots = {
       {"bundle-export", exportBranch},
       {"bundle-export-all",
        [](App& a) {
@@ -85,28 +82,7 @@ int renderPatch(const QString& folder, const char* theme, const char* language) 
          a.requestConfirm("apply-mailbox");
        }},
   };
-  int failures = 0;
-  for (const PatchShot& shot : shots) {
-    FakeHost host;
-    auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
-    model::Repo repo;
-    repo.ID = repo.Root = "/home/me/src/larkspire";
-    repo.Name = "larkspire";
-    repo.Branch = "main";
-    app->gitRepo = repo;
-    shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 860);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
-  }
-  return failures;
+  return renderFixtureShots(shots, QSize(1300, 860), folder, theme, language);
 }
 
 }  // namespace larkspire::views

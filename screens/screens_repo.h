@@ -83,6 +83,9 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 int renderStashes(const QString& folder, const char* theme, const char* language);
 // The Files tab: tree, text, image, Markdown, binary, search and the path dialog.
 int renderFiles(const QString& folder, const char* theme, const char* language);
+// The automation server's settings section: stopped, running with the token
+// revealed, failed with the token masked.
+int renderMCP(const QString& folder, const char* theme, const char* language);
 
 // The three-way conflict editor: a highlighted block with the truncation
 // note, a block past the shown lines and its focus view, and the resolved

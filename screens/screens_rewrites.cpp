@@ -17,10 +17,7 @@
 namespace larkspire::views {
 namespace {
 
-struct RewriteShot {
-  const char* name;
-  std::function<void(App&)> arrange;
-};
+using RewriteShot = FixtureShot;
 
 void memoryOn(App& a) {
   a.rerereOpen = true;
@@ -86,7 +83,7 @@ void rewrites(App& a) {
 }  // namespace
 
 int renderRewrites(const QString& folder, const char* theme, const char* language) {
-  const RewriteShot shots[] = {
+  const std::vector<RewriteShot> shots = {
       {"rerere", memoryOn},
       {"rerere-off",
        [](App& a) {
@@ -98,28 +95,7 @@ int renderRewrites(const QString& folder, const char* theme, const char* languag
       {"rewrites", rewrites},
       {"rewrites-empty", [](App& a) { a.rewritesOpen = true; }},
   };
-  int failures = 0;
-  for (const RewriteShot& shot : shots) {
-    FakeHost host;
-    auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
-    model::Repo repo;
-    repo.ID = repo.Root = "/home/me/src/larkspire";
-    repo.Name = "larkspire";
-    repo.Branch = "main";
-    app->gitRepo = repo;
-    shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 860);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
-  }
-  return failures;
+  return renderFixtureShots(shots, QSize(1300, 860), folder, theme, language);
 }
 
 }  // namespace larkspire::views

@@ -16,10 +16,7 @@
 namespace larkspire::views {
 namespace {
 
-struct TagShot {
-  const char* name;
-  std::function<void(App&)> arrange;
-};
+using TagShot = FixtureShot;
 
 model::Tag tag(const char* name, bool annotated, int daysAgo, const char* message = "") {
   model::Tag t;
@@ -64,7 +61,7 @@ void verified(App& a) {
 }  // namespace
 
 int renderTags(const QString& folder, const char* theme, const char* language) {
-  const TagShot shots[] = {
+  const std::vector<TagShot> shots = {
       {"tags", verified},
       {"tags-filtered",
        [](App& a) {
@@ -89,28 +86,7 @@ int renderTags(const QString& folder, const char* theme, const char* language) {
          a.tagRenameTo = "v2.4.0-final";
        }},
   };
-  int failures = 0;
-  for (const TagShot& shot : shots) {
-    FakeHost host;
-    auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
-    model::Repo repo;
-    repo.ID = repo.Root = "/home/me/src/larkspire";
-    repo.Name = "larkspire";
-    repo.Branch = "main";
-    app->gitRepo = repo;
-    shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 900);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
-  }
-  return failures;
+  return renderFixtureShots(shots, QSize(1300, 900), folder, theme, language);
 }
 
 }  // namespace larkspire::views

@@ -74,6 +74,33 @@ bool saveWindowShot(App& app, FakeHost& host, QSize size, const QString& folder,
   return savePicture(view.grab(), shotFile(folder, name, theme, language));
 }
 
+int renderFixtureShots(const std::vector<FixtureShot>& shots, QSize size, const QString& folder,
+                       const char* theme, const char* language) {
+  int failures = 0;
+  for (const FixtureShot& shot : shots) {
+    FakeHost host;
+    auto app = newRepoApp(host, theme, "", service::Services{});
+    app->settings.Motion = "off";
+    model::Repo repo;
+    repo.ID = repo.Root = "/home/me/src/larkspire";
+    repo.Name = "larkspire";
+    repo.Branch = "main";
+    app->gitRepo = repo;
+    shot.arrange(*app);
+    WindowView view(*app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    // No host work: the scene is what arrange set.
+    for (int i = 0; i < 3; ++i) {
+      view.sync();
+      QApplication::processEvents();
+    }
+    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
+  }
+  return failures;
+}
+
 bool saveCommitBarShot(WindowView& view, const QString& folder, const char* name, const char* theme,
                        const char* language) {
   auto* main = dynamic_cast<WorkbenchMain*>(view.findChild<QWidget*>("workbenchMain"));

@@ -6,8 +6,10 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QPixmap;
 
@@ -49,6 +51,18 @@ void settle(WindowView& view, FakeHost& host);
 // not be written.
 bool saveWindowShot(App& app, FakeHost& host, QSize size, const QString& folder, const char* name,
                     const char* theme, const char* language);
+// A picture of the window over an app without services that shows the
+// repository "larkspire" (/home/me/src/larkspire) on main, after arrange
+// has set the scene.
+struct FixtureShot {
+  const char* name;
+  std::function<void(App&)> arrange;
+};
+// Draws each shot at size and saves it in shotFile(folder, name, theme,
+// language); returns the number of pictures that failed.
+int renderFixtureShots(const std::vector<FixtureShot>& shots, QSize size, const QString& folder,
+                       const char* theme, const char* language);
+
 // The window's commit bar alone at twice the density, saved in
 // folder/name-bar@2x-theme-language.png; true as well when the window shows
 // no commit bar, false when the picture could not be written.

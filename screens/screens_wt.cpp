@@ -21,10 +21,7 @@
 namespace larkspire::views {
 namespace {
 
-struct AdminShot {
-  const char* name;
-  std::function<void(App&)> arrange;
-};
+using AdminShot = FixtureShot;
 
 model::WorktreeInfo worktree(const char* path, const char* head, const char* branch) {
   model::WorktreeInfo w;
@@ -97,7 +94,7 @@ void editor(App& a) {
 }
 
 int renderArranged(const QString& folder, const char* theme, const char* language) {
-  const AdminShot shots[] = {
+  const std::vector<AdminShot> shots = {
       {"worktrees", worktrees},
       {"worktree-repair",
        [](App& a) {
@@ -117,28 +114,7 @@ int renderArranged(const QString& folder, const char* theme, const char* languag
        }},
       {"hook-editor", editor},
   };
-  int failures = 0;
-  for (const AdminShot& shot : shots) {
-    FakeHost host;
-    auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
-    model::Repo repo;
-    repo.ID = repo.Root = "/home/me/src/larkspire";
-    repo.Name = "larkspire";
-    repo.Branch = "main";
-    app->gitRepo = repo;
-    shot.arrange(*app);
-    WindowView view(*app);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1300, 900);
-    view.show();
-    for (int i = 0; i < 3; ++i) {
-      view.sync();
-      QApplication::processEvents();
-    }
-    if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
-  }
-  return failures;
+  return renderFixtureShots(shots, QSize(1300, 900), folder, theme, language);
 }
 
 // A repository whose submodule moved to a newer commit of its own.

@@ -10,6 +10,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev nlohmann-json3-dev libre2-dev libsqlite3-dev libssl-dev libminizip-dev
   libsecret-1-dev libicu-dev libsource-highlight-dev unicode-data bzip2 libbz2-dev
+  libcpp-httplib-dev
   qt6-base-dev qt6-qpa-plugins qt6-image-formats-plugins dbus-daemon
   qt6-svg-dev qt6-translations-l10n fonts-noto-cjk xvfb
   libcurl4-openssl-dev libcpp-httplib-dev

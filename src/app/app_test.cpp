@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <future>
@@ -16,6 +20,7 @@
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/framework_part.h"
 
@@ -189,6 +194,33 @@ TEST_F(ShellTest, LastWindowIsHiddenNotClosedUntilQuitting) {
   EXPECT_TRUE(shell->sessions.empty());
 }
 
+// Each window has an AI service of its own: its agents ask the user in that
+// window, and it ends when the window goes or the windows shut down.
+TEST_F(ShellTest, AWindowsAIAsksInItsWindowAndEndsWithIt) {
+  auto a = shell->newSession({}, true);
+  auto b = shell->newSession({}, false);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->services->AI && b->services->AI);
+  EXPECT_NE(a->services->AI, b->services->AI);
+  EXPECT_EQ(a->views->services.AI, a->services->AI);
+
+  auto ask = b->services->AI->permissionHandler();
+  ASSERT_TRUE(ask);
+  auto permission = std::async(std::launch::async, [ask] {
+    return ask({"Read file", "read", {"README.md"}, {{"yes", "Allow", "allow_once"}}});
+  });
+  while (!b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_FALSE(a->views->permissionOpen);
+  b->views->answerPermission("yes");
+  EXPECT_EQ(permission.get(), "yes");
+
+  b->window->close();
+  EXPECT_TRUE(b->services->AI->stopped());
+  EXPECT_FALSE(a->services->AI->stopped());
+  shell->shutdownWindows();
+  EXPECT_TRUE(a->services->AI->stopped());
+}
+
 TEST_F(ShellTest, SettingsChangeRedrawsEveryWindowOtherwiseOnlyOne) {
   auto a = shell->newSession({}, true);
   auto b = shell->newSession({}, false);
@@ -304,6 +336,64 @@ TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
   EXPECT_EQ(permission.get(), "ok");
   // Asked on the main thread: refused, which the handler reads as a rejection.
   EXPECT_EQ(askWindowPermission(*s->views, {"Run tests", "", {}, {}}), "");
+}
+
+TEST_F(ShellTest, TheAutomationToolsFollowTheFocusedWindow) {
+  auto a = shell->newSession({}, true);
+  auto b = shell->newSession({}, false);
+  ASSERT_TRUE(a && b);
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  ASSERT_OK_AND_ASSIGN(auto opened,
+                       a->services->Git->Open(base::Context::Background(), repo.Root()));
+  mcp::GitSource tools(shell->services->mcpBinding);
+
+  // The window opened last took the focus: the repository of the other one
+  // is not open there.
+  EXPECT_EQ(shell->services->mcpBinding->Snapshot().git, b->services->Git);
+  auto status = tools.Status(base::Context::Background(), opened.ID);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(apperr::CodeOf(status.error()), "git_not_repo");
+
+  shell->setFocusedSession(a);
+  EXPECT_EQ(shell->services->mcpBinding->Snapshot().files, a->services->Files);
+  EXPECT_TRUE(tools.Status(base::Context::Background(), opened.ID));
+
+  // Closing the focused window moves the tools to the one left.
+  shell->quitting = true;
+  a->window->close();
+  EXPECT_EQ(shell->services->mcpBinding->Snapshot().git, b->services->Git);
+}
+
+TEST_F(ShellTest, TheAutomationServerStartsWhenEnabled) {
+  // A port the system handed out a moment ago.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  const int port = ntohs(addr.sin_port);
+
+  shell->startAutomation();  // switched off: nothing starts
+  EXPECT_FALSE(shell->services->MCP->Status().Running);
+
+  ASSERT_FALSE(shell->cfg
+                   ->Update([port](config::Settings& s) {
+                     s.MCP.Enabled = true;
+                     s.MCP.Port = port;
+                     return base::Err();
+                   })
+                   .Err);
+  shell->startAutomation();
+  EXPECT_TRUE(testing::WaitUntil([&] { return shell->services->MCP->Status().Running; }))
+      << shell->services->MCP->Status().LastError;
+  EXPECT_EQ(shell->services->MCP->Status().Endpoint,
+            "http://127.0.0.1:" + std::to_string(port) + "/mcp");
+  shell->cleanup();
+  EXPECT_FALSE(shell->services->MCP->Status().Running);
 }
 
 // A terminal that cannot start is logged and reaches the banner with the

@@ -28,8 +28,9 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
   out.Projects = c.Projects;
-  // The window's Git service is also its workspace service; AI, forge and
-  // automation join the container with their subsystems.
+  out.AI = c.AI;
+  out.MCP = c.MCP;
+  // The window's Git service is also its workspace service.
   out.Workspace = c.Git;
   return out;
 }
@@ -43,7 +44,9 @@ void settingsClosed(views::App& v) {
 
 // Releases what belongs to the window alone.
 void releaseServices(Session& s) {
-  if (s.services && s.services->Git) s.services->Git->Close();
+  if (!s.services) return;
+  if (s.services->AI) s.services->AI->Close();
+  if (s.services->Git) s.services->Git->Close();
 }
 
 }  // namespace
@@ -66,6 +69,15 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   std::string version = appVersionValue.empty() ? version::Current().Version : appVersionValue;
   s->views = views::New(s->host.get(), version, crashed, !first, viewServices(*container));
   s->views->ApplyProjectSnapshot(projSnap);
+  // The window's agent asks the user through this window while it is open.
+  if (container->AI) {
+    std::weak_ptr<Session> weak = s;
+    container->AI->SetPermissionHandler([weak](const model::PermissionRequest& req) {
+      auto session = weak.lock();
+      if (!session || !session->views) return std::string();
+      return askWindowPermission(*session->views, req);
+    });
+  }
 
   WindowSpec spec;
   spec.title = locales::AppName();
@@ -106,8 +118,6 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
     }
     maybeOpenOnboarding(*s->views);
   }
-  // The window's agent asks through askWindowPermission once the AI service
-  // takes a permission handler.
   updateSessionTitle(s);
   s->window->show();
   s->window->focus();
@@ -159,7 +169,8 @@ void App::closedSession(const std::shared_ptr<Session>& s) {
 void App::setFocusedSession(const std::shared_ptr<Session>& s) {
   if (!s || s->closed) return;
   focusedSession = s;
-  // The automation server follows the focused window once it exists.
+  // The automation tools work on the focused window's repositories.
+  if (s->services && services) services->RouteMCP(s->services->Git, s->services->Files);
   syncRecentMenu();
 }
 

@@ -91,11 +91,10 @@ void App::ready(const base::Err& settingsErr) {
   settingsRev = cfg->Revision();
   if (!backend) backend = std::make_shared<NativeBackend>(paths.File("window-state.ini"));
   menuReady = true;
-  // The automation server joins here once it exists: the approver
-  // (approveMCP) and "mcp.start".
   startProjects();
 
   newSession({}, true);
+  startAutomation();
   if (settingsErr) {
     if (auto* v = activeViews()) {
       v->errorMsg = locales::ToastSettingsFailed();
@@ -127,6 +126,23 @@ void App::afterFirstWindow() {
   }
   cleanupTemp();
   scheduleBackup();
+}
+
+void App::startAutomation() {
+  if (!services || !services->MCP) return;
+  std::weak_ptr<App> weak = weak_from_this();
+  // Asked from the server's own threads; approveMCP waits for the main
+  // thread's answer.
+  services->MCP->SetApprover(
+      [weak](const base::Context&, const model::MCPApprovalRequest& req) -> base::Result<bool> {
+        auto self = weak.lock();
+        if (!self) return false;
+        return self->approveMCP(req);
+      });
+  if (!cfg->Snapshot().MCP.Enabled || !runner) return;
+  std::shared_ptr<mcp::MCP> server = services->MCP;
+  runner->Go("mcp.start",
+             [server](const base::Context& ctx) -> base::Err { return server->Start(ctx).Err; });
 }
 
 void App::startProjects() {
@@ -169,9 +185,12 @@ void App::cleanup() {
   shutdownWindows();
   if (services) {
     if (services->Shortcuts) services->Shortcuts->Close();
+    // The automation server ends its requests before the services they use
+    // go; pending approvals expire.
+    if (services->MCP) (void)services->MCP->Stop(base::Context::Background());
+    if (services->AI) services->AI->Close();
     if (services->Git) services->Git->Close();
     if (services->Projects) services->Projects->Close();
-    // The AI and automation services close here once they exist.
   }
   // The loop runs no more: completions still queued are dropped, so their
   // tasks end instead of waiting for a main thread that never comes back.

@@ -89,6 +89,9 @@ class App : public std::enable_shared_from_this<App> {
   // Restores the repository catalogue (waiting for it) and subscribes to it:
   // every snapshot is posted to the main thread for applyProjectSnapshot.
   void startProjects();
+  // Connects the automation server's approval prompt and, when the setting
+  // is on, starts the server ("mcp.start").
+  void startAutomation();
   // On the main thread: drops a snapshot older than the latest applied one;
   // otherwise keeps it and copies it into every open window, which redraws.
   void applyProjectSnapshot(model::ProjectSnapshot snap);

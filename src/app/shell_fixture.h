@@ -73,8 +73,13 @@ struct ShellHarness {
     shell->runner = task::Runner::New({});
     exec = std::make_shared<testing::QueueExecutor>();
     shell->mainExec = exec;
+    // The keyring of the machine is never touched: secrets live in memory.
     shell->services = appsvc::NewContainer(shell->cfg, shell->db, *shell->logs, shell->runner,
-                                           "0.0.0-test", {}, {}, platform::Paths{});
+                                           "0.0.0-test", {}, {}, platform::Paths{},
+                                           {.Secrets = platform::NewMemorySecrets(),
+                                            .Notify = nullptr,
+                                            .Shortcuts = nullptr,
+                                            .OpenFolder = nullptr});
     backend = std::make_shared<FakeBackend>();
     shell->backend = windows ? windows : backend;
     shell->shellHost = std::make_unique<SessionHost>(shell, std::weak_ptr<Session>());

@@ -24,11 +24,15 @@ void newForge(Container& c) {
   });
 }
 
-// A Git service and the file service over the repositories it opens.
+// A Git service, and the file and AI services over the repositories it
+// opens.
 void newRepoServices(Container& c) {
   service::GitParts parts = service::DefaultGitParts(c.cfg, c.db, c.Logger);
   c.Git = service::Git::NewGit(c.cfg, c.db, c.Logger, parts);
   c.Files = std::make_shared<service::Files>(parts.Repos, c.Logger);
+  c.AI = service::AI::NewAI(c.cfg, c.Git, parts.Repos, c.Logger, c.appVersion);
+  c.AI->SetSecretStore(c.Secrets);
+  c.AI->SetBranchReviewStore(service::NewDBBranchReviewStore(c.db));
   newForge(c);
 }
 
@@ -40,6 +44,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
                                         Diagnostics::TextFunc locale, Diagnostics::TextFunc region,
                                         platform::Paths paths, DesktopServices desktop) {
   logging::SLogger logger = logs;
+  auto binding = std::make_shared<mcp::SourceBinding>();
   if (!desktop.Secrets) desktop.Secrets = platform::NewSecretServiceSecrets();
   if (!desktop.Notify) desktop.Notify = platform::Notify;
 
@@ -60,12 +65,14 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .Notes = std::make_shared<Notes>(db, logger),
       .Git = nullptr,  // built with Files below
       .Files = nullptr,
+      .AI = nullptr,
       .Forge = nullptr,
       .Editors = std::make_shared<Editors>(logger),
       .Diagnostics = std::move(diagnostics),
       .Updates = std::make_shared<Updates>(logger, std::move(updater)),
       .Shortcuts = std::make_shared<Shortcuts>(std::move(desktop.Shortcuts), logger),
       .Projects = nullptr,  // built below, after Git
+      .MCP = nullptr,       // built last, over the binding
       .Notifications = Notifications(std::move(desktop.Notify)),
       .Secrets = std::move(desktop.Secrets),
       .Tasks = std::move(tasks),
@@ -74,6 +81,7 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
       .db = std::move(db),
       .logs = std::move(logs),
       .appVersion = std::move(appVersion),
+      .mcpBinding = binding,
   });
   newRepoServices(*c);
   // The catalogue scans the folders of the recent repositories too, as the
@@ -81,6 +89,11 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
   std::shared_ptr<service::Git> git = c->Git;
   c->Projects =
       service::NewProjects(c->db, c->cfg, c->Logger, [git] { return ExtraScanRoots(*git); });
+  // The automation tools serve this container's repositories until a window
+  // takes the focus.
+  binding->Set(c->Git, c->Files);
+  c->MCP = std::make_shared<mcp::MCP>(c->cfg, std::make_shared<mcp::GitSource>(binding), c->Secrets,
+                                      c->Logger, c->appVersion);
   return c;
 }
 
@@ -89,6 +102,11 @@ std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Contai
   auto c = std::make_shared<Container>(*process);
   newRepoServices(*c);
   return c;
+}
+
+void Container::RouteMCP(std::shared_ptr<service::GitAPI> git,
+                         std::shared_ptr<service::FilesAPI> files) {
+  if (mcpBinding) mcpBinding->Set(std::move(git), std::move(files));
 }
 
 std::vector<std::string> scanRootsFrom(const std::vector<model::RecentRepo>& recent) {

@@ -6,8 +6,9 @@
 // private to a window; everything else is built once and shared: a window
 // container holds the very same objects as the process container.
 //
-// Still to be wired as their subsystems arrive: the agent features (window)
-// and the automation server with its binding and RouteMCP (shared).
+// The automation server is one per process; its tools work on the Git and
+// Files of the window its binding points at: the process container's at
+// first, then those of the window that last took the focus (RouteMCP).
 
 #include <functional>
 #include <memory>
@@ -23,9 +24,12 @@
 #include "appsvc/updates.h"
 #include "config/store.h"
 #include "logging/logger.h"
+#include "mcp/git_source.h"
+#include "mcp/service.h"
 #include "model/repo.h"
 #include "platform/paths.h"
 #include "platform/secrets.h"
+#include "service/ai/ai.h"
 #include "service/files/files.h"
 #include "service/forge/forge.h"
 #include "service/git.h"
@@ -40,12 +44,14 @@ struct Container {
   std::shared_ptr<appsvc::Notes> Notes;              // shared
   std::shared_ptr<service::Git> Git;                 // window
   std::shared_ptr<service::Files> Files;             // window, over Git's repositories
+  std::shared_ptr<service::AI> AI;                   // window, over Git's repositories
   std::shared_ptr<service::Forge> Forge;             // window, over Git's remotes
   std::shared_ptr<appsvc::Editors> Editors;          // shared
   std::shared_ptr<appsvc::Diagnostics> Diagnostics;  // shared
   std::shared_ptr<appsvc::Updates> Updates;          // shared
   std::shared_ptr<appsvc::Shortcuts> Shortcuts;      // shared
   std::shared_ptr<service::Projects> Projects;       // shared: one catalogue per process
+  std::shared_ptr<mcp::MCP> MCP;                     // shared: the automation server
   appsvc::Notifications Notifications;               // shared, without state
   std::shared_ptr<platform::Secrets> Secrets;        // shared, without state
   std::shared_ptr<task::Runner> Tasks;               // shared
@@ -54,6 +60,11 @@ struct Container {
   std::shared_ptr<store::DB> db;                     // shared
   logging::Logger logs;                              // shared
   std::string appVersion;                            // shared
+  std::shared_ptr<mcp::SourceBinding> mcpBinding;    // shared: the automation tools' window
+
+  // Points the automation tools at a window's Git and Files; nothing without
+  // a binding.
+  void RouteMCP(std::shared_ptr<service::GitAPI> git, std::shared_ptr<service::FilesAPI> files);
 };
 
 // What the desktop supplies. Left empty, NewContainer takes the Secret
@@ -74,7 +85,8 @@ std::shared_ptr<Container> NewContainer(std::shared_ptr<config::Store> cfg,
                                         platform::Paths paths, DesktopServices desktop = {});
 
 // The container of one more window: the process container's shared services
-// and a Git, a Files and a Forge of its own. Null without a process container.
+// and a Git, a Files, an AI and a Forge of its own. Null without a process
+// container.
 std::shared_ptr<Container> NewWindowContainer(const std::shared_ptr<const Container>& process);
 
 // The folders the project catalogue scans besides its own roots: the parents

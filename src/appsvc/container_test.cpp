@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "apperr/error.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 
@@ -52,6 +53,9 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
     ASSERT_NE(w->Projects, nullptr);
     EXPECT_EQ(w->Projects, p->Projects);
     EXPECT_EQ(w->Secrets, p->Secrets);
+    ASSERT_NE(w->MCP, nullptr);
+    EXPECT_EQ(w->MCP, p->MCP);
+    EXPECT_EQ(w->mcpBinding, p->mcpBinding);
     EXPECT_EQ(w->Tasks, p->Tasks);
     EXPECT_EQ(w->cfg, p->cfg);
     EXPECT_EQ(w->db, p->db);
@@ -60,9 +64,12 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
     EXPECT_NE(w->Git, p->Git);
     ASSERT_NE(w->Files, nullptr);
     EXPECT_NE(w->Files, p->Files);
+    ASSERT_NE(w->AI, nullptr);
+    EXPECT_NE(w->AI, p->AI);
   }
   EXPECT_NE(a->Git, b->Git);
   EXPECT_NE(a->Files, b->Files);
+  EXPECT_NE(a->AI, b->AI);
 
   // A setting changed through one window is what the other reads.
   ASSERT_EQ(a->Settings
@@ -77,6 +84,28 @@ TEST_F(ContainerTest, WindowsShareTheSharedServicesAndOwnTheirGit) {
   EXPECT_EQ(NewWindowContainer(nullptr), nullptr);
 }
 
+TEST_F(ContainerTest, TheAutomationToolsServeTheRoutedWindow) {
+  auto p = process();
+  // Until a window takes the focus, the process container's own services.
+  EXPECT_EQ(p->mcpBinding->Snapshot().git, p->Git);
+  EXPECT_EQ(p->mcpBinding->Snapshot().files, p->Files);
+
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  larkspire::testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  ASSERT_OK_AND_ASSIGN(auto opened, a->Git->Open(base::Context::Background(), repo.Root()));
+  mcp::GitSource tools(p->mcpBinding);
+
+  a->RouteMCP(a->Git, a->Files);
+  EXPECT_TRUE(tools.Status(base::Context::Background(), opened.ID));
+  b->RouteMCP(b->Git, b->Files);
+  auto status = tools.Status(base::Context::Background(), opened.ID);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(apperr::CodeOf(status.error()), "git_not_repo");
+  EXPECT_EQ(p->mcpBinding->Snapshot().files, b->Files);
+}
+
 TEST_F(ContainerTest, AWindowsFilesReadTheRepositoriesOfItsOwnGit) {
   auto p = process();
   auto a = NewWindowContainer(p);
@@ -89,6 +118,34 @@ TEST_F(ContainerTest, AWindowsFilesReadTheRepositoriesOfItsOwnGit) {
   EXPECT_EQ(read.Lines, std::vector<std::string>{"# Hello"});
   EXPECT_THAT(b->Files->RepoPreview(ctx, opened.ID, "README.md", 0),
               larkspire::testing::HasCode("git_not_repo"));
+}
+
+// A window's AI service reads the shared settings and keeps profile secrets
+// in the shared credential store, and stays closed once closed.
+TEST_F(ContainerTest, AWindowsAIUsesTheSharedSettingsAndCredentialStore) {
+  auto p = process();
+  auto a = NewWindowContainer(p);
+  auto b = NewWindowContainer(p);
+  EXPECT_FALSE(a->AI->Configured());
+  ASSERT_EQ(a->Settings
+                ->Update([](config::Settings& s) {
+                  s.AI.Enabled = true;
+                  config::AgentProfile work;
+                  work.ID = "work";
+                  work.Command = "agent";
+                  work.EnvKeys = {"TOKEN"};
+                  s.AI.Profiles = {work};
+                  return base::Err{};
+                })
+                .Err,
+            nullptr);
+  EXPECT_TRUE(b->AI->Configured());
+  ASSERT_THAT(a->AI->SetEnvSecret("work", "TOKEN", "t-1"), larkspire::testing::IsOk());
+  EXPECT_EQ(p->Secrets->Get("larkspire.ai.work.TOKEN").value_or(""), "t-1");
+  EXPECT_EQ(b->AI->SecretStatus("work", {"TOKEN"}), (std::map<std::string, bool>{{"TOKEN", true}}));
+  a->AI->Close();
+  EXPECT_TRUE(a->AI->stopped());
+  EXPECT_FALSE(b->AI->stopped());
 }
 
 // A window's forge service finds the remotes of its own window's

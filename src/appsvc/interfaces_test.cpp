@@ -10,6 +10,7 @@
 #include "appsvc/notes.h"
 #include "appsvc/settings.h"
 #include "appsvc/updates.h"
+#include "service/ai/ai.h"
 #include "service/api/services.h"
 #include "service/files/files.h"
 #include "service/git.h"
@@ -51,6 +52,11 @@ static_assert(isInterface<UpdatesAPI>());
 static_assert(isInterface<EditorsAPI>());
 static_assert(isInterface<DiagnosticsAPI>());
 static_assert(isInterface<AIAPI>());
+// The AI service's optional capabilities, found with dynamic_cast.
+static_assert(isInterface<AIStreamAPI>());
+static_assert(isInterface<AIReviewAPI>());
+static_assert(isInterface<AIBranchReviewAPI>());
+static_assert(isInterface<AIConflictAPI>());
 static_assert(isInterface<ForgeAPI>());
 static_assert(isInterface<MCPAPI>());
 
@@ -68,6 +74,7 @@ static_assert(implements<Diagnostics, DiagnosticsAPI>());
 static_assert(implements<Updates, UpdatesAPI>());
 static_assert(implements<service::Git, GitAPI>());
 static_assert(implements<service::Files, FilesAPI>());
+static_assert(implements<service::AI, AIAPI>());
 
 }  // namespace
 }  // namespace larkspire::appsvc

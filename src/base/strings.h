@@ -43,6 +43,12 @@ std::string ToLower(std::string_view s);
 // messages and logs whatever bytes s holds.
 std::string Quote(std::string_view s);
 
+// s as one word of a POSIX shell: in single quotes, each single quote
+// written as '\''. ShellWord leaves a word of only ASCII letters, digits,
+// "/", ".", "_" and "-" as it is (easier to read in a copied command).
+std::string ShellQuote(std::string_view s);
+std::string ShellWord(std::string_view s);
+
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
 // points past U+10FFFF).
 bool ValidUTF8(std::string_view text);

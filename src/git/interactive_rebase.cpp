@@ -43,20 +43,8 @@ base::Result<std::string> WriteSequenceEditorScript(const std::string& folder) {
   return base::Fail(base::Errorf("no free script name in {}", folder));
 }
 
-std::string ShellQuote(std::string_view s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 std::vector<std::string> SequenceEditorEnv(std::string_view scriptPath) {
-  return {"GIT_SEQUENCE_EDITOR=" + ShellQuote(scriptPath), "GIT_EDITOR=true"};
+  return {"GIT_SEQUENCE_EDITOR=" + base::ShellQuote(scriptPath), "GIT_EDITOR=true"};
 }
 
 base::Err StartInteractiveRebase(const Runner& runner, const base::Context& ctx,

@@ -26,10 +26,6 @@ inline constexpr std::string_view kSequenceEditorScript =
 // complete, with mode 0700; returns its path.
 base::Result<std::string> WriteSequenceEditorScript(const std::string& folder);
 
-// s as one word of the shell Git hands its editor variables to: in single
-// quotes, each single quote written as '\''.
-std::string ShellQuote(std::string_view s);
-
 // The environment entries of a rebase driven by the script at scriptPath.
 std::vector<std::string> SequenceEditorEnv(std::string_view scriptPath);
 

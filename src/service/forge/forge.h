@@ -137,6 +137,14 @@ class Forge : public ForgeAPI {
   base::Err failure(std::string_view op, const ForgeTarget& t, const base::Err& cause) const;
   base::Err report(std::string_view op, const ForgeTarget& t, const apperr::Code& code,
                    const base::Err& cause) const;
+  // The coded error of a failed merge (or its preflight read): a conflict, a
+  // method not offered or a blocked pull request keep their own codes, and so
+  // does a merge answered 405 or 409; anything else as failure().
+  base::Err mergeFailure(std::string_view op, const ForgeTarget& t, const base::Err& cause) const;
+  // The coded error of a failed review (or its preflight read): an action not
+  // offered, a missing or too long body and a pull request that is not open
+  // keep their own codes; anything else as failure().
+  base::Err reviewFailure(std::string_view op, const ForgeTarget& t, const base::Err& cause) const;
   // The call's own deadline below the caller's context.
   ForgeCall callContext(const base::Context& ctx) const;
 

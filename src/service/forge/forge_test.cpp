@@ -430,6 +430,11 @@ TEST_F(ForgeFailures, TheTokenStaysOutOfTextsLogsSettingsAndURLs) {
   errors.push_back(errorOf(forge_->CreatePullRequest(ctx_, id_, {"T", "", "feature", "", false})));
   errors.push_back(
       errorOf(forge_->CreatePullRequest(ctx_, id_, {"T", "B", "feature", "main", false})));
+  errors.push_back(errorOf(forge_->PullRequestDetail(ctx_, id_, 7)));
+  errors.push_back(errorOf(forge_->PullRequestCommits(ctx_, id_, 7)));
+  errors.push_back(errorOf(forge_->PullRequestComments(ctx_, id_, 7)));
+  errors.push_back(errorOf(forge_->MergePullRequest(ctx_, id_, {7, "squash", true})));
+  errors.push_back(errorOf(forge_->SubmitPullRequestReview(ctx_, id_, {7, "approve", "ok"})));
   std::string gone;
   {
     larkspire::testing::HTTPServer stopped;
@@ -454,20 +459,6 @@ TEST_F(ForgeFailures, TheTokenStaysOutOfTextsLogsSettingsAndURLs) {
     EXPECT_EQ(r.target.find(kToken), std::string::npos) << r.target;
     EXPECT_EQ(r.header("Authorization"), std::string("Bearer ") + kToken);
   }
-}
-
-TEST_F(ForgeFailures, DetailMergeAndReviewAreNotOfferedYet) {
-  ASSERT_NO_FATAL_FAILURE(forgeRemote(kGitHubURL, "github.com"));
-  EXPECT_THAT(forge_->PullRequestDetail(ctx_, id_, 1), HasCode("forge", "forge.pull_request"));
-  EXPECT_THAT(forge_->PullRequestCommits(ctx_, id_, 1),
-              HasCode("forge", "forge.pull_request.commits"));
-  EXPECT_THAT(forge_->PullRequestComments(ctx_, id_, 1),
-              HasCode("forge", "forge.pull_request.comments"));
-  EXPECT_THAT(forge_->MergePullRequest(ctx_, id_, {1, "merge", false}),
-              HasCode("forge", "forge.merge"));
-  EXPECT_THAT(forge_->SubmitPullRequestReview(ctx_, id_, {1, "approve", ""}),
-              HasCode("forge", "forge.review"));
-  EXPECT_THAT(sent(), IsEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/strings.h"
 #include "git/interactive_rebase.h"
 #include "service/rewrite/rewrite_fixture.h"
 
@@ -86,7 +87,7 @@ TEST_F(RebaseStartTest, ScriptIsPrivateAndExact) {
   ASSERT_EQ(::stat(a->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(st.st_size, 79);
-  EXPECT_EQ(git::ShellQuote("/t/it's"), "'/t/it'\\''s'");
+  EXPECT_EQ(base::ShellQuote("/t/it's"), "'/t/it'\\''s'");
 }
 
 TEST_F(RebaseStartTest, RefusesWhatCannotStartOrReword) {

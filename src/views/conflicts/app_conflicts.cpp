@@ -77,25 +77,34 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
 }
 
 void ConflictsPart::runConflictUpdate(ConflictWork work) {
-  if (conflictBusy || conflictPath.empty() || !app().gitRepo || !app().services.Git) return;
-  conflictBusy = true;
+  if (conflictBusy) return;
+  runConflictChange("git.conflict.update", conflictBusy, true, std::move(work), [this] {
+    if (conflictResolved) app().toastMsg = L::WorkbenchConflictResolved();
+  });
+}
+
+void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen, ConflictWork work,
+                                      std::function<void()> landed) {
+  if (conflictPath.empty() || !app().gitRepo || !app().services.Git) return;
+  busy = true;
   const std::string repoID = app().gitRepo->ID;
   const std::string path = conflictPath;
   const std::vector<model::ConflictBlock> before = conflictBlocks;
   auto out = std::make_shared<model::ConflictResult>();
   app().background(
-      "git.conflict.update", TaskKind::Normal,
+      std::move(op), TaskKind::Normal,
       [work = std::move(work), repoID, path, out](const base::Context& ctx) -> base::Err {
         auto r = work(ctx, repoID, path);
         if (!r) return r.error();
         *out = std::move(*r);
         return nullptr;
       },
-      [this, repoID, path, before, out](const base::Err& err) {
-        conflictBusy = false;
-        if (!conflictGuard(repoID, path, true)) return;
+      [this, &busy, needOpen, repoID, path, before, out,
+       landed = std::move(landed)](const base::Err& err) {
+        busy = false;
+        if (!conflictGuard(repoID, path, needOpen)) return;
         if (err) {
-          // The blocks and drafts stay for a retry.
+          // The blocks, drafts and edited text stay for a retry.
           app().reportError(err);
           app().refresh();
           return;
@@ -105,10 +114,8 @@ void ConflictsPart::runConflictUpdate(ConflictWork work) {
         conflictDrafts = carryConflictDrafts(before, conflictDrafts, out->Blocks);
         conflictBlocks = std::move(out->Blocks);
         conflictResolved = out->Resolved;
-        if (conflictResolved) {
-          conflictInfo = {};
-          app().toastMsg = L::WorkbenchConflictResolved();
-        }
+        if (conflictResolved) conflictInfo = {};
+        landed();
         app().refreshGit();
         app().loadGitDiff();
         app().refresh();
@@ -262,44 +269,21 @@ void ConflictsPart::openConflictEditor() {
 }
 
 void ConflictsPart::saveConflictEditor() {
-  if (conflictPath.empty() || conflictEditorBusy || !app().gitRepo || !app().services.Git) return;
-  conflictEditorBusy = true;
-  const std::string repoID = app().gitRepo->ID;
-  const std::string path = conflictPath;
-  const std::vector<model::ConflictBlock> before = conflictBlocks;
-  auto out = std::make_shared<model::ConflictResult>();
-  app().background(
-      "git.conflict.file.save", TaskKind::Normal,
-      [git = app().services.Git, repoID, path, text = conflictEditorText,
-       out](const base::Context& ctx) -> base::Err {
-        auto r = git->SaveConflictFile(ctx, repoID, path, text);
-        if (!r) return r.error();
-        *out = std::move(*r);
-        return nullptr;
+  if (conflictEditorBusy) return;
+  auto git = app().services.Git;
+  runConflictChange(
+      "git.conflict.file.save", conflictEditorBusy, false,
+      [git, text = conflictEditorText](const base::Context& ctx, const std::string& repoID,
+                                       const std::string& path) {
+        return git->SaveConflictFile(ctx, repoID, path, text);
       },
-      [this, repoID, path, before, out](const base::Err& err) {
-        conflictEditorBusy = false;
-        if (!conflictGuard(repoID, path, false)) return;
-        if (err) {
-          // The edited text stays for a retry.
-          app().reportError(err);
-          app().refresh();
-          return;
-        }
-        app().clearError();
-        conflictDrafts = carryConflictDrafts(before, conflictDrafts, out->Blocks);
-        conflictBlocks = std::move(out->Blocks);
-        conflictResolved = out->Resolved;
-        if (conflictResolved) conflictInfo = {};
+      [this] {
         conflictEditorOpen = false;
         conflictOpen = true;
         app().toastMsg =
             conflictResolved
                 ? L::WorkbenchConflictResolved()
                 : L::WorkbenchConflictEditorPartial(std::to_string(conflictBlocks.size()));
-        app().refreshGit();
-        app().loadGitDiff();
-        app().refresh();
       });
 }
 

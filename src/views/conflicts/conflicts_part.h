@@ -131,6 +131,11 @@ struct ConflictsPart : ConflictsState {
   using ConflictWork = std::function<base::Result<model::ConflictResult>(
       const base::Context&, const std::string&, const std::string&)>;
   void runConflictUpdate(ConflictWork work);
+  // Runs a change of the open file with busy set; when it lands for the same
+  // file (and the resolver still open where needOpen), the drafts follow
+  // their blocks to the new ones, then landed adds its own steps.
+  void runConflictChange(std::string op, bool& busy, bool needOpen, ConflictWork work,
+                         std::function<void()> landed);
   void chooseConflictBlock(const model::ConflictBlock& block, const std::string& choice);
   void chooseAllConflictBlocks(const std::string& choice);
   void applyConflictDraft(int index, const model::ConflictBlock& block);

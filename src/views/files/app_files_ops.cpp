@@ -61,7 +61,7 @@ void FilesPart::submitFilesPathDialog() {
   if (path.empty() || !filesReady(app())) return;
   const std::string repoID = app().gitRepo->ID;
   const std::string kind = filesPathDialogKind;
-  const std::string selected(base::TrimSpace(filesSelectedPath));
+  const std::string selected = filesSelectedPath;
   const bool selectedDir = filesSelectedDir;
   auto renamed = std::make_shared<std::string>();
   app().background(

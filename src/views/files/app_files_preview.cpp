@@ -39,7 +39,7 @@ void FilesPart::clearFilesPreview() {
 void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool fromRepoRoot) {
   const auto& repo = app().gitRepo;
   if (!app().services.Files || !repo || repo->Root.empty()) return;
-  if (base::TrimSpace(path).empty()) return;
+  if (path.empty()) return;
   filesPreviewDeleted = false;
   if (line > 0) filesMarkdownRendered = false;
   cancelFilesPreview();

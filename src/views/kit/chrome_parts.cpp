@@ -9,6 +9,24 @@
 
 namespace larkspire::views {
 
+KeyChip::KeyChip(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setFont(kit::monoFontPx(10.5));
+  setAlignment(Qt::AlignCenter);
+  setContentsMargins(6, 1, 6, 1);
+}
+
+void KeyChip::paintEvent(QPaintEvent*) {
+  const DesignPalette& d = kit::designOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(d.Chrome);
+  p.drawRoundedRect(QRectF(rect()), 4, 4);
+  p.setPen(d.TextMuted);
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignCenter, text());
+}
+
 kit::Role dotRole(Dot dot) {
   switch (dot) {
     case Dot::Faint:

@@ -20,6 +20,15 @@ class QMenu;
 
 namespace larkspire::views {
 
+// A key cap ("Esc", "Ctrl+Enter") in the code font on the chrome colour.
+class KeyChip : public QLabel {
+ public:
+  KeyChip(const QString& text, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
 // The palette field of a state dot's colour.
 kit::Role dotRole(Dot dot);
 

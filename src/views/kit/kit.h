@@ -113,6 +113,11 @@ class TextLabel : public QLabel {
 // A form field's caption: 10 px, weight 500, in TextMuted.
 TextLabel* fieldLabel(const QString& text, QWidget* parent = nullptr);
 
+// An empty plain-text label (never read as rich text) in the interface font
+// or the code font, for texts filled in later.
+TextLabel* plainLabel(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false);
+TextLabel* monoLabel(QWidget* parent, Role colour, double px, bool wrap = false);
+
 // A row of an optional spinner and a one-line text, both in one colour.
 class BusyLabel : public QWidget {
  public:

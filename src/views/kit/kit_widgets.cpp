@@ -217,6 +217,20 @@ TextLabel* fieldLabel(const QString& text, QWidget* parent) {
   return l;
 }
 
+TextLabel* plainLabel(QWidget* parent, Role colour, double px, int weight, bool wrap) {
+  auto* label = new TextLabel(QString(), colour, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(uiFontPx(px, weight));
+  label->setWordWrap(wrap);
+  return label;
+}
+
+TextLabel* monoLabel(QWidget* parent, Role colour, double px, bool wrap) {
+  TextLabel* label = plainLabel(parent, colour, px, 0, wrap);
+  label->setFont(monoFontPx(px));
+  return label;
+}
+
 // ---- BusyLabel ---------------------------------------------------------------
 
 BusyLabel::BusyLabel(const QString& text, bool busy, int weight, double size, Role colour,

@@ -299,8 +299,7 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
   }
 
   // Always, last.
-  t.built(Feature::Workspace, G::View, L::NavWorkspace(), I::Globe,
-          [&a] { a.Navigate("/workspace"); });
+  t.built(Feature::Workspace, G::View, L::NavWorkspace(), I::Globe, [&a] { a.openWorkspace(); });
   t.built(Feature::AIRail, G::AI, L::WorkbenchAIRail(), I::Sparkle,
           [&a] { a.commands.run(Command::ToggleAIRail); });
   t.built(

@@ -125,6 +125,25 @@ struct SettingsPart : SettingsState, GitSettingsState {
   void askClearNotes();
   void askResetSettings();
 
+  // ---- automation server (app_mcp_settings.cpp) -----------------------------
+  // Each does nothing without an automation service (setMCPTokenRevealed then
+  // only sets its flags). Switching on checks the port, saves it with the
+  // switch and starts the server ("mcp.start"); switching off stops it first
+  // ("mcp.stop") and saves the switch only when that worked.
+  void setMCPEnabled(bool on);
+  // Checks and saves the port; a running server is restarted on it
+  // ("mcp.restart").
+  void applyMCPPort();
+  // Shows or hides the token; hiding forgets it, showing loads it.
+  void setMCPTokenRevealed(bool on);
+  void loadMCPToken();
+  void copyMCPToken();
+  void rotateMCPToken();
+  // Copies the endpoint the status shows.
+  void copyMCPEndpoint();
+  // Takes the server's live state into mcpStatus.
+  void refreshMCPStatus();
+
   // ---- Git settings tab (app_git_settings.cpp) ------------------------------
   // The identity and the signing configuration of the shown repository, for
   // the form; only the newest load of each lands, and only while its

@@ -194,4 +194,18 @@ std::vector<SettingsValue> aboutRows(const App& app) {
   return out;
 }
 
+std::string mcpStatusText(const model::MCPStatus& status) {
+  if (status.Running) return locales::SettingsMCPStatusRunning();
+  if (!status.LastError.empty()) return locales::SettingsMCPStatusError();
+  return locales::SettingsMCPStatusStopped();
+}
+
+std::string mcpTokenLine(const App& app) {
+  const std::string& token = app.mcpToken;
+  if (app.mcpTokenReveal) return token.empty() ? "\u2026" : token;
+  std::string line = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+  if (token.size() > 4) line += token.substr(token.size() - 4);
+  return line;
+}
+
 }  // namespace larkspire::views

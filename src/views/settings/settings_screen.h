@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/mcp.h"
 #include "views/framework/format.h"
 
 namespace larkspire::views {
@@ -85,6 +86,14 @@ struct PathCheckView {
 PathCheckView pathCheckResult(const App& app);
 // The most missing entries the result lists.
 inline constexpr size_t kPathMissingShown = 5;
+
+// The automation section's status: Running, else Error when a last error is
+// kept, else Stopped.
+std::string mcpStatusText(const model::MCPStatus& status);
+// The token line: while revealed the held token, or "…" before it is loaded;
+// while hidden eight bullets, followed by the last four characters of a
+// held token longer than four.
+std::string mcpTokenLine(const App& app);
 
 // A read-only row: a label and its value.
 struct SettingsValue {

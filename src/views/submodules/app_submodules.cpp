@@ -32,11 +32,6 @@ std::string submoduleRepoID(const App& a) {
   return a.gitRepo->ID;
 }
 
-bool plainWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-         c == '.' || c == '_' || c == '-';
-}
-
 }  // namespace
 
 std::string submoduleStatusLabel(std::string_view status) {
@@ -46,23 +41,8 @@ std::string submoduleStatusLabel(std::string_view status) {
   return L::WorkbenchSubmoduleCurrent();
 }
 
-std::string shellQuotePath(std::string_view path) {
-  if (!path.empty() && std::all_of(path.begin(), path.end(), plainWordChar))
-    return std::string(path);
-  std::string out = "'";
-  for (char c : path) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  out += '\'';
-  return out;
-}
-
 std::string submoduleUpdateCommand(std::string_view path) {
-  return "git submodule update --init -- " + shellQuotePath(path);
+  return "git submodule update --init -- " + base::ShellWord(path);
 }
 
 bool submoduleOffersUpdate(std::string_view status) {

@@ -19,10 +19,6 @@ struct App;
 
 // The status's label: "Conflict", "Modified", "Not initialized", else "Up to date".
 std::string submoduleStatusLabel(std::string_view status);
-// path as one shell word: as it is when it holds only ASCII letters, digits,
-// "/", ".", "_" and "-", else in single quotes with each quote inside written
-// '\''.
-std::string shellQuotePath(std::string_view path);
 // The command line that initialises and updates the submodule at path.
 std::string submoduleUpdateCommand(std::string_view path);
 // Which of a row's buttons show: "Update submodule" for a modified or an

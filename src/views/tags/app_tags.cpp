@@ -461,28 +461,16 @@ void TagsPart::copyReleaseNotes() {
 // ---- remote actions ------------------------------------------------------------------
 
 void TagsPart::pushSelectedTag() {
-  App& a = app();
   const model::Tag* t = selectedTag();
-  if (!a.gitRepo || !t) return;
-  const std::string remote = tagRemote();
-  if (remote.empty()) {
-    a.clearError();
-    a.ShowError(L::WorkbenchNoRemotes());
-    a.refresh();
-    return;
-  }
-  model::SyncRequest req;
-  req.RepoID = a.gitRepo->ID;
-  req.Remote = remote;
-  model::PushTarget target;
-  target.Kind = kind::Tag;
-  target.Remote = remote;
-  target.Tag = t->Name;
-  a.startPushPreflightTarget(std::move(req), std::move(target));
-  a.refresh();
+  if (!t) return;
+  pushTags(kind::Tag, t->Name);
 }
 
 void TagsPart::pushAllTags() {
+  pushTags(kind::Tags, {});
+}
+
+void TagsPart::pushTags(std::string_view targetKind, const std::string& tag) {
   App& a = app();
   if (!a.gitRepo) return;
   const std::string remote = tagRemote();
@@ -496,8 +484,9 @@ void TagsPart::pushAllTags() {
   req.RepoID = a.gitRepo->ID;
   req.Remote = remote;
   model::PushTarget target;
-  target.Kind = kind::Tags;
+  target.Kind = targetKind;
   target.Remote = remote;
+  target.Tag = tag;
   a.startPushPreflightTarget(std::move(req), std::move(target));
   a.refresh();
 }

@@ -122,6 +122,10 @@ struct TagsPart : TagsState {
   // A repository switch: both dialogs closed, the form, the start point, the
   // multi-selection and the verification emptied; the filter stays.
   void resetTags();
+
+ private:
+  // Pushes one tag or all of them to the tag remote, after the preflight.
+  void pushTags(std::string_view targetKind, const std::string& tag);
 };
 
 // Registers the dialog's command and confirmation operations.

@@ -218,6 +218,44 @@ void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
   app().loadGitDiff();
 }
 
+void ThreeWayPart::runThreeWayChange(std::string op, ThreeWayWork work,
+                                     std::function<void()> landed) {
+  threeWayBusy = true;
+  const std::string id = app().gitRepo->ID;
+  const std::string path = threeWayPath;
+  app().background(
+      std::move(op), TaskKind::Normal,
+      [work = std::move(work), id, path](const base::Context& ctx) { return work(ctx, id, path); },
+      [this, id, path, landed = std::move(landed)](const base::Err& err) {
+        threeWayBusy = false;
+        if (!threeWayCurrent(id, path)) return;
+        if (err) {
+          app().reportError(err);
+        } else {
+          app().clearError();
+          landed();
+        }
+        app().refresh();
+      });
+  app().refresh();
+}
+
+void ThreeWayPart::runThreeWayBlockChange(std::string op, ThreeWayBlockWork work) {
+  auto result = std::make_shared<model::ConflictResult>();
+  runThreeWayChange(
+      std::move(op),
+      [work = std::move(work), result](const base::Context& ctx, const std::string& id,
+                                       const std::string& path) -> base::Err {
+        auto got = work(ctx, id, path);
+        if (!got) return got.error();
+        *result = std::move(*got);
+        return nullptr;
+      },
+      [this, result, oldBlocks = threeWayBlocks, oldDrafts = threeWayDrafts] {
+        adoptThreeWayResult(*result, oldBlocks, oldDrafts);
+      });
+}
+
 void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   const model::ConflictBlock* b = threeWayBlock();
   if (threeWayBusy || threeWayReadOnly || !b || !app().gitRepo || !app().services.Git) return;
@@ -225,33 +263,12 @@ void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   // A block without a base section takes no "base", even when the index
   // holds a base stage; its button is disabled.
   if (choice == "base" && !threeWayCanUseBase()) return;
-  threeWayBusy = true;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = threeWayPath;
-  auto result = std::make_shared<model::ConflictResult>();
-  app().background(
-      "git.conflict.threeway.choice", TaskKind::Normal,
-      [git = app().services.Git, id, path,
-       choices = std::map<std::string, std::string>{{b->ID, choice}},
-       result](const base::Context& ctx) -> base::Err {
-        auto got = git->ApplyConflictChoices(ctx, id, path, choices);
-        if (!got) return got.error();
-        *result = std::move(*got);
-        return nullptr;
-      },
-      [this, id, path, result, oldBlocks = threeWayBlocks,
-       oldDrafts = threeWayDrafts](const base::Err& err) {
-        threeWayBusy = false;
-        if (!threeWayCurrent(id, path)) return;
-        if (err) {
-          app().reportError(err);
-        } else {
-          app().clearError();
-          adoptThreeWayResult(*result, oldBlocks, oldDrafts);
-        }
-        app().refresh();
+  runThreeWayBlockChange(
+      "git.conflict.threeway.choice",
+      [git = app().services.Git, choices = std::map<std::string, std::string>{{b->ID, choice}}](
+          const base::Context& ctx, const std::string& id, const std::string& path) {
+        return git->ApplyConflictChoices(ctx, id, path, choices);
       });
-  app().refresh();
 }
 
 void ThreeWayPart::applyThreeWayDraft() {
@@ -261,33 +278,13 @@ void ThreeWayPart::applyThreeWayDraft() {
   if (slot >= threeWayDrafts.size()) return;
   const std::string draft = threeWayDrafts[slot];
   if (base::TrimSpace(draft).empty()) return;
-  threeWayBusy = true;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = threeWayPath;
-  auto result = std::make_shared<model::ConflictResult>();
-  app().background(
-      "git.conflict.threeway.result", TaskKind::Normal,
-      [git = app().services.Git, id, path, blockID = b->ID,
-       text = threeWayDraftForFile(draft, threeWayBlockCRLF(*b)),
-       result](const base::Context& ctx) -> base::Err {
-        auto got = git->ApplyConflictResult(ctx, id, path, blockID, text);
-        if (!got) return got.error();
-        *result = std::move(*got);
-        return nullptr;
-      },
-      [this, id, path, result, oldBlocks = threeWayBlocks,
-       oldDrafts = threeWayDrafts](const base::Err& err) {
-        threeWayBusy = false;
-        if (!threeWayCurrent(id, path)) return;
-        if (err) {
-          app().reportError(err);
-        } else {
-          app().clearError();
-          adoptThreeWayResult(*result, oldBlocks, oldDrafts);
-        }
-        app().refresh();
+  runThreeWayBlockChange(
+      "git.conflict.threeway.result",
+      [git = app().services.Git, blockID = b->ID,
+       text = threeWayDraftForFile(draft, threeWayBlockCRLF(*b))](
+          const base::Context& ctx, const std::string& id, const std::string& path) {
+        return git->ApplyConflictResult(ctx, id, path, blockID, text);
       });
-  app().refresh();
 }
 
 void ThreeWayPart::threeWayEditResult() {
@@ -302,61 +299,39 @@ bool ThreeWayPart::threeWayCanStage() const {
 
 void ThreeWayPart::stageThreeWayFile() {
   if (!threeWayCanStage() || !app().gitRepo || !app().services.Git) return;
-  threeWayBusy = true;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = threeWayPath;
-  app().background(
-      "git.conflict.threeway.stage", TaskKind::Normal,
-      [git = app().services.Git, id, path](const base::Context& ctx) {
+  runThreeWayChange(
+      "git.conflict.threeway.stage",
+      [git = app().services.Git](const base::Context& ctx, const std::string& id,
+                                 const std::string& path) {
         model::StageRequest req;
         req.RepoID = id;
         req.Path = path;
         req.Hunk = -1;
         return git->Stage(ctx, req);
       },
-      [this, id, path](const base::Err& err) {
-        threeWayBusy = false;
-        if (!threeWayCurrent(id, path)) return;
-        if (err) {
-          app().reportError(err);
-        } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchConflictResolved();
-          app().refreshGit();
-          app().loadGitDiff();
-        }
-        app().refresh();
+      [this] {
+        app().toastMsg = L::WorkbenchConflictResolved();
+        app().refreshGit();
+        app().loadGitDiff();
       });
-  app().refresh();
 }
 
 void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
   if (threeWayBusy || threeWayPath.empty() || !app().gitRepo || !app().services.Git) return;
   if (side != "ours" && side != "theirs") return;
-  threeWayBusy = true;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = threeWayPath;
-  app().background(
-      "git.conflict.threeway.side", TaskKind::Normal,
-      [git = app().services.Git, id, path, side](const base::Context& ctx) {
+  runThreeWayChange(
+      "git.conflict.threeway.side",
+      [git = app().services.Git, side](const base::Context& ctx, const std::string& id,
+                                       const std::string& path) {
         return git->ResolveConflict(ctx, model::ResolveRequest{id, path, side});
       },
-      [this, id, path](const base::Err& err) {
-        threeWayBusy = false;
-        if (!threeWayCurrent(id, path)) return;
-        if (err) {
-          app().reportError(err);
-        } else {
-          app().clearError();
-          threeWayOpen = false;
-          threeWayResolved = true;
-          app().toastMsg = L::WorkbenchConflictResolved();
-          app().refreshGit();
-          app().loadGitDiff();
-        }
-        app().refresh();
+      [this] {
+        threeWayOpen = false;
+        threeWayResolved = true;
+        app().toastMsg = L::WorkbenchConflictResolved();
+        app().refreshGit();
+        app().loadGitDiff();
       });
-  app().refresh();
 }
 
 void ThreeWayPart::openThreeWayBlocks() {

@@ -9,10 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
+#include "base/error.h"
 #include "model/conflict.h"
 
 namespace larkspire::views {
@@ -141,6 +144,16 @@ struct ThreeWayPart : ThreeWayState {
                            const std::vector<model::ConflictBlock>& oldBlocks,
                            const std::vector<std::string>& oldDrafts);
   bool threeWayCurrent(const std::string& repoID, const std::string& path) const;
+  // Runs one change of the file with the editor busy; when it lands for the
+  // file still shown, reports its error or runs landed. Work gets the
+  // context, the repository id and the path.
+  using ThreeWayWork =
+      std::function<base::Err(const base::Context&, const std::string&, const std::string&)>;
+  void runThreeWayChange(std::string op, ThreeWayWork work, std::function<void()> landed);
+  // A change that rewrites the blocks: the drafts follow their blocks.
+  using ThreeWayBlockWork = std::function<base::Result<model::ConflictResult>(
+      const base::Context&, const std::string&, const std::string&)>;
+  void runThreeWayBlockChange(std::string op, ThreeWayBlockWork work);
 };
 
 // Registers the editor's command.

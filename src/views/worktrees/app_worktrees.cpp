@@ -4,6 +4,7 @@
 // dropped when another repository is shown, and the repair dialog.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -161,6 +162,28 @@ void WorktreesPart::selectCurrentWorktree() {
   }
 }
 
+void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeRequest req,
+                                      std::function<void()> done) {
+  App& a = app();
+  const std::string id = req.RepoID;
+  auto git = a.services.Git;
+  a.background(
+      std::string(op), TaskKind::Normal,
+      [git, req = std::move(req)](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [this, id, done = std::move(done)](const base::Err& err) {
+        App& a = app();
+        if (!shownRepo(a, id)) return;
+        if (err) {
+          a.reportError(err);
+        } else {
+          a.clearError();
+          if (done) done();
+          reloadWorktrees();
+        }
+        a.refresh();
+      });
+}
+
 void WorktreesPart::createWorktree() {
   App& a = app();
   const std::string id = changeRepoID(a);
@@ -174,25 +197,13 @@ void WorktreesPart::createWorktree() {
   req.Branch = trimmed(gitWorktreeBranch);
   req.Target = trimmed(gitWorktreeTarget);
   req.NewBranch = gitWorktreeNewBranch;
-  auto git = a.services.Git;
-  a.background(
-      "git.worktree.add", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
-      [this, id](const base::Err& err) {
-        App& a = app();
-        if (!shownRepo(a, id)) return;
-        if (err) {
-          a.reportError(err);  // the form keeps what was typed
-        } else {
-          a.clearError();
-          gitWorktreePath.clear();
-          gitWorktreeBranch.clear();
-          gitWorktreeTarget.clear();
-          gitWorktreeNewBranch = false;
-          reloadWorktrees();
-        }
-        a.refresh();
-      });
+  // On failure the form keeps what was typed.
+  runWorktreeChange("git.worktree.add", req, [this] {
+    gitWorktreePath.clear();
+    gitWorktreeBranch.clear();
+    gitWorktreeTarget.clear();
+    gitWorktreeNewBranch = false;
+  });
 }
 
 void WorktreesPart::moveWorktree() {
@@ -204,23 +215,10 @@ void WorktreesPart::moveWorktree() {
   model::WorktreeRequest req = worktreeRequest(id, w->Path);
   req.Move = true;
   req.NewPath = to;
-  auto git = a.services.Git;
-  a.background(
-      "git.worktree.move", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
-      [this, id](const base::Err& err) {
-        App& a = app();
-        if (!shownRepo(a, id)) return;
-        if (err) {
-          a.reportError(err);
-        } else {
-          a.clearError();
-          gitWorktreeMovePath.clear();
-          a.toastMsg = L::WorkbenchWorktreeMoved();
-          reloadWorktrees();
-        }
-        a.refresh();
-      });
+  runWorktreeChange("git.worktree.move", req, [this] {
+    gitWorktreeMovePath.clear();
+    app().toastMsg = L::WorkbenchWorktreeMoved();
+  });
 }
 
 void WorktreesPart::toggleWorktreeLock() {
@@ -233,23 +231,10 @@ void WorktreesPart::toggleWorktreeLock() {
   req.Lock = !unlock;
   req.Unlock = unlock;
   if (!unlock) req.Reason = kWorktreeLockReason;
-  auto git = a.services.Git;
-  a.background(
-      "git.worktree.lock", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
-      [this, id, unlock](const base::Err& err) {
-        App& a = app();
-        if (!shownRepo(a, id)) return;
-        if (err) {
-          a.reportError(err);
-        } else {
-          a.clearError();
-          a.toastMsg =
-              unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
-          reloadWorktrees();
-        }
-        a.refresh();
-      });
+  runWorktreeChange("git.worktree.lock", req, [this, unlock] {
+    app().toastMsg =
+        unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
+  });
 }
 
 void WorktreesPart::pruneWorktrees() {
@@ -258,21 +243,7 @@ void WorktreesPart::pruneWorktrees() {
   if (id.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, {});
   req.Prune = true;
-  auto git = a.services.Git;
-  a.background(
-      "git.worktree.prune", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
-      [this, id](const base::Err& err) {
-        App& a = app();
-        if (!shownRepo(a, id)) return;
-        if (err) {
-          a.reportError(err);
-        } else {
-          a.clearError();
-          reloadWorktrees();
-        }
-        a.refresh();
-      });
+  runWorktreeChange("git.worktree.prune", req, {});
 }
 
 void WorktreesPart::requestRemoveWorktree() {
@@ -296,21 +267,7 @@ void WorktreesPart::removeWorktree(const std::string& path) {
   model::WorktreeRequest req = worktreeRequest(id, path);
   req.Delete = true;
   req.Force = true;
-  auto git = a.services.Git;
-  a.background(
-      "git.worktree.remove", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Worktree(ctx, req); },
-      [this, id](const base::Err& err) {
-        App& a = app();
-        if (!shownRepo(a, id)) return;
-        if (err) {
-          a.reportError(err);
-        } else {
-          a.clearError();
-          reloadWorktrees();
-        }
-        a.refresh();
-      });
+  runWorktreeChange("git.worktree.remove", req, {});
 }
 
 void WorktreesPart::requestRemoveWorktrees(const std::vector<std::string>& paths) {

@@ -8,6 +8,7 @@
 // parent folder or repairing its link. The list itself (gitWorktrees, its
 // selection and multi-selection) lives in ListsState: other screens read it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ struct WorktreesPart : WorktreesState {
   void repairWorktree();
   // A repository switch: both dialogs closed and every field emptied.
   void resetWorktrees();
+
+ private:
+  // Runs one worktree change in the background; when it lands for the
+  // repository still shown, reports its error or runs done and reloads.
+  void runWorktreeChange(std::string_view op, model::WorktreeRequest req,
+                         std::function<void()> done);
 };
 
 void registerWorktrees(App& app);

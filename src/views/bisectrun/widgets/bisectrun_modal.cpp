@@ -29,20 +29,6 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  label->setWordWrap(wrap);
-  return label;
-}
-
-TextLabel* mono(QWidget* parent, Role colour, double px, bool wrap = false) {
-  TextLabel* label = text(parent, colour, px, 0, wrap);
-  label->setFont(monoFontPx(px));
-  return label;
-}
-
 QLineEdit* field(QWidget* parent, const char* name) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(name);
@@ -87,7 +73,7 @@ struct OutputPanel {
     auto* col = new QVBoxLayout(root);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    title = text(root, &DesignPalette::TextMuted, 9.5, 600);
+    title = plainLabel(root, &DesignPalette::TextMuted, 9.5, 600);
     col->addWidget(title);
     box = new QPlainTextEdit(root);
     box->setObjectName(name);
@@ -97,7 +83,7 @@ struct OutputPanel {
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setFrameShape(QFrame::NoFrame);
     col->addWidget(box);
-    empty = text(root, &DesignPalette::TextFaint, 10);
+    empty = plainLabel(root, &DesignPalette::TextFaint, 10);
     col->addWidget(empty);
   }
 
@@ -192,10 +178,10 @@ class BisectRunModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(form_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    hint_ = text(form_, &DesignPalette::TextMuted, 10.5, 0, true);
+    hint_ = plainLabel(form_, &DesignPalette::TextMuted, 10.5, 0, true);
     col->addWidget(hint_);
     col->addSpacing(4);
-    goodLabel_ = text(form_, &DesignPalette::TextMuted, 10.5, 500);
+    goodLabel_ = plainLabel(form_, &DesignPalette::TextMuted, 10.5, 500);
     col->addWidget(goodLabel_);
     good_ = field(form_, "bisectRunGood");
     good_->setPlaceholderText("HEAD~10");
@@ -204,12 +190,12 @@ class BisectRunModal : public QWidget, public Syncable {
       sync();
     });
     col->addWidget(good_);
-    recentLoading_ = text(form_, &DesignPalette::TextFaint, 9.5);
+    recentLoading_ = plainLabel(form_, &DesignPalette::TextFaint, 9.5);
     col->addWidget(recentLoading_);
     recent_ = new QVBoxLayout;
     recent_->setSpacing(2);
     col->addLayout(recent_);
-    badLabel_ = text(form_, &DesignPalette::TextMuted, 10.5, 500);
+    badLabel_ = plainLabel(form_, &DesignPalette::TextMuted, 10.5, 500);
     col->addWidget(badLabel_);
     bad_ = field(form_, "bisectRunBad");
     bad_->setPlaceholderText("HEAD");
@@ -218,7 +204,7 @@ class BisectRunModal : public QWidget, public Syncable {
       sync();
     });
     col->addWidget(bad_);
-    commandLabel_ = text(form_, &DesignPalette::TextMuted, 10.5, 500);
+    commandLabel_ = plainLabel(form_, &DesignPalette::TextMuted, 10.5, 500);
     col->addWidget(commandLabel_);
     command_ = field(form_, "bisectRunCommand");
     command_->setPlaceholderText("make test");
@@ -228,12 +214,12 @@ class BisectRunModal : public QWidget, public Syncable {
     });
     col->addWidget(command_);
     col->addSpacing(4);
-    warning_ = text(form_, &DesignPalette::Warning, 10, 0, true);
+    warning_ = plainLabel(form_, &DesignPalette::Warning, 10, 0, true);
     col->addWidget(warning_);
-    formError_ = text(form_, &DesignPalette::Danger, 10.5, 0, true);
+    formError_ = plainLabel(form_, &DesignPalette::Danger, 10.5, 0, true);
     formError_->setObjectName("bisectRunFormError");
     col->addWidget(formError_);
-    blocked_ = text(form_, &DesignPalette::Warning, 10, 0, true);
+    blocked_ = plainLabel(form_, &DesignPalette::Warning, 10, 0, true);
     col->addWidget(blocked_);
     col->addSpacing(6);
     auto* row = buttonRow();
@@ -291,9 +277,9 @@ class BisectRunModal : public QWidget, public Syncable {
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(8);
-      TextLabel* hash = mono(row, &DesignPalette::TextMuted, 10);
+      TextLabel* hash = monoLabel(row, &DesignPalette::TextMuted, 10);
       hash->setText(qs(short7(c.Hash)));
-      TextLabel* subject = text(row, &DesignPalette::TextSoft, 10);
+      TextLabel* subject = plainLabel(row, &DesignPalette::TextSoft, 10);
       subject->setText(shownText(c.Subject));
       subject->setMinimumWidth(0);
       QPushButton* pick = ghostButton(use, row);
@@ -313,20 +299,20 @@ class BisectRunModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(confirm_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    confirmTitle_ = text(confirm_, &DesignPalette::Text, 12, 600);
+    confirmTitle_ = plainLabel(confirm_, &DesignPalette::Text, 12, 600);
     col->addWidget(confirmTitle_);
-    confirmMessage_ = text(confirm_, &DesignPalette::TextSoft, 11, 0, true);
+    confirmMessage_ = plainLabel(confirm_, &DesignPalette::TextSoft, 11, 0, true);
     col->addWidget(confirmMessage_);
-    confirmCommandLabel_ = text(confirm_, &DesignPalette::TextMuted, 9.5, 500);
+    confirmCommandLabel_ = plainLabel(confirm_, &DesignPalette::TextMuted, 9.5, 500);
     col->addWidget(confirmCommandLabel_);
     auto* box = new Shaded(confirm_);
     auto* boxCol = new QVBoxLayout(box);
     boxCol->setContentsMargins(8, 6, 8, 6);
-    confirmCommand_ = mono(box, &DesignPalette::Text, 11, true);
+    confirmCommand_ = monoLabel(box, &DesignPalette::Text, 11, true);
     confirmCommand_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     boxCol->addWidget(confirmCommand_);
     col->addWidget(box);
-    confirmNote_ = text(confirm_, &DesignPalette::Warning, 10, 0, true);
+    confirmNote_ = plainLabel(confirm_, &DesignPalette::Warning, 10, 0, true);
     col->addWidget(confirmNote_);
     col->addStretch(1);
     auto* row = buttonRow();
@@ -363,17 +349,17 @@ class BisectRunModal : public QWidget, public Syncable {
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(new Spinner(&DesignPalette::TextMuted, 12, running_));
-    runningTitle_ = text(running_, &DesignPalette::Text, 11.5, 500);
+    runningTitle_ = plainLabel(running_, &DesignPalette::Text, 11.5, 500);
     head->addWidget(runningTitle_);
     head->addStretch(1);
-    runningRange_ = mono(running_, &DesignPalette::TextMuted, 10);
+    runningRange_ = monoLabel(running_, &DesignPalette::TextMuted, 10);
     head->addWidget(runningRange_);
     col->addLayout(head);
-    runningCommand_ = mono(running_, &DesignPalette::TextSoft, 10.5, true);
+    runningCommand_ = monoLabel(running_, &DesignPalette::TextSoft, 10.5, true);
     col->addWidget(runningCommand_);
     runningOutput_ = new OutputPanel(running_, "bisectRunOutput");
     col->addWidget(runningOutput_->root);
-    runningError_ = text(running_, &DesignPalette::Warning, 10.5, 0, true);
+    runningError_ = plainLabel(running_, &DesignPalette::Warning, 10.5, 0, true);
     runningError_->setObjectName("bisectRunRunningError");
     col->addWidget(runningError_);
     col->addStretch(1);
@@ -408,33 +394,33 @@ class BisectRunModal : public QWidget, public Syncable {
     auto* foundCol = new QVBoxLayout(found_);
     foundCol->setContentsMargins(0, 0, 0, 0);
     foundCol->setSpacing(4);
-    foundTitle_ = text(found_, &DesignPalette::Success, 10.5, 600);
+    foundTitle_ = plainLabel(found_, &DesignPalette::Success, 10.5, 600);
     foundCol->addWidget(foundTitle_);
     auto* foundRow = new QHBoxLayout;
     foundRow->setSpacing(10);
-    foundHash_ = mono(found_, &DesignPalette::Text, 13);
+    foundHash_ = monoLabel(found_, &DesignPalette::Text, 13);
     foundHash_->setObjectName("bisectRunFoundHash");
-    foundSubject_ = text(found_, &DesignPalette::TextSoft, 11.5);
+    foundSubject_ = plainLabel(found_, &DesignPalette::TextSoft, 11.5);
     foundSubject_->setMinimumWidth(0);
     foundRow->addWidget(foundHash_);
     foundRow->addWidget(foundSubject_, 1);
     foundCol->addLayout(foundRow);
     col->addWidget(found_);
-    skipped_ = text(result_, &DesignPalette::Warning, 11, 0, true);
+    skipped_ = plainLabel(result_, &DesignPalette::Warning, 11, 0, true);
     col->addWidget(skipped_);
-    candidatesTitle_ = text(result_, &DesignPalette::TextMuted, 9.5, 600);
+    candidatesTitle_ = plainLabel(result_, &DesignPalette::TextMuted, 9.5, 600);
     col->addWidget(candidatesTitle_);
-    candidates_ = mono(result_, &DesignPalette::TextSoft, 10, true);
+    candidates_ = monoLabel(result_, &DesignPalette::TextSoft, 10, true);
     col->addWidget(candidates_);
-    failed_ = text(result_, &DesignPalette::Danger, 11, 0, true);
+    failed_ = plainLabel(result_, &DesignPalette::Danger, 11, 0, true);
     failed_->setObjectName("bisectRunFailed");
     col->addWidget(failed_);
-    intact_ = text(result_, &DesignPalette::TextMuted, 10, 0, true);
+    intact_ = plainLabel(result_, &DesignPalette::TextMuted, 10, 0, true);
     col->addWidget(intact_);
-    stats_ = text(result_, &DesignPalette::TextMuted, 10);
+    stats_ = plainLabel(result_, &DesignPalette::TextMuted, 10);
     stats_->setObjectName("bisectRunStats");
     col->addWidget(stats_);
-    resultError_ = text(result_, &DesignPalette::Warning, 10.5, 0, true);
+    resultError_ = plainLabel(result_, &DesignPalette::Warning, 10.5, 0, true);
     resultError_->setObjectName("bisectRunResultError");
     col->addWidget(resultError_);
     resultOutput_ = new OutputPanel(result_, "bisectRunResultOutput");

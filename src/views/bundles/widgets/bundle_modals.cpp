@@ -31,14 +31,6 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, bool wrap = false) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px));
-  label->setWordWrap(wrap);
-  return label;
-}
-
 QLineEdit* monoField(QWidget* parent, const char* name) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
@@ -59,7 +51,7 @@ class RefBox : public QFrame {
     setAutoFillBackground(true);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(10, 8, 10, 8);
-    lines_ = text(this, &DesignPalette::TextFaint, 10.5, true);
+    lines_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     lines_->setFont(monoFontPx(10.5));
     lines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(lines_);
@@ -97,7 +89,7 @@ class BundleExportModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    include_ = text(this, &DesignPalette::TextFaint, 11);
+    include_ = plainLabel(this, &DesignPalette::TextFaint, 11);
     col->addWidget(include_);
     group_ = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
@@ -116,7 +108,7 @@ class BundleExportModal : public QWidget, public Syncable {
     auto* branchCol = new QVBoxLayout(branchBox_);
     branchCol->setContentsMargins(0, 4, 0, 0);
     branchCol->setSpacing(4);
-    branchLabel_ = text(branchBox_, &DesignPalette::TextFaint, 11);
+    branchLabel_ = plainLabel(branchBox_, &DesignPalette::TextFaint, 11);
     branchCol->addWidget(branchLabel_);
     branch_ = monoField(branchBox_, "bundleBranch");
     connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -172,13 +164,13 @@ class BundleImportModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    message_ = text(this, &DesignPalette::Text, 12.5, true);
+    message_ = plainLabel(this, &DesignPalette::Text, 12.5, 0, true);
     message_->setObjectName("bundleImportMessage");
     col->addWidget(message_);
     refs_ = new RefBox(this, "bundleImportRefs");
     col->addWidget(refs_);
     col->addSpacing(2);
-    prefixLabel_ = text(this, &DesignPalette::TextFaint, 11);
+    prefixLabel_ = plainLabel(this, &DesignPalette::TextFaint, 11);
     col->addWidget(prefixLabel_);
     prefix_ = monoField(this, "bundleImportPrefix");
     connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -189,7 +181,7 @@ class BundleImportModal : public QWidget, public Syncable {
       if (app_.bundleImportAllowed()) app_.runImportBundle();
     });
     col->addWidget(prefix_);
-    note_ = text(this, &DesignPalette::TextMuted, 11, true);
+    note_ = plainLabel(this, &DesignPalette::TextMuted, 11, 0, true);
     note_->setObjectName("bundleImportNote");
     col->addWidget(note_);
     col->addSpacing(6);
@@ -237,7 +229,7 @@ class BundleImportResultModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    message_ = text(this, &DesignPalette::Text, 12.5, true);
+    message_ = plainLabel(this, &DesignPalette::Text, 12.5, 0, true);
     message_->setObjectName("bundleResultMessage");
     col->addWidget(message_);
     const char* names[4] = {"bundleCreated", "bundleUpdated", "bundleSkipped", "bundleIgnored"};
@@ -246,13 +238,13 @@ class BundleImportResultModal : public QWidget, public Syncable {
       auto* g = new QVBoxLayout(groups_[i].box);
       g->setContentsMargins(0, 2, 0, 0);
       g->setSpacing(4);
-      groups_[i].title = text(groups_[i].box, &DesignPalette::TextFaint, 11);
+      groups_[i].title = plainLabel(groups_[i].box, &DesignPalette::TextFaint, 11);
       g->addWidget(groups_[i].title);
       groups_[i].refs = new RefBox(groups_[i].box, names[i]);
       g->addWidget(groups_[i].refs);
       col->addWidget(groups_[i].box);
     }
-    empty_ = text(this, &DesignPalette::TextMuted, 11.5, true);
+    empty_ = plainLabel(this, &DesignPalette::TextMuted, 11.5, 0, true);
     empty_->setObjectName("bundleResultEmpty");
     col->addWidget(empty_);
     col->addSpacing(6);

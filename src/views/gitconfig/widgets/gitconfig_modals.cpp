@@ -35,14 +35,6 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  label->setWordWrap(wrap);
-  return label;
-}
-
 KitButton* refreshButton(QWidget* parent, const char* name) {
   auto* b = iconAction(Icon::Refresh, QString(), false, parent);
   b->setObjectName(name);
@@ -157,7 +149,7 @@ class GitConfigModal : public QWidget, public Syncable {
       sync();
     });
     col->addWidget(search_);
-    hint_ = text(this, &DesignPalette::TextFaint, 10, 0, true);
+    hint_ = plainLabel(this, &DesignPalette::TextFaint, 10, 0, true);
     col->addWidget(hint_);
 
     list_ = new QListView(this);
@@ -171,7 +163,7 @@ class GitConfigModal : public QWidget, public Syncable {
     list_->setModel(model_);
     list_->setItemDelegate(new ConfigDelegate(list_, model_));
     col->addWidget(list_);
-    empty_ = text(this, &DesignPalette::TextMuted, 11.5);
+    empty_ = plainLabel(this, &DesignPalette::TextMuted, 11.5);
     empty_->setObjectName("gitConfigEmpty");
     empty_->setContentsMargins(12, 12, 12, 12);
     col->addWidget(empty_);
@@ -229,7 +221,7 @@ class SparseModal : public QWidget, public Syncable {
     col->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    badge_ = text(this, &DesignPalette::Text, 11, 600);
+    badge_ = plainLabel(this, &DesignPalette::Text, 11, 600);
     badge_->setObjectName("sparseBadge");
     badge_->setAutoFillBackground(true);
     badge_->setContentsMargins(8, 2, 8, 2);
@@ -238,9 +230,9 @@ class SparseModal : public QWidget, public Syncable {
     header->addWidget(spinner_);
     header->addStretch(1);
     col->addLayout(header);
-    hint_ = text(this, &DesignPalette::TextMuted, 10, 0, true);
+    hint_ = plainLabel(this, &DesignPalette::TextMuted, 10, 0, true);
     col->addWidget(hint_);
-    warning_ = text(this, &DesignPalette::Warning, 10, 0, true);
+    warning_ = plainLabel(this, &DesignPalette::Warning, 10, 0, true);
     col->addWidget(warning_);
     cone_ = new CheckBox(QString(), this);
     cone_->setObjectName("sparseCone");
@@ -359,7 +351,7 @@ class OutputModal : public QWidget, public Syncable {
     header->addWidget(close_);
     col->addLayout(header);
 
-    empty_ = text(this, &DesignPalette::TextMuted, 11.5);
+    empty_ = plainLabel(this, &DesignPalette::TextMuted, 11.5);
     empty_->setObjectName("outputEmpty");
     empty_->setContentsMargins(12, 12, 12, 12);
     col->addWidget(empty_);
@@ -427,19 +419,19 @@ class OutputModal : public QWidget, public Syncable {
       v->setSpacing(2);
       auto* row = new QHBoxLayout;
       row->setSpacing(8);
-      auto* command = text(block, &DesignPalette::TextSoft, 11);
+      auto* command = plainLabel(block, &DesignPalette::TextSoft, 11);
       command->setFont(monoFontPx(11));
       command->setText(shownText(outputCommandLine(*r)));
       command->setToolTip(shownText(outputCommandLine(*r)));
       command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       row->addWidget(command, 1);
-      auto* exit = text(block, &DesignPalette::TextMuted, 10);
+      auto* exit = plainLabel(block, &DesignPalette::TextMuted, 10);
       exit->setObjectName("outputExit");
       exit->setText(qs(outputExitText(*r)));
       row->addWidget(exit);
       v->addLayout(row);
       if (!r->Stderr.empty()) {
-        auto* err = text(block, &DesignPalette::TextMuted, 10, 0, true);
+        auto* err = plainLabel(block, &DesignPalette::TextMuted, 10, 0, true);
         err->setObjectName("outputStderr");
         err->setText(shownLines(r->Stderr));
         v->addWidget(err);

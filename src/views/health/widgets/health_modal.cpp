@@ -38,20 +38,6 @@ Role severityRole(std::string_view severity) {
   return &DesignPalette::Success;
 }
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  label->setWordWrap(wrap);
-  return label;
-}
-
-TextLabel* mono(QWidget* parent, Role colour, double px, bool wrap = false) {
-  TextLabel* label = text(parent, colour, px, 0, wrap);
-  label->setFont(monoFontPx(px));
-  return label;
-}
-
 // A small filled circle in a palette colour.
 class Dot : public QWidget {
  public:
@@ -123,7 +109,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
     staleIcon_ = new IconView(Icon::Warning, 14, &DesignPalette::Warning, this);
     scannedDot_ = new Dot(&DesignPalette::Success, 8, this);
-    state_ = text(this, &DesignPalette::TextMuted, 11.5);
+    state_ = plainLabel(this, &DesignPalette::TextMuted, 11.5);
     state_->setObjectName("doctorState");
     cancel_ = ghostButton(QString(), this);
     cancel_->setObjectName("doctorCancel");
@@ -144,7 +130,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     header->addWidget(copy_);
     col->addLayout(header);
 
-    hint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    hint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     col->addWidget(hint_);
 
     // statistics card
@@ -152,9 +138,9 @@ class MaintenanceModal : public QWidget, public Syncable {
     auto* stats = new QVBoxLayout(statsCard_);
     stats->setContentsMargins(12, 8, 12, 8);
     stats->setSpacing(2);
-    loose_ = mono(statsCard_, &DesignPalette::TextSoft, 11);
-    packs_ = mono(statsCard_, &DesignPalette::TextSoft, 11);
-    garbage_ = mono(statsCard_, &DesignPalette::Warning, 11);
+    loose_ = monoLabel(statsCard_, &DesignPalette::TextSoft, 11);
+    packs_ = monoLabel(statsCard_, &DesignPalette::TextSoft, 11);
+    garbage_ = monoLabel(statsCard_, &DesignPalette::Warning, 11);
     stats->addWidget(loose_);
     stats->addWidget(packs_);
     stats->addWidget(garbage_);
@@ -170,8 +156,8 @@ class MaintenanceModal : public QWidget, public Syncable {
                    Qt::AlignTop);
     auto* errText = new QVBoxLayout;
     errText->setSpacing(2);
-    errorTitle_ = text(errorCard_, &DesignPalette::Danger, 12, 600);
-    errorText_ = text(errorCard_, &DesignPalette::TextMuted, 11, 0, true);
+    errorTitle_ = plainLabel(errorCard_, &DesignPalette::Danger, 12, 600);
+    errorText_ = plainLabel(errorCard_, &DesignPalette::TextMuted, 11, 0, true);
     errorText_->setObjectName("doctorErrorText");
     errText->addWidget(errorTitle_);
     errText->addWidget(errorText_);
@@ -186,7 +172,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     loading_ = new BusyLabel(QString(), true, 0, 11.5, &DesignPalette::TextMuted, this);
     loading_->setObjectName("doctorLoading");
     col->addWidget(loading_);
-    limited_ = text(this, &DesignPalette::Warning, 11, 0, true);
+    limited_ = plainLabel(this, &DesignPalette::Warning, 11, 0, true);
     limited_->setObjectName("doctorLimited");
     col->addWidget(limited_);
     groupsArea_ = scrollArea(this, 260);
@@ -208,27 +194,27 @@ class MaintenanceModal : public QWidget, public Syncable {
                         Qt::AlignTop);
     auto* cleanText = new QVBoxLayout;
     cleanText->setSpacing(2);
-    cleanTitle_ = text(clean_, &DesignPalette::Text, 12.5, 600);
-    cleanMessage_ = text(clean_, &DesignPalette::TextMuted, 11, 0, true);
+    cleanTitle_ = plainLabel(clean_, &DesignPalette::Text, 12.5, 600);
+    cleanMessage_ = plainLabel(clean_, &DesignPalette::TextMuted, 11, 0, true);
     cleanText->addWidget(cleanTitle_);
     cleanText->addWidget(cleanMessage_);
     cleanRow->addLayout(cleanText, 1);
     col->addWidget(clean_);
 
     // fsck
-    fsckFailed_ = text(this, &DesignPalette::Warning, 11, 0, true);
+    fsckFailed_ = plainLabel(this, &DesignPalette::Warning, 11, 0, true);
     fsckFailed_->setObjectName("fsckFailed");
     col->addWidget(fsckFailed_);
-    fsckCaption_ = text(this, &DesignPalette::TextFaint, 10.5, 600);
+    fsckCaption_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 600);
     col->addWidget(fsckCaption_);
     fsckArea_ = scrollArea(this, 120);
-    fsckOutput_ = mono(fsckArea_, &DesignPalette::TextMuted, 10.5, true);
+    fsckOutput_ = monoLabel(fsckArea_, &DesignPalette::TextMuted, 10.5, true);
     fsckOutput_->setObjectName("fsckOutput");
     fsckOutput_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     fsckOutput_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fsckArea_->setWidget(fsckOutput_);
     col->addWidget(fsckArea_);
-    fsckEmpty_ = text(this, &DesignPalette::TextFaint, 11);
+    fsckEmpty_ = plainLabel(this, &DesignPalette::TextFaint, 11);
     fsckEmpty_->setObjectName("fsckEmpty");
     col->addWidget(fsckEmpty_);
 
@@ -376,14 +362,14 @@ class MaintenanceModal : public QWidget, public Syncable {
       auto* head = new QHBoxLayout;
       head->setSpacing(8);
       head->addWidget(new Dot(severityRole(g.worst), 8, group), 0, Qt::AlignVCenter);
-      TextLabel* title = text(group, &DesignPalette::Text, 12, 600);
+      TextLabel* title = plainLabel(group, &DesignPalette::Text, 12, 600);
       title->setText(qs(doctorCheckLabel(g.check)));
       head->addWidget(title);
-      TextLabel* sev = text(group, severityRole(g.worst), 11, 500);
+      TextLabel* sev = plainLabel(group, severityRole(g.worst), 11, 500);
       sev->setObjectName("doctorGroupSeverity");
       sev->setText(qs(doctorSeverityLabel(g.worst)));
       head->addWidget(sev);
-      TextLabel* count = mono(group, &DesignPalette::TextFaint, 10.5);
+      TextLabel* count = monoLabel(group, &DesignPalette::TextFaint, 10.5);
       count->setText(QString::number(g.findings.size()));
       head->addWidget(count);
       head->addStretch(1);
@@ -401,7 +387,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     col->setSpacing(3);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    TextLabel* sentence = text(card, &DesignPalette::TextSoft, 11.5, 0, true);
+    TextLabel* sentence = plainLabel(card, &DesignPalette::TextSoft, 11.5, 0, true);
     sentence->setText(shownText(doctorFindingText(f)));
     row->addWidget(sentence, 1);
     if (!f.Action.empty()) {
@@ -414,12 +400,12 @@ class MaintenanceModal : public QWidget, public Syncable {
     }
     col->addLayout(row);
     for (const model::DoctorItem& item : f.Items) {
-      TextLabel* line = mono(card, &DesignPalette::TextMuted, 10.5);
+      TextLabel* line = monoLabel(card, &DesignPalette::TextMuted, 10.5);
       line->setText(shownText(doctorItemText(item)));
       col->addWidget(line);
     }
     if (f.Code == "check.failed" && !f.Detail.empty()) {
-      TextLabel* detail = mono(card, &DesignPalette::TextFaint, 10.5, true);
+      TextLabel* detail = monoLabel(card, &DesignPalette::TextFaint, 10.5, true);
       detail->setText(shownLines(f.Detail));
       col->addWidget(detail);
     }

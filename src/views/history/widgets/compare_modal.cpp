@@ -116,13 +116,6 @@ QWidget* compareSpinnerPage(QWidget* parent) {
   return page;
 }
 
-TextLabel* compareText(QWidget* parent, Role colour, double px) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px));
-  return label;
-}
-
 }  // namespace
 
 CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
@@ -131,9 +124,9 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
 
-  range_ = compareText(this, &DesignPalette::Accent, 11);
+  range_ = plainLabel(this, &DesignPalette::Accent, 11);
   range_->setFont(monoFontPx(11));
-  stats_ = compareText(this, &DesignPalette::TextMuted, 10);
+  stats_ = plainLabel(this, &DesignPalette::TextMuted, 10);
   stats_->setWordWrap(true);
   col->addWidget(range_);
   col->addWidget(stats_);
@@ -149,12 +142,12 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
   files_->setModel(fileRows_);
   files_->setItemDelegate(new CompareFileDelegate(app_, files_));
   filesBox_->addWidget(files_);
-  filesEmpty_ = compareText(filesBox_, &DesignPalette::TextMuted, 12);
+  filesEmpty_ = plainLabel(filesBox_, &DesignPalette::TextMuted, 12);
   filesEmpty_->setAlignment(Qt::AlignCenter);
   filesBox_->addWidget(filesEmpty_);
   col->addWidget(filesBox_);
 
-  diffNote_ = compareText(this, &DesignPalette::Warning, 10);
+  diffNote_ = plainLabel(this, &DesignPalette::Warning, 10);
   col->addWidget(diffNote_);
   diffBox_ = new QStackedWidget(this);
   diffBox_->addWidget(compareSpinnerPage(diffBox_));
@@ -166,7 +159,7 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
   diff_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   diff_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   diffBox_->addWidget(diff_);
-  diffText_ = compareText(diffBox_, &DesignPalette::TextMuted, 12);
+  diffText_ = plainLabel(diffBox_, &DesignPalette::TextMuted, 12);
   diffText_->setAlignment(Qt::AlignCenter);
   diffBox_->addWidget(diffText_);
   diffBox_->setFixedHeight(240);

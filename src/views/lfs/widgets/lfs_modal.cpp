@@ -36,16 +36,8 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  label->setWordWrap(wrap);
-  return label;
-}
-
 TextLabel* monoLine(QWidget* parent, const std::string& s, Role colour, double px) {
-  auto* label = text(parent, colour, px);
+  auto* label = plainLabel(parent, colour, px);
   label->setFont(monoFontPx(px));
   label->setText(shownText(s));
   label->setToolTip(shownText(s));
@@ -174,16 +166,16 @@ class LFSModal : public QWidget, public Syncable {
     col->addLayout(header);
 
     // patterns
-    patternsTitle_ = text(this, &DesignPalette::Text, 12.5, 600);
+    patternsTitle_ = plainLabel(this, &DesignPalette::Text, 12.5, 600);
     col->addWidget(patternsTitle_);
-    hint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    hint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     col->addWidget(hint_);
-    patternsError_ = text(this, &DesignPalette::Warning, 11, 0, true);
+    patternsError_ = plainLabel(this, &DesignPalette::Warning, 11, 0, true);
     patternsError_->setObjectName("lfsPatternsError");
     col->addWidget(patternsError_);
     patternsArea_ = rowsArea(this, patternsColumn_, 140, "lfsPatterns");
     col->addWidget(patternsArea_);
-    noPatterns_ = text(this, &DesignPalette::TextMuted, 11.5);
+    noPatterns_ = plainLabel(this, &DesignPalette::TextMuted, 11.5);
     col->addWidget(noPatterns_);
     auto* track = new QHBoxLayout;
     track->setSpacing(8);
@@ -199,7 +191,7 @@ class LFSModal : public QWidget, public Syncable {
     connect(track_, &QPushButton::clicked, this, [this] { app_.trackLFSPattern(); });
     track->addWidget(track_);
     col->addLayout(track);
-    commitHint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    commitHint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     col->addWidget(commitHint_);
 
     col->addSpacing(4);
@@ -208,7 +200,7 @@ class LFSModal : public QWidget, public Syncable {
 
     // locks
     auto* locksHeader = new QHBoxLayout;
-    locksTitle_ = text(this, &DesignPalette::Text, 12.5, 600);
+    locksTitle_ = plainLabel(this, &DesignPalette::Text, 12.5, 600);
     locksHeader->addWidget(locksTitle_, 1);
     locksSpinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
     locksHeader->addWidget(locksSpinner_);
@@ -216,9 +208,9 @@ class LFSModal : public QWidget, public Syncable {
     connect(locksRefresh_, &QPushButton::clicked, this, [this] { app_.loadLFSLocks(); });
     locksHeader->addWidget(locksRefresh_);
     col->addLayout(locksHeader);
-    locksHint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    locksHint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     col->addWidget(locksHint_);
-    locksError_ = text(this, &DesignPalette::Warning, 11, 0, true);
+    locksError_ = plainLabel(this, &DesignPalette::Warning, 11, 0, true);
     locksError_->setObjectName("lfsLocksError");
     col->addWidget(locksError_);
 
@@ -229,7 +221,7 @@ class LFSModal : public QWidget, public Syncable {
     ls->setSpacing(6);
     locksArea_ = rowsArea(locksSection_, locksColumn_, 160, "lfsLocks");
     ls->addWidget(locksArea_);
-    noLocks_ = text(locksSection_, &DesignPalette::TextMuted, 11.5);
+    noLocks_ = plainLabel(locksSection_, &DesignPalette::TextMuted, 11.5);
     ls->addWidget(noLocks_);
     auto* lockRow = new QHBoxLayout;
     lockRow->setSpacing(8);
@@ -270,7 +262,7 @@ class LFSModal : public QWidget, public Syncable {
       if (i.isValid()) app_.useLFSLockFile(pickerModel_->path(i.row()));
     });
     ls->addWidget(picker_);
-    pickerNote_ = text(locksSection_, &DesignPalette::TextMuted, 10.5, 0, true);
+    pickerNote_ = plainLabel(locksSection_, &DesignPalette::TextMuted, 10.5, 0, true);
     pickerNote_->setObjectName("lfsLockFilesNote");
     ls->addWidget(pickerNote_);
     col->addWidget(locksSection_);
@@ -278,7 +270,7 @@ class LFSModal : public QWidget, public Syncable {
     col->addSpacing(6);
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
-    footerHint_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    footerHint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     footer->addWidget(footerHint_, 1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("lfsClose");
@@ -399,7 +391,7 @@ class LFSModal : public QWidget, public Syncable {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(monoLine(row, lock.Path, &DesignPalette::TextSoft, 11));
-        auto* owner = text(row, &DesignPalette::TextFaint, 10);
+        auto* owner = plainLabel(row, &DesignPalette::TextFaint, 10);
         owner->setText(shownText(lines[i]));
         owner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(owner);

@@ -20,6 +20,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -225,29 +226,6 @@ class HeaderStrip : public QWidget {
   }
 };
 
-// The "Esc" key chip.
-class KeyChip : public QLabel {
- public:
-  explicit KeyChip(QWidget* parent) : QLabel(QStringLiteral("Esc"), parent) {
-    setFont(kit::monoFontPx(10.5));
-    setAlignment(Qt::AlignCenter);
-    setContentsMargins(6, 1, 6, 1);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const DesignPalette& d = kit::designOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(d.Chrome);
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
-    p.setPen(d.TextMuted);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
-};
-
 class CommandPalette : public QWidget, public Syncable {
  public:
   explicit CommandPalette(App& app) : app_(app) {
@@ -272,7 +250,7 @@ class CommandPalette : public QWidget, public Syncable {
             [this](const QString& t) { app_.setPaletteQuery(t.toStdString()); });
     connect(query_, &QLineEdit::returnPressed, this, [this] { app_.runPaletteSelection(); });
     row->addWidget(query_, 1);
-    row->addWidget(new KeyChip(strip), 0, Qt::AlignVCenter);
+    row->addWidget(new KeyChip(QStringLiteral("Esc"), strip), 0, Qt::AlignVCenter);
     col->addWidget(strip);
 
     model_ = new RowsModel(

@@ -22,6 +22,7 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -105,29 +106,6 @@ class RuledStrip : public QWidget {
 
  private:
   bool top_;
-};
-
-// A key cap ("Esc", "Ctrl+Enter").
-class KeyChip : public QLabel {
- public:
-  KeyChip(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setFont(kit::monoFontPx(10.5));
-    setAlignment(Qt::AlignCenter);
-    setContentsMargins(6, 1, 6, 1);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const DesignPalette& d = kit::designOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(d.Chrome);
-    p.drawRoundedRect(QRectF(rect()), 4, 4);
-    p.setPen(d.TextMuted);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
 };
 
 bool ctrlEnter(const QKeyEvent* key) {

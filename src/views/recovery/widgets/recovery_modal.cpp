@@ -90,14 +90,6 @@ class SnapshotDelegate : public QStyledItemDelegate {
   const RecoveryModal& modal_;
 };
 
-TextLabel* recoveryText(QWidget* parent, Role colour, double px, bool wrap) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px));
-  label->setWordWrap(wrap);
-  return label;
-}
-
 }  // namespace
 
 RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
@@ -106,8 +98,8 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
 
-  note_ = recoveryText(this, &DesignPalette::TextMuted, 11, true);
-  interrupted_ = recoveryText(this, &DesignPalette::Warning, 10, true);
+  note_ = plainLabel(this, &DesignPalette::TextMuted, 11, 0, true);
+  interrupted_ = plainLabel(this, &DesignPalette::Warning, 10, 0, true);
   search_ = new QueueSearchField(QString(), this);
   search_->onChange([this](const QString& text) {
     if (!syncing_) app_.setRecoverySearch(text.toStdString());
@@ -117,7 +109,7 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   col->addWidget(search_);
 
   body_ = new QStackedWidget(this);
-  empty_ = recoveryText(body_, &DesignPalette::TextMuted, 12, true);
+  empty_ = plainLabel(body_, &DesignPalette::TextMuted, 12, 0, true);
   empty_->setAlignment(Qt::AlignCenter);
   body_->addWidget(empty_);
   auto* content = new QWidget(body_);
@@ -148,11 +140,11 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   auto* d = new QVBoxLayout(detail_);
   d->setContentsMargins(0, 0, 0, 0);
   d->setSpacing(6);
-  action_ = recoveryText(detail_, &DesignPalette::Text, 11, false);
+  action_ = plainLabel(detail_, &DesignPalette::Text, 11, 0, false);
   action_->setFont(uiFontPx(11, 600));
-  label_ = recoveryText(detail_, &DesignPalette::TextSoft, 10, false);
+  label_ = plainLabel(detail_, &DesignPalette::TextSoft, 10, 0, false);
   label_->setFont(monoFontPx(10));
-  meta_ = recoveryText(detail_, &DesignPalette::TextMuted, 10, false);
+  meta_ = plainLabel(detail_, &DesignPalette::TextMuted, 10, 0, false);
   text_ = new QPlainTextEdit(detail_);
   text_->setObjectName("recoveryPreviewText");
   text_->setReadOnly(true);
@@ -160,10 +152,10 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   text_->setFont(monoFontPx(10));
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setFrameShape(QFrame::NoFrame);
-  info_ = recoveryText(detail_, &DesignPalette::TextSoft, 11, true);
+  info_ = plainLabel(detail_, &DesignPalette::TextSoft, 11, 0, true);
   info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  infoNote_ = recoveryText(detail_, &DesignPalette::TextMuted, 10.5, true);
-  truncated_ = recoveryText(detail_, &DesignPalette::Warning, 10, true);
+  infoNote_ = plainLabel(detail_, &DesignPalette::TextMuted, 10.5, 0, true);
+  truncated_ = plainLabel(detail_, &DesignPalette::Warning, 10, 0, true);
   d->addWidget(action_);
   d->addWidget(label_);
   d->addWidget(meta_);
@@ -178,11 +170,11 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   auto* l = new QHBoxLayout(loading_);
   l->addStretch(1);
   l->addWidget(new Spinner(&DesignPalette::TextMuted, 14, loading_));
-  loadingText_ = recoveryText(loading_, &DesignPalette::TextMuted, 11, false);
+  loadingText_ = plainLabel(loading_, &DesignPalette::TextMuted, 11, 0, false);
   l->addWidget(loadingText_);
   l->addStretch(1);
   preview_->addWidget(loading_);
-  select_ = recoveryText(preview_, &DesignPalette::TextMuted, 11, true);
+  select_ = plainLabel(preview_, &DesignPalette::TextMuted, 11, 0, true);
   select_->setAlignment(Qt::AlignCenter);
   preview_->addWidget(select_);
   blank_ = new QWidget(preview_);

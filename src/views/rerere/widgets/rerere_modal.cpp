@@ -31,14 +31,6 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0, bool wrap = false) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  label->setWordWrap(wrap);
-  return label;
-}
-
 // A switch with its title over its description.
 struct SwitchRow {
   QWidget* row;
@@ -55,8 +47,8 @@ SwitchRow switchRow(QWidget* parent, const char* name) {
   h->setSpacing(12);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  s.title = text(s.row, &DesignPalette::Text, 12, 500);
-  s.description = text(s.row, &DesignPalette::TextMuted, 10.5, 0, true);
+  s.title = plainLabel(s.row, &DesignPalette::Text, 12, 500);
+  s.description = plainLabel(s.row, &DesignPalette::TextMuted, 10.5, 0, true);
   texts->addWidget(s.title);
   texts->addWidget(s.description);
   h->addLayout(texts, 1);
@@ -70,8 +62,8 @@ SwitchRow switchRow(QWidget* parent, const char* name) {
 QHBoxLayout* headerLine(QWidget* parent, TextLabel*& title, TextLabel*& count) {
   auto* h = new QHBoxLayout;
   h->setSpacing(8);
-  title = text(parent, &DesignPalette::TextMuted, 10.5, 600);
-  count = text(parent, &DesignPalette::TextFaint, 10);
+  title = plainLabel(parent, &DesignPalette::TextMuted, 10.5, 600);
+  count = plainLabel(parent, &DesignPalette::TextFaint, 10);
   count->setFont(monoFontPx(10));
   h->addWidget(title, 1);
   h->addWidget(count);
@@ -101,7 +93,7 @@ void clearColumn(QVBoxLayout* column) {
 }
 
 TextLabel* pathLabel(QWidget* parent, const std::string& path) {
-  auto* label = text(parent, &DesignPalette::TextSoft, 10.5);
+  auto* label = plainLabel(parent, &DesignPalette::TextSoft, 10.5);
   label->setFont(monoFontPx(10.5));
   label->setText(shownText(path));
   label->setToolTip(shownText(path));
@@ -117,10 +109,10 @@ class RerereModal : public QWidget, public Syncable {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    hint_ = text(this, &DesignPalette::TextMuted, 10.5, 0, true);
+    hint_ = plainLabel(this, &DesignPalette::TextMuted, 10.5, 0, true);
     col->addWidget(hint_);
     col->addSpacing(6);
-    only_ = text(this, &DesignPalette::TextFaint, 10, 0, true);
+    only_ = plainLabel(this, &DesignPalette::TextFaint, 10, 0, true);
     col->addWidget(only_);
 
     busy_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, this);
@@ -146,7 +138,7 @@ class RerereModal : public QWidget, public Syncable {
     remainingArea_ = pathArea(this, remainingColumn_, 2);
     remainingArea_->setObjectName("rerereRemaining");
     col->addWidget(remainingArea_);
-    remainingNone_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    remainingNone_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     col->addWidget(remainingNone_);
 
     col->addSpacing(10);
@@ -155,14 +147,14 @@ class RerereModal : public QWidget, public Syncable {
     recordedArea_ = pathArea(this, recordedColumn_, 4);
     recordedArea_->setObjectName("rerereRecorded");
     col->addWidget(recordedArea_);
-    recordedNone_ = text(this, &DesignPalette::TextFaint, 10.5, 0, true);
+    recordedNone_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
     col->addWidget(recordedNone_);
 
     diffSection_ = new QWidget(this);
     auto* diffCol = new QVBoxLayout(diffSection_);
     diffCol->setContentsMargins(0, 10, 0, 0);
     diffCol->setSpacing(4);
-    diffTitle_ = text(diffSection_, &DesignPalette::TextMuted, 10.5, 600);
+    diffTitle_ = plainLabel(diffSection_, &DesignPalette::TextMuted, 10.5, 600);
     diffCol->addWidget(diffTitle_);
     auto* box = new QFrame(diffSection_);
     box->setObjectName("rerereDiffBox");
@@ -174,7 +166,7 @@ class RerereModal : public QWidget, public Syncable {
     diffArea->setWidgetResizable(true);
     diffArea->setFixedHeight(150);
     diffArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    diff_ = text(diffArea, &DesignPalette::TextMuted, 9.5, 0, true);
+    diff_ = plainLabel(diffArea, &DesignPalette::TextMuted, 9.5, 0, true);
     diff_->setObjectName("rerereDiff");
     diff_->setFont(monoFontPx(9.5));
     diff_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -232,13 +232,6 @@ QListView* rowList(QListView* list) {
   return list;
 }
 
-TextLabel* text(QWidget* parent, Role colour, double px) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px));
-  return label;
-}
-
 }  // namespace
 
 RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
@@ -253,7 +246,7 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   err->setSpacing(6);
   err->addWidget(new IconView(Icon::Warning, 12, &DesignPalette::Danger, errorRow_), 0,
                  Qt::AlignTop);
-  errorText_ = text(errorRow_, &DesignPalette::Danger, 10.5);
+  errorText_ = plainLabel(errorRow_, &DesignPalette::Danger, 10.5);
   errorText_->setWordWrap(true);
   err->addWidget(errorText_, 1);
   col->addWidget(errorRow_);
@@ -291,7 +284,7 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   columns->addWidget(journal_, 0, Qt::AlignTop);
 
   detail_ = new QStackedWidget(body_);
-  select_ = text(detail_, &DesignPalette::TextMuted, 11);
+  select_ = plainLabel(detail_, &DesignPalette::TextMuted, 11);
   select_->setContentsMargins(0, 8, 0, 8);
   select_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   detail_->addWidget(select_);
@@ -309,7 +302,7 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   auto* rangesCol = new QVBoxLayout(ranges_);
   rangesCol->setContentsMargins(0, 0, 0, 0);
   rangesCol->setSpacing(4);
-  range_ = text(ranges_, &DesignPalette::TextMuted, 10);
+  range_ = plainLabel(ranges_, &DesignPalette::TextMuted, 10);
   range_->setObjectName("rewritesRange");
   range_->setFont(monoFontPx(10));
   rangesCol->addWidget(range_);
@@ -324,7 +317,7 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   entries_->setModel(entryRows_);
   entries_->setItemDelegate(new EntryDelegate(app_, entries_));
   entriesBox_->addWidget(entries_);
-  noChanges_ = text(entriesBox_, &DesignPalette::TextMuted, 11);
+  noChanges_ = plainLabel(entriesBox_, &DesignPalette::TextMuted, 11);
   noChanges_->setContentsMargins(0, 8, 0, 8);
   noChanges_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   entriesBox_->addWidget(noChanges_);

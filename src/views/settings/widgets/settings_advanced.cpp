@@ -1,5 +1,5 @@
-// The Advanced tab: Logging (with the search-path check) and Data. The
-// automation server's section goes between them when it lands.
+// The Advanced tab: Logging (with the search-path check), the automation
+// server (settings_mcp.cpp) and Data.
 
 #include <QVBoxLayout>
 #include <map>
@@ -252,7 +252,7 @@ class DataPart : public SettingsPage {
 }  // namespace
 
 std::vector<SettingsPage*> advancedParts(App& app) {
-  return {new LoggingPart(app), new DataPart(app)};
+  return {new LoggingPart(app), mcpPart(app), new DataPart(app)};
 }
 
 }  // namespace larkspire::views

@@ -8,7 +8,7 @@
 //   tab 0 General:  generalParts   General and Keyboard, Appearance, Updates
 //   tab 1 Git:      gitParts       the Git page
 //   tab 2 AI:       (none yet)
-//   tab 3 Advanced: advancedParts  Logging, (automation server), Data
+//   tab 3 Advanced: advancedParts  Logging, the automation server (mcpPart), Data
 //   tab 4 About:    aboutParts     About
 
 #include <QWidget>
@@ -40,6 +40,8 @@ std::vector<SettingsPage*> gitParts(App& app);
 // The Forge tokens section of the Git tab (settings_forge.cpp).
 SettingsPage* forgeSettingsSection(App& app);
 std::vector<SettingsPage*> advancedParts(App& app);
+// The automation server's section (settings_mcp.cpp).
+SettingsPage* mcpPart(App& app);
 std::vector<SettingsPage*> aboutParts(App& app);
 
 }  // namespace larkspire::views

@@ -29,19 +29,6 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* text(QWidget* parent, Role colour, double px, int weight = 0) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  return label;
-}
-
-TextLabel* mono(QWidget* parent, Role colour, double px) {
-  auto* label = text(parent, colour, px);
-  label->setFont(monoFontPx(px));
-  return label;
-}
-
 // A one-line label that elides what repositories hand us.
 ElidedLabel* elided(QWidget* parent, Role colour, double px, int weight = 0) {
   auto* label = new ElidedLabel(colour, Qt::ElideRight, parent);
@@ -54,7 +41,7 @@ ElidedLabel* elided(QWidget* parent, Role colour, double px, int weight = 0) {
 
 // A small label 18 px high with a rounded frame and its text in colour.
 TextLabel* chip(QWidget* parent, const std::string& s, Role colour) {
-  auto* label = text(parent, colour, 10.5, 500);
+  auto* label = plainLabel(parent, colour, 10.5, 500);
   label->setProperty("kind", "card");
   label->setAttribute(Qt::WA_StyledBackground);
   label->setContentsMargins(6, 0, 6, 0);
@@ -166,7 +153,7 @@ StatusItem statusItem(QWidget* parent, std::optional<Icon> icon, Role colour) {
   s.icon = new IconView(icon, 12, colour, s.box);
   s.icon->setVisible(icon.has_value());
   h->addWidget(s.icon);
-  s.label = text(s.box, colour, 11);
+  s.label = plainLabel(s.box, colour, 11);
   h->addWidget(s.label);
   s.box->hide();
   return s;
@@ -420,7 +407,7 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
       this->acted();
     });
     bulk->addWidget(p.selectAll);
-    p.count = text(p.listBox, &DesignPalette::TextMuted, 11);
+    p.count = plainLabel(p.listBox, &DesignPalette::TextMuted, 11);
     bulk->addWidget(p.count);
     bulk->addStretch(1);
     p.runBox = new QWidget(p.listBox);
@@ -669,11 +656,11 @@ QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, Check
   mid->setSpacing(3);
   auto* first = new QHBoxLayout;
   first->setSpacing(6);
-  auto* name = text(b, &DesignPalette::Text, 12.5, 500);
+  auto* name = plainLabel(b, &DesignPalette::Text, 12.5, 500);
   name->setText(shownText(r.Name));
   first->addWidget(name);
   if (!r.Branch.empty()) {
-    auto* branch = mono(b, &DesignPalette::TextMuted, 11);
+    auto* branch = monoLabel(b, &DesignPalette::TextMuted, 11);
     branch->setText(shownText(r.Branch));
     first->addWidget(branch);
   }
@@ -697,11 +684,11 @@ QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, Check
     auto* subject = elided(b, &DesignPalette::TextMuted, 11);
     subject->setFullText(shownText(r.LastSubject));
     second->addWidget(subject, 1);
-    auto* by = text(b, &DesignPalette::TextFaint, 11);
+    auto* by = plainLabel(b, &DesignPalette::TextFaint, 11);
     by->setText(shownText(r.LastAuthor) + qs(" · " + formatRelativeTime(r.LastAt)));
     second->addWidget(by);
   } else {
-    auto* unborn = text(b, &DesignPalette::TextFaint, 11);
+    auto* unborn = plainLabel(b, &DesignPalette::TextFaint, 11);
     unborn->setText(qs(L::WorkbenchUnborn()));
     second->addWidget(unborn);
     second->addStretch(1);
@@ -724,7 +711,7 @@ QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, Check
   tail->setSpacing(6);
   tail->addStretch(1);
   tail->addWidget(new AheadBehind(static_cast<int>(r.Ahead), static_cast<int>(r.Behind), b));
-  auto* when = mono(b, &DesignPalette::TextFaint, 10.5);
+  auto* when = monoLabel(b, &DesignPalette::TextFaint, 10.5);
   when->setText(qs(formatRelativeTime(r.LastAt)));
   tail->addWidget(when);
   end->addLayout(tail);
@@ -759,10 +746,10 @@ QWidget* activityRow(App& app, const model::WorkspaceActivityCommit& c, QWidget*
   mid->addLayout(first);
   auto* second = new QHBoxLayout;
   second->setSpacing(6);
-  auto* author = text(b, &DesignPalette::TextMuted, 11);
+  auto* author = plainLabel(b, &DesignPalette::TextMuted, 11);
   author->setText(shownText(c.Author));
   second->addWidget(author);
-  auto* hash = mono(b, &DesignPalette::TextFaint, 10.5);
+  auto* hash = monoLabel(b, &DesignPalette::TextFaint, 10.5);
   hash->setText(shownText(c.Short));
   second->addWidget(hash);
   for (const std::string& ref : workspaceActivityRefChips(c.Refs)) {
@@ -771,7 +758,7 @@ QWidget* activityRow(App& app, const model::WorkspaceActivityCommit& c, QWidget*
   second->addStretch(1);
   mid->addLayout(second);
   row->addLayout(mid, 1);
-  auto* when = text(b, &DesignPalette::TextFaint, 11);
+  auto* when = plainLabel(b, &DesignPalette::TextFaint, 11);
   when->setText(qs(formatRelativeTime(c.Time)));
   row->addWidget(when, 0, Qt::AlignVCenter);
   button = b;
@@ -870,10 +857,10 @@ void WorkspacePage::sync() {
           auto* hh = new QHBoxLayout(head);
           hh->setContentsMargins(2, 8, 2, 2);
           hh->setSpacing(8);
-          auto* label = text(head, &DesignPalette::TextMuted, 11, 600);
+          auto* label = plainLabel(head, &DesignPalette::TextMuted, 11, 600);
           label->setText(qs(day.Label));
           hh->addWidget(label);
-          auto* n = mono(head, &DesignPalette::TextFaint, 10.5);
+          auto* n = monoLabel(head, &DesignPalette::TextFaint, 10.5);
           n->setText(QString::number(day.Commits.size()));
           hh->addWidget(n);
           hh->addStretch(1);
@@ -970,10 +957,10 @@ void WorkspacePage::sync() {
           hh->setSpacing(8);
           hh->addWidget(new Avatar(a, g.AvatarSeed.empty() ? g.Name : g.AvatarSeed,
                                    a.railPathIsCurrent(g.Path), 20, head));
-          auto* name = text(head, &DesignPalette::Text, 12, 600);
+          auto* name = plainLabel(head, &DesignPalette::Text, 12, 600);
           name->setText(shownText(g.Name));
           hh->addWidget(name);
-          auto* n = mono(head, &DesignPalette::TextFaint, 10.5);
+          auto* n = monoLabel(head, &DesignPalette::TextFaint, 10.5);
           n->setText(QString::number(g.matchCount()));
           hh->addWidget(n);
           hh->addStretch(1);
@@ -989,7 +976,7 @@ void WorkspacePage::sync() {
             path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             path->setFullText(shownText(f.File));
             fh->addWidget(path, 1);
-            auto* fn = mono(fileRow, &DesignPalette::TextFaint, 10.5);
+            auto* fn = monoLabel(fileRow, &DesignPalette::TextFaint, 10.5);
             fn->setText(QString::number(f.Matches.size()));
             fh->addWidget(fn);
             p.codeRows->insertWidget(at++, fileRow);
@@ -998,7 +985,7 @@ void WorkspacePage::sync() {
               QHBoxLayout* mr = b->row();
               mr->setContentsMargins(26, 3, 8, 3);
               mr->setSpacing(10);
-              auto* line = mono(b, &DesignPalette::TextFaint, 10.5);
+              auto* line = monoLabel(b, &DesignPalette::TextFaint, 10.5);
               line->setFixedWidth(46);
               line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
               line->setText(QString::number(m.Line));

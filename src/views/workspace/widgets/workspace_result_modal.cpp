@@ -29,13 +29,6 @@ namespace {
 
 namespace L = locales;
 
-TextLabel* resultText(QWidget* parent, Role colour, double px, int weight = 0) {
-  auto* label = new TextLabel(QString(), colour, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(uiFontPx(px, weight));
-  return label;
-}
-
 ElidedLabel* resultElided(QWidget* parent, Role colour, const QFont& font) {
   auto* label = new ElidedLabel(colour, Qt::ElideRight, parent);
   label->setTextFormat(Qt::PlainText);
@@ -53,7 +46,7 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
   col->setSpacing(2);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  auto* name = resultText(row, &DesignPalette::Text, 12, 500);
+  auto* name = plainLabel(row, &DesignPalette::Text, 12, 500);
   name->setText(shownText(r.Name));
   line->addWidget(name);
   auto* path = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
@@ -67,7 +60,7 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
     const Role colour = failedGroup ? &DesignPalette::Danger
                         : r.Skipped ? &DesignPalette::Warning
                                     : &DesignPalette::TextMuted;
-    auto* d = resultText(row, colour, 11);
+    auto* d = plainLabel(row, colour, 11);
     d->setObjectName("workspaceBulkDetail");
     d->setText(qs(detail));
     line->addWidget(d);
@@ -89,10 +82,10 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    summary_ = resultText(this, &DesignPalette::TextMuted, 12);
+    summary_ = plainLabel(this, &DesignPalette::TextMuted, 12);
     summary_->setObjectName("workspaceBulkSummary");
     col->addWidget(summary_);
-    cancelled_ = resultText(this, &DesignPalette::Warning, 11.5);
+    cancelled_ = plainLabel(this, &DesignPalette::Warning, 11.5);
     cancelled_->setWordWrap(true);
     col->addWidget(cancelled_);
     auto* area = new QScrollArea(this);
@@ -150,7 +143,7 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
         {L::WorkspaceBulkGroupFailed(), &g.failed, true}};
     for (const auto& [title, results, failed] : groups) {
       if (results->empty()) continue;
-      auto* head = resultText(inner, &DesignPalette::TextFaint, 11, 600);
+      auto* head = plainLabel(inner, &DesignPalette::TextFaint, 11, 600);
       head->setContentsMargins(0, at ? 8 : 0, 0, 2);
       head->setText(qs(title));
       groups_->insertWidget(at++, head);

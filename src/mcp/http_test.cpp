@@ -1,0 +1,236 @@
+// The handler behind the loopback HTTP server: raw requests for what a
+// client library would never send (oversized, chunked and unterminated
+// bodies, foreign hosts), many slow tool calls at once, and a stop that
+// ends the calls still running.
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "mcp/http_server.h"
+#include "mcp/mcp_fixture.h"
+#include "testing/wait.h"
+
+namespace larkspire::mcp {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Sends bytes on a new connection, half-closes when asked (the server then
+// takes the client for gone), and returns everything the server answered
+// before it closed.
+std::string exchange(int port, const std::string& bytes, bool halfClose = false) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return "connect failed";
+  }
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  if (halfClose) ::shutdown(fd, SHUT_WR);
+  std::string out;
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::string head(const std::string& method, const std::string& extra) {
+  return method +
+         " /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+         "Authorization: Bearer " +
+         kTestToken + "\r\n" + extra + "\r\n";
+}
+
+class HttpTest : public ::testing::Test {
+ protected:
+  HttpTest() {
+    src_->status = [this](const base::Context& ctx) -> base::Result<model::Worktree> {
+      if (++inside_ == kSlow) allInside_.Raise();
+      EXPECT_TRUE(release_.Wait(std::chrono::seconds(60)));
+      (void)ctx;
+      model::Worktree wt;
+      wt.RepoID = "/r";
+      return wt;
+    };
+    auto started = LoopbackServer::Start(h_);
+    EXPECT_TRUE(started.has_value());
+    server_ = std::move(*started);
+  }
+  ~HttpTest() override {
+    release_.Raise();
+    server_->Stop();
+  }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", server_->Port());
+    c.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+
+  static constexpr int kSlow = 16;
+  std::shared_ptr<StubSource> src_ = std::make_shared<StubSource>();
+  std::shared_ptr<Handler> h_ =
+      NewHandler([] { return kTestToken; }, src_, nullptr, "", {}, {}, {});
+  std::unique_ptr<LoopbackServer> server_;
+  std::atomic<int> inside_ = 0;
+  larkspire::testing::Signal allInside_, release_;
+};
+
+TEST_F(HttpTest, ScreeningOverTheWire) {
+  auto c = client();
+  auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(ping->status, 200);
+  EXPECT_EQ(ping->body, R"({"jsonrpc":"2.0","id":1,"result":{}})"
+                        "\n");
+  EXPECT_EQ(ping->get_header_value("Content-Type"), "application/json; charset=utf-8");
+
+  auto get = c.Get("/anything");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+  EXPECT_EQ(get->get_header_value("Allow"), "POST");
+
+  auto wrongType = c.Post("/mcp", Rpc("ping"), "text/plain");
+  ASSERT_TRUE(wrongType);
+  EXPECT_EQ(wrongType->status, 415);
+
+  httplib::Client anonymous("127.0.0.1", server_->Port());
+  auto refused = anonymous.Post("/mcp", Rpc("ping"), "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_EQ(refused->get_header_value("WWW-Authenticate"), "Bearer realm=\"larkspire\"");
+  EXPECT_EQ(refused->body, "unauthorized\n");
+
+  const std::string lan = "POST /mcp HTTP/1.1\r\nHost: 192.168.0.7\r\nContent-Length: 2\r\n\r\n{}";
+  EXPECT_THAT(exchange(server_->Port(), lan), StartsWith("HTTP/1.1 403"));
+  const std::string evil =
+      "POST /mcp HTTP/1.1\r\nHost: localhost.evil.example\r\nContent-Length: 2\r\n\r\n{}";
+  EXPECT_THAT(exchange(server_->Port(), evil), StartsWith("HTTP/1.1 403"));
+  const std::string noHost = "POST /mcp HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}";
+  EXPECT_THAT(exchange(server_->Port(), noHost), StartsWith("HTTP/1.1 403"));
+}
+
+TEST_F(HttpTest, OversizedBodiesAreRefusedHoweverTheyAreSent) {
+  const std::string body = Rpc("ping") + std::string(kMaxBody, ' ');
+  const std::string withLength =
+      head("POST", "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
+  std::string reply = exchange(server_->Port(), withLength);
+  EXPECT_THAT(reply, StartsWith("HTTP/1.1 413"));
+  EXPECT_THAT(reply, HasSubstr("request too large\n"));
+
+  std::string chunked = head("POST", "Transfer-Encoding: chunked\r\n");
+  for (size_t at = 0; at < body.size(); at += 65536) {
+    const std::string part = body.substr(at, 65536);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+    chunked += size + part + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  EXPECT_THAT(exchange(server_->Port(), chunked), StartsWith("HTTP/1.1 413"));
+
+  // Without a length or chunks a request has no body: what follows is never
+  // read as one.
+  const std::string small = Rpc("ping");
+  EXPECT_THAT(
+      exchange(server_->Port(), head("POST", "") + small),
+      HasSubstr(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"));
+  EXPECT_THAT(exchange(server_->Port(), head("POST", "") + body),
+              ::testing::Not(HasSubstr(R"("result")")));
+
+  // A length far beyond the cap is refused before the body is read.
+  EXPECT_THAT(exchange(server_->Port(), head("POST", "Content-Length: 10000000000\r\n") + "{"),
+              StartsWith("HTTP/1.1 413"));
+
+  EXPECT_THAT(exchange(server_->Port(), head("POST", "Content-Length: 2x\r\n") + "{}"),
+              StartsWith("HTTP/1.1 400"));
+
+  // A refused request's unread body never becomes the next request.
+  const std::string pipelined =
+      "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(small.size()) +
+      "\r\n\r\n" + small +
+      head("POST", "Content-Length: " + std::to_string(small.size()) + "\r\n") + small;
+  reply = exchange(server_->Port(), pipelined);
+  EXPECT_THAT(reply, StartsWith("HTTP/1.1 415"));
+  EXPECT_THAT(reply, ::testing::Not(HasSubstr("HTTP/1.1 200")));
+}
+
+TEST_F(HttpTest, MalformedJsonOverTheWire) {
+  auto c = client();
+  for (const std::string& body : {std::string("{\"jsonrpc\":"), std::string(kMaxBody, '['),
+                                  std::string("{\"a\":NaN}"), std::string("\xff\xfe")}) {
+    auto r = c.Post("/mcp", body, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_THAT(r->body, HasSubstr(R"("id":null,"error":{"code":-3)"));
+  }
+}
+
+TEST_F(HttpTest, SlowToolCallsLeavePingAnswering) {
+  std::vector<std::thread> calls;
+  std::atomic<int> answered = 0;
+  for (int i = 0; i < kSlow; ++i) {
+    calls.emplace_back([this, &answered] {
+      auto c = client();
+      auto r = c.Post("/mcp", Call("git_status", R"({"repoId":"/r"})"), "application/json");
+      if (r && r->status == 200 && r->body.find(R"(\"repoId\":\"/r\")") != std::string::npos) {
+        ++answered;
+      }
+    });
+  }
+  ASSERT_TRUE(allInside_.Wait(std::chrono::seconds(60)));
+  auto c = client();
+  auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+  ASSERT_TRUE(ping);
+  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
+  release_.Raise();
+  for (auto& t : calls) t.join();
+  EXPECT_EQ(answered, kSlow);
+}
+
+TEST_F(HttpTest, StopEndsTheCallsStillRunning) {
+  src_->status = [this](const base::Context& ctx) -> base::Result<model::Worktree> {
+    allInside_.Raise();
+    ctx.Wait();
+    return base::Fail(ctx.Err());
+  };
+  std::string text;
+  std::thread call([&] {
+    auto c = client();
+    auto r = c.Post("/mcp", Call("git_status", R"({"repoId":"/r"})"), "application/json");
+    if (r) text = r->body;
+  });
+  ASSERT_TRUE(allInside_.Wait());
+  server_->Stop();
+  call.join();
+  EXPECT_THAT(text, HasSubstr("cancelled: mcp.call: context canceled"));
+}
+
+}  // namespace
+}  // namespace larkspire::mcp

@@ -1,0 +1,105 @@
+#pragma once
+
+// Shared by the handler, the tools and the approval queue; not for callers.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "logging/slog.h"
+#include "mcp/handler.h"
+#include "mcp/source.h"
+#include "mcp/wire.h"
+#include "model/mcp.h"
+
+namespace larkspire::mcp {
+
+// A tool's answer: one text content block, and whether it is a failure.
+struct ToolResult {
+  std::string Text;
+  bool IsError = false;
+};
+
+// A JSON-RPC error.
+struct RpcError {
+  int Code = 0;
+  std::string Message;
+};
+
+// The value as JSON text in a successful result; an encoding failure gives
+// the tool error of an internal "mcp.encode" failure.
+ToolResult JsonResult(const wire::Json& value);
+// The error as a failed result: "<code>: <text>", the text alone for
+// internal errors.
+ToolResult ToolError(base::Err err);
+
+// The tool table as "tools/list" publishes it.
+wire::Json ToolList();
+// Whether name is one of the twelve read tools.
+bool IsReadTool(std::string_view name);
+// Runs the read tool name with the call's context and raw arguments.
+ToolResult RunReadTool(std::string_view name, Source& source, const base::Context& ctx,
+                       std::string_view args);
+
+// The `repoId` test every tool with a repository shares.
+base::Err RequireRepo(const std::string& repoID);
+// The arguments' decoding failure as a tool failure.
+base::Err ArgsError(base::Err cause);
+
+namespace detail {
+
+struct pendingApproval {
+  model::MCPApprovalRequest req;
+  std::function<base::Err(const base::Context&)> run;
+  std::function<void()> stopTimer;
+};
+
+struct settledApproval {
+  std::string action;
+  std::string outcome;
+  ApprovalClock::TimePoint at;
+};
+
+struct handlerState : std::enable_shared_from_this<handlerState> {
+  TokenFunc token;
+  std::shared_ptr<Source> source;
+  std::string version;
+  logging::SLogger logger;
+  std::chrono::nanoseconds timeout{};
+  std::chrono::nanoseconds ttl{};
+  std::shared_ptr<ApprovalClock> clock;
+
+  std::mutex mu;  // the approval tables
+  std::map<std::string, pendingApproval> pending;
+  std::map<std::string, settledApproval> settled;
+  std::function<void(const std::string&, const std::string&)> settledHook;
+
+  std::mutex approveM;
+  Approver approver;
+
+  // The state-changing tools: create an approval request.
+  ToolResult requestTool(std::string_view name, std::string_view args);
+  // "approval.resolve": a result, or a JSON-RPC error.
+  std::variant<ToolResult, RpcError> resolveTool(std::optional<std::string_view> params,
+                                                 bool asTool);
+  // Resolves id with the decision: "executed", "denied" or the failure.
+  base::Result<std::string> resolveApproval(const std::string& id, bool approve);
+  void expireApproval(const std::string& id);
+  void closeApprovals();
+
+ private:
+  void settle(const std::string& id, const std::string& action, const std::string& outcome);
+  void logApproval(logging::Level level, const model::MCPApprovalRequest& req,
+                   const std::string& outcome, const std::string& code = "");
+};
+
+}  // namespace detail
+}  // namespace larkspire::mcp
