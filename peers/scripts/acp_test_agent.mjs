@@ -267,6 +267,17 @@ const app = agent({ name: "acp-test-agent" })
         for (let i = 0; i < (args.chunks || 1); i++) await say(piece);
         return { stopReason: "end_turn" };
       }
+      case "canned": {
+        // Writes the prompt's text, byte for byte, to ACP_PROMPT_OUT and
+        // answers with the bytes of the file ACP_REPLY in pieces of
+        // ACP_CHUNK bytes (all at once without it).
+        const prompt = (p.prompt || []).filter((b) => b.type === "text").map((b) => b.text).join("");
+        if (process.env.ACP_PROMPT_OUT) fs.writeFileSync(process.env.ACP_PROMPT_OUT, prompt);
+        const reply = process.env.ACP_REPLY ? fs.readFileSync(process.env.ACP_REPLY, "utf8") : "";
+        const size = Number(process.env.ACP_CHUNK) || reply.length || 1;
+        for (let i = 0; i < reply.length; i += size) await say(reply.slice(i, i + size));
+        return { stopReason: "end_turn" };
+      }
       default:
         return { stopReason: "end_turn" };
     }
