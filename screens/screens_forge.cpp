@@ -2,8 +2,9 @@
 // right-to-left override and a very long title) and the checks panel, the
 // list with a missing token's error box and its "Git" button, the empty
 // list; the create dialog with a local error and Bitbucket's disabled draft;
-// and the Forge tokens section of the Git settings page with a configured,
-// a missing and an unsupported host.
+// the detail dialog with a warning, in each merge state, with the review
+// hints and with its error pane; and the Forge tokens section of the Git
+// settings page with a configured, a missing and an unsupported host.
 
 #include <QApplication>
 #include <QScrollArea>
@@ -127,6 +128,45 @@ void listed(App& a) {
                         {"release", "completed", "timed_out", "https://example.com/5"}};
 }
 
+// The detail dialog over the list: pull request 47 loaded, with a warning
+// that its checks could not be read.
+void detailed(App& a) {
+  listed(a);
+  a.forgeDetailOpen = true;
+  a.forgeDetailFor = 47;
+  model::PullRequestDetail& d = a.forgeDetail;
+  d.Number = 47;
+  d.Title = "<b>Markup</b> stays text \u202Eevil.exe";
+  d.Body =
+      "Lists the open pull requests with their checks.\n\n<script>alert(1)</script> is "
+      "shown as text. " +
+      std::string(300, 'W') + "\nThe last line.";
+  d.Author = "mei-lin";
+  d.State = "open";
+  d.Draft = true;
+  d.Source = "feature/forge-list";
+  d.Target = "main";
+  d.URL = "https://github.com/larkspire/larkspire/pull/47";
+  d.MergeState = "unknown";
+  d.MergeMethods = {"merge", "squash", "rebase"};
+  d.ReviewEvents = {"comment", "approve", "request_changes"};
+  d.UpdatedAt = base::Time::FromUnix(base::Time::Now().Unix() - 7 * 3600, 0);
+  const auto ago = [](int hours) {
+    return base::Time::FromUnix(base::Time::Now().Unix() - int64_t(hours) * 3600, 0);
+  };
+  a.forgeCommits = {{"6dcb09b5b57875f334f61aebed695e2e4193db5e", "Draw the pull request list",
+                     "Mei Lin", ago(30)},
+                    {"a1b2c", "修复中文标题的换行与截断", "octocat", ago(9)},
+                    {"e82eb4a098e32c796079ca3915e07487fc4db24c",
+                     std::string(200, 'C') + " a very long commit title", "", ago(8)}};
+  a.forgeComments = {{"reviewer", "Why is this <b>bold</b>? \u202Etxt.exe", "src/views/list.cpp",
+                      "https://github.com/larkspire/larkspire/pull/47#discussion_r1", ago(6)},
+                     {"mei-lin", "它是纯文本。\nA second line.", "", "", ago(5)}};
+  a.forgeDetailWarn = locales::WorkbenchPullRequestDetailUnavailable(
+      errorText(apperr::New("forge_rate_limit", "forge.checks", "rate limited")));
+  a.forgeMergeMethod = "squash";
+}
+
 struct Shot {
   const char* name;
   std::function<void(App&)> arrange;
@@ -164,6 +204,39 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
          a.forgeCreateTitle = "Pull request list with CI checks";
          a.forgeCreateBody = "Lists the open pull requests.\nShows the checks of each.";
          a.forgeCreateErr = locales::WorkbenchCreatePullRequestSameBranch();
+       }},
+      {"pull-request-detail", detailed},
+      {"pull-request-detail-conflict",
+       [](App& a) {
+         detailed(a);
+         a.forgeDetailWarn.clear();
+         a.forgeDetail.Draft = false;
+         a.forgeDetail.MergeState = "conflict";
+         a.forgeDetailChecks.State = "failing";
+         a.forgeDetailChecks.Passed = 1;
+         a.forgeDetailChecks.Total = 3;
+         a.forgeDetailChecks.Runs = {{"build (ubuntu)", "completed", "success", "https://e.com/1"},
+                                     {"test (asan)", "completed", "TIMED_OUT", ""},
+                                     {"docs", "in_progress", "", ""}};
+         a.forgeReviewBody = std::string(8001, 'x');
+         a.forgeReviewErr = errorText(apperr::New("forge_rejected", "forge.review", "no"));
+       }},
+      {"pull-request-detail-merged",
+       [](App& a) {
+         detailed(a);
+         a.forgeDetailWarn.clear();
+         a.forgeDetail.Draft = false;
+         a.forgeDetail.State = "merged";
+         a.forgeDetail.MergeState = "merged";
+         a.forgeDetail.Body.clear();
+         a.forgeComments.clear();
+         a.forgeMergeErr = errorText(apperr::New("forge_merge_blocked", "forge.merge", "no"));
+       }},
+      {"pull-request-detail-error",
+       [](App& a) {
+         detailed(a);
+         a.forgeDetailErrCode = "forge_no_token";
+         a.forgeDetailErr = errorText(apperr::New("forge_no_token", "forge.pull_request", "no"));
        }},
   };
   int failures = 0;

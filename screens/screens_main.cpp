@@ -30,7 +30,7 @@
 //   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
 //   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
 //   larkspire-screens <folder> forge     renders only the pull request list, the create
-//                                        dialog and the forge tokens section
+//                                        and detail dialogs and the forge tokens section
 
 #include <QApplication>
 #include <QDir>

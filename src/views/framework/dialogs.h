@@ -70,6 +70,7 @@ enum class DialogID : int {
   FilesPath = 250,
   PullRequests = 261,
   CreatePullRequest = 262,
+  PullRequestDetail = 263,
 };
 
 struct DialogEntry {

@@ -116,12 +116,12 @@ constexpr bool featureReady(Feature f) {
     case Feature::Maintenance:
     case Feature::GitConfig:
     case Feature::PullRequests:
+    case Feature::PullRequestDetail:
       return true;
     case Feature::AIRail:
     case Feature::BranchReview:
     case Feature::AIAssist:
     case Feature::AIReview:
-    case Feature::PullRequestDetail:
       return false;
   }
   return false;

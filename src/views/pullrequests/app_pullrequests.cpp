@@ -13,7 +13,6 @@
 #include "locales/catalog_gen.h"
 #include "model/history.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 namespace {
@@ -135,8 +134,12 @@ void PullRequestsPart::openPullRequests() {
   forgeChecks = {};
   forgeChecksFor = 0;
   forgeMoreBusy = false;
+  // The detail dialog starts over too: closed, its pull request forgotten,
+  // its merge no longer busy, and its loads still out dropped.
   closePullRequestDetail();
-  forgeDetailGen.fetch_add(1);
+  a.forgeDetailFor = 0;
+  forgeMergeErr.clear();
+  forgeMergeBusy = false;
   reloadPullRequests();
   a.refresh();
 }
@@ -256,28 +259,38 @@ void PullRequestsPart::loadForgeChecks(int64_t number) {
       });
 }
 
-std::string PullRequestsPart::forgeErrAction() const {
-  const std::string& c = forgeErrCode;
+ForgeErrFix forgeErrFix(std::string_view c) {
   if (c == apperr::codes::ForgeAuth || c == apperr::codes::ForgeToken ||
       c == apperr::codes::ForgeNoToken || c == apperr::codes::ForgeForbidden) {
-    return L::SettingsGit();
+    return ForgeErrFix::GitSettings;
   }
   if (c == apperr::codes::ForgeBranch || c == apperr::codes::ForgeNoRemote ||
       c == apperr::codes::ForgeUnsupported) {
-    return {};
+    return ForgeErrFix::None;
+  }
+  return ForgeErrFix::Retry;
+}
+
+std::string PullRequestsPart::forgeErrAction() const {
+  switch (forgeErrFix(forgeErrCode)) {
+    case ForgeErrFix::GitSettings:
+      return L::SettingsGit();
+    case ForgeErrFix::None:
+      return {};
+    case ForgeErrFix::Retry:
+      break;
   }
   return L::WorkbenchRefresh();
 }
 
 std::function<void()> PullRequestsPart::forgeErrActionFunc() {
-  const std::string& c = forgeErrCode;
-  if (c == apperr::codes::ForgeAuth || c == apperr::codes::ForgeToken ||
-      c == apperr::codes::ForgeNoToken || c == apperr::codes::ForgeForbidden) {
-    return [this] { app().openGitSettings(); };
-  }
-  if (c == apperr::codes::ForgeBranch || c == apperr::codes::ForgeNoRemote ||
-      c == apperr::codes::ForgeUnsupported) {
-    return {};
+  switch (forgeErrFix(forgeErrCode)) {
+    case ForgeErrFix::GitSettings:
+      return [this] { app().openGitSettings(); };
+    case ForgeErrFix::None:
+      return {};
+    case ForgeErrFix::Retry:
+      break;
   }
   return [this] { reloadPullRequests(); };
 }
@@ -294,18 +307,6 @@ void PullRequestsPart::openForgeURL(const std::string& url) {
   if (base::TrimSpace(url).empty() || !a.host) return;
   a.reportError(a.host->OpenURL(trimmed(url)));
   a.refresh();
-}
-
-void PullRequestsPart::openPullRequestDetail(int64_t number) {
-  // The detail dialog lands later; until then its button does nothing.
-  if (!featureReady(Feature::PullRequestDetail) || number <= 0) return;
-}
-
-void PullRequestsPart::closePullRequestDetail() {
-  App& a = app();
-  a.forgeDetail = {};
-  a.forgeDetailFor = 0;
-  a.forgeReviewEvent.clear();
 }
 
 // ---- creating ---------------------------------------------------------------
@@ -430,6 +431,8 @@ void PullRequestsPart::submitCreatePullRequest() {
 
 void registerPullRequests(App& app) {
   app.confirmActions.add("create-pull-request", [](App& a) { a.submitCreatePullRequest(); });
+  app.confirmActions.add("merge-pull-request", [](App& a) { a.submitMergePullRequest(); });
+  app.confirmActions.add("review-pull-request", [](App& a) { a.submitPullRequestReview(); });
 }
 
 }  // namespace larkspire::views

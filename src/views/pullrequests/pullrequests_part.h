@@ -41,6 +41,40 @@ std::string forgeRemotesSig(const std::vector<model::Remote>& remotes);
 const std::vector<std::string>& forgeProviderWords();
 std::vector<std::string> forgeProviderOptions();
 
+// What the error box of a forge read offers for an error code: the Git
+// settings (token problems), nothing (no remote or provider to fix here) or
+// another try.
+enum class ForgeErrFix { GitSettings, None, Retry };
+ForgeErrFix forgeErrFix(std::string_view code);
+
+// ---- the detail dialog ------------------------------------------------------
+
+// The most characters (code points) of a review text, trimmed.
+inline constexpr size_t kReviewTextLimit = 8000;
+// The label of a merge method; empty for one we do not know.
+std::string mergeMethodLabel(std::string_view method);
+// Whether a review action may be sent with this text: at most the limit of
+// characters once trimmed, and not blank for a comment or a request for
+// changes.
+bool reviewBodyValid(std::string_view event, std::string_view body);
+// The toast of a merge that went through.
+std::string mergeDoneText(const model::MergePullRequestRequest& req,
+                          const model::PullRequestMergeResult& result);
+// The trimmed review text's length in characters, and whether it is blank;
+// measured again only when the text changed.
+struct ReviewTextMeasure {
+  std::string text;
+  size_t chars = 0;
+  bool blank = true;
+  bool measured = false;
+  void update(const std::string& body);
+};
+// A note with its colour.
+struct ForgeNote {
+  std::string text;
+  ForgeTone tone = ForgeTone::Muted;
+};
+
 // One host row of the forge tokens section.
 struct forgeHostRow {
   std::string Host;
@@ -66,8 +100,32 @@ struct PullRequestsState {
   bool forgeChecksBusy = false;
   std::atomic<uint64_t> forgeSeq{0};
   std::atomic<uint64_t> forgeChecksSeq{0};
-  // Results of the detail dialog started before this value are dropped.
-  std::atomic<uint64_t> forgeDetailGen{0};
+
+  // the detail dialog (its pull request, forgeDetailFor and the review
+  // action waiting for confirmation are the confirmations' fields)
+  bool forgeDetailOpen = false;
+  std::vector<model::PullRequestCommit> forgeCommits;
+  std::vector<model::PullRequestComment> forgeComments;
+  model::PullRequestChecks forgeDetailChecks;
+  bool forgeDetailBusy = false;
+  std::string forgeDetailErr;
+  std::string forgeDetailErrCode;
+  std::string forgeDetailWarn;
+  // Results of detail loads started before this value are dropped.
+  std::atomic<uint64_t> forgeDetailSeq{0};
+  std::string forgeMergeMethod;
+  bool forgeMergeDelete = false;
+  bool forgeMergeBusy = false;
+  std::string forgeMergeErr;
+  std::string forgeReviewBody;
+  bool forgeReviewBusy = false;
+  std::string forgeReviewErr;
+  // The merge and review runs: a completion clears its busy flag only while
+  // no later run has started.
+  uint64_t forgeMergeRun = 0;
+  uint64_t forgeReviewRun = 0;
+  // The trimmed review text measured once per change of the text.
+  mutable ReviewTextMeasure forgeReviewMeasure;
 
   // the create dialog (source and target are the confirmation's)
   bool forgeCreateOpen = false;
@@ -101,9 +159,36 @@ struct PullRequestsPart : PullRequestsState {
   void showPullRequestChecks(int index);
   // Opens a pull request's or a check run's page in the browser.
   void openForgeURL(const std::string& url);
-  // The detail dialog of a pull request; nothing until that dialog is built.
+
+  // ---- the detail dialog ---------------------------------------------------
+  // Opens the dialog on a pull request, seeded from its list row, or only
+  // reloads it when it already shows that number.
   void openPullRequestDetail(int64_t number);
+  // Closes it and forgets what it loaded.
   void closePullRequestDetail();
+  // Reads the pull request, then its commits, checks and comments.
+  void loadPullRequestDetail();
+  // Keeps the chosen merge method among those the pull request offers.
+  void syncMergeMethod();
+  bool canMergePullRequest() const;
+  void requestMergePullRequest();
+  void submitMergePullRequest();
+  bool reviewEventSupported(std::string_view event) const;
+  bool canSubmitReview(std::string_view event) const;
+  void requestPullRequestReview(const std::string& event);
+  void submitPullRequestReview();
+  // The note above the merge controls; empty text for none.
+  ForgeNote mergeStateNote() const;
+  // What stands in the review section when it offers no actions.
+  std::string reviewUnavailableNote() const;
+  // The error pane's button: its label (empty for none) and what it does.
+  std::string forgeDetailErrAction() const;
+  std::function<void()> forgeDetailErrActionFunc();
+  // The list's row of that number, if it is listed.
+  const model::PullRequest* forgeListItem(int64_t number) const;
+  // The review hint row: its text, whether it is an error, and the counter.
+  std::string reviewHint(bool* tooLong) const;
+  std::string reviewCounter() const;
 
   // ---- creating -------------------------------------------------------------
   std::string forgeBranch() const;

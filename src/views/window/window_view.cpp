@@ -49,6 +49,7 @@
 #include "views/operations/widgets/operation_banner.h"
 #include "views/palette/widgets/command_palette.h"
 #include "views/projects/widgets/project_rail.h"
+#include "views/pullrequests/widgets/pull_detail_dialog.h"
 #include "views/pullrequests/widgets/pullrequests_modal.h"
 #include "views/push/widgets/push_modals.h"
 #include "views/quickopen/widgets/quick_open_modal.h"
@@ -319,6 +320,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);
   registerPullRequestsModals(*p.dialogs);
+  registerPullRequestDetail(*p.dialogs);
   registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs);
