@@ -269,7 +269,7 @@ class CheckRow : public QWidget {
     row->setSpacing(8);
     name_ = elidedText(&DesignPalette::TextSoft, 10.5, this);
     row->addWidget(name_, 1);
-    result_ = elidedText(&DesignPalette::TextMuted, 10.5, this);
+    result_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5);
     result_->setObjectName("pullRequestDetailCheckResult");
     result_->setFixedWidth(120);
     row->addWidget(result_);
@@ -282,7 +282,9 @@ class CheckRow : public QWidget {
     url_ = run.URL;
     name_->setFullText(kit::shownText(run.Name));
     setTip(*name_, kit::shownText(run.Name));
-    result_->setFullText(kit::shownText(run.Conclusion.empty() ? run.Status : run.Conclusion));
+    const QString result = kit::shownText(run.Conclusion.empty() ? run.Status : run.Conclusion);
+    result_->setTextIfChanged(result_->fontMetrics().elidedText(result, Qt::ElideRight, 120));
+    setTip(*result_, result);
     result_->setRole(noteRole(checkRunTone(run)));
     setLabel(*open_, qs(L::WorkbenchPullRequestsOpen()));
     open_->setAllowed(!base::TrimSpace(run.URL).empty());
@@ -292,7 +294,7 @@ class CheckRow : public QWidget {
   App& app_;
   std::string url_;
   ElidedLabel* name_;
-  ElidedLabel* result_;
+  kit::TextLabel* result_;
   kit::KitButton* open_;
 };
 
@@ -438,7 +440,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     auto* sections = new QWidget;
     auto* sec = new QVBoxLayout(sections);
     sec->setContentsMargins(0, 0, 4, 0);
-    sec->setSpacing(6);
+    sec->setSpacing(3);
     buildSections(sections, sec);
     sec->addStretch(1);
     body_->setWidget(sections);
@@ -517,6 +519,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     warn_->setObjectName("pullRequestDetailWarning");
     sec->addWidget(warn_);
 
+    sec->addSpacing(6);
     descHeading_ = heading(parent);
     sec->addWidget(descHeading_);
     auto* descBox = new QWidget;
@@ -531,6 +534,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     noDescription_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(noDescription_);
 
+    sec->addSpacing(6);
     commitsHeading_ = heading(parent);
     sec->addWidget(commitsHeading_);
     commits_.build(80, 0, parent);
@@ -539,6 +543,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     commitsEmpty_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(commitsEmpty_);
 
+    sec->addSpacing(6);
     auto* checksHead = new QHBoxLayout;
     checksHeading_ = heading(parent);
     checksHead->addWidget(checksHeading_);
@@ -552,6 +557,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     checksEmpty_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(checksEmpty_);
 
+    sec->addSpacing(6);
     commentsHeading_ = heading(parent);
     sec->addWidget(commentsHeading_);
     comments_.build(80, 4, parent);
@@ -562,12 +568,12 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
     // review
     reviewHeading_ = heading(parent);
-    sec->addSpacing(4);
+    sec->addSpacing(6);
     sec->addWidget(reviewHeading_);
     review_ = new QWidget(parent);
     auto* rev = new QVBoxLayout(review_);
     rev->setContentsMargins(0, 0, 0, 0);
-    rev->setSpacing(5);
+    rev->setSpacing(3);
     reviewRemote_ = new WrapText(&DesignPalette::TextFaint, 10.5, 145, review_);
     rev->addWidget(reviewRemote_);
     reviewErr_ = new WrapText(&DesignPalette::Danger, 10.5, 145, review_);
@@ -612,7 +618,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
     // merge
     mergeHeading_ = heading(parent);
-    sec->addSpacing(4);
+    sec->addSpacing(6);
     sec->addWidget(mergeHeading_);
     mergeErr_ = new WrapText(&DesignPalette::Danger, 10.5, 145, parent);
     mergeErr_->setObjectName("pullRequestMergeError");
