@@ -30,6 +30,8 @@
 //                                        and the Git output log
 //   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
 //   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
+//   larkspire-screens <folder> forge     renders only the pull request list, the create
+//                                        and detail dialogs and the forge tokens section
 
 #include <QApplication>
 #include <QDir>
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
   const bool onlyLFS = argc > 2 && std::string_view(argv[2]) == "lfs";
   const bool onlyHealth = argc > 2 && std::string_view(argv[2]) == "health";
   const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
+  const bool onlyForge = argc > 2 && std::string_view(argv[2]) == "forge";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -331,6 +334,10 @@ int main(int argc, char** argv) {
       }
       if (onlyTags) {
         failures += views::renderTags(folder, theme, language);
+        continue;
+      }
+      if (onlyForge) {
+        failures += views::renderForge(folder, theme, language);
         continue;
       }
       if (onlyRail) {
@@ -467,6 +474,7 @@ int main(int argc, char** argv) {
       failures += views::renderLFS(folder, theme, language);
       failures += views::renderHealth(folder, theme, language);
       failures += views::renderWorkspacePage(folder, theme, language);
+      failures += views::renderForge(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

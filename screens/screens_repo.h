@@ -177,4 +177,7 @@ int renderWorktreesSubmodulesHooks(const QString& folder, const char* theme, con
 // pictures that failed.
 int renderWorkspacePage(const QString& folder, const char* theme, const char* language);
 
+// The pull request list, the create dialog and the forge tokens section.
+int renderForge(const QString& folder, const char* theme, const char* language);
+
 }  // namespace larkspire::views

@@ -23,14 +23,14 @@ service::Services viewServices(const appsvc::Container& c) {
   out.Notes = c.Notes;
   out.Git = c.Git;
   out.Files = c.Files;
+  out.Forge = c.Forge;
   out.Editors = c.Editors;
   out.Diagnostics = c.Diagnostics;
   out.Updates = c.Updates;
   out.Projects = c.Projects;
   out.AI = c.AI;
   out.MCP = c.MCP;
-  // The window's Git service is also its workspace service; the forge
-  // joins the views with its screens.
+  // The window's Git service is also its workspace service.
   out.Workspace = c.Git;
   return out;
 }

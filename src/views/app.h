@@ -29,6 +29,7 @@
 #include "views/palette/palette_part.h"
 #include "views/patches/patches_part.h"
 #include "views/projects/projects_part.h"
+#include "views/pullrequests/pullrequests_part.h"
 #include "views/push/push_part.h"
 #include "views/quickopen/quickopen_part.h"
 #include "views/recovery/recovery_part.h"
@@ -85,7 +86,8 @@ struct App : FrameworkPart,
              WorkspacePart,
              QuickOpenPart,
              EditorsPart,
-             FilesPart {
+             FilesPart,
+             PullRequestsPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -321,6 +323,13 @@ inline App& FilesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& FilesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& PullRequestsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& PullRequestsPart::app() const {
   return static_cast<const App&>(*this);
 }
 

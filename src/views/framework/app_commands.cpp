@@ -77,6 +77,7 @@ void FrameworkPart::SettingsClosed() {
   app().settingsOpen = false;
   app().mcpToken.clear();
   app().mcpTokenReveal = false;
+  app().dropForgeTokens();
 }
 
 void FrameworkPart::OpenLogs() {

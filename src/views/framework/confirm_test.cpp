@@ -357,7 +357,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     bool registerInTest;
     bool enabled;
   } cases[] = {
-      {"a kind of a screen not built", "merge-pull-request", false, false, false},
+      {"a kind without its operation", "merge-pull-request", false, false, false},
       {"the same kind once registered", "merge-pull-request", false, true, true},
       {"the commit bar's own", "commit-lfs", false, false, true},
       {"the settings window's own", "reset-settings", true, false, true},
@@ -367,6 +367,9 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     FakeHost host;
     auto app = newTestApp(&host);
     std::vector<std::string> seen;  // the subject each run saw
+    if (!c.registerInTest && !c.enabled) {
+      app->confirmActions.add(c.kind, {});  // as before the screen owning it registers it
+    }
     if (c.registerInTest) {
       app->confirmActions.add(c.kind, [&seen](App& a) {
         EXPECT_FALSE(a.confirmOpen);

@@ -131,6 +131,16 @@ const std::vector<DialogEntry>& dialogTable() {
       // banner offers its cancel).
       {DialogID::BisectRun, false, [](const App& a) { return a.bisectRunOpen; },
        [](App& a) { a.closeBisectRun(); }},
+      // The pull request list; the create dialog opened from it lies above.
+      // Dismissing the list keeps its listing and checks for the next look.
+      {DialogID::PullRequests, false, [](const App& a) { return a.forgeOpen; },
+       [](App& a) { a.forgeOpen = false; }},
+      // The detail dialog, opened from a row, lies above the list; its frame
+      // only hides it, and the next opening starts it over.
+      {DialogID::PullRequestDetail, false, [](const App& a) { return a.forgeDetailOpen; },
+       [](App& a) { a.forgeDetailOpen = false; }},
+      {DialogID::CreatePullRequest, false, [](const App& a) { return a.forgeCreateOpen; },
+       [](App& a) { a.closeCreatePullRequest(); }},
       {DialogID::WorkspaceBulkResult, false,
        [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
        [](App& a) { a.closeWorkspaceBulkResult(); }},

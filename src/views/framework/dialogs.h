@@ -68,6 +68,9 @@ enum class DialogID : int {
   BisectRun = 231,
   WorkspaceBulkResult = 260,
   FilesPath = 250,
+  PullRequests = 261,
+  CreatePullRequest = 262,
+  PullRequestDetail = 263,
 };
 
 struct DialogEntry {

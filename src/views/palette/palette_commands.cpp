@@ -167,8 +167,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
     }
     {
-      // The list opens from the forge screens, which have not landed.
-      auto& c = t.built(Feature::PullRequests, G::Git, L::WorkbenchPullRequests(), I::Merge, {});
+      auto& c = t.built(Feature::PullRequests, G::Git, L::WorkbenchPullRequests(), I::Cloud,
+                        [&a] { a.openPullRequests(); });
       if (!a.services.Forge) refuse(c, L::WorkbenchPullRequestsUnavailable());
     }
     t.built(

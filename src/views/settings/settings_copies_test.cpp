@@ -81,7 +81,8 @@ TEST(WorkingCopies, EveryGitKeyHasOneOrAReasonNot) {
   });
   const std::set<std::string> without = {
       "queueWidth",      "repoTabsHeight", "openRepos",  // read once when the window opens
-      "filesSearchMode", "forgeProviders",               // no screen edits them yet
+      "filesSearchMode",                                 // no screen edits it yet
+      "forgeProviders",  // saved per host at once (setForgeProvider), never a draft
   };
   config::ForEachField<config::GitSettings>([&](const auto& field) {
     EXPECT_TRUE(copied.contains(field.Key) != without.contains(field.Key)) << field.Key;

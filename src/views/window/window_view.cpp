@@ -49,6 +49,8 @@
 #include "views/operations/widgets/operation_banner.h"
 #include "views/palette/widgets/command_palette.h"
 #include "views/projects/widgets/project_rail.h"
+#include "views/pullrequests/widgets/pull_detail_dialog.h"
+#include "views/pullrequests/widgets/pullrequests_modal.h"
 #include "views/push/widgets/push_modals.h"
 #include "views/quickopen/widgets/quick_open_modal.h"
 #include "views/recovery/widgets/recovery_modal.h"
@@ -317,6 +319,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerGitConfigModals(*p.dialogs);
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);
+  registerPullRequestsModals(*p.dialogs);
+  registerPullRequestDetail(*p.dialogs);
   registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs);

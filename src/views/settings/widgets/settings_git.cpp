@@ -428,9 +428,8 @@ class DefaultDiffPart : public SettingsPage {
 
 }  // namespace
 
-// The forge section goes between the two when the forge integration lands.
 std::vector<SettingsPage*> gitParts(App& app) {
-  return {new GitPart(app), new DefaultDiffPart(app)};
+  return {new GitPart(app), forgeSettingsSection(app), new DefaultDiffPart(app)};
 }
 
 }  // namespace larkspire::views

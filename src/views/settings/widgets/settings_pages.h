@@ -38,6 +38,8 @@ class SettingsPage : public QWidget {
 std::vector<SettingsPage*> generalParts(App& app);
 std::vector<SettingsPage*> gitParts(App& app);
 std::vector<SettingsPage*> aiParts(App& app);
+// The Forge tokens section of the Git tab (settings_forge.cpp).
+SettingsPage* forgeSettingsSection(App& app);
 std::vector<SettingsPage*> advancedParts(App& app);
 // The automation server's section (settings_mcp.cpp).
 SettingsPage* mcpPart(App& app);

@@ -1,0 +1,428 @@
+// The detail dialog of one pull request: its reads (the pull request, then
+// its commits, checks and comments), the merge and the review. Each change
+// to the forge passes its guard and a confirmation and is sent once; a
+// result is applied only while its repository is still shown, and a read's
+// only while the dialog still shows what it asked for.
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool detailRepoShown(const App& app, const std::string& repoID) {
+  return app.gitRepo && app.gitRepo->ID == repoID;
+}
+
+size_t codePoints(std::string_view s) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < s.size(); ++n) pos += base::DecodeRune(s, pos).size;
+  return n;
+}
+
+bool needsText(std::string_view event) {
+  return event == model::pull_request_review_event::Comment ||
+         event == model::pull_request_review_event::RequestChanges;
+}
+
+bool bodyValid(std::string_view event, size_t chars, bool blank) {
+  if (chars > kReviewTextLimit) return false;
+  return !(blank && needsText(event));
+}
+
+// What the forge threw back of a read, kept apart from its result.
+struct DetailRead {
+  model::PullRequestDetail detail;
+  std::vector<model::PullRequestCommit> commits;
+  model::PullRequestChecks checks;
+  std::vector<model::PullRequestComment> comments;
+  base::Err commitsErr, checksErr, commentsErr;
+};
+
+}  // namespace
+
+// ---- texts --------------------------------------------------------------------
+
+std::string mergeMethodLabel(std::string_view method) {
+  if (method == model::pull_request_merge_method::Merge) {
+    return L::WorkbenchPullRequestMergeMethodMerge();
+  }
+  if (method == model::pull_request_merge_method::Squash) {
+    return L::WorkbenchPullRequestMergeMethodSquash();
+  }
+  if (method == model::pull_request_merge_method::Rebase) {
+    return L::WorkbenchPullRequestMergeMethodRebase();
+  }
+  return {};
+}
+
+bool reviewBodyValid(std::string_view event, std::string_view body) {
+  const std::string_view text = base::TrimSpace(body);
+  return bodyValid(event, codePoints(text), text.empty());
+}
+
+std::string mergeDoneText(const model::MergePullRequestRequest& req,
+                          const model::PullRequestMergeResult& result) {
+  std::string text = L::WorkbenchPullRequestMergeDone(std::to_string(req.Number));
+  std::string more;
+  if (result.BranchDeleteFailed) {
+    more = L::WorkbenchPullRequestMergeBranchDeleteFailed();
+  } else if (result.BranchDeleted) {
+    more = L::WorkbenchPullRequestMergeBranchDeleted();
+  } else if (req.DeleteSourceBranch) {
+    more = L::WorkbenchPullRequestMergeBranchDeleteRequested();
+  }
+  if (!more.empty()) text += " " + more;
+  return text;
+}
+
+void ReviewTextMeasure::update(const std::string& body) {
+  if (measured && body == text) return;
+  text = body;
+  measured = true;
+  const std::string_view trimmed = base::TrimSpace(text);
+  chars = codePoints(trimmed);
+  blank = trimmed.empty();
+}
+
+// ---- opening and loading ----------------------------------------------------------
+
+const model::PullRequest* PullRequestsPart::forgeListItem(int64_t number) const {
+  for (const model::PullRequest& pr : forgeInfo.Items) {
+    if (pr.Number == number) return &pr;
+  }
+  return nullptr;
+}
+
+void PullRequestsPart::openPullRequestDetail(int64_t number) {
+  App& a = app();
+  if (!a.services.Forge || number <= 0 || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) {
+    return;
+  }
+  if (!forgeDetailOpen || a.forgeDetailFor != number) {
+    forgeDetailSeq.fetch_add(1);
+    a.forgeDetail = {};
+    a.forgeDetail.Number = number;
+    if (const model::PullRequest* row = forgeListItem(number)) {
+      a.forgeDetail.Title = row->Title;
+      a.forgeDetail.State = row->State;
+      a.forgeDetail.Draft = row->Draft;
+      a.forgeDetail.Source = row->Source;
+      a.forgeDetail.Target = row->Target;
+      a.forgeDetail.URL = row->URL;
+    }
+    forgeDetailOpen = true;
+    a.forgeDetailFor = number;
+    forgeCommits.clear();
+    forgeComments.clear();
+    forgeDetailChecks = {};
+    forgeDetailErr.clear();
+    forgeDetailErrCode.clear();
+    forgeDetailWarn.clear();
+    forgeDetailBusy = false;
+    forgeMergeMethod = model::pull_request_merge_method::Merge;
+    forgeMergeDelete = false;
+    forgeMergeBusy = false;
+    forgeMergeErr.clear();
+    forgeReviewBody.clear();
+    a.forgeReviewEvent.clear();
+    forgeReviewBusy = false;
+    forgeReviewErr.clear();
+  }
+  loadPullRequestDetail();
+  a.refresh();
+}
+
+void PullRequestsPart::closePullRequestDetail() {
+  App& a = app();
+  forgeDetailOpen = false;
+  a.forgeDetail = {};
+  forgeCommits.clear();
+  forgeComments.clear();
+  forgeDetailChecks = {};
+  forgeDetailErr.clear();
+  forgeDetailErrCode.clear();
+  forgeDetailWarn.clear();
+  forgeMergeErr.clear();
+  forgeReviewBody.clear();
+  a.forgeReviewEvent.clear();
+  forgeReviewBusy = false;
+  forgeReviewErr.clear();
+  forgeDetailBusy = false;
+  forgeDetailSeq.fetch_add(1);
+  a.refresh();
+}
+
+void PullRequestsPart::loadPullRequestDetail() {
+  App& a = app();
+  if (!a.services.Forge || forgeDetailBusy || a.forgeDetailFor <= 0 || !a.gitRepo ||
+      a.gitRepo->Root.empty() || a.gitOpening) {
+    return;
+  }
+  const std::string repoID = a.gitRepo->ID;
+  const int64_t number = a.forgeDetailFor;
+  const uint64_t seq = forgeDetailSeq.fetch_add(1) + 1;
+  forgeDetailBusy = true;
+  forgeDetailErr.clear();
+  forgeDetailErrCode.clear();
+  forgeDetailWarn.clear();
+  auto forge = a.services.Forge;
+  auto out = std::make_shared<DetailRead>();
+  a.background(
+      "forge.pull_request", TaskKind::Normal,
+      [forge, repoID, number, out](const base::Context& ctx) -> base::Err {
+        auto detail = forge->PullRequestDetail(ctx, repoID, number);
+        if (!detail) return detail.error();
+        out->detail = std::move(*detail);
+        if (auto got = forge->PullRequestCommits(ctx, repoID, number)) {
+          out->commits = std::move(*got);
+        } else {
+          out->commitsErr = got.error();
+        }
+        if (auto got = forge->PullRequestChecks(ctx, repoID, number)) {
+          out->checks = std::move(*got);
+        } else {
+          out->checksErr = got.error();
+        }
+        if (auto got = forge->PullRequestComments(ctx, repoID, number)) {
+          out->comments = std::move(*got);
+        } else {
+          out->commentsErr = got.error();
+        }
+        return nullptr;
+      },
+      [this, seq, repoID, number, out](const base::Err& err) {
+        App& a = app();
+        if (forgeDetailSeq.load() != seq || !detailRepoShown(a, repoID) || !forgeDetailOpen ||
+            a.forgeDetailFor != number) {
+          return;
+        }
+        forgeDetailBusy = false;
+        if (err) {
+          forgeDetailErr = errorText(err);
+          forgeDetailErrCode = apperr::CodeOf(err);
+        } else {
+          a.forgeDetail = std::move(out->detail);
+          forgeCommits = std::move(out->commits);
+          forgeDetailChecks = std::move(out->checks);
+          forgeComments = std::move(out->comments);
+          for (const base::Err* e : {&out->commitsErr, &out->checksErr, &out->commentsErr}) {
+            if (*e) {
+              forgeDetailWarn = L::WorkbenchPullRequestDetailUnavailable(errorText(*e));
+              break;
+            }
+          }
+          syncMergeMethod();
+        }
+        a.refresh();
+      });
+}
+
+void PullRequestsPart::syncMergeMethod() {
+  const std::vector<std::string>& offered = app().forgeDetail.MergeMethods;
+  if (offered.empty()) {
+    forgeMergeMethod.clear();
+  } else if (std::find(offered.begin(), offered.end(), forgeMergeMethod) == offered.end()) {
+    forgeMergeMethod = offered.front();
+  }
+}
+
+// ---- merging ------------------------------------------------------------------------
+
+bool PullRequestsPart::canMergePullRequest() const {
+  const App& a = app();
+  const model::PullRequestDetail& d = a.forgeDetail;
+  if (!a.services.Forge || !forgeDetailOpen) return false;
+  if (forgeMergeBusy || forgeReviewBusy || forgeDetailBusy) return false;
+  if (d.Number <= 0 || d.MergeMethods.empty()) return false;
+  if (mergeMethodLabel(forgeMergeMethod).empty()) return false;
+  return d.MergeState != "merged" && d.MergeState != "blocked" && d.MergeState != "conflict";
+}
+
+void PullRequestsPart::requestMergePullRequest() {
+  App& a = app();
+  if (!canMergePullRequest()) return;
+  forgeMergeErr.clear();
+  a.requestConfirm("merge-pull-request");
+  a.refresh();
+}
+
+void PullRequestsPart::submitMergePullRequest() {
+  App& a = app();
+  if (!a.services.Forge || forgeMergeBusy || a.forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
+      !a.gitRepo) {
+    return;
+  }
+  const std::string repoID = a.gitRepo->ID;
+  model::MergePullRequestRequest req;
+  req.Number = a.forgeDetailFor;
+  req.Method = forgeMergeMethod;
+  req.DeleteSourceBranch = forgeMergeDelete;
+  forgeMergeBusy = true;
+  const uint64_t run = ++forgeMergeRun;
+  auto forge = a.services.Forge;
+  auto out = std::make_shared<model::PullRequestMergeResult>();
+  a.background(
+      "forge.merge", TaskKind::Normal,
+      [forge, repoID, req, out](const base::Context& ctx) -> base::Err {
+        auto got = forge->MergePullRequest(ctx, repoID, req);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, run, repoID, req, out](const base::Err& err) {
+        App& a = app();
+        if (run == forgeMergeRun) forgeMergeBusy = false;
+        if (!detailRepoShown(a, repoID)) return;
+        if (err) {
+          forgeMergeErr = errorText(err);
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        a.clearError();
+        a.ShowToast(mergeDoneText(req, *out));
+        closePullRequestDetail();
+        reloadPullRequests();
+        a.refresh();
+      });
+}
+
+// ---- reviewing ----------------------------------------------------------------------
+
+bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
+  const std::vector<std::string>& offered = app().forgeDetail.ReviewEvents;
+  return std::find(offered.begin(), offered.end(), event) != offered.end();
+}
+
+bool PullRequestsPart::canSubmitReview(std::string_view event) const {
+  const App& a = app();
+  if (!a.services.Forge || !forgeDetailOpen) return false;
+  if (forgeDetailBusy || forgeMergeBusy || forgeReviewBusy || a.forgeDetailFor <= 0) return false;
+  if (a.forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
+  forgeReviewMeasure.update(forgeReviewBody);
+  return bodyValid(event, forgeReviewMeasure.chars, forgeReviewMeasure.blank);
+}
+
+void PullRequestsPart::requestPullRequestReview(const std::string& event) {
+  App& a = app();
+  if (!canSubmitReview(event)) return;
+  forgeReviewErr.clear();
+  a.forgeReviewEvent = event;
+  a.requestConfirm("review-pull-request");
+  a.refresh();
+}
+
+void PullRequestsPart::submitPullRequestReview() {
+  App& a = app();
+  if (!a.services.Forge || forgeReviewBusy || a.forgeDetailFor <= 0 || a.forgeReviewEvent.empty() ||
+      !reviewBodyValid(a.forgeReviewEvent, forgeReviewBody) || !a.gitRepo) {
+    return;
+  }
+  const std::string repoID = a.gitRepo->ID;
+  model::PullRequestReviewRequest req;
+  req.Number = a.forgeDetailFor;
+  req.Event = a.forgeReviewEvent;
+  req.Body = forgeReviewBody;  // the service trims it
+  forgeReviewBusy = true;
+  forgeReviewErr.clear();
+  const uint64_t run = ++forgeReviewRun;
+  auto forge = a.services.Forge;
+  auto out = std::make_shared<model::PullRequestReviewResult>();
+  a.background(
+      "forge.review", TaskKind::Normal,
+      [forge, repoID, req, out](const base::Context& ctx) -> base::Err {
+        auto got = forge->SubmitPullRequestReview(ctx, repoID, req);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, run, repoID, req, out](const base::Err& err) {
+        App& a = app();
+        if (run == forgeReviewRun) forgeReviewBusy = false;
+        if (!detailRepoShown(a, repoID)) return;
+        if (err) {
+          forgeReviewErr = errorText(err);
+          a.reportError(err);
+        } else {
+          a.clearError();
+          forgeReviewBody.clear();
+          a.forgeReviewEvent.clear();
+          const std::string action = reviewEventLabel(out->Event.empty() ? req.Event : out->Event);
+          a.ShowToast(L::WorkbenchPullRequestReviewDone(action, std::to_string(req.Number)));
+          loadPullRequestDetail();
+        }
+        a.refresh();
+      });
+}
+
+// ---- notes and the error pane -------------------------------------------------------
+
+ForgeNote PullRequestsPart::mergeStateNote() const {
+  const model::PullRequestDetail& d = app().forgeDetail;
+  if (d.MergeState == "blocked") return {L::WorkbenchPullRequestMergeBlocked(), ForgeTone::Warning};
+  if (d.MergeState == "unknown") return {L::WorkbenchPullRequestMergeUnknown(), ForgeTone::Muted};
+  if (d.MergeState == "conflict") {
+    return {L::WorkbenchPullRequestMergeConflict(), ForgeTone::Danger};
+  }
+  if (d.MergeState == "merged") {
+    return {L::WorkbenchPullRequestMergeAlreadyMerged(), ForgeTone::Muted};
+  }
+  if (d.MergeMethods.empty()) {
+    return {L::WorkbenchPullRequestMergeUnsupported(), ForgeTone::Muted};
+  }
+  return {};
+}
+
+std::string PullRequestsPart::reviewUnavailableNote() const {
+  if (app().forgeDetail.State == "open") return L::WorkbenchPullRequestReviewUnsupported();
+  return L::WorkbenchPullRequestReviewClosed();
+}
+
+std::string PullRequestsPart::forgeDetailErrAction() const {
+  switch (forgeErrFix(forgeDetailErrCode)) {
+    case ForgeErrFix::GitSettings:
+      return L::SettingsGit();
+    case ForgeErrFix::None:
+      return {};
+    case ForgeErrFix::Retry:
+      break;
+  }
+  return L::WorkbenchRefresh();
+}
+
+std::function<void()> PullRequestsPart::forgeDetailErrActionFunc() {
+  switch (forgeErrFix(forgeDetailErrCode)) {
+    case ForgeErrFix::GitSettings:
+      return [this] { app().openGitSettings(); };
+    case ForgeErrFix::None:
+      return {};
+    case ForgeErrFix::Retry:
+      break;
+  }
+  return [this] { loadPullRequestDetail(); };
+}
+
+std::string PullRequestsPart::reviewHint(bool* tooLong) const {
+  forgeReviewMeasure.update(forgeReviewBody);
+  *tooLong = forgeReviewMeasure.chars > kReviewTextLimit;
+  if (*tooLong) return L::WorkbenchPullRequestReviewBodyTooLong(std::to_string(kReviewTextLimit));
+  if (!forgeReviewMeasure.blank) return L::WorkbenchPullRequestReviewBodyOptional();
+  return L::WorkbenchPullRequestReviewBodyRequired();
+}
+
+std::string PullRequestsPart::reviewCounter() const {
+  forgeReviewMeasure.update(forgeReviewBody);
+  return std::to_string(forgeReviewMeasure.chars) + " / " + std::to_string(kReviewTextLimit);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,438 @@
+// The pull request list and the create dialog. Every forge request runs in
+// the background through the window's forge service; a result is applied
+// only while its repository is still shown and its generation is current.
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "model/history.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool stillShown(const App& app, const std::string& repoID) {
+  return app.gitRepo && app.gitRepo->ID == repoID;
+}
+
+// The shown repository's id when the forge can be asked about it.
+std::string forgeRepoID(const App& app) {
+  if (!app.services.Forge || !app.gitRepo || app.gitRepo->Root.empty() || app.gitOpening) {
+    return {};
+  }
+  return app.gitRepo->ID;
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+}  // namespace
+
+// ---- texts ------------------------------------------------------------------
+
+std::string forgeProviderName(std::string_view provider) {
+  if (provider == "github") return "GitHub";
+  if (provider == "gitlab") return "GitLab";
+  if (provider == "gitea") return "Gitea";
+  if (provider == "bitbucket") return "Bitbucket";
+  return {};
+}
+
+std::string checksSummary(std::string_view state, int64_t passed, int64_t total) {
+  const std::string p = std::to_string(passed), t = std::to_string(total);
+  if (state == "none") return L::WorkbenchPullRequestsChecksNone();
+  if (state == "failing") return L::WorkbenchPullRequestsChecksFailing(p, t);
+  if (state == "passing") return L::WorkbenchPullRequestsChecksPassing(p, t);
+  if (state == "pending") return L::WorkbenchPullRequestsChecksPending();
+  return L::WorkbenchPullRequestsChecksUnknown();
+}
+
+std::string checksSummary(const model::PullRequest& pr) {
+  return checksSummary(pr.ChecksState, pr.ChecksPassed, pr.ChecksTotal);
+}
+
+std::string pullRequestStateLabel(std::string_view state) {
+  if (state == "open") return L::WorkbenchPullRequestsStateOpen();
+  if (state == "closed") return L::WorkbenchPullRequestsStateClosed();
+  if (state == "merged") return L::WorkbenchPullRequestsStateMerged();
+  return {};
+}
+
+ForgeTone checksStateTone(std::string_view state) {
+  if (state == "failing") return ForgeTone::Danger;
+  if (state == "passing") return ForgeTone::Success;
+  if (state == "pending") return ForgeTone::Warning;
+  return ForgeTone::Muted;
+}
+
+ForgeTone checkRunTone(const model::PullRequestCheck& run) {
+  static const std::set<std::string, std::less<>> danger = {
+      "error", "failed", "failure", "canceled", "cancelled", "timed-out", "timed_out"};
+  static const std::set<std::string, std::less<>> success = {"passed", "success", "skipped",
+                                                             "neutral"};
+  const std::string c = base::ToLower(run.Conclusion);
+  if (danger.contains(c)) return ForgeTone::Danger;
+  if (success.contains(c)) return ForgeTone::Success;
+  return ForgeTone::Muted;
+}
+
+std::string forgeHeaderText(const model::ForgePullRequests& info) {
+  std::string path = trimmed(info.Owner) + "/" + trimmed(info.Repo);
+  const size_t first = path.find_first_not_of('/');
+  path = first == std::string::npos ? std::string() : path.substr(first);
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  std::string text = forgeProviderName(info.Provider) + " · " + path;
+  // Leading and trailing blanks and middle dots go, so a missing part
+  // leaves no dangling separator.
+  const std::string dot = "·";
+  for (bool changed = true; changed;) {
+    changed = false;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      text.erase(0, 1);
+      changed = true;
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      text.pop_back();
+      changed = true;
+    }
+    if (text.starts_with(dot)) {
+      text.erase(0, dot.size());
+      changed = true;
+    }
+    if (text.ends_with(dot)) {
+      text.erase(text.size() - dot.size());
+      changed = true;
+    }
+  }
+  return text;
+}
+
+// ---- the list ---------------------------------------------------------------
+
+void PullRequestsPart::openPullRequests() {
+  App& a = app();
+  if (!a.services.Forge) {
+    a.reportError(apperr::New(apperr::codes::Forge, "forge.open", "forge service is unavailable"));
+    a.refresh();
+    return;
+  }
+  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
+  forgeOpen = true;
+  forgeLoadErr.clear();
+  forgeErrCode.clear();
+  forgeInfo = {};
+  forgeSelected = 0;
+  forgeChecks = {};
+  forgeChecksFor = 0;
+  forgeMoreBusy = false;
+  // The detail dialog starts over too: closed, its pull request forgotten,
+  // its merge no longer busy, and its loads still out dropped.
+  closePullRequestDetail();
+  a.forgeDetailFor = 0;
+  forgeMergeErr.clear();
+  forgeMergeBusy = false;
+  reloadPullRequests();
+  a.refresh();
+}
+
+void PullRequestsPart::closePullRequests() {
+  forgeOpen = false;
+  forgeChecksFor = 0;
+  closePullRequestDetail();
+  app().refresh();
+}
+
+void PullRequestsPart::reloadPullRequests() {
+  App& a = app();
+  const std::string repoID = forgeRepoID(a);
+  if (repoID.empty() || forgeBusy) return;
+  const uint64_t seq = forgeSeq.fetch_add(1) + 1;
+  forgeBusy = true;
+  auto forge = a.services.Forge;
+  auto out = std::make_shared<model::ForgePullRequests>();
+  a.background(
+      "forge.pull_requests", TaskKind::Normal,
+      [forge, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = forge->ListPullRequests(ctx, repoID);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, seq, repoID, out](const base::Err& err) {
+        App& a = app();
+        forgeBusy = false;
+        forgeMoreBusy = false;
+        if (forgeSeq.load() != seq || !stillShown(a, repoID)) return;
+        if (err) {
+          forgeLoadErr = errorText(err);
+          forgeErrCode = apperr::CodeOf(err);
+        } else {
+          forgeLoadErr.clear();
+          forgeErrCode.clear();
+          forgeInfo = std::move(*out);
+          forgeSelected = 0;
+          forgeChecks = {};
+          forgeChecksFor = 0;
+          if (!forgeInfo.Items.empty()) loadForgeChecks(forgeInfo.Items.front().Number);
+        }
+        a.refresh();
+      });
+}
+
+void PullRequestsPart::loadMorePullRequests() {
+  App& a = app();
+  const std::string repoID = forgeRepoID(a);
+  if (repoID.empty() || forgeMoreBusy || forgeBusy || !forgeInfo.HasMore || forgeInfo.Capped) {
+    return;
+  }
+  const uint64_t seq = forgeSeq.load();
+  forgeMoreBusy = true;
+  auto forge = a.services.Forge;
+  const int64_t page = forgeInfo.Page + 1;
+  auto out = std::make_shared<model::ForgePullRequests>();
+  a.background(
+      "forge.pull_requests.more", TaskKind::Normal,
+      [forge, repoID, page, out](const base::Context& ctx) -> base::Err {
+        auto got = forge->ListPullRequestsPage(ctx, repoID, page);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, seq, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (forgeSeq.load() != seq || !stillShown(a, repoID)) return;
+        forgeMoreBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          std::set<int64_t> listed;
+          for (const model::PullRequest& pr : forgeInfo.Items) listed.insert(pr.Number);
+          for (model::PullRequest& pr : out->Items) {
+            if (listed.insert(pr.Number).second) forgeInfo.Items.push_back(std::move(pr));
+          }
+          forgeInfo.Page = out->Page;
+          forgeInfo.HasMore = out->HasMore;
+          forgeInfo.Capped = out->Capped;
+          if (out->Cap > 0) forgeInfo.Cap = out->Cap;
+        }
+        a.refresh();
+      });
+}
+
+void PullRequestsPart::loadForgeChecks(int64_t number) {
+  App& a = app();
+  if (!a.services.Forge || number <= 0 || !a.gitRepo) return;
+  const std::string repoID = a.gitRepo->ID;
+  const uint64_t seq = forgeChecksSeq.fetch_add(1) + 1;
+  forgeChecksBusy = true;
+  forgeChecksFor = number;
+  forgeChecks = {};
+  auto forge = a.services.Forge;
+  auto out = std::make_shared<model::PullRequestChecks>();
+  a.background(
+      "forge.checks", TaskKind::Normal,
+      [forge, repoID, number, out](const base::Context& ctx) -> base::Err {
+        auto got = forge->PullRequestChecks(ctx, repoID, number);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, seq, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (forgeChecksSeq.load() != seq || !stillShown(a, repoID)) return;
+        forgeChecksBusy = false;
+        if (err) {
+          a.reportError(err);
+        } else {
+          forgeChecks = std::move(*out);
+        }
+        a.refresh();
+      });
+}
+
+ForgeErrFix forgeErrFix(std::string_view c) {
+  if (c == apperr::codes::ForgeAuth || c == apperr::codes::ForgeToken ||
+      c == apperr::codes::ForgeNoToken || c == apperr::codes::ForgeForbidden) {
+    return ForgeErrFix::GitSettings;
+  }
+  if (c == apperr::codes::ForgeBranch || c == apperr::codes::ForgeNoRemote ||
+      c == apperr::codes::ForgeUnsupported) {
+    return ForgeErrFix::None;
+  }
+  return ForgeErrFix::Retry;
+}
+
+std::string PullRequestsPart::forgeErrAction() const {
+  switch (forgeErrFix(forgeErrCode)) {
+    case ForgeErrFix::GitSettings:
+      return L::SettingsGit();
+    case ForgeErrFix::None:
+      return {};
+    case ForgeErrFix::Retry:
+      break;
+  }
+  return L::WorkbenchRefresh();
+}
+
+std::function<void()> PullRequestsPart::forgeErrActionFunc() {
+  switch (forgeErrFix(forgeErrCode)) {
+    case ForgeErrFix::GitSettings:
+      return [this] { app().openGitSettings(); };
+    case ForgeErrFix::None:
+      return {};
+    case ForgeErrFix::Retry:
+      break;
+  }
+  return [this] { reloadPullRequests(); };
+}
+
+void PullRequestsPart::showPullRequestChecks(int index) {
+  if (index < 0 || index >= std::ssize(forgeInfo.Items)) return;
+  forgeSelected = index;
+  loadForgeChecks(forgeInfo.Items[static_cast<size_t>(index)].Number);
+  app().refresh();
+}
+
+void PullRequestsPart::openForgeURL(const std::string& url) {
+  App& a = app();
+  if (base::TrimSpace(url).empty() || !a.host) return;
+  a.reportError(a.host->OpenURL(trimmed(url)));
+  a.refresh();
+}
+
+// ---- creating ---------------------------------------------------------------
+
+std::string PullRequestsPart::forgeBranch() const {
+  const App& a = app();
+  std::string b = a.gitStatus ? trimmed(a.gitStatus->Branch) : std::string();
+  if (b.empty() && a.gitRepo) b = trimmed(a.gitRepo->Branch);
+  return b;
+}
+
+bool PullRequestsPart::canCreatePullRequest() const {
+  const App& a = app();
+  if (!a.services.Forge || forgeInfo.Provider.empty()) return false;
+  if (a.gitStatus && (a.gitStatus->Detached || a.gitStatus->Unborn)) return false;
+  return !forgeBranch().empty();
+}
+
+void PullRequestsPart::openCreatePullRequest() {
+  App& a = app();
+  if (!canCreatePullRequest()) return;
+  a.forgeCreateSource = forgeBranch();
+  a.forgeCreateTarget = trimmed(forgeInfo.DefaultBranch);
+  if (a.forgeCreateTarget.empty()) a.forgeCreateTarget = "main";
+  forgeCreateTitle.clear();
+  forgeCreateBody.clear();
+  forgeCreateDraft = false;
+  forgeCreateErr.clear();
+  forgeCreateOpen = true;
+  a.refresh();
+  loadForgeDefaultTitle();
+}
+
+void PullRequestsPart::closeCreatePullRequest() {
+  if (forgeCreateBusy) return;
+  forgeCreateOpen = false;
+  forgeCreateErr.clear();
+  app().refresh();
+}
+
+void PullRequestsPart::loadForgeDefaultTitle() {
+  App& a = app();
+  if (!a.services.Git || !a.gitRepo || a.gitRepo->ID.empty()) return;
+  const std::string repoID = a.gitRepo->ID;
+  auto git = a.services.Git;
+  auto out = std::make_shared<model::HistoryPage>();
+  a.background(
+      "forge.default_title", TaskKind::Normal,
+      [git, repoID, out](const base::Context& ctx) -> base::Err {
+        model::HistoryRequest req;
+        req.RepoID = repoID;
+        req.Limit = 1;
+        auto got = git->History(ctx, req);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, repoID, out](const base::Err& err) {
+        App& a = app();
+        if (err || !stillShown(a, repoID) || !forgeCreateOpen || out->Commits.empty()) return;
+        if (!base::TrimSpace(forgeCreateTitle).empty()) return;
+        forgeCreateTitle = out->Commits.front().Subject;
+        a.refresh();
+      });
+}
+
+void PullRequestsPart::requestCreatePullRequest() {
+  App& a = app();
+  const std::string title = trimmed(forgeCreateTitle);
+  const std::string source = trimmed(a.forgeCreateSource);
+  const std::string target = trimmed(a.forgeCreateTarget);
+  if (title.empty()) {
+    forgeCreateErr = L::WorkbenchCreatePullRequestTitleMissing();
+  } else if (source.empty() || target.empty()) {
+    forgeCreateErr = L::WorkbenchCreatePullRequestBranchMissing();
+  } else if (source == target) {
+    forgeCreateErr = L::WorkbenchCreatePullRequestSameBranch();
+  } else {
+    forgeCreateErr.clear();
+    a.requestConfirm("create-pull-request");
+  }
+  a.refresh();
+}
+
+void PullRequestsPart::submitCreatePullRequest() {
+  App& a = app();
+  if (!a.services.Forge || forgeCreateBusy || !a.gitRepo) return;
+  model::CreatePullRequestRequest req;
+  req.Title = trimmed(forgeCreateTitle);
+  req.Body = trimmed(forgeCreateBody);
+  req.Source = trimmed(a.forgeCreateSource);
+  req.Target = trimmed(a.forgeCreateTarget);
+  req.Draft = forgeCreateDraft && forgeInfo.DraftSupported;
+  const std::string repoID = a.gitRepo->ID;
+  forgeCreateBusy = true;
+  auto forge = a.services.Forge;
+  auto out = std::make_shared<model::PullRequest>();
+  a.background(
+      "forge.create", TaskKind::Normal,
+      [forge, repoID, req, out](const base::Context& ctx) -> base::Err {
+        auto got = forge->CreatePullRequest(ctx, repoID, req);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return nullptr;
+      },
+      [this, out](const base::Err& err) {
+        App& a = app();
+        forgeCreateBusy = false;
+        if (err) {
+          a.reportError(err);
+          forgeCreateErr = errorText(err);
+        } else {
+          a.clearError();
+          forgeCreateOpen = false;
+          forgeCreateErr.clear();
+          a.ShowToast(L::WorkbenchCreatePullRequestDone(std::to_string(out->Number)));
+          reloadPullRequests();
+        }
+        a.refresh();
+      });
+}
+
+void registerPullRequests(App& app) {
+  app.confirmActions.add("create-pull-request", [](App& a) { a.submitCreatePullRequest(); });
+  app.confirmActions.add("merge-pull-request", [](App& a) { a.submitMergePullRequest(); });
+  app.confirmActions.add("review-pull-request", [](App& a) { a.submitPullRequestReview(); });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,606 @@
+// The pull request list, the create dialog and the forge tokens section,
+// driven through App over the real forge service, whose clients talk to a
+// loopback server standing in for GitHub: the tests see exactly which
+// requests the screens caused.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "apperr/error.h"
+#include "locales/catalog_gen.h"
+#include "platform/secrets.h"
+#include "service/forge/forge.h"
+#include "service/service_fixture.h"
+#include "testing/http_server.h"
+#include "testing/log_capture.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+using Json = nlohmann::json;
+
+constexpr const char* kToken = "ghp-s3cr3t-token-value";
+constexpr const char* kRepoPath = "/repos/octo/hello";
+
+std::string listTarget(int page) {
+  return std::string(kRepoPath) + "/pulls?state=open&per_page=30&page=" + std::to_string(page) +
+         "&sort=updated&direction=desc";
+}
+
+Json pull(int number, std::string title = "") {
+  return Json{{"number", number},
+              {"title", title.empty() ? "Change " + std::to_string(number) : title},
+              {"state", "open"},
+              {"draft", false},
+              {"html_url", "https://github.com/octo/hello/pull/" + std::to_string(number)},
+              {"updated_at", "2024-01-02T03:04:05Z"},
+              {"user", {{"login", "octocat"}}},
+              {"head", {{"ref", "topic"}, {"sha", " "}}},
+              {"base", {{"ref", "main"}}}};
+}
+
+testing::CannedReply json(const Json& body, int status = 200) {
+  testing::CannedReply r;
+  r.status = status;
+  r.body = body.dump();
+  return r;
+}
+
+// A GitHub of `open` open pull requests, numbered 1.., newest first, with
+// one passing and one failing check run on every head.
+struct FakeGitHub {
+  testing::HTTPServer server;
+  std::mutex mu;
+  int open = 2;
+  std::vector<int> repeated;  // numbers every later page lists again, in place of its last ones
+  int createStatus = 201;
+
+  FakeGitHub() {
+    server.SetHandler([this](const testing::RecordedRequest& r) -> std::optional<testing::CannedReply> {
+      std::lock_guard lock(mu);
+      const std::string path = r.path();
+      if (r.method == "GET" && path == kRepoPath) return json({{"default_branch", "develop"}});
+      if (r.method == "GET" && path == std::string(kRepoPath) + "/pulls") {
+        const std::string q = r.query();
+        const int page = std::stoi(q.substr(q.find("page=", q.find("per_page") + 8) + 5));
+        Json list = Json::array();
+        for (int n = (page - 1) * 30 + 1; n <= std::min(open, page * 30); ++n) list.push_back(pull(n));
+        if (page > 1) {
+          for (size_t i = 0; i < repeated.size() && !list.empty(); ++i) {
+            list.erase(list.size() - 1);
+          }
+          for (int n : repeated) list.push_back(pull(n));
+        }
+        return json(list);
+      }
+      if (r.method == "GET" && path.starts_with(std::string(kRepoPath) + "/pulls/")) {
+        const int n = std::stoi(path.substr(path.rfind('/') + 1));
+        Json p = pull(n);
+        p["head"]["sha"] = "abc" + std::to_string(n);
+        return json(p);
+      }
+      if (r.method == "GET" && path.find("/check-runs") != std::string::npos) {
+        return json({{"total_count", 2},
+                     {"check_runs",
+                      {{{"name", "build"},
+                        {"status", "completed"},
+                        {"conclusion", "success"},
+                        {"html_url", "https://github.com/octo/hello/runs/1"}},
+                       {{"name", "lint"},
+                        {"status", "completed"},
+                        {"conclusion", "failure"},
+                        {"html_url", ""}}}}});
+      }
+      if (r.method == "POST" && path == std::string(kRepoPath) + "/pulls") {
+        if (createStatus != 201) {
+          return json({{"message", "Validation Failed"}}, createStatus);
+        }
+        return json(pull(77, "Created"), 201);
+      }
+      return std::nullopt;
+    });
+  }
+
+  // The requests as "METHOD target", from the given one on.
+  std::vector<std::string> sent(size_t from = 0) const {
+    std::vector<std::string> out;
+    const auto all = server.Requests();
+    for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
+    return out;
+  }
+  size_t count() const { return server.Requests().size(); }
+};
+
+class PullRequestsTest : public ::testing::Test {
+ protected:
+  PullRequestsTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
+
+  void SetUp() override {
+    repo_.CommitFile("README.md", "hello\n", "Describe the project");
+    repo_.Git({"remote", "add", "origin", "https://github.com/octo/hello.git"});
+    svc_ = service::NewTestService(nullptr, nullptr, {});
+    svc_.git->SetOnRepoChange({});
+    forge_ = service::NewForge(svc_.git, secrets_, log_.logger);
+    const std::string root = github_.server.url();
+    forge_->SetBaseURL([root](std::string_view, std::string_view) { return root; });
+    ASSERT_EQ(forge_->SetToken("github.com", kToken), nullptr);
+    service::Services services;
+    services.Git = svc_.git;
+    services.Forge = forge_;
+    app_ = newTestApp(&host_, config::Default(), services);
+    forge_->SetProviderOverrides([this] { return app_->settings.Git.ForgeProviders; });
+    host_.Drain();
+    app_->openRepo(repo_.Root());
+    host_.Drain();
+    ASSERT_TRUE(app_->gitRepo.has_value());
+  }
+
+  void open() {
+    app_->openPullRequests();
+    host_.Drain();
+  }
+
+  std::vector<int64_t> numbers() const {
+    std::vector<int64_t> out;
+    for (const auto& pr : app_->forgeInfo.Items) out.push_back(pr.Number);
+    return out;
+  }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  testing::TempRepo repo_;
+  FakeGitHub github_;
+  std::shared_ptr<platform::Secrets> secrets_ = platform::NewMemorySecrets();
+  testing::RecordingLogger log_;
+  service::TestService svc_;
+  std::shared_ptr<service::Forge> forge_;
+  FakeHost host_;
+  std::unique_ptr<App> app_;
+};
+
+// ---- tables ---------------------------------------------------------------------------
+
+TEST(PullRequestTexts, ChecksSummaryAndItsColour) {
+  struct Case {
+    const char* state;
+    std::string text;
+    ForgeTone tone;
+  };
+  const Case cases[] = {
+      {"none", L::WorkbenchPullRequestsChecksNone(), ForgeTone::Muted},
+      {"failing", L::WorkbenchPullRequestsChecksFailing("1", "3"), ForgeTone::Danger},
+      {"passing", L::WorkbenchPullRequestsChecksPassing("1", "3"), ForgeTone::Success},
+      {"pending", L::WorkbenchPullRequestsChecksPending(), ForgeTone::Warning},
+      {"unknown", L::WorkbenchPullRequestsChecksUnknown(), ForgeTone::Muted},
+      {"", L::WorkbenchPullRequestsChecksUnknown(), ForgeTone::Muted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    EXPECT_EQ(checksSummary(c.state, 1, 3), c.text);
+    EXPECT_EQ(checksStateTone(c.state), c.tone);
+  }
+}
+
+TEST(PullRequestTexts, CheckRunColours) {
+  struct Case {
+    const char* status;
+    const char* conclusion;
+    ForgeTone tone;
+  };
+  const Case cases[] = {
+      {"completed", "error", ForgeTone::Danger},     {"completed", "FAILED", ForgeTone::Danger},
+      {"completed", "failure", ForgeTone::Danger},   {"completed", "canceled", ForgeTone::Danger},
+      {"completed", "Cancelled", ForgeTone::Danger}, {"completed", "timed-out", ForgeTone::Danger},
+      {"completed", "timed_out", ForgeTone::Danger}, {"completed", "passed", ForgeTone::Success},
+      {"completed", "success", ForgeTone::Success},  {"completed", "SKIPPED", ForgeTone::Success},
+      {"completed", "neutral", ForgeTone::Success},  {"in_progress", "", ForgeTone::Muted},
+      {"completed", "action_required", ForgeTone::Muted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conclusion);
+    EXPECT_EQ(checkRunTone({"run", c.status, c.conclusion, ""}), c.tone);
+  }
+}
+
+TEST(PullRequestTexts, ProviderNamesLabelsAndHeader) {
+  EXPECT_EQ(forgeProviderName("gitea"), "Gitea");
+  EXPECT_EQ(forgeProviderName("GitHub"), "");
+  struct Label {
+    const char* override;
+    const char* detected;
+    std::string want;
+  };
+  const Label labels[] = {
+      {"gitlab", "github", "GitLab"},
+      {"", "", L::SettingsForgeProviderAuto()},
+      {"", "bitbucket", L::SettingsForgeProviderAuto() + " · Bitbucket"},
+  };
+  for (const Label& l : labels) EXPECT_EQ(forgeProviderLabel(l.override, l.detected), l.want);
+
+  model::ForgePullRequests info;
+  info.Provider = "github";
+  info.Owner = " octo ";
+  info.Repo = "hello/";
+  EXPECT_EQ(forgeHeaderText(info), "GitHub · octo/hello");
+  info.Provider = "fossil";
+  EXPECT_EQ(forgeHeaderText(info), "octo/hello") << "no leading separator";
+  info.Owner.clear();
+  info.Repo.clear();
+  EXPECT_EQ(forgeHeaderText(info), "");
+  EXPECT_EQ(pullRequestStateLabel("merged"), L::WorkbenchPullRequestsStateMerged());
+  EXPECT_EQ(pullRequestStateLabel("draft"), "");
+}
+
+TEST(PullRequestTexts, ErrorActionByCode) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  struct Case {
+    const char* code;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"forge_auth", L::SettingsGit()},      {"forge_token", L::SettingsGit()},
+      {"forge_no_token", L::SettingsGit()},  {"forge_forbidden", L::SettingsGit()},
+      {"forge_branch", ""},                  {"forge_no_remote", ""},
+      {"forge_unsupported", ""},             {"forge_network", L::WorkbenchRefresh()},
+      {"internal", L::WorkbenchRefresh()},   {"forge_rate_limit", L::WorkbenchRefresh()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    app->forgeErrCode = c.code;
+    EXPECT_EQ(app->forgeErrAction(), c.label);
+    EXPECT_EQ(static_cast<bool>(app->forgeErrActionFunc()), !c.label.empty());
+  }
+  app->forgeErrCode = "forge_no_token";
+  app->forgeErrActionFunc()();
+  EXPECT_TRUE(app->settingsOpen);
+  EXPECT_EQ(app->settingsTab, 1) << "the Git page, where the tokens are";
+}
+
+// ---- the list --------------------------------------------------------------------------
+
+TEST_F(PullRequestsTest, WithoutAForgeServiceTheBannerSaysSo) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->openPullRequests();
+  EXPECT_FALSE(app->forgeOpen);
+  EXPECT_EQ(app->errorCode, "forge");
+  EXPECT_EQ(app->errorMsg, L::ErrorsForge());
+}
+
+TEST_F(PullRequestsTest, OpeningListsThePageAndLoadsTheFirstChecks) {
+  open();
+  EXPECT_TRUE(app_->forgeOpen);
+  EXPECT_FALSE(app_->forgeBusy);
+  EXPECT_EQ(app_->forgeLoadErr, "");
+  EXPECT_EQ(app_->forgeInfo.Provider, "github");
+  EXPECT_EQ(app_->forgeInfo.DefaultBranch, "develop");
+  EXPECT_EQ(numbers(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(forgeHeaderText(app_->forgeInfo), "GitHub · octo/hello");
+  EXPECT_EQ(app_->forgeSelected, 0);
+  EXPECT_EQ(app_->forgeChecksFor, 1);
+  EXPECT_FALSE(app_->forgeChecksBusy);
+  EXPECT_EQ(app_->forgeChecks.State, "failing");
+  ASSERT_EQ(app_->forgeChecks.Runs.size(), 2u);
+  EXPECT_EQ(checksSummary(app_->forgeChecks.State, app_->forgeChecks.Passed,
+                          app_->forgeChecks.Total),
+            L::WorkbenchPullRequestsChecksFailing("1", "2"));
+  EXPECT_EQ(github_.sent(), (std::vector<std::string>{
+                                "GET " + listTarget(1), std::string("GET ") + kRepoPath,
+                                std::string("GET ") + kRepoPath + "/pulls/1",
+                                std::string("GET ") + kRepoPath +
+                                    "/commits/abc1/check-runs?per_page=100"}));
+  for (const std::string& t : {std::string("forge.pull_requests"), std::string("forge.checks")}) {
+    EXPECT_NE(std::find(host_.tasks.begin(), host_.tasks.end(), t), host_.tasks.end()) << t;
+  }
+
+  // Checks of the second row: highlighted, its checks replace the panel.
+  app_->showPullRequestChecks(1);
+  EXPECT_TRUE(app_->forgeChecksBusy);
+  EXPECT_EQ(app_->forgeChecksFor, 2);
+  host_.Drain();
+  EXPECT_EQ(app_->forgeSelected, 1);
+  EXPECT_FALSE(app_->forgeChecksBusy);
+}
+
+TEST_F(PullRequestsTest, LoadMoreThreeTimesReachesTheCap) {
+  github_.open = 130;
+  open();
+  ASSERT_EQ(app_->forgeInfo.Items.size(), 30u);
+  EXPECT_TRUE(app_->forgeInfo.HasMore);
+  const std::vector<size_t> want = {60, 90, 100};
+  for (size_t step = 0; step < want.size(); ++step) {
+    app_->loadMorePullRequests();
+    EXPECT_TRUE(app_->forgeMoreBusy);
+    host_.Drain();
+    EXPECT_FALSE(app_->forgeMoreBusy);
+    EXPECT_EQ(app_->forgeInfo.Items.size(), want[step]) << step;
+  }
+  EXPECT_TRUE(app_->forgeInfo.Capped);
+  EXPECT_FALSE(app_->forgeInfo.HasMore);
+  EXPECT_EQ(app_->forgeInfo.Cap, 100);
+  EXPECT_EQ(app_->forgeInfo.Items.back().Number, 100);
+
+  // Capped: a fourth Load more sends nothing.
+  const size_t before = github_.count();
+  app_->loadMorePullRequests();
+  host_.Drain();
+  EXPECT_EQ(github_.sent(before), std::vector<std::string>{});
+}
+
+TEST_F(PullRequestsTest, ANumberListedAgainIsSkipped) {
+  github_.open = 90;
+  github_.repeated = {5};  // page 2 lists #5 again in place of #60
+  open();
+  app_->loadMorePullRequests();
+  host_.Drain();
+  const std::vector<int64_t> n = numbers();
+  ASSERT_EQ(n.size(), 59u);
+  EXPECT_EQ(std::count(n.begin(), n.end(), 5), 1);
+  EXPECT_EQ(n[4], 5) << "the first listing keeps its place";
+  EXPECT_EQ(n.back(), 59);
+}
+
+TEST_F(PullRequestsTest, RefreshWhileLoadMoreRunsDropsTheOlderPage) {
+  github_.open = 60;
+  open();
+  app_->loadMorePullRequests();  // its completion waits in the queue
+  app_->reloadPullRequests();    // supersedes it
+  host_.Drain();
+  EXPECT_EQ(app_->forgeInfo.Items.size(), 30u) << "page 2 was dropped, page 1 replaced the list";
+  EXPECT_EQ(app_->forgeInfo.Page, 1);
+  EXPECT_FALSE(app_->forgeMoreBusy);
+  EXPECT_FALSE(app_->forgeBusy);
+}
+
+TEST_F(PullRequestsTest, ARepositorySwitchMidLoadDropsTheResult) {
+  app_->openPullRequests();  // the listing's completion waits
+  app_->gitRepo->ID = "/elsewhere";
+  host_.Drain();
+  EXPECT_FALSE(app_->forgeBusy) << "Refresh works again at once";
+  EXPECT_TRUE(app_->forgeInfo.Items.empty());
+  EXPECT_EQ(app_->forgeChecksFor, 0);
+}
+
+TEST_F(PullRequestsTest, ListingErrorsShowTheBoxWithTheirAction) {
+  // No token: the box, the text of its code and the "Git" button; nothing sent.
+  ASSERT_EQ(forge_->DeleteToken("github.com"), nullptr);
+  open();
+  EXPECT_EQ(app_->forgeErrCode, "forge_no_token");
+  EXPECT_EQ(app_->forgeLoadErr, L::ErrorsForgeNoToken());
+  EXPECT_EQ(app_->forgeErrAction(), L::SettingsGit());
+  EXPECT_EQ(app_->errorMsg, "") << "the window's banner is not used";
+  EXPECT_EQ(github_.count(), 0u);
+
+  // No forge remote: no button.
+  repo_.Git({"remote", "remove", "origin"});
+  app_->reloadPullRequests();
+  host_.Drain();
+  EXPECT_EQ(app_->forgeErrCode, "forge_no_remote");
+  EXPECT_EQ(app_->forgeErrAction(), "");
+
+  // A network failure: Refresh.
+  repo_.Git({"remote", "add", "origin", "https://github.com/octo/hello.git"});
+  ASSERT_EQ(forge_->SetToken("github.com", kToken), nullptr);
+  forge_->SetBaseURL([](std::string_view, std::string_view) { return "http://127.0.0.1:1"; });
+  app_->reloadPullRequests();
+  host_.Drain();
+  EXPECT_EQ(app_->forgeErrCode, "forge_network");
+  EXPECT_EQ(app_->forgeErrAction(), L::WorkbenchRefresh());
+}
+
+// ---- creating ------------------------------------------------------------------------
+
+TEST_F(PullRequestsTest, CreateOpensOnTheBranchWithTheNewestSubject) {
+  EXPECT_FALSE(app_->canCreatePullRequest()) << "no listing yet";
+  open();
+  ASSERT_TRUE(app_->canCreatePullRequest());
+  app_->openCreatePullRequest();
+  EXPECT_TRUE(app_->forgeCreateOpen);
+  EXPECT_EQ(app_->forgeCreateSource, app_->forgeBranch());
+  EXPECT_EQ(app_->forgeCreateTarget, "develop");
+  host_.Drain();
+  EXPECT_EQ(app_->forgeCreateTitle, "Describe the project");
+
+  // A title typed before the prefill arrives stays.
+  app_->forgeCreateOpen = false;
+  app_->forgeInfo.DefaultBranch = " ";
+  app_->openCreatePullRequest();
+  EXPECT_EQ(app_->forgeCreateTarget, "main") << "no default branch";
+  app_->forgeCreateTitle = "Mine";
+  host_.Drain();
+  EXPECT_EQ(app_->forgeCreateTitle, "Mine");
+}
+
+TEST_F(PullRequestsTest, LocalRefusalsSendNothing) {
+  open();
+  app_->openCreatePullRequest();
+  host_.Drain();
+  const size_t before = github_.count();
+  struct Case {
+    const char* title;
+    const char* target;
+    std::string err;
+  };
+  const std::string source = app_->forgeCreateSource;
+  const Case cases[] = {
+      {"  ", "develop", L::WorkbenchCreatePullRequestTitleMissing()},
+      {"Fix", " ", L::WorkbenchCreatePullRequestBranchMissing()},
+      {"Fix", source.c_str(), L::WorkbenchCreatePullRequestSameBranch()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    app_->forgeCreateTitle = c.title;
+    app_->forgeCreateTarget = c.target;
+    app_->requestCreatePullRequest();
+    EXPECT_EQ(app_->forgeCreateErr, c.err);
+    EXPECT_FALSE(app_->confirmOpen);
+  }
+  host_.Drain();
+  EXPECT_EQ(github_.sent(before), std::vector<std::string>{});
+}
+
+TEST_F(PullRequestsTest, ACreationIsConfirmedSentOnceAndReloadsTheList) {
+  open();
+  app_->openCreatePullRequest();
+  host_.Drain();
+  app_->forgeCreateTarget = "develop";
+  app_->forgeCreateDraft = true;
+  app_->requestCreatePullRequest();
+  ASSERT_TRUE(app_->confirmOpen);
+  EXPECT_EQ(app_->confirmKind, "create-pull-request");
+  const size_t before = github_.count();
+  app_->confirmAccept();
+  app_->submitCreatePullRequest();  // a second press while the first runs
+  host_.Drain();
+  const auto sent = github_.sent(before);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], std::string("POST ") + kRepoPath + "/pulls");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("POST ") + kRepoPath + "/pulls"), 1);
+  const Json body = Json::parse(github_.server.Requests()[before].body);
+  EXPECT_EQ(body["head"], app_->forgeCreateSource);
+  EXPECT_EQ(body["base"], "develop");
+  EXPECT_EQ(body["title"], "Describe the project");
+  EXPECT_EQ(body["draft"], true);
+  EXPECT_FALSE(app_->forgeCreateOpen);
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchCreatePullRequestDone("77"));
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "GET " + listTarget(1)), sent.end())
+      << "the list is read again";
+}
+
+TEST_F(PullRequestsTest, ARejectedCreationShowsInTheBannerAndTheDialog) {
+  github_.createStatus = 422;
+  open();
+  app_->openCreatePullRequest();
+  host_.Drain();
+  app_->forgeCreateBody = "Why";
+  app_->submitCreatePullRequest();
+  host_.Drain();
+  EXPECT_TRUE(app_->forgeCreateOpen);
+  EXPECT_EQ(app_->errorCode, "forge_rejected");
+  EXPECT_EQ(app_->errorMsg, L::ErrorsForgeRejected());
+  EXPECT_EQ(app_->forgeCreateErr, L::ErrorsForgeRejected());
+  EXPECT_EQ(app_->forgeCreateBody, "Why") << "what was typed stays for a retry";
+  EXPECT_FALSE(app_->forgeCreateBusy);
+}
+
+TEST_F(PullRequestsTest, NoDraftIsAskedOfAProviderWithoutDrafts) {
+  open();
+  app_->openCreatePullRequest();
+  host_.Drain();
+  app_->forgeInfo.DraftSupported = false;
+  app_->forgeCreateDraft = true;
+  const size_t before = github_.count();
+  app_->submitCreatePullRequest();
+  host_.Drain();
+  const Json body = Json::parse(github_.server.Requests()[before].body);
+  EXPECT_FALSE(body.contains("draft") && body["draft"] == true);
+}
+
+// ---- the forge tokens section -------------------------------------------------------
+
+TEST_F(PullRequestsTest, HostRowsFollowTheRemotes) {
+  repo_.Git({"remote", "add", "mirror", "git@github.com:octo/hello.git"});
+  repo_.Git({"remote", "add", "self", "https://git.example.org/octo/hello.git"});
+  app_->reloadRemotes();
+  host_.Drain();
+  app_->ensureForgeHosts();
+  EXPECT_TRUE(app_->forgeHostBusy);
+  host_.Drain();
+  ASSERT_EQ(app_->forgeHosts.size(), 2u) << "one row per host";
+  const forgeHostRow& gh = app_->forgeHosts[0];
+  EXPECT_EQ(gh.Host, "github.com");
+  EXPECT_EQ(gh.Provider, "github");
+  EXPECT_TRUE(gh.Configured);
+  EXPECT_EQ(app_->forgeHosts[1].Provider, "") << "unsupported";
+
+  // The same remotes are not asked again.
+  const size_t tasks = host_.tasks.size();
+  app_->ensureForgeHosts();
+  EXPECT_EQ(host_.tasks.size(), tasks);
+
+  // Choosing GitLab for the unknown host turns it into a supported row at
+  // once; Auto-detect removes the entry again.
+  app_->setForgeProvider(1, "gitlab");
+  host_.Drain();
+  EXPECT_EQ(app_->settings.Git.ForgeProviders.at("git.example.org"), "gitlab");
+  EXPECT_EQ(app_->forgeHosts[1].Provider, "gitlab");
+  EXPECT_EQ(app_->forgeHosts[1].Override, "gitlab");
+  app_->setForgeProvider(1, "");
+  host_.Drain();
+  EXPECT_FALSE(app_->settings.Git.ForgeProviders.contains("git.example.org"));
+  EXPECT_EQ(app_->forgeHosts[1].Provider, "");
+
+  // A closed repository empties the rows.
+  app_->gitRepo.reset();
+  app_->ensureForgeHosts();
+  EXPECT_TRUE(app_->forgeHosts.empty());
+  EXPECT_EQ(app_->forgeHostSig, "");
+}
+
+TEST_F(PullRequestsTest, TokensAreSavedOnceDeletedAndNeverLogged) {
+  app_->reloadRemotes();
+  host_.Drain();
+  app_->ensureForgeHosts();
+  host_.Drain();
+  ASSERT_EQ(app_->forgeHosts.size(), 1u);
+  ASSERT_EQ(forge_->DeleteToken("github.com"), nullptr);
+  log_.handler->TakeLines();
+
+  app_->forgeHosts[0].Token = "   ";
+  app_->saveForgeToken(0);
+  EXPECT_FALSE(app_->forgeTokenBusy) << "a blank token is not saved";
+
+  const std::string typed = std::string("  ") + kToken + " ";
+  app_->forgeHosts[0].Token = typed;
+  app_->saveForgeToken(0);
+  EXPECT_TRUE(app_->forgeTokenBusy);
+  app_->deleteForgeToken(0);  // refused while one runs
+  host_.Drain();
+  EXPECT_FALSE(app_->forgeTokenBusy);
+  EXPECT_TRUE(forge_->TokenStatus("github.com")) << "the delete was refused";
+  EXPECT_EQ(app_->forgeHosts[0].Token, "");
+  EXPECT_TRUE(app_->forgeHosts[0].Configured);
+  EXPECT_EQ(app_->toastMsg, L::SettingsForgeTokenSaved("github.com"));
+  auto stored = secrets_->Get("forge.github.com");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(*stored, kToken) << "stored trimmed";
+
+  app_->deleteForgeToken(0);
+  host_.Drain();
+  EXPECT_FALSE(app_->forgeHosts[0].Configured);
+  EXPECT_FALSE(forge_->TokenStatus("github.com"));
+  EXPECT_EQ(app_->toastMsg, L::SettingsForgeTokenDeleted("github.com"));
+  for (const std::string& line : log_.handler->TakeLines()) {
+    EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+  }
+}
+
+TEST_F(PullRequestsTest, ATypedTokenLeavesWithTheSettingsWindow) {
+  app_->reloadRemotes();
+  host_.Drain();
+  app_->ensureForgeHosts();
+  host_.Drain();
+  ASSERT_EQ(app_->forgeHosts.size(), 1u);
+  app_->Preferences();
+  app_->forgeHosts[0].Token = "typed-but-not-saved";
+  app_->SettingsClosed();
+  EXPECT_EQ(app_->forgeHosts[0].Token, "");
+  EXPECT_EQ(app_->forgeHosts[0].Host, "github.com") << "the rows stay";
+}
+
+}  // namespace
+}  // namespace larkspire::views

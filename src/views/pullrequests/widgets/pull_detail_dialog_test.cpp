@@ -1,0 +1,172 @@
+// The pull request detail dialog offscreen in a whole window over a real
+// repository and the real forge service talking to a loopback server: it
+// opens from a row of the list and lies above it, shows a forge's texts as
+// plain text, Enter on Merge only ever asks for the confirmation, and Escape
+// closes the top dialog only.
+
+#include "views/pullrequests/widgets/pull_detail_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <nlohmann/json.hpp>
+
+#include "locales/catalog_gen.h"
+#include "platform/secrets.h"
+#include "service/forge/forge.h"
+#include "testing/http_server.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/dialog_stack.h"
+#include "views/window/repo_window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+using Json = nlohmann::json;
+
+testing::CannedReply cannedJSON(const Json& body) {
+  testing::CannedReply r;
+  r.body = body.dump();
+  return r;
+}
+
+Json detailPull() {
+  return Json{
+      {"number", 7},
+      {"title", "<b>Bold</b> \u202Eevil"},
+      {"body", std::string(4000, 'x')},
+      {"state", "open"},
+      {"merged", false},
+      {"mergeable", true},
+      {"mergeable_state", "clean"},
+      {"html_url", "https://github.com/octo/hello/pull/7"},
+      {"user", {{"login", "octocat"}}},
+      {"head", {{"ref", "topic"}, {"sha", "abc7"}, {"repo", {{"full_name", "octo/hello"}}}}},
+      {"base", {{"ref", "main"}, {"repo", {{"full_name", "octo/hello"}}}}}};
+}
+
+class PullDetailDialogTest : public RepoWindowTest {
+ protected:
+  void SetUp() override {
+    server.SetHandler([](const testing::RecordedRequest& r) -> std::optional<testing::CannedReply> {
+      const std::string path = r.path();
+      if (path == "/repos/octo/hello") return cannedJSON({{"default_branch", "main"}});
+      if (path == "/repos/octo/hello/pulls") return cannedJSON(Json::array({detailPull()}));
+      if (path == "/repos/octo/hello/pulls/7") return cannedJSON(detailPull());
+      if (path.ends_with("/commits") || path.ends_with("/comments"))
+        return cannedJSON(Json::array());
+      if (path.find("/check-runs") != std::string::npos)
+        return cannedJSON({{"check_runs", Json::array()}});
+      return std::nullopt;
+    });
+  }
+
+  void openForgeWindow() {
+    repo.CommitFile("a.txt", "a\n", "Add the first file");
+    repo.Git({"remote", "add", "origin", "https://github.com/octo/hello.git"});
+    service::Services services;
+    services.Git = service::Git::NewGit(nullptr, nullptr, {});
+    auto forge = service::NewForge(services.Git, platform::NewMemorySecrets(), {});
+    const std::string root = server.url();
+    forge->SetBaseURL([root](std::string_view, std::string_view) { return root; });
+    ASSERT_EQ(forge->SetToken("github.com", "tok"), nullptr);
+    services.Forge = forge;
+    app = newTestApp(&host, config::Default(), std::move(services));
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    app->openRepo(repo.Root());
+    pump();
+    ASSERT_TRUE(app->repoReady());
+  }
+
+  template <class W>
+  W* shown(const char* name) {
+    for (W* w : view->findChildren<W*>(name)) {
+      if (w->isVisible()) return w;
+    }
+    return nullptr;
+  }
+
+  size_t merges() const {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.method == "PUT";
+    return n;
+  }
+
+  testing::HTTPServer server;
+};
+
+TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation) {
+  ASSERT_NO_FATAL_FAILURE(openForgeWindow());
+  app->openPullRequests();
+  pump();
+  auto* details = shown<QPushButton>("pullRequestDetails");
+  ASSERT_NE(details, nullptr);
+  QTest::mouseClick(details, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->forgeDetailOpen);
+  EXPECT_EQ(app->forgeDetailFor, 7);
+  EXPECT_EQ(view->dialogs().shown(),
+            (std::vector<DialogID>{DialogID::PullRequests, DialogID::PullRequestDetail}));
+  QWidget* modal = shown<QWidget>("pullRequestDetailModal");
+  ASSERT_NE(modal, nullptr);
+  EXPECT_EQ(modal->windowTitle().toStdString(), locales::WorkbenchPullRequestDetailTitle("7"));
+
+  // The title is drawn as it came, markup and all; the 4,000-character
+  // line of the description wraps inside the dialog's width.
+  auto* title = shown<QLabel>("pullRequestDetailTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(title->toolTip().contains("<b>Bold</b>")) << title->toolTip().toStdString();
+  QWidget* description = shown<QWidget>("pullRequestDetailDescription");
+  ASSERT_NE(description, nullptr);
+  EXPECT_LE(description->width(), modal->width());
+
+  auto escape = [this] {
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+    QTest::keySequence(focus, QKeySequence(Qt::Key_Escape));
+    pump();
+  };
+
+  // A key on the focused Merge button at most asks for the confirmation; it
+  // never sends the merge.
+  auto* merge = shown<QPushButton>("pullRequestMergeAction");
+  ASSERT_TRUE(merge && merge->isEnabled());
+  for (auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(key);
+    merge->setFocus();
+    QTest::keyClick(merge, key);
+    pump();
+    EXPECT_EQ(merges(), 0u);
+    if (app->confirmOpen) {
+      EXPECT_EQ(app->confirmKind, "merge-pull-request");
+      escape();
+      ASSERT_FALSE(app->confirmOpen);
+    }
+  }
+  QTest::mouseClick(merge, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->confirmOpen);
+  EXPECT_EQ(app->confirmKind, "merge-pull-request");
+  EXPECT_EQ(merges(), 0u);
+
+  // Escape closes the top dialog only: the confirmation, then the detail.
+  EXPECT_EQ(view->dialogs().shown().back(), DialogID::Confirm);
+  escape();
+  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(view->dialogs().shown(),
+            (std::vector<DialogID>{DialogID::PullRequests, DialogID::PullRequestDetail}));
+  escape();
+  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::PullRequests});
+  EXPECT_FALSE(app->forgeDetailOpen);
+  EXPECT_TRUE(app->forgeOpen);
+  EXPECT_EQ(merges(), 0u);
+}
+
+}  // namespace
+}  // namespace larkspire::views

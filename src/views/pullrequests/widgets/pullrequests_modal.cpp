@@ -1,0 +1,666 @@
+// The pull request list: the header line, the error box with its action,
+// the rows (number, title over author and branches, state and draft badges,
+// checks summary, Details, Checks and Open), Load more with the cap note,
+// the checks panel and the button row. And the create dialog: the error
+// line, title, source and target, description, draft box with its note,
+// Cancel and Create pull request. Every text from a forge is plain text.
+
+#include "views/pullrequests/widgets/pullrequests_modal.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/framework/format.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/icons.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+#include "views/kit/theme.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+namespace {
+
+kit::Role toneRole(ForgeTone tone) {
+  switch (tone) {
+    case ForgeTone::Danger:
+      return &DesignPalette::Danger;
+    case ForgeTone::Success:
+      return &DesignPalette::Success;
+    case ForgeTone::Warning:
+      return &DesignPalette::Warning;
+    case ForgeTone::Muted:
+      break;
+  }
+  return &DesignPalette::TextMuted;
+}
+
+kit::TextLabel* plainLabel(kit::Role colour, double px, QWidget* parent, bool wrap = false) {
+  auto* l = new kit::TextLabel(QString(), colour, parent);
+  l->setFont(kit::uiFontPx(px));
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(wrap);
+  return l;
+}
+
+ElidedLabel* elided(kit::Role colour, double px, QWidget* parent,
+                    Qt::TextElideMode mode = Qt::ElideRight) {
+  auto* l = new ElidedLabel(colour, mode, parent);
+  l->setFont(kit::uiFontPx(px));
+  l->setTextFormat(Qt::PlainText);
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return l;
+}
+
+void showText(QLineEdit* f, const std::string& text) {
+  if (const QString t = qs(text); f->text() != t) f->setText(t);
+}
+
+// A rounded box on a wash of the palette (the error box).
+class WashBox : public QFrame {
+ public:
+  WashBox(kit::Role fill, QWidget* parent) : QFrame(parent), fill_(fill) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::designOf(this).*fill_);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+
+ private:
+  kit::Role fill_;
+};
+
+// One pull request: a rounded row, SurfaceWarm when highlighted; a click
+// on the row opens its detail.
+class PullRequestRow : public QFrame {
+ public:
+  PullRequestRow(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+    setObjectName("pullRequestRow");
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    number_ = new kit::TextLabel(QString(), &DesignPalette::TextFaint, this);
+    number_->setFont(kit::monoFontPx(10.5));
+    number_->setTextFormat(Qt::PlainText);
+    number_->setFixedWidth(44);
+    row->addWidget(number_);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    title_ = elided(&DesignPalette::Text, 11.5, this);
+    title_->setObjectName("pullRequestTitle");
+    col->addWidget(title_);
+    meta_ = elided(&DesignPalette::TextMuted, 10.5, this);
+    col->addWidget(meta_);
+    row->addLayout(col, 1);
+    state_ = new QLabel(this);
+    state_->setProperty("kind", "badge");
+    state_->setTextFormat(Qt::PlainText);
+    state_->setFont(kit::uiFontPx(10));
+    row->addWidget(state_);
+    draft_ = new QLabel(this);
+    draft_->setProperty("kind", "badge");
+    draft_->setTextFormat(Qt::PlainText);
+    draft_->setFont(kit::uiFontPx(10));
+    row->addWidget(draft_);
+    checks_ = elided(&DesignPalette::TextMuted, 10.5, this, Qt::ElideRight);
+    checks_->setObjectName("pullRequestChecksSummary");
+    checks_->setFixedWidth(160);
+    checks_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(checks_);
+    details_ = kit::secondaryButton(QString(), false, false, this);
+    details_->setObjectName("pullRequestDetails");
+    connect(details_, &QPushButton::clicked, this, [this] { app_.openPullRequestDetail(pr_); });
+    row->addWidget(details_);
+    checksButton_ = kit::secondaryButton(QString(), false, false, this);
+    checksButton_->setObjectName("pullRequestChecks");
+    connect(checksButton_, &QPushButton::clicked, this,
+            [this] { app_.showPullRequestChecks(index_); });
+    row->addWidget(checksButton_);
+    open_ = kit::secondaryButton(QString(), false, false, this);
+    open_->setObjectName("pullRequestOpen");
+    connect(open_, &QPushButton::clicked, this, [this] { app_.openForgeURL(url_); });
+    row->addWidget(open_);
+  }
+
+  void fill(int index, const model::PullRequest& pr) {
+    index_ = index;
+    pr_ = pr.Number;
+    url_ = pr.URL;
+    number_->setTextIfChanged(qs("#" + std::to_string(pr.Number)));
+    title_->setFullText(kit::shownText(pr.Title));
+    std::string meta = L::WorkbenchPullRequestsMeta(pr.Author, pr.Source, pr.Target);
+    if (!pr.UpdatedAt.IsZero()) meta += " · " + formatRelativeTime(pr.UpdatedAt);
+    meta_->setFullText(kit::shownText(meta));
+    meta_->setToolTip(kit::shownText(meta));
+    title_->setToolTip(kit::shownText(pr.Title));
+    const std::string state = pullRequestStateLabel(pr.State);
+    state_->setText(qs(state));
+    state_->setVisible(!state.empty());
+    draft_->setText(qs(L::WorkbenchPullRequestsDraft()));
+    draft_->setVisible(pr.Draft);
+    checks_->setFullText(qs(checksSummary(pr)));
+    checks_->setRole(toneRole(checksStateTone(pr.ChecksState)));
+    details_->setLabel(qs(L::WorkbenchPullRequestDetailAction()));
+    details_->setToolTip(qs(L::WorkbenchPullRequestDetailAction()));
+    checksButton_->setLabel(qs(L::WorkbenchPullRequestsChecks()));
+    open_->setLabel(qs(L::WorkbenchPullRequestsOpen()));
+    open_->setAllowed(!base::TrimSpace(pr.URL).empty());
+  }
+
+  void syncState() {
+    const bool selected = app_.forgeSelected == index_;
+    if (selected != selected_) {
+      selected_ = selected;
+      update();
+    }
+    checksButton_->setAllowed(!(app_.forgeChecksBusy && app_.forgeChecksFor == pr_));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!selected_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::designOf(this).SurfaceWarm);
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos())) {
+      app_.openPullRequestDetail(pr_);
+    }
+    QFrame::mouseReleaseEvent(e);
+  }
+
+ private:
+  App& app_;
+  int index_ = 0;
+  int64_t pr_ = 0;
+  std::string url_;
+  bool selected_ = false;
+  kit::TextLabel* number_;
+  ElidedLabel* title_;
+  ElidedLabel* meta_;
+  QLabel* state_;
+  QLabel* draft_;
+  ElidedLabel* checks_;
+  kit::KitButton* details_;
+  kit::KitButton* checksButton_;
+  kit::KitButton* open_;
+};
+
+// One check run of the checks panel.
+class CheckRunRow : public QWidget {
+ public:
+  CheckRunRow(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
+    name_ = elided(&DesignPalette::TextSoft, 10.5, this);
+    row->addWidget(name_, 1);
+    result_ = elided(&DesignPalette::TextMuted, 10.5, this);
+    result_->setObjectName("checkRunResult");
+    result_->setFixedWidth(120);
+    row->addWidget(result_);
+    open_ = kit::secondaryButton(QString(), false, false, this);
+    connect(open_, &QPushButton::clicked, this, [this] { app_.openForgeURL(url_); });
+    row->addWidget(open_);
+  }
+
+  void fill(const model::PullRequestCheck& run) {
+    url_ = run.URL;
+    name_->setFullText(kit::shownText(run.Name));
+    name_->setToolTip(kit::shownText(run.Name));
+    result_->setFullText(kit::shownText(run.Conclusion.empty() ? run.Status : run.Conclusion));
+    result_->setRole(toneRole(checkRunTone(run)));
+    open_->setLabel(qs(L::WorkbenchPullRequestsOpen()));
+    open_->setAllowed(!base::TrimSpace(run.URL).empty());
+  }
+
+ private:
+  App& app_;
+  std::string url_;
+  ElidedLabel* name_;
+  ElidedLabel* result_;
+  kit::KitButton* open_;
+};
+
+QScrollArea* scroller(QWidget* content, int height, QWidget* parent) {
+  auto* s = new QScrollArea(parent);
+  s->setWidget(content);
+  s->setWidgetResizable(true);
+  s->setFrameShape(QFrame::NoFrame);
+  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  s->setFixedHeight(height);
+  return s;
+}
+
+bool sameItems(const std::vector<model::PullRequest>& a, const std::vector<model::PullRequest>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto &x = a[i], &y = b[i];
+    if (x.Number != y.Number || x.Title != y.Title || x.Author != y.Author ||
+        x.State != y.State || x.Draft != y.Draft || x.Source != y.Source ||
+        x.Target != y.Target || x.URL != y.URL || x.ChecksState != y.ChecksState ||
+        x.ChecksPassed != y.ChecksPassed || x.ChecksTotal != y.ChecksTotal ||
+        x.UpdatedAt != y.UpdatedAt) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class PullRequestsModal : public QWidget, public Syncable {
+ public:
+  explicit PullRequestsModal(App& app) : app_(app) {
+    setObjectName("pullRequestsModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new kit::IconView(Icon::Cloud, 14, &DesignPalette::TextMuted, this));
+    headerText_ = plainLabel(&DesignPalette::TextSoft, 11.5, this);
+    headerText_->setObjectName("pullRequestsHeader");
+    header->addWidget(headerText_);
+    host_ = elided(&DesignPalette::TextFaint, 10.5, this, Qt::ElideMiddle);
+    host_->setFont(kit::monoFontPx(10.5));
+    header->addWidget(host_, 1);
+    refreshIcon_ = kit::iconAction(Icon::Refresh, QString(), false, this);
+    refreshIcon_->setObjectName("pullRequestsRefreshIcon");
+    connect(refreshIcon_, &QPushButton::clicked, this, [this] { app_.reloadPullRequests(); });
+    header->addWidget(refreshIcon_);
+    col->addLayout(header);
+
+    errorBox_ = new WashBox(&DesignPalette::DangerWash, this);
+    errorBox_->setObjectName("pullRequestsError");
+    auto* err = new QHBoxLayout(errorBox_);
+    err->setContentsMargins(10, 8, 10, 8);
+    err->setSpacing(8);
+    err->addWidget(new kit::IconView(Icon::Warning, 14, &DesignPalette::Danger, errorBox_), 0,
+                   Qt::AlignTop);
+    errorText_ = plainLabel(&DesignPalette::Danger, 10.5, errorBox_, true);
+    errorText_->setObjectName("pullRequestsErrorText");
+    err->addWidget(errorText_, 1);
+    errorAction_ = kit::secondaryButton(QString(), false, false, errorBox_);
+    errorAction_->setObjectName("pullRequestsErrorAction");
+    connect(errorAction_, &QPushButton::clicked, this, [this] {
+      if (auto run = app_.forgeErrActionFunc()) run();
+    });
+    err->addWidget(errorAction_, 0, Qt::AlignTop);
+    col->addWidget(errorBox_);
+
+    loading_ = new kit::BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, this);
+    col->addWidget(loading_);
+    auto* listPage = new QWidget(this);
+    listPage_ = listPage;
+    auto* listCol = new QVBoxLayout(listPage);
+    listCol->setContentsMargins(0, 0, 0, 0);
+    listCol->setSpacing(6);
+    rowsBox_ = new QWidget;
+    rows_ = new QVBoxLayout(rowsBox_);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(2);
+    rows_->addStretch(1);
+    list_ = scroller(rowsBox_, 300, listPage);
+    list_->setObjectName("pullRequestList");
+    listCol->addWidget(list_);
+    footer_ = new QWidget(listPage);
+    auto* foot = new QHBoxLayout(footer_);
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->setSpacing(8);
+    more_ = kit::secondaryButton(QString(), false, false, footer_);
+    more_->setObjectName("pullRequestsLoadMore");
+    connect(more_, &QPushButton::clicked, this, [this] { app_.loadMorePullRequests(); });
+    foot->addWidget(more_);
+    moreSpin_ = new kit::Spinner(&DesignPalette::TextMuted, 12, footer_);
+    foot->addWidget(moreSpin_);
+    foot->addStretch(1);
+    cap_ = plainLabel(&DesignPalette::TextFaint, 10.5, footer_);
+    cap_->setObjectName("pullRequestsCap");
+    foot->addWidget(cap_);
+    listCol->addWidget(footer_);
+    col->addWidget(listPage);
+    empty_ = plainLabel(&DesignPalette::TextMuted, 11.5, this, true);
+    empty_->setObjectName("pullRequestsEmpty");
+    col->addWidget(empty_);
+
+    checksPanel_ = new QWidget(this);
+    checksPanel_->setObjectName("pullRequestChecksPanel");
+    auto* checksCol = new QVBoxLayout(checksPanel_);
+    checksCol->setContentsMargins(0, 4, 0, 0);
+    checksCol->setSpacing(4);
+    auto* checksHead = new QHBoxLayout;
+    checksFor_ = plainLabel(&DesignPalette::TextMuted, 10.5, checksPanel_);
+    checksFor_->setFont(kit::uiFontPx(10.5, 600));
+    checksFor_->setObjectName("pullRequestChecksFor");
+    checksHead->addWidget(checksFor_, 1);
+    checksSpin_ = new kit::Spinner(&DesignPalette::TextMuted, 12, checksPanel_);
+    checksHead->addWidget(checksSpin_);
+    checksSummary_ = plainLabel(&DesignPalette::TextMuted, 10.5, checksPanel_);
+    checksSummary_->setObjectName("pullRequestChecksPanelSummary");
+    checksHead->addWidget(checksSummary_);
+    checksCol->addLayout(checksHead);
+    runsBox_ = new QWidget;
+    runs_ = new QVBoxLayout(runsBox_);
+    runs_->setContentsMargins(0, 0, 0, 0);
+    runs_->setSpacing(0);
+    runs_->addStretch(1);
+    runsList_ = scroller(runsBox_, 110, checksPanel_);
+    checksCol->addWidget(runsList_);
+    col->addWidget(checksPanel_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    refresh_ = kit::secondaryButton(QString(), false, false, this);
+    refresh_->setObjectName("pullRequestsRefresh");
+    connect(refresh_, &QPushButton::clicked, this, [this] { app_.reloadPullRequests(); });
+    buttons->addWidget(refresh_);
+    buttons->addStretch(1);
+    create_ = kit::secondaryButton(QString(), true, false, this);
+    create_->setObjectName("pullRequestsCreate");
+    connect(create_, &QPushButton::clicked, this, [this] { app_.openCreatePullRequest(); });
+    buttons->addWidget(create_);
+    close_ = kit::secondaryButton(QString(), false, false, this);
+    close_->setObjectName("pullRequestsClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closePullRequests(); });
+    buttons->addWidget(close_);
+    col->addLayout(buttons);
+  }
+
+  void sync() override {
+    const model::ForgePullRequests& info = app_.forgeInfo;
+    setWindowTitle(qs(L::WorkbenchPullRequestsTitle()));
+    headerText_->setTextIfChanged(kit::shownText(forgeHeaderText(info)));
+    host_->setFullText(kit::shownText(info.Host));
+    refreshIcon_->setHint(QString());
+    refreshIcon_->setToolTip(qs(L::WorkbenchPullRequestsRefresh()));
+    refreshIcon_->setAccessibleName(qs(L::WorkbenchPullRequestsRefresh()));
+    refreshIcon_->setAllowed(!app_.forgeBusy);
+
+    errorBox_->setVisible(!app_.forgeLoadErr.empty());
+    errorText_->setTextIfChanged(kit::shownText(app_.forgeLoadErr));
+    const std::string action = app_.forgeErrAction();
+    errorAction_->setLabel(qs(action));
+    errorAction_->setVisible(!action.empty());
+
+    syncRows(info);
+    const bool any = !info.Items.empty();
+    loading_->setText(qs(L::WorkbenchPullRequestsLoading()));
+    empty_->setTextIfChanged(qs(L::WorkbenchPullRequestsEmpty()));
+    loading_->setVisible(app_.forgeBusy && !any);
+    listPage_->setVisible(any);
+    empty_->setVisible(!any && !app_.forgeBusy && app_.forgeLoadErr.empty());
+    footer_->setVisible(info.HasMore || info.Capped);
+    more_->setLabel(qs(L::WorkbenchPullRequestsLoadMore()));
+    more_->setVisible(info.HasMore);
+    more_->setAllowed(!app_.forgeMoreBusy && !app_.forgeBusy);
+    moreSpin_->setVisible(app_.forgeMoreBusy);
+    cap_->setTextIfChanged(qs(L::WorkbenchPullRequestsCap(std::to_string(info.Cap))));
+
+    syncChecks();
+
+    refresh_->setLabel(qs(L::WorkbenchPullRequestsRefresh()));
+    refresh_->setAllowed(!app_.forgeBusy);
+    create_->setLabel(qs(L::WorkbenchCreatePullRequest()));
+    create_->setAllowed(app_.canCreatePullRequest());
+    close_->setLabel(qs(L::WorkbenchClose()));
+  }
+
+ private:
+  void syncRows(const model::ForgePullRequests& info) {
+    if (!sameItems(info.Items, shown_) || language_ != qs(L::WorkbenchPullRequestsOpen())) {
+      shown_ = info.Items;
+      language_ = qs(L::WorkbenchPullRequestsOpen());
+      while (rowWidgets_.size() > shown_.size()) {
+        delete rowWidgets_.back();
+        rowWidgets_.pop_back();
+      }
+      while (rowWidgets_.size() < shown_.size()) {
+        auto* r = new PullRequestRow(app_, rowsBox_);
+        rows_->insertWidget(rows_->count() - 1, r);
+        rowWidgets_.push_back(r);
+      }
+      for (size_t i = 0; i < shown_.size(); ++i) {
+        rowWidgets_[i]->fill(static_cast<int>(i), shown_[i]);
+      }
+    }
+    for (PullRequestRow* r : rowWidgets_) r->syncState();
+  }
+
+  void syncChecks() {
+    const bool shown = app_.forgeChecksFor > 0;
+    checksPanel_->setVisible(shown);
+    if (!shown) return;
+    const bool busy = app_.forgeChecksBusy;
+    checksFor_->setTextIfChanged(
+        qs(L::WorkbenchPullRequestsChecksFor(std::to_string(app_.forgeChecksFor))));
+    checksSpin_->setVisible(busy);
+    checksSummary_->setVisible(!busy);
+    checksSummary_->setTextIfChanged(qs(checksSummary(
+        app_.forgeChecks.State, app_.forgeChecks.Passed, app_.forgeChecks.Total)));
+    const auto& runs = app_.forgeChecks.Runs;
+    while (runWidgets_.size() > runs.size()) {
+      delete runWidgets_.back();
+      runWidgets_.pop_back();
+    }
+    while (runWidgets_.size() < runs.size()) {
+      auto* r = new CheckRunRow(app_, runsBox_);
+      runs_->insertWidget(runs_->count() - 1, r);
+      runWidgets_.push_back(r);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) runWidgets_[i]->fill(runs[i]);
+    runsList_->setVisible(!busy && !runs.empty());
+  }
+
+  App& app_;
+  kit::TextLabel* headerText_;
+  ElidedLabel* host_;
+  kit::KitButton* refreshIcon_;
+  WashBox* errorBox_;
+  kit::TextLabel* errorText_;
+  kit::KitButton* errorAction_;
+  kit::BusyLabel* loading_;
+  QWidget* listPage_;
+  QWidget* rowsBox_;
+  QVBoxLayout* rows_;
+  QScrollArea* list_;
+  std::vector<PullRequestRow*> rowWidgets_;
+  std::vector<model::PullRequest> shown_;
+  QString language_;
+  QWidget* footer_;
+  kit::KitButton* more_;
+  kit::Spinner* moreSpin_;
+  kit::TextLabel* cap_;
+  kit::TextLabel* empty_;
+  QWidget* checksPanel_;
+  kit::TextLabel* checksFor_;
+  kit::Spinner* checksSpin_;
+  kit::TextLabel* checksSummary_;
+  QWidget* runsBox_;
+  QVBoxLayout* runs_;
+  QScrollArea* runsList_;
+  std::vector<CheckRunRow*> runWidgets_;
+  kit::KitButton* refresh_;
+  kit::KitButton* create_;
+  kit::KitButton* close_;
+};
+
+class CreatePullRequestModal : public QWidget, public Syncable {
+ public:
+  explicit CreatePullRequestModal(App& app) : app_(app) {
+    setObjectName("createPullRequestModal");
+    auto* col = new QVBoxLayout(this);
+    col->setSpacing(8);
+    error_ = plainLabel(&DesignPalette::Danger, 10.5, this, true);
+    error_->setObjectName("createPullRequestError");
+    col->addWidget(error_);
+
+    titleLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    col->addWidget(titleLabel_);
+    title_ = new QLineEdit(this);
+    title_->setObjectName("createPullRequestTitle");
+    title_->setFixedHeight(30);
+    connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.forgeCreateTitle = t.toStdString();
+      app_.refresh();
+    });
+    col->addWidget(title_);
+
+    auto* branches = new QHBoxLayout;
+    branches->setSpacing(12);
+    auto* sourceCol = new QVBoxLayout;
+    sourceCol->setSpacing(4);
+    sourceLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    sourceCol->addWidget(sourceLabel_);
+    source_ = elided(&DesignPalette::TextSoft, 11.5, this, Qt::ElideMiddle);
+    source_->setObjectName("createPullRequestSource");
+    source_->setFont(kit::monoFontPx(11.5));
+    source_->setFixedHeight(28);
+    sourceCol->addWidget(source_);
+    branches->addLayout(sourceCol, 1);
+    auto* targetCol = new QVBoxLayout;
+    targetCol->setSpacing(4);
+    targetLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    targetCol->addWidget(targetLabel_);
+    target_ = new QLineEdit(this);
+    target_->setObjectName("createPullRequestTarget");
+    target_->setFont(kit::monoFontPx(11.5));
+    target_->setFixedHeight(28);
+    connect(target_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      app_.forgeCreateTarget = t.toStdString();
+      app_.refresh();
+    });
+    targetCol->addWidget(target_);
+    branches->addLayout(targetCol, 1);
+    col->addLayout(branches);
+
+    bodyLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    col->addWidget(bodyLabel_);
+    body_ = new QPlainTextEdit(this);
+    body_->setObjectName("createPullRequestBody");
+    body_->setFixedHeight(90);
+    connect(body_, &QPlainTextEdit::textChanged, this, [this] {
+      app_.forgeCreateBody = body_->toPlainText().toStdString();
+    });
+    col->addWidget(body_);
+
+    auto* draftRow = new QHBoxLayout;
+    draftRow->setSpacing(10);
+    draft_ = new kit::CheckBox(QString(), this);
+    draft_->setObjectName("createPullRequestDraft");
+    connect(draft_, &QCheckBox::clicked, this, [this](bool on) {
+      app_.forgeCreateDraft = on;
+      app_.refresh();
+    });
+    draftRow->addWidget(draft_, 0, Qt::AlignTop);
+    draftNote_ = plainLabel(&DesignPalette::TextMuted, 10.5, this, true);
+    draftNote_->setObjectName("createPullRequestDraftNote");
+    draftRow->addWidget(draftNote_, 1);
+    col->addLayout(draftRow);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    cancel_ = kit::secondaryButton(QString(), false, false, this);
+    cancel_->setObjectName("createPullRequestCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeCreatePullRequest(); });
+    footer->addWidget(cancel_);
+    create_ = kit::primaryActionButton(QString(), false, false, this);
+    create_->setObjectName("createPullRequestAction");
+    connect(create_, &QPushButton::clicked, this, [this] { app_.requestCreatePullRequest(); });
+    footer->addWidget(create_);
+    col->addLayout(footer);
+  }
+
+  void sync() override {
+    const bool busy = app_.forgeCreateBusy;
+    setWindowTitle(qs(L::WorkbenchCreatePullRequestTitle()));
+    error_->setVisible(!app_.forgeCreateErr.empty());
+    error_->setTextIfChanged(kit::shownText(app_.forgeCreateErr));
+    titleLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTitleLabel()));
+    title_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestTitlePlaceholder()));
+    showText(title_, app_.forgeCreateTitle);
+    title_->setEnabled(!busy);
+    sourceLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestSource()));
+    source_->setFullText(kit::shownText(app_.forgeCreateSource));
+    targetLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTarget()));
+    showText(target_, app_.forgeCreateTarget);
+    target_->setEnabled(!busy);
+    bodyLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestBody()));
+    body_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestBodyPlaceholder()));
+    if (body_->toPlainText().toStdString() != app_.forgeCreateBody) {
+      const QSignalBlocker block(body_);
+      body_->setPlainText(qs(app_.forgeCreateBody));
+    }
+    body_->setEnabled(!busy);
+    const bool drafts = app_.forgeInfo.DraftSupported;
+    if (draft_->text() != qs(L::WorkbenchCreatePullRequestDraft())) {
+      draft_->setText(qs(L::WorkbenchCreatePullRequestDraft()));
+    }
+    {
+      const QSignalBlocker block(draft_);
+      draft_->setChecked(app_.forgeCreateDraft && drafts);
+    }
+    draft_->setEnabled(drafts && !busy);
+    draftNote_->setTextIfChanged(qs(drafts ? L::WorkbenchCreatePullRequestDraftHint()
+                                           : L::WorkbenchCreatePullRequestDraftUnsupported()));
+    draftNote_->setRole(drafts ? &DesignPalette::TextMuted : &DesignPalette::TextFaint);
+    cancel_->setLabel(qs(L::ActionCancel()));
+    cancel_->setAllowed(!busy);
+    create_->setLabel(qs(L::WorkbenchCreatePullRequest()));
+    create_->setBusy(busy);
+    create_->setAllowed(!base::TrimSpace(app_.forgeCreateTitle).empty());
+  }
+
+ private:
+  App& app_;
+  kit::TextLabel* error_;
+  kit::TextLabel* titleLabel_;
+  QLineEdit* title_;
+  kit::TextLabel* sourceLabel_;
+  ElidedLabel* source_;
+  kit::TextLabel* targetLabel_;
+  QLineEdit* target_;
+  kit::TextLabel* bodyLabel_;
+  QPlainTextEdit* body_;
+  kit::CheckBox* draft_;
+  kit::TextLabel* draftNote_;
+  kit::KitButton* cancel_;
+  kit::KitButton* create_;
+};
+
+}  // namespace
+
+void registerPullRequestsModals(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::PullRequests, [](App& app) { return new PullRequestsModal(app); }, 760);
+  stack.registerDialog(
+      DialogID::CreatePullRequest, [](App& app) { return new CreatePullRequestModal(app); },
+      560);
+}
+
+}  // namespace larkspire::views

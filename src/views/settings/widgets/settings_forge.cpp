@@ -1,0 +1,229 @@
+// The Forge tokens section of the Git tab: the hint, then one row per forge
+// host of the shown repository (key icon, host over its provider, the
+// provider select, the token's password field, Save, Delete and whether a
+// token is stored). Every decision is App's (app_forge_tokens.cpp).
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+#include "views/settings/widgets/settings_pages.h"
+#include "views/settings/widgets/settings_rows.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+class ForgeTokenRow : public QWidget {
+ public:
+  ForgeTokenRow(App& app, std::function<void()> acted, QWidget* parent)
+      : QWidget(parent), app_(app), acted_(std::move(acted)) {
+    setObjectName("forgeTokenRow");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(10);
+    auto* keyBox = new QWidget(this);
+    keyBox->setFixedSize(16, 16);
+    auto* key = new IconView(Icon::Key, 14, &DesignPalette::TextMuted, keyBox);
+    key->move(1, 1);
+    row->addWidget(keyBox);
+    auto* names = new QWidget(this);
+    names->setFixedWidth(160);
+    auto* col = new QVBoxLayout(names);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    host_ = new TextLabel(QString(), &DesignPalette::TextSoft, names);
+    host_->setObjectName("forgeTokenHost");
+    host_->setFont(uiFontPx(13));
+    host_->setTextFormat(Qt::PlainText);
+    col->addWidget(host_);
+    provider_ = new TextLabel(QString(), &DesignPalette::TextFaint, names);
+    provider_->setObjectName("forgeTokenProvider");
+    provider_->setFont(uiFontPx(10.5));
+    provider_->setTextFormat(Qt::PlainText);
+    col->addWidget(provider_);
+    row->addWidget(names);
+    select_ = new QComboBox(this);
+    select_->setObjectName("forgeProviderSelect");
+    select_->setFixedSize(160, 28);
+    connect(select_, &QComboBox::activated, this, [this](int) {
+      const std::vector<std::string> options = forgeProviderOptions();
+      int at = 0;
+      for (int i = 0; i < std::ssize(options); ++i) {
+        if (qs(options[static_cast<size_t>(i)]) == select_->currentText()) at = i;
+      }
+      app_.setForgeProvider(index_, forgeProviderWords()[static_cast<size_t>(at)]);
+      acted_();
+    });
+    row->addWidget(select_);
+    token_ = new QLineEdit(this);
+    token_->setObjectName("forgeTokenField");
+    token_->setEchoMode(QLineEdit::Password);
+    token_->setFixedSize(160, 28);
+    connect(token_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      if (index_ < std::ssize(app_.forgeHosts)) {
+        app_.forgeHosts[static_cast<size_t>(index_)].Token = t.toStdString();
+      }
+      acted_();
+    });
+    connect(token_, &QLineEdit::returnPressed, this, [this] {
+      app_.saveForgeToken(index_);
+      acted_();
+    });
+    row->addWidget(token_);
+    save_ = settingsButton(Icon::Check, QString(), false);
+    save_->setObjectName("forgeTokenSave");
+    connect(save_, &QPushButton::clicked, this, [this] {
+      app_.saveForgeToken(index_);
+      acted_();
+    });
+    row->addWidget(save_);
+    delete_ = settingsButton(Icon::Trash, QString(), false);
+    delete_->setObjectName("forgeTokenDelete");
+    connect(delete_, &QPushButton::clicked, this, [this] {
+      app_.deleteForgeToken(index_);
+      acted_();
+    });
+    row->addWidget(delete_);
+    state_ = new TextLabel(QString(), &DesignPalette::TextFaint, this);
+    state_->setObjectName("forgeTokenState");
+    state_->setFont(uiFontPx(10.5));
+    state_->setFixedWidth(90);
+    row->addWidget(state_);
+    row->addStretch(1);
+  }
+
+  void sync(int index) {
+    index_ = index;
+    const forgeHostRow& r = app_.forgeHosts[static_cast<size_t>(index)];
+    const bool unsupported = r.Provider.empty();
+    const bool busy = app_.forgeTokenBusy;
+    host_->setTextIfChanged(shownText(r.Host));
+    host_->setToolTip(shownText(r.Host));
+    provider_->setTextIfChanged(
+        qs(unsupported ? locales::SettingsForgeUnsupported() : forgeProviderName(r.Provider)));
+    provider_->setRole(unsupported ? &DesignPalette::Warning : &DesignPalette::TextFaint);
+    // The select shows the provider label in place of the option it stands
+    // for; the first entry carries the detected provider when there is one.
+    std::vector<std::string> options = forgeProviderOptions();
+    options[0] = forgeProviderLabel("", r.Detected);
+    QStringList labels;
+    for (const std::string& o : options) labels << qs(o);
+    const QSignalBlocker block(select_);
+    if (labels_ != labels) {
+      labels_ = labels;
+      select_->clear();
+      select_->addItems(labels);
+    }
+    int at = 0;
+    for (int i = 1; i < std::ssize(forgeProviderWords()); ++i) {
+      if (forgeProviderWords()[static_cast<size_t>(i)] == r.Override) at = i;
+    }
+    select_->setCurrentIndex(at);
+    select_->setAccessibleName(qs(locales::SettingsForgeProvider()));
+    if (const QString t = qs(r.Token); token_->text() != t) token_->setText(t);
+    token_->setPlaceholderText(qs(locales::SettingsForgeTokenPlaceholder()));
+    token_->setAccessibleName(qs(locales::SettingsForgeTokenPlaceholder()));
+    token_->setEnabled(!busy && !unsupported);
+    save_->setLabel(qs(locales::SettingsForgeTokenSave()));
+    save_->setBusy(busy);
+    save_->setAllowed(!busy && !unsupported && !base::TrimSpace(r.Token).empty());
+    delete_->setLabel(qs(locales::SettingsForgeTokenDelete()));
+    delete_->setAllowed(!busy && !unsupported && r.Configured);
+    state_->setTextIfChanged(qs(r.Configured ? locales::SettingsForgeTokenStored()
+                                             : locales::SettingsForgeTokenMissing()));
+    state_->setRole(r.Configured ? &DesignPalette::Success : &DesignPalette::TextFaint);
+  }
+
+ private:
+  App& app_;
+  std::function<void()> acted_;
+  int index_ = 0;
+  TextLabel* host_;
+  TextLabel* provider_;
+  QComboBox* select_;
+  QStringList labels_;
+  QLineEdit* token_;
+  KitButton* save_;
+  KitButton* delete_;
+  TextLabel* state_;
+};
+
+class ForgePart : public SettingsPage {
+ public:
+  explicit ForgePart(App& app) : app_(app) {
+    setObjectName("forgeSettingsSection");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    section_ = new SettingsSection(Icon::Key, this);
+    QVBoxLayout* group = settingsGroup(settingsGroups(section_->body()));
+    hint_ = new TextLabel(QString(), &DesignPalette::TextMuted, section_->card());
+    hint_->setFont(uiFontPx(10.5));
+    hint_->setTextFormat(Qt::RichText);  // the line height; the text is escaped
+    hint_->setWordWrap(true);
+    group->addWidget(hint_);
+    loading_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, section_->card());
+    group->addWidget(loading_);
+    none_ = new TextLabel(QString(), &DesignPalette::TextMuted, section_->card());
+    none_->setObjectName("forgeNoHosts");
+    none_->setFont(uiFontPx(10.5));
+    none_->setWordWrap(true);
+    group->addWidget(none_);
+    rows_ = group;
+    column->addWidget(section_);
+  }
+
+  void sync() override {
+    setVisible(app_.services.Forge != nullptr);
+    if (!app_.services.Forge) return;
+    app_.ensureForgeHosts();
+    section_->setTitle(qs(locales::SettingsForge()));
+    hint_->setTextIfChanged(withLineHeight(locales::SettingsForgeHint(), 145));
+    const size_t n = app_.forgeHosts.size();
+    loading_->setText(qs(locales::SettingsForgeLoading()));
+    loading_->setVisible(app_.forgeHostBusy && n == 0);
+    none_->setTextIfChanged(qs(locales::SettingsForgeNoHosts()));
+    none_->setVisible(!app_.forgeHostBusy && n == 0);
+    while (rowWidgets_.size() > n) {
+      delete rowWidgets_.back();
+      rowWidgets_.pop_back();
+    }
+    while (rowWidgets_.size() < n) {
+      auto* r = new ForgeTokenRow(
+          app_, [this] { acted(); }, section_->card());
+      rows_->addWidget(r);
+      rowWidgets_.push_back(r);
+    }
+    for (size_t i = 0; i < n; ++i) rowWidgets_[i]->sync(static_cast<int>(i));
+  }
+
+ private:
+  App& app_;
+  SettingsSection* section_;
+  TextLabel* hint_;
+  BusyLabel* loading_;
+  TextLabel* none_;
+  QVBoxLayout* rows_;
+  std::vector<ForgeTokenRow*> rowWidgets_;
+};
+
+}  // namespace
+
+SettingsPage* forgeSettingsSection(App& app) {
+  return new ForgePart(app);
+}
+
+}  // namespace larkspire::views
