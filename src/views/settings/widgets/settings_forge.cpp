@@ -61,7 +61,7 @@ class ForgeTokenRow : public QWidget {
     provider_->setTextFormat(Qt::PlainText);
     col->addWidget(provider_);
     top->addLayout(col, 1);
-    select_ = new QComboBox(this);
+    select_ = settingsSelect(this);
     select_->setObjectName("forgeProviderSelect");
     // The page's select width: "Auto-detect · Bitbucket" fits whole.
     select_->setFixedSize(220, 28);
