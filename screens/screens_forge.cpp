@@ -79,17 +79,32 @@ class StillForge : public service::ForgeAPI {
   static base::Err refused() { return apperr::New("forge", "forge.screens", "not asked"); }
 };
 
-model::PullRequest pr(int64_t n, std::string title, std::string state, bool draft,
-                      std::string checks, int64_t passed, int64_t total, int hoursAgo) {
+// Where a scene's pull requests live: the provider, its host and the
+// repository there, and the web address of one pull request.
+struct ForgeScene {
+  const char* provider;
+  const char* host;
+  const char* pullPath;  // between the repository's address and the number
+  bool drafts;
+};
+
+constexpr ForgeScene kGitHub = {"github", "github.com", "/pull/", true};
+constexpr ForgeScene kBitbucket = {"bitbucket", "bitbucket.org", "/pull-requests/", false};
+
+model::PullRequest pr(const ForgeScene& scene, int64_t n, std::string title, std::string state,
+                      bool draft, std::string checks, int64_t passed, int64_t total, int hoursAgo) {
   model::PullRequest p;
   p.Number = n;
   p.Title = std::move(title);
   p.Author = n % 2 ? "mei-lin" : "octocat";
   p.State = std::move(state);
-  p.Draft = draft;
-  p.Source = n % 3 ? "feature/forge-list" : "fix/long-branch-name-for-the-review-queue";
-  p.Target = "main";
-  p.URL = n == 41 ? "" : "https://github.com/larkspire/larkspire/pull/" + std::to_string(n);
+  p.Draft = draft && scene.drafts;
+  p.Source = n % 3 ? "feature/forge-list"
+                   : "fix/a-rather-long-branch-name-for-the-review-queue-and-its-checks";
+  p.Target = n == 41 ? "发布/二〇二六" : "main";
+  p.URL = n == 41 ? ""
+                  : std::string("https://") + scene.host + "/larkspire/larkspire" + scene.pullPath +
+                        std::to_string(n);
   p.ChecksState = std::move(checks);
   p.ChecksPassed = passed;
   p.ChecksTotal = total;
@@ -97,35 +112,43 @@ model::PullRequest pr(int64_t n, std::string title, std::string state, bool draf
   return p;
 }
 
-void listed(App& a) {
+void listedOn(App& a, const ForgeScene& scene) {
   a.forgeOpen = true;
   auto& info = a.forgeInfo;
-  info.Provider = "github";
-  info.Host = "github.com";
+  info.Provider = scene.provider;
+  info.Host = scene.host;
   info.Owner = "larkspire";
   info.Repo = "larkspire";
   info.DefaultBranch = "main";
-  info.DraftSupported = true;
+  info.DraftSupported = scene.drafts;
   info.Page = 1;
   info.HasMore = true;
   info.Cap = 100;
   info.Items = {
-      pr(48, "Pull request list with CI checks", "open", false, "passing", 4, 4, 2),
-      pr(47, "<b>Markup</b> stays text \u202Eevil.exe", "open", true, "failing", 2, 5, 7),
-      pr(45, std::string(400, 'L') + " a very long title", "open", false, "pending", 0, 3, 30),
-      pr(41, "修复中文标题的换行与截断", "merged", false, "none", 0, 0, 80),
-      pr(39, "Checks that the forge could not read", "closed", false, "unknown", 0, 0, 200),
+      pr(scene, 48, "Pull request list with CI checks", "open", false, "passing", 4, 4, 2),
+      pr(scene, 47, "<b>Markup</b> stays text \u202Eevil.exe", "open", true, "failing", 2, 5, 7),
+      pr(scene, 45, std::string(400, 'L') + " a very long title", "open", false, "pending", 0, 3,
+         30),
+      pr(scene, 41, "修复中文标题的换行与截断，并在列表里保持一行显示", "merged", false, "none", 0,
+         0, 80),
+      pr(scene, 39, "Checks that the forge could not read", "closed", false, "unknown", 0, 0, 200),
   };
   a.forgeSelected = 1;
   a.forgeChecksFor = 47;
   a.forgeChecks.State = "failing";
   a.forgeChecks.Passed = 2;
   a.forgeChecks.Total = 5;
-  a.forgeChecks.Runs = {{"build (ubuntu)", "completed", "success", "https://example.com/1"},
-                        {"test (asan)", "completed", "failure", "https://example.com/2"},
-                        {"lint", "completed", "SKIPPED", "https://example.com/3"},
+  const std::string runs = std::string("https://") + scene.host + "/larkspire/larkspire/runs/";
+  a.forgeChecks.Runs = {{"build (ubuntu)", "completed", "success", runs + "1"},
+                        {"test (asan) with a long matrix name that does not fit the panel",
+                         "completed", "failure", runs + "2"},
+                        {"lint", "completed", "SKIPPED", runs + "3"},
                         {"docs", "in_progress", "", ""},
-                        {"release", "completed", "timed_out", "https://example.com/5"}};
+                        {"release", "completed", "timed_out", runs + "5"}};
+}
+
+void listed(App& a) {
+  listedOn(a, kGitHub);
 }
 
 // The detail dialog over the list: pull request 47 loaded, with a warning
@@ -195,9 +218,7 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
        }},
       {"pull-requests-create",
        [](App& a) {
-         listed(a);
-         a.forgeInfo.Provider = "bitbucket";
-         a.forgeInfo.DraftSupported = false;
+         listedOn(a, kBitbucket);
          a.forgeCreateOpen = true;
          a.forgeCreateSource = "feature/forge-list";
          a.forgeCreateTarget = "feature/forge-list";
@@ -291,13 +312,13 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
     app->Preferences();
     SettingsView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(900, 720);
+    view.resize(780, 720);
     view.show();
     view.sync();
     QApplication::processEvents();
     QScrollArea* page = view.tabPage(1);
     const int top = page->mapTo(&view, QPoint(0, 0)).y();
-    view.resize(900, std::max(720, top + page->widget()->sizeHint().height()));
+    view.resize(780, std::max(720, top + page->widget()->sizeHint().height()));
     view.sync();
     QApplication::processEvents();
     if (!savePicture(view.grab(), shotFile(folder, "settings-forge", theme, language))) {

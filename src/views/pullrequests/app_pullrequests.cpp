@@ -209,8 +209,14 @@ void PullRequestsPart::loadMorePullRequests() {
       },
       [this, seq, repoID, out](const base::Err& err) {
         App& a = app();
-        if (forgeSeq.load() != seq || !stillShown(a, repoID)) return;
+        // A page-1 listing started since owns the busy flags; otherwise the
+        // flag is this task's to clear, also when its result is dropped.
+        if (forgeSeq.load() != seq) return;
         forgeMoreBusy = false;
+        if (!stillShown(a, repoID)) {
+          a.refresh();
+          return;
+        }
         if (err) {
           a.reportError(err);
         } else {
@@ -248,8 +254,12 @@ void PullRequestsPart::loadForgeChecks(int64_t number) {
       },
       [this, seq, repoID, out](const base::Err& err) {
         App& a = app();
-        if (forgeChecksSeq.load() != seq || !stillShown(a, repoID)) return;
+        if (forgeChecksSeq.load() != seq) return;
         forgeChecksBusy = false;
+        if (!stillShown(a, repoID)) {
+          a.refresh();
+          return;
+        }
         if (err) {
           a.reportError(err);
         } else {

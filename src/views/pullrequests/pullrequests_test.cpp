@@ -69,49 +69,51 @@ struct FakeGitHub {
   int createStatus = 201;
 
   FakeGitHub() {
-    server.SetHandler([this](const testing::RecordedRequest& r) -> std::optional<testing::CannedReply> {
-      std::lock_guard lock(mu);
-      const std::string path = r.path();
-      if (r.method == "GET" && path == kRepoPath) return json({{"default_branch", "develop"}});
-      if (r.method == "GET" && path == std::string(kRepoPath) + "/pulls") {
-        const std::string q = r.query();
-        const int page = std::stoi(q.substr(q.find("page=", q.find("per_page") + 8) + 5));
-        Json list = Json::array();
-        for (int n = (page - 1) * 30 + 1; n <= std::min(open, page * 30); ++n) list.push_back(pull(n));
-        if (page > 1) {
-          for (size_t i = 0; i < repeated.size() && !list.empty(); ++i) {
-            list.erase(list.size() - 1);
+    server.SetHandler(
+        [this](const testing::RecordedRequest& r) -> std::optional<testing::CannedReply> {
+          std::lock_guard lock(mu);
+          const std::string path = r.path();
+          if (r.method == "GET" && path == kRepoPath) return json({{"default_branch", "develop"}});
+          if (r.method == "GET" && path == std::string(kRepoPath) + "/pulls") {
+            const std::string q = r.query();
+            const int page = std::stoi(q.substr(q.find("page=", q.find("per_page") + 8) + 5));
+            Json list = Json::array();
+            for (int n = (page - 1) * 30 + 1; n <= std::min(open, page * 30); ++n)
+              list.push_back(pull(n));
+            if (page > 1) {
+              for (size_t i = 0; i < repeated.size() && !list.empty(); ++i) {
+                list.erase(list.size() - 1);
+              }
+              for (int n : repeated) list.push_back(pull(n));
+            }
+            return json(list);
           }
-          for (int n : repeated) list.push_back(pull(n));
-        }
-        return json(list);
-      }
-      if (r.method == "GET" && path.starts_with(std::string(kRepoPath) + "/pulls/")) {
-        const int n = std::stoi(path.substr(path.rfind('/') + 1));
-        Json p = pull(n);
-        p["head"]["sha"] = "abc" + std::to_string(n);
-        return json(p);
-      }
-      if (r.method == "GET" && path.find("/check-runs") != std::string::npos) {
-        return json({{"total_count", 2},
-                     {"check_runs",
-                      {{{"name", "build"},
-                        {"status", "completed"},
-                        {"conclusion", "success"},
-                        {"html_url", "https://github.com/octo/hello/runs/1"}},
-                       {{"name", "lint"},
-                        {"status", "completed"},
-                        {"conclusion", "failure"},
-                        {"html_url", ""}}}}});
-      }
-      if (r.method == "POST" && path == std::string(kRepoPath) + "/pulls") {
-        if (createStatus != 201) {
-          return json({{"message", "Validation Failed"}}, createStatus);
-        }
-        return json(pull(77, "Created"), 201);
-      }
-      return std::nullopt;
-    });
+          if (r.method == "GET" && path.starts_with(std::string(kRepoPath) + "/pulls/")) {
+            const int n = std::stoi(path.substr(path.rfind('/') + 1));
+            Json p = pull(n);
+            p["head"]["sha"] = "abc" + std::to_string(n);
+            return json(p);
+          }
+          if (r.method == "GET" && path.find("/check-runs") != std::string::npos) {
+            return json({{"total_count", 2},
+                         {"check_runs",
+                          {{{"name", "build"},
+                            {"status", "completed"},
+                            {"conclusion", "success"},
+                            {"html_url", "https://github.com/octo/hello/runs/1"}},
+                           {{"name", "lint"},
+                            {"status", "completed"},
+                            {"conclusion", "failure"},
+                            {"html_url", ""}}}}});
+          }
+          if (r.method == "POST" && path == std::string(kRepoPath) + "/pulls") {
+            if (createStatus != 201) {
+              return json({{"message", "Validation Failed"}}, createStatus);
+            }
+            return json(pull(77, "Created"), 201);
+          }
+          return std::nullopt;
+        });
   }
 
   // The requests as "METHOD target", from the given one on.
@@ -201,12 +203,18 @@ TEST(PullRequestTexts, CheckRunColours) {
     ForgeTone tone;
   };
   const Case cases[] = {
-      {"completed", "error", ForgeTone::Danger},     {"completed", "FAILED", ForgeTone::Danger},
-      {"completed", "failure", ForgeTone::Danger},   {"completed", "canceled", ForgeTone::Danger},
-      {"completed", "Cancelled", ForgeTone::Danger}, {"completed", "timed-out", ForgeTone::Danger},
-      {"completed", "timed_out", ForgeTone::Danger}, {"completed", "passed", ForgeTone::Success},
-      {"completed", "success", ForgeTone::Success},  {"completed", "SKIPPED", ForgeTone::Success},
-      {"completed", "neutral", ForgeTone::Success},  {"in_progress", "", ForgeTone::Muted},
+      {"completed", "error", ForgeTone::Danger},
+      {"completed", "FAILED", ForgeTone::Danger},
+      {"completed", "failure", ForgeTone::Danger},
+      {"completed", "canceled", ForgeTone::Danger},
+      {"completed", "Cancelled", ForgeTone::Danger},
+      {"completed", "timed-out", ForgeTone::Danger},
+      {"completed", "timed_out", ForgeTone::Danger},
+      {"completed", "passed", ForgeTone::Success},
+      {"completed", "success", ForgeTone::Success},
+      {"completed", "SKIPPED", ForgeTone::Success},
+      {"completed", "neutral", ForgeTone::Success},
+      {"in_progress", "", ForgeTone::Muted},
       {"completed", "action_required", ForgeTone::Muted},
   };
   for (const Case& c : cases) {
@@ -252,11 +260,16 @@ TEST(PullRequestTexts, ErrorActionByCode) {
     std::string label;
   };
   const Case cases[] = {
-      {"forge_auth", L::SettingsGit()},      {"forge_token", L::SettingsGit()},
-      {"forge_no_token", L::SettingsGit()},  {"forge_forbidden", L::SettingsGit()},
-      {"forge_branch", ""},                  {"forge_no_remote", ""},
-      {"forge_unsupported", ""},             {"forge_network", L::WorkbenchRefresh()},
-      {"internal", L::WorkbenchRefresh()},   {"forge_rate_limit", L::WorkbenchRefresh()},
+      {"forge_auth", L::SettingsGit()},
+      {"forge_token", L::SettingsGit()},
+      {"forge_no_token", L::SettingsGit()},
+      {"forge_forbidden", L::SettingsGit()},
+      {"forge_branch", ""},
+      {"forge_no_remote", ""},
+      {"forge_unsupported", ""},
+      {"forge_network", L::WorkbenchRefresh()},
+      {"internal", L::WorkbenchRefresh()},
+      {"forge_rate_limit", L::WorkbenchRefresh()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -295,14 +308,14 @@ TEST_F(PullRequestsTest, OpeningListsThePageAndLoadsTheFirstChecks) {
   EXPECT_FALSE(app_->forgeChecksBusy);
   EXPECT_EQ(app_->forgeChecks.State, "failing");
   ASSERT_EQ(app_->forgeChecks.Runs.size(), 2u);
-  EXPECT_EQ(checksSummary(app_->forgeChecks.State, app_->forgeChecks.Passed,
-                          app_->forgeChecks.Total),
-            L::WorkbenchPullRequestsChecksFailing("1", "2"));
-  EXPECT_EQ(github_.sent(), (std::vector<std::string>{
-                                "GET " + listTarget(1), std::string("GET ") + kRepoPath,
-                                std::string("GET ") + kRepoPath + "/pulls/1",
-                                std::string("GET ") + kRepoPath +
-                                    "/commits/abc1/check-runs?per_page=100"}));
+  EXPECT_EQ(
+      checksSummary(app_->forgeChecks.State, app_->forgeChecks.Passed, app_->forgeChecks.Total),
+      L::WorkbenchPullRequestsChecksFailing("1", "2"));
+  EXPECT_EQ(github_.sent(),
+            (std::vector<std::string>{
+                "GET " + listTarget(1), std::string("GET ") + kRepoPath,
+                std::string("GET ") + kRepoPath + "/pulls/1",
+                std::string("GET ") + kRepoPath + "/commits/abc1/check-runs?per_page=100"}));
   for (const std::string& t : {std::string("forge.pull_requests"), std::string("forge.checks")}) {
     EXPECT_NE(std::find(host_.tasks.begin(), host_.tasks.end(), t), host_.tasks.end()) << t;
   }
@@ -373,6 +386,28 @@ TEST_F(PullRequestsTest, ARepositorySwitchMidLoadDropsTheResult) {
   EXPECT_FALSE(app_->forgeBusy) << "Refresh works again at once";
   EXPECT_TRUE(app_->forgeInfo.Items.empty());
   EXPECT_EQ(app_->forgeChecksFor, 0);
+}
+
+TEST_F(PullRequestsTest, ARepositorySwitchDuringLoadMoreOrChecksLeavesNothingBusy) {
+  github_.open = 60;
+  open();
+  const std::string shown = app_->gitRepo->ID;
+  app_->loadMorePullRequests();  // both completions wait in the queue
+  app_->showPullRequestChecks(1);
+  app_->gitRepo->ID = "/elsewhere";
+  host_.Drain();
+  EXPECT_EQ(app_->forgeInfo.Items.size(), 30u) << "page 2 of the other repository is dropped";
+  EXPECT_FALSE(app_->forgeMoreBusy) << "Load more works again";
+  EXPECT_FALSE(app_->forgeChecksBusy) << "no spinner left in the checks panel";
+  EXPECT_TRUE(app_->forgeChecks.Runs.empty());
+
+  // Back on the repository: Load more asks for page 2 at once.
+  app_->gitRepo->ID = shown;
+  const size_t before = github_.count();
+  app_->loadMorePullRequests();
+  host_.Drain();
+  EXPECT_EQ(github_.sent(before).front(), "GET " + listTarget(2));
+  EXPECT_EQ(app_->forgeInfo.Items.size(), 60u);
 }
 
 TEST_F(PullRequestsTest, ListingErrorsShowTheBoxWithTheirAction) {

@@ -120,14 +120,17 @@ class PullRequestRow : public QFrame {
     state_->setProperty("kind", "badge");
     state_->setTextFormat(Qt::PlainText);
     state_->setFont(kit::uiFontPx(10));
-    row->addWidget(state_);
+    row->addWidget(state_, 0, Qt::AlignVCenter);  // a badge, not a column
     draft_ = new QLabel(this);
     draft_->setProperty("kind", "badge");
     draft_->setTextFormat(Qt::PlainText);
     draft_->setFont(kit::uiFontPx(10));
-    row->addWidget(draft_);
+    row->addWidget(draft_, 0, Qt::AlignVCenter);  // a badge, not a column
     checks_ = elided(&DesignPalette::TextMuted, 10.5, this, Qt::ElideRight);
     checks_->setObjectName("pullRequestChecksSummary");
+    // A fixed column: an ignored width would let the layout hand it less
+    // than its 160 pixels and the buttons would be drawn over it.
+    checks_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     checks_->setFixedWidth(160);
     checks_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(checks_);
@@ -217,6 +220,7 @@ class PullRequestRow : public QFrame {
 class CheckRunRow : public QWidget {
  public:
   CheckRunRow(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setObjectName("checkRunRow");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);
@@ -224,6 +228,7 @@ class CheckRunRow : public QWidget {
     row->addWidget(name_, 1);
     result_ = elided(&DesignPalette::TextMuted, 10.5, this);
     result_->setObjectName("checkRunResult");
+    result_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     result_->setFixedWidth(120);
     row->addWidget(result_);
     open_ = kit::secondaryButton(QString(), false, false, this);
@@ -263,11 +268,10 @@ bool sameItems(const std::vector<model::PullRequest>& a, const std::vector<model
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     const auto &x = a[i], &y = b[i];
-    if (x.Number != y.Number || x.Title != y.Title || x.Author != y.Author ||
-        x.State != y.State || x.Draft != y.Draft || x.Source != y.Source ||
-        x.Target != y.Target || x.URL != y.URL || x.ChecksState != y.ChecksState ||
-        x.ChecksPassed != y.ChecksPassed || x.ChecksTotal != y.ChecksTotal ||
-        x.UpdatedAt != y.UpdatedAt) {
+    if (x.Number != y.Number || x.Title != y.Title || x.Author != y.Author || x.State != y.State ||
+        x.Draft != y.Draft || x.Source != y.Source || x.Target != y.Target || x.URL != y.URL ||
+        x.ChecksState != y.ChecksState || x.ChecksPassed != y.ChecksPassed ||
+        x.ChecksTotal != y.ChecksTotal || x.UpdatedAt != y.UpdatedAt) {
       return false;
     }
   }
@@ -303,7 +307,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     err->setSpacing(8);
     err->addWidget(new kit::IconView(Icon::Warning, 14, &DesignPalette::Danger, errorBox_), 0,
                    Qt::AlignTop);
-    errorText_ = plainLabel(&DesignPalette::Danger, 10.5, errorBox_, true);
+    errorText_ = paragraphLabel(&DesignPalette::Danger, 10.5, errorBox_);
     errorText_->setObjectName("pullRequestsErrorText");
     err->addWidget(errorText_, 1);
     errorAction_ = kit::secondaryButton(QString(), false, false, errorBox_);
@@ -347,6 +351,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     col->addWidget(listPage);
     empty_ = plainLabel(&DesignPalette::TextMuted, 11.5, this, true);
     empty_->setObjectName("pullRequestsEmpty");
+    empty_->setContentsMargins(0, 12, 0, 12);  // room between the header and the buttons
     col->addWidget(empty_);
 
     checksPanel_ = new QWidget(this);
@@ -403,7 +408,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     refreshIcon_->setAllowed(!app_.forgeBusy);
 
     errorBox_->setVisible(!app_.forgeLoadErr.empty());
-    errorText_->setTextIfChanged(kit::shownText(app_.forgeLoadErr));
+    setParagraph(*errorText_, app_.forgeLoadErr, 150);
     const std::string action = app_.forgeErrAction();
     errorAction_->setLabel(qs(action));
     errorAction_->setVisible(!action.empty());
@@ -461,8 +466,8 @@ class PullRequestsModal : public QWidget, public Syncable {
         qs(L::WorkbenchPullRequestsChecksFor(std::to_string(app_.forgeChecksFor))));
     checksSpin_->setVisible(busy);
     checksSummary_->setVisible(!busy);
-    checksSummary_->setTextIfChanged(qs(checksSummary(
-        app_.forgeChecks.State, app_.forgeChecks.Passed, app_.forgeChecks.Total)));
+    checksSummary_->setTextIfChanged(
+        qs(checksSummary(app_.forgeChecks.State, app_.forgeChecks.Passed, app_.forgeChecks.Total)));
     const auto& runs = app_.forgeChecks.Runs;
     while (runWidgets_.size() > runs.size()) {
       delete runWidgets_.back();
@@ -564,9 +569,8 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     body_ = new QPlainTextEdit(this);
     body_->setObjectName("createPullRequestBody");
     body_->setFixedHeight(90);
-    connect(body_, &QPlainTextEdit::textChanged, this, [this] {
-      app_.forgeCreateBody = body_->toPlainText().toStdString();
-    });
+    connect(body_, &QPlainTextEdit::textChanged, this,
+            [this] { app_.forgeCreateBody = body_->toPlainText().toStdString(); });
     col->addWidget(body_);
 
     auto* draftRow = new QHBoxLayout;
@@ -578,7 +582,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
       app_.refresh();
     });
     draftRow->addWidget(draft_, 0, Qt::AlignTop);
-    draftNote_ = plainLabel(&DesignPalette::TextMuted, 10.5, this, true);
+    draftNote_ = paragraphLabel(&DesignPalette::TextMuted, 10.5, this);
     draftNote_->setObjectName("createPullRequestDraftNote");
     draftRow->addWidget(draftNote_, 1);
     col->addLayout(draftRow);
@@ -626,8 +630,10 @@ class CreatePullRequestModal : public QWidget, public Syncable {
       draft_->setChecked(app_.forgeCreateDraft && drafts);
     }
     draft_->setEnabled(drafts && !busy);
-    draftNote_->setTextIfChanged(qs(drafts ? L::WorkbenchCreatePullRequestDraftHint()
-                                           : L::WorkbenchCreatePullRequestDraftUnsupported()));
+    setParagraph(*draftNote_,
+                 drafts ? L::WorkbenchCreatePullRequestDraftHint()
+                        : L::WorkbenchCreatePullRequestDraftUnsupported(),
+                 drafts ? 100 : 145);
     draftNote_->setRole(drafts ? &DesignPalette::TextMuted : &DesignPalette::TextFaint);
     cancel_->setLabel(qs(L::ActionCancel()));
     cancel_->setAllowed(!busy);
@@ -659,8 +665,7 @@ void registerPullRequestsModals(DialogStack& stack) {
   stack.registerDialog(
       DialogID::PullRequests, [](App& app) { return new PullRequestsModal(app); }, 760);
   stack.registerDialog(
-      DialogID::CreatePullRequest, [](App& app) { return new CreatePullRequestModal(app); },
-      560);
+      DialogID::CreatePullRequest, [](App& app) { return new CreatePullRequestModal(app); }, 560);
 }
 
 }  // namespace larkspire::views

@@ -10,14 +10,19 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "platform/secrets.h"
 #include "service/forge/forge.h"
 #include "testing/http_server.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
+#include "views/settings/widgets/settings_window.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -158,6 +163,122 @@ TEST_F(PullRequestsModalTest, ListChecksAndTheCreateDialogThroughTheWidgets) {
   EXPECT_FALSE(app->forgeCreateOpen);
   EXPECT_TRUE(app->forgeOpen);
   EXPECT_NE(shown<QWidget>("pullRequestsModal"), nullptr);
+}
+
+// Every piece of a row keeps its own room at the list's 760 pixels, also for
+// a long title, long branch names and Chinese texts, in both languages: no
+// two overlap, none leaves the row, the checks summary keeps its 160 pixels
+// and a check run's result its column.
+TEST_F(PullRequestsModalTest, RowsLayOutCleanlyWithLongAndChineseTexts) {
+  ASSERT_NO_FATAL_FAILURE(openForgeWindow());
+  auto item = [](int64_t n, std::string title, std::string source, bool draft) {
+    model::PullRequest p;
+    p.Number = n;
+    p.Title = std::move(title);
+    p.Author = "octocat";
+    p.State = "open";
+    p.Draft = draft;
+    p.Source = std::move(source);
+    p.Target = "main";
+    p.URL = "https://github.com/octo/hello/pull/" + std::to_string(n);
+    p.ChecksState = "failing";
+    p.ChecksPassed = 12;
+    p.ChecksTotal = 345;
+    return p;
+  };
+  const std::string longBranch = "feature/" + std::string(120, 'b');
+  app->forgeOpen = true;
+  app->forgeInfo.Provider = "github";
+  app->forgeInfo.Host = "github.com";
+  app->forgeInfo.Items = {
+      item(99999, std::string(500, 'W'), "topic", true),
+      item(2, "Short", longBranch, false),
+      item(3, "修复中文标题的换行与截断，并在列表里保持一行显示", "功能/中文分支名称很长很长很长",
+           true),
+  };
+  app->forgeChecksFor = 99999;
+  app->forgeChecks.State = "failing";
+  app->forgeChecks.Runs = {{std::string(300, 'n'), "completed", "timed_out", "https://x/1"},
+                           {"构建（中文名称）", "in_progress", "", ""}};
+  for (auto provider : {+[] { return std::string("en"); }, +[] { return std::string("zh"); }}) {
+    locales::SetLocaleProvider(provider);
+    SCOPED_TRACE(provider());
+    app->refresh();
+    pump();
+    auto rows = shownAll<QFrame>("pullRequestRow");
+    ASSERT_EQ(rows.size(), 3u);
+    auto runs = shownAll<QWidget>("checkRunRow");
+    ASSERT_EQ(runs.size(), 2u);
+    std::vector<QWidget*> all(rows.begin(), rows.end());
+    all.insert(all.end(), runs.begin(), runs.end());
+    for (QWidget* row : all) {
+      std::vector<QRect> pieces;
+      for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        EXPECT_TRUE(row->rect().contains(w->geometry()))
+            << w->objectName().toStdString() << " leaves its row";
+        for (const QRect& other : pieces) {
+          EXPECT_FALSE(other.intersects(w->geometry())) << w->objectName().toStdString();
+        }
+        pieces.push_back(w->geometry());
+      }
+    }
+    for (QFrame* row : rows) {
+      EXPECT_EQ(row->findChild<QWidget*>("pullRequestChecksSummary")->width(), 160);
+    }
+    for (QWidget* run : runs) {
+      EXPECT_EQ(run->findChild<QWidget*>("checkRunResult")->width(), 120);
+    }
+  }
+  locales::SetLocaleProvider(nullptr);
+}
+
+// The Forge tokens section fits the settings window like the page's other
+// sections: nothing sticks out of the page, its rows or the card, for a
+// configured, a missing and an unsupported host, in both languages.
+TEST_F(PullRequestsModalTest, TheForgeTokensSectionFitsTheSettingsPage) {
+  ASSERT_NO_FATAL_FAILURE(openForgeWindow());
+  app->gitRemotes = {
+      {"origin", "https://github.com/octo/hello.git", ""},
+      {"mirror", "https://gitlab.example.org/octo/hello.git", ""},
+      {"self", "ssh://git@a-very-long-host-name.internal.example.org:2222/x.git", ""}};
+  std::string key = app->gitRepo->ID;
+  key += '\0';
+  key += forgeRemotesSig(app->gitRemotes);
+  app->forgeHostSig = key;  // listed already: nothing is asked
+  app->forgeHosts = {{"github.com", "github", "github", "", true, ""},
+                     {"gitlab.example.org", "", "gitlab", "gitlab", false, "typed"},
+                     {"a-very-long-host-name.internal.example.org", "", "", "", false, ""}};
+  app->settingsTab = 1;
+  SettingsView settings(*app);
+  settings.resize(780, 720);
+  settings.show();
+  for (auto provider : {+[] { return std::string("en"); }, +[] { return std::string("zh"); }}) {
+    locales::SetLocaleProvider(provider);
+    SCOPED_TRACE(provider());
+    settings.sync();
+    QApplication::processEvents();
+    QScrollArea* page = settings.tabPage(1);
+    EXPECT_LE(page->widget()->minimumSizeHint().width(), page->viewport()->width());
+    auto* section = settings.findChild<QWidget*>("forgeSettingsSection");
+    ASSERT_TRUE(section && section->isVisible());
+    EXPECT_LE(section->width(), page->viewport()->width());
+    std::vector<QWidget*> rows;
+    for (QWidget* r : section->findChildren<QWidget*>("forgeTokenRow")) {
+      if (r->isVisible()) rows.push_back(r);
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    for (QWidget* row : rows) {
+      const QRect inside = row->rect();
+      for (QWidget* w : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString();
+      }
+      EXPECT_LE(row->mapTo(page->viewport(), QPoint(row->width(), 0)).x(),
+                page->viewport()->width());
+    }
+  }
+  locales::SetLocaleProvider(nullptr);
 }
 
 }  // namespace

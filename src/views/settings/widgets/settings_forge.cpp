@@ -29,36 +29,42 @@ namespace {
 
 class ForgeTokenRow : public QWidget {
  public:
+  // Two lines, like the other rows of the page: the key icon, the host over
+  // its provider and the provider select at the end; below, under the host,
+  // the token's password field, Save, Delete and whether a token is stored.
   ForgeTokenRow(App& app, std::function<void()> acted, QWidget* parent)
       : QWidget(parent), app_(app), acted_(std::move(acted)) {
     setObjectName("forgeTokenRow");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(10);
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 8, 0, 8);
+    lines->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
     auto* keyBox = new QWidget(this);
     keyBox->setFixedSize(16, 16);
     auto* key = new IconView(Icon::Key, 14, &DesignPalette::TextMuted, keyBox);
     key->move(1, 1);
-    row->addWidget(keyBox);
-    auto* names = new QWidget(this);
-    names->setFixedWidth(160);
-    auto* col = new QVBoxLayout(names);
+    top->addWidget(keyBox, 0, Qt::AlignVCenter);
+    auto* col = new QVBoxLayout;
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    host_ = new TextLabel(QString(), &DesignPalette::TextSoft, names);
+    host_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideMiddle, this);
     host_->setObjectName("forgeTokenHost");
     host_->setFont(uiFontPx(13));
     host_->setTextFormat(Qt::PlainText);
+    host_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->addWidget(host_);
-    provider_ = new TextLabel(QString(), &DesignPalette::TextFaint, names);
+    provider_ = new TextLabel(QString(), &DesignPalette::TextFaint, this);
     provider_->setObjectName("forgeTokenProvider");
     provider_->setFont(uiFontPx(10.5));
     provider_->setTextFormat(Qt::PlainText);
     col->addWidget(provider_);
-    row->addWidget(names);
-    select_ = new QComboBox(this);
+    top->addLayout(col, 1);
+    select_ = settingsSelect(this);
     select_->setObjectName("forgeProviderSelect");
-    select_->setFixedSize(160, 28);
+    // The page's select width: "Auto-detect · Bitbucket" fits whole.
+    select_->setFixedSize(220, 28);
     connect(select_, &QComboBox::activated, this, [this](int) {
       const std::vector<std::string> options = forgeProviderOptions();
       int at = 0;
@@ -68,7 +74,12 @@ class ForgeTokenRow : public QWidget {
       app_.setForgeProvider(index_, forgeProviderWords()[static_cast<size_t>(at)]);
       acted_();
     });
-    row->addWidget(select_);
+    top->addWidget(select_, 0, Qt::AlignVCenter);
+    lines->addLayout(top);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(26, 0, 0, 0);  // under the host, past the icon
+    bottom->setSpacing(10);
     token_ = new QLineEdit(this);
     token_->setObjectName("forgeTokenField");
     token_->setEchoMode(QLineEdit::Password);
@@ -83,27 +94,29 @@ class ForgeTokenRow : public QWidget {
       app_.saveForgeToken(index_);
       acted_();
     });
-    row->addWidget(token_);
+    bottom->addWidget(token_);
     save_ = settingsButton(Icon::Check, QString(), false);
     save_->setObjectName("forgeTokenSave");
     connect(save_, &QPushButton::clicked, this, [this] {
       app_.saveForgeToken(index_);
       acted_();
     });
-    row->addWidget(save_);
+    bottom->addWidget(save_);
     delete_ = settingsButton(Icon::Trash, QString(), false);
     delete_->setObjectName("forgeTokenDelete");
     connect(delete_, &QPushButton::clicked, this, [this] {
       app_.deleteForgeToken(index_);
       acted_();
     });
-    row->addWidget(delete_);
+    bottom->addWidget(delete_);
     state_ = new TextLabel(QString(), &DesignPalette::TextFaint, this);
     state_->setObjectName("forgeTokenState");
     state_->setFont(uiFontPx(10.5));
     state_->setFixedWidth(90);
-    row->addWidget(state_);
-    row->addStretch(1);
+    state_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addStretch(1);
+    bottom->addWidget(state_);
+    lines->addLayout(bottom);
   }
 
   void sync(int index) {
@@ -111,8 +124,7 @@ class ForgeTokenRow : public QWidget {
     const forgeHostRow& r = app_.forgeHosts[static_cast<size_t>(index)];
     const bool unsupported = r.Provider.empty();
     const bool busy = app_.forgeTokenBusy;
-    host_->setTextIfChanged(shownText(r.Host));
-    host_->setToolTip(shownText(r.Host));
+    host_->setFullText(shownText(r.Host));
     provider_->setTextIfChanged(
         qs(unsupported ? locales::SettingsForgeUnsupported() : forgeProviderName(r.Provider)));
     provider_->setRole(unsupported ? &DesignPalette::Warning : &DesignPalette::TextFaint);
@@ -152,7 +164,7 @@ class ForgeTokenRow : public QWidget {
   App& app_;
   std::function<void()> acted_;
   int index_ = 0;
-  TextLabel* host_;
+  ElidedLabel* host_;
   TextLabel* provider_;
   QComboBox* select_;
   QStringList labels_;

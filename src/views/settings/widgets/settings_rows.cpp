@@ -168,6 +168,13 @@ class Select : public QComboBox {
 
 }  // namespace
 
+QComboBox* settingsSelect(QWidget* parent) {
+  auto* select = new Select;
+  select->setParent(parent);
+  select->setCursor(Qt::PointingHandCursor);
+  return select;
+}
+
 SettingsSelectRow::SettingsSelectRow(std::optional<Icon> icon, QWidget* parent)
     : SettingsIconRow(icon, new Select, parent), select_(static_cast<QComboBox*>(control())) {
   select_->setFixedSize(220, 28);

@@ -96,6 +96,9 @@ class SettingsSwitchRow : public SettingsIconRow {
   std::function<void(bool)> change_;
 };
 
+// A drop-down select of the pages: the design's field with a chevron.
+QComboBox* settingsSelect(QWidget* parent = nullptr);
+
 // An icon row whose control is a drop-down select (220 x 28) over labels.
 class SettingsSelectRow : public SettingsIconRow {
  public:
