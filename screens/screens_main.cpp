@@ -29,6 +29,8 @@
 //                                        and the Git output log
 //   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
 //   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
+//   larkspire-screens <folder> ai        renders only the AI rail, its confirmation and the
+//                                        explanation modal
 
 #include <QApplication>
 #include <QDir>
@@ -230,6 +232,7 @@ int main(int argc, char** argv) {
   const bool onlyLFS = argc > 2 && std::string_view(argv[2]) == "lfs";
   const bool onlyHealth = argc > 2 && std::string_view(argv[2]) == "health";
   const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
+  const bool onlyAI = argc > 2 && std::string_view(argv[2]) == "ai";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -375,6 +378,10 @@ int main(int argc, char** argv) {
         failures += views::renderWorkspacePage(folder, theme, language);
         continue;
       }
+      if (onlyAI) {
+        failures += views::renderAI(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -460,6 +467,7 @@ int main(int argc, char** argv) {
       failures += views::renderLFS(folder, theme, language);
       failures += views::renderHealth(folder, theme, language);
       failures += views::renderWorkspacePage(folder, theme, language);
+      failures += views::renderAI(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -94,6 +94,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerWorkspace(*app);
   registerQuickOpen(*app);
   registerFiles(*app);
+  registerAI(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

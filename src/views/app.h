@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "views/ai/ai_part.h"
 #include "views/batch/batch_part.h"
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/branches/branches_part.h"
@@ -85,7 +86,8 @@ struct App : FrameworkPart,
              WorkspacePart,
              QuickOpenPart,
              EditorsPart,
-             FilesPart {
+             FilesPart,
+             AIPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -321,6 +323,13 @@ inline App& FilesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& FilesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& AIPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& AIPart::app() const {
   return static_cast<const App&>(*this);
 }
 

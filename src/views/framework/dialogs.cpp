@@ -131,6 +131,10 @@ const std::vector<DialogEntry>& dialogTable() {
       // banner offers its cancel).
       {DialogID::BisectRun, false, [](const App& a) { return a.bisectRunOpen; },
        [](App& a) { a.closeBisectRun(); }},
+      // The agent's explanation: the frame's ×, Escape and the backdrop hide
+      // it and leave a running turn going; its result still lands.
+      {DialogID::AIExplain, false, [](const App& a) { return a.aiOpen; },
+       [](App& a) { a.dismissAIModal(); }},
       {DialogID::WorkspaceBulkResult, false,
        [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
        [](App& a) { a.closeWorkspaceBulkResult(); }},

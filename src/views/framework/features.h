@@ -114,10 +114,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::Sparse:
     case Feature::Maintenance:
     case Feature::GitConfig:
-      return true;
     case Feature::AIRail:
-    case Feature::BranchReview:
     case Feature::AIAssist:
+      return true;
+    case Feature::BranchReview:
     case Feature::PullRequests:
     case Feature::AIReview:
       return false;
