@@ -24,13 +24,6 @@ std::string env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The failure of the features whose prompts are not built yet. When one is
-// built, it sends its prompt through runPrompt and maps nothing itself.
-base::Err featureMissing(std::string op) {
-  return apperr::New(apperr::codes::AIUnsupported, std::move(op),
-                     "this AI feature is not available in this build");
-}
-
 class dbReviewStore final : public BranchReviewStore {
  public:
   explicit dbReviewStore(std::shared_ptr<store::DB> db) : db_(std::move(db)) {}
@@ -257,18 +250,6 @@ std::map<std::string, bool> AI::SecretStatus(std::string_view profileID,
     if (stored && !stored->empty()) status[name] = true;
   }
   return status;
-}
-
-model::CommitMessageDraft AI::GenerateCommitMessage(const base::Context&, std::string_view) {
-  return {.Message = {}, .Files = 0, .Err = featureMissing("ai.commit-message")};
-}
-
-base::Result<model::AIScope> AI::PrepareCommitMessage(const base::Context&, std::string_view) {
-  return base::Fail(featureMissing("ai.commit-scope"));
-}
-
-model::DiffExplanation AI::ExplainDiff(const base::Context&, const model::DiffRequest&) {
-  return {.Text = {}, .Err = featureMissing("ai.explain")};
 }
 
 }  // namespace larkspire::service

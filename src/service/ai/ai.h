@@ -22,6 +22,7 @@
 #include "acp/types.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "base/time.h"
 #include "config/settings.h"
 #include "config/store.h"
 #include "logging/slog.h"
@@ -36,6 +37,7 @@ class DB;
 namespace larkspire::service {
 
 class Registry;
+struct repoState;
 
 // How to start one agent: the program, its arguments, extra environment
 // entries (NAME=value, after the application's own, a later one winning),
@@ -87,7 +89,7 @@ std::shared_ptr<BranchReviewStore> NewDBBranchReviewStore(std::shared_ptr<store:
 // agent profile profileID.
 std::string profileSecretKey(std::string_view profileID, std::string_view name);
 
-class AI : public AIAPI {
+class AI : public AIAPI, public AIStreamAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
   // empty for none. Called on the thread that reads the agent's output.
@@ -131,6 +133,46 @@ class AI : public AIAPI {
                                                     std::string_view repoID) override;
   model::DiffExplanation ExplainDiff(const base::Context& ctx,
                                      const model::DiffRequest& req) override;
+
+  // Commit-message drafts and diff explanations.
+  model::CommitMessageDraft GenerateCommitMessageStream(const base::Context& ctx,
+                                                        std::string_view repoID,
+                                                        const AIEventFunc& onEvent) override;
+  model::DiffExplanation ExplainDiffStream(const base::Context& ctx, const model::DiffRequest& req,
+                                           const AIEventFunc& onEvent) override;
+
+  // The changes a commit-message draft (or a change review) is about: the
+  // staged ones when anything is staged, else every unstaged and untracked
+  // one; never a conflicted one. Status is the whole status they come from.
+  struct CommitInputs {
+    std::shared_ptr<repoState> state;
+    std::vector<model::Change> changes;
+    bool staged = false;
+    model::Worktree status;
+  };
+  base::Result<CommitInputs> commitInputs(const base::Context& ctx, std::string_view repoID);
+  // The digest of the exact uncommitted state of one side (staged or work
+  // tree) of the repository; a Git failure is classified as git.fingerprint.
+  base::Result<std::string> diffFingerprint(const base::Context& ctx, std::string_view repoID,
+                                            bool staged);
+  // A commit-message prompt, the files whose diffs it holds, and its scope.
+  struct BuiltPrompt {
+    std::string prompt;
+    int64_t files = 0;
+    model::AIScope scope;
+  };
+  BuiltPrompt buildCommitPrompt(const base::Context& ctx, std::string_view repoID,
+                                const CommitInputs& in);
+  // The prompt PrepareCommitMessage kept, taken once: given only when it was
+  // built for the same repository and side at most two minutes ago, and the
+  // fingerprint (not empty) and the change list still match. A prompt that
+  // does not match is thrown away all the same.
+  std::optional<BuiltPrompt> takePrepared(std::string_view repoID, bool staged,
+                                          const std::vector<model::Change>& changes,
+                                          const std::string& fingerprint);
+  // The clock prepared prompts are dated by; tests set their own.
+  using Clock = std::function<base::Time()>;
+  void setClock(Clock clock);
 
   // The time limits of the agent requests; tests shorten them.
   struct Limits {
@@ -227,10 +269,44 @@ class AI : public AIAPI {
   std::shared_ptr<BranchReviewStore> reviewStore_;
   PermissionFunc permission_;
 
+  // The commit-message prompt prepared ahead of its generation, and the
+  // clock that dates it.
+  struct PreparedPrompt {
+    std::string repoID;
+    bool staged = false;
+    std::string signature;
+    std::string fingerprint;  // empty when it could not be computed
+    BuiltPrompt built;
+    base::Time at;
+  };
+  std::mutex prepMu_;  // guards prep_ and clock_
+  std::optional<PreparedPrompt> prep_;
+  Clock clock_;
+  base::Time now();
+  model::CommitMessageDraft generateCommitMessage(const base::Context& ctx, std::string_view repoID,
+                                                  const AIEventFunc& onEvent);
+  model::DiffExplanation explainDiff(const base::Context& ctx, const model::DiffRequest& req,
+                                     const AIEventFunc& onEvent);
+
   mutable std::mutex mu_;  // guards closed_ and conv_; never held while talking to an agent
   bool closed_ = false;
   std::shared_ptr<Conversation> conv_;
 };
+
+// The identity of a change list for the reuse of a prepared prompt: the
+// side, then per change its path, binary and untracked flags and line counts.
+std::string changesSignature(const std::vector<model::Change>& changes, bool staged);
+
+// The agent's reply as a commit message: outer fences, a leading
+// "Commit message:" line and blank lines removed, trimmed.
+std::string cleanCommitMessage(std::string_view reply);
+
+// text cut to at most n bytes without splitting a UTF-8 character.
+std::string_view cutUTF8(std::string_view text, size_t n);
+
+// A diff's hunks as prompt text: each header line, then each line as its
+// kind character and text, every line ending in a line break.
+std::string hunksText(const model::Diff& diff);
 
 // One row of the table of known agents.
 struct KnownAgent {

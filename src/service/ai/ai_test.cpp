@@ -387,8 +387,8 @@ TEST_F(AITest, NoSecretValueInLogsOrErrors) {
   }
 }
 
-// The features whose prompts are not built yet fail plainly instead of
-// pretending; an agent that cannot start fails the probe and the sign-in;
+// Drafts and explanations of a repository that is not open fail plainly
+// before any agent starts; an agent that cannot start fails the probe and the sign-in;
 // Close ends the service once.
 TEST_F(AITest, AgentOperationsAndClose) {
   auto ai = service([](auto& s) {
@@ -400,10 +400,9 @@ TEST_F(AITest, AgentOperationsAndClose) {
               HasCode("ai_protocol", "ai.probe.start"));
   EXPECT_THAT(ai->Authenticate(ctx, "larkspire-no-such-agent", {}, "login"),
               HasCode("ai_protocol", "ai.authenticate.start"));
-  EXPECT_THAT(ai->PrepareCommitMessage(ctx, "repo"), HasCode("ai_unsupported", "ai.commit-scope"));
-  EXPECT_THAT(ai->GenerateCommitMessage(ctx, "repo").Err,
-              HasCode("ai_unsupported", "ai.commit-message"));
-  EXPECT_THAT(ai->ExplainDiff(ctx, {}).Err, HasCode("ai_unsupported", "ai.explain"));
+  EXPECT_THAT(ai->PrepareCommitMessage(ctx, "repo"), HasCode("git_not_repo", "git.repo"));
+  EXPECT_THAT(ai->GenerateCommitMessage(ctx, "repo").Err, HasCode("git_not_repo", "git.repo"));
+  EXPECT_THAT(ai->ExplainDiff(ctx, {}).Err, HasCode("git_not_repo", "git.repo"));
 
   EXPECT_FALSE(ai->stopped());
   ai->Close();
