@@ -65,7 +65,7 @@ bool write(const QString& path, const QByteArray& bytes) {
 }
 
 bool makeRepo(const QString& work) {
-  return !git(work, {"init", "-q", "-b", "main", work}).isNull() &&
+  return QDir().mkpath(work) && !git(work, {"init", "-q", "-b", "main", work}).isNull() &&
          commit(work, "src/parser.cpp", "Read the configuration file once at start-up") &&
          commit(work, "README.md", "Describe how the parser reports its errors") &&
          commit(work, "src/parser.cpp", "Keep the line numbers of every parsed entry") &&

@@ -162,6 +162,8 @@ void AIHistoryItem::showCommit(const std::string& subject, const std::string& sh
   time_->setTextIfChanged(qs(time));
   setAccessible(*this, s);
   setTip(*this, s);
+  // A push button sizes itself by its own text: this one by its rows.
+  if (const int h = layout()->sizeHint().height(); height() != h) setFixedHeight(h);
   if (topLine_ != topLine) {
     topLine_ = topLine;
     update();
@@ -192,7 +194,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   title_ = plainLabel(header, &DesignPalette::Text, 12, 500);
   h->addWidget(title_);
   badge_ = new Badge(header);
-  h->addWidget(badge_);
+  h->addWidget(badge_, 0, Qt::AlignVCenter);
   h->addStretch(1);
   close_ = ghostButton(QStringLiteral("×"), header);
   close_->setObjectName("aiRailClose");
