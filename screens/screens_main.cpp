@@ -32,6 +32,8 @@
 //   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
 //   larkspire-screens <folder> forge     renders only the pull request list, the create
 //                                        and detail dialogs and the forge tokens section
+//   larkspire-screens <folder> ai        renders only the AI rail, its confirmation and the
+//                                        explanation modal
 
 #include <QApplication>
 #include <QDir>
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
   const bool onlyHealth = argc > 2 && std::string_view(argv[2]) == "health";
   const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
   const bool onlyForge = argc > 2 && std::string_view(argv[2]) == "forge";
+  const bool onlyAI = argc > 2 && std::string_view(argv[2]) == "ai";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -388,6 +391,10 @@ int main(int argc, char** argv) {
         failures += views::renderWorkspacePage(folder, theme, language);
         continue;
       }
+      if (onlyAI) {
+        failures += views::renderAI(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -475,6 +482,7 @@ int main(int argc, char** argv) {
       failures += views::renderHealth(folder, theme, language);
       failures += views::renderWorkspacePage(folder, theme, language);
       failures += views::renderForge(folder, theme, language);
+      failures += views::renderAI(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

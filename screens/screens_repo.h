@@ -81,6 +81,11 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
 // detail with a hunk restore's outcome, the hunk picker and the
 // branch-from-stash modal. Returns the number of pictures that failed.
 int renderStashes(const QString& folder, const char* theme, const char* language);
+// The AI rail idle, without an agent, streaming, with a suggestion and as
+// the narrow window's overlay; the "ai-commit" confirmation measuring and
+// ready; the explanation modal. Returns the number of pictures that failed.
+int renderAI(const QString& folder, const char* theme, const char* language);
+
 // The Files tab: tree, text, image, Markdown, binary, search and the path dialog.
 int renderFiles(const QString& folder, const char* theme, const char* language);
 // The automation server's settings section: stopped, running with the token

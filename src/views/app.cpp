@@ -95,6 +95,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerQuickOpen(*app);
   registerFiles(*app);
   registerPullRequests(*app);
+  registerAI(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

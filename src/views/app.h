@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "views/ai/ai_part.h"
 #include "views/batch/batch_part.h"
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/branches/branches_part.h"
@@ -87,7 +88,8 @@ struct App : FrameworkPart,
              QuickOpenPart,
              EditorsPart,
              FilesPart,
-             PullRequestsPart {
+             PullRequestsPart,
+             AIPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -330,6 +332,13 @@ inline App& PullRequestsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& PullRequestsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& AIPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& AIPart::app() const {
   return static_cast<const App&>(*this);
 }
 

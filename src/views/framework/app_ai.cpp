@@ -1,10 +1,26 @@
+#include <string>
+
+#include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/format.h"
 
 namespace larkspire::views {
 
-// The AI rail adds the left-out and cut parts of the scope.
-std::string aiScopeNote(const model::AIScope& /*scope*/) {
-  return {};
+// What the scope leaves out, what else the prompt holds, the caps when they
+// cut, and that the list is no sandbox; one sentence each, single spaces.
+std::string aiScopeNote(const model::AIScope& scope) {
+  namespace L = locales;
+  std::string note = L::WorkbenchAIScopeExcluded();
+  note += ' ';
+  note += L::WorkbenchAIScopeFields();
+  if (scope.Truncated) {
+    note += ' ';
+    note +=
+        L::WorkbenchAIScopeCapped(std::to_string(scope.FilesLimit), formatBytes(scope.BytesLimit));
+  }
+  note += ' ';
+  note += L::WorkbenchAIScopeReadBoundary();
+  return note;
 }
 
 }  // namespace larkspire::views

@@ -141,6 +141,10 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.forgeDetailOpen = false; }},
       {DialogID::CreatePullRequest, false, [](const App& a) { return a.forgeCreateOpen; },
        [](App& a) { a.closeCreatePullRequest(); }},
+      // The agent's explanation: the frame's ×, Escape and the backdrop hide
+      // it and leave a running turn going; its result still lands.
+      {DialogID::AIExplain, false, [](const App& a) { return a.aiOpen; },
+       [](App& a) { a.dismissAIModal(); }},
       {DialogID::WorkspaceBulkResult, false,
        [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
        [](App& a) { a.closeWorkspaceBulkResult(); }},

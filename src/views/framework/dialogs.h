@@ -66,6 +66,7 @@ enum class DialogID : int {
   GitOutput = 223,
   Maintenance = 230,
   BisectRun = 231,
+  AIExplain = 240,
   WorkspaceBulkResult = 260,
   FilesPath = 250,
   PullRequests = 261,

@@ -117,10 +117,10 @@ constexpr bool featureReady(Feature f) {
     case Feature::GitConfig:
     case Feature::PullRequests:
     case Feature::PullRequestDetail:
-      return true;
     case Feature::AIRail:
-    case Feature::BranchReview:
     case Feature::AIAssist:
+      return true;
+    case Feature::BranchReview:
     case Feature::AIReview:
       return false;
   }

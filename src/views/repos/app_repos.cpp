@@ -442,6 +442,9 @@ void ReposPart::closeRepoOverlays() {
   app().resetWorktrees();
   app().resetSubmodules();
   app().resetHooks();
+  // the explanation, the suggestion and the measured scope; a running AI
+  // turn ends without a result
+  app().closeAIOverlays();
 }
 
 }  // namespace larkspire::views

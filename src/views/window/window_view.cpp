@@ -13,6 +13,7 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/widgets/ai_rail.h"
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
 #include "views/bisectrun/widgets/bisectrun_modal.h"
@@ -100,6 +101,10 @@ struct WindowView::Parts {
   QStackedWidget* workbench = nullptr;
   WorkbenchWelcome* welcome = nullptr;
   WorkbenchMain* workbenchMain = nullptr;
+  // The AI rail beside the workbench in a wide window, else over it.
+  QWidget* aiRailSlot = nullptr;
+  AIRail* aiRail = nullptr;
+  AIRailOverlay* aiOverlay = nullptr;
   LogsPage* logs = nullptr;
   WorkspacePage* workspace = nullptr;
   AboutPage* about = nullptr;
@@ -233,7 +238,21 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.welcome = new WorkbenchWelcome(app_, p.workbench);
   p.welcome->setOnActed([this] { requestSync(); });
   p.workbench->addWidget(p.welcome);
-  p.workbenchMain = new WorkbenchMain(app_, this, p.workbench);
+  auto* repoRow = new QWidget(p.workbench);
+  repoRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  auto* repoLayout = new QHBoxLayout(repoRow);
+  repoLayout->setContentsMargins(0, 0, 0, 0);
+  repoLayout->setSpacing(0);
+  p.workbenchMain = new WorkbenchMain(app_, this, repoRow);
+  repoLayout->addWidget(p.workbenchMain, 1);
+  p.aiRailSlot = new QWidget(repoRow);
+  auto* slotLayout = new QVBoxLayout(p.aiRailSlot);
+  slotLayout->setContentsMargins(0, 10, 10, 10);
+  p.aiRail = new AIRail(app_, p.aiRailSlot);
+  p.aiRail->setOnActed([this] { requestSync(); });
+  slotLayout->addWidget(p.aiRail);
+  p.aiRailSlot->hide();
+  repoLayout->addWidget(p.aiRailSlot);
   p.workbenchMain->setOnActed([this] { requestSync(); });
   auto* commitDetail = new CommitDetailPane(app_);
   commitDetail->setOnActed([this] { requestSync(); });
@@ -263,7 +282,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* operations = new OperationBanners(app_);
   operations->setOnActed([this] { requestSync(); });
   p.workbenchMain->setTopBanner(operations);
-  p.workbench->addWidget(p.workbenchMain);
+  p.workbench->addWidget(repoRow);
   p.pages->addWidget(p.workbench);
   p.workspace = new WorkspacePage(app_, p.pages);
   p.workspace->setOnActed([this] { requestSync(); });
@@ -286,6 +305,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.toasts->setOnActed([this] { requestSync(); });
   p.toolbar->setPopoverCeiling(p.toasts);  // the popovers lie below toasts and dialogs
   p.workbenchMain->setOverlayCeiling(p.toasts);
+  p.aiOverlay = new AIRailOverlay(app_, this);
+  p.aiOverlay->setOnActed([this] { requestSync(); });
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
@@ -325,6 +346,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs);
   registerQuickOpenModal(*p.dialogs);
+  registerAIModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
@@ -355,6 +377,12 @@ QStackedWidget& WindowView::pages() {
 }
 ToastLayer& WindowView::toasts() {
   return *parts_->toasts;
+}
+AIRail* WindowView::aiRail() {
+  return parts_->aiRail;
+}
+AIRailOverlay* WindowView::aiRailOverlay() {
+  return parts_->aiOverlay;
 }
 QString WindowView::toastText() const {
   auto rows = parts_->toasts->rows();
@@ -403,11 +431,20 @@ void WindowView::sync() {
     if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
     if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
   }
-  if (out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository) {
+  const bool repoShown =
+      out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository;
+  if (repoShown) {
     p.workbenchMain->sync(static_cast<float>(width()));
   } else {
     p.workbenchMain->hideDrawer();
   }
+  const AIRailPlace railPlace = aiRailPlace(app_, static_cast<float>(width()));
+  const bool inlineRail = repoShown && railPlace == AIRailPlace::Inline;
+  if (p.aiRailSlot->isVisibleTo(p.workbench) != inlineRail) p.aiRailSlot->setVisible(inlineRail);
+  if (inlineRail) p.aiRail->sync();
+  const bool overlayRail = repoShown && railPlace == AIRailPlace::Overlay;
+  p.aiOverlay->sync(overlayRail, p.pages->mapTo(this, QPoint(0, 0)).x());
+  if (overlayRail) p.aiOverlay->stackUnder(p.toasts);
   if (out.page == Page::Workspace) p.workspace->sync();
   if (out.page == Page::Logs) p.logs->sync();
   if (out.page == Page::About) p.about->sync();

@@ -15,6 +15,8 @@ namespace larkspire::views {
 struct App;
 class DialogStack;
 class ToastLayer;
+class AIRail;
+class AIRailOverlay;
 
 class WindowView : public QWidget {
  public:
@@ -33,6 +35,9 @@ class WindowView : public QWidget {
   DialogStack& dialogs();
   QStackedWidget& pages();
   ToastLayer& toasts();
+  // The AI rail drawn beside the workbench, and the narrow layout's overlay.
+  AIRail* aiRail();
+  AIRailOverlay* aiRailOverlay();
   // The newest toast shown; empty when none.
   QString toastText() const;
 

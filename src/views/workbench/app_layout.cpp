@@ -15,7 +15,6 @@ constexpr float kViewerMin = 280;
 constexpr float kSplitter = 8;
 constexpr float kAllowance = 20;
 constexpr float kAIRailBudget = 330;
-constexpr float kAIRailInline = 1280;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ float WorkbenchPart::queueWidthIn(float chosen, float windowWidth) const {
   const float a = windowWidth - repoRailWidth(app());
   if (a <= 0) return k;
   float room = a - kAllowance - kSplitter - kViewerMin;
-  if (app().aiRailOpen && windowWidth >= kAIRailInline) room -= kAIRailBudget;
+  if (aiRailPlace(app(), windowWidth) == AIRailPlace::Inline) room -= kAIRailBudget;
   float w = std::min(std::max(room, kQueueMin), k);
   if (a < 1024 && w > kQueueNarrowMax) w = kQueueNarrowMax;
   return w;

@@ -117,8 +117,12 @@ TEST_F(DiffHeaderTest, TheStageButtonNamesItsSideAndRefusesAConflict) {
 TEST_F(DiffHeaderTest, MoreActionsDisableWhatCannotAct) {
   EXPECT_TRUE(menuItem(locales::WorkbenchCopyPath()).enabled);
   EXPECT_TRUE(menuItem(locales::WorkbenchCopyDiff()).enabled);
-  EXPECT_FALSE(menuItem(locales::WorkbenchAIExplain()).enabled) << "the assistant comes later";
+  EXPECT_TRUE(menuItem(locales::WorkbenchAIExplain()).enabled);
+  EXPECT_TRUE(menuItem(locales::WorkbenchAIDraft()).enabled);
+  app_->aiBusy = true;  // one AI turn at a time
+  EXPECT_FALSE(menuItem(locales::WorkbenchAIExplain()).enabled);
   EXPECT_FALSE(menuItem(locales::WorkbenchAIDraft()).enabled);
+  app_->aiBusy = false;
 
   model::Diff binary, moved, submodule;
   binary.Path = "x.png";

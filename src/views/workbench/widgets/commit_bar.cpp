@@ -13,6 +13,7 @@
 #include "views/app.h"
 #include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/shown_text.h"
 #include "views/workbench/commit_bar.h"
 
 namespace larkspire::views {
@@ -102,6 +103,42 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   });
   col->addWidget(message_);
 
+  // The AI turn the rail, the modal and this bar share: while it runs, and
+  // the suggestion it left.
+  aiBusy_ = new QWidget(main_);
+  auto* ab = row(aiBusy_, 8);
+  ab->addWidget(new kit::Spinner(&DesignPalette::TextMuted, 10, aiBusy_));
+  aiBusyText_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, aiBusy_);
+  aiBusyText_->setFont(kit::uiFontPx(11));
+  ab->addWidget(aiBusyText_);
+  aiCancel_ = ghost(aiBusy_);
+  connect(aiCancel_, &QPushButton::clicked, this, [this] {
+    app_.cancelAITurn();
+    acted();
+  });
+  ab->addWidget(aiCancel_);
+  ab->addStretch(1);
+  col->addWidget(aiBusy_);
+  aiPreview_ = new QWidget(main_);
+  auto* ap = row(aiPreview_, 8);
+  aiPreviewText_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, aiPreview_);
+  aiPreviewText_->setObjectName("commitAIPreview");
+  aiPreviewText_->setFont(kit::monoFontPx(11));
+  ap->addWidget(aiPreviewText_, 1);
+  aiUse_ = ghost(aiPreview_);
+  connect(aiUse_, &QPushButton::clicked, this, [this] {
+    app_.useAISuggestion();
+    acted();
+  });
+  ap->addWidget(aiUse_);
+  aiDiscard_ = ghost(aiPreview_);
+  connect(aiDiscard_, &QPushButton::clicked, this, [this] {
+    app_.discardAISuggestion();
+    acted();
+  });
+  ap->addWidget(aiDiscard_);
+  col->addWidget(aiPreview_);
+
   auto* groups = new QWidget(main_);
   groups_ = new QBoxLayout(QBoxLayout::LeftToRight, groups);
   groups_->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +180,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   // What can be done next.
   auto* actionGroup = new QWidget(groups);
   auto* a = row(actionGroup, 8);
+  aiDraft_ = kit::linkButton(QString(), false, actionGroup);
+  aiDraft_->setObjectName("commitAIDraft");
+  connect(aiDraft_, &QPushButton::clicked, this, [this] {
+    app_.requestAICommit();
+    acted();
+  });
+  a->addWidget(aiDraft_);
   identity_ = ghost(actionGroup);
   connect(identity_, &QPushButton::clicked, this, [this] {
     app_.Preferences();
@@ -273,6 +317,8 @@ void CommitBar::sync() {
   amendWarning_->setFullText(qs(L::WorkbenchAmendPushedWarn()));
   setTip(*amendWarning_, qs(L::WorkbenchAmendPushedWarn()));
 
+  syncAI();
+
   identity_->setVisible(v.identityButton);
   identity_->setAllowed(featureReady(Feature::Settings));
   setLabelOf(*identity_, L::WorkbenchIdentitySet());
@@ -307,6 +353,28 @@ void CommitBar::sync() {
     hintTimer_->start(static_cast<int>(v.redrawAfter->count()));
   } else {
     hintTimer_->stop();
+  }
+}
+
+void CommitBar::syncAI() {
+  const bool offered = featureReady(Feature::AIAssist) && app_.services.AI != nullptr;
+  const bool busy = offered && app_.aiBusy;
+  const bool preview = offered && !busy && !app_.aiPreview.empty();
+  aiDraft_->setVisible(offered && !busy);
+  if (offered) setLabelOf(*aiDraft_, "\u2726 " + L::WorkbenchAIDraftShort());
+  aiBusy_->setVisible(busy);
+  if (busy) {
+    aiBusyText_->setTextIfChanged(qs(L::WorkbenchAIWorking()));
+    setLabelOf(*aiCancel_, L::WorkbenchAICancel());
+  }
+  aiPreview_->setVisible(preview);
+  if (preview) {
+    // One line: the suggestion's first line stands for it.
+    const std::string first = firstMessageLine(app_.aiPreview);
+    aiPreviewText_->setFullText(QStringLiteral("\u2726 ") + kit::shownText(first));
+    setTip(*aiPreviewText_, kit::shownLines(app_.aiPreview));
+    setLabelOf(*aiUse_, L::WorkbenchAIUse());
+    setLabelOf(*aiDiscard_, L::WorkbenchAIDiscard());
   }
 }
 

@@ -47,6 +47,12 @@ class CommitBar : public QFrame {
   // Fills the Recent menu and opens it below its button.
   QMenu* openRecentMenu();
   kit::KitButton* restoreButton() const { return restore_; }
+  // The AI draft: the link that asks for one, and the rows of a running turn
+  // and of a suggestion waiting for Use or Discard.
+  kit::KitButton* aiDraftLink() const { return aiDraft_; }
+  QWidget* aiBusyRow() const { return aiBusy_; }
+  QWidget* aiPreviewRow() const { return aiPreview_; }
+  kit::KitButton* aiUseButton() const { return aiUse_; }
   // The time the hints are measured against; the system clock by default.
   void setClock(std::function<base::Time()> now) { clock_ = std::move(now); }
 
@@ -86,6 +92,15 @@ class CommitBar : public QFrame {
   kit::KitButton* recovery_;
   kit::KitButton* commit_;
   QTimer* hintTimer_;  // a hint's 60 s run out
+  kit::KitButton* aiDraft_;
+  QWidget* aiBusy_;
+  kit::TextLabel* aiBusyText_;
+  kit::KitButton* aiCancel_;
+  QWidget* aiPreview_;
+  ElidedLabel* aiPreviewText_;
+  kit::KitButton* aiUse_;
+  kit::KitButton* aiDiscard_;
+  void syncAI();
 };
 
 }  // namespace larkspire::views

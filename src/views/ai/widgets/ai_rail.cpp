@@ -1,0 +1,560 @@
+#include "views/ai/widgets/ai_rail.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/dialogs.h"
+#include "views/framework/format.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
+
+namespace larkspire::views {
+
+using namespace kit;
+
+namespace {
+
+namespace L = locales;
+
+QHBoxLayout* hrow(QWidget* w, int gap) {
+  auto* r = new QHBoxLayout(w);
+  r->setContentsMargins(0, 0, 0, 0);
+  r->setSpacing(gap);
+  return r;
+}
+
+QVBoxLayout* vcol(QWidget* w, int gap) {
+  auto* c = new QVBoxLayout(w);
+  c->setContentsMargins(0, 0, 0, 0);
+  c->setSpacing(gap);
+  return c;
+}
+
+// A small tag with the ChromeAlt fill: "Read-only".
+class Badge : public TextLabel {
+ public:
+  explicit Badge(QWidget* parent) : TextLabel(QString(), &DesignPalette::TextMuted, parent) {
+    setFont(uiFontPx(9.5));
+    setContentsMargins(5, 1, 5, 1);
+    setTextFormat(Qt::PlainText);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(designOf(this).ChromeAlt);
+      p.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+    TextLabel::paintEvent(e);
+  }
+};
+
+// The bordered box the streamed text and the suggestion sit in.
+class TextBox : public QFrame {
+ public:
+  explicit TextBox(QWidget* parent) : QFrame(parent) {
+    auto* c = vcol(this, 8);
+    c->setContentsMargins(10, 10, 10, 10);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(designOf(this).Border, 1));
+    p.setBrush(designOf(this).Background);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  }
+};
+
+// A line across the rail: the header's bottom edge, the history's top.
+class Rule : public QWidget {
+ public:
+  Rule(Role colour, QWidget* parent) : QWidget(parent), role_(colour) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), designOf(this).*role_);
+  }
+
+ private:
+  Role role_;
+};
+
+// Agent text: plain, wrapped, selectable, every control made visible.
+TextLabel* agentText(QWidget* parent, double px) {
+  TextLabel* l = monoLabel(parent, &DesignPalette::Text, px, true);
+  l->setTextFormat(Qt::PlainText);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return l;
+}
+
+KitButton* ghost(QWidget* parent) {
+  return new KitButton({.kind = "queueAction",
+                        .height = 26,
+                        .padX = 8,
+                        .textPx = 11.5,
+                        .weight = 500,
+                        .text = &DesignPalette::TextSoft},
+                       QString(), parent);
+}
+
+void label(KitButton& b, const std::string& text) {
+  setLabel(b, qs(text));
+}
+
+std::string statusText(const App& app) {
+  std::string s(base::TrimSpace(app.aiStatus));
+  return s.empty() ? L::WorkbenchAIWorking() : s;
+}
+
+}  // namespace
+
+// ---- the history block's item ----------------------------------------------
+
+AIHistoryItem::AIHistoryItem(QWidget* parent) : QPushButton(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFlat(true);
+  setAttribute(Qt::WA_Hover);
+  auto* c = vcol(this, 3);
+  c->setContentsMargins(14, 8, 14, 8);
+  subject_ = plainLabel(this, &DesignPalette::Text, 12.5, 500);
+  subject_->setTextFormat(Qt::PlainText);
+  c->addWidget(subject_);
+  auto* meta = new QWidget(this);
+  auto* m = hrow(meta, 8);
+  hash_ = monoLabel(meta, &DesignPalette::TextMuted, 10);
+  m->addWidget(hash_);
+  time_ = plainLabel(meta, &DesignPalette::TextFaint, 10);
+  m->addWidget(time_);
+  m->addStretch(1);
+  c->addWidget(meta);
+  for (QWidget* w : {static_cast<QWidget*>(subject_), meta, static_cast<QWidget*>(hash_),
+                     static_cast<QWidget*>(time_)}) {
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void AIHistoryItem::showCommit(const std::string& subject, const std::string& shortHash,
+                               const std::string& time, bool topLine) {
+  const QString s = shownText(subject);
+  const QString elided = subject_->fontMetrics().elidedText(s, Qt::ElideRight, 260);
+  subject_->setTextIfChanged(elided);
+  hash_->setTextIfChanged(shownText(shortHash));
+  time_->setTextIfChanged(qs(time));
+  setAccessible(*this, s);
+  setTip(*this, s);
+  // A push button sizes itself by its own text: this one by its rows.
+  if (const int h = layout()->sizeHint().height(); height() != h) setFixedHeight(h);
+  if (topLine_ != topLine) {
+    topLine_ = topLine;
+    update();
+  }
+}
+
+void AIHistoryItem::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const DesignPalette& pal = designOf(this);
+  if (underMouse()) p.fillRect(rect(), pal.Hover);
+  if (topLine_) p.fillRect(QRect(0, 0, width(), 1), pal.BorderSoft);
+}
+
+// ---- the rail ----------------------------------------------------------------
+
+AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+  setObjectName("aiRail");
+  setFixedWidth(kAIRailWidth);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  auto* col = vcol(this, 0);
+  col->setContentsMargins(1, 1, 1, 1);
+
+  // Header: the title, the read-only badge and the close button.
+  auto* header = new QWidget(this);
+  header->setFixedHeight(41);
+  auto* h = hrow(header, 8);
+  h->setContentsMargins(14, 0, 14, 0);
+  title_ = plainLabel(header, &DesignPalette::Text, 12, 500);
+  h->addWidget(title_);
+  badge_ = new Badge(header);
+  h->addWidget(badge_, 0, Qt::AlignVCenter);
+  h->addStretch(1);
+  close_ = ghostButton(QStringLiteral("×"), header);
+  close_->setObjectName("aiRailClose");
+  close_->setFont(uiFontPx(15));
+  close_->setFixedSize(24, 24);
+  close_->setCursor(Qt::PointingHandCursor);
+  connect(close_, &QPushButton::clicked, this, [this] {
+    app_.aiRailOpen = false;
+    app_.refresh();
+    acted();
+  });
+  h->addWidget(close_);
+  col->addWidget(header);
+  col->addWidget(new Rule(&DesignPalette::BorderSoft, this));
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  auto* body = new QWidget(scroll_);
+  body->setAutoFillBackground(false);
+  auto* b = vcol(body, 10);
+  b->setContentsMargins(14, 14, 14, 14);
+  scroll_->setWidget(body);
+  col->addWidget(scroll_, 1);
+
+  // Status line.
+  auto* statusRow = new QWidget(body);
+  auto* s = hrow(statusRow, 6);
+  dot_ = new StateDot(statusRow);
+  s->addWidget(dot_, 0, Qt::AlignVCenter);
+  auto* reviewer = monoLabel(statusRow, &DesignPalette::TextMuted, 10.5);
+  reviewer->setText(QStringLiteral("reviewer"));
+  s->addWidget(reviewer);
+  auto* dotSep = plainLabel(statusRow, &DesignPalette::TextFaint, 10.5);
+  dotSep->setText(QStringLiteral("·"));
+  s->addWidget(dotSep);
+  context_ = plainLabel(statusRow, &DesignPalette::TextMuted, 10.5);
+  s->addWidget(context_, 1);
+  b->addWidget(statusRow);
+
+  // While a turn runs.
+  busy_ = new QWidget(body);
+  auto* bc = vcol(busy_, 10);
+  status_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, busy_);
+  bc->addWidget(status_);
+  streamBox_ = new TextBox(busy_);
+  stream_ = agentText(streamBox_, 11);
+  stream_->setObjectName("aiStream");
+  streamBox_->layout()->addWidget(stream_);
+  bc->addWidget(streamBox_);
+  auto* cancelRow = new QWidget(busy_);
+  auto* cr = hrow(cancelRow, 8);
+  cancel_ = ghost(cancelRow);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    app_.cancelAITurn();
+    acted();
+  });
+  cr->addWidget(cancel_);
+  cr->addStretch(1);
+  bc->addWidget(cancelRow);
+  b->addWidget(busy_);
+
+  // A suggestion waits.
+  suggestion_ = new QWidget(body);
+  auto* sc = vcol(suggestion_, 10);
+  suggestionText_ = plainLabel(suggestion_, &DesignPalette::TextSoft, 11.5, 0, true);
+  sc->addWidget(suggestionText_);
+  auto* previewBox = new TextBox(suggestion_);
+  preview_ = agentText(previewBox, 11);
+  preview_->setObjectName("aiPreview");
+  previewBox->layout()->addWidget(preview_);
+  note_ = plainLabel(previewBox, &DesignPalette::TextFaint, 10, 0, true);
+  previewBox->layout()->addWidget(note_);
+  sc->addWidget(previewBox);
+  auto* useRow = new QWidget(suggestion_);
+  auto* ur = hrow(useRow, 8);
+  use_ = primaryActionButton(QString(), false, true, useRow);
+  use_->setObjectName("aiUse");
+  connect(use_, &QPushButton::clicked, this, [this] {
+    app_.useAISuggestion();
+    acted();
+  });
+  ur->addWidget(use_);
+  retry_ = ghost(useRow);
+  connect(retry_, &QPushButton::clicked, this, [this] {
+    app_.generateAISuggestion();
+    acted();
+  });
+  ur->addWidget(retry_);
+  discard_ = ghost(useRow);
+  connect(discard_, &QPushButton::clicked, this, [this] {
+    app_.discardAISuggestion();
+    acted();
+  });
+  ur->addWidget(discard_);
+  ur->addStretch(1);
+  sc->addWidget(useRow);
+  b->addWidget(suggestion_);
+
+  // Otherwise: what the rail can start.
+  idle_ = new QWidget(body);
+  auto* ic = vcol(idle_, 10);
+  idleText_ = plainLabel(idle_, &DesignPalette::TextSoft, 11.5, 0, true);
+  ic->addWidget(idleText_);
+  auto* startRow = new QWidget(idle_);
+  auto* sr = new QVBoxLayout(startRow);
+  sr->setContentsMargins(0, 0, 0, 0);
+  sr->setSpacing(6);
+  analyze_ = secondaryButton(QString(), true, false, startRow);
+  analyze_->setObjectName("aiAnalyze");
+  connect(analyze_, &QPushButton::clicked, this, [this] {
+    app_.requestAICommit();
+    acted();
+  });
+  sr->addWidget(analyze_);
+  explain_ = secondaryButton(QString(), false, false, startRow);
+  explain_->setObjectName("aiExplain");
+  connect(explain_, &QPushButton::clicked, this, [this] {
+    app_.aiExplain();
+    acted();
+  });
+  sr->addWidget(explain_);
+  review_ = secondaryButton(QString(), false, false, startRow);
+  connect(review_, &QPushButton::clicked, this, [this] {
+    app_.commands.run(Command::BranchReview);
+    acted();
+  });
+  sr->addWidget(review_);
+  ic->addWidget(startRow);
+  notConfigured_ = plainLabel(idle_, &DesignPalette::Warning, 11, 0, true);
+  ic->addWidget(notConfigured_);
+  settings_ = linkButton(QString(), false, idle_);
+  connect(settings_, &QPushButton::clicked, this, [this] {
+    app_.openAISettings();
+    acted();
+  });
+  ic->addWidget(settings_, 0, Qt::AlignLeft);
+  b->addWidget(idle_);
+
+  // The newest commits.
+  history_ = new QWidget(body);
+  auto* hc = vcol(history_, 0);
+  hc->addWidget(new Rule(&DesignPalette::BorderSoft, history_));
+  hc->addSpacing(10);
+  historyHeading_ = plainLabel(history_, &DesignPalette::TextFaint, 10.5, 600);
+  historyHeading_->setFont(uiFontPx(10.5, 600, 0.6));
+  hc->addWidget(historyHeading_);
+  hc->addSpacing(4);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    items_[i] = new AIHistoryItem(history_);
+    connect(items_[i], &QPushButton::clicked, this, [this, i] {
+      app_.openAIHistoryCommit(i);
+      acted();
+    });
+    hc->addWidget(items_[i]);
+  }
+  b->addWidget(history_);
+  b->addStretch(1);
+}
+
+void AIRail::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const DesignPalette& pal = designOf(this);
+  p.setPen(QPen(pal.Border, 1));
+  p.setBrush(pal.Surface);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
+void AIRail::sync() {
+  const bool configured = app_.aiConfigured();
+  const bool busy = app_.aiBusy;
+  const bool waiting = !busy && !app_.aiPreview.empty();
+  setAccessible(*this, qs(L::WorkbenchAIRail()));
+  title_->setTextIfChanged(qs(L::WorkbenchAIRail()));
+  badge_->setTextIfChanged(qs(L::WorkbenchAIReadonly()));
+  setTip(*close_, qs(L::WorkbenchAIClose()));
+  setAccessible(*close_, qs(L::WorkbenchAIClose()));
+  context_->setTextIfChanged(qs(L::WorkbenchAIContext()));
+  dot_->setRole(busy      ? &DesignPalette::Warning
+                : waiting ? &DesignPalette::Success
+                          : &DesignPalette::TextFaint);
+
+  busy_->setVisible(busy);
+  suggestion_->setVisible(waiting);
+  idle_->setVisible(!busy && !waiting);
+
+  if (busy) {
+    status_->setText(qs(statusText(app_)));
+    const std::string& text = app_.aiStreamText();
+    streamBox_->setVisible(!text.empty());
+    if (streamRevision_ != app_.aiStreamRevision) {
+      streamRevision_ = app_.aiStreamRevision;
+      stream_->setText(shownLines(text));
+    }
+    label(*cancel_, L::WorkbenchAICancel());
+  }
+  if (waiting) {
+    suggestionText_->setTextIfChanged(qs(L::WorkbenchAISuggestion()));
+    preview_->setTextIfChanged(shownLines(app_.aiPreview));
+    note_->setTextIfChanged(
+        qs(L::WorkbenchAINote(shortcutFor(runningSystem(), {"\u2318", "\u23ce"}))));
+    label(*use_, L::WorkbenchAIUse());
+    label(*retry_, L::WorkbenchAIRetry());
+    label(*discard_, L::WorkbenchAIDiscard());
+  }
+  if (!busy && !waiting) {
+    idleText_->setTextIfChanged(qs(L::WorkbenchAIIdle()));
+    label(*analyze_, "\u2726 " + L::WorkbenchAIAnalyze());
+    analyze_->setAllowed(configured && app_.gitStatus && app_.gitStatus->Staged > 0);
+    label(*explain_, L::WorkbenchAIExplain());
+    explain_->setAllowed(configured && !app_.gitSelectedPath.empty());
+    label(*review_, L::WorkbenchBranchReview());
+    review_->setAllowed(app_.commands.has(Command::BranchReview));
+    notConfigured_->setVisible(!configured);
+    settings_->setVisible(!configured);
+    notConfigured_->setTextIfChanged(qs(L::WorkbenchAINotConfigured()));
+    label(*settings_, L::WorkbenchAIOpenSettings());
+  }
+
+  const size_t shown = std::min(app_.gitHistory.size(), items_.size());
+  history_->setVisible(shown > 0);
+  if (shown > 0) {
+    historyHeading_->setTextIfChanged(qs(L::WorkbenchAIHistory()));
+    for (size_t i = 0; i < items_.size(); ++i) {
+      items_[i]->setVisible(i < shown);
+      if (i >= shown) continue;
+      const model::CommitInfo& c = app_.gitHistory[i];
+      items_[i]->showCommit(c.Subject, c.Short.empty() ? c.Hash.substr(0, 7) : c.Short,
+                            formatTime(c.Time), i > 0);
+    }
+  }
+}
+
+// ---- the overlay ---------------------------------------------------------------
+
+AIRailOverlay::AIRailOverlay(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName("aiRailOverlay");
+  scrim_ = new QWidget(this);
+  scrim_->setObjectName("aiRailScrim");
+  scrim_->setAttribute(Qt::WA_StyledBackground);
+  scrim_->setStyleSheet(QStringLiteral("background-color: rgba(20, 20, 19, 56);"));
+  scrim_->installEventFilter(this);
+  rail_ = new AIRail(app_, this);
+  parent->installEventFilter(this);
+  hide();
+}
+
+void AIRailOverlay::setOnActed(std::function<void()> acted) {
+  acted_ = acted;
+  rail_->setOnActed(std::move(acted));
+}
+
+void AIRailOverlay::place() {
+  QWidget* p = parentWidget();
+  const int h = std::max(0, p->height() - kAIRailOverlayTop);
+  const int w = std::max(0, p->width() - left_);
+  setGeometry(left_, kAIRailOverlayTop, w, h);
+  scrim_->setGeometry(0, 0, w, h);
+  rail_->setGeometry(std::max(0, w - kAIRailWidth), 0, std::min(kAIRailWidth, w), h);
+}
+
+void AIRailOverlay::sync(bool shown, int left) {
+  if (left_ != left) {
+    left_ = left;
+    if (isVisible()) place();
+  }
+  if (shown != isVisible()) {
+    setVisible(shown);
+    if (shown) place();
+  }
+  if (shown) rail_->sync();
+}
+
+bool AIRailOverlay::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == parentWidget() && e->type() == QEvent::Resize && isVisible()) place();
+  if (watched == scrim_ && e->type() == QEvent::MouseButtonPress) {
+    app_.aiRailOpen = false;
+    app_.refresh();
+    if (acted_) acted_();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+// ---- the explanation modal -------------------------------------------------------
+
+namespace {
+
+class AIModal : public QWidget, public Syncable {
+ public:
+  explicit AIModal(App& app) : app_(app) {
+    setObjectName("aiModal");
+    auto* col = vcol(this, 10);
+    status_ = new BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
+    col->addWidget(status_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("aiOutputScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFixedHeight(420);
+    text_ = paragraphLabel(&DesignPalette::Text, 12, scroll_);
+    text_->setObjectName("aiOutput");
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    scroll_->setWidget(text_);
+    col->addWidget(scroll_);
+    auto* footer = new QWidget(this);
+    auto* f = hrow(footer, 8);
+    f->setContentsMargins(0, 10, 0, 0);
+    f->addStretch(1);
+    cancel_ = ghost(footer);
+    cancel_->setObjectName("aiModalCancel");
+    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelAITurn(); });
+    f->addWidget(cancel_);
+    close_ = ghost(footer);
+    close_->setObjectName("aiModalClose");
+    connect(close_, &QPushButton::clicked, this, [this] { app_.closeAIModal(); });
+    f->addWidget(close_);
+    col->addWidget(footer);
+  }
+
+  void sync() override {
+    setWindowTitle(qs(L::WorkbenchAIResult()));
+    const bool busy = app_.aiBusy;
+    status_->setVisible(busy);
+    if (busy) status_->setText(qs(statusText(app_)));
+    const std::string& text = busy ? app_.aiStreamText() : app_.aiOutput;
+    const uint64_t revision = busy ? app_.aiStreamRevision : 0;
+    if (busy != busyShown_ || revision != revision_ || (!busy && text != shown_)) {
+      busyShown_ = busy;
+      revision_ = revision;
+      shown_ = text;
+      setParagraph(*text_, text, 160);
+      if (busy) scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+    }
+    cancel_->setVisible(busy);
+    label(*cancel_, L::WorkbenchAICancel());
+    label(*close_, L::WorkbenchAIClose());
+  }
+
+ private:
+  App& app_;
+  BusyLabel* status_;
+  QScrollArea* scroll_;
+  TextLabel* text_;
+  KitButton* cancel_;
+  KitButton* close_;
+  bool busyShown_ = false;
+  uint64_t revision_ = UINT64_MAX;
+  std::string shown_;
+};
+
+}  // namespace
+
+void registerAIModal(DialogStack& stack) {
+  stack.registerDialog(
+      DialogID::AIExplain, [](App& app) { return new AIModal(app); }, 680);
+}
+
+}  // namespace larkspire::views
