@@ -348,7 +348,6 @@ std::string changesSignature(const std::vector<model::Change>& changes, bool sta
 // "Commit message:" line and blank lines removed, trimmed.
 std::string cleanCommitMessage(std::string_view reply);
 
-
 // One row of the table of known agents.
 struct KnownAgent {
   std::string ID;

@@ -24,8 +24,7 @@ QLineEdit* addQueryStrip(QVBoxLayout* col, QWidget* parent, Icon icon, int iconP
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(14, 10, 12, 10);
   row->setSpacing(10);
-  row->addWidget(new IconView(icon, iconPx, &DesignPalette::TextMuted, strip), 0,
-                 Qt::AlignVCenter);
+  row->addWidget(new IconView(icon, iconPx, &DesignPalette::TextMuted, strip), 0, Qt::AlignVCenter);
   auto* query = new QLineEdit(strip);
   query->setObjectName(QString::fromUtf8(objectName));
   query->setFrame(false);

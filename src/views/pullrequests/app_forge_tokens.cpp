@@ -129,7 +129,8 @@ void PullRequestsPart::saveForgeToken(int index) {
         if (err) {
           a.reportError(err);
         } else {
-          if (index < std::ssize(forgeHosts) && forgeHosts[static_cast<size_t>(index)].Host == host) {
+          if (index < std::ssize(forgeHosts) &&
+              forgeHosts[static_cast<size_t>(index)].Host == host) {
             forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
             row.Token.clear();
             row.Configured = true;
@@ -156,7 +157,8 @@ void PullRequestsPart::deleteForgeToken(int index) {
         if (err) {
           a.reportError(err);
         } else {
-          if (index < std::ssize(forgeHosts) && forgeHosts[static_cast<size_t>(index)].Host == host) {
+          if (index < std::ssize(forgeHosts) &&
+              forgeHosts[static_cast<size_t>(index)].Host == host) {
             forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
             row.Token.clear();
             row.Configured = false;

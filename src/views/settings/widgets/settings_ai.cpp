@@ -239,9 +239,9 @@ class AIMethodRow : public QWidget {
   KitButton* action_;
 };
 
-class AIPart : public SettingsPage {
+class AISettingsTab : public SettingsPage {
  public:
-  explicit AIPart(App& app) : app_(app) {
+  explicit AISettingsTab(App& app) : app_(app) {
     setObjectName("settingsAI");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -751,7 +751,7 @@ class AIPart : public SettingsPage {
 }  // namespace
 
 std::vector<SettingsPage*> aiParts(App& app) {
-  return {new AIPart(app)};
+  return {new AISettingsTab(app)};
 }
 
 }  // namespace larkspire::views
