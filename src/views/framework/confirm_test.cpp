@@ -55,8 +55,8 @@ TEST(Confirm, TextsOfTheKinds) {
          a.aiScope.Files = 3;
          a.aiScope.Bytes = 2048;
        },
-       L::WorkbenchAIPreviewTitle(), L::WorkbenchAIPreviewMessage(3, formatBytes(2048)), "",
-       L::WorkbenchAIGenerate(), false},
+       L::WorkbenchAIPreviewTitle(), L::WorkbenchAIPreviewMessage(3, formatBytes(2048)),
+       aiScopeNote(model::AIScope{.Files = 3, .Bytes = 2048}), L::WorkbenchAIGenerate(), false},
       {"pushed commit", "undo-commit",
        [](App& a) {
          a.confirmResetHash = "abc1234";
