@@ -35,26 +35,13 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/pullrequests/widgets/forge_parts.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 
 namespace {
-
-kit::Role noteRole(ForgeTone tone) {
-  switch (tone) {
-    case ForgeTone::Danger:
-      return &DesignPalette::Danger;
-    case ForgeTone::Success:
-      return &DesignPalette::Success;
-    case ForgeTone::Warning:
-      return &DesignPalette::Warning;
-    case ForgeTone::Muted:
-      break;
-  }
-  return &DesignPalette::TextMuted;
-}
 
 ElidedLabel* elidedText(kit::Role colour, double px, QWidget* parent) {
   auto* l = new ElidedLabel(colour, Qt::ElideRight, parent);
@@ -160,35 +147,6 @@ class WrapText : public QWidget {
 };
 
 // A rounded box on a wash or surface of the palette.
-class FilledBox : public QFrame {
- public:
-  FilledBox(kit::Role fill, int radius, QWidget* parent)
-      : QFrame(parent), fill_(fill), radius_(radius) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kit::designOf(this).*fill_);
-    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
-  }
-
- private:
-  kit::Role fill_;
-  int radius_;
-};
-
-QScrollArea* fixedScroller(QWidget* content, int height, QWidget* parent) {
-  auto* s = new QScrollArea(parent);
-  s->setWidget(content);
-  s->setWidgetResizable(true);
-  s->setFrameShape(QFrame::NoFrame);
-  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  s->setFixedHeight(height);
-  return s;
-}
-
 // A column of rows inside a fixed-height scroll area, with a stretch below
 // the rows; the rows are kept and refilled, grown or cut to the list.
 template <class Row>
@@ -285,7 +243,7 @@ class CheckRow : public QWidget {
     const QString result = kit::shownText(run.Conclusion.empty() ? run.Status : run.Conclusion);
     result_->setTextIfChanged(result_->fontMetrics().elidedText(result, Qt::ElideRight, 120));
     setTip(*result_, result);
-    result_->setRole(noteRole(checkRunTone(run)));
+    result_->setRole(forgeToneRole(checkRunTone(run)));
     setLabel(*open_, qs(L::WorkbenchPullRequestsOpen()));
     open_->setAllowed(!base::TrimSpace(run.URL).empty());
   }
@@ -768,7 +726,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     const ForgeNote note = app_.mergeStateNote();
     mergeNote_->setVisible(!note.text.empty());
     mergeNote_->setText(qs(note.text));
-    mergeNote_->setRole(noteRole(note.tone));
+    mergeNote_->setRole(forgeToneRole(note.tone));
     mergeRow_->setVisible(!d.MergeMethods.empty());
     if (d.MergeMethods.empty()) return;
     methodLabel_->setTextIfChanged(qs(L::WorkbenchPullRequestMergeMethod()));

@@ -33,34 +33,13 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/pullrequests/widgets/forge_parts.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 
 namespace {
-
-kit::Role toneRole(ForgeTone tone) {
-  switch (tone) {
-    case ForgeTone::Danger:
-      return &DesignPalette::Danger;
-    case ForgeTone::Success:
-      return &DesignPalette::Success;
-    case ForgeTone::Warning:
-      return &DesignPalette::Warning;
-    case ForgeTone::Muted:
-      break;
-  }
-  return &DesignPalette::TextMuted;
-}
-
-kit::TextLabel* plainLabel(kit::Role colour, double px, QWidget* parent, bool wrap = false) {
-  auto* l = new kit::TextLabel(QString(), colour, parent);
-  l->setFont(kit::uiFontPx(px));
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(wrap);
-  return l;
-}
 
 ElidedLabel* elided(kit::Role colour, double px, QWidget* parent,
                     Qt::TextElideMode mode = Qt::ElideRight) {
@@ -76,23 +55,6 @@ void showText(QLineEdit* f, const std::string& text) {
 }
 
 // A rounded box on a wash of the palette (the error box).
-class WashBox : public QFrame {
- public:
-  WashBox(kit::Role fill, QWidget* parent) : QFrame(parent), fill_(fill) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kit::designOf(this).*fill_);
-    p.drawRoundedRect(QRectF(rect()), 6, 6);
-  }
-
- private:
-  kit::Role fill_;
-};
-
 // One pull request: a rounded row, SurfaceWarm when highlighted; a click
 // on the row opens its detail.
 class PullRequestRow : public QFrame {
@@ -166,7 +128,7 @@ class PullRequestRow : public QFrame {
     draft_->setText(qs(L::WorkbenchPullRequestsDraft()));
     draft_->setVisible(pr.Draft);
     checks_->setFullText(qs(checksSummary(pr)));
-    checks_->setRole(toneRole(checksStateTone(pr.ChecksState)));
+    checks_->setRole(forgeToneRole(checksStateTone(pr.ChecksState)));
     details_->setLabel(qs(L::WorkbenchPullRequestDetailAction()));
     details_->setToolTip(qs(L::WorkbenchPullRequestDetailAction()));
     checksButton_->setLabel(qs(L::WorkbenchPullRequestsChecks()));
@@ -241,7 +203,7 @@ class CheckRunRow : public QWidget {
     name_->setFullText(kit::shownText(run.Name));
     name_->setToolTip(kit::shownText(run.Name));
     result_->setFullText(kit::shownText(run.Conclusion.empty() ? run.Status : run.Conclusion));
-    result_->setRole(toneRole(checkRunTone(run)));
+    result_->setRole(forgeToneRole(checkRunTone(run)));
     open_->setLabel(qs(L::WorkbenchPullRequestsOpen()));
     open_->setAllowed(!base::TrimSpace(run.URL).empty());
   }
@@ -253,16 +215,6 @@ class CheckRunRow : public QWidget {
   ElidedLabel* result_;
   kit::KitButton* open_;
 };
-
-QScrollArea* scroller(QWidget* content, int height, QWidget* parent) {
-  auto* s = new QScrollArea(parent);
-  s->setWidget(content);
-  s->setWidgetResizable(true);
-  s->setFrameShape(QFrame::NoFrame);
-  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  s->setFixedHeight(height);
-  return s;
-}
 
 bool sameItems(const std::vector<model::PullRequest>& a, const std::vector<model::PullRequest>& b) {
   if (a.size() != b.size()) return false;
@@ -288,7 +240,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(new kit::IconView(Icon::Cloud, 14, &DesignPalette::TextMuted, this));
-    headerText_ = plainLabel(&DesignPalette::TextSoft, 11.5, this);
+    headerText_ = kit::plainLabel(this, &DesignPalette::TextSoft, 11.5);
     headerText_->setObjectName("pullRequestsHeader");
     header->addWidget(headerText_);
     host_ = elided(&DesignPalette::TextFaint, 10.5, this, Qt::ElideMiddle);
@@ -300,7 +252,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     header->addWidget(refreshIcon_);
     col->addLayout(header);
 
-    errorBox_ = new WashBox(&DesignPalette::DangerWash, this);
+    errorBox_ = new FilledBox(&DesignPalette::DangerWash, 6, this);
     errorBox_->setObjectName("pullRequestsError");
     auto* err = new QHBoxLayout(errorBox_);
     err->setContentsMargins(10, 8, 10, 8);
@@ -330,7 +282,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(2);
     rows_->addStretch(1);
-    list_ = scroller(rowsBox_, 300, listPage);
+    list_ = fixedScroller(rowsBox_, 300, listPage);
     list_->setObjectName("pullRequestList");
     listCol->addWidget(list_);
     footer_ = new QWidget(listPage);
@@ -344,12 +296,12 @@ class PullRequestsModal : public QWidget, public Syncable {
     moreSpin_ = new kit::Spinner(&DesignPalette::TextMuted, 12, footer_);
     foot->addWidget(moreSpin_);
     foot->addStretch(1);
-    cap_ = plainLabel(&DesignPalette::TextFaint, 10.5, footer_);
+    cap_ = kit::plainLabel(footer_, &DesignPalette::TextFaint, 10.5);
     cap_->setObjectName("pullRequestsCap");
     foot->addWidget(cap_);
     listCol->addWidget(footer_);
     col->addWidget(listPage);
-    empty_ = plainLabel(&DesignPalette::TextMuted, 11.5, this, true);
+    empty_ = kit::plainLabel(this, &DesignPalette::TextMuted, 11.5, 0, true);
     empty_->setObjectName("pullRequestsEmpty");
     empty_->setContentsMargins(0, 12, 0, 12);  // room between the header and the buttons
     col->addWidget(empty_);
@@ -360,13 +312,13 @@ class PullRequestsModal : public QWidget, public Syncable {
     checksCol->setContentsMargins(0, 4, 0, 0);
     checksCol->setSpacing(4);
     auto* checksHead = new QHBoxLayout;
-    checksFor_ = plainLabel(&DesignPalette::TextMuted, 10.5, checksPanel_);
+    checksFor_ = kit::plainLabel(checksPanel_, &DesignPalette::TextMuted, 10.5);
     checksFor_->setFont(kit::uiFontPx(10.5, 600));
     checksFor_->setObjectName("pullRequestChecksFor");
     checksHead->addWidget(checksFor_, 1);
     checksSpin_ = new kit::Spinner(&DesignPalette::TextMuted, 12, checksPanel_);
     checksHead->addWidget(checksSpin_);
-    checksSummary_ = plainLabel(&DesignPalette::TextMuted, 10.5, checksPanel_);
+    checksSummary_ = kit::plainLabel(checksPanel_, &DesignPalette::TextMuted, 10.5);
     checksSummary_->setObjectName("pullRequestChecksPanelSummary");
     checksHead->addWidget(checksSummary_);
     checksCol->addLayout(checksHead);
@@ -375,7 +327,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     runs_->setContentsMargins(0, 0, 0, 0);
     runs_->setSpacing(0);
     runs_->addStretch(1);
-    runsList_ = scroller(runsBox_, 110, checksPanel_);
+    runsList_ = fixedScroller(runsBox_, 110, checksPanel_);
     checksCol->addWidget(runsList_);
     col->addWidget(checksPanel_);
 
@@ -486,7 +438,7 @@ class PullRequestsModal : public QWidget, public Syncable {
   kit::TextLabel* headerText_;
   ElidedLabel* host_;
   kit::KitButton* refreshIcon_;
-  WashBox* errorBox_;
+  FilledBox* errorBox_;
   kit::TextLabel* errorText_;
   kit::KitButton* errorAction_;
   kit::BusyLabel* loading_;
@@ -521,11 +473,11 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     setObjectName("createPullRequestModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
-    error_ = plainLabel(&DesignPalette::Danger, 10.5, this, true);
+    error_ = kit::plainLabel(this, &DesignPalette::Danger, 10.5, 0, true);
     error_->setObjectName("createPullRequestError");
     col->addWidget(error_);
 
-    titleLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    titleLabel_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5);
     col->addWidget(titleLabel_);
     title_ = new QLineEdit(this);
     title_->setObjectName("createPullRequestTitle");
@@ -540,7 +492,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     branches->setSpacing(12);
     auto* sourceCol = new QVBoxLayout;
     sourceCol->setSpacing(4);
-    sourceLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    sourceLabel_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5);
     sourceCol->addWidget(sourceLabel_);
     source_ = elided(&DesignPalette::TextSoft, 11.5, this, Qt::ElideMiddle);
     source_->setObjectName("createPullRequestSource");
@@ -550,7 +502,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     branches->addLayout(sourceCol, 1);
     auto* targetCol = new QVBoxLayout;
     targetCol->setSpacing(4);
-    targetLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    targetLabel_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5);
     targetCol->addWidget(targetLabel_);
     target_ = new QLineEdit(this);
     target_->setObjectName("createPullRequestTarget");
@@ -564,7 +516,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     branches->addLayout(targetCol, 1);
     col->addLayout(branches);
 
-    bodyLabel_ = plainLabel(&DesignPalette::TextMuted, 10.5, this);
+    bodyLabel_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5);
     col->addWidget(bodyLabel_);
     body_ = new QPlainTextEdit(this);
     body_->setObjectName("createPullRequestBody");
