@@ -84,7 +84,7 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     in.Get("path", a.path);
     if (in.Err()) return ToolError(ArgsError(in.Err()));
     if (auto err = RequireRepo(a.repoId)) return ToolError(err);
-    const std::string path(base::TrimSpace(a.path));
+    const std::string& path = a.path;
     if (path.empty()) {
       return ToolError(apperr::New(apperr::codes::Validation, "mcp.index", "path is required"));
     }

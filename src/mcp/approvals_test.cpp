@@ -174,7 +174,7 @@ TEST_F(ApprovalTest, ARequestWaitsForItsAnswerAndRunsOnce) {
 
 TEST_F(ApprovalTest, StagingRequestsAndDenial) {
   ToolReply r = CallTool(*h_, "index.unstage", R"({"repoId":" /r ","path":"  a b  "})");
-  EXPECT_EQ(r.json()["summary"], "unstage a b");
+  EXPECT_EQ(r.json()["summary"], "unstage   a b  ");  // the name as given
   EXPECT_EQ(r.json()["action"], "index.unstage");
   const std::string id = r.json()["approvalId"];
 
@@ -189,10 +189,10 @@ TEST_F(ApprovalTest, StagingRequestsAndDenial) {
 
   const auto lines = log_.handler->TakeLines();
   EXPECT_EQ(lines[0],
-            "INFO mcp.approval action=index.unstage repo= /r  path=a b remote= approval=" + id +
+            "INFO mcp.approval action=index.unstage repo= /r  path=  a b   remote= approval=" + id +
                 " outcome=requested");
   EXPECT_EQ(lines[1],
-            "INFO mcp.approval action=index.unstage repo= /r  path=a b remote= approval=" + id +
+            "INFO mcp.approval action=index.unstage repo= /r  path=  a b   remote= approval=" + id +
                 " outcome=denied");
   EXPECT_EQ(lines[2],
             "INFO mcp.approval action= repo= path= remote= approval=" + id + " outcome=rejected");
@@ -308,11 +308,12 @@ TEST_F(ApprovalTest, TheApproverDecidesOnItsOwnThread) {
   const std::string id = request("index.stage", R"({"repoId":"/r","path":" p "})");
   ASSERT_TRUE(settled.Wait());
   EXPECT_EQ(outcome(id), "executed");
-  EXPECT_EQ(staged_, std::vector<std::string>{"+p"});
+  // File names are literal: the blanks around " p " are part of the name.
+  EXPECT_EQ(staged_, std::vector<std::string>{"+ p "});
   EXPECT_EQ(seen.ID, id);
   EXPECT_EQ(seen.Action, "index.stage");
-  EXPECT_EQ(seen.Path, "p");
-  EXPECT_EQ(seen.Summary, "stage p");
+  EXPECT_EQ(seen.Path, " p ");
+  EXPECT_EQ(seen.Summary, "stage  p ");
   EXPECT_EQ(resolve(id, false).text, "mcp_approval: mcp.approval: approval already resolved");
 
   // An error counts as a denial, at once.

@@ -89,6 +89,7 @@ struct StubSource final : Source {
   static base::Err unset() { return apperr::New("internal", "stub", "not set"); }
 
   std::function<base::Result<std::vector<model::BlameLine>>(std::string_view rev)> blame;
+  std::string readPath;  // the path the last ReadFile was given
   Fn<std::vector<model::Branch>> branches;
   Fn<model::CommitDetail> commit;
   std::function<base::Result<model::Diff>(const model::DiffRequest&)> diff;
@@ -129,7 +130,8 @@ struct StubSource final : Source {
     return log ? log(req) : base::Fail(unset());
   }
   base::Result<model::FilePreview> ReadFile(const base::Context&, std::string_view,
-                                            std::string_view, int64_t line) override {
+                                            std::string_view path, int64_t line) override {
+    readPath = std::string(path);
     return read ? read(line) : base::Fail(unset());
   }
   base::Result<std::vector<model::Remote>> Remotes(const base::Context&,

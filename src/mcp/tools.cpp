@@ -375,7 +375,7 @@ ToolResult gitDiff(Source& src, const base::Context& ctx, std::string_view raw) 
     in.Get("newRev", newRev);
     in.Get("ignoreWhitespace", ignoreWhitespace);
     CHECK_ARGS(in, repoId);
-    if (base::TrimSpace(path).empty()) return ToolError(invalid("mcp.diff", "path is required"));
+    if (path.empty()) return ToolError(invalid("mcp.diff", "path is required"));
     if (context && (*context < 0 || *context > 20)) {
       return ToolError(invalid("mcp.diff", "context must be between 0 and 20"));
     }
@@ -540,7 +540,7 @@ ToolResult filesRead(Source& src, const base::Context& ctx, std::string_view raw
     in.Get("path", path);
     in.Get("aroundLine", aroundLine);
     CHECK_ARGS(in, repoId);
-    if (base::TrimSpace(path).empty()) return ToolError(invalid("mcp.read", "path is required"));
+    if (path.empty()) return ToolError(invalid("mcp.read", "path is required"));
     if (aroundLine < 0) return ToolError(invalid("mcp.read", "aroundLine must not be negative"));
     auto preview = src.ReadFile(ctx, repoId, path, aroundLine);
     if (!preview) return ToolError(preview.error());
@@ -584,7 +584,7 @@ ToolResult gitBlame(Source& src, const base::Context& ctx, std::string_view raw)
     in.Get("rev", rev);
     in.Get("maxLines", maxLines);
     CHECK_ARGS(in, repoId);
-    if (base::TrimSpace(path).empty()) return ToolError(invalid("mcp.blame", "path is required"));
+    if (path.empty()) return ToolError(invalid("mcp.blame", "path is required"));
     if (optionLike(rev)) return ToolError(invalid("mcp.blame", "invalid revision"));
     const int64_t limit = maxLines < 1 ? 200 : maxLines > 1000 ? 1000 : maxLines;
     auto lines = src.Blame(ctx, repoId, rev, path);

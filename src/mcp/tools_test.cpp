@@ -52,7 +52,7 @@ TEST_F(ToolShapingTest, ArgumentChecks) {
       {"git_status", R"({"repoId":5})",
        R"(validation: mcp.args: member "repoId": expected string, got number)"},
       {"git_status", "[1]", "validation: mcp.args: expected an object, got array"},
-      {"git_diff", R"({"repoId":"/r","path":" "})", "validation: mcp.diff: path is required"},
+      {"git_diff", R"({"repoId":"/r","path":""})", "validation: mcp.diff: path is required"},
       {"git_diff", R"({"repoId":"/r","path":"a","context":21})",
        "validation: mcp.diff: context must be between 0 and 20"},
       {"git_diff", R"({"repoId":"/r","path":"a","context":-1})",
@@ -76,7 +76,7 @@ TEST_F(ToolShapingTest, ArgumentChecks) {
       {"files_read", R"({"repoId":"/r","path":""})", "validation: mcp.read: path is required"},
       {"files_read", R"({"repoId":"/r","path":"a","aroundLine":-1})",
        "validation: mcp.read: aroundLine must not be negative"},
-      {"git.blame", R"({"repoId":"/r","path":" "})", "validation: mcp.blame: path is required"},
+      {"git.blame", R"({"repoId":"/r","path":""})", "validation: mcp.blame: path is required"},
       {"git.blame", R"({"repoId":"/r","path":"a","rev":" -a"})",
        "validation: mcp.blame: invalid revision"},
       {"git.commit", R"({"repoId":"/r","hash":" "})", "validation: mcp.commit: hash is required"},
@@ -88,7 +88,7 @@ TEST_F(ToolShapingTest, ArgumentChecks) {
       {"git.fetch", R"({"repoId":"/r","remote":" --upload-pack=x"})",
        "validation: mcp.fetch: invalid remote"},
       {"git.fetch", R"({"remote":"origin"})", "validation: mcp.args: repoId is required"},
-      {"index.stage", R"({"repoId":"/r","path":" "})", "validation: mcp.index: path is required"},
+      {"index.stage", R"({"repoId":"/r","path":""})", "validation: mcp.index: path is required"},
       {"index.unstage", R"({"repoId":"/r"})", "validation: mcp.index: path is required"},
   };
   for (const auto& c : cases) {
@@ -152,6 +152,11 @@ TEST_F(ToolShapingTest, ClampsAndWhatReachesTheSource) {
   EXPECT_EQ(line, 40);  // the preview centres on the line asked for
   call("files_read", R"({"repoId":"/r","path":"a"})");
   EXPECT_EQ(line, 0);
+  // File names are literal: blanks around a name are part of it.
+  for (const std::string name : {" a", "a ", " "}) {
+    call("files_read", R"({"repoId":"/r","path":")" + name + R"("})");
+    EXPECT_EQ(src_->readPath, name);
+  }
 
   src_->blame = [](std::string_view) {
     return std::vector<model::BlameLine>(1200, model::BlameLine{.Hash = "h"});
