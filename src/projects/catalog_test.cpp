@@ -255,9 +255,14 @@ TEST(Catalog, ThreeScansDuringAScanLeadToExactlyOneMore) {
   c.svc->Scan();
   c.svc->ScanIfStale(0ns);  // does nothing while a scan runs
   c.svc->Barrier();
-  EXPECT_TRUE(c.svc->Snapshot()->Scanning);
+  SnapPtr during = c.svc->Snapshot();
+  EXPECT_TRUE(during->Scanning);
   release.set_value();
-  c.WaitFor([&](const projects::Snapshot& s) { return started == 2 && !s.Scanning; });
+  // The first scan's end is published before the queued one starts: wait
+  // for the second scan's start and then for its end.
+  SnapPtr second = c.WaitFor(
+      [&](const projects::Snapshot& s) { return s.Version > during->Version && s.Scanning; });
+  c.WaitFor([&](const projects::Snapshot& s) { return s.Version > second->Version && !s.Scanning; });
   c.svc->Barrier();
   EXPECT_EQ(started.load(), 2);
   EXPECT_FALSE(c.svc->Snapshot()->Scanning);
