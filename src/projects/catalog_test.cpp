@@ -262,7 +262,8 @@ TEST(Catalog, ThreeScansDuringAScanLeadToExactlyOneMore) {
   // for the second scan's start and then for its end.
   SnapPtr second = c.WaitFor(
       [&](const projects::Snapshot& s) { return s.Version > during->Version && s.Scanning; });
-  c.WaitFor([&](const projects::Snapshot& s) { return s.Version > second->Version && !s.Scanning; });
+  c.WaitFor(
+      [&](const projects::Snapshot& s) { return s.Version > second->Version && !s.Scanning; });
   c.svc->Barrier();
   EXPECT_EQ(started.load(), 2);
   EXPECT_FALSE(c.svc->Snapshot()->Scanning);
