@@ -95,12 +95,28 @@ const app = agent({ name: "acp-test-agent" })
     sessions.set("signed-in", true);
     return {};
   })
-  .onRequest(methods.agent.session.new, async ({ params: p }) => {
+  .onRequest(methods.agent.session.new, async ({ params: p, client }) => {
     if (scenario === "auth" && !sessions.get("signed-in")) {
       throw new RequestError(-32000, "Authentication required");
     }
     if (scenario === "silent-session") return new Promise(() => {});
     const reply = { sessionId: "sess-1" };
+    if (scenario === "probe-read") {
+      // Tries to read note.txt of its folder; the outcome comes back as the
+      // name of its one model.
+      let outcome;
+      try {
+        const got = await client.request(methods.client.fs.readTextFile, {
+          sessionId: reply.sessionId, path: p.cwd + "/note.txt" });
+        outcome = "read: " + got.content;
+      } catch (e) {
+        outcome = "refused " + e.code + ": " + e.message;
+      }
+      reply.configOptions = [
+        { id: "brain", name: "Model", type: "select", category: "model", currentValue: "m",
+          options: [{ value: "m", name: outcome }] },
+      ];
+    }
     if (scenario === "models") {
       reply.configOptions = [
         { id: "mode", name: "Mode", type: "select", category: "mode", currentValue: "ask",

@@ -475,6 +475,20 @@ TEST_F(AgentPoolTest, ProbeReportsIdentityModelsAndSignIn) {
   EXPECT_THAT(received("session/prompt"), IsEmpty());
 }
 
+// A probed agent runs in the home folder for no files of ours: a read of a
+// file there is refused, though it lies inside the agent's folder.
+TEST_F(AgentPoolTest, AProbedAgentMayReadNothing) {
+  const std::string home = dir.Join("home");
+  ::mkdir(home.c_str(), 0755);
+  writeFile(home + "/note.txt", "private\n");
+  ScopedEnv homeEnv("HOME", home.c_str());
+  auto ai = service();
+
+  ASSERT_OK_AND_ASSIGN(auto probe, ai->Probe(bg, nodePeers().node, agentArgs("probe-read")));
+  ASSERT_EQ(probe.Models.size(), 1u);
+  EXPECT_EQ(probe.Models[0].Name, "refused -32602: path is outside the current request scope");
+}
+
 TEST_F(AgentPoolTest, ProbeFailures) {
   auto ai = service();
   struct Case {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apperr/error.h"
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
@@ -219,6 +220,27 @@ TEST(ErrorText, SpecialCases) {
        "The desktop could not do that: x-terminal-emulator: executable file not found in PATH"},
   };
   for (const auto& c : cases) EXPECT_EQ(errorText(c.err), c.want) << c.name;
+}
+
+std::string errorsLocale = "en";
+std::string errorsLocaleNow() {
+  return errorsLocale;
+}
+
+// The unsupported-forge text lists every forge we speak to, in each language.
+TEST(ErrorText, UnsupportedForgeNamesEveryForge) {
+  locales::SetLocaleProvider(&errorsLocaleNow);
+  std::set<std::string> texts;
+  for (const char* locale : {"en", "zh-Hans"}) {
+    errorsLocale = locale;
+    const std::string text = errorText(coded("forge_unsupported"));
+    for (const char* forge : {"GitHub", "GitLab", "Gitea", "Bitbucket"}) {
+      EXPECT_NE(text.find(forge), std::string::npos) << locale << ": " << forge;
+    }
+    texts.insert(text);
+  }
+  locales::SetLocaleProvider(nullptr);
+  EXPECT_EQ(texts.size(), 2u);  // each language its own text
 }
 
 TEST(ReportError, StickyFlags) {
