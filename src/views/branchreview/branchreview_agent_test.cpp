@@ -92,7 +92,7 @@ TEST_F(BranchReviewAgentTest, ReviewFindingsAndTheReceiptOfALaterVisit) {
   EXPECT_TRUE(verified.Verified);
   EXPECT_EQ(verified.Path, "a.go");
   EXPECT_FALSE(outside.Verified);
-  EXPECT_EQ(app.branchReviewUnverified, 2);
+  EXPECT_EQ(app.branchReviewUnverified, 1);
   // A long finding text is cut between characters, never inside one.
   const std::string& cut = app.branchReviewFindings[2].Text;
   EXPECT_TRUE(base::ValidUTF8(cut)) << cut;

@@ -432,8 +432,8 @@ class BranchReviewModal : public QWidget, public Syncable {
     scope_->setVisible(scope);
     truncated_->setVisible(scope && branchReviewScopeCut(s));
     if (scope) {
-      scope_->setTextIfChanged(
-          qs(L::WorkbenchBranchReviewScope(s.Commits, s.Files, formatBytes(s.Bytes))));
+      scope_->setTextIfChanged(qs(L::WorkbenchBranchReviewScope(
+          std::to_string(s.Commits), std::to_string(s.Files), formatBytes(s.Bytes))));
       truncated_->setTextIfChanged(qs(L::WorkbenchBranchReviewTruncated()));
     }
     const bool err = main && !a.branchReviewErrCode.empty();
@@ -483,7 +483,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     }
     unverifiedCount_->setVisible(a.branchReviewUnverified >= 1);
     unverifiedCount_->setTextIfChanged(
-        qs(L::WorkbenchBranchReviewUnverifiedCount(a.branchReviewUnverified)));
+        qs(L::WorkbenchBranchReviewUnverifiedCount(std::to_string(a.branchReviewUnverified))));
   }
 
   void syncReceipt(bool main) {

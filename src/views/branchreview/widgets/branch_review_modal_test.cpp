@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/app.h"
