@@ -146,6 +146,8 @@ QWidget* findingRow(App& app, QWidget* parent, size_t index, const model::Branch
     TextLabel* t = wrapped(row, &DesignPalette::TextFaint, 9);
     t->setObjectName("branchReviewFindingText");
     t->setText(shownText(text));
+    // The link's label sits lower in its 22 px button: the text lines up with it.
+    if (branchReviewFindingOpenable(f)) t->setContentsMargins(0, 4, 0, 0);
     r->addWidget(t, 1);
   } else {
     r->addStretch(1);
