@@ -85,6 +85,9 @@ int renderStashes(const QString& folder, const char* theme, const char* language
 // the narrow window's overlay; the "ai-commit" confirmation measuring and
 // ready; the explanation modal. Returns the number of pictures that failed.
 int renderAI(const QString& folder, const char* theme, const char* language);
+// The branch review modal: a review with findings and its receipt, a stale
+// receipt restored from an earlier review, and no base to offer.
+int renderBranchReview(const QString& folder, const char* theme, const char* language);
 
 // The Files tab: tree, text, image, Markdown, binary, search and the path dialog.
 int renderFiles(const QString& folder, const char* theme, const char* language);

@@ -96,6 +96,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerFiles(*app);
   registerPullRequests(*app);
   registerAI(*app);
+  registerBranchReview(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

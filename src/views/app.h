@@ -13,6 +13,7 @@
 #include "views/batch/batch_part.h"
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/branches/branches_part.h"
+#include "views/branchreview/branchreview_part.h"
 #include "views/bundles/bundles_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/clone/clone_part.h"
@@ -89,7 +90,8 @@ struct App : FrameworkPart,
              EditorsPart,
              FilesPart,
              PullRequestsPart,
-             AIPart {
+             AIPart,
+             BranchReviewPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -339,6 +341,13 @@ inline App& AIPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& AIPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& BranchReviewPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& BranchReviewPart::app() const {
   return static_cast<const App&>(*this);
 }
 

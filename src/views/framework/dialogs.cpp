@@ -15,6 +15,13 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeReflog(); }},
       {DialogID::Recovery, false, [](const App& a) { return a.recoveryOpen; },
        [](App& a) { a.closeRecovery(); }},
+      // The branch review of the shown repository; Escape and the backdrop
+      // hide it and leave a running review going (its result still lands).
+      {DialogID::BranchReview, false,
+       [](const App& a) {
+         return a.branchReviewOpen && a.gitRepo && a.gitRepo->ID == a.branchReviewRepoID;
+       },
+       [](App& a) { a.dismissBranchReview(); }},
       {DialogID::Compare, false, [](const App& a) { return a.compareOpen; },
        [](App& a) { a.closeCompare(); }},
       {DialogID::CommitFile, false, [](const App& a) { return a.commitFileOpen; },

@@ -119,8 +119,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::PullRequestDetail:
     case Feature::AIRail:
     case Feature::AIAssist:
-      return true;
     case Feature::BranchReview:
+      return true;
     case Feature::AIReview:
       return false;
   }

@@ -445,6 +445,8 @@ void ReposPart::closeRepoOverlays() {
   // the explanation, the suggestion and the measured scope; a running AI
   // turn ends without a result
   app().closeAIOverlays();
+  // the branch review: a running review is cancelled, its binding dropped
+  app().closeBranchReviewOverlays();
 }
 
 }  // namespace larkspire::views

@@ -18,6 +18,7 @@
 #include "views/batch/widgets/batch_modal.h"
 #include "views/bisectrun/widgets/bisectrun_modal.h"
 #include "views/branches/widgets/branches_pane.h"
+#include "views/branchreview/widgets/branch_review_modal.h"
 #include "views/bundles/widgets/bundle_modals.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/title_bar.h"
@@ -347,6 +348,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerWorkspaceModals(*p.dialogs);
   registerQuickOpenModal(*p.dialogs);
   registerAIModal(*p.dialogs);
+  registerBranchReviewModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -1,0 +1,122 @@
+#pragma once
+
+// The branch review modal: the agent reviews the commits the current branch
+// has beyond a base the user picks. It shows the bases and what a review
+// would send, streams the reply, and keeps the review text, the findings
+// (file lines checked against the sent diff) and the receipt of what was
+// reviewed, which the AI service also stores per repository. Read-only
+// towards the repository.
+//
+// Every load, review and freshness check takes the value of branchReviewSeq
+// when it starts; a result or streamed event that arrives after the value
+// moved (an opening, a newer review) is dropped.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "model/branch_review.h"
+#include "service/api/ai_api.h"
+
+namespace larkspire::views {
+
+struct App;
+struct AIEventInbox;  // the AI rail's inbox of agent events
+
+struct BranchReviewState {
+  bool branchReviewOpen = false;
+  std::string branchReviewRepoID;  // the repository the state belongs to; empty: unbound
+  uint64_t branchReviewSeq = 0;
+  bool branchReviewLoading = false;  // bases or scope are being read
+  std::string branchReviewLoadErr;   // replaces the body
+  model::BranchReviewBases branchReviewBases;
+  std::string branchReviewBase;       // the chosen base ref
+  std::string branchReviewBaseLabel;  // its label in the drop-down
+  model::BranchReviewScope branchReviewScope;
+  bool branchReviewBusy = false;
+  base::CancelFunc branchReviewCancel;
+  std::string branchReviewStream;
+  uint64_t branchReviewStreamRevision = 0;  // moves with every change of the stream
+  std::string branchReviewStatus;
+  std::string branchReviewOutput;
+  model::BranchReviewReceipt branchReviewReceipt;  // none while its Digest is empty
+  std::vector<model::BranchReviewFinding> branchReviewFindings;
+  int64_t branchReviewUnverified = 0;
+  bool branchReviewStale = false;
+  bool branchReviewChecking = false;
+  std::string branchReviewErrCode;  // of the last failed base load, scope load or review
+  std::string branchReviewErrText;  // of the last failed review
+  // The agent's events of the running review, tagged with its sequence value.
+  // Made by the first review.
+  std::shared_ptr<AIEventInbox> branchReviewInbox;
+};
+
+struct BranchReviewPart : BranchReviewState {
+  App& app();
+  const App& app() const;
+
+  // Entry (palette, the change list's chip, the AI rail): opens the modal
+  // bound to the shown repository and reads the bases.
+  void openBranchReview();
+  // Footer Close and the header's ×: cancels a running review and hides.
+  void closeBranchReview();
+  // Escape and the backdrop: hides only; a running review goes on.
+  void dismissBranchReview();
+  void loadBranchReviewBases();
+  void loadBranchReviewReceipt();
+  // The label of a base ref in the drop-down, and back.
+  std::string branchReviewBaseLabelFor(std::string_view ref) const;
+  std::string branchReviewRefForLabel(std::string_view label) const;
+  // The drop-down's label: the chosen one when an option carries it, else
+  // the chosen base's.
+  std::string branchReviewShownLabel() const;
+  // The user picked a label in the drop-down.
+  void pickBranchReviewLabel(std::string_view label);
+  void selectBranchReviewBase(const std::string& ref);
+  void loadBranchReviewScope();
+  void sendBranchReview();
+  // The event callback of the review with sequence value seq; any thread.
+  service::AIEventFunc branchReviewStreamHandler(uint64_t seq);
+  // Main thread: applies the events waiting in the inbox.
+  void takeBranchReviewEvents();
+  void cancelBranchReview();
+  void checkBranchReviewFreshness(bool announce);
+  void openBranchReviewFinding(const model::BranchReviewFinding& finding);
+  void openBranchReviewCommit(std::string_view rev);
+  void copyBranchReview();
+  // Another repository is shown: the modal hides, a running review is
+  // cancelled, and the binding and receipt go.
+  void closeBranchReviewOverlays();
+
+  // The window's AI service offers the branch review.
+  bool branchReviewAvailable() const;
+
+ private:
+  void clearBranchReviewResult();
+  void resetBranchReviewStream();
+  void applyBranchReviewEvent(const model::AIEvent& event);
+  uint64_t raiseBranchReviewSeq();
+};
+
+// Registers the branch review command.
+void registerBranchReview(App& app);
+
+// A finding's location: "path:line", or "path:line-end" for a range.
+std::string branchReviewFindingLocation(const model::BranchReviewFinding& finding);
+// Whether a finding may be opened: verified, with a relative path inside the
+// repository (no absolute path, no ".." step).
+bool branchReviewFindingOpenable(const model::BranchReviewFinding& finding);
+// The receipt's agent: the name, " · " and the model when named; "ACP" when
+// both are empty.
+std::string branchReviewAgentText(const model::BranchReviewReceipt& receipt);
+// The receipt's heading line.
+std::string branchReviewReceiptText(const model::BranchReviewReceipt& receipt);
+// Whether an error code offers the AI settings link.
+bool branchReviewOffersSettings(std::string_view code);
+// Whether the scope line warns that not everything was sent.
+bool branchReviewScopeCut(const model::BranchReviewScope& scope);
+
+}  // namespace larkspire::views
