@@ -34,6 +34,7 @@
 //                                        and detail dialogs and the forge tokens section
 //   larkspire-screens <folder> ai        renders only the AI rail, its confirmation and the
 //                                        explanation modal
+//   larkspire-screens <folder> conflictai  renders only the AI proposals for conflict blocks
 
 #include <QApplication>
 #include <QDir>
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
   const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
   const bool onlyForge = argc > 2 && std::string_view(argv[2]) == "forge";
   const bool onlyAI = argc > 2 && std::string_view(argv[2]) == "ai";
+  const bool onlyConflictAI = argc > 2 && std::string_view(argv[2]) == "conflictai";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -395,6 +397,10 @@ int main(int argc, char** argv) {
         failures += views::renderAI(folder, theme, language);
         continue;
       }
+      if (onlyConflictAI) {
+        failures += views::renderConflictAI(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -483,6 +489,7 @@ int main(int argc, char** argv) {
       failures += views::renderWorkspacePage(folder, theme, language);
       failures += views::renderForge(folder, theme, language);
       failures += views::renderAI(folder, theme, language);
+      failures += views::renderConflictAI(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

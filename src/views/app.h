@@ -16,6 +16,7 @@
 #include "views/bundles/bundles_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/clone/clone_part.h"
+#include "views/conflictai/conflictai_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/editors/editors_part.h"
 #include "views/files/files_part.h"
@@ -89,7 +90,8 @@ struct App : FrameworkPart,
              EditorsPart,
              FilesPart,
              PullRequestsPart,
-             AIPart {
+             AIPart,
+             ConflictAIPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -339,6 +341,13 @@ inline App& AIPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& AIPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& ConflictAIPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ConflictAIPart::app() const {
   return static_cast<const App&>(*this);
 }
 

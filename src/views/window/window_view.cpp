@@ -14,6 +14,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/ai/widgets/ai_rail.h"
+#include "views/conflictai/widgets/conflictai_modal.h"
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
 #include "views/bisectrun/widgets/bisectrun_modal.h"
@@ -347,6 +348,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerWorkspaceModals(*p.dialogs);
   registerQuickOpenModal(*p.dialogs);
   registerAIModal(*p.dialogs);
+  registerConflictAIModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a
