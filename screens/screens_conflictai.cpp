@@ -38,10 +38,10 @@ bool makeConflict(const QString& root, const QString& work) {
          ok(git(work, {"config", "user.email", "ada@example.com"})) &&
          write(config(30, 3, "localhost")) && ok(git(work, {"add", "."})) &&
          ok(git(work, {"commit", "-q", "-m", "base"})) &&
-         ok(git(work, {"checkout", "-q", "-b", "topic"})) &&
-         write(config(45, 5, "0.0.0.0")) && ok(git(work, {"commit", "-q", "-am", "theirs"})) &&
-         ok(git(work, {"checkout", "-q", "main"})) &&
-         write(config(60, 4, "127.0.0.1")) && ok(git(work, {"commit", "-q", "-am", "ours"})) &&
+         ok(git(work, {"checkout", "-q", "-b", "topic"})) && write(config(45, 5, "0.0.0.0")) &&
+         ok(git(work, {"commit", "-q", "-am", "theirs"})) &&
+         ok(git(work, {"checkout", "-q", "main"})) && write(config(60, 4, "127.0.0.1")) &&
+         ok(git(work, {"commit", "-q", "-am", "ours"})) &&
          // the merge stops on the conflict, so it reports a failure
          git(work, {"merge", "topic"}).isNull();
 }

@@ -289,9 +289,9 @@ void ConflictAIPart::dismissConflictAIModal() {
 
 // ---- one proposal applied ---------------------------------------------------------
 
-void ConflictAIPart::updateConflictViewAfterApply(const model::ConflictResult& result,
-                                                  const std::vector<model::ConflictBlock>& oldBlocks,
-                                                  const std::vector<std::string>& oldDrafts) {
+void ConflictAIPart::updateConflictViewAfterApply(
+    const model::ConflictResult& result, const std::vector<model::ConflictBlock>& oldBlocks,
+    const std::vector<std::string>& oldDrafts) {
   App& a = app();
   if (a.threeWayOpen) {
     // Also refreshes the status and the diff, and shows the resolved toast.

@@ -97,8 +97,7 @@ kit::TextLabel* warning(QWidget* parent, double px = 9) {
 // its prefix, on a wash.
 class PreviewColumn : public QWidget {
  public:
-  PreviewColumn(const char* prefix, Role wash, QWidget* parent)
-      : QWidget(parent), prefix_(prefix) {
+  PreviewColumn(const char* prefix, Role wash, QWidget* parent) : QWidget(parent), prefix_(prefix) {
     auto* col = column(this, 4);
     label_ = kit::plainLabel(this, &DesignPalette::TextFaint, 9, 600);
     col->addWidget(label_);

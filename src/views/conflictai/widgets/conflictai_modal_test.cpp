@@ -29,7 +29,8 @@ class ConflictAIModalTest : public RepoWindowTest {
     for (QWidget* w : modal()->findChildren<QWidget*>("conflictAICard")) {
       if (w->isVisible()) out.push_back(w);
     }
-    std::ranges::sort(out, {}, [](QWidget* w) { return w->mapTo(modal(), QPoint()).y(); });
+    QWidget* m = modal();
+    std::ranges::sort(out, {}, [m](QWidget* w) { return w->mapTo(m, QPoint()).y(); });
     return out;
   }
   template <class W>
@@ -54,8 +55,8 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
   ASSERT_EQ(app->conflictBlocks.size(), 3u);
   const std::string x = app->conflictBlocks[0].ID;
   const std::string z = app->conflictBlocks[2].ID;
-  ai->outcome.Scope = {.Path = "f.txt", .Blocks = 3, .BlockIDs = {x, app->conflictBlocks[1].ID, z},
-                       .Bytes = 1500};
+  ai->outcome.Scope = {
+      .Path = "f.txt", .Blocks = 3, .BlockIDs = {x, app->conflictBlocks[1].ID, z}, .Bytes = 1500};
   ai->outcome.Receipt = conflictReceipt("f.txt", {x, z}, "d", "Agent");
   ai->outcome.Suggestions = {{.BlockID = x, .Proposed = "<b>x</b>", .Note = "<i>kept</i>"},
                              {.BlockID = z, .Proposed = "z merged", .Note = ""}};
