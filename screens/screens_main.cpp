@@ -35,6 +35,7 @@
 //   larkspire-screens <folder> ai        renders only the AI rail, its confirmation and the
 //                                        explanation modal
 //   larkspire-screens <folder> branchreview  renders only the branch review modal
+//   larkspire-screens <folder> conflictai  renders only the AI proposals for conflict blocks
 
 #include <QApplication>
 #include <QDir>
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
   const bool onlyForge = argc > 2 && std::string_view(argv[2]) == "forge";
   const bool onlyAI = argc > 2 && std::string_view(argv[2]) == "ai";
   const bool onlyBranchReview = argc > 2 && std::string_view(argv[2]) == "branchreview";
+  const bool onlyConflictAI = argc > 2 && std::string_view(argv[2]) == "conflictai";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -401,6 +403,10 @@ int main(int argc, char** argv) {
         failures += views::renderBranchReview(folder, theme, language);
         continue;
       }
+      if (onlyConflictAI) {
+        failures += views::renderConflictAI(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -490,6 +496,7 @@ int main(int argc, char** argv) {
       failures += views::renderForge(folder, theme, language);
       failures += views::renderAI(folder, theme, language);
       failures += views::renderBranchReview(folder, theme, language);
+      failures += views::renderConflictAI(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -100,6 +100,9 @@ int renderAISettings(const QString& folder, const char* theme, const char* langu
 // note, a block past the shown lines and its focus view, and the resolved
 // note. Returns the number of pictures that failed.
 int renderThreeWay(const QString& folder, const char* theme, const char* language);
+// The AI proposals for a conflicted file: cards with previews, and a reply
+// that could not be used. Returns the number of pictures that failed.
+int renderConflictAI(const QString& folder, const char* theme, const char* language);
 
 // The push dialogs: push-as, the preflight with warnings, with blocking
 // findings and the typed word, with a private key, and a push of all tags.

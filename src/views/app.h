@@ -17,6 +17,7 @@
 #include "views/bundles/bundles_part.h"
 #include "views/chrome/chrome_part.h"
 #include "views/clone/clone_part.h"
+#include "views/conflictai/conflictai_part.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/editors/editors_part.h"
 #include "views/files/files_part.h"
@@ -91,7 +92,8 @@ struct App : FrameworkPart,
              FilesPart,
              PullRequestsPart,
              AIPart,
-             BranchReviewPart {
+             BranchReviewPart,
+             ConflictAIPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -348,6 +350,13 @@ inline App& BranchReviewPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& BranchReviewPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& ConflictAIPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ConflictAIPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -40,7 +40,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   conflictInfo = {};
   conflictResolved = false;
   conflictBusy = true;
-  prepareConflictAI(path);
+  app().prepareConflictAI(path);
   const std::string repoID = app().gitRepo->ID;
   struct Loaded {
     std::vector<model::ConflictBlock> blocks;
@@ -71,7 +71,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
         conflictInfo = out->info;
         conflictDrafts.assign(conflictBlocks.size(), std::string());
         conflictResolved = conflictBlocks.empty() && !conflictInfo.Unmerged;
-        recheckConflictAI(path);
+        app().recheckConflictAI(path);
         app().refresh();
       });
 }
@@ -111,15 +111,22 @@ void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen,
         }
         app().clearError();
         // The drafts were taken against the blocks the change started from.
-        conflictDrafts = carryConflictDrafts(before, conflictDrafts, out->Blocks);
-        conflictBlocks = std::move(out->Blocks);
-        conflictResolved = out->Resolved;
-        if (conflictResolved) conflictInfo = {};
+        adoptConflictResult(*out, before, conflictDrafts);
+        app().markConflictAIStale(path);
         landed();
         app().refreshGit();
         app().loadGitDiff();
         app().refresh();
       });
+}
+
+void ConflictsPart::adoptConflictResult(const model::ConflictResult& result,
+                                        const std::vector<model::ConflictBlock>& oldBlocks,
+                                        const std::vector<std::string>& oldDrafts) {
+  conflictDrafts = carryConflictDrafts(oldBlocks, oldDrafts, result.Blocks);
+  conflictBlocks = result.Blocks;
+  conflictResolved = result.Resolved;
+  if (conflictResolved) conflictInfo = {};
 }
 
 void ConflictsPart::chooseConflictBlock(const model::ConflictBlock& block,
@@ -207,6 +214,7 @@ void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
         conflictOpen = false;
         conflictInfo = {};
         conflictResolved = true;
+        app().markConflictAIStale(path);
         app().toastMsg = L::WorkbenchConflictResolved();
         app().refreshGit();
         app().loadGitDiff();

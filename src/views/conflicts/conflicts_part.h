@@ -166,9 +166,12 @@ struct ConflictsPart : ConflictsState {
   void selectAdjacentConflict(int delta);
   void resolveConflictPath(const std::string& path, const std::string& choice);
 
-  // The AI proposals' hooks: nothing until the proposals land.
-  void prepareConflictAI(const std::string&) {}
-  void recheckConflictAI(const std::string&) {}
+  // Takes a write's result: its blocks and resolved flag, the drafts
+  // following their blocks from oldBlocks and oldDrafts; a resolved file's
+  // stage flags are cleared.
+  void adoptConflictResult(const model::ConflictResult& result,
+                           const std::vector<model::ConflictBlock>& oldBlocks,
+                           const std::vector<std::string>& oldDrafts);
 
   // A repository reset: both modals closed and emptied.
   void resetConflicts();

@@ -82,6 +82,10 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.splitOpen = false; }},
       {DialogID::ThreeWay, false, [](const App& a) { return a.threeWayOpen; },
        [](App& a) { a.closeThreeWay(); }},
+      // The AI proposals lie above the conflict view that asked for them; the
+      // dialog's own dismissal hides them and leaves a running request going.
+      {DialogID::ConflictAI, false, [](const App& a) { return a.conflictAIShown(); },
+       [](App& a) { a.dismissConflictAIModal(); }},
       // Dismissing the clone dialog while Git runs only hides it: the clone
       // goes on and still opens its result.
       {DialogID::Clone, false, [](const App& a) { return a.cloneOpen; },

@@ -47,6 +47,7 @@ enum class DialogID : int {
   Rewrites = 151,
   SplitCommit = 160,
   ThreeWay = 140,
+  ConflictAI = 141,
   Clone = 170,
   NewRepository = 171,
   Remotes = 172,

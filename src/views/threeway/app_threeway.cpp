@@ -67,6 +67,7 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   threeWayOpen = true;
   threeWayPath = path;
   threeWayBusy = true;
+  app().prepareConflictAI(path);
   const std::string id = app().gitRepo->ID;
   struct Loaded {
     std::vector<model::ConflictBlock> blocks;
@@ -115,6 +116,7 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
         threeWaySelected = 0;
         threeWayJump = !threeWayBlocks.empty();
         relocateThreeWay();
+        app().recheckConflictAI(path);
         app().refresh();
       });
   app().refresh();
@@ -214,6 +216,8 @@ void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
     threeWayJump = true;
   }
   relocateThreeWay();
+  // The file no longer is the one any proposals were made for.
+  app().markConflictAIStale(threeWayPath);
   app().refreshGit();
   app().loadGitDiff();
 }
@@ -328,6 +332,7 @@ void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
       [this] {
         threeWayOpen = false;
         threeWayResolved = true;
+        app().markConflictAIStale(threeWayPath);
         app().toastMsg = L::WorkbenchConflictResolved();
         app().refreshGit();
         app().loadGitDiff();

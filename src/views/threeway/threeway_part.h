@@ -136,13 +136,16 @@ struct ThreeWayPart : ThreeWayState {
   bool threeWayCanEdit() const;
   // A repository switch: every field back to empty.
   void resetThreeWay();
+  // Takes a write's result: its blocks and resolved flag, the drafts
+  // following their blocks from oldBlocks and oldDrafts, the selection kept
+  // in range; then refreshes the status and the diff.
+  void adoptThreeWayResult(const model::ConflictResult& result,
+                           const std::vector<model::ConflictBlock>& oldBlocks,
+                           const std::vector<std::string>& oldDrafts);
 
  private:
   // Locates the selected block in the sides again and bumps the layout.
   void relocateThreeWay();
-  void adoptThreeWayResult(const model::ConflictResult& result,
-                           const std::vector<model::ConflictBlock>& oldBlocks,
-                           const std::vector<std::string>& oldDrafts);
   bool threeWayCurrent(const std::string& repoID, const std::string& path) const;
   // Runs one change of the file with the editor busy; when it lands for the
   // file still shown, reports its error or runs landed. Work gets the

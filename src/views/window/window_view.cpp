@@ -24,6 +24,7 @@
 #include "views/chrome/widgets/title_bar.h"
 #include "views/chrome/widgets/toolbar.h"
 #include "views/clone/widgets/clone_modal.h"
+#include "views/conflictai/widgets/conflictai_modal.h"
 #include "views/conflicts/widgets/conflict_modals.h"
 #include "views/files/widgets/files_pane.h"
 #include "views/framework/frame.h"
@@ -349,6 +350,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerQuickOpenModal(*p.dialogs);
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs);
+  registerConflictAIModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -455,6 +455,7 @@ class ConflictModal : public QWidget, public Syncable {
     footer->addStretch(1);
     ai_ = kit::iconAction(Icon::Sparkle, QString(), false, this);
     ai_->setObjectName("conflictSuggestAI");
+    connect(ai_, &QPushButton::clicked, this, [this] { app_.suggestConflictWithAI(); });
     footer->addWidget(ai_);
     edit_ = kit::iconAction(Icon::Pencil, QString(), false, this);
     edit_->setObjectName("conflictEditFile");
@@ -503,7 +504,7 @@ class ConflictModal : public QWidget, public Syncable {
       all_[i]->setAllowed(!app_.conflictBusy);
     }
     ai_->setLabel(qs(L::WorkbenchConflictAISuggest()));
-    ai_->setAllowed(false);  // the AI proposals are not available yet
+    ai_->setAllowed(app_.conflictAISuggestAllowed(app_.conflictBusy, n));
     edit_->setLabel(qs(L::WorkbenchConflictEditFile()));
     edit_->setAllowed(!app_.conflictBusy && !app_.conflictPath.empty());
   }

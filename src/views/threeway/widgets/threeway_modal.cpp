@@ -302,7 +302,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     foot->addWidget(keys_);
     prev_ = ghost("threeWayPrev", [this] { app_.threeWayPrev(); });
     next_ = ghost("threeWayNext", [this] { app_.threeWayNext(); });
-    ai_ = ghost("threeWaySuggestAI", [] {});
+    ai_ = ghost("threeWaySuggestAI", [this] { app_.suggestConflictWithAI(); });
     foot->addWidget(prev_);
     foot->addWidget(next_);
     foot->addWidget(ai_);
@@ -383,7 +383,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     next_->setEnabled(!a.threeWayBusy);
     ai_->setVisible(!a.threeWayResolved && n > 0);
     ai_->setText(qs(L::WorkbenchConflictAISuggest()));
-    ai_->setEnabled(false);  // the AI proposals are not part of this window yet
+    ai_->setEnabled(a.conflictAISuggestAllowed(a.threeWayBusy, static_cast<size_t>(n)));
     const bool canStage = a.threeWayCanStage();
     stage_->setLabel(
         qs(canStage ? L::WorkbenchThreeWayStage() : L::WorkbenchThreeWayStageBlocked()));

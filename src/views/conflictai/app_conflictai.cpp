@@ -1,0 +1,406 @@
+// The AI proposals' operations: the request with its streamed events, the
+// outcome, cancelling, one proposal applied through the ordinary block
+// write with the open conflict view following the new blocks, and the check
+// that the proposals still fit the file. Every completion is matched to the
+// newest request, the proposals' file and the open repository.
+
+#include <memory>
+#include <utility>
+
+#include "apperr/codes.h"
+#include "apperr/error.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+std::string shownRepoID(const App& app) {
+  return app.gitRepo ? app.gitRepo->ID : std::string();
+}
+
+std::shared_ptr<service::AIConflictAPI> conflictAPI(const App& app) {
+  return std::dynamic_pointer_cast<service::AIConflictAPI>(app.services.AI);
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+}  // namespace
+
+// ---- what the modal reads -------------------------------------------------------
+
+ConflictAIView ConflictAIPart::conflictAIOpenView() const {
+  const App& a = app();
+  if (a.threeWayOpen) return {ConflictAIView::Kind::ThreeWay, a.threeWayPath, &a.threeWayBlocks};
+  if (a.conflictOpen) return {ConflictAIView::Kind::Resolver, a.conflictPath, &a.conflictBlocks};
+  return {};
+}
+
+bool ConflictAIPart::conflictAIShown() const {
+  return conflictAIOpen && !conflictAIPath.empty() && conflictAIRepoID == shownRepoID(app());
+}
+
+const model::ConflictBlock* ConflictAIPart::conflictAIBlock(const std::string& id,
+                                                            size_t* position) const {
+  const ConflictAIView view = conflictAIOpenView();
+  // Blocks of another file do not count, even with the same id.
+  if (!view.blocks || view.path != conflictAIPath) return nullptr;
+  for (size_t i = 0; i < view.blocks->size(); ++i) {
+    if ((*view.blocks)[i].ID != id) continue;
+    if (position) *position = i + 1;
+    return &(*view.blocks)[i];
+  }
+  return nullptr;
+}
+
+const std::string& ConflictAIPart::conflictAIEdit(size_t index) {
+  // A card always has an edit buffer.
+  while (conflictAIEdits.size() <= index && conflictAIEdits.size() < conflictAISuggestions.size()) {
+    conflictAIEdits.push_back(conflictAISuggestions[conflictAIEdits.size()].Proposed);
+  }
+  static const std::string none;
+  return index < conflictAIEdits.size() ? conflictAIEdits[index] : none;
+}
+
+void ConflictAIPart::setConflictAIEdit(size_t index, std::string text) {
+  if (index >= conflictAISuggestions.size()) return;
+  conflictAIEdit(index);
+  conflictAIEdits[index] = std::move(text);
+  app().refresh();
+}
+
+bool ConflictAIPart::conflictAICanApply(size_t index) {
+  if (index >= conflictAISuggestions.size()) return false;
+  if (conflictAIStale || conflictAIApplying || conflictAIBusy) return false;
+  if (!conflictAIBlock(conflictAISuggestions[index].BlockID, nullptr)) return false;
+  return !base::TrimSpace(conflictAIEdit(index)).empty();
+}
+
+std::string ConflictAIPart::conflictAIScopeLine() const {
+  int64_t blocks = conflictAIScope.Blocks;
+  if (blocks == 0) {
+    const ConflictAIView view = conflictAIOpenView();
+    if (view.blocks) blocks = static_cast<int64_t>(view.blocks->size());
+  }
+  return L::WorkbenchConflictAIScope(conflictAIPath, std::to_string(blocks));
+}
+
+std::string ConflictAIPart::conflictAIReceiptLine() const {
+  const model::ConflictAIReceipt& r = conflictAIReceipt;
+  return L::WorkbenchConflictAIReceipt(r.Agent.empty() ? std::string("ACP") : r.Agent,
+                                       r.Model.empty() ? std::string("—") : r.Model,
+                                       std::to_string(r.BlockIDs.size()));
+}
+
+bool ConflictAIPart::conflictAISuggestAllowed(bool viewBusy, size_t blocks) const {
+  return !viewBusy && !conflictAIBusy && !conflictAIApplying && blocks > 0 && app().services.AI;
+}
+
+// ---- the pair the state belongs to ------------------------------------------------
+
+void ConflictAIPart::prepareConflictAI(const std::string& path) {
+  if (path == conflictAIPath && shownRepoID(app()) == conflictAIRepoID) return;
+  resetConflictAI();
+  conflictAIPath = path;
+  conflictAIRepoID = shownRepoID(app());
+}
+
+void ConflictAIPart::resetConflictAI() {
+  // A request for the file left behind would keep the agent (and any of its
+  // permission prompts) busy for nothing: it ends now, and its completion is
+  // dropped by the request number.
+  if (conflictAICancel) conflictAICancel();
+  if (conflictAIInbox) {
+    std::lock_guard lock(conflictAIInbox->mu);
+    conflictAIInbox->events.clear();
+    conflictAIInbox->turn = 0;
+  }
+  const uint64_t gen = conflictAICardsGen;
+  static_cast<ConflictAIState&>(*this) = ConflictAIState{};
+  conflictAICardsGen = gen + 1;
+}
+
+// ---- the request -----------------------------------------------------------------
+
+void ConflictAIPart::failConflictAI(const base::Err& err) {
+  conflictAIErrCode = apperr::CodeOf(err);
+  if (conflictAIErrCode.empty()) conflictAIErrCode = apperr::codes::Internal;
+  conflictAIErrText = errorText(err);
+  app().reportError(err);
+  app().refresh();
+}
+
+void ConflictAIPart::suggestConflictWithAI() {
+  if (conflictAIBusy || conflictAIApplying) return;
+  App& a = app();
+  const ConflictAIView view = conflictAIOpenView();
+  if (view.path.empty() || !view.blocks || view.blocks->empty() || !a.gitRepo) return;
+  prepareConflictAI(view.path);
+  conflictAIOpen = true;
+  if (!a.services.AI || !a.services.AI->Configured()) {
+    failConflictAI(apperr::New(apperr::codes::AIUnconfigured, "ai.conflict.suggest",
+                               "no ACP agent configured"));
+    return;
+  }
+  auto conflict = conflictAPI(a);
+  if (!conflict) {
+    failConflictAI(apperr::New(apperr::codes::AIUnsupported, "ai.conflict.suggest",
+                               "conflict suggestions are unavailable"));
+    return;
+  }
+  std::vector<std::string> ids;
+  ids.reserve(view.blocks->size());
+  for (const model::ConflictBlock& b : *view.blocks) ids.push_back(b.ID);
+
+  const uint64_t seq = ++conflictAISeq;
+  const std::string path = view.path;
+  const std::string repoID = conflictAIRepoID;
+  {
+    const uint64_t gen = conflictAICardsGen;
+    const bool open = conflictAIOpen;
+    static_cast<ConflictAIState&>(*this) = ConflictAIState{};
+    conflictAICardsGen = gen + 1;
+    conflictAIOpen = open;
+    conflictAIPath = path;
+    conflictAIRepoID = repoID;
+  }
+  conflictAIBusy = true;
+  conflictAIScope = {.Path = path,
+                     .Blocks = static_cast<int64_t>(ids.size()),
+                     .BlockIDs = ids,
+                     .Bytes = 0,
+                     .BytesLimit = 0,
+                     .Truncated = false,
+                     .Skipped = 0};
+  if (!conflictAIInbox) conflictAIInbox = std::make_shared<AIEventInbox>();
+  {
+    std::lock_guard lock(conflictAIInbox->mu);
+    conflictAIInbox->events.clear();
+    conflictAIInbox->turn = seq;
+  }
+  auto run = std::make_shared<service::ConflictSuggestionRun>();
+  auto cancel = a.background(
+      "ai.conflict.suggest", TaskKind::Normal,
+      [conflict, repoID, path, ids, run,
+       onEvent = conflictAIStreamHandler(seq)](const base::Context& ctx) -> base::Err {
+        *run = conflict->SuggestConflictResolutionStream(ctx, repoID, path, ids, onEvent);
+        return run->Err;
+      },
+      [this, seq, path, repoID, run](const base::Err& err) {
+        // Only the newest request owns the busy flag: an older one's late
+        // end must not free the window while the newer one runs.
+        if (seq != conflictAISeq) return;
+        conflictAIBusy = false;
+        conflictAICancel = nullptr;
+        conflictAIStatus.clear();
+        {
+          std::lock_guard lock(conflictAIInbox->mu);
+          conflictAIInbox->events.clear();
+          conflictAIInbox->turn = 0;
+        }
+        if (conflictAIPath != path || shownRepoID(app()) != repoID) {
+          app().refresh();
+          return;
+        }
+        applyConflictAIOutcome(err, run->Outcome);
+      });
+  if (conflictAIBusy && seq == conflictAISeq) conflictAICancel = std::move(cancel);
+  a.refresh();
+}
+
+service::AIEventFunc ConflictAIPart::conflictAIStreamHandler(uint64_t seq) {
+  return [inbox = conflictAIInbox, host = app().host, alive = std::weak_ptr<bool>(app().alive),
+          self = &app(), seq](const model::AIEvent& e) {
+    if (!inbox || !pushAIEvent(*inbox, seq, e) || !host) return;
+    host->OnMain([alive, self] {
+      if (alive.expired()) return;
+      self->takeConflictAIEvents();
+    });
+  };
+}
+
+void ConflictAIPart::takeConflictAIEvents() {
+  if (!conflictAIInbox) return;
+  uint64_t turn = 0;
+  std::vector<model::AIEvent> events = takeAIEvents(*conflictAIInbox, turn);
+  if (events.empty() || turn != conflictAISeq || !conflictAIBusy) return;
+  for (const model::AIEvent& e : events) {
+    if (e.Kind == model::ai_event_kind::Tool) {
+      if (std::string t = trimmed(e.Title); !t.empty()) conflictAIStatus = std::move(t);
+    } else if (e.Kind == model::ai_event_kind::Message) {
+      conflictAIStream += e.Text;
+    } else if (e.Kind == model::ai_event_kind::Thought) {
+      if (std::string t = trimmed(e.Text); !t.empty()) conflictAIStatus = std::move(t);
+    }
+  }
+  app().refresh();
+}
+
+void ConflictAIPart::applyConflictAIOutcome(const base::Err& err,
+                                            const model::ConflictAIOutcome& outcome) {
+  // An early failure carries no scope: the preset one stays.
+  if (!outcome.Scope.Path.empty()) conflictAIScope = outcome.Scope;
+  if (!outcome.Receipt.Path.empty()) conflictAIReceipt = outcome.Receipt;
+  conflictAISuggestions = outcome.Suggestions;
+  conflictAIEdits.clear();
+  for (const model::ConflictSuggestion& s : conflictAISuggestions) {
+    conflictAIEdits.push_back(s.Proposed);
+  }
+  ++conflictAICardsGen;
+  conflictAIUnparsed = outcome.Unparsed;
+  conflictAIUnknown = outcome.Unknown;
+  conflictAIDuplicates = outcome.Duplicates;
+  conflictAIUnterminated = outcome.Unterminated;
+  conflictAIRaw = outcome.Raw;
+  conflictAIEmpty = !err && base::TrimSpace(conflictAIRaw).empty() && conflictAISuggestions.empty();
+  conflictAIStale = false;
+  if (err) {
+    failConflictAI(err);
+    return;
+  }
+  conflictAIErrCode.clear();
+  conflictAIErrText.clear();
+  app().clearError();
+  app().refresh();
+}
+
+void ConflictAIPart::cancelConflictAISuggest() {
+  if (!conflictAICancel) return;
+  conflictAICancel();
+  conflictAIStatus = L::WorkbenchAICancelling();
+  app().refresh();
+}
+
+void ConflictAIPart::closeConflictAIModal() {
+  if (conflictAIBusy) cancelConflictAISuggest();
+  conflictAIOpen = false;
+  app().refresh();
+}
+
+void ConflictAIPart::dismissConflictAIModal() {
+  conflictAIOpen = false;
+  app().refresh();
+}
+
+// ---- one proposal applied ---------------------------------------------------------
+
+void ConflictAIPart::updateConflictViewAfterApply(
+    const model::ConflictResult& result, const std::vector<model::ConflictBlock>& oldBlocks,
+    const std::vector<std::string>& oldDrafts) {
+  App& a = app();
+  if (a.threeWayOpen) {
+    // Also refreshes the status and the diff, and shows the resolved toast.
+    a.adoptThreeWayResult(result, oldBlocks, oldDrafts);
+  } else {
+    a.adoptConflictResult(result, oldBlocks, oldDrafts);
+    if (result.Resolved) a.toastMsg = L::WorkbenchConflictResolved();
+    a.refreshGit();
+    a.loadGitDiff();
+  }
+  if (!result.Resolved) a.toastMsg = L::WorkbenchConflictAIApplied();
+}
+
+void ConflictAIPart::applyConflictAISuggestion(int index) {
+  if (conflictAIBusy || conflictAIApplying || conflictAIStale) return;
+  if (index < 0 || static_cast<size_t>(index) >= conflictAISuggestions.size()) return;
+  App& a = app();
+  const ConflictAIView view = conflictAIOpenView();
+  if (view.path.empty() || view.path != conflictAIPath || !a.gitRepo || !a.services.Git ||
+      shownRepoID(a) != conflictAIRepoID) {
+    return;
+  }
+  const auto at = static_cast<size_t>(index);
+  const std::string blockID = conflictAISuggestions[at].BlockID;
+  const std::string edit = at < conflictAIEdits.size() ? conflictAIEdits[at] : std::string();
+  if (base::TrimSpace(edit).empty()) return;
+  // The agent's lines come without CR: in a CRLF file each written line gets
+  // its CR back, so the file's line ends stay alike. Nothing is trimmed.
+  const model::ConflictBlock* block = conflictAIBlock(blockID, nullptr);
+  const std::string text = threeWayDraftForFile(edit, block && threeWayBlockCRLF(*block));
+  const std::vector<model::ConflictBlock> oldBlocks = *view.blocks;
+  const std::vector<std::string> oldDrafts =
+      view.kind == ConflictAIView::Kind::ThreeWay ? a.threeWayDrafts : a.conflictDrafts;
+  conflictAIApplying = true;
+  a.refresh();
+  const std::string repoID = conflictAIRepoID;
+  const std::string path = conflictAIPath;
+  auto out = std::make_shared<model::ConflictResult>();
+  a.background(
+      "git.conflict.ai.apply", TaskKind::Normal,
+      [git = a.services.Git, repoID, path, blockID, text,
+       out](const base::Context& ctx) -> base::Err {
+        auto got = git->ApplyConflictResult(ctx, repoID, path, blockID, text);
+        if (!got) return got.error();
+        *out = std::move(*got);
+        return base::Err{};
+      },
+      [this, repoID, path, blockID, out, oldBlocks, oldDrafts](const base::Err& err) {
+        conflictAIApplying = false;
+        App& a = app();
+        if (shownRepoID(a) != repoID || conflictAIPath != path ||
+            conflictAIOpenView().path != path) {
+          a.refresh();
+          return;
+        }
+        if (err) {
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        a.clearError();
+        // The file now differs from the one the proposals were made for.
+        conflictAIStale = true;
+        std::vector<model::ConflictSuggestion> suggestions;
+        std::vector<std::string> edits;
+        for (size_t i = 0; i < conflictAISuggestions.size(); ++i) {
+          if (conflictAISuggestions[i].BlockID == blockID) continue;
+          suggestions.push_back(conflictAISuggestions[i]);
+          edits.push_back(i < conflictAIEdits.size() ? conflictAIEdits[i] : std::string());
+        }
+        conflictAISuggestions = std::move(suggestions);
+        conflictAIEdits = std::move(edits);
+        ++conflictAICardsGen;
+        updateConflictViewAfterApply(*out, oldBlocks, oldDrafts);
+        a.refresh();
+      });
+}
+
+// ---- staleness -----------------------------------------------------------------------
+
+void ConflictAIPart::markConflictAIStale(const std::string& path) {
+  if (!conflictAIPath.empty() && conflictAIPath == path && !conflictAIReceipt.Digest.empty()) {
+    conflictAIStale = true;
+  }
+}
+
+void ConflictAIPart::recheckConflictAI(const std::string& path) {
+  if (path != conflictAIPath || conflictAIReceipt.Digest.empty()) return;
+  if (conflictAIBusy || conflictAIApplying) return;
+  auto conflict = conflictAPI(app());
+  if (!conflict) return;
+  const uint64_t seq = conflictAISeq;
+  const std::string repoID = shownRepoID(app());
+  const std::string digest = conflictAIReceipt.Digest;
+  auto changed = std::make_shared<bool>(false);
+  app().background(
+      "ai.conflict.fingerprint", TaskKind::Normal,
+      [conflict, repoID, path, digest, changed](const base::Context& ctx) {
+        // A digest that cannot be computed leaves the file as unchanged.
+        if (auto now = conflict->ConflictSuggestionDigest(ctx, repoID, path)) {
+          *changed = *now != digest;
+        }
+        return base::Err{};
+      },
+      [this, seq, repoID, path, changed](const base::Err&) {
+        if (seq != conflictAISeq || path != conflictAIPath || shownRepoID(app()) != repoID) return;
+        conflictAIStale = *changed;
+        app().refresh();
+      });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,146 @@
+#pragma once
+
+// The agent's proposals for the conflict blocks of the one file that the
+// block resolver or the three-way editor has open: ask, watch the reply
+// stream in, review each proposal against the block's "ours" text, edit it
+// and apply it block by block through the ordinary conflict-block write, so
+// the service's own checks hold for agent text as for typed text.
+//
+// The state belongs to one (path, repository) pair: it survives closing and
+// reopening the views for that file and is wiped when they open another.
+// Every request has a number; stream events, completions and staleness
+// checks of an older number are dropped, and a request that no longer
+// belongs to the open file is cancelled rather than left holding the agent.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "model/ai.h"
+#include "model/conflict.h"
+#include "service/api/ai_api.h"
+
+namespace larkspire::views {
+
+struct App;
+struct AIEventInbox;
+
+// ---- pure helpers (conflictai_rows.cpp) ----------------------------------------
+
+// A preview column shows at most this many lines.
+inline constexpr size_t kConflictAIPreviewLines = 30;
+
+// One preview column's lines: the text split at "\n", "—" alone for a blank
+// text, at most limit lines; more is true when lines were left out ("…").
+struct ConflictAIPreview {
+  std::vector<std::string> lines;
+  bool more = false;
+  bool operator==(const ConflictAIPreview&) const = default;
+};
+ConflictAIPreview conflictAIPreviewLines(std::string_view text, size_t limit);
+
+// The open conflict view: the three-way editor when open, else the block
+// resolver when open, else none (path empty). Blocks and drafts point into
+// the view's own lists.
+struct ConflictAIView {
+  enum class Kind { None, ThreeWay, Resolver };
+  Kind kind = Kind::None;
+  std::string path;
+  const std::vector<model::ConflictBlock>* blocks = nullptr;
+};
+
+struct ConflictAIState {
+  bool conflictAIOpen = false;
+  std::string conflictAIPath;    // repository-relative
+  std::string conflictAIRepoID;  // the repository open when the path was taken
+  bool conflictAIBusy = false;
+  bool conflictAIApplying = false;
+  base::CancelFunc conflictAICancel;
+  std::string conflictAIStream;
+  std::string conflictAIStatus;
+  model::ConflictAIScope conflictAIScope;
+  model::ConflictAIReceipt conflictAIReceipt;
+  std::vector<model::ConflictSuggestion> conflictAISuggestions;
+  std::vector<std::string> conflictAIEdits;  // parallel to the suggestions
+  std::vector<std::string> conflictAIUnparsed;
+  std::vector<std::string> conflictAIUnknown;
+  std::vector<std::string> conflictAIDuplicates;
+  bool conflictAIUnterminated = false;
+  bool conflictAIEmpty = false;
+  std::string conflictAIRaw;
+  bool conflictAIStale = false;
+  std::string conflictAIErrCode;
+  std::string conflictAIErrText;
+  // Grows whenever the suggestions are replaced or shortened, so the cards
+  // know when to take their edit buffers afresh.
+  uint64_t conflictAICardsGen = 0;
+};
+
+struct ConflictAIPart : ConflictAIState {
+  App& app();
+  const App& app() const;
+
+  // Raised by one for every request, never reset.
+  uint64_t conflictAISeq = 0;
+  // The agent's events waiting for the main thread, tagged with the request
+  // number; made on the first request.
+  std::shared_ptr<AIEventInbox> conflictAIInbox;
+
+  // Both conflict views, whenever they open a file: keeps the state of the
+  // same file in the same repository, else starts afresh for it.
+  void prepareConflictAI(const std::string& path);
+  // Every field back to empty but the request number. A running request is
+  // cancelled: its file is no longer the one shown, and it would hold the
+  // window's agent until it ended.
+  void resetConflictAI();
+  // "Suggest with AI" of the resolver and the three-way editor.
+  void suggestConflictWithAI();
+  void cancelConflictAISuggest();
+  // The card's Apply button.
+  void applyConflictAISuggestion(int index);
+  // Both conflict views, after their block list was (re)loaded: decides
+  // whether the proposals were made for the file as it is now.
+  void recheckConflictAI(const std::string& path);
+  // Both conflict views, after one of their own writes changed path.
+  void markConflictAIStale(const std::string& path);
+  // Copies a finished request into view state.
+  void applyConflictAIOutcome(const base::Err& err, const model::ConflictAIOutcome& outcome);
+  // The event callback of request seq. Safe on any thread.
+  service::AIEventFunc conflictAIStreamHandler(uint64_t seq);
+  // Main thread: applies the events waiting in the inbox.
+  void takeConflictAIEvents();
+  // The header's ×: cancels a running request and closes the modal.
+  void closeConflictAIModal();
+  // The dialog's own dismissal: only hides it.
+  void dismissConflictAIModal();
+  // The card's edit buffer.
+  void setConflictAIEdit(size_t index, std::string text);
+
+  // ---- what the modal reads -------------------------------------------------------
+  ConflictAIView conflictAIOpenView() const;
+  // The modal is drawn: open, a path, and the open repository is its own.
+  bool conflictAIShown() const;
+  // The block a suggestion names in the open view, with its 1-based
+  // position; null when the file no longer has it.
+  const model::ConflictBlock* conflictAIBlock(const std::string& id, size_t* position) const;
+  // The card's edit buffer, grown to index with the proposals' text.
+  const std::string& conflictAIEdit(size_t index);
+  bool conflictAICanApply(size_t index);
+  std::string conflictAIScopeLine() const;
+  std::string conflictAIReceiptLine() const;
+  // "Suggest with AI" may start: blocks, nothing running, an AI service.
+  bool conflictAISuggestAllowed(bool viewBusy, size_t blocks) const;
+
+ private:
+  void failConflictAI(const base::Err& err);
+  void updateConflictViewAfterApply(const model::ConflictResult& result,
+                                    const std::vector<model::ConflictBlock>& oldBlocks,
+                                    const std::vector<std::string>& oldDrafts);
+};
+
+}  // namespace larkspire::views

@@ -1,0 +1,106 @@
+// The proposals dialog offscreen in a whole window over a real merge: from
+// the resolver's "Suggest with AI" to an edited proposal applied to the
+// file, the other cards then stale; agent text is never read as markup.
+
+#include "views/conflictai/widgets/conflictai_modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "locales/catalog_gen.h"
+#include "views/conflictai/scripted_conflict_ai.h"
+#include "views/threeway/conflict_fixture.h"
+#include "views/window/repo_window_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class ConflictAIModalTest : public RepoWindowTest {
+ protected:
+  QWidget* modal() { return view->findChild<QWidget*>("conflictAIModal"); }
+  std::vector<QWidget*> cards() {
+    std::vector<QWidget*> out;
+    for (QWidget* w : modal()->findChildren<QWidget*>("conflictAICard")) {
+      if (w->isVisible()) out.push_back(w);
+    }
+    QWidget* m = modal();
+    std::ranges::sort(out, {}, [m](QWidget* w) { return w->mapTo(m, QPoint()).y(); });
+    return out;
+  }
+  template <class W>
+  W* in(QWidget* parent, const char* name) {
+    return parent->findChild<W*>(name);
+  }
+  bool shown(const char* name) {
+    auto* w = modal()->findChild<QWidget*>(name);
+    return w && w->isVisible();
+  }
+
+  std::shared_ptr<ScriptedConflictAI> ai = std::make_shared<ScriptedConflictAI>();
+};
+
+TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
+  ASSERT_NO_FATAL_FAILURE(mergeConflict(repo, "f.txt", ThreeBlocks::base(),
+                                        ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
+  openRepoWindow();
+  app->services.AI = ai;
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  ASSERT_EQ(app->conflictBlocks.size(), 3u);
+  const std::string x = app->conflictBlocks[0].ID;
+  const std::string z = app->conflictBlocks[2].ID;
+  ai->outcome.Scope = {
+      .Path = "f.txt", .Blocks = 3, .BlockIDs = {x, app->conflictBlocks[1].ID, z}, .Bytes = 1500};
+  ai->outcome.Receipt = conflictReceipt("f.txt", {x, z}, "d", "Agent");
+  ai->outcome.Suggestions = {{.BlockID = x, .Proposed = "<b>x</b>", .Note = "<i>kept</i>"},
+                             {.BlockID = z, .Proposed = "z merged", .Note = ""}};
+  ai->outcome.Unparsed = {app->conflictBlocks[1].ID};
+  ai->outcome.Raw = "reply";
+
+  auto* suggest = view->findChild<QPushButton*>("conflictSuggestAI");
+  ASSERT_NE(suggest, nullptr);
+  ASSERT_TRUE(suggest->isEnabled());
+  suggest->click();
+  pump();
+  ASSERT_NE(modal(), nullptr);
+  ASSERT_TRUE(modal()->isVisible());
+  EXPECT_EQ(view->dialogs().shown().back(), DialogID::ConflictAI) << "above the resolver";
+  ASSERT_EQ(cards().size(), 2u);
+  EXPECT_TRUE(shown("conflictAIReceipt"));
+  EXPECT_FALSE(shown("conflictAIStale"));
+  auto* note = in<QLabel>(cards()[0], "conflictAINote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  EXPECT_EQ(note->text(), "<i>kept</i>");
+
+  auto* edit = in<QPlainTextEdit>(cards()[1], "conflictAIEdit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->toPlainText(), "z merged");
+  edit->setPlainText("z edited");
+  pump();
+  auto* apply = in<QPushButton>(cards()[1], "conflictAIApply");
+  ASSERT_TRUE(apply->isEnabled());
+  apply->click();
+  pump();
+
+  EXPECT_NE(repo.Read("f.txt").find("11\nz edited\n12\n"), std::string::npos) << repo.Read("f.txt");
+  EXPECT_EQ(app->conflictBlocks.size(), 2u) << "the resolver follows";
+  ASSERT_EQ(cards().size(), 1u);
+  EXPECT_TRUE(shown("conflictAIStale"));
+  EXPECT_FALSE(in<QPushButton>(cards()[0], "conflictAIApply")->isEnabled());
+
+  // × closes it; the resolver's button brings a new request.
+  modal()->findChild<QPushButton*>("conflictAIClose")->click();
+  pump();
+  EXPECT_FALSE(app->conflictAIOpen);
+  EXPECT_TRUE(view->dialogs().shown().back() == DialogID::ConflictBlocks);
+}
+
+}  // namespace
+}  // namespace larkspire::views
