@@ -34,6 +34,7 @@
 //                                        and detail dialogs and the forge tokens section
 //   larkspire-screens <folder> ai        renders only the AI rail, its confirmation and the
 //                                        explanation modal
+//   larkspire-screens <folder> review    renders only the change review modal
 
 #include <QApplication>
 #include <QDir>
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
   const bool onlyWorkspace = argc > 2 && std::string_view(argv[2]) == "wpage";
   const bool onlyForge = argc > 2 && std::string_view(argv[2]) == "forge";
   const bool onlyAI = argc > 2 && std::string_view(argv[2]) == "ai";
+  const bool onlyReview = argc > 2 && std::string_view(argv[2]) == "review";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -395,6 +397,10 @@ int main(int argc, char** argv) {
         failures += views::renderAI(folder, theme, language);
         continue;
       }
+      if (onlyReview) {
+        failures += views::renderReview(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -483,6 +489,7 @@ int main(int argc, char** argv) {
       failures += views::renderWorkspacePage(folder, theme, language);
       failures += views::renderForge(folder, theme, language);
       failures += views::renderAI(folder, theme, language);
+      failures += views::renderReview(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

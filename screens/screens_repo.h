@@ -86,6 +86,10 @@ int renderStashes(const QString& folder, const char* theme, const char* language
 // ready; the explanation modal. Returns the number of pictures that failed.
 int renderAI(const QString& folder, const char* theme, const char* language);
 
+// The change review modal: the file list, a review streaming and the
+// finished review with its receipt and stale note.
+int renderReview(const QString& folder, const char* theme, const char* language);
+
 // The Files tab: tree, text, image, Markdown, binary, search and the path dialog.
 int renderFiles(const QString& folder, const char* theme, const char* language);
 // The automation server's settings section: stopped, running with the token

@@ -37,6 +37,7 @@
 #include "views/remotes/remotes_part.h"
 #include "views/repos/repos_part.h"
 #include "views/rerere/rerere_part.h"
+#include "views/review/review_part.h"
 #include "views/rewrites/rewrites_part.h"
 #include "views/settings/settings_part.h"
 #include "views/split/split_part.h"
@@ -89,7 +90,8 @@ struct App : FrameworkPart,
              EditorsPart,
              FilesPart,
              PullRequestsPart,
-             AIPart {
+             AIPart,
+             ReviewPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -339,6 +341,13 @@ inline App& AIPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& AIPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& ReviewPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ReviewPart::app() const {
   return static_cast<const App&>(*this);
 }
 

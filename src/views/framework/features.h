@@ -119,9 +119,9 @@ constexpr bool featureReady(Feature f) {
     case Feature::PullRequestDetail:
     case Feature::AIRail:
     case Feature::AIAssist:
+    case Feature::AIReview:
       return true;
     case Feature::BranchReview:
-    case Feature::AIReview:
       return false;
   }
   return false;

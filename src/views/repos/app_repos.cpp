@@ -445,6 +445,9 @@ void ReposPart::closeRepoOverlays() {
   // the explanation, the suggestion and the measured scope; a running AI
   // turn ends without a result
   app().closeAIOverlays();
+  // the change review's modal and results; a running review goes on and
+  // its outcome is dropped
+  app().closeReviewOverlays();
 }
 
 }  // namespace larkspire::views
