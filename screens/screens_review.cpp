@@ -118,13 +118,13 @@ int renderReview(const QString& folder, const char* theme, const char* language)
         app->reviewOutput = kReview;
         app->reviewScope = {
             .Files = 3, .Bytes = 18'432, .Truncated = true, .FilesLimit = 40, .BytesLimit = 98'304};
-        app->reviewReceipt = {
-            .Digest = "5f2a9c01d4e6b7a8c9d0e1f2a3b4c5d6e7f8a9b0c1d2e3f4a5b6c7d8e9f0a1b2",
-            .Files = {{.Path = "README.md", .Digest = {}, .Staged = false},
-                      {.Path = "src/parser.cpp", .Digest = {}, .Staged = false},
-                      {.Path = "src/lexer.ts", .Digest = {}, .Staged = false}},
-            .Agent = "claude-code-acp",
-            .Model = "sonnet"};
+        app->reviewReceipt.Digest =
+            "5f2a9c01d4e6b7a8c9d0e1f2a3b4c5d6e7f8a9b0c1d2e3f4a5b6c7d8e9f0a1b2";
+        app->reviewReceipt.Files = {{.Path = "README.md", .Digest = {}, .Staged = false},
+                                    {.Path = "src/parser.cpp", .Digest = {}, .Staged = false},
+                                    {.Path = "src/lexer.ts", .Digest = {}, .Staged = false}};
+        app->reviewReceipt.Agent = "claude-code-acp";
+        app->reviewReceipt.Model = "sonnet";
         app->reviewStale = true;
         break;
     }

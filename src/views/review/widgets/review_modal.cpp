@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@ using kit::TextLabel;
 
 constexpr int kListWidth = 420;
 constexpr int kBodyHeight = 380;
+constexpr double kTextPx = 10.5;  // the review text
 
 QVBoxLayout* vcol(QWidget* w, int gap) {
   auto* c = new QVBoxLayout(w);
@@ -64,7 +66,11 @@ class ReviewText : public QTextEdit {
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
-    setFont(kit::monoFontPx(10.5));
+    // A plain scrolling text, not a field: no box; each insertion carries
+    // the code face itself, over the style sheet's field size.
+    setStyleSheet(
+        QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
+    format_.setFont(kit::monoFontPx(kTextPx));
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -77,16 +83,23 @@ class ReviewText : public QTextEdit {
     if (revision == revision_ && text.size() >= shownBytes_ &&
         text.compare(0, shownBytes_, shownPrefix()) == 0) {
       if (text.size() == shownBytes_) return;
+      // A growing stream follows its end while the reader stays there.
+      QScrollBar* bar = verticalScrollBar();
+      const bool atEnd = bar->value() >= bar->maximum() - 4;
       append(std::string_view(text).substr(shownBytes_));
+      if (atEnd) bar->setValue(bar->maximum());
     } else {
       clear();
       QTextCursor c(document());
       QTextBlockFormat f;
-      f.setLineHeight(155, QTextBlockFormat::ProportionalHeight);
+      // Qt's proportional height scales the font's line spacing, not its
+      // size: the design's 1.55 is fixed here in pixels.
+      f.setLineHeight(kTextPx * 1.55, QTextBlockFormat::FixedHeight);
       c.setBlockFormat(f);
       shownBytes_ = 0;
       shown_.clear();
       append(text);
+      moveCursor(QTextCursor::Start);  // a new text is read from its top
     }
     revision_ = revision;
   }
@@ -94,16 +107,14 @@ class ReviewText : public QTextEdit {
  private:
   std::string_view shownPrefix() const { return shown_; }
   void append(std::string_view tail) {
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum() - 4;
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
-    c.insertText(kit::shownCode(tail));
+    c.insertText(kit::shownCode(tail), format_);
     shown_.append(tail);
     shownBytes_ = shown_.size();
-    if (atEnd) bar->setValue(bar->maximum());
   }
 
+  QTextCharFormat format_;
   uint64_t revision_ = UINT64_MAX;
   std::string shown_;
   size_t shownBytes_ = 0;
@@ -179,7 +190,8 @@ class ReviewModal : public QWidget, public Syncable {
     status_->setObjectName("reviewStatus");
     col->addWidget(status_);
     placeholder_ = note(pane, &DesignPalette::TextMuted, 11, "reviewPlaceholder");
-    col->addWidget(placeholder_);
+    placeholder_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    col->addWidget(placeholder_, 1);
     text_ = new ReviewText(pane);
     col->addWidget(text_, 1);
     scope_ = note(pane, &DesignPalette::TextFaint, 9, "reviewScope");

@@ -125,12 +125,11 @@ TEST_F(ReviewModalTest, PickAskReadAndOpenTheEvidence) {
   pump();
   ASSERT_TRUE(ask->isEnabled());
 
-  ai->run.Outcome = {.Text = "## Summary\n<b>not bold</b> &amp;\n",
-                     .Scope = {.Files = 2, .Bytes = 2048},
-                     .Receipt = {.Digest = std::string(64, 'a'),
-                                 .Files = {{.Path = "docs/a.md", .Digest = "x", .Staged = false}},
-                                 .Agent = "agent",
-                                 .Model = {}}};
+  ai->run.Outcome.Text = "## Summary\n<b>not bold</b> &amp;\n";
+  ai->run.Outcome.Scope.Files = 2;
+  ai->run.Outcome.Receipt.Digest = std::string(64, 'a');
+  ai->run.Outcome.Receipt.Files = {{.Path = "docs/a.md", .Digest = "x", .Staged = false}};
+  ai->run.Outcome.Receipt.Agent = "agent";
   QTest::mouseClick(ask, Qt::LeftButton);
   pump();
   EXPECT_EQ(ai->asked, (std::vector<std::string>{"top.txt", "docs/a.md", "docs/.env"}));
