@@ -33,10 +33,6 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-bool ReviewPart::reviewAvailable() const {
-  return reviewAPI(app()) != nullptr;
-}
-
 void ReviewPart::openReview() {
   App& a = app();
   if (!repoShown(a) || !a.services.AI) return;
@@ -70,8 +66,8 @@ void ReviewPart::reloadReviewMap() {
     a.refresh();
     return;
   }
-  if (!repoShown(a)) return;
-  reviewLoading = true;
+  reviewLoading = repoShown(a);
+  if (!reviewLoading) return;
   const std::string id = a.gitRepo->ID;
   reviewMapLoad.start(
       a, "ai.review.map", TaskKind::Normal, id,

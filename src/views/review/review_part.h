@@ -117,8 +117,6 @@ struct ReviewPart : ReviewState {
   // "3 files · 4.0 KB sent" and "Receipt 0123abcd · agent · model".
   std::string reviewScopeLine() const;
   std::string reviewReceiptLine() const;
-  // The window has an agent service that offers the change review.
-  bool reviewAvailable() const;
 
  private:
   void endReviewTurn();
