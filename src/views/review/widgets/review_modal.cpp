@@ -80,13 +80,12 @@ class ReviewText : public QTextEdit {
   // Shows text, appending only its new tail while revision stays and the
   // text only grew.
   void showText(const std::string& text, uint64_t revision) {
-    if (revision == revision_ && text.size() >= shownBytes_ &&
-        text.compare(0, shownBytes_, shownPrefix()) == 0) {
-      if (text.size() == shownBytes_) return;
+    if (revision == revision_ && std::string_view(text).starts_with(shown_)) {
+      if (text.size() == shown_.size()) return;
       // A growing stream follows its end while the reader stays there.
       QScrollBar* bar = verticalScrollBar();
       const bool atEnd = bar->value() >= bar->maximum() - 4;
-      append(std::string_view(text).substr(shownBytes_));
+      appendTail(std::string_view(text).substr(shown_.size()));
       if (atEnd) bar->setValue(bar->maximum());
     } else {
       clear();
@@ -96,28 +95,24 @@ class ReviewText : public QTextEdit {
       // size: the design's 1.55 is fixed here in pixels.
       f.setLineHeight(kTextPx * 1.55, QTextBlockFormat::FixedHeight);
       c.setBlockFormat(f);
-      shownBytes_ = 0;
       shown_.clear();
-      append(text);
+      appendTail(text);
       moveCursor(QTextCursor::Start);  // a new text is read from its top
     }
     revision_ = revision;
   }
 
  private:
-  std::string_view shownPrefix() const { return shown_; }
-  void append(std::string_view tail) {
+  void appendTail(std::string_view tail) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.insertText(kit::shownCode(tail), format_);
     shown_.append(tail);
-    shownBytes_ = shown_.size();
   }
 
   QTextCharFormat format_;
   uint64_t revision_ = UINT64_MAX;
-  std::string shown_;
-  size_t shownBytes_ = 0;
+  std::string shown_;  // the bytes shown, to tell a grown stream from a new text
 };
 
 class ReviewModal : public QWidget, public Syncable {
