@@ -36,6 +36,7 @@
 //                                        explanation modal
 //   larkspire-screens <folder> branchreview  renders only the branch review modal
 //   larkspire-screens <folder> conflictai  renders only the AI proposals for conflict blocks
+//   larkspire-screens <folder> review    renders only the change review modal
 
 #include <QApplication>
 #include <QDir>
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
   const bool onlyAI = argc > 2 && std::string_view(argv[2]) == "ai";
   const bool onlyBranchReview = argc > 2 && std::string_view(argv[2]) == "branchreview";
   const bool onlyConflictAI = argc > 2 && std::string_view(argv[2]) == "conflictai";
+  const bool onlyReview = argc > 2 && std::string_view(argv[2]) == "review";
   QDir().mkpath(folder);
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
@@ -407,6 +409,10 @@ int main(int argc, char** argv) {
         failures += views::renderConflictAI(folder, theme, language);
         continue;
       }
+      if (onlyReview) {
+        failures += views::renderReview(folder, theme, language);
+        continue;
+      }
       for (const auto& screen : screens) {
         views::FakeHost host;
         views::Services services;
@@ -497,6 +503,7 @@ int main(int argc, char** argv) {
       failures += views::renderAI(folder, theme, language);
       failures += views::renderBranchReview(folder, theme, language);
       failures += views::renderConflictAI(folder, theme, language);
+      failures += views::renderReview(folder, theme, language);
     }
   }
   locales::SetLocaleProvider(nullptr);

@@ -89,6 +89,10 @@ int renderAI(const QString& folder, const char* theme, const char* language);
 // receipt restored from an earlier review, and no base to offer.
 int renderBranchReview(const QString& folder, const char* theme, const char* language);
 
+// The change review modal: the file list, a review streaming and the
+// finished review with its receipt and stale note.
+int renderReview(const QString& folder, const char* theme, const char* language);
+
 // The Files tab: tree, text, image, Markdown, binary, search and the path dialog.
 int renderFiles(const QString& folder, const char* theme, const char* language);
 // The automation server's settings section: stopped, running with the token

@@ -39,6 +39,7 @@
 #include "views/remotes/remotes_part.h"
 #include "views/repos/repos_part.h"
 #include "views/rerere/rerere_part.h"
+#include "views/review/review_part.h"
 #include "views/rewrites/rewrites_part.h"
 #include "views/settings/settings_part.h"
 #include "views/split/split_part.h"
@@ -93,7 +94,8 @@ struct App : FrameworkPart,
              PullRequestsPart,
              AIPart,
              BranchReviewPart,
-             ConflictAIPart {
+             ConflictAIPart,
+             ReviewPart {
   App() = default;
   ~App();
   App(const App&) = delete;
@@ -357,6 +359,13 @@ inline App& ConflictAIPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ConflictAIPart::app() const {
+  return static_cast<const App&>(*this);
+}
+
+inline App& ReviewPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& ReviewPart::app() const {
   return static_cast<const App&>(*this);
 }
 

@@ -15,6 +15,10 @@ const std::vector<DialogEntry>& dialogTable() {
        [](App& a) { a.closeReflog(); }},
       {DialogID::Recovery, false, [](const App& a) { return a.recoveryOpen; },
        [](App& a) { a.closeRecovery(); }},
+      // The change review: its frame only hides it; a running review goes
+      // on and its outcome still lands.
+      {DialogID::Review, false, [](const App& a) { return a.reviewOpen; },
+       [](App& a) { a.dismissReview(); }},
       // The branch review of the shown repository; Escape and the backdrop
       // hide it and leave a running review going (its result still lands).
       {DialogID::BranchReview, false,

@@ -21,6 +21,7 @@ enum class DialogID : int {
   Confirm = 3,
   Reflog = 8,
   Recovery = 11,
+  Review = 12,
   BranchReview = 13,
   Compare = 18,
   BatchDetails = 20,

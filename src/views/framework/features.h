@@ -120,9 +120,8 @@ constexpr bool featureReady(Feature f) {
     case Feature::AIRail:
     case Feature::AIAssist:
     case Feature::BranchReview:
-      return true;
     case Feature::AIReview:
-      return false;
+      return true;
   }
   return false;
 }

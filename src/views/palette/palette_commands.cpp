@@ -288,7 +288,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
 
     t.built(Feature::AIAssist, G::AI, L::WorkbenchAIGenerate(), I::Sparkle,
             [&a] { a.commands.run(Command::AIDraftCommit); });
-    t.built(Feature::AIReview, G::AI, L::WorkbenchReviewChanges(), I::Sparkle, {});
+    t.built(Feature::AIReview, G::AI, L::WorkbenchReviewChanges(), I::Sparkle,
+            [&a] { a.openReview(); });
     t.built(Feature::BranchReview, G::AI, L::WorkbenchBranchReview(), I::Sparkle,
             [&a] { a.commands.run(Command::BranchReview); });
     t.built(Feature::AIAssist, G::AI, L::WorkbenchAIExplain(), I::Sparkle,

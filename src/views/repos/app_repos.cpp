@@ -447,6 +447,9 @@ void ReposPart::closeRepoOverlays() {
   app().closeAIOverlays();
   // the branch review: a running review is cancelled, its binding dropped
   app().closeBranchReviewOverlays();
+  // the change review's modal and results; a running review goes on and
+  // its outcome is dropped
+  app().closeReviewOverlays();
 }
 
 }  // namespace larkspire::views

@@ -64,6 +64,7 @@
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/welcome.h"
 #include "views/rerere/widgets/rerere_modal.h"
+#include "views/review/widgets/review_modal.h"
 #include "views/rewrites/widgets/rewrites_modal.h"
 #include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
@@ -351,6 +352,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs);
   registerConflictAIModal(*p.dialogs);
+  registerReviewModal(*p.dialogs);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

@@ -1,0 +1,336 @@
+// The change review's operations: opening and the change map, the
+// selection, the streamed review and its completion, cancelling, the
+// freshness check and the evidence links.
+
+#include <algorithm>
+#include <utility>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/app.h"
+#include "views/framework/format.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+bool repoShown(const App& app) {
+  return app.gitRepo && !app.gitRepo->Root.empty();
+}
+
+bool shows(const App& app, const std::string& repoID) {
+  return repoShown(app) && app.gitRepo->ID == repoID;
+}
+
+std::shared_ptr<service::AIReviewAPI> reviewAPI(const App& app) {
+  return std::dynamic_pointer_cast<service::AIReviewAPI>(app.services.AI);
+}
+
+std::string trimmed(std::string_view s) {
+  return std::string(base::TrimSpace(s));
+}
+
+}  // namespace
+
+void ReviewPart::openReview() {
+  App& a = app();
+  if (!repoShown(a) || !a.services.AI) return;
+  reviewOpen = true;
+  reviewLoading = true;
+  reviewMap = {};
+  reviewChecked.clear();
+  reviewRows.clear();
+  ++reviewRowsRevision;
+  ++reviewCheckedRevision;
+  reviewOutput.clear();
+  reviewStream.clear();
+  ++reviewStreamRevision;
+  reviewStatus.clear();
+  reviewLoadErr.clear();
+  reviewScope = {};
+  reviewReceipt = {};
+  reviewStale = false;
+  reviewChecking = false;
+  ++reviewCheckRun;  // a check still running answers for the old receipt
+  reloadReviewMap();
+  a.refresh();
+}
+
+void ReviewPart::reloadReviewMap() {
+  App& a = app();
+  auto api = reviewAPI(a);
+  if (!api) {
+    reviewLoading = false;
+    reviewLoadErr = L::WorkbenchReviewUnavailable();
+    a.refresh();
+    return;
+  }
+  reviewLoading = repoShown(a);
+  if (!reviewLoading) return;
+  const std::string id = a.gitRepo->ID;
+  reviewMapLoad.start(
+      a, "ai.review.map", TaskKind::Normal, id,
+      [api, id](const base::Context& ctx) { return api->ReviewMap(ctx, id); },
+      [this](base::Result<model::ChangeMap> got) {
+        App& a = app();
+        reviewLoading = false;
+        if (!reviewOpen) return;
+        if (!got) {
+          reviewLoadErr = errorText(got.error());
+          a.reportError(got.error());
+          a.refresh();
+          return;
+        }
+        reviewMap = std::move(*got);
+        // Every file starts selected except those that look like secrets.
+        reviewChecked.assign(reviewMap.Changes.size(), true);
+        for (size_t i = 0; i < reviewMap.Changes.size(); ++i) {
+          const auto& risks = reviewMap.Changes[i].Risks;
+          if (std::ranges::find(risks, "secret") != risks.end()) reviewChecked[i] = false;
+        }
+        reviewRows = reviewListRows(reviewMap.Changes);
+        ++reviewRowsRevision;
+        ++reviewCheckedRevision;
+        a.refresh();
+      },
+      // Dropped for another repository: the load is over unless a newer one runs.
+      [this](base::Result<model::ChangeMap>) {
+        if (!reviewMapLoad.running()) reviewLoading = false;
+      });
+}
+
+std::vector<std::string> ReviewPart::reviewSelectedPaths() const {
+  std::vector<std::string> paths;
+  const size_t n = std::min(reviewChecked.size(), reviewMap.Changes.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (reviewChecked[i]) paths.push_back(reviewMap.Changes[i].Path);
+  }
+  return paths;
+}
+
+size_t ReviewPart::reviewSelectedCount() const {
+  const size_t n = std::min(reviewChecked.size(), reviewMap.Changes.size());
+  return static_cast<size_t>(
+      std::count(reviewChecked.begin(), reviewChecked.begin() + static_cast<ptrdiff_t>(n), true));
+}
+
+void ReviewPart::setReviewChecked(size_t i, bool on) {
+  if (i >= reviewChecked.size() || reviewChecked[i] == on) return;
+  reviewChecked[i] = on;
+  ++reviewCheckedRevision;
+  app().refresh();
+}
+
+void ReviewPart::setAllReviewChecked(bool on) {
+  reviewChecked.assign(reviewChecked.size(), on);
+  ++reviewCheckedRevision;
+  app().refresh();
+}
+
+void ReviewPart::reviewAsk() {
+  App& a = app();
+  if (reviewBusy) return;
+  std::vector<std::string> paths = reviewSelectedPaths();
+  if (paths.empty()) return;
+  auto api = reviewAPI(a);
+  if (!api) {
+    reviewLoadErr = L::WorkbenchReviewUnavailable();
+    a.refresh();
+    return;
+  }
+  if (!repoShown(a)) return;
+  const std::string id = a.gitRepo->ID;
+  reviewBusy = true;
+  reviewOutput.clear();
+  reviewStream.clear();
+  ++reviewStreamRevision;
+  reviewStatus.clear();
+  reviewScope = {};
+  reviewReceipt = {};
+  reviewStale = false;
+  const uint64_t turn = ++reviewTurn;
+  if (!reviewInbox) reviewInbox = std::make_shared<AIEventInbox>();
+  {
+    std::lock_guard lock(reviewInbox->mu);
+    reviewInbox->events.clear();
+    reviewInbox->turn = turn;
+  }
+  auto run = std::make_shared<service::ChangeReviewRun>();
+  auto cancel = a.background(
+      "ai.review", TaskKind::Normal,
+      [api, id, paths = std::move(paths), run,
+       onEvent = reviewStreamHandler(turn)](const base::Context& ctx) -> base::Err {
+        *run = api->ReviewChangesStream(ctx, id, paths, onEvent);
+        return run->Err;
+      },
+      [this, id, turn, run](const base::Err& err) {
+        if (turn != reviewTurn) return;
+        endReviewTurn();
+        App& a = app();
+        if (!shows(a, id)) return;
+        const model::ReviewOutcome& out = run->Outcome;
+        reviewScope = out.Scope;
+        if (!out.Receipt.Digest.empty()) reviewReceipt = out.Receipt;
+        if (err) {
+          // What the agent said before it stopped stays readable.
+          if (std::string text = trimmed(out.Text); !text.empty()) reviewOutput = std::move(text);
+          a.reportError(err);
+        } else {
+          a.clearError();
+          reviewOutput = trimmed(out.Text);
+        }
+        a.refresh();
+      });
+  if (reviewBusy && turn == reviewTurn) reviewCancel = std::move(cancel);
+  a.refresh();
+}
+
+void ReviewPart::endReviewTurn() {
+  reviewBusy = false;
+  reviewCancel = nullptr;
+  reviewStatus.clear();
+  reviewStream.clear();
+  ++reviewStreamRevision;
+  if (!reviewInbox) return;
+  std::lock_guard lock(reviewInbox->mu);
+  reviewInbox->events.clear();
+  reviewInbox->turn = 0;
+}
+
+service::AIEventFunc ReviewPart::reviewStreamHandler(uint64_t turn) {
+  if (!reviewInbox) reviewInbox = std::make_shared<AIEventInbox>();
+  return [inbox = reviewInbox, host = app().host, alive = std::weak_ptr<bool>(app().alive),
+          self = &app(), turn](const model::AIEvent& e) {
+    if (!pushAIEvent(*inbox, turn, e) || !host) return;
+    host->OnMain([alive, self] {
+      if (alive.expired()) return;
+      self->takeReviewEventsNow();
+    });
+  };
+}
+
+void ReviewPart::takeReviewEventsNow() {
+  if (!reviewInbox) return;
+  uint64_t turn = 0;
+  std::vector<model::AIEvent> events = takeAIEvents(*reviewInbox, turn);
+  if (events.empty() || turn != reviewTurn || !reviewBusy) return;
+  for (const model::AIEvent& e : events) applyReviewEvent(e);
+  app().refresh();
+}
+
+void ReviewPart::applyReviewEvent(const model::AIEvent& e) {
+  if (e.Kind == model::ai_event_kind::Tool) {
+    if (std::string title = trimmed(e.Title); !title.empty()) reviewStatus = std::move(title);
+  } else if (e.Kind == model::ai_event_kind::Message) {
+    reviewStream += e.Text;
+  } else if (e.Kind == model::ai_event_kind::Thought) {
+    if (std::string text = trimmed(e.Text); !text.empty()) reviewStatus = std::move(text);
+  }
+}
+
+void ReviewPart::reviewCancelTurn() {
+  if (!reviewCancel) return;
+  reviewCancel();
+  reviewStatus = L::WorkbenchAICancelling();
+  app().refresh();
+}
+
+void ReviewPart::reviewCheckFreshness() {
+  App& a = app();
+  if (reviewChecking || reviewBusy || reviewReceipt.Digest.empty()) return;
+  auto api = reviewAPI(a);
+  if (!api || !repoShown(a)) return;
+  std::vector<std::string> paths;
+  paths.reserve(reviewReceipt.Files.size());
+  for (const auto& f : reviewReceipt.Files) paths.push_back(f.Path);
+  const std::string id = a.gitRepo->ID;
+  const uint64_t run = ++reviewCheckRun;
+  reviewChecking = true;
+  a.refresh();
+  auto digest = std::make_shared<std::string>();
+  a.background(
+      "ai.review.fingerprint", TaskKind::Normal,
+      [api, id, paths = std::move(paths), digest](const base::Context& ctx) -> base::Err {
+        auto got = api->ReviewFingerprint(ctx, id, paths);
+        if (!got) return got.error();
+        *digest = std::move(*got);
+        return {};
+      },
+      [this, id, run, digest](const base::Err& err) {
+        // Reopening or another repository leaves the receipt checked for behind.
+        if (run != reviewCheckRun) return;
+        reviewChecking = false;
+        App& a = app();
+        if (!shows(a, id)) return;
+        if (err) {
+          a.reportError(err);
+          a.refresh();
+          return;
+        }
+        reviewStale = *digest != reviewReceipt.Digest;
+        a.toastMsg = reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast();
+        a.refresh();
+      });
+}
+
+void ReviewPart::openReviewEvidence(const std::string& path, bool staged) {
+  App& a = app();
+  reviewOpen = false;
+  a.workbenchTab = 1;
+  a.gitSelectedPath = path;
+  a.gitDiffStaged = staged;
+  a.gitDiffLoadAll = false;
+  a.reselectGitPath(path, staged);
+  // The reviewed side, even when the list now selects another row.
+  a.gitSelectedPath = path;
+  a.gitDiffStaged = staged;
+  a.loadGitDiff();
+  a.refresh();
+}
+
+void ReviewPart::copyReviewOutput() {
+  if (reviewOutput.empty()) return;
+  app().copyToClipboard(reviewOutput);
+}
+
+void ReviewPart::closeReview() {
+  reviewCancelTurn();
+  reviewOpen = false;
+  app().refresh();
+}
+
+void ReviewPart::dismissReview() {
+  reviewOpen = false;
+  app().refresh();
+}
+
+void ReviewPart::closeReviewOverlays() {
+  reviewOpen = false;
+  reviewMapLoad.cancel();
+  reviewLoading = false;
+  reviewMap = {};
+  reviewChecked.clear();
+  reviewRows.clear();
+  ++reviewRowsRevision;
+  ++reviewCheckedRevision;
+  reviewOutput.clear();
+  reviewReceipt = {};
+  reviewStale = false;
+  reviewChecking = false;
+  ++reviewCheckRun;
+}
+
+std::string ReviewPart::reviewScopeLine() const {
+  return L::WorkbenchReviewScope(std::to_string(reviewScope.Files), formatBytes(reviewScope.Bytes));
+}
+
+std::string ReviewPart::reviewReceiptLine() const {
+  const std::string& digest = reviewReceipt.Digest;
+  // An unnamed agent reads "ACP"; a model follows after a middle dot.
+  std::string agent = reviewReceipt.Agent.empty() ? "ACP" : reviewReceipt.Agent;
+  if (!reviewReceipt.Model.empty()) agent += " · " + reviewReceipt.Model;
+  return L::WorkbenchReviewReceipt(digest.substr(0, std::min<size_t>(8, digest.size())), agent);
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,13 @@
+#pragma once
+
+// The "Review changes" modal, 820 px wide: the notes, the file list beside
+// the output pane (the streamed or final review, its scope line, receipt,
+// stale note and evidence links), and the footer.
+
+namespace larkspire::views {
+
+class DialogStack;
+
+void registerReviewModal(DialogStack& stack);
+
+}  // namespace larkspire::views
