@@ -110,6 +110,19 @@ class TextLabel : public QLabel {
   Role role_;
 };
 
+// A small tag: plain text in one palette colour on a rounded fill of
+// another, in the interface font of px pixels.
+class TagLabel : public TextLabel {
+ public:
+  TagLabel(Role text, Role fill, double px, QMargins margins, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  Role fill_;
+};
+
 // A form field's caption: 10 px, weight 500, in TextMuted.
 TextLabel* fieldLabel(const QString& text, QWidget* parent = nullptr);
 

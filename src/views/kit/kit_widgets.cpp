@@ -210,6 +210,25 @@ void TextLabel::applyColour() {
   setRoleColour(this, QPalette::WindowText, d.*role_, d);
 }
 
+// ---- TagLabel ----------------------------------------------------------------
+
+TagLabel::TagLabel(Role text, Role fill, double px, QMargins margins, QWidget* parent)
+    : TextLabel(QString(), text, parent), fill_(fill) {
+  setFont(uiFontPx(px));
+  setContentsMargins(margins);
+}
+
+void TagLabel::paintEvent(QPaintEvent* e) {
+  {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(designOf(this).*fill_);
+    p.drawRoundedRect(QRectF(rect()), 2, 2);
+  }
+  TextLabel::paintEvent(e);
+}
+
 TextLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = new TextLabel(text, &DesignPalette::TextMuted, parent);
   l->setProperty("kind", "fieldLabel");

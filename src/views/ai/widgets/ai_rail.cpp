@@ -42,28 +42,6 @@ QVBoxLayout* vcol(QWidget* w, int gap) {
   return c;
 }
 
-// A small tag with the ChromeAlt fill: "Read-only".
-class Badge : public TextLabel {
- public:
-  explicit Badge(QWidget* parent) : TextLabel(QString(), &DesignPalette::TextMuted, parent) {
-    setFont(uiFontPx(9.5));
-    setContentsMargins(5, 1, 5, 1);
-    setTextFormat(Qt::PlainText);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    {
-      QPainter p(this);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(designOf(this).ChromeAlt);
-      p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-    TextLabel::paintEvent(e);
-  }
-};
-
 // The bordered box the streamed text and the suggestion sit in.
 class TextBox : public QFrame {
  public:
@@ -193,7 +171,9 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   h->setContentsMargins(14, 0, 14, 0);
   title_ = plainLabel(header, &DesignPalette::Text, 12, 500);
   h->addWidget(title_);
-  badge_ = new Badge(header);
+  // "Read-only" on the ChromeAlt fill.
+  badge_ =
+      new TagLabel(&DesignPalette::TextMuted, &DesignPalette::ChromeAlt, 9.5, {5, 1, 5, 1}, header);
   h->addWidget(badge_, 0, Qt::AlignVCenter);
   h->addStretch(1);
   close_ = ghostButton(QStringLiteral("×"), header);

@@ -97,28 +97,6 @@ QScrollArea* textScroll(QWidget* parent, QWidget* content, int height, const cha
   return s;
 }
 
-// The "unverified" tag: warning text on the warning wash.
-class Chip : public TextLabel {
- public:
-  explicit Chip(QWidget* parent) : TextLabel(QString(), &DesignPalette::Warning, parent) {
-    setFont(uiFontPx(8.5));
-    setContentsMargins(4, 1, 4, 1);
-    setTextFormat(Qt::PlainText);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    {
-      QPainter p(this);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(designOf(this).WarnWash);
-      p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-    TextLabel::paintEvent(e);
-  }
-};
-
 // One finding: its location (a link when it may be opened), its text and,
 // when unverified, the chip.
 QWidget* findingRow(App& app, QWidget* parent, size_t index, const model::BranchReviewFinding& f) {
@@ -153,7 +131,9 @@ QWidget* findingRow(App& app, QWidget* parent, size_t index, const model::Branch
     r->addStretch(1);
   }
   if (!f.Verified) {
-    auto* chip = new Chip(row);
+    // The "unverified" tag: warning text on the warning wash.
+    auto* chip =
+        new TagLabel(&DesignPalette::Warning, &DesignPalette::WarnWash, 8.5, {4, 1, 4, 1}, row);
     chip->setObjectName("branchReviewUnverifiedChip");
     chip->setText(qs(L::WorkbenchBranchReviewUnverified()));
     r->addWidget(chip, 0, Qt::AlignTop);
