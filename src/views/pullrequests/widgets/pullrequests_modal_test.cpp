@@ -276,6 +276,10 @@ TEST_F(PullRequestsModalTest, TheForgeTokensSectionFitsTheSettingsPage) {
       }
       EXPECT_LE(row->mapTo(page->viewport(), QPoint(row->width(), 0)).x(),
                 page->viewport()->width());
+      // A token, typed or not, is never shown on the screen.
+      auto* token = row->findChild<QLineEdit*>("forgeTokenField");
+      ASSERT_NE(token, nullptr);
+      EXPECT_EQ(token->echoMode(), QLineEdit::Password);
     }
   }
   locales::SetLocaleProvider(nullptr);
