@@ -106,6 +106,7 @@ void SyncPart::fetchTags(const std::string& remoteArg) {
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchFetchTagsDone();
+          app().reloadTags();  // an open tag list shows what arrived
           app().refreshGit();
         }
         app().refresh();

@@ -459,10 +459,16 @@ TEST_F(SyncRepoTest, FetchTagsAndPruneARemote) {
   peer_.Git({"tag", "v1"});
   peer_.Git({"push", "-q", "origin", "v1"});
   open(work_.Root());
+  app_->openTags();
+  settle();
+  ASSERT_TRUE(app_->gitTags.empty());
   app_->fetchTags("");
   settle();
   EXPECT_EQ(app_->toastMsg, L::WorkbenchFetchTagsDone());
   EXPECT_NE(ref(work_, "refs/tags/v1"), "");
+  // The open tag list shows the fetched tag.
+  ASSERT_EQ(app_->gitTags.size(), 1u);
+  EXPECT_EQ(app_->gitTags[0].Name, "v1");
   app_->pruneRemoteNamed(" origin ");
   settle();
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRemotePruned("origin"));
