@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -71,7 +73,12 @@ class HttpTest : public ::testing::Test {
  protected:
   HttpTest() {
     src_->status = [this](const base::Context& ctx) -> base::Result<model::Worktree> {
-      if (++inside_ == kSlow) allInside_.Raise();
+      {
+        std::lock_guard lock(insideMu_);
+        ++inside_;
+      }
+      insideMoved_.notify_all();
+      if (inside_ == kSlow) allInside_.Raise();
       EXPECT_TRUE(release_.Wait(std::chrono::seconds(60)));
       (void)ctx;
       model::Worktree wt;
@@ -99,7 +106,15 @@ class HttpTest : public ::testing::Test {
   std::shared_ptr<Handler> h_ =
       NewHandler([] { return kTestToken; }, src_, nullptr, "", {}, {}, {});
   std::unique_ptr<LoopbackServer> server_;
+  // Waits until n calls are inside the slow operation.
+  bool waitInside(int n) {
+    std::unique_lock lock(insideMu_);
+    return insideMoved_.wait_for(lock, std::chrono::seconds(60), [&] { return inside_ >= n; });
+  }
+
   std::atomic<int> inside_ = 0;
+  std::mutex insideMu_;
+  std::condition_variable insideMoved_;
   larkspire::testing::Signal allInside_, release_;
 };
 
@@ -203,14 +218,21 @@ TEST_F(HttpTest, SlowToolCallsLeavePingAnswering) {
         ++answered;
       }
     });
+    // One connection at a time: the listening socket's queue is short, and a
+    // burst of connects would wait on the kernel's retries instead.
+    if (!waitInside(i + 1)) break;
   }
-  ASSERT_TRUE(allInside_.Wait(std::chrono::seconds(60)));
+  if (inside_ < kSlow) {
+    release_.Raise();
+    for (auto& t : calls) t.join();
+    FAIL() << inside_ << " of " << kSlow << " calls got inside";
+  }
   auto c = client();
   auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
-  ASSERT_TRUE(ping);
-  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
   release_.Raise();
   for (auto& t : calls) t.join();
+  ASSERT_TRUE(ping);
+  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
   EXPECT_EQ(answered, kSlow);
 }
 
