@@ -14,48 +14,11 @@
 #include "service/api/services.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/plain_ai_fake.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
-
-// An agent service that only says whether an agent is set up: the pictures
-// set the rail's state themselves.
-class ScreensAI : public service::AIAPI {
- public:
-  explicit ScreensAI(bool configured) : configured_(configured) {}
-  bool Configured() override { return configured_; }
-  base::Err Authenticate(const base::Context&, std::string_view, const std::vector<std::string>&,
-                         std::string_view) override {
-    return {};
-  }
-  base::Result<model::AgentProbe> Probe(const base::Context&, std::string_view,
-                                        const std::vector<std::string>&) override {
-    return model::AgentProbe{};
-  }
-  std::vector<model::AgentCandidate> DetectAgents() override { return {}; }
-  std::map<std::string, bool> SecretStatus(std::string_view,
-                                           const std::vector<std::string>&) override {
-    return {};
-  }
-  base::Err SetEnvSecret(std::string_view, std::string_view, std::string_view) override {
-    return {};
-  }
-  base::Err DeleteEnvSecret(std::string_view, std::string_view) override { return {}; }
-  model::CommitMessageDraft GenerateCommitMessage(const base::Context&, std::string_view) override {
-    return {};
-  }
-  base::Result<model::AIScope> PrepareCommitMessage(const base::Context&,
-                                                    std::string_view) override {
-    return model::AIScope{};
-  }
-  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&) override {
-    return {};
-  }
-
- private:
-  bool configured_;
-};
 
 bool write(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -105,7 +68,7 @@ int renderAI(const QString& folder, const char* theme, const char* language) {
     }
     FakeHost host;
     service::Services services = gitServices();
-    services.AI = std::make_shared<ScreensAI>(shot.scene != Scene::Unconfigured);
+    services.AI = std::make_shared<PlainAI>(shot.scene != Scene::Unconfigured);
     auto app = newRepoApp(host, theme, work.toStdString(), services);
     app->showWorkbenchTab(1);
     drain(host);

@@ -123,6 +123,10 @@ class TagLabel : public TextLabel {
   Role fill_;
 };
 
+// Layouts on w with no margins (or pad on every side) and gap between items.
+QHBoxLayout* hbox(QWidget* w, int gap);
+QVBoxLayout* vbox(QWidget* w, int gap, int pad = 0);
+
 // A form field's caption: 10 px, weight 500, in TextMuted.
 TextLabel* fieldLabel(const QString& text, QWidget* parent = nullptr);
 

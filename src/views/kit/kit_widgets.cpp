@@ -229,6 +229,20 @@ void TagLabel::paintEvent(QPaintEvent* e) {
   TextLabel::paintEvent(e);
 }
 
+QHBoxLayout* hbox(QWidget* w, int gap) {
+  auto* r = new QHBoxLayout(w);
+  r->setContentsMargins(0, 0, 0, 0);
+  r->setSpacing(gap);
+  return r;
+}
+
+QVBoxLayout* vbox(QWidget* w, int gap, int pad) {
+  auto* c = new QVBoxLayout(w);
+  c->setContentsMargins(pad, pad, pad, pad);
+  c->setSpacing(gap);
+  return c;
+}
+
 TextLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = new TextLabel(text, &DesignPalette::TextMuted, parent);
   l->setProperty("kind", "fieldLabel");

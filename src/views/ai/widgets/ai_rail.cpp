@@ -28,25 +28,11 @@ namespace {
 
 namespace L = locales;
 
-QHBoxLayout* hrow(QWidget* w, int gap) {
-  auto* r = new QHBoxLayout(w);
-  r->setContentsMargins(0, 0, 0, 0);
-  r->setSpacing(gap);
-  return r;
-}
-
-QVBoxLayout* vcol(QWidget* w, int gap) {
-  auto* c = new QVBoxLayout(w);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(gap);
-  return c;
-}
-
 // The bordered box the streamed text and the suggestion sit in.
 class TextBox : public QFrame {
  public:
   explicit TextBox(QWidget* parent) : QFrame(parent) {
-    auto* c = vcol(this, 8);
+    auto* c = vbox(this, 8);
     c->setContentsMargins(10, 10, 10, 10);
   }
 
@@ -111,13 +97,13 @@ AIHistoryItem::AIHistoryItem(QWidget* parent) : QPushButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFlat(true);
   setAttribute(Qt::WA_Hover);
-  auto* c = vcol(this, 3);
+  auto* c = vbox(this, 3);
   c->setContentsMargins(14, 8, 14, 8);
   subject_ = plainLabel(this, &DesignPalette::Text, 12.5, 500);
   subject_->setTextFormat(Qt::PlainText);
   c->addWidget(subject_);
   auto* meta = new QWidget(this);
-  auto* m = hrow(meta, 8);
+  auto* m = hbox(meta, 8);
   hash_ = monoLabel(meta, &DesignPalette::TextMuted, 10);
   m->addWidget(hash_);
   time_ = plainLabel(meta, &DesignPalette::TextFaint, 10);
@@ -161,13 +147,13 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   setObjectName("aiRail");
   setFixedWidth(kAIRailWidth);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  auto* col = vcol(this, 0);
+  auto* col = vbox(this, 0);
   col->setContentsMargins(1, 1, 1, 1);
 
   // Header: the title, the read-only badge and the close button.
   auto* header = new QWidget(this);
   header->setFixedHeight(41);
-  auto* h = hrow(header, 8);
+  auto* h = hbox(header, 8);
   h->setContentsMargins(14, 0, 14, 0);
   title_ = plainLabel(header, &DesignPalette::Text, 12, 500);
   h->addWidget(title_);
@@ -197,14 +183,14 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   scroll_->viewport()->setAutoFillBackground(false);
   auto* body = new QWidget(scroll_);
   body->setAutoFillBackground(false);
-  auto* b = vcol(body, 10);
+  auto* b = vbox(body, 10);
   b->setContentsMargins(14, 14, 14, 14);
   scroll_->setWidget(body);
   col->addWidget(scroll_, 1);
 
   // Status line.
   auto* statusRow = new QWidget(body);
-  auto* s = hrow(statusRow, 6);
+  auto* s = hbox(statusRow, 6);
   dot_ = new StateDot(statusRow);
   s->addWidget(dot_, 0, Qt::AlignVCenter);
   auto* reviewer = monoLabel(statusRow, &DesignPalette::TextMuted, 10.5);
@@ -219,7 +205,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
 
   // While a turn runs.
   busy_ = new QWidget(body);
-  auto* bc = vcol(busy_, 10);
+  auto* bc = vbox(busy_, 10);
   status_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, busy_);
   bc->addWidget(status_);
   streamBox_ = new TextBox(busy_);
@@ -228,7 +214,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   streamBox_->layout()->addWidget(stream_);
   bc->addWidget(streamBox_);
   auto* cancelRow = new QWidget(busy_);
-  auto* cr = hrow(cancelRow, 8);
+  auto* cr = hbox(cancelRow, 8);
   cancel_ = ghost(cancelRow);
   connect(cancel_, &QPushButton::clicked, this, [this] {
     app_.cancelAITurn();
@@ -241,7 +227,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
 
   // A suggestion waits.
   suggestion_ = new QWidget(body);
-  auto* sc = vcol(suggestion_, 10);
+  auto* sc = vbox(suggestion_, 10);
   suggestionText_ = plainLabel(suggestion_, &DesignPalette::TextSoft, 11.5, 0, true);
   sc->addWidget(suggestionText_);
   auto* previewBox = new TextBox(suggestion_);
@@ -252,7 +238,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   previewBox->layout()->addWidget(note_);
   sc->addWidget(previewBox);
   auto* useRow = new QWidget(suggestion_);
-  auto* ur = hrow(useRow, 8);
+  auto* ur = hbox(useRow, 8);
   use_ = primaryActionButton(QString(), false, true, useRow);
   use_->setObjectName("aiUse");
   connect(use_, &QPushButton::clicked, this, [this] {
@@ -278,7 +264,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
 
   // Otherwise: what the rail can start.
   idle_ = new QWidget(body);
-  auto* ic = vcol(idle_, 10);
+  auto* ic = vbox(idle_, 10);
   idleText_ = plainLabel(idle_, &DesignPalette::TextSoft, 11.5, 0, true);
   ic->addWidget(idleText_);
   auto* startRow = new QWidget(idle_);
@@ -318,7 +304,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
 
   // The newest commits.
   history_ = new QWidget(body);
-  auto* hc = vcol(history_, 0);
+  auto* hc = vbox(history_, 0);
   hc->addWidget(new Rule(&DesignPalette::BorderSoft, history_));
   hc->addSpacing(10);
   historyHeading_ = plainLabel(history_, &DesignPalette::TextFaint, 10.5, 600);
@@ -470,7 +456,7 @@ class AIModal : public QWidget, public Syncable {
  public:
   explicit AIModal(App& app) : app_(app) {
     setObjectName("aiModal");
-    auto* col = vcol(this, 10);
+    auto* col = vbox(this, 10);
     status_ = new BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
     col->addWidget(status_);
     scroll_ = new QScrollArea(this);
@@ -485,7 +471,7 @@ class AIModal : public QWidget, public Syncable {
     scroll_->setWidget(text_);
     col->addWidget(scroll_);
     auto* footer = new QWidget(this);
-    auto* f = hrow(footer, 8);
+    auto* f = hbox(footer, 8);
     f->setContentsMargins(0, 10, 0, 0);
     f->addStretch(1);
     cancel_ = ghost(footer);

@@ -32,20 +32,6 @@ namespace {
 
 namespace L = locales;
 
-QHBoxLayout* hrow(QWidget* w, int gap) {
-  auto* r = new QHBoxLayout(w);
-  r->setContentsMargins(0, 0, 0, 0);
-  r->setSpacing(gap);
-  return r;
-}
-
-QVBoxLayout* vcol(QWidget* w, int gap) {
-  auto* c = new QVBoxLayout(w);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(gap);
-  return c;
-}
-
 TextLabel* wrapped(QWidget* parent, Role colour, double px) {
   TextLabel* l = plainLabel(parent, colour, px, 0, true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -101,7 +87,7 @@ QScrollArea* textScroll(QWidget* parent, QWidget* content, int height, const cha
 // when unverified, the chip.
 QWidget* findingRow(App& app, QWidget* parent, size_t index, const model::BranchReviewFinding& f) {
   auto* row = new QWidget(parent);
-  auto* r = hrow(row, 8);
+  auto* r = hbox(row, 8);
   r->setAlignment(Qt::AlignTop);
   const QString where = shownText(branchReviewFindingLocation(f));
   if (branchReviewFindingOpenable(f)) {
@@ -155,11 +141,11 @@ class BranchReviewModal : public QWidget, public Syncable {
  public:
   explicit BranchReviewModal(App& app) : app_(app) {
     setObjectName("branchReviewModal");
-    auto* col = vcol(this, 8);
+    auto* col = vbox(this, 8);
 
     // 1. header
     auto* head = new QWidget(this);
-    auto* h = hrow(head, 10);
+    auto* h = hbox(head, 10);
     title_ = new TextLabel(QString(), &DesignPalette::Text, head);
     title_->setFont(displayTitleFont(19));
     h->addWidget(title_, 1, Qt::AlignVCenter);
@@ -176,7 +162,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     // 2. base row
     auto* baseRow = new QWidget(this);
     baseRow->setObjectName("branchReviewBaseRow");
-    auto* b = hrow(baseRow, 8);
+    auto* b = hbox(baseRow, 8);
     baseCaption_ = plainLabel(baseRow, &DesignPalette::TextMuted, 10);
     b->addWidget(baseCaption_);
     base_ = new ElidedComboBox(baseRow);
@@ -211,7 +197,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     body->setObjectName("branchReviewBody");
-    auto* c = vcol(body, 8);
+    auto* c = vbox(body, 8);
     buildBody(body, c);
     c->addStretch(1);
     scroll->setWidget(body);
@@ -219,7 +205,7 @@ class BranchReviewModal : public QWidget, public Syncable {
 
     // 5. footer
     auto* footer = new QWidget(this);
-    auto* f = hrow(footer, 8);
+    auto* f = hbox(footer, 8);
     f->setContentsMargins(0, 10, 0, 0);
     cancel_ = ghost(footer, "branchReviewCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { act(&App::cancelBranchReview); });
@@ -307,12 +293,12 @@ class BranchReviewModal : public QWidget, public Syncable {
 
     findings_ = new QWidget(body);
     findings_->setObjectName("branchReviewFindings");
-    auto* fc = vcol(findings_, 6);
+    auto* fc = vbox(findings_, 6);
     findingsHeading_ = plainLabel(findings_, &DesignPalette::TextFaint, 10);
     findingsHeading_->setFont(uiFontPx(10, 600, 0.4));
     fc->addWidget(findingsHeading_);
     findingRows_ = new QWidget(findings_);
-    rowsLayout_ = vcol(findingRows_, 3);
+    rowsLayout_ = vbox(findingRows_, 3);
     fc->addWidget(findingRows_);
     unverifiedCount_ = wrapped(findings_, &DesignPalette::Warning, 9);
     unverifiedCount_->setObjectName("branchReviewUnverifiedCount");
@@ -325,12 +311,12 @@ class BranchReviewModal : public QWidget, public Syncable {
 
     receipt_ = new QWidget(body);
     receipt_->setObjectName("branchReviewReceipt");
-    auto* rc = vcol(receipt_, 6);
+    auto* rc = vbox(receipt_, 6);
     receiptText_ = monoLabel(receipt_, &DesignPalette::TextFaint, 9, true);
     receiptText_->setObjectName("branchReviewReceiptText");
     rc->addWidget(receiptText_);
     auto* commits = new QWidget(receipt_);
-    auto* cr = hrow(commits, 6);
+    auto* cr = hbox(commits, 6);
     baseCommit_ = ghost(commits, "branchReviewBaseCommit");
     connect(baseCommit_, &QPushButton::clicked, this, [this] {
       app_.openBranchReviewCommit(app_.branchReviewReceipt.BaseOID);

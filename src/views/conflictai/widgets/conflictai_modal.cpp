@@ -29,6 +29,7 @@ namespace {
 
 namespace L = locales;
 using kit::Role;
+using kit::vbox;
 
 constexpr int PreviewHeight = 84;
 constexpr int EditHeight = 60;
@@ -56,13 +57,6 @@ class Box : public QFrame {
   Role border_;
   int radius_;
 };
-
-QVBoxLayout* column(QWidget* w, int gap, int pad = 0) {
-  auto* c = new QVBoxLayout(w);
-  c->setContentsMargins(pad, pad, pad, pad);
-  c->setSpacing(gap);
-  return c;
-}
 
 // A scroll area of fixed height over content, transparent, scrolling only
 // up and down.
@@ -98,11 +92,11 @@ kit::TextLabel* warning(QWidget* parent, double px = 9) {
 class PreviewColumn : public QWidget {
  public:
   PreviewColumn(const char* prefix, Role wash, QWidget* parent) : QWidget(parent), prefix_(prefix) {
-    auto* col = column(this, 4);
+    auto* col = vbox(this, 4);
     label_ = kit::plainLabel(this, &DesignPalette::TextFaint, 9, 600);
     col->addWidget(label_);
     auto* box = new Box(wash, nullptr, 4, this);
-    auto* inner = column(box, 0, 6);
+    auto* inner = vbox(box, 0, 6);
     lines_ = agentText(box, 9, &DesignPalette::Text);
     inner->addWidget(lines_);
     more_ = kit::monoLabel(box, &DesignPalette::TextFaint, 9);
@@ -145,7 +139,7 @@ class SuggestionCard : public Box {
         app_(app),
         index_(index) {
     setObjectName("conflictAICard");
-    auto* col = column(this, 5, 8);
+    auto* col = vbox(this, 5, 8);
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
     title_ = kit::plainLabel(this, &DesignPalette::TextMuted, 9, 600);
@@ -224,7 +218,7 @@ class ConflictAIModal : public QWidget, public Syncable {
  public:
   explicit ConflictAIModal(App& app) : app_(app) {
     setObjectName("conflictAIModal");
-    auto* col = column(this, 8);
+    auto* col = vbox(this, 8);
 
     // 1. header
     auto* head = new QHBoxLayout();
@@ -246,7 +240,7 @@ class ConflictAIModal : public QWidget, public Syncable {
 
     // 2. the body
     auto* body = new QWidget();
-    auto* b = column(body, 8);
+    auto* b = vbox(body, 8);
     auto* scopeRow = new QHBoxLayout();
     scopeRow->setSpacing(8);
     scope_ = kit::plainLabel(body, &DesignPalette::TextMuted, 10);
@@ -284,7 +278,7 @@ class ConflictAIModal : public QWidget, public Syncable {
     rawNote_->setObjectName("conflictAIRawNote");
     b->addWidget(rawNote_);
     auto* rawBox = new Box(&DesignPalette::Background, &DesignPalette::Border, 5, nullptr);
-    auto* rb = column(rawBox, 0, 8);
+    auto* rb = vbox(rawBox, 0, 8);
     raw_ = agentText(rawBox, 9.5, &DesignPalette::Text);
     raw_->setObjectName("conflictAIRaw");
     rb->addWidget(raw_);
@@ -298,7 +292,7 @@ class ConflictAIModal : public QWidget, public Syncable {
     duplicates_ = warning(body);
     for (QWidget* w : {unparsed_, unterminated_, unknown_, duplicates_}) b->addWidget(w);
     cardsBox_ = new QWidget(body);
-    cardsCol_ = column(cardsBox_, 8);
+    cardsCol_ = vbox(cardsBox_, 8);
     b->addWidget(cardsBox_);
     receipt_ = kit::monoLabel(body, &DesignPalette::TextFaint, 9);
     receipt_->setObjectName("conflictAIReceipt");

@@ -32,17 +32,11 @@ namespace {
 namespace L = locales;
 using kit::KitButton;
 using kit::TextLabel;
+using kit::vbox;
 
 constexpr int kListWidth = 420;
 constexpr int kBodyHeight = 380;
 constexpr double kTextPx = 10.5;  // the review text
-
-QVBoxLayout* vcol(QWidget* w, int gap) {
-  auto* c = new QVBoxLayout(w);
-  c->setContentsMargins(0, 0, 0, 0);
-  c->setSpacing(gap);
-  return c;
-}
 
 TextLabel* note(QWidget* parent, kit::Role colour, double px, const char* name) {
   TextLabel* l = kit::plainLabel(parent, colour, px, 0, true);
@@ -119,7 +113,7 @@ class ReviewModal : public QWidget, public Syncable {
  public:
   explicit ReviewModal(App& app) : app_(app) {
     setObjectName("reviewModal");
-    auto* col = vcol(this, 6);
+    auto* col = vbox(this, 6);
     rules_ = note(this, &DesignPalette::TextMuted, 10.5, "reviewRulesNote");
     col->addWidget(rules_);
     boundary_ = note(this, &DesignPalette::TextFaint, 10, "reviewReadBoundary");
@@ -180,7 +174,7 @@ class ReviewModal : public QWidget, public Syncable {
   QWidget* buildOutputPane(QWidget* parent) {
     auto* pane = new QWidget(parent);
     pane->setObjectName("reviewOutputPane");
-    auto* col = vcol(pane, 6);
+    auto* col = vbox(pane, 6);
     status_ = new kit::BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, pane);
     status_->setObjectName("reviewStatus");
     col->addWidget(status_);
@@ -207,7 +201,7 @@ class ReviewModal : public QWidget, public Syncable {
     evidence_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     evidence_->setFixedHeight(64);
     evidenceBox_ = new QWidget(evidence_);
-    auto* links = vcol(evidenceBox_, 1);
+    auto* links = vbox(evidenceBox_, 1);
     links->addStretch(1);
     evidence_->setWidget(evidenceBox_);
     col->addWidget(evidence_);
