@@ -102,6 +102,9 @@ base::Err mapACPError(const base::Context& ctx, std::string op, const base::Err&
   const base::Err ctxErr = ctx.Err();
   if (base::Is(err, acp::ErrUnsupportedProtocol)) {
     code = apperr::codes::AIProtocol;
+  } else if (base::Is(ctxErr, base::DeadlineExceeded)) {
+    // The time limit ended the turn, however the agent answered its cancel.
+    code = apperr::codes::AITimeout;
   } else if (base::Is(err, acp::ErrPromptCancelled)) {
     code = apperr::codes::Cancelled;
   } else if (base::Is(err, base::Canceled) || base::Is(ctxErr, base::Canceled)) {
@@ -190,13 +193,15 @@ AI::PromptRun AI::promptOnce(const base::Context& ctx, const acp::Profile& p,
     if (onEvent) onEvent({.Kind = u.Kind, .Text = u.Text, .Title = u.Title, .Status = u.Status});
   };
   acp::Client::PromptResult result = promptWithCancel(promptCtx, **conv, prompt, adapter);
+  // Mapped while the turn's context still tells a time limit from a cancel.
+  base::Err err = mapACPError(promptCtx, "ai.prompt", result.Err);
   cancel();
   if (result.Err && !base::Is(result.Err, acp::ErrPromptCancelled) &&
       !base::Is(result.Err, base::Canceled) && !client->Alive()) {
     dropConversation(*conv);
   }
   if (!result.Err) return {std::move(result.Text), nullptr};
-  return {std::move(result.Text), mapACPError(ctx, "ai.prompt", result.Err)};
+  return {std::move(result.Text), std::move(err)};
 }
 
 acp::Client::PromptResult AI::promptWithCancel(

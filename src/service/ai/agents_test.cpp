@@ -612,6 +612,7 @@ TEST(MapACPErrorTest, FirstMatchingRuleDecides) {
       {"old protocol", bg, base::Wrap(acp::ErrUnsupportedProtocol, "initialize"), "ai_protocol"},
       {"old protocol, cancelled context", cancelledCtx, acp::ErrUnsupportedProtocol, "ai_protocol"},
       {"prompt cancelled", bg, acp::ErrPromptCancelled, "cancelled"},
+      {"prompt cancelled by the time limit", expiredCtx, acp::ErrPromptCancelled, "ai_timeout"},
       {"context cancelled", bg, base::Wrap(base::Canceled, "call"), "cancelled"},
       {"cancelled context", cancelledCtx, base::New("agent connection closed"), "cancelled"},
       {"deadline", bg, base::DeadlineExceeded, "ai_timeout"},
