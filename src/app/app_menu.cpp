@@ -13,7 +13,6 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
-#include "views/framework/features.h"
 
 namespace larkspire::app {
 
@@ -33,8 +32,6 @@ const std::string_view kIssuesURL = views::projectIssuesURL();
 // Open Recent lists at most this many repositories.
 constexpr size_t kRecentItems = 8;
 
-using views::Feature;
-using views::featureReady;
 using ViewsAction = std::function<void(views::App&)>;
 
 // A command that runs fn on the shell while the shell lives: menus and the
@@ -100,15 +97,13 @@ std::vector<MenuItem> App::recentMenuItems() {
   std::vector<MenuItem> items;
   auto* v = activeViews();
   if (!v) return items;
-  bool ready = featureReady(Feature::Recent);
   size_t n = std::min(v->gitRecent.size(), kRecentItems);
   for (size_t i = 0; i < n; ++i) {
     const auto& r = v->gitRecent[i];
     std::string label = r.Name.empty() ? base::BaseName(r.Path) : r.Name;
     items.push_back(MenuItem::Command(
         std::move(label),
-        onActive(weak_from_this(), [path = r.Path](views::App& a) { openRepoIn(a, path); }),
-        ready));
+        onActive(weak_from_this(), [path = r.Path](views::App& a) { openRepoIn(a, path); })));
   }
   return items;
 }
@@ -117,12 +112,10 @@ std::vector<MenuItem> App::viewMenuItems() {
   auto weak = weak_from_this();
   return {
       MenuItem::Command(locales::NavWorkbench(), navigate("/workbench")),
-      MenuItem::Command(locales::NavWorkspace(), navigate("/workspace"),
-                        featureReady(Feature::Workspace)),
+      MenuItem::Command(locales::NavWorkspace(), navigate("/workspace")),
       MenuItem::Command(locales::NavLogs(), onActive(weak, [](views::App& v) { v.OpenLogs(); })),
       MenuItem::Command(locales::NavSettings(),
-                        onActive(weak, [](views::App& v) { v.Preferences(); }),
-                        featureReady(Feature::Settings)),
+                        onActive(weak, [](views::App& v) { v.Preferences(); })),
       MenuItem::Separator(),
       fullScreenItem(),
   };
@@ -156,55 +149,47 @@ std::vector<Menu> App::menu() {
   auto command = [&active](views::Command c) {
     return active([c](views::App& v) { v.commands.run(c); });
   };
-  bool settings = featureReady(Feature::Settings);
 
-  Menu application{locales::AppName(),
-                   {
-                       MenuItem::Command(locales::MenuAbout(), navigate("/about")),
-                       MenuItem::Command(locales::MenuCheckUpdates(), onShell(weak, checkUpdates)),
-                       MenuItem::Command(locales::MenuPreferences(),
-                                         active([](views::App& v) { v.Preferences(); }), settings,
-                                         "CmdOrCtrl+,"),
-                       MenuItem::Separator(),
-                       // Hide, hide others and unhide have no counterpart here.
-                       quitItem(weak),
-                   }};
+  Menu application{
+      locales::AppName(),
+      {
+          MenuItem::Command(locales::MenuAbout(), navigate("/about")),
+          MenuItem::Command(locales::MenuCheckUpdates(), onShell(weak, checkUpdates)),
+          MenuItem::Command(locales::MenuPreferences(),
+                            active([](views::App& v) { v.Preferences(); }), true, "CmdOrCtrl+,"),
+          MenuItem::Separator(),
+          // Hide, hide others and unhide have no counterpart here.
+          quitItem(weak),
+      }};
 
-  bool bundles = featureReady(Feature::Bundles);
-  bool patches = featureReady(Feature::Patches);
-  Menu file{locales::MenuFile(),
-            {
-                MenuItem::Command(locales::MenuNewWindow(),
-                                  onShell(weak, [](App& a) { a.newSession({}, false); }), true,
-                                  "CmdOrCtrl+N"),
-                MenuItem::Command(locales::MenuNewWindowWithRepo(),
-                                  onShell(weak, [](App& a) { a.newWindowWithRepository(); }),
-                                  featureReady(Feature::OpenRepo)),
-                MenuItem::Separator(),
-                MenuItem::Command(locales::WorkbenchOpenRepo(),
-                                  active([](views::App& v) { v.openRepoDialog(); }),
-                                  featureReady(Feature::OpenRepo), "CmdOrCtrl+O"),
-                MenuItem::Command(locales::WorkbenchNewRepository(),
-                                  command(views::Command::NewRepository),
-                                  featureReady(Feature::NewRepository)),
-                MenuItem::Command(locales::WorkbenchClone(), command(views::Command::Clone),
-                                  featureReady(Feature::Clone)),
-                MenuItem::Command(locales::WorkbenchExportBundle(),
-                                  command(views::Command::ExportBundle), bundles),
-                MenuItem::Command(locales::WorkbenchImportBundle(),
-                                  command(views::Command::ImportBundle), bundles),
-                MenuItem::Command(locales::WorkbenchApplyPatch(),
-                                  command(views::Command::ApplyPatch), patches),
-                MenuItem::Command(locales::WorkbenchApplyClipboardPatch(),
-                                  command(views::Command::ApplyClipboardPatch), patches),
-                MenuItem::Command(locales::WorkbenchApplyMailbox(),
-                                  command(views::Command::ApplyMailbox), patches),
-            }};
+  Menu file{
+      locales::MenuFile(),
+      {
+          MenuItem::Command(locales::MenuNewWindow(),
+                            onShell(weak, [](App& a) { a.newSession({}, false); }), true,
+                            "CmdOrCtrl+N"),
+          MenuItem::Command(locales::MenuNewWindowWithRepo(),
+                            onShell(weak, [](App& a) { a.newWindowWithRepository(); })),
+          MenuItem::Separator(),
+          MenuItem::Command(locales::WorkbenchOpenRepo(),
+                            active([](views::App& v) { v.openRepoDialog(); }), true, "CmdOrCtrl+O"),
+          MenuItem::Command(locales::WorkbenchNewRepository(),
+                            command(views::Command::NewRepository)),
+          MenuItem::Command(locales::WorkbenchClone(), command(views::Command::Clone)),
+          MenuItem::Command(locales::WorkbenchExportBundle(),
+                            command(views::Command::ExportBundle)),
+          MenuItem::Command(locales::WorkbenchImportBundle(),
+                            command(views::Command::ImportBundle)),
+          MenuItem::Command(locales::WorkbenchApplyPatch(), command(views::Command::ApplyPatch)),
+          MenuItem::Command(locales::WorkbenchApplyClipboardPatch(),
+                            command(views::Command::ApplyClipboardPatch)),
+          MenuItem::Command(locales::WorkbenchApplyMailbox(),
+                            command(views::Command::ApplyMailbox)),
+      }};
   std::vector<MenuItem> recent = recentMenuItems();
   if (!recent.empty()) {
     recent.push_back(MenuItem::Separator());
-    recent.push_back(MenuItem::Command(locales::MenuClearRecent(), active(clearRecentIn),
-                                       featureReady(Feature::Recent)));
+    recent.push_back(MenuItem::Command(locales::MenuClearRecent(), active(clearRecentIn)));
     file.items.push_back(MenuItem::Separator());
     file.items.push_back(MenuItem::Submenu(locales::MenuOpenRecent(), std::move(recent)));
     file.items.push_back(MenuItem::Separator());
@@ -230,8 +215,7 @@ std::vector<Menu> App::menu() {
                             onShell(weak, [](App& a) { openWebPage(a, kIssuesURL); })),
           MenuItem::Separator(),
           MenuItem::Command(locales::MenuExportLogs(),
-                            active([](views::App& v) { v.exportDiagnostics(); }),
-                            featureReady(Feature::Diagnostics)),
+                            active([](views::App& v) { v.exportDiagnostics(); })),
           MenuItem::Command(locales::MenuOpenLogs(), active([](views::App& v) { v.OpenLogs(); })),
           MenuItem::Command(locales::MenuOpenData(), onShell(weak, openDataFolder)),
       }};
@@ -249,13 +233,11 @@ std::vector<MenuItem> App::trayMenu() {
   return {
       MenuItem::Command(locales::TrayOpen(), onShell(weak, [](App& a) { a.showWindow(); })),
       MenuItem::Command(locales::TrayPreferences(),
-                        onActive(weak, [](views::App& v) { v.Preferences(); }),
-                        featureReady(Feature::Settings)),
+                        onActive(weak, [](views::App& v) { v.Preferences(); })),
       MenuItem::Separator(),
       MenuItem::Command(locales::TrayCheckUpdates(), onShell(weak, checkUpdates)),
       MenuItem::Command(locales::TrayExportLogs(),
-                        onActive(weak, [](views::App& v) { v.exportDiagnostics(); }),
-                        featureReady(Feature::Diagnostics)),
+                        onActive(weak, [](views::App& v) { v.exportDiagnostics(); })),
       MenuItem::Command(locales::TrayOpenLogs(),
                         onActive(weak, [](views::App& v) { v.OpenLogs(); })),
       MenuItem::Command(locales::TrayWebsite(),

@@ -11,14 +11,10 @@
 #include "app/shell_fixture.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::app {
 namespace {
-
-using views::Feature;
-using views::featureReady;
 
 class MenuTest : public ::testing::Test, public ShellHarness {
  protected:
@@ -70,7 +66,7 @@ TEST_F(MenuTest, OpenRecentShowsTheFirstEightThenClearRecent) {
                                       "Repo 6", "repo7", "-", locales::MenuClearRecent()}));
   for (const auto& item : recent->submenu) {
     if (!item.separator) {
-      EXPECT_EQ(item.enabled, featureReady(Feature::Recent)) << item.label;
+      EXPECT_TRUE(item.enabled) << item.label;
     }
   }
   // Set off by separators from the commands above it and from the end.
@@ -124,38 +120,37 @@ TEST_F(MenuTest, WindowMenuListsWindowsInOpeningOrder) {
   EXPECT_EQ(shell->focusedSession, shell->sessions[1]);
 }
 
-TEST_F(MenuTest, CommandsOfScreensNotBuiltYetAreDisabled) {
+TEST_F(MenuTest, CommandsOfTheMenusAreEnabledAndWired) {
   ASSERT_TRUE(shell->newSession({}, true));
   auto menus = shell->menu();
   struct Case {
     size_t menu;
     std::string label;
-    bool enabled;
   } cases[] = {
-      {0, locales::MenuAbout(), true},
-      {0, locales::MenuPreferences(), featureReady(Feature::Settings)},
-      {1, locales::MenuNewWindow(), true},
-      {1, locales::MenuNewWindowWithRepo(), featureReady(Feature::OpenRepo)},
-      {1, locales::WorkbenchOpenRepo(), featureReady(Feature::OpenRepo)},
-      {1, locales::WorkbenchNewRepository(), featureReady(Feature::NewRepository)},
-      {1, locales::WorkbenchClone(), featureReady(Feature::Clone)},
-      {1, locales::WorkbenchImportBundle(), featureReady(Feature::Bundles)},
-      {1, locales::WorkbenchApplyMailbox(), featureReady(Feature::Patches)},
-      {3, locales::NavWorkspace(), featureReady(Feature::Workspace)},
-      {3, locales::NavLogs(), true},
-      {5, locales::MenuExportLogs(), featureReady(Feature::Diagnostics)},
-      {5, locales::MenuOpenData(), true},
+      {0, locales::MenuAbout()},
+      {0, locales::MenuPreferences()},
+      {1, locales::MenuNewWindow()},
+      {1, locales::MenuNewWindowWithRepo()},
+      {1, locales::WorkbenchOpenRepo()},
+      {1, locales::WorkbenchNewRepository()},
+      {1, locales::WorkbenchClone()},
+      {1, locales::WorkbenchImportBundle()},
+      {1, locales::WorkbenchApplyMailbox()},
+      {3, locales::NavWorkspace()},
+      {3, locales::NavLogs()},
+      {5, locales::MenuExportLogs()},
+      {5, locales::MenuOpenData()},
   };
   for (const auto& c : cases) {
     const MenuItem* item = findItem(menus.at(c.menu).items, c.label);
     ASSERT_TRUE(item) << c.label;
-    EXPECT_EQ(item->enabled, c.enabled) << c.label;
-    EXPECT_TRUE(item->action) << c.label;  // wired, whether or not enabled
+    EXPECT_TRUE(item->enabled) << c.label;
+    EXPECT_TRUE(item->action) << c.label;
   }
   auto tray = shell->trayMenu();
   const MenuItem* trayPrefs = findItem(tray, locales::TrayPreferences());
   ASSERT_TRUE(trayPrefs);
-  EXPECT_EQ(trayPrefs->enabled, featureReady(Feature::Settings));
+  EXPECT_TRUE(trayPrefs->enabled);
 }
 
 TEST_F(MenuTest, PreferencesShowsTheHiddenLastWindow) {
@@ -234,7 +229,7 @@ TEST_F(MenuBarTest, EachWindowCarriesTheMenusInOrder) {
   QMenuBar* bar = barOf(*b);
   QAction* clone = actionIn(bar, locales::WorkbenchClone());
   ASSERT_TRUE(clone);
-  EXPECT_EQ(clone->isEnabled(), featureReady(Feature::Clone));
+  EXPECT_TRUE(clone->isEnabled());
   QAction* newWindow = actionIn(bar, locales::MenuNewWindow());
   ASSERT_TRUE(newWindow);
   EXPECT_EQ(newWindow->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
