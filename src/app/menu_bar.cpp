@@ -58,8 +58,8 @@ QKeySequence accelerator(const std::string& text) {
 // both ambiguous, so the menu only shows them.
 bool windowBinds(const QKeySequence& keys) {
   for (const auto& s : views::windowShortcuts()) {
-    if (s.built && QKeySequence::fromString(QString::fromStdString(s.keys),
-                                            QKeySequence::PortableText) == keys) {
+    if (QKeySequence::fromString(QString::fromStdString(s.keys), QKeySequence::PortableText) ==
+        keys) {
       return true;
     }
   }

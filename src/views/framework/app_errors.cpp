@@ -9,7 +9,6 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 namespace {
@@ -194,18 +193,6 @@ static_assert(kKeepsBanner.size() == 51 && std::ranges::is_sorted(kKeepsBanner))
 // The project's web page, offered when a folder is not a repository.
 constexpr std::string_view kHelpURL = "https://larkspire.dev/help";
 
-// Whether the screen a banner action opens is built.
-bool bannerActionBuilt(BannerAction action) {
-  switch (action) {
-    case BannerAction::GitOutput:
-      return featureReady(Feature::GitOutput);
-    case BannerAction::LockClear:
-      return featureReady(Feature::ClearLocks);
-    default:
-      return true;
-  }
-}
-
 bool oneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
   return std::ranges::find(codes, code) != codes.end();
 }
@@ -324,7 +311,7 @@ std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
   namespace l = locales;
   std::vector<BannerButton> out;
   auto add = [&](bool when, A action, CatalogText label) {
-    if (when) out.push_back({action, label, bannerActionBuilt(action)});
+    if (when) out.push_back({action, label});
   };
   const std::string_view code = errorCode;
   const bool repo = !RepoRoot().empty();
@@ -378,7 +365,6 @@ std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
 
 void FrameworkPart::pressBannerAction(BannerAction action) {
   using A = BannerAction;
-  if (!bannerActionBuilt(action)) return;
   // A copy confirms itself with its own toast rather than the generic one.
   auto copy = [&](std::string_view text, std::string toast) {
     if (host) host->Copy(text);

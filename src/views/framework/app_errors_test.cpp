@@ -12,7 +12,6 @@
 #include "apperr/error.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -562,8 +561,7 @@ TEST(ErrorBanner, PressingEachButton) {
       {A::ForgetRecent, {false, "", ""}},
       {A::AISettings, {false, "", ""}},
       {A::CopySSH, {true, "ssh-add -l", "workbenchAuthSSHCopied"}},
-      // Not built: the button does nothing and the message stays.
-      {A::GitOutput, {!featureReady(Feature::GitOutput), "", ""}},
+      {A::GitOutput, {false, "", ""}},
       {A::RefreshStatus, {true, "", ""}},
       {A::RefreshHistory, {true, "", ""}},
       {A::RefreshDiff, {true, "", ""}},
@@ -634,7 +632,7 @@ TEST(ErrorBanner, WhereButtonsLead) {
   }
 
   app->pressBannerAction(A::GitOutput);
-  EXPECT_EQ(app->outputOpen, featureReady(Feature::GitOutput));
+  EXPECT_TRUE(app->outputOpen);
   app->pressBannerAction(A::BatchDetails);
   EXPECT_TRUE(app->gitBatchOpen);
   app->pressBannerAction(A::OpenHelp);
@@ -642,22 +640,6 @@ TEST(ErrorBanner, WhereButtonsLead) {
   EXPECT_TRUE(host.openedURLs[0].starts_with("https://"));
   app->pressBannerAction(A::Terminal);
   EXPECT_EQ(host.terminals, std::vector<std::string>{"/r"});
-}
-
-// A button whose screen is not built is drawn disabled; the others are not.
-TEST(ErrorBanner, ButtonsOfUnbuiltScreensAreDisabled) {
-  FakeHost host;
-  auto app = newTestApp(&host);
-  app->gitRepo = repoAt("/r");
-  app->reportError(coded("git_locked"));
-  const auto buttons = app->errorBannerButtons();
-  ASSERT_FALSE(buttons.empty());
-  for (const BannerButton& b : buttons) {
-    const bool built = b.Action == A::GitOutput   ? featureReady(Feature::GitOutput)
-                       : b.Action == A::LockClear ? featureReady(Feature::ClearLocks)
-                                                  : true;
-    EXPECT_EQ(b.Enabled, built) << int(b.Action);
-  }
 }
 
 TEST(ErrorBanner, ForcePushNeedsARepository) {

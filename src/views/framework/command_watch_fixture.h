@@ -16,7 +16,7 @@
 
 namespace larkspire::views {
 
-// The commands of later screens the view tests watch, with the names they
+// The commands of other screens the view tests watch, with the names they
 // are recorded by.
 inline const std::vector<std::pair<Command, std::string_view>>& watchedCommands() {
   static const std::vector<std::pair<Command, std::string_view>> list = {

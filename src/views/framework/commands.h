@@ -4,7 +4,7 @@
 // menus, the chrome, the error banner, the frame step and the other features
 // name a command, and the feature that owns it registers its handler when
 // the window's view state is built. A command nobody registered does
-// nothing, so a screen that is not built needs no placeholder anywhere.
+// nothing.
 
 #include <cstdint>
 #include <functional>

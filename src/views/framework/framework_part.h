@@ -137,7 +137,7 @@ struct FrameworkState {
   CancelFunc workspaceCodeCancel;
 };
 
-// Fields of later screens that the error banner reads to offer its recovery
+// Fields of other screens that the error banner reads to offer its recovery
 // actions; those screens set them.
 struct BannerInputs {
   bool gitStatusStale = false;   // the last status read failed
@@ -200,9 +200,6 @@ enum class BannerAction {
 struct BannerButton {
   BannerAction Action;
   std::string (*Label)();
-  // False while the screen the action opens is not built: drawn disabled,
-  // and pressing it does nothing (the banner stays).
-  bool Enabled = true;
   bool operator==(const BannerButton&) const = default;
 };
 
@@ -239,8 +236,7 @@ struct PromptState {
 };
 
 // The subject of the pending confirmation (see views/framework/confirm.h), and the
-// inputs of other screens that the confirmation texts read. The latter move
-// to their screen's state when that screen lands.
+// inputs of other screens that the confirmation texts read.
 struct ConfirmState {
   std::string confirmDiscard;                    // one path
   std::vector<std::string> confirmDiscardPaths;  // the subjects of a many-item kind
@@ -262,7 +258,7 @@ struct ConfirmState {
   std::vector<model::DiffOp> confirmStashOps;
   std::string confirmStashExpected;
 
-  // read by the kinds' texts; owned by later screens
+  // read by the kinds' texts; owned by other screens
   bool aiScopeReady = false;
   model::AIScope aiScope;
   bool rebaseStartRoot = false;

@@ -1,7 +1,6 @@
 #include "views/framework/shortcuts.h"
 
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/framework/routes.h"
 
 namespace larkspire::views {
@@ -9,9 +8,8 @@ namespace larkspire::views {
 const std::vector<WindowShortcut>& windowShortcuts() {
   static const std::vector<WindowShortcut> table = [] {
     std::vector<WindowShortcut> t = {
-        {"Ctrl+K", [](App& a) { a.openPalette(); }, featureReady(Feature::Palette)},
-        {"Ctrl+P", [](App& a) { a.commands.run(Command::QuickOpen); },
-         featureReady(Feature::QuickOpen)},
+        {"Ctrl+K", [](App& a) { a.openPalette(); }},
+        {"Ctrl+P", [](App& a) { a.commands.run(Command::QuickOpen); }},
         {"Ctrl+O", [](App& a) { a.openRepoDialog(); }},
         {"Ctrl+Shift+G",
          [](App& a) {

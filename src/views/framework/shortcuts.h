@@ -15,9 +15,6 @@ struct App;
 struct WindowShortcut {
   std::string keys;
   std::function<void(App&)> run;
-  // False while the screen the keys open is not built: the window does not
-  // bind them.
-  bool built = true;
 };
 
 // In the order they are registered.

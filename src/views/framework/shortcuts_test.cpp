@@ -6,7 +6,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/command_watch_fixture.h"
-#include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -61,16 +60,6 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
     watch.reset(c.repo, c.tabs);
     s->run(*app);
     EXPECT_EQ(watch.effect(), c.want);
-  }
-}
-
-// Keys whose screen is not built are left unbound rather than doing nothing.
-TEST(WindowShortcuts, KeysOfUnbuiltScreensAreNotBound) {
-  for (auto [keys, feature] :
-       {std::pair{"Ctrl+K", Feature::Palette}, std::pair{"Ctrl+P", Feature::QuickOpen}}) {
-    const WindowShortcut* s = shortcutOf(keys);
-    ASSERT_TRUE(s) << keys;
-    EXPECT_EQ(s->built, featureReady(feature)) << keys;
   }
 }
 

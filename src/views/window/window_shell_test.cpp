@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "views/framework/command_watch_fixture.h"
-#include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/window/window_fixture.h"
@@ -32,16 +31,15 @@ constexpr auto Ctrl = Qt::ControlModifier;
 constexpr auto CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 
 // Every window shortcut as the keyboard sends it, with what it does to a
-// window that shows a repository and has two tabs (see CommandWatch). The
-// keys of a screen that is not built are not bound: they do nothing.
+// window that shows a repository and has two tabs (see CommandWatch).
 struct KeyCase {
   Qt::Key key;
   Qt::KeyboardModifiers mods;
   const char* want;
 };
 const KeyCase kKeys[] = {
-    {Qt::Key_K, Ctrl, featureReady(Feature::Palette) ? "/logs tab=9 palette" : "/logs tab=9"},
-    {Qt::Key_P, Ctrl, featureReady(Feature::QuickOpen) ? "/logs tab=9 QuickOpen" : "/logs tab=9"},
+    {Qt::Key_K, Ctrl, "/logs tab=9 palette"},
+    {Qt::Key_P, Ctrl, "/logs tab=9 QuickOpen"},
     {Qt::Key_O, Ctrl, "/logs tab=9 folder-dialog"},
     {Qt::Key_G, CtrlShift, "/workbench tab=9"},
     {Qt::Key_P, CtrlShift, "/logs tab=9 Push"},

@@ -137,7 +137,7 @@ struct WindowView::Parts {
     return l;
   }
 
-  // A page until its screen lands: a centred heading and a hint.
+  // A page of a centred heading and a hint.
   QWidget* placeholder(TextFn heading, TextFn hint) {
     auto* page = new QWidget;
     auto* col = new QVBoxLayout(page);
@@ -358,7 +358,6 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   // gets them first (Qt offers them as a shortcut override), and while a
   // dialog is shown these are off (see sync).
   for (const auto& s : windowShortcuts()) {
-    if (!s.built) continue;
     auto* sc = new QShortcut(QKeySequence(qs(s.keys)), this);
     sc->setContext(Qt::WindowShortcut);
     auto run = s.run;

@@ -31,7 +31,7 @@ class WindowView : public QWidget {
   // runs (or while it runs) fold into it.
   void requestSync();
 
-  // The parts later screens register with and tests look at.
+  // The parts the screens register with and tests look at.
   DialogStack& dialogs();
   QStackedWidget& pages();
   ToastLayer& toasts();

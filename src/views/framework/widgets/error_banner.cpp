@@ -83,8 +83,6 @@ void ErrorBanner::rebuildButtons(const std::vector<BannerButton>& wanted) {
     b->setFont(kit::uiFontPx(11.5, 500));
     b->setAccessibleName(label);
     b->setCursor(Qt::PointingHandCursor);
-    b->setEnabled(want.Enabled);
-    if (!want.Enabled) b->setToolTip(QString::fromStdString(locales::ActionNotAvailableYet()));
     const BannerAction action = want.Action;
     connect(b, &QPushButton::clicked, this, [this, action] {
       app_.pressBannerAction(action);

@@ -10,10 +10,8 @@
 #include <QTest>
 
 #include "apperr/error.h"
-#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/features.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/window/window_view.h"
 
@@ -76,33 +74,6 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
   settle();
   EXPECT_EQ(app->errorMsg, "");
   EXPECT_FALSE(banner->isVisible());
-}
-
-std::string shownLocale;
-std::string currentLocale() {
-  return shownLocale;
-}
-
-// "Git output" has no screen yet: disabled, saying so in the shown language,
-// and the message stays.
-TEST_F(ErrorBannerTest, AButtonWithoutItsScreenIsDisabledAndSaysSo) {
-  if (featureReady(Feature::GitOutput)) GTEST_SKIP() << "the Git output is built";
-  app->reportError(apperr::New("git", "git.fetch", "failed"));
-  locales::SetLocaleProvider(&currentLocale);
-  for (const char* locale : {"en", "zh-Hans"}) {
-    SCOPED_TRACE(locale);
-    shownLocale = locale;
-    view->sync();
-    const int at = labels().indexOf(QString::fromStdString(locales::WorkbenchGitOutput()));
-    ASSERT_GE(at, 0);
-    QPushButton* output = banner->buttons()[at];
-    EXPECT_FALSE(output->isEnabled());
-    EXPECT_EQ(output->toolTip().toStdString(), locales::ActionNotAvailableYet());
-    app->pressBannerAction(BannerAction::GitOutput);
-    EXPECT_NE(app->errorMsg, "");
-    EXPECT_FALSE(app->outputOpen);
-  }
-  locales::SetLocaleProvider(nullptr);
 }
 
 }  // namespace
