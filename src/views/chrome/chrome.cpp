@@ -6,7 +6,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 
 namespace larkspire::views {
@@ -20,11 +19,10 @@ std::string withTime(std::string text, const base::Time& t, const base::Time& no
   return text + " " + formatRelativeTime(t, now);
 }
 
-PopoverRow row(RowIcon icon, std::string title, bool enabled, std::function<void(App&)> click) {
+PopoverRow row(RowIcon icon, std::string title, std::function<void(App&)> click) {
   PopoverRow r;
   r.icon = icon;
   r.title = std::move(title);
-  r.enabled = enabled;
   r.click = std::move(click);
   return r;
 }
@@ -90,12 +88,10 @@ StatusNotices statusNotices(const App& app, const base::Time& now) {
     out.lfsMissing = L::StatusLFSMissing();
   } else if (app.lfsUsed && app.lfsPending > 0) {
     out.lfsPending = L::StatusLFSPending(std::to_string(app.lfsPending));
-    out.lfsPullEnabled = featureReady(Feature::LFS);
   }
   if (!app.pendingBatch.ID.empty()) {
     out.batch = L::StatusBatchInterrupted(std::to_string(app.pendingBatch.Done()),
                                           std::to_string(app.pendingBatch.Paths.size()));
-    out.batchEnabled = featureReady(Feature::Batch);
   }
   if (repoOpen(app) && !plainFolderShown(app)) {
     out.fetched = withTime(L::StatusFetched(), app.lastFetchAt, now);
@@ -129,25 +125,20 @@ ToolbarState toolbarState(const App& app) {
     t.shallow = r.Shallow;
     t.detached = (app.gitStatus && app.gitStatus->Detached) ||
                  (r.Branch.empty() && !r.Head.empty() && !r.Bare);
-    t.newBranchEnabled = featureReady(Feature::Branches);
   }
 
   const bool busy = app.busy.load() > 0;
   t.syncChrome = t.repoChrome && loaded;
   t.syncRunning = static_cast<bool>(app.syncCancel);
-  t.syncEnabled = t.syncRunning || (!busy && !app.gitOpening && featureReady(Feature::Sync));
+  t.syncEnabled = t.syncRunning || (!busy && !app.gitOpening);
   t.spinner = busy && !app.syncCancel;
   t.aiLabel = !t.compact;
-  t.paletteEnabled = featureReady(Feature::Palette);
-  t.aiEnabled = featureReady(Feature::AIRail);
-  t.settingsEnabled = featureReady(Feature::Settings);
   return t;
 }
 
 std::vector<MenuItem> syncMenu(const App& app) {
-  const bool ready = featureReady(Feature::Sync);
-  auto item = [ready](std::string label, std::function<void(App&)> run) {
-    return MenuItem{std::move(label), ready, false, false, std::move(run)};
+  auto item = [](std::string label, std::function<void(App&)> run) {
+    return MenuItem{std::move(label), true, false, false, std::move(run)};
   };
   const auto fetchAll = [](App& a) { a.commands.run(Command::Fetch); };
   std::vector<MenuItem> out;
@@ -190,10 +181,9 @@ RepoPopoverModel repoPopover(const App& app) {
   RepoPopoverModel m;
   if (repoOpen(app)) m.root = app.gitRepo->Root;
   m.recentShown = !app.services.Projects;
-  const bool canOpen = featureReady(Feature::OpenRepo);
   if (m.recentShown) {
     for (const model::RecentRepo& r : app.gitRecent) {
-      PopoverRow x = row(RowIcon::Folder, r.Name, canOpen, [path = r.Path](App& a) {
+      PopoverRow x = row(RowIcon::Folder, r.Name, [path = r.Path](App& a) {
         a.repoPopoverOpen = false;
         a.openRepo(path);
       });
@@ -203,29 +193,27 @@ RepoPopoverModel repoPopover(const App& app) {
       m.recent.push_back(std::move(x));
     }
   }
-  m.actions.push_back(row(RowIcon::Plus, L::WorkbenchOpenRepo(), canOpen, [](App& a) {
+  m.actions.push_back(row(RowIcon::Plus, L::WorkbenchOpenRepo(), [](App& a) {
     a.repoPopoverOpen = false;
     a.openRepoDialog();
   }));
+  m.actions.push_back(row(RowIcon::Download, L::WorkbenchClone(), [](App& a) {
+    a.repoPopoverOpen = false;
+    a.cloneOpen = true;
+    a.refresh();
+  }));
   m.actions.push_back(
-      row(RowIcon::Download, L::WorkbenchClone(), featureReady(Feature::Clone), [](App& a) {
-        a.repoPopoverOpen = false;
-        a.cloneOpen = true;
-        a.refresh();
-      }));
-  m.actions.push_back(
-      row(RowIcon::ArrowLeft, L::WorkbenchCloseRepo(), canOpen, [](App& a) { a.closeRepo(); }));
+      row(RowIcon::ArrowLeft, L::WorkbenchCloseRepo(), [](App& a) { a.closeRepo(); }));
   return m;
 }
 
 BranchPopoverModel branchPopover(const App& app) {
   BranchPopoverModel m;
   m.label = branchPillLabel(app);
-  const bool ready = featureReady(Feature::Branches);
   for (const model::Branch& b : app.gitBranches) {
     if (b.Remote) continue;
     if (static_cast<int>(m.branches.size()) == PopoverBranches) break;
-    PopoverRow x = row(RowIcon::Branch, b.Name, ready, [name = b.Name](App& a) {
+    PopoverRow x = row(RowIcon::Branch, b.Name, [name = b.Name](App& a) {
       a.branchPopoverOpen = false;
       a.commands.run(Command::SwitchBranch, {.target = name});
     });
@@ -238,8 +226,8 @@ BranchPopoverModel branchPopover(const App& app) {
   const bool loading = app.gitBranches.empty() && app.gitBranchesLoad.running();
   m.noLocal = m.branches.empty() && !loading;
   m.nameGiven = !base::TrimSpace(app.gitNewBranch).empty();
-  m.createEnabled = featureReady(Feature::CreateBranch) && app.repoReady() && m.nameGiven;
-  m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), ready, [](App& a) {
+  m.createEnabled = app.repoReady() && m.nameGiven;
+  m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), [](App& a) {
     a.branchPopoverOpen = false;
     a.showWorkbenchTab(3);
   });

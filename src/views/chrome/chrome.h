@@ -34,9 +34,7 @@ Indicator statusState(const App& app);
 struct StatusNotices {
   std::string lfsMissing;  // git-lfs is not installed in a repository that uses it
   std::string lfsPending;  // LFS files not pulled: a button that pulls them
-  bool lfsPullEnabled = false;
-  std::string batch;  // an interrupted batch: a button that acknowledges it
-  bool batchEnabled = false;
+  std::string batch;       // an interrupted batch: a button that acknowledges it
   std::string fetched;     // "Fetched" and the last fetch's time, with a repository
   std::string gitVersion;  // "git " and the version
   bool operator==(const StatusNotices&) const = default;
@@ -57,15 +55,11 @@ struct ToolbarState {
   int64_t ahead = 0, behind = 0;
   bool shallow = false;
   bool detached = false;  // the "detached" badge and the new-branch button
-  bool newBranchEnabled = false;
   bool syncChrome = false;
   bool syncRunning = false;  // the button is "Cancel sync" with its spinner
   bool syncEnabled = false;
   bool spinner = false;  // tasks run, but no synchronisation
   bool aiLabel = true;
-  bool paletteEnabled = false;
-  bool aiEnabled = false;
-  bool settingsEnabled = false;
   bool operator==(const ToolbarState&) const = default;
 };
 ToolbarState toolbarState(const App& app);
@@ -83,12 +77,11 @@ struct PopoverRow {
   RowIcon icon = RowIcon::Folder;
   std::string title, subtitle, trailing;
   bool checked = false;
-  bool enabled = true;
   std::function<void(App&)> click;
   // Rows are redrawn only when what they show changed.
   bool sameLook(const PopoverRow& o) const {
     return icon == o.icon && title == o.title && subtitle == o.subtitle && trailing == o.trailing &&
-           checked == o.checked && enabled == o.enabled;
+           checked == o.checked;
   }
 };
 

@@ -10,7 +10,7 @@ namespace larkspire::views {
 struct App;
 
 // What the title bar, toolbar, status bar and the two popovers read that
-// belongs to later screens (status, branches, remotes, recent repositories,
+// belongs to other screens (status, branches, remotes, recent repositories,
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
   std::optional<model::Worktree> gitStatus;  // the last status read

@@ -4,7 +4,6 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 
@@ -190,7 +189,7 @@ TEST_F(ChromeTest, ToolbarRepositoryPartOnlyOnWorkbenchAndHome) {
 TEST_F(ChromeTest, SyncButtonRunningBusyAndOpening) {
   app->gitRepo = repoAt("/r");
   ToolbarState t = toolbarState(*app);
-  EXPECT_EQ(t.syncEnabled, featureReady(Feature::Sync));
+  EXPECT_TRUE(t.syncEnabled);
   EXPECT_FALSE(t.spinner);
 
   app->busy = 1;
@@ -268,7 +267,7 @@ TEST_F(ChromeTest, SyncMenuByRemoteCount) {
   for (const auto& item : menu) {
     EXPECT_FALSE(item.checkable);
     if (!item.label.empty()) {
-      EXPECT_EQ(item.enabled, featureReady(Feature::Sync)) << item.label;
+      EXPECT_TRUE(item.enabled) << item.label;
     }
   }
 }
@@ -304,7 +303,7 @@ TEST_F(ChromeTest, CreateNeedsANameThatIsNotBlankAndARepository) {
     app->gitNewBranch = name;
     BranchPopoverModel m = branchPopover(*app);
     EXPECT_EQ(m.nameGiven, given) << '"' << name << '"';
-    EXPECT_EQ(m.createEnabled, given && featureReady(Feature::CreateBranch)) << '"' << name << '"';
+    EXPECT_EQ(m.createEnabled, given) << '"' << name << '"';
   }
   app->gitRepo.reset();
   EXPECT_FALSE(branchPopover(*app).createEnabled);
@@ -324,7 +323,6 @@ TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
   EXPECT_EQ(titles(m.actions),
             (std::vector<std::string>{L::WorkbenchOpenRepo(), L::WorkbenchClone(),
                                       L::WorkbenchCloseRepo()}));
-  EXPECT_EQ(m.actions[1].enabled, featureReady(Feature::Clone));
 
   service::Services withProjects;
   withProjects.Projects = std::make_shared<FakeProjects>();
@@ -445,7 +443,6 @@ TEST_F(ChromeTest, StatusNotices) {
   n = statusNotices(*app, now);
   EXPECT_EQ(n.lfsMissing, "");
   EXPECT_EQ(n.lfsPending, L::StatusLFSPending("3"));
-  EXPECT_EQ(n.lfsPullEnabled, featureReady(Feature::LFS));
 }
 
 TEST_F(ChromeTest, RepositoryButtonExpandsACollapsedRail) {

@@ -6,12 +6,10 @@
 #include <QMenu>
 #include <QTest>
 
-#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
-#include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
 #include "views/window/window_fixture.h"
 
@@ -101,11 +99,8 @@ TEST_F(ChromeWidgets, SyncMenuListsFetchPerRemote) {
   app->gitRemotes = {{"origin", "u", "u"}, {"backup", "v", "v"}};
   view->sync();
   ASSERT_TRUE(toolbar->syncButton()->isVisible());
-  // The right click opens the menu only once synchronisation is built.
   emit toolbar->syncButton()->customContextMenuRequested(QPoint(4, 4));
   QMenu* menu = toolbar->syncMenuWidget();
-  EXPECT_EQ(menu->isVisible(), featureReady(Feature::Sync));
-  toolbar->openSyncMenu(QPoint(4, 4));
   ASSERT_TRUE(menu->isVisible());
   EXPECT_EQ(actionTexts(*menu),
             (QStringList{qs(L::WorkbenchFetchAll()), qs(L::WorkbenchFetchRemote("origin")),
@@ -114,7 +109,7 @@ TEST_F(ChromeWidgets, SyncMenuListsFetchPerRemote) {
                          qs(L::WorkbenchPush())}));
   for (QAction* a : menu->actions()) {
     if (!a->isSeparator()) {
-      EXPECT_EQ(a->isEnabled(), featureReady(Feature::Sync)) << a->text().toStdString();
+      EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     }
   }
   menu->hide();
@@ -132,36 +127,16 @@ TEST_F(ChromeWidgets, LanguageChoiceSetsTheLanguage) {
   EXPECT_EQ(app->settings.Language, "zh-Hans");
 }
 
-std::string shownLocale;
-std::string currentLocale() {
-  return shownLocale;
-}
-
-TEST_F(ChromeWidgets, CommandsOfLaterScreensAreDisabled) {
-  EXPECT_EQ(toolbar->commandButton()->isEnabled(), featureReady(Feature::Palette));
-  EXPECT_EQ(toolbar->aiButton()->isEnabled(), featureReady(Feature::AIRail));
-  EXPECT_EQ(toolbar->settingsButton()->isEnabled(), featureReady(Feature::Settings));
-  EXPECT_EQ(toolbar->syncButton()->isEnabled(), featureReady(Feature::Sync));
-  // Each says it is not available yet, in the shown language.
-  locales::SetLocaleProvider(&currentLocale);
-  for (const char* locale : {"en", "zh-Hans"}) {
-    shownLocale = locale;
-    view->sync();
-    const std::string notYet = L::ActionNotAvailableYet();
-    for (auto [button, feature] : {std::pair{toolbar->commandButton(), Feature::Palette},
-                                   std::pair{toolbar->aiButton(), Feature::AIRail},
-                                   std::pair{toolbar->syncButton(), Feature::Sync}}) {
-      if (featureReady(feature)) continue;
-      EXPECT_EQ(button->toolTip().toStdString(), notYet) << locale << ' ' << int(feature);
-    }
-  }
-  locales::SetLocaleProvider(nullptr);
+TEST_F(ChromeWidgets, ToolbarButtonsAndRepositoryActionsAreEnabled) {
+  EXPECT_TRUE(toolbar->commandButton()->isEnabled());
+  EXPECT_TRUE(toolbar->aiButton()->isEnabled());
+  EXPECT_TRUE(toolbar->settingsButton()->isEnabled());
+  EXPECT_TRUE(toolbar->syncButton()->isEnabled());
   app->repoPopoverOpen = true;
   view->sync();
   auto actions = toolbar->repoPopover()->actionRows();
   ASSERT_EQ(actions.size(), 3u);
-  EXPECT_EQ(actions[1]->isEnabled(), featureReady(Feature::Clone));
-  EXPECT_EQ(actions[2]->isEnabled(), featureReady(Feature::OpenRepo));
+  for (auto* row : actions) EXPECT_TRUE(row->isEnabled());
 }
 
 TEST_F(ChromeWidgets, StatusBarShowsStateFetchAndVersion) {

@@ -116,7 +116,6 @@ void PopoverRowButton::setRow(const PopoverRow& r) {
   trailing_->setTextIfChanged(kit::shownText(r.trailing));
   trailing_->setVisible(!r.trailing.empty());
   check_->setVisible(r.checked);
-  if (isEnabled() != r.enabled) setEnabled(r.enabled);
   QString name = kit::shownText(r.title);
   if (!r.trailing.empty()) name += QStringLiteral(" ") + kit::shownText(r.trailing);
   setAccessible(*this, name);

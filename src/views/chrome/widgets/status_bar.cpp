@@ -127,11 +127,9 @@ void StatusBar::sync() {
   lfsPendingText_->setTextIfChanged(qs(n.lfsPending));
   setAccessible(*lfsPending_, qs(n.lfsPending));
   lfsPending_->setVisible(!n.lfsPending.empty());
-  if (lfsPending_->isEnabled() != n.lfsPullEnabled) lfsPending_->setEnabled(n.lfsPullEnabled);
   batchText_->setTextIfChanged(qs(n.batch));
   setAccessible(*batch_, qs(n.batch));
   batch_->setVisible(!n.batch.empty());
-  if (batch_->isEnabled() != n.batchEnabled) batch_->setEnabled(n.batchEnabled);
 
   cloud_->setVisible(!n.fetched.empty());
   fetched_->setVisible(!n.fetched.empty());

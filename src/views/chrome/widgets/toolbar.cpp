@@ -9,7 +9,6 @@
 #include "views/app.h"
 #include "views/chrome/chrome.h"
 #include "views/chrome/widgets/popovers.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
@@ -43,11 +42,6 @@ void addRow(RowButton* button, std::initializer_list<QWidget*> content) {
 
 void showIf(QWidget* w, bool shown) {
   w->setVisible(shown);
-}
-
-// A control whose screen is not built says so in its tooltip.
-void tipUnlessBuilt(QWidget& w, bool built, const QString& tip = QString()) {
-  setTip(w, built ? tip : qs(L::ActionNotAvailableYet()));
 }
 
 }  // namespace
@@ -127,7 +121,7 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
     acted();
   });
   connect(syncButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (!app_.syncCancel && featureReady(Feature::Sync)) {
+    if (!app_.syncCancel) {
       openSyncMenu(syncButton_->mapToGlobal(at));
     }
   });
@@ -221,22 +215,15 @@ void Toolbar::sync() {
   showIf(shallow_, t.shallow);
   showIf(detached_, t.detached);
   showIf(newBranch_, t.detached);
-  if (newBranch_->isEnabled() != t.newBranchEnabled) newBranch_->setEnabled(t.newBranchEnabled);
 
   showIf(syncButton_, t.syncChrome);
   label(*syncButton_, qs(t.syncRunning ? L::WorkbenchSyncCancel() : L::WorkbenchSync()));
   syncButton_->setBusy(t.syncRunning);
   syncButton_->setAllowed(t.syncEnabled);
-  tipUnlessBuilt(*syncButton_, featureReady(Feature::Sync));
   showIf(spinner_, t.spinner);
 
-  commandButton_->setAllowed(t.paletteEnabled);
-  tipUnlessBuilt(*commandButton_, featureReady(Feature::Palette));
   label(*aiButton_, t.aiLabel ? QStringLiteral("AI") : QString());
   setAccessible(*aiButton_, QStringLiteral("AI"));
-  aiButton_->setAllowed(t.aiEnabled);
-  tipUnlessBuilt(*aiButton_, featureReady(Feature::AIRail));
-  settingsButton_->setAllowed(t.settingsEnabled);
 
   repoPopover_->sync();
   branchPopover_->sync();
