@@ -11,17 +11,12 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-bool ready(Feature f) {
-  return featureReady(f);
-}
 
 const model::Change* changeOfRow(const App& app, int row) {
   if (!app.gitStatus || row < 0 || static_cast<size_t>(row) >= app.gitRows.size()) return nullptr;
@@ -112,13 +107,13 @@ ChangesBody changesBody(const App& app) {
 
 std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
   const bool running = !app.gitBatchOp.empty();
-  auto button = [&](std::string batch, std::string label, bool danger, Feature f) {
+  auto button = [&](std::string batch, std::string label, bool danger) {
     batchButtonView b;
     b.busy = app.gitBatchOp == batch;
     b.batch = std::move(batch);
     b.label = std::move(label);
     b.danger = danger;
-    b.enabled = !running && ready(f);
+    b.enabled = !running;
     // The running stage or unstage shows how far it got, and a press stops it.
     if (b.busy && app.gitBatchCancel) {
       b.progress = std::to_string(app.gitBatchDone) + "/" + std::to_string(app.gitBatchTotal);
@@ -129,10 +124,10 @@ std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
   };
   switch (group) {
     case 0:
-      return {button("unstage-all", L::WorkbenchUnstageAll(), false, Feature::Staging)};
+      return {button("unstage-all", L::WorkbenchUnstageAll(), false)};
     case 1:
-      return {button("stage-all", L::WorkbenchStageAll(), false, Feature::Staging),
-              button("discard-unstaged", L::WorkbenchDiscardUnstaged(), true, Feature::Discard)};
+      return {button("stage-all", L::WorkbenchStageAll(), false),
+              button("discard-unstaged", L::WorkbenchDiscardUnstaged(), true)};
     default:
       return {};
   }
@@ -173,37 +168,36 @@ std::vector<MenuItem> changeRowMenu(const App& app, int row) {
   const auto open =
       actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); });
   std::vector<MenuItem> menu;
-  menu.push_back(actionItem(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(),
-                            ready(Feature::Staging), [row](App& a) { a.stageRow(row); }));
+  menu.push_back(actionItem(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(), true,
+                            [row](App& a) { a.stageRow(row); }));
   if (change->Conflict) {
-    const bool conflicts = ready(Feature::Conflicts);
-    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), conflicts, [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true, [path](App& a) {
       a.commands.run(Command::ConflictBlocks, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchThreeWay(), ready(Feature::ThreeWay), [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchThreeWay(), true, [path](App& a) {
       a.commands.run(Command::ThreeWay, {.target = path});
     }));
     for (auto [label, side] :
          {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
           std::pair{L::WorkbenchUseBoth(), "both"}}) {
-      menu.push_back(actionItem(label, conflicts, [path, side = std::string(side)](App& a) {
+      menu.push_back(actionItem(label, true, [path, side = std::string(side)](App& a) {
         a.commands.run(Command::ResolveConflict, {.target = path, .option = side});
       }));
     }
     menu.push_back(open);
   } else {
-    menu.push_back(actionItem(L::WorkbenchDiscard(), ready(Feature::Discard), [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchDiscard(), true, [path](App& a) {
       a.commands.run(Command::DiscardFile, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchStashPath(), ready(Feature::Stashes), [path](App& a) {
+    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [path](App& a) {
       a.commands.run(Command::StashFile, {.target = path});
     }));
   }
   menu.push_back(separator());
-  menu.push_back(actionItem(L::WorkbenchAIHistory(), ready(Feature::FileHistory), [path](App& a) {
+  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [path](App& a) {
     a.commands.run(Command::FileHistory, {.target = path});
   }));
-  menu.push_back(actionItem(L::WorkbenchBlame(), ready(Feature::Blame),
+  menu.push_back(actionItem(L::WorkbenchBlame(), true,
                             [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }));
   menu.push_back(separator());
   menu.push_back(actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
@@ -269,7 +263,6 @@ queueFooterView queueFooter(const App& app, const base::Time& now) {
   f.details = app.gitBatchOutcome &&
               (!app.gitBatchOutcome->Failed.empty() || !app.gitBatchOutcome->Skipped.empty());
   f.fetch = shown;
-  f.fetchEnabled = ready(Feature::Sync);
   return f;
 }
 
@@ -303,11 +296,11 @@ std::string cleanTreeHint(const App& app) {
 }
 
 void changesKeyStage(App& app) {
-  if (ready(Feature::Staging)) app.stageSelected();
+  app.stageSelected();
 }
 
 void changesKeyDiscard(App& app) {
-  if (ready(Feature::Discard)) app.commands.run(Command::DiscardSelected);
+  app.commands.run(Command::DiscardSelected);
 }
 
 std::string gitAbsPath(const App& app, std::string_view path) {

@@ -83,7 +83,6 @@ struct queueFooterView {
   bool busy = false;     // a spinner before the text
   bool details = false;  // the batch report's Details button
   bool fetch = false;    // the Fetch button (a repository is shown)
-  bool fetchEnabled = false;
   bool operator==(const queueFooterView&) const = default;
 };
 queueFooterView queueFooter(const App& app, const base::Time& now);

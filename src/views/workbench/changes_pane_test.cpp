@@ -11,7 +11,6 @@
 
 #include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/framework/test_fakes.h"
 
@@ -221,9 +220,6 @@ TEST(ChangesBody, RowsFirstThenLoadingBareSearchAndClean) {
 }
 
 TEST(GroupBatchButtons, PerGroupBusyAndDisabledWhileAnyBatchRuns) {
-  const auto ready = [](const std::string& batch) {
-    return featureReady(batch == "discard-unstaged" ? Feature::Discard : Feature::Staging);
-  };
   for (const std::string running : {"", "stage-all", "unstage-all", "discard-unstaged", "retry"}) {
     SCOPED_TRACE(running);
     FakeHost host;
@@ -249,7 +245,7 @@ TEST(GroupBatchButtons, PerGroupBusyAndDisabledWhileAnyBatchRuns) {
         EXPECT_EQ(b.label, want[group][i].label);
         EXPECT_EQ(b.danger, want[group][i].danger);
         EXPECT_EQ(b.busy, b.batch == running);
-        EXPECT_EQ(b.enabled, running.empty() && ready(b.batch));
+        EXPECT_EQ(b.enabled, running.empty());
       }
     }
   }
@@ -321,11 +317,11 @@ TEST_F(ChangeRowMenuTest, TheOrderForEachKindOfFile) {
   EXPECT_EQ(labels(changeRowMenu(*app_, rowOf(*app_, "2:c.txt"))), conflict);
 
   const auto menu = changeRowMenu(*app_, rowOf(*app_, "1:dir/u.txt"));
-  EXPECT_EQ(menu[0].enabled, featureReady(Feature::Staging));
-  EXPECT_EQ(menu[1].enabled, featureReady(Feature::Discard));
+  EXPECT_TRUE(menu[0].enabled);
+  EXPECT_TRUE(menu[1].enabled);
   const auto conflicted = changeRowMenu(*app_, rowOf(*app_, "2:c.txt"));
-  EXPECT_EQ(conflicted[1].enabled, featureReady(Feature::Conflicts));
-  EXPECT_EQ(conflicted[2].enabled, featureReady(Feature::ThreeWay));
+  EXPECT_TRUE(conflicted[1].enabled);
+  EXPECT_TRUE(conflicted[2].enabled);
 }
 
 TEST_F(ChangeRowMenuTest, CopyAndRevealActOnThePath) {
@@ -356,8 +352,7 @@ TEST_F(ChangeRowMenuTest, NoMenuOffAFileRow) {
 
 TEST(QueueFooter, PerTab) {
   const base::Time now = base::Time::Now();
-  const queueFooterView changesRepo{
-      FooterIcon::Cloud, L::StatusFetched(), false, false, true, featureReady(Feature::Sync)};
+  const queueFooterView changesRepo{FooterIcon::Cloud, L::StatusFetched(), false, false, true};
   auto with = [](queueFooterView v, auto&& edit) {
     edit(v);
     return v;
@@ -430,7 +425,7 @@ TEST(QueueFooter, PerTab) {
        1,
        false,
        [](App&) {},
-       {FooterIcon::Cloud, L::StatusNoRepo(), false, false, false, featureReady(Feature::Sync)}},
+       {FooterIcon::Cloud, L::StatusNoRepo(), false, false, false}},
       {"changes before a fetch", 1, true, [](App&) {}, changesRepo},
       {"changes after a fetch", 1, true,
        [&](App& a) { a.lastFetchAt = now.Add(std::chrono::minutes(-5)); },

@@ -4,7 +4,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 
@@ -36,36 +35,34 @@ std::string splitRowKey(const splitRow& row) {
 }
 
 void diffKeyStage(App& app) {
-  if (featureReady(Feature::Staging)) app.stageDiffSelection();
+  app.stageDiffSelection();
 }
 
 void diffKeyDiscard(App& app) {
-  if (featureReady(Feature::Discard)) app.commands.run(Command::DiscardDiffSelection);
+  app.commands.run(Command::DiscardDiffSelection);
 }
 
 std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
   namespace L = locales;
   if (hunk < 0 || line < 0) return {};
   const bool chosen = app.gitDiffChosen.size() >= 2;
-  auto entry = [](std::string label, bool enabled, std::function<void(App&)> run) {
-    return MenuItem{std::move(label), enabled, false, false, std::move(run)};
+  auto entry = [](std::string label, std::function<void(App&)> run) {
+    return MenuItem{std::move(label), true, false, false, std::move(run)};
   };
   std::vector<MenuItem> menu;
   std::function<void(App&)> stage = [hunk, line](App& a) { a.stageLine(hunk, line); };
   if (chosen) stage = [](App& a) { a.stageDiffChosenRows(); };
   menu.push_back(entry(app.gitDiffStaged ? L::WorkbenchUnstageLine() : L::WorkbenchStageLine(),
-                       featureReady(Feature::Staging), std::move(stage)));
+                       std::move(stage)));
   if (!app.gitDiffStaged) {
     std::function<void(App&)> discard = [hunk, line](App& a) { a.discardLine(hunk, line); };
     if (chosen) discard = [](App& a) { a.discardDiffChosenRows(); };
-    menu.push_back(
-        entry(L::WorkbenchDiscardLine(), featureReady(Feature::Discard), std::move(discard)));
+    menu.push_back(entry(L::WorkbenchDiscardLine(), std::move(discard)));
     std::function<void(App&)> stash = [hunk, line](App& a) {
       a.requestStashSelection(a.gitSelectedPath, {model::DiffOp{hunk, {line}}});
     };
     if (chosen) stash = [](App& a) { a.commands.run(Command::StashSelectedHunks); };
-    menu.push_back(entry(L::WorkbenchStashSelection(), featureReady(Feature::StashSelection),
-                         std::move(stash)));
+    menu.push_back(entry(L::WorkbenchStashSelection(), std::move(stash)));
   }
   return menu;
 }

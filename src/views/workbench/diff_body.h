@@ -32,7 +32,7 @@ std::string splitRowKey(const splitRow& row);
 
 // Space on the body: stage or unstage the chosen rows or the cursor row.
 void diffKeyStage(App& app);
-// Backspace or Delete: discard them. Nothing until discarding lands.
+// Backspace or Delete: discard them.
 void diffKeyDiscard(App& app);
 
 // The staging entries a changed line's context menu ends with, for the line

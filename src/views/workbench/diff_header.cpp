@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/workbench/change_rows.h"
 
 namespace larkspire::views {
@@ -48,7 +47,7 @@ diffStageButtonView diffStageButton(const App& app) {
   diffStageButtonView v;
   v.label = app.gitDiffStaged ? L::WorkbenchUnstage() : L::WorkbenchStage();
   v.tooltip = v.label + " \u00b7 Space";
-  v.enabled = featureReady(Feature::Staging) && !selectedChangeConflicted(app);
+  v.enabled = !selectedChangeConflicted(app);
   return v;
 }
 
@@ -68,9 +67,6 @@ diffFileBarView diffFileBar(const App& app) {
   v.markdownRendered = v.markdown && app.gitMarkdownActive();
   v.stashSelection =
       !app.gitDiffStaged && !app.gitDiffChosen.empty() && !selectedChangeConflicted(app);
-  v.stashEnabled = featureReady(Feature::StashSelection);
-  v.saveEnabled = featureReady(Feature::SaveDiff);
-  v.discardEnabled = featureReady(Feature::Discard);
   return v;
 }
 
@@ -83,8 +79,6 @@ diffInfoBarView diffInfoBar(const App& app) {
         std::count_if(app.gitStatus->Changes.begin(), app.gitStatus->Changes.end(),
                       [](const model::Change& c) { return c.Conflict; });
     v.conflictSteps = conflicts >= 2;
-    v.conflictsEnabled = featureReady(Feature::Conflicts);
-    v.threeWayEnabled = featureReady(Feature::ThreeWay);
     return v;
   }
   if (change) v.status = change->StatusLetter;
@@ -112,12 +106,12 @@ bool canCopyDiff(const App& app) {
 
 std::vector<MenuItem> diffMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;
-  const bool ai = featureReady(Feature::AIAssist) && !app.aiBusy;
+  const bool ai = !app.aiBusy;
   return {
       actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }),
-      actionItem(L::WorkbenchAIHistory(), featureReady(Feature::FileHistory),
+      actionItem(L::WorkbenchAIHistory(), true,
                  [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }),
-      actionItem(L::WorkbenchBlame(), featureReady(Feature::Blame),
+      actionItem(L::WorkbenchBlame(), true,
                  [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }),
       actionItem(L::WorkbenchCopyDiff(), canCopyDiff(app), [](App& a) { a.copySelectedDiff(); }),
       actionItem(L::WorkbenchAIExplain(), ai && !path.empty(),
@@ -130,8 +124,7 @@ std::vector<MenuItem> conflictMoreActions(const App& app) {
   const std::string path = app.gitSelectedPath;
   return {
       actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
-      actionItem(L::WorkbenchRerereOpen(), featureReady(Feature::Rerere),
-                 [](App& a) { a.commands.run(Command::Rerere); }),
+      actionItem(L::WorkbenchRerereOpen(), true, [](App& a) { a.commands.run(Command::Rerere); }),
   };
 }
 

@@ -33,9 +33,6 @@ struct diffFileBarView {
   bool markdown = false;          // a Markdown path: the rendered-preview switch is shown
   bool markdownRendered = false;  // the preview is shown for this path and side
   bool stashSelection = false;    // unstaged side, chosen rows, not a conflict
-  bool stashEnabled = false;
-  bool saveEnabled = false;
-  bool discardEnabled = false;
   bool operator==(const diffFileBarView&) const = default;
 };
 diffFileBarView diffFileBar(const App& app);
@@ -53,9 +50,7 @@ struct diffInfoBarView {
   std::string submoduleOIDs;
   bool staged = false;  // the "Staged" pill
   // the conflict toolbar
-  bool conflictSteps = false;     // two conflicted files or more: previous and next
-  bool conflictsEnabled = false;  // blocks, ours, theirs, both
-  bool threeWayEnabled = false;   // the three-way editor
+  bool conflictSteps = false;  // two conflicted files or more: previous and next
   bool operator==(const diffInfoBarView&) const = default;
 };
 diffInfoBarView diffInfoBar(const App& app);

@@ -49,8 +49,8 @@ struct WorkbenchState {
 };
 
 // The shown repository's change list, its status engine and the tabs'
-// loads. Fields of later screens that a switch resets or the memory keeps
-// live here until their screen moves them.
+// loads, and fields of other screens that a switch resets or the memory
+// keeps.
 struct ChangesState {
   // status engine and change list
   Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch

@@ -11,7 +11,6 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
 #include "views/workbench/commit_bar.h"
@@ -320,7 +319,6 @@ void CommitBar::sync() {
   syncAI();
 
   identity_->setVisible(v.identityButton);
-  identity_->setAllowed(featureReady(Feature::Settings));
   setLabelOf(*identity_, L::WorkbenchIdentitySet());
   recent_->setVisible(!v.recent.empty());
   setLabelOf(*recent_, L::WorkbenchRecentMessages());
@@ -328,9 +326,7 @@ void CommitBar::sync() {
   commitHint_->setVisible(v.commitHint.has_value());
   if (v.commitHint) commitHintText_->setTextIfChanged(qs(*v.commitHint));
   setLabelOf(*undo_, L::WorkbenchUndoCommit());
-  undo_->setAllowed(featureReady(Feature::UndoCommit));
   setLabelOf(*push_, v.pushLabel);
-  push_->setAllowed(featureReady(Feature::Sync));
 
   recoveryHint_->setVisible(v.recovery.has_value());
   if (v.recovery) {
@@ -340,7 +336,6 @@ void CommitBar::sync() {
   }
   restore_->setAllowed(app_.commands.has(Command::RestoreLastSnapshot));
   setLabelOf(*recovery_, L::WorkbenchRecovery());
-  recovery_->setAllowed(featureReady(Feature::Recovery));
 
   setLabelOf(*commit_, v.commitLabel);
   if (const QString shortcut = qs(v.commitShortcut); commit_->hintLabel()->text() != shortcut) {
@@ -357,7 +352,7 @@ void CommitBar::sync() {
 }
 
 void CommitBar::syncAI() {
-  const bool offered = featureReady(Feature::AIAssist) && app_.services.AI != nullptr;
+  const bool offered = app_.services.AI != nullptr;
   const bool busy = offered && app_.aiBusy;
   const bool preview = offered && !busy && !app_.aiPreview.empty();
   aiDraft_->setVisible(offered && !busy);

@@ -16,7 +16,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
 #include "views/kit/icons.h"
@@ -82,7 +81,7 @@ kit::DiffLineText styleLine(const App& app, const std::string& text,
 }
 
 // The hunk header's row: chevron button, header text, the hidden count and
-// the stage and discard links (discarding is drawn faint until it lands).
+// the stage and discard links.
 QRect chevronBox(const QRect& row) {
   return QRect(row.left() + 14, row.top() + (row.height() - 20) / 2, 20, 20);
 }
@@ -181,8 +180,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
     int right = rect.right() - 14;
     p.setFont(kit::uiFontPx(11, 500));
     for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
-      const bool ready = featureReady(link.stage ? Feature::Staging : Feature::Discard);
-      p.setPen(ready ? d.Accent : d.TextFaint);
+      p.setPen(d.Accent);
       p.drawText(link.box, Qt::AlignVCenter, link.label);
       right = link.box.left() - 12;
     }
@@ -493,12 +491,12 @@ void DiffList::mousePressEvent(QMouseEvent* e) {
       acted();
       return;
     }
-    if (featureReady(Feature::Staging) && stageLinkRect(index.row()).contains(at)) {
+    if (stageLinkRect(index.row()).contains(at)) {
       app_.stageHunk(hunk);
       acted();
       return;
     }
-    if (featureReady(Feature::Discard) && discardLinkRect(index.row()).contains(at)) {
+    if (discardLinkRect(index.row()).contains(at)) {
       app_.discardHunk(hunk);
       acted();
       return;
@@ -523,13 +521,12 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
   int hunk = 0;
   if (headerRow(index.row(), &hunk)) {
     const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
-    add(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(),
-        featureReady(Feature::Staging), [this, hunk] { app_.stageHunk(hunk); });
+    add(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(), true,
+        [this, hunk] { app_.stageHunk(hunk); });
     if (!app_.gitDiffStaged) {
-      add(L::WorkbenchDiscardHunk(), featureReady(Feature::Discard),
-          [this, hunk] { app_.discardHunk(hunk); });
+      add(L::WorkbenchDiscardHunk(), true, [this, hunk] { app_.discardHunk(hunk); });
       add(app_.gitDiffChosen.size() >= 2 ? L::WorkbenchStashSelection() : L::WorkbenchStashHunk(),
-          featureReady(Feature::StashSelection), [this, hunk] { app_.stashHunk(hunk); });
+          true, [this, hunk] { app_.stashHunk(hunk); });
     }
     add(collapsed ? L::WorkbenchExpandHunk() : L::WorkbenchCollapseHunk(), true,
         [this, hunk] { app_.toggleHunkCollapsed(hunk); });

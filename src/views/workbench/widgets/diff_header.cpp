@@ -340,8 +340,6 @@ QWidget* DiffHeader::buildConflictBar() {
   second->addWidget(threeWay);
   second->addWidget(copy);
   second->addStretch(1);
-  conflictActions_ = {blocks};
-  threeWay_ = threeWay;
   const std::pair<kit::CatalogueText, const char*> sides[3] = {{&L::WorkbenchUseOurs, "ours"},
                                                                {&L::WorkbenchUseTheirs, "theirs"},
                                                                {&L::WorkbenchUseBoth, "both"}};
@@ -358,7 +356,6 @@ QWidget* DiffHeader::buildConflictBar() {
       acted();
     });
     second->addWidget(b);
-    conflictActions_.push_back(b);
   }
   conflictMore_ = tool(Icon::More, &L::WorkbenchMoreActions, bar);
   connect(conflictMore_, &QPushButton::clicked, this,
@@ -433,9 +430,6 @@ void DiffHeader::sync() {
     markdown_->setVisible(file.markdown);
     nameMarkdownSwitch();
     stash_->setVisible(file.stashSelection);
-    stash_->setAllowed(file.stashEnabled);
-    save_->setAllowed(file.saveEnabled);
-    discard_->setAllowed(file.discardEnabled);
   }
 
   const diffStageButtonView stage = diffStageButton(app_);
@@ -465,10 +459,6 @@ void DiffHeader::sync() {
     staged_->setVisible(info.staged);
     prevConflict_->setVisible(info.conflictSteps);
     nextConflict_->setVisible(info.conflictSteps);
-    prevConflict_->setAllowed(info.conflictsEnabled);
-    nextConflict_->setAllowed(info.conflictsEnabled);
-    for (QWidget* w : conflictActions_) w->setEnabled(info.conflictsEnabled);
-    threeWay_->setEnabled(info.threeWayEnabled);
   }
 
   findBar_->sync();

@@ -122,8 +122,6 @@ class DiffHeader : public QWidget {
   QWidget* conflict_ = nullptr;
   kit::KitButton* prevConflict_ = nullptr;
   kit::KitButton* nextConflict_ = nullptr;
-  std::vector<QWidget*> conflictActions_;
-  QWidget* threeWay_ = nullptr;
   kit::KitButton* conflictMore_ = nullptr;
   // strips
   DiffFindBar* findBar_ = nullptr;

@@ -7,7 +7,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -81,7 +80,6 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   auto* rewrites = new ChromeChip(Icon::Pencil, historyHeader_);
   kit::retranslate(*rewrites, &L::WorkbenchRewrites,
                    [rewrites](const QString& text) { rewrites->setLabel(text); });
-  rewrites->setEnabled(featureReady(Feature::Rewrites));
   connect(rewrites, &QAbstractButton::clicked, this, [this] {
     app_.commands.run(Command::Rewrites);
     acted();
@@ -90,7 +88,6 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   auto* review = new ChromeChip(Icon::Eye, historyHeader_);
   kit::retranslate(*review, &L::WorkbenchBranchReview,
                    [review](const QString& text) { review->setLabel(text); });
-  review->setEnabled(featureReady(Feature::BranchReview));
   connect(review, &QAbstractButton::clicked, this, [this] {
     app_.commands.run(Command::BranchReview);
     acted();
@@ -140,7 +137,6 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     auto* worktrees = kit::secondaryButton(QString(), false, false, bare);
     kit::retranslate(*worktrees, &L::WorkbenchWorktrees,
                      [worktrees](const QString& text) { worktrees->setLabel(text); });
-    worktrees->setAllowed(featureReady(Feature::Worktrees));
     connect(worktrees, &QPushButton::clicked, this, [this] {
       app_.commands.run(Command::Worktrees);
       acted();

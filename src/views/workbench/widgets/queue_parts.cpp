@@ -7,7 +7,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
@@ -188,9 +187,7 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
 
 void QueueFooter::sync() {
   const queueFooterView f = queueFooter(app_, base::Time::Now());
-  // A fetch whose screen is not built says so.
-  setTip(*fetch_,
-         qs(featureReady(Feature::Sync) ? L::WorkbenchFetch() : L::ActionNotAvailableYet()));
+  setTip(*fetch_, qs(L::WorkbenchFetch()));
   if (shown_ == f) return;
   shown_ = f;
   const bool cloud = f.icon == FooterIcon::Cloud;
@@ -201,7 +198,6 @@ void QueueFooter::sync() {
   text_->setTextIfChanged(kit::shownText(f.text));
   details_->setVisible(f.details);
   fetch_->setVisible(f.fetch);
-  fetch_->setAllowed(f.fetchEnabled);
 }
 
 }  // namespace larkspire::views

@@ -10,7 +10,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -113,8 +112,6 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   fetch->setObjectName("cleanFetchButton");
   kit::retranslate(*fetch, &L::WorkbenchFetch,
                    [fetch](const QString& text) { fetch->setLabel(text); });
-  fetch->setAllowed(featureReady(Feature::Sync));
-  cleanFetch_ = fetch;
   connect(fetch, &QPushButton::clicked, this, [this] {
     app_.commands.run(Command::Fetch);
     acted();
@@ -225,7 +222,6 @@ void ViewerCard::sync() {
   }
   if (page == ViewerPage::Clean) {
     clean_->setMessage(qs(cleanTreeHint(app_)));
-    setTip(*cleanFetch_, featureReady(Feature::Sync) ? QString() : qs(L::ActionNotAvailableYet()));
   }
   if (page != ViewerPage::File) return;
   header_->sync();

@@ -87,7 +87,6 @@ class ViewerCard : public QFrame {
   QStackedWidget* others_;  // the other tabs' panes; an empty one first
   std::map<int, QWidget*> tabPanes_;
   kit::EmptyState* clean_;
-  kit::KitButton* cleanFetch_;
   QWidget* file_;
   QStackedWidget* bodies_;
   DiffHeader* header_;
