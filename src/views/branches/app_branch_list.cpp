@@ -8,7 +8,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 
@@ -259,8 +258,6 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   const model::Branch b = gitBranchRows[row].Branch;
   const std::string name = b.Name;
   const std::string target = mergePreviewTarget();
-  // The forge pages and the pushes belong to the sync screens.
-  const bool sync = featureReady(Feature::Sync);
   std::vector<MenuItem> menu;
   auto add = [&menu](std::string label, bool enabled, std::function<void(App&)> run) {
     menu.push_back(actionItem(std::move(label), enabled, std::move(run)));
@@ -323,13 +320,13 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   const std::optional<upstreamSplit> split = splitUpstream(upstream);
   if (b.Current) {
     if (!upstream.empty()) {
-      add(L::WorkbenchPush(), sync, [](App& a) { a.commands.run(Command::Push); });
+      add(L::WorkbenchPush(), true, [](App& a) { a.commands.run(Command::Push); });
       add(L::WorkbenchUnsetUpstream(), true, [](App& a) { a.unsetUpstream(); });
     } else {
-      add(L::WorkbenchSetUpstreamAction(), sync, [](App& a) { a.requestConfirm("push-upstream"); });
+      add(L::WorkbenchSetUpstreamAction(), true, [](App& a) { a.requestConfirm("push-upstream"); });
     }
     for (const model::Remote& r : app().gitRemotes) {
-      add(L::WorkbenchPushToRemote(r.Name), sync,
+      add(L::WorkbenchPushToRemote(r.Name), true,
           [remote = r.Name](App& a) { a.pushToRemote(remote); });
     }
     if (split) {

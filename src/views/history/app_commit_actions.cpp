@@ -65,18 +65,17 @@ std::string HistoryPart::headCommitSubject(std::string_view hashArg) const {
 }
 
 void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& hash,
-                             const std::vector<std::string>& parents, bool enabled) const {
+                             const std::vector<std::string>& parents) const {
   if (parents.size() < 2) {
     menu.push_back(
-        actionItem(L::WorkbenchRevertCommit(), enabled, [hash](App& a) { a.revertCommit(hash); }));
+        actionItem(L::WorkbenchRevertCommit(), true, [hash](App& a) { a.revertCommit(hash); }));
     return;
   }
   for (size_t i = 0; i < parents.size(); ++i) {
     const int64_t parent = static_cast<int64_t>(i) + 1;
     const std::string shortParent(base::TrimSpace(parents[i]).substr(0, 12));
     menu.push_back(actionItem(L::WorkbenchRevertMergeParent(std::to_string(parent), shortParent),
-                              enabled,
-                              [hash, parent](App& a) { a.revertMergeCommit(hash, parent); }));
+                              true, [hash, parent](App& a) { a.revertMergeCommit(hash, parent); }));
   }
 }
 

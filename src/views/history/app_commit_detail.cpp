@@ -7,7 +7,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 
@@ -179,42 +178,40 @@ std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail
   m.push_back(
       actionItem(L::WorkbenchCopyCommitLink(), true, [hash](App& a) { a.copyCommitLink(hash); }));
   m.push_back(commitMenuSeparator());
-  m.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches),
+  m.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
                          [hash](App& a) { a.openCreateBranchFrom(hash); }));
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
                          [hash](App& a) { a.openContainingBranches(hash); }));
-  m.push_back(actionItem(
-      L::WorkbenchWorktreeAtCommit(), featureReady(Feature::Worktrees),
-      [hash](App& a) { a.commands.run(Command::WorktreeAtCommit, CommandArgs{.target = hash}); }));
-  m.push_back(actionItem(L::WorkbenchTagHere(), featureReady(Feature::Tags),
+  m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true, [hash](App& a) {
+    a.commands.run(Command::WorktreeAtCommit, CommandArgs{.target = hash});
+  }));
+  m.push_back(actionItem(L::WorkbenchTagHere(), true,
                          [hash](App& a) { a.commands.run(Command::Tags, {.option = hash}); }));
-  m.push_back(actionItem(L::WorkbenchCheckoutDetach(), featureReady(Feature::CommitActions),
+  m.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                          [hash](App& a) { a.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
   if (op.empty()) {
-    const bool reword = featureReady(Feature::Reword);
     m.push_back(actionItem(
-        L::WorkbenchRewordCommit(), reword,
+        L::WorkbenchRewordCommit(), true,
         [hash, subject = detail.Subject](App& a) { a.openCommitReword(hash, subject); }));
     m.push_back(
-        actionItem(L::WorkbenchInteractiveRebase(), reword,
+        actionItem(L::WorkbenchInteractiveRebase(), true,
                    [parents = detail.Parents](App& a) { a.requestInteractiveRebase(parents); }));
   }
-  const bool bisect = featureReady(Feature::Bisect);
   if (op != "bisect") {
-    m.push_back(actionItem(L::WorkbenchStartBisect(), bisect,
+    m.push_back(actionItem(L::WorkbenchStartBisect(), true,
                            [hash](App& a) { a.requestStartBisect(hash); }));
   } else if (!app.bisectRunRunning) {
-    m.push_back(actionItem(L::WorkbenchBisectMarkGood(), bisect,
+    m.push_back(actionItem(L::WorkbenchBisectMarkGood(), true,
                            [hash](App& a) { a.bisectMarkRev(hash, "good"); }));
-    m.push_back(actionItem(L::WorkbenchBisectMarkBad(), bisect,
+    m.push_back(actionItem(L::WorkbenchBisectMarkBad(), true,
                            [hash](App& a) { a.bisectMarkRev(hash, "bad"); }));
   }
-  m.push_back(actionItem(L::WorkbenchReflogSoftReset(), featureReady(Feature::Resets),
+  m.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
                          [hash](App& a) { a.requestSoftReset(hash); }));
-  m.push_back(actionItem(L::WorkbenchCherryPick(), featureReady(Feature::CommitActions),
-                         [hash](App& a) { a.cherryPickCommit(hash); }));
-  app.revertMenu(m, hash, detail.Parents, featureReady(Feature::CommitActions));
+  m.push_back(
+      actionItem(L::WorkbenchCherryPick(), true, [hash](App& a) { a.cherryPickCommit(hash); }));
+  app.revertMenu(m, hash, detail.Parents);
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchCopyMessage(), true,
                          [subject = detail.Subject](App& a) { a.copyToClipboard(subject); }));
@@ -238,7 +235,7 @@ std::vector<MenuItem> commitFileMenu(const App&, const std::string& hash, const 
                          [hash, path](App& a) { a.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
                          [hash, path](App& a) { a.saveCommitFile(hash, path); }));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile),
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
                          [hash, path](App& a) { a.requestRestoreCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [hash, path](App& a) { a.openBlameRev(path, hash); }));

@@ -1,8 +1,7 @@
 #pragma once
 
 // The commit detail pane's menus and measure, as data: the commit's action
-// menu and a file row's menu (entries of screens not built yet are shown
-// disabled), and the texts the row width is measured from.
+// menu and a file row's menu, and the texts the row width is measured from.
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // The context menu of one History row, built for that row each time it
-// opens. Entries whose screen has not landed are shown disabled.
+// opens.
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 namespace {
@@ -25,8 +24,6 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   const std::string hash = c.Hash, shortHash = c.Short, subject = c.Subject;
   const std::vector<std::string> selected = selectedCommitHashes();
   const std::string count = std::to_string(selected.size());
-  const bool actions = featureReady(Feature::CommitActions);
-  const bool resets = featureReady(Feature::Resets);
   namespace L = locales;
 
   std::vector<MenuItem> menu;
@@ -37,38 +34,38 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(
       actionItem(L::WorkbenchOpenCommit(), true, [hash](App& a) { a.openCommitOnRemote(hash); }));
   menu.push_back(historyMenuSeparator());
-  menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), featureReady(Feature::Branches),
+  menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
                             [hash](App& a) { a.openCreateBranchFrom(hash); }));
-  menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), actions,
+  menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                             [hash](App& a) { a.requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
   if (app().canSplitCommit(hash)) {
-    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), featureReady(Feature::SplitCommit),
+    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), true,
                               [hash](App& a) { a.requestSplitCommit(hash); }));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {
     menu.push_back(actionItem(
-        L::WorkbenchUndoCommitMenu(), featureReady(Feature::UndoCommit),
+        L::WorkbenchUndoCommitMenu(), true,
         [hash, shortHash, subject](App& a) { a.requestUndoCommit(hash, shortHash, subject); }));
   }
-  menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), resets,
+  menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
                             [hash](App& a) { a.requestSoftReset(hash); }));
   menu.push_back(
-      actionItem(L::WorkbenchMixedReset(), resets, [hash](App& a) { a.requestMixedReset(hash); }));
+      actionItem(L::WorkbenchMixedReset(), true, [hash](App& a) { a.requestMixedReset(hash); }));
   menu.push_back(
-      actionItem(L::WorkbenchHardReset(), resets, [hash](App& a) { a.requestHardReset(hash); }));
+      actionItem(L::WorkbenchHardReset(), true, [hash](App& a) { a.requestHardReset(hash); }));
   if (selected.size() < 2) {
-    menu.push_back(actionItem(L::WorkbenchCherryPick(), actions,
-                              [hash](App& a) { a.cherryPickCommit(hash); }));
-    revertMenu(menu, hash, c.Parents, actions);
+    menu.push_back(
+        actionItem(L::WorkbenchCherryPick(), true, [hash](App& a) { a.cherryPickCommit(hash); }));
+    revertMenu(menu, hash, c.Parents);
   } else {
-    menu.push_back(actionItem(L::WorkbenchSquashSelected(count), actions,
+    menu.push_back(actionItem(L::WorkbenchSquashSelected(count), true,
                               [selected](App& a) { a.requestSquashCommits(selected); }));
-    menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), actions,
+    menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), true,
                               [](App& a) { a.cherryPickSelected(); }));
     menu.push_back(
-        actionItem(L::WorkbenchRevertSelected(count), actions, [](App& a) { a.revertSelected(); }));
+        actionItem(L::WorkbenchRevertSelected(count), true, [](App& a) { a.revertSelected(); }));
   }
   if (selected.size() == 2) {
     menu.push_back(actionItem(L::WorkbenchCompareSelected(), true,
@@ -84,7 +81,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
                             [subject](App& a) { a.copyToClipboard(subject); }));
   if (!gitHistoryPath.empty()) {
     menu.push_back(actionItem(
-        L::WorkbenchRestoreCommitFile(), featureReady(Feature::RestoreFile),
+        L::WorkbenchRestoreCommitFile(), true,
         [hash, path = gitHistoryPath](App& a) { a.requestRestoreCommitFile(hash, path); }));
   }
   menu.push_back(

@@ -1,11 +1,9 @@
 // The palette's table of commands: what the window can do now, in a fixed
 // order, each with its hint, the reason it is unavailable and its action.
-// Entries whose screen has not landed yet are listed without an action.
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 
 namespace larkspire::views {
@@ -30,12 +28,6 @@ struct Table {
         paletteCommand{group, std::move(label), std::move(hint), {}, icon, std::move(run)});
     return out.back();
   }
-  // The action only once its screen has landed.
-  paletteCommand& built(Feature f, G group, std::string label, I icon, std::function<void()> run,
-                        std::string hint = {}) {
-    return add(group, std::move(label), icon, featureReady(f) ? std::move(run) : nullptr,
-               std::move(hint));
-  }
 };
 
 // Disables a command with the reason shown in its place.
@@ -52,10 +44,10 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
   t.out.reserve(80);
 
   // Always: the repository group.
-  t.built(
-      Feature::OpenRepo, G::Repository, L::WorkbenchOpenRepo(), I::Folder,
-      [&a] { a.openRepoDialog(); }, keys({"⌘", "O"}));
-  t.built(Feature::Clone, G::Repository, L::WorkbenchClone(), I::Download, [&a] {
+  t.add(
+      G::Repository, L::WorkbenchOpenRepo(), I::Folder, [&a] { a.openRepoDialog(); },
+      keys({"⌘", "O"}));
+  t.add(G::Repository, L::WorkbenchClone(), I::Download, [&a] {
     a.cloneOpen = true;
     a.refresh();
   });
@@ -78,10 +70,9 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
     const model::RecentRepo& r = a.gitRecent[i];
     const std::string_view name = base::TrimSpace(r.Name);
     const std::string path = r.Path;
-    t.built(
-        Feature::Recent, G::Repository,
-        L::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)), I::Clock,
-        [&a, path] { a.openRepo(path); }, path);
+    t.add(
+        G::Repository, L::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)),
+        I::Clock, [&a, path] { a.openRepo(path); }, path);
   }
   for (paletteCommand& c : a.projectPaletteCommands()) t.out.push_back(std::move(c));
 
@@ -102,11 +93,10 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
     const std::string selected = a.gitSelectedPath;
     const bool noRemotes = a.gitRemotes.empty();
 
-    t.built(Feature::Staging, G::Git, L::WorkbenchStageAll(), I::Plus,
-            [&a] { a.stageAllChanges(); });
+    t.add(G::Git, L::WorkbenchStageAll(), I::Plus, [&a] { a.stageAllChanges(); });
     {
-      auto& c = t.built(Feature::Discard, G::Git, L::WorkbenchDiscardUnstaged(), I::Trash,
-                        [&a] { a.requestDiscardUnstaged(); });
+      auto& c = t.add(G::Git, L::WorkbenchDiscardUnstaged(), I::Trash,
+                      [&a] { a.requestDiscardUnstaged(); });
       if (bare) {
         refuse(c, L::ErrorsGitBare());
       } else if (unborn) {
@@ -118,7 +108,7 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
     {
       // As the change list's discard: a conflicted file is left to the
       // conflict tools, its conflict is not thrown away from here.
-      auto& c = t.built(Feature::Discard, G::Git, L::WorkbenchDiscard(), I::Trash, [&a] {
+      auto& c = t.add(G::Git, L::WorkbenchDiscard(), I::Trash, [&a] {
         const std::string path = a.gitSelectedPath;
         if (path.empty()) return;
         if (a.gitStatus) {
@@ -138,8 +128,8 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       }
     }
     {
-      auto& c = t.built(Feature::UndoCommit, G::Git, L::WorkbenchUndoCommit(), I::Undo,
-                        [&a, head] { a.requestUndoCommit(head, {}, {}); });
+      auto& c = t.add(G::Git, L::WorkbenchUndoCommit(), I::Undo,
+                      [&a, head] { a.requestUndoCommit(head, {}, {}); });
       if (bare) {
         refuse(c, L::ErrorsGitBare());
       } else if (unborn || head.empty()) {
@@ -148,34 +138,28 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
         refuse(c, L::WorkbenchOperationBusy());
       }
     }
-    t.built(Feature::Sync, G::Git, L::WorkbenchFetch(), I::Download,
-            [&a] { a.syncFetchRemote(""); });
-    t.built(Feature::Sync, G::Git, L::WorkbenchFetchTags(), I::Tag, [&a] { a.fetchTags(""); });
+    t.add(G::Git, L::WorkbenchFetch(), I::Download, [&a] { a.syncFetchRemote(""); });
+    t.add(G::Git, L::WorkbenchFetchTags(), I::Tag, [&a] { a.fetchTags(""); });
     {
-      auto& c =
-          t.built(Feature::Sync, G::Git, L::WorkbenchPull(), I::Download, [&a] { a.syncPull(); });
+      auto& c = t.add(G::Git, L::WorkbenchPull(), I::Download, [&a] { a.syncPull(); });
       if (!st || base::TrimSpace(st->Upstream).empty()) refuse(c, L::WorkbenchNoUpstream());
     }
     {
-      auto& c = t.built(Feature::Sync, G::Git, L::WorkbenchPullFrom(), I::Download,
-                        [&a] { a.openPullFrom(); });
+      auto& c = t.add(G::Git, L::WorkbenchPullFrom(), I::Download, [&a] { a.openPullFrom(); });
       if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
     }
     {
-      auto& c =
-          t.built(Feature::Sync, G::Git, L::WorkbenchPushAs(), I::Upload, [&a] { a.openPushAs(); });
+      auto& c = t.add(G::Git, L::WorkbenchPushAs(), I::Upload, [&a] { a.openPushAs(); });
       if (noRemotes) refuse(c, L::WorkbenchNoRemotes());
     }
     {
-      auto& c = t.built(Feature::PullRequests, G::Git, L::WorkbenchPullRequests(), I::Cloud,
-                        [&a] { a.openPullRequests(); });
+      auto& c = t.add(G::Git, L::WorkbenchPullRequests(), I::Cloud, [&a] { a.openPullRequests(); });
       if (!a.services.Forge) refuse(c, L::WorkbenchPullRequestsUnavailable());
     }
-    t.built(
-        Feature::Sync, G::Git, L::WorkbenchPush(), I::Upload,
-        [&a] { a.runOnShownRepo(Command::Push); }, keys({"⌘", "⇧", "P"}));
-    t.built(Feature::Sync, G::Git, L::WorkbenchForcePush(), I::Upload,
-            [&a] { a.requestForcePush(); });
+    t.add(
+        G::Git, L::WorkbenchPush(), I::Upload, [&a] { a.runOnShownRepo(Command::Push); },
+        keys({"⌘", "⇧", "P"}));
+    t.add(G::Git, L::WorkbenchForcePush(), I::Upload, [&a] { a.requestForcePush(); });
     t.add(G::Git, L::WorkbenchRefresh(), I::Refresh, [&a] { a.refreshGit(); });
     {
       auto& cont = t.add(G::Git, L::WorkbenchContinue(), I::Play, [&a] { a.continueOperation(); });
@@ -193,78 +177,70 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       if (!a.canSkipOperation()) skip.run = nullptr;
     }
     {
-      auto& c = t.built(Feature::Rerere, G::Git, L::WorkbenchRerereOpen(), I::Shield,
-                        [&a] { a.commands.run(Command::Rerere); });
+      auto& c = t.add(G::Git, L::WorkbenchRerereOpen(), I::Shield,
+                      [&a] { a.commands.run(Command::Rerere); });
       if (bare) refuse(c, L::ErrorsGitBare());
     }
     {
-      auto& c = t.built(Feature::BisectRun, G::Git, L::WorkbenchBisectRunAction(), I::Search,
-                        [&a] { a.commands.run(Command::BisectRun); });
+      auto& c = t.add(G::Git, L::WorkbenchBisectRunAction(), I::Search,
+                      [&a] { a.commands.run(Command::BisectRun); });
       if (bare) refuse(c, L::ErrorsGitBare());
     }
     {
-      auto& c = t.built(Feature::ThreeWay, G::Git, L::WorkbenchThreeWay(), I::Merge, [&a] {
+      auto& c = t.add(G::Git, L::WorkbenchThreeWay(), I::Merge, [&a] {
         a.commands.run(Command::ThreeWay, CommandArgs{.target = a.gitSelectedPath});
       });
       if (selected.empty()) refuse(c, L::WorkbenchSelectFile());
     }
-    t.built(Feature::Patches, G::Git, L::WorkbenchApplyPatch(), I::File,
-            [&a] { a.commands.run(Command::ApplyPatch); });
-    t.built(Feature::Patches, G::Git, L::WorkbenchApplyClipboardPatch(), I::File,
-            [&a] { a.commands.run(Command::ApplyClipboardPatch); });
-    t.built(Feature::Patches, G::Git, L::WorkbenchApplyMailbox(), I::File,
-            [&a] { a.commands.run(Command::ApplyMailbox); });
-    t.built(Feature::Bundles, G::Git, L::WorkbenchExportBundle(), I::Archive,
-            [&a] { a.commands.run(Command::ExportBundle); });
-    t.built(Feature::Bundles, G::Git, L::WorkbenchImportBundle(), I::Archive,
-            [&a] { a.commands.run(Command::ImportBundle); });
+    t.add(G::Git, L::WorkbenchApplyPatch(), I::File, [&a] { a.commands.run(Command::ApplyPatch); });
+    t.add(G::Git, L::WorkbenchApplyClipboardPatch(), I::File,
+          [&a] { a.commands.run(Command::ApplyClipboardPatch); });
+    t.add(G::Git, L::WorkbenchApplyMailbox(), I::File,
+          [&a] { a.commands.run(Command::ApplyMailbox); });
+    t.add(G::Git, L::WorkbenchExportBundle(), I::Archive,
+          [&a] { a.commands.run(Command::ExportBundle); });
+    t.add(G::Git, L::WorkbenchImportBundle(), I::Archive,
+          [&a] { a.commands.run(Command::ImportBundle); });
     {
       auto& c = t.add(G::Git, L::WorkbenchCleanUntracked(), I::Trash,
                       [&a] { a.requestCleanUntracked(); });
       if (!untracked) refuse(c, L::WorkbenchNoUntracked());
     }
-    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSPatterns(), I::Layers,
-            [&a] { a.commands.run(Command::LFSPatterns); });
-    t.built(Feature::LFSPanel, G::Git, L::WorkbenchLFSLocks(), I::Layers,
-            [&a] { a.commands.run(Command::LFSLocks); });
-    t.built(Feature::Submodules, G::Git, L::WorkbenchUpdateSubmodules(), I::Refresh,
-            [&a] { a.commands.run(Command::UpdateSubmodules); });
+    t.add(G::Git, L::WorkbenchLFSPatterns(), I::Layers,
+          [&a] { a.commands.run(Command::LFSPatterns); });
+    t.add(G::Git, L::WorkbenchLFSLocks(), I::Layers, [&a] { a.commands.run(Command::LFSLocks); });
+    t.add(G::Git, L::WorkbenchUpdateSubmodules(), I::Refresh,
+          [&a] { a.commands.run(Command::UpdateSubmodules); });
 
-    t.built(Feature::CreateBranch, G::Branch, L::WorkbenchCreateBranch(), I::Branch,
-            [&a] { a.openCreateBranchFrom(""); });
+    t.add(G::Branch, L::WorkbenchCreateBranch(), I::Branch, [&a] { a.openCreateBranchFrom(""); });
     t.add(G::Branch, L::WorkbenchDeleteMerged(), I::Trash,
           [&a] { a.requestDeleteMergedBranches(); });
-    t.built(Feature::Tags, G::Branch, L::WorkbenchTags(), I::Tag,
-            [&a] { a.commands.run(Command::Tags); });
-    t.built(Feature::Remotes, G::Branch, L::WorkbenchRemotes(), I::Cloud,
-            [&a] { a.openRemotes(); });
-    t.built(Feature::Resets, G::Branch, L::WorkbenchReflog(), I::History, [&a] { a.openReflog(); });
-    t.built(Feature::Rewrites, G::Branch, L::WorkbenchRewrites(), I::History,
-            [&a] { a.commands.run(Command::Rewrites); });
-    t.built(Feature::Recovery, G::Branch, L::WorkbenchRecovery(), I::Shield,
-            [&a] { a.openRecovery(); });
-    t.built(Feature::Worktrees, G::Branch, L::WorkbenchWorktrees(), I::Layers,
-            [&a] { a.commands.run(Command::Worktrees); });
-    t.built(Feature::Submodules, G::Branch, L::WorkbenchSubmodules(), I::Layers,
-            [&a] { a.commands.run(Command::Submodules); });
-    t.built(Feature::Hooks, G::Branch, L::WorkbenchHooks(), I::Terminal,
-            [&a] { a.commands.run(Command::Hooks); });
-    t.built(Feature::Sparse, G::Branch, L::WorkbenchSparseCheckout(), I::Layers,
-            [&a] { a.commands.run(Command::SparseCheckout); });
-    t.built(Feature::Maintenance, G::Branch, L::WorkbenchMaintenance(), I::Shield,
-            [&a] { a.commands.run(Command::Maintenance); });
+    t.add(G::Branch, L::WorkbenchTags(), I::Tag, [&a] { a.commands.run(Command::Tags); });
+    t.add(G::Branch, L::WorkbenchRemotes(), I::Cloud, [&a] { a.openRemotes(); });
+    t.add(G::Branch, L::WorkbenchReflog(), I::History, [&a] { a.openReflog(); });
+    t.add(G::Branch, L::WorkbenchRewrites(), I::History,
+          [&a] { a.commands.run(Command::Rewrites); });
+    t.add(G::Branch, L::WorkbenchRecovery(), I::Shield, [&a] { a.openRecovery(); });
+    t.add(G::Branch, L::WorkbenchWorktrees(), I::Layers,
+          [&a] { a.commands.run(Command::Worktrees); });
+    t.add(G::Branch, L::WorkbenchSubmodules(), I::Layers,
+          [&a] { a.commands.run(Command::Submodules); });
+    t.add(G::Branch, L::WorkbenchHooks(), I::Terminal, [&a] { a.commands.run(Command::Hooks); });
+    t.add(G::Branch, L::WorkbenchSparseCheckout(), I::Layers,
+          [&a] { a.commands.run(Command::SparseCheckout); });
+    t.add(G::Branch, L::WorkbenchMaintenance(), I::Shield,
+          [&a] { a.commands.run(Command::Maintenance); });
 
     {
-      auto& c = t.built(Feature::Stashes, G::Stash, L::WorkbenchStashCreate(), I::Archive,
-                        [&a] { a.createStash(); });
+      auto& c = t.add(G::Stash, L::WorkbenchStashCreate(), I::Archive, [&a] { a.createStash(); });
       if (a.stashableCount() == 0) refuse(c, L::WorkbenchStashNothing());
     }
 
-    t.built(
-        Feature::QuickOpen, G::View, L::QuickOpenCommand(), I::Search,
-        [&a] { a.commands.run(Command::QuickOpen); }, keys({"⌘", "P"}));
-    t.built(
-        Feature::Files, G::View, L::WorkbenchFilesTab(), I::Folder, [&a] { a.showWorkbenchTab(0); },
+    t.add(
+        G::View, L::QuickOpenCommand(), I::Search, [&a] { a.commands.run(Command::QuickOpen); },
+        keys({"⌘", "P"}));
+    t.add(
+        G::View, L::WorkbenchFilesTab(), I::Folder, [&a] { a.showWorkbenchTab(0); },
         keys({"⌘", "1"}));
     t.add(
         G::View, L::WorkbenchChanges(), I::File, [&a] { a.showWorkbenchTab(1); }, keys({"⌘", "2"}));
@@ -277,39 +253,35 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
     t.add(
         G::View, L::WorkbenchStashes(), I::Archive, [&a] { a.showWorkbenchTab(4); },
         keys({"⌘", "5"}));
-    t.built(
-        Feature::Files, G::View, L::WorkbenchFilesSearchCommand(), I::Search,
-        [&a] { a.showWorkbenchTab(0); }, keys({"⌘", "⇧", "F"}));
-    t.built(Feature::GitOutput, G::View, L::WorkbenchGitOutput(), I::Terminal, [&a] {
+    t.add(
+        G::View, L::WorkbenchFilesSearchCommand(), I::Search, [&a] { a.showWorkbenchTab(0); },
+        keys({"⌘", "⇧", "F"}));
+    t.add(G::View, L::WorkbenchGitOutput(), I::Terminal, [&a] {
       a.outputOpen = true;
       a.commands.run(Command::GitOutput);
       a.refresh();
     });
 
-    t.built(Feature::AIAssist, G::AI, L::WorkbenchAIGenerate(), I::Sparkle,
-            [&a] { a.commands.run(Command::AIDraftCommit); });
-    t.built(Feature::AIReview, G::AI, L::WorkbenchReviewChanges(), I::Sparkle,
-            [&a] { a.openReview(); });
-    t.built(Feature::BranchReview, G::AI, L::WorkbenchBranchReview(), I::Sparkle,
-            [&a] { a.commands.run(Command::BranchReview); });
-    t.built(Feature::AIAssist, G::AI, L::WorkbenchAIExplain(), I::Sparkle,
-            [&a] { a.commands.run(Command::AIExplain); });
+    t.add(G::AI, L::WorkbenchAIGenerate(), I::Sparkle,
+          [&a] { a.commands.run(Command::AIDraftCommit); });
+    t.add(G::AI, L::WorkbenchReviewChanges(), I::Sparkle, [&a] { a.openReview(); });
+    t.add(G::AI, L::WorkbenchBranchReview(), I::Sparkle,
+          [&a] { a.commands.run(Command::BranchReview); });
+    t.add(G::AI, L::WorkbenchAIExplain(), I::Sparkle, [&a] { a.commands.run(Command::AIExplain); });
     if (a.lfsUsed) {
-      t.built(Feature::LFS, G::Git, L::WorkbenchPullLFS(), I::Download, [&a] { a.pullLFS(); });
+      t.add(G::Git, L::WorkbenchPullLFS(), I::Download, [&a] { a.pullLFS(); });
     }
   }
 
   // Always, last.
-  t.built(Feature::Workspace, G::View, L::NavWorkspace(), I::Globe, [&a] { a.openWorkspace(); });
-  t.built(Feature::AIRail, G::AI, L::WorkbenchAIRail(), I::Sparkle,
-          [&a] { a.commands.run(Command::ToggleAIRail); });
-  t.built(
-      Feature::Settings, G::Preferences, L::SettingsTitle(), I::Settings, [&a] { a.Preferences(); },
-      keys({"⌘", ","}));
-  t.built(Feature::GitConfig, G::Preferences, L::WorkbenchGitConfig(), I::Settings,
-          [&a] { a.commands.run(Command::GitConfig); });
-  t.built(Feature::NewRepository, G::Preferences, L::WorkbenchNewRepository(), I::Plus,
-          [&a] { a.commands.run(Command::NewRepository); });
+  t.add(G::View, L::NavWorkspace(), I::Globe, [&a] { a.openWorkspace(); });
+  t.add(G::AI, L::WorkbenchAIRail(), I::Sparkle, [&a] { a.commands.run(Command::ToggleAIRail); });
+  t.add(
+      G::Preferences, L::SettingsTitle(), I::Settings, [&a] { a.Preferences(); }, keys({"⌘", ","}));
+  t.add(G::Preferences, L::WorkbenchGitConfig(), I::Settings,
+        [&a] { a.commands.run(Command::GitConfig); });
+  t.add(G::Preferences, L::WorkbenchNewRepository(), I::Plus,
+        [&a] { a.commands.run(Command::NewRepository); });
   t.add(G::Preferences, L::SettingsLanguage(), I::Globe, [&a] { a.toggleLocale(); });
   t.add(G::Preferences, L::SettingsTheme(), I::Sun, [&a] { a.cyclePaletteTheme(); });
   return std::move(t.out);

@@ -9,7 +9,6 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -377,7 +376,7 @@ TEST_F(PaletteTest, RunningTheSelectionClosesRecordsAndRuns) {
   EXPECT_EQ(app->paletteQuery, "undo");
   EXPECT_TRUE(app->settings.General.PaletteRecent.empty());
 
-  app->setPaletteQuery("history");  // rewrites (not built yet), then History
+  app->setPaletteQuery("history");  // Rewrites, then History
   app->movePaletteSelection(1);
   EXPECT_EQ(app->paletteRows[static_cast<size_t>(app->paletteSelected)].cmd.label,
             L::WorkbenchHistory());

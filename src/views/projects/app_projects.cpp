@@ -5,7 +5,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 
@@ -252,7 +251,7 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) const 
     }));
   }
   if (railPathIsCurrent(path)) {
-    items.push_back(actionItem(L::WorkbenchWorktrees(), featureReady(Feature::Worktrees),
+    items.push_back(actionItem(L::WorkbenchWorktrees(), true,
                                [](App& w) { w.commands.run(Command::Worktrees); }));
   }
   items.push_back({});

@@ -10,7 +10,6 @@
 #include "locales/catalog_gen.h"
 #include "projects/discovery.h"
 #include "testing/temp_repo.h"
-#include "views/framework/features.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -163,7 +162,7 @@ TEST_F(RailApp, RepositoryMenuPerState) {
   app->gitRepo->ID = app->gitRepo->Root = "/src/a/b";
   auto items = app->projectRowMenu(row);
   EXPECT_EQ(labels(items), (std::vector<std::string>{show, wt, "-", rev, term, copy, "-", forget}));
-  EXPECT_EQ(item(items, wt).enabled, featureReady(Feature::Worktrees));
+  EXPECT_TRUE(item(items, wt).enabled);
   item(items, show).run(*app);
   EXPECT_EQ(projects->calls, std::vector<std::string>{"unhide /src/a"})
       << "Show removes the parent entry that hides it";

@@ -8,7 +8,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 namespace {
@@ -39,7 +38,7 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) const {
   std::vector<MenuItem> menu = {
       actionItem(L::WorkbenchViewStashFile(), true,
                  [ref, path](App& a) { a.openCommitFile(ref, path); }),
-      actionItem(L::WorkbenchRestoreStashFile(), featureReady(Feature::RestoreFile),
+      actionItem(L::WorkbenchRestoreStashFile(), true,
                  [ref, path](App& a) { a.requestRestoreStashFile(ref, path); }),
   };
   if (stashFileTakesHunks(f)) {

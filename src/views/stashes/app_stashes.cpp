@@ -10,7 +10,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 
 namespace larkspire::views {
 
@@ -161,16 +160,15 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) const {
   if (index < 0 || index >= std::ssize(wts)) return {};
   const model::WorktreeInfo& w = wts[static_cast<size_t>(index)];
   if (w.Current || w.Stale) return {};
-  const bool worktrees = featureReady(Feature::Worktrees);
   const std::string path = w.Path;
   return {
-      actionItem(locales::WorkbenchWorktreeOpen(), worktrees,
+      actionItem(locales::WorkbenchWorktreeOpen(), true,
                  [path](App& a) { a.openWorktreeTab(path); }),
       actionItem(locales::WorkbenchReveal(), true,
                  [path](App& a) {
                    if (a.host) a.host->Reveal(path);
                  }),
-      actionItem(locales::WorkbenchWorktreeRemove(), worktrees,
+      actionItem(locales::WorkbenchWorktreeRemove(), true,
                  [path](App& a) {
                    a.confirmWorktree = path;
                    a.requestConfirm("remove-worktree");

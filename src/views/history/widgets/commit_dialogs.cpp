@@ -12,7 +12,6 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/kit.h"
@@ -181,7 +180,7 @@ class CommitFileModal : public QWidget, public Syncable {
     truncated_->setVisible(p.Truncated);
     spinner_->setVisible(busy);
     copyAll_->setEnabled(!busy && !p.Binary && !p.Content.empty());
-    restore_->setEnabled(featureReady(Feature::RestoreFile) && !busy && !p.Path.empty());
+    restore_->setEnabled(!busy && !p.Path.empty());
     const bool showText = !busy && !p.Binary && !p.Content.empty();
     text_->setVisible(showText);
     note_->setVisible(!busy && !showText);

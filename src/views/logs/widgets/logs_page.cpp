@@ -18,7 +18,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
@@ -431,7 +430,6 @@ void LogsPage::sync() {
     setLabel(*b, qs(text));
     setTip(*b, qs(text));
   }
-  p.exportDiag->setAllowed(featureReady(Feature::Diagnostics));
   p.files->sync();
   p.viewer->sync();
 }

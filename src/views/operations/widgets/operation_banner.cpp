@@ -10,7 +10,6 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
@@ -367,7 +366,6 @@ void OperationBanners::sync() {
     bareHint_->setText(qs(L::WorkbenchBareHint()));
     bareHistory_->setLabel(qs(L::WorkbenchHistory()));
     bareWorktrees_->setLabel(qs(L::WorkbenchWorktrees()));
-    bareWorktrees_->setAllowed(featureReady(Feature::Worktrees));
   }
   setShown(op_, op);
   if (!op) return;
@@ -382,7 +380,6 @@ void OperationBanners::sync() {
     conflicts_->setText(qs(std::to_string(o.Conflicts) + " " + L::WorkbenchConflicts()));
     conflictsButton_->setLabel(qs(L::WorkbenchConflicts()));
     rerere_->setLabel(qs(L::WorkbenchRerereOpen()));
-    rerere_->setAllowed(featureReady(Feature::Rerere));
   }
 
   const bool bisect = o.Kind == "bisect";
@@ -406,7 +403,7 @@ void OperationBanners::sync() {
   const bool split = !bisect && o.EditStop && !reword;
   setShown(split_, split);
   split_->setLabel(qs(L::WorkbenchSplitRebaseAction()));
-  split_->setAllowed(featureReady(Feature::SplitCommit) && app_.canSplitRebaseHead(o.Stopped));
+  split_->setAllowed(app_.canSplitRebaseHead(o.Stopped));
   setShown(skip_, !bisect && app_.canSkipOperation());
   skip_->setLabel(qs(L::WorkbenchOperationSkip()));
   setShown(continue_, !bisect);

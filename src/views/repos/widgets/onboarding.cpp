@@ -5,7 +5,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/kit/chrome_parts.h"
 #include "views/repos/repo_screens.h"
 
@@ -115,9 +114,7 @@ void OnboardingDialog::sync() {
   }
   skip_->setLabel(qs(L::OnboardingSkip()));
   newRepo_->setLabel(qs(L::WorkbenchNewRepository()));
-  newRepo_->setAllowed(featureReady(Feature::NewRepository));
   clone_->setLabel(qs(L::OnboardingClone()));
-  clone_->setAllowed(featureReady(Feature::Clone));
   open_->setLabel(qs(L::OnboardingOpenRepo()));
 }
 

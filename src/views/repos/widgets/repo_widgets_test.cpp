@@ -15,7 +15,6 @@
 #include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
@@ -287,9 +286,8 @@ TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) 
     OnboardingDialog* d = dialog();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->rowTexts()[3].toStdString(), onboardingLoopText());
-    // Buttons whose dialogs are not built yet are shown disabled.
-    EXPECT_EQ(d->newRepositoryButton()->isEnabled(), featureReady(Feature::NewRepository));
-    EXPECT_EQ(d->cloneButton()->isEnabled(), featureReady(Feature::Clone));
+    EXPECT_TRUE(d->newRepositoryButton()->isEnabled());
+    EXPECT_TRUE(d->cloneButton()->isEnabled());
 
     c.press(*this, d);
     view->sync();

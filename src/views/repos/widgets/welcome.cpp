@@ -9,7 +9,6 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
@@ -264,9 +263,7 @@ void WorkbenchWelcome::sync() {
   }
   wordmark_->setTextIfChanged(qs(L::AppName()));
   open_->setLabel(qs(L::WorkbenchOpenRepo()));
-  open_->setAllowed(featureReady(Feature::OpenRepo));
   clone_->setLabel(qs(L::WorkbenchClone()));
-  clone_->setAllowed(featureReady(Feature::Clone));
 
   const bool rail = bool(app_.services.Projects);
   const bool listed = !rail && !app_.gitRecent.empty();

@@ -16,7 +16,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/features.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
@@ -157,7 +156,7 @@ void StashesPane::sync() {
     stagedOnly_->setChecked(app_.gitStashStagedOnly);
   }
   create_->setLabel(qs(L::WorkbenchStashCreate()));
-  create_->setAllowed(app_.stashableCount() > 0 && featureReady(Feature::Stashes));
+  create_->setAllowed(app_.stashableCount() > 0);
 
   int page = 0;
   if (app_.gitStashes.empty()) {
@@ -399,17 +398,13 @@ void StashDetailPane::sync() {
   badge_->setText(qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(app_.gitStashFiles.size()))));
   title_->setText(shownText(s->Message));
   meta_->setText(shownText(s->Ref) + " · " + qs(formatRelativeTime(s->Time)));
-  const bool ops = featureReady(Feature::Stashes);
   static_cast<kit::KitButton*>(apply_)->setLabel(qs(L::WorkbenchApply()));
   pop_->setText(qs(L::WorkbenchPop()));
   drop_->setText(qs(L::WorkbenchDrop()));
   branch_->setText(qs(L::WorkbenchStashBranch()));
-  for (QPushButton* b : {pop_, drop_, branch_}) b->setEnabled(ops);
-  static_cast<kit::KitButton*>(apply_)->setAllowed(ops);
   const std::vector<std::string> chosen = app_.chosenStashPaths();
   setShown(restoreChosen_, !chosen.empty());
   restoreChosen_->setText(qs(L::WorkbenchRestoreStashSelected(std::to_string(chosen.size()))));
-  restoreChosen_->setEnabled(featureReady(Feature::RestoreFile));
   const size_t many = app_.selectedStashRefs().size();
   setShown(dropMany_, many >= 2);
   dropMany_->setText(qs(L::WorkbenchDropStashes(std::to_string(many))));
