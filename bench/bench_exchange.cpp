@@ -168,21 +168,29 @@ void BM_RawArchive(benchmark::State& state) {
   state.counters["files"] = kArchiveFiles;
 }
 
+// The service's run leaves its bisect in place for the user to inspect;
+// each iteration ends it the way the raw steps below do, so both sides pay
+// for the same reset.
 void BM_ServiceBisectRun(benchmark::State& state) {
   const Setup& s = setup();
   if (!s.Error.empty()) {
     state.SkipWithError(s.Error.c_str());
     return;
   }
+  const base::ProcessSpec reset = gitSpec(s, s.BisectRepo, {"bisect", "reset"});
   int64_t lines = 0, steps = 0;
   for (auto _ : state) {
     auto r = s.Service->BisectRun(base::Context::Background(), s.BisectID, s.Good, "main",
                                   s.Command, [&](const auto&) { ++lines; });
-    if (!r || r->FirstBad.empty()) {
-      state.SkipWithError(r ? "no first bad commit" : r.error().what().c_str());
+    if (r.Err || r.FirstBad.empty()) {
+      state.SkipWithError(r.Err ? r.Err.what().c_str() : "no first bad commit");
       return;
     }
-    steps = r->Steps;
+    steps = r.Steps;
+    if (auto done = base::RunProcess(base::Context::Background(), reset); done.Error) {
+      state.SkipWithError(done.Error.what().c_str());
+      return;
+    }
   }
   state.counters["steps"] = static_cast<double>(steps);
   state.counters["lines"] =

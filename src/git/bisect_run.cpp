@@ -26,6 +26,8 @@ constexpr size_t kLineReadMax = 1 << 20;
 constexpr size_t kBisectLogMax = 8 << 20;
 
 constexpr std::string_view kOnlySkipped = "only 'skip'ped commits left to test";
+// What Git writes to its bisect log when only skipped commits are left.
+constexpr std::string_view kOnlySkippedLog = "# only skipped commits left to test";
 
 // Splits one stream's chunks into lines (line feed and one carriage return
 // removed) and hands each to emit; the last line may lack its line feed.
@@ -74,6 +76,23 @@ bool shellName(std::string_view key) {
 }
 
 }  // namespace
+
+std::optional<int64_t> commandStopCode(std::string_view capture) {
+  // Git says "bisect run failed: exit code N from '<command>' ..." after the
+  // command has ended, so its line is the last one of that form; a line the
+  // command printed comes before it. Older Git put the code on a line of its
+  // own, starting with "exit code".
+  static const RE2 kStop("(?i)^(?:error: )?(?:bisect run failed:\\s*)?exit code (-?\\d+) from");
+  while (!capture.empty()) {
+    if (capture.ends_with('\n')) capture.remove_suffix(1);
+    const size_t nl = capture.rfind('\n');
+    const std::string_view line = nl == std::string_view::npos ? capture : capture.substr(nl + 1);
+    std::string code;
+    if (RE2::PartialMatch(line, kStop, &code)) return parseInt64(code);
+    capture = nl == std::string_view::npos ? std::string_view() : capture.substr(0, nl);
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> bisectCommandArgs(const Runner& runner, std::string_view command,
                                            const std::vector<std::string>& inherited) {
@@ -170,19 +189,14 @@ BisectRunEnd BisectRun(const Runner& runner, const base::Context& ctx, std::stri
 
   BisectRunOutcome& o = end.Outcome;
   o.ExitCode = !pr.Error ? 0 : (pr.Exited ? pr.ExitStatus : -1);
+  // The outcome comes from Git's own words only: its bisect log, and the
+  // line it prints last when the command's status stops the run. The
+  // command's output shares the streams, so text it prints must not count.
   if (const std::string log = readBisectLog(gitDir); !log.empty()) fillBisectOutcome(o, log);
-  if (capture.find(kOnlySkipped) != std::string::npos ||
-      capture.find("We cannot bisect more") != std::string::npos) {
-    o.OnlySkipped = true;
-  }
   if (o.ExitCode != 0 && !o.OnlySkipped && o.FirstBad.empty()) {
-    static const RE2 kStop("(?i)exit code (-?\\d+) from");
-    std::string code;
-    if (RE2::PartialMatch(capture, kStop, &code)) {
-      if (auto n = parseInt64(code)) {
-        o.CommandStop = true;
-        o.CommandCode = *n;
-      }
+    if (auto code = commandStopCode(capture)) {
+      o.CommandStop = true;
+      o.CommandCode = *code;
     }
   }
 
@@ -229,7 +243,9 @@ void fillBisectOutcome(BisectRunOutcome& outcome, std::string_view log) {
       auto [hash, rest] = bisectBracket(line);
       if (!hash.empty()) outcome.Candidates.push_back(std::move(hash));
     }
-    if (line.find(kOnlySkipped) != std::string_view::npos) outcome.OnlySkipped = true;
+    if (line == kOnlySkippedLog || line.find(kOnlySkipped) != std::string_view::npos) {
+      outcome.OnlySkipped = true;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,6 +86,10 @@ void fillBisectOutcome(BisectRunOutcome& outcome, std::string_view log);
 // trimmed rest after it; both empty when the brackets do not enclose at
 // least one character.
 std::pair<std::string, std::string> bisectBracket(std::string_view line);
+
+// The command's exit status that made Git stop the run, from the last line
+// of capture in which Git says so; none when no line says it.
+std::optional<int64_t> commandStopCode(std::string_view capture);
 
 // line cut back to at most max bytes at a UTF-8 character boundary, with "…"
 // appended when it was longer.

@@ -26,7 +26,7 @@ TEST(BisectLogTest, CountsMarksAndReadsTheAnswer) {
            "\n# only skipped commits left to test\n# possible first bad commit: [" + h2 +
            "] two\n# possible first bad commit: [" + h3 + "] three\n" +
            "# possible first bad commit: [] none\n",
-       {.Candidates = {h2, h3}, .Steps = 2, .Skipped = 2}},
+       {.Candidates = {h2, h3}, .Steps = 2, .Skipped = 2, .OnlySkipped = true}},
       {"the later answer wins, an empty one does not",
        "# first bad commit: [" + h1 + "] one\n# first bad commit: [" + h2 +
            "]\n# first bad commit: [ ] blank\n",
@@ -50,6 +50,31 @@ TEST(BisectLogTest, BracketNeedsSomethingBetweenItsBrackets) {
   EXPECT_EQ(bisectBracket("[]"), P{});
   EXPECT_EQ(bisectBracket("] before ["), P{});
   EXPECT_EQ(bisectBracket("[open only"), P{});
+}
+
+// Git's own line, printed after the command ended, decides; what the command
+// printed before it does not.
+TEST(BisectStopTest, TheCodeComesFromGitsLastWord) {
+  struct Case {
+    std::string name;
+    std::string capture;
+    std::optional<int64_t> want;
+  };
+  const std::string git200 =
+      "error: bisect run failed: exit code 200 from ' 'sh' '-c' 'exit 200'' is < 0 or >= 128\n";
+  const std::vector<Case> cases = {
+      {"git's line", "running  'sh' '-c' 'exit 200'\n" + git200, 200},
+      {"the command printed a code first", "exit code 7 from x\n" + git200, 200},
+      {"a code inside the quoted command",
+       "error: bisect run failed: exit code 255 from 'echo exit code 3 from' is < 0 or >= 128",
+       255},
+      {"older Git, code on its own line", "bisect run failed:\nexit code -1 from 'x' is < 0\n", -1},
+      {"mid-line text is not Git's", "the test said: exit code 9 from x\n", std::nullopt},
+      {"nothing", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(commandStopCode(c.capture), c.want) << c.name;
+  }
 }
 
 TEST(BisectLineTest, CutsAtACharacterBoundary) {

@@ -68,7 +68,6 @@ namespace bisect_run_status {
 inline const BisectRunStatus Found = "found";
 inline const BisectRunStatus Skipped = "skipped";
 inline const BisectRunStatus Failed = "failed";
-inline const BisectRunStatus Cancelled = "cancelled";
 }  // namespace bisect_run_status
 
 // The result of an automated bisect.

@@ -1,9 +1,10 @@
 // The automated bisect: checks of the command and the range, a bisect
 // started over good..bad, Git running the user's command on every candidate,
-// and the result read from Git's bisect log. The bisect this operation
-// starts is always ended ("bisect reset") before it returns, whether it
-// found a commit, was stopped by the command, failed or was cancelled, so
-// the user's branch and work tree are as they were.
+// and the result read from Git's bisect log. Once started, the bisect is
+// left in place however the run ends (found, only skipped, stopped by the
+// command, cancelled, failed): the user inspects the first bad commit where
+// it is and ends the bisect with the abort operation; a cancelled range
+// stays resumable. Only a start that failed half-way is cleaned up.
 
 #include "git/bisect_run.h"
 
@@ -23,7 +24,8 @@ namespace {
 
 constexpr const char* kBisectRunOp = "git.bisect.run";
 constexpr size_t kMaxCommand = 4096;
-// How long ending the bisect may take once the caller's context has ended.
+// How long ending a half-started bisect may take once the caller's context
+// has ended.
 constexpr auto kResetTimeout = std::chrono::seconds(30);
 
 base::Err fail(const apperr::Code& code, std::string msg) {
@@ -114,9 +116,6 @@ base::Result<void> Admin::bisectRun(const base::Context& ctx, std::string_view i
   result.ExitCode = o.ExitCode;
   result.CommandExitCode = o.CommandCode;
 
-  // The log has been read: the bisect ends here in every case.
-  base::Err resetErr = endBisect(runner);
-
   if (end.Err) {
     if (ctx.Err() || base::Is(end.Err, base::Canceled) ||
         base::Is(end.Err, base::DeadlineExceeded)) {
@@ -124,10 +123,6 @@ base::Result<void> Admin::bisectRun(const base::Context& ctx, std::string_view i
     }
     return base::Fail(classify(ctx, kBisectRunOp, end.Err));
   }
-  if (resetErr)
-    return base::Fail(
-        apperr::Wrapf(GitBisect, kBisectRunOp, resetErr, "bisect could not be ended"));
-
   if (!result.FirstBad.empty()) {
     result.Status = model::bisect_run_status::Found;
   } else if (o.OnlySkipped) {

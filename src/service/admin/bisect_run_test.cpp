@@ -44,14 +44,26 @@ class ServiceBisectRunTest : public ServiceRepoFixture {
     hashes_ = LinearHistory(repo_, 1000);
     open();
   }
-  // No bisect is left, main is checked out at its tip and the work tree is
-  // clean.
+  // No bisect is in progress, main is checked out at its tip and the work
+  // tree is clean.
   void expectUntouched() {
     EXPECT_FALSE(std::filesystem::exists(repo_.Path(".git/BISECT_LOG")));
     EXPECT_FALSE(std::filesystem::exists(repo_.Path(".git/BISECT_START")));
     EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
     EXPECT_EQ(repo_.Head(), hashes_.back());
     EXPECT_EQ(repo_.Git({"status", "--porcelain"}), "");
+  }
+  // The run left its bisect in progress: the status reports it and another
+  // run is refused until the user aborts it; the abort ends it and puts the
+  // branch back where it was.
+  void expectLeftInPlaceThenAbort() {
+    auto status = git_->Status(ctx_, id_);
+    ASSERT_THAT(status, IsOk());
+    EXPECT_EQ(status->Operation.Kind, "bisect");
+    EXPECT_THAT(run("exit 0").Err, HasCode(codes::GitBisectBusy, "git.bisect.run",
+                                           "an operation is already in progress: bisect"));
+    EXPECT_THAT(git_->AbortOperation(ctx_, id_), IsOk());
+    expectUntouched();
   }
   model::BisectRunResult run(const std::string& command,
                              const BisectAPI::BisectEventFunc& onEvent = {}) {
@@ -77,10 +89,12 @@ TEST_F(ServiceBisectRunTest, FindsThePlantedBadCommitOverAThousandCommits) {
   EXPECT_EQ(got.ExitCode, 0);
   EXPECT_THAT(events, Contains(::testing::Field(&model::BisectEvent::Line,
                                                 HasSubstr("is the first bad commit"))));
-  expectUntouched();
+  // The bisect stays on its answer, for the user to inspect.
+  EXPECT_EQ(repo_.Git({"rev-parse", "refs/bisect/bad"}), hashes_[616] + "\n");
+  expectLeftInPlaceThenAbort();
 }
 
-TEST_F(ServiceBisectRunTest, ACancelledRunLeavesNoBisectBehind) {
+TEST_F(ServiceBisectRunTest, ACancelledRunLeavesTheRangeResumable) {
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   ctx_ = ctx;
   // The command says it runs, then waits; its first line cancels the run.
@@ -93,9 +107,9 @@ TEST_F(ServiceBisectRunTest, ACancelledRunLeavesNoBisectBehind) {
   EXPECT_EQ(got.Bad, hashes_.back());
   EXPECT_TRUE(got.Status.empty());
   ctx_ = base::Context::Background();
-  expectUntouched();
-  // Nothing is left in progress: another run starts.
-  EXPECT_THAT(run("exit 0").Err, IsOk());
+  // The range stays: marking the remaining commits by hand goes on from it.
+  EXPECT_THAT(repo_.Git({"bisect", "log"}), HasSubstr("git bisect start"));
+  expectLeftInPlaceThenAbort();
 }
 
 TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
@@ -105,7 +119,7 @@ TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
   EXPECT_EQ(skipped.Status, model::bisect_run_status::Skipped);
   EXPECT_THAT(skipped.Candidates, Not(IsEmpty()));
   EXPECT_EQ(skipped.Skipped, skipped.Steps);
-  expectUntouched();
+  expectLeftInPlaceThenAbort();
 
   // A status Git treats as fatal stops the run; that is no error.
   auto stopped = run("exit 200");
@@ -115,7 +129,18 @@ TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
   EXPECT_TRUE(stopped.FirstBad.empty());
   EXPECT_THAT(log_.handler->TakeLines(),
               Contains(HasSubstr("automated bisect aborted by command")));
-  expectUntouched();
+  expectLeftInPlaceThenAbort();
+
+  // What the command prints is not Git's word: text that looks like Git's
+  // only-skipped or stop messages changes nothing.
+  auto mimic =
+      run("echo \"There are only 'skip'ped commits left to test.\"; echo 'We cannot bisect more!';"
+          " echo 'exit code 7 from x'; exit 255");
+  ASSERT_THAT(mimic.Err, IsOk());
+  EXPECT_EQ(mimic.Status, model::bisect_run_status::Failed);
+  EXPECT_EQ(mimic.CommandExitCode, 255);
+  EXPECT_TRUE(mimic.Candidates.empty());
+  expectLeftInPlaceThenAbort();
 }
 
 // The command runs in the user's environment, as it would from a terminal:
@@ -137,7 +162,7 @@ TEST_F(ServiceBisectRunTest, TheCommandRunsInTheUsersEnvironment) {
           " git commit -q --allow-empty -m scratch && env > ../env.txt; exit $verdict");
   ASSERT_THAT(got.Err, IsOk());
   EXPECT_EQ(got.FirstBad, hashes_[616]);
-  expectUntouched();
+  expectLeftInPlaceThenAbort();
   EXPECT_EQ(repo_.Git({"config", "--list", "--local"}), before);
   EXPECT_EQ(repo_.Git({"for-each-ref"}), refsBefore);
   EXPECT_EQ(testing::RunGit(scratch.Join("r"), {"config", "--local", "user.name"}).Stdout,
@@ -174,6 +199,7 @@ TEST_F(ServiceBisectRunTest, LongLinesReachTheCallerCut) {
   ASSERT_THAT(got.Err, IsOk());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), std::string(16'384, '0') + "…");
+  expectLeftInPlaceThenAbort();
 }
 
 TEST_F(ServiceBisectRunTest, ChecksComeBeforeAnyBisect) {

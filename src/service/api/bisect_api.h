@@ -27,9 +27,10 @@ class BisectAPI {
   virtual base::Err BisectMarkRev(const base::Context& ctx, std::string_view id,
                                   std::string_view revision, std::string_view mark) = 0;
 
-  // Bisects good..bad running command on every candidate; the bisect is
-  // ended before it returns. A failed or cancelled run sets the result's Err
-  // and keeps the counts it reached.
+  // Bisects good..bad running command on every candidate. Once started, the
+  // bisect stays in progress whatever the outcome, for the user to inspect
+  // and then abort. A failed or cancelled run sets the result's Err and keeps
+  // the counts it reached.
   virtual model::BisectRunResult BisectRun(const base::Context& ctx, std::string_view id,
                                            std::string_view good, std::string_view bad,
                                            std::string_view command,

@@ -36,6 +36,10 @@ bool BisectRunPart::bisectInProgress() const {
   return app().gitStatus && app().gitStatus->Operation.Kind == "bisect";
 }
 
+bool BisectRunPart::bisectRunCanAbort() const {
+  return bisectInProgress() || !trimmed(bisectRunResult.Good).empty();
+}
+
 bool BisectRunPart::bisectRunBlocked() const {
   return app().gitStatus && !app().gitStatus->Operation.Kind.empty();
 }
@@ -49,12 +53,10 @@ BisectPanel BisectRunPart::bisectRunPanel() const {
 
 void BisectRunPart::openBisectRun() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty()) return;
-  // During a run the dialog comes back on its running panel, so the run can
-  // always be watched and cancelled.
-  if (a.bisectRunRunning) {
-    bisectRunOpen = true;
-    a.refresh();
+  // A run in progress is cancelled from the operation banner; the dialog
+  // opens again, on a fresh form, once it has ended.
+  if (!a.services.Git || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty() ||
+      a.bisectRunRunning) {
     return;
   }
   if (a.gitRepo->Bare) {

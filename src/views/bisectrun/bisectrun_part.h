@@ -2,8 +2,9 @@
 
 // The "Automated bisect" dialog: a form (good and bad revision, the test
 // command, recent commits to pick from), a confirmation, a running panel
-// with the live output and a result panel. The run itself ends the bisect
-// it started, so the branch and the work tree are as they were afterwards.
+// with the live output and a result panel. A run leaves its bisect in
+// progress whatever the outcome; the user inspects the result where it is
+// and ends the bisect with "Abort bisect" (here or in the operation banner).
 
 #include <atomic>
 #include <cstdint>
@@ -70,6 +71,9 @@ struct BisectRunPart : BisectRunState {
   void requestAbortBisectRun();
   // The status reports a bisect in progress.
   bool bisectInProgress() const;
+  // "Abort bisect" is offered: a bisect is in progress, or the shown run
+  // started one.
+  bool bisectRunCanAbort() const;
   // An operation is in progress (any kind).
   bool bisectRunBlocked() const;
   BisectPanel bisectRunPanel() const;

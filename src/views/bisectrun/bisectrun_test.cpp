@@ -1,7 +1,8 @@
 // The automated bisect dialog: the output ring, the command check, the
 // panels from form to result, and whole runs of `git bisect run` with a
 // shell command over 200 commits (found, only skipped, stopped by the
-// command, cancelled, refused before it started).
+// command, cancelled, refused before it started). Every run that started
+// leaves its bisect in progress until "Abort bisect" ends it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -116,6 +117,19 @@ class BisectRunAppTest : public GitAppTest {
     EXPECT_EQ(repo_.Head(), hashes_.back());
     EXPECT_FALSE(app_->bisectInProgress());
   }
+  // The run left its bisect in progress; "Abort bisect" on the result panel
+  // closes the dialog, asks, and the abort puts main back at its tip.
+  void expectLeftThenAbort() {
+    ASSERT_EQ(app_->bisectRunPanel(), BisectPanel::Result);
+    EXPECT_TRUE(app_->bisectInProgress());
+    EXPECT_TRUE(app_->bisectRunCanAbort());
+    app_->requestAbortBisectRun();
+    EXPECT_FALSE(app_->bisectRunOpen);
+    EXPECT_EQ(app_->confirmKind, "abort-operation");
+    app_->confirmAccept();
+    host_.Drain();
+    expectRestored();
+  }
   testing::TempRepo repo_;
   std::vector<std::string> hashes_;
 };
@@ -156,12 +170,23 @@ TEST_F(BisectRunAppTest, FoundCommitIsToastedAndOpens) {
   EXPECT_EQ(app_->bisectRunShortRange(),
             hashes_.front().substr(0, 7) + ".." + hashes_.back().substr(0, 7));
   EXPECT_FALSE(app_->bisectRunOutput.lines.empty());
-  expectRestored();
-
+  // The bisect stays for the user to inspect; the banner offers the marks
+  // and the abort again, and another run waits until it is aborted.
+  EXPECT_TRUE(app_->bisectInProgress());
+  EXPECT_TRUE(app_->bisectRunCanAbort());
   app_->openBisectRunCommit();
   host_.Drain();
   EXPECT_FALSE(app_->bisectRunOpen);
   EXPECT_EQ(app_->workbenchTab, 2);
+  app_->openBisectRun();
+  host_.Drain();
+  EXPECT_TRUE(app_->bisectRunBlocked());
+  EXPECT_FALSE(app_->bisectRunCanReview());
+  app_->closeBisectRun();
+  app_->requestAbortOperation();
+  app_->confirmAccept();
+  host_.Drain();
+  expectRestored();
 }
 
 TEST_F(BisectRunAppTest, SkippedAndStoppedRunsShowTheirCounts) {
@@ -169,13 +194,13 @@ TEST_F(BisectRunAppTest, SkippedAndStoppedRunsShowTheirCounts) {
   EXPECT_EQ(app_->bisectRunResult.Status, model::bisect_run_status::Skipped);
   EXPECT_FALSE(app_->bisectRunResult.Candidates.empty());
   EXPECT_EQ(app_->bisectRunResult.Skipped, app_->bisectRunResult.Steps);
-  expectRestored();
+  expectLeftThenAbort();
 
   run(hashes_.front(), "exit 200");
   EXPECT_EQ(app_->bisectRunPanel(), BisectPanel::Result);
   EXPECT_EQ(app_->bisectRunResult.Status, model::bisect_run_status::Failed);
   EXPECT_EQ(app_->bisectRunResult.CommandExitCode, 200);
-  expectRestored();
+  expectLeftThenAbort();
 }
 
 TEST_F(BisectRunAppTest, ARefusedRunGoesBackToTheFormWithItsMessage) {
@@ -197,6 +222,7 @@ TEST_F(BisectRunAppTest, OutputArrivesInBatchesNotLineByLine) {
   host_.Drain();
   EXPECT_EQ(app_->bisectRunOutput.lines.size(), kBisectOutputLines);
   EXPECT_EQ(app_->bisectRunResult.Status, model::bisect_run_status::Found);
+  expectLeftThenAbort();
 }
 
 class BisectRunThreadsTest : public ::testing::Test {
@@ -224,7 +250,7 @@ class BisectRunThreadsTest : public ::testing::Test {
 
 // The command blocks reading a FIFO: opening it for writing returns once
 // the run is inside the command, with no timing involved.
-TEST_F(BisectRunThreadsTest, CancelDuringTheCommandEndsTheBisectAndKeepsTheCounts) {
+TEST_F(BisectRunThreadsTest, CancelDuringTheCommandPausesTheBisectAndKeepsTheCounts) {
   const auto hashes = linearHistory(repo_, 200);
   app_->openRepo(repo_.Root());
   drainAll();
@@ -240,10 +266,11 @@ TEST_F(BisectRunThreadsTest, CancelDuringTheCommandEndsTheBisectAndKeepsTheCount
   const int gate = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(gate, 0);
 
-  // Closed and opened again during the run: the running panel comes back.
+  // Closed during the run, the dialog does not open again until it ends;
+  // the banner cancels it.
   app_->closeBisectRun();
   app_->openBisectRun();
-  EXPECT_TRUE(app_->bisectRunOpen);
+  EXPECT_FALSE(app_->bisectRunOpen);
   EXPECT_EQ(app_->bisectRunPanel(), BisectPanel::Running);
 
   app_->cancelBisectRun();
@@ -257,8 +284,19 @@ TEST_F(BisectRunThreadsTest, CancelDuringTheCommandEndsTheBisectAndKeepsTheCount
   EXPECT_EQ(app_->bisectRunError, L::WorkbenchBisectRunCancelled());
   EXPECT_EQ(app_->bisectRunResult.Good, hashes.front());
   EXPECT_TRUE(app_->bisectRunResult.Status.empty());
-  EXPECT_FALSE(app_->bisectInProgress());  // so no "Abort bisect"
+  // The range is still resumable, and "Abort bisect" ends it.
+  EXPECT_TRUE(app_->bisectInProgress());
+  EXPECT_TRUE(app_->bisectRunCanAbort());
+  EXPECT_NE(repo_.Git({"bisect", "log"}).find("git bisect start"), std::string::npos);
+  app_->requestAbortBisectRun();
+  EXPECT_EQ(app_->confirmKind, "abort-operation");
+  app_->confirmAccept();
+  drainAll();
+  app_->refreshGit();
+  drainAll();
+  EXPECT_FALSE(app_->bisectInProgress());
   EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+  EXPECT_EQ(repo_.Head(), hashes.back());
 }
 
 }  // namespace

@@ -474,7 +474,7 @@ class BisectRunModal : public QWidget, public Syncable {
     resultOutput_->sync(app_);
     closeResult_->setText(qs(L::WorkbenchClose()));
     abort_->setText(qs(L::WorkbenchBisectRunAbort()));
-    abort_->setVisible(app_.bisectInProgress());
+    abort_->setVisible(app_.bisectRunCanAbort());
     open_->setLabel(qs(L::WorkbenchBisectRunOpenCommit()));
     open_->setVisible(!base::TrimSpace(r.FirstBad).empty());
   }

@@ -1,7 +1,7 @@
 // The automated bisect dialog in a window, offscreen, over a real run: the
 // running panel shows the output as it comes (control characters made
-// visible), and "Cancel run" ends in the result panel with the cancelled
-// note and no "Abort bisect" (the bisect was ended).
+// visible), and "Cancel run" ends in the result panel with the paused note
+// and "Abort bisect", which asks and then ends the bisect.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -132,8 +132,20 @@ TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
   EXPECT_EQ(part<QLabel>("bisectRunResultError")->text(),
             QString::fromStdString(L::WorkbenchBisectRunCancelled()));
   EXPECT_TRUE(part<QLabel>("bisectRunStats")->isVisible());
-  EXPECT_FALSE(part<QPushButton>("bisectRunAbort")->isVisible());
   EXPECT_FALSE(part<QPushButton>("bisectRunOpenCommit")->isVisible());
+  auto* abort = part<QPushButton>("bisectRunAbort");
+  ASSERT_TRUE(abort && abort->isVisible());
+  EXPECT_TRUE(app->bisectInProgress());
+  QTest::mouseClick(abort, Qt::LeftButton);
+  pump();
+  EXPECT_FALSE(app->bisectRunOpen);
+  EXPECT_EQ(app->confirmKind, "abort-operation");
+  app->confirmAccept();
+  pump();
+  app->refreshGit();
+  pump();
+  EXPECT_FALSE(app->bisectInProgress());
+  EXPECT_EQ(repo.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
 }
 
 }  // namespace
