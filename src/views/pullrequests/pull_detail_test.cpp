@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,158 @@ TEST_F(PullDetailTest, ReviewTextAtTheCap) {
   EXPECT_EQ(app_->toastMsg,
             L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewComment(), "7"));
   EXPECT_EQ(app_->forgeReviewBody, "");
+}
+
+// Each review action on GitHub: the text it needs, its confirmation, the one
+// request it sends with the text trimmed, and what a success and a refusal
+// leave behind. A refusal keeps the text so the review can be sent again.
+TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
+  struct Case {
+    std::string event, label;
+    bool blankAllowed;
+    std::string typed;
+    Json review;  // the record GitHub receives
+  };
+  const Case cases[] = {
+      {"comment",
+       L::WorkbenchPullRequestReviewComment(),
+       false,
+       "  Needs a test.\n",
+       {{"event", "COMMENT"}, {"body", "Needs a test."}}},
+      {"approve", L::WorkbenchPullRequestReviewApprove(), true, " \n", {{"event", "APPROVE"}}},
+      {"request_changes",
+       L::WorkbenchPullRequestReviewRequestChanges(),
+       false,
+       "\tRename it ",
+       {{"event", "REQUEST_CHANGES"}, {"body", "Rename it"}}},
+  };
+  const char* const all[] = {"comment", "approve", "request_changes"};
+  github();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    server_.On("POST", kPull + "/reviews", reply({{"id", 80}, {"state", "COMMENTED"}}));
+    open(7);
+    ASSERT_EQ(app_->forgeDetailErr, "");
+
+    // Without text only an approval may be asked for.
+    app_->forgeReviewBody = "";
+    EXPECT_EQ(app_->canSubmitReview(c.event), c.blankAllowed);
+    app_->requestPullRequestReview(c.event);
+    EXPECT_EQ(app_->confirmOpen, c.blankAllowed);
+    app_->confirmCancel();
+
+    // The confirmation names the action and the pull request; nothing is
+    // sent until it is accepted.
+    app_->forgeReviewBody = c.typed;
+    const size_t before = count();
+    app_->requestPullRequestReview(c.event);
+    ASSERT_TRUE(app_->confirmOpen);
+    EXPECT_EQ(app_->confirmKind, "review-pull-request");
+    EXPECT_EQ(app_->forgeReviewEvent, c.event);
+    const std::optional<ConfirmView> ask = pendingConfirm(*app_, false);
+    ASSERT_TRUE(ask.has_value());
+    EXPECT_EQ(ask->title, L::WorkbenchPullRequestReviewConfirmTitle());
+    EXPECT_EQ(ask->message,
+              L::WorkbenchPullRequestReviewConfirmMessage(c.label, "Add the detail dialog", "7"));
+    EXPECT_EQ(ask->note, L::WorkbenchPullRequestReviewNote());
+    EXPECT_EQ(ask->action, c.label);
+    EXPECT_FALSE(ask->destructive);
+    EXPECT_EQ(sent(before), std::vector<std::string>{});
+
+    app_->confirmAccept();
+    EXPECT_TRUE(app_->forgeReviewBusy);
+    for (const char* event : all) EXPECT_FALSE(app_->canSubmitReview(event)) << event;
+    host_.Drain();
+    auto reqs = sent(before);
+    ASSERT_GE(reqs.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(reqs.begin(), reqs.begin() + 3),
+        (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews", "GET " + kPull}))
+        << "the service's read, the review, then the dialog's reload";
+    EXPECT_EQ(countOf(reqs, "POST " + kPull + "/reviews"), 1u);
+    EXPECT_EQ(Json::parse(server_.Requests()[before + 1].body), c.review);
+    EXPECT_EQ(app_->toastMsg, L::WorkbenchPullRequestReviewDone(c.label, "7"));
+    EXPECT_EQ(app_->errorMsg, "") << "the last case's refusal is cleared";
+    EXPECT_EQ(app_->forgeReviewBody, "");
+    EXPECT_EQ(app_->forgeReviewEvent, "");
+    EXPECT_EQ(app_->forgeReviewErr, "");
+    EXPECT_FALSE(app_->forgeReviewBusy);
+    EXPECT_FALSE(app_->forgeDetailBusy) << "the reload is done";
+    EXPECT_TRUE(app_->forgeDetailOpen);
+
+    // The forge refuses: the error shows in the section and the banner.
+    server_.On("POST", kPull + "/reviews", reply({{"message", "Validation Failed"}}, 422));
+    app_->forgeReviewBody = c.typed;
+    app_->toastMsg.clear();
+    app_->requestPullRequestReview(c.event);
+    const size_t refused = count();
+    app_->confirmAccept();
+    host_.Drain();
+    reqs = sent(refused);
+    EXPECT_EQ(reqs, (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews"}))
+        << "sent once, never retried, and no reload";
+    EXPECT_EQ(app_->forgeReviewErr, L::ErrorsForgeRejected());
+    EXPECT_EQ(app_->errorMsg, L::ErrorsForgeRejected());
+    EXPECT_EQ(app_->errorCode, "forge_rejected");
+    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_EQ(app_->forgeReviewBody, c.typed);
+    EXPECT_FALSE(app_->forgeReviewBusy);
+    EXPECT_TRUE(app_->forgeDetailOpen);
+    EXPECT_TRUE(app_->canSubmitReview(c.event)) << "it can be sent again";
+    app_->closePullRequestDetail();
+  }
+}
+
+// A review answered after another repository is shown only ends its busy
+// state: no toast, no banner, no reload, and the typed text stays. One
+// answered after another pull request was opened still toasts for its own.
+TEST_F(PullDetailTest, AReviewAnsweredLateChangesNothingOfTheNewView) {
+  github();
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    server_.On("POST", kPull + "/reviews",
+               refused ? reply({{"message", "Validation Failed"}}, 422) : reply({{"id", 80}}));
+    open(7);
+    app_->forgeReviewBody = "Late";
+    app_->toastMsg.clear();
+    app_->requestPullRequestReview("comment");
+    app_->confirmAccept();  // the review goes out now; its answer waits
+    ASSERT_TRUE(app_->forgeReviewBusy);
+    const size_t sentBefore = count();
+    EXPECT_EQ(sent(sentBefore - 1), std::vector<std::string>{"POST " + kPull + "/reviews"});
+    app_->gitRepo->ID = "/elsewhere";
+    host_.Drain();
+    EXPECT_FALSE(app_->forgeReviewBusy);
+    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_EQ(app_->errorMsg, "");
+    EXPECT_EQ(app_->forgeReviewErr, "");
+    EXPECT_EQ(app_->forgeReviewBody, "Late");
+    EXPECT_EQ(app_->forgeReviewEvent, "comment");
+    EXPECT_FALSE(app_->forgeDetailBusy);
+    EXPECT_EQ(count(), sentBefore) << "no reload";
+    app_->gitRepo->ID = app_->gitRepo->Root;
+    app_->closePullRequestDetail();
+  }
+
+  server_.On("POST", kPull + "/reviews", reply({{"id", 80}}));
+  Json eight = githubPull();
+  eight["number"] = 8;
+  eight["title"] = "Another change";
+  server_.On("GET", kRepo + "/pulls/8", reply(eight));
+  open(7);
+  app_->forgeReviewBody = "For seven";
+  app_->requestPullRequestReview("comment");
+  app_->confirmAccept();
+  app_->openPullRequestDetail(8);
+  EXPECT_FALSE(app_->forgeReviewBusy) << "opening another one ends the busy state";
+  host_.Drain();
+  EXPECT_EQ(app_->toastMsg,
+            L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewComment(), "7"));
+  EXPECT_EQ(app_->forgeDetailFor, 8);
+  EXPECT_EQ(app_->forgeDetail.Number, 8);
+  EXPECT_EQ(app_->forgeDetail.Title, "Another change");
+  EXPECT_FALSE(app_->forgeDetailBusy);
+  EXPECT_EQ(countOf(sent(), "POST " + kRepo + "/pulls/8/reviews"), 0u);
 }
 
 // GitLab's approval with a text: the text goes as a note first, then the

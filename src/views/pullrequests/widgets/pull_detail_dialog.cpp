@@ -565,6 +565,9 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       reviewButtons_[i] = kit::secondaryButton(
           QString(), events[i] == model::pull_request_review_event::Approve, false, review_);
       reviewButtons_[i]->setObjectName(qs("pullRequestReview_" + events[i]));
+      // A click only asks for the confirmation; the review goes out from there.
+      connect(reviewButtons_[i], &QPushButton::clicked, this,
+              [this, event = events[i]] { app_.requestPullRequestReview(event); });
       buttons->addWidget(reviewButtons_[i]);
       reviewEvents_[i] = events[i];
     }

@@ -1,13 +1,15 @@
 // The pull request detail dialog offscreen in a whole window over a real
 // repository and the real forge service talking to a loopback server: it
 // opens from a row of the list and lies above it, shows a forge's texts as
-// plain text, Enter on Merge only ever asks for the confirmation, and Escape
-// closes the top dialog only.
+// plain text, Enter on Merge only ever asks for the confirmation, Escape
+// closes the top dialog only, and each review button asks for its
+// confirmation, which sends that action with the typed text.
 
 #include "views/pullrequests/widgets/pull_detail_dialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <nlohmann/json.hpp>
 
@@ -50,6 +52,9 @@ class PullDetailDialogTest : public RepoWindowTest {
   void SetUp() override {
     server.SetHandler([](const testing::RecordedRequest& r) -> std::optional<testing::CannedReply> {
       const std::string path = r.path();
+      if (r.method == "POST" && path == "/repos/octo/hello/pulls/7/reviews") {
+        return cannedJSON({{"id", 80}});
+      }
       if (path == "/repos/octo/hello") return cannedJSON({{"default_branch", "main"}});
       if (path == "/repos/octo/hello/pulls") return cannedJSON(Json::array({detailPull()}));
       if (path == "/repos/octo/hello/pulls/7") return cannedJSON(detailPull());
@@ -90,6 +95,14 @@ class PullDetailDialogTest : public RepoWindowTest {
       if (w->isVisible()) return w;
     }
     return nullptr;
+  }
+
+  std::vector<Json> reviews() const {
+    std::vector<Json> out;
+    for (const auto& r : server.Requests()) {
+      if (r.method == "POST") out.push_back(Json::parse(r.body));
+    }
+    return out;
   }
 
   size_t merges() const {
@@ -166,6 +179,58 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   EXPECT_FALSE(app->forgeDetailOpen);
   EXPECT_TRUE(app->forgeOpen);
   EXPECT_EQ(merges(), 0u);
+}
+
+TEST_F(PullDetailDialogTest, EachReviewButtonAsksThenSendsItsAction) {
+  ASSERT_NO_FATAL_FAILURE(openForgeWindow());
+  app->openPullRequests();
+  pump();
+  app->openPullRequestDetail(7);
+  pump();
+  auto* text = shown<QPlainTextEdit>("pullRequestReviewText");
+  ASSERT_NE(text, nullptr);
+  struct Case {
+    std::string event;
+    const char* typed;
+    Json review;
+  };
+  const Case cases[] = {
+      {"comment", "Needs a test", {{"event", "COMMENT"}, {"body", "Needs a test"}}},
+      {"approve", "", {{"event", "APPROVE"}}},
+      {"request_changes", "Rename it", {{"event", "REQUEST_CHANGES"}, {"body", "Rename it"}}},
+  };
+  size_t sentReviews = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    auto* button = shown<QPushButton>(("pullRequestReview_" + c.event).c_str());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isEnabled(), c.event == "approve") << "only an approval needs no text";
+    QTest::keyClicks(text, c.typed);
+    pump();
+    EXPECT_EQ(app->forgeReviewBody, c.typed);
+    ASSERT_TRUE(button->isEnabled());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(app->confirmOpen);
+    EXPECT_EQ(app->confirmKind, "review-pull-request");
+    EXPECT_EQ(app->forgeReviewEvent, c.event);
+    EXPECT_EQ(view->dialogs().shown().back(), DialogID::Confirm);
+    EXPECT_EQ(reviews().size(), sentReviews) << "nothing before the confirmation";
+
+    auto* accept = shown<QPushButton>("confirmAction");
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+    pump();
+    const std::vector<Json> sent = reviews();
+    ASSERT_EQ(sent.size(), ++sentReviews);
+    EXPECT_EQ(sent.back(), c.review);
+    EXPECT_FALSE(app->confirmOpen);
+    EXPECT_EQ(view->toastText().toStdString(),
+              locales::WorkbenchPullRequestReviewDone(reviewEventLabel(c.event), "7"));
+    EXPECT_EQ(text->toPlainText().toStdString(), "") << "the text field is emptied";
+    EXPECT_TRUE(app->forgeDetailOpen);
+  }
 }
 
 }  // namespace
