@@ -3,7 +3,8 @@
 // list with a missing token's error box and its "Git" button, the empty
 // list; the create dialog with a local error and Bitbucket's disabled draft;
 // the detail dialog with a warning, in each merge state, with the review
-// hints and with its error pane; and the Forge tokens section of the Git
+// hints, with the confirmation of a request for changes and with its error
+// pane; and the Forge tokens section of the Git
 // settings page with a configured, a missing and an unsupported host.
 
 #include <QApplication>
@@ -252,6 +253,16 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
          a.forgeDetail.Body.clear();
          a.forgeComments.clear();
          a.forgeMergeErr = errorText(apperr::New("forge_merge_blocked", "forge.merge", "no"));
+       }},
+      {"pull-request-detail-review-confirm",
+       [](App& a) {
+         detailed(a);
+         a.forgeDetailWarn.clear();
+         a.forgeReviewBody =
+             "Please keep the list model apart from the view; the rest reads well. "
+             "列表模型请与视图分开。";
+         a.forgeReviewEvent = "request_changes";
+         a.requestConfirm("review-pull-request");
        }},
       {"pull-request-detail-error",
        [](App& a) {
