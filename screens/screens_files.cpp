@@ -1,13 +1,17 @@
 // The Files tab over a real repository and the window's real file service:
 // the tree with badges, coloured source with a marked line, an image, a
-// rendered Markdown file, a binary file, content search results and the path
-// dialog with an error.
+// rendered Markdown file, a binary file, content search results, the path
+// dialog with an error, and the menus of a tree row and of a name result
+// with the editor items of two detected editors.
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -19,6 +23,9 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/chrome_parts.h"
+#include "views/window/window_view.h"
 #include "views/workbench/widgets/image_decode.h"
 
 namespace larkspire::views {
@@ -79,6 +86,10 @@ bool makeFiles(const QString& root, const QString& work) {
 struct FilesShot {
   const char* name;
   std::function<void(App&, FakeHost&)> arrange;
+  // When set, the context menu of the row menuRow picks in this list
+  // ("filesTree" or "filesMatches") is drawn open over the window.
+  const char* menuList = nullptr;
+  std::function<int(const App&)> menuRow = {};
 };
 
 void open(App& a, FakeHost& host, const std::string& path) {
@@ -90,6 +101,46 @@ void open(App& a, FakeHost& host, const std::string& path) {
 void show(App& a, FakeHost& host, const std::string& path, int64_t line = 0) {
   a.selectFilesPath(path, line);
   drain(host);
+}
+
+int treeRowOf(const App& a, const std::string& path) {
+  for (size_t i = 0; i < a.filesRows.size(); ++i) {
+    if (a.filesRows[i].Path == path) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The window with the context menu of a row of the list open, as a right
+// click opens it: the row's menu is asked for first (a tree row becomes the
+// selection), then the menu is laid over the window where it opened (the
+// offscreen screen is smaller than the window, so it is drawn, not placed).
+bool saveMenuShot(App& app, FakeHost& host, const FilesShot& shot, const QString& folder,
+                  const char* theme, const char* language) {
+  WindowView view(app);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.resize(1300, 820);
+  view.show();
+  settle(view, host);
+  auto* list = view.findChild<QListView*>(shot.menuList);
+  const int row = shot.menuRow(app);
+  if (!list || row < 0 || row >= list->model()->rowCount()) {
+    std::fprintf(stderr, "%s: no row to open a menu on\n", shot.name);
+    return false;
+  }
+  const std::vector<MenuItem> items = std::string_view(shot.menuList) == "filesTree"
+                                          ? app.filesRowMenu(row)
+                                          : app.filesMatchMenu(row);
+  settle(view, host);
+  QPixmap pixmap = view.grab();
+  const QRect rect = list->visualRect(list->model()->index(row, 0));
+  const QPoint at = list->viewport()->mapTo(&view, QPoint(rect.left() + 96, rect.center().y()));
+  QMenu menu(list);
+  fillMenu(menu, items, app, {});
+  menu.popup(view.mapToGlobal(at));
+  QApplication::processEvents();
+  QPainter(&pixmap).drawPixmap(at, menu.grab());
+  menu.hide();
+  return savePicture(pixmap, shotFile(folder, shot.name, theme, language));
 }
 
 }  // namespace
@@ -129,6 +180,20 @@ int renderFiles(const QString& folder, const char* theme, const char* language) 
          if (!a.filesMatches.empty()) a.openFilesSearchHit(a.filesMatches[0]);
          drain(host);
        }},
+      // Two editors detected and no choice yet: the first is ticked.
+      {"files-row-menu", [](App& a, FakeHost& host) { show(a, host, "src/greeter.cpp"); },
+       "filesTree", [](const App& a) { return treeRowOf(a, "src/greeter.cpp"); }},
+      // The system default remembered: it is ticked.
+      {"files-name-menu",
+       [](App& a, FakeHost& host) {
+         a.gitExternalEditor = "system";
+         a.filesSearchContent = false;
+         a.filesQuery = "greeter";
+         a.onFilesQueryChanged(std::chrono::steady_clock::now());
+         a.runFilesSearch();
+         drain(host);
+       },
+       "filesMatches", [](const App& a) { return a.filesMatches.empty() ? -1 : 0; }},
       {"files-path-error",
        [](App& a, FakeHost& host) {
          open(a, host, "src");
@@ -145,6 +210,8 @@ int renderFiles(const QString& folder, const char* theme, const char* language) 
     auto parts = service::DefaultGitParts(nullptr, nullptr, {});
     services.Git = service::Git::NewGit(nullptr, nullptr, {}, parts);
     services.Files = std::make_shared<service::Files>(parts.Repos, logging::SLogger());
+    services.Editors = std::make_shared<FakeEditors>(
+        std::vector<model::Editor>{{"vscode", "Visual Studio Code"}, {"zed", "Zed"}});
     auto app = newRepoApp(host, theme, work.toStdString(), services);
     app->imageDecoder = qtImageDecoder();  // as the window installs it
     app->showWorkbenchTab(0);
@@ -157,6 +224,10 @@ int renderFiles(const QString& folder, const char* theme, const char* language) 
     shot.arrange(*app, host);
     drain(host);
     app->toastMsg.clear();
+    if (shot.menuList) {
+      if (!saveMenuShot(*app, host, shot, folder, theme, language)) ++failures;
+      continue;
+    }
     if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

@@ -137,14 +137,21 @@ void FilesPart::toggleFilesSearchMode(std::chrono::steady_clock::time_point now)
 
 std::vector<MenuItem> FilesPart::filesMatchMenu(int row) {
   if (row < 0 || row >= static_cast<int>(app().filesMatches.size())) return {};
-  const std::string path = app().filesMatches[static_cast<size_t>(row)].Path;
-  return {
+  const model::FileMatch& hit = app().filesMatches[static_cast<size_t>(row)];
+  const std::string path = hit.Path;
+  std::vector<MenuItem> items = {
       actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyToClipboard(path); }),
       actionItem(L::WorkbenchReveal(), true,
                  [path](App& a) {
                    if (a.host) a.host->Reveal(a.filesAbsPath(path));
                  }),
   };
+  // A name result is a whole file; a content result is opened at its line
+  // through the preview instead.
+  if (hit.Line <= 0) {
+    for (MenuItem& item : app().fillEditorMenu(path, 0)) items.push_back(std::move(item));
+  }
+  return items;
 }
 
 int FilesPart::filesSearchBody() const {

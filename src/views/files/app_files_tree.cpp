@@ -322,7 +322,9 @@ std::vector<MenuItem> FilesPart::filesRowMenu(int row) {
       MenuItem{},
   };
   for (MenuItem& item : filesMoreMenu()) items.push_back(std::move(item));
-  // Room for the editor items of a file (the editor menu's own entries).
+  if (!r.Dir) {
+    for (MenuItem& item : app().fillEditorMenu(r.Path, 0)) items.push_back(std::move(item));
+  }
   items.push_back(actionItem(L::WorkbenchCopyPath(), true,
                              [path = r.Path](App& a) { a.copyToClipboard(path); }));
   items.push_back(actionItem(L::WorkbenchReveal(), true, [path = r.Path](App& a) {

@@ -67,6 +67,31 @@ class FakeProjects : public service::ProjectsAPI {
   std::mutex mu_;
 };
 
+// The editors service without a desktop: Detect answers editors; each Open
+// is recorded as "id path:line" and succeeds.
+class FakeEditors : public service::EditorsAPI {
+ public:
+  explicit FakeEditors(std::vector<model::Editor> found = {}) : editors(std::move(found)) {}
+
+  std::vector<model::Editor> editors;
+
+  std::vector<model::Editor> Detect() const override { return editors; }
+  base::Err Open(const base::Context*, std::string_view id, const std::string& path,
+                 int line) const override {
+    std::lock_guard lock(mu_);
+    opened_.push_back(std::string(id) + " " + path + ":" + std::to_string(line));
+    return nullptr;
+  }
+  std::vector<std::string> opened() const {
+    std::lock_guard lock(mu_);
+    return opened_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::vector<std::string> opened_;
+};
+
 // A window's view state over a fake host and the given settings.
 inline std::unique_ptr<App> newTestApp(Host* host, config::Settings s = config::Default(),
                                        service::Services services = {}) {
