@@ -40,6 +40,22 @@ void cancelledToast(App& app) {
   app.toastMsg = L::WorkbenchSyncCanceled();
 }
 
+// Work step of a force push that went through: the snapshot it saved of the
+// replaced remote tip, the newest force-push one made since `since`. None
+// when the remote already held the commit (no snapshot) or the listing fails.
+model::Snapshot forcePushSnapshotSince(service::GitAPI& git, const std::string& id,
+                                       base::Time since) {
+  auto snaps = git.Snapshots(id);
+  if (!snaps) return {};
+  for (const model::Snapshot& s : *snaps) {
+    if (s.Action == model::snapshot_action::ForcePush &&
+        s.CreatedAt.UnixNano() >= since.UnixNano()) {
+      return s;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool PushPart::pushPreflightPhraseOK() const {
@@ -202,9 +218,10 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
   push.SetUpstream = target.SetUpstream;
   push.ForceWithLease = target.ForceWithLease;
   push.Approval.Token = token;
+  auto saved = std::make_shared<model::Snapshot>();
   app().background(
       "git.push", TaskKind::Sync,
-      [git, id, target, push, token](const base::Context& ctx) -> base::Err {
+      [git, id, target, push, token, saved](const base::Context& ctx) -> base::Err {
         const model::PushApproval approval{token};
         if (target.Kind == kind::Tag)
           return git->PushTag(ctx, id, target.Tag, target.Remote, approval);
@@ -212,9 +229,12 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
           return git->PushBranch(ctx, id, target.Remote, target.Branch, approval);
         }
         if (target.Kind == kind::Tags) return git->PushAllTags(ctx, id, target.Remote, approval);
-        return git->Push(ctx, push);
+        const base::Time started = base::Time::Now();
+        if (auto err = git->Push(ctx, push)) return err;
+        if (push.ForceWithLease) *saved = forcePushSnapshotSince(*git, id, started);
+        return {};
       },
-      [this, id, target](const base::Err& err) {
+      [this, id, target, saved](const base::Err& err) {
         App& a = app();
         // A result of a repository no longer shown is not this one's: its
         // banner's force push would push the shown branch.
@@ -249,6 +269,8 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         } else {
           a.gitLastCommitAt = {};
           a.toastMsg = L::WorkbenchPushDone();
+          // The replaced remote tip can be put back from the undo notice.
+          a.setUndoTarget(id, {*saved});
         }
         a.refreshGit();
         a.refresh();

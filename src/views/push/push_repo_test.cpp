@@ -247,16 +247,26 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(tip(origin_, "refs/heads/main"), mine);
 
-  // the replaced tip was saved and comes back byte for byte
-  auto snaps = svc_.git->Snapshots(app_->gitRepo->ID);
-  ASSERT_TRUE(snaps);
-  const model::Snapshot* saved = nullptr;
-  for (const model::Snapshot& s : *snaps) {
-    if (s.Action == model::snapshot_action::ForcePush) saved = &s;
-  }
-  ASSERT_NE(saved, nullptr);
-  ASSERT_FALSE(svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, saved->ID));
+  // the replaced tip was saved, is the undo target, and the undo notice
+  // puts it back byte for byte
+  EXPECT_EQ(app_->gitLastSnapshot.Action, model::snapshot_action::ForcePush);
+  EXPECT_EQ(app_->gitLastSnapshot.Path, "origin/main");
+  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+  app_->restoreLastSnapshot();
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+
+  // a force push that replaces nothing leaves no snapshot and keeps no
+  // older one as the target
+  repo_.Git({"fetch", "-q", "origin"});
+  repo_.Git({"reset", "-q", "--hard", "origin/main"});
+  reopen();
+  app_->syncForcePush();
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 
 TEST_F(PushRepoTest, PlantedFindingsGoThroughTheDialogToAPushedCommit) {
