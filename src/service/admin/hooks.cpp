@@ -96,14 +96,15 @@ struct hookFile {
 };
 
 // The name test, then the hook examined without following a link; only a
-// regular file passes.
+// regular file passes. The name is the entry's as listed: " pre-commit" is a
+// file of its own, and trimming it would act on "pre-commit" instead. A
+// blank name names nothing.
 base::Result<hookFile> examineHook(const base::Context& ctx, repoState& st, std::string_view name) {
-  std::string_view trimmed = base::TrimSpace(name);
-  if (!plainName(trimmed))
+  if (base::TrimSpace(name).empty() || !plainName(name))
     return base::Fail(fail(apperr::codes::Validation, kHooksOp, "invalid hook name"));
   auto folder = openHooksDir(ctx, st);
   if (!folder) return base::Fail(folderFailure(apperr::codes::GitHookScript, folder.error()));
-  hookFile hook{.folder = std::move(*folder), .name = std::string(trimmed), .info = {}};
+  hookFile hook{.folder = std::move(*folder), .name = std::string(name), .info = {}};
   auto info = examine(hook.folder, hook.name);
   if (!info) return base::Fail(wrap(apperr::codes::GitHookScript, kHooksOp, info.error()));
   if (!S_ISREG(info->st_mode)) {

@@ -202,6 +202,24 @@ TEST_F(ServiceHooksTest, RefusesNamesAndEntriesThatAreNoHook) {
   EXPECT_FALSE(fs::exists(hooks_ + "/huge"));
 }
 
+TEST_F(ServiceHooksTest, AHookNameWithBlanksNamesItsOwnFile) {
+  write(" pre-rebase", "#!/bin/sh\necho spaced\n", 0644);
+  open();
+  EXPECT_THAT(listed(),
+              ElementsAre(" pre-rebase off", "linked on", "post-commit on", "pre-rebase off"));
+  EXPECT_EQ(ok(git_->HookContent(ctx_, id_, " pre-rebase")), "#!/bin/sh\necho spaced\n");
+  ASSERT_THAT(git_->SaveHookContent(ctx_, id_, " pre-rebase", "#!/bin/sh\nexit 1\n"), IsOk());
+  ASSERT_THAT(git_->SetHookEnabled(ctx_, id_, " pre-rebase", true), IsOk());
+  EXPECT_EQ(read(" pre-rebase"), "#!/bin/sh\nexit 1\n");
+  EXPECT_EQ(modeOf(hooks_ + "/ pre-rebase"), 0755u);
+  // The hook without the blank is untouched.
+  EXPECT_EQ(read("pre-rebase"), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(modeOf(hooks_ + "/pre-rebase"), 0644u);
+  // Without a file of that exact name nothing is read.
+  EXPECT_THAT(git_->HookContent(ctx_, id_, "post-commit "),
+              HasCode("git_hook_script", "git.hooks", ""));
+}
+
 TEST_F(ServiceHooksTest, AConfiguredHooksPathIsTakenFromTheWorkTreeTop) {
   repo_.Git({"config", "core.hooksPath", "tools/hooks"});
   repo_.Write("tools/hooks/pre-commit", "#!/bin/sh\n");
