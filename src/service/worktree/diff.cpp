@@ -188,8 +188,15 @@ base::Result<std::string> WorkingTree::RefDiff(const base::Context& ctx, std::st
   }
   TRY(refuseOptionLikeRevision(op, oldRev));
   TRY(refuseOptionLikeRevision(op, newRev));
+  // Two bare arguments that are not both inside the work tree make git diff
+  // two arbitrary files: resolve both to commits first, so a path is never
+  // read as a revision.
+  auto oldOID = git::ResolveCommit(st->runner, ctx, oldRev);
+  if (!oldOID) return base::Fail(classify(ctx, op, oldOID.error()));
+  auto newOID = git::ResolveCommit(st->runner, ctx, newRev);
+  if (!newOID) return base::Fail(classify(ctx, op, newOID.error()));
   auto out = st->runner.Output(ctx, {"diff", "--no-color", "--no-ext-diff", "--no-renames",
-                                     std::string(oldRev), std::string(newRev)});
+                                     "--end-of-options", *oldOID, *newOID, "--"});
   if (!out) return base::Fail(classify(ctx, op, out.error()));
   return std::move(*out);
 }
@@ -249,15 +256,22 @@ base::Result<model::ImageDiff> WorkingTree::ImageDiff(const base::Context& ctx,
   out.NewMissing = true;
   if (path.empty() || !git::IsImagePath(path)) return out;
 
+  // Git keeps no "." or ".." element in a tracked path and reads a pathspec
+  // spelled with them as the path they lead to; an object spec takes the
+  // path as written, so the sides are read under that path (one that leads
+  // out of the work tree is still refused by the readers).
+  const std::string tracked = base::CleanPath(path);
+
   // Each reader measures before it reads, so a side over the cap is never
   // loaded; the sides are read in order and the first one too large ends it.
-  const std::string oldSpec = req.Staged ? "HEAD:" + path : git::IndexSpec(path);
+  const std::string oldSpec = req.Staged ? "HEAD:" + tracked : git::IndexSpec(tracked);
   if (!TRY(keepSide(ctx, git::Blob(st->runner, ctx, oldSpec, git::kPreviewLimit), out.Old,
                     out.OldMissing, out.TooLarge))) {
     return out;
   }
-  auto newSide = req.Staged ? git::Blob(st->runner, ctx, git::IndexSpec(path), git::kPreviewLimit)
-                            : git::WorktreeBytes(st->runner, path, git::kPreviewLimit);
+  auto newSide = req.Staged
+                     ? git::Blob(st->runner, ctx, git::IndexSpec(tracked), git::kPreviewLimit)
+                     : git::WorktreeBytes(st->runner, tracked, git::kPreviewLimit);
   TRY(keepSide(ctx, std::move(newSide), out.New, out.NewMissing, out.TooLarge));
   return out;
 }

@@ -133,6 +133,10 @@ TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
   repo_.Write("shot.PNG", std::string("\x89PNG\0\0", 6));
   repo_.Write("blob.dat", std::string("a\0b", 3));
   repo_.Write("break.txt", "\n");
+  // Staged as deleted and still on disk: git lists it twice, as the
+  // deletion and as untracked; the work-tree side shows the file.
+  repo_.CommitFile("kept.txt", "one\ntwo\nthree\n", "tracked");
+  repo_.Git({"rm", "-q", "--cached", "kept.txt"});
 
   struct Case {
     std::string path;
@@ -143,6 +147,7 @@ TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
       {"shot.PNG", 0, true, true},     // an image: the binary new-file record
       {"blob.dat", 0, true, true},     // any other binary file: the same record
       {"break.txt", 0, false, false},  // text without a line to show: nothing
+      {"kept.txt", 3, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -274,6 +279,38 @@ TEST_F(ServiceDiffTest, RevisionArgumentsAreChecked) {
   }
 }
 
+// Two bare paths, one outside the work tree, would make git compare two
+// arbitrary files: no entry point that diffs two revisions reads such a file.
+TEST_F(ServiceDiffTest, PathsOutsideTheWorkTreeAreNeverRevisions) {
+  const std::string head = repo_.CommitFile("a.txt", "a\n", "first");
+  testing::TempDir outside;
+  const std::string secret = outside.Join("token");
+  ASSERT_FALSE(base::WriteFileAtomic(secret, "extraHeader = Bearer s3cr3t-value\n", 0600));
+  auto diffWith = [&](std::string oldRev, std::string newRev) {
+    auto req = request("a.txt");
+    req.OldRev = std::move(oldRev);
+    req.NewRev = std::move(newRev);
+    return ErrOf(git_->Diff(ctx_, req));
+  };
+  struct Case {
+    std::string name;
+    std::function<base::Err()> call;
+  } cases[] = {
+      {"ref diff", [&] { return ErrOf(git_->RefDiff(ctx_, id_, "/dev/null", secret)); }},
+      {"ref diff reversed", [&] { return ErrOf(git_->RefDiff(ctx_, id_, secret, "/dev/null")); }},
+      {"ref diff beside a commit", [&] { return ErrOf(git_->RefDiff(ctx_, id_, head, secret)); }},
+      {"file diff", [&] { return diffWith("/dev/null", secret); }},
+      {"compare", [&] { return ErrOf(git_->CompareCommits(ctx_, id_, "/dev/null", secret)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Err err = c.call();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.what().find("s3cr3t"), std::string::npos) << err.what();
+    EXPECT_NE(apperr::CodeOf(err), "validation") << err.what();
+  }
+}
+
 TEST_F(ServiceDiffTest, UnknownRepositoryIsRefused) {
   auto req = request("a.png");
   req.RepoID = "/no/such/repo";
@@ -307,6 +344,9 @@ TEST_F(ServiceDiffTest, ImageDiffReadsBothSidesWithinTheCap) {
       {"LOGO.PNG", false, "old image", "new image", false, false, false},
       {" LOGO.PNG ", false, "", "", true, true, false},  // another name: no such file
       {"LOGO.PNG", true, "old image", "old image", false, false, false},
+      // Spelled with "." and ".." elements: the file they lead to, both sides.
+      {"sub/../LOGO.PNG", false, "old image", "new image", false, false, false},
+      {"./LOGO.PNG", true, "old image", "old image", false, false, false},
       {"notes.txt", false, "", "", true, true, false},
       {"fresh.png", false, "", "fresh image", true, false, false},
       {"huge.png", false, "", "", true, true, true},         // old side too large: nothing read
