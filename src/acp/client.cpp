@@ -100,7 +100,10 @@ struct ClientHandler {
       c.logger_.Debug("acp fs read denied", "scope", "prompt");
       return refuse(ErrOutOfScope);
     }
-    auto root = base::Root::Open(c.root_);
+    // The path checked above has no links left in it: opened without following
+    // any, a folder the agent swaps for a link after the check is refused
+    // rather than followed to a file that was never checked.
+    auto root = base::Root::Open(c.root_, {.Links = base::RootLinks::Never});
     if (!root) return Reply::Fail(-32603, "cannot read file");
     // Opened without blocking and only when it is a regular file: a FIFO or
     // a device would hold this thread.

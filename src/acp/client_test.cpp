@@ -1,11 +1,14 @@
 #include "acp/client.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -367,6 +370,37 @@ TEST_F(AgentTest, ReadsStayInsideTheRepositoryAndTheRequestScope) {
   c->SetReadRestriction({});
   EXPECT_THAT(run({readme, guide}), ElementsAre(scope, scope));
   EXPECT_TRUE(c->Alive());
+}
+
+// The agent swaps the folder sub for a link to .git, back and forth, while it
+// reads sub/config: the file checked is the file read, so .git/config never
+// comes back.
+TEST_F(AgentTest, AFolderSwappedForALinkToGitBetweenCheckAndReadIsNotFollowed) {
+  const std::string secret = "[remote]\n\turl = https://user:token@example.com\n";
+  ::mkdir((repo + "/.git").c_str(), 0755);
+  ::mkdir((repo + "/sub").c_str(), 0755);
+  writeFile(repo + "/.git/config", secret);
+  writeFile(repo + "/sub/config", "plain\n");
+  ASSERT_EQ(::symlink(".git", (repo + "/swap").c_str()), 0);
+  std::string root = *base::EvalSymlinks(repo);
+
+  auto c = start("reads");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      ::renameat2(AT_FDCWD, (root + "/sub").c_str(), AT_FDCWD, (root + "/swap").c_str(),
+                  RENAME_EXCHANGE);
+    }
+  });
+  std::vector<Json> reads(1000, Json{{"path", root + "/sub/config"}});
+  auto r = c->Prompt(bg, session, Json{{"reads", reads}}.dump());
+  stop = true;
+  swapper.join();
+  ASSERT_EQ(r.Err, nullptr) << r.Err.what();
+  EXPECT_THAT(r.Text, HasSubstr(R"({"ok":"plain\n"})"));
+  EXPECT_THAT(r.Text, ::testing::Not(HasSubstr("token")));
 }
 
 TEST_F(AgentTest, WritesAndTerminalsAreRefused) {
