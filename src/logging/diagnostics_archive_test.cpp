@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "logging/logger.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/zip_reader.h"
@@ -161,6 +162,42 @@ TEST_F(DiagnosticsExport, NoPlantedSecretLeavesInAnyEntry) {
     EXPECT_NE(all.find(kept), std::string::npos) << kept;
   }
   EXPECT_EQ(entries[2].second, req.Readme);
+}
+
+// The logger and the archive mask with the same rules: what the logger wrote
+// is copied byte for byte, and a bare key in a crash report is masked.
+TEST_F(DiagnosticsExport, CopiesMaskedLogsAsTheyAreAndMasksABareKeyInTheCrashLog) {
+  {
+    ASSERT_OK_AND_ASSIGN(Logger logger, logging::Setup(logs, Level::Info, 0, 0, false));
+    logger.Info("request sent", "header", "Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig",
+                "env", "AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE", "slack",
+                "xoxb-123456789012-abcdefABCDEF", "detail", "401 for sk-live-4f9a8b7c6d5e4f3a");
+    logger.Error(
+        "key loaded", "key",
+        "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----");
+    ASSERT_FALSE(logger.Close());
+    SetDefault(SLogger());
+  }
+  write(logs + "/panic.log",
+        "\n=== PANIC at 2026-01-01 00:00:00.000 ===\nVersion: 1\n"
+        "Panic: agent refused key sk-live-4f9a8b7c6d5e4f3a2b1c0d9e\n"
+        "retry with sk_test_51HqLyjWDarjtT1zdp7dc\n");
+
+  ASSERT_OK_AND_ASSIGN(auto path, Export(base::Context::Background(), request()));
+  Entries entries = ReadZip(path);
+  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_TRUE(entries[1].first.ends_with(".log") && entries[1].first != "panic.log")
+      << entries[1].first;
+  const std::string logged = base::ReadFile(logs + "/" + entries[1].first).value_or("");
+  EXPECT_EQ(entries[1].second, logged);
+  for (const std::string_view secret :
+       {"eyJhbGciOiJIUzI1NiJ9", "AKIAIOSFODNN7EXAMPLE", "xoxb-", "sk-live-", "MIIEowIBAAKCAQEA"}) {
+    EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in\n" << logged;
+  }
+  EXPECT_EQ(entries[2].first, "panic.log");
+  EXPECT_EQ(entries[2].second,
+            "\n=== PANIC at 2026-01-01 00:00:00.000 ===\nVersion: 1\n"
+            "Panic: agent refused key ***\nretry with ***\n");
 }
 
 TEST_F(DiagnosticsExport, WithoutLogsAddsTheNoLogsNote) {

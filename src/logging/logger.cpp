@@ -20,8 +20,7 @@ base::Result<Logger> Setup(const std::string& dir, Level level, int64_t maxBytes
     if (!consoleOut) consoleOut = std::make_shared<FdWriter>(STDERR_FILENO);
     handlers.push_back(std::make_shared<TextHandler>(std::move(consoleOut), levelVar));
   }
-  // Credentials in URLs are masked once, before the record reaches either
-  // output.
+  // Secrets are masked once, before the record reaches either output.
   auto fanout = std::make_shared<FanoutHandler>(std::move(handlers));
   Logger logger(std::make_shared<MaskingHandler>(std::move(fanout)), std::move(writer),
                 std::move(levelVar));

@@ -111,6 +111,44 @@ TEST_F(LoggingLoggerTest, URLCredentialsAreMaskedInBothOutputs) {
       << console;
 }
 
+TEST_F(LoggingLoggerTest, SecretsOfKnownShapesAreMaskedInBothOutputs) {
+  Logger& log = setup(Level::Info, true);
+  const std::vector<std::string> secrets = {"eyJhbGciOiJIUzI1NiJ9.e30.sig",
+                                            "AKIAIOSFODNN7EXAMPLE",
+                                            "wJalrXUtnFEMI/K7MDENGbPxRfiCY",
+                                            "xoxb-123456789012-abcdefABCDEF",
+                                            "b3BlbnNzaC1rZXktdjEAAAA",
+                                            "sk-live-4f9a8b7c6d5e4f3a",
+                                            "dGhlLXNlY3JldA"};
+  log.With("auth", "Bearer dGhlLXNlY3JldA")
+      .Info("request sent", "header", "Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig");
+  log.Warn(
+      "agent env AWS_ACCESS_KEY_ID=AKIAIOSFODNN7EXAMPLE "
+      "AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENGbPxRfiCY");
+  log.Info("notify failed", "err", base::New("post for xoxb-123456789012-abcdefABCDEF refused"));
+  log.Error("key loaded", "key",
+            "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAA\n"
+            "-----END OPENSSH PRIVATE KEY-----\n");
+  log.Info("probe failed", "detail", "401 for sk-live-4f9a8b7c6d5e4f3a");
+
+  const std::string file = allLogText(log, dir_);
+  const std::string console = console_->Text();
+  for (const std::string* out : {&file, &console}) {
+    for (const std::string& secret : secrets) {
+      EXPECT_EQ(out->find(secret), std::string::npos) << secret << " in\n" << *out;
+    }
+  }
+  for (const std::string want : {
+           R"("msg":"request sent","auth":"Bearer ***","header":"Authorization: Bearer ***"})",
+           R"("msg":"agent env AWS_ACCESS_KEY_ID=*** AWS_SECRET_ACCESS_KEY=***"})",
+           R"("msg":"notify failed","err":"post for *** refused"})",
+           R"("msg":"key loaded","key":"***\n"})",
+           R"("msg":"probe failed","detail":"401 for ***"})",
+       }) {
+    EXPECT_NE(file.find(want), std::string::npos) << want << " not in\n" << file;
+  }
+}
+
 TEST_F(LoggingLoggerTest, SetupMakesPrivateFolderAndInstallsDefault) {
   Logger& log = setup(Level::Info, false);
   Default().Info("through the default");

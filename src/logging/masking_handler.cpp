@@ -4,15 +4,15 @@
 #include <utility>
 #include <variant>
 
-#include "base/url_credentials.h"
+#include "logging/secrets.h"
 
 namespace larkspire::logging {
 namespace {
 
-// The masked form of text, or nullopt when it holds no URL credentials.
+// The masked form of text, or nullopt when it holds no secret.
 std::optional<std::string> maskedText(std::string_view text) {
-  if (!base::MayHoldURLCredentials(text)) return std::nullopt;
-  std::string out = base::MaskURLCredentials(text);
+  if (!MayHoldSecret(text)) return std::nullopt;
+  std::string out = MaskSecrets(text);
   if (out == text) return std::nullopt;
   return out;
 }

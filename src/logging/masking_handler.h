@@ -8,11 +8,12 @@
 
 namespace larkspire::logging {
 
-// Masks the credentials of URLs ("https://user:pw@host" → "https://***@host")
-// in the message and in every string and error value before the records
-// reach the handler beneath, so no call site can log a remote's password:
-// remotes, URLs and git's output are logged from many places. Values
-// without both "://" and "@" pass untouched and uncopied.
+// Masks secrets (MaskSecrets: URL credentials, authorization headers, access
+// tokens, private keys) in the message and in every string and error value
+// before the records reach the handler beneath, so no call site can log one:
+// remotes, requests, environments and the output of git and agents are
+// logged from many places. Values without a secret pass untouched and
+// uncopied.
 class MaskingHandler final : public Handler {
  public:
   explicit MaskingHandler(std::shared_ptr<Handler> next) : next_(std::move(next)) {}

@@ -39,6 +39,12 @@ TEST(MaskSecretsTest, MasksSecretsAndKeepsWhatNamesThem) {
       {"token " + kGitHub + " and " + kPat, "token *** and ***"},
       {"gitlab " + kGitLab + ", slack " + kSlack + ", aws " + kAWS + ".",
        "gitlab ***, slack ***, aws ***."},
+      {"key sk-live-4f9a8b7c6d5e4f3a, sk_test_51HqLyjWDarjtT1zd; sk-proj-Ab12Cd34Ef56 and "
+       "sk-" +
+           std::string(48, 'k'),
+       "key ***, ***; *** and ***"},
+      {"AWS_ACCESS_KEY_ID=" + kAWS + " AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG SECRET_KEY=dj1",
+       "AWS_ACCESS_KEY_ID=*** AWS_SECRET_ACCESS_KEY=*** SECRET_KEY=***"},
       {"a\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\nNzaC1\n-----END OPENSSH PRIVATE "
        "KEY-----\nz",
        "a\n***\nz"},
@@ -53,6 +59,8 @@ TEST(MaskSecretsTest, MasksSecretsAndKeepsWhatNamesThem) {
       {R"({"signingKey":"ABCD","envKeys":["OPENAI_API_KEY"]})",
        R"({"signingKey":"ABCD","envKeys":["OPENAI_API_KEY"]})"},
       {"git@host:o/r.git ghp_short mail a@b.c", "git@host:o/r.git ghp_short mail a@b.c"},
+      {"task-live-runner sk-learn sk-test-run --list-secret-keys",
+       "task-live-runner sk-learn sk-test-run --list-secret-keys"},
       {"bytes \xff\xfe token=\xff\x01 kept", "bytes \xff\xfe token=*** kept"},
   };
   for (const auto& c : cases) {

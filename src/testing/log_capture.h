@@ -64,9 +64,9 @@ class RecordingHandler final : public logging::Handler,
   std::vector<logging::Record> records_;
 };
 
-// A logger over a fresh recording handler. Records pass the masking of URL
-// credentials first, as they do in the application's logger, so the handler
-// sees what the log files would hold.
+// A logger over a fresh recording handler. Records pass the masking of
+// secrets first, as they do in the application's logger, so the handler sees
+// what the log files would hold.
 struct RecordingLogger {
   std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
   logging::SLogger logger{std::make_shared<logging::MaskingHandler>(handler)};
