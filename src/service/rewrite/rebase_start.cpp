@@ -90,6 +90,11 @@ base::Err Rewriting::StartInteractiveRebase(const base::Context& ctx, std::strin
 
 base::Result<std::string> Rewriting::RewordRebaseHead(const base::Context& ctx, std::string_view id,
                                                       std::string_view message) {
+  return rewordStop(ctx, id, message, true);
+}
+
+base::Result<std::string> Rewriting::rewordStop(const base::Context& ctx, std::string_view id,
+                                                std::string_view message, bool journal) {
   const std::string_view text = base::TrimSpace(message);
   if (text.empty()) {
     return base::Fail(Invalid(kRewordHeadOp, "missing message"));
@@ -104,12 +109,14 @@ base::Result<std::string> Rewriting::RewordRebaseHead(const base::Context& ctx, 
   if (stopped.empty()) stopped = op.Stopped;
 
   std::lock_guard lock(st->write);
+  const RebaseStart started = readRebaseStart(ctx, *st);
   if (base::Err err = git::AmendMessage(st->runner, ctx, text)) {
     return base::Fail(classifyWithStatus(ctx, *st, kRewordHeadOp, err));
   }
   if (base::Err err = st->runner.RunOKEnv(ctx, {"GIT_EDITOR=true"}, {"rebase", "--continue"})) {
     return base::Fail(classifyWithStatus(ctx, *st, kRewordHeadOp, err));
   }
+  if (journal) recordFinishedRebase(db_.get(), logger_, ctx, *st, started);
   return stopped;
 }
 

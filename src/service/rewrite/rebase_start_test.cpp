@@ -105,16 +105,29 @@ TEST_F(RebaseStartTest, RefusesWhatCannotStartOrReword) {
   EXPECT_THAT(git_->MoveRebaseTodo(ctx_, id_, 0, 1), HasCode("git", "git.rebase.todo.move"));
 }
 
-TEST_F(RebaseStartTest, RewordAtAnEditStopReturnsTheOldHash) {
+TEST_F(RebaseStartTest, RewordAtAnEditStopReturnsTheOldHashAndTheFinishedRebaseIsJournalled) {
   fourCommits();
   ASSERT_THAT(git_->StartInteractiveRebase(ctx_, id_, hashes_[0], false), IsOk());
-  ASSERT_THAT(git_->SetRebaseTodo(ctx_, id_, 1, "e"), IsOk());
+  ASSERT_THAT(git_->ReorderRebaseTodo(ctx_, id_, 2, 0), IsOk());  // d b c
+  ASSERT_THAT(git_->SetRebaseTodo(ctx_, id_, 2, "e"), IsOk());
   ASSERT_THAT(git_->ContinueOperation(ctx_, id_), IsOk());
+  ASSERT_OK_AND_ASSIGN(auto midway, git_->Rewrites(ctx_, id_));
+  EXPECT_TRUE(midway.empty()) << "nothing is journalled while the rebase is paused";
   auto old = git_->RewordRebaseHead(ctx_, id_, "C, reworded");
   ASSERT_THAT(old, IsOk());
   EXPECT_EQ(*old, hashes_[2]);
   EXPECT_FALSE(rebasing());
-  EXPECT_EQ(subjects(), "d\nC, reworded\nb\na\n");
+  EXPECT_EQ(subjects(), "C, reworded\nb\nd\na\n");
+  // The reword's continue finished the rebase: one record with its backup.
+  ASSERT_OK_AND_ASSIGN(auto records, git_->Rewrites(ctx_, id_));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Kind, "rebase");
+  EXPECT_EQ(records[0].OldBase, hashes_[0]);
+  EXPECT_EQ(records[0].OldTip, hashes_[3]);
+  EXPECT_EQ(records[0].NewBase, hashes_[0]);
+  EXPECT_EQ(records[0].NewTip, repo_.Head());
+  EXPECT_EQ(repo_.Git({"rev-parse", "refs/larkspire/rewrites/" + std::to_string(records[0].ID)}),
+            hashes_[3] + "\n");
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ base::Result<std::string> Rewriting::RewordCommit(const base::Context& ctx, std:
     return base::Fail(
         apperr::New(apperr::codes::Conflict, kRewordOp, "rebase stopped before the target commit"));
   }
-  if (auto reworded = RewordRebaseHead(ctx, id, text); !reworded) {
+  if (auto reworded = rewordStop(ctx, id, text, false); !reworded) {
     // A commit Git cannot make (a signing key that is missing, a hook that
     // refuses) leaves nothing for the user to resolve: the branch goes back.
     if (!hasConflicts(ctx, *st)) abortRebase(ctx, *st);

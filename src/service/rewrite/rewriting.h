@@ -72,6 +72,10 @@ class Rewriting : public OperationGroup {
   // The todo index of the first entry naming commit (a full name); -1 when
   // none does.
   int64_t todoIndexOf(const base::Context& ctx, repoState& st, std::string_view commit) const;
+  // RewordRebaseHead; with journal, a rebase the continue finishes is
+  // journalled (a reword or squash journals its own record instead).
+  base::Result<std::string> rewordStop(const base::Context& ctx, std::string_view id,
+                                       std::string_view message, bool journal);
   // Continues the paused rebase under the write lock.
   base::Err continueRebase(const base::Context& ctx, repoState& st);
   // Journals a rewrite of the commits from first (whose parent is oldBase,

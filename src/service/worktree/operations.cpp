@@ -71,25 +71,6 @@ base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* stor
   return snap;
 }
 
-// What a merge-based rebase in progress started from: the tip it replays
-// and the commit it replays onto; empty when none is in progress.
-struct rebaseStart {
-  std::string oldTip;
-  std::string onto;
-};
-
-rebaseStart readRebaseStart(const base::Context& ctx, const repoState& st) {
-  auto folder =
-      st.runner.Output(ctx, {"rev-parse", "--path-format=absolute", "--git-path", "rebase-merge"});
-  if (!folder) return {};
-  const std::string dir(base::TrimSpace(*folder));
-  auto read = [&](const char* name) {
-    auto text = base::ReadFile(dir + "/" + name);
-    return text ? std::string(base::TrimSpace(*text)) : std::string();
-  };
-  return {read("orig-head"), read("onto")};
-}
-
 }  // namespace
 
 std::string bisectMarkOp(std::string_view mark) {
@@ -138,18 +119,13 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
 
 void WorkingTree::recordFinishedRebase(const base::Context& ctx, const repoState& st,
                                        const std::string& oldTip, const std::string& onto) {
-  if (oldTip.empty() || !git::ReadOperation(st.runner, ctx).Empty()) return;
-  // Without a common commit (a rebase from the root) the bases stay empty.
-  const std::string oldBase = rewriteMergeBase(ctx, &st, oldTip, onto);
-  const bool fromRoot = oldBase.empty() && rewriteUnrelated(ctx, &st, oldTip, onto);
-  recordRewriteAfter(ctx, &st, model::rewrite_kind::Rebase, oldBase, oldTip,
-                     rewriteMergeBase(ctx, &st, "HEAD", onto), fromRoot);
+  service::recordFinishedRebase(db_.get(), logger_, ctx, st, {oldTip, onto});
 }
 
 base::Err WorkingTree::ContinueOperation(const base::Context& ctx, std::string_view id) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  const rebaseStart started = readRebaseStart(ctx, *st);
+  const RebaseStart started = readRebaseStart(ctx, *st);
   TRY(classify(ctx, kContinueOp, git::ContinueOperation(st->runner, ctx)));
   recordFinishedRebase(ctx, *st, started.oldTip, started.onto);
   return nullptr;
@@ -158,7 +134,7 @@ base::Err WorkingTree::ContinueOperation(const base::Context& ctx, std::string_v
 base::Err WorkingTree::SkipOperation(const base::Context& ctx, std::string_view id) {
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  const rebaseStart started = readRebaseStart(ctx, *st);
+  const RebaseStart started = readRebaseStart(ctx, *st);
   base::Err err = git::SkipOperation(st->runner, ctx);
   if (!err) recordFinishedRebase(ctx, *st, started.oldTip, started.onto);
   // A skip git ran can stop on the conflicts of the next step. A refusal

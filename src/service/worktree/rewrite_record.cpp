@@ -2,8 +2,10 @@
 
 #include <unordered_set>
 
+#include "base/file.h"
 #include "base/strings.h"
 #include "git/args.h"
+#include "git/operation.h"
 #include "model/rewrite.h"
 #include "service/core/repo_state.h"
 #include "store/db.h"
@@ -82,6 +84,28 @@ void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const bas
     logger.Warn("rewrite pin failed", "kind", record.Kind, "err", pin);
   }
   if (auto kept = db->ListRewrites(bg, st->workDir, 0)) unpinRewritesExcept(bg, *st, *kept);
+}
+
+RebaseStart readRebaseStart(const base::Context& ctx, const repoState& st) {
+  auto folder =
+      st.runner.Output(ctx, {"rev-parse", "--path-format=absolute", "--git-path", "rebase-merge"});
+  if (!folder) return {};
+  const std::string dir(base::TrimSpace(*folder));
+  auto read = [&](const char* name) {
+    auto text = base::ReadFile(dir + "/" + name);
+    return text ? std::string(base::TrimSpace(*text)) : std::string();
+  };
+  return {read("orig-head"), read("onto")};
+}
+
+void recordFinishedRebase(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
+                          const repoState& st, const RebaseStart& started) {
+  if (started.oldTip.empty() || !git::ReadOperation(st.runner, ctx).Empty()) return;
+  // Without a common commit (a rebase from the root) the bases stay empty.
+  const std::string oldBase = rewriteMergeBase(ctx, &st, started.oldTip, started.onto);
+  const bool fromRoot = oldBase.empty() && rewriteUnrelated(ctx, &st, started.oldTip, started.onto);
+  recordRewriteAfter(db, logger, ctx, &st, model::rewrite_kind::Rebase, oldBase, started.oldTip,
+                     rewriteMergeBase(ctx, &st, "HEAD", started.onto), fromRoot);
 }
 
 void unpinRewritesExcept(const base::Context& ctx, const repoState& st,

@@ -58,6 +58,20 @@ void recordRewriteAfter(store::DB* db, const logging::SLogger& logger, const bas
                         const repoState* st, std::string_view kind, std::string_view oldBase,
                         std::string_view oldTip, std::string_view newBase, bool fromRoot);
 
+// What a rebase in progress started from: the tip it replays and the commit
+// it replays onto; empty when none is in progress. Read before a step that
+// may finish the rebase.
+struct RebaseStart {
+  std::string oldTip;
+  std::string onto;
+};
+RebaseStart readRebaseStart(const base::Context& ctx, const repoState& st);
+
+// Journals the rebase that started as started once nothing is in progress
+// any more, whichever step finished it.
+void recordFinishedRebase(store::DB* db, const logging::SLogger& logger, const base::Context& ctx,
+                          const repoState& st, const RebaseStart& started);
+
 // Drops the pins of records that are gone: every ref below kRewritePinPrefix
 // whose id is not in kept. Failures only leave refs for the next time.
 void unpinRewritesExcept(const base::Context& ctx, const repoState& st,
