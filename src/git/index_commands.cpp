@@ -113,8 +113,10 @@ base::Err RestoreWorktree(const Runner& runner, const base::Context& ctx, const 
 bool IsUntracked(const Runner& runner, const base::Context& ctx, std::string_view path) {
   auto status = ReadStatus(runner, ctx);
   if (!status) return false;
+  // A path staged as deleted and present again in the work tree is listed
+  // twice: as the deletion and as untracked.
   for (const FileStatus& f : status->Files) {
-    if (f.Path == path) return f.Untracked;
+    if (f.Path == path && f.Untracked) return true;
   }
   return false;
 }

@@ -407,9 +407,12 @@ base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Co
       runner.Output(ctx, {"show", "-s", std::string(kShowFormat), "--end-of-options", rev, "--"}));
 
   // The patch is read as stored: no text conversion, no external diff
-  // program, so it can be parsed and applied again.
-  std::vector<std::string> args = {"show",          "--format=",     "--patch",       "--no-color",
-                                   "--no-ext-diff", "--no-textconv", "--find-renames"};
+  // program, so it can be parsed and applied again. A merge shows what it
+  // brought against its first parent: the combined diff git shows by default
+  // is empty for a clean merge, which would list no files at all.
+  std::vector<std::string> args = {"show",          "--format=",     "--patch",        "--no-color",
+                                   "--no-ext-diff", "--no-textconv", "--find-renames", "-m",
+                                   "--first-parent"};
   if (ignoreWhitespace) args.emplace_back("-w");
   args.insert(args.end(), {"--end-of-options", rev, "--"});
   std::string patch = TRY(runner.Output(ctx, args));

@@ -354,8 +354,8 @@ TEST_F(GitLogTest, CommitDetailOfEveryKindOfChange) {
 // The (path, status letter) pairs `git show --name-status -M` prints for
 // HEAD; a merge's letters, one per parent, give the first.
 std::vector<std::pair<std::string, std::string>> gitNameStatus(const testing::TempRepo& repo) {
-  const std::string out =
-      repo.Git({"show", "--name-status", "-M", "-z", "--format=", "--no-color", "HEAD"});
+  const std::string out = repo.Git(
+      {"show", "--first-parent", "--name-status", "-M", "-z", "--format=", "--no-color", "HEAD"});
   std::vector<std::string> tokens;
   for (size_t at = 0, nul = 0; at < out.size(); at = nul + 1) {
     nul = std::min(out.find('\0', at), out.size());

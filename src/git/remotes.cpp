@@ -27,7 +27,9 @@ bool splitRemoteLine(std::string_view line, remoteLine& out) {
   size_t blank = rest.rfind(' ');
   if (blank == std::string_view::npos) return false;
   out = {line.substr(0, tab), rest.substr(0, blank), rest.substr(blank + 1)};
-  return !out.name.empty() && !out.url.empty() && !out.direction.empty();
+  // A remote whose url is set but empty is still a remote: git lists it as
+  // "<name>\t (fetch)".
+  return !out.name.empty() && !out.direction.empty();
 }
 
 bool isAlpha(unsigned char c) {

@@ -30,9 +30,11 @@ TEST(GitRemotesTest, ListsRemotesAsGitPrintsThem) {
   ASSERT_FALSE(AddRemote(r, bg, "team/upstream", "/srv/with space/app.git"));
   ASSERT_FALSE(AddRemote(r, bg, "cred", "https://user:s3cret@example.com/app.git"));
   repo.Git({"remote", "set-url", "--push", "cred", "ssh://git@example.com/push (fetch) x.git"});
+  repo.Git({"config", "remote.blank.url", ""});
 
   ASSERT_OK_AND_ASSIGN(auto remotes, Remotes(r, bg));
   const std::vector<Remote> want = {
+      {"blank", "", ""},
       {"cred", "https://example.com/app.git", "ssh://git@example.com/push (fetch) x.git"},
       {"origin", "/srv/repos/app.git", "/srv/repos/app.git"},
       {"team/upstream", "/srv/with space/app.git", "/srv/with space/app.git"},
@@ -61,7 +63,8 @@ TEST(GitRemotesTest, ParsesWhatItCanRead) {
        {{"a", "u1", "u3"}, {"b", "u2", ""}}},
       {"a later line overwrites", "a\tu1 (fetch)\na\tu2 (fetch)\n", {{"a", "u2", ""}}},
       {"unknown direction sets nothing", "a\tu1 (mirror)\n", {{"a", "", ""}}},
-      {"too few fields", "a\n\tb\na\tu1\na\t (fetch)\n(fetch)\n\n", {}},
+      {"too few fields", "a\n\tb\na\tu1\n(fetch)\n\n", {}},
+      {"an empty URL still names a remote", "a\t (fetch)\na\t (push)\n", {{"a", "", ""}}},
       {"no final line feed", "a\tu1 (fetch)", {{"a", "u1", ""}}},
       {"garbage",
        std::string("\xff\0\t\xfe (fetch)\n\r\n\r", 17),

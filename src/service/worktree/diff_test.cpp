@@ -129,14 +129,14 @@ TEST_F(ServiceDiffTest, FingerprintFollowsWhatTheDiffShowsAndTheFileOnDisk) {
 
 TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
   repo_.CommitFile("keep.txt", "k\n", "first");
-  repo_.Write("notes.txt", "alpha\nbeta\n");
-  repo_.Write("shot.PNG", std::string("\x89PNG\0\0", 6));
-  repo_.Write("blob.dat", std::string("a\0b", 3));
-  repo_.Write("break.txt", "\n");
   // Staged as deleted and still on disk: git lists it twice, as the
   // deletion and as untracked; the work-tree side shows the file.
   repo_.CommitFile("kept.txt", "one\ntwo\nthree\n", "tracked");
   repo_.Git({"rm", "-q", "--cached", "kept.txt"});
+  repo_.Write("notes.txt", "alpha\nbeta\n");
+  repo_.Write("shot.PNG", std::string("\x89PNG\0\0", 6));
+  repo_.Write("blob.dat", std::string("a\0b", 3));
+  repo_.Write("break.txt", "\n");
 
   struct Case {
     std::string path;
