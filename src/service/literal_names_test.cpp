@@ -335,7 +335,6 @@ TEST_F(ServiceLiteralNamesTest, ExportsAndAppliesUseExactlyTheNamedFiles) {
   std::set<std::string> taken;
   for (size_t i = 0; i < kNames.size(); ++i) {
     const std::string& name = kNames[i];
-    if (name.starts_with('-')) continue;  // an option to Git: refused before it runs
     SCOPED_TRACE(base::Quote(name));
     taken.insert(name);
     ASSERT_OK_AND_ASSIGN(auto preview, git_->CommitFilePreview(ctx_, id_, base_, name));

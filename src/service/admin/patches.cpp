@@ -92,11 +92,11 @@ base::Result<std::string> commitArg(std::string_view op, std::string_view commit
   return c;
 }
 
-// A file path inside a commit for a preview: not empty, no NUL, not
-// option-like.
+// A file path inside a commit for a preview: not empty, no NUL. It only
+// follows "<commit>:" in one argument, so a file named "-rf" is no option.
 base::Result<std::string> commitPathArg(std::string_view op, std::string_view path) {
   std::string p(path);
-  if (p.empty() || p.find('\0') != std::string::npos || OptionLikePath(p)) {
+  if (p.empty() || p.find('\0') != std::string::npos) {
     return base::Fail(Invalid(op, "invalid path"));
   }
   return p;
@@ -328,9 +328,10 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
   constexpr const char* op = "git.patch.worktree";
   auto st = TRY(state(id));
   const std::string dest = TRY(destinationPath(op, destination));
+  // The path goes after "--", so a file named "-rf" or "--" is taken as a
+  // file.
   const std::string path(pathArg);
-  if (path.find('\0') != std::string::npos || OptionLikePath(path))
-    return Invalid(op, "invalid path");
+  if (path.find('\0') != std::string::npos) return Invalid(op, "invalid path");
 
   const git::Runner runner = st->runner.Literal();
   // No external diff program and no text conversion: the patch must apply.

@@ -95,9 +95,6 @@ TEST_F(ServicePatchesTest, RefusesBadInputBeforeGitRuns) {
       {"archive: empty destination",
        [&] { return git_->ExportCommitArchive(ctx_, id_, "HEAD", ""); }, codes::Validation,
        "git.patch.archive", "missing destination"},
-      {"save: option-like path",
-       [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "-x", dest); }, codes::Validation,
-       "git.file.commit", "invalid path"},
       {"save: absolute path",
        [&] { return git_->SaveCommitFile(ctx_, id_, "HEAD", "\\etc\\passwd", dest); },
        codes::Validation, "git.file.commit", "absolute paths are not allowed"},
@@ -310,6 +307,39 @@ TEST_F(ServicePatchesTest, SavesAndPreviewsFilesAsStoredInACommit) {
   // The preview passes a parent segment to Git, which finds nothing there.
   EXPECT_THAT(git_->CommitFilePreview(ctx_, id_, commit, "dir/../a.txt"),
               HasCode(codes::Git, "git.file.commit"));
+}
+
+TEST_F(ServicePatchesTest, FilesNamedLikeOptionsAreSavedPreviewedAndExported) {
+  repo_.Write("-rf", "dash\r\n");
+  repo_.Write("--", std::string("two\0dashes", 11));
+  const std::string commit = repo_.Commit("option-like names");
+  for (const std::string name : {"-rf", "--"}) {
+    ASSERT_THAT(git_->SaveCommitFile(ctx_, id_, commit, name, out("saved")), IsOk()) << name;
+    EXPECT_EQ(*base::ReadFile(out("saved")), repo_.Read(name)) << name;
+  }
+  auto preview = git_->CommitFilePreview(ctx_, id_, commit, "-rf");
+  ASSERT_THAT(preview, IsOk());
+  EXPECT_EQ(preview->Content, "dash\r\n");
+  auto binary = git_->CommitFilePreview(ctx_, id_, commit, "--");
+  ASSERT_THAT(binary, IsOk());
+  EXPECT_TRUE(binary->Binary);
+  EXPECT_EQ(binary->Size, 11);
+
+  // The patch of one such file holds that file alone and recreates it.
+  repo_.Write("-rf", "changed\r\n");
+  repo_.Write("--", "changed too\n");
+  repo_.Write("a.txt", "also changed\n");
+  for (const std::string name : {"-rf", "--"}) {
+    ASSERT_THAT(git_->ExportWorktreePatch(ctx_, id_, name, out("w.patch")), IsOk()) << name;
+    const std::string patch = *base::ReadFile(out("w.patch"));
+    EXPECT_TRUE(patch.starts_with("diff --git a/" + name + " b/" + name + "\n")) << patch;
+    EXPECT_EQ(patch.find("a.txt"), std::string::npos) << patch;
+    testing::TempRepo other;
+    other.Write(name, name == "--" ? std::string("two\0dashes", 11) : "dash\r\n");
+    auto applied = testing::RunGit(other.Root(), {"apply", out("w.patch")});
+    ASSERT_EQ(applied.ExitStatus, 0) << applied.Stderr;
+    EXPECT_EQ(other.Read(name), repo_.Read(name)) << name;
+  }
 }
 
 TEST_F(ServicePatchesTest, WorktreePatchOfAnUnbornBranchHoldsWhatIsStaged) {
