@@ -46,10 +46,12 @@ headPosition readHeadPosition(const base::Context& ctx, const git::Runner& runne
 base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
                          const std::string& folder, const headPosition& before) {
   if (before.commit.empty()) return nullptr;
-  // The branch is only asked for once HEAD is known to have moved.
   const std::string commit = headCommit(ctx, runner);
-  if (commit.empty() || before.commit == commit) return nullptr;
-  model::Json j = {{"ref", headRef(ctx, runner)}, {"from", before.commit}, {"to", commit}};
+  if (commit.empty()) return nullptr;
+  const std::string ref = headRef(ctx, runner);
+  if (before.commit == commit && before.ref == ref) return nullptr;
+  model::Json j = {{"ref", ref}, {"from", before.commit}, {"to", commit}};
+  if (before.ref != ref) j["fromRef"] = before.ref;
   return base::WriteFileAtomic(folder + "/" + kHeadMoveName, model::Dump(j), 0600);
 }
 
@@ -70,12 +72,14 @@ base::Result<std::optional<headMove>> readHeadMove(const std::string& folder) {
     move.ref = j.at("ref").get<std::string>();
     move.from = j.at("from").get<std::string>();
     move.to = j.at("to").get<std::string>();
+    if (j.contains("fromRef")) move.fromRef = j.at("fromRef").get<std::string>();
   } catch (const std::exception& e) {
     return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
   }
   // Each goes to git as an argument of its own.
   if (!ObjectName(move.from) || !ObjectName(move.to) ||
-      (!move.ref.empty() && !move.ref.starts_with("refs/heads/"))) {
+      (!move.ref.empty() && !move.ref.starts_with("refs/heads/")) ||
+      (!move.refBefore().empty() && !move.refBefore().starts_with("refs/heads/"))) {
     return base::Fail(base::Errorf("{} names no commits of a branch", path));
   }
   return std::optional<headMove>(std::move(move));
@@ -85,8 +89,16 @@ base::Result<bool> headMoveDue(const base::Context& ctx, const git::Runner& runn
                                const headMove& move) {
   const headPosition now = readHeadPosition(ctx, runner);
   if (ctx.Err()) return base::Fail(classify(ctx, kHeadOp, ctx.Err()));
-  if (now.ref == move.ref && now.commit == move.from) return false;
-  if (now.ref == move.ref && now.commit == move.to) return true;
+  if (now.ref == move.refBefore() && now.commit == move.from) return false;
+  if (now.ref == move.ref && now.commit == move.to) {
+    // HEAD goes back onto the branch it named, which must still be where
+    // it was.
+    if (move.refBefore() == move.ref || move.refBefore().empty()) return true;
+    auto tip = runner.Output(ctx, {"rev-parse", "--verify", "-q", move.refBefore() + "^{commit}"});
+    if (tip && base::TrimSpace(*tip) == move.from) return true;
+    if (ctx.Err()) return base::Fail(classify(ctx, kHeadOp, ctx.Err()));
+    return base::Fail(apperr::New(GitRestore, kHeadOp, "the branch moved since the hard reset"));
+  }
   return base::Fail(apperr::New(GitRestore, kHeadOp,
                                 now.ref == move.ref ? "the branch moved since the hard reset"
                                                     : "HEAD is on another branch since the hard "
@@ -125,9 +137,20 @@ base::Err moveHeadBack(const base::Context& ctx, const git::Runner& runner, cons
   if (auto err = runner.RunOK(ctx, {"read-tree", "-m", "-u", move.to, move.from})) {
     return refused(err);
   }
+  constexpr const char* kReflog = "larkspire: restore before hard reset";
+  if (move.refBefore() == move.ref) {
+    return classify(ctx, kHeadOp,
+                    runner.RunOK(ctx, {"update-ref", "-m", kReflog, "HEAD", move.from, move.to}));
+  }
+  // HEAD goes back to what it named: detached at the commit, or its branch
+  // (which must still be there).
+  if (move.refBefore().empty()) {
+    return classify(
+        ctx, kHeadOp,
+        runner.RunOK(ctx, {"update-ref", "--no-deref", "-m", kReflog, "HEAD", move.from}));
+  }
   return classify(ctx, kHeadOp,
-                  runner.RunOK(ctx, {"update-ref", "-m", "larkspire: restore before hard reset",
-                                     "HEAD", move.from, move.to}));
+                  runner.RunOK(ctx, {"symbolic-ref", "-m", kReflog, "HEAD", move.refBefore()}));
 }
 
 }  // namespace larkspire::service

@@ -25,15 +25,21 @@ struct headPosition {
 headPosition readHeadPosition(const base::Context& ctx, const git::Runner& runner);
 
 // A move of HEAD on the branch ref (empty: detached) from one commit to
-// another.
+// another. An abort may also leave the branch HEAD named before (fromRef;
+// none: the same as ref), as a rebase's abort goes from a detached HEAD back
+// to its branch.
 struct headMove {
   std::string ref;
   std::string from;
   std::string to;
+  std::optional<std::string> fromRef;
+
+  const std::string& refBefore() const { return fromRef ? *fromRef : ref; }
 };
 
 // Writes the move from before to where HEAD stands now into the snapshot
-// folder, when HEAD moved to another commit; nothing otherwise.
+// folder, when HEAD moved to another commit or another branch; nothing
+// otherwise.
 base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
                          const std::string& folder, const headPosition& before);
 
@@ -51,7 +57,8 @@ base::Result<bool> headMoveDue(const base::Context& ctx, const git::Runner& runn
 base::Result<std::string> committedState(const base::Context& ctx, const git::Runner& runner,
                                          const std::string& commit, const std::string& rel);
 
-// Puts HEAD back at move.from as a checkout would: the files that differ
+// Puts HEAD back at move.from (on the branch it named then) as a checkout
+// would: the files that differ
 // between the two commits are written, the index takes move.from's entries
 // for them, and changes made since in other files stay. Refused, with nothing
 // changed, when such a change stands in the way. index, when given, names an

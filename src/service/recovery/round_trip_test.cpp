@@ -12,9 +12,9 @@
 //   hard reset to the commit     the one returned         work tree, index, refs: all as before
 //     before a newer one                                  (the branch is back on the newer commit)
 //   abort merge/cherry-pick/     the one returned         work tree and index as before, the
-//     rebase on a conflict                                conflicted path's stages included; refs
-//                                                         as the abort left them; the operation
-//                                                         stays aborted
+//     rebase on a conflict                                conflicted path's stages included; refs,
+//                                                         HEAD and the operation's own files in
+//                                                         the Git folder: all as before
 //   stash drop                   the newest of the repo   work tree, index, refs, stash list
 //   force push with lease        the newest of the repo   work tree, index, local refs but the
 //                                                         remote-tracking ones (a restore does not
@@ -479,12 +479,40 @@ std::string lineName(const ::testing::TestParamInfo<Line>& info) {
 // Everything a cell compares.
 struct fullState {
   std::map<std::string, treeEntry> tree;
-  std::string index;    // git ls-files --stage
-  std::string refs;     // every ref with its object, then what HEAD holds
-  std::string stashes;  // the stash list, objects and messages
-  std::string remote;   // every ref of the bare remote, when there is one
+  std::string index;      // git ls-files --stage
+  std::string refs;       // every ref with its object, then what HEAD holds
+  std::string stashes;    // the stash list, objects and messages
+  std::string remote;     // every ref of the bare remote, when there is one
+  std::string operation;  // the Git folder's files of the operation in progress
   bool operator==(const fullState&) const = default;
 };
+
+// The files git keeps of an operation in progress, with their content.
+std::string operationFiles(const std::string& gitDir) {
+  namespace fs = std::filesystem;
+  std::string out;
+  for (const char* name :
+       {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "CHERRY_PICK_HEAD", "REVERT_HEAD", "REBASE_HEAD",
+        "sequencer", "rebase-merge", "rebase-apply"}) {
+    const fs::path top = fs::path(gitDir) / name;
+    std::error_code ec;
+    if (!fs::exists(top, ec)) continue;
+    std::vector<fs::path> files{top};
+    if (fs::is_directory(top, ec)) {
+      files.clear();
+      for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::end(it);
+           it.increment(ec)) {
+        if (it->is_regular_file()) files.push_back(it->path());
+      }
+      std::ranges::sort(files);
+    }
+    for (const fs::path& f : files) {
+      out += f.lexically_relative(gitDir).string() + ": " +
+             base::ReadFile(f.string()).value_or("<unreadable>") + "\n";
+    }
+  }
+  return out;
+}
 
 // Lines of text without those that contain needle.
 std::string withoutLines(const std::string& text, const std::string& needle) {
@@ -632,6 +660,7 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
       s.stashes = gitOut(root, {"-c", "color.ui=never", "stash", "list", "--format=%H %gs"});
     }
     if (remote_) s.remote = refListing(remote_->Root());
+    s.operation = operationFiles(root + "/.git");
     return s;
   }
 
@@ -936,14 +965,10 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
     }
     expectIndex(before.index, restored.index);
     if (isAbort(act_)) {
-      // The refs stay where the abort left them and the operation stays
-      // aborted.
-      // The staged versions' pin lives as long as the snapshot it serves.
-      EXPECT_EQ(withoutLines(afterAction.refs, " refs/larkspire/snapshots/"), restored.refs);
-      for (const char* marker :
-           {"MERGE_HEAD", "CHERRY_PICK_HEAD", "rebase-merge", "rebase-apply"}) {
-        EXPECT_FALSE(exists(work_->Path(std::string(".git/") + marker))) << marker;
-      }
+      // The operation is back where it stood, HEAD with it.
+      EXPECT_FALSE(afterAction.operation == before.operation) << "the abort ended nothing";
+      EXPECT_EQ(before.operation, restored.operation);
+      EXPECT_EQ(before.refs, restored.refs);
       return;
     }
     if (act_ == Act::ForcePush) {
@@ -965,6 +990,7 @@ class RoundTripTest : public ServiceRepoFixture, public ::testing::WithParamInte
     EXPECT_EQ(before.refs, withoutLines(now.refs, " refs/larkspire/snapshots/"));
     EXPECT_EQ(before.stashes, now.stashes);
     EXPECT_EQ(before.remote, now.remote);
+    EXPECT_EQ(before.operation, now.operation);
   }
 
   Act act_ = Act::Discard;

@@ -31,6 +31,7 @@
 #include "service/core/repo_state.h"
 #include "service/recovery/conflict_stages.h"
 #include "service/recovery/head_move.h"
+#include "service/recovery/operation_state.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/recovery/worktree_fs.h"
 
@@ -530,6 +531,20 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   if (!stages) return apperr::Wrap(GitRestore, "git.restore.abort.check", stages.error());
   bool moveDue = false;
   if (*move) moveDue = TRY(headMoveDue(ctx, runner, **move));
+  // An aborted operation comes back only where it stood: HEAD, once moved
+  // back, where it was, and no other operation begun since.
+  auto operation = readSavedOperation(folder);
+  if (!operation) return apperr::Wrap(GitRestore, "git.restore.abort.check", operation.error());
+  if (*operation) {
+    const headPosition after =
+        moveDue ? headPosition{(*move)->refBefore(), (*move)->from} : readHeadPosition(ctx, runner);
+    if (ctx.Err()) return classify(ctx, "git.restore.operation", ctx.Err());
+    if (after.ref != (*operation)->head.ref || after.commit != (*operation)->head.commit) {
+      return apperr::New(GitRestore, "git.restore.operation",
+                         "HEAD moved since the operation was aborted");
+    }
+    TRY(operationStateFits(ctx, runner, folder));
+  }
   // Once HEAD is back (a restore interrupted after the move), an entry may
   // also be as the move wrote it.
   auto movedTo = [&](const std::string& rel, const std::string& now) -> base::Result<bool> {
@@ -628,6 +643,8 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     }
   }
   if (stagesDue) TRY(putConflictStagesBack(ctx, runner, *stages));
+  // Last, so that a restore cut short before it finds no operation begun.
+  if (*operation) TRY(putOperationStateBack(ctx, runner, folder));
   return nullptr;
 }
 

@@ -22,6 +22,8 @@
 #include "service/core/validate.h"
 #include "service/recovery/head_move.h"
 #include "service/recovery/index_snapshot.h"
+#include "service/recovery/operation_state.h"
+#include "service/recovery/snapshot_store.h"
 #include "service/worktree/rewrite_record.h"
 #include "service/worktree/working_tree.h"
 
@@ -151,12 +153,31 @@ base::Result<model::Snapshot> WorkingTree::AbortOperation(const base::Context& c
   const git::Operation op = git::ReadOperation(st->runner, ctx);
   if (op.Empty()) return base::Fail(classify(ctx, kAbortOp, base::New("no operation to abort")));
 
+  const headPosition before = readHeadPosition(ctx, st->runner);
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
       ctx, *st, id, "larkspire: abort " + op.Kind, model::snapshot_action::Abort, {}, false));
+  // The operation's own state goes with the files, so that the undo resumes
+  // it rather than leaving its conflicts on a branch without it.
+  if (!snap.Folder.empty() && operationStateSaved(op.Kind)) {
+    if (auto err =
+            saveOperationState(ctx, st->runner, snap.Folder, snap.Snapshot.ID, op.Kind, before)) {
+      snapshots_->removeWorktreeSnapshot(snap);
+      (void)st->runner.RunOK(base::Context::Background(),
+                             {"update-ref", "-d", snapshotPinRef(snap.Snapshot.ID)});
+      return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, "git.snapshot.write", err));
+    }
+  }
   // A failed or cancelled abort keeps the snapshot: files may have changed
   // already and it is their only copy. It expires like any other.
   TRY(classify(ctx, kAbortOp, git::AbortOperation(st->runner, ctx)));
   snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
+  // The abort of a rebase or a sequence takes HEAD elsewhere: the restore
+  // puts it back before the files.
+  if (!snap.Folder.empty()) {
+    if (auto err = recordHeadMove(ctx, st->runner, snap.Folder, before)) {
+      logger_.Warn("abort head not recorded", "error", err);
+    }
+  }
   return snap.Snapshot;
 }
 
