@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "locales/catalog_gen.h"
 #include "screens_repo.h"
 #include "screens_window.h"
 #include "views/app.h"
@@ -128,6 +129,8 @@ int renderHealth(const QString& folder, const char* theme, const char* language)
          a.bisectRunGood = "HEAD~8";
          a.bisectRunCommand = "make test";
          a.bisectRunFinished = true;
+         a.bisectRunResult.Good = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d";
+         a.bisectRunResult.Bad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
          a.bisectRunResult.Status = "found";
          a.bisectRunResult.FirstBad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
          a.bisectRunResult.Subject = "Speed up the index";
@@ -135,6 +138,21 @@ int renderHealth(const QString& folder, const char* theme, const char* language)
          a.bisectRunResult.Skipped = 1;
          for (const char* l : {"Bisecting: 0 revisions left to test", "is the first bad commit",
                                "bisect found first bad commit"}) {
+           a.appendBisectRunOutput(l);
+         }
+       }},
+      {"bisect-paused",
+       [](App& a, FakeHost& host) {
+         a.openBisectRun();
+         drain(host);
+         a.bisectRunGood = "HEAD~8";
+         a.bisectRunCommand = "make test";
+         a.bisectRunFinished = true;
+         a.bisectRunResult.Good = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d";
+         a.bisectRunResult.Bad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
+         a.bisectRunResult.Steps = 2;
+         a.bisectRunError = locales::WorkbenchBisectRunCancelled();
+         for (const char* l : {"Bisecting: 3 revisions left to test", "running  'make test'"}) {
            a.appendBisectRunOutput(l);
          }
        }},
