@@ -104,13 +104,12 @@ void Mount(httplib::Server& server, std::shared_ptr<Handler> handler, base::Cont
   // One request per connection: a body the handler refused unread can never
   // be taken for the next request.
   server.set_keep_alive_max_count(1);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
 }
 
 base::Result<std::unique_ptr<LoopbackServer>> LoopbackServer::Start(
-    std::shared_ptr<Handler> handler, int port) {
+    std::shared_ptr<Handler> handler, int port, const ConnectionLimits& limits) {
   std::unique_ptr<LoopbackServer> s(new LoopbackServer());
-  s->server_ = std::make_unique<httplib::Server>();
+  s->server_ = NewGatedServer(limits);
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   s->cancel_ = cancel;
   Mount(*s->server_, std::move(handler), ctx);

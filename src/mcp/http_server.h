@@ -11,6 +11,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "mcp/gated_server.h"
 #include "mcp/handler.h"
 
 namespace httplib {
@@ -19,11 +20,13 @@ class Server;
 
 namespace larkspire::mcp {
 
-// Routes every request of server to handler. ctx is the context of every
-// request: ending it ends the tool calls still running (the server's stop).
+// Routes every request of server (one of NewGatedServer) to handler. ctx is
+// the context of every request: ending it ends the tool calls still running
+// (the server's stop).
 void Mount(httplib::Server& server, std::shared_ptr<Handler> handler, base::Context ctx);
 
-// Connections served at once; more wait for a free thread.
+// Connections served at once; more wait, with their headers in, for a free
+// thread.
 inline constexpr size_t kServerThreads = 64;
 
 class LoopbackServer {
@@ -31,7 +34,8 @@ class LoopbackServer {
   // Listens on 127.0.0.1 at port (0 picks a free one) and serves handler on
   // a thread of its own.
   static base::Result<std::unique_ptr<LoopbackServer>> Start(std::shared_ptr<Handler> handler,
-                                                             int port = 0);
+                                                             int port = 0,
+                                                             const ConnectionLimits& limits = {});
   ~LoopbackServer();
 
   int Port() const { return port_; }

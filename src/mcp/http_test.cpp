@@ -62,6 +62,34 @@ std::string exchange(int port, const std::string& bytes, bool halfClose = false)
   return out;
 }
 
+// A connection that sends the first line of a request without a token and
+// no more; -1 when it cannot connect.
+int slowConnect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval limit{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  const std::string line = "POST /mcp HTTP/1.1\r\n";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends one more header line; false once the server has cut the connection.
+bool slowHeaderLine(int fd) {
+  char byte;
+  const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+  const std::string line = "X-Slow: 1\r\n";
+  return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+}
+
 std::string head(const std::string& method, const std::string& extra) {
   return method +
          " /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
@@ -234,6 +262,84 @@ TEST_F(HttpTest, SlowToolCallsLeavePingAnswering) {
   ASSERT_TRUE(ping);
   EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
   EXPECT_EQ(answered, kSlow);
+}
+
+// More connections than serving threads, each dribbling its headers without
+// a token: a real call made beside them is answered while they still hold.
+TEST_F(HttpTest, ASlowHeaderFloodLeavesRealCallsAnswering) {
+  constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
+  std::atomic<bool> holding = true;
+  std::atomic<int> tried = 0, connected = 0;
+  larkspire::testing::Signal allConnected, answered;
+  std::vector<std::thread> flood;
+  for (int i = 0; i < kFlood; ++i) {
+    flood.emplace_back([&] {
+      const int fd = slowConnect(server_->Port());
+      if (fd >= 0 && ++connected == kFlood) allConnected.Raise();
+      ++tried;
+      while (fd >= 0 && holding && slowHeaderLine(fd)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    // The listening socket's queue is short: one connection at a time.
+    while (tried <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The flood gives up after a while on its own; an answer only after that
+  // would mean the real call waited for it.
+  std::thread limit([&] {
+    if (!answered.Wait(std::chrono::seconds(20))) holding = false;
+  });
+  EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
+
+  auto c = client();
+  auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+  const bool duringFlood = holding;
+  answered.Raise();
+  holding = false;
+  limit.join();
+  for (auto& t : flood) t.join();
+  ASSERT_TRUE(ping);
+  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
+  EXPECT_TRUE(duringFlood);
+}
+
+// A connection still sending its headers at the deadline is cut, and a peer
+// over its number of waiting connections loses the oldest one.
+TEST_F(HttpTest, ConnectionsWithoutTheirHeadersAreCut) {
+  auto quick = LoopbackServer::Start(h_, 0, {.HeaderDeadline = std::chrono::milliseconds(300)});
+  ASSERT_TRUE(quick.has_value());
+  const int dribbler = slowConnect((*quick)->Port());
+  ASSERT_GE(dribbler, 0);
+  int lines = 0;
+  while (lines < 200 && slowHeaderLine(dribbler)) {
+    ++lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::close(dribbler);
+  EXPECT_LT(lines, 200) << "the dribbling connection was never cut";
+
+  auto capped = LoopbackServer::Start(h_, 0, {.PendingPerPeer = 4});
+  ASSERT_TRUE(capped.has_value());
+  std::vector<int> waiting;
+  for (int i = 0; i < 5; ++i) waiting.push_back(slowConnect((*capped)->Port()));
+  char byte;
+  const ssize_t first = ::recv(waiting[0], &byte, 1, 0);  // blocks until cut, at most 10 s
+  EXPECT_TRUE(first == 0 || (first < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+      << "the oldest waiting connection was kept";
+  for (size_t i = 1; i < waiting.size(); ++i) {
+    EXPECT_TRUE(slowHeaderLine(waiting[i])) << "connection " << i;
+  }
+  for (int fd : waiting) ::close(fd);
+
+  // Both still answer a real call.
+  for (auto* s : {quick->get(), capped->get()}) {
+    httplib::Client c("127.0.0.1", s->Port());
+    c.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
+    auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+  }
 }
 
 TEST_F(HttpTest, StopEndsTheCallsStillRunning) {

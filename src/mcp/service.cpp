@@ -158,7 +158,7 @@ model::MCPStartResult MCP::Start(const base::Context& ctx) {
 
   auto run = std::make_shared<runningServer>();
   run->done = run->finished.get_future().share();
-  run->server = std::make_unique<httplib::Server>();
+  run->server = NewGatedServer();
   auto [requests, cancel] = base::WithCancel(base::Context::Background());
   run->cancel = cancel;
   Mount(*run->server, handler, requests);

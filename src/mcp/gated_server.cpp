@@ -1,0 +1,300 @@
+#include "mcp/gated_server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "mcp/http_server.h"
+
+namespace larkspire::mcp {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void cut(int sock) {
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
+// The address of a socket's peer or of its own end, as text.
+void addressOf(int sock, bool peer, std::string& ip, int& port) {
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  auto* sa = reinterpret_cast<sockaddr*>(&addr);
+  if ((peer ? ::getpeername(sock, sa, &len) : ::getsockname(sock, sa, &len)) != 0) return;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (addr.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+    ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    port = ntohs(in->sin_port);
+  } else if (addr.ss_family == AF_INET6) {
+    const auto* in = reinterpret_cast<const sockaddr_in6*>(&addr);
+    ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+    port = ntohs(in->sin6_port);
+  }
+  ip = text;
+}
+
+// Waits until sock is ready for events, at most timeout.
+bool ready(int sock, short events, std::chrono::microseconds timeout) {
+  pollfd p{sock, events, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(timeout.count() / 1000, 0)));
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+// The connection as the request parser reads it: first the header bytes the
+// gate already took, then the socket.
+class GatedStream final : public httplib::Stream {
+ public:
+  GatedStream(int sock, std::string head, std::chrono::microseconds readTimeout,
+              std::chrono::microseconds writeTimeout)
+      : sock_(sock), head_(std::move(head)), read_(readTimeout), write_(writeTimeout) {}
+
+  bool is_readable() const override { return at_ < head_.size() || ready(sock_, POLLIN, read_); }
+  bool is_writable() const override { return ready(sock_, POLLOUT, write_); }
+  ssize_t read(char* ptr, size_t size) override {
+    if (at_ < head_.size()) {
+      const size_t n = std::min(size, head_.size() - at_);
+      std::copy_n(head_.data() + at_, n, ptr);
+      at_ += n;
+      return static_cast<ssize_t>(n);
+    }
+    if (!ready(sock_, POLLIN, read_)) return -1;
+    ssize_t n;
+    do {
+      n = ::recv(sock_, ptr, size, 0);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    ssize_t n;
+    do {
+      n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    addressOf(sock_, true, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    addressOf(sock_, false, ip, port);
+  }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  int sock_;
+  std::string head_;
+  size_t at_ = 0;
+  std::chrono::microseconds read_, write_;
+};
+
+class GatedServer;
+
+// The listener's queue: a new connection goes to the gate at once, on the
+// listener's thread; the end of listening closes the gate.
+class GateQueue final : public httplib::TaskQueue {
+ public:
+  explicit GateQueue(GatedServer& server);
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override;
+
+ private:
+  GatedServer& server_;
+};
+
+class GatedServer final : public httplib::Server {
+ public:
+  explicit GatedServer(const ConnectionLimits& limits) : limits_(limits) {
+    new_task_queue = [this] { return new GateQueue(*this); };
+  }
+  ~GatedServer() override { closeGate(); }
+
+  void openGate() {
+    std::lock_guard lock(mu_);
+    closing_ = false;
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    workers_ = std::make_unique<httplib::ThreadPool>(kServerThreads);
+    gate_ = std::thread([this] { watch(); });
+  }
+
+  // Cuts the connections still waiting and waits for the requests being
+  // served.
+  void closeGate() {
+    std::unique_ptr<httplib::ThreadPool> workers;
+    {
+      std::lock_guard lock(mu_);
+      if (!workers_) return;
+      closing_ = true;
+      wakeGate();
+    }
+    gate_.join();
+    {
+      std::lock_guard lock(mu_);
+      for (const pending& p : pending_) cut(p.sock);
+      pending_.clear();
+      ::close(wake_);
+      wake_ = -1;
+      workers = std::move(workers_);
+    }
+    workers->shutdown();
+  }
+
+ private:
+  struct pending {
+    int sock;
+    std::string peer;
+    Clock::time_point deadline;
+    std::string head;
+  };
+
+  // Called by the listener with each accepted connection.
+  bool process_and_close_socket(socket_t sock) override {
+    std::string peer;
+    int port = 0;
+    addressOf(sock, true, peer, port);
+    std::lock_guard lock(mu_);
+    if (closing_ || !workers_) {
+      cut(sock);
+      return false;
+    }
+    size_t waiting = 0;
+    auto oldest = pending_.end();
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (it->peer != peer) continue;
+      if (waiting++ == 0) oldest = it;
+    }
+    if (waiting >= limits_.PendingPerPeer && oldest != pending_.end()) {
+      cut(oldest->sock);
+      pending_.erase(oldest);
+    }
+    pending_.push_back({sock, std::move(peer), Clock::now() + limits_.HeaderDeadline, {}});
+    wakeGate();
+    return true;
+  }
+
+  void wakeGate() {
+    const uint64_t one = 1;
+    if (wake_ >= 0) (void)!::write(wake_, &one, sizeof one);
+  }
+
+  // The gate's loop: reads what waiting connections send, hands those whose
+  // headers are complete to the serving threads, and cuts those past their
+  // deadline, over the limit or closed by the peer.
+  void watch() {
+    std::vector<pollfd> fds;
+    while (true) {
+      Clock::time_point next = Clock::time_point::max();
+      {
+        std::lock_guard lock(mu_);
+        if (closing_) return;
+        fds.assign(1, pollfd{wake_, POLLIN, 0});
+        for (const pending& p : pending_) {
+          fds.push_back({p.sock, POLLIN, 0});
+          next = std::min(next, p.deadline);
+        }
+      }
+      int timeout = -1;
+      if (next != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+        timeout = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60000));
+      }
+      if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
+      if (fds[0].revents != 0) {
+        uint64_t n;
+        (void)!::read(wake_, &n, sizeof n);
+      }
+      std::vector<int> readable;
+      for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) readable.push_back(fds[i].fd);
+      }
+      step(readable);
+    }
+  }
+
+  void step(const std::vector<int>& readable) {
+    std::lock_guard lock(mu_);
+    const Clock::time_point now = Clock::now();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      bool drop = false, done = false;
+      if (std::find(readable.begin(), readable.end(), it->sock) != readable.end()) {
+        char buf[4096];
+        const ssize_t n = ::recv(it->sock, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+          // Only the new bytes and the three before them can complete the
+          // blank line.
+          const size_t from = it->head.size() < 3 ? 0 : it->head.size() - 3;
+          it->head.append(buf, static_cast<size_t>(n));
+          done = it->head.find("\r\n\r\n", from) != std::string::npos;
+          drop = !done && it->head.size() > limits_.HeaderBytes;
+        } else {
+          drop = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+      }
+      if (!done && !drop && now >= it->deadline) drop = true;
+      if (done) {
+        pending p = std::move(*it);
+        it = pending_.erase(it);
+        workers_->enqueue([this, sock = p.sock, head = std::move(p.head)]() mutable {
+          serve(sock, std::move(head));
+        });
+      } else if (drop) {
+        cut(it->sock);
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // One request per connection, then the connection is closed.
+  void serve(int sock, std::string head) {
+    using std::chrono::microseconds, std::chrono::seconds;
+    GatedStream stream(sock, std::move(head),
+                       seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
+                       seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
+    bool closed = false;
+    (void)process_request(stream, true, closed, nullptr);
+    cut(sock);
+  }
+
+  const ConnectionLimits limits_;
+  std::mutex mu_;
+  bool closing_ = false;
+  int wake_ = -1;
+  std::list<pending> pending_;
+  std::thread gate_;
+  std::unique_ptr<httplib::ThreadPool> workers_;
+};
+
+GateQueue::GateQueue(GatedServer& server) : server_(server) {
+  server_.openGate();
+}
+
+void GateQueue::shutdown() {
+  server_.closeGate();
+}
+
+}  // namespace
+
+std::unique_ptr<httplib::Server> NewGatedServer(const ConnectionLimits& limits) {
+  return std::make_unique<GatedServer>(limits);
+}
+
+}  // namespace larkspire::mcp
