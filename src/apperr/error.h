@@ -35,6 +35,22 @@ class Error final : public base::Failure {
   const base::Err Err;
 };
 
+// The cause of a git_rejected failure that the remote itself refused (its
+// pre-receive or update hook, a protection rule) rather than a
+// non-fast-forward, which a pull would not help: what the remote said, over
+// the failed command. Its text is the command's.
+class RemoteRefusal final : public base::Failure {
+ public:
+  RemoteRefusal(std::string said, base::Err cause)
+      : Said(std::move(said)), Cause(std::move(cause)) {}
+  std::string what() const override { return Cause ? Cause.what() : Said; }
+  base::Err unwrap() const override { return Cause; }
+
+  // The remote's own lines, one per line; never empty.
+  const std::string Said;
+  const base::Err Cause;
+};
+
 // An error without a cause.
 base::Err New(Code code, std::string op, std::string msg);
 

@@ -1,11 +1,13 @@
 #include "service/core/classify.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/discover.h"
+#include "git/redact.h"
 #include "git/runner.h"
 #include "git/status.h"
 #include "service/core/repo_state.h"
@@ -71,6 +73,37 @@ base::Err coded(const apperr::Code& code, std::string_view op, const base::Err& 
   return apperr::Wrap(code, std::string(op), err);
 }
 
+// A push the remote itself refused (its pre-receive or update hook, a
+// protected branch) is no non-fast-forward, and a pull would not help: its
+// message is what the remote said, the lines it printed after "remote: ",
+// else the reason Git gives in brackets. Empty for any other failure.
+std::string remoteRefusal(const git::CommandError& ce) {
+  constexpr std::string_view kMarker = "[remote rejected]";
+  const std::string out = ce.Stdout + "\n" + ce.Stderr;
+  const size_t at = out.find(kMarker);
+  if (at == std::string::npos) return {};
+  std::string said;
+  std::string_view left = ce.Stderr;
+  while (!left.empty()) {
+    const size_t end = std::min(left.find('\n'), left.size());
+    const std::string_view line = left.substr(0, end);
+    left.remove_prefix(std::min(end + 1, left.size()));
+    if (!line.starts_with("remote:")) continue;
+    // The remote pads its lines with blanks to clear the terminal's line.
+    const std::string_view text = base::TrimSpace(line.substr(7));
+    if (text.empty()) continue;
+    if (!said.empty()) said += '\n';
+    said += text;
+  }
+  if (said.empty()) {
+    std::string_view rest = std::string_view(out).substr(at + kMarker.size());
+    rest = base::TrimSpace(rest.substr(0, rest.find('\n')));
+    if (rest.starts_with('(') && rest.ends_with(')')) rest = rest.substr(1, rest.size() - 2);
+    said = std::string(rest);
+  }
+  return git::RedactText(said);
+}
+
 }  // namespace
 
 base::Err classify(const base::Context&, std::string_view op, const base::Err& err) {
@@ -82,7 +115,13 @@ base::Err classify(const base::Context&, std::string_view op, const base::Err& e
   auto ce = base::As<git::CommandError>(err);
   if (!ce) return coded(apperr::codes::Git, op, err);
   std::string text = base::ToLower(ce->Stderr + "\n" + ce->Stdout);
-  return coded(codeForText(text, op), op, err);
+  const apperr::Code& code = codeForText(text, op);
+  if (code == apperr::codes::GitRejected) {
+    if (std::string said = remoteRefusal(*ce); !said.empty()) {
+      return coded(code, op, std::make_shared<const apperr::RemoteRefusal>(std::move(said), err));
+    }
+  }
+  return coded(code, op, err);
 }
 
 base::Err classifyWithStatus(const base::Context& ctx, repoState& st, std::string_view op,

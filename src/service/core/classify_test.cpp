@@ -66,7 +66,40 @@ TEST(ServiceClassifyTest, GitTextDecidesTheCodeInRuleOrder) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Op, c.op);
     EXPECT_EQ(e->Msg, "");
-    EXPECT_EQ(e->Err, in);
+    EXPECT_TRUE(base::Is(out, in)) << "the command's failure stays the cause";
+  }
+}
+
+TEST(ServiceClassifyTest, OnlyARefusalByTheRemoteCarriesWhatTheRemoteSaid) {
+  struct Case {
+    std::string name, stderrText, stdoutText, said;  // said empty: no refusal
+  } cases[] = {
+      {"pre-receive hook with its lines",
+       "remote: Policy: commits must be signed        \nremote: See the wiki        \n"
+       "error: failed to push some refs to '../o.git'\n",
+       "To ../o.git\n!\trefs/heads/main:refs/heads/main\t[remote rejected] (pre-receive hook "
+       "declined)\nDone\n",
+       "Policy: commits must be signed\nSee the wiki"},
+      {"hook that printed nothing", "error: failed to push some refs to 'o'\n",
+       "!\trefs/heads/main:refs/heads/main\t[remote rejected] (pre-receive hook declined)\n",
+       "pre-receive hook declined"},
+      {"credentials in the remote's words are masked",
+       "remote: mirror https://bob:hunter2@example.com/r failed\n",
+       "!\trefs/heads/main:refs/heads/main\t[remote rejected] (hook declined)\n",
+       "mirror https://***@example.com/r failed"},
+      {"non-fast-forward", "hint: Updates were rejected because the tip is behind\n",
+       "!\trefs/heads/main:refs/heads/main\t[rejected] (non-fast-forward)\n", ""},
+      {"fetch first", " ! [rejected] main -> main (fetch first)\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Err in = commandError(c.stderrText, c.stdoutText);
+    base::Err out = classify(base::Context::Background(), "git.push", in);
+    EXPECT_EQ(apperr::CodeOf(out), "git_rejected");
+    EXPECT_TRUE(base::Is(out, in));
+    EXPECT_EQ(out.what(), apperr::Wrap(apperr::codes::GitRejected, "git.push", in).what());
+    auto refusal = base::As<apperr::RemoteRefusal>(out);
+    EXPECT_EQ(refusal ? refusal->Said : "", c.said);
   }
 }
 

@@ -209,6 +209,10 @@ std::string errorText(const base::Err& err) {
                ? locales::ErrorsGitMarkers()
                : locales::ErrorsGitConflict();
   }
+  // A push the remote itself refused (its hook) shows the remote's own lines.
+  if (code == "git_rejected") {
+    if (const auto refusal = base::As<apperr::RemoteRefusal>(err)) return refusal->Said;
+  }
   // A desktop failure says which program failed and why, as the system put it.
   if (code == apperr::codes::Desktop) {
     const auto coded = apperr::AsError(err);
@@ -225,7 +229,8 @@ void FrameworkPart::reportError(const base::Err& err) {
   errorMsg = errorText(err);
   errorCode = apperr::CodeOf(err);
   gitRevealSnapshot = {};
-  pushRejected = errorCode == "git_rejected";
+  // Only a non-fast-forward is helped by a pull or a force push.
+  pushRejected = errorCode == "git_rejected" && !base::As<apperr::RemoteRefusal>(err);
   forgetRecentPath.clear();
   // A dirty-switch refusal keeps the flag its caller set; so does the
   // missing-upstream refusal, recognised by its text.

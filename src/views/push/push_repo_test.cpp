@@ -399,6 +399,49 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   EXPECT_TRUE(app_->pushRejected);
 }
 
+TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
+  // someone else pushed, unseen: the remote refuses the push as behind
+  testing::TempRepo peer;
+  peer.Git({"remote", "add", "origin", origin_.Root()});
+  peer.Git({"fetch", "-q", "origin"});
+  peer.Git({"reset", "-q", "--hard", "origin/main"});
+  peer.CommitFile("p.txt", "p\n", "peer");
+  peer.Git({"push", "-q", "origin", "HEAD:main"});
+  repo_.CommitFile("m.txt", "m\n", "mine");
+  open(repo_.Root());
+  auto offers = [&] {
+    std::string out;
+    for (const BannerButton& b : app_->errorBannerButtons()) {
+      if (b.Action == BannerAction::Pull) out += "pull ";
+      if (b.Action == BannerAction::ForcePush) out += "force ";
+    }
+    return out;
+  };
+  push();
+  EXPECT_EQ(app_->errorCode, "git_rejected");
+  EXPECT_EQ(app_->errorMsg, L::ErrorsGitRejected());
+  EXPECT_EQ(offers(), "pull force ");
+
+  // the remote's pre-receive hook refuses: its own lines, nothing offered
+  const std::string before = tip(origin_, "refs/heads/main");
+  repo_.Git({"fetch", "-q", "origin"});
+  repo_.Git({"rebase", "-q", "origin/main"});
+  const std::string hook = origin_.Root() + "/hooks/pre-receive";
+  {
+    std::ofstream f(hook);
+    f << "#!/bin/sh\necho 'Policy: commits must be signed'\necho 'See the wiki' >&2\nexit 1\n";
+  }
+  std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+  app_->clearError();
+  reopen();
+  push();
+  EXPECT_EQ(app_->errorCode, "git_rejected");
+  EXPECT_EQ(app_->errorMsg, "Policy: commits must be signed\nSee the wiki");
+  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_EQ(offers(), "");
+  EXPECT_EQ(tip(origin_, "refs/heads/main"), before);
+}
+
 TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
   LoopbackServer server(true);
   repo_.Git({"remote", "set-url", "origin", server.url()});
