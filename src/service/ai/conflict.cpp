@@ -283,7 +283,7 @@ conflictPrompt buildConflictAIPrompt(std::string_view path,
                                      const std::vector<conflictPromptBlock>& blocks) {
   conflictPrompt out;
   model::ConflictAIScope& scope = out.Scope;
-  scope.Path = std::string(base::TrimSpace(path));
+  scope.Path = std::string(path);
   scope.BytesLimit = kConflictBytesLimit;
   std::string sections;
   for (size_t i = 0; i < blocks.size(); ++i) {
@@ -350,8 +350,11 @@ ConflictSuggestionRun AI::SuggestConflictResolutionStream(const base::Context& c
     return fail(apperr::New(apperr::codes::AIUnconfigured, std::string(kSuggestOp),
                             "no ACP agent configured"));
   }
-  const std::string rel(base::TrimSpace(path));
-  if (rel.empty()) {
+  // The path is a file name: " f.txt" is a file of its own, and trimming it
+  // would send, and let the agent read, f.txt instead. Only a blank path
+  // names nothing.
+  const std::string rel(path);
+  if (base::TrimSpace(rel).empty()) {
     return fail(apperr::New(apperr::codes::Validation, std::string(kSuggestOp), "missing path"));
   }
   if (!repos_ || !git_) {

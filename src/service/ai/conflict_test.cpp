@@ -349,7 +349,7 @@ TEST(BuildConflictAIPromptTest, Limits) {
   std::vector<conflictPromptBlock> thirty;
   for (int i = 0; i < 30; ++i) thirty.push_back(promptBlock("b" + std::to_string(i), "x"));
   conflictPrompt many = buildConflictAIPrompt(" f.txt ", thirty);
-  EXPECT_EQ(many.Scope.Path, "f.txt");
+  EXPECT_EQ(many.Scope.Path, " f.txt ");  // a file name, blanks and all
   EXPECT_EQ(many.Scope.Blocks, 24);
   EXPECT_EQ(many.Scope.BlockIDs.size(), 24u);
   EXPECT_EQ(many.Scope.BlockIDs.back(), "b23");
@@ -481,7 +481,7 @@ TEST_F(ConflictSuggestTest, GoldenRequestProposalsAndStaleDigest) {
            {{"A", a}, {"B", b}}));
   std::atomic<int> events = 0;
   ConflictSuggestionRun run = ai_->SuggestConflictResolutionStream(
-      bg, id, " f.txt ", {" " + b + " ", a, ""}, [&](const model::AIEvent&) { ++events; });
+      bg, id, "f.txt", {" " + b + " ", a, ""}, [&](const model::AIEvent&) { ++events; });
   ASSERT_THAT(run.Err, IsOk());
 
   const std::string golden =
@@ -593,6 +593,40 @@ Reply with the fenced sections only.
   EXPECT_THAT(repo.Read("f.txt"), ::testing::StartsWith("one\nTWO two-t\nthree\n"));
   ASSERT_OK_AND_ASSIGN(auto now, ai_->ConflictSuggestionDigest(bg, id, "f.txt"));
   EXPECT_NE(now, out.Receipt.Digest);
+}
+
+// A path with a blank is a file of its own: the request sends that file's
+// blocks and lets the agent read that file, never the one without the blank.
+TEST_F(ConflictSuggestTest, APathWithABlankIsItsOwnFile) {
+  LARKSPIRE_REQUIRE_NODE_PEERS();
+  testing::TempRepo repo;
+  auto both = [&](const std::string& plain, const std::string& spaced, const std::string& msg) {
+    repo.Write("f.txt", "a\n" + plain + "\n");
+    repo.Write(" f.txt", "a\n" + spaced + "\n");
+    repo.Commit(msg);
+  };
+  both("b", "b", "base");
+  repo.Git({"checkout", "-q", "-b", "topic"});
+  both("plain theirs", "spaced theirs", "theirs");
+  repo.Git({"checkout", "-q", "main"});
+  both("plain ours", "spaced ours", "ours");
+  ASSERT_EQ(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 1);
+  const std::string id = open(repo);
+  ASSERT_OK_AND_ASSIGN(auto blocks, svc_.git->ConflictBlocks(bg, id, " f.txt"));
+  ASSERT_EQ(blocks.size(), 1u);
+  reply("");
+  ConflictSuggestionRun run =
+      ai_->SuggestConflictResolutionStream(bg, id, " f.txt", {blocks[0].ID}, nullptr);
+  ASSERT_THAT(run.Err, IsOk());
+  EXPECT_THAT(prompt(), HasSubstr("\n- path:  f.txt\n"));
+  EXPECT_THAT(prompt(), HasSubstr("\n- You may read only  f.txt. Every other file read"));
+  EXPECT_THAT(prompt(),
+              HasSubstr("~~~ours\nspaced ours\n~~~\ntheirs:\n~~~theirs\nspaced theirs\n"));
+  EXPECT_THAT(prompt(), Not(HasSubstr("plain")));
+  EXPECT_EQ(run.Outcome.Scope.Path, " f.txt");
+  EXPECT_EQ(run.Outcome.Receipt.Path, " f.txt");
+  EXPECT_THAT(ai_->ConflictSuggestionDigest(bg, id, " f.txt"),
+              testing::IsOkAndHolds(run.Outcome.Receipt.Digest));
 }
 
 // A diff3 conflict whose ours side is one empty line: the base goes with the
