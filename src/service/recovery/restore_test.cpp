@@ -212,6 +212,25 @@ TEST_F(ServiceRestoreTest, HardResetToAnOlderCommit) {
   EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
 }
 
+// Once the reflogs are gone, only the snapshot keeps the commit the reset
+// left behind.
+TEST_F(ServiceRestoreTest, HardResetToAnOlderCommitOutlivesAGarbageCollection) {
+  commitBase();
+  const std::string newer = repo_.CommitFile("later.txt", "only in the newer commit\n", "later");
+  changeEverything();
+  open();
+  const repoSnapshot before = capture();
+
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD~1"));
+  repo_.Git({"reflog", "expire", "--expire=now", "--all"});
+  repo_.Git({"gc", "-q", "--prune=now"});
+  EXPECT_EQ(testing::RunGit(repo_.Root(), {"cat-file", "-e", newer}).ExitStatus, 0);
+  restore(snap);
+  expectSame(before, capture());
+  EXPECT_EQ(repo_.Git({"rev-parse", "HEAD"}), repo_.Git({"rev-parse", newer}));
+  EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+}
+
 TEST_F(ServiceRestoreTest, HardResetIsNotUndoneOverANewCommit) {
   commitBase();
   repo_.CommitFile("later.txt", "only in the newer commit\n", "later");

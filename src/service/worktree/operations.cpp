@@ -23,6 +23,7 @@
 #include "service/recovery/head_move.h"
 #include "service/recovery/index_snapshot.h"
 #include "service/recovery/operation_state.h"
+#include "service/recovery/snapshot_pin.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/worktree/rewrite_record.h"
 #include "service/worktree/working_tree.h"
@@ -105,6 +106,19 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
       ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
       model::snapshot_action::ResetHard, {}, false));
+  // The commit the reset moves away from is what the restore goes back to:
+  // it stays reachable while the snapshot lives, as the staged versions do.
+  if (!snap.Folder.empty() && !before.commit.empty()) {
+    auto target = git::ResolveCommit(st->runner, ctx, trimmed);
+    if (!target || *target != before.commit) {
+      if (auto err = pinSnapshotCommits(ctx, st->runner, snap.Snapshot.ID, {before.commit})) {
+        snapshots_->removeWorktreeSnapshot(snap);
+        (void)st->runner.RunOK(base::Context::Background(),
+                               {"update-ref", "-d", snapshotPinRef(snap.Snapshot.ID)});
+        return base::Fail(classify(ctx, "git.snapshot.pin", err));
+      }
+    }
+  }
   // A failed reset keeps the snapshot: the reset may have changed files already.
   TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
   snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
