@@ -1,5 +1,9 @@
 #include "git/sync.h"
 
+#include <sys/stat.h>
+
+#include <set>
+
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/remotes.h"
@@ -34,6 +38,30 @@ std::vector<std::string> remoteNames(std::string_view out) {
     out.remove_prefix(lf + 1);
   }
   return names;
+}
+
+// The NUL-separated names of git's -z output.
+std::vector<std::string> nulNames(std::string_view out) {
+  std::vector<std::string> names;
+  while (!out.empty()) {
+    size_t end = out.find('\0');
+    if (end != 0) names.emplace_back(out.substr(0, end));
+    if (end == std::string_view::npos) break;
+    out.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+// The path itself or its first leading folder that exists under root as
+// something other than a folder; empty when none does.
+std::string blockingEntry(const std::string& root, const std::string& rel) {
+  for (size_t slash = rel.find('/');; slash = rel.find('/', slash + 1)) {
+    const std::string part = rel.substr(0, slash);
+    struct stat sb {};
+    if (::lstat((root + "/" + part).c_str(), &sb) != 0) return {};
+    if (!S_ISDIR(sb.st_mode)) return part;
+    if (slash == std::string::npos) return {};
+  }
 }
 
 }  // namespace
@@ -168,6 +196,66 @@ base::Err DeleteRemoteBranch(const Runner& runner, const base::Context& ctx,
   // that name.
   return runner.RunOK(ctx, {"push", "--delete", "--end-of-options", std::string(name),
                             "refs/heads/" + std::string(target)});
+}
+
+base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runner,
+                                                             const base::Context& ctx,
+                                                             std::string_view remote,
+                                                             std::string_view branch,
+                                                             const std::string& root) {
+  std::string tip = "@{upstream}";
+  if (!remote.empty()) {
+    TRY(RefuseUnsafeRemote(remote));
+    TRY(RefuseOptionLike("branch", branch));
+    std::vector<std::string> args = {"fetch", "--end-of-options", std::string(remote)};
+    if (!branch.empty()) {
+      args.emplace_back(branch);
+      tip = "FETCH_HEAD";
+    }
+    TRY(runner.RunOK(ctx, args));
+  }
+  auto tipCommit = runner.Output(ctx, {"rev-parse", "--verify", "-q", tip + "^{commit}"});
+  if (!tipCommit) return std::vector<std::string>{};
+  const std::string incoming(base::TrimSpace(*tipCommit));
+
+  // Paths the incoming side adds: all of its tree on an unborn branch, else
+  // those added since the merge base (or against HEAD when there is none).
+  base::Result<std::string> added = std::string();
+  if (!runner.Output(ctx, {"rev-parse", "--verify", "-q", "HEAD^{commit}"})) {
+    added = runner.Output(ctx, {"ls-tree", "-r", "-z", "--name-only", "--full-tree", incoming});
+  } else {
+    const std::vector<std::string> diff = {"diff",         "--name-only",     "-z",
+                                           "--no-renames", "--diff-filter=A", "--no-ext-diff"};
+    for (const std::vector<std::string>& revs :
+         {std::vector<std::string>{"HEAD..." + incoming}, {"HEAD", incoming}}) {
+      std::vector<std::string> args = diff;
+      args.insert(args.end(), revs.begin(), revs.end());
+      args.emplace_back("--");
+      added = runner.Output(ctx, args);
+      if (added) break;
+    }
+  }
+  if (!added) return base::Fail(added.error());
+
+  std::set<std::string> present;
+  for (const std::string& rel : nulNames(*added)) {
+    std::string entry = blockingEntry(root, rel);
+    if (!entry.empty()) present.insert(std::move(entry));
+  }
+  if (present.empty()) return std::vector<std::string>{};
+
+  // Drop what the index tracks: git guards those itself.
+  Runner literal = runner;
+  literal.Dir = root;
+  literal.LiteralPathspecs = true;
+  std::vector<std::string> args = {"ls-files", "-z", "--cached", "--"};
+  args.insert(args.end(), present.begin(), present.end());
+  auto tracked = literal.Output(ctx, args);
+  if (!tracked) return base::Fail(tracked.error());
+  for (const std::string& rel : nulNames(*tracked)) {
+    present.erase(rel);
+  }
+  return std::vector<std::string>(present.begin(), present.end());
 }
 
 }  // namespace larkspire::git

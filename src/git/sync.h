@@ -69,6 +69,19 @@ base::Err PruneRemote(const Runner& runner, const base::Context& ctx, std::strin
 base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view remote,
                std::string_view branch, std::string_view mode, ProgressFunc progress);
 
+// The files a pull of remote's branch would write over without git guarding
+// them: paths the incoming commits add since the merge base with HEAD that
+// exist under root (the work tree's top) as files or links the index does not
+// track (untracked or ignored), or whose leading folder exists as such a
+// file. A named remote is fetched first (its branch alone when given), so the
+// incoming tip is current; with no remote the upstream is compared as it is.
+// Nothing is found when the incoming tip cannot be resolved.
+base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runner,
+                                                             const base::Context& ctx,
+                                                             std::string_view remote,
+                                                             std::string_view branch,
+                                                             const std::string& root);
+
 // How to push a branch.
 struct PushOptions {
   bool SetUpstream = false;     // record remote's branch as the upstream

@@ -49,6 +49,8 @@ inline const std::string WorktreeRemove = "worktree-remove";
 inline const std::string SubmoduleRemove = "submodule-remove";
 inline const std::string ResolveConflict = "resolve-conflict";
 inline const std::string ExportOverwrite = "export-overwrite";
+// untracked or ignored files a pull replaced with incoming ones
+inline const std::string Pull = "pull";
 }  // namespace snapshot_action
 
 // One recovery snapshot, written outside the repository before a destructive

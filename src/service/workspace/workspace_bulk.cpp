@@ -170,6 +170,15 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
     if (!up.Found || remote.empty() || branch.empty()) {
       return skipped(std::move(r), reason::NoUpstream);
     }
+    // Git replaces ignored files with incoming ones without a word; the
+    // workspace keeps no snapshots, so such a repository is left alone.
+    auto inTheWay = git::IncomingOverUntracked(runner, repoCtx, remote, branch, repo->Root);
+    if (!inTheWay) return fail(inTheWay.error());
+    if (!inTheWay->empty()) {
+      r.Message = bulkSyncDetail(
+          base::New("pull would overwrite untracked files: " + base::Join(*inTheWay, ", ")));
+      return skipped(std::move(r), reason::Dirty);
+    }
     if (base::Err err = git::Pull(runner, repoCtx, remote, branch, "ff-only", {})) {
       if (repoCtx.Done()) return fail(err);
       if (auto again = git::ReadStatus(runner, repoCtx)) {

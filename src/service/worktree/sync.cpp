@@ -8,12 +8,14 @@
 #include <mutex>
 #include <string>
 
+#include "apperr/error.h"
 #include "base/strings.h"
 #include "config/settings.h"
 #include "config/store.h"
 #include "git/sync.h"
 #include "service/core/classify.h"
 #include "service/core/validate.h"
+#include "service/recovery/snapshot_store.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -44,6 +46,16 @@ bool unsafePullBranch(std::string_view branch) {
     if (c <= 0x20 || c == 0x7f) return true;
   }
   return false;
+}
+
+// The refusal of a pull whose files in the way could not be saved.
+base::Err refuseUnsavedPull(const base::Context& ctx, base::Err cause) {
+  constexpr const char* op = "git.pull";
+  if (ctx.Err()) return classify(ctx, op, ctx.Err());
+  constexpr const char* msg =
+      "files the pull would overwrite could not be saved; nothing was pulled";
+  if (!cause) return apperr::New(apperr::codes::GitSnapshot, op, msg);
+  return apperr::Wrapf(apperr::codes::GitSnapshot, op, std::move(cause), "{}", msg);
 }
 
 }  // namespace
@@ -110,10 +122,26 @@ base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& 
   }
 
   std::lock_guard lock(st->write);
-  const std::string mode = cfg_ ? cfg_->Snapshot().Git.PullMode : config::Default().Git.PullMode;
-  if (auto err = git::Pull(st->runner, ctx, remote, branch, mode, nullptr)) {
-    return classifyWithStatus(ctx, *st, op, err);
+  // Git writes incoming files over ignored ones without a word: whatever
+  // untracked or ignored file the pull would replace is saved first.
+  auto inTheWay = git::IncomingOverUntracked(st->runner, ctx, remote, branch, st->repo.Root);
+  if (!inTheWay) return classifyWithStatus(ctx, *st, op, inTheWay.error());
+  SnapshotStore::WorktreeSnapshot saved;
+  if (!inTheWay->empty()) {
+    auto taken =
+        snapshots_->snapshotWorktreeMode(ctx, *st, req.RepoID, "pull " + remote + " " + branch,
+                                         model::snapshot_action::Pull, *inTheWay,
+                                         /*includeGiven=*/true);
+    if (!taken) return refuseUnsavedPull(ctx, taken.error());
+    if (taken->Snapshot.ID.empty()) return refuseUnsavedPull(ctx, nullptr);
+    saved = std::move(*taken);
   }
+  const std::string mode = cfg_ ? cfg_->Snapshot().Git.PullMode : config::Default().Git.PullMode;
+  base::Err pulled = git::Pull(st->runner, ctx, remote, branch, mode, nullptr);
+  // The replaced files' new content is their after-state: a restore does not
+  // overwrite what was changed after the pull.
+  if (!saved.Folder.empty()) snapshots_->recordAbortSnapshotState(st->repo.Root, saved.Folder);
+  if (pulled) return classifyWithStatus(ctx, *st, op, pulled);
   logger_.Info("pull completed", "remote", remote, "branch", branch);
   return nullptr;
 }

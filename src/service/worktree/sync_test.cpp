@@ -214,6 +214,58 @@ TEST_F(ServiceSyncTest, PullStoppedByConflictsIsAConflict) {
   EXPECT_THAT(git_->Pull(ctx_, request(id)), testing::HasCode("git_conflict", "git.pull", ""));
 }
 
+// Git writes an incoming file over an ignored one of the same path, or over
+// an ignored file where the incoming file needs a folder; the pull saves
+// such files first and the snapshot brings them back byte for byte.
+TEST_F(ServiceSyncTest, PullSavesIgnoredFilesItOverwrites) {
+  struct Case {
+    std::string mode;
+    std::string local;     // the ignored file in the way
+    std::string incoming;  // the file the peer publishes
+  } cases[] = {
+      {"merge", "local.env", "local.env"},
+      {"ff-only", "local.env", "local.env"},
+      {"rebase", "conf", "conf/app.env"},
+  };
+  const std::string mine("KEY=mine\0\r\n", 11);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode + " " + c.incoming);
+    Remotes r;
+    auto g = withPullMode(c.mode);
+    const std::string id = open(*g, r.work.Root());
+    r.work.Write(".git/info/exclude", c.local + "\n");
+    r.work.Write(c.local, mine);
+    const std::string theirs = r.publish(c.incoming, "KEY=upstream\n");
+
+    ASSERT_THAT(g->Pull(ctx_, request(id)), IsOk());
+    EXPECT_EQ(r.work.Head(), theirs);
+    EXPECT_EQ(r.work.Read(c.incoming), "KEY=upstream\n");
+    auto snaps = g->Snapshots(id);
+    ASSERT_THAT(snaps, IsOk());
+    ASSERT_EQ(snaps->size(), 1u);
+    EXPECT_EQ((*snaps)[0].Action, "pull");
+    EXPECT_EQ((*snaps)[0].Files, 1);
+    if (c.local == c.incoming) {
+      ASSERT_THAT(g->Restore(ctx_, id, (*snaps)[0].ID), IsOk());
+      EXPECT_EQ(r.work.Read(c.local), mine);
+    }
+  }
+}
+
+// Nothing in the way: no snapshot.
+TEST_F(ServiceSyncTest, PullOverNothingUntrackedSavesNothing) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.work.Write(".git/info/exclude", "*.log\n");
+  r.work.Write("build.log", "kept\n");
+  r.publish("theirs.txt", "theirs\n");
+  ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
+  EXPECT_EQ(r.work.Read("build.log"), "kept\n");
+  auto snaps = git_->Snapshots(id);
+  ASSERT_THAT(snaps, IsOk());
+  EXPECT_TRUE(snaps->empty());
+}
+
 TEST_F(ServiceSyncTest, PullWithoutUpstreamNeedsRemoteAndBranch) {
   Remotes r;
   r.work.Git({"checkout", "-q", "-b", "solo"});

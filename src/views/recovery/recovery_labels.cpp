@@ -36,7 +36,7 @@ bool recoveryContains(std::string_view text, std::string_view lowerQuery) {
 
 std::string recoveryActionLabel(std::string_view a) {
   using Text = std::string (*)();
-  static const std::array<std::pair<std::string_view, Text>, 21> table = {{
+  static const std::array<std::pair<std::string_view, Text>, 22> table = {{
       {action::Abort, &L::WorkbenchRecoveryActionAbort},
       {action::ForcePush, &L::WorkbenchRecoveryActionForcePush},
       {action::ResetHard, &L::WorkbenchRecoveryActionResetHard},
@@ -57,6 +57,7 @@ std::string recoveryActionLabel(std::string_view a) {
       {action::SubmoduleRemove, &L::WorkbenchRecoveryActionSubmoduleRemove},
       {action::ResolveConflict, &L::WorkbenchRecoveryActionResolveConflict},
       {action::ExportOverwrite, &L::WorkbenchRecoveryActionExportOverwrite},
+      {action::Pull, &L::WorkbenchRecoveryActionPull},
       {action::Discard, &L::WorkbenchRecoveryActionDiscard},
   }};
   for (const auto& [name, text] : table) {
