@@ -28,6 +28,19 @@ bool makeRepo(const QString& work) {
   return true;
 }
 
+// The bisect dialog after a run over HEAD~8..HEAD that printed lines: the
+// result panel, with the range the run started.
+void finishedBisectRun(App& a, FakeHost& host, std::initializer_list<const char*> lines) {
+  a.openBisectRun();
+  drain(host);
+  a.bisectRunGood = "HEAD~8";
+  a.bisectRunCommand = "make test";
+  a.bisectRunFinished = true;
+  a.bisectRunResult.Good = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d";
+  a.bisectRunResult.Bad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
+  for (const char* l : lines) a.appendBisectRunOutput(l);
+}
+
 model::DoctorFinding finding(const char* check, const char* severity, const char* code,
                              int64_t count) {
   model::DoctorFinding f;
@@ -124,37 +137,21 @@ int renderHealth(const QString& folder, const char* theme, const char* language)
        }},
       {"bisect-result",
        [](App& a, FakeHost& host) {
-         a.openBisectRun();
-         drain(host);
-         a.bisectRunGood = "HEAD~8";
-         a.bisectRunCommand = "make test";
-         a.bisectRunFinished = true;
-         a.bisectRunResult.Good = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d";
-         a.bisectRunResult.Bad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
+         finishedBisectRun(a, host,
+                           {"Bisecting: 0 revisions left to test", "is the first bad commit",
+                            "bisect found first bad commit"});
          a.bisectRunResult.Status = "found";
-         a.bisectRunResult.FirstBad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
+         a.bisectRunResult.FirstBad = a.bisectRunResult.Bad;
          a.bisectRunResult.Subject = "Speed up the index";
          a.bisectRunResult.Steps = 4;
          a.bisectRunResult.Skipped = 1;
-         for (const char* l : {"Bisecting: 0 revisions left to test", "is the first bad commit",
-                               "bisect found first bad commit"}) {
-           a.appendBisectRunOutput(l);
-         }
        }},
       {"bisect-paused",
        [](App& a, FakeHost& host) {
-         a.openBisectRun();
-         drain(host);
-         a.bisectRunGood = "HEAD~8";
-         a.bisectRunCommand = "make test";
-         a.bisectRunFinished = true;
-         a.bisectRunResult.Good = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d";
-         a.bisectRunResult.Bad = a.gitStatus ? a.gitStatus->Head : "4c1d2e0aa";
+         finishedBisectRun(a, host,
+                           {"Bisecting: 3 revisions left to test", "running  'make test'"});
          a.bisectRunResult.Steps = 2;
          a.bisectRunError = locales::WorkbenchBisectRunCancelled();
-         for (const char* l : {"Bisecting: 3 revisions left to test", "running  'make test'"}) {
-           a.appendBisectRunOutput(l);
-         }
        }},
   };
   int failures = 0;
