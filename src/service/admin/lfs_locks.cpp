@@ -89,7 +89,9 @@ void readLock(json::Reader& r, const json::Json& object, model::LFSLock& lock) {
   r.Get("path", path);
   r.Get("locked_at", lockedAt);
   lock.ID = std::string(base::TrimSpace(id));
-  lock.Path = std::string(base::TrimSpace(path));
+  // The server's path names the file as it is: " a.psd" is a file of its
+  // own, and trimming it would show, and unlock, a.psd instead.
+  lock.Path = std::move(path);
   const auto owner = object.is_object() ? object.find("owner") : object.end();
   lock.Owner = parseLFSOwner(owner == object.end() ? nullptr : &*owner);
   lock.LockedAt = {};
@@ -109,7 +111,7 @@ base::Result<std::vector<model::LFSLock>> readLocks(const json::Json& list) {
     model::LFSLock lock;
     readLock(r, list[i], lock);
     if (err) return base::Fail(err);
-    if (!lock.Path.empty()) locks.push_back(std::move(lock));
+    if (!base::TrimSpace(lock.Path).empty()) locks.push_back(std::move(lock));
   }
   std::sort(locks.begin(), locks.end(),
             [](const model::LFSLock& a, const model::LFSLock& b) { return a.Path < b.Path; });
@@ -154,7 +156,7 @@ base::Result<model::LFSLock> parseLFSLockJSON(std::string_view text,
   json::Reader r(&object, "lock", &err);
   readLock(r, object, lock);
   if (err) return base::Fail(err);
-  if (lock.Path.empty()) lock.Path = std::string(fallbackPath);
+  if (base::TrimSpace(lock.Path).empty()) lock.Path = std::string(fallbackPath);
   return lock;
 }
 

@@ -58,6 +58,14 @@ TEST(LFSLocksJSON, ReadsOwnersTimesAndSortsByPath) {
   auto bare = ParseLFSLocksJSON(R"([{"id":"9","path":"x.bin"}])");
   ASSERT_THAT(bare, IsOk());
   EXPECT_THAT(paths(*bare), ElementsAre("x.bin"));
+
+  // A path keeps its blanks: " x.bin " is a file of its own.
+  auto spaced = ParseLFSLocksJSON(R"([{"id":"9","path":"x.bin"},{"id":"8","path":" x.bin "}])");
+  ASSERT_THAT(spaced, IsOk());
+  EXPECT_THAT(paths(*spaced), ElementsAre(" x.bin ", "x.bin"));
+  auto created = parseLFSLockJSON(R"({"lock":{"id":"7","path":" a.psd"}})", "a.psd");
+  ASSERT_THAT(created, IsOk());
+  EXPECT_EQ(created->Path, " a.psd");
 }
 
 TEST(LFSLocksJSON, UnreadableRepliesFail) {

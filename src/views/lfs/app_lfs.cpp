@@ -304,8 +304,9 @@ void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
 
 void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
   App& a = app();
-  const std::string path = trimmed(lock.Path);
-  if (path.empty() || lfsLocksBusy || !a.services.Git) return;
+  // The lock's path as listed: trimming " a.psd" would release a.psd.
+  const std::string path = lock.Path;
+  if (trimmed(path).empty() || lfsLocksBusy || !a.services.Git) return;
   const std::string repoID = lfsRepoID(a);
   lfsLocksBusy = true;
   auto git = a.services.Git;

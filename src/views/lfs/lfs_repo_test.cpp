@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <regex>
@@ -96,6 +97,8 @@ class LockServer {
       if (kv.rfind(name + "=", 0) == 0) {
         std::string v = kv.substr(name.size() + 1);
         for (size_t at; (at = v.find("%2F")) != std::string::npos;) v.replace(at, 3, "/");
+        for (size_t at; (at = v.find("%20")) != std::string::npos;) v.replace(at, 3, " ");
+        std::replace(v.begin(), v.end(), '+', ' ');
         return v;
       }
     }
@@ -280,6 +283,24 @@ TEST_F(LFSRepoTest, LockUnlockAndForceUnlockRunThroughGitLFS) {
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_TRUE(app_->lfsLocks.empty());
   EXPECT_EQ(server_.unlocks(), (std::vector<std::string>{"art/map.psd", "art/hero.psd force"}));
+}
+
+// A lock on " a.psd" is that file's: listed with its blank and released by
+// that name, never as the lock on a.psd.
+TEST_F(LFSRepoTest, ALockPathWithABlankIsListedAndReleasedAsItIs) {
+  server_.add({"7", " a.psd", "Grace Hopper"});
+  server_.add({"8", "a.psd", "Ada Lovelace"});
+  useServer();
+  openPanel();
+  ASSERT_EQ(lockedPaths(), (std::vector<std::string>{" a.psd", "a.psd mine"}));
+  app_->requestUnlockLFSLock(app_->lfsLocks[0]);
+  EXPECT_EQ(app_->confirmKind, "lfs-unlock-force");
+  app_->confirmAccept();
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchLFSLockReleased(" a.psd"));
+  EXPECT_EQ(server_.unlocks(), (std::vector<std::string>{" a.psd force"}));
+  EXPECT_EQ(lockedPaths(), (std::vector<std::string>{"a.psd mine"}));
 }
 
 TEST_F(LFSRepoTest, AServerWithoutLockingShowsOnlyItsTextUntilALoadSucceeds) {
