@@ -164,6 +164,12 @@ const std::vector<Row>& rows() {
        I([](const App&) { return L::WorkbenchSetUpstreamTitle(); }),
        I([](const App& a) { return L::WorkbenchSetUpstreamMessage(a.branchLabel()); }), nullptr,
        I([](const App&) { return L::WorkbenchSetUpstreamAction(); })},
+      {"push-tracked", C::Cloud, false,
+       I([](const App& a) { return L::WorkbenchPushTrackedTitle(a.trackedUpstream()); }),
+       I([](const App& a) {
+         return L::WorkbenchPushTrackedMessage(a.branchLabel(), a.trackedUpstream());
+       }),
+       nullptr, I([](const App&) { return L::WorkbenchPush(); })},
       {"rerere-forget", C::Warning, true,
        I([](const App&) { return L::WorkbenchRerereForgetTitle(); }),
        I([](const App& a) { return L::WorkbenchRerereForgetMessage(a.confirmRererePath); }),

@@ -236,6 +236,7 @@ void FrameworkPart::reportError(const base::Err& err) {
   // missing-upstream refusal, recognised by its text.
   if (errorCode != "git_dirty") branchDirtyBlock = false;
   if (errorMsg != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
+  pushOtherNameBlock = false;
 }
 
 void FrameworkPart::gitOpFailed(const base::Err& err) {
@@ -261,12 +262,14 @@ void FrameworkPart::clearError() {
   divergedBlock = false;
   branchDirtyBlock = false;
   noUpstreamBlock = false;
+  pushOtherNameBlock = false;
   gitBatchBanner = false;
 }
 
 bool keepsErrorBanner(const BannerState& b) {
   if (b.PushRejected || b.BranchDirtyBlock || b.NoUpstreamBlock || b.DivergedBlock ||
-      b.GitBatchBanner || !b.AbortCopyCmd.empty() || !b.ForgetRecentPath.empty()) {
+      b.PushOtherNameBlock || b.GitBatchBanner || !b.AbortCopyCmd.empty() ||
+      !b.ForgetRecentPath.empty()) {
     return true;
   }
   return std::ranges::binary_search(kKeepsBanner, std::string_view(b.Code));
@@ -278,7 +281,7 @@ bool FrameworkPart::keepsErrorBanner() const {
 
 BannerState FrameworkPart::errorBanner() const {
   return {errorMsg,        errorCode,      pushRejected,     divergedBlock, branchDirtyBlock,
-          noUpstreamBlock, gitBatchBanner, forgetRecentPath, abortCopyCmd};
+          noUpstreamBlock, gitBatchBanner, forgetRecentPath, abortCopyCmd,  pushOtherNameBlock};
 }
 
 BannerState FrameworkPart::takeErrorBanner() {
@@ -294,6 +297,7 @@ void FrameworkPart::showErrorBanner(BannerState b) {
   divergedBlock = b.DivergedBlock;
   branchDirtyBlock = b.BranchDirtyBlock;
   noUpstreamBlock = b.NoUpstreamBlock;
+  pushOtherNameBlock = b.PushOtherNameBlock;
   gitBatchBanner = b.GitBatchBanner;
   forgetRecentPath = std::move(b.ForgetRecentPath);
   abortCopyCmd = std::move(b.AbortCopyCmd);
@@ -326,6 +330,8 @@ std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
   add(branchDirtyBlock, A::Changes, &l::WorkbenchChanges);
   add(branchDirtyBlock, A::StashCreate, &l::WorkbenchStashCreate);
   add(noUpstreamBlock, A::SetUpstream, &l::WorkbenchSetUpstreamAction);
+  add(pushOtherNameBlock, A::PushOwnName, &l::WorkbenchPushOwnName);
+  add(pushOtherNameBlock, A::PushTracked, &l::WorkbenchPushTracked);
   add(oneOf(code, {"git_missing", "git_auth"}), A::GitSettings, &l::WorkbenchAuthOpenSettings);
   add(code == "git_not_repo", A::ChooseOtherFolder, &l::WorkbenchChooseOtherFolder);
   add(code == "git_not_repo", A::OpenHelp, &l::WorkbenchOpenHelp);
@@ -401,6 +407,14 @@ void FrameworkPart::pressBannerAction(BannerAction action) {
     case A::SetUpstream:
       clearError();
       requestConfirm("push-upstream");
+      break;
+    case A::PushOwnName:
+      clearError();
+      app().pushOwnName();
+      break;
+    case A::PushTracked:
+      clearError();
+      requestConfirm("push-tracked");
       break;
     case A::GitSettings:
     case A::SigningSettings:

@@ -17,6 +17,7 @@ struct BannerState {
   bool GitBatchBanner = false;
   std::string ForgetRecentPath;
   std::string AbortCopyCmd;
+  bool PushOtherNameBlock = false;
   bool operator==(const BannerState&) const = default;
 };
 

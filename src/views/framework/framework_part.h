@@ -113,6 +113,8 @@ struct FrameworkState {
   bool divergedBlock = false;
   bool branchDirtyBlock = false;
   bool noUpstreamBlock = false;
+  // A push refused because the branch tracks a branch of another name.
+  bool pushOtherNameBlock = false;
   bool gitBatchBanner = false;
   std::string forgetRecentPath;
   std::string abortCopyCmd;
@@ -165,6 +167,8 @@ enum class BannerAction {
   Changes,
   StashCreate,
   SetUpstream,
+  PushOwnName,  // a branch tracking another name: push it under its own
+  PushTracked,  // ... or onto the tracked branch, after a confirmation
   GitSettings,
   ChooseOtherFolder,
   OpenHelp,

@@ -101,6 +101,7 @@ PushRoute PushPart::pushRoute(model::SyncRequest req) const {
       } else {
         req.Remote = split->Remote;
         req.Branch = split->Branch;
+        out.step = PushStep::OtherName;
         out.target = {kind::Head, req.Remote, req.Branch, {}, false, false};
       }
     }
@@ -129,10 +130,84 @@ void PushPart::runPush(model::SyncRequest req) {
                                 "the upstream has another name than the branch"));
       a.refresh();
       return;
+    case PushStep::OtherName:
+      pushOtherName(std::move(route.req), std::move(route.target));
+      return;
     case PushStep::Scan:
       startPushPreflightTarget(std::move(route.req), std::move(route.target));
       return;
   }
+}
+
+void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) {
+  auto git = app().services.Git;
+  if (!git || pushPreflightBusy) return;
+  auto mode = std::make_shared<std::string>();
+  const std::string repoID = req.RepoID;
+  app().background(
+      "git.config.read", TaskKind::Sync,
+      [git, repoID, mode](const base::Context& ctx) -> base::Err {
+        auto entries = git->ConfigEntries(ctx, repoID);
+        if (!entries) return entries.error();
+        // The last entry wins, as in Git.
+        for (const model::GitConfigEntry& e : *entries) {
+          if (base::ToLower(e.Key) == "push.default")
+            *mode = base::ToLower(base::TrimSpace(e.Value));
+        }
+        return {};
+      },
+      [this, req = std::move(req), tracked = std::move(tracked), mode](const base::Err& err) {
+        App& a = app();
+        if (!shownRepoIs(a, req.RepoID)) return;
+        if (err && cancelled(err)) {
+          cancelledToast(a);
+          a.refresh();
+          return;
+        }
+        // A configuration that cannot be read refuses, as the default does.
+        const std::string how = err ? "" : *mode;
+        if (how == "upstream" || how == "tracking") {
+          startPushPreflightTarget(req, tracked);
+        } else if (how == "current") {
+          pushOwnName();
+        } else {
+          a.clearError();
+          const std::string branch = currentBranchOf(a);
+          a.errorMsg =
+              L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch);
+          a.pushOtherNameBlock = true;
+          a.refresh();
+        }
+      });
+}
+
+std::string PushPart::trackedUpstream() const {
+  const App& a = app();
+  return a.gitStatus ? std::string(base::TrimSpace(a.gitStatus->Upstream)) : "";
+}
+
+void PushPart::pushOwnName() {
+  App& a = app();
+  if (!a.gitRepo || a.gitOpening) return;
+  auto split = a.splitUpstream(trackedUpstream());
+  const std::string branch = currentBranchOf(a);
+  if (!split || branch.empty()) return;
+  model::SyncRequest req;
+  req.RepoID = a.gitRepo->ID;
+  req.Remote = split->Remote;
+  req.Branch = branch;
+  startPushPreflightTarget(req, {kind::Branch, req.Remote, req.Branch, {}, false, false});
+}
+
+void PushPart::pushTracked() {
+  App& a = app();
+  if (!a.gitRepo || a.gitOpening) return;
+  auto split = a.splitUpstream(trackedUpstream());
+  if (!split) return;
+  model::SyncRequest req;
+  req.RepoID = a.gitRepo->ID;
+  startPushPreflightTarget(std::move(req),
+                           {kind::Head, split->Remote, split->Branch, {}, false, false});
 }
 
 void PushPart::pushToRemote(std::string_view raw) {

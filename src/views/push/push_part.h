@@ -87,6 +87,7 @@ enum class PushStep {
   Diverged,     // ahead and behind: the diverged banner instead
   AskUpstream,  // nowhere to push: the "push-upstream" confirmation
   Refused,      // a lease or a new upstream to a remote branch of another name
+  OtherName,    // tracks a branch of another name: Git's push.default decides
   Scan,         // scan target, then push req
 };
 
@@ -118,14 +119,24 @@ struct PushPart : PushState {
 
   // ---- the push road (app_push.cpp) -------------------------------------------
   // Where a push of the current branch goes: where the request says, else
-  // where the branch tracks (a tracked branch of another name takes the
-  // current commit as a push of HEAD).
+  // where the branch tracks. A tracked branch of another name (step
+  // OtherName) carries the push of HEAD onto it as its target.
   PushRoute pushRoute(model::SyncRequest req) const;
   // Pushes the current branch along its route.
   void runPush(model::SyncRequest req);
   void pushToRemote(std::string_view remote);
   void requestForcePush();
   void syncForcePush();
+  // A branch tracking a branch of another name: as Git's push.default says,
+  // "upstream" (or "tracking") pushes onto it, "current" under the branch's
+  // own name, anything else (the default "simple") refuses and offers both.
+  void pushOtherName(model::SyncRequest req, model::PushTarget tracked);
+  // The refusal's two choices: under the branch's own name to the tracked
+  // remote, or onto the tracked branch (after the "push-tracked" confirmation).
+  void pushOwnName();
+  void pushTracked();
+  // The status's upstream ("origin/main"), trimmed.
+  std::string trackedUpstream() const;
   // The common start of every push: scan, then push or show the findings.
   void startPushPreflightTarget(model::SyncRequest req, model::PushTarget target);
   void executePush(model::SyncRequest req, std::string token, model::PushPlan plan);

@@ -11,6 +11,7 @@ void registerPush(App& app) {
     a.runPush(std::move(req));
   });
   app.confirmActions.add("force-push", [](App& a) { a.syncForcePush(); });
+  app.confirmActions.add("push-tracked", [](App& a) { a.pushTracked(); });
 }
 
 }  // namespace larkspire::views

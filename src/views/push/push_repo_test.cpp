@@ -155,7 +155,9 @@ TEST_F(PushRepoTest, BranchGoesWhereItTracks) {
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(tip(team, "refs/heads/feat"), feat);
 
-  // feature tracks origin/y: the commit goes to y, no branch "feature" appears
+  // feature tracks origin/y and push.default says "upstream": the commit
+  // goes to y, no branch "feature" appears
+  repo_.Git({"config", "push.default", "upstream"});
   repo_.Git({"switch", "-q", "-c", "feature"});
   repo_.Git({"push", "-q", "origin", "feature:y"});
   repo_.Git({"branch", "-q", "-u", "origin/y"});
@@ -166,6 +168,59 @@ TEST_F(PushRepoTest, BranchGoesWhereItTracks) {
   EXPECT_EQ(tip(origin_, "refs/heads/y"), feature);
   EXPECT_TRUE(tip(origin_, "refs/heads/feature").empty());
   EXPECT_EQ(app_->toastMsg, L::WorkbenchPushAsDone("origin/y"));
+}
+
+TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
+  // clean tracks origin/main
+  repo_.Git({"switch", "-q", "-c", "clean"});
+  repo_.Git({"branch", "-q", "-u", "origin/main"});
+  const std::string main = tip(origin_, "refs/heads/main");
+  const std::string first = repo_.CommitFile("c.txt", "c\n", "clean");
+  open(repo_.Root());
+  auto offers = [&] {
+    std::string out;
+    for (const BannerButton& b : app_->errorBannerButtons()) {
+      if (b.Action == BannerAction::PushOwnName) out += "own ";
+      if (b.Action == BannerAction::PushTracked) out += "tracked ";
+    }
+    return out;
+  };
+
+  // "simple", the default: refused, both choices offered, nothing sent
+  push();
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchPushOtherName("clean", "origin/main", "origin/clean"));
+  EXPECT_EQ(offers(), "own tracked ");
+  EXPECT_TRUE(keepsErrorBanner(app_->errorBanner()));
+  EXPECT_EQ(tip(origin_, "refs/heads/main"), main);
+  EXPECT_TRUE(tip(origin_, "refs/heads/clean").empty());
+
+  // under its own name
+  app_->pressBannerAction(BannerAction::PushOwnName);
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(tip(origin_, "refs/heads/clean"), first);
+  EXPECT_EQ(tip(origin_, "refs/heads/main"), main);
+
+  // onto the tracked branch, only after the confirmation naming it
+  const std::string second = repo_.CommitFile("d.txt", "d\n", "more");
+  reopen();
+  push();
+  ASSERT_EQ(offers(), "own tracked ");
+  app_->pressBannerAction(BannerAction::PushTracked);
+  EXPECT_EQ(app_->confirmKind, "push-tracked");
+  EXPECT_EQ(tip(origin_, "refs/heads/main"), main) << "nothing before consent";
+  accept();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(tip(origin_, "refs/heads/main"), second);
+
+  // "current" pushes under the branch's own name without asking
+  repo_.Git({"config", "push.default", "current"});
+  const std::string third = repo_.CommitFile("e.txt", "e\n", "third");
+  reopen();
+  push();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(tip(origin_, "refs/heads/clean"), third);
+  EXPECT_EQ(tip(origin_, "refs/heads/main"), second);
 }
 
 TEST_F(PushRepoTest, PushToRemoteAndPushAsAndATag) {

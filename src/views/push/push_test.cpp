@@ -219,13 +219,14 @@ TEST_F(PushAppTest, RouteOfTheCurrentBranch) {
        {},
        PushStep::Scan,
        {kind::Branch, "team/one", "feat", "", false, false}},
+      // push.default decides, the tracked branch is the target of "upstream"
       {"tracks origin/y from feature",
        "feature",
        "origin/y",
        1,
        0,
        {},
-       PushStep::Scan,
+       PushStep::OtherName,
        {kind::Head, "origin", "y", "", false, false}},
       {"lease to a branch of another name",
        "feature",
@@ -249,7 +250,7 @@ TEST_F(PushAppTest, RouteOfTheCurrentBranch) {
     status(c.branch, c.upstream, c.ahead, c.behind);
     const PushRoute r = app_->pushRoute(c.req);
     ASSERT_EQ(r.step, c.step);
-    if (c.step != PushStep::Scan) continue;
+    if (c.step != PushStep::Scan && c.step != PushStep::OtherName) continue;
     EXPECT_EQ(r.target.Kind, c.target.Kind);
     EXPECT_EQ(r.target.Remote, c.target.Remote);
     EXPECT_EQ(r.target.Branch, c.target.Branch);
