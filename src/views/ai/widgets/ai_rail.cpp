@@ -5,13 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/widgets/agent_text.h"
 #include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
@@ -82,6 +82,15 @@ KitButton* ghost(QWidget* parent) {
 
 void label(KitButton& b, const std::string& text) {
   setLabel(b, qs(text));
+}
+
+// The part of a suggestion the label draws: a label lays out all it holds,
+// and Use takes the whole text anyway.
+std::string_view drawnHead(std::string_view text) {
+  if (text.size() <= static_cast<size_t>(kAgentTextDrawnChars)) return text;
+  size_t end = kAgentTextDrawnChars;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 std::string statusText(const App& app) {
@@ -209,8 +218,11 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   status_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, busy_);
   bc->addWidget(status_);
   streamBox_ = new TextBox(busy_);
-  stream_ = agentText(streamBox_, 11);
+  stream_ = new AgentText(monoFontPx(11), 0, streamBox_);
   stream_->setObjectName("aiStream");
+  // Grows with the reply, then scrolls inside the box, following its end.
+  stream_->setFitHeight(320);
+  stream_->setCopyAll([this] { app_.copyToClipboard(app_.aiStreamText()); });
   streamBox_->layout()->addWidget(stream_);
   bc->addWidget(streamBox_);
   auto* cancelRow = new QWidget(busy_);
@@ -354,15 +366,12 @@ void AIRail::sync() {
     status_->setText(qs(statusText(app_)));
     const std::string& text = app_.aiStreamText();
     streamBox_->setVisible(!text.empty());
-    if (streamRevision_ != app_.aiStreamRevision) {
-      streamRevision_ = app_.aiStreamRevision;
-      stream_->setText(shownLines(text));
-    }
+    stream_->follow(text, app_.aiTurn);
     label(*cancel_, L::WorkbenchAICancel());
   }
   if (waiting) {
     suggestionText_->setTextIfChanged(qs(L::WorkbenchAISuggestion()));
-    preview_->setTextIfChanged(shownLines(app_.aiPreview));
+    preview_->setTextIfChanged(shownLines(drawnHead(app_.aiPreview)));
     note_->setTextIfChanged(
         qs(L::WorkbenchAINote(shortcutFor(runningSystem(), {"\u2318", "\u23ce"}))));
     label(*use_, L::WorkbenchAIUse());
@@ -459,17 +468,12 @@ class AIModal : public QWidget, public Syncable {
     auto* col = vbox(this, 10);
     status_ = new BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
     col->addWidget(status_);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName("aiOutputScroll");
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFixedHeight(420);
-    text_ = paragraphLabel(&DesignPalette::Text, 12, scroll_);
+    text_ = new AgentText(uiFontPx(12), 12 * 1.6, this);
     text_->setObjectName("aiOutput");
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    scroll_->setWidget(text_);
-    col->addWidget(scroll_);
+    text_->setFixedHeight(420);
+    text_->setCopyAll(
+        [this] { app_.copyToClipboard(app_.aiBusy ? app_.aiStreamText() : app_.aiOutput); });
+    col->addWidget(text_);
     auto* footer = new QWidget(this);
     auto* f = hbox(footer, 8);
     f->setContentsMargins(0, 10, 0, 0);
@@ -490,14 +494,10 @@ class AIModal : public QWidget, public Syncable {
     const bool busy = app_.aiBusy;
     status_->setVisible(busy);
     if (busy) status_->setText(qs(statusText(app_)));
-    const std::string& text = busy ? app_.aiStreamText() : app_.aiOutput;
-    const uint64_t revision = busy ? app_.aiStreamRevision : 0;
-    if (busy != busyShown_ || revision != revision_ || (!busy && text != shown_)) {
-      busyShown_ = busy;
-      revision_ = revision;
-      shown_ = text;
-      setParagraph(*text_, text, 160);
-      if (busy) scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+    if (busy) {
+      text_->follow(app_.aiStreamText(), app_.aiTurn);
+    } else {
+      text_->showHead(app_.aiOutput);
     }
     cancel_->setVisible(busy);
     label(*cancel_, L::WorkbenchAICancel());
@@ -507,13 +507,9 @@ class AIModal : public QWidget, public Syncable {
  private:
   App& app_;
   BusyLabel* status_;
-  QScrollArea* scroll_;
-  TextLabel* text_;
+  AgentText* text_;
   KitButton* cancel_;
   KitButton* close_;
-  bool busyShown_ = false;
-  uint64_t revision_ = UINT64_MAX;
-  std::string shown_;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ class QScrollArea;
 namespace larkspire::views {
 
 struct App;
+class AgentText;
 class DialogStack;
 class StateDot;
 
@@ -51,7 +52,7 @@ class AIRail : public QFrame {
   QWidget* suggestionBlock() const { return suggestion_; }
   QWidget* idleBlock() const { return idle_; }
   QWidget* historyBlock() const { return history_; }
-  kit::TextLabel* streamLabel() const { return stream_; }
+  AgentText* streamText() const { return stream_; }
   kit::TextLabel* previewLabel() const { return preview_; }
   kit::KitButton* analyzeButton() const { return analyze_; }
   kit::KitButton* explainButton() const { return explain_; }
@@ -77,8 +78,7 @@ class AIRail : public QFrame {
   QWidget* busy_;
   kit::BusyLabel* status_;
   QFrame* streamBox_;
-  kit::TextLabel* stream_;
-  uint64_t streamRevision_ = UINT64_MAX;
+  AgentText* stream_;
   kit::KitButton* cancel_;
   QWidget* suggestion_;
   kit::TextLabel* suggestionText_;

@@ -7,13 +7,17 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextEdit>
+#include <string>
 
 #include "service/git.h"
 #include "testing/temp_repo.h"
+#include "views/ai/widgets/agent_text.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/kit/shown_text.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -107,6 +111,72 @@ TEST_F(AIRailWindowTest, TheRailsCloseButtonAndTheSuggestionsUse) {
   pump();
   EXPECT_FALSE(app->aiRailOpen);
   EXPECT_FALSE(r->isVisible());
+}
+
+// A reply far longer than what is drawn: each sync appends what arrived, the
+// view keeps the newest characters (never half a pair), and Copy all takes
+// the whole reply as the agent sent it.
+TEST_F(AIRailWindowTest, ALongStreamDrawsItsNewestPartAndCopiesTheWhole) {
+  app->aiRailOpen = true;
+  app->aiBusy = true;
+  app->aiTurn = 1;
+  pump();
+  AIRail* r = view->aiRail();
+  ASSERT_TRUE(r->busyBlock()->isVisible());
+  std::string sent;
+  for (int i = 0; i < 75; ++i) {
+    std::string chunk = "chunk " + std::to_string(i) + " \xf0\x9f\x98\x80\t";
+    while (chunk.size() < 4000) {
+      chunk += "token \xe8\xa1\x8c \xc3\xa9 ";
+      if (chunk.size() % 400 < 14) chunk += '\n';
+    }
+    sent += chunk;
+    app->applyAIEvent({.Kind = "message", .Text = chunk, .Title = {}, .Status = {}});
+    view->sync();
+  }
+  const QString drawn = r->streamText()->toPlainText();
+  EXPECT_LE(drawn.size(), kAgentTextDrawnChars);
+  EXPECT_GE(drawn.size(), kAgentTextDrawnChars / 2);
+  EXPECT_TRUE(kit::shownLines(sent).endsWith(drawn)) << "the newest characters, in order";
+  EXPECT_FALSE(drawn.front().isLowSurrogate());
+  r->streamText()->copyAll();
+  ASSERT_FALSE(host.copied.empty());
+  EXPECT_EQ(host.copied.back(), sent) << "byte for byte";
+
+  // The next turn starts over.
+  app->aiTurn = 2;
+  app->aiStreamChunks.clear();
+  app->aiStream.clear();
+  app->aiStreamJoined = 0;
+  app->applyAIEvent({.Kind = "message", .Text = "next\x1b", .Title = {}, .Status = {}});
+  view->sync();
+  EXPECT_EQ(r->streamText()->toPlainText(), kit::shownLines("next\x1b"));
+}
+
+// A finished explanation of one long line shows its beginning in the modal,
+// in pieces broken after a space; Copy all takes the whole text.
+TEST_F(AIRailWindowTest, ALongExplanationDrawsItsBeginningAndCopiesTheWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 100'000; ++i) text += "word" + std::to_string(i) + " \xe8\xa1\x8c ";
+  app->aiOutput = text;
+  app->aiOpen = true;
+  pump();
+  auto* out = dynamic_cast<AgentText*>(view->findChild<QTextEdit*>("aiOutput"));
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(out->isVisible());
+  const QStringList pieces = out->toPlainText().split(QLatin1Char('\n'));
+  qsizetype drawn = 0;
+  for (const QString& piece : pieces) {
+    EXPECT_LE(piece.size(), kAgentTextLineChars);
+    EXPECT_TRUE(piece.endsWith(QLatin1Char(' ')) || &piece == &pieces.back());
+    drawn += piece.size();
+  }
+  EXPECT_LE(drawn, kAgentTextDrawnChars);
+  EXPECT_GE(drawn, kAgentTextDrawnChars / 2);
+  EXPECT_TRUE(kit::shownLines(text).startsWith(pieces.join(QString())));
+  out->copyAll();
+  ASSERT_FALSE(host.copied.empty());
+  EXPECT_EQ(host.copied.back(), text);
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// A long agent reply streaming into a real window, offscreen: 40 MiB in
+// 4 KiB message chunks reach the AI rail (a draft's turn) or the rail and the
+// explanation modal (an explanation's) as the agent's thread hands them over,
+// one main-thread step per chunk: the events applied, the window synced, the
+// event loop's turn with layout and paint. The counter "longest_ms" is the
+// longest step, the stall a user would feel; "mean_ms" the mean step,
+// "sync_ms" and "loop_ms" the mean sync and event-loop turn within it.
+// Replies come as prose with a line feed about every 80 bytes and as one
+// line without any.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "views/app.h"
+#include "views/framework/fake_host.h"
+#include "views/kit/theme.h"
+#include "views/window/window_view.h"
+
+namespace {
+
+namespace model = larkspire::model;
+namespace views = larkspire::views;
+
+constexpr size_t kChunk = 4 * 1024;
+
+// One chunk of exactly kChunk bytes, with two- and three-byte characters,
+// never split inside one.
+std::string replyChunk(bool lines) {
+  static const std::string words[] = {"the ", "parser ", "reads ", "é ",   "once ",
+                                      "and ", "caches ", "行 ",    "its ", "tokens "};
+  std::string s;
+  size_t line = 0;
+  for (size_t i = 0;; ++i) {
+    const std::string& w = words[i % std::size(words)];
+    if (s.size() + w.size() + 1 > kChunk) break;
+    s += w;
+    line += w.size();
+    if (lines && line >= 80) {
+      s += '\n';
+      line = 0;
+    }
+  }
+  s.resize(kChunk, '.');
+  return s;
+}
+
+// A shown main window over a repository with the rail open beside the
+// workbench: a draft's turn, or an explanation's with its modal open over it.
+struct Window {
+  explicit Window(bool explanation) {
+    app->settings.Motion = "off";
+    app->gitRecentLoaded = true;
+    app->Navigate("/workbench");
+    model::Repo repo;
+    repo.ID = repo.Root = repo.GitRoot = "/r";
+    repo.Name = "r";
+    app->gitRepo = repo;
+    app->aiRailOpen = true;
+    app->aiOpen = explanation;
+    view.resize(1600, 900);
+    view.show();
+    settle();
+  }
+
+  void settle() {
+    while (host.Drain() > 0) {
+    }
+    QApplication::processEvents();
+    view.sync();
+  }
+
+  // A new turn, as starting a draft or an explanation sets it.
+  uint64_t beginTurn() {
+    app->aiStreamChunks.clear();
+    app->aiStream.clear();
+    app->aiStreamJoined = 0;
+    app->aiStreamDirty = false;
+    app->aiBusy = true;
+    const uint64_t turn = ++app->aiTurn;
+    std::lock_guard lock(app->aiInbox->mu);
+    app->aiInbox->turn = turn;
+    return turn;
+  }
+
+  views::FakeHost host;
+  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  views::WindowView view{*app};
+};
+
+void BM_LongReplyInTheWindow(benchmark::State& state) {
+  const auto total = static_cast<size_t>(state.range(0));
+  const bool lines = state.range(1) != 0;
+  const bool explanation = state.range(2) != 0;
+  const model::AIEvent event{
+      .Kind = "message", .Text = replyChunk(lines), .Title = {}, .Status = {}};
+  Window w(explanation);
+  double longest = 0;
+  double sum = 0;
+  int64_t steps = 0;
+  double syncMs = 0;
+  double loopMs = 0;
+  for (auto _ : state) {
+    const uint64_t turn = w.beginTurn();
+    for (size_t sent = 0; sent < total; sent += kChunk) {
+      const auto start = std::chrono::steady_clock::now();
+      views::pushAIEvent(*w.app->aiInbox, turn, event);  // the agent's thread
+      w.app->takeAIEventsNow();                          // the posted step
+      const auto t1 = std::chrono::steady_clock::now();
+      w.view.sync();
+      const auto t2 = std::chrono::steady_clock::now();
+      QApplication::processEvents();
+      const auto t3 = std::chrono::steady_clock::now();
+      syncMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+      loopMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+      const double ms = std::chrono::duration<double, std::milli>(t3 - start).count();
+      longest = std::max(longest, ms);
+      sum += ms;
+      ++steps;
+    }
+    if (w.app->aiStreamText().size() != total) {
+      state.SkipWithError("the reply did not arrive whole");
+      break;
+    }
+  }
+  const double n = std::max<double>(1, static_cast<double>(steps));
+  state.counters["longest_ms"] = longest;
+  state.counters["mean_ms"] = sum / n;
+  state.counters["sync_ms"] = syncMs / n;
+  state.counters["loop_ms"] = loopMs / n;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(total));
+}
+BENCHMARK(BM_LongReplyInTheWindow)
+    ->ArgNames({"bytes", "lines", "modal"})
+    ->Args({40 << 20, 1, 0})
+    ->Args({40 << 20, 0, 0})
+    ->Args({40 << 20, 1, 1})
+    ->Args({40 << 20, 0, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  views::prepareApplication();
+  QApplication qapp(argc, argv);
+  views::setApplicationFont();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

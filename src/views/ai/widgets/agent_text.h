@@ -1,0 +1,76 @@
+#pragma once
+
+// Agent text that may run to megabytes (a streamed reply, an explanation),
+// drawn as plain text with controls made visible, wrapped and selectable.
+//
+// Only a bounded part is drawn: Qt lays out and shapes every character it
+// holds, so a reply of a megabyte set as one text stalls the window for
+// seconds, and setting the whole text again on every chunk for minutes. A
+// reply that streams keeps its newest characters, at most
+// kAgentTextDrawnChars, and only what arrived is appended; a finished text
+// shows its first ones, and a very long line is drawn in pieces. The
+// whole text stays in the window's state, and the context menu's "Copy all"
+// copies it.
+
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace larkspire::views {
+
+inline constexpr int kAgentTextDrawnChars = 16 * 1024;
+// A longer line is drawn as several paragraphs of at most this many.
+inline constexpr int kAgentTextLineChars = 1000;
+
+class AgentText : public QTextEdit {
+ public:
+  // lineHeightPx 0 keeps the font's own line spacing.
+  AgentText(const QFont& font, double lineHeightPx, QWidget* parent);
+
+  // A text that only grows while turn stays the same: what arrived since the
+  // last call is appended and the oldest drawn characters beyond the cap are
+  // dropped. Another turn, or a shorter text, starts over from its newest
+  // part. The view follows the end while the reader is there.
+  void follow(const std::string& text, uint64_t turn);
+  // A finished text, drawn from its top (its first characters).
+  void showHead(const std::string& text);
+  // Drops what is drawn; the next call starts over.
+  void reset();
+
+  // The box grows with its text up to this height, then scrolls; 0 leaves
+  // the height to the layout.
+  void setFitHeight(int maxHeight) { fitMax_ = maxHeight; }
+  // What the context menu's "Copy all" does; none hides the entry.
+  void setCopyAll(std::function<void()> copy) { copyAll_ = std::move(copy); }
+  // The context menu's "Copy all".
+  void copyAll() const {
+    if (copyAll_) copyAll_();
+  }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  enum class Mode { None, Stream, Head };
+  void startOver();
+  void append(std::string_view bytes);
+  QString broken(const QString& s);
+  void trimFront();
+  void fit();
+
+  QTextCharFormat format_;
+  double lineHeight_;
+  int fitMax_ = 0;
+  std::function<void()> copyAll_;
+  Mode mode_ = Mode::None;
+  uint64_t turn_ = 0;
+  size_t consumed_ = 0;      // bytes of the streamed text taken so far
+  qsizetype lineChars_ = 0;  // characters in the last paragraph drawn
+  std::string head_;         // the bytes a finished text's view was made from
+};
+
+}  // namespace larkspire::views
