@@ -64,13 +64,6 @@ void AgentText::startOver() {
   head_.clear();
 }
 
-void AgentText::reset() {
-  if (mode_ == Mode::None) return;
-  mode_ = Mode::None;
-  startOver();
-  fit();
-}
-
 void AgentText::append(std::string_view bytes) {
   QTextCursor c(document());
   c.movePosition(QTextCursor::End);

@@ -38,8 +38,6 @@ class AgentText : public QTextEdit {
   void follow(const std::string& text, uint64_t turn);
   // A finished text, drawn from its top (its first characters).
   void showHead(const std::string& text);
-  // Drops what is drawn; the next call starts over.
-  void reset();
 
   // The box grows with its text up to this height, then scrolls; 0 leaves
   // the height to the layout.
