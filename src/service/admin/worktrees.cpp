@@ -32,12 +32,13 @@ bool isOpenWorkFolder(const repoState& st, std::string_view path) {
 // names it) before a forced removal. Anything else at path is git's to
 // refuse, and nothing is saved for it.
 base::Result<model::Snapshot> saveLinkedWorktree(const base::Context& ctx, SnapshotStore& store,
-                                                 const repoState& st, std::string_view path) {
+                                                 const repoState& st, std::string_view id,
+                                                 std::string_view path) {
   const std::string abs =
       path.starts_with('/') ? std::string(path) : base::JoinPath(st.repo.Root, path);
   const std::optional<git::Repo> wt = TRY(ownCheckout(ctx, st.runner, abs));
   if (!wt || !wt->Worktree) return model::Snapshot{};
-  return snapshotLinkedWorktree(ctx, store, st.runner, *wt);
+  return snapshotLinkedWorktree(ctx, store, st.runner, id, *wt);
 }
 
 }  // namespace
@@ -113,7 +114,7 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
     // Unforced, git refuses a worktree with any uncommitted work.
     model::Snapshot saved;
     if (req.Force) {
-      auto snap = saveLinkedWorktree(ctx, *snapshots_, *st, path);
+      auto snap = saveLinkedWorktree(ctx, *snapshots_, *st, req.RepoID, path);
       if (!snap) return refuseUnsavedRemoval(ctx, op, snap.error());
       saved = std::move(*snap);
     }

@@ -93,9 +93,10 @@ TEST_F(ServiceWorktreesTest, AddMoveLockUnlockAndRemove) {
 }
 
 // A forced removal takes the worktree's uncommitted work with it: it is
-// saved first, as a snapshot of the worktree's own folder, or the removal is
-// refused. Once the worktree is added there again and opened, the snapshot
-// brings every changed, staged and untracked file back byte for byte.
+// saved first, as a snapshot of the repository the user removes it from, or
+// the removal is refused. The restore writes into the worktree's folder only:
+// once the worktree is added there again, the snapshot brings every changed,
+// staged and untracked file back byte for byte.
 TEST_F(ServiceWorktreesTest, AForcedRemovalSavesTheUncommittedWorkFirst) {
   open();
   const std::string wt = place_.Join("wt");
@@ -124,12 +125,19 @@ TEST_F(ServiceWorktreesTest, AForcedRemovalSavesTheUncommittedWorkFirst) {
   ASSERT_THAT(change({.Path = wt, .Delete = true, .Force = true}), IsOk());
   EXPECT_FALSE(fs::exists(wt));
 
-  testing::RunGit(repo_.Root(), {"worktree", "add", "-q", wt, "topic"});
-  ASSERT_OK_AND_ASSIGN(model::Repo again, git_->Open(ctx_, wt));
-  ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(again.ID));
+  ASSERT_OK_AND_ASSIGN(auto saved, git_->Snapshots(id_));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Action, model::snapshot_action::WorktreeRemove);
-  ASSERT_THAT(git_->Restore(ctx_, again.ID, saved[0].ID), IsOk());
+  // Never into the repository's own work tree.
+  EXPECT_THAT(git_->Restore(ctx_, id_, saved[0].ID),
+              HasCode("git_restore", "git.restore.abort",
+                      "add the worktree at " + wt + " again to restore its files"));
+  EXPECT_EQ(repo_.Read("a.txt"), "two\n");
+  EXPECT_FALSE(fs::exists(repo_.Path("new")));
+
+  testing::RunGit(repo_.Root(), {"worktree", "add", "-q", wt, "topic"});
+  ASSERT_THAT(git_->Restore(ctx_, id_, saved[0].ID), IsOk());
+  EXPECT_EQ(repo_.Read("a.txt"), "two\n");
   EXPECT_EQ(base::ReadFile(wt + "/a.txt").value_or(""), "changed\n");
   EXPECT_EQ(base::ReadFile(wt + "/new/deep.bin").value_or(""), binary);
   EXPECT_EQ(base::ReadFile(wt + "/staged.txt").value_or(""), "staged, then changed\n");

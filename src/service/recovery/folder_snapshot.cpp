@@ -12,6 +12,7 @@
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/recovery/worktree_fs.h"
+#include "service/recovery/worktree_snapshot.h"
 
 namespace larkspire::service {
 namespace {
@@ -93,15 +94,42 @@ base::Result<std::optional<git::Repo>> ownCheckout(const base::Context& ctx,
 }
 
 base::Result<model::Snapshot> snapshotLinkedWorktree(const base::Context& ctx, SnapshotStore& store,
-                                                     const git::Runner& base, const git::Repo& wt) {
+                                                     const git::Runner& base,
+                                                     std::string_view repoID, const git::Repo& wt) {
   repoState st;
   st.repo = wt;
   st.workDir = wt.Root;
   st.runner = runnerFor(base, wt);
   auto saved =
-      TRY(store.snapshotWorktreeMode(ctx, st, wt.Root, "larkspire: remove worktree " + wt.Root,
+      TRY(store.snapshotWorktreeMode(ctx, st, repoID, "larkspire: remove worktree " + wt.Root,
                                      model::snapshot_action::WorktreeRemove, {}, false));
+  if (saved.Snapshot.ID.empty()) return model::Snapshot{};
+  // The worktree's folder goes with the snapshot: a restore writes there,
+  // never into the work tree of the repository that lists it.
+  auto meta = store.readSnapshot(saved.Snapshot.ID);
+  base::Err err = meta ? nullptr : meta.error();
+  if (meta) {
+    meta->Expected = wt.Root;
+    err = store.writeSnapshotMeta(*meta);
+  }
+  if (err) {
+    store.removeWorktreeSnapshot(saved);
+    return base::Fail(err);
+  }
   return saved.Snapshot;
+}
+
+base::Err restoreLinkedWorktree(const base::Context& ctx, const repoState& owner,
+                                const std::string& root, const std::string& folder) {
+  constexpr const char* op = "git.restore.abort";
+  const git::Runner& base = owner.runner;
+  auto wt = ownCheckout(ctx, base, root);
+  if (!wt) return classify(ctx, op, wt.error());
+  if (!*wt || !(*wt)->Worktree || (*wt)->CommonDir != owner.repo.CommonDir) {
+    return apperr::New(apperr::codes::GitRestore, op,
+                       "add the worktree at " + root + " again to restore its files");
+  }
+  return restoreAbortTree(ctx, runnerFor(base, **wt), (*wt)->Root, folder);
 }
 
 base::Result<model::Snapshot> snapshotSubmoduleFiles(const base::Context& ctx, SnapshotStore& store,

@@ -30,13 +30,19 @@ base::Result<std::optional<git::Repo>> ownCheckout(const base::Context& ctx,
                                                    const std::string& folder);
 
 // Saves every staged, changed, untracked or conflicted file of the linked
-// worktree wt as a snapshot of that worktree: it is listed under wt.Root, the
-// id the worktree opens with, so adding a worktree there again and opening it
-// offers the restore of its files and staged changes. base is the runner of a
-// repository of the same Git folder. The zero Snapshot when there is nothing
-// to save.
+// worktree wt as a snapshot of the repository repoID, where the user removes
+// it, so that its recovery list shows it. The snapshot records wt.Root as the
+// folder a restore writes to: adding the worktree there again lets the saved
+// files and staged changes come back. base is the runner of a repository of
+// the same Git folder. The zero Snapshot when there is nothing to save.
 base::Result<model::Snapshot> snapshotLinkedWorktree(const base::Context& ctx, SnapshotStore& store,
-                                                     const git::Runner& base, const git::Repo& wt);
+                                                     const git::Runner& base,
+                                                     std::string_view repoID, const git::Repo& wt);
+
+// Restores the work-tree snapshot folder of a removed linked worktree into
+// that worktree, added again at root as a worktree of owner's repository.
+base::Err restoreLinkedWorktree(const base::Context& ctx, const repoState& owner,
+                                const std::string& root, const std::string& folder);
 
 // Saves the files changed or added in sub, the checkout of a submodule of
 // the repository st (opened as repoID) at the clean relative path rel, and in

@@ -18,6 +18,7 @@
 #include "service/core/classify.h"
 #include "service/core/validate.h"
 #include "service/recovery/branch_snapshot.h"
+#include "service/recovery/folder_snapshot.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/recovery/worktree_fs.h"
@@ -156,7 +157,14 @@ base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
     TRY(restorePatch(ctx, *snapshots_, *st, *meta));
   } else if (kind == model::snapshot_kind::Abort) {
     const std::string folder = TRY(payloadOf(*snapshots_, *meta));
-    TRY(restoreAbortTree(ctx, st->runner, st->repo.Root, folder));
+    if (meta->Action == model::snapshot_action::WorktreeRemove && !meta->Expected.empty()) {
+      TRY(restoreLinkedWorktree(ctx, *st, meta->Expected, folder));
+    } else {
+      TRY(restoreAbortTree(ctx, st->runner, st->repo.Root, folder));
+    if (meta->Action == model::snapshot_action::ResetHard) {
+      TRY(rewriteUnfinishedReset(ctx, st->runner, folder));
+    }
+    }
   } else if (kind == model::snapshot_kind::Stash) {
     TRY(classify(ctx, "git.restore.stash",
                  git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
