@@ -312,7 +312,8 @@ TEST_F(ShellTest, CompletionRunsOnMainThreadAndRedraws) {
 // The approver and the permission handler run on threads of their own and
 // reach a window's prompt through the main loop.
 TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
-  auto noWindow = std::async(std::launch::async, [this] { return shell->approveMCP({}); });
+  auto noWindow = std::async(std::launch::async,
+                             [this] { return shell->approveMCP(base::Context::Background(), {}); });
   ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   ASSERT_OK_AND_ASSIGN(auto denied, noWindow.get());
   EXPECT_FALSE(denied);
@@ -321,7 +322,8 @@ TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
   auto s = shell->newSession({}, true);
   ASSERT_TRUE(s);
   auto approval = std::async(std::launch::async, [this] {
-    return shell->approveMCP({"a1", "git.fetch", "r1", "", "origin", ""});
+    return shell->approveMCP(base::Context::Background(),
+                             {"a1", "git.fetch", "r1", "", "origin", ""});
   });
   while (!s->views->mcpApprovalOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   EXPECT_EQ(s->views->mcpApprovalReq.Remote, "origin");

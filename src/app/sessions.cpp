@@ -366,7 +366,7 @@ std::shared_ptr<Session> App::activeSession() const {
   return nullptr;
 }
 
-base::Result<bool> App::approveMCP(const model::MCPApprovalRequest& req) {
+base::Result<bool> App::approveMCP(const base::Context& ctx, const model::MCPApprovalRequest& req) {
   std::shared_ptr<Session> target;  // kept alive while its window is asked
   onMain([this, &target] {
     if (!activeViews()) return;
@@ -374,7 +374,7 @@ base::Result<bool> App::approveMCP(const model::MCPApprovalRequest& req) {
     showWindow();
   });
   if (!target) return false;
-  return target->views->AskMCPApproval(req.ID, req.Action, req.RepoID, req.Path, req.Remote,
+  return target->views->AskMCPApproval(ctx, req.ID, req.Action, req.RepoID, req.Path, req.Remote,
                                        req.Summary);
 }
 

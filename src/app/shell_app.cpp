@@ -134,10 +134,10 @@ void App::startAutomation() {
   // Asked from the server's own threads; approveMCP waits for the main
   // thread's answer.
   services->MCP->SetApprover(
-      [weak](const base::Context&, const model::MCPApprovalRequest& req) -> base::Result<bool> {
+      [weak](const base::Context& ctx, const model::MCPApprovalRequest& req) -> base::Result<bool> {
         auto self = weak.lock();
         if (!self) return false;
-        return self->approveMCP(req);
+        return self->approveMCP(ctx, req);
       });
   if (!cfg->Snapshot().MCP.Enabled || !runner) return;
   std::shared_ptr<mcp::MCP> server = services->MCP;

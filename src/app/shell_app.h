@@ -122,8 +122,9 @@ class App : public std::enable_shared_from_this<App> {
   void showWindow();
   // The automation server's approver, on the server's thread: brings the
   // focused window (else the main one) forward and asks it; no window means
-  // not approved. Waits at most the approval's time limit.
-  base::Result<bool> approveMCP(const model::MCPApprovalRequest& req);
+  // not approved. Waits at most the approval's time limit, and no longer than
+  // ctx: the server ends it when the request is settled elsewhere.
+  base::Result<bool> approveMCP(const base::Context& ctx, const model::MCPApprovalRequest& req);
   void newWindowWithRepository();
   void closeFocusedWindow();
   void bringAllToFront();

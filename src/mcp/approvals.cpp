@@ -102,9 +102,11 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
   if (!id) return ToolError(apperr::Wrap(apperr::codes::MCP, "mcp.approval", id.error()));
   req.ID = *id;
 
+  // The app's question lives until the request is settled, whoever settles it.
+  auto [askCtx, endAsk] = base::WithTimeout(base::Context::Background(), ttl);
   {
     std::lock_guard lock(mu);
-    pending.emplace(req.ID, pendingApproval{req, std::move(run), nullptr});
+    pending.emplace(req.ID, pendingApproval{req, std::move(run), nullptr, endAsk});
   }
   // The timer starts outside the lock: a timer that is due at once fires on
   // this thread.
@@ -128,15 +130,18 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     ask = approver;
   }
   if (ask) {
-    std::thread([self = shared_from_this(), ask = std::move(ask), req] {
-      auto [ctx, cancel] = base::WithTimeout(base::Context::Background(), self->ttl);
+    std::thread([self = shared_from_this(), ask = std::move(ask), req, ctx = askCtx] {
       auto answer = ask(ctx, req);
+      // Withdrawn because the request was settled elsewhere: the user gave no
+      // answer to replay.
+      if (!answer && ctx.Done()) return;
       const bool approve = answer.has_value() && *answer;
       if (!self->resolveApproval(req.ID, approve)) {
         self->logApproval(logging::Level::Info, req, "replayed");
       }
-      cancel();
     }).detach();
+  } else {
+    endAsk();
   }
 
   wire::Json out;
@@ -166,6 +171,7 @@ base::Result<std::string> handlerState::resolveApproval(const std::string& id, b
     return base::Fail(apperr::New(apperr::codes::MCPApproval, "mcp.approval", msg));
   }
   if (found->stopTimer) found->stopTimer();
+  if (found->endAsk) found->endAsk();
   const model::MCPApprovalRequest& req = found->req;
   if (!approve) {
     settle(id, req.Action, "denied");
@@ -195,6 +201,7 @@ void handlerState::expireApproval(const std::string& id) {
     pending.erase(it);
   }
   if (found->stopTimer) found->stopTimer();
+  if (found->endAsk) found->endAsk();
   settle(id, found->req.Action, "expired");
   logApproval(logging::Level::Info, found->req, "expired");
 }
@@ -207,6 +214,7 @@ void handlerState::closeApprovals() {
   }
   for (auto& [id, entry] : taken) {
     if (entry.stopTimer) entry.stopTimer();
+    if (entry.endAsk) entry.endAsk();
     settle(id, entry.req.Action, "expired");
     logApproval(logging::Level::Info, entry.req, "expired");
   }

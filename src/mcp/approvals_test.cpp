@@ -367,6 +367,40 @@ TEST_F(ApprovalTest, StopExpiresEveryPendingRequest) {
   EXPECT_EQ(resolve(a, true).text, "mcp_approval: mcp.approval: approval expired");
 }
 
+// Whoever settles a request the app is still asking about (the client, the
+// expiry, the server's stop) ends the app's question at once, so its prompt
+// closes instead of waiting for a click that could only be replayed.
+TEST_F(ApprovalTest, SettlingElsewhereEndsTheAppsQuestion) {
+  const struct {
+    const char* how;
+    std::function<void(const std::string&)> settle;
+    const char* outcome;
+  } cases[] = {
+      {"resolve", [this](const std::string& id) { resolve(id, false); }, "denied"},
+      {"expiry", [this](const std::string&) { clock_->Advance(std::chrono::seconds(120)); },
+       "expired"},
+      {"stop", [this](const std::string&) { h_->Close(); }, "expired"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    larkspire::testing::Signal asked, returned;
+    std::atomic<bool> ended = false;
+    h_->SetApprover([&](const base::Context& ctx, const model::MCPApprovalRequest&) {
+      asked.Raise();
+      ended = ctx.WaitFor(std::chrono::seconds(5));
+      returned.Raise();
+      return base::Result<bool>(base::Fail(base::New("withdrawn")));
+    });
+    const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
+    ASSERT_TRUE(asked.Wait());
+    c.settle(id);
+    ASSERT_TRUE(returned.Wait());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(outcome(id), c.outcome);
+  }
+  EXPECT_TRUE(staged_.empty());
+}
+
 TEST_F(ApprovalTest, WithoutAnApproverOnlyResolveOrExpiryDecide) {
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
   EXPECT_EQ(outcome(id), "");

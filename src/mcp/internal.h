@@ -60,6 +60,9 @@ struct pendingApproval {
   model::MCPApprovalRequest req;
   std::function<base::Err(const base::Context&)> run;
   std::function<void()> stopTimer;
+  // Ends the context of the app's question, so a prompt still open for a
+  // request settled elsewhere closes.
+  base::CancelFunc endAsk;
 };
 
 struct settledApproval {

@@ -159,6 +159,33 @@ TEST_F(SdkTest, AnUnansweredRequestExpires) {
   EXPECT_EQ(staged(), "");
 }
 
+// The client answers through approval.resolve while the app still asks its
+// user: the app's question ends at once, so its prompt closes.
+TEST_F(SdkTest, TheClientAnswersWhileTheAppAsks) {
+  LARKSPIRE_REQUIRE_NODE_PEERS();
+  struct Asking {
+    larkspire::testing::Signal asked, returned;
+    std::atomic<bool> ended = false;
+  };
+  auto asking = std::make_shared<Asking>();
+  start([asking](const base::Context& ctx, const model::MCPApprovalRequest&) {
+    asking->asked.Raise();
+    asking->ended = ctx.WaitFor(std::chrono::seconds(20));
+    asking->returned.Raise();
+    return base::Result<bool>(base::Fail(base::New("withdrawn")));
+  });
+  auto out = session("a.txt");
+  const std::string id =
+      nlohmann::json::parse(out["stage"]["text"].get<std::string>())["approvalId"];
+  ASSERT_TRUE(asking->asked.Wait());
+  auto approved = resolve(id, true, "tool");
+  EXPECT_EQ(approved["resolved"]["text"], R"({"approvalId":")" + id + R"(","status":"executed"})");
+  ASSERT_TRUE(asking->returned.Wait(std::chrono::seconds(30)));
+  EXPECT_TRUE(asking->ended);
+  EXPECT_EQ(outcome(id), "executed");
+  EXPECT_EQ(staged(), "a.txt\n");
+}
+
 TEST_F(SdkTest, TheClientRelaysItsUsersAnswer) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   start(nullptr);

@@ -77,10 +77,25 @@ void answer(App& app, Prompt<Req, T> p, T value) {
   app.refresh();
 }
 
-// Asker's thread: posts the request and waits for its answer or the limit.
-// Touches no field of App but what never changes after it was made.
+// Main thread: the asker of wait no longer waits for the user: its prompt
+// closes (bringing the next one forward) or it leaves the queue, and it is
+// woken with the refusal.
 template <class Req, class T>
-base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req, std::chrono::seconds limit) {
+void withdraw(App& app, Prompt<Req, T> p, const std::shared_ptr<OneSlot<T>>& wait) {
+  if (p.wait == wait) {
+    answer(app, p, p.refusal);
+  } else {
+    dropQueued(p.queue, wait);
+    wait->TrySend(p.refusal);
+  }
+}
+
+// Asker's thread: posts the request and waits for its answer, the limit or
+// the end of ctx. Touches no field of App but what never changes after it
+// was made.
+template <class Req, class T>
+base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req, std::chrono::seconds limit,
+                    const base::Context& ctx = base::Context::Background()) {
   const auto what = prompt(app).what;
   if (std::this_thread::get_id() == app.mainThread) {
     return base::Fail(base::Errorf("{} asked on the main thread", what));
@@ -98,18 +113,18 @@ base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req, std::chro
     }
     showOrQueue(app, prompt(app), std::move(req), wait);
   });
-  if (auto got = wait->Receive(clock, limit)) return std::move(*got);
-  if (!live.expired()) {
+  auto withdrawOnMain = [&app, prompt, host, live, wait] {
     host->OnMain([&app, prompt, live, wait] {
-      if (live.expired()) return;
-      auto p = prompt(app);
-      if (p.wait == wait) {
-        answer(app, p, p.refusal);
-      } else {
-        dropQueued(p.queue, wait);
-      }
+      if (!live.expired()) withdraw(app, prompt(app), wait);
     });
-  }
+  };
+  base::Registration ended = ctx.OnDone(withdrawOnMain);
+  auto got = wait->Receive(clock, limit);
+  ended.Release();
+  // Whatever the prompt answered, a request settled elsewhere has no answer.
+  if (auto err = ctx.Err()) return base::Fail(base::Wrapf(err, "{} withdrawn", what));
+  if (got) return std::move(*got);
+  if (!live.expired()) withdrawOnMain();
   return base::Fail(base::Errorf("{} timed out", what));
 }
 
@@ -157,13 +172,14 @@ void FrameworkPart::answerPermission(const std::string& optionID) {
   answer(app(), permissionPrompt(app()), optionID);
 }
 
-base::Result<bool> FrameworkPart::AskMCPApproval(std::string id, std::string action,
-                                                 std::string repoID, std::string path,
-                                                 std::string remote, std::string summary) {
+base::Result<bool> FrameworkPart::AskMCPApproval(const base::Context& ctx, std::string id,
+                                                 std::string action, std::string repoID,
+                                                 std::string path, std::string remote,
+                                                 std::string summary) {
   return ask(app(), &approvalPrompt,
              model::MCPApprovalRequest{std::move(id), std::move(action), std::move(repoID),
                                        std::move(path), std::move(remote), std::move(summary)},
-             kMCPApprovalTimeout);
+             kMCPApprovalTimeout, ctx);
 }
 
 void FrameworkPart::answerMCPApproval(bool approved) {

@@ -57,10 +57,11 @@ class PromptsTest : public ::testing::Test {
     awaitWaiters(before + 1);
     return f;
   }
-  std::future<base::Result<bool>> askApproval(std::string id, std::string action = "git.fetch") {
+  std::future<base::Result<bool>> askApproval(std::string id, std::string action = "git.fetch",
+                                              base::Context ctx = base::Context::Background()) {
     int before = clock.waiters;
-    auto f = std::async(std::launch::async, [this, id, action] {
-      return app->AskMCPApproval(id, action, "r1", "", "origin", "fetch origin");
+    auto f = std::async(std::launch::async, [this, id, action, ctx] {
+      return app->AskMCPApproval(ctx, id, action, "r1", "", "origin", "fetch origin");
     });
     awaitWaiters(before + 1);
     return f;
@@ -152,6 +153,34 @@ TEST_F(PromptsTest, TheShownApprovalTimesOutAndTheNextAppears) {
   EXPECT_FALSE(app->mcpApprovalOpen);
 }
 
+// The server settled the request (resolved by the client, expired, stopped):
+// its prompt closes, or it leaves the queue, and its asker is told so.
+TEST_F(PromptsTest, AnApprovalSettledElsewhereClosesOrLeavesTheQueue) {
+  auto [shownCtx, endShown] = base::WithCancel(base::Context::Background());
+  auto [queuedCtx, endQueued] = base::WithCancel(base::Context::Background());
+  auto shown = askApproval("a1", "git.fetch", shownCtx);
+  auto queued = askApproval("a2", "git.fetch", queuedCtx);
+  auto last = askApproval("a3");
+  ASSERT_EQ(app->mcpApprovalQueue.size(), 2u);
+
+  endQueued();
+  host.Drain();
+  auto got = queued.get();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().what(), std::string("approval request withdrawn: context canceled"));
+  EXPECT_EQ(app->mcpApprovalReq.ID, "a1");
+  ASSERT_EQ(app->mcpApprovalQueue.size(), 1u);
+
+  endShown();
+  host.Drain();
+  EXPECT_FALSE(shown.get().has_value());
+  ASSERT_TRUE(app->mcpApprovalOpen);
+  EXPECT_EQ(app->mcpApprovalReq.ID, "a3");
+  EXPECT_TRUE(app->mcpApprovalQueue.empty());
+  app->answerMCPApproval(true);
+  EXPECT_EQ(last.get(), true);
+}
+
 TEST_F(PromptsTest, TheShownPermissionTimesOutAndCloses) {
   auto p = askPermission("p");
   clock.Advance(299s);
@@ -204,7 +233,7 @@ TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
     perms.push_back(
         std::async(std::launch::async, [this, n] { return app->AskPermission(n, "", {}, {}); }));
     approvals.push_back(std::async(std::launch::async, [this, n] {
-      return app->AskMCPApproval(n, "index.stage", "r", "f", "", "");
+      return app->AskMCPApproval(base::Context::Background(), n, "index.stage", "r", "f", "", "");
     }));
   }
   // The test is the main thread: answer whatever is shown until all asked.
@@ -234,7 +263,7 @@ TEST_F(PromptsTest, AskingOnTheMainThreadIsRefusedAtOnce) {
   auto p = app->AskPermission("t", "", {}, {});
   ASSERT_FALSE(p.has_value());
   EXPECT_NE(std::string(p.error().what()).find("main thread"), std::string::npos);
-  auto a = app->AskMCPApproval("a", "git.fetch", "", "", "", "");
+  auto a = app->AskMCPApproval(base::Context::Background(), "a", "git.fetch", "", "", "", "");
   ASSERT_FALSE(a.has_value());
   host.Drain();
   EXPECT_FALSE(app->permissionOpen || app->mcpApprovalOpen);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/context.h"
 #include "base/error.h"
 #include "base/time.h"
 #include "config/settings.h"
@@ -383,8 +384,11 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
                                           std::vector<model::PermissionOption> options);
   // Asker's thread: shows an automation approval and waits for the answer for
   // at most 120 s. An error (time-out, asked on the main thread) is a denial.
-  base::Result<bool> AskMCPApproval(std::string id, std::string action, std::string repoID,
-                                    std::string path, std::string remote, std::string summary);
+  // When ctx ends first (the request was settled elsewhere) the prompt closes,
+  // or leaves the queue, and the context's error is returned.
+  base::Result<bool> AskMCPApproval(const base::Context& ctx, std::string id, std::string action,
+                                    std::string repoID, std::string path, std::string remote,
+                                    std::string summary);
   // Main thread: answer the shown request and show the oldest waiting one.
   void answerPermission(const std::string& optionID);
   void answerMCPApproval(bool approved);

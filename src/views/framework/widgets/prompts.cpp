@@ -14,6 +14,7 @@
 #include "views/app.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
+#include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
 
 namespace larkspire::views {
@@ -22,6 +23,12 @@ namespace {
 
 QString qs(const std::string& s) {
   return QString::fromStdString(s);
+}
+
+// What an agent or an automation client sent, drawn as sent: a line feed
+// cannot fake a row of the prompt, nor a bidirectional control reorder a name.
+QString sent(const std::string& s) {
+  return kit::shownText(s);
 }
 
 kit::TextLabel* wrapped(kit::Role colour, QFont font, QWidget* parent) {
@@ -117,20 +124,20 @@ class PermissionModal : public QWidget, public Syncable {
       badge_->setStyleSheet(badgeSheet(p));
     }
     const auto& req = app_.permissionReq;
-    title_->setTextIfChanged(qs(req.Title));
+    title_->setTextIfChanged(sent(req.Title));
     title_->setVisible(!req.Title.empty());
-    if (badge_->text() != qs(req.Kind)) badge_->setText(qs(req.Kind));
+    if (badge_->text() != sent(req.Kind)) badge_->setText(sent(req.Kind));
     badge_->setVisible(!req.Kind.empty());
     message_->setTextIfChanged(qs(locales::WorkbenchPermissionMessage()));
-    sink_->setAccessibleName(
-        qs(req.Title.empty() ? locales::WorkbenchPermissionTitle() : req.Title));
+    sink_->setAccessibleName(req.Title.empty() ? qs(locales::WorkbenchPermissionTitle())
+                                               : sent(req.Title));
 
     const std::string locale = locales::CurrentLocale();
     if (req.Locations != shownLocations_) {
       shownLocations_ = req.Locations;
       clearLayout(locations_);
       for (const auto& loc : req.Locations) {
-        auto* l = new kit::TextLabel(qs(loc), &DesignPalette::TextMuted, sink_);
+        auto* l = new kit::TextLabel(sent(loc), &DesignPalette::TextMuted, sink_);
         l->setFont(kit::monoFontPx(10.5));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         locations_->addWidget(l);
@@ -162,7 +169,7 @@ class PermissionModal : public QWidget, public Syncable {
     connect(reject, &QPushButton::clicked, this, [this] { app_.answerPermission({}); });
     buttons_->addWidget(reject);
     for (const auto& o : shownOptions_) {
-      auto* b = promptGhost(qs(o.Name), this);
+      auto* b = promptGhost(sent(o.Name), this);
       // Our own reading of the agent's kind, beside the agent's own name.
       b->setHint(qs(permissionKindLabel(o.Kind)));
       connect(b, &QPushButton::clicked, this, [this, id = o.ID] { app_.answerPermission(id); });
@@ -205,7 +212,7 @@ struct DetailRow {
   }
   void set(const std::string& caption, const std::string& text) {
     label->setTextIfChanged(qs(caption));
-    value->setTextIfChanged(qs(text));
+    value->setTextIfChanged(sent(text));
     box->setVisible(!text.empty());
   }
 };
@@ -260,10 +267,10 @@ class MCPApprovalModal : public QWidget, public Syncable {
                                .arg(cssColour(p.Chrome)));
     }
     const auto& req = app_.mcpApprovalReq;
-    const QString heading = qs(mcpActionLabel(req.Action));
+    const QString heading = sent(mcpActionLabel(req.Action));
     heading_->setTextIfChanged(heading);
     sink_->setAccessibleName(heading);
-    summary_->setTextIfChanged(qs(req.Summary));
+    summary_->setTextIfChanged(sent(req.Summary));
     summary_->setVisible(!req.Summary.empty());
     repo_->set(locales::SettingsMCPApprovalRepo(), req.RepoID);
     path_->set(locales::SettingsMCPApprovalPath(), req.Path);

@@ -1,5 +1,6 @@
 // The prompts' widgets, driven with real key presses and clicks, offscreen.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -108,6 +109,46 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   EXPECT_FALSE(app->permissionOpen);
   ASSERT_TRUE(wait->Full());
   EXPECT_EQ(wait->Receive(systemPromptClock(), std::chrono::milliseconds(0)), "never");
+}
+
+// What an agent or an automation client sends is drawn as sent: a line feed
+// draws no fake row, a bidirectional control turns no name round.
+TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
+  const std::string fakeRow = "a.txt\nRepository /home/me/bank";
+  const std::string turned = "photo\u202Etxt.exe";
+  struct Case {
+    DialogID id;
+    std::vector<std::string> want;  // texts drawn, each in one label
+  };
+  app->permissionReq = {"rm -rf /\rlive", turned, {fakeRow}, {{"go", turned, "allow_once"}}};
+  app->permissionWait = std::make_shared<OneSlot<std::string>>();
+  app->permissionOpen = true;
+  app->mcpApprovalReq = {"a1", "index.stage", "r1\u2066", fakeRow, "", "stage " + fakeRow};
+  app->mcpApprovalWait = std::make_shared<OneSlot<bool>>();
+  app->mcpApprovalOpen = true;
+  view->sync();
+  const Case cases[] = {
+      {DialogID::Permission,
+       {"rm -rf /⟨U+000D⟩live", "photo⟨U+202E⟩txt.exe", "a.txt⟨U+000A⟩Repository /home/me/bank"}},
+      {DialogID::MCPApproval,
+       {"r1⟨U+2066⟩", "a.txt⟨U+000A⟩Repository /home/me/bank",
+        "stage a.txt⟨U+000A⟩Repository /home/me/bank"}},
+  };
+  for (const auto& c : cases) {
+    auto* frame = dynamic_cast<ModalFrame*>(view->dialogs().panel(c.id));
+    ASSERT_TRUE(frame);
+    std::vector<std::string> drawn;
+    for (auto* l : frame->body()->findChildren<QLabel*>()) drawn.push_back(l->text().toStdString());
+    for (const auto& want : c.want) EXPECT_THAT(drawn, ::testing::Contains(want));
+    for (const auto& text : drawn) {
+      EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\u202E"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\u2066"), std::string::npos) << text;
+    }
+  }
+  auto row = buttons(DialogID::Permission);
+  ASSERT_EQ(row.size(), 2u);
+  EXPECT_EQ(row[1]->label().toStdString(), "photo⟨U+202E⟩txt.exe");
 }
 
 }  // namespace
