@@ -2,6 +2,8 @@
 // request that is settled exactly once, by the user's answer, by
 // "approval.resolve", by expiry or by the server's stop.
 
+#include <fmt/format.h>
+
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,6 +17,8 @@ namespace larkspire::mcp::detail {
 namespace {
 
 constexpr size_t kMaxSettled = 128;
+// Requests waiting for an answer at once; more are refused until some settle.
+constexpr size_t kMaxPending = 64;
 
 struct fetchArgs {
   std::string repoId;
@@ -106,6 +110,13 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
   auto [askCtx, endAsk] = base::WithTimeout(base::Context::Background(), ttl);
   {
     std::lock_guard lock(mu);
+    if (pending.size() >= kMaxPending) {
+      endAsk();
+      return ToolError(apperr::New(
+          apperr::codes::MCP, "mcp.approval",
+          fmt::format("too many pending approvals ({}): answer or let some expire first",
+                      kMaxPending)));
+    }
     pending.emplace(req.ID, pendingApproval{req, std::move(run), nullptr, endAsk});
   }
   // The timer starts outside the lock: a timer that is due at once fires on
@@ -130,16 +141,7 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     ask = approver;
   }
   if (ask) {
-    std::thread([self = shared_from_this(), ask = std::move(ask), req, ctx = askCtx] {
-      auto answer = ask(ctx, req);
-      // Withdrawn because the request was settled elsewhere: the user gave no
-      // answer to replay.
-      if (!answer && ctx.Done()) return;
-      const bool approve = answer.has_value() && *answer;
-      if (!self->resolveApproval(req.ID, approve)) {
-        self->logApproval(logging::Level::Info, req, "replayed");
-      }
-    }).detach();
+    queueAsk(approvalAsk{req, std::move(ask), askCtx});
   } else {
     endAsk();
   }
@@ -151,6 +153,46 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
   out["summary"] = req.Summary;
   out["expiresInSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(ttl).count();
   return JsonResult(out);
+}
+
+// The user is asked one request at a time, in order, on one asking thread
+// that runs while requests wait: a thread per waiting request would let a
+// burst of calls make thousands of threads and prompts.
+void handlerState::queueAsk(approvalAsk ask) {
+  bool start = false;
+  {
+    std::lock_guard lock(askM);
+    // Requests settled while they waited are never asked.
+    std::erase_if(asks, [](const approvalAsk& a) { return a.ctx.Done(); });
+    asks.push_back(std::move(ask));
+    start = !asking;
+    asking = true;
+  }
+  if (start) std::thread([self = shared_from_this()] { self->runAsks(); }).detach();
+}
+
+void handlerState::runAsks() {
+  while (true) {
+    approvalAsk next;
+    {
+      std::lock_guard lock(askM);
+      if (asks.empty()) {
+        asking = false;
+        return;
+      }
+      next = std::move(asks.front());
+      asks.pop_front();
+    }
+    if (next.ctx.Done()) continue;
+    auto answer = next.ask(next.ctx, next.req);
+    // Withdrawn because the request was settled elsewhere: the user gave no
+    // answer to replay.
+    if (!answer && next.ctx.Done()) continue;
+    const bool approve = answer.has_value() && *answer;
+    if (!resolveApproval(next.req.ID, approve)) {
+      logApproval(logging::Level::Info, next.req, "replayed");
+    }
+  }
 }
 
 base::Result<std::string> handlerState::resolveApproval(const std::string& id, bool approve) {

@@ -348,11 +348,11 @@ TEST_F(ApprovalTest, StopExpiresEveryPendingRequest) {
   larkspire::testing::Signal asked, answer;
   std::atomic<int> waiting = 0;
   h_->SetApprover([&](const base::Context&, const model::MCPApprovalRequest&) {
-    if (++waiting == 2) asked.Raise();
+    ++waiting;
+    asked.Raise();
     EXPECT_TRUE(answer.Wait());
     return base::Result<bool>(true);
   });
-  watch_->want = 2;
   const std::string a = request("index.stage", R"({"repoId":"/r","path":"a"})");
   const std::string b = request("git.fetch", R"({"repoId":"/r"})");
   ASSERT_TRUE(asked.Wait());
@@ -362,6 +362,7 @@ TEST_F(ApprovalTest, StopExpiresEveryPendingRequest) {
   EXPECT_EQ(clock_->Timers(), 0u);
   answer.Raise();
   ASSERT_TRUE(watch_->replayed.Wait());
+  EXPECT_EQ(waiting, 1);  // b waited for its turn and is never asked
   EXPECT_TRUE(staged_.empty());
   EXPECT_TRUE(fetched_.empty());
   EXPECT_EQ(resolve(a, true).text, "mcp_approval: mcp.approval: approval expired");
@@ -398,6 +399,47 @@ TEST_F(ApprovalTest, SettlingElsewhereEndsTheAppsQuestion) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(outcome(id), c.outcome);
   }
+  EXPECT_TRUE(staged_.empty());
+}
+
+// A burst of state-changing calls: at most 64 wait at once, the rest are
+// refused with a tool error, and the user is asked one request at a time.
+TEST_F(ApprovalTest, PendingRequestsAreCappedAndAskedOneAtATime) {
+  std::atomic<int> inside = 0, most = 0, asked = 0;
+  larkspire::testing::Signal first, release;
+  h_->SetApprover([&](const base::Context&, const model::MCPApprovalRequest&) {
+    const int now = ++inside;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    if (++asked == 1) first.Raise();
+    EXPECT_TRUE(release.Wait(std::chrono::seconds(30)));
+    --inside;
+    return base::Result<bool>(false);
+  });
+  std::vector<std::string> ids, refused;
+  for (int i = 0; i < 70; ++i) {
+    ToolReply r = CallTool(*h_, "index.stage", R"({"repoId":"/r","path":"a"})");
+    if (r.isError) {
+      refused.push_back(r.text);
+    } else {
+      ids.push_back(r.json()["approvalId"]);
+    }
+  }
+  ASSERT_TRUE(first.Wait());
+  EXPECT_EQ(ids.size(), 64u);
+  ASSERT_EQ(refused.size(), 6u);
+  EXPECT_EQ(refused[0],
+            "mcp: mcp.approval: too many pending approvals (64): answer or let some expire first");
+  // Settling one makes room again; the one settled before its turn is never
+  // put to the user.
+  EXPECT_EQ(resolve(ids.back(), false).json()["status"], "denied");
+  ids.back() = request("index.stage", R"({"repoId":"/r","path":"a"})");
+  release.Raise();
+  EXPECT_TRUE(larkspire::testing::WaitUntil([&] {
+    return std::ranges::all_of(ids, [&](const std::string& id) { return !outcome(id).empty(); });
+  }));
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(asked, 64);
   EXPECT_TRUE(staged_.empty());
 }
 

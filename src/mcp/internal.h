@@ -3,6 +3,7 @@
 // Shared by the handler, the tools and the approval queue; not for callers.
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,6 +66,14 @@ struct pendingApproval {
   base::CancelFunc endAsk;
 };
 
+// A request waiting for its turn to be put to the user.
+struct approvalAsk {
+  model::MCPApprovalRequest req;
+  Approver ask;
+  // Ends when the request is settled, whoever settles it.
+  base::Context ctx = base::Context::Background();
+};
+
 struct settledApproval {
   std::string action;
   std::string outcome;
@@ -88,6 +97,10 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   std::mutex approveM;
   Approver approver;
 
+  std::mutex askM;  // the requests waiting to be asked, and whether the asker runs
+  std::deque<approvalAsk> asks;
+  bool asking = false;
+
   // The state-changing tools: create an approval request.
   ToolResult requestTool(std::string_view name, std::string_view args);
   // "approval.resolve": a result, or a JSON-RPC error.
@@ -100,6 +113,8 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
 
  private:
   void settle(const std::string& id, const std::string& action, const std::string& outcome);
+  void queueAsk(approvalAsk ask);
+  void runAsks();
   void logApproval(logging::Level level, const model::MCPApprovalRequest& req,
                    const std::string& outcome, const std::string& code = "");
 };
