@@ -170,10 +170,7 @@ base::Result<std::string> absolutePath(std::string_view op, const std::string& p
 
 base::Result<std::string> bundleDestination(std::string_view destination) {
   constexpr const char* op = "git.bundle.export";
-  // A file name, taken literally: only an empty one is missing.
-  const std::string dest(destination);
-  if (dest.starts_with('-')) return base::Fail(apperr::New(Validation, op, "invalid destination"));
-  const std::string abs = TRY(exportDestination(op, dest));
+  const std::string abs = TRY(exportDestination(op, destination));
   std::error_code ec;
   if (std::filesystem::is_directory(abs, ec)) {
     return base::Fail(apperr::New(Validation, op, "destination is a folder"));

@@ -73,14 +73,6 @@ base::Result<boundedOutput> outputUpTo(const git::Runner& runner, const base::Co
   return out;
 }
 
-// The checked destination of an export, made absolute.
-base::Result<std::string> destinationPath(std::string_view op, std::string_view destination) {
-  if (!destination.empty() && OptionLikePath(destination)) {
-    return base::Fail(Invalid(op, "invalid destination"));
-  }
-  return exportDestination(op, destination);
-}
-
 base::Err writeExport(std::string_view op, const std::string& dest, std::string_view data) {
   return apperr::Wrap(IO, std::string(op), base::WriteFileAtomic(dest, data, kExportMode));
 }
@@ -185,7 +177,7 @@ base::Err Admin::ExportCommitPatch(const base::Context& ctx, std::string_view id
   const std::string commit(base::TrimSpace(commitIn));
   if (commit.empty()) return Invalid(op, "missing commit");
   if (OptionLike(commit)) return Invalid(op, "invalid commit");
-  const std::string dest = TRY(destinationPath(op, destination));
+  const std::string dest = TRY(exportDestination(op, destination));
   auto out = outputUpTo(st->runner, ctx,
                         {"format-patch", "-1", "--stdout", "--no-color", "--no-signature",
                          "--end-of-options", commit},
@@ -269,7 +261,7 @@ base::Err Admin::ExportCommitArchive(const base::Context& ctx, std::string_view 
   constexpr const char* op = "git.patch.archive";
   auto st = TRY(state(id));
   const std::string commit = TRY(commitArg(op, commitIn));
-  const std::string dest = TRY(destinationPath(op, destination));
+  const std::string dest = TRY(exportDestination(op, destination));
   TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
   // Git writes the archive to its standard output and we to the file: Git
   // opening the destination itself would follow a link standing there.
@@ -294,7 +286,7 @@ base::Err Admin::SaveCommitFile(const base::Context& ctx, std::string_view id,
     if (rest.substr(0, slash) == "..") return Invalid(op, "parent paths are not allowed");
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
   }
-  const std::string dest = TRY(destinationPath(op, destination));
+  const std::string dest = TRY(exportDestination(op, destination));
   auto file = commitFileBytes(st->runner, ctx, op, commit + ":" + path);
   if (!file) return file.error();
   TRY(saveExportTarget(ctx, *snapshots_, *st, id, op, dest));
@@ -327,7 +319,7 @@ base::Err Admin::ExportWorktreePatch(const base::Context& ctx, std::string_view 
                                      std::string_view pathArg, std::string_view destination) {
   constexpr const char* op = "git.patch.worktree";
   auto st = TRY(state(id));
-  const std::string dest = TRY(destinationPath(op, destination));
+  const std::string dest = TRY(exportDestination(op, destination));
   // The path goes after "--", so a file named "-rf" or "--" is taken as a
   // file.
   const std::string path(pathArg);

@@ -145,8 +145,9 @@ TEST_F(ServicePatchesTest, ExportsAndCopiesOneCommitAsItsPatch) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-// Every export refuses a destination inside any Git folder, and first saves
-// a work-tree file holding uncommitted work that it is about to replace.
+// Every export refuses a destination inside any Git folder or beginning with
+// "-", and first saves a work-tree file holding uncommitted work that it is
+// about to replace.
 TEST_F(ServicePatchesTest, ExportDestinationsAreCheckedAndWhatTheyReplaceIsSaved) {
   repo_.CommitFile("clean.txt", "committed\n", "clean");
   repo_.Write("a.txt", "two\n");  // the work tree's patch has something to hold
@@ -195,6 +196,11 @@ TEST_F(ServicePatchesTest, ExportDestinationsAreCheckedAndWhatTheyReplaceIsSaved
     EXPECT_FALSE(fs::exists(repo_.Path(".git/out.patch")));
     EXPECT_FALSE(fs::exists(repo_.Path(".git/hooks/pre-commit")));
     EXPECT_TRUE(fs::is_directory(repo_.Path(".git")));
+    // A relative name beginning with "-" is refused alike: nothing lands in
+    // the program's working folder.
+    EXPECT_THAT(e.run("-out.x"), HasCode(codes::Validation, e.op, "invalid destination"));
+    std::error_code ec;
+    EXPECT_FALSE(fs::remove("-out.x", ec));
 
     // An untracked file is saved before it is replaced; a committed one
     // comes back from git and is not.

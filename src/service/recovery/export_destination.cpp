@@ -85,6 +85,9 @@ base::Result<std::string> exportDestination(std::string_view op, std::string_vie
   // A file name, taken literally: only an empty one is missing.
   const std::string dest(destination);
   if (dest.empty()) return base::Fail(Invalid(op, "missing destination"));
+  // Some exporters hand the name to git, which would read "-out.x" as an
+  // option; every exporter refuses it alike.
+  if (OptionLikePath(dest)) return base::Fail(Invalid(op, "invalid destination"));
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(dest, ec);
   if (ec) {

@@ -16,10 +16,11 @@ namespace larkspire::service {
 class SnapshotStore;
 struct repoState;
 
-// The destination made absolute, or the refusal of an empty one or of one
-// inside a Git folder: a folder named ".git" in any case, or one holding
-// HEAD, objects and refs as git's own folder does (a bare repository, a
-// linked worktree's folder), on the path as given or with links resolved.
+// The destination made absolute, or the refusal of an empty one, of one
+// beginning with "-", or of one inside a Git folder: a folder named ".git" in
+// any case, or one holding HEAD, objects and refs as git's own folder does (a
+// bare repository, a linked worktree's folder), on the path as given or with
+// links resolved.
 base::Result<std::string> exportDestination(std::string_view op, std::string_view destination);
 
 // Saves a recovery snapshot of what an export to dest (absolute) is about to
