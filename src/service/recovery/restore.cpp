@@ -161,9 +161,9 @@ base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
       TRY(restoreLinkedWorktree(ctx, *st, meta->Expected, folder));
     } else {
       TRY(restoreAbortTree(ctx, st->runner, st->repo.Root, folder));
-    if (meta->Action == model::snapshot_action::ResetHard) {
-      TRY(rewriteUnfinishedReset(ctx, st->runner, folder));
-    }
+      if (meta->Action == model::snapshot_action::ResetHard) {
+        TRY(rewriteUnfinishedReset(ctx, st->runner, folder));
+      }
     }
   } else if (kind == model::snapshot_kind::Stash) {
     TRY(classify(ctx, "git.restore.stash",

@@ -231,6 +231,38 @@ TEST_F(ServiceRestoreTest, HardResetToAnOlderCommitOutlivesAGarbageCollection) {
   EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
 }
 
+// A hard reset killed while git wrote the work tree: its snapshot is saved,
+// git has rewritten one changed file, cut a clean one short and removed
+// another, and nothing after the reset ran. The restore writes the clean
+// files back from the index it restores.
+TEST_F(ServiceRestoreTest, HardResetCutShortComesBackWithItsCleanFiles) {
+  commitBase();
+  repo_.CommitFile("clean.txt", "a clean file\nof two lines\n", "clean");
+  changeEverything();
+  open();
+  const repoSnapshot before = capture();
+  ASSERT_OK_AND_ASSIGN(auto snap, svc_.snapshots().snapshotWorktreeMode(
+                                      ctx_, st(), id_, "larkspire: hard reset HEAD",
+                                      model::snapshot_action::ResetHard, {}, false));
+  repo_.Write("tracked.txt", "one\ntwo\nthree\n");
+  repo_.Write("keep.txt", "unch");
+  ASSERT_EQ(::unlink(repo_.Path("clean.txt").c_str()), 0);
+
+  restore(snap.Snapshot);
+  expectSame(before, capture());
+}
+
+// After a reset that finished, a clean file changed since is the user's.
+TEST_F(ServiceRestoreTest, HardResetRestoreKeepsACleanFileChangedSince) {
+  makeChanges();
+  open();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id_, "HEAD"));
+  repo_.Write("keep.txt", "changed after the reset\n");
+  restore(snap);
+  EXPECT_EQ(repo_.Read("keep.txt"), "changed after the reset\n");
+  EXPECT_EQ(repo_.Read("tracked.txt"), "one\nTWO\nthree\n");
+}
+
 TEST_F(ServiceRestoreTest, HardResetIsNotUndoneOverANewCommit) {
   commitBase();
   repo_.CommitFile("later.txt", "only in the newer commit\n", "later");

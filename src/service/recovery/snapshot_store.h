@@ -197,8 +197,11 @@ class SnapshotStore {
                                                   std::string_view commit);
   void recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile);
   // Records in the snapshot folder the state each saved file has now, after
-  // the action; a failure is only logged.
-  void recordAbortSnapshotState(const std::string& root, const std::string& folder);
+  // the action; a failure is only logged. With finished, the record is
+  // written even without states: it then tells that the action ran to its
+  // end.
+  void recordAbortSnapshotState(const std::string& root, const std::string& folder,
+                                bool finished = false);
   base::Err writeSnapshotMeta(const snapshotMeta& meta);
   base::Result<snapshotMeta> readSnapshot(std::string_view snapshotID);
   void removeSnapshot(const snapshotMeta& meta);

@@ -397,7 +397,8 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   return out;
 }
 
-void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std::string& folder) {
+void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std::string& folder,
+                                             bool finished) {
   if (folder.empty()) return;
   std::map<std::string, std::string> states;
   (void)walkSnapshotEntries(
@@ -411,8 +412,9 @@ void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std:
        readAbortSnapshotAbsent(folder).value_or(std::vector<std::string>{})) {
     if (auto state = worktreeEntryState(root, rel)) states[rel] = std::move(*state);
   }
-  if (states.empty()) return;
-  if (auto err = writeJsonFile(folder + "/" + kExpectedStatesName, model::Json(states))) {
+  if (states.empty() && !finished) return;
+  const model::Json record = states.empty() ? model::Json::object() : model::Json(states);
+  if (auto err = writeJsonFile(folder + "/" + kExpectedStatesName, record)) {
     logger().Warn("abort snapshot state not written", "error", err);
   }
 }
@@ -646,6 +648,51 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   // Last, so that a restore cut short before it finds no operation begun.
   if (*operation) TRY(putOperationStateBack(ctx, runner, folder));
   return nullptr;
+}
+
+base::Err rewriteUnfinishedReset(const base::Context& ctx, const git::Runner& runner,
+                                 const std::string& folder) {
+  // A finished reset recorded its states: what differs from the index now
+  // was changed since, and is the user's.
+  if (::access((folder + "/" + kExpectedStatesName).c_str(), F_OK) == 0) return nullptr;
+  constexpr const char* op = "git.restore.write";
+  std::set<std::string> kept;
+  (void)walkSnapshotEntries(
+      abortTreeFolder(folder),
+      [&](const std::string& rel, const std::string&) {
+        kept.insert(rel);
+        return true;
+      },
+      /*stopOnError=*/false);
+  for (const std::string& rel :
+       readAbortSnapshotAbsent(folder).value_or(std::vector<std::string>{})) {
+    kept.insert(rel);
+  }
+  // Compared by content, not by a stat cache the cut-short reset left stale.
+  (void)runner.RunOK(ctx, {"update-index", "-q", "--refresh"});
+  auto raw = runner.Output(ctx, {"diff-files", "-z", "--no-renames"});
+  if (!raw) return classify(ctx, op, raw.error());
+  // ":<old mode> <new mode> <old id> <new id> <letter>" NUL path NUL.
+  std::vector<std::string> differing;
+  for (size_t at = 0; at < raw->size();) {
+    const size_t headEnd = raw->find('\0', at);
+    if (headEnd == std::string::npos) break;
+    const size_t pathEnd = raw->find('\0', headEnd + 1);
+    if (pathEnd == std::string::npos) break;
+    const std::vector<std::string> head = base::Fields(raw->substr(at, headEnd - at));
+    std::string rel = raw->substr(headEnd + 1, pathEnd - headEnd - 1);
+    at = pathEnd + 1;
+    // Submodules and unmerged paths are not files to write back.
+    if (head.size() != 5 || head[0] == ":160000" || head[1] == "160000" || head[4] == "U") {
+      continue;
+    }
+    if (!kept.contains(rel) && relativeElements(rel)) differing.push_back(std::move(rel));
+  }
+  if (differing.empty()) return nullptr;
+  std::string input;
+  for (const std::string& rel : differing) input += rel + '\0';
+  git::Result out = runner.RunStdin(ctx, input, {"checkout-index", "-f", "-q", "-z", "--stdin"});
+  return classify(ctx, op, out.Err);
 }
 
 void SnapshotStore::pruneSnapshotRefs(const base::Context& ctx, const repoState& st) {

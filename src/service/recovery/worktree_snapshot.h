@@ -59,4 +59,12 @@ base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(const s
 base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
                            const std::string& root, const std::string& folder);
 
+// After the restore of a hard reset that never finished (killed while git
+// wrote the work tree, so no states were recorded): every tracked file the
+// snapshot holds no copy of was clean before the reset, so one that differs
+// from the restored index now is what git left half-written, and is written
+// again from the index.
+base::Err rewriteUnfinishedReset(const base::Context& ctx, const git::Runner& runner,
+                                 const std::string& folder);
+
 }  // namespace larkspire::service

@@ -121,7 +121,7 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
   }
   // A failed reset keeps the snapshot: the reset may have changed files already.
   TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
-  snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder);
+  snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder, /*finished=*/true);
   // The saved index and files belong to the commit before the reset: the
   // restore puts HEAD back there first.
   if (!snap.Folder.empty()) {
