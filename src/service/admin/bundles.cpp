@@ -240,6 +240,8 @@ bool Admin::ValidBundlePrefix(std::string_view prefix) {
   if (prefix.empty() || prefix.size() > kMaxPrefix) return false;
   if (prefix.starts_with('.') || prefix.ends_with('.')) return false;
   if (base::ToLower(prefix).ends_with(".lock")) return false;
+  // Like a branch name: one that Git would read as an option or as HEAD.
+  if (prefix.starts_with('-') || prefix == "HEAD") return false;
   return std::ranges::all_of(prefix, [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_';

@@ -94,6 +94,18 @@ TEST_F(ServiceBundlesTest, AnExportedBundleImportsWithIdenticalRefs) {
                           "refs/tags/light", "refs/tags/v1"));
 }
 
+// A prefix Git would read as an option, or HEAD, imports nothing.
+TEST_F(ServiceBundlesTest, ImportRefusesPrefixesLikeAnOptionOrHEAD) {
+  ASSERT_THAT(git_->ExportBundle(ctx_, id_, out("all.bundle"), {}), IsOk());
+  const std::string fresh = openFresh();
+  for (const std::string prefix : {"-x", "HEAD", " --all "}) {
+    EXPECT_THAT(git_->ImportBundle(ctx_, fresh, out("all.bundle"), prefix),
+                HasCode(codes::Validation, "git.bundle.import", "invalid bundle prefix"))
+        << prefix;
+  }
+  EXPECT_EQ(fresh_.Git({"for-each-ref", "--format=%(refname)"}), "");
+}
+
 TEST_F(ServiceBundlesTest, ImportSkipsTagsThatWouldStandInForABranchOrHEAD) {
   // Tags made by another tool; "topic" is a branch only in the importing
   // repository.
@@ -218,8 +230,8 @@ TEST(BundleNamesTest, PrefixesAndRefNames) {
   for (const std::string& ok : Names{"team", "a.b", "v2_1-x", std::string(64, 'p')}) {
     EXPECT_TRUE(Admin::ValidBundlePrefix(ok)) << ok;
   }
-  for (const std::string& bad :
-       Names{"", ".a", "a.", "x.LOCK", "a/b", "caf\xc3\xa9", ".", "..", std::string(65, 'p')}) {
+  for (const std::string& bad : Names{"", ".a", "a.", "x.LOCK", "a/b", "caf\xc3\xa9", ".", "..",
+                                      std::string(65, 'p'), "-x", "HEAD"}) {
     EXPECT_FALSE(Admin::ValidBundlePrefix(bad)) << bad;
   }
   for (const std::string& ok : Names{"main", "feature/x", "caf\xc3\xa9", "a.b/c-d_e"}) {

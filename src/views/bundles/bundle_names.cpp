@@ -85,6 +85,8 @@ bool validBundlePrefix(std::string_view prefix) {
   if (prefix.empty() || prefix.size() > 64) return false;
   if (prefix.front() == '.' || prefix.back() == '.') return false;
   if (lower(prefix).ends_with(".lock")) return false;
+  // Like a branch name: one that Git would read as an option or as HEAD.
+  if (prefix.front() == '-' || prefix == "HEAD") return false;
   return std::ranges::all_of(
       prefix, [](char ch) { return bundleNameChar(static_cast<unsigned char>(ch)); });
 }

@@ -82,6 +82,10 @@ TEST(BundleNames, PrefixRuleAndProposedPrefix) {
       {"équipe", false},
       {"a b", false},
       {std::string(65, 'p'), false},
+      {"-x", false},
+      {"HEAD", false},
+      {"x-", true},
+      {"head", true},
   };
   for (const Prefix& p : prefixes) {
     SCOPED_TRACE(p.prefix);
