@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/path.h"
 #include "base/strings.h"
@@ -15,6 +16,54 @@
 
 namespace larkspire::service {
 namespace {
+
+// The folder path names, absolute from the work folder, with links resolved
+// in the part of it that exists; the part that does not yet is kept as
+// written.
+std::string resolvedPlace(const repoState& st, std::string_view path) {
+  std::string at = base::CleanPath(path.starts_with('/') ? std::string(path)
+                                                         : base::JoinPath(st.repo.Root, path));
+  std::string rest;
+  for (;;) {
+    if (auto real = base::EvalSymlinks(at)) return base::JoinPath(*real, rest);
+    const std::string parent = base::CleanPath(at + "/..");
+    if (parent == at) return base::JoinPath(at, rest);
+    rest = base::JoinPath(base::BaseName(at), rest);
+    at = parent;
+  }
+}
+
+// A folder's own form with its links resolved (as written when it is gone).
+std::string realFolder(const std::string& folder) {
+  auto real = base::EvalSymlinks(folder);
+  return real ? *real : base::CleanPath(folder);
+}
+
+// The refusal of a place for a new or moved worktree that lies in a Git
+// folder (one named .git, or the repository's own wherever it is) or is the
+// main or the open work tree, which git would fill or nest the worktree in.
+base::Err refuseWorktreePlace(const base::Context& ctx, const repoState& st, std::string_view op,
+                              std::string_view path) {
+  TRY(RefuseUnsafeRepoPath(op, path, "invalid worktree path"));
+  const std::string place = resolvedPlace(st, path);
+  if (!st.repo.Bare) {
+    for (const std::string& dir : {st.repo.GitDir, st.repo.CommonDir}) {
+      if (dir.empty()) continue;
+      const std::string gitDir = realFolder(dir);
+      if (place == gitDir || place.starts_with(gitDir + "/")) {
+        return Invalid(op, "invalid worktree path");
+      }
+    }
+  }
+  std::vector<std::string> trees{st.repo.Root};
+  auto listed = git::Worktrees(st.runner, ctx);
+  if (!listed) return classify(ctx, op, listed.error());
+  if (!listed->empty() && !listed->front().Bare) trees.push_back(listed->front().Path);
+  for (const std::string& tree : trees) {
+    if (place == realFolder(tree)) return Invalid(op, "invalid worktree path");
+  }
+  return nullptr;
+}
 
 // Whether path names the open work folder. A relative path is taken from
 // the work folder, where git runs; links are resolved where the path
@@ -102,6 +151,7 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
       return Invalid(op, "invalid worktree path");
     // Moving the open worktree would take the open repository's folder away.
     if (isOpenWorkFolder(*st, path)) return Invalid(op, "cannot move the current worktree");
+    TRY(refuseWorktreePlace(ctx, *st, op, newPath));
     TRY(classify(ctx, op, git::MoveWorktree(r, ctx, path, newPath)));
     logger().Info("worktree moved", "path", path, "to", newPath);
     return nullptr;
@@ -133,6 +183,7 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
   }
   if (OptionLikePath(path)) return Invalid(op, "invalid worktree path");
   if (OptionLike(branch)) return Invalid(op, "invalid branch name");
+  TRY(refuseWorktreePlace(ctx, *st, op, path));
   TRY(classify(ctx, op, git::AddWorktree(r, ctx, path, branch, req.NewBranch, target)));
   logger().Info("worktree added", "path", path, "branch", branch);
   return nullptr;

@@ -279,5 +279,39 @@ TEST_F(ServiceWorktreesTest, AFolderWithoutGitHasNoWorktrees) {
   EXPECT_TRUE(worktrees->empty());
 }
 
+// A worktree never goes into a Git folder, however it is reached, nor over
+// the main work tree, where git would nest it.
+TEST_F(ServiceWorktreesTest, NeverAddedOrMovedIntoAGitFolderOrOverTheMainWorkTree) {
+  open();
+  const std::string wt = place_.Join("wt");
+  ASSERT_THAT(change({.Path = wt}), IsOk());
+  ASSERT_EQ(::symlink(repo_.Path(".git").c_str(), place_.Join("git-link").c_str()), 0);
+  const std::vector<std::string> places = {".git",
+                                           ".git/wt",
+                                           ".git/objects",
+                                           ".git/objects/wt",
+                                           ".GIT/wt",
+                                           repo_.Path(".git/refs/wt"),
+                                           place_.Join("git-link/wt"),
+                                           "sub/../.git/wt",
+                                           ".",
+                                           repo_.Root() + "/"};
+  for (const std::string& p : places) {
+    EXPECT_THAT(change({.Path = p}),
+                HasCode("validation", "git.worktree.add", "invalid worktree path"))
+        << p;
+    EXPECT_THAT(change({.Path = wt, .Move = true, .NewPath = p}),
+                HasCode("validation", "git.worktree.move", "invalid worktree path"))
+        << p;
+  }
+  auto all = list();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].Path, wt);
+  EXPECT_TRUE(fs::exists(wt + "/a.txt"));
+  EXPECT_EQ(repo_.Git({"status", "--porcelain"}), "");
+  // Beside the repository is fine.
+  ASSERT_THAT(change({.Path = wt, .Move = true, .NewPath = place_.Join("moved")}), IsOk());
+}
+
 }  // namespace
 }  // namespace larkspire::service
