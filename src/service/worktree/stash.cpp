@@ -43,6 +43,12 @@ model::CommitFile toModelCommitFile(git::StashFile&& f) {
                            f.Binary};
 }
 
+// The commit of the newest stash entry; empty when there is none.
+std::string stashTip(const git::Runner& runner, const base::Context& ctx) {
+  auto out = runner.Output(ctx, {"rev-parse", "-q", "--verify", "refs/stash"});
+  return out ? std::string(base::TrimSpace(*out)) : std::string();
+}
+
 }  // namespace
 
 base::Result<std::vector<model::Stash>> WorkingTree::Stashes(const base::Context& ctx,
@@ -112,11 +118,19 @@ base::Err WorkingTree::Stash(const base::Context& ctx, const model::StashRequest
   // turn into a stash of everything.
   const std::vector<std::string> paths = uniquePaths(req.Paths);
   if (paths.empty() && !req.Paths.empty()) return Invalid(kCreateOp, "missing path");
-  return classify(
-      ctx, kCreateOp,
-      git::CreateStash(st->runner, ctx, req.Message,
-                       {.IncludeUntracked = req.IncludeUntracked, .StagedOnly = req.StagedOnly},
-                       paths));
+  const std::string before = stashTip(st->runner, ctx);
+  base::Err err = git::CreateStash(
+      st->runner, ctx, req.Message,
+      {.IncludeUntracked = req.IncludeUntracked, .StagedOnly = req.StagedOnly}, paths);
+  if (!err) return nullptr;
+  // Stopped (a large file makes the clean-up after the entry slow) once git
+  // had recorded the entry: the stash is made, and that is what is reported.
+  const std::string after = stashTip(st->runner, base::Context::Background());
+  if (!after.empty() && after != before) {
+    logger_.Warn("stash created before git stopped", "error", err);
+    return nullptr;
+  }
+  return classify(ctx, kCreateOp, err);
 }
 
 }  // namespace larkspire::service

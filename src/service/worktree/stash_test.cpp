@@ -1,18 +1,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apperr/error.h"
+#include "base/file.h"
 #include "base/strings.h"
 #include "model/snapshot.h"
+#include "service/core/repo_state.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
+#include "testing/isolation.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -146,6 +152,39 @@ TEST_F(ServiceStashTest, CreatesAnEntryOfWhatWasAskedFor) {
     ASSERT_EQ(stashSubjects(repo).size(), 1u);
     EXPECT_TRUE(stashSubjects(repo)[0].starts_with(c.wantSubject)) << stashSubjects(repo)[0];
   }
+}
+
+// Git is stopped after it recorded the entry, while it still clears the
+// work tree (slow for a large file; here git lingers before exiting): the
+// stash is made, and it is reported as made, not as cancelled.
+TEST_F(ServiceStashTest, AStashStoppedAfterItsEntryIsReportedAsMade) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  repo.Write("a.txt", "changed\n");
+  const std::string id = open(repo.Root());
+  const std::string marker = scratch_.Join("stashed");
+  const std::string lingering = scratch_.Join("git");
+  ASSERT_FALSE(base::WriteFileAtomic(lingering,
+                                     "#!/bin/sh\n\"" + testing::GitPath() +
+                                         "\" \"$@\"\nstatus=$?\n"
+                                         "for a in \"$@\"; do [ \"$a\" = push ] && : >\"" +
+                                         marker + "\" && sleep 30; done\nexit $status\n",
+                                     0700));
+  (**svc_.repos().state(id)).runner.Path = lingering;
+
+  auto [ctx, cancel] = base::WithCancel(ctx_);
+  std::thread stopper([&, cancel = cancel] {
+    for (int i = 0; i < 600 && ::access(marker.c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    cancel();
+  });
+  auto req = request(id);
+  req.Message = "big";
+  const base::Err err = git_->Stash(ctx, req);
+  stopper.join();
+  EXPECT_THAT(err, IsOk());
+  EXPECT_THAT(stashSubjects(repo), ElementsAre("On main: big"));
 }
 
 TEST_F(ServiceStashTest, ListsEntriesNewestFirstAndNoneWithoutGit) {
