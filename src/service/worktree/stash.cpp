@@ -2,7 +2,9 @@
 // one, drop one after a recovery snapshot of it, and turn one into a branch.
 // Listing only reads; every change runs under the write lock.
 
+#include <algorithm>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "base/strings.h"
 #include "git/log.h"
 #include "git/stash_commands.h"
+#include "git/status.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
@@ -47,6 +50,40 @@ model::CommitFile toModelCommitFile(git::StashFile&& f) {
 std::string stashTip(const git::Runner& runner, const base::Context& ctx) {
   auto out = runner.Output(ctx, {"rev-parse", "-q", "--verify", "refs/stash"});
   return out ? std::string(base::TrimSpace(*out)) : std::string();
+}
+
+// Why turning the entry ref into a branch would stop half-way, after git
+// made and checked out the branch but before the entry applied: changes in
+// the work tree, which the apply will not mix with, or untracked files where
+// the entry's untracked part puts its own. Empty when nothing is in the way.
+base::Result<std::string> stashBranchBlocker(const git::Runner& runner, const base::Context& ctx,
+                                             std::string_view ref) {
+  const git::Status status = TRY(git::ReadStatus(runner, ctx));
+  std::set<std::string> untracked;
+  for (const git::FileStatus& f : status.Files) {
+    if (f.Ignored) continue;
+    if (!f.Untracked) return std::string("the work tree has changes; commit or stash them first");
+    untracked.insert(f.Path);
+  }
+  const std::string part = std::string(ref) + "^3";
+  if (untracked.empty() || !runner.Output(ctx, {"rev-parse", "-q", "--verify", part})) {
+    return std::string();
+  }
+  const std::string names =
+      TRY(runner.Output(ctx, {"ls-tree", "-r", "-z", "--name-only", "--full-tree", part}));
+  for (std::string_view rest = names; !rest.empty();) {
+    const std::string_view name = rest.substr(0, rest.find('\0'));
+    rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+    // The file itself, or an untracked folder status shows whole.
+    for (size_t end = name.find('/');; end = name.find('/', end + 1)) {
+      const std::string shown(end == std::string_view::npos ? name : name.substr(0, end + 1));
+      if (untracked.contains(shown)) {
+        return "untracked " + shown + " is in the way of the stash's own; move it first";
+      }
+      if (end == std::string_view::npos) break;
+    }
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -95,6 +132,11 @@ base::Err WorkingTree::StashBranch(const base::Context& ctx, std::string_view id
   if (OptionLike(name)) return Invalid(kBranchOp, "invalid branch name");
 
   std::lock_guard lock(st->write);
+  // Git creates and checks out the branch before it applies the entry; an
+  // apply it would refuse is found first, so nothing is done by half.
+  auto blocker = stashBranchBlocker(st->runner, ctx, entry);
+  if (!blocker) return classify(ctx, kBranchOp, blocker.error());
+  if (!blocker->empty()) return Invalid(kBranchOp, *blocker);
   return classify(ctx, kBranchOp, git::StashBranch(st->runner, ctx, name, entry));
 }
 

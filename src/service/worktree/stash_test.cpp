@@ -405,5 +405,42 @@ TEST_F(ServiceStashTest, BranchFromAnEntry) {
   EXPECT_THAT(stashSubjects(repo), IsEmpty());
 }
 
+// Git makes and checks out the branch before it applies the entry; when the
+// apply would fail over local changes, or over an untracked file where the
+// entry keeps its own, nothing is done at all.
+TEST_F(ServiceStashTest, BranchFromAnEntryDoesNothingWhenTheApplyWouldFail) {
+  struct Case {
+    std::string name;
+    std::function<void(const testing::TempRepo&)> inTheWay;
+    std::string message;
+  } cases[] = {
+      {"changed file", [](const testing::TempRepo& r) { r.Write("a.txt", "local\n"); },
+       "the work tree has changes; commit or stash them first"},
+      {"untracked file", [](const testing::TempRepo& r) { r.Write("u.txt", "local\n"); },
+       "untracked u.txt is in the way of the stash's own; move it first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    const std::string base = repo.CommitFile("a.txt", "a\n", "base");
+    repo.Write("a.txt", "stashed\n");
+    repo.Write("u.txt", "stashed\n");
+    repo.Git({"stash", "push", "-q", "-u", "-m", "entry"});
+    c.inTheWay(repo);
+    const std::string status = porcelain(repo);
+    const std::string id = open(repo.Root());
+
+    testing::ExpectCodedError(git_->StashBranch(ctx_, id, "stash@{0}", "topic"), "validation",
+                              "git.stash.branch", c.message);
+    EXPECT_EQ(base::TrimSpace(repo.Git({"symbolic-ref", "--short", "HEAD"})), "main");
+    EXPECT_EQ(testing::RunGit(repo.Root(), {"rev-parse", "-q", "--verify", "refs/heads/topic"})
+                  .ExitStatus,
+              1);
+    EXPECT_EQ(repo.Head(), base);
+    EXPECT_EQ(porcelain(repo), status);
+    EXPECT_THAT(stashSubjects(repo), ElementsAre("On main: entry"));
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::service
