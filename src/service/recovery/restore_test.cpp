@@ -299,6 +299,43 @@ TEST_F(ServiceRestoreTest, AbortOfARebase) {
   expectSame(before, capture());
 }
 
+// The rebase stopped on its second step, HEAD detached on the first step's
+// new commit: the undo of its abort, after a garbage collection, resumes it
+// there.
+TEST_F(ServiceRestoreTest, AbortedRebaseComesBackAfterAGarbageCollection) {
+  repo_.Write("c.txt", "base\n");
+  commitBase();
+  repo_.Git({"checkout", "-q", "-b", "feature"});
+  repo_.CommitFile("first.txt", "picked cleanly\n", "first");
+  repo_.CommitFile("c.txt", "feature\n", "feature side");
+  repo_.Git({"checkout", "-q", "main"});
+  repo_.CommitFile("c.txt", "main\n", "main side");
+  repo_.Git({"checkout", "-q", "feature"});
+  EXPECT_NE(testing::RunGit(repo_.Root(), {"rebase", "main"}).ExitStatus, 0);
+  repo_.Write("c.txt", "resolving\n");
+  open();
+  const repoSnapshot before = capture();
+  const std::string head = repo_.Git({"rev-parse", "HEAD"});
+  const std::string todo = repo_.Read(".git/rebase-merge/done");
+
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->AbortOperation(ctx_, id_));
+  EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/feature\n");
+  repo_.Git({"reflog", "expire", "--expire=now", "--all"});
+  repo_.Git({"gc", "-q", "--prune=now"});
+  restore(snap);
+  expectSame(before, capture());
+  EXPECT_EQ(repo_.Git({"rev-parse", "HEAD"}), head);
+  EXPECT_NE(testing::RunGit(repo_.Root(), {"symbolic-ref", "-q", "HEAD"}).ExitStatus, 0);
+  EXPECT_EQ(repo_.Read(".git/rebase-merge/done"), todo);
+  // The user goes on from where the rebase stopped.
+  repo_.Git({"add", "c.txt"});
+  EXPECT_EQ(
+      testing::RunGit(repo_.Root(), {"-c", "core.editor=true", "rebase", "--continue"}).ExitStatus,
+      0);
+  EXPECT_EQ(repo_.Git({"symbolic-ref", "HEAD"}), "refs/heads/feature\n");
+  EXPECT_EQ(repo_.Read("first.txt"), "picked cleanly\n");
+}
+
 TEST_F(ServiceRestoreTest, StashDrop) {
   makeChanges();
   open();
