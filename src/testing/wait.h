@@ -3,8 +3,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
-#include <future>
 #include <mutex>
 
 namespace larkspire::testing {
@@ -18,9 +18,15 @@ bool WaitUntil(const std::function<bool()>& pred,
 // any thread through a test hook: a test waits for it instead of sleeping.
 class Signal {
  public:
-  // Raises the signal; later calls do nothing.
+  // Raises the signal; later calls do nothing. Everything Raise writes is
+  // written before a waiter can return: the waiter needs the lock Raise
+  // holds, so a test may end, and its Signal go, as soon as Wait returns
+  // while the raising thread is still finishing. (A promise set through
+  // call_once wrote the once flag after the waiter could already have left.)
   void Raise() {
-    std::call_once(once_, [this] { raised_.set_value(); });
+    std::lock_guard lock(mu_);
+    raised_ = true;
+    cv_.notify_all();
   }
   // A hook that raises the signal; it must not outlive the Signal.
   std::function<void()> Hook() {
@@ -29,13 +35,14 @@ class Signal {
   // True once raised; false only when timeout passed first, which bounds a
   // test whose code never gets there instead of hanging it.
   [[nodiscard]] bool Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return raised_future_.wait_for(timeout) == std::future_status::ready;
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, timeout, [this] { return raised_; });
   }
 
  private:
-  std::once_flag once_;
-  std::promise<void> raised_;
-  std::shared_future<void> raised_future_ = raised_.get_future().share();
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool raised_ = false;
 };
 
 // True once pid no longer runs (gone, or a zombie nobody has reaped yet).
