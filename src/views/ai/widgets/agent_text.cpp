@@ -122,23 +122,37 @@ void AgentText::trimFront() {
   c.removeSelectedText();
 }
 
-void AgentText::follow(const std::string& text, uint64_t turn) {
-  if (mode_ != Mode::Stream || turn != turn_ || text.size() < consumed_) {
+void AgentText::follow(const std::vector<std::string>& chunks, uint64_t turn) {
+  if (mode_ != Mode::Stream || turn != turn_ || chunks.size() < consumed_) {
     startOver();
     mode_ = Mode::Stream;
     turn_ = turn;
   }
-  if (text.size() == consumed_) return;
+  if (chunks.size() == consumed_) return;
+  // The new chunks, but of a burst larger than what stays drawn only the
+  // chunks that hold its newest part.
+  size_t first = chunks.size(), bytes = 0;
+  while (first > consumed_ && bytes <= static_cast<size_t>(kAgentTextDrawnChars)) {
+    bytes += chunks[--first].size();
+  }
+  const bool burst = bytes > static_cast<size_t>(kAgentTextDrawnChars);
+  std::string fresh;
+  fresh.reserve(bytes);
+  for (size_t i = first; i < chunks.size(); ++i) fresh += chunks[i];
+  consumed_ = chunks.size();
+
   QScrollBar* bar = verticalScrollBar();
   const bool atEnd = bar->value() >= bar->maximum() - 4;
-  size_t from = consumed_;
+  size_t from = 0;
   // More arrived at once than can stay drawn: only its newest part is drawn.
-  if (text.size() - from > static_cast<size_t>(kAgentTextDrawnChars)) {
+  if (burst) {
     startOver();
-    from = agentTextCharStart(text, text.size() - kAgentTextDrawnChars);
+    consumed_ = chunks.size();
+    if (fresh.size() > static_cast<size_t>(kAgentTextDrawnChars)) {
+      from = agentTextCharStart(fresh, fresh.size() - kAgentTextDrawnChars);
+    }
   }
-  append(std::string_view(text).substr(from));
-  consumed_ = text.size();
+  append(std::string_view(fresh).substr(from));
   trimFront();
   fit();
   if (atEnd) bar->setValue(bar->maximum());

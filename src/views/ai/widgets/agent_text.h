@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace larkspire::views {
 
@@ -31,11 +32,13 @@ class AgentText : public QTextEdit {
   // lineHeightPx 0 keeps the font's own line spacing.
   AgentText(const QFont& font, double lineHeightPx, QWidget* parent);
 
-  // A text that only grows while turn stays the same: what arrived since the
-  // last call is appended and the oldest drawn characters beyond the cap are
-  // dropped. Another turn, or a shorter text, starts over from its newest
-  // part. The view follows the end while the reader is there.
-  void follow(const std::string& text, uint64_t turn);
+  // A reply that only grows, as the chunks that arrived, while turn stays the
+  // same: the chunks that came since the last call are appended and the
+  // oldest drawn characters beyond the cap are dropped. Another turn, or
+  // fewer chunks, starts over from the newest part. The view follows the end
+  // while the reader is there. Only the new chunks are read, so a step costs
+  // what arrived, never the whole reply.
+  void follow(const std::vector<std::string>& chunks, uint64_t turn);
   // A finished text, drawn from its top (its first characters).
   void showHead(const std::string& text);
 
@@ -66,7 +69,7 @@ class AgentText : public QTextEdit {
   std::function<void()> copyAll_;
   Mode mode_ = Mode::None;
   uint64_t turn_ = 0;
-  size_t consumed_ = 0;      // bytes of the streamed text taken so far
+  size_t consumed_ = 0;      // chunks of the streamed reply taken so far
   qsizetype lineChars_ = 0;  // characters in the last paragraph drawn
   std::string head_;         // the bytes a finished text's view was made from
 };

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <ranges>
 #include <string>
 
 #include "base/strings.h"
@@ -364,9 +365,12 @@ void AIRail::sync() {
 
   if (busy) {
     status_->setText(qs(statusText(app_)));
-    const std::string& text = app_.aiStreamText();
-    streamBox_->setVisible(!text.empty());
-    stream_->follow(text, app_.aiTurn);
+    // The chunks, not the joined reply: joining a long reply on every step
+    // stalled the window whenever its string grew.
+    const std::vector<std::string>& chunks = app_.aiStreamChunks;
+    streamBox_->setVisible(std::ranges::any_of(chunks | std::views::reverse,
+                                               [](const auto& c) { return !c.empty(); }));
+    stream_->follow(chunks, app_.aiTurn);
     label(*cancel_, L::WorkbenchAICancel());
   }
   if (waiting) {
@@ -495,7 +499,7 @@ class AIModal : public QWidget, public Syncable {
     status_->setVisible(busy);
     if (busy) status_->setText(qs(statusText(app_)));
     if (busy) {
-      text_->follow(app_.aiStreamText(), app_.aiTurn);
+      text_->follow(app_.aiStreamChunks, app_.aiTurn);
     } else {
       text_->showHead(app_.aiOutput);
     }
