@@ -111,7 +111,8 @@ base::Result<std::vector<model::LFSLock>> readLocks(const json::Json& list) {
     model::LFSLock lock;
     readLock(r, list[i], lock);
     if (err) return base::Fail(err);
-    if (!base::TrimSpace(lock.Path).empty()) locks.push_back(std::move(lock));
+    // A path of blanks is a file name like any other; only a missing one is no lock.
+    if (!lock.Path.empty()) locks.push_back(std::move(lock));
   }
   std::sort(locks.begin(), locks.end(),
             [](const model::LFSLock& a, const model::LFSLock& b) { return a.Path < b.Path; });
@@ -156,7 +157,7 @@ base::Result<model::LFSLock> parseLFSLockJSON(std::string_view text,
   json::Reader r(&object, "lock", &err);
   readLock(r, object, lock);
   if (err) return base::Fail(err);
-  if (base::TrimSpace(lock.Path).empty()) lock.Path = std::string(fallbackPath);
+  if (lock.Path.empty()) lock.Path = std::string(fallbackPath);
   return lock;
 }
 

@@ -40,19 +40,20 @@ TEST(LFSLocksJSON, ReadsOwnersTimesAndSortsByPath) {
   auto locks = ParseLFSLocksJSON(R"({"locks":[
     {"id":" 2 ","path":"z/b.psd","owner":{"name":" Ann "},"locked_at":"2024-05-01T10:20:30.123456789+02:00"},
     {"id":"1","path":"a.psd","owner":"Bob","locked_at":"not a time","extra":[1]},
-    {"id":"3","path":"  ","owner":"Nobody"},
+    {"id":"3","path":"","owner":"Nobody"},
+    {"id":"6","path":"  ","owner":"Blank"},
     {"id":"4","path":"m.psd","owner":null},
     {"id":"5","path":"n.psd","owner":7}
   ]})");
   ASSERT_THAT(locks, IsOk());
-  ASSERT_THAT(paths(*locks), ElementsAre("a.psd", "m.psd", "n.psd", "z/b.psd"));
-  EXPECT_EQ((*locks)[0].Owner, "Bob");
-  EXPECT_TRUE((*locks)[0].LockedAt.IsZero());
-  EXPECT_EQ((*locks)[1].Owner, "");
+  ASSERT_THAT(paths(*locks), ElementsAre("  ", "a.psd", "m.psd", "n.psd", "z/b.psd"));
+  EXPECT_EQ((*locks)[1].Owner, "Bob");
+  EXPECT_TRUE((*locks)[1].LockedAt.IsZero());
   EXPECT_EQ((*locks)[2].Owner, "");
-  EXPECT_EQ((*locks)[3].ID, "2");
-  EXPECT_EQ((*locks)[3].Owner, "Ann");
-  EXPECT_EQ((*locks)[3].LockedAt.RFC3339Nano(), "2024-05-01T10:20:30.123456789+02:00");
+  EXPECT_EQ((*locks)[3].Owner, "");
+  EXPECT_EQ((*locks)[4].ID, "2");
+  EXPECT_EQ((*locks)[4].Owner, "Ann");
+  EXPECT_EQ((*locks)[4].LockedAt.RFC3339Nano(), "2024-05-01T10:20:30.123456789+02:00");
   for (const auto& l : *locks) EXPECT_FALSE(l.Mine);
 
   auto bare = ParseLFSLocksJSON(R"([{"id":"9","path":"x.bin"}])");
