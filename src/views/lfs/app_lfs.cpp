@@ -296,7 +296,7 @@ void LFSPart::lockLFSPath() {
 
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   App& a = app();
-  if (trimmed(lock.Path).empty() || lfsLocksBusy || !a.services.Git) return;
+  if (lock.Path.empty() || lfsLocksBusy || !a.services.Git) return;
   a.confirmLFSLock = lock;
   a.requestConfirm(lock.Mine ? "lfs-unlock" : "lfs-unlock-force");
   a.refresh();
@@ -306,7 +306,7 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
   App& a = app();
   // The lock's path as listed: trimming " a.psd" would release a.psd.
   const std::string path = lock.Path;
-  if (trimmed(path).empty() || lfsLocksBusy || !a.services.Git) return;
+  if (path.empty() || lfsLocksBusy || !a.services.Git) return;
   const std::string repoID = lfsRepoID(a);
   lfsLocksBusy = true;
   auto git = a.services.Git;
