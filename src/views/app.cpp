@@ -63,6 +63,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->workbenchTab = 1;  // a repository opens on Changes
   app->settings = snap;
   // Each built feature registers its commands and confirmations.
+  registerRepos(*app);
   registerWorkbench(*app);
   registerHistory(*app);
   registerSettings(*app);
@@ -97,6 +98,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerPullRequests(*app);
   registerAI(*app);
   registerBranchReview(*app);
+  registerReview(*app);
+  registerSplit(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);

@@ -41,6 +41,7 @@
 #include "views/rerere/rerere_part.h"
 #include "views/review/review_part.h"
 #include "views/rewrites/rewrites_part.h"
+#include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
 #include "views/split/split_part.h"
 #include "views/stashes/stashes_part.h"
@@ -55,6 +56,7 @@
 namespace larkspire::views {
 
 struct App : FrameworkPart,
+             SessionPart,
              WorkbenchPart,
              HistoryPart,
              ReposPart,
@@ -109,6 +111,12 @@ inline App& FrameworkPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& FrameworkPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SessionPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SessionPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& WorkbenchPart::app() {

@@ -364,7 +364,7 @@ TEST_F(AIRailThreadsTest, SwitchingRepositoryMidDraftDropsTheResult) {
   app_->generateAISuggestion();
   // Another repository becomes current while the draft runs.
   show("/src/two");
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_TRUE(app_->aiPreview.empty()) << "the shown suggestion goes at once";
   EXPECT_TRUE(app_->aiBusy);
   host_.Drain();

@@ -3,6 +3,7 @@
 namespace larkspire::views {
 
 void registerBatch(App& app) {
+  app.repoEvents.onClosed([&app] { app.gitBatchOpen = false; });
   // the batch result's retry, from its dialog and the batch error banner
   app.commands.add(Command::BatchRetry, [&app](const CommandArgs&) { app.prepareBatchRetry(); });
   app.confirmActions.add("retry-batch-locks", [](App& a) { a.retryBatchFailed(); });

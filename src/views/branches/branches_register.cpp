@@ -21,6 +21,7 @@ void bindBranchList(App& app) {
 }  // namespace
 
 void registerBranches(App& app) {
+  app.repoEvents.onClosed([&app] { app.closeBranchOverlays(); });
   // The list's own load replaces the chrome's: it also selects a branch and
   // loads its recent commits.
   app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.reloadBranches(); });

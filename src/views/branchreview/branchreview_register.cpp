@@ -3,6 +3,8 @@
 namespace larkspire::views {
 
 void registerBranchReview(App& app) {
+  // a running review is cancelled, its binding dropped
+  app.repoEvents.onClosed([&app] { app.closeBranchReviewOverlays(); });
   app.commands.add(Command::BranchReview, [&app](const CommandArgs&) { app.openBranchReview(); });
 }
 

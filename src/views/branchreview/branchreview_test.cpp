@@ -296,7 +296,7 @@ TEST_F(BranchReviewTest, AnotherRepositoryCancelsAndUnbinds) {
   app_->branchReviewBusy = true;
   int cancels = 0;
   app_->branchReviewCancel = [&cancels] { ++cancels; };
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_EQ(cancels, 1);
   EXPECT_FALSE(app_->branchReviewOpen);
   EXPECT_FALSE(app_->branchReviewBusy);

@@ -236,6 +236,8 @@ void BundlesPart::resetBundles() {
 }
 
 void registerBundles(App& app) {
+  // a running export, inspection or import is dropped
+  app.repoEvents.onClosed([&app] { app.resetBundles(); });
   app.commands.add(Command::ExportBundle, [&app](const CommandArgs&) { app.ExportBundle(); });
   app.commands.add(Command::ImportBundle, [&app](const CommandArgs&) { app.ImportBundle(); });
 }

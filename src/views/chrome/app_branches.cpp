@@ -10,6 +10,7 @@ namespace larkspire::views {
 namespace L = locales;
 
 void registerChrome(App& app) {
+  app.repoEvents.onClosed([&app] { app.branchCreateOpen = false; });
   app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.loadBranches(); });
   app.commands.add(Command::CreateBranch, [&app](const CommandArgs&) { app.createBranch(); });
 }

@@ -109,7 +109,7 @@ TEST_F(CloneAppTest, TheCommandsOpenTheDialogsAndASwitchLeavesThem) {
   app_->commands.run(Command::NewRepository);
   EXPECT_TRUE(app_->cloneOpen);
   EXPECT_TRUE(app_->initRepoOpen);
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_TRUE(app_->cloneOpen);
   EXPECT_TRUE(app_->initRepoOpen);
 }

@@ -3,6 +3,8 @@
 namespace larkspire::views {
 
 void registerConflicts(App& app) {
+  // the block resolver and the whole-file editor
+  app.repoEvents.onClosed([&app] { app.resetConflicts(); });
   app.commands.add(Command::ConflictBlocks,
                    [&app](const CommandArgs& a) { app.openConflictBlocks(a.target); });
   app.commands.add(Command::ResolveConflict,

@@ -230,7 +230,7 @@ TEST_F(ConflictAppTest, ARepositoryResetClosesBothModals) {
   app_->conflictDrafts = {"d"};
   app_->conflictEditorText = "text";
   const uint64_t gen = app_->conflictEditorGen;
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->conflictOpen);
   EXPECT_FALSE(app_->conflictEditorOpen);
   EXPECT_TRUE(app_->conflictPath.empty());

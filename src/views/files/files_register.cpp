@@ -3,6 +3,7 @@
 namespace larkspire::views {
 
 void registerFiles(App& app) {
+  app.repoEvents.onClosed([&app] { app.filesPathDialogOpen = false; });
   app.commands.add(Command::ReloadFiles, [&app](const CommandArgs&) { app.reloadFilesRoot(); });
   // a jump from another screen: the file at its line, in the tree and the preview
   app.commands.add(Command::OpenFileAt, [&app](const CommandArgs& args) {

@@ -326,6 +326,13 @@ void GitConfigPart::resetGitConfigDialogs() {
 }
 
 void registerGitConfig(App& app) {
+  // the configuration, sparse checkout and output dialogs; the identity and
+  // signing forms show the repository they were loaded for
+  app.repoEvents.onClosed([&app] {
+    app.outputOpen = false;
+    app.resetGitConfigDialogs();
+    app.resetGitConfigForms();
+  });
   app.commands.add(Command::GitConfig, [&app](const CommandArgs&) { app.openGitConfig(); });
   app.commands.add(Command::SparseCheckout,
                    [&app](const CommandArgs&) { app.openSparseCheckout(); });

@@ -42,7 +42,7 @@ TEST_F(GitConfigRepoTest, TheViewerListsEntriesWithTheirOrigins) {
   app_->gitConfigSearch = ".git/config";
   EXPECT_GE(app_->filteredGitConfigEntries().size(), 2u);
 
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->gitConfigOpen);
   EXPECT_TRUE(app_->gitConfigEntries.empty());
   EXPECT_TRUE(app_->gitConfigSearch.empty());
@@ -119,7 +119,7 @@ TEST_F(GitConfigRepoTest, TheLogShowsTheLastCommandsAndDropsAnotherRepositorysLo
 
   // the records stay across a switch; the dialog closes
   app_->gitOutput = loaded;
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->outputOpen);
   EXPECT_EQ(app_->gitOutput.size(), loaded.size());
 }

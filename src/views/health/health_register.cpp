@@ -3,6 +3,8 @@
 namespace larkspire::views {
 
 void registerHealth(App& app) {
+  // a running scan is cancelled
+  app.repoEvents.onClosed([&app] { app.resetHealth(); });
   app.commands.add(Command::Maintenance, [&app](const CommandArgs&) { app.openMaintenance(); });
   // After a repair elsewhere (pulling LFS objects, pruning a remote,
   // deleting merged branches): a fresh scan while the dialog shows.

@@ -236,7 +236,7 @@ TEST_F(HealthAppTest, AMergedBranchFindingIsRepairedAndTheScanRepeats) {
 
 TEST_F(HealthAppTest, SwitchingRepositoryDropsALateScanAndTheCount) {
   app_->openMaintenance();
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->maintenanceOpen);
   EXPECT_EQ(app_->maintenanceBusy, 0);
   host_.Drain();

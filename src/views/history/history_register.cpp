@@ -3,6 +3,7 @@
 namespace larkspire::views {
 
 void registerHistory(App& app) {
+  app.repoEvents.onClosed([&app] { app.closeBlameAndCompare(); });
   // the history list
   app.commands.add(Command::ReloadHistory, [&app](const CommandArgs&) { app.reloadHistory(); });
   app.commands.add(Command::ReconcileHistoryBranch,

@@ -257,6 +257,7 @@ void HooksPart::resetHooks() {
 }
 
 void registerHooks(App& app) {
+  app.repoEvents.onClosed([&app] { app.resetHooks(); });
   app.commands.add(Command::Hooks, [&app](const CommandArgs&) { app.openHooks(); });
 }
 

@@ -65,7 +65,7 @@ TEST(HooksState, ASwitchClosesBothDialogsAndEmptiesThem) {
   app->gitHookSamples = {"pre-push.sample"};
   app->hookEditorName = "pre-commit";
   app->hookEditorText = "unsaved";
-  app->closeRepoOverlays();
+  app->repoEvents.publishClosed();
   EXPECT_FALSE(app->hooksOpen || app->hooksBusy || app->hookEditorOpen || app->hookEditorBusy);
   EXPECT_TRUE(app->gitHooks.empty());
   EXPECT_TRUE(app->gitHookSamples.empty());

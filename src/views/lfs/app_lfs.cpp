@@ -329,6 +329,8 @@ void LFSPart::resetLFSPanel() {
 }
 
 void registerLFS(App& app) {
+  // a running locks load is cancelled
+  app.repoEvents.onClosed([&app] { app.resetLFSPanel(); });
   app.commands.add(Command::LFSPatterns, [&app](const CommandArgs&) { app.openLFSPatterns(); });
   app.commands.add(Command::LFSLocks, [&app](const CommandArgs&) { app.openLFSLocks(); });
   app.confirmActions.add("lfs-unlock", [](App& a) { a.unlockLFSLock(a.confirmLFSLock, false); });

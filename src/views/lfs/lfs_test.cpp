@@ -103,7 +103,7 @@ TEST_F(LFSAppTest, ASwitchCancelsTheLoadAndItsLateCompletionTouchesNothing) {
   app_->lfsLockCancel = [&cancelled] { cancelled = true; };
   app_->lfsLockInput = "a.psd";
   app_->lfsPatterns = {"*.psd"};
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_TRUE(cancelled);
   EXPECT_FALSE(app_->lfsPanelOpen);
   EXPECT_FALSE(app_->lfsLocksBusy);

@@ -3,6 +3,8 @@
 namespace larkspire::views {
 
 void registerPush(App& app) {
+  // the push-as and preflight dialogs
+  app.repoEvents.onClosed([&app] { app.resetPush(); });
   app.commands.add(Command::Push, [&app](const CommandArgs&) { app.runPush({}); });
   app.commands.add(Command::OpenPushAs, [&app](const CommandArgs&) { app.openPushAs(); });
   app.confirmActions.add("push-upstream", [](App& a) {

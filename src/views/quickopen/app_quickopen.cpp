@@ -219,6 +219,7 @@ void QuickOpenPart::resetQuickOpen() {
 }
 
 void registerQuickOpen(App& app) {
+  app.repoEvents.onClosed([&app] { app.resetQuickOpen(); });
   app.commands.add(Command::QuickOpen, [&app](const CommandArgs&) { app.openQuickOpen(); });
   ListState& list = app.quickList;
   list.Selected = &app.quickSelected;

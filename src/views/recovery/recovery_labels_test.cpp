@@ -282,7 +282,7 @@ TEST(RecoveryScreen, ASwitchOfRepositoryClosesBothScreens) {
   app->recoveryDetail.ID = "1";
   app->gitReflog = {{"0123456789abcdef0123456789abcdef01234567", "0123456", "HEAD@{0}", "x", {}}};
   app->gitReflogSelected = 0;
-  app->closeRepoOverlays();
+  app->repoEvents.publishClosed();
   EXPECT_FALSE(app->recoveryOpen);
   EXPECT_FALSE(app->reflogOpen);
   EXPECT_TRUE(app->recovery.empty());

@@ -29,6 +29,11 @@ void bindRecoveryLists(App& app) {
 }  // namespace
 
 void registerRecovery(App& app) {
+  // the last recovery snapshot belongs to the repository it was taken in
+  app.repoEvents.onClosed([&app] {
+    app.closeRecoveryOverlays();
+    app.clearUndoTarget();
+  });
   app.commands.add(Command::Recovery, [&app](const CommandArgs&) { app.openRecovery(); });
   app.commands.add(Command::Reflog, [&app](const CommandArgs&) { app.openReflog(); });
 

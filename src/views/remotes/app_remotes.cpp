@@ -260,6 +260,8 @@ void RemotesPart::openPullRequestForBranch(const std::string& branch) {
 }
 
 void registerRemotes(App& app) {
+  // the remotes and rename dialogs; the clone and create dialogs stay
+  app.repoEvents.onClosed([&app] { app.resetRemotes(); });
   app.confirmActions.add("delete-remote", [](App& a) { a.deleteRemote(a.confirmRemote); });
 }
 

@@ -192,6 +192,7 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   // A jump from the workspace page waits for this repository.
   app().applyPendingActivityCommit(path);
   app().applyPendingCodeMatch(path);
+  app().repoEvents.publishShown(gitRepo->ID);
   return true;
 }
 

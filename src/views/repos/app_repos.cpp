@@ -46,7 +46,7 @@ void ReposPart::openRepo(std::string rawPath) {
   if (path == previous) return;
 
   if (!previous.empty()) repoMemory[previous] = captureRepoWorkspace();
-  closeRepoOverlays();
+  app().repoEvents.publishClosed();
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
   // another repository.
@@ -224,7 +224,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
 
 void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   app().clearError();
-  closeRepoOverlays();
+  app().repoEvents.publishClosed();
   gitOpening = false;
   gitRepo = repo;
   if (app().services.Git) app().services.Git->Activate(repo.ID);
@@ -262,6 +262,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   // A jump from the workspace page waits for this repository.
   app().applyPendingActivityCommit(repo.Root);
   app().applyPendingCodeMatch(repo.Root);
+  app().repoEvents.publishShown(repo.ID);
   app().refresh();
 }
 
@@ -382,74 +383,6 @@ void ReposPart::resetRepoContents() {
   app().gitBatchBanner = false;
   app().gitLocks.clear();
   app().filesLoading = false;
-}
-
-void ReposPart::closeRepoOverlays() {
-  // the confirmation and its subjects
-  app().confirmOpen = false;
-  app().confirmKind.clear();
-  static_cast<ConfirmState&>(app()) = ConfirmState{};
-  // lists of repository dialogs
-  app().filesPathDialogOpen = false;
-  app().resetRewrites();
-  app().resetRerere();
-  app().resetTags();  // the tags dialogs, form, multi-selection and verification
-  app().resetQuickOpen();
-  app().closeRecoveryOverlays();
-  app().closeBlameAndCompare();
-  app().outputOpen = false;
-  app().resetLFSPanel();          // a running locks load is cancelled
-  app().resetGitConfigDialogs();  // configuration, sparse checkout and output
-  app().gitBatchOpen = false;
-  app().branchCreateOpen = false;
-  app().closeBranchOverlays();
-  app().resetPush();       // the push-as and preflight dialogs
-  app().resetSync();       // the pull-from modal; a busy pull's result is dropped
-  app().resetConflicts();  // the block resolver and the whole-file editor
-  // the reword modal and the rewords queued in this repository
-  app().resetOperations();
-  // the split-commit composer: a split still running drops its result
-  app().closeSplitCommit();
-  // the three-way editor; a running task's result is dropped
-  app().resetThreeWay();
-  // the remotes and rename dialogs; the clone and create dialogs stay
-  app().resetRemotes();
-  // the bundle dialogs; a running export, inspection or import is dropped
-  app().resetBundles();
-  // the repository-health dialog: a running scan is cancelled
-  app().resetHealth();
-  // the automated bisect dialog; a running run's result is dropped
-  app().resetBisectRun();
-  // the last recovery snapshot belongs to the repository it was taken in
-  app().clearUndoTarget();
-  // the repository's identity and the commit bar's caches are asked afresh
-  app().gitIdentityLoaded = false;
-  app().gitIdentityName.clear();
-  app().gitIdentityEmail.clear();
-  app().gitRecentMessages.clear();
-  app().gitRecentMessageRepo.clear();
-  app().commitTemplateRepo.clear();
-  // once-per-repository checks, re-armed for the next repository
-  app().pendingBatch = {};
-  pendingRepoID.clear();
-  app().lfsUsed = false;
-  app().lfsInstalled = true;
-  app().lfsPending = 0;
-  lfsRepoID.clear();
-  // the identity and signing forms show the repository they were loaded for
-  app().resetGitConfigForms();
-  // the worktree, submodule and hook dialogs with their lists and forms
-  app().resetWorktrees();
-  app().resetSubmodules();
-  app().resetHooks();
-  // the explanation, the suggestion and the measured scope; a running AI
-  // turn ends without a result
-  app().closeAIOverlays();
-  // the branch review: a running review is cancelled, its binding dropped
-  app().closeBranchReviewOverlays();
-  // the change review's modal and results; a running review goes on and
-  // its outcome is dropped
-  app().closeReviewOverlays();
 }
 
 }  // namespace larkspire::views

@@ -85,8 +85,6 @@ struct ReposPart : RepoSessionState {
   void cancelGitOpen(const std::string& path);
   // Empties everything that belongs to one repository's workbench.
   void resetRepoContents();
-  // Closes every dialog and panel that works on one repository.
-  void closeRepoOverlays();
 
   // ---- repositories: per-repository memory (app_repo_memory.cpp) ------------
   repoSessionMemory captureRepoWorkspace();
@@ -147,5 +145,9 @@ float repoTabsHeightRule(float requested, size_t tabs);
 std::string repoTabLabel(std::string_view path);
 // The most tabs a window keeps.
 inline constexpr size_t kMaxRepoTabs = 8;
+
+// Subscribes the checks made once per repository, and the confirmation
+// asked about it, to the repository session.
+void registerRepos(App& app);
 
 }  // namespace larkspire::views

@@ -218,6 +218,7 @@ void RererePart::resetRerere() {
 }
 
 void registerRerere(App& app) {
+  app.repoEvents.onClosed([&app] { app.resetRerere(); });
   app.commands.add(Command::Rerere, [&app](const CommandArgs&) { app.openRerere(); });
   app.confirmActions.add("rerere-forget", [](App& a) { a.forgetRerere(a.confirmRererePath); });
 }

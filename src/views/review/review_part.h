@@ -122,4 +122,7 @@ struct ReviewPart : ReviewState {
   void endReviewTurn();
 };
 
+// Subscribes the change review to the repository session.
+void registerReview(App& app);
+
 }  // namespace larkspire::views

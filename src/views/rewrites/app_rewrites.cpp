@@ -242,6 +242,7 @@ void RewritesPart::resetRewrites() {
 }
 
 void registerRewrites(App& app) {
+  app.repoEvents.onClosed([&app] { app.resetRewrites(); });
   app.commands.add(Command::Rewrites, [&app](const CommandArgs&) { app.openRewrites(); });
 }
 

@@ -117,4 +117,7 @@ struct SplitPart : SplitState {
   void rebuildSplitChecks();
 };
 
+// Subscribes the composer to the repository session.
+void registerSplit(App& app);
+
 }  // namespace larkspire::views

@@ -324,7 +324,7 @@ TEST_F(SplitAppTest, CloseClearsEverythingAndARepositorySwitchCloses) {
   EXPECT_TRUE(app_->splitDetail.Diffs.empty());
 
   compose(commitOf({textFile("a.txt", 3)}));
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->splitOpen);
   EXPECT_TRUE(app_->splitRows.empty());
 }

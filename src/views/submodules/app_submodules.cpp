@@ -264,6 +264,7 @@ void SubmodulesPart::resetSubmodules() {
 }
 
 void registerSubmodules(App& app) {
+  app.repoEvents.onClosed([&app] { app.resetSubmodules(); });
   app.commands.add(Command::Submodules, [&app](const CommandArgs&) { app.openSubmodules(); });
   app.commands.add(Command::UpdateSubmodules,
                    [&app](const CommandArgs&) { app.updateSubmodules(); });

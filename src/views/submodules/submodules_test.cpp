@@ -92,7 +92,7 @@ TEST_F(SubmodulesAppTest, ASwitchClosesTheDialogAndEmptiesItsFields) {
   app_->gitSubmoduleBranch = "b";
   app_->gitSubmoduleRemoteMerge = true;
   app_->confirmSubmodulePath = "a";
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->submodulesOpen);
   EXPECT_FALSE(app_->submodulesBusy);
   EXPECT_TRUE(app_->gitSubmodules.empty());

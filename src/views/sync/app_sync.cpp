@@ -256,6 +256,8 @@ void SyncPart::resetSync() {
 }
 
 void registerSync(App& app) {
+  // the pull-from modal; a busy pull's result is dropped
+  app.repoEvents.onClosed([&app] { app.resetSync(); });
   app.commands.add(Command::Fetch, [&app](const CommandArgs& a) {
     if (a.target.empty()) {
       app.syncFetch();

@@ -3,6 +3,8 @@
 namespace larkspire::views {
 
 void registerTags(App& app) {
+  // the dialogs, form, multi-selection and verification
+  app.repoEvents.onClosed([&app] { app.resetTags(); });
   app.commands.add(Command::Tags, [&app](const CommandArgs& args) { app.openTagsAt(args.option); });
   app.confirmActions.add("delete-tag", [](App& a) { a.deleteTag(a.confirmTag); });
   app.confirmActions.add("delete-tags", [](App& a) { a.deleteTags(a.confirmDiscardPaths); });

@@ -259,7 +259,7 @@ TEST_F(TagsAppTest, OpeningKeepsTheTrimmedStartPointAndASwitchEmptiesTheForm) {
   app_->tagVerify.Status = "G";
   app_->tagRenameOpen = true;
   app_->tagRenameFrom = app_->tagRenameTo = "v1";
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->tagsOpen);
   EXPECT_FALSE(app_->tagRenameOpen);
   EXPECT_EQ(app_->gitTagTarget + app_->gitTagName + app_->gitTagMessage, "");

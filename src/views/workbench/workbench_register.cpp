@@ -3,6 +3,15 @@
 namespace larkspire::views {
 
 void registerWorkbench(App& app) {
+  // the repository's identity and the commit bar's caches are asked afresh
+  app.repoEvents.onClosed([&app] {
+    app.gitIdentityLoaded = false;
+    app.gitIdentityName.clear();
+    app.gitIdentityEmail.clear();
+    app.gitRecentMessages.clear();
+    app.gitRecentMessageRepo.clear();
+    app.commitTemplateRepo.clear();
+  });
   app.confirmActions.add("skip-hooks", [](App& a) {
     // A fresh hook failure must show a fresh banner.
     a.clearError();

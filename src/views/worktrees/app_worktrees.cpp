@@ -407,6 +407,7 @@ void WorktreesPart::resetWorktrees() {
 }
 
 void registerWorktrees(App& app) {
+  app.repoEvents.onClosed([&app] { app.resetWorktrees(); });
   app.commands.add(Command::ReloadWorktrees, [&app](const CommandArgs&) { app.reloadWorktrees(); });
   app.commands.add(Command::Worktrees, [&app](const CommandArgs&) { app.openWorktrees(); });
   app.commands.add(Command::WorktreeAtCommit,

@@ -194,7 +194,7 @@ TEST_F(WorktreesAppTest, CommitMenuPreparesADetachedAddAndASwitchEmptiesEverythi
   app_->gitWorktreeSelection = {"/src/app-Feature"};
   app_->gitWorktreeSearch = "app";
   app_->worktreeRepairOpen = true;
-  app_->closeRepoOverlays();
+  app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->worktreesOpen);
   EXPECT_FALSE(app_->worktreeRepairOpen);
   EXPECT_TRUE(app_->gitWorktrees.empty());

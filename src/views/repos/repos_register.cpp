@@ -1,0 +1,21 @@
+#include "views/app.h"
+
+namespace larkspire::views {
+
+void registerRepos(App& app) {
+  app.repoEvents.onClosed([&app] {
+    // a confirmation and its subjects belong to the repository it was asked in
+    app.confirmOpen = false;
+    app.confirmKind.clear();
+    static_cast<ConfirmState&>(app) = ConfirmState{};
+    // once-per-repository checks, re-armed for the next repository
+    app.pendingBatch = {};
+    app.pendingRepoID.clear();
+    app.lfsUsed = false;
+    app.lfsInstalled = true;
+    app.lfsPending = 0;
+    app.lfsRepoID.clear();
+  });
+}
+
+}  // namespace larkspire::views
