@@ -16,6 +16,7 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "bench_env.h"
+#include "model/repo_change.h"
 #include "scratch_dir.h"
 #include "service/git.h"
 #include "synth_repo.h"
@@ -24,6 +25,7 @@ namespace {
 
 namespace base = larkspire::base;
 namespace bench = larkspire::bench;
+namespace model = larkspire::model;
 namespace service = larkspire::service;
 
 using Clock = std::chrono::steady_clock;
@@ -58,7 +60,7 @@ base::Err build(Fixture& f) {
   TRY(bench::GenerateRepo(ctx, opts));
 
   f.Service = service::Git::NewGit(nullptr, nullptr, {});
-  f.Service->SetOnRepoChange([&f](const std::string&) {
+  f.Service->SetOnRepoChange([&f](const std::string&, const model::RepoChange&) {
     std::lock_guard lock(f.Mu);
     ++f.Calls;
     f.LastCall = Clock::now();

@@ -3,7 +3,8 @@
 // spawning the git commands the service ran for it bare, in one run so both
 // see the same machine state. The service's own git time is also counted
 // from its command log. Once more from the window, until it shows the staged
-// line, with every git process that took counted.
+// line, with every git process that took counted, the watcher's answer to
+// the index write included.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,7 @@
 #include "service/core/patch_plan.h"
 #include "service/core/registry.h"
 #include "service/core/repo_state.h"
+#include "service/core/watch.h"
 #include "service/git.h"
 #include "synth_repo.h"
 #include "views/app.h"
@@ -55,6 +58,7 @@ struct Fixture {
   std::string Git;
   std::string Repo;
   std::shared_ptr<service::Git> Service;
+  std::shared_ptr<service::Registry> Repos;
   std::shared_ptr<service::repoState> State;
   model::StageRequest Request;
   git::Runner Plain;  // for the untimed resets; keeps out of the command log
@@ -67,9 +71,11 @@ struct Fixture {
   std::unique_ptr<views::App> App;
   std::string Error;  // set when the fixture could not be built
 
-  // Runs every completion, and what they start, until nothing is left.
+  // Runs every completion, and what they start, until nothing is left. A
+  // posted function (the watcher's call) starts work without being a
+  // completion itself: one more drain waits that out.
   void settle() {
-    while (Host.Drain() > 0) {
+    while (Host.Drain() > 0 || Host.Drain() > 0) {
     }
   }
 };
@@ -100,6 +106,17 @@ std::string fileText(bool changed) {
   return out;
 }
 
+// Polls until done holds, for at most the watcher's debounce and five
+// seconds more; false when it never did.
+bool waitFor(const std::function<bool()>& done) {
+  const auto until = Clock::now() + service::kRepoWatchDebounce + std::chrono::seconds(5);
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 base::Err build(Fixture& f) {
   auto ctx = base::Context::Background();
   bench::IsolateGitConfig();
@@ -112,6 +129,7 @@ base::Err build(Fixture& f) {
 
   const service::GitParts parts = service::DefaultGitParts(nullptr, nullptr, {});
   f.Service = service::Git::NewGit(nullptr, nullptr, {}, parts);
+  f.Repos = parts.Repos;
   auto repo = TRY(f.Service->Open(ctx, f.Repo));
   f.State = TRY(parts.Repos->state(repo.ID));
   f.Request.RepoID = repo.ID;
@@ -153,10 +171,52 @@ base::Err build(Fixture& f) {
   // Opening from the window registers the repository afresh: count in its
   // new command log.
   f.State = TRY(parts.Repos->state(repo.ID));
-  // The window watches the repository it shows; the refresh a change of the
-  // index causes that way comes a moment later, as often inside a stage's
-  // time as not. Only the stage and what its completion starts are counted.
-  f.Service->SetOnRepoChange(nullptr);
+  // The window watches the repository it shows, and each stage's write of
+  // the index reaches it: what the watcher's call costs is counted too.
+  auto watch = parts.Repos->settledWatch();
+  if (!watch) return base::New("the repository is not watched");
+  return nullptr;
+}
+
+// The debounced calls the watcher has made so far, reported or dropped.
+uint64_t watchCalls(const Fixture& f) {
+  auto watch = f.Repos->activeWatch();
+  return watch ? watch->progress().calls : 0;
+}
+
+// Lets the watcher's calls for earlier writes come, and the refreshes they
+// start run: waits until it has read nothing new and had no call due for a
+// second (at most ten), then settles the window.
+void quiet(Fixture& f) {
+  auto watch = f.Repos->activeWatch();
+  service::repoWatchProgress last = watch ? watch->progress() : service::repoWatchProgress{};
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  auto since = Clock::now();
+  while (watch && Clock::now() - since < std::chrono::seconds(1) && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const service::repoWatchProgress p = watch->progress();
+    if (p.busy || p.calls != last.calls || p.git.events != last.git.events ||
+        p.worktree.events != last.worktree.events) {
+      since = Clock::now();
+      last = p;
+    }
+  }
+  f.settle();
+}
+
+// Waits until the watcher has made a call after the one numbered done and
+// is idle, then runs what that call posted to the window: the answer to the
+// last index write has come, as a refresh or as nothing.
+base::Err awaitWatch(Fixture& f, uint64_t done) {
+  auto watch = f.Repos->activeWatch();
+  if (!watch) return base::New("the repository is not watched");
+  if (!waitFor([&] {
+        const service::repoWatchProgress p = watch->progress();
+        return p.calls > done && !p.busy;
+      })) {
+    return base::New("the watcher never took the index write");
+  }
+  f.settle();
   return nullptr;
 }
 
@@ -250,9 +310,10 @@ void BM_BareStageLineCommands(benchmark::State& state) {
 // App::stageLine of the added line until the window shows the result: the
 // stage and the status refresh and diff reload its completion starts.
 // Counters per stage: git_processes, every git the repository's runner
-// started for it, and file_diffs, those that were a "git diff" of the file.
-// After each,
-// untimed, the line leaves the index and the window shows the diff afresh.
+// started for it, the watcher's answer to the index write included (waited
+// for untimed), and file_diffs, those that were a "git diff" of the file.
+// After each, untimed, the line leaves the index, the watcher's refresh for
+// that has run and the window shows the diff afresh.
 void BM_StageLineShown(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
@@ -262,11 +323,18 @@ void BM_StageLineShown(benchmark::State& state) {
   auto ctx = base::Context::Background();
   uint64_t processes = 0;
   uint64_t diffs = 0;
+  // The other benchmarks' writes reached the window too.
+  quiet(f);
   for (auto _ : state) {
     const uint64_t before = f.State->commandsRun();
+    const uint64_t watched = watchCalls(f);
     f.App->stageLine(0, static_cast<int>(kAddedLine));
     f.settle();
     state.PauseTiming();
+    if (base::Err err = awaitWatch(f, watched)) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
     const uint64_t ran = f.State->commandsRun() - before;
     processes += ran;
     if (ran > 0) {
@@ -275,7 +343,9 @@ void BM_StageLineShown(benchmark::State& state) {
       }
     }
     base::Err err = f.App->errorMsg.empty() ? nullptr : base::New(f.App->errorMsg);
+    const uint64_t resetWatched = watchCalls(f);
     if (!err) err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    if (!err) err = awaitWatch(f, resetWatched);
     if (!err) {
       f.App->loadGitDiff();
       f.settle();

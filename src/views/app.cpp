@@ -32,12 +32,13 @@ void registerRepoChangeHook(App& app) {
   std::weak_ptr<bool> alive = app.alive;
   App* self = &app;
   // Runs on the watcher's thread: touches nothing but the host's OnMain.
-  app.services.Git->SetOnRepoChange([host, alive, self](const std::string& id) {
-    if (!host) return;
-    host->OnMain([alive, self, id] {
-      if (alive.lock()) self->repoChanged(id);
-    });
-  });
+  app.services.Git->SetOnRepoChange(
+      [host, alive, self](const std::string& id, const model::RepoChange& change) {
+        if (!host) return;
+        host->OnMain([alive, self, id, change] {
+          if (alive.lock()) self->repoChanged(id, change);
+        });
+      });
 }
 
 }  // namespace

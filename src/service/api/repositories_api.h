@@ -13,14 +13,16 @@
 #include "base/error.h"
 #include "model/remote.h"
 #include "model/repo.h"
+#include "model/repo_change.h"
 
 namespace larkspire::service {
 
 class RepositoriesAPI {
  public:
-  // Called with the id of the repository that changed, on the watcher's
-  // thread, with no lock of the service held.
-  using RepoChangeFunc = std::function<void(const std::string& repoID)>;
+  // Called with the id of the repository that changed and what the change
+  // touched, on the watcher's thread, with no lock of the service held.
+  using RepoChangeFunc =
+      std::function<void(const std::string& repoID, const model::RepoChange& change)>;
 
   virtual ~RepositoriesAPI() = default;
 

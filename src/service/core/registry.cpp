@@ -143,6 +143,10 @@ base::Result<model::Repo> Registry::Open(const base::Context& ctx, std::string_v
   {
     std::lock_guard lock(mu_);
     repos_[id] = st;
+    // Opened again while watched: the watcher keeps running, and its
+    // calls meet the status reads of the new state.
+    std::lock_guard sinkLock(sink_->mu);
+    if (sink_->target == id) sink_->state = st;
   }
   const std::string name = base::BaseName(id);
 
@@ -217,20 +221,26 @@ void Registry::SetOnRepoChange(RepoChangeFunc onChange) {
   sink_->onChange = std::move(onChange);
 }
 
-void Registry::changeSink::call(const std::string& id) {
+void Registry::changeSink::call(const std::string& id, const model::RepoChange& change) {
   RepoChangeFunc fn;
+  std::shared_ptr<repoState> st;
   {
     std::lock_guard lock(mu);
     if (id != target) return;  // a repository no longer followed
     fn = onChange;
+    st = state.lock();
   }
-  if (fn) fn(id);
+  if (!fn) return;
+  const model::RepoChange left = st ? st->unseen(change) : change;
+  if (left.Any()) fn(id, left);
 }
 
 void Registry::wantWatch(std::string id) {
   {
     std::lock_guard lock(sink_->mu);
     sink_->target = id;
+    auto it = repos_.find(id);
+    sink_->state = it == repos_.end() ? std::weak_ptr<repoState>() : it->second;
   }
   // Said when asked, not when the watch thread gets to it, so the line keeps
   // its place among the asking operation's own.
@@ -290,8 +300,8 @@ void Registry::followRepo(const std::string& want, const std::shared_ptr<repoSta
   std::weak_ptr<changeSink> sink = sink_;
   auto started = repoWatch::newRepoWatch(
       st->repo.Root, st->repo.GitDir, want,
-      [sink](const std::string& id) {
-        if (auto s = sink.lock()) s->call(id);
+      [sink](const std::string& id, const model::RepoChange& change) {
+        if (auto s = sink.lock()) s->call(id, change);
       },
       logger_);
   if (!started) {

@@ -57,7 +57,8 @@ class Registry {
   base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
   base::Result<std::vector<model::CommandRecord>> Output(std::string_view id, int64_t n);
   // The callback the watcher calls after a change of the active repository
-  // (none to stop calling); it runs on the watcher's thread.
+  // (none to stop calling); it runs on the watcher's thread. A write of the
+  // index that the last status read began on already is not reported.
   void SetOnRepoChange(RepoChangeFunc onChange);
 
   // The state of an open repository; git_not_repo "repository is not open"
@@ -76,13 +77,16 @@ class Registry {
 
  private:
   // Where every watcher's calls go: the repository the watcher should
-  // follow and the callback, shared with the watchers, which may outlive
-  // the registry by a moment.
+  // follow, its state as last opened and the callback, shared with the
+  // watchers, which may outlive the registry by a moment.
   struct changeSink {
     std::mutex mu;
     std::string target;
+    std::weak_ptr<repoState> state;
     RepoChangeFunc onChange;
-    void call(const std::string& id);
+    // Passes what the change touched that no status read has shown yet on
+    // to the callback; nothing when that is nothing.
+    void call(const std::string& id, const model::RepoChange& change);
   };
 
   // Asks the watch thread to have the watcher follow id (none: stop it);

@@ -6,14 +6,28 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "git/discover.h"
 #include "git/runner.h"
+#include "model/repo_change.h"
 #include "service/core/read_gates.h"
 
 namespace larkspire::service {
+
+// Which file a path names now. Git writes its index to a lock file and
+// renames that over the index, so every write is a new inode.
+struct fileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtimeNs = 0;
+  friend bool operator==(const fileIdentity&, const fileIdentity&) = default;
+};
+// The identity of the file at path; none when it cannot be read.
+std::optional<fileIdentity> identifyFile(const std::string& path);
 
 // The write lock of one repository: a mutex that also tells how many callers
 // wait for it, so that an operation queued behind another can be seen.
@@ -50,6 +64,13 @@ struct repoState {
   // The folder whose files the file screens show.
   const std::string& filesDir() const { return workDir.empty() ? repo.Root : workDir; }
 
+  // Called as a status read begins: the index it is about to read.
+  void noteStatusRead();
+  // change without the index when the index is still the file the last
+  // status read began on: that read showed it already (the program's own
+  // write, followed by its own refresh). Safe from any thread.
+  model::RepoChange unseen(model::RepoChange change) const;
+
   // The command log: the last 100 commands, oldest first.
   void addRecord(const git::CommandRecord& record);
   // The last n records (all of them when n <= 0 or larger than the log).
@@ -63,6 +84,8 @@ struct repoState {
   mutable std::mutex outputMu_;
   std::deque<git::CommandRecord> outputs_;
   std::atomic<uint64_t> commandsRun_{0};
+  mutable std::mutex readMu_;
+  std::optional<fileIdentity> statusIndex_;  // guarded by readMu_
 };
 
 }  // namespace larkspire::service

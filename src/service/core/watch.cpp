@@ -95,6 +95,37 @@ bool watchEventIgnored(std::string_view path, std::string_view kind) {
   return kind != kRemove && kind != kRename;
 }
 
+// ---- what a change touched ------------------------------------------------------------
+
+model::RepoChange watchGitChange(std::string_view rawPath) {
+  std::string path = base::CleanPath(rawPath);
+  // The folder itself (events were lost): anything may have changed.
+  if (isRoot(path)) return model::RepoChange::All();
+  // A lock removed or renamed away is its file's command ending.
+  if (path.ends_with(".lock")) path.resize(path.size() - 5);
+  model::RepoChange c;
+  if (path == "COMMIT_EDITMSG") return c;
+  if (path == "index" || path.starts_with("sharedindex.")) {
+    c.index = true;
+  } else if (atOrBelow(path, "refs/stash")) {
+    c.stashes = true;
+  } else if (path == "HEAD" || path == "ORIG_HEAD" || path == "FETCH_HEAD" ||
+             path == "packed-refs" || atOrBelow(path, "refs")) {
+    c.refs = true;
+  } else if (path == "MERGE_HEAD" || path == "MERGE_MSG" || path == "MERGE_MODE" ||
+             path == "AUTO_MERGE" || path == "CHERRY_PICK_HEAD" || path == "REVERT_HEAD" ||
+             path == "REBASE_HEAD" || path.starts_with("BISECT_") ||
+             atOrBelow(path, "rebase-merge") || atOrBelow(path, "rebase-apply") ||
+             atOrBelow(path, "sequencer")) {
+    c.operation = true;
+  } else if (path == "config" || path == "config.worktree") {
+    c.config = true;
+  } else {
+    c.worktree = true;
+  }
+  return c;
+}
+
 // ---- the watcher ----------------------------------------------------------------------
 
 repoWatch::repoWatch(std::string root, std::string gitDir, std::string repoID,
@@ -167,6 +198,7 @@ void repoWatch::loop() {
   waitEnded(*git_);
   std::lock_guard lock(mu_);
   pending_ = false;
+  change_ = {};
   loopEnded_ = true;
   cv_.notify_all();
 }
@@ -177,22 +209,27 @@ void repoWatch::readWorktree() {
     auto batch = worktree_->Next(bg);
     if (!batch) return;
     // One relevant event is enough; the rest of the batch changes nothing.
-    const bool relevant = std::ranges::any_of(*batch, [](const platform::FileWatchEvent& e) {
+    model::RepoChange touched;
+    touched.worktree = std::ranges::any_of(*batch, [](const platform::FileWatchEvent& e) {
       return !watchWorktreeIgnored(e.Path, e.IsDir);
     });
-    took(progress_.worktree, *batch, relevant);
+    took(progress_.worktree, *batch, touched);
   }
 }
 
-bool repoWatch::gitEventIgnored(const platform::FileWatchEvent& e) const {
-  auto ignored = [&](const std::string& rel) {
-    const std::string clean = base::CleanPath(rel);
-    return watchGitIgnored(clean, e.IsDir) || watchEventIgnored(gitDir_ + "/" + clean, e.Op);
-  };
-  if (!ignored(e.Path)) return false;
+bool repoWatch::endIgnored(const platform::FileWatchEvent& e, const std::string& rel) const {
+  const std::string clean = base::CleanPath(rel);
+  return watchGitIgnored(clean, e.IsDir) || watchEventIgnored(gitDir_ + "/" + clean, e.Op);
+}
+
+model::RepoChange repoWatch::gitEventChange(const platform::FileWatchEvent& e) const {
   // A rename counts when either of its ends is of interest.
-  if (e.Op == kRename && !e.OldPath.empty()) return ignored(e.OldPath);
-  return true;
+  model::RepoChange c;
+  if (!endIgnored(e, e.Path)) c |= watchGitChange(e.Path);
+  if (e.Op == kRename && !e.OldPath.empty() && !endIgnored(e, e.OldPath)) {
+    c |= watchGitChange(e.OldPath);
+  }
+  return c;
 }
 
 void repoWatch::readGit() {
@@ -200,20 +237,22 @@ void repoWatch::readGit() {
   for (;;) {
     auto batch = git_->Next(bg);
     if (!batch) return;
-    const bool relevant = std::ranges::any_of(
-        *batch, [this](const platform::FileWatchEvent& e) { return !gitEventIgnored(e); });
-    took(progress_.git, *batch, relevant);
+    model::RepoChange touched;
+    for (const platform::FileWatchEvent& e : *batch) touched |= gitEventChange(e);
+    took(progress_.git, *batch, touched);
   }
 }
 
 void repoWatch::took(repoWatchProgress::Reads& reads,
-                     const std::vector<platform::FileWatchEvent>& batch, bool relevant) {
+                     const std::vector<platform::FileWatchEvent>& batch,
+                     const model::RepoChange& touched) {
   // Noted under the same lock as the debounce: progress never shows a
   // relevant batch read without its call due.
   std::lock_guard lock(mu_);
   reads.events += batch.size();
   if (!batch.empty()) reads.lastPath = batch.back().Path;
-  if (!relevant) return;
+  if (!touched.Any()) return;
+  change_ |= touched;
   pending_ = true;
   due_ = std::chrono::steady_clock::now() + kRepoWatchDebounce;
   cv_.notify_all();
@@ -240,12 +279,14 @@ void repoWatch::timer() {
     }
     pending_ = false;
     calling_ = true;
+    const model::RepoChange change = std::exchange(change_, {});
     RepoChangeFunc onChange = onChange_;
     lock.unlock();
     // The callback may call back into the service, even stop this watcher.
-    if (onChange) onChange(repoID_);
+    if (onChange) onChange(repoID_, change);
     lock.lock();
     calling_ = false;
+    ++progress_.calls;
   }
   timerEnded_ = true;
   cv_.notify_all();

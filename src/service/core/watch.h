@@ -4,7 +4,8 @@
 // active repository (folder hints only) and one on its Git folder (exact
 // events). Relevant events, those outside dependency, build and editor
 // folders and Git's object store and logs, are collapsed into one call of the
-// change callback 300 ms after the last of them.
+// change callback 300 ms after the last of them, which tells what they
+// touched.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,13 +20,16 @@
 
 #include "base/error.h"
 #include "logging/slog.h"
+#include "model/repo_change.h"
 #include "platform/watcher.h"
 
 namespace larkspire::service {
 
-// Called with the repository id after a change; runs on the watcher's timer
-// thread with no lock of the service held.
-using RepoChangeFunc = std::function<void(const std::string& repoID)>;
+// Called with the repository id and what the events since the last call
+// touched; runs on the watcher's timer thread with no lock of the service
+// held.
+using RepoChangeFunc =
+    std::function<void(const std::string& repoID, const model::RepoChange& change)>;
 
 // How long the watcher waits after the last relevant event.
 inline constexpr std::chrono::milliseconds kRepoWatchDebounce{300};
@@ -42,6 +46,13 @@ bool watchGitIgnored(std::string_view path, bool isDir);
 // Creating or writing Git's "index.lock" and "HEAD.lock" is no change worth
 // telling; removing or renaming them (a command finished) is.
 bool watchEventIgnored(std::string_view path, std::string_view kind);
+// What a change of path, relative to the Git folder, touched: the staging
+// area, refs, the stash, a running operation or the configuration. A lock
+// file counts as the file it locks. Files that tell nothing (the last commit
+// message) touch nothing; any other file counts as the work tree, since it
+// can change what the status lists (info/exclude, say). The Git folder
+// itself (a lost event) may have touched anything.
+model::RepoChange watchGitChange(std::string_view path);
 
 // What the watcher has taken in so far. The events of one platform watcher
 // arrive in order, so once the last path read is one written after others,
@@ -54,7 +65,8 @@ struct repoWatchProgress {
   };
   Reads worktree;
   Reads git;
-  bool busy = false;  // a call is due or under way
+  uint64_t calls = 0;  // debounced calls made, whether or not anything was reported
+  bool busy = false;   // a call is due or under way
 };
 
 class repoWatch : public std::enable_shared_from_this<repoWatch> {
@@ -86,13 +98,16 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   void loop();
   void readWorktree();
   void readGit();
-  // Notes a batch read into reads (a part of progress_) and, for a relevant
-  // one, (re)starts the debounce.
+  // Notes a batch read into reads (a part of progress_) and, when it
+  // touched anything, adds that to the next call and (re)starts the debounce.
   void took(repoWatchProgress::Reads& reads, const std::vector<platform::FileWatchEvent>& batch,
-            bool relevant);
+            const model::RepoChange& touched);
   // The debounce timer's thread: calls the callback once the events pause.
   void timer();
-  bool gitEventIgnored(const platform::FileWatchEvent& event) const;
+  // One end (path or former path) of a Git-folder event is left out.
+  bool endIgnored(const platform::FileWatchEvent& event, const std::string& rel) const;
+  // What a relevant Git-folder event touched, from its ends not ignored.
+  model::RepoChange gitEventChange(const platform::FileWatchEvent& event) const;
   void closeWatchers();
 
   const std::string repoID_;
@@ -106,7 +121,8 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   std::mutex mu_;
   std::condition_variable cv_;
   bool pending_ = false;
-  bool calling_ = false;  // the timer thread is in the callback
+  model::RepoChange change_;  // what the events of the pending call touched
+  bool calling_ = false;      // the timer thread is in the callback
   repoWatchProgress progress_;
   std::chrono::steady_clock::time_point due_;
   bool loopEnded_ = false;   // both platform watchers have stopped

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "model/repo_change.h"
+#include "model/staging.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
@@ -102,6 +105,79 @@ TEST(ServiceWatchFilterTest, GitFolderFilters) {
   }
 }
 
+// Builds a change from the letters of the kinds it touched: r(efs),
+// i(ndex), w(orktree), o(peration), c(onfig), s(tashes).
+model::RepoChange kinds(std::string_view letters) {
+  model::RepoChange c;
+  for (char k : letters) {
+    c.refs |= k == 'r';
+    c.index |= k == 'i';
+    c.worktree |= k == 'w';
+    c.operation |= k == 'o';
+    c.config |= k == 'c';
+    c.stashes |= k == 's';
+  }
+  return c;
+}
+
+std::string letters(const model::RepoChange& c) {
+  std::string out;
+  if (c.refs) out += 'r';
+  if (c.index) out += 'i';
+  if (c.worktree) out += 'w';
+  if (c.operation) out += 'o';
+  if (c.config) out += 'c';
+  if (c.stashes) out += 's';
+  return out;
+}
+
+TEST(ServiceWatchFilterTest, GitFolderPathsTellWhatChanged) {
+  struct Case {
+    std::string path;
+    std::string_view want;
+  } cases[] = {
+      {"index", "i"},
+      {"index.lock", "i"},  // removed: the command that held it ended
+      {"./index", "i"},
+      {"sharedindex.0123abcd", "i"},
+      {"indexes", "w"},
+      {"HEAD", "r"},
+      {"HEAD.lock", "r"},
+      {"ORIG_HEAD", "r"},
+      {"FETCH_HEAD", "r"},
+      {"packed-refs", "r"},
+      {"refs", "r"},
+      {"refs/heads/main", "r"},
+      {"refs/heads/main.lock", "r"},
+      {"refs/tags/v1", "r"},
+      {"refs/remotes/origin/main", "r"},
+      {"refs/stash", "s"},
+      {"refs/stash.lock", "s"},
+      {"refs/stashes-of-mine", "r"},
+      {"MERGE_HEAD", "o"},
+      {"MERGE_MSG", "o"},
+      {"MERGE_MODE", "o"},
+      {"CHERRY_PICK_HEAD", "o"},
+      {"REVERT_HEAD", "o"},
+      {"REBASE_HEAD", "o"},
+      {"BISECT_LOG", "o"},
+      {"BISECT_START", "o"},
+      {"rebase-merge", "o"},
+      {"rebase-merge/git-rebase-todo", "o"},
+      {"rebase-apply/0001", "o"},
+      {"sequencer/todo", "o"},
+      {"config", "c"},
+      {"config.lock", "c"},
+      {"config.worktree", "c"},
+      {"configs/x", "w"},
+      {"info/exclude", "w"},
+      {"info/sparse-checkout", "w"},
+      {"COMMIT_EDITMSG", ""},
+      {"", "riwocs"},  // the folder itself: events were lost
+  };
+  for (const auto& c : cases) EXPECT_EQ(letters(watchGitChange(c.path)), c.want) << c.path;
+}
+
 // A repository opened as the active one of a service, with every change
 // callback counted per repository id.
 class ServiceWatchTest : public ::testing::Test {
@@ -111,7 +187,8 @@ class ServiceWatchTest : public ::testing::Test {
     plantProbes(repo_);
     svc_ = NewTestService(nullptr, nullptr, {});
     git_ = svc_.git;
-    git_->SetOnRepoChange([this](const std::string& id) { count(id); });
+    git_->SetOnRepoChange(
+        [this](const std::string& id, const model::RepoChange& c) { count(id, c); });
     id_ = open(repo_.Root());
   }
 
@@ -128,14 +205,33 @@ class ServiceWatchTest : public ::testing::Test {
     return r ? r->ID : std::string();
   }
 
-  void count(const std::string& id) {
+  void count(const std::string& id, const model::RepoChange& c) {
     std::lock_guard lock(mu_);
     ++calls_[id];
+    touched_[id] |= c;
   }
 
   int calls(const std::string& id) {
     std::lock_guard lock(mu_);
     return calls_[id];
+  }
+
+  // What the calls for id have reported, all together, since the last forget.
+  model::RepoChange touched(const std::string& id) {
+    std::lock_guard lock(mu_);
+    return touched_[id];
+  }
+
+  void forget() {
+    std::lock_guard lock(mu_);
+    calls_.clear();
+    touched_.clear();
+  }
+
+  // The debounced calls the active watcher has made, reported or not.
+  uint64_t watchCalls() {
+    auto watch = svc_.repos().settledWatch();
+    return watch ? watch->progress().calls : 0;
   }
 
   static repoWatchProgress::Reads readsOf(const repoWatchProgress& p, Side side) {
@@ -173,6 +269,7 @@ class ServiceWatchTest : public ::testing::Test {
   std::string id_;
   std::mutex mu_;
   std::map<std::string, int> calls_;
+  std::map<std::string, model::RepoChange> touched_;
 };
 
 TEST_F(ServiceWatchTest, ABurstOfWritesGivesOneCall) {
@@ -326,9 +423,89 @@ TEST_F(ServiceWatchTest, ShutdownWhileAWatcherStartsEndsEveryThread) {
   EXPECT_TRUE(testing::WaitUntil([&] { return first.expired(); })) << "the watcher has ended";
 }
 
+// Each write is reported with what it touched: at least want, nothing beyond
+// allowed (what the command writes besides, as git does it).
+TEST_F(ServiceWatchTest, WritesReportWhatTheyTouched) {
+  auto git = [&](std::vector<std::string> args) { return [this, args] { repo_.Git(args); }; };
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::function<void()> write;
+    std::string_view want;
+    std::string_view allowed;
+  } cases[] = {
+      {"a file edited", [] {}, [&] { repo_.Write("a.txt", "edited\n"); }, "w", "w"},
+      {"a commit",
+       [&] {
+         repo_.Write("b.txt", "b\n");
+         repo_.Git({"add", "b.txt"});
+       },
+       git({"commit", "-q", "-m", "b"}), "ri", "ri"},
+      {"a stash", [&] { repo_.Write("b.txt", "stashed\n"); }, git({"stash", "-q"}), "sw", "riws"},
+      {"a configuration value", [] {}, git({"config", "x.y", "z"}), "c", "c"},
+      {"a merge that stops on a conflict",
+       [&] {
+         // Committed alone: the probes stay out of both branches.
+         repo_.Git({"checkout", "-q", "-b", "side"});
+         repo_.Write("a.txt", "side\n");
+         repo_.Git({"commit", "-q", "-am", "side"});
+         repo_.Git({"checkout", "-q", "main"});
+         repo_.Write("a.txt", "main\n");
+         repo_.Git({"commit", "-q", "-am", "main"});
+       },
+       [&] {
+         EXPECT_EQ(testing::RunGit(repo_.Root(), {"merge", "-q", "side"}).ExitStatus, 1);
+       },
+       "iwo", "riwo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setup();
+    settle(Side::WorkTree);
+    settle(Side::Git);
+    forget();
+    c.write();
+    const model::RepoChange want = kinds(c.want);
+    EXPECT_TRUE(testing::WaitUntil([&] { return (touched(id_) | want) == touched(id_); }, 5s))
+        << "reported " << letters(touched(id_));
+    settle(Side::Git);
+    const model::RepoChange got = touched(id_);
+    EXPECT_EQ(letters(got | want), letters(got)) << "all of what it touched";
+    EXPECT_EQ(letters(got | kinds(c.allowed)), letters(kinds(c.allowed)))
+        << "nothing it did not touch";
+  }
+}
+
+// The service's own write of the index, followed by its own status read,
+// comes back from the watcher as nothing new; another program's write after
+// that read does.
+TEST_F(ServiceWatchTest, TheIndexAStatusReadShowedIsNotReportedAgain) {
+  repo_.Write("a.txt", "edited\n");
+  repo_.Write("b.txt", "new\n");
+  settle(Side::WorkTree);
+  settle(Side::Git);
+  forget();
+  const uint64_t before = watchCalls();
+
+  model::StageRequest stage;
+  stage.RepoID = id_;
+  stage.Path = "a.txt";
+  stage.Hunk = -1;
+  ASSERT_THAT(git_->Stage(ctx_, stage), IsOk());
+  ASSERT_THAT(git_->Status(ctx_, id_), IsOk());
+  settle(Side::Git);
+  EXPECT_EQ(watchCalls(), before + 1) << "the watcher saw the write";
+  EXPECT_EQ(calls(id_), 0) << "and reported nothing: " << letters(touched(id_));
+
+  repo_.Git({"add", "b.txt"});
+  settle(Side::Git);
+  EXPECT_EQ(calls(id_), 1);
+  EXPECT_EQ(letters(touched(id_)), "i");
+}
+
 TEST_F(ServiceWatchTest, ALaterCallbackIsTheOneCalled) {
   std::atomic<int> later{0};
-  git_->SetOnRepoChange([&](const std::string&) { ++later; });
+  git_->SetOnRepoChange([&](const std::string&, const model::RepoChange&) { ++later; });
   repo_.Write("a.txt", "changed");
   EXPECT_TRUE(testing::WaitUntil([&] { return later.load() == 1; }, 5s));
   EXPECT_EQ(calls(id_), 0);
@@ -339,7 +516,7 @@ TEST_F(ServiceWatchTest, StopDoesNotWaitForABusyCallback) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> inCallback{false};
-  git_->SetOnRepoChange([&, released](const std::string&) {
+  git_->SetOnRepoChange([&, released](const std::string&, const model::RepoChange&) {
     inCallback = true;
     released.wait();
   });

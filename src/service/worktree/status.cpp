@@ -111,6 +111,9 @@ base::Result<model::Worktree> WorkingTree::Status(const base::Context& ctx, std:
 
   auto turn = st->statusReads.Enter(ctx);
   if (!turn) return base::Fail(classify(ctx, "git.status", turn.error()));
+  // Before git reads the index: a write after this is one the read may have
+  // missed, and the watcher reports it.
+  st->noteStatusRead();
   auto status = git::ReadStatus(st->runner, ctx);
   if (!status) return base::Fail(classify(ctx, "git.status", status.error()));
   const git::Operation op = git::ReadOperation(st->runner, ctx);

@@ -10,7 +10,8 @@
 
 namespace larkspire::views {
 
-bool WorkbenchPart::repoChanged(std::string_view id) {
+// Whatever the change touched, the status is read again.
+bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& /*change*/) {
   if (!app().gitRepo || app().gitRepo->ID != id || app().gitOpening) return false;
   refreshGit();
   return true;

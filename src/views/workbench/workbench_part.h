@@ -4,6 +4,7 @@
 // with its find bar, image diff and Markdown preview, staging and the
 // commit bar.
 
+#include "model/repo_change.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/workbench/change_rows.h"
@@ -263,7 +264,7 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // ---- checks the other parts share (app_workbench.cpp) --------------------
   // The main-thread half of the repository-change hook: refreshGit when id is
   // the shown repository and none is being opened. True when it refreshed.
-  bool repoChanged(std::string_view id);
+  bool repoChanged(std::string_view id, const model::RepoChange& change);
   // A repository is shown and none is being opened: the guard of the loads
   // and of push.
   bool repoReady() const;
