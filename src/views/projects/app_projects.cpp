@@ -189,7 +189,7 @@ void ProjectsPart::addProjectFolder() {
         return projects->FirstRepo(folder);
       },
       [this](base::Result<std::string> found) {
-        if (found) app().openRepo(*found);
+        if (found) showProjectRepo(*found);
       });
 }
 
@@ -224,8 +224,15 @@ void ProjectsPart::activateProjectRow(int i) {
   if (row.Dir) {
     toggleProjectDir(row.Path);
   } else {
-    app().openRepo(row.Repo.Path);
+    showProjectRepo(row.Repo.Path);
   }
+}
+
+void ProjectsPart::showProjectRepo(const std::string& path) {
+  // Whatever page the window shows (the workspace, the logs), the picked
+  // repository is what the user wants to see: its workbench, while it opens.
+  app().Navigate("/workbench");
+  app().openRepo(path);
 }
 
 void ProjectsPart::rescanProjects() {
@@ -316,7 +323,7 @@ std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
     if (!projectMatchesWords(r, words)) continue;
     const std::string path = r.Path;
     out.push_back({paletteGroup::Repository, r.Name, r.Path, "", PaletteIcon::Branch,
-                   [w, path] { w->openRepo(path); }});
+                   [w, path] { w->showProjectRepo(path); }});
     ++listed;
   }
   return out;

@@ -165,8 +165,11 @@ struct ProjectsPart : ProjectsState {
   void setProjectQuery(std::string query);
   void setProjectHiddenFilter(bool hidden);
   void setProjectTree(bool tree);
-  // A click on row i: opens the repository or flips the folder.
+  // A click on row i: shows the repository or flips the folder.
   void activateProjectRow(int i);
+  // Shows the repository at path on the workbench, opening it unless it is
+  // the shown one.
+  void showProjectRepo(const std::string& path);
   void rescanProjects();
 
   // The menus of a repository row and of a folder row.

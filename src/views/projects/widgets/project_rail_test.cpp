@@ -1,21 +1,26 @@
 // The rail's widgets offscreen: a new snapshot of 5,000 entries keeps the
 // list's scroll position and its selected row; the chips, the empty notice
 // and the collapsed strip follow App; a name with control characters and
-// invalid UTF-8 is drawn on one line.
+// invalid UTF-8 is drawn on one line. In a whole window over real
+// repositories, a repository picked on another page shows its workbench.
 
 #include "views/projects/widgets/project_rail.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
+#include "service/git.h"
+#include "testing/temp_repo.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
+#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -128,6 +133,83 @@ TEST_F(ProjectRailTest, RawNamesStayOnOneLine) {
   EXPECT_FALSE(shown.contains('\n'));
   EXPECT_TRUE(shown.startsWith("bad"));
   EXPECT_TRUE(shown.contains("0xFF"));
+}
+
+// A window over two real repositories with the catalogue holding both.
+class ProjectRailWindowTest : public QtAppTest {
+ protected:
+  void SetUp() override {
+    one.CommitFile("a.txt", "a\n", "first");
+    two.CommitFile("b.txt", "b\n", "first");
+    auto git = service::Git::NewGit(nullptr, nullptr, {});
+    service::Services s;
+    s.Git = git;
+    s.Workspace = git;
+    s.Projects = std::make_shared<FakeProjects>();
+    app = newTestApp(&host, config::Default(), std::move(s));
+    app->gitRecentLoaded = true;
+    model::ProjectSnapshot snap;
+    snap.Version = 1;
+    snap.Repos = {{one.Root(), "one", "", "main", {}}, {two.Root(), "two", "", "main", {}}};
+    app->ApplyProjectSnapshot(snap);
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+    app->openRepo(one.Root());
+    pump();
+    ASSERT_TRUE(app->repoReady());
+  }
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+  // Clicks the rail's row of the repository at path.
+  void clickRow(const std::string& path) {
+    auto* list = view->findChild<QListView*>("projectList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+      const QModelIndex index = list->model()->index(i, 0);
+      if (index.data(kit::KeyRole).toByteArray() != QByteArray::fromStdString("r:" + path)) {
+        continue;
+      }
+      list->scrollTo(index);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+      pump();
+      return;
+    }
+    FAIL() << "no row for " << path;
+  }
+
+  testing::TempRepo one, two;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(ProjectRailWindowTest, PickingARepositoryOnTheWorkspacePageShowsItsWorkbench) {
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  for (const Case& c : {Case{"another repository", two.Root()}, Case{"the shown one", two.Root()},
+                        Case{"back to the first", one.Root()}}) {
+    SCOPED_TRACE(c.name);
+    app->openWorkspace();
+    pump();
+    auto* page = view->findChild<QWidget*>("workspacePage");
+    ASSERT_TRUE(page && page->isVisible());
+    clickRow(c.path);
+    EXPECT_EQ(app->router.Path(), "/workbench");
+    EXPECT_FALSE(page->isVisible());
+    ASSERT_TRUE(app->gitRepo);
+    EXPECT_EQ(app->gitRepo->Root, c.path);
+    EXPECT_TRUE(app->repoReady());
+  }
 }
 
 }  // namespace
