@@ -1,6 +1,8 @@
 // The automated bisect dialog: form, confirmation, running and result.
 
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
@@ -263,8 +265,21 @@ std::string BisectRunPart::bisectRunShortRange() const {
 }
 
 void BisectRunPart::resetBisectRun() {
-  // A run still going is stopped by its repository's close; its completion
-  // finds the repository gone and drops the result.
+  // A run still going works in the repository left behind: it is stopped
+  // there, and git leaves that bisect in progress for the user to abort once
+  // back. Its lines and its completion belong to no run any more, so nothing
+  // of it reaches the next repository's dialog or banner.
+  if (app().bisectRunRunning) {
+    const uint64_t seq = ++bisectRunSeq;
+    {
+      std::lock_guard lock(bisectRunInbox->mu);
+      bisectRunInbox->pending.clear();
+      bisectRunInbox->seq = seq;
+    }
+    if (bisectRunCancel) std::exchange(bisectRunCancel, nullptr)();
+    app().bisectRunRunning = false;
+  }
+  bisectRunCancel = nullptr;
   bisectRunOpen = false;
   bisectRunConfirm = false;
   bisectRunFinished = false;

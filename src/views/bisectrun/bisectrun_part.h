@@ -80,7 +80,8 @@ struct BisectRunPart : BisectRunState {
   std::string bisectRunRangeLabel() const;
   std::string bisectRunShortRange() const;
 
-  // Another repository is shown: the dialog closes, a run's result is dropped.
+  // Another repository is shown: the dialog closes, a running run is
+  // cancelled and nothing of it is kept.
   void resetBisectRun();
 };
 

@@ -1,7 +1,8 @@
 // The automated bisect dialog in a window, offscreen, over a real run: the
 // running panel shows the output as it comes (control characters made
 // visible), and "Cancel run" ends in the result panel with the paused note
-// and "Abort bisect", which asks and then ends the bisect.
+// and "Abort bisect", which asks and then ends the bisect. A switch to
+// another repository stops the run there and brings nothing of it along.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -139,6 +140,67 @@ TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
   QTest::mouseClick(abort, Qt::LeftButton);
   pump();
   EXPECT_FALSE(app->bisectRunOpen);
+  EXPECT_EQ(app->confirmKind, "abort-operation");
+  app->confirmAccept();
+  pump();
+  app->refreshGit();
+  pump();
+  EXPECT_FALSE(app->bisectInProgress());
+  EXPECT_EQ(repo.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+}
+
+TEST_F(BisectRunModalTest, ASwitchCancelsTheRunAndLeavesItsBisectBehind) {
+  testing::TempRepo other;
+  other.CommitFile("o", "other\n", "other only");
+  app->commands.run(Command::BisectRun);
+  pump();
+  QTest::keyClicks(part<QLineEdit>("bisectRunGood"), QString::fromStdString(first_));
+  const std::string fifo = scratch_.Join("gate");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  QTest::keyClicks(part<QLineEdit>("bisectRunCommand"),
+                   QString::fromStdString("echo old run; read x < '" + fifo + "'; exec sleep 600"));
+  view->sync();
+  QTest::mouseClick(part<QPushButton>("bisectRunReview"), Qt::LeftButton);
+  view->sync();
+  QTest::mouseClick(part<QPushButton>("bisectRunStart"), Qt::LeftButton);
+  view->sync();
+  ASSERT_TRUE(app->bisectRunRunning);
+  const int gate = ::open(fifo.c_str(), O_WRONLY);  // the command is running
+  ASSERT_GE(gate, 0);
+  ::close(gate);  // it goes on to a long sleep
+
+  app->openRepo(other.Root());
+  // Stopped at once: the new repository's banner and dialog are free.
+  ASSERT_FALSE(app->bisectRunRunning) << "the run goes on in the repository left behind";
+  pump();  // the killed command's run ends; its outcome is dropped
+  ASSERT_TRUE(app->gitRepo);
+  EXPECT_EQ(app->gitRepo->Root, other.Root());
+  EXPECT_FALSE(app->bisectRunOpen);
+  EXPECT_FALSE(app->bisectInProgress());
+  EXPECT_TRUE(app->bisectRunOutput.lines.empty());
+  EXPECT_TRUE(app->bisectRunError.empty());
+  EXPECT_TRUE(app->bisectRunResult.Good.empty());
+
+  // The dialog opens on a fresh form for this repository.
+  app->commands.run(Command::BisectRun);
+  pump();
+  ASSERT_TRUE(app->bisectRunOpen);
+  EXPECT_EQ(app->bisectRunPanel(), BisectPanel::Form);
+  EXPECT_TRUE(part<QLineEdit>("bisectRunGood")->text().isEmpty());
+  ASSERT_EQ(app->bisectRunRecent.size(), 1u);
+  EXPECT_EQ(app->bisectRunRecent[0].Subject, "other only");
+  EXPECT_FALSE(part<QPlainTextEdit>("bisectRunOutput")->toPlainText().contains("old run"));
+  app->closeBisectRun();
+  pump();
+
+  // Git left the bisect in the first repository, where it can be aborted.
+  EXPECT_NE(repo.Git({"bisect", "log"}).find("git bisect start"), std::string::npos);
+  app->openRepo(repo.Root());
+  pump();
+  app->refreshGit();
+  pump();
+  ASSERT_TRUE(app->bisectInProgress());
+  app->requestAbortOperation();
   EXPECT_EQ(app->confirmKind, "abort-operation");
   app->confirmAccept();
   pump();
