@@ -74,6 +74,15 @@ class Backdrop : public QWidget {
 
 constexpr int fadeInMs = 120;
 
+// Whether w lies above every other child widget of its parent.
+bool topmost(const QWidget& w) {
+  const QObjectList& siblings = w.parentWidget() ? w.parentWidget()->children() : QObjectList();
+  for (auto it = siblings.crbegin(); it != siblings.crend(); ++it) {
+    if ((*it)->isWidgetType()) return *it == &w;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct DialogStack::Layer {
@@ -176,7 +185,11 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   }
 
   setVisible(!next.empty());
-  if (!next.empty()) raise();
+  // Raising repaints all of a widget, and a backdrop covers the window: what
+  // already lies in order is not raised again, or every sync (each step of a
+  // streamed reply) would repaint the whole window under the dialog.
+  if (!next.empty() && !topmost(*this)) raise();
+  const bool restack = next != shown_;
   for (DialogID id : next) {
     Layer& layer = layerOf(id);
     if (!layer.styled || layer.dark != dark) {
@@ -191,9 +204,11 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
       if (auto* s = dynamic_cast<Syncable*>(layer.body)) s->sync();
     }
     layer.backdrop->show();
-    layer.backdrop->raise();
     layer.panel->show();
-    layer.panel->raise();
+    if (restack) {
+      layer.backdrop->raise();
+      layer.panel->raise();
+    }
     if (!layer.visible) {
       layer.visible = true;
       layer.returnFocus = QApplication::focusWidget();

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -49,6 +50,20 @@ AgentText::AgentText(const QFont& font, double lineHeightPx, QWidget* parent)
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   document()->setDocumentMargin(0);
   startOver();
+}
+
+void AgentText::setBackdrop(const QColor& colour) {
+  if (colour == backdrop_) return;
+  backdrop_ = colour;
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent, colour.isValid() && colour.alpha() == 255);
+  viewport()->update();
+}
+
+void AgentText::paintEvent(QPaintEvent* e) {
+  if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+    QPainter(viewport()).fillRect(e->rect(), backdrop_);
+  }
+  QTextEdit::paintEvent(e);
 }
 
 void AgentText::startOver() {

@@ -12,6 +12,7 @@
 // whole text stays in the window's state, and the context menu's "Copy all"
 // copies it.
 
+#include <QColor>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -45,6 +46,11 @@ class AgentText : public QTextEdit {
   // The box grows with its text up to this height, then scrolls; 0 leaves
   // the height to the layout.
   void setFitHeight(int maxHeight) { fitMax_ = maxHeight; }
+  // Fills the box with colour, the opaque colour it sits on, instead of
+  // leaving it transparent: Qt then repaints only the box for each chunk and
+  // scroll, not every layer below it (over a modal: the backdrop, its shadow
+  // and the window under them).
+  void setBackdrop(const QColor& colour);
   // What the context menu's "Copy all" does; none hides the entry.
   void setCopyAll(std::function<void()> copy) { copyAll_ = std::move(copy); }
   // The context menu's "Copy all".
@@ -54,6 +60,7 @@ class AgentText : public QTextEdit {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   enum class Mode { None, Stream, Head };
@@ -64,6 +71,7 @@ class AgentText : public QTextEdit {
   void fit();
 
   QTextCharFormat format_;
+  QColor backdrop_;
   double lineHeight_;
   int fitMax_ = 0;
   std::function<void()> copyAll_;

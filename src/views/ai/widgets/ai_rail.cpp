@@ -370,7 +370,11 @@ void AIRail::sync() {
     const std::vector<std::string>& chunks = app_.aiStreamChunks;
     streamBox_->setVisible(std::ranges::any_of(chunks | std::views::reverse,
                                                [](const auto& c) { return !c.empty(); }));
-    stream_->follow(chunks, app_.aiTurn);
+    stream_->setBackdrop(designOf(this).Background);  // the text box's fill
+    // Under the explanation's modal the reply is read there: the rail, dimmed
+    // beneath the backdrop, catches up at once when the modal closes
+    // instead of repainting under it at every chunk.
+    if (!app_.aiOpen) stream_->follow(chunks, app_.aiTurn);
     label(*cancel_, L::WorkbenchAICancel());
   }
   if (waiting) {
@@ -496,6 +500,7 @@ class AIModal : public QWidget, public Syncable {
   void sync() override {
     setWindowTitle(qs(L::WorkbenchAIResult()));
     const bool busy = app_.aiBusy;
+    text_->setBackdrop(designOf(this).Surface);
     status_->setVisible(busy);
     if (busy) status_->setText(qs(statusText(app_)));
     if (busy) {
