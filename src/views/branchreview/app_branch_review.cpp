@@ -136,7 +136,8 @@ void BranchReviewPart::openBranchReview() {
   branchReviewErrText.clear();
   branchReviewBusy = false;
   branchReviewCancel = nullptr;
-  branchReviewChecking = false;
+  branchReviewCheck.cancel();
+  branchReviewRecheck = false;
   if (branchReviewAvailable()) {
     loadBranchReviewBases();
   } else {
@@ -161,6 +162,8 @@ void BranchReviewPart::closeBranchReviewOverlays() {
   branchReviewOpen = false;
   if (branchReviewCancel) std::exchange(branchReviewCancel, nullptr)();
   branchReviewBusy = false;
+  branchReviewCheck.cancel();
+  branchReviewRecheck = false;
   branchReviewRepoID.clear();
   branchReviewReceipt = {};
 }
@@ -332,6 +335,7 @@ void BranchReviewPart::sendBranchReview() {
   const std::string base = branchReviewBase;
   const uint64_t seq = raiseBranchReviewSeq();
   branchReviewBusy = true;
+  branchReviewCheck.cancel();  // the review brings a receipt of its own
   resetBranchReviewStream();
   branchReviewStatus.clear();
   branchReviewErrCode.clear();
@@ -373,6 +377,9 @@ void BranchReviewPart::sendBranchReview() {
           branchReviewErrText.clear();
           a.clearError();
         }
+        // The refs moved while the agent read the branch: its receipt may
+        // already be behind.
+        if (std::exchange(branchReviewRecheck, false)) checkBranchReviewFreshness(false);
         a.refresh();
       });
   if (branchReviewBusy && seq == branchReviewSeq) branchReviewCancel = std::move(cancel);
@@ -422,40 +429,46 @@ void BranchReviewPart::cancelBranchReview() {
 void BranchReviewPart::checkBranchReviewFreshness(bool announce) {
   App& a = app();
   auto svc = branchReviewService(a);
-  if (branchReviewBusy || branchReviewChecking || branchReviewReceipt.Digest.empty() || !svc) {
-    return;
-  }
+  if (branchReviewBusy || branchReviewReceipt.Digest.empty() || !svc) return;
   if (branchReviewReceipt.Base != branchReviewBase) {
+    branchReviewCheck.cancel();
     branchReviewStale = true;
     a.refresh();
     return;
   }
+  // A check the user asked for still owes its toast when a newer one
+  // replaces it.
+  announce = announce || (branchReviewCheck.running() && branchReviewCheckAnnounce);
+  branchReviewCheckAnnounce = announce;
   const model::BranchReviewReceipt receipt = branchReviewReceipt;
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
   const uint64_t seq = branchReviewSeq;
-  branchReviewChecking = true;
-  a.refresh();
-  auto got = std::make_shared<model::BranchReviewFingerprint>();
-  a.background(
-      "ai.branch-review.fingerprint", TaskKind::Normal,
-      [svc, id, base, got](const base::Context& ctx) -> base::Err {
-        auto fp = svc->ReviewBranchFingerprint(ctx, id, base);
-        if (!fp) return fp.error();
-        *got = std::move(*fp);
-        return {};
+  branchReviewCheck.start(
+      a, "ai.branch-review.fingerprint", TaskKind::Normal, id,
+      [svc, id, base](const base::Context& ctx) {
+        return svc->ReviewBranchFingerprint(ctx, id, base);
       },
-      [this, id, base, seq, receipt, announce, got](const base::Err& err) {
-        branchReviewChecking = false;
+      [this, id, base, seq, receipt, announce](base::Result<model::BranchReviewFingerprint> got) {
         App& a = app();
         if (seq != branchReviewSeq || !stillShown(a, id) || base != branchReviewBase) return;
-        branchReviewStale = err || got->Stale(receipt);
+        branchReviewStale = !got || got->Stale(receipt);
         if (announce) {
           a.toastMsg = branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
                                          : L::WorkbenchReviewFreshToast();
         }
         a.refresh();
       });
+  a.refresh();
+}
+
+void BranchReviewPart::branchReviewRefsChanged() {
+  if (!branchReviewOpen || !stillShown(app(), branchReviewRepoID)) return;
+  if (branchReviewBusy) {
+    branchReviewRecheck = true;  // the review's receipt is checked when it lands
+    return;
+  }
+  checkBranchReviewFreshness(false);
 }
 
 // ---- leaving the modal ------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "base/context.h"
 #include "model/branch_review.h"
 #include "service/api/ai_api.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
@@ -46,9 +47,13 @@ struct BranchReviewState {
   std::vector<model::BranchReviewFinding> branchReviewFindings;
   int64_t branchReviewUnverified = 0;
   bool branchReviewStale = false;
-  bool branchReviewChecking = false;
-  std::string branchReviewErrCode;  // of the last failed base load, scope load or review
-  std::string branchReviewErrText;  // of the last failed review
+  // The freshness check: a newer one replaces one still running, since the
+  // branch or its base may have moved after it read them.
+  Load<model::BranchReviewFingerprint> branchReviewCheck;
+  bool branchReviewCheckAnnounce = false;  // the running check ends in a toast
+  bool branchReviewRecheck = false;        // the refs moved while a review ran
+  std::string branchReviewErrCode;         // of the last failed base load, scope load or review
+  std::string branchReviewErrText;         // of the last failed review
   // The agent's events of the running review, tagged with its sequence value.
   // Made by the first review.
   std::shared_ptr<AIEventInbox> branchReviewInbox;
@@ -83,7 +88,13 @@ struct BranchReviewPart : BranchReviewState {
   // Main thread: applies the events waiting in the inbox.
   void takeBranchReviewEvents();
   void cancelBranchReview();
+  // Checks the receipt against the branch as it is now; announce ends in a
+  // toast.
   void checkBranchReviewFreshness(bool announce);
+  bool branchReviewChecking() const { return branchReviewCheck.running(); }
+  // The refs of the shown repository changed: a shown review checks its
+  // freshness again (after the review running, if one is).
+  void branchReviewRefsChanged();
   void openBranchReviewFinding(const model::BranchReviewFinding& finding);
   void openBranchReviewCommit(std::string_view rev);
   void copyBranchReview();

@@ -5,6 +5,10 @@ namespace larkspire::views {
 void registerBranchReview(App& app) {
   // a running review is cancelled, its binding dropped
   app.repoEvents.onClosed([&app] { app.closeBranchReviewOverlays(); });
+  // a shown review checks again whether it still matches the branch
+  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
+    if (change.refs) app.branchReviewRefsChanged();
+  });
   app.commands.add(Command::BranchReview, [&app](const CommandArgs&) { app.openBranchReview(); });
 }
 

@@ -347,9 +347,9 @@ TEST_F(BranchReviewTest, FreshnessAnnounced) {
     ai_->fingerprint = c.fingerprint;
     app_->toastMsg.clear();
     app_->checkBranchReviewFreshness(true);
-    EXPECT_TRUE(app_->branchReviewChecking);
+    EXPECT_TRUE(app_->branchReviewChecking());
     host_.Drain();
-    EXPECT_FALSE(app_->branchReviewChecking);
+    EXPECT_FALSE(app_->branchReviewChecking());
     EXPECT_EQ(app_->branchReviewStale, c.stale);
     EXPECT_EQ(app_->toastMsg,
               c.stale ? L::WorkbenchBranchReviewStaleToast() : L::WorkbenchReviewFreshToast());

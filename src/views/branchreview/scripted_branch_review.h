@@ -3,6 +3,7 @@
 // Test-only: an agent service that answers the branch review from a script
 // and records what it was asked, for the modal's tests and screenshots.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ class ScriptedBranchReview : public PlainAI, public service::AIBranchReviewAPI {
        .Reason = "path"}};
   // The commits a review's receipt names.
   std::string baseOID = kBaseOID, headOID = kHeadOID;
+  // When set, the fingerprint reads the branch as it is now: the base commit
+  // above and this head, with the receipts' digest.
+  std::function<std::string()> headNow;
   std::vector<std::string> calls;
   int cancelledReviews = 0;
 
@@ -104,7 +108,11 @@ class ScriptedBranchReview : public PlainAI, public service::AIBranchReviewAPI {
   base::Result<model::BranchReviewFingerprint> ReviewBranchFingerprint(
       const base::Context&, std::string_view, std::string_view base) override {
     calls.push_back("fingerprint " + std::string(base));
-    return fingerprint;
+    if (!headNow || !fingerprint) return fingerprint;
+    model::BranchReviewFingerprint now = *fingerprint;
+    now.BaseOID = baseOID;
+    now.HeadOID = headNow();
+    return now;
   }
 
   static model::BranchReviewScope scopeOf(std::string_view base) {

@@ -485,8 +485,8 @@ class BranchReviewModal : public QWidget, public Syncable {
                      a.branchReviewLoadErr.empty() && a.services.AI != nullptr);
     check_->setVisible(!a.branchReviewReceipt.Digest.empty() && !busy);
     setLabel(*check_, qs(L::WorkbenchReviewCheck()));
-    check_->setAllowed(!a.branchReviewChecking);
-    check_->setBusy(a.branchReviewChecking);
+    check_->setAllowed(!a.branchReviewChecking());
+    check_->setBusy(a.branchReviewChecking());
     copy_->setVisible(!a.branchReviewOutput.empty());
     setLabel(*copy_, qs(L::WorkbenchBranchReviewCopy()));
     setLabel(*footClose_, qs(L::WorkbenchClose()));

@@ -1,7 +1,8 @@
 // The branch review modal in a real window over a real repository: opened
 // from the queue card's chip, a review asked with the footer's button, the
-// agent's text shown as text, findings opened from their links, and the
-// header's × cancelling a running review.
+// agent's text shown as text, findings opened from their links, the header's
+// × cancelling a running review, and the freshness checked again whenever the
+// repository's refs move while the review is shown.
 
 #include "views/branchreview/widgets/branch_review_modal.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <algorithm>
 
 #include "locales/catalog_gen.h"
 #include "service/git.h"
@@ -178,6 +180,63 @@ TEST_F(BranchReviewModalTest, EscapeHidesTheCrossCancels) {
   click(find<QAbstractButton>("branchReviewClose"));
   EXPECT_FALSE(app->branchReviewOpen);
   EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(BranchReviewModalTest, MovedRefsCheckTheShownReviewAgain) {
+  ai->headNow = [this] { return repo.Head(); };
+  const std::string reviewed = repo.Head();
+  app->openBranchReview();
+  pump();
+  click(find<QAbstractButton>("branchReviewAsk"));
+  ASSERT_EQ(app->branchReviewReceipt.HeadOID, reviewed);
+  auto* stale = find<QWidget>("branchReviewStale");
+  ASSERT_TRUE(stale);
+  EXPECT_FALSE(stale->isVisible());
+  const auto fingerprints = [this] {
+    return std::count_if(ai->calls.begin(), ai->calls.end(),
+                         [](const std::string& c) { return c.starts_with("fingerprint"); });
+  };
+
+  // A check the user asked for has read the branch when a commit moves it:
+  // a new check reads the branch as it is now, and the toast tells its answer.
+  QTest::mouseClick(find<QAbstractButton>("branchReviewCheck"), Qt::LeftButton);
+  ASSERT_TRUE(app->branchReviewChecking());
+  repo.CommitFile("b.go", "package b\n", "add b");
+  app->repoWritten({.refs = true});
+  pump();
+  EXPECT_FALSE(app->branchReviewChecking());
+  EXPECT_TRUE(stale->isVisible());
+  EXPECT_EQ(app->handedToast.Message, locales::WorkbenchBranchReviewStaleToast());
+
+  // Back where it was reviewed: fresh again, without asking.
+  repo.Git({"reset", "-q", "--hard", reviewed});
+  app->repoWritten({.refs = true});
+  pump();
+  EXPECT_FALSE(stale->isVisible());
+
+  // Changes that move no ref check nothing.
+  const auto before = fingerprints();
+  app->repoWritten({.index = true, .worktree = true});
+  pump();
+  EXPECT_EQ(fingerprints(), before);
+
+  // The refs move while a review runs: its receipt is checked once it lands.
+  ai->headOID = repo.Head();
+  QTest::mouseClick(find<QAbstractButton>("branchReviewAsk"), Qt::LeftButton);
+  ASSERT_TRUE(app->branchReviewBusy);
+  repo.CommitFile("c.go", "package c\n", "add c");
+  app->repoWritten({.refs = true});
+  pump();
+  EXPECT_FALSE(app->branchReviewBusy);
+  EXPECT_TRUE(stale->isVisible());
+
+  // A dismissed review is checked when it opens again, not before.
+  view->dialogs().closeTop();
+  pump();
+  const auto hidden = fingerprints();
+  app->repoWritten({.refs = true});
+  pump();
+  EXPECT_EQ(fingerprints(), hidden);
 }
 
 }  // namespace
