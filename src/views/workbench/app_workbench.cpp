@@ -10,10 +10,9 @@
 
 namespace larkspire::views {
 
-// Whatever the change touched, the status is read again.
-bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& /*change*/) {
+bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& change) {
   if (!app().gitRepo || app().gitRepo->ID != id || app().gitOpening) return false;
-  refreshGit();
+  app().repoWritten(change);
   return true;
 }
 

@@ -262,8 +262,10 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   void toggleShowUntracked();
 
   // ---- checks the other parts share (app_workbench.cpp) --------------------
-  // The main-thread half of the repository-change hook: refreshGit when id is
-  // the shown repository and none is being opened. True when it refreshed.
+  // The main-thread half of the repository-change hook: when id is the shown
+  // repository and none is being opened, the change is told to the session
+  // (the status is read again, each feature reloads what it draws). True
+  // when it was told.
   bool repoChanged(std::string_view id, const model::RepoChange& change);
   // A repository is shown and none is being opened: the guard of the loads
   // and of push.
