@@ -91,8 +91,7 @@ void BatchPart::deleteMergedBranches() {
         }
         app().toastMsg = L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted));
         app().clearError();
-        app().runOnShownRepo(Command::ReloadBranches);
-        app().refreshGit();
+        app().repoWritten({.refs = true});
         // Reloads the doctor's findings when its panel is open.
         app().commands.run(Command::RepoDoctor);
         app().refresh();

@@ -109,7 +109,7 @@ void BranchesPart::deleteBranch(std::string_view raw) {
         if (err) {
           app().reportError(err);
         } else {
-          afterBranchesMoved();
+          app().repoWritten({.refs = true});
         }
         app().refresh();
       });
@@ -162,7 +162,7 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
         } else if (slot->deleted > 0) {
           app().clearError();
         }
-        afterBranchesMoved();
+        app().repoWritten({.refs = true});
         app().refresh();
       });
 }
@@ -183,7 +183,7 @@ void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view 
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b));
-          afterBranchesMoved();
+          app().repoWritten({.refs = true});
         }
         app().refresh();
       });
@@ -226,7 +226,7 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
         } else if (slot->deleted > 0) {
           app().clearError();
         }
-        afterBranchesMoved();
+        app().repoWritten({.refs = true});
         app().refresh();
       });
 }
@@ -257,7 +257,7 @@ void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view
           app().toastMsg = L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
                                                                  branchLineText(r + "/" + rb));
         }
-        afterBranchesMoved();
+        app().repoWritten({.refs = true});
         app().refresh();
       });
 }

@@ -93,10 +93,21 @@ void BranchesPart::reloadBranches() {
           app().refresh();
           return;
         }
+        // The branch the user chose stays chosen while it is listed.
+        const model::Branch* was = selectedBranch();
+        const std::string chosen = was ? was->Name : std::string();
+        const bool chosenRemote = was && was->Remote;
         app().gitBranches = std::move(*got);
         app().gitBranchesLoaded = true;
         gitBranchSelection.clear();
         app().gitBranchSelected = defaultBranchSelection(app().gitBranches);
+        for (int i = 0; !chosen.empty() && i < std::ssize(app().gitBranches); ++i) {
+          const model::Branch& b = app().gitBranches[i];
+          if (b.Name == chosen && b.Remote == chosenRemote) {
+            app().gitBranchSelected = i;
+            break;
+          }
+        }
         rebuildBranchRows();
         app().commands.run(Command::ReconcileHistoryBranch);
         loadBranchCommits();

@@ -20,12 +20,11 @@ bool shownRepoIs(const App& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
-}  // namespace
+// A branch's upstream is configuration that the status and the branch list
+// show beside the refs.
+constexpr model::RepoChange kUpstreamChanged{.refs = true, .config = true};
 
-void BranchesPart::afterBranchesMoved() {
-  app().refreshGit();
-  app().runOnShownRepo(Command::ReloadBranches);
-}
+}  // namespace
 
 void BranchesPart::openCreateBranchFrom(std::string_view start) {
   gitNewBranchStart = std::string(base::TrimSpace(start));
@@ -72,9 +71,7 @@ void BranchesPart::createNewBranch() {
         gitNewBranchStart.clear();
         app().branchCreateOpen = false;
         app().toastMsg = L::WorkbenchBranchCreated(branchLineText(name));
-        app().runOnShownRepo(Command::ReloadBranches);
-        app().runOnShownRepo(Command::ReloadHistory);
-        app().refreshGit();
+        app().repoWritten({.refs = true});
         app().refresh();
       });
 }
@@ -101,7 +98,7 @@ void BranchesPart::switchBranch(std::string_view raw) {
           return;
         }
         app().clearError();
-        afterBranchesMoved();
+        app().repoWritten({.refs = true, .index = true, .worktree = true});
         app().refresh();
       });
 }
@@ -126,7 +123,7 @@ void BranchesPart::setUpstreamTo(std::string_view raw) {
           app().clearError();
           app().toastMsg =
               L::WorkbenchUpstreamSet(branchLineText(branch), branchLineText(upstream));
-          afterBranchesMoved();
+          app().repoWritten(kUpstreamChanged);
         }
         app().refresh();
       });
@@ -150,7 +147,7 @@ void BranchesPart::unsetUpstream() {
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchUpstreamUnset(branchLineText(branch));
-          afterBranchesMoved();
+          app().repoWritten(kUpstreamChanged);
         }
         app().refresh();
       });
@@ -205,7 +202,7 @@ void BranchesPart::renameBranch() {
         branchRenameFrom.clear();
         branchRenameTo.clear();
         app().toastMsg = L::WorkbenchBranchRenamed(branchLineText(to));
-        afterBranchesMoved();
+        app().repoWritten({.refs = true});
         app().refresh();
       });
 }
@@ -278,19 +275,16 @@ void BranchesPart::mergeFromPreview() {
 
 namespace {
 
-// The done step of the merges and the rebase.
+// The done step of the merges and the rebase: a stop on a conflict leaves
+// the operation, the staging area and the files changed.
 void finishMerge(App& app, const base::Err& err, std::string toast) {
   if (err) {
     app.reportError(err);
-    app.refreshGit();
-    app.refresh();
-    return;
+  } else {
+    app.clearError();
+    app.toastMsg = std::move(toast);
   }
-  app.clearError();
-  app.toastMsg = std::move(toast);
-  app.refreshGit();
-  app.runOnShownRepo(Command::ReloadBranches);
-  app.runOnShownRepo(Command::ReloadHistory);
+  app.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
   app.refresh();
 }
 

@@ -106,8 +106,9 @@ struct BranchesPart : BranchesState {
   const App& app() const;
 
   // ---- the list (app_branch_list.cpp) ---------------------------------------
-  // Loads the branches of the shown repository; the done step selects the
-  // current branch, rebuilds the rows and loads its recent commits.
+  // Loads the branches of the shown repository; the done step keeps the
+  // selected branch selected while it is listed (else selects the current
+  // one), rebuilds the rows and loads the selected branch's recent commits.
   void reloadBranches();
   void reloadRemotes();
   // Rebuilds gitBranchRows from gitBranches and gitBranchSearch, keeping the
@@ -185,7 +186,6 @@ struct BranchesPart : BranchesState {
   // Puts the busy text of a branch another worktree holds in the banner;
   // true when it did.
   bool refuseHeldBranch(std::string_view name);
-  void afterBranchesMoved();
 };
 
 void registerBranches(App& app);

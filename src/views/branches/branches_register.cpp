@@ -21,7 +21,17 @@ void bindBranchList(App& app) {
 }  // namespace
 
 void registerBranches(App& app) {
-  app.repoEvents.onClosed([&app] { app.closeBranchOverlays(); });
+  app.repoEvents.onClosed([&app] {
+    app.closeBranchOverlays();
+    // The filter was typed for the branches of the repository left, whose
+    // memory keeps it for the way back.
+    app.gitBranchSearch.clear();
+  });
+  // The list (the tab's and the branch popover's) shows every branch and
+  // where it points.
+  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
+    if (change.refs) app.reloadBranches();
+  });
   // The list's own load replaces the chrome's: it also selects a branch and
   // loads its recent commits.
   app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.reloadBranches(); });

@@ -25,27 +25,6 @@ bool bundleShown(const App& a, const std::string& repoID) {
   return a.gitRepo && a.gitRepo->ID == repoID;
 }
 
-// The tag list read again after an import created tags.
-void reloadBundleTags(App& a) {
-  if (!a.services.Git || !a.gitRepo) return;
-  const std::string repoID = a.gitRepo->ID;
-  auto git = a.services.Git;
-  auto tags = std::make_shared<std::vector<model::Tag>>();
-  a.background(
-      "git.tags", TaskKind::Quiet,
-      [git, repoID, tags](const base::Context& ctx) -> base::Err {
-        auto got = git->Tags(ctx, repoID);
-        if (!got) return got.error();
-        *tags = std::move(*got);
-        return nullptr;
-      },
-      [&a, repoID, tags](const base::Err& err) {
-        if (err || !bundleShown(a, repoID)) return;
-        a.gitTags = std::move(*tags);
-        a.refresh();
-      });
-}
-
 }  // namespace
 
 void BundlesPart::ExportBundle() {
@@ -205,8 +184,9 @@ void BundlesPart::runImportBundle() {
             std::to_string(written), std::to_string(result->Skipped.size()), result->Path));
         bundleImportResult = std::move(*result);
         bundleImportResultOpen = true;
-        a.reloadBranches();
-        reloadBundleTags(a);
+        // The branches and tags the import wrote, and the status of a
+        // checked-out branch it moved.
+        a.repoWritten({.refs = true});
         a.refresh();
       });
   a.refresh();

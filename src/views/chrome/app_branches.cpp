@@ -11,6 +11,9 @@ namespace L = locales;
 
 void registerChrome(App& app) {
   app.repoEvents.onClosed([&app] { app.branchCreateOpen = false; });
+  // The popover's list is gitBranches, which the Branches tab's load fills
+  // and reloads whenever the refs move; this load stands in while no tab
+  // registers its own.
   app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.loadBranches(); });
   app.commands.add(Command::CreateBranch, [&app](const CommandArgs&) { app.createBranch(); });
 }
@@ -53,8 +56,8 @@ void ChromePart::createBranch() {
         if (!app().gitRepo || app().gitRepo->ID != req.RepoID) return;
         gitNewBranch.clear();
         app().toastMsg = L::WorkbenchBranchCreated(req.Name);
-        app().refreshGit();
-        loadBranches();
+        // The popover's list is reloaded by the branch list's subscription.
+        app().repoWritten({.refs = true});
       });
 }
 

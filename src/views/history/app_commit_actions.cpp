@@ -33,6 +33,11 @@ bool commitActionRepoOpen(const App& app) {
   return app.gitRepo && !app.gitRepo->Root.empty();
 }
 
+// What rewriting commits may write: the branch, the staging area and the
+// files, and an operation stopped on a conflict.
+constexpr model::RepoChange kCommitsRewritten{
+    .refs = true, .index = true, .worktree = true, .operation = true};
+
 }  // namespace
 
 std::vector<model::CommitInfo> HistoryPart::selectedCommitInfos() {
@@ -107,10 +112,8 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
           app().clearError();
           app().toastMsg = L::WorkbenchSquashCommitsDone(std::to_string(count));
           gitCommitSelection.clear();
-          reloadHistory();
         }
-        app().refreshGitAfter(err);
-        app().reloadBranches();
+        app().repoWrittenAfter(err, kCommitsRewritten);
         app().refresh();
       });
 }
@@ -141,9 +144,9 @@ void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hash
           app().clearError();
           if (many) gitCommitSelection.clear();
           app().toastMsg = revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone();
-          reloadHistory();
         }
-        app().refreshGit();
+        // Picks made before a stop are on the branch too.
+        app().repoWritten(kCommitsRewritten);
         app().refresh();
       });
 }
@@ -190,9 +193,8 @@ void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) 
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchRevertDone();
-          reloadHistory();
         }
-        app().refreshGit();
+        app().repoWritten(kCommitsRewritten);
         app().refresh();
       });
 }
@@ -241,9 +243,7 @@ void HistoryPart::undoLastCommit() {
           if (base::TrimSpace(app().gitCommitMessage).empty()) app().gitCommitMessage = subject;
         }
         app().toastMsg = L::WorkbenchCommitUndone();
-        app().refreshGit();
-        reloadHistory();
-        app().reloadBranches();
+        app().repoWritten({.refs = true, .index = true});
         app().refresh();
       });
 }
@@ -276,9 +276,7 @@ void HistoryPart::checkoutDetached(const std::string& revArg) {
         }
         app().clearError();
         app().toastMsg = L::WorkbenchCheckoutDetachDone(rev);
-        app().refreshGit();
-        reloadHistory();
-        app().reloadBranches();
+        app().repoWritten({.refs = true, .index = true, .worktree = true});
         app().refresh();
       });
 }

@@ -209,6 +209,8 @@ void HistoryPart::closeBlameAndCompare() {
   compareLoad.cancel();
   compareDiffLoad.cancel();
   compareLoading = compareDiffLoading = false;
+  gitCompareBase.clear();
+  gitCompareBaseShort.clear();
 }
 
 }  // namespace larkspire::views

@@ -44,17 +44,33 @@ bool historyKeepsOwnBanner(std::string_view code) {
 }  // namespace
 
 void HistoryPart::reloadHistory() {
+  loadHistoryFirstPage(false);
+}
+
+void HistoryPart::reloadHistoryKeepingPlace() {
+  // A list never read waits for its first showing; one still loading may
+  // have read the refs before they moved.
+  if (!gitHistoryLoaded && !gitHistoryReloading) return;
+  loadHistoryFirstPage(true);
+}
+
+void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
   if (!historyRepoShown(app()) || !app().services.Git) return;
   gitHistoryReloading = true;
   gitHistoryLoadingMore = false;
   gitHistoryLoadMoreFailed = false;
   gitHistoryMoreLoad.cancel();  // a further page of the old list means nothing now
   const model::HistoryRequest req = historyRequestOf(app(), 0);
+  // The commit to select again, where the new page still lists it.
+  std::string keep;
+  if (keepPlace && gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
+    keep = gitHistory[gitCommitSelected].Hash;
+  }
   auto git = app().services.Git;
   gitHistoryLoad.start(
       app(), "git.history", TaskKind::Quiet, req.RepoID,
       [git, req](const base::Context& ctx) { return git->History(ctx, req); },
-      [this, req](base::Result<model::HistoryPage> got) {
+      [this, req, keepPlace, keep](base::Result<model::HistoryPage> got) {
         gitHistoryReloading = false;
         if (!got) {
           app().gitHistoryStale = true;
@@ -73,10 +89,19 @@ void HistoryPart::reloadHistory() {
         ++gitHistoryRevision;
         gitHistoryHasMore = got->HasMore;
         const std::string focus = std::exchange(gitHistoryFocus, {});
+        const int kept = keep.empty() ? -1 : historyRowOf(keep);
         gitCommitSelected = -1;
         if (!focus.empty()) {
           // The jump shows its own commit's detail: select its row only.
           gitCommitSelected = historyRowOf(focus);
+        } else if (kept >= 0) {
+          // The same commit, with the refs that point at it now.
+          gitCommitSelected = kept;
+          if (sameGitRev(gitCommitDetail.Hash, keep)) {
+            gitCommitDetail.Refs = gitHistory[kept].Refs;
+          } else {
+            loadCommitDetail(keep);
+          }
         } else if (!gitHistory.empty()) {
           gitCommitSelected = 0;
           loadCommitDetail(gitHistory.front().Hash);
@@ -85,7 +110,7 @@ void HistoryPart::reloadHistory() {
           gitCommitRows.clear();
           ++gitCommitRowsRevision;
         }
-        if (!req.Path.empty() && !gitHistory.empty()) {
+        if (!keepPlace && !req.Path.empty() && !gitHistory.empty()) {
           const std::string n = std::to_string(gitHistory.size());
           app().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
                                              : locales::WorkbenchFileHistoryToast(n);

@@ -192,7 +192,9 @@ TEST_F(CompareTest, OnlyTheNewestComparisonLands) {
   EXPECT_EQ(app_->compareDiffPath, "c.txt");
 }
 
-TEST_F(CompareTest, RepositorySwitchClosesTheDialogAndKeepsTheMark) {
+// The mark names a revision of the repository it was set in: compared
+// against in another one, Git would not know it.
+TEST_F(CompareTest, RepositorySwitchClosesTheDialogAndForgetsTheMark) {
   testing::TempRepo other;
   identity(other);
   other.CommitFile("x.txt", "x\n", "Add x");
@@ -205,7 +207,8 @@ TEST_F(CompareTest, RepositorySwitchClosesTheDialogAndKeepsTheMark) {
   open(other.Root());
   EXPECT_FALSE(app_->compareOpen);
   EXPECT_TRUE(app_->compareFiles.empty());
-  EXPECT_EQ(app_->gitCompareBase, c1_);
+  EXPECT_TRUE(app_->gitCompareBase.empty());
+  EXPECT_TRUE(app_->gitCompareBaseShort.empty());
 }
 
 }  // namespace

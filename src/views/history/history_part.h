@@ -208,6 +208,10 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // ---- history list (app_history.cpp) ---------------------------------------
   // Loads the first page anew ("git.history").
   void reloadHistory();
+  // The refs moved: the first page is read again with the same filters and
+  // the selected commit stays selected where it is still listed (else the
+  // first row is). Nothing for a list not read yet.
+  void reloadHistoryKeepingPlace();
   // Loads the next page ("git.history.more").
   void loadMoreHistory();
   // A further page's commits at the end of the list; a page that repeats a
@@ -330,8 +334,8 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void selectCompareFile(int index);
   void clearCompareMark();
   void closeCompare();
-  // A switch of repository: both dialogs close; the mark and the blame's
-  // whitespace option stay.
+  // A switch of repository: both dialogs close and the mark goes (it names
+  // a revision of the repository left); the blame's whitespace option stays.
   void closeBlameAndCompare();
 
   // ---- web links of a commit (app_commit_links.cpp) -------------------------
@@ -343,6 +347,11 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // branch's upstream, else the one named "origin", else the first one;
   // empty without remotes.
   std::string preferredRemoteFetchURL() const;
+
+ private:
+  // Starts the first page; keepPlace selects the selected commit again and
+  // repeats no file-history toast.
+  void loadHistoryFirstPage(bool keepPlace);
 };
 
 // Registers the History tab's commands and confirmation kinds.

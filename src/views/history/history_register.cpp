@@ -4,6 +4,10 @@ namespace larkspire::views {
 
 void registerHistory(App& app) {
   app.repoEvents.onClosed([&app] { app.closeBlameAndCompare(); });
+  // The list draws the refs beside its commits: it follows every move.
+  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
+    if (change.refs) app.reloadHistoryKeepingPlace();
+  });
   // the history list
   app.commands.add(Command::ReloadHistory, [&app](const CommandArgs&) { app.reloadHistory(); });
   app.commands.add(Command::ReconcileHistoryBranch,

@@ -18,6 +18,12 @@ bool opsShown(const App& app, const std::string& id) {
   return app.gitRepo && app.gitRepo->ID == id;
 }
 
+// What going on with, skipping or ending an operation may write, also when
+// it stops again: HEAD and the branch, the staging area, files, the
+// operation itself. A bisect step checks out another commit.
+constexpr model::RepoChange kOperationMoved{
+    .refs = true, .index = true, .worktree = true, .operation = true};
+
 bool opsSameHash(std::string_view a, std::string_view b) {
   return base::ToLower(base::TrimSpace(a)) == base::ToLower(base::TrimSpace(b));
 }
@@ -107,7 +113,7 @@ void OperationsPart::continueOperation() {
         } else {
           app().clearError();
         }
-        app().refreshGit();
+        app().repoWritten(kOperationMoved);
         app().refresh();
       });
 }
@@ -126,14 +132,11 @@ void OperationsPart::skipOperation() {
         if (!opsShown(app(), id)) return;
         if (err) {
           app().reportError(err);
-          app().refreshGit();
-          app().refresh();
-          return;
+        } else {
+          app().clearError();
+          app().toastMsg = L::WorkbenchOperationSkipped();
         }
-        app().clearError();
-        app().toastMsg = L::WorkbenchOperationSkipped();
-        app().refreshGit();
-        app().reloadHistory();
+        app().repoWritten(kOperationMoved);
         app().refresh();
       });
 }
@@ -179,7 +182,7 @@ void OperationsPart::abortOperation() {
         } else {
           app().toastMsg = L::WorkbenchAborted();
         }
-        app().refreshGit();
+        app().repoWritten(kOperationMoved);
         app().refresh();
       });
 }
@@ -209,7 +212,7 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
           app().clearError();
           app().toastMsg = L::WorkbenchBisectStarted();
         }
-        app().refreshGitAfter(err);
+        app().repoWrittenAfter(err, kOperationMoved);
         app().refresh();
       });
 }
@@ -231,7 +234,7 @@ void OperationsPart::bisectMark(const std::string& mark) {
           app().clearError();
           app().toastMsg = L::WorkbenchBisectMarked(mark);
         }
-        app().refreshGitAfter(err);
+        app().repoWrittenAfter(err, kOperationMoved);
         app().refresh();
       });
 }
@@ -256,7 +259,7 @@ void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string&
           app().clearError();
           app().toastMsg = L::WorkbenchBisectMarked(mark);
         }
-        app().refreshGitAfter(err);
+        app().repoWrittenAfter(err, kOperationMoved);
         app().refresh();
       });
 }

@@ -27,6 +27,11 @@ bool planRepoOpen(const App& app) {
   return app.gitRepo && !app.gitRepo->Root.empty();
 }
 
+// What starting a rebase or rewording in one may write, also when it stops:
+// the rewritten commits, the staging area and files, the rebase itself.
+constexpr model::RepoChange kRebaseMoved{
+    .refs = true, .index = true, .worktree = true, .operation = true};
+
 }  // namespace
 
 const std::vector<std::string>& OperationsPart::rebasePlan() const {
@@ -46,7 +51,7 @@ namespace {
 void refreshAfterPlanEdit(App& app) {
   const uint64_t before = app.gitStatusReads;
   const bool running = app.gitStatusInflight.load() == 1;
-  app.refreshGit();
+  app.repoWritten({.operation = true});  // the plan is part of the rebase
   if (app.gitStatusReads > before) {
     app.rebasePlanWaitRead = app.gitStatusReads;
   } else if (running) {
@@ -238,7 +243,7 @@ void OperationsPart::saveCommitReword() {
         rebaseRewordBusy = false;
         if (err) {
           app().reportError(err);
-          app().refreshGit();
+          app().repoWritten(kRebaseMoved);
           const std::string code = apperr::CodeOf(err);
           if (code == "conflict" || code == "git_conflict") {
             // The rebase stopped short of the commit: the message waits
@@ -257,8 +262,7 @@ void OperationsPart::saveCommitReword() {
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
         app().toastMsg = L::WorkbenchRewordCommitDone();
-        app().refreshGit();
-        app().reloadHistory();
+        app().repoWritten(kRebaseMoved);
         app().refresh();
       });
 }
@@ -282,15 +286,15 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
       [this, id, stopped](const base::Err& err) {
         if (!planShown(app(), id)) return;
         if (err) {
-          app().gitOpFailed(err);
+          app().reportError(err);
+          app().repoWrittenAfter(err, kRebaseMoved);
           app().refresh();
           return;
         }
         rebaseRewordPending.erase(stopped);
         app().clearError();
         app().toastMsg = L::WorkbenchRewordApplied();
-        app().refreshGit();
-        app().reloadHistory();
+        app().repoWritten(kRebaseMoved);
         app().refresh();
       });
 }
@@ -324,15 +328,15 @@ void OperationsPart::runInteractiveRebase() {
       [this, id](const base::Err& err) {
         if (!planShown(app(), id)) return;
         if (err) {
-          app().gitOpFailed(err);
+          app().reportError(err);
+          app().repoWrittenAfter(err, kRebaseMoved);
           app().refresh();
           return;
         }
         app().clearError();
         app().toastMsg = L::WorkbenchInteractiveRebaseStarted();
         app().gitCommitSelection.clear();
-        app().refreshGit();
-        app().reloadHistory();
+        app().repoWritten(kRebaseMoved);
         app().refresh();
       });
 }

@@ -30,7 +30,7 @@ void patchApplied(App& a, const base::Err& err) {
   }
   a.clearError();
   a.ShowToast(L::WorkbenchPatchApplied());
-  a.refreshGit();
+  a.repoWritten({.index = true, .worktree = true});
   a.loadGitDiff();
 }
 
@@ -105,15 +105,14 @@ void PatchesPart::runApplyMailbox() {
       },
       [](App& a, const base::Err& err) {
         if (err) {
-          // git am may have made some commits before it stopped; a stop on a
-          // conflict leaves the am in progress for the operation banner.
-          a.gitOpFailed(err);
+          a.reportError(err);
         } else {
           a.clearError();
           a.ShowToast(L::WorkbenchMailboxApplied());
-          a.refreshGit();
         }
-        a.reloadHistory();
+        // git am may have made some commits before it stopped; a stop on a
+        // conflict leaves the am in progress for the operation banner.
+        a.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
       });
 }
 

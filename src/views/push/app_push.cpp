@@ -347,7 +347,8 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
           // The replaced remote tip can be put back from the undo notice.
           a.setUndoTarget(id, {*saved});
         }
-        a.refreshGit();
+        // The remote-tracking refs moved, and an upstream set is configuration.
+        a.repoWritten({.refs = true, .config = target.SetUpstream});
         a.refresh();
       });
 }

@@ -181,8 +181,7 @@ void RecoveryPart::restoreSnapshot() {
         app().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
         recoveryDetail = {};
         reloadRecovery();
-        app().refreshGit();
-        app().runOnShownRepo(Command::ReloadHistory);
+        app().repoWritten(kSnapshotRestored);
         app().refresh();
       });
 }

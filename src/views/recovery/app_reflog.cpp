@@ -128,8 +128,7 @@ void RecoveryPart::resetSoftTo(const std::string& revision) {
         app().clearError();
         reflogOpen = false;
         app().ShowToast(L::WorkbenchReflogDone(revision));
-        app().refreshGit();
-        app().runOnShownRepo(Command::ReloadHistory);
+        app().repoWritten({.refs = true});
       });
 }
 
@@ -157,8 +156,7 @@ void RecoveryPart::resetMixedTo(const std::string& revision) {
         // destructive action (only in the repository it ran in).
         app().setUndoTarget(repoID, {*saved});
         app().ShowToast(L::WorkbenchMixedResetDone(revision));
-        app().refreshGit();
-        app().runOnShownRepo(Command::ReloadHistory);
+        app().repoWritten({.refs = true, .index = true});
       });
 }
 
@@ -186,9 +184,7 @@ void RecoveryPart::resetHardTo(const std::string& revision) {
         app().clearError();
         app().setUndoTarget(repoID, {*saved});
         app().ShowToast(L::WorkbenchHardResetDone(revision));
-        app().refreshGit();
-        app().runOnShownRepo(Command::ReloadHistory);
-        app().commands.run(Command::ReloadBranches);
+        app().repoWritten({.refs = true, .index = true, .worktree = true});
       });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/history.h"
+#include "model/repo_change.h"
 #include "model/snapshot.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
@@ -18,6 +19,11 @@
 namespace larkspire::views {
 
 struct App;
+
+// What restoring a snapshot may write back, whatever its kind: a branch or
+// HEAD, the staging area, files, a stopped operation, a stash.
+inline constexpr model::RepoChange kSnapshotRestored{
+    .refs = true, .index = true, .worktree = true, .operation = true, .stashes = true};
 
 // ---- display strings and pure helpers (recovery_labels.cpp) -------------------
 

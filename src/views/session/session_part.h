@@ -4,6 +4,7 @@
 // which the features subscribe to, and the one entry through which a write
 // of the program's own is told.
 
+#include "base/error.h"
 #include "model/repo_change.h"
 #include "views/session/repo_events.h"
 
@@ -23,6 +24,11 @@ struct SessionPart {
   // the change once. Nothing happens while no repository is shown or one
   // opens.
   void repoWritten(const model::RepoChange& change);
+  // An operation that may have written change ended, err telling how: a
+  // failure may have written part of it, so it is told either way, except
+  // for a refusal before Git ran ("validation"), which wrote nothing and
+  // whose banner a status read would clear before it was seen.
+  void repoWrittenAfter(const base::Err& err, const model::RepoChange& change);
 };
 
 }  // namespace larkspire::views

@@ -28,6 +28,11 @@ bool shows(const App& app, const std::string& id) {
   return app.gitRepo && app.gitRepo->ID == id;
 }
 
+// What a split writes, also when it fails and rolls back: the commits of the
+// branch, the staging area and files, and a rebase stopped at the commit.
+constexpr model::RepoChange kSplitWritten{
+    .refs = true, .index = true, .worktree = true, .operation = true};
+
 }  // namespace
 
 bool SplitPart::canSplitHead(std::string_view hashArg) const {
@@ -271,7 +276,7 @@ void SplitPart::runSplitCommit() {
           }
           splitError = std::move(text);
           app().reportError(err);
-          app().refreshGit();
+          app().repoWritten(kSplitWritten);
           app().refresh();
           return;
         }
@@ -288,8 +293,7 @@ void SplitPart::runSplitCommit() {
           splitOpen = false;
           app().toastMsg = L::WorkbenchSplitCommitDone(std::to_string(result->Commits.size()));
         }
-        app().refreshGit();
-        app().reloadHistory();
+        app().repoWritten(kSplitWritten);
         app().refresh();
       });
 }

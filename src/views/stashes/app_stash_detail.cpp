@@ -174,8 +174,9 @@ void StashesPart::createStashBranch() {
         stashBranchOpen = false;
         app().stashBranchName.clear();
         app().toastMsg = L::WorkbenchStashBranchDone(name);
-        reloadStashes();
-        app().refreshGit();
+        // The branch is made and checked out with the stash applied, and
+        // the stash dropped.
+        app().repoWritten({.refs = true, .index = true, .worktree = true, .stashes = true});
         app().refresh();
       });
   app().refresh();
@@ -275,7 +276,7 @@ void StashesPart::runRestoreStashHunks() {
         if (!shownRepo(app(), id)) return;
         if (err) {
           const bool stale = apperr::Is(err, apperr::codes::GitStale);
-          if (!stale) app().refreshGit();
+          if (!stale) app().repoWritten({.index = true, .worktree = true});
           reloadStashes();
           if (stale && !stashHunksRef.empty() && !stashHunksPath.empty()) {
             stashHunksOpen = true;
@@ -301,7 +302,7 @@ void StashesPart::runRestoreStashHunks() {
         }
         stashHunksDiff = {};
         stashHunksChosen.clear();
-        app().refreshGit();
+        app().repoWritten({.index = true, .worktree = true});
         reloadStashes();
         app().refresh();
       });

@@ -25,6 +25,9 @@ std::optional<model::Stash> listedStash(const App& app, std::string_view ref) {
   return std::nullopt;
 }
 
+// What a new stash writes: the list, and the changes it took away.
+constexpr model::RepoChange kStashed{.index = true, .worktree = true, .stashes = true};
+
 // Work step: whether every seen entry is still at its ref.
 base::Err checkStashesSeen(service::GitAPI& git, const base::Context& ctx, const std::string& id,
                            const std::vector<model::Stash>& seen) {
@@ -78,8 +81,7 @@ void StashesPart::createStash() {
         app().clearError();
         gitStashMessage.clear();
         app().toastMsg = L::WorkbenchStashCreated();
-        reloadStashes();
-        app().refreshGit();
+        app().repoWritten(kStashed);
         app().refresh();
       });
 }
@@ -108,8 +110,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
         }
         app().clearError();
         app().toastMsg = L::WorkbenchStashPathDone(path);
-        reloadStashes();
-        app().refreshGit();
+        app().repoWritten(kStashed);
         app().refresh();
       });
 }
@@ -128,7 +129,7 @@ void StashesPart::applyStash(bool pop) {
         if (base::Err e = checkStashesSeen(*git, ctx, req.RepoID, {seen})) return e;
         return git->Stash(ctx, req);
       },
-      [this](const base::Err& err) {
+      [this, pop](const base::Err& err) {
         if (apperr::Is(err, apperr::codes::GitStale)) {
           // Refused before Git ran: nothing changed but the list shown. A
           // status read would clear the banner that says so.
@@ -141,9 +142,9 @@ void StashesPart::applyStash(bool pop) {
           app().reportError(err);
         } else {
           app().clearError();
-          reloadStashes();
         }
-        app().refreshGit();
+        // A pop that stopped on a conflict keeps its stash.
+        app().repoWritten({.index = true, .worktree = true, .stashes = pop && !err});
         app().refresh();
       });
 }
@@ -185,7 +186,7 @@ void StashesPart::dropStash(const std::string& rawRef) {
           return;
         }
         if (!snap->ID.empty()) app().setUndoTarget(id, {*snap});
-        reloadStashes();
+        app().repoWritten({.stashes = true});
         app().refresh();
       });
 }
@@ -259,10 +260,13 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
         } else if (*done > 0) {
           app().clearError();
         }
-        reloadStashes();
-        // A refusal before the first drop changed nothing; a status read
-        // would clear the banner that says so.
-        if (!apperr::Is(err, apperr::codes::GitStale)) app().refreshGit();
+        // A refusal before the first drop changed nothing but shows a list
+        // that is no longer the repository's.
+        if (apperr::Is(err, apperr::codes::GitStale)) {
+          reloadStashes();
+        } else {
+          app().repoWritten({.stashes = true});
+        }
         app().refresh();
       });
 }

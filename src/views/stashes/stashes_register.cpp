@@ -3,8 +3,13 @@
 namespace larkspire::views {
 
 void registerStashes(App& app) {
-  // the list
+  // the list, which follows the stashes; its filter belongs to the
+  // repository left, whose memory keeps it for the way back
   app.commands.add(Command::ReloadStashes, [&app](const CommandArgs&) { app.reloadStashes(); });
+  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
+    if (change.stashes) app.reloadStashes();
+  });
+  app.repoEvents.onClosed([&app] { app.gitStashSearch.clear(); });
 
   // the operations
   app.commands.add(Command::StashFile,

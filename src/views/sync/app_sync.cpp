@@ -24,6 +24,17 @@ bool syncShown(const App& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
+// What a pull may write, also when it stopped: the fetched and merged refs,
+// the staging area and the files, and a merge or rebase left to finish.
+constexpr model::RepoChange kPulled{
+    .refs = true, .index = true, .worktree = true, .operation = true};
+
+// A failed pull: its banner, and whatever it wrote before it stopped.
+void pullFailed(App& app, const base::Err& err) {
+  app.reportError(err);
+  app.repoWrittenAfter(err, kPulled);
+}
+
 }  // namespace
 
 std::string pullBranchRefusal(std::string_view branch) {
@@ -81,7 +92,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
             autoFetchFailedAt = {};
             app().toastMsg =
                 remote.empty() ? L::WorkbenchFetchDone() : L::WorkbenchFetchRemoteDone(remote);
-            app().refreshGit();
+            app().repoWritten({.refs = true});
           }
         }
         startAutoFetchWake();
@@ -106,8 +117,7 @@ void SyncPart::fetchTags(const std::string& remoteArg) {
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchFetchTagsDone();
-          app().reloadTags();  // an open tag list shows what arrived
-          app().refreshGit();
+          app().repoWritten({.refs = true});
         }
         app().refresh();
       });
@@ -130,8 +140,7 @@ void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchRemotePruned(remote);
-          app().reloadBranches();
-          app().refreshGit();
+          app().repoWritten({.refs = true});
           app().commands.run(Command::RepoDoctor);
         }
         app().refresh();
@@ -163,11 +172,11 @@ void SyncPart::syncPull() {
           app().clearError();
           app().toastMsg = L::WorkbenchSyncCanceled();
         } else if (err) {
-          app().gitOpFailed(err);
+          pullFailed(app(), err);
         } else {
           app().clearError();
           app().toastMsg = L::WorkbenchPullDone();
-          app().refreshGit();
+          app().repoWritten(kPulled);
         }
         app().refresh();
       });
@@ -235,13 +244,12 @@ void SyncPart::runPullFrom() {
           app().clearError();
           app().toastMsg = L::WorkbenchSyncCanceled();
         } else if (err) {
-          app().gitOpFailed(err);
+          pullFailed(app(), err);
         } else {
           app().clearError();
           pullFromOpen = false;
           app().toastMsg = L::WorkbenchPullFromDone(ref);
-          app().refreshGit();
-          app().reloadHistory();
+          app().repoWritten(kPulled);
         }
         app().refresh();
       });

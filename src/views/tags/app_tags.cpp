@@ -145,6 +145,15 @@ void TagsPart::reloadTags() {
           }
         }
         a.gitTagSelected = at >= 0 ? at : clampTagSelected(a.gitTagSelected, std::ssize(rows));
+        // A verification of a tag no longer listed (deleted, renamed) is of
+        // nothing the dialog shows.
+        if (!tagVerifyName.empty() && std::ranges::none_of(a.gitTags, [&](const model::Tag& t) {
+              return t.Name == tagVerifyName;
+            })) {
+          tagVerifyName.clear();
+          tagVerifyBusy = false;
+          tagVerify = {};
+        }
         a.refresh();
       });
 }
@@ -252,7 +261,7 @@ void TagsPart::createTag() {
           gitTagMessage.clear();
           gitTagTarget.clear();
           gitTagSign = false;
-          reloadTags();
+          a.repoWritten({.refs = true});
         }
         a.refresh();
       });
@@ -308,8 +317,7 @@ void TagsPart::saveTagRename() {
           tagRenameFrom.clear();
           tagRenameTo.clear();
           a.toastMsg = L::WorkbenchTagRenamed(from, to);
-          reloadTags();
-          a.refreshGit();
+          a.repoWritten({.refs = true});
         }
         a.refresh();
       });
@@ -343,7 +351,7 @@ void TagsPart::deleteTag(const std::string& name) {
         if (err) {
           a.reportError(err);
         } else {
-          reloadTags();
+          a.repoWritten({.refs = true});
         }
         a.refresh();
       });
@@ -386,8 +394,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
         } else if (tally->deleted > 0) {
           a.clearError();
         }
-        reloadTags();
-        a.refreshGit();
+        a.repoWritten({.refs = true});
         a.refresh();
       });
 }
@@ -413,9 +420,10 @@ void TagsPart::verifySelectedTag() {
         *out = std::move(*got);
         return nullptr;
       },
-      [this, repoID, out](const base::Err& err) {
+      [this, repoID, name, out](const base::Err& err) {
         App& a = app();
-        if (!tagsShown(a, repoID)) return;
+        // Dropped when the tag went from the list meanwhile.
+        if (!tagsShown(a, repoID) || tagVerifyName != name) return;
         tagVerifyBusy = false;
         if (err) {
           a.reportError(err);

@@ -80,7 +80,8 @@ struct TagsPart : TagsState {
   void closeTags();
   // "git.tags": the list of the shown repository. A result that lands after
   // another repository was shown is dropped. The selected tag stays selected
-  // where it is still listed; otherwise the selection is clamped.
+  // where it is still listed; otherwise the selection is clamped. The
+  // verification of a tag no longer listed goes.
   void reloadTags();
 
   // The filter: each edit clamps the selection.

@@ -110,7 +110,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   gitRecentMessageRepo.clear();
   gitAmend = false;
   app().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
-  refreshGit();
+  app().repoWritten({.refs = true, .index = true});
   app().refresh();
 }
 

@@ -88,16 +88,14 @@ void WorkbenchPart::restoreLastSnapshot() {
             }
           }
           // Older snapshots may have come back before one failed.
-          refreshGit();
+          app().repoWritten(kSnapshotRestored);
           app().refresh();
           return;
         }
         app().clearError();
         if (same) app().clearUndoTarget();
         app().toastMsg = L::WorkbenchRestored(target.Path);
-        refreshGit();
-        if (target.Kind == model::snapshot_kind::Stash)
-          app().runOnShownRepo(Command::ReloadStashes);
+        app().repoWritten(kSnapshotRestored);
         app().refresh();
       });
 }

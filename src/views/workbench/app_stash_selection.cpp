@@ -108,8 +108,7 @@ void WorkbenchPart::runStashSelection() {
         gitDiffChosen.clear();
         app().toastMsg = L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
         app().gitStashSelectRef = result->Ref;  // the reloaded list selects the new stash
-        app().runOnShownRepo(Command::ReloadStashes);
-        refreshGit();
+        app().repoWritten({.index = true, .worktree = true, .stashes = true});
         app().refresh();
       });
 }

@@ -413,8 +413,10 @@ void CommitDetailPane::syncSummary() {
                           qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(c.Files.size()))));
   adds_->setTextIfChanged(QStringLiteral("+%1").arg(adds));
   dels_->setTextIfChanged(QStringLiteral("\u2212%1").arg(dels));
-  if (shownHash_ == c.Hash && refsRow_->count() == static_cast<int>(c.Refs.size())) return;
-  // refs and parents change with the commit only
+  // the chips change with the commit, and the refs also when they move
+  if (chipsHash_ == c.Hash && chipsRefs_ == c.Refs) return;
+  chipsHash_ = c.Hash;
+  chipsRefs_ = c.Refs;
   while (QLayoutItem* item = refsRow_->takeAt(0)) {
     delete item->widget();
     delete item;

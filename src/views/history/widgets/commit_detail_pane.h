@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "views/kit/dialog_stack.h"
 
@@ -84,6 +85,8 @@ class CommitDetailPane : public QWidget, public Syncable {
   CommitRowsModel* model_;
   std::string shownHash_;
   uint64_t shownRevision_ = UINT64_MAX;
+  std::string chipsHash_;  // the commit and refs the ref and parent chips show
+  std::vector<std::string> chipsRefs_;
 };
 
 // The containing-branches and file-at-commit dialogs, with the window's stack.

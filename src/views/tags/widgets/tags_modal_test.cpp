@@ -185,5 +185,55 @@ TEST_F(TagsModalTest, NamesArePlainTextAndTheButtonsFollowTheSelection) {
   EXPECT_EQ(app_->gitTagRemote, "origin");
 }
 
+// The verification shown belongs to a listed tag: once its tag is deleted,
+// the dialog shows only the selected tag's card.
+TEST_F(TagsModalTest, ADeletedTagsVerificationGoesWithIt) {
+  repo_.CommitFile("a.txt", "a\n", "first");
+  repo_.Git({"tag", "-a", "-m", "one", "v1"});
+  repo_.Git({"tag", "-a", "-m", "two", "v2"});
+  app_->openRepo(repo_.Root());
+  host_.Drain();
+  app_->openTags();
+  host_.Drain();
+  TagsModal modal(*app_);
+  modal.resize(620, 760);
+  modal.show();
+  pump(modal);
+  TagList* list = modal.list();
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  auto* verify = modal.findChild<QWidget*>("tagVerify");
+  auto* cardName = modal.findChild<QLabel*>("tagCardName");
+  ASSERT_NE(verify, nullptr);
+  ASSERT_NE(cardName, nullptr);
+  auto click = [&](const char* name) {
+    auto* b = modal.findChild<QPushButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_TRUE(b->isEnabled()) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+    pump(modal);
+  };
+
+  for (int row = 0; row < 2; ++row) {
+    list->setCurrentIndex(list->model()->index(row, 0));
+    pump(modal);
+    if (app_->selectedTag()->Name == "v1") break;
+  }
+  ASSERT_EQ(app_->selectedTag()->Name, "v1");
+  click("tagVerifyButton");
+  ASSERT_TRUE(verify->isVisible());
+  ASSERT_EQ(app_->tagVerifyName, "v1");
+
+  click("tagDelete");
+  ASSERT_TRUE(app_->confirmOpen);
+  app_->confirmAccept();
+  pump(modal);
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_EQ(list->model()->rowCount(), 1);
+  ASSERT_NE(app_->selectedTag(), nullptr);
+  EXPECT_EQ(app_->selectedTag()->Name, "v2");
+  EXPECT_EQ(cardName->text(), "v2");
+  EXPECT_FALSE(verify->isVisible()) << app_->tagVerifyName;
+}
+
 }  // namespace
 }  // namespace larkspire::views
