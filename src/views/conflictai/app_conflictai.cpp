@@ -386,19 +386,24 @@ void ConflictAIPart::recheckConflictAI(const std::string& path) {
   const uint64_t seq = conflictAISeq;
   const std::string repoID = shownRepoID(app());
   const std::string digest = conflictAIReceipt.Digest;
-  auto changed = std::make_shared<bool>(false);
+  auto now = std::make_shared<std::string>();
   app().background(
       "ai.conflict.fingerprint", TaskKind::Normal,
-      [conflict, repoID, path, digest, changed](const base::Context& ctx) {
-        // A digest that cannot be computed leaves the file as unchanged.
-        if (auto now = conflict->ConflictSuggestionDigest(ctx, repoID, path)) {
-          *changed = *now != digest;
-        }
+      [conflict, repoID, path, now](const base::Context& ctx) -> base::Err {
+        auto got = conflict->ConflictSuggestionDigest(ctx, repoID, path);
+        if (!got) return got.error();
+        *now = std::move(*got);
         return base::Err{};
       },
-      [this, seq, repoID, path, changed](const base::Err&) {
+      [this, seq, repoID, path, digest, now](const base::Err& err) {
         if (seq != conflictAISeq || path != conflictAIPath || shownRepoID(app()) != repoID) return;
-        conflictAIStale = *changed;
+        if (err) {
+          // Unknown is not unchanged: proposals marked stale stay so.
+          conflictAIDigestErr = errorText(err);
+        } else {
+          conflictAIStale = *now != digest;
+          conflictAIDigestErr.clear();
+        }
         app().refresh();
       });
 }

@@ -74,6 +74,9 @@ struct ConflictAIState {
   bool conflictAIEmpty = false;
   std::string conflictAIRaw;
   bool conflictAIStale = false;
+  // Why the last check of the file against the receipt failed; the stale
+  // marking stays as it was until a check succeeds.
+  std::string conflictAIDigestErr;
   std::string conflictAIErrCode;
   std::string conflictAIErrText;
   // Grows whenever the suggestions are replaced or shortened, so the cards
@@ -104,7 +107,9 @@ struct ConflictAIPart : ConflictAIState {
   // The card's Apply button.
   void applyConflictAISuggestion(int index);
   // Both conflict views, after their block list was (re)loaded: decides
-  // whether the proposals were made for the file as it is now.
+  // whether the proposals were made for the file as it is now. Only a
+  // digest that was read decides; a failed read keeps the marking and says
+  // why.
   void recheckConflictAI(const std::string& path);
   // Both conflict views, after one of their own writes changed path.
   void markConflictAIStale(const std::string& path);

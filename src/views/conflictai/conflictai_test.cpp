@@ -371,11 +371,18 @@ TEST_F(ConflictAITest, ApplyWritesTheEditedBlockAndTheResolverFollows) {
   app_->openConflictBlocks("f.txt");
   settle();
   EXPECT_TRUE(app_->conflictAIStale);
-  // A digest that cannot be computed counts as unchanged.
+  // A digest that cannot be computed leaves the marking as it was and says
+  // why; the next one that is read decides again.
   ai_->digest = std::unexpected(apperr::New(apperr::codes::IO, "x", "gone"));
   app_->openConflictBlocks("f.txt");
   settle();
+  EXPECT_TRUE(app_->conflictAIStale);
+  EXPECT_EQ(app_->conflictAIDigestErr, errorText(ai_->digest.error()));
+  ai_->digest = std::string("digest-0");
+  app_->openConflictBlocks("f.txt");
+  settle();
   EXPECT_FALSE(app_->conflictAIStale);
+  EXPECT_EQ(app_->conflictAIDigestErr, "");
 
   // Asked again, the last two blocks resolve the file.
   ai_->digest = std::string("digest-0");

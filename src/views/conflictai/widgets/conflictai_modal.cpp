@@ -323,8 +323,12 @@ class ConflictAIModal : public QWidget, public Syncable {
     budget_->setVisible(a.conflictAIScope.Truncated);
     budget_->setTextIfChanged(qs(L::WorkbenchConflictAIBudget()));
     const bool failed = !a.conflictAIErrCode.empty();
-    error_->setVisible(failed);
-    error_->setTextIfChanged(kit::shownText(a.conflictAIErrText));
+    std::string errors = failed ? a.conflictAIErrText : std::string();
+    if (!a.conflictAIDigestErr.empty()) {
+      errors += (errors.empty() ? "" : "\n") + a.conflictAIDigestErr;
+    }
+    error_->setVisible(!errors.empty());
+    error_->setTextIfChanged(kit::shownText(errors));
     settings_->setVisible(failed && (a.conflictAIErrCode == apperr::codes::AIUnconfigured ||
                                      a.conflictAIErrCode == apperr::codes::AIAuth));
     settings_->setLabel(qs(L::WorkbenchAIOpenSettings()));

@@ -1,6 +1,7 @@
 // The proposals dialog offscreen in a whole window over a real merge: from
 // the resolver's "Suggest with AI" to an edited proposal applied to the
-// file, the other cards then stale; agent text is never read as markup.
+// file, the other cards then stale; agent text is never read as markup. A
+// check of the file that fails keeps the stale marking and says so.
 
 #include "views/conflictai/widgets/conflictai_modal.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/conflictai/scripted_conflict_ai.h"
 #include "views/threeway/conflict_fixture.h"
@@ -100,6 +102,48 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
   pump();
   EXPECT_FALSE(app->conflictAIOpen);
   EXPECT_TRUE(view->dialogs().shown().back() == DialogID::ConflictBlocks);
+}
+
+TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
+  ASSERT_NO_FATAL_FAILURE(mergeConflict(repo, "f.txt", ThreeBlocks::base(),
+                                        ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
+  openRepoWindow();
+  app->services.AI = ai;
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  ASSERT_EQ(app->conflictBlocks.size(), 3u);
+  const std::string x = app->conflictBlocks[0].ID;
+  const std::string z = app->conflictBlocks[2].ID;
+  ai->outcome.Receipt = conflictReceipt("f.txt", {x, z}, "receipt-digest", "Agent");
+  ai->outcome.Suggestions = {{.BlockID = x, .Proposed = "x merged", .Note = ""},
+                             {.BlockID = z, .Proposed = "z merged", .Note = ""}};
+  view->findChild<QPushButton*>("conflictSuggestAI")->click();
+  pump();
+  ASSERT_EQ(cards().size(), 2u);
+  in<QPushButton>(cards()[1], "conflictAIApply")->click();
+  pump();
+  ASSERT_EQ(cards().size(), 1u);
+  ASSERT_TRUE(shown("conflictAIStale"));
+  EXPECT_FALSE(shown("conflictAIError"));
+
+  // The resolver reads the file again; its digest cannot be computed.
+  const base::Err gone = apperr::New(apperr::codes::IO, "ai.conflict.digest", "gone");
+  ai->digest = std::unexpected(gone);
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  EXPECT_TRUE(shown("conflictAIStale")) << "a failed check cleared the marking";
+  EXPECT_FALSE(in<QPushButton>(cards()[0], "conflictAIApply")->isEnabled());
+  ASSERT_TRUE(shown("conflictAIError"));
+  EXPECT_EQ(modal()->findChild<QLabel*>("conflictAIError")->text(),
+            QString::fromStdString(errorText(gone)));
+
+  // A digest that is read decides again: the receipt's own clears both.
+  ai->digest = std::string("receipt-digest");
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  EXPECT_FALSE(shown("conflictAIStale"));
+  EXPECT_FALSE(shown("conflictAIError"));
+  EXPECT_TRUE(in<QPushButton>(cards()[0], "conflictAIApply")->isEnabled());
 }
 
 }  // namespace
