@@ -92,6 +92,11 @@ class Load {
     stop();
   }
 
+  // Stops the running work but keeps its completion: done gets what the
+  // work returns (a cancellation unless it had already finished), and
+  // running() holds until then. For a Cancel button whose run reports.
+  void interrupt() { stop(); }
+
   // Drops the running completion (to late) but lets its work finish: a
   // later start no longer cancels it.
   void outdate() {

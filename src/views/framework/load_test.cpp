@@ -113,6 +113,27 @@ TEST(Load, CancelStopsTheWorkAndDropsItsCompletion) {
   load.cancel();  // nothing runs: nothing happens
 }
 
+TEST(Load, InterruptStopsTheWorkAndItsCompletionStillLands) {
+  FakeHost host(FakeHost::Run::Threads);
+  auto app = newTestApp(&host);
+  Load<std::string> load;
+  Seen seen;
+  std::atomic<int> cancelled{0};
+  const uint64_t before = load.generation();
+  load.start(*app, "load", TaskKind::Normal, "", untilCancelled(cancelled), seen.toDone(),
+             seen.toLate());
+  load.interrupt();
+  EXPECT_TRUE(load.running()) << "until the interrupted run reports";
+  EXPECT_EQ(load.generation(), before + 1);
+  host.Drain();
+  EXPECT_EQ(cancelled.load(), 1);
+  ASSERT_EQ(seen.done.size(), 1u);
+  EXPECT_TRUE(seen.done[0].starts_with("error: ")) << seen.done[0];
+  EXPECT_TRUE(seen.late.empty());
+  EXPECT_FALSE(load.running());
+  load.interrupt();  // nothing runs: nothing happens
+}
+
 TEST(Load, OutdateLetsTheWorkFinishIntoLate) {
   FakeHost host;
   auto app = newTestApp(&host);

@@ -129,33 +129,20 @@ void HealthPart::runRepoFSCK() {
 
 void HealthPart::loadRepoDoctor() {
   if (!app().services.Git || !app().gitRepo || app().gitRepo->ID.empty()) return;
-  if (doctorCancel) {
-    auto cancel = std::move(doctorCancel);
-    doctorCancel = nullptr;
-    cancel();
-  }
   const std::string id = app().gitRepo->ID;
-  const uint64_t seq = ++doctorSeq;
   doctorBusy = true;
-  auto report = std::make_shared<model::DoctorReport>();
-  auto cancel = app().background(
-      "git.doctor.scan", TaskKind::Normal,
-      [git = app().services.Git, id, report](const base::Context& ctx) -> base::Err {
-        auto got = git->RepoDoctor(ctx, id);
-        if (!got) return got.error();
-        *report = std::move(*got);
-        return nullptr;
-      },
-      [this, id, seq, report](const base::Err& err) {
-        if (!shows(app(), id) || seq != doctorSeq) return;
+  doctorLoad.start(
+      app(), "git.doctor.scan", TaskKind::Normal, id,
+      [git = app().services.Git, id](const base::Context& ctx) { return git->RepoDoctor(ctx, id); },
+      [this](base::Result<model::DoctorReport> got) {
         doctorBusy = false;
-        doctorCancel = nullptr;
-        if (err) {
-          doctorErr = cancelled(err) ? L::WorkbenchDoctorCancelled() : errorText(err);
+        if (!got) {
+          doctorErr =
+              cancelled(got.error()) ? L::WorkbenchDoctorCancelled() : errorText(got.error());
           if (doctorLoaded) doctorStale = true;
         } else {
           doctorErr.clear();
-          doctorReport = std::move(*report);
+          doctorReport = std::move(*got);
           ++doctorReportRevision;
           doctorLoaded = true;
           doctorAt = doctorReport.CheckedAt.IsZero() ? healthClock() : doctorReport.CheckedAt;
@@ -163,14 +150,11 @@ void HealthPart::loadRepoDoctor() {
         }
         app().refresh();
       });
-  if (doctorBusy && seq == doctorSeq) doctorCancel = std::move(cancel);
 }
 
 void HealthPart::cancelDoctorScan() {
-  if (!doctorCancel) return;
-  auto cancel = std::move(doctorCancel);
-  doctorCancel = nullptr;
-  cancel();
+  if (!doctorLoad.running()) return;
+  doctorLoad.interrupt();
   app().refresh();
 }
 
@@ -231,12 +215,7 @@ void HealthPart::copyDoctorReport() {
 }
 
 void HealthPart::resetHealth() {
-  if (doctorCancel) {
-    auto cancel = std::move(doctorCancel);
-    doctorCancel = nullptr;
-    cancel();
-  }
-  ++doctorSeq;
+  doctorLoad.cancel();
   ++maintenanceEpoch;
   maintenanceOpen = false;
   maintenanceBusy = 0;

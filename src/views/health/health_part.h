@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
 #include "base/time.h"
 #include "model/admin.h"
 #include "model/doctor.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
@@ -74,9 +74,9 @@ struct HealthState {
   std::string doctorErr;
   base::Time doctorAt;
   bool doctorStale = false;
-  uint64_t doctorSeq = 0;
   uint64_t doctorReportRevision = 0;  // moves whenever doctorReport is replaced
-  base::CancelFunc doctorCancel;
+  // The scan; Cancel interrupts it, and its completion reports the cancel.
+  Load<model::DoctorReport> doctorLoad;
   // The clock staleness is judged by; tests put a fake one in.
   std::function<base::Time()> healthClock = [] { return base::Time::Now(); };
 };

@@ -244,6 +244,19 @@ TEST_F(HealthAppTest, SwitchingRepositoryDropsALateScanAndTheCount) {
   EXPECT_EQ(app_->maintenanceBusy, 0);
 }
 
+TEST_F(HealthAppTest, AScanThatLandsForAnotherRepositoryIsDropped) {
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "o");
+  auto shown = svc_.git->Open(base::Context::Background(), other.Root());
+  ASSERT_TRUE(shown);
+  app_->openMaintenance();  // the scan completes only after the switch
+  // The window shows the other repository before the dialog hears of it.
+  app_->gitRepo = *shown;
+  host_.Drain();
+  EXPECT_FALSE(app_->doctorLoaded) << "no scan of the other repository shows";
+  EXPECT_TRUE(app_->doctorErr.empty());
+}
+
 class DeferredHealthTest : public ::testing::Test {
  protected:
   DeferredHealthTest()

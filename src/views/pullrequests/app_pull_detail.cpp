@@ -39,15 +39,6 @@ bool bodyValid(std::string_view event, size_t chars, bool blank) {
   return !(blank && needsText(event));
 }
 
-// What the forge threw back of a read, kept apart from its result.
-struct DetailRead {
-  model::PullRequestDetail detail;
-  std::vector<model::PullRequestCommit> commits;
-  model::PullRequestChecks checks;
-  std::vector<model::PullRequestComment> comments;
-  base::Err commitsErr, checksErr, commentsErr;
-};
-
 }  // namespace
 
 // ---- texts --------------------------------------------------------------------
@@ -109,7 +100,7 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
     return;
   }
   if (!forgeDetailOpen || a.forgeDetailFor != number) {
-    forgeDetailSeq.fetch_add(1);
+    forgeDetailLoad.cancel();
     a.forgeDetail = {};
     a.forgeDetail.Number = number;
     if (const model::PullRequest* row = forgeListItem(number)) {
@@ -158,7 +149,7 @@ void PullRequestsPart::closePullRequestDetail() {
   forgeReviewBusy = false;
   forgeReviewErr.clear();
   forgeDetailBusy = false;
-  forgeDetailSeq.fetch_add(1);
+  forgeDetailLoad.cancel();
   a.refresh();
 }
 
@@ -170,52 +161,51 @@ void PullRequestsPart::loadPullRequestDetail() {
   }
   const std::string repoID = a.gitRepo->ID;
   const int64_t number = a.forgeDetailFor;
-  const uint64_t seq = forgeDetailSeq.fetch_add(1) + 1;
   forgeDetailBusy = true;
   forgeDetailErr.clear();
   forgeDetailErrCode.clear();
   forgeDetailWarn.clear();
   auto forge = a.services.Forge;
-  auto out = std::make_shared<DetailRead>();
-  a.background(
-      "forge.pull_request", TaskKind::Normal,
-      [forge, repoID, number, out](const base::Context& ctx) -> base::Err {
+  // Dropped (another repository shown, the dialog closed or moved on), the
+  // read changes nothing: opening or closing the dialog ended its busy state.
+  forgeDetailLoad.start(
+      a, "forge.pull_request", TaskKind::Normal, repoID,
+      [forge, repoID, number](const base::Context& ctx) -> base::Result<pullDetailLoaded> {
         auto detail = forge->PullRequestDetail(ctx, repoID, number);
-        if (!detail) return detail.error();
-        out->detail = std::move(*detail);
+        if (!detail) return std::unexpected(detail.error());
+        pullDetailLoaded out;
+        out.detail = std::move(*detail);
         if (auto got = forge->PullRequestCommits(ctx, repoID, number)) {
-          out->commits = std::move(*got);
+          out.commits = std::move(*got);
         } else {
-          out->commitsErr = got.error();
+          out.commitsErr = got.error();
         }
         if (auto got = forge->PullRequestChecks(ctx, repoID, number)) {
-          out->checks = std::move(*got);
+          out.checks = std::move(*got);
         } else {
-          out->checksErr = got.error();
+          out.checksErr = got.error();
         }
         if (auto got = forge->PullRequestComments(ctx, repoID, number)) {
-          out->comments = std::move(*got);
+          out.comments = std::move(*got);
         } else {
-          out->commentsErr = got.error();
+          out.commentsErr = got.error();
         }
-        return nullptr;
+        return out;
       },
-      [this, seq, repoID, number, out](const base::Err& err) {
+      [this, number](base::Result<pullDetailLoaded> got) {
         App& a = app();
-        if (forgeDetailSeq.load() != seq || !detailRepoShown(a, repoID) || !forgeDetailOpen ||
-            a.forgeDetailFor != number) {
-          return;
-        }
+        // The window's dialog table closes it without closePullRequestDetail.
+        if (!forgeDetailOpen || a.forgeDetailFor != number) return;
         forgeDetailBusy = false;
-        if (err) {
-          forgeDetailErr = errorText(err);
-          forgeDetailErrCode = apperr::CodeOf(err);
+        if (!got) {
+          forgeDetailErr = errorText(got.error());
+          forgeDetailErrCode = apperr::CodeOf(got.error());
         } else {
-          a.forgeDetail = std::move(out->detail);
-          forgeCommits = std::move(out->commits);
-          forgeDetailChecks = std::move(out->checks);
-          forgeComments = std::move(out->comments);
-          for (const base::Err* e : {&out->commitsErr, &out->checksErr, &out->commentsErr}) {
+          a.forgeDetail = std::move(got->detail);
+          forgeCommits = std::move(got->commits);
+          forgeDetailChecks = std::move(got->checks);
+          forgeComments = std::move(got->comments);
+          for (const base::Err* e : {&got->commitsErr, &got->checksErr, &got->commentsErr}) {
             if (*e) {
               forgeDetailWarn = L::WorkbenchPullRequestDetailUnavailable(errorText(*e));
               break;

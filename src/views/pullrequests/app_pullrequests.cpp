@@ -1,6 +1,7 @@
 // The pull request list and the create dialog. Every forge request runs in
-// the background through the window's forge service; a result is applied
-// only while its repository is still shown and its generation is current.
+// the background through the window's forge service; a read's result is
+// applied only while its repository is still shown and no newer read of the
+// same thing started.
 
 #include <algorithm>
 #include <memory>
@@ -133,6 +134,7 @@ void PullRequestsPart::openPullRequests() {
   forgeSelected = 0;
   forgeChecks = {};
   forgeChecksFor = 0;
+  forgeMoreLoad.cancel();  // a next page of the list shown before
   forgeMoreBusy = false;
   // The detail dialog starts over too: closed, its pull request forgotten,
   // its merge no longer busy, and its loads still out dropped.
@@ -155,36 +157,34 @@ void PullRequestsPart::reloadPullRequests() {
   App& a = app();
   const std::string repoID = forgeRepoID(a);
   if (repoID.empty() || forgeBusy) return;
-  const uint64_t seq = forgeSeq.fetch_add(1) + 1;
   forgeBusy = true;
+  forgeMoreLoad.cancel();  // a next page of the old listing; this load clears its flag
   auto forge = a.services.Forge;
-  auto out = std::make_shared<model::ForgePullRequests>();
-  a.background(
-      "forge.pull_requests", TaskKind::Normal,
-      [forge, repoID, out](const base::Context& ctx) -> base::Err {
-        auto got = forge->ListPullRequests(ctx, repoID);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
-      },
-      [this, seq, repoID, out](const base::Err& err) {
+  forgeListLoad.start(
+      a, "forge.pull_requests", TaskKind::Normal, repoID,
+      [forge, repoID](const base::Context& ctx) { return forge->ListPullRequests(ctx, repoID); },
+      [this](base::Result<model::ForgePullRequests> got) {
         App& a = app();
         forgeBusy = false;
         forgeMoreBusy = false;
-        if (forgeSeq.load() != seq || !stillShown(a, repoID)) return;
-        if (err) {
-          forgeLoadErr = errorText(err);
-          forgeErrCode = apperr::CodeOf(err);
+        if (!got) {
+          forgeLoadErr = errorText(got.error());
+          forgeErrCode = apperr::CodeOf(got.error());
         } else {
           forgeLoadErr.clear();
           forgeErrCode.clear();
-          forgeInfo = std::move(*out);
+          forgeInfo = std::move(*got);
           forgeSelected = 0;
           forgeChecks = {};
           forgeChecksFor = 0;
           if (!forgeInfo.Items.empty()) loadForgeChecks(forgeInfo.Items.front().Number);
         }
         a.refresh();
+      },
+      // Dropped for another repository: Refresh and Load more work again.
+      [this](base::Result<model::ForgePullRequests>) {
+        forgeBusy = false;
+        forgeMoreBusy = false;
       });
 }
 
@@ -194,43 +194,36 @@ void PullRequestsPart::loadMorePullRequests() {
   if (repoID.empty() || forgeMoreBusy || forgeBusy || !forgeInfo.HasMore || forgeInfo.Capped) {
     return;
   }
-  const uint64_t seq = forgeSeq.load();
   forgeMoreBusy = true;
   auto forge = a.services.Forge;
   const int64_t page = forgeInfo.Page + 1;
-  auto out = std::make_shared<model::ForgePullRequests>();
-  a.background(
-      "forge.pull_requests.more", TaskKind::Normal,
-      [forge, repoID, page, out](const base::Context& ctx) -> base::Err {
-        auto got = forge->ListPullRequestsPage(ctx, repoID, page);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  forgeMoreLoad.start(
+      a, "forge.pull_requests.more", TaskKind::Normal, repoID,
+      [forge, repoID, page](const base::Context& ctx) {
+        return forge->ListPullRequestsPage(ctx, repoID, page);
       },
-      [this, seq, repoID, out](const base::Err& err) {
+      [this](base::Result<model::ForgePullRequests> got) {
         App& a = app();
-        // A page-1 listing started since owns the busy flags; otherwise the
-        // flag is this task's to clear, also when its result is dropped.
-        if (forgeSeq.load() != seq) return;
         forgeMoreBusy = false;
-        if (!stillShown(a, repoID)) {
-          a.refresh();
-          return;
-        }
-        if (err) {
-          a.reportError(err);
+        if (!got) {
+          a.reportError(got.error());
         } else {
           std::set<int64_t> listed;
           for (const model::PullRequest& pr : forgeInfo.Items) listed.insert(pr.Number);
-          for (model::PullRequest& pr : out->Items) {
+          for (model::PullRequest& pr : got->Items) {
             if (listed.insert(pr.Number).second) forgeInfo.Items.push_back(std::move(pr));
           }
-          forgeInfo.Page = out->Page;
-          forgeInfo.HasMore = out->HasMore;
-          forgeInfo.Capped = out->Capped;
-          if (out->Cap > 0) forgeInfo.Cap = out->Cap;
+          forgeInfo.Page = got->Page;
+          forgeInfo.HasMore = got->HasMore;
+          forgeInfo.Capped = got->Capped;
+          if (got->Cap > 0) forgeInfo.Cap = got->Cap;
         }
         a.refresh();
+      },
+      // A page-1 listing running owns the flag; otherwise it is this page's
+      // to clear, also when its result is dropped.
+      [this](base::Result<model::ForgePullRequests>) {
+        if (!forgeListLoad.running()) forgeMoreBusy = forgeMoreLoad.running();
       });
 }
 
@@ -238,34 +231,28 @@ void PullRequestsPart::loadForgeChecks(int64_t number) {
   App& a = app();
   if (!a.services.Forge || number <= 0 || !a.gitRepo) return;
   const std::string repoID = a.gitRepo->ID;
-  const uint64_t seq = forgeChecksSeq.fetch_add(1) + 1;
   forgeChecksBusy = true;
   forgeChecksFor = number;
   forgeChecks = {};
   auto forge = a.services.Forge;
-  auto out = std::make_shared<model::PullRequestChecks>();
-  a.background(
-      "forge.checks", TaskKind::Normal,
-      [forge, repoID, number, out](const base::Context& ctx) -> base::Err {
-        auto got = forge->PullRequestChecks(ctx, repoID, number);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  forgeChecksLoad.start(
+      a, "forge.checks", TaskKind::Normal, repoID,
+      [forge, repoID, number](const base::Context& ctx) {
+        return forge->PullRequestChecks(ctx, repoID, number);
       },
-      [this, seq, repoID, out](const base::Err& err) {
+      [this](base::Result<model::PullRequestChecks> got) {
         App& a = app();
-        if (forgeChecksSeq.load() != seq) return;
         forgeChecksBusy = false;
-        if (!stillShown(a, repoID)) {
-          a.refresh();
-          return;
-        }
-        if (err) {
-          a.reportError(err);
+        if (!got) {
+          a.reportError(got.error());
         } else {
-          forgeChecks = std::move(*out);
+          forgeChecks = std::move(*got);
         }
         a.refresh();
+      },
+      // Dropped: no spinner is left unless a newer load runs.
+      [this](base::Result<model::PullRequestChecks>) {
+        forgeChecksBusy = forgeChecksLoad.running();
       });
 }
 

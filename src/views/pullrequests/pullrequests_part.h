@@ -5,15 +5,16 @@
 // dialog that opens a pull request from the current branch, and the access
 // tokens and provider choices per forge host of the Git settings page.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "model/forge.h"
 #include "model/remote.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
@@ -75,6 +76,16 @@ struct ForgeNote {
   ForgeTone tone = ForgeTone::Muted;
 };
 
+// What a read of the detail dialog brought back: the pull request, then its
+// commits, checks and comments, each kept with its own error.
+struct pullDetailLoaded {
+  model::PullRequestDetail detail;
+  std::vector<model::PullRequestCommit> commits;
+  model::PullRequestChecks checks;
+  std::vector<model::PullRequestComment> comments;
+  base::Err commitsErr, checksErr, commentsErr;
+};
+
 // One host row of the forge tokens section.
 struct forgeHostRow {
   std::string Host;
@@ -98,8 +109,11 @@ struct PullRequestsState {
   model::PullRequestChecks forgeChecks;
   int64_t forgeChecksFor = 0;
   bool forgeChecksBusy = false;
-  std::atomic<uint64_t> forgeSeq{0};
-  std::atomic<uint64_t> forgeChecksSeq{0};
+  // Page 1 (a start stops the next page's load, whose result means nothing
+  // then), the next page and the highlighted row's checks.
+  Load<model::ForgePullRequests> forgeListLoad;
+  Load<model::ForgePullRequests> forgeMoreLoad;
+  Load<model::PullRequestChecks> forgeChecksLoad;
 
   // the detail dialog (its pull request, forgeDetailFor and the review
   // action waiting for confirmation are the confirmations' fields)
@@ -111,8 +125,8 @@ struct PullRequestsState {
   std::string forgeDetailErr;
   std::string forgeDetailErrCode;
   std::string forgeDetailWarn;
-  // Results of detail loads started before this value are dropped.
-  std::atomic<uint64_t> forgeDetailSeq{0};
+  // Opening another pull request or closing the dialog drops a read on its way.
+  Load<pullDetailLoaded> forgeDetailLoad;
   std::string forgeMergeMethod;
   bool forgeMergeDelete = false;
   bool forgeMergeBusy = false;

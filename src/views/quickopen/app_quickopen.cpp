@@ -60,10 +60,8 @@ void QuickOpenPart::closeQuickOpen() {
 
 void QuickOpenPart::settleQuickOpen() {
   if (app().quickOpen || !quickLoading) return;
-  if (quickCancel) quickCancel();
-  quickCancel = nullptr;
+  quickLoad.cancel();  // a result that was already on its way is dropped too
   quickLoading = false;
-  ++quickSeq;  // a result that was already on its way is dropped too
 }
 
 void QuickOpenPart::loadQuickFiles() {
@@ -72,41 +70,31 @@ void QuickOpenPart::loadQuickFiles() {
     quickErr = L::QuickOpenNoRepo();
     return;
   }
-  if (quickCancel) quickCancel();
-  quickCancel = nullptr;
-  const uint64_t seq = ++quickSeq;
   const std::string id = app().gitRepo->ID;
   quickRepoID = id;
   quickLoading = true;
   quickErr.clear();
-  auto listed = std::make_shared<QuickFileList>();
-  base::CancelFunc cancel = app().background(
-      "files.quick-open", TaskKind::Quiet,
-      [files = app().services.Files, id, listed](const base::Context& ctx) -> base::Err {
-        auto got = files->QuickFiles(ctx, id);
-        if (!got) return got.error();
-        *listed = std::move(*got);
-        return nullptr;
+  // Dropped for another repository, the result changes nothing.
+  quickLoad.start(
+      app(), "files.quick-open", TaskKind::Quiet, id,
+      [files = app().services.Files, id](const base::Context& ctx) {
+        return files->QuickFiles(ctx, id);
       },
-      [this, seq, id, listed](const base::Err& err) {
-        if (seq != quickSeq || !app().gitRepo || app().gitRepo->ID != id) return;
+      [this](base::Result<QuickFileList> got) {
         quickLoading = false;
-        quickCancel = nullptr;
-        if (err && apperr::Is(err, apperr::codes::Cancelled)) return;
-        if (err) {
+        if (!got && apperr::Is(got.error(), apperr::codes::Cancelled)) return;
+        if (!got) {
           quickFiles.reset();
           quickRanker.reset();
-          quickErr = errorText(err);
+          quickErr = errorText(got.error());
         } else {
-          quickFiles = *listed;
+          quickFiles = std::move(*got);
           if (!quickRanker || quickRanker->files() != quickFiles) {
             quickRanker = std::make_unique<QuickRanker>(quickFiles);
           }
         }
         app().refresh();
       });
-  // An inline host may already have finished the load.
-  if (quickLoading && seq == quickSeq) quickCancel = std::move(cancel);
 }
 
 const std::vector<quickRow>& QuickOpenPart::quickOpenRows() {
@@ -116,8 +104,9 @@ const std::vector<quickRow>& QuickOpenPart::quickOpenRows() {
     return quickRankRows;
   }
   std::string key = quickRepoID;
-  for (const std::string& part : {quickQuery, std::to_string(quickFiles->size()),
-                                  std::to_string(quickSeq), std::to_string(quickRecentN)}) {
+  for (const std::string& part :
+       {quickQuery, std::to_string(quickFiles->size()), std::to_string(quickLoad.generation()),
+        std::to_string(quickRecentN)}) {
     key += '\0';
     key += part;
   }
@@ -203,9 +192,7 @@ void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
 
 void QuickOpenPart::resetQuickOpen() {
   app().quickOpen = false;
-  if (quickCancel) quickCancel();
-  quickCancel = nullptr;
-  ++quickSeq;  // a load still running is dropped
+  quickLoad.cancel();  // a load still running is dropped
   quickLoading = false;
   quickFiles.reset();
   quickRanker.reset();

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
 #include "views/framework/list_state.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
@@ -98,8 +98,8 @@ struct QuickOpenState {
   std::string quickRepoID;
   bool quickLoading = false;
   std::string quickErr;
-  uint64_t quickSeq = 0;
-  base::CancelFunc quickCancel;
+  // The list's load; the ranking keys on its generation.
+  Load<QuickFileList> quickLoad;
   bool quickMove = false;
   std::map<std::string, std::vector<std::string>> quickRecents;  // memory only
   uint64_t quickRecentN = 0;

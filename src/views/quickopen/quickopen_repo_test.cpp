@@ -1,7 +1,8 @@
 // Quick open over real repositories under the window's file service: the
 // tracked and untracked files, never ignored ones or Git's own; a jump to a
-// file; a repository opened at a subfolder, whose quick-open paths are from
-// the top-level folder while its tree starts at the subfolder.
+// file; a list that lands once another repository is shown; a repository
+// opened at a subfolder, whose quick-open paths are from the top-level
+// folder while its tree starts at the subfolder.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,25 @@ TEST_F(QuickOpenRepoTest, ListsTrackedAndUntrackedFilesAndJumpsToOne) {
   host_.Drain();
   ASSERT_FALSE(app_->quickOpenRows().empty());
   EXPECT_EQ(app_->quickOpenRows().front(), (quickRow{"src/util.ts", true}));
+}
+
+TEST_F(QuickOpenRepoTest, AListThatLandsForAnotherRepositoryIsDropped) {
+  testing::TempRepo other;
+  other.CommitFile("other.txt", "o\n", "o");
+  auto shown = svc_.git->Open(base::Context::Background(), other.Root());
+  ASSERT_TRUE(shown);
+  open(repo_.Root());
+  app_->openQuickOpen();  // the list completes only after the switch
+  app_->gitRepo = *shown;
+  host_.Drain();
+  EXPECT_FALSE(app_->quickFiles);
+  EXPECT_TRUE(app_->quickOpenRows().empty());
+
+  // Opened again on the shown repository: its own files.
+  app_->openQuickOpen();
+  host_.Drain();
+  ASSERT_TRUE(app_->quickFiles);
+  EXPECT_EQ(*app_->quickFiles, (Paths{"other.txt"}));
 }
 
 TEST_F(QuickOpenRepoTest, ARepositoryOpenedAtASubfolder) {

@@ -49,11 +49,12 @@ void ThreeWayPart::relocateThreeWay() {
 }
 
 void ThreeWayPart::resetThreeWay() {
+  threeWayLoad.cancel();
   const uint64_t layout = threeWayLayout;
-  const uint64_t sides = threeWaySidesGen;
+  const uint64_t sides = threeWaySidesRevision;
   static_cast<ThreeWayState&>(*this) = ThreeWayState{};
   threeWayLayout = layout + 1;
-  threeWaySidesGen = sides + 1;
+  threeWaySidesRevision = sides + 1;
 }
 
 void ThreeWayPart::openThreeWay(const std::string& rawPath) {
@@ -69,34 +70,30 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   threeWayBusy = true;
   app().prepareConflictAI(path);
   const std::string id = app().gitRepo->ID;
-  struct Loaded {
-    std::vector<model::ConflictBlock> blocks;
-    model::ConflictInfo info;
-    model::ConflictSides sides;
-  };
-  auto got = std::make_shared<Loaded>();
-  app().background(
-      "git.conflict.threeway", TaskKind::Normal,
-      [git = app().services.Git, id, path, got](const base::Context& ctx) -> base::Err {
+  threeWayLoad.start(
+      app(), "git.conflict.threeway", TaskKind::Normal, id,
+      [git = app().services.Git, id,
+       path](const base::Context& ctx) -> base::Result<threeWayLoaded> {
+        threeWayLoaded got;
         auto blocks = git->ConflictBlocks(ctx, id, path);
-        if (!blocks) return blocks.error();
-        got->blocks = std::move(*blocks);
+        if (!blocks) return std::unexpected(blocks.error());
+        got.blocks = std::move(*blocks);
         auto info = git->ConflictInfo(ctx, id, path);
-        if (!info) return info.error();
-        got->info = *info;
-        if (!got->blocks.empty()) {
+        if (!info) return std::unexpected(info.error());
+        got.info = *info;
+        if (!got.blocks.empty()) {
           auto sides = git->ConflictSides(ctx, id, path);
-          if (!sides) return sides.error();
-          got->sides = std::move(*sides);
+          if (!sides) return std::unexpected(sides.error());
+          got.sides = std::move(*sides);
         }
-        return nullptr;
+        return got;
       },
-      [this, id, path, got](const base::Err& err) {
+      [this, id, path](base::Result<threeWayLoaded> got) {
         threeWayBusy = false;
         if (!threeWayCurrent(id, path)) return;
-        if (err) {
+        if (!got) {
           threeWayOpen = false;
-          app().reportError(err);
+          app().reportError(got.error());
           app().refresh();
           return;
         }
@@ -112,12 +109,17 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
         threeWaySideLines[size_t(ThreeWaySide::Ours)] = splitThreeWayLines(threeWaySides.Ours);
         threeWaySideLines[size_t(ThreeWaySide::Theirs)] = splitThreeWayLines(threeWaySides.Theirs);
         threeWaySideLines[size_t(ThreeWaySide::Base)] = splitThreeWayLines(threeWaySides.Base);
-        ++threeWaySidesGen;
+        ++threeWaySidesRevision;
         threeWaySelected = 0;
         threeWayJump = !threeWayBlocks.empty();
         relocateThreeWay();
         app().recheckConflictAI(path);
         app().refresh();
+      },
+      // Dropped for another repository: the busy state still ends, unless a
+      // newer open runs.
+      [this](base::Result<threeWayLoaded>) {
+        if (!threeWayLoad.running()) threeWayBusy = false;
       });
   app().refresh();
 }

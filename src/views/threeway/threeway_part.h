@@ -17,6 +17,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "model/conflict.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
@@ -97,13 +98,25 @@ struct ThreeWayState {
   std::array<ThreeWayRange, 3> threeWayRanges;
   // Grows whenever what the columns show changes (blocks, selection, mode).
   uint64_t threeWayLayout = 0;
-  // Grows whenever the side texts are stored again.
-  uint64_t threeWaySidesGen = 0;
+  // Grows whenever the side texts are stored again: the columns lay their
+  // text out again only then (a revision, not a load's counter).
+  uint64_t threeWaySidesRevision = 0;
+};
+
+// What opening a file reads: its blocks, what the index holds of it and,
+// with blocks, the three sides.
+struct threeWayLoaded {
+  std::vector<model::ConflictBlock> blocks;
+  model::ConflictInfo info;
+  model::ConflictSides sides;
 };
 
 struct ThreeWayPart : ThreeWayState {
   App& app();
   const App& app() const;
+
+  // The open's read; kept out of ThreeWayState, which a reset assigns afresh.
+  Load<threeWayLoaded> threeWayLoad;
 
   // ---- the editor (app_threeway.cpp) ----------------------------------------------
   void openThreeWay(const std::string& path);

@@ -153,7 +153,7 @@ class SideColumn : public QWidget {
       const size_t shown = std::min<size_t>(total, ThreeWayMaxLines);
       // The text is laid out again only when it changes: in the whole file a
       // move to another block changes only the highlight.
-      const std::string key = std::to_string(app_.threeWaySidesGen) +
+      const std::string key = std::to_string(app_.threeWaySidesRevision) +
                               (app_.threeWayBlockOnly ? "\n" + blockText : std::string());
       if (key != textKey_) {
         textKey_ = key;
