@@ -1,6 +1,7 @@
-// The Files tab's preview: loads under a sequence, the HEAD copy of a
-// deleted Markdown file, highlighting after the text, the Markdown images and
-// the jump to the file's diff.
+// The Files tab's preview: one load at a time (a newer one, a clear or a
+// reset drops the one before), the HEAD copy of a deleted Markdown file,
+// highlighting after the text, the Markdown images and the jump to the
+// file's diff.
 
 #include <memory>
 
@@ -14,14 +15,8 @@
 namespace larkspire::views {
 
 void FilesPart::cancelFilesPreview() {
-  if (CancelFunc cancel = std::move(filesPreviewCancel)) {
-    filesPreviewCancel = nullptr;
-    cancel();
-  }
-  if (CancelFunc cancel = std::move(filesHighlightCancel)) {
-    filesHighlightCancel = nullptr;
-    cancel();
-  }
+  filesPreviewLoad.cancel();
+  filesHighlightLoad.cancel();
 }
 
 void FilesPart::clearFilesPreview() {
@@ -33,7 +28,6 @@ void FilesPart::clearFilesPreview() {
   filesPreviewScroll = false;
   filesImage.reset();
   filesImageTooLarge = false;
-  ++filesPreviewSeq;
 }
 
 void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool fromRepoRoot) {
@@ -42,36 +36,30 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
   if (path.empty()) return;
   filesPreviewDeleted = false;
   if (line > 0) filesMarkdownRendered = false;
-  cancelFilesPreview();
-  const uint32_t seq = ++filesPreviewSeq;
+  filesHighlightLoad.cancel();
   filesPreviewLoading = true;
   filesPreviewLine = line;
   filesPreviewScroll = line > 0;
   filesPendingPreview_.clear();
 
-  struct Out {
-    base::Result<model::FilePreview> preview = std::unexpected(base::Err(nullptr));
-    std::shared_ptr<const ImageSource> image;
-  };
-  auto out = std::make_shared<Out>();
   const std::string repoID = repo->ID;
-  filesPreviewCancel = app().background(
-      "files.preview", TaskKind::Quiet,
-      [files = app().services.Files, decode = app().imageDecoder, repoID, path, line, fromRepoRoot,
-       out](const base::Context& ctx) -> base::Err {
-        out->preview = fromRepoRoot ? files->RepoPreview(ctx, repoID, path, line)
+  filesPreviewLoad.start(
+      app(), "files.preview", TaskKind::Quiet, repoID,
+      [files = app().services.Files, decode = app().imageDecoder, repoID, path, line,
+       fromRepoRoot](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
+        auto preview = fromRepoRoot ? files->RepoPreview(ctx, repoID, path, line)
                                     : files->Preview(ctx, repoID, path, line);
-        if (!out->preview) return out->preview.error();
-        out->preview->Tokens.clear();
-        if (!out->preview->Image.empty() && decode) out->image = decode(out->preview->Image);
-        return nullptr;
+        if (!preview) return std::unexpected(preview.error());
+        filesPreviewLoaded out;
+        out.Preview = std::move(*preview);
+        out.Preview.Tokens.clear();
+        if (!out.Preview.Image.empty() && decode) out.Image = decode(out.Preview.Image);
+        return out;
       },
-      [this, seq, repoID, path, line, out](const base::Err&) {
-        if (seq != filesPreviewSeq || !app().gitRepo || app().gitRepo->ID != repoID) return;
+      [this, path, line](base::Result<filesPreviewLoaded> got) {
         filesPreviewLoading = false;
-        filesPreviewCancel = nullptr;
-        if (!out->preview) {
-          const base::Err& err = out->preview.error();
+        if (!got) {
+          const base::Err& err = got.error();
           if (apperr::Is(err, apperr::codes::Cancelled)) return;
           if (apperr::Is(err, apperr::codes::NotFound) && isMarkdownPath(path)) {
             loadDeletedMarkdownPreview(path, line);
@@ -83,22 +71,21 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
           app().reportError(err);
           return;
         }
-        filesPreview = std::move(*out->preview);
+        filesPreview = std::move(got->Preview);
         filesSelectedPath = path;
         filesSelectedDir = false;
-        filesImage = out->image;
+        filesImage = std::move(got->Image);
         filesImageTooLarge = filesPreview.Binary && filesIsImagePath(path) &&
-                             filesPreview.Image.empty() && !out->image;
+                             filesPreview.Image.empty() && !filesImage;
         app().refresh();
-        highlightFilesPreview(seq, path, filesPreview.Lines);
+        highlightFilesPreview(path, filesPreview.Lines);
       });
 }
 
 void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line) {
   const auto& repo = app().gitRepo;
   if (!app().services.Git || !repo) return;
-  cancelFilesPreview();
-  const uint32_t seq = ++filesPreviewSeq;
+  filesHighlightLoad.cancel();
   filesPreviewLoading = true;
   filesPreviewLine = line;
   const std::string repoID = repo->ID;
@@ -106,52 +93,52 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
   // when the repository was opened at a folder below it.
   const std::string prefix = filesPrefix();
   const std::string repoPath = prefix.empty() ? path : prefix + "/" + path;
-  auto out =
-      std::make_shared<base::Result<model::CommitFilePreview>>(std::unexpected(base::Err(nullptr)));
-  filesPreviewCancel = app().background(
-      "files.markdown-head", TaskKind::Normal,
-      [git = app().services.Git, repoID, repoPath, out](const base::Context& ctx) -> base::Err {
-        *out = git->CommitFilePreview(ctx, repoID, "HEAD", repoPath);
-        return out->has_value() ? nullptr : out->error();
+  filesPreviewLoad.start(
+      app(), "files.markdown-head", TaskKind::Normal, repoID,
+      [git = app().services.Git, repoID, repoPath, path,
+       line](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
+        auto file = git->CommitFilePreview(ctx, repoID, "HEAD", repoPath);
+        if (!file) return std::unexpected(file.error());
+        filesPreviewLoaded out;
+        out.Preview = filePreviewFromCommit(*file, path, line);
+        return out;
       },
-      [this, seq, repoID, path, line, out](const base::Err&) {
-        if (seq != filesPreviewSeq || !app().gitRepo || app().gitRepo->ID != repoID) return;
+      [this, path](base::Result<filesPreviewLoaded> got) {
         filesPreviewLoading = false;
-        filesPreviewCancel = nullptr;
-        if (!*out) {
+        if (!got) {
           filesPreview = {};
           filesSelectedPath.clear();
           filesSelectedDir = false;
-          if (!apperr::Is(out->error(), apperr::codes::Cancelled)) app().reportError(out->error());
+          if (!apperr::Is(got.error(), apperr::codes::Cancelled)) app().reportError(got.error());
           return;
         }
-        filesPreview = filePreviewFromCommit(**out, path, line);
+        filesPreview = std::move(got->Preview);
         filesPreviewDeleted = true;
         filesSelectedPath = path;
         filesSelectedDir = false;
         filesImage.reset();
         filesImageTooLarge = false;
         app().refresh();
-        highlightFilesPreview(seq, path, filesPreview.Lines);
+        highlightFilesPreview(path, filesPreview.Lines);
       });
 }
 
-void FilesPart::highlightFilesPreview(uint32_t seq, const std::string& path,
+void FilesPart::highlightFilesPreview(const std::string& path,
                                       const std::vector<std::string>& lines) {
   if (!app().services.Files || lines.empty() || filesPreview.Binary) return;
-  auto out = std::make_shared<model::HighlightedLines>();
-  filesHighlightCancel = app().background(
-      "files.highlight", TaskKind::Quiet,
-      [files = app().services.Files, path, lines, out](const base::Context& ctx) -> base::Err {
-        *out = files->Highlight(ctx, path, lines);
-        return ctx.Err();
+  const std::string repoID = app().gitRepo ? app().gitRepo->ID : std::string();
+  filesHighlightLoad.start(
+      app(), "files.highlight", TaskKind::Quiet, repoID,
+      [files = app().services.Files, path,
+       lines](const base::Context& ctx) -> base::Result<model::HighlightedLines> {
+        model::HighlightedLines out = files->Highlight(ctx, path, lines);
+        if (base::Err err = ctx.Err()) return std::unexpected(err);
+        return out;
       },
-      [this, seq, out](const base::Err& err) {
-        if (seq != filesPreviewSeq) return;
-        filesHighlightCancel = nullptr;
-        if (err) return;
-        if (!out->Language.empty()) filesPreview.Language = out->Language;
-        filesPreview.Tokens = std::move(out->Lines);
+      [this](base::Result<model::HighlightedLines> got) {
+        if (!got) return;
+        if (!got->Language.empty()) filesPreview.Language = got->Language;
+        filesPreview.Tokens = std::move(got->Lines);
         app().refresh();
       });
 }

@@ -1,7 +1,6 @@
-// The Files tab's search: each edit cancels the running search, 240 ms after
-// the last one the search starts; the mode chip is saved in the settings.
-
-#include <memory>
+// The Files tab's search: each edit cancels the running search (its result is
+// dropped), 240 ms after the last one the search starts; the mode chip is
+// saved in the settings.
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
@@ -20,11 +19,7 @@ constexpr std::chrono::milliseconds kFilesSearchDelay{240};
 
 void FilesPart::onFilesQueryChanged(std::chrono::steady_clock::time_point now) {
   filesSearchAt = now;
-  ++filesSearchWanted;
-  if (CancelFunc cancel = std::move(filesSearchCancel)) {
-    filesSearchCancel = nullptr;
-    cancel();
-  }
+  filesSearchLoad.cancel();
   const bool blank = base::TrimSpace(app().filesQuery).empty();
   app().filesSearchLoading = !blank;
   filesSearchFailed = false;
@@ -34,17 +29,17 @@ void FilesPart::onFilesQueryChanged(std::chrono::steady_clock::time_point now) {
   filesSearchFiles = 0;
   filesSearchTruncated = false;
   filesMatchSelected = -1;
-  if (blank) filesSearchDone = filesSearchWanted;
+  filesSearchPending = !blank;
 }
 
 std::optional<std::chrono::milliseconds> FilesPart::maybeRunFilesSearch(
     std::chrono::steady_clock::time_point now) {
   if (base::TrimSpace(app().filesQuery).empty()) {
-    filesSearchDone = filesSearchWanted;
+    filesSearchPending = false;
     app().filesSearchLoading = false;
     return std::nullopt;
   }
-  if (filesSearchWanted == filesSearchDone) return std::nullopt;
+  if (!filesSearchPending) return std::nullopt;
   const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - filesSearchAt);
   if (since < kFilesSearchDelay) return kFilesSearchDelay - since;
   runFilesSearch();
@@ -56,7 +51,7 @@ void FilesPart::runFilesSearch() {
   if (!app().services.Files || !repo || repo->Root.empty() || app().gitOpening) return;
   const std::string query(base::TrimSpace(app().filesQuery));
   if (query.empty()) {
-    filesSearchDone = filesSearchWanted;
+    filesSearchPending = false;
     app().filesSearchLoading = false;
     app().filesMatches.clear();
     ++filesMatchesRevision;
@@ -65,12 +60,7 @@ void FilesPart::runFilesSearch() {
     app().refresh();
     return;
   }
-  if (CancelFunc cancel = std::move(filesSearchCancel)) {
-    filesSearchCancel = nullptr;
-    cancel();
-  }
-  filesSearchDone = filesSearchWanted;
-  const uint32_t seq = ++filesSearchSeq;
+  filesSearchPending = false;
   app().filesSearchLoading = true;
   filesSearchFailed = false;
   filesSearchError.clear();
@@ -80,30 +70,25 @@ void FilesPart::runFilesSearch() {
   req.Query = query;
   req.Content = filesSearchContent;
   req.MaxResults = 500;
-  auto out =
-      std::make_shared<base::Result<model::FileSearchResult>>(std::unexpected(base::Err(nullptr)));
-  filesSearchCancel = app().background(
-      "files.search", TaskKind::Quiet,
-      [files = app().services.Files, req, out](const base::Context& ctx) -> base::Err {
-        *out = files->Search(ctx, req);
-        return out->has_value() ? nullptr : out->error();
+  filesSearchLoad.start(
+      app(), "files.search", TaskKind::Quiet, req.RepoID,
+      [files = app().services.Files, req](const base::Context& ctx) {
+        return files->Search(ctx, req);
       },
-      [this, seq, repoID = req.RepoID, out](const base::Err&) {
-        if (seq != filesSearchSeq || !app().gitRepo || app().gitRepo->ID != repoID) return;
+      [this](base::Result<model::FileSearchResult> got) {
         app().filesSearchLoading = false;
-        filesSearchCancel = nullptr;
-        if (!*out) {
-          if (apperr::Is(out->error(), apperr::codes::Cancelled)) return;
+        if (!got) {
+          if (apperr::Is(got.error(), apperr::codes::Cancelled)) return;
           filesSearchFailed = true;
-          filesSearchError = errorText(out->error());
+          filesSearchError = errorText(got.error());
           app().filesMatches.clear();
           ++filesMatchesRevision;
           app().refresh();
           return;
         }
-        app().filesMatches = std::move((*out)->Matches);
-        filesSearchFiles = (*out)->Files;
-        filesSearchTruncated = (*out)->Truncated;
+        app().filesMatches = std::move(got->Matches);
+        filesSearchFiles = got->Files;
+        filesSearchTruncated = got->Truncated;
         filesMatchSelected = -1;
         ++filesMatchesRevision;
         app().refresh();

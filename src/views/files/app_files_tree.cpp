@@ -1,8 +1,6 @@
-// The Files tab's tree: listings one folder at a time under a generation,
-// late listings filed into their repository's memory, the rows, the
-// selection, the badges and the menus.
-
-#include <memory>
+// The Files tab's tree: listings one folder at a time, each landing only
+// while the tree still waits for its folder, late listings filed into their
+// repository's memory, the rows, the selection, the badges and the menus.
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
@@ -26,7 +24,8 @@ void FilesPart::ensureFilesState() {
 }
 
 void FilesPart::resetFilesState() {
-  ++filesTreeGen;
+  // The listings on their way go on: the tree waits for none of them now,
+  // and those of a repository no longer shown go into its memory.
   filesRows.clear();
   ++filesRowsRevision;
   filesSelected = -1;
@@ -55,7 +54,7 @@ void FilesPart::resetFilesState() {
   filesSearchError.clear();
   filesSearchFiles = 0;
   filesSearchTruncated = false;
-  filesSearchDone = filesSearchWanted;
+  filesSearchPending = false;
   filesTreeTruncated = false;
   // the internal clipboard
   filesClipboard.clear();
@@ -63,12 +62,8 @@ void FilesPart::resetFilesState() {
   // badges belong to the repository
   filesBadges.clear();
   filesBadgesBuilt = false;
-  if (CancelFunc cancel = std::move(filesSearchCancel)) {
-    filesSearchCancel = nullptr;
-    cancel();
-  }
+  filesSearchLoad.cancel();
   cancelFilesPreview();
-  ++filesPreviewSeq;
 }
 
 std::string FilesPart::filesPrefix() const {
@@ -78,7 +73,7 @@ std::string FilesPart::filesPrefix() const {
 }
 
 void FilesPart::relistFilesTree() {
-  ++filesTreeGen;
+  // Every folder is listed again; a listing still on its way is superseded.
   filesChildren.clear();
   filesDirLoading.clear();
   filesTreeTruncated = false;
@@ -126,40 +121,37 @@ void FilesPart::loadFilesDir(const std::string& dir) {
   if (!app().services.Files || !repo || repo->Root.empty() || app().gitOpening) return;
   ensureFilesState();
   if (filesDirLoading.count(dir)) return;
-  const uint32_t gen = filesTreeGen;
   const std::string repoID = repo->ID;
   filesDirLoading[dir] = true;
   app().filesLoading = true;
-  auto out =
-      std::make_shared<base::Result<model::FileListing>>(std::unexpected(base::Err(nullptr)));
   auto files = app().services.Files;
-  app().background(
-      "files.list", TaskKind::Quiet,
-      [files, repoID, dir, out](const base::Context& ctx) -> base::Err {
-        *out = files->List(ctx, repoID, dir);
-        return out->has_value() ? nullptr : out->error();
-      },
-      [this, repoID, gen, dir, out](const base::Err&) {
-        landFilesListing(repoID, gen, dir, std::move(*out));
+  filesListLoads[repoID][dir].start(
+      app(), "files.list", TaskKind::Quiet, repoID,
+      [files, repoID, dir](const base::Context& ctx) { return files->List(ctx, repoID, dir); },
+      [this, dir](base::Result<model::FileListing> got) { landFilesListing(dir, std::move(got)); },
+      [this, repoID, dir](base::Result<model::FileListing> got) {
+        fileLateListing(repoID, dir, std::move(got));
       });
 }
 
-void FilesPart::landFilesListing(const std::string& repoID, uint32_t gen, const std::string& dir,
-                                 base::Result<model::FileListing> got) {
+void FilesPart::fileLateListing(const std::string& repoID, const std::string& dir,
+                                base::Result<model::FileListing> got) {
+  // Shown still: a newer listing of the folder replaced this one.
   const auto& repo = app().gitRepo;
-  const bool shown = repo && repo->ID == repoID;
-  if (!shown) {
-    // Another repository is open: its listing goes into its memory.
-    if (!got) return;
-    app().patchSession(repoID, [&](repoSessionMemory& m) {
-      m.FilesChildren[dir] = got->Entries;
-      m.FilesDirLoading.erase(dir);
-      m.FilesLoading = !m.FilesDirLoading.empty();
-      if (got->Truncated) m.FilesTreeTruncated = true;
-    });
-    return;
-  }
-  if (gen != filesTreeGen || app().gitOpening) return;
+  if (!got || (repo && repo->ID == repoID)) return;
+  // Another repository is open: its listing goes into its memory.
+  app().patchSession(repoID, [&](repoSessionMemory& m) {
+    m.FilesChildren[dir] = got->Entries;
+    m.FilesDirLoading.erase(dir);
+    m.FilesLoading = !m.FilesDirLoading.empty();
+    if (got->Truncated) m.FilesTreeTruncated = true;
+  });
+}
+
+void FilesPart::landFilesListing(const std::string& dir, base::Result<model::FileListing> got) {
+  // A reset or a relist since waits for this folder no more (a relist's own
+  // listing replaced this one).
+  if (!filesDirLoading.count(dir) || app().gitOpening) return;
   filesDirLoading.erase(dir);
   app().filesLoading = !filesDirLoading.empty();
   if (!got) {

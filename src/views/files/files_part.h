@@ -22,8 +22,8 @@
 #include "model/files.h"
 #include "model/history.h"
 #include "model/status.h"
-#include "views/framework/host.h"
 #include "views/framework/list_state.h"
+#include "views/framework/load.h"
 #include "views/framework/menu.h"
 
 namespace larkspire::views {
@@ -109,6 +109,12 @@ FilesPastePlan planFilesPaste(const std::vector<std::string>& clipboardFiles, bo
 // is re-encoded; empty when nothing decodes. Installed by the widget layer.
 using PngEncoder = std::function<std::string(std::string_view bytes)>;
 
+// A file's preview as read, with its picture decoded off the main thread.
+struct filesPreviewLoaded {
+  model::FilePreview Preview;
+  std::shared_ptr<const ImageSource> Image;
+};
+
 struct FilesState {
   // ---- the tree ----
   std::string filesRepoID;
@@ -120,9 +126,17 @@ struct FilesState {
   bool filesSelectedDir = false;
   std::map<std::string, bool> filesExpanded;
   std::map<std::string, std::vector<model::FileEntry>> filesChildren;
+  // The folders whose listing the tree waits for: a listing lands only while
+  // its folder is here, so a reset or a relist drops the ones before it.
   std::map<std::string, bool> filesDirLoading;
-  bool filesStateReady = false;
+  // One listing per repository and folder; a new listing of a folder stops
+  // the one before. A listing of a repository no longer shown is filed into
+  // its memory. Entries stay: a completion on its way holds its Load.
+  std::map<std::string, std::map<std::string, Load<model::FileListing>>> filesListLoads;
+  // Read by nothing here: the per-repository memory (ReposPart) still saves
+  // and restores it. Goes when that code stops naming it.
   uint32_t filesTreeGen = 0;
+  bool filesStateReady = false;
   bool filesTreeTruncated = false;
   FilesBadgeMap filesBadges;
   bool filesBadgesBuilt = false;
@@ -133,29 +147,25 @@ struct FilesState {
   model::FilePreview filesPreview;
   bool filesPreviewLoading = false;
   int64_t filesPreviewLine = 0;
-  uint32_t filesPreviewSeq = 0;
   bool filesPreviewScroll = false;
-  CancelFunc filesPreviewCancel;
-  CancelFunc filesHighlightCancel;
+  // The file, or the HEAD copy of a deleted Markdown file; its generation is
+  // what the preview's widgets key their rebuilds on.
+  Load<filesPreviewLoaded> filesPreviewLoad;
+  Load<model::HighlightedLines> filesHighlightLoad;  // the colours, after the text
   bool filesPreviewDeleted = false;
   std::shared_ptr<const ImageSource> filesImage;
   bool filesImageTooLarge = false;
   bool filesMarkdownRendered = false;
   std::string filesMarkdownOwner;
   ListState filesPreviewList;
-  float filesPreviewWidth = 0;
-  uint32_t filesPreviewWidthSeq = 0;
-  bool filesPreviewWidthSet = false;
 
   // ---- the search (filesQuery, filesMatches, filesSearchLoading and
   // filesLoading are the workbench footer's, in ChangesState) ----
   bool filesSearchContent = false;
   bool filesSearchModeLoaded = false;
   std::chrono::steady_clock::time_point filesSearchAt;
-  uint32_t filesSearchWanted = 0;
-  uint32_t filesSearchDone = 0;
-  uint32_t filesSearchSeq = 0;
-  CancelFunc filesSearchCancel;
+  bool filesSearchPending = false;  // an edit waits for its search (the debounce)
+  Load<model::FileSearchResult> filesSearchLoad;
   bool filesSearchFailed = false;
   std::string filesSearchError;
   int64_t filesSearchFiles = 0;
@@ -205,13 +215,15 @@ struct FilesPart : FilesState {
   int filesTreeBody() const;
 
   // ---- preview (app_files_preview.cpp) ----------------------------------------
+  // Stops the preview's load and its highlighting; what they would bring is
+  // dropped.
   void cancelFilesPreview();
-  // Clears the shown preview and moves the sequence on.
+  // Clears the shown preview; a load still running is dropped.
   void clearFilesPreview();
   void loadFilesPreviewFrom(const std::string& path, int64_t line, bool fromRepoRoot);
   void loadDeletedMarkdownPreview(const std::string& path, int64_t line);
-  void highlightFilesPreview(uint32_t seq, const std::string& path,
-                             const std::vector<std::string>& lines);
+  // Colours the shown preview's lines; dropped when another preview starts.
+  void highlightFilesPreview(const std::string& path, const std::vector<std::string>& lines);
   void openFilesDiff(const std::string& path);
   void refreshFilesPreview();
   void copyFilesPreview();
@@ -258,8 +270,11 @@ struct FilesPart : FilesState {
   void settleFilesPendingPreview();
 
  private:
-  void landFilesListing(const std::string& repoID, uint32_t gen, const std::string& dir,
-                        base::Result<model::FileListing> got);
+  void landFilesListing(const std::string& dir, base::Result<model::FileListing> got);
+  // A listing dropped by the tree: filed into its repository's memory when
+  // that repository is no longer shown.
+  void fileLateListing(const std::string& repoID, const std::string& dir,
+                       base::Result<model::FileListing> got);
   void relistFilesTree();
   std::string filesPendingPreview_;
 };

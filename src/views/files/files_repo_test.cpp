@@ -1,6 +1,7 @@
 // The Files tab over the window's real file service and real repositories:
-// tree generations and late listings, badges and the diff jump below a
-// subfolder, preview sequences and the HEAD copy of a deleted Markdown file,
+// relisted folders and late listings, badges and the diff jump below a
+// subfolder, the newest preview and the HEAD copy of a deleted Markdown file,
+// results that land for another repository,
 // the search debounce on a hand-moved clock, the path dialog and its
 // refusals, copy, cut and paste, pasted pictures and delete.
 
@@ -138,6 +139,42 @@ TEST_F(FilesRepoTest, AListingThatLandsAfterASwitchIsFiledIntoItsRepositorysMemo
   EXPECT_EQ(tasksNamed("files.list"), before);
 }
 
+TEST_F(FilesRepoTest, AListingThatLandsAfterASwitchAndBackFillsTheTree) {
+  seed(repo_);
+  testing::TempRepo other;
+  other.CommitFile("other.txt", "o\n", "o");
+  open(other.Root());
+  openTree(repo_.Root());
+  app_->filesExpanded["src"] = true;
+  app_->loadFilesDir("src");  // completes only once the repository is shown again
+  app_->openRepo(other.Root());
+  app_->openRepo(repo_.Root());
+  const long before = tasksNamed("files.list");
+  host_.Drain();
+  EXPECT_EQ(rowOf("src/main.cpp"), 2) << ::testing::PrintToString(rowPaths());
+  EXPECT_FALSE(app_->filesLoading);
+  EXPECT_EQ(tasksNamed("files.list"), before) << "nothing listed again";
+}
+
+TEST_F(FilesRepoTest, APreviewOrASearchThatLandsForAnotherRepositoryIsDropped) {
+  seed(repo_);
+  testing::TempRepo other;
+  other.CommitFile("notes.md", "other notes\n", "o");
+  auto shown = svc_.git->Open(base::Context::Background(), other.Root());
+  ASSERT_TRUE(shown);
+  openTree(repo_.Root());
+  app_->loadFilesPreviewFrom("notes.md", 0, false);  // both complete only after the switch
+  app_->filesQuery = "main";
+  app_->runFilesSearch();
+  // The window shows the other repository before the tab hears of it.
+  app_->gitRepo = *shown;
+  host_.Drain();
+  EXPECT_TRUE(app_->filesPreview.Path.empty());
+  EXPECT_TRUE(app_->filesPreview.Lines.empty());
+  EXPECT_TRUE(app_->filesMatches.empty());
+  EXPECT_FALSE(app_->filesSearchFailed);
+}
+
 TEST_F(FilesRepoTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   seed(repo_);
   // The window opens a folder inside a work tree at its top level; the
@@ -198,9 +235,12 @@ TEST_F(FilesRepoTest, OnlyTheLatestPreviewAndItsHighlightLand) {
   app_->loadFilesPreviewFrom("notes.md", 0, false);
   host_.Drain();
   const size_t tokens = app_->filesPreview.Tokens.size();
-  app_->highlightFilesPreview(app_->filesPreviewSeq - 1, "src/main.cpp", {"int x;", "int y;"});
-  host_.Drain();
+  ASSERT_NE(tokens, 3u);
+  app_->highlightFilesPreview("src/main.cpp", {"int x;", "int y;", "int z;"});  // its result waits
+  app_->loadFilesPreviewFrom("notes.md", 0, false);
+  ASSERT_TRUE(host_.RunOne());  // the highlight's completion comes first
   EXPECT_EQ(app_->filesPreview.Tokens.size(), tokens);
+  host_.Drain();
 
   // a deleted file that is not Markdown: no HEAD copy, the banner says why
   fs::remove(repo_.Path("src/main.cpp"));
