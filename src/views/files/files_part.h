@@ -133,9 +133,6 @@ struct FilesState {
   // the one before. A listing of a repository no longer shown is filed into
   // its memory. Entries stay: a completion on its way holds its Load.
   std::map<std::string, std::map<std::string, Load<model::FileListing>>> filesListLoads;
-  // Read by nothing here: the per-repository memory (ReposPart) still saves
-  // and restores it. Goes when that code stops naming it.
-  uint32_t filesTreeGen = 0;
   bool filesStateReady = false;
   bool filesTreeTruncated = false;
   FilesBadgeMap filesBadges;

@@ -68,7 +68,6 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.FilesBadges = app().filesBadges;
   m.FilesLoading = app().filesLoading;
   m.FilesTreeTruncated = app().filesTreeTruncated;
-  m.FilesTreeGen = app().filesTreeGen;
 
   // The moved-from containers start the next repository empty.
   app().gitStatus.reset();
@@ -158,7 +157,6 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().filesBadges = std::move(m.FilesBadges);
   app().filesLoading = m.FilesLoading;
   app().filesTreeTruncated = m.FilesTreeTruncated;
-  app().filesTreeGen = m.FilesTreeGen;
   app().rebuildFilesRows();
 
   if (m.Tab == 1 && !m.SelectedPath.empty()) restoreSelectedPath = m.SelectedPath;

@@ -91,7 +91,6 @@ struct repoSessionMemory {
   std::unordered_map<std::string, std::string> FilesBadges;
   bool FilesLoading = false;
   bool FilesTreeTruncated = false;
-  uint32_t FilesTreeGen = 0;
 };
 
 // The key of a path in the memory and the tabs: blanks around it removed,
