@@ -95,16 +95,16 @@ void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::stri
 }
 
 void BranchesPart::deleteBranch(std::string_view raw) {
-  auto git = app().services.Git;
+  auto branches = app().services.Branches();
   const std::string name(base::TrimSpace(raw));
-  if (!git || !app().gitRepo || name.empty() || refuseHeldBranch(name)) return;
+  if (!branches || !app().gitRepo || name.empty() || refuseHeldBranch(name)) return;
   model::BranchRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Name = name;
   req.Delete = true;
   app().background(
       "git.branch.delete", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this](const base::Err& err) {
         if (err) {
           app().reportError(err);
@@ -116,8 +116,8 @@ void BranchesPart::deleteBranch(std::string_view raw) {
 }
 
 void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
-  auto git = app().services.Git;
-  if (!git || !app().gitRepo || names.empty()) return;
+  auto branches = app().services.Branches();
+  if (!branches || !app().gitRepo || names.empty()) return;
   std::vector<std::string> kept;
   int skipped = 0;
   for (const std::string& n : names) {
@@ -135,13 +135,13 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
   auto slot = std::make_shared<Got>();
   app().background(
       "git.branch.delete-many", TaskKind::Normal,
-      [git, repoID, kept, slot](const base::Context& ctx) -> base::Err {
+      [branches, repoID, kept, slot](const base::Context& ctx) -> base::Err {
         for (const std::string& n : kept) {
           model::BranchRequest req;
           req.RepoID = repoID;
           req.Name = n;
           req.Delete = true;
-          if (base::Err err = git->Branch(ctx, req)) {
+          if (base::Err err = branches->Branch(ctx, req)) {
             if (!slot->first) slot->first = err;
           } else {
             ++slot->deleted;
@@ -168,14 +168,14 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
 }
 
 void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view branch) {
-  auto git = app().services.Git;
+  auto sync = app().services.Sync();
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
-  if (!git || !app().gitRepo || r.empty() || b.empty()) return;
+  if (!sync || !app().gitRepo || r.empty() || b.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.push.delete-branch", TaskKind::Normal,
-      [git, repoID, r, b](const base::Context& ctx) {
-        return git->DeleteRemoteBranch(ctx, repoID, r, b);
+      [sync, repoID, r, b](const base::Context& ctx) {
+        return sync->DeleteRemoteBranch(ctx, repoID, r, b);
       },
       [this, r, b](const base::Err& err) {
         if (err) {
@@ -190,8 +190,8 @@ void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view 
 }
 
 void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
-  auto git = app().services.Git;
-  if (!git || !app().gitRepo) return;
+  auto sync = app().services.Sync();
+  if (!sync || !app().gitRepo) return;
   std::vector<upstreamSplit> targets;
   for (const std::string& n : names) {
     if (auto s = splitUpstream(n)) targets.push_back(*s);
@@ -205,9 +205,9 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
   auto slot = std::make_shared<Got>();
   app().background(
       "git.push.delete-branches", TaskKind::Normal,
-      [git, repoID, targets, slot](const base::Context& ctx) -> base::Err {
+      [sync, repoID, targets, slot](const base::Context& ctx) -> base::Err {
         for (const upstreamSplit& t : targets) {
-          if (base::Err err = git->DeleteRemoteBranch(ctx, repoID, t.Remote, t.Branch)) {
+          if (base::Err err = sync->DeleteRemoteBranch(ctx, repoID, t.Remote, t.Branch)) {
             if (!slot->first) slot->first = err;
           } else {
             ++slot->deleted;
@@ -233,20 +233,21 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
 
 void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view remote,
                                          std::string_view remoteBranch) {
-  auto git = app().services.Git;
+  auto branches = app().services.Branches();
+  auto sync = app().services.Sync();
   const std::string n(base::TrimSpace(name)), r(base::TrimSpace(remote)),
       rb(base::TrimSpace(remoteBranch));
-  if (!git || !app().gitRepo || n.empty() || r.empty() || rb.empty()) return;
+  if (!branches || !sync || !app().gitRepo || n.empty() || r.empty() || rb.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.branch.delete-with-remote", TaskKind::Normal,
-      [git, repoID, n, r, rb](const base::Context& ctx) -> base::Err {
+      [branches, sync, repoID, n, r, rb](const base::Context& ctx) -> base::Err {
         model::BranchRequest req;
         req.RepoID = repoID;
         req.Name = n;
         req.Delete = true;
-        if (base::Err err = git->Branch(ctx, req)) return err;
-        return git->DeleteRemoteBranch(ctx, repoID, r, rb);
+        if (base::Err err = branches->Branch(ctx, req)) return err;
+        return sync->DeleteRemoteBranch(ctx, repoID, r, rb);
       },
       [this, repoID, n, r, rb](const base::Err& err) {
         if (!app().gitRepo || app().gitRepo->ID != repoID) return;

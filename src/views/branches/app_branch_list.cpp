@@ -81,12 +81,12 @@ std::string branchLineText(std::string_view text) {
 }
 
 void BranchesPart::reloadBranches() {
-  auto git = app().services.Git;
-  if (!git || !app().repoReady()) return;
+  auto branches = app().services.Branches();
+  if (!branches || !app().repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   app().gitBranchesLoad.start(
       app(), "git.branches", TaskKind::Quiet, repoID,
-      [git, repoID](const base::Context& ctx) { return git->Branches(ctx, repoID); },
+      [branches, repoID](const base::Context& ctx) { return branches->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
         if (!got) {
           app().reportError(got.error());
@@ -162,12 +162,12 @@ void BranchesPart::closeBranchOverlays() {
 }
 
 void BranchesPart::reloadRemotes() {
-  auto git = app().services.Git;
-  if (!git || !app().repoReady()) return;
+  auto remotes = app().services.Remotes();
+  if (!remotes || !app().repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   gitRemotesLoad.start(
       app(), "git.remotes", TaskKind::Quiet, repoID,
-      [git, repoID](const base::Context& ctx) { return git->Remotes(ctx, repoID); },
+      [remotes, repoID](const base::Context& ctx) { return remotes->Remotes(ctx, repoID); },
       [this](base::Result<std::vector<model::Remote>> got) {
         // A quiet read: a failure keeps what was shown, and says so only
         // while the Remotes dialog asked for the list.

@@ -41,7 +41,7 @@ void BranchesPart::cancelCreateBranch() {
 }
 
 void BranchesPart::createNewBranch() {
-  auto git = app().services.Git;
+  auto branches = app().services.Branches();
   if (!app().gitRepo || branchCreateBusy) return;
   const std::string name(base::TrimSpace(app().gitNewBranch));
   if (name.empty()) {
@@ -49,7 +49,7 @@ void BranchesPart::createNewBranch() {
     app().refresh();
     return;
   }
-  if (!git) return;
+  if (!branches) return;
   model::BranchRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Name = name;
@@ -59,7 +59,7 @@ void BranchesPart::createNewBranch() {
   app().refresh();
   app().background(
       "git.branch.create", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, name](const base::Err& err) {
         branchCreateBusy = false;
         if (err) {
@@ -77,15 +77,15 @@ void BranchesPart::createNewBranch() {
 }
 
 void BranchesPart::switchBranch(std::string_view raw) {
-  auto git = app().services.Git;
+  auto branches = app().services.Branches();
   const std::string name(base::TrimSpace(raw));
-  if (!git || !app().gitRepo || name.empty()) return;
+  if (!branches || !app().gitRepo || name.empty()) return;
   model::BranchRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Name = name;
   app().background(
       "git.branch.switch", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, repoID = req.RepoID](const base::Err& err) {
         if (err) {
           app().reportError(err);
@@ -104,16 +104,16 @@ void BranchesPart::switchBranch(std::string_view raw) {
 }
 
 void BranchesPart::setUpstreamTo(std::string_view raw) {
-  auto git = app().services.Git;
-  if (!git || !app().gitRepo || !app().gitStatus) return;
+  auto remotes = app().services.Remotes();
+  if (!remotes || !app().gitRepo || !app().gitStatus) return;
   const std::string branch(base::TrimSpace(app().gitStatus->Branch));
   const std::string upstream(base::TrimSpace(raw));
   if (branch.empty() || upstream.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.branch.upstream", TaskKind::Normal,
-      [git, repoID, branch, upstream](const base::Context& ctx) {
-        return git->SetUpstream(ctx, repoID, branch, upstream);
+      [remotes, repoID, branch, upstream](const base::Context& ctx) {
+        return remotes->SetUpstream(ctx, repoID, branch, upstream);
       },
       [this, repoID, branch, upstream](const base::Err& err) {
         if (!shownRepoIs(app(), repoID)) return;
@@ -130,15 +130,15 @@ void BranchesPart::setUpstreamTo(std::string_view raw) {
 }
 
 void BranchesPart::unsetUpstream() {
-  auto git = app().services.Git;
-  if (!git || !app().gitRepo || !app().gitStatus) return;
+  auto remotes = app().services.Remotes();
+  if (!remotes || !app().gitRepo || !app().gitStatus) return;
   const std::string branch(base::TrimSpace(app().gitStatus->Branch));
   if (branch.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.branch.upstream", TaskKind::Normal,
-      [git, repoID, branch](const base::Context& ctx) {
-        return git->UnsetUpstream(ctx, repoID, branch);
+      [remotes, repoID, branch](const base::Context& ctx) {
+        return remotes->UnsetUpstream(ctx, repoID, branch);
       },
       [this, repoID, branch](const base::Err& err) {
         if (!shownRepoIs(app(), repoID)) return;
@@ -176,8 +176,8 @@ bool BranchesPart::canRenameBranch() const {
 }
 
 void BranchesPart::renameBranch() {
-  auto git = app().services.Git;
-  if (!git || !app().gitRepo || branchRenameBusy) return;
+  auto branches = app().services.Branches();
+  if (!branches || !app().gitRepo || branchRenameBusy) return;
   const std::string from(base::TrimSpace(branchRenameFrom));
   const std::string to(base::TrimSpace(branchRenameTo));
   if (from.empty() || to.empty() || from == to) return;
@@ -189,7 +189,7 @@ void BranchesPart::renameBranch() {
   app().refresh();
   app().background(
       "git.branch.rename", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, to](const base::Err& err) {
         branchRenameBusy = false;
         if (err) {
@@ -217,9 +217,9 @@ std::string BranchesPart::mergePreviewTarget() const {
 }
 
 void BranchesPart::previewMerge(std::string_view raw) {
-  auto git = app().services.Git;
+  auto merges = app().services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!git || !app().gitRepo || name.empty()) return;
+  if (!merges || !app().gitRepo || name.empty()) return;
   const uint64_t mine = ++mergePreviewSeq;
   mergePreviewOpen = true;
   mergePreviewBusy = true;
@@ -231,8 +231,8 @@ void BranchesPart::previewMerge(std::string_view raw) {
   const std::string repoID = app().gitRepo->ID;
   mergePreviewLoad.start(
       app(), "git.merge.preview", TaskKind::Normal, repoID,
-      [git, repoID, name](const base::Context& ctx) {
-        return git->PreviewMerge(ctx, repoID, name);
+      [merges, repoID, name](const base::Context& ctx) {
+        return merges->PreviewMerge(ctx, repoID, name);
       },
       [this, mine](base::Result<model::MergePreview> got) {
         if (mine != mergePreviewSeq.load()) return;
@@ -291,30 +291,30 @@ void finishMerge(App& app, const base::Err& err, std::string toast) {
 }  // namespace
 
 void BranchesPart::mergeBranch(std::string_view raw) {
-  auto git = app().services.Git;
+  auto merges = app().services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!git || !app().gitRepo || name.empty()) return;
+  if (!merges || !app().gitRepo || name.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.merge", TaskKind::Normal,
-      [git, repoID, name](const base::Context& ctx) { return git->Merge(ctx, repoID, name); },
+      [merges, repoID, name](const base::Context& ctx) { return merges->Merge(ctx, repoID, name); },
       [this, name](const base::Err& err) {
         finishMerge(app(), err, L::WorkbenchMerged(branchLineText(name)));
       });
 }
 
 void BranchesPart::mergeBranchOptions(std::string_view raw, bool noFF, bool squash) {
-  auto git = app().services.Git;
+  auto merges = app().services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!git || !app().gitRepo || name.empty()) return;
+  if (!merges || !app().gitRepo || name.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   model::MergeOptions opts;
   opts.NoFF = noFF;
   opts.Squash = squash;
   app().background(
       "git.merge", TaskKind::Normal,
-      [git, repoID, name, opts](const base::Context& ctx) {
-        return git->MergeInto(ctx, repoID, name, opts);
+      [merges, repoID, name, opts](const base::Context& ctx) {
+        return merges->MergeInto(ctx, repoID, name, opts);
       },
       [this, name, squash](const base::Err& err) {
         const std::string b = branchLineText(name);
@@ -323,22 +323,25 @@ void BranchesPart::mergeBranchOptions(std::string_view raw, bool noFF, bool squa
 }
 
 void BranchesPart::rebaseOnto(std::string_view raw) {
-  auto git = app().services.Git;
+  auto merges = app().services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!git || !app().gitRepo || name.empty()) return;
+  if (!merges || !app().gitRepo || name.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.rebase", TaskKind::Normal,
-      [git, repoID, name](const base::Context& ctx) { return git->Rebase(ctx, repoID, name); },
+      [merges, repoID, name](const base::Context& ctx) {
+        return merges->Rebase(ctx, repoID, name);
+      },
       [this, name](const base::Err& err) {
         finishMerge(app(), err, L::WorkbenchRebased(branchLineText(name)));
       });
 }
 
 void BranchesPart::loadBranchCommits() {
-  auto git = app().services.Git;
+  auto history = app().services.History();
+  auto branches = app().services.Branches();
   const model::Branch* b = selectedBranch();
-  if (!git || !app().gitRepo || !b) {
+  if (!history || !branches || !app().gitRepo || !b) {
     ++gitBranchSeq;
     gitBranchCommitsLoad.cancel();
     gitBranchCommits.clear();
@@ -351,17 +354,18 @@ void BranchesPart::loadBranchCommits() {
   const std::string name = b->Name;
   gitBranchCommitsLoad.start(
       app(), "git.branch-log", TaskKind::Quiet, repoID,
-      [git, repoID, name](const base::Context& ctx) -> base::Result<branchCommitsPage> {
+      [history, branches, repoID,
+       name](const base::Context& ctx) -> base::Result<branchCommitsPage> {
         model::HistoryRequest req;
         req.RepoID = repoID;
         req.Branch = name;
         req.Limit = 3;
-        auto page = git->History(ctx, req);
+        auto page = history->History(ctx, req);
         if (!page) return std::unexpected(page.error());
         branchCommitsPage out;
         out.Commits = std::move(page->Commits);
         if (out.Commits.size() > 3) out.Commits.resize(3);
-        auto total = git->BranchCount(ctx, repoID, name);
+        auto total = branches->BranchCount(ctx, repoID, name);
         if (!total) return std::unexpected(total.error());
         out.Total = *total;
         return out;

@@ -19,12 +19,12 @@ void registerChrome(App& app) {
 }
 
 void ChromePart::loadBranches() {
-  auto git = app().services.Git;
-  if (!git || !app().repoReady()) return;
+  auto branches = app().services.Branches();
+  if (!branches || !app().repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   gitBranchesLoad.start(
       app(), "git.branches", TaskKind::Quiet, repoID,
-      [git, repoID](const base::Context& ctx) { return git->Branches(ctx, repoID); },
+      [branches, repoID](const base::Context& ctx) { return branches->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
         // A failed read keeps the list it had; the popover is no place for a banner.
         if (got) {
@@ -38,16 +38,16 @@ void ChromePart::loadBranches() {
 }
 
 void ChromePart::createBranch() {
-  auto git = app().services.Git;
+  auto branches = app().services.Branches();
   const std::string name(base::TrimSpace(gitNewBranch));
-  if (!git || name.empty() || !app().repoReady()) return;
+  if (!branches || name.empty() || !app().repoReady()) return;
   model::BranchRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Name = name;
   req.Start = "HEAD";
   app().background(
       "git.branch.create", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Branch(ctx, req); },
+      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, req](const base::Err& err) {
         if (err) {
           app().gitOpFailed(err);

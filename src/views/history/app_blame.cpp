@@ -54,21 +54,21 @@ void HistoryPart::openBlameRev(const std::string& path, const std::string& rev) 
 }
 
 void HistoryPart::reloadBlame() {
-  if (app().RepoRoot().empty() || blamePath.empty() || !app().services.Git) return;
+  if (app().RepoRoot().empty() || blamePath.empty() || !app().services.Blame()) return;
   blameLoading = true;
   blameLines.clear();
-  auto git = app().services.Git;
+  auto blame = app().services.Blame();
   const std::string repoID = app().gitRepo->ID;
   blameLoad.start(
       app(), "git.blame", TaskKind::Normal, repoID,
-      [git, repoID, rev = blameRev, path = blamePath, ignoreWS = blameIgnoreWS,
+      [blame, repoID, rev = blameRev, path = blamePath, ignoreWS = blameIgnoreWS,
        ignoreRevs = blameIgnoreRevs](const base::Context& ctx) -> base::Result<blameLoaded> {
-        auto has = git->BlameIgnoreRevs(ctx, repoID);
+        auto has = blame->BlameIgnoreRevs(ctx, repoID);
         if (!has) return std::unexpected(has.error());
         // Asking for a file that is not there would fail the whole load.
         const bool useIgnoreRevs = ignoreRevs && *has;
-        auto lines = rev.empty() ? git->Blame(ctx, repoID, path, ignoreWS, useIgnoreRevs)
-                                 : git->BlameAt(ctx, repoID, rev, path, ignoreWS, useIgnoreRevs);
+        auto lines = rev.empty() ? blame->Blame(ctx, repoID, path, ignoreWS, useIgnoreRevs)
+                                 : blame->BlameAt(ctx, repoID, rev, path, ignoreWS, useIgnoreRevs);
         if (!lines) return std::unexpected(lines.error());
         return blameLoaded{std::move(*lines), *has};
       },

@@ -94,14 +94,14 @@ void HistoryPart::requestSquashCommits(std::vector<std::string> hashes) {
 }
 
 void HistoryPart::squashCommits(std::vector<std::string> hashes) {
-  auto git = app().services.Git;
-  if (hashes.size() < 2 || !git || !app().gitRepo) return;
+  auto rewrites = app().services.Rewrites();
+  if (hashes.size() < 2 || !rewrites || !app().gitRepo) return;
   const std::string repoID = app().gitRepo->ID;
   const size_t count = hashes.size();
   app().background(
       "git.commit.squash", TaskKind::Normal,
-      [git, repoID, hashes = std::move(hashes)](const base::Context& ctx) -> base::Err {
-        auto got = git->SquashCommits(ctx, repoID, hashes);
+      [rewrites, repoID, hashes = std::move(hashes)](const base::Context& ctx) -> base::Err {
+        auto got = rewrites->SquashCommits(ctx, repoID, hashes);
         return got ? nullptr : got.error();
       },
       [this, repoID, count](const base::Err& err) {
@@ -122,18 +122,18 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
 
 void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hashes, bool revert,
                                  bool many) {
-  auto git = app().services.Git;
-  if (!git || !commitActionRepoOpen(app())) return;
+  auto merges = app().services.Merges();
+  if (!merges || !commitActionRepoOpen(app())) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       task, TaskKind::Normal,
-      [git, repoID, hashes = std::move(hashes), revert, many](const base::Context& ctx) {
+      [merges, repoID, hashes = std::move(hashes), revert, many](const base::Context& ctx) {
         if (many) {
-          return revert ? git->RevertMany(ctx, repoID, hashes)
-                        : git->CherryPickMany(ctx, repoID, hashes);
+          return revert ? merges->RevertMany(ctx, repoID, hashes)
+                        : merges->CherryPickMany(ctx, repoID, hashes);
         }
-        return revert ? git->Revert(ctx, repoID, hashes.front())
-                      : git->CherryPick(ctx, repoID, hashes.front());
+        return revert ? merges->Revert(ctx, repoID, hashes.front())
+                      : merges->CherryPick(ctx, repoID, hashes.front());
       },
       [this, repoID, revert, many](const base::Err& err) {
         // Several commits at once belong to the list they were chosen in.
@@ -178,13 +178,13 @@ void HistoryPart::revertCommit(const std::string& hashArg) {
 
 void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) {
   const std::string hash(base::TrimSpace(hashArg));
-  auto git = app().services.Git;
-  if (hash.empty() || !git || !commitActionRepoOpen(app())) return;
+  auto merges = app().services.Merges();
+  if (hash.empty() || !merges || !commitActionRepoOpen(app())) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.revert", TaskKind::Normal,
-      [git, repoID, hash, parent](const base::Context& ctx) {
-        return git->RevertMerge(ctx, repoID, hash, parent);
+      [merges, repoID, hash, parent](const base::Context& ctx) {
+        return merges->RevertMerge(ctx, repoID, hash, parent);
       },
       [this, repoID](const base::Err& err) {
         if (!commitActionShown(app(), repoID)) return;
@@ -216,14 +216,14 @@ void HistoryPart::requestUndoCommitHead() {
 }
 
 void HistoryPart::undoLastCommit() {
-  auto git = app().services.Git;
-  if (!commitActionRepoOpen(app()) || app().gitRepo->Bare || !git) return;
+  auto history = app().services.History();
+  if (!commitActionRepoOpen(app()) || app().gitRepo->Bare || !history) return;
   const std::string repoID = app().gitRepo->ID;
   std::string subject(base::TrimSpace(app().gitLastCommit.Subject));
   if (subject.empty() && app().gitStatus) subject = headCommitSubject(app().gitStatus->Head);
   app().background(
       "git.undo-commit", TaskKind::Normal,
-      [git, repoID](const base::Context& ctx) { return git->UndoCommit(ctx, repoID); },
+      [history, repoID](const base::Context& ctx) { return history->UndoCommit(ctx, repoID); },
       [this, repoID, subject](const base::Err& err) {
         if (err) {
           app().reportError(apperr::Is(err, apperr::codes::GitUndo)
@@ -259,13 +259,13 @@ void HistoryPart::requestCheckoutDetach(const std::string& rev) {
 
 void HistoryPart::checkoutDetached(const std::string& revArg) {
   const std::string rev(base::TrimSpace(revArg));
-  auto git = app().services.Git;
-  if (rev.empty() || !git || !commitActionRepoOpen(app())) return;
+  auto history = app().services.History();
+  if (rev.empty() || !history || !commitActionRepoOpen(app())) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.checkout.detach", TaskKind::Normal,
-      [git, repoID, rev](const base::Context& ctx) {
-        return git->CheckoutDetached(ctx, repoID, rev);
+      [history, repoID, rev](const base::Context& ctx) {
+        return history->CheckoutDetached(ctx, repoID, rev);
       },
       [this, rev](const base::Err& err) {
         if (err) {

@@ -94,18 +94,19 @@ commitWidestTexts commitWidestRowTexts(const std::vector<commitDetailRow>& rows)
 
 void HistoryPart::loadCommitDetail(const std::string& hash) {
   App& a = app();
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.Git) return;
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.History()) return;
   gitCommitLoading = true;
   gitCommitSignature = {};
   gitCommitSignatureErr.clear();
-  auto git = a.services.Git;
+  auto history = a.services.History();
   const std::string repoID = a.gitRepo->ID;
   const bool ignoreWS = gitCommitIgnoreWS;
   gitCommitDetailLoad.start(
       a, "git.commit-detail", TaskKind::Quiet, repoID,
-      [git, repoID, hash, ignoreWS](const base::Context& ctx) -> base::Result<commitDetailLoaded> {
+      [history, repoID, hash,
+       ignoreWS](const base::Context& ctx) -> base::Result<commitDetailLoaded> {
         base::Result<model::CommitDetail> got =
-            git->CommitDetailWhitespace(ctx, repoID, hash, ignoreWS);
+            history->CommitDetailWhitespace(ctx, repoID, hash, ignoreWS);
         if (!got) return std::unexpected(got.error());
         commitDetailLoaded out;
         out.Rows = buildCommitDetailRows(*got);

@@ -82,7 +82,9 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
                                    const std::string& path) {
   const std::string_view oldRev = base::TrimSpace(base);
   const std::string_view newRev = base::TrimSpace(other);
-  if (oldRev.empty() || newRev.empty() || app().RepoRoot().empty() || !app().services.Git) return;
+  if (oldRev.empty() || newRev.empty() || app().RepoRoot().empty() || !app().services.Diff()) {
+    return;
+  }
   compareOld = std::string(oldRev);
   compareOldShort = compareShortLabel(baseLabel, oldRev);
   compareNew = std::string(newRev);
@@ -100,17 +102,17 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
   compareLoading = true;
   compareOpen = true;
 
-  auto git = app().services.Git;
+  auto diff = app().services.Diff();
   const std::string repoID = app().gitRepo->ID;
   compareLoad.start(
       app(), "git.compare", TaskKind::Normal, repoID,
-      [git, repoID, oldRev = compareOld,
+      [diff, repoID, oldRev = compareOld,
        newRev = compareNew](const base::Context& ctx) -> base::Result<compareLoaded> {
-        auto files = git->CompareCommits(ctx, repoID, oldRev, newRev);
+        auto files = diff->CompareCommits(ctx, repoID, oldRev, newRev);
         if (!files) return std::unexpected(files.error());
         compareLoaded out{std::move(*files), {}};
         // The counts are extra: without them the comparison still shows.
-        if (auto stats = git->CompareStats(ctx, repoID, oldRev, newRev)) out.stats = *stats;
+        if (auto stats = diff->CompareStats(ctx, repoID, oldRev, newRev)) out.stats = *stats;
         return out;
       },
       [this, path](base::Result<compareLoaded> got) {
@@ -139,7 +141,7 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
 
 void HistoryPart::loadCompareDiff(const std::string& path) {
   // The path is a literal file name: empty asks for nothing, else untrimmed.
-  if (path.empty() || app().RepoRoot().empty() || !app().services.Git) return;
+  if (path.empty() || app().RepoRoot().empty() || !app().services.Diff()) return;
   model::DiffRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Path = path;
@@ -149,10 +151,10 @@ void HistoryPart::loadCompareDiff(const std::string& path) {
   compareDiffLoading = true;
   compareDiffPath = req.Path;
 
-  auto git = app().services.Git;
+  auto diff = app().services.Diff();
   compareDiffLoad.start(
       app(), "git.compare.diff", TaskKind::Normal, req.RepoID,
-      [git, req](const base::Context& ctx) { return git->Diff(ctx, req); },
+      [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },
       [this](base::Result<model::Diff> got) {
         compareDiffLoading = false;
         if (!got) {

@@ -55,7 +55,7 @@ void HistoryPart::reloadHistoryKeepingPlace() {
 }
 
 void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
-  if (!historyRepoShown(app()) || !app().services.Git) return;
+  if (!historyRepoShown(app()) || !app().services.History()) return;
   gitHistoryReloading = true;
   gitHistoryLoadingMore = false;
   gitHistoryLoadMoreFailed = false;
@@ -66,10 +66,10 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
   if (keepPlace && gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
     keep = gitHistory[gitCommitSelected].Hash;
   }
-  auto git = app().services.Git;
+  auto history = app().services.History();
   gitHistoryLoad.start(
       app(), "git.history", TaskKind::Quiet, req.RepoID,
-      [git, req](const base::Context& ctx) { return git->History(ctx, req); },
+      [history, req](const base::Context& ctx) { return history->History(ctx, req); },
       [this, req, keepPlace, keep](base::Result<model::HistoryPage> got) {
         gitHistoryReloading = false;
         if (!got) {
@@ -136,17 +136,17 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
 }
 
 void HistoryPart::loadMoreHistory() {
-  if (!historyRepoShown(app()) || !app().services.Git) return;
+  if (!historyRepoShown(app()) || !app().services.History()) return;
   if (gitHistoryLoadingMore || gitHistoryReloading || !gitHistoryHasMore || gitHistory.empty()) {
     return;
   }
   const model::HistoryRequest req = historyRequestOf(app(), std::ssize(gitHistory));
   gitHistoryLoadingMore = true;
   gitHistoryLoadMoreFailed = false;
-  auto git = app().services.Git;
+  auto history = app().services.History();
   gitHistoryMoreLoad.start(
       app(), "git.history.more", TaskKind::Quiet, req.RepoID,
-      [git, req](const base::Context& ctx) { return git->History(ctx, req); },
+      [history, req](const base::Context& ctx) { return history->History(ctx, req); },
       [this](base::Result<model::HistoryPage> got) {
         gitHistoryLoadingMore = false;
         if (!got) {

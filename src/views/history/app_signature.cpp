@@ -86,15 +86,15 @@ std::string commitSignatureCopyText(const model::CommitSignature& sig) {
 
 void HistoryPart::loadCommitSignature(const std::string& hash) {
   App& a = app();
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.Git) return;
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.Config()) return;
   gitCommitSignatureBusy = true;
   gitCommitSignatureHash = hash;
-  auto git = a.services.Git;
+  auto config = a.services.Config();
   const std::string repoID = a.gitRepo->ID;
   gitCommitSignatureLoad.start(
       a, "git.commit-signature", TaskKind::Normal, repoID,
-      [git, repoID, hash](const base::Context& ctx) {
-        return git->CommitSignature(ctx, repoID, hash);
+      [config, repoID, hash](const base::Context& ctx) {
+        return config->CommitSignature(ctx, repoID, hash);
       },
       [this, hash](base::Result<model::CommitSignature> got) {
         if (gitCommitSignatureHash != hash) return;
@@ -112,16 +112,16 @@ void HistoryPart::loadCommitSignature(const std::string& hash) {
 void HistoryPart::openContainingBranches(const std::string& rawHash) {
   App& a = app();
   const std::string hash(base::TrimSpace(rawHash));
-  if (hash.empty() || !a.gitRepo || !a.services.Git) return;
+  if (hash.empty() || !a.gitRepo || !a.services.Blame()) return;
   containingHash = hash;
   containingOpen = containingBusy = true;
   containingBranches.clear();
-  auto git = a.services.Git;
+  auto blame = a.services.Blame();
   const std::string repoID = a.gitRepo->ID;
   containingLoad.start(
       a, "git.branch.containing", TaskKind::Normal, repoID,
-      [git, repoID, hash](const base::Context& ctx) {
-        return git->ContainingBranches(ctx, repoID, hash);
+      [blame, repoID, hash](const base::Context& ctx) {
+        return blame->ContainingBranches(ctx, repoID, hash);
       },
       [this, hash](base::Result<std::vector<std::string>> got) {
         if (!containingOpen || containingHash != hash) return;
@@ -148,19 +148,19 @@ void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& 
   // The hash is trimmed; the path is a literal file name, only refused when blank.
   const std::string hash(base::TrimSpace(rawHash));
   const std::string& path = rawPath;
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || path.empty() || !a.services.Git) {
+  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || path.empty() || !a.services.Patches()) {
     return;
   }
   commitFileOpen = commitFileBusy = true;
   commitFileHash = hash;
   commitFilePreview = {};
   commitFilePreview.Path = path;
-  auto git = a.services.Git;
+  auto patches = a.services.Patches();
   const std::string repoID = a.gitRepo->ID;
   commitFileLoad.start(
       a, "git.file.commit.preview", TaskKind::Normal, repoID,
-      [git, repoID, hash, path](const base::Context& ctx) {
-        return git->CommitFilePreview(ctx, repoID, hash, path);
+      [patches, repoID, hash, path](const base::Context& ctx) {
+        return patches->CommitFilePreview(ctx, repoID, hash, path);
       },
       [this, hash](base::Result<model::CommitFilePreview> got) {
         if (!commitFileOpen || commitFileHash != hash) return;

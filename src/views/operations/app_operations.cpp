@@ -100,12 +100,12 @@ bool OperationsPart::canSkipOperation() const {
 }
 
 void OperationsPart::continueOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
+  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Resets()) return;
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.operation.continue", TaskKind::Normal,
-      [git = app().services.Git, id](const base::Context& ctx) {
-        return git->ContinueOperation(ctx, id);
+      [resets = app().services.Resets(), id](const base::Context& ctx) {
+        return resets->ContinueOperation(ctx, id);
       },
       [this](const base::Err& err) {
         if (err) {
@@ -119,14 +119,14 @@ void OperationsPart::continueOperation() {
 }
 
 void OperationsPart::skipOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
+  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Resets()) return;
   // Git skips no step of a merge: nothing is sent.
   if (!canSkipOperation()) return;
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.operation.skip", TaskKind::Normal,
-      [git = app().services.Git, id](const base::Context& ctx) {
-        return git->SkipOperation(ctx, id);
+      [resets = app().services.Resets(), id](const base::Context& ctx) {
+        return resets->SkipOperation(ctx, id);
       },
       [this, id](const base::Err& err) {
         if (!opsShown(app(), id)) return;
@@ -149,14 +149,14 @@ void OperationsPart::requestAbortOperation() {
 }
 
 void OperationsPart::abortOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
+  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Resets()) return;
   const std::string id = app().gitRepo->ID;
   const std::string startKind = operationKind();
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.operation.abort", TaskKind::Normal,
-      [git = app().services.Git, id, snap](const base::Context& ctx) -> base::Err {
-        auto got = git->AbortOperation(ctx, id);
+      [resets = app().services.Resets(), id, snap](const base::Context& ctx) -> base::Err {
+        auto got = resets->AbortOperation(ctx, id);
         if (!got) return got.error();
         *snap = std::move(*got);
         return nullptr;
@@ -197,12 +197,14 @@ void OperationsPart::requestStartBisect(const std::string& rawRev) {
 
 void OperationsPart::runStartBisect(const std::string& rawRev) {
   const std::string rev(base::TrimSpace(rawRev));
-  if (!app().gitRepo || app().gitRepo->Root.empty() || rev.empty() || !app().services.Git) return;
+  if (!app().gitRepo || app().gitRepo->Root.empty() || rev.empty() || !app().services.Bisect()) {
+    return;
+  }
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.bisect.start", TaskKind::Normal,
-      [git = app().services.Git, id, rev](const base::Context& ctx) {
-        return git->StartBisect(ctx, id, rev);
+      [bisect = app().services.Bisect(), id, rev](const base::Context& ctx) {
+        return bisect->StartBisect(ctx, id, rev);
       },
       [this, id](const base::Err& err) {
         if (!opsShown(app(), id)) return;
@@ -218,14 +220,15 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
 }
 
 void OperationsPart::bisectMark(const std::string& mark) {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || bisectRunRunning || !app().services.Git) {
+  if (!app().gitRepo || app().gitRepo->Root.empty() || bisectRunRunning ||
+      !app().services.Bisect()) {
     return;
   }
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.bisect." + mark, TaskKind::Normal,
-      [git = app().services.Git, id, mark](const base::Context& ctx) {
-        return git->BisectMark(ctx, id, mark);
+      [bisect = app().services.Bisect(), id, mark](const base::Context& ctx) {
+        return bisect->BisectMark(ctx, id, mark);
       },
       [this, mark](const base::Err& err) {
         if (err) {
@@ -242,14 +245,14 @@ void OperationsPart::bisectMark(const std::string& mark) {
 void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string& mark) {
   const std::string rev(base::TrimSpace(rawRev));
   if (!app().gitRepo || app().gitRepo->Root.empty() || rev.empty() || operationKind() != "bisect" ||
-      bisectRunRunning || !app().services.Git) {
+      bisectRunRunning || !app().services.Bisect()) {
     return;
   }
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.bisect." + mark, TaskKind::Normal,
-      [git = app().services.Git, id, rev, mark](const base::Context& ctx) {
-        return git->BisectMarkRev(ctx, id, rev, mark);
+      [bisect = app().services.Bisect(), id, rev, mark](const base::Context& ctx) {
+        return bisect->BisectMarkRev(ctx, id, rev, mark);
       },
       [this, id, mark](const base::Err& err) {
         if (!opsShown(app(), id)) return;

@@ -63,14 +63,14 @@ void refreshAfterPlanEdit(App& app) {
 // Starts one plan edit: the plan stays locked until the status read asked
 // for at its end has landed. The done step does not compare repositories:
 // an error goes to the banner, success refreshes the status.
-void runPlanEdit(App& app, std::string task,
-                 std::function<base::Err(service::GitAPI&, const base::Context&)> edit) {
+void runPlanEdit(
+    App& app, std::string task,
+    std::function<base::Err(service::InteractiveRebaseAPI&, const base::Context&)> edit) {
   app.rebasePlanEditing = true;
   app.background(
       std::move(task), TaskKind::Normal,
-      [git = app.services.Git, edit = std::move(edit)](const base::Context& ctx) {
-        return edit(*git, ctx);
-      },
+      [rebase = app.services.InteractiveRebase(),
+       edit = std::move(edit)](const base::Context& ctx) { return edit(*rebase, ctx); },
       [&app](const base::Err& err) {
         app.rebasePlanEditing = false;
         if (err) {
@@ -87,46 +87,47 @@ void runPlanEdit(App& app, std::string task,
 }  // namespace
 
 void OperationsPart::reorderRebaseTodo(int from, int to) {
-  if (!planRepoOpen(app()) || !app().services.Git || rebasePlanLocked()) return;
+  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
   if (to == from || to == from + 1) return;
   const std::string id = app().gitRepo->ID;
   runPlanEdit(app(), "git.rebase.todo.reorder",
-              [id, from, to](service::GitAPI& git, const base::Context& ctx) {
-                return git.ReorderRebaseTodo(ctx, id, from, to);
+              [id, from, to](service::InteractiveRebaseAPI& rebase, const base::Context& ctx) {
+                return rebase.ReorderRebaseTodo(ctx, id, from, to);
               });
 }
 
 void OperationsPart::moveRebaseTodo(int index, int delta) {
-  if (!planRepoOpen(app()) || !app().services.Git || rebasePlanLocked()) return;
+  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
   const std::string id = app().gitRepo->ID;
   runPlanEdit(app(), "git.rebase.todo.move",
-              [id, index, delta](service::GitAPI& git, const base::Context& ctx) {
-                return git.MoveRebaseTodo(ctx, id, index, delta);
+              [id, index, delta](service::InteractiveRebaseAPI& rebase, const base::Context& ctx) {
+                return rebase.MoveRebaseTodo(ctx, id, index, delta);
               });
 }
 
 void OperationsPart::setRebaseTodo(int index, const std::string& rawCommand) {
   const std::string command = base::ToLower(base::TrimSpace(rawCommand));
-  if (!planRepoOpen(app()) || !app().services.Git || rebasePlanLocked()) return;
+  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
   if (index < 0 || command.empty()) return;
   const std::string id = app().gitRepo->ID;
   runPlanEdit(app(), "git.rebase.todo." + command,
               [id, index, command = std::string(base::TrimSpace(rawCommand))](
-                  service::GitAPI& git, const base::Context& ctx) {
-                return git.SetRebaseTodo(ctx, id, index, command);
+                  service::InteractiveRebaseAPI& rebase, const base::Context& ctx) {
+                return rebase.SetRebaseTodo(ctx, id, index, command);
               });
 }
 
 void OperationsPart::autosquashRebaseTodos() {
-  if (!planRepoOpen(app()) || !app().services.Git || rebasePlanLocked()) return;
+  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
   if (operationKind() != "rebase") return;
   const std::string id = app().gitRepo->ID;
   auto moved = std::make_shared<int64_t>(0);
   rebasePlanEditing = true;
   app().background(
       "git.rebase.todo.autosquash", TaskKind::Normal,
-      [git = app().services.Git, id, moved](const base::Context& ctx) -> base::Err {
-        auto got = git->AutosquashRebaseTodo(ctx, id);
+      [rebase = app().services.InteractiveRebase(), id,
+       moved](const base::Context& ctx) -> base::Err {
+        auto got = rebase->AutosquashRebaseTodo(ctx, id);
         if (!got) return got.error();
         *moved = *got;
         return nullptr;
@@ -187,8 +188,8 @@ void OperationsPart::saveRebaseReword() {
     return;
   }
   const std::string text(base::TrimSpace(rebaseRewordText));
-  if (rebaseRewordBusy || rebaseRewordHash.empty() || !app().services.Git || text.empty() ||
-      !planRepoOpen(app())) {
+  if (rebaseRewordBusy || rebaseRewordHash.empty() || !app().services.InteractiveRebase() ||
+      text.empty() || !planRepoOpen(app())) {
     return;
   }
   const std::string id = app().gitRepo->ID;
@@ -200,8 +201,8 @@ void OperationsPart::saveRebaseReword() {
   rebasePlanEditing = true;
   app().background(
       "git.rebase.todo.edit", TaskKind::Normal,
-      [git = app().services.Git, id, index](const base::Context& ctx) {
-        return git->SetRebaseTodo(ctx, id, index, "edit");
+      [rebase = app().services.InteractiveRebase(), id, index](const base::Context& ctx) {
+        return rebase->SetRebaseTodo(ctx, id, index, "edit");
       },
       [this, id, hash, text](const base::Err& err) {
         if (!planShown(app(), id)) return;
@@ -225,7 +226,7 @@ void OperationsPart::saveRebaseReword() {
 
 void OperationsPart::saveCommitReword() {
   const std::string text(base::TrimSpace(rebaseRewordText));
-  if (rebaseRewordBusy || rebaseRewordHash.empty() || !app().services.Git || text.empty() ||
+  if (rebaseRewordBusy || rebaseRewordHash.empty() || !app().services.Rewrites() || text.empty() ||
       !planRepoOpen(app())) {
     return;
   }
@@ -234,8 +235,9 @@ void OperationsPart::saveCommitReword() {
   rebaseRewordBusy = true;
   app().background(
       "git.commit.reword", TaskKind::Normal,
-      [git = app().services.Git, id, hash, text](const base::Context& ctx) -> base::Err {
-        auto got = git->RewordCommit(ctx, id, hash, text);
+      [rewrites = app().services.Rewrites(), id, hash,
+       text](const base::Context& ctx) -> base::Err {
+        auto got = rewrites->RewordCommit(ctx, id, hash, text);
         return got ? base::Err() : got.error();
       },
       [this, id, hash, text](const base::Err& err) {
@@ -273,14 +275,18 @@ bool OperationsPart::rewordQueuedFor(const std::string& stopped) const {
 
 void OperationsPart::applyRebaseReword(const std::string& stopped) {
   auto it = rebaseRewordPending.find(stopped);
-  if (it == rebaseRewordPending.end() || !planRepoOpen(app()) || !app().services.Git) return;
+  if (it == rebaseRewordPending.end() || !planRepoOpen(app()) ||
+      !app().services.InteractiveRebase()) {
+    return;
+  }
   const std::string text(base::TrimSpace(it->second));
   if (text.empty()) return;
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.rebase.reword", TaskKind::Normal,
-      [git = app().services.Git, id, text](const base::Context& ctx) -> base::Err {
-        auto got = git->RewordRebaseHead(ctx, id, text);
+      [rebase = app().services.InteractiveRebase(), id,
+       text](const base::Context& ctx) -> base::Err {
+        auto got = rebase->RewordRebaseHead(ctx, id, text);
         return got ? base::Err() : got.error();
       },
       [this, id, stopped](const base::Err& err) {
@@ -315,15 +321,15 @@ void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& pa
 }
 
 void OperationsPart::runInteractiveRebase() {
-  if (!planRepoOpen(app()) || !app().services.Git) return;
+  if (!planRepoOpen(app()) || !app().services.InteractiveRebase()) return;
   const bool root = app().rebaseStartRoot;
   const std::string base(base::TrimSpace(app().rebaseStartBase));
   if (!root && base.empty()) return;
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.rebase.start", TaskKind::Normal,
-      [git = app().services.Git, id, base, root](const base::Context& ctx) {
-        return git->StartInteractiveRebase(ctx, id, base, root);
+      [rebase = app().services.InteractiveRebase(), id, base, root](const base::Context& ctx) {
+        return rebase->StartInteractiveRebase(ctx, id, base, root);
       },
       [this, id](const base::Err& err) {
         if (!planShown(app(), id)) return;

@@ -43,9 +43,9 @@ void cancelledToast(App& app) {
 // Work step of a force push that went through: the snapshot it saved of the
 // replaced remote tip, the newest force-push one made since `since`. None
 // when the remote already held the commit (no snapshot) or the listing fails.
-model::Snapshot forcePushSnapshotSince(service::GitAPI& git, const std::string& id,
+model::Snapshot forcePushSnapshotSince(service::RecoveryAPI& recovery, const std::string& id,
                                        base::Time since) {
-  auto snaps = git.Snapshots(id);
+  auto snaps = recovery.Snapshots(id);
   if (!snaps) return {};
   for (const model::Snapshot& s : *snaps) {
     if (s.Action == model::snapshot_action::ForcePush &&
@@ -140,14 +140,14 @@ void PushPart::runPush(model::SyncRequest req) {
 }
 
 void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) {
-  auto git = app().services.Git;
-  if (!git || pushPreflightBusy) return;
+  auto config = app().services.Config();
+  if (!config || pushPreflightBusy) return;
   auto mode = std::make_shared<std::string>();
   const std::string repoID = req.RepoID;
   app().background(
       "git.config.read", TaskKind::Sync,
-      [git, repoID, mode](const base::Context& ctx) -> base::Err {
-        auto entries = git->ConfigEntries(ctx, repoID);
+      [config, repoID, mode](const base::Context& ctx) -> base::Err {
+        auto entries = config->ConfigEntries(ctx, repoID);
         if (!entries) return entries.error();
         // The last entry wins, as in Git.
         for (const model::GitConfigEntry& e : *entries) {
@@ -233,16 +233,16 @@ void PushPart::syncForcePush() {
 }
 
 void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarget target) {
-  auto git = app().services.Git;
-  if (pushPreflightBusy || !git) return;
+  auto sync = app().services.Sync();
+  if (pushPreflightBusy || !sync) return;
   pushPreflightOpen = false;
   pushPreflightBusy = true;
   auto plan = std::make_shared<model::PushPlan>();
   const std::string repoID = req.RepoID;
   app().background(
       "git.push.preflight", TaskKind::Sync,
-      [git, repoID, target, plan](const base::Context& ctx) -> base::Err {
-        auto got = git->PreparePush(ctx, repoID, target);
+      [sync, repoID, target, plan](const base::Context& ctx) -> base::Err {
+        auto got = sync->PreparePush(ctx, repoID, target);
         if (!got) return got.error();
         *plan = std::move(*got);
         return {};
@@ -278,12 +278,14 @@ void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarge
 }
 
 void PushPart::executePush(model::SyncRequest req, std::string token, model::PushPlan plan) {
-  auto git = app().services.Git;
+  auto sync = app().services.Sync();
+  auto tags = app().services.Tags();
+  auto recovery = app().services.Recovery();
   pushPreflightOpen = false;
   pushPreflightHasReq = false;
   pushPreflightPhrase.clear();
   pushPreflightPlan = {};
-  if (!git) return;
+  if (!sync || !tags || !recovery) return;
   const model::PushTarget target = plan.Target;
   const std::string id = plan.RepoID.empty() ? req.RepoID : plan.RepoID;
   model::SyncRequest push;
@@ -296,17 +298,18 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
   auto saved = std::make_shared<model::Snapshot>();
   app().background(
       "git.push", TaskKind::Sync,
-      [git, id, target, push, token, saved](const base::Context& ctx) -> base::Err {
+      [sync, tags, recovery, id, target, push, token,
+       saved](const base::Context& ctx) -> base::Err {
         const model::PushApproval approval{token};
         if (target.Kind == kind::Tag)
-          return git->PushTag(ctx, id, target.Tag, target.Remote, approval);
+          return tags->PushTag(ctx, id, target.Tag, target.Remote, approval);
         if (target.Kind == kind::Head) {
-          return git->PushBranch(ctx, id, target.Remote, target.Branch, approval);
+          return sync->PushBranch(ctx, id, target.Remote, target.Branch, approval);
         }
-        if (target.Kind == kind::Tags) return git->PushAllTags(ctx, id, target.Remote, approval);
+        if (target.Kind == kind::Tags) return tags->PushAllTags(ctx, id, target.Remote, approval);
         const base::Time started = base::Time::Now();
-        if (auto err = git->Push(ctx, push)) return err;
-        if (push.ForceWithLease) *saved = forcePushSnapshotSince(*git, id, started);
+        if (auto err = sync->Push(ctx, push)) return err;
+        if (push.ForceWithLease) *saved = forcePushSnapshotSince(*recovery, id, started);
         return {};
       },
       [this, id, target, saved](const base::Err& err) {
@@ -354,8 +357,8 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
 }
 
 void PushPart::confirmPushPreflight() {
-  auto git = app().services.Git;
-  if (!pushPreflightOpen || !pushPreflightHasReq || pushPreflightBusy || !git) return;
+  auto sync = app().services.Sync();
+  if (!pushPreflightOpen || !pushPreflightHasReq || pushPreflightBusy || !sync) return;
   const model::PushPlan plan = pushPreflightPlan;
   if (plan.Report.Blocking > 0 && (!plan.Report.Overridable() || !pushPreflightPhraseOK())) return;
   const model::SyncRequest req = pushPreflightReq;
@@ -364,8 +367,8 @@ void PushPart::confirmPushPreflight() {
   auto approval = std::make_shared<model::PushApproval>();
   app().background(
       "git.push.confirm", TaskKind::Normal,
-      [git, plan, confirm, approval](const base::Context& ctx) -> base::Err {
-        auto got = git->ConfirmPush(ctx, plan, confirm);
+      [sync, plan, confirm, approval](const base::Context& ctx) -> base::Err {
+        auto got = sync->ConfirmPush(ctx, plan, confirm);
         if (!got) return got.error();
         *approval = std::move(*got);
         return {};
@@ -445,7 +448,7 @@ void PushPart::runPushAs() {
     a.refresh();
     return;
   }
-  if (pushPreflightBusy || !a.services.Git) return;
+  if (pushPreflightBusy || !a.services.Sync()) return;
   pushAsOpen = false;
   pushAsBusy = true;
   model::SyncRequest req;

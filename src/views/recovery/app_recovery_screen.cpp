@@ -51,11 +51,11 @@ void RecoveryPart::closeRecovery() {
 
 void RecoveryPart::reloadRecovery() {
   const std::string repoID = recoveryRepoID(app());
-  if (repoID.empty() || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (repoID.empty() || !app().services.Recovery()) return;
+  auto snapshots = app().services.Recovery();
   recoveryLoad.start(
       app(), "git.snapshots", TaskKind::Quiet, repoID,
-      [git, repoID](const base::Context&) { return git->Snapshots(repoID); },
+      [snapshots, repoID](const base::Context&) { return snapshots->Snapshots(repoID); },
       [this](base::Result<std::vector<model::Snapshot>> got) {
         if (!got) {
           app().reportError(got.error());
@@ -98,16 +98,18 @@ const model::SnapshotDetail* RecoveryPart::shownRecoveryDetail() const {
 void RecoveryPart::ensureRecoveryDetail() {
   const auto selected = selectedSnapshot();
   const std::string repoID = recoveryRepoID(app());
-  if (!selected || repoID.empty() || !app().services.Git) return;
+  if (!selected || repoID.empty() || !app().services.Recovery()) return;
   const std::string id = selected->ID;
   if (recoveryDetail.ID == id || recoveryDetailFailed == id) return;
   if (recoveryDetailLoading && recoveryDetailFor == id) return;
   recoveryDetailLoading = true;
   recoveryDetailFor = id;
-  auto git = app().services.Git;
+  auto snapshots = app().services.Recovery();
   recoveryDetailLoad.start(
       app(), "git.snapshot.detail", TaskKind::Quiet, repoID,
-      [git, repoID, id](const base::Context&) { return git->SnapshotDetail(repoID, id); },
+      [snapshots, repoID, id](const base::Context&) {
+        return snapshots->SnapshotDetail(repoID, id);
+      },
       [this, id](base::Result<model::SnapshotDetail> got) {
         recoveryDetailLoading = false;
         recoveryDetailFor.clear();
@@ -155,16 +157,16 @@ void RecoveryPart::requestRestoreSnapshot() {
 void RecoveryPart::restoreSnapshot() {
   const auto selected = selectedSnapshot();
   const std::string repoID = recoveryRepoID(app());
-  if (!selected || recoveryBusy || repoID.empty() || !app().services.Git) return;
+  if (!selected || recoveryBusy || repoID.empty() || !app().services.Recovery()) return;
   const model::Snapshot snap = *selected;
   recoveryBusy = true;
-  auto git = app().services.Git;
+  auto snapshots = app().services.Recovery();
   // The undo target stays as it is: the restore removes this snapshot, so it
   // could never be undone again through it.
   app().background(
       "git.snapshot.restore", TaskKind::Normal,
-      [git, repoID, id = snap.ID](const base::Context& ctx) {
-        return git->Restore(ctx, repoID, id);
+      [snapshots, repoID, id = snap.ID](const base::Context& ctx) {
+        return snapshots->Restore(ctx, repoID, id);
       },
       [this, snap](const base::Err& err) {
         recoveryBusy = false;
@@ -194,13 +196,15 @@ void RecoveryPart::requestDeleteSnapshot() {
 void RecoveryPart::deleteSnapshot() {
   const auto selected = selectedSnapshot();
   const std::string repoID = recoveryRepoID(app());
-  if (!selected || recoveryBusy || repoID.empty() || !app().services.Git) return;
+  if (!selected || recoveryBusy || repoID.empty() || !app().services.Recovery()) return;
   recoveryBusy = true;
-  auto git = app().services.Git;
+  auto snapshots = app().services.Recovery();
   const std::string id = selected->ID;
   app().background(
       "git.snapshot.delete", TaskKind::Normal,
-      [git, repoID, id](const base::Context&) { return git->DeleteSnapshot(repoID, id); },
+      [snapshots, repoID, id](const base::Context&) {
+        return snapshots->DeleteSnapshot(repoID, id);
+      },
       [this, id](const base::Err& err) {
         recoveryBusy = false;
         if (err) {
@@ -223,14 +227,14 @@ void RecoveryPart::requestPurgeSnapshots() {
 
 void RecoveryPart::purgeSnapshots() {
   const std::string repoID = recoveryRepoID(app());
-  if (recoveryBusy || repoID.empty() || !app().services.Git) return;
+  if (recoveryBusy || repoID.empty() || !app().services.Recovery()) return;
   recoveryBusy = true;
-  auto git = app().services.Git;
+  auto snapshots = app().services.Recovery();
   auto removed = std::make_shared<int64_t>(0);
   app().background(
       "git.snapshots.purge", TaskKind::Normal,
-      [git, repoID, removed](const base::Context&) -> base::Err {
-        auto n = git->PurgeExpiredSnapshots(repoID);
+      [snapshots, repoID, removed](const base::Context&) -> base::Err {
+        auto n = snapshots->PurgeExpiredSnapshots(repoID);
         if (!n) return n.error();
         *removed = *n;
         return nullptr;
@@ -252,7 +256,7 @@ void RecoveryPart::exportSnapshot() {
   const auto selected = selectedSnapshot();
   const model::SnapshotDetail* detail = shownRecoveryDetail();
   const std::string repoID = recoveryRepoID(app());
-  if (recoveryBusy || !selected || !detail || repoID.empty() || !app().services.Git ||
+  if (recoveryBusy || !selected || !detail || repoID.empty() || !app().services.Recovery() ||
       !app().host) {
     return;
   }
@@ -269,11 +273,11 @@ void RecoveryPart::exportSnapshot() {
   }
   if (dest->empty()) return;  // cancelled
   recoveryBusy = true;
-  auto git = app().services.Git;
+  auto snapshots = app().services.Recovery();
   app().background(
       "git.snapshot.export", TaskKind::Normal,
-      [git, repoID, id = selected->ID, path = *dest](const base::Context&) {
-        return git->ExportSnapshot(repoID, id, path);
+      [snapshots, repoID, id = selected->ID, path = *dest](const base::Context&) {
+        return snapshots->ExportSnapshot(repoID, id, path);
       },
       [this](const base::Err& err) {
         recoveryBusy = false;
@@ -300,13 +304,13 @@ void RecoveryPart::revealSnapshotCopy(const model::Snapshot& snapshot) {
     return;
   }
   const std::string repoID = snapshot.RepoID.empty() ? recoveryRepoID(app()) : snapshot.RepoID;
-  if (repoID.empty() || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (repoID.empty() || !app().services.Recovery()) return;
+  auto snapshots = app().services.Recovery();
   auto detail = std::make_shared<model::SnapshotDetail>();
   app().background(
       "git.snapshot.detail", TaskKind::Quiet,
-      [git, repoID, id = snapshot.ID, detail](const base::Context&) -> base::Err {
-        auto got = git->SnapshotDetail(repoID, id);
+      [snapshots, repoID, id = snapshot.ID, detail](const base::Context&) -> base::Err {
+        auto got = snapshots->SnapshotDetail(repoID, id);
         if (!got) return got.error();
         *detail = std::move(*got);
         return nullptr;

@@ -22,17 +22,17 @@ std::string reflogResetRevision(const std::string& revision) {
 }  // namespace
 
 void RecoveryPart::openReflog() {
-  if (!app().gitRepo || !app().services.Git) return;
+  if (!app().gitRepo || !app().services.History()) return;
   reflogOpen = true;
   gitReflogSelected = -1;
   gitReflogSearch.clear();
   app().refresh();
-  auto git = app().services.Git;
+  auto history = app().services.History();
   const std::string repoID = app().gitRepo->ID;
   // The entries shown before stay until the load ends.
   gitReflogLoad.start(
       app(), "git.reflog", TaskKind::Normal, repoID,
-      [git, repoID](const base::Context& ctx) { return git->Reflog(ctx, repoID, 40); },
+      [history, repoID](const base::Context& ctx) { return history->Reflog(ctx, repoID, 40); },
       [this](base::Result<std::vector<model::ReflogEntry>> got) {
         if (!got) {
           app().reportError(got.error());
@@ -111,13 +111,13 @@ void RecoveryPart::copyReflogHash(const model::ReflogEntry& entry) {
 }
 
 void RecoveryPart::resetSoftTo(const std::string& revision) {
-  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Resets()) return;
+  auto resets = app().services.Resets();
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.reset.soft", TaskKind::Normal,
-      [git, repoID, revision](const base::Context& ctx) {
-        return git->ResetSoft(ctx, repoID, revision);
+      [resets, repoID, revision](const base::Context& ctx) {
+        return resets->ResetSoft(ctx, repoID, revision);
       },
       [this, revision](const base::Err& err) {
         if (err) {
@@ -133,14 +133,14 @@ void RecoveryPart::resetSoftTo(const std::string& revision) {
 }
 
 void RecoveryPart::resetMixedTo(const std::string& revision) {
-  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Resets()) return;
+  auto resets = app().services.Resets();
   const std::string repoID = app().gitRepo->ID;
   auto saved = std::make_shared<model::Snapshot>();
   app().background(
       "git.reset.mixed", TaskKind::Normal,
-      [git, repoID, revision, saved](const base::Context& ctx) -> base::Err {
-        auto snap = git->ResetMixed(ctx, repoID, revision);
+      [resets, repoID, revision, saved](const base::Context& ctx) -> base::Err {
+        auto snap = resets->ResetMixed(ctx, repoID, revision);
         if (!snap) return snap.error();
         *saved = std::move(*snap);
         return nullptr;
@@ -161,14 +161,14 @@ void RecoveryPart::resetMixedTo(const std::string& revision) {
 }
 
 void RecoveryPart::resetHardTo(const std::string& revision) {
-  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Resets()) return;
+  auto resets = app().services.Resets();
   const std::string repoID = app().gitRepo->ID;
   auto saved = std::make_shared<model::Snapshot>();
   app().background(
       "git.reset.hard", TaskKind::Normal,
-      [git, repoID, revision, saved](const base::Context& ctx) -> base::Err {
-        auto snap = git->ResetHard(ctx, repoID, revision);
+      [resets, repoID, revision, saved](const base::Context& ctx) -> base::Err {
+        auto snap = resets->ResetHard(ctx, repoID, revision);
         if (!snap) return snap.error();
         *saved = std::move(*snap);
         return nullptr;

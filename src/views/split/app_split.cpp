@@ -19,9 +19,11 @@ bool sameHash(std::string_view a, std::string_view b) {
          });
 }
 
-// A repository is open, not bare, and the Git service is there.
+// A repository is open, not bare, and the roles a split reads and writes
+// through are there.
 bool splitRepoReady(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitRepo->Bare && app.services.Git;
+  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitRepo->Bare &&
+         app.services.History() && app.services.Rewrites();
 }
 
 bool shows(const App& app, const std::string& id) {
@@ -82,8 +84,9 @@ void SplitPart::requestSplitCommit(std::string_view hashArg) {
   auto detail = std::make_shared<model::CommitDetail>();
   app().background(
       "git.commit.split.load", TaskKind::Normal,
-      [git = app().services.Git, id, hash, detail](const base::Context& ctx) -> base::Err {
-        auto got = git->CommitDetail(ctx, id, hash);
+      [history = app().services.History(), id, hash,
+       detail](const base::Context& ctx) -> base::Err {
+        auto got = history->CommitDetail(ctx, id, hash);
         if (!got) return got.error();
         *detail = std::move(*got);
         return nullptr;
@@ -164,7 +167,8 @@ void SplitPart::setSplitMessage(int commit, std::string text) {
 }
 
 bool SplitPart::splitCanRun() const {
-  if (!splitOpen || splitLoading || splitBusy || !splitBlocked.empty() || !app().services.Git) {
+  if (!splitOpen || splitLoading || splitBusy || !splitBlocked.empty() ||
+      !app().services.Rewrites()) {
     return false;
   }
   const size_t commits = splitMessageDraft.size();
@@ -253,9 +257,9 @@ void SplitPart::runSplitCommit() {
   auto result = std::make_shared<model::SplitResult>();
   app().background(
       "git.commit.split", TaskKind::Normal,
-      [git = app().services.Git, id, plan = std::move(plan),
+      [rewrites = app().services.Rewrites(), id, plan = std::move(plan),
        result](const base::Context& ctx) -> base::Err {
-        *result = git->SplitHeadCommit(ctx, id, plan);
+        *result = rewrites->SplitHeadCommit(ctx, id, plan);
         return result->Err;
       },
       [this, id, result](const base::Err& err) {

@@ -54,7 +54,7 @@ void StashesPart::closeStashHunks() {
 
 void StashesPart::loadStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
-  if (!app().gitRepo || !s || !app().services.Git) {
+  if (!app().gitRepo || !s || !app().services.Stashes()) {
     ++gitStashSeq;
     gitStashLoading = false;
     gitStashFiles.clear();
@@ -81,8 +81,9 @@ void StashesPart::loadStashFiles() {
   auto files = std::make_shared<std::vector<model::CommitFile>>();
   app().background(
       "git.stash.files", TaskKind::Quiet,
-      [git = app().services.Git, id, ref = s->Ref, files](const base::Context& ctx) -> base::Err {
-        auto got = git->StashFiles(ctx, id, ref);
+      [stashes = app().services.Stashes(), id, ref = s->Ref,
+       files](const base::Context& ctx) -> base::Err {
+        auto got = stashes->StashFiles(ctx, id, ref);
         if (!got) return got.error();
         *files = std::move(*got);
         return nullptr;
@@ -147,7 +148,7 @@ void StashesPart::requestStashBranch() {
 
 void StashesPart::createStashBranch() {
   const std::optional<model::Stash> s = selectedStashEntry();
-  if (!s || stashBranchBusy || !app().gitRepo || !app().services.Git) return;
+  if (!s || stashBranchBusy || !app().gitRepo || !app().services.Stashes()) return;
   const std::string name(base::TrimSpace(app().stashBranchName));
   if (name.empty()) {
     app().reportError(
@@ -159,8 +160,8 @@ void StashesPart::createStashBranch() {
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.stash.branch", TaskKind::Normal,
-      [git = app().services.Git, id, ref = s->Ref, name](const base::Context& ctx) {
-        return git->StashBranch(ctx, id, ref, name);
+      [stashes = app().services.Stashes(), id, ref = s->Ref, name](const base::Context& ctx) {
+        return stashes->StashBranch(ctx, id, ref, name);
       },
       [this, id, name](const base::Err& err) {
         if (!shownRepo(app(), id)) return;
@@ -185,7 +186,7 @@ void StashesPart::createStashBranch() {
 // ---- the hunk picker ------------------------------------------------------------
 
 void StashesPart::openStashHunks(const std::string& rawRef, const std::string& rawPath) {
-  if (!app().gitRepo || !app().services.Git) return;
+  if (!app().gitRepo || !app().services.Stashes()) return;
   const std::string ref(base::TrimSpace(rawRef));
   const std::string& path = rawPath;  // a literal file name, never trimmed
   if (ref.empty() || path.empty()) return;
@@ -200,7 +201,8 @@ void StashesPart::openStashHunks(const std::string& rawRef, const std::string& r
 }
 
 void StashesPart::loadStashHunkDiff() {
-  if (!app().gitRepo || !app().services.Git || stashHunksRef.empty() || stashHunksPath.empty()) {
+  if (!app().gitRepo || !app().services.Stashes() || stashHunksRef.empty() ||
+      stashHunksPath.empty()) {
     return;
   }
   stashHunksLoading = true;
@@ -208,9 +210,9 @@ void StashesPart::loadStashHunkDiff() {
   auto diff = std::make_shared<model::Diff>();
   app().background(
       "git.stash.hunks", TaskKind::Normal,
-      [git = app().services.Git, id, ref = stashHunksRef, path = stashHunksPath,
+      [stashes = app().services.Stashes(), id, ref = stashHunksRef, path = stashHunksPath,
        diff](const base::Context& ctx) -> base::Err {
-        auto got = git->StashDiff(ctx, id, ref, path);
+        auto got = stashes->StashDiff(ctx, id, ref, path);
         if (!got) return got.error();
         *diff = std::move(*got);
         return nullptr;
@@ -252,7 +254,7 @@ void StashesPart::requestRestoreStashHunks() {
 }
 
 void StashesPart::runRestoreStashHunks() {
-  if (!app().gitRepo || !app().services.Git || app().confirmStash.empty() ||
+  if (!app().gitRepo || !app().services.Stashes() || app().confirmStash.empty() ||
       app().confirmStashPath.empty() || app().confirmStashOps.empty()) {
     return;
   }
@@ -268,8 +270,9 @@ void StashesPart::runRestoreStashHunks() {
   auto out = std::make_shared<model::RestoreStashSelectionResult>();
   app().background(
       "git.stash.restore-hunks", TaskKind::Normal,
-      [git = app().services.Git, id, ref, req, out](const base::Context& ctx) -> base::Err {
-        *out = git->RestoreStashSelection(ctx, id, ref, req);
+      [stashes = app().services.Stashes(), id, ref, req,
+       out](const base::Context& ctx) -> base::Err {
+        *out = stashes->RestoreStashSelection(ctx, id, ref, req);
         return out->Err;
       },
       [this, id, ref, out](const base::Err& err) {

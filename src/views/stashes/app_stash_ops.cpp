@@ -29,9 +29,9 @@ std::optional<model::Stash> listedStash(const App& app, std::string_view ref) {
 constexpr model::RepoChange kStashed{.index = true, .worktree = true, .stashes = true};
 
 // Work step: whether every seen entry is still at its ref.
-base::Err checkStashesSeen(service::GitAPI& git, const base::Context& ctx, const std::string& id,
-                           const std::vector<model::Stash>& seen) {
-  auto list = git.Stashes(ctx, id);
+base::Err checkStashesSeen(service::StashesAPI& stashes, const base::Context& ctx,
+                           const std::string& id, const std::vector<model::Stash>& seen) {
+  auto list = stashes.Stashes(ctx, id);
   if (!list) return list.error();
   for (const model::Stash& s : seen) {
     auto it = std::ranges::find(*list, s.Ref, &model::Stash::Ref);
@@ -45,8 +45,8 @@ base::Err checkStashesSeen(service::GitAPI& git, const base::Context& ctx, const
 
 // Work step: the newest snapshot of kind "stash" (the last drop's), which
 // becomes the undo target; none when the listing fails.
-model::Snapshot newestStashSnapshot(service::GitAPI& git, const std::string& id) {
-  auto snaps = git.Snapshots(id);
+model::Snapshot newestStashSnapshot(service::RecoveryAPI& recovery, const std::string& id) {
+  auto snaps = recovery.Snapshots(id);
   if (!snaps) return {};
   for (const model::Snapshot& s : *snaps) {
     if (s.Kind == "stash") return s;
@@ -57,7 +57,7 @@ model::Snapshot newestStashSnapshot(service::GitAPI& git, const std::string& id)
 }  // namespace
 
 void StashesPart::createStash() {
-  if (!app().gitRepo || !app().services.Git) return;
+  if (!app().gitRepo || !app().services.Stashes()) return;
   if (stashableCount() == 0) {
     // the banner with the text alone, no error code
     app().clearError();
@@ -71,7 +71,9 @@ void StashesPart::createStash() {
   req.StagedOnly = gitStashStagedOnly;
   app().background(
       "git.stash.create", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) { return git->Stash(ctx, req); },
+      [stashes = app().services.Stashes(), req](const base::Context& ctx) {
+        return stashes->Stash(ctx, req);
+      },
       [this](const base::Err& err) {
         if (err) {
           app().reportError(err);
@@ -89,7 +91,7 @@ void StashesPart::createStash() {
 void StashesPart::createStashPath(const std::string& rawPath) {
   // A file name is literal (" a" and "a " are files): only a blank one is refused.
   const std::string& path = rawPath;
-  if (!app().gitRepo || path.empty() || !app().services.Git) return;
+  if (!app().gitRepo || path.empty() || !app().services.Stashes()) return;
   model::StashRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Message = L::WorkbenchStashPathMessage(path);
@@ -101,7 +103,9 @@ void StashesPart::createStashPath(const std::string& rawPath) {
   req.Paths = {path};
   app().background(
       "git.stash.path", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) { return git->Stash(ctx, req); },
+      [stashes = app().services.Stashes(), req](const base::Context& ctx) {
+        return stashes->Stash(ctx, req);
+      },
       [this, path](const base::Err& err) {
         if (err) {
           app().reportError(err);
@@ -117,7 +121,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
 
 void StashesPart::applyStash(bool pop) {
   const std::optional<model::Stash> seen = selectedStashEntry();
-  if (!seen || !app().gitRepo || !app().services.Git) return;
+  if (!seen || !app().gitRepo || !app().services.Stashes()) return;
   model::StashRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Ref = seen->Ref;
@@ -125,9 +129,10 @@ void StashesPart::applyStash(bool pop) {
   req.Pop = pop;
   app().background(
       "git.stash.apply", TaskKind::Normal,
-      [git = app().services.Git, req, seen = *seen](const base::Context& ctx) -> base::Err {
-        if (base::Err e = checkStashesSeen(*git, ctx, req.RepoID, {seen})) return e;
-        return git->Stash(ctx, req);
+      [stashes = app().services.Stashes(), req,
+       seen = *seen](const base::Context& ctx) -> base::Err {
+        if (base::Err e = checkStashesSeen(*stashes, ctx, req.RepoID, {seen})) return e;
+        return stashes->Stash(ctx, req);
       },
       [this, pop](const base::Err& err) {
         if (apperr::Is(err, apperr::codes::GitStale)) {
@@ -158,7 +163,9 @@ void StashesPart::requestDropStash() {
 
 void StashesPart::dropStash(const std::string& rawRef) {
   const std::string ref(base::TrimSpace(rawRef));
-  if (!app().gitRepo || ref.empty() || !app().services.Git) return;
+  auto stashes = app().services.Stashes();
+  auto recovery = app().services.Recovery();
+  if (!app().gitRepo || ref.empty() || !stashes || !recovery) return;
   const std::string id = app().gitRepo->ID;
   const std::optional<model::Stash> seen = listedStash(app(), ref);
   model::StashRequest req;
@@ -168,14 +175,14 @@ void StashesPart::dropStash(const std::string& rawRef) {
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.stash.drop", TaskKind::Normal,
-      [git = app().services.Git, req, seen, snap](const base::Context& ctx) -> base::Err {
+      [stashes, recovery, req, seen, snap](const base::Context& ctx) -> base::Err {
         if (!seen) {
           return apperr::New(apperr::codes::GitStale, "git.stash",
                              req.Ref + " is not in the stash list shown");
         }
-        if (base::Err e = checkStashesSeen(*git, ctx, req.RepoID, {*seen})) return e;
-        if (base::Err e = git->Stash(ctx, req)) return e;
-        *snap = newestStashSnapshot(*git, req.RepoID);
+        if (base::Err e = checkStashesSeen(*stashes, ctx, req.RepoID, {*seen})) return e;
+        if (base::Err e = stashes->Stash(ctx, req)) return e;
+        *snap = newestStashSnapshot(*recovery, req.RepoID);
         return nullptr;
       },
       [this, id, snap](const base::Err& err) {
@@ -207,7 +214,9 @@ void StashesPart::requestDropStashes(const std::vector<std::string>& refs) {
 }
 
 void StashesPart::dropStashes(std::vector<std::string> refs) {
-  if (!app().gitRepo || !app().services.Git || refs.empty()) return;
+  auto stashes = app().services.Stashes();
+  auto recovery = app().services.Recovery();
+  if (!app().gitRepo || !stashes || !recovery || refs.empty()) return;
   refs = stashDropOrder(refs);
   if (refs.empty()) return;
   const std::string id = app().gitRepo->ID;
@@ -224,7 +233,7 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.stash.drop-many", TaskKind::Normal,
-      [git = app().services.Git, id, refs, seen, unlisted, done,
+      [stashes, recovery, id, refs, seen, unlisted, done,
        snap](const base::Context& ctx) -> base::Err {
         // Checked once before the first drop: the highest-first order keeps
         // every later ref in place.
@@ -232,20 +241,20 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
           return apperr::New(apperr::codes::GitStale, "git.stash",
                              "a chosen stash is not in the stash list shown");
         }
-        if (base::Err e = checkStashesSeen(*git, ctx, id, seen)) return e;
+        if (base::Err e = checkStashesSeen(*stashes, ctx, id, seen)) return e;
         base::Err first;
         for (const std::string& ref : refs) {
           model::StashRequest req;
           req.RepoID = id;
           req.Ref = ref;
           req.Drop = true;
-          if (base::Err e = git->Stash(ctx, req)) {
+          if (base::Err e = stashes->Stash(ctx, req)) {
             if (!first) first = e;
           } else {
             ++*done;
           }
         }
-        if (*done > 0) *snap = newestStashSnapshot(*git, id);
+        if (*done > 0) *snap = newestStashSnapshot(*recovery, id);
         return first;
       },
       [this, id, done, snap](const base::Err& err) {

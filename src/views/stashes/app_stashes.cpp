@@ -59,7 +59,8 @@ int64_t StashesPart::stashCountOf(const std::string& ref) const {
 }
 
 void StashesPart::reloadStashes() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening || !app().services.Git) {
+  if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening ||
+      !app().services.Stashes()) {
     return;
   }
   if (app().gitRepo->Bare) {
@@ -74,10 +75,10 @@ void StashesPart::reloadStashes() {
   const std::string id = app().gitRepo->ID;
   auto oldList = std::make_shared<std::vector<model::Stash>>(app().gitStashes);
   auto oldCounts = std::make_shared<std::map<std::string, int64_t>>(app().gitStashCounts);
-  auto git = app().services.Git;
+  auto stashes = app().services.Stashes();
   gitStashesLoad.start(
       app(), "git.stashes", TaskKind::Quiet, id,
-      [git, id](const base::Context& ctx) { return git->Stashes(ctx, id); },
+      [stashes, id](const base::Context& ctx) { return stashes->Stashes(ctx, id); },
       [this, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
         // the load's repository rule keeps this to the shown one (id)
         if (!got) {
@@ -131,16 +132,16 @@ void StashesPart::loadStashCounts(const std::string& repoID,
   for (const model::Stash& s : list) {
     if (!app().gitStashCounts.contains(s.Ref)) refs.push_back(s.Ref);
   }
-  if (refs.empty() || !app().services.Git) return;
+  if (refs.empty() || !app().services.Stashes()) return;
   const uint64_t seq = gitStashCountsSeq.load();
   auto got = std::make_shared<std::map<std::string, int64_t>>();
   app().background(
       "git.stash-counts", TaskKind::Normal,
-      [git = app().services.Git, repoID, refs = std::move(refs),
+      [stashes = app().services.Stashes(), repoID, refs = std::move(refs),
        got](const base::Context& ctx) -> base::Err {
         for (const std::string& ref : refs) {
           if (ctx.Err()) return ctx.Err();
-          auto n = git->StashFileCount(ctx, repoID, ref);
+          auto n = stashes->StashFileCount(ctx, repoID, ref);
           if (n) (*got)[ref] = *n;  // a failed count leaves the tooltip at the ref
         }
         return nullptr;

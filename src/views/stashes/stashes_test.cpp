@@ -1,11 +1,13 @@
 // The Stashes tab's rules without Git: ref numbers, the filter and its
 // clamp, the reuse of file counts, the drop order, the list height, which
 // files take a hunk restore, the hunk preview, the multiple selection, the
-// stashable count, the ref a reload selects and the picker's request.
+// stashable count, the ref a reload selects and the picker's request; and a
+// reload over a fake stashes role.
 
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/fake_stashes.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -168,6 +170,46 @@ TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
   EXPECT_EQ(app_->confirmStashExpected, "fp");
   EXPECT_FALSE(app_->stashHunksOpen);
   EXPECT_EQ(app_->stashHunksRef, "stash@{1}") << "the picker keeps its content";
+}
+
+// A reload over the stashes role alone: the stash asked for is selected
+// past a filter that hid it, its files load, and the tooltips' counts are
+// read once per list, again only when the list changed.
+TEST(StashReload, SelectsTheAskedStashAndReadsCountsOncePerList) {
+  FakeHost host;
+  auto stashes = std::make_shared<FakeStashes>(std::vector<model::Stash>{
+      st("stash@{0}", "WIP login form"), st("stash@{1}", "wip Parser"), st("stash@{2}", "docs")});
+  stashes->files["stash@{2}"] = {{"README.md", "M", 2, 1, false}, {"guide.md", "A", 4, 0, false}};
+  service::Services services;
+  services.SetRole<service::StashesAPI>(stashes);
+  auto app = newTestApp(&host, config::Default(), services);
+  model::Repo repo;
+  repo.ID = repo.Root = "/home/me/src/larkspire";
+  app->gitRepo = repo;
+  app->gitStashSearch = "wip";
+  app->gitStashSelectRef = "stash@{2}";
+  app->reloadStashes();
+  host.Drain();
+  ASSERT_EQ(app->gitStashes.size(), 3u);
+  EXPECT_EQ(app->gitStashSearch, "") << "the filter hid the stash asked for";
+  ASSERT_TRUE(app->selectedStashEntry());
+  EXPECT_EQ(app->selectedStashEntry()->Ref, "stash@{2}");
+  EXPECT_EQ(app->gitStashFiles.size(), 2u);
+  EXPECT_EQ(app->stashCountOf("stash@{2}"), 2);
+  EXPECT_EQ(app->stashCountOf("stash@{0}"), 0);
+  EXPECT_EQ(stashes->countReads, 3);
+
+  app->reloadStashes();
+  host.Drain();
+  EXPECT_EQ(stashes->listReads, 2);
+  EXPECT_EQ(stashes->countReads, 3) << "an unchanged list keeps its counts";
+  EXPECT_EQ(app->selectedStashEntry()->Ref, "stash@{2}");
+
+  stashes->list.insert(stashes->list.begin(), st("stash@{0}", "newest", 200));
+  for (int i = 1; i < 4; ++i) stashes->list[i].Ref = "stash@{" + std::to_string(i) + "}";
+  app->reloadStashes();
+  host.Drain();
+  EXPECT_EQ(stashes->countReads, 7) << "a changed list reads every count again";
 }
 
 // The menus list their items by label; an item's run is checked where it

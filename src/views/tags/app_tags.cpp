@@ -21,7 +21,7 @@ bool tagsShown(const App& app, const std::string& repoID) {
 
 // The open repository's id when it and the Git service are there; else empty.
 std::string tagsRepoID(const App& app) {
-  if (!app.services.Git || !app.gitRepo) return {};
+  if (!app.services.Tags() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
 
@@ -119,10 +119,10 @@ void TagsPart::reloadTags() {
   App& a = app();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty()) return;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   gitTagsLoad.start(
       a, "git.tags", TaskKind::Quiet, repoID,
-      [git, repoID](const base::Context& ctx) { return git->Tags(ctx, repoID); },
+      [tags, repoID](const base::Context& ctx) { return tags->Tags(ctx, repoID); },
       [this](base::Result<std::vector<model::Tag>> got) {
         App& a = app();
         if (!got) {
@@ -248,10 +248,10 @@ void TagsPart::createTag() {
   req.Message = gitTagMessage;
   req.Annotated = gitTagAnnotate;
   req.Sign = gitTagSign;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   a.background(
       "git.tag.create", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Tag(ctx, req); },
+      [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
       [this](const base::Err& err) {
         App& a = app();
         if (err) {
@@ -299,11 +299,11 @@ void TagsPart::saveTagRename() {
     return;
   }
   tagRenameBusy = true;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   a.background(
       "git.tag.rename", TaskKind::Normal,
-      [git, repoID, from, to](const base::Context& ctx) {
-        return git->RenameTag(ctx, repoID, from, to);
+      [tags, repoID, from, to](const base::Context& ctx) {
+        return tags->RenameTag(ctx, repoID, from, to);
       },
       [this, repoID, from, to](const base::Err& err) {
         App& a = app();
@@ -342,10 +342,10 @@ void TagsPart::deleteTag(const std::string& name) {
   req.RepoID = repoID;
   req.Name = name;
   req.Delete = true;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   a.background(
       "git.tag.delete", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Tag(ctx, req); },
+      [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
       [this](const base::Err& err) {
         App& a = app();
         if (err) {
@@ -369,17 +369,17 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
   App& a = app();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty() || names.empty()) return;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   auto tally = std::make_shared<TagDeleteTally>();
   a.background(
       "git.tag.delete-many", TaskKind::Normal,
-      [git, repoID, names, tally](const base::Context& ctx) -> base::Err {
+      [tags, repoID, names, tally](const base::Context& ctx) -> base::Err {
         *tally = deleteEachTag(names, [&](const std::string& name) {
           model::TagRequest req;
           req.RepoID = repoID;
           req.Name = name;
           req.Delete = true;
-          return git->Tag(ctx, req);
+          return tags->Tag(ctx, req);
         });
         return tally->first;
       },
@@ -410,12 +410,12 @@ void TagsPart::verifySelectedTag() {
   tagVerifyName = name;
   tagVerify = {};
   tagVerifyBusy = true;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   auto out = std::make_shared<model::TagVerification>();
   a.background(
       "git.tag.verify", TaskKind::Normal,
-      [git, repoID, name, out](const base::Context& ctx) -> base::Err {
-        auto got = git->VerifyTag(ctx, repoID, name);
+      [tags, repoID, name, out](const base::Context& ctx) -> base::Err {
+        auto got = tags->VerifyTag(ctx, repoID, name);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -441,12 +441,12 @@ void TagsPart::copyReleaseNotes() {
   if (repoID.empty()) return;
   const model::Tag* t = selectedTag();
   const std::string rev = t ? t->Name : std::string("HEAD");
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   auto notes = std::make_shared<std::string>();
   a.background(
       "git.release-notes", TaskKind::Normal,
-      [git, repoID, rev, notes](const base::Context& ctx) -> base::Err {
-        auto got = git->ReleaseNotes(ctx, repoID, rev);
+      [tags, repoID, rev, notes](const base::Context& ctx) -> base::Err {
+        auto got = tags->ReleaseNotes(ctx, repoID, rev);
         if (!got) return got.error();
         *notes = std::move(*got);
         return nullptr;
@@ -517,11 +517,11 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
   const std::string r = trimmed(remote);
   const std::string t = trimmed(tag);
   if (repoID.empty() || r.empty() || t.empty()) return;
-  auto git = a.services.Git;
+  auto tags = a.services.Tags();
   a.background(
       "git.tag.push-delete", TaskKind::Normal,
-      [git, repoID, r, t](const base::Context& ctx) {
-        return git->DeleteRemoteTag(ctx, repoID, t, r);
+      [tags, repoID, r, t](const base::Context& ctx) {
+        return tags->DeleteRemoteTag(ctx, repoID, t, r);
       },
       [this, r, t](const base::Err& err) {
         App& a = app();

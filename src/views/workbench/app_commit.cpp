@@ -55,7 +55,7 @@ void WorkbenchPart::commitConfirmed() {
 }
 
 void WorkbenchPart::commitWithOptions(bool noVerify) {
-  if (!repoReady() || gitCommitBusy || !app().services.Git) return;
+  if (!repoReady() || gitCommitBusy || !app().services.Commit()) return;
   model::CommitRequest req;
   req.Message = std::string(base::TrimSpace(app().gitCommitMessage));
   if (req.Message.empty()) return;
@@ -69,12 +69,12 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
   gitCommitBusy = true;
   app().refresh();
 
-  auto git = app().services.Git;
+  auto commits = app().services.Commit();
   auto made = std::make_shared<model::Commit>();
   app().background(
       "git.commit", TaskKind::Normal,
-      [git, req, made](const base::Context& ctx) -> base::Err {
-        auto result = git->Commit(ctx, req);
+      [commits, req, made](const base::Context& ctx) -> base::Err {
+        auto result = commits->Commit(ctx, req);
         if (!result) return result.error();
         *made = std::move(*result);
         return nullptr;
@@ -130,15 +130,15 @@ void WorkbenchPart::setGitAmend(bool on) {
 }
 
 void WorkbenchPart::prefillAmendMessage() {
-  if (!repoReady() || !app().services.Git || !blank(app().gitCommitMessage)) return;
+  if (!repoReady() || !app().services.History() || !blank(app().gitCommitMessage)) return;
   const std::string repoID = app().gitRepo->ID;
   const std::string draftKey = app().commitDraftKey;
-  auto git = app().services.Git;
+  auto history = app().services.History();
   auto head = std::make_shared<model::CommitDetail>();
   app().background(
       "git.amend-prefill", TaskKind::Normal,
-      [git, repoID, head](const base::Context& ctx) -> base::Err {
-        auto detail = git->CommitDetail(ctx, repoID, "HEAD");
+      [history, repoID, head](const base::Context& ctx) -> base::Err {
+        auto detail = history->CommitDetail(ctx, repoID, "HEAD");
         if (!detail) return detail.error();
         *head = std::move(*detail);
         return nullptr;
@@ -161,16 +161,16 @@ void WorkbenchPart::prefillAmendMessage() {
 }
 
 void WorkbenchPart::ensureCommitTemplate() {
-  if (!repoReady() || !app().services.Git) return;
+  if (!repoReady() || !app().services.Commit()) return;
   const std::string repoID = app().gitRepo->ID;
   if (commitTemplateRepo == repoID) return;
   commitTemplateRepo = repoID;  // one request per repository, failed or not
-  auto git = app().services.Git;
+  auto commits = app().services.Commit();
   auto text = std::make_shared<std::string>();
   app().background(
       "git.commit-template", TaskKind::Normal,
-      [git, repoID, text](const base::Context& ctx) -> base::Err {
-        auto got = git->CommitTemplate(ctx, repoID);
+      [commits, repoID, text](const base::Context& ctx) -> base::Err {
+        auto got = commits->CommitTemplate(ctx, repoID);
         if (!got) return got.error();
         *text = std::move(*got);
         return nullptr;
@@ -184,17 +184,17 @@ void WorkbenchPart::ensureCommitTemplate() {
 }
 
 void WorkbenchPart::ensureRecentMessages() {
-  if (!repoReady() || !app().services.Git) return;
+  if (!repoReady() || !app().services.Commit()) return;
   const std::string repoID = app().gitRepo->ID;
   if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;
   gitRecentMessages.clear();
-  auto git = app().services.Git;
+  auto commits = app().services.Commit();
   auto messages = std::make_shared<std::vector<std::string>>();
   app().background(
       "git.recent-messages", TaskKind::Normal,
-      [git, repoID, messages](const base::Context& ctx) -> base::Err {
-        auto got = git->RecentMessages(ctx, repoID, 12);
+      [commits, repoID, messages](const base::Context& ctx) -> base::Err {
+        auto got = commits->RecentMessages(ctx, repoID, 12);
         if (!got) return got.error();
         *messages = std::move(*got);
         return nullptr;

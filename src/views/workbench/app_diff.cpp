@@ -41,7 +41,7 @@ void saveDiffOptions(App& app) {
 }  // namespace
 
 void WorkbenchPart::loadGitDiff() {
-  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
+  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Diff()) return;
   model::DiffRequest req;
   req.RepoID = app().gitRepo->ID;
   req.Path = app().gitSelectedPath;
@@ -52,10 +52,10 @@ void WorkbenchPart::loadGitDiff() {
   gitDiffLoading = true;
   gitImageLoad.cancel();  // the image of an older load is late now
 
-  auto git = app().services.Git;
+  auto diff = app().services.Diff();
   gitDiffLoad.start(
       app(), "git.diff", TaskKind::Quiet, "",
-      [git, req](const base::Context& ctx) { return git->Diff(ctx, req); },
+      [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },
       [this, req](base::Result<model::Diff> got) { finishGitDiff(req, std::move(got)); });
 }
 

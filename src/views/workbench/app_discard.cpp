@@ -35,7 +35,7 @@ const hunkCollapseMap* discardCollapsed(const App& app) {
 // its unstaged side shown and a service.
 bool diffDiscardReady(const App& app) {
   return !app.RepoRoot().empty() && app.gitRepo && !app.gitSelectedPath.empty() &&
-         !app.gitDiffStaged && app.services.Git;
+         !app.gitDiffStaged && app.services.Discards();
 }
 
 // The completion of a hunk, line or plan discard of repository id.
@@ -184,15 +184,17 @@ void WorkbenchPart::requestDiscardUnstaged() {
 }
 
 void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
-  if (app().RepoRoot().empty() || !app().gitRepo || paths.empty() || !app().services.Git) return;
+  if (app().RepoRoot().empty() || !app().gitRepo || paths.empty() || !app().services.Discards()) {
+    return;
+  }
   gitBatchOp = "discard-unstaged";
   const std::string id = app().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();
   app().background(
       "git.discard-unstaged", TaskKind::Normal,
-      [git = app().services.Git, id, paths = std::move(paths),
+      [discards = app().services.Discards(), id, paths = std::move(paths),
        result](const base::Context& ctx) -> base::Err {
-        model::BatchDiscardResult r = git->BatchDiscard(ctx, id, paths);
+        model::BatchDiscardResult r = discards->BatchDiscard(ctx, id, paths);
         if (r.Err) return r.Err;
         *result = std::move(r);
         return nullptr;
@@ -222,15 +224,17 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
   // Blank entries are dropped; the others stay as they are: " a.txt" is a
   // file of its own, and trimming it would discard "a.txt" instead.
   std::erase_if(paths, [](const std::string& p) { return base::TrimSpace(p).empty(); });
-  if (paths.empty() || app().RepoRoot().empty() || !app().gitRepo || !app().services.Git) return;
+  if (paths.empty() || app().RepoRoot().empty() || !app().gitRepo || !app().services.Discards()) {
+    return;
+  }
   const std::string id = app().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();
   const std::string one = paths.size() == 1 ? paths.front() : std::string();
   app().background(
       "git.discard", TaskKind::Normal,
-      [git = app().services.Git, id, paths = std::move(paths),
+      [discards = app().services.Discards(), id, paths = std::move(paths),
        result](const base::Context& ctx) -> base::Err {
-        model::BatchDiscardResult r = git->BatchDiscard(ctx, id, paths);
+        model::BatchDiscardResult r = discards->BatchDiscard(ctx, id, paths);
         if (r.Err) return r.Err;
         *result = std::move(r);
         return nullptr;
@@ -262,9 +266,9 @@ void WorkbenchPart::discardHunk(int hunk) {
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.discard-hunk", TaskKind::Normal,
-      [git = app().services.Git, id, path, hunk, expected = gitDiff.Fingerprint,
+      [discards = app().services.Discards(), id, path, hunk, expected = gitDiff.Fingerprint,
        snap](const base::Context& ctx) -> base::Err {
-        auto r = git->DiscardHunk(ctx, id, path, hunk, expected);
+        auto r = discards->DiscardHunk(ctx, id, path, hunk, expected);
         if (!r) return r.error();
         *snap = std::move(*r);
         return nullptr;
@@ -286,9 +290,9 @@ void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.discard-lines", TaskKind::Normal,
-      [git = app().services.Git, id, path, ops = toDiffOps(groups), expected = gitDiff.Fingerprint,
-       snap](const base::Context& ctx) -> base::Err {
-        auto r = git->DiscardPlan(ctx, id, path, ops, expected);
+      [discards = app().services.Discards(), id, path, ops = toDiffOps(groups),
+       expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
+        auto r = discards->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();
         *snap = std::move(*r);
         return nullptr;
@@ -337,9 +341,9 @@ void WorkbenchPart::discardDiffChosenRows() {
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.discard-plan", TaskKind::Normal,
-      [git = app().services.Git, id, path, ops = toDiffOps(plan), expected = gitDiff.Fingerprint,
-       snap](const base::Context& ctx) -> base::Err {
-        auto r = git->DiscardPlan(ctx, id, path, ops, expected);
+      [discards = app().services.Discards(), id, path, ops = toDiffOps(plan),
+       expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
+        auto r = discards->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();
         *snap = std::move(*r);
         return nullptr;

@@ -149,7 +149,7 @@ void WorkbenchPart::clearGitImage() {
 }
 
 void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool staged) {
-  if (!app().services.Git) return;
+  if (!app().services.Diff()) return;
   gitImageLoading = true;
   gitImageTooLarge = gitImageFailed = false;
   gitImageOld.reset();
@@ -163,9 +163,9 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   req.Staged = staged;
   gitImageLoad.start(
       app(), "git.image-diff", TaskKind::Normal, "",
-      [git = app().services.Git, decode = imageDecoder,
+      [diff = app().services.Diff(), decode = imageDecoder,
        req](const base::Context& ctx) -> base::Result<ImageLoaded> {
-        auto got = git->ImageDiff(ctx, req);
+        auto got = diff->ImageDiff(ctx, req);
         if (!got) return std::unexpected(got.error());
         ImageLoaded held{std::move(*got), nullptr, nullptr};
         const model::ImageDiff& d = held.diff;
@@ -274,13 +274,13 @@ void WorkbenchPart::loadGitMarkdownPreview() {
   gitMarkdownFailed = false;
   gitMarkdownLoad.start(
       app(), "git.markdown-preview", TaskKind::Normal, id,
-      [files = app().services.Files, git = app().services.Git, id,
+      [files = app().services.Files, patches = app().services.Patches(), id,
        path](const base::Context& ctx) -> base::Result<model::FilePreview> {
         auto got = files->RepoPreview(ctx, id, path, 0);
         if (got) return got;
         // A file deleted in the work tree is still worth reading as committed.
-        if (apperr::CodeOf(got.error()) != apperr::codes::NotFound || !git) return got;
-        auto head = git->CommitFilePreview(ctx, id, "HEAD", path);
+        if (apperr::CodeOf(got.error()) != apperr::codes::NotFound || !patches) return got;
+        auto head = patches->CommitFilePreview(ctx, id, "HEAD", path);
         if (!head) return std::unexpected(head.error());
         return previewOfCommitFile(path, *head);
       },

@@ -18,14 +18,14 @@ bool showsRepo(const App& app, const std::string& repoID) {
 }  // namespace
 
 void WorkbenchPart::openLockRecovery() {
-  auto git = app().services.Git;
-  if (!git || !repoReady()) return;
+  auto recovery = app().services.Recovery();
+  if (!recovery || !repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   auto found = std::make_shared<std::vector<model::GitLock>>();
   app().background(
       "git.locks", TaskKind::Normal,
-      [git, repoID, found](const base::Context& ctx) -> base::Err {
-        auto locks = git->Locks(ctx, repoID);
+      [recovery, repoID, found](const base::Context& ctx) -> base::Err {
+        auto locks = recovery->Locks(ctx, repoID);
         if (!locks) return locks.error();
         *found = std::move(*locks);
         return nullptr;
@@ -48,14 +48,14 @@ void WorkbenchPart::openLockRecovery() {
 }
 
 void WorkbenchPart::clearGitLocks() {
-  auto git = app().services.Git;
-  if (!git || !repoReady()) return;
+  auto recovery = app().services.Recovery();
+  if (!recovery || !repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   auto removed = std::make_shared<size_t>(0);
   app().background(
       "git.locks.clear", TaskKind::Normal,
-      [git, repoID, removed](const base::Context& ctx) -> base::Err {
-        model::ClearedLocks cleared = git->ClearLocks(ctx, repoID);
+      [recovery, repoID, removed](const base::Context& ctx) -> base::Err {
+        model::ClearedLocks cleared = recovery->ClearLocks(ctx, repoID);
         *removed = cleared.Removed.size();
         return cleared.Err;
       },

@@ -41,7 +41,7 @@ std::string oneLine(const std::string& label) {
 
 void WorkbenchPart::restoreLastSnapshot() {
   if (!app().gitRepo || app().RepoRoot().empty() || app().gitLastSnapshot.ID.empty() ||
-      !app().services.Git) {
+      !app().services.Recovery()) {
     return;
   }
   const std::string shown = app().gitRepo->ID;
@@ -53,11 +53,12 @@ void WorkbenchPart::restoreLastSnapshot() {
   auto failed = std::make_shared<std::vector<UndoFailure>>();
   app().background(
       "git.restore", TaskKind::Normal,
-      [git = app().services.Git, shown, order, failed](const base::Context& ctx) -> base::Err {
+      [recovery = app().services.Recovery(), shown, order,
+       failed](const base::Context& ctx) -> base::Err {
         for (const model::Snapshot& s : order) {
           // A snapshot is restored in the repository it was taken in.
           const std::string& repo = s.RepoID.empty() ? shown : s.RepoID;
-          if (base::Err err = git->Restore(ctx, repo, s.ID)) failed->push_back({s, err});
+          if (base::Err err = recovery->Restore(ctx, repo, s.ID)) failed->push_back({s, err});
         }
         if (failed->empty()) return nullptr;
         return failed->front().err;

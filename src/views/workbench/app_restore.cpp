@@ -58,13 +58,14 @@ void WorkbenchPart::requestRestoreStashFile(const std::string& ref, const std::s
 void WorkbenchPart::restoreStashFile() {
   const std::string ref = app().confirmStash;
   const std::string path = app().confirmDiscard;
-  if (ref.empty() || path.empty() || !app().gitRepo || !app().services.Git) return;
+  if (ref.empty() || path.empty() || !app().gitRepo || !app().services.Stashes()) return;
   const std::string id = app().gitRepo->ID;
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.stash.restore-path", TaskKind::Normal,
-      [git = app().services.Git, id, ref, path, snap](const base::Context& ctx) -> base::Err {
-        auto r = git->RestoreStashPath(ctx, id, ref, path);
+      [stashes = app().services.Stashes(), id, ref, path,
+       snap](const base::Context& ctx) -> base::Err {
+        auto r = stashes->RestoreStashPath(ctx, id, ref, path);
         if (!r) return r.error();
         *snap = std::move(*r);
         return nullptr;
@@ -83,15 +84,15 @@ void WorkbenchPart::requestRestoreStashFiles(const std::string& ref,
 }
 
 void WorkbenchPart::restoreStashFiles(std::string ref, std::vector<std::string> paths) {
-  if (blankArg(ref) || paths.empty() || !app().gitRepo || !app().services.Git) return;
+  if (blankArg(ref) || paths.empty() || !app().gitRepo || !app().services.Stashes()) return;
   const std::string id = app().gitRepo->ID;
   const std::string toast = L::WorkbenchStashFilesRestored(std::to_string(paths.size()));
   auto snaps = std::make_shared<std::vector<model::Snapshot>>();
   app().background(
       "git.stash.restore-paths", TaskKind::Normal,
-      [git = app().services.Git, id, ref = std::move(ref), paths = std::move(paths),
+      [stashes = app().services.Stashes(), id, ref = std::move(ref), paths = std::move(paths),
        snaps](const base::Context& ctx) -> base::Err {
-        auto r = git->RestoreStashPaths(ctx, id, ref, paths);
+        auto r = stashes->RestoreStashPaths(ctx, id, ref, paths);
         if (!r) return r.error();
         *snaps = std::move(*r);
         return nullptr;
@@ -114,13 +115,14 @@ void WorkbenchPart::requestRestoreCommitFile(const std::string& hash, const std:
 void WorkbenchPart::restoreCommitFile() {
   const std::string hash = app().confirmStash;
   const std::string path = app().confirmDiscard;
-  if (hash.empty() || path.empty() || !app().gitRepo || !app().services.Git) return;
+  if (hash.empty() || path.empty() || !app().gitRepo || !app().services.Stashes()) return;
   const std::string id = app().gitRepo->ID;
   auto snap = std::make_shared<model::Snapshot>();
   app().background(
       "git.commit.restore-path", TaskKind::Normal,
-      [git = app().services.Git, id, hash, path, snap](const base::Context& ctx) -> base::Err {
-        auto r = git->RestoreRevisionPath(ctx, id, hash, path);
+      [stashes = app().services.Stashes(), id, hash, path,
+       snap](const base::Context& ctx) -> base::Err {
+        auto r = stashes->RestoreRevisionPath(ctx, id, hash, path);
         if (!r) return r.error();
         *snap = std::move(*r);
         return nullptr;

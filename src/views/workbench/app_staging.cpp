@@ -59,8 +59,8 @@ const hunkCollapseMap* collapsedHunks(const App& app) {
 // Stage-all and unstage-all: one batch over every change of that side that
 // is not a conflict.
 void batchAll(App& app, bool unstage) {
-  if (!app.gitRepo || app.gitRepo->Root.empty() || !app.gitBatchOp.empty() || !app.services.Git ||
-      !app.host) {
+  if (!app.gitRepo || app.gitRepo->Root.empty() || !app.gitBatchOp.empty() ||
+      !app.services.Staging() || !app.host) {
     return;
   }
   std::vector<std::string> paths;
@@ -92,9 +92,9 @@ void batchAll(App& app, bool unstage) {
   };
   app.gitBatchCancel = app.background(
       unstage ? "git.unstage-all" : "git.stage-all", TaskKind::Normal,
-      [git = app.services.Git, id, paths = std::move(paths), unstage, outcome,
+      [staging = app.services.Staging(), id, paths = std::move(paths), unstage, outcome,
        progress](const base::Context& ctx) {
-        model::BatchResult r = git->BatchStage(ctx, id, paths, unstage, progress);
+        model::BatchResult r = staging->BatchStage(ctx, id, paths, unstage, progress);
         *outcome = std::move(r.Outcome);
         return r.Err;
       },
@@ -153,7 +153,7 @@ void WorkbenchPart::stageRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
   const model::Change* change = changeOfRow(app(), row);
-  if (!change || !app().gitRepo || !app().services.Git) return;
+  if (!change || !app().gitRepo || !app().services.Staging()) return;
   if (change->Conflict) {
     app().reportError(conflictRefusal());
     app().refresh();
@@ -166,7 +166,9 @@ void WorkbenchPart::stageRow(int index) {
   req.Unstage = row.Staged;  // a row of the Staged group unstages
   app().background(
       "git.stage", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
+      [staging = app().services.Staging(), req](const base::Context& ctx) {
+        return staging->Stage(ctx, req);
+      },
       [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
 }
 
@@ -180,7 +182,7 @@ void WorkbenchPart::stageSelected() {
 }
 
 void WorkbenchPart::stageChosenChanges() {
-  if (rejectIfBare() || !app().gitRepo || !app().services.Git) return;
+  if (rejectIfBare() || !app().gitRepo || !app().services.Staging()) return;
   std::vector<std::string> stage, unstage;
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || !gitChosen.contains(row.key())) continue;
@@ -200,13 +202,13 @@ void WorkbenchPart::stageChosenChanges() {
   const std::string id = app().gitRepo->ID;
   app().background(
       "git.stage-chosen", TaskKind::Normal,
-      [git = app().services.Git, id, stage = std::move(stage), unstage = std::move(unstage),
-       outcome](const base::Context& ctx) -> base::Err {
+      [staging = app().services.Staging(), id, stage = std::move(stage),
+       unstage = std::move(unstage), outcome](const base::Context& ctx) -> base::Err {
         // The staged rows leave the index first, then the others enter it.
         for (const bool undo : {true, false}) {
           const std::vector<std::string>& paths = undo ? unstage : stage;
           if (paths.empty()) continue;
-          model::BatchResult r = git->BatchStage(ctx, id, paths, undo);
+          model::BatchResult r = staging->BatchStage(ctx, id, paths, undo);
           if (r.Err) return r.Err;
           mergeBatch(*outcome, r.Outcome);
         }
@@ -261,7 +263,9 @@ void WorkbenchPart::stageDiffSelection() {
 }
 
 void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
-  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Git) return;
+  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Staging()) {
+    return;
+  }
   if (refuseDiffPicks()) return;
   model::StageRequest req;
   req.RepoID = app().gitRepo->ID;
@@ -272,15 +276,18 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
   req.Expected = gitDiff.Fingerprint;
   app().background(
       req.Lines.empty() ? "git.stage-hunk" : "git.stage-line", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) { return git->Stage(ctx, req); },
+      [staging = app().services.Staging(), req](const base::Context& ctx) {
+        return staging->Stage(ctx, req);
+      },
       [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
 }
 
 void WorkbenchPart::stageDiffChosenRows() {
   const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
   if (plan.empty() || app().RepoRoot().empty() || app().gitSelectedPath.empty() ||
-      !app().services.Git)
+      !app().services.Staging()) {
     return;
+  }
   if (refuseDiffPicks()) return;
   model::StagePlanRequest req;
   req.RepoID = app().gitRepo->ID;
@@ -290,8 +297,8 @@ void WorkbenchPart::stageDiffChosenRows() {
   req.Expected = gitDiff.Fingerprint;
   app().background(
       "git.stage-plan", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) {
-        return git->StagePlan(ctx, req);
+      [staging = app().services.Staging(), req](const base::Context& ctx) {
+        return staging->StagePlan(ctx, req);
       },
       [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, true); });
 }

@@ -16,7 +16,8 @@ namespace L = locales;
 // The guard of the diff's stash actions: a repository, a selected file, its
 // unstaged side shown and a service.
 bool stashReady(const App& app) {
-  return app.gitRepo && !app.gitSelectedPath.empty() && !app.gitDiffStaged && app.services.Git;
+  return app.gitRepo && !app.gitSelectedPath.empty() && !app.gitDiffStaged &&
+         app.services.Stashes();
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
 
 void WorkbenchPart::runStashSelection() {
   if (!app().gitRepo || app().confirmStashPath.empty() || app().confirmStashOps.empty() ||
-      !app().services.Git) {
+      !app().services.Stashes()) {
     return;
   }
   model::StashSelectionRequest req;
@@ -89,8 +90,8 @@ void WorkbenchPart::runStashSelection() {
   auto result = std::make_shared<model::StashSelectionResult>();
   app().background(
       "git.stash.selection", TaskKind::Normal,
-      [git = app().services.Git, req, result](const base::Context& ctx) -> base::Err {
-        auto r = git->StashSelection(ctx, req.RepoID, req);
+      [stashes = app().services.Stashes(), req, result](const base::Context& ctx) -> base::Err {
+        auto r = stashes->StashSelection(ctx, req.RepoID, req);
         if (!r) return r.error();
         *result = std::move(*r);
         return nullptr;

@@ -55,16 +55,16 @@ void WorkbenchPart::refreshGit() {
     gitStatusQueued.store(1);
     return;
   }
-  if (!app().services.Git) {
+  if (!app().services.Status()) {
     gitStatusInflight.store(0);
     return;
   }
   const std::string id = app().gitRepo->ID;
-  auto git = app().services.Git;
+  auto status = app().services.Status();
   ++gitStatusReads;
   gitStatusLoad.start(
       app(), "git.status", TaskKind::Quiet, id,
-      [git, id](const base::Context& ctx) { return git->Status(ctx, id); },
+      [status, id](const base::Context& ctx) { return status->Status(ctx, id); },
       [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, false, std::move(got)); },
       [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, true, std::move(got)); });
 }
@@ -194,18 +194,20 @@ void WorkbenchPart::applyWorktree(model::Worktree wt) {
 }
 
 void WorkbenchPart::scheduleChangeStats() {
-  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() || !app().services.Git)
+  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() ||
+      !app().services.Status()) {
     return;
+  }
   const std::string id = app().gitRepo->ID;
   const base::Time scanned = app().gitStatus->ScannedAt;
-  auto git = app().services.Git;
+  auto status = app().services.Status();
   auto changes = std::make_shared<const std::vector<model::Change>>(app().gitStatus->Changes);
   // Starting cancels the pass of the status before: its numbers would be
   // dropped anyway, and on a large repository it runs for minutes.
   gitStatsLoad.start(
       app(), "git.stats", TaskKind::Quiet, id,
-      [git, id, changes](const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
-        auto enriched = git->EnrichChangeStats(ctx, id, *changes);
+      [status, id, changes](const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
+        auto enriched = status->EnrichChangeStats(ctx, id, *changes);
         if (enriched.Err) return base::Fail(std::move(enriched.Err));
         return std::move(enriched.Changes);
       },

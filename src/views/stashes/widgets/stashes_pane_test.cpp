@@ -14,9 +14,7 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
+#include "views/framework/fake_stashes.h"
 #include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/painted_text.h"
@@ -91,14 +89,11 @@ TEST_F(StashesPaneTest, DetailOffersRestoreOfTickedFilesAndSeveralDrops) {
 }
 
 TEST_F(StashesPaneTest, TheHunksLinkOpensThePickerOnlyForFilesThatTakeHunks) {
-  // the picker opens over a Git service and a shown repository; its diff
+  // the picker opens over the stashes role and a shown repository; its diff
   // load stays queued on the fake host
-  testing::TempDir scratch;
-  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", scratch.Path().c_str());
-  service::TestService svc = service::NewTestService(nullptr, nullptr, {});
-  app_->services.Git = svc.git;
+  app_->services.SetRole<service::StashesAPI>(std::make_shared<FakeStashes>());
   model::Repo repo;
-  repo.ID = repo.Root = scratch.Path();
+  repo.ID = repo.Root = "/home/me/src/larkspire";
   app_->gitRepo = repo;
   StashDetailPane detail(*app_);
   detail.resize(700, 600);
