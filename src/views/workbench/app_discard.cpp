@@ -3,6 +3,7 @@
 // service snapshots before it destroys anything; that snapshot becomes the
 // window's undo target.
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
