@@ -77,7 +77,7 @@ void WorkspacePart::prepareWorkspacePage() {
   if (workspaceTab == 1) {
     if (!workspaceActivityLoading && !workspaceActivityLoaded) loadWorkspaceActivity();
   } else if (workspaceTab == 0) {
-    if (!workspaceLoading && !workspaceLoaded) loadWorkspaceOverview();
+    if (!workspaceLoading() && !workspaceLoaded) loadWorkspaceOverview();
   }
 }
 
@@ -97,7 +97,7 @@ void WorkspacePart::onWorkspaceTabChange(int tab) {
     default:
       stopWorkspaceLoad(a.workspaceActivityCancel);
       stopWorkspaceLoad(a.workspaceCodeCancel);
-      if (!workspaceLoading && !workspaceLoaded) loadWorkspaceOverview();
+      if (!workspaceLoading() && !workspaceLoaded) loadWorkspaceOverview();
       break;
   }
   a.refresh();
@@ -114,45 +114,44 @@ void WorkspacePart::openWorkspaceRepo(const std::string& path) {
 
 void WorkspacePart::loadWorkspaceOverview() {
   App& a = app();
-  if (!a.services.Workspace || workspaceLoading) return;
+  if (!a.services.Workspace) return;
   std::vector<std::string> paths = workspaceCatalogPaths();
   std::string key = views::workspacePathsKey(paths);
-  const uint64_t seq = ++workspaceSeq;
-  workspaceLoading = true;
   workspaceErr.clear();
   auto svc = a.services.Workspace;
-  auto out = std::make_shared<std::vector<model::WorkspaceRepo>>();
-  CancelFunc cancel = a.background(
-      "workspace.overview", TaskKind::Quiet,
-      [svc, paths = std::move(paths), out](const base::Context& ctx) -> base::Err {
-        auto rows = svc->WorkspaceOverview(ctx, paths, 30);
-        if (!rows) return rows.error();
-        *out = std::move(*rows);
-        return nullptr;
+  workspaceOverviewLoad.start(
+      a, "workspace.overview", TaskKind::Quiet, "",
+      [svc, paths = std::move(paths)](const base::Context& ctx) {
+        return svc->WorkspaceOverview(ctx, paths, static_cast<int64_t>(kWorkspaceRepos));
       },
-      [this, seq, key, out](const base::Err& err) {
-        if (workspaceSeq != seq) return;
+      [this, key](base::Result<std::vector<model::WorkspaceRepo>> rows) {
         App& a = app();
-        workspaceLoading = false;
         a.workspaceCancel = nullptr;
         workspaceLoaded = true;
-        if (!err) {
-          workspaceRows = std::move(*out);
+        if (rows) {
+          workspaceRows = std::move(*rows);
           workspaceAt = workspaceNow();
           workspacePathsKey = key;
-        } else if (apperr::Is(err, apperr::codes::Cancelled)) {
+        } else if (apperr::Is(rows.error(), apperr::codes::Cancelled)) {
           workspaceLoaded = false;
         } else {
-          workspaceErr = errorText(err);
+          workspaceErr = errorText(rows.error());
         }
         a.refresh();
       });
-  if (workspaceSeq == seq && workspaceLoading) a.workspaceCancel = std::move(cancel);
+  // What the window calls when it leaves the page or another tab shows: the
+  // read stops, and the page reads again when it is shown.
+  if (workspaceOverviewLoad.running()) {
+    a.workspaceCancel = [this] {
+      workspaceOverviewLoad.cancel();
+      workspaceLoaded = false;
+    };
+  }
 }
 
 void WorkspacePart::refreshWorkspaceOverview() {
   App& a = app();
-  if (!a.services.Workspace || workspaceLoading) return;
+  if (!a.services.Workspace || workspaceLoading()) return;
   workspaceLoaded = false;
   loadWorkspaceOverview();
   a.refresh();

@@ -141,14 +141,15 @@ struct WorkspaceState {
 
   // overview
   std::vector<model::WorkspaceRepo> workspaceRows;  // in load order
-  bool workspaceLoading = false;
+  // The overview's read. Its running state is the page's busy state, so no
+  // flag can outlive a read that was stopped or replaced.
+  Load<std::vector<model::WorkspaceRepo>> workspaceOverviewLoad;
   bool workspaceLoaded = false;
   std::string workspaceErr;
   base::Time workspaceAt;
   std::string workspaceQuery;
   workspaceSortMode workspaceSort = 0;
   std::string workspacePathsKey;
-  uint64_t workspaceSeq = 0;
 
   // activity
   model::WorkspaceActivity workspaceActivity;
@@ -200,7 +201,10 @@ struct WorkspacePart : WorkspaceState {
   void openWorkspaceRepo(const std::string& path);
 
   // overview
+  // Reads the overview; a read still running is replaced, since what it read
+  // (before a bulk run, for another set) is no longer what the page shows.
   void loadWorkspaceOverview();
+  bool workspaceLoading() const { return workspaceOverviewLoad.running(); }
   void refreshWorkspaceOverview();
   bool workspaceIsStale() const;
   std::vector<model::WorkspaceRepo> workspaceVisibleRows() const;

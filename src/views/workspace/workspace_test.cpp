@@ -208,7 +208,7 @@ TEST(WorkspaceOverview, LoadStoresRowsAndTheFailureKeepsThem) {
   a.gitRecent = {{"/r/a", "", "", {}}, {"/r/b", "", "", {}}};
   f.ws->rows = {repo("/r/a"), repo("/r/b")};
   a.prepareWorkspacePage();  // the Overview tab loads on its first draw
-  EXPECT_TRUE(a.workspaceLoading);
+  EXPECT_TRUE(a.workspaceLoading());
   f.host.Drain();
   ASSERT_EQ(f.ws->calls().size(), 1u);
   EXPECT_EQ(f.ws->calls()[0].paths, (std::vector<std::string>{"/r/a", "/r/b"}));
@@ -259,7 +259,7 @@ TEST(WorkspaceTabs, SwitchingCancelsTheOtherLoadsAndReloadsOnReturn) {
   f.host.Drain();
   EXPECT_FALSE(a.workspaceLoaded);  // cancelled loads leave the flags clear
   EXPECT_FALSE(a.workspaceActivityLoaded);
-  EXPECT_FALSE(a.workspaceLoading);
+  EXPECT_FALSE(a.workspaceLoading());
   EXPECT_TRUE(a.workspaceErr.empty());
   f.ws->block = false;
   a.onWorkspaceTabChange(0);

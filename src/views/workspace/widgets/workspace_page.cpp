@@ -600,6 +600,15 @@ QLineEdit* WorkspacePage::codeQuery() const {
 KitButton* WorkspacePage::codeSearchButton() const {
   return parts_->search;
 }
+QAbstractButton* WorkspacePage::refreshButton() const {
+  return parts_->refresh;
+}
+QAbstractButton* WorkspacePage::fetchButton() const {
+  return parts_->fetch;
+}
+QWidget* WorkspacePage::overviewBusy() const {
+  return parts_->busy;
+}
 
 namespace {
 
@@ -1008,13 +1017,13 @@ void WorkspacePage::sync() {
   }
   setLabel(*p.refresh, qs(L::WorkspaceRefresh()));
   setTip(*p.refresh, qs(L::WorkspaceRefresh()));
-  p.refresh->setAllowed(!a.workspaceLoading);
+  p.refresh->setAllowed(!a.workspaceLoading());
 
-  setShown(p.busy, a.workspaceLoading);
+  setShown(p.busy, a.workspaceLoading());
   p.busy->setText(qs(a.workspaceRows.empty() ? L::WorkspaceLoading() : L::WorkspaceRefreshing()));
-  showItem(p.updated, !a.workspaceLoading && !a.workspaceAt.IsZero(),
+  showItem(p.updated, !a.workspaceLoading() && !a.workspaceAt.IsZero(),
            L::WorkspaceUpdated(formatRelativeTime(a.workspaceAt)));
-  showItem(p.stale, !a.workspaceLoading && a.workspaceIsStale(), L::WorkspaceStale());
+  showItem(p.stale, !a.workspaceLoading() && a.workspaceIsStale(), L::WorkspaceStale());
   showItem(p.err, !a.workspaceErr.empty(), a.workspaceErr);
 
   if (noRepos) {
@@ -1024,7 +1033,7 @@ void WorkspacePage::sync() {
   }
   const std::vector<model::WorkspaceRepo> visible = a.workspaceVisibleRows();
   if (visible.empty()) {
-    if (a.workspaceLoading) {
+    if (a.workspaceLoading()) {
       p.loading->setText(qs(L::WorkspaceLoading()));
       setIndex(p.overviewStack, p.loadingBox);
     } else {

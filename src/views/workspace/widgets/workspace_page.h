@@ -42,6 +42,10 @@ class WorkspacePage : public QWidget {
   kit::CheckBox* selectAll() const;
   QLineEdit* codeQuery() const;
   kit::KitButton* codeSearchButton() const;
+  // The overview's Refresh, "Fetch selected" and its "Refreshing…" line.
+  QAbstractButton* refreshButton() const;
+  QAbstractButton* fetchButton() const;
+  QWidget* overviewBusy() const;
 
  private:
   struct Parts;
