@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "locales/catalog_gen.h"
 #include "views/settings/settings_copies.h"
 
 namespace larkspire::views {
@@ -41,6 +42,24 @@ void registerRepoChangeHook(App& app) {
       });
 }
 
+// The workspace page's confirmation row and result dialog, kept here until
+// registerWorkspace (app_workspace.cpp) takes them over.
+void registerWorkspaceLeftovers(App& app) {
+  namespace L = locales;
+  app.confirmRows.add({"workspace-bulk-pull", ConfirmIcon::Cloud, false,
+                       [](const App&) { return L::WorkspaceBulkPullTitle(); },
+                       [](const App& a) {
+                         return L::WorkspaceBulkPullMessage(
+                             static_cast<int64_t>(a.bulkSyncPending.size()));
+                       },
+                       [](const App&) { return L::WorkspaceBulkPullNote(); },
+                       [](const App&) { return L::WorkspaceBulkPullAction(); }});
+  app.dialogTable.add(
+      DialogID::WorkspaceBulkResult, 540,
+      [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
+      [](App& a) { a.closeWorkspaceBulkResult(); });
+}
+
 }  // namespace
 
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
@@ -63,7 +82,8 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->workbenchWidth = queueWidth;
   app->workbenchTab = 1;  // a repository opens on Changes
   app->settings = snap;
-  // Each built feature registers its commands and confirmations.
+  // Each built feature registers its commands, confirmations and dialogs.
+  registerFramework(*app);
   registerRepos(*app);
   registerWorkbench(*app);
   registerHistory(*app);
@@ -94,11 +114,13 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerHealth(*app);
   registerBisectRun(*app);
   registerWorkspace(*app);
+  registerWorkspaceLeftovers(*app);
   registerQuickOpen(*app);
   registerFiles(*app);
   registerPullRequests(*app);
   registerAI(*app);
   registerBranchReview(*app);
+  registerConflictAI(*app);
   registerReview(*app);
   registerSplit(*app);
   // 5. working copies of settings

@@ -10,6 +10,15 @@ void registerBranchReview(App& app) {
     if (change.refs) app.branchReviewRefsChanged();
   });
   app.commands.add(Command::BranchReview, [&app](const CommandArgs&) { app.openBranchReview(); });
+
+  // The branch review of the shown repository; Escape and the backdrop
+  // hide it and leave a running review going (its result still lands).
+  app.dialogTable.add(
+      DialogID::BranchReview, 40,
+      [](const App& a) {
+        return a.branchReviewOpen && a.gitRepo && a.gitRepo->ID == a.branchReviewRepoID;
+      },
+      [](App& a) { a.dismissBranchReview(); });
 }
 
 }  // namespace larkspire::views

@@ -215,11 +215,4 @@ void BundlesPart::resetBundles() {
   bundleImportResult.reset();
 }
 
-void registerBundles(App& app) {
-  // a running export, inspection or import is dropped
-  app.repoEvents.onClosed([&app] { app.resetBundles(); });
-  app.commands.add(Command::ExportBundle, [&app](const CommandArgs&) { app.ExportBundle(); });
-  app.commands.add(Command::ImportBundle, [&app](const CommandArgs&) { app.ImportBundle(); });
-}
-
 }  // namespace larkspire::views

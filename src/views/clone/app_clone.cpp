@@ -200,9 +200,4 @@ void ClonePart::createRepository() {
       });
 }
 
-void registerClone(App& app) {
-  app.commands.add(Command::Clone, [&app](const CommandArgs&) { app.OpenClone(); });
-  app.commands.add(Command::NewRepository, [&app](const CommandArgs&) { app.NewRepository(); });
-}
-
 }  // namespace larkspire::views

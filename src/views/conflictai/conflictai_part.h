@@ -148,4 +148,7 @@ struct ConflictAIPart : ConflictAIState {
                                     const std::vector<std::string>& oldDrafts);
 };
 
+// Registers the proposals dialog (conflictai_register.cpp).
+void registerConflictAI(App& app);
+
 }  // namespace larkspire::views

@@ -12,6 +12,15 @@ void registerConflicts(App& app) {
   app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
     app.selectAdjacentConflict(a.number < 0 ? -1 : 1);
   });
+
+  // The block resolver's frame keeps its blocks and drafts; the editor's
+  // frame closes it without going back to the resolver.
+  app.dialogTable.add(
+      DialogID::ConflictBlocks, 230, [](const App& a) { return a.conflictOpen; },
+      [](App& a) { a.closeConflictBlocks(); });
+  app.dialogTable.add(
+      DialogID::ConflictEditor, 240, [](const App& a) { return a.conflictEditorOpen; },
+      [](App& a) { a.closeConflictEditor(); });
 }
 
 }  // namespace larkspire::views

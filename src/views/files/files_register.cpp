@@ -1,6 +1,22 @@
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The rows of the confirmation kinds this feature owns.
+void addConfirmRows(App& app) {
+  using C = ConfirmIcon;
+  app.confirmRows.add(
+      {"delete-files", C::Trash, true, [](const App&) { return L::WorkbenchFilesDeleteTitle(); },
+       [](const App& a) { return L::WorkbenchFilesDeleteMessage(a.confirmDiscard); },
+       [](const App&) { return L::WorkbenchFilesDeleteNote(); },
+       [](const App&) { return L::WorkbenchFilesDelete(); }});
+}
+
+}  // namespace
 
 void registerFiles(App& app) {
   app.repoEvents.onClosed([&app] { app.filesPathDialogOpen = false; });
@@ -9,6 +25,7 @@ void registerFiles(App& app) {
   app.commands.add(Command::OpenFileAt, [&app](const CommandArgs& args) {
     if (!args.target.empty()) app.selectFilesPath(args.target, args.number);
   });
+  addConfirmRows(app);
   app.confirmActions.add("delete-files",
                          [](App& a) { a.deleteFiles(std::vector<std::string>{a.confirmDiscard}); });
 
@@ -26,6 +43,11 @@ void registerFiles(App& app) {
   app.filesMatchList.LabelOf = [&app](int i) {
     return app.filesMatches[static_cast<size_t>(i)].Path;
   };
+
+  // The Files tab's path dialog: its draft stays for the next open.
+  app.dialogTable.add(
+      DialogID::FilesPath, 200, [](const App& a) { return a.filesPathDialogOpen; },
+      [](App& a) { a.closeFilesPathDialog(); });
 }
 
 }  // namespace larkspire::views

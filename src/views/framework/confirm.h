@@ -3,11 +3,13 @@
 // The confirmation registry: every destructive, history-rewriting,
 // publishing or sending action is confirmed in one dialog. A screen stores
 // the subject in the confirmation fields of App and calls requestConfirm with
-// the kind's name; the table turns the kind into the dialog's icon, tone and
-// texts, and App::confirmAccept runs the operation that the feature owning the
-// kind registered. A kind without a registered operation shows its action
-// disabled.
+// the kind's name. The feature owning a kind registers, in its registerX, the
+// kind's row (icon, tone and texts, in App::confirmRows) and its operation
+// (in App::confirmActions), which App::confirmAccept runs. A kind without a
+// registered operation shows its action disabled; one without a row is not
+// drawn.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -33,6 +35,37 @@ struct ConfirmView {
   bool actionEnabled = true;
 };
 
+// A kind's row: the dialog's badge, tone and texts, read from the window's
+// state each time the dialog is drawn.
+struct ConfirmRow {
+  using Text = std::function<std::string(const App&)>;
+  std::string kind;
+  ConfirmIcon icon = ConfirmIcon::Warning;
+  bool destructive = false;
+  Text title;
+  Text message;  // empty: none
+  Text note;     // empty: none
+  Text action;
+  // Drawn by the settings window instead of the main window.
+  bool settingsWindow = false;
+  // Whether the action may run yet; empty: as soon as the operation is
+  // registered.
+  std::function<bool(const App&)> ready = nullptr;
+};
+
+// The rows the features registered when the window's view state was built.
+class ConfirmRows {
+ public:
+  // Adds the kind's row, replacing an earlier one of the same kind.
+  void add(ConfirmRow row);
+  const ConfirmRow* find(std::string_view kind) const;
+  // The kinds, in the order they were added.
+  std::vector<std::string_view> kinds() const;
+
+ private:
+  std::vector<ConfirmRow> rows_;
+};
+
 // The operations of the confirmation kinds, registered by the feature that
 // owns each kind when the window's view state is built.
 class ConfirmActions {
@@ -46,17 +79,15 @@ class ConfirmActions {
   // Runs the kind's operation; false, and nothing done, when none is
   // registered.
   bool run(std::string_view kind, App& app) const;
+  // The kinds with an operation, by name.
+  std::vector<std::string_view> kinds() const;
 
  private:
   std::map<std::string, Operation, std::less<>> operations_;
 };
 
-// "clear-notes" and "reset-settings" are drawn by the settings window, every
-// other kind by the main window.
-bool isSettingsConfirmKind(std::string_view kind);
-
-// Whether the given window draws a dialog now: one is pending, it belongs to
-// that window and its kind has a row.
+// Whether the given window draws a dialog now: one is pending, its kind has a
+// row and the row belongs to that window.
 bool confirmDrawnBy(const App& app, bool settingsWindow);
 
 // The pending confirmation as the given window draws it, in the shown
@@ -64,7 +95,12 @@ bool confirmDrawnBy(const App& app, bool settingsWindow);
 // or for a kind without a row.
 std::optional<ConfirmView> pendingConfirm(const App& app, bool settingsWindow);
 
-// The kinds that have a row, in the table's order.
-std::vector<std::string_view> confirmKinds();
+// The kinds that have a row, in the order they were registered.
+std::vector<std::string_view> confirmKinds(const App& app);
+
+// Shared by the rows' texts: a count as decimal text, and the shown branch's
+// upstream with its blanks trimmed (empty without one).
+std::string confirmCount(uint64_t n);
+std::string confirmUpstream(const App& app);
 
 }  // namespace larkspire::views

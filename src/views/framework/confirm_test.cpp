@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "locales/catalog_gen.h"
@@ -242,7 +243,7 @@ TEST(Confirm, EveryKindBelongsToOneWindow) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->forgeReviewEvent = "approve";  // the review's action is named by its event
-  for (std::string_view kind : confirmKinds()) {
+  for (std::string_view kind : confirmKinds(*app)) {
     SCOPED_TRACE(std::string(kind));
     app->requestConfirm(kind);
     const bool settings = kind == "clear-notes" || kind == "reset-settings";
@@ -255,6 +256,20 @@ TEST(Confirm, EveryKindBelongsToOneWindow) {
   app->requestConfirm("no-such-kind");
   EXPECT_FALSE(pendingConfirm(*app, false));
   EXPECT_FALSE(pendingConfirm(*app, true));
+}
+
+// The features register a kind's row and its operation side by side: a row
+// without an operation would show an action that never runs, an operation
+// without a row could never be asked for.
+TEST(Confirm, EveryRegisteredOperationHasARowAndEveryRowAnOperation) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  std::vector<std::string_view> rows = confirmKinds(*app);
+  std::vector<std::string_view> operations = app->confirmActions.kinds();
+  std::sort(rows.begin(), rows.end());
+  std::sort(operations.begin(), operations.end());
+  EXPECT_FALSE(rows.empty());
+  EXPECT_EQ(rows, operations);
 }
 
 TEST(Confirm, SettingsKindWaitsForTheSettingsWindow) {

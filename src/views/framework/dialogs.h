@@ -1,16 +1,22 @@
 #pragma once
 
 // The dialog table of a main window and its stacking rule. Each dialog has a
-// rank (its place in the table), a test of App that says whether it is open,
-// and a close step (what Escape, a backdrop click or its × do). Dialogs are
-// stacked by the time they opened, a dialog opened from another lying above
-// it; dialogs opening in the same frame follow the table's rank; the agent
-// permission and automation approval prompts always lie on top.
+// rank, a test of App that says whether it is open, and a close step (what
+// Escape, a backdrop click or its × do). Dialogs are stacked by the time they
+// opened, a dialog opened from another lying above it; dialogs opening in the
+// same frame follow the rank; the agent permission and automation approval
+// prompts always lie on top.
 //
-// The table grows as screens land: each screen registers its dialog here.
+// The feature owning a dialog registers its entry in App::dialogTable from its
+// registerX. The rank is explicit, so the stacking never depends on the
+// order the features register in; ranks are spaced by ten and a new dialog
+// takes a free number between the neighbours it must lie between. The
+// framework's confirmation (1000) lies above every feature's dialog, the
+// prompts (1010, 1020) form their own band.
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace larkspire::views {
@@ -79,14 +85,32 @@ enum class DialogID : int {
 
 struct DialogEntry {
   DialogID id;
+  int rank = 0;                            // same-frame openings: the lower rank lies below
   bool prompt = false;                     // permission and approval prompts: always on top
   std::function<bool(const App&)> isOpen;  // shown while this holds
   std::function<void(App&)> close;         // clears the open flag and runs the close hook
 };
 
-// The table, by rank.
-const std::vector<DialogEntry>& dialogTable();
-const DialogEntry* dialogEntry(DialogID id);
+// The entries the features registered when the window's view state was built.
+class DialogTable {
+ public:
+  // Adds the dialog's entry, replacing an earlier one of the same id; equal
+  // ranks keep the order they were added in.
+  void add(DialogEntry entry);
+  // An ordinary dialog (not a prompt).
+  void add(DialogID id, int rank, std::function<bool(const App&)> isOpen,
+           std::function<void(App&)> close) {
+    add(DialogEntry{id, rank, false, std::move(isOpen), std::move(close)});
+  }
+  const DialogEntry* find(DialogID id) const;
+  // By rank.
+  const std::vector<DialogEntry>& entries() const { return entries_; }
+
+ private:
+  std::vector<DialogEntry> entries_;
+};
+
+const DialogEntry* dialogEntry(const App& app, DialogID id);
 
 // The open dialogs, lowest first: those of previous still open keep their
 // order, newly opened ones go above them by rank, prompts last.

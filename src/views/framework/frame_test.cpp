@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "locales/catalog_gen.h"
 #include "views/framework/shortcuts.h"
@@ -201,6 +202,28 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   EXPECT_EQ(order,
             (std::vector<DialogID>{DialogID::QuickOpen, DialogID::Confirm, DialogID::Permission}));
   EXPECT_FALSE(closeTopDialog(*app, {}));
+}
+
+// The features register their dialogs in any order: same-frame ties follow
+// the rank alone, so no two dialogs share one, and the confirmation ranks
+// above every other ordinary dialog.
+TEST(Dialogs, EveryDialogHasItsOwnRankBelowTheConfirmation) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  const auto& entries = app->dialogTable.entries();
+  ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.rank < b.rank; }));
+  const DialogEntry* confirm = dialogEntry(*app, DialogID::Confirm);
+  ASSERT_NE(confirm, nullptr);
+  std::set<int> ranks;
+  for (const DialogEntry& e : entries) {
+    SCOPED_TRACE(static_cast<int>(e.id));
+    EXPECT_TRUE(ranks.insert(e.rank).second) << "rank " << e.rank << " taken twice";
+    EXPECT_TRUE(e.isOpen && e.close);
+    if (!e.prompt && e.id != DialogID::Confirm) {
+      EXPECT_LT(e.rank, confirm->rank);
+    }
+  }
 }
 
 TEST(Shortcuts, TheTableDrivesTheCommands) {

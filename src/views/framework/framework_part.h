@@ -42,6 +42,7 @@
 #include "views/framework/banner_state.h"
 #include "views/framework/commands.h"
 #include "views/framework/confirm.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
 #include "views/framework/lists.h"
@@ -78,10 +79,12 @@ struct FrameworkState {
   Services services;
   Meta meta;
   Router router;
-  // What the features registered: the commands other parts run in them and
-  // the operations of their confirmation kinds.
+  // What the features registered: the commands other parts run in them, the
+  // rows and operations of their confirmation kinds, and their dialogs.
   Commands commands;
+  ConfirmRows confirmRows;
   ConfirmActions confirmActions;
+  DialogTable dialogTable;
   std::string lastRoute;
   bool routeChanged = false;
 
@@ -413,6 +416,10 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
     if (host) host->Refresh();
   }
 };
+
+// The framework's own registrations: the confirmation dialog and the prompts
+// in the dialog table (framework_register.cpp).
+void registerFramework(App& app);
 
 // The banner text of an error; empty for no error.
 std::string errorText(const base::Err& err);

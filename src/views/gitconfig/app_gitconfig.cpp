@@ -325,25 +325,4 @@ void GitConfigPart::resetGitConfigDialogs() {
   app().outputOpen = false;
 }
 
-void registerGitConfig(App& app) {
-  // the configuration, sparse checkout and output dialogs; the identity and
-  // signing forms show the repository they were loaded for
-  app.repoEvents.onClosed([&app] {
-    app.outputOpen = false;
-    app.resetGitConfigDialogs();
-    app.resetGitConfigForms();
-  });
-  app.commands.add(Command::GitConfig, [&app](const CommandArgs&) { app.openGitConfig(); });
-  app.commands.add(Command::SparseCheckout,
-                   [&app](const CommandArgs&) { app.openSparseCheckout(); });
-  // The palette, the diff header and the banner show the log and then ask
-  // for its load.
-  app.commands.add(Command::GitOutput, [&app](const CommandArgs&) {
-    app.outputOpen = true;
-    app.loadOutput();
-  });
-  app.confirmActions.add("apply-sparse", [](App& a) { a.runSparseApply(); });
-  app.confirmActions.add("disable-sparse", [](App& a) { a.runSparseDisable(); });
-}
-
 }  // namespace larkspire::views

@@ -1,6 +1,49 @@
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The rows of the confirmation kinds this feature owns.
+void addConfirmRows(App& app) {
+  using C = ConfirmIcon;
+  app.confirmRows.add({"squash-commits", C::Warning, true,
+                       [](const App&) { return L::WorkbenchSquashCommitsTitle(); },
+                       [](const App& a) {
+                         return L::WorkbenchSquashCommitsMessage(
+                             confirmCount(a.confirmDiscardPaths.size()));
+                       },
+                       [](const App&) { return L::WorkbenchSquashCommitsNote(); },
+                       [](const App&) { return L::WorkbenchSquashCommitsAction(); }});
+  app.confirmRows.add({"undo-commit", C::Undo, true,
+                       [](const App&) { return L::WorkbenchUndoCommitTitle(); },
+                       [](const App& a) {
+                         if (!a.confirmCommitSubject.empty()) {
+                           return L::WorkbenchUndoCommitMessageSubject(
+                               a.confirmResetHash, a.confirmCommitSubject, a.branchLabel());
+                         }
+                         return L::WorkbenchUndoCommitMessage(a.confirmResetHash, a.branchLabel());
+                       },
+                       [](const App& a) {
+                         // A commit that is already on the upstream needs a force push after.
+                         std::string upstream = confirmUpstream(a);
+                         if (!upstream.empty() && a.gitStatus->Ahead == 0) {
+                           return L::WorkbenchUndoCommitPushedNote(upstream);
+                         }
+                         return L::WorkbenchUndoCommitNote();
+                       },
+                       [](const App&) { return L::WorkbenchUndoCommitConfirm(); }});
+  app.confirmRows.add(
+      {"checkout-detach", C::Branch, true,
+       [](const App&) { return L::WorkbenchCheckoutDetachTitle(); },
+       [](const App& a) { return L::WorkbenchCheckoutDetachMessage(a.confirmResetHash); },
+       [](const App&) { return L::WorkbenchCheckoutDetachNote(); },
+       [](const App&) { return L::WorkbenchCheckoutDetachConfirm(); }});
+}
+
+}  // namespace
 
 void registerHistory(App& app) {
   app.repoEvents.onClosed([&app] { app.closeBlameAndCompare(); });
@@ -14,21 +57,35 @@ void registerHistory(App& app) {
                    [&app](const CommandArgs&) { app.reconcileHistoryBranchFilter(); });
 
   // the commit actions
+  addConfirmRows(app);
   app.confirmActions.add("squash-commits", [](App& a) { a.squashCommits(a.confirmDiscardPaths); });
   app.confirmActions.add("undo-commit", [](App& a) { a.undoLastCommit(); });
   app.confirmActions.add("checkout-detach", [](App& a) { a.checkoutDetached(a.confirmResetHash); });
   app.commands.add(Command::UndoCommit,
                    [&app](const CommandArgs&) { app.requestUndoCommitHead(); });
 
-  // the commit detail and its dialogs
+  // the commit detail and its dialogs (each of the History tab's dialogs
+  // stops its load when closed)
+  app.dialogTable.add(
+      DialogID::CommitFile, 60, [](const App& a) { return a.commitFileOpen; },
+      [](App& a) { a.closeCommitFile(); });
+  app.dialogTable.add(
+      DialogID::ContainingBranches, 70, [](const App& a) { return a.containingOpen; },
+      [](App& a) { a.closeContainingBranches(); });
 
   // blame and file history
   app.commands.add(Command::FileHistory,
                    [&app](const CommandArgs& a) { app.showFileHistory(a.target); });
   app.commands.add(Command::Blame,
                    [&app](const CommandArgs& a) { app.openBlameRev(a.target, a.option); });
+  app.dialogTable.add(
+      DialogID::Blame, 100, [](const App& a) { return a.blameOpen; },
+      [](App& a) { a.closeBlame(); });
 
   // compare
+  app.dialogTable.add(
+      DialogID::Compare, 50, [](const App& a) { return a.compareOpen; },
+      [](App& a) { a.closeCompare(); });
 }
 
 }  // namespace larkspire::views

@@ -256,9 +256,4 @@ void HooksPart::resetHooks() {
   static_cast<HooksState&>(*this) = HooksState{};
 }
 
-void registerHooks(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetHooks(); });
-  app.commands.add(Command::Hooks, [&app](const CommandArgs&) { app.openHooks(); });
-}
-
 }  // namespace larkspire::views

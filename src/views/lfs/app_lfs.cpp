@@ -328,14 +328,4 @@ void LFSPart::resetLFSPanel() {
   lfsLocksSeq = seq;
 }
 
-void registerLFS(App& app) {
-  // a running locks load is cancelled
-  app.repoEvents.onClosed([&app] { app.resetLFSPanel(); });
-  app.commands.add(Command::LFSPatterns, [&app](const CommandArgs&) { app.openLFSPatterns(); });
-  app.commands.add(Command::LFSLocks, [&app](const CommandArgs&) { app.openLFSLocks(); });
-  app.confirmActions.add("lfs-unlock", [](App& a) { a.unlockLFSLock(a.confirmLFSLock, false); });
-  app.confirmActions.add("lfs-unlock-force",
-                         [](App& a) { a.unlockLFSLock(a.confirmLFSLock, true); });
-}
-
 }  // namespace larkspire::views

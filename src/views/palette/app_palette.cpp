@@ -245,15 +245,4 @@ void PalettePart::cyclePaletteTheme() {
       });
 }
 
-void registerPalette(App& app) {
-  ListState& list = app.paletteList;
-  list.Selected = &app.paletteSelected;
-  list.Count = [&app] { return static_cast<int>(app.paletteRows.size()); };
-  list.KeyOf = [&app](int i) { return paletteRowKey(app.paletteRows, i); };
-  list.LabelOf = [&app](int i) {
-    const paletteRow& r = app.paletteRows[static_cast<size_t>(i)];
-    return r.isHeader() ? r.header : r.cmd.label;
-  };
-}
-
 }  // namespace larkspire::views

@@ -116,14 +116,4 @@ void PatchesPart::runApplyMailbox() {
       });
 }
 
-void registerPatches(App& app) {
-  app.commands.add(Command::ApplyPatch, [&app](const CommandArgs&) { app.ApplyPatch(); });
-  app.commands.add(Command::ApplyClipboardPatch,
-                   [&app](const CommandArgs&) { app.ApplyPatchFromClipboard(); });
-  app.commands.add(Command::ApplyMailbox, [&app](const CommandArgs&) { app.ApplyMailbox(); });
-  app.commands.add(Command::SaveDiff, [&app](const CommandArgs&) { app.saveWorktreeDiff(); });
-  app.confirmActions.add("apply-clipboard-patch", [](App& a) { a.runApplyClipboardPatch(); });
-  app.confirmActions.add("apply-mailbox", [](App& a) { a.runApplyMailbox(); });
-}
-
 }  // namespace larkspire::views

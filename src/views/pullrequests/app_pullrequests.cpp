@@ -426,10 +426,4 @@ void PullRequestsPart::submitCreatePullRequest() {
       });
 }
 
-void registerPullRequests(App& app) {
-  app.confirmActions.add("create-pull-request", [](App& a) { a.submitCreatePullRequest(); });
-  app.confirmActions.add("merge-pull-request", [](App& a) { a.submitMergePullRequest(); });
-  app.confirmActions.add("review-pull-request", [](App& a) { a.submitPullRequestReview(); });
-}
-
 }  // namespace larkspire::views

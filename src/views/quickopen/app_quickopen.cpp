@@ -205,14 +205,4 @@ void QuickOpenPart::resetQuickOpen() {
   quickRows.clear();
 }
 
-void registerQuickOpen(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetQuickOpen(); });
-  app.commands.add(Command::QuickOpen, [&app](const CommandArgs&) { app.openQuickOpen(); });
-  ListState& list = app.quickList;
-  list.Selected = &app.quickSelected;
-  list.Count = [&app] { return static_cast<int>(app.quickRows.size()); };
-  list.KeyOf = [&app](int i) { return app.quickRows[static_cast<size_t>(i)].Path; };
-  list.LabelOf = [&app](int i) { return app.quickRows[static_cast<size_t>(i)].Path; };
-}
-
 }  // namespace larkspire::views

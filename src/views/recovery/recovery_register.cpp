@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
@@ -26,6 +27,70 @@ void bindRecoveryLists(App& app) {
   reflog.LabelOf = [&app](int i) { return app.gitReflog[app.filteredReflogIndexes()[i]].Message; };
 }
 
+namespace L = locales;
+
+// A force push's backup of a remote tip; a deleted branch's pin is worded as
+// a branch.
+bool isRefSnapshot(const App& a) {
+  const auto s = a.selectedSnapshot();
+  return s && s->Kind == "ref" && !recoveryIsBranchSnapshot(*s);
+}
+
+bool isBranchSnapshot(const App& a) {
+  const auto s = a.selectedSnapshot();
+  return s && recoveryIsBranchSnapshot(*s);
+}
+
+std::string snapshotLabel(const App& a) {
+  const auto s = a.selectedSnapshot();
+  return s ? recoverySnapshotLabel(*s) : std::string();
+}
+
+// The rows of the confirmation kinds this feature owns.
+void addConfirmRows(App& app) {
+  using C = ConfirmIcon;
+  app.confirmRows.add(
+      {"restore-snapshot", C::Undo, false,
+       [](const App& a) {
+         return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreTitle()
+                                 : L::WorkbenchRecoveryRestoreTitle();
+       },
+       [](const App& a) { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(a)); },
+       [](const App& a) {
+         if (isBranchSnapshot(a)) return L::WorkbenchRecoveryBranchNote();
+         return isRefSnapshot(a) ? L::WorkbenchRecoveryRefRestoreNote()
+                                 : L::WorkbenchRecoveryRestoreNote();
+       },
+       [](const App&) { return L::WorkbenchRecoveryRestore(); }});
+  app.confirmRows.add(
+      {"delete-snapshot", C::Trash, true,
+       [](const App&) { return L::WorkbenchRecoveryDeleteTitle(); },
+       [](const App& a) { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(a)); }, nullptr,
+       [](const App&) { return L::WorkbenchRecoveryDelete(); }});
+  app.confirmRows.add({"purge-snapshots", C::Trash, true,
+                       [](const App&) { return L::WorkbenchRecoveryPurgeTitle(); },
+                       [](const App&) { return L::WorkbenchRecoveryPurgeMessage(); }, nullptr,
+                       [](const App&) { return L::WorkbenchRecoveryPurge(); }});
+  app.confirmRows.add(
+      {"reflog-soft-reset", C::Undo, true,
+       [](const App&) { return L::WorkbenchReflogResetTitle(); },
+       [](const App& a) { return L::WorkbenchReflogResetMessage(a.confirmResetHash); },
+       [](const App&) { return L::WorkbenchReflogResetNote(); },
+       [](const App&) { return L::WorkbenchReflogResetConfirm(); }});
+  app.confirmRows.add(
+      {"history-mixed-reset", C::Undo, true,
+       [](const App&) { return L::WorkbenchMixedResetTitle(); },
+       [](const App& a) { return L::WorkbenchMixedResetMessage(a.confirmResetHash); },
+       [](const App&) { return L::WorkbenchMixedResetNote(); },
+       [](const App&) { return L::WorkbenchMixedResetConfirm(); }});
+  app.confirmRows.add(
+      {"history-hard-reset", C::Warning, true,
+       [](const App&) { return L::WorkbenchHardResetTitle(); },
+       [](const App& a) { return L::WorkbenchHardResetMessage(a.confirmResetHash); },
+       [](const App&) { return L::WorkbenchHardResetNote(); },
+       [](const App&) { return L::WorkbenchHardResetConfirm(); }});
+}
+
 }  // namespace
 
 void registerRecovery(App& app) {
@@ -37,6 +102,7 @@ void registerRecovery(App& app) {
   app.commands.add(Command::Recovery, [&app](const CommandArgs&) { app.openRecovery(); });
   app.commands.add(Command::Reflog, [&app](const CommandArgs&) { app.openReflog(); });
 
+  addConfirmRows(app);
   app.confirmActions.add("restore-snapshot", [](App& a) { a.restoreSnapshot(); });
   app.confirmActions.add("delete-snapshot", [](App& a) { a.deleteSnapshot(); });
   app.confirmActions.add("purge-snapshots", [](App& a) { a.purgeSnapshots(); });
@@ -45,6 +111,14 @@ void registerRecovery(App& app) {
   app.confirmActions.add("history-hard-reset", [](App& a) { a.resetHardTo(a.confirmResetHash); });
 
   bindRecoveryLists(app);
+
+  // The recovery and reflog screens: their loads stay with their lists.
+  app.dialogTable.add(
+      DialogID::Reflog, 10, [](const App& a) { return a.reflogOpen; },
+      [](App& a) { a.closeReflog(); });
+  app.dialogTable.add(
+      DialogID::Recovery, 20, [](const App& a) { return a.recoveryOpen; },
+      [](App& a) { a.closeRecovery(); });
 }
 
 }  // namespace larkspire::views

@@ -259,10 +259,4 @@ void RemotesPart::openPullRequestForBranch(const std::string& branch) {
                  model::PullRequestURL(app().preferredRemoteFetchURL(), base::TrimSpace(branch)));
 }
 
-void registerRemotes(App& app) {
-  // the remotes and rename dialogs; the clone and create dialogs stay
-  app.repoEvents.onClosed([&app] { app.resetRemotes(); });
-  app.confirmActions.add("delete-remote", [](App& a) { a.deleteRemote(a.confirmRemote); });
-}
-
 }  // namespace larkspire::views

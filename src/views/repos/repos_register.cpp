@@ -16,6 +16,12 @@ void registerRepos(App& app) {
     app.lfsPending = 0;
     app.lfsRepoID.clear();
   });
+
+  // Its own close (×, Escape, the backdrop) is not a dismissal: the
+  // dialog comes back at the next start.
+  app.dialogTable.add(
+      DialogID::Onboarding, 90, [](const App& a) { return a.onboardingOpen; },
+      [](App& a) { a.onboardingOpen = false; });
 }
 
 }  // namespace larkspire::views

@@ -217,10 +217,4 @@ void RererePart::resetRerere() {
   rerereDiff.clear();
 }
 
-void registerRerere(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetRerere(); });
-  app.commands.add(Command::Rerere, [&app](const CommandArgs&) { app.openRerere(); });
-  app.confirmActions.add("rerere-forget", [](App& a) { a.forgetRerere(a.confirmRererePath); });
-}
-
 }  // namespace larkspire::views

@@ -449,7 +449,7 @@ TEST_F(ReviewTest, CloseCancelsTheFrameOnlyHides) {
   app_->reviewAsk();
   ASSERT_TRUE(app_->reviewBusy);
 
-  const DialogEntry* entry = dialogEntry(DialogID::Review);
+  const DialogEntry* entry = dialogEntry(*app_, DialogID::Review);
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE(entry->isOpen(*app_));
   entry->close(*app_);

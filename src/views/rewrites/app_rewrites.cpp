@@ -241,9 +241,4 @@ void RewritesPart::resetRewrites() {
   a.rewriteEntrySelected = -1;
 }
 
-void registerRewrites(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetRewrites(); });
-  app.commands.add(Command::Rewrites, [&app](const CommandArgs&) { app.openRewrites(); });
-}
-
 }  // namespace larkspire::views

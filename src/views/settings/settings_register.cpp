@@ -1,8 +1,35 @@
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The rows of the confirmation kinds this feature owns.
+void addConfirmRows(App& app) {
+  using C = ConfirmIcon;
+  app.confirmRows.add({"clear-notes", C::Trash, true,
+                       [](const App&) { return L::SettingsClearNotesTitle(); },
+                       [](const App&) { return L::SettingsClearNotesMessage(); }, nullptr,
+                       [](const App&) { return L::ActionDelete(); },
+                       /*settingsWindow=*/true});
+  app.confirmRows.add({"reset-settings", C::Warning, true,
+                       [](const App&) { return L::SettingsResetTitle(); },
+                       [](const App&) { return L::SettingsResetMessage(); }, nullptr,
+                       [](const App&) { return L::ActionReset(); },
+                       /*settingsWindow=*/true});
+  app.confirmRows.add(
+      {"delete-ai-profile", C::Trash, true,
+       [](const App&) { return L::SettingsAIProfileDeleteTitle(); },
+       [](const App& a) { return L::SettingsAIProfileDeleteMessage(a.aiProfileName); }, nullptr,
+       [](const App&) { return L::SettingsAIProfileDelete(); }});
+}
+
+}  // namespace
 
 void registerSettings(App& app) {
+  addConfirmRows(app);
   app.confirmActions.add("clear-notes", [](App& a) { a.clearNotes(); });
   app.confirmActions.add("reset-settings", [](App& a) { a.resetSettings(); });
   app.confirmActions.add("delete-ai-profile", [](App& a) { a.deleteAIProfile(); });

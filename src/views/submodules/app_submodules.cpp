@@ -263,12 +263,4 @@ void SubmodulesPart::resetSubmodules() {
   app().confirmSubmodulePath.clear();
 }
 
-void registerSubmodules(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetSubmodules(); });
-  app.commands.add(Command::Submodules, [&app](const CommandArgs&) { app.openSubmodules(); });
-  app.commands.add(Command::UpdateSubmodules,
-                   [&app](const CommandArgs&) { app.updateSubmodules(); });
-  app.confirmActions.add("remove-submodule", [](App& a) { a.removeSubmodule(); });
-}
-
 }  // namespace larkspire::views

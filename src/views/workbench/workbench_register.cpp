@@ -1,6 +1,87 @@
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+// The rows of the confirmation kinds this feature owns.
+void addConfirmRows(App& app) {
+  using C = ConfirmIcon;
+  app.confirmRows.add({"skip-hooks", C::Warning, true,
+                       [](const App&) { return L::WorkbenchHookSkipTitle(); },
+                       [](const App&) { return L::WorkbenchHookSkipMessage(); }, nullptr,
+                       [](const App&) { return L::WorkbenchHookSkipConfirm(); }});
+  app.confirmRows.add({"commit-lfs", C::Warning, true,
+                       [](const App&) { return L::WorkbenchCommitLFSTitle(); },
+                       [](const App&) { return L::WorkbenchCommitLFSMessage(); }, nullptr,
+                       [](const App&) { return L::WorkbenchCommit(); }});
+  app.confirmRows.add(
+      {"clear-git-locks", C::Warning, true, [](const App&) { return L::WorkbenchLockTitle(); },
+       [](const App& a) { return L::WorkbenchLockMessage(confirmCount(a.gitLocks.size())); },
+       [](const App& a) { return lockNote(a.gitLocks); },
+       [](const App&) { return L::WorkbenchLockClear(); }});
+  app.confirmRows.add(
+      {"discard", C::Trash, true, [](const App&) { return L::WorkbenchDiscardTitle(); },
+       [](const App& a) {
+         if (a.confirmDiscardPaths.size() < 2) return L::WorkbenchDiscardMessage(a.confirmDiscard);
+         return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(a.confirmDiscardPaths.size()));
+       },
+       [](const App&) { return L::ModalSnapshotNote(); },
+       [](const App&) { return L::WorkbenchDiscard(); }});
+  app.confirmRows.add(
+      {"discard-unstaged", C::Warning, true,
+       [](const App&) { return L::WorkbenchDiscardUnstagedTitle(); },
+       [](const App& a) {
+         return L::WorkbenchDiscardUnstagedMessage(confirmCount(a.confirmDiscardPaths.size()));
+       },
+       [](const App& a) {
+         std::string note = L::ModalSnapshotNote();
+         if (a.confirmConflicts >= 1) {
+           note += ' ';
+           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(a.confirmConflicts));
+         }
+         return note;
+       },
+       [](const App&) { return L::WorkbenchDiscardUnstagedAction(); }});
+  app.confirmRows.add({"restore-stash-file", C::Undo, false,
+                       [](const App&) { return L::WorkbenchRestoreStashFileTitle(); },
+                       [](const App& a) {
+                         return L::WorkbenchRestoreStashFileMessage(a.confirmDiscard,
+                                                                    a.confirmStash);
+                       },
+                       [](const App&) { return L::ModalSnapshotNote(); },
+                       [](const App&) { return L::WorkbenchRestoreStashFile(); }});
+  app.confirmRows.add({"restore-stash-files", C::Undo, false,
+                       [](const App&) { return L::WorkbenchRestoreStashFilesTitle(); },
+                       [](const App& a) {
+                         return L::WorkbenchRestoreStashFilesMessage(
+                             confirmCount(a.confirmDiscardPaths.size()), a.confirmStash);
+                       },
+                       [](const App&) { return L::ModalSnapshotNote(); },
+                       [](const App&) { return L::WorkbenchRestoreStashFile(); }});
+  app.confirmRows.add({"restore-commit-file", C::Undo, false,
+                       [](const App&) { return L::WorkbenchRestoreCommitFileTitle(); },
+                       [](const App& a) {
+                         return L::WorkbenchRestoreCommitFileMessage(a.confirmDiscard,
+                                                                     a.confirmStash);
+                       },
+                       [](const App&) { return L::ModalSnapshotNote(); },
+                       [](const App&) { return L::WorkbenchRestoreCommitFile(); }});
+  app.confirmRows.add({"stash-selection", C::Branch, false,
+                       [](const App&) { return L::WorkbenchStashSelectionTitle(); },
+                       [](const App& a) {
+                         return L::WorkbenchStashSelectionMessage(
+                                    confirmCount(a.confirmStashHunks),
+                                    confirmCount(a.confirmStashFiles)) +
+                                "\n" + L::WorkbenchStashSelectionMessageLine(a.confirmStashMessage);
+                       },
+                       [](const App&) { return L::WorkbenchStashSelectionNote(); },
+                       [](const App&) { return L::WorkbenchStashSelectionAction(); }});
+}
+
+}  // namespace
 
 void registerWorkbench(App& app) {
   // the repository's identity and the commit bar's caches are asked afresh
@@ -12,6 +93,7 @@ void registerWorkbench(App& app) {
     app.gitRecentMessageRepo.clear();
     app.commitTemplateRepo.clear();
   });
+  addConfirmRows(app);
   app.confirmActions.add("skip-hooks", [](App& a) {
     // A fresh hook failure must show a fresh banner.
     a.clearError();

@@ -406,15 +406,4 @@ void WorktreesPart::resetWorktrees() {
   a.gitWorktreeSelection.clear();
 }
 
-void registerWorktrees(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetWorktrees(); });
-  app.commands.add(Command::ReloadWorktrees, [&app](const CommandArgs&) { app.reloadWorktrees(); });
-  app.commands.add(Command::Worktrees, [&app](const CommandArgs&) { app.openWorktrees(); });
-  app.commands.add(Command::WorktreeAtCommit,
-                   [&app](const CommandArgs& a) { app.openWorktreeAtCommit(a.target); });
-  app.confirmActions.add("remove-worktree", [](App& a) { a.removeWorktree(a.confirmWorktree); });
-  app.confirmActions.add("remove-worktrees",
-                         [](App& a) { a.removeWorktrees(a.confirmDiscardPaths); });
-}
-
 }  // namespace larkspire::views
