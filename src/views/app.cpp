@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "locales/catalog_gen.h"
 #include "views/settings/settings_copies.h"
 
 namespace larkspire::views {
@@ -40,24 +39,6 @@ void registerRepoChangeHook(App& app) {
           if (alive.lock()) self->repoChanged(id, change);
         });
       });
-}
-
-// The workspace page's confirmation row and result dialog, kept here until
-// registerWorkspace (app_workspace.cpp) takes them over.
-void registerWorkspaceLeftovers(App& app) {
-  namespace L = locales;
-  app.confirmRows.add({"workspace-bulk-pull", ConfirmIcon::Cloud, false,
-                       [](const App&) { return L::WorkspaceBulkPullTitle(); },
-                       [](const App& a) {
-                         return L::WorkspaceBulkPullMessage(
-                             static_cast<int64_t>(a.bulkSyncPending.size()));
-                       },
-                       [](const App&) { return L::WorkspaceBulkPullNote(); },
-                       [](const App&) { return L::WorkspaceBulkPullAction(); }});
-  app.dialogTable.add(
-      DialogID::WorkspaceBulkResult, 540,
-      [](const App& a) { return a.bulkSyncOpen && a.bulkSyncReport.has_value(); },
-      [](App& a) { a.closeWorkspaceBulkResult(); });
 }
 
 }  // namespace
@@ -114,7 +95,6 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerHealth(*app);
   registerBisectRun(*app);
   registerWorkspace(*app);
-  registerWorkspaceLeftovers(*app);
   registerQuickOpen(*app);
   registerFiles(*app);
   registerPullRequests(*app);

@@ -45,7 +45,7 @@ void PatchesPart::ApplyPatch() {
   const std::string repoID = patchRepoID(a);
   patchTask(
       a, "git.patch.apply", repoID,
-      [repoID, file](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, file](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyPatch(ctx, repoID, file);
       },
       patchApplied);
@@ -76,7 +76,7 @@ void PatchesPart::runApplyClipboardPatch() {
   if (repoID.empty() || base::TrimSpace(text).empty()) return;
   patchTask(
       a, "git.patch.apply", repoID,
-      [repoID, text = std::move(text)](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, text = std::move(text)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyPatchText(ctx, repoID, text);
       },
       patchApplied);
@@ -100,7 +100,7 @@ void PatchesPart::runApplyMailbox() {
   if (repoID.empty() || base::TrimSpace(file).empty()) return;
   patchTask(
       a, "git.patch.am", repoID,
-      [repoID, file = std::move(file)](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, file = std::move(file)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyMailbox(ctx, repoID, file);
       },
       [](App& a, const base::Err& err) {

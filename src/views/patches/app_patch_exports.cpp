@@ -29,12 +29,13 @@ std::function<void(App&, const base::Err&)> toastOnSuccess(std::string done) {
 // Reads a patch text in the background, then copies it and toasts done.
 void copyPatch(
     App& app, std::string name, std::string repoID,
-    std::function<base::Result<std::string>(const base::Context&, service::GitAPI&)> read,
+    std::function<base::Result<std::string>(const base::Context&, service::PatchesAPI&)> read,
     std::string done) {
   auto patch = std::make_shared<std::string>();
   patchTask(
       app, std::move(name), std::move(repoID),
-      [patch, read = std::move(read)](const base::Context& ctx, service::GitAPI& git) -> base::Err {
+      [patch, read = std::move(read)](const base::Context& ctx,
+                                      service::PatchesAPI& git) -> base::Err {
         auto got = read(ctx, git);
         if (!got) return got.error();
         *patch = std::move(*got);
@@ -81,7 +82,7 @@ void PatchesPart::copyCommitPatch(const std::string& hash) {
   if (commit.empty() || repoID.empty()) return;
   copyPatch(
       app(), "git.patch.copy", repoID,
-      [repoID, commit](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, commit](const base::Context& ctx, service::PatchesAPI& git) {
         return git.CommitPatch(ctx, repoID, commit);
       },
       L::WorkbenchPatchCopied());
@@ -93,7 +94,7 @@ void PatchesPart::copyCommitRangePatch(const std::vector<std::string>& hashes) {
   RangePatchEnds ends = rangePatchEnds(hashes);
   copyPatch(
       app(), "git.patch.range", repoID,
-      [repoID, ends = std::move(ends)](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, ends = std::move(ends)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.CommitRangePatch(ctx, repoID, ends.start, ends.end);
       },
       L::WorkbenchPatchRangeCopied(std::to_string(hashes.size())));
@@ -108,7 +109,7 @@ void PatchesPart::exportCommitPatch(const std::string& hash, const std::string& 
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       app(), "git.patch.export", repoID,
-      [repoID, commit, dest](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, commit, dest](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ExportCommitPatch(ctx, repoID, commit, dest);
       },
       toastOnSuccess(L::WorkbenchPatchSaved()));
@@ -123,7 +124,7 @@ void PatchesPart::exportCommitArchive(const std::string& hash, const std::string
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       app(), "git.patch.archive", repoID,
-      [repoID, commit, dest](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, commit, dest](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ExportCommitArchive(ctx, repoID, commit, dest);
       },
       toastOnSuccess(L::WorkbenchArchiveSaved()));
@@ -138,7 +139,7 @@ void PatchesPart::saveCommitFile(const std::string& hash, const std::string& pat
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       app(), "git.file.commit", repoID,
-      [repoID, commit, path, dest](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, commit, path, dest](const base::Context& ctx, service::PatchesAPI& git) {
         return git.SaveCommitFile(ctx, repoID, commit, path, dest);
       },
       toastOnSuccess(L::WorkbenchFileVersionSaved(name)));
@@ -152,7 +153,8 @@ void PatchesPart::saveWorktreeDiff() {
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       app(), "git.patch.worktree", repoID,
-      [repoID, path = app().gitSelectedPath, dest](const base::Context& ctx, service::GitAPI& git) {
+      [repoID, path = app().gitSelectedPath, dest](const base::Context& ctx,
+                                                   service::PatchesAPI& git) {
         return git.ExportWorktreePatch(ctx, repoID, path, dest);
       },
       toastOnSuccess(L::WorkbenchDiffSaved()));

@@ -8,7 +8,7 @@
 namespace larkspire::views {
 
 std::string patchRepoID(const App& app) {
-  if (!app.services.Git || !app.gitRepo || app.RepoRoot().empty()) return {};
+  if (!app.services.Patches() || !app.gitRepo || app.RepoRoot().empty()) return {};
   return app.gitRepo->ID;
 }
 
@@ -26,9 +26,9 @@ std::string patchAskFile(App& app, bool save, std::string_view title, std::strin
 }
 
 void patchTask(App& app, std::string name, std::string repoID,
-               std::function<base::Err(const base::Context&, service::GitAPI&)> work,
+               std::function<base::Err(const base::Context&, service::PatchesAPI&)> work,
                std::function<void(App&, const base::Err&)> done) {
-  auto git = app.services.Git;
+  auto git = app.services.Patches();
   app.background(
       std::move(name), TaskKind::Normal,
       [git, work = std::move(work)](const base::Context& ctx) { return work(ctx, *git); },

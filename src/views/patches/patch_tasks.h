@@ -11,7 +11,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "service/api/git_api.h"
+#include "service/api/patches_api.h"
 
 namespace larkspire::views {
 
@@ -28,7 +28,7 @@ std::string patchAskFile(App& app, bool save, std::string_view title, std::strin
 // Runs work for repository repoID as the task name; done runs on the main
 // thread only while that repository is still shown.
 void patchTask(App& app, std::string name, std::string repoID,
-               std::function<base::Err(const base::Context&, service::GitAPI&)> work,
+               std::function<base::Err(const base::Context&, service::PatchesAPI&)> work,
                std::function<void(App&, const base::Err&)> done);
 
 }  // namespace larkspire::views

@@ -177,10 +177,4 @@ void WorkspacePart::setWorkspaceQuery(std::string query) {
   app().refresh();
 }
 
-void registerWorkspace(App& app) {
-  app.confirmActions.add("workspace-bulk-pull", [](App& a) {
-    a.runWorkspaceBulk(model::bulk_sync_op::Pull, a.bulkSyncPending);
-  });
-}
-
 }  // namespace larkspire::views
