@@ -3,7 +3,8 @@
 // explanation modal (an explanation's) as the agent's thread hands them over,
 // one main-thread step per chunk: the events applied, the window synced, the
 // event loop's turn with layout and paint. The counter "longest_ms" is the
-// longest step, the stall a user would feel; "mean_ms" the mean step,
+// longest step, the stall a user would feel; "first_ms" the turn's first
+// step, which also shows the busy rail and modal; "mean_ms" the mean step,
 // "sync_ms" and "loop_ms" the mean sync and event-loop turn within it.
 // Replies come as prose with a line feed about every 80 bytes and as one
 // line without any.
@@ -100,7 +101,17 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
   const model::AIEvent event{
       .Kind = "message", .Text = replyChunk(lines), .Title = {}, .Status = {}};
   Window w(explanation);
+  // One chunk of a turn before the timed ones: what the process pays once
+  // (the fonts of the reply's scripts, the first layout of the busy rail and
+  // modal) is not a cost of streaming.
+  {
+    const uint64_t turn = w.beginTurn();
+    views::pushAIEvent(*w.app->aiInbox, turn, event);
+    w.app->takeAIEventsNow();
+    w.settle();
+  }
   double longest = 0;
+  double first = 0;
   double sum = 0;
   int64_t steps = 0;
   double syncMs = 0;
@@ -120,6 +131,7 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
       loopMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
       const double ms = std::chrono::duration<double, std::milli>(t3 - start).count();
       longest = std::max(longest, ms);
+      if (steps == 0) first = ms;
       sum += ms;
       ++steps;
     }
@@ -130,6 +142,7 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
   }
   const double n = std::max<double>(1, static_cast<double>(steps));
   state.counters["longest_ms"] = longest;
+  state.counters["first_ms"] = first;
   state.counters["mean_ms"] = sum / n;
   state.counters["sync_ms"] = syncMs / n;
   state.counters["loop_ms"] = loopMs / n;
