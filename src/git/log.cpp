@@ -343,6 +343,16 @@ base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Contex
   return readLog(runner, ctx, args);
 }
 
+base::Result<LogEntry> HeadCommit(const Runner& runner, const base::Context& ctx) {
+  // --no-walk: the one commit named, without the walk a topological order
+  // makes over the whole history where no commit-graph file helps.
+  auto entries =
+      TRY(readLog(runner, ctx,
+                  {"log", std::string(kLogFormat), "--no-walk", "--end-of-options", "HEAD", "--"}));
+  if (entries.empty()) return base::Fail(base::New("HEAD names no commit"));
+  return std::move(entries.front());
+}
+
 base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, std::string_view path,
                                             const LogOptions& opts) {

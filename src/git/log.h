@@ -126,6 +126,10 @@ struct LogOptions {
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts);
 
+// The commit HEAD names, read as Log reads it but without walking the
+// history; fails where HEAD names no commit yet.
+base::Result<LogEntry> HeadCommit(const Runner& runner, const base::Context& ctx);
+
 // Parses the log records (kLogFormat) of text, one line of git's output or
 // more, and hands each to onEntry; false once onEntry asked to stop.
 bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>& onEntry);

@@ -99,6 +99,30 @@ TEST_F(GitLogTest, LogReadsRootMergeDecorationsAndTimes) {
   EXPECT_EQ(ParseLog(raw.Stdout), *log);
 }
 
+// The commit HEAD names, with the record the first line of a log gives it:
+// on a branch whose tip is dated before its parents, detached on a merge;
+// none before the first commit.
+TEST_F(GitLogTest, HeadCommitIsTheFirstRecordOfTheLog) {
+  EXPECT_FALSE(HeadCommit(runner, ctx));
+  repo.CommitFile("f", "1\n", "root");
+  repo.Git({"checkout", "-q", "-b", "side"});
+  repo.CommitFile("s", "s\n", "side work");
+  repo.Git({"checkout", "-q", "main"});
+  repo.Git({"merge", "-q", "--no-ff", "-m", "merge side", "side"});
+  repo.Git({"commit", "-q", "--allow-empty", "--date=1600000000 +0200", "-m", "dated"});
+  repo.Git({"tag", "v1"});
+  auto check = [&] {
+    auto log = Log(runner, ctx, "", {.Max = 1});
+    ASSERT_THAT(log, IsOk());
+    ASSERT_EQ(log->size(), 1u);
+    EXPECT_EQ(log->front().Hash, repo.Head());
+    EXPECT_THAT(HeadCommit(runner, ctx), IsOkAndHolds(log->front()));
+  };
+  check();
+  repo.Git({"checkout", "-q", "--detach", "HEAD^"});
+  check();
+}
+
 TEST_F(GitLogTest, ParseLogKeepsUnreadableTimesAndDropsShortRecords) {
   repo.CommitFile("f", "1\n", "one");
   repo.CommitFile("f", "2\n", "two");

@@ -9,8 +9,8 @@ base::Result<WorkspaceState> ReadWorkspaceState(const Runner& runner, const base
 
   // A repository without commits has no log and no stash; neither is a
   // failure of the overview.
-  if (auto last = Log(runner, ctx, "", {.Max = 1}); last && !last->empty()) {
-    state.Last = std::move(last->front());
+  if (auto last = HeadCommit(runner, ctx)) {
+    state.Last = std::move(*last);
     state.HasLast = true;
   }
   if (auto count = StashCount(runner, ctx)) state.StashCount = *count;

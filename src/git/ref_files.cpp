@@ -1,0 +1,114 @@
+#include "git/ref_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "base/file.h"
+#include "base/path.h"
+
+namespace larkspire::git {
+namespace {
+
+// 64-bit FNV-1a over length-prefixed pieces, so that no two lists of pieces
+// run together into the same bytes.
+class digest {
+ public:
+  void Add(std::string_view piece) {
+    const uint64_t n = piece.size();
+    mix(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+    mix(piece);
+  }
+  uint64_t Value() const { return h_; }
+
+ private:
+  void mix(std::string_view bytes) {
+    for (unsigned char c : bytes) {
+      h_ ^= c;
+      h_ *= 1099511628211ULL;
+    }
+  }
+  uint64_t h_ = 14695981039346656037ULL;
+};
+
+bool missing(const base::Err& err) {
+  return base::IsNotExist(err);
+}
+
+// Adds the file at path under name; a missing file adds its name alone.
+// False when it exists but cannot be read.
+bool addFile(digest& d, std::string_view name, const std::string& path) {
+  d.Add(name);
+  auto text = base::ReadFile(path);
+  if (!text) return missing(text.error());
+  d.Add(*text);
+  return true;
+}
+
+bool isLock(std::string_view name) {
+  return name.ends_with(".lock");
+}
+
+// Adds every loose ref under folder/refs, in byte order of its name, tagged
+// with tag; a missing folder adds nothing.
+bool addLooseRefs(digest& d, std::string_view tag, const std::string& folder) {
+  const std::string refs = base::JoinPath(folder, "refs");
+  struct stat st {};
+  if (::lstat(refs.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return false;
+  bool ok = true;
+  base::Err err = base::WalkFiles(
+      refs,
+      [&](const std::string& rel, const std::string& abs) {
+        if (isLock(rel)) return true;
+        ok = addFile(d, std::string(tag) + rel, abs);
+        return ok;
+      },
+      true);
+  return ok && !err;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir) {
+  if (gitDir.empty() || commonDir.empty()) return std::nullopt;
+  if (isFolder(base::JoinPath(commonDir, "reftable"))) return std::nullopt;
+
+  digest d;
+  bool ok = addFile(d, "HEAD", base::JoinPath(gitDir, "HEAD")) &&
+            addFile(d, "main HEAD", base::JoinPath(commonDir, "HEAD")) &&
+            addFile(d, "packed-refs", base::JoinPath(commonDir, "packed-refs")) &&
+            addLooseRefs(d, "common ", commonDir);
+  if (ok && gitDir != commonDir) ok = addLooseRefs(d, "own ", gitDir);
+
+  // Every linked work tree's HEAD: a log of every ref starts from them too.
+  if (ok) {
+    const std::string worktrees = base::JoinPath(commonDir, "worktrees");
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(worktrees, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      names.push_back(it->path().filename().string());
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      if (!ok) break;
+      ok = addFile(d, "worktree " + name, base::JoinPath(base::JoinPath(worktrees, name), "HEAD"));
+    }
+  }
+  if (!ok) return std::nullopt;
+  return d.Value();
+}
+
+}  // namespace larkspire::git

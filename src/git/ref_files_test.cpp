@@ -1,0 +1,123 @@
+#include "git/ref_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/strings.h"
+#include "testing/temp_repo.h"
+
+namespace larkspire::git {
+namespace {
+
+// A repository with two commits and a linked work tree, read from the main
+// Git folder and from the linked one.
+class RefFilesDigestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first_ = repo_.Commit("one");
+    second_ = repo_.Commit("two");
+    linked_ = outside_.Join("linked");
+    repo_.Git({"worktree", "add", "-q", "--detach", linked_, "HEAD"});
+    common_ = repo_.Path(".git");
+    linkedDir_ = common_ + "/worktrees/linked";
+  }
+
+  uint64_t fromMain() const { return digest(common_, common_); }
+  uint64_t fromLinked() const { return digest(linkedDir_, common_); }
+
+  static uint64_t digest(const std::string& gitDir, const std::string& commonDir) {
+    auto d = RefFilesDigest(gitDir, commonDir);
+    EXPECT_TRUE(d.has_value());
+    return d.value_or(0);
+  }
+
+  testing::TempDir outside_;
+  testing::TempRepo repo_;
+  std::string first_, second_, linked_, common_, linkedDir_;
+};
+
+// Every way refs move gives a digest not seen before, read from either Git
+// folder (a linked work tree's own refs only from its own); reading again
+// without a change gives the same one.
+TEST_F(RefFilesDigestTest, EveryRefChangeChangesTheDigest) {
+  struct change {
+    std::string what;
+    std::function<void()> make;
+    bool seenFromMain = true;
+  };
+  const std::vector<change> changes = {
+      {"a branch moves",
+       [&] {
+         repo_.Git({"update-ref", "refs/heads/main", first_});
+       }},
+      {"a branch is added",
+       [&] {
+         repo_.Git({"branch", "side", "HEAD"});
+       }},
+      {"the refs are packed",
+       [&] {
+         repo_.Git({"pack-refs", "--all"});
+       }},
+      {"a packed ref moves in packed-refs alone",
+       [&] {
+         repo_.Git({"update-ref", "refs/heads/side", second_});
+         repo_.Git({"pack-refs", "--all"});
+       }},
+      {"a loose ref is added",
+       [&] {
+         repo_.Git({"update-ref", "refs/notes/x", first_});
+       }},
+      {"a tag is added",
+       [&] {
+         repo_.Git({"tag", "v1", first_});
+       }},
+      {"a packed ref is deleted",
+       [&] {
+         repo_.Git({"update-ref", "-d", "refs/heads/side"});
+       }},
+      {"HEAD names another branch",
+       [&] {
+         repo_.Git({"symbolic-ref", "HEAD", "refs/heads/other"});
+       }},
+      {"the linked work tree's HEAD moves",
+       [&] {
+         testing::RunGit(linked_, {"checkout", "-q", "--detach", first_});
+       }},
+      {"a ref of the linked work tree's own is added",
+       [&] {
+         testing::RunGit(linked_, {"update-ref", "refs/bisect/bad", first_});
+       },
+       false},
+  };
+  std::set<uint64_t> seenMain = {fromMain()}, seenLinked = {fromLinked()};
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    if (c.seenFromMain) {
+      EXPECT_TRUE(seenMain.insert(fromMain()).second);
+    }
+    EXPECT_TRUE(seenLinked.insert(fromLinked()).second);
+    EXPECT_EQ(fromMain(), fromMain());
+    EXPECT_EQ(fromLinked(), fromLinked());
+  }
+}
+
+// A lock file of a write in progress is no ref yet; a repository whose refs
+// are kept in the reftable format has none of these files to read.
+TEST_F(RefFilesDigestTest, LocksAreLeftOutAndReftableIsNotRead) {
+  const uint64_t before = fromMain();
+  repo_.Write(".git/refs/heads/main.lock", repo_.Head() + "\n");
+  EXPECT_EQ(fromMain(), before);
+
+  std::filesystem::create_directory(common_ + "/reftable");
+  EXPECT_FALSE(RefFilesDigest(common_, common_).has_value());
+  EXPECT_FALSE(RefFilesDigest("", "").has_value());
+}
+
+}  // namespace
+}  // namespace larkspire::git
