@@ -17,6 +17,7 @@
 #include "git/branch_commands.h"
 #include "git/integration.h"
 #include "git/log.h"
+#include "git/ref_files.h"
 #include "model/graph.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
@@ -94,9 +95,12 @@ std::vector<std::string> ownRefPatterns() {
 }
 
 // A fingerprint of every ref and HEAD; none when they cannot be read (the
-// page is then read without a view kept for later pages).
-std::optional<uint64_t> refsFingerprint(const git::Runner& runner, const base::Context& ctx) {
-  git::Result out = runner.Run(ctx, {"show-ref", "--head"});
+// page is then read without a view kept for later pages). Read from the ref
+// files, so that paging costs no git process; git is asked only where the
+// files are not plain (the reftable format, an unreadable file).
+std::optional<uint64_t> refsFingerprint(const repoState& st, const base::Context& ctx) {
+  if (auto files = git::RefFilesDigest(st.repo.GitDir, st.repo.CommonDir)) return files;
+  git::Result out = st.runner.Run(ctx, {"show-ref", "--head"});
   // show-ref fails without output when there is no ref at all.
   if (out.Err && !(out.ExitCode == 1 && out.Stdout.empty())) return std::nullopt;
   return std::hash<std::string_view>{}(out.Stdout);
@@ -130,7 +134,7 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
 
   // The refs are read before the walk, so a view is never filed under refs
   // older than the ones it walked.
-  const std::optional<uint64_t> refs = refsFingerprint(st->runner, ctx);
+  const std::optional<uint64_t> refs = refsFingerprint(*st, ctx);
   std::shared_ptr<HistoryView> view =
       refs ? historyViews_->Get(viewKey(req), *refs) : std::make_shared<HistoryView>();
   std::lock_guard lock(view->Mu);

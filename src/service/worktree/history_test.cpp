@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -450,6 +451,46 @@ TEST_F(ServiceHistoryTest, MergeHeavyGraphStaysAboutAsWideAsGits) {
         repo_.Git({"log", "--graph", "--topo-order", "--format=%x01", all ? "--all" : "HEAD"}));
     EXPECT_GE(git, 3u) << "the history should branch";
     EXPECT_LE(widest, git + 2) << "git draws " << git << " columns";
+  }
+}
+
+// A view kept between pages is dropped whenever the refs move, however they
+// move: a page read again after each change lists what git lists then.
+TEST_F(ServiceHistoryTest, AKeptViewFollowsEveryWayTheRefsMove) {
+  emptyCommits(6);
+  testing::TempDir outside;
+  const std::string linked = outside.Join("linked");
+  repo_.Git({"worktree", "add", "-q", "--detach", linked, "HEAD~2"});
+  id_ = open(repo_.Root());
+  // A commit on no branch, child of commit.
+  auto dangling = [&](const std::string& commit, const std::string& message) {
+    return Trimmed(repo_.Git({"commit-tree", commit + "^{tree}", "-p", commit, "-m", message}));
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"a branch moves", [&] { repo_.Commit("on main"); }},
+      {"the refs are packed and a packed branch moves",
+       [&] {
+         repo_.Git({"branch", "side", dangling("HEAD~3", "on side")});
+         repo_.Git({"pack-refs", "--all"});
+         repo_.Git({"update-ref", "refs/heads/side", dangling("side", "side again")});
+         repo_.Git({"pack-refs", "--all"});
+       }},
+      {"a loose ref is added",
+       [&] {
+         repo_.Git({"update-ref", "refs/notes/x", dangling("HEAD~4", "noted")});
+       }},
+      {"a linked work tree's HEAD moves",
+       [&] {
+         testing::RunGit(linked, {"commit", "-q", "--allow-empty", "-m", "in linked"});
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    history(Req().all().limit(2));  // leaves a view with its walk running
+    change();
+    const auto want =
+        base::Fields(repo_.Git({"log", "--all", "--topo-order", "--format=%H", "--max-count=30"}));
+    EXPECT_EQ(hashesOf(history(Req().all().limit(30))), want);
   }
 }
 
