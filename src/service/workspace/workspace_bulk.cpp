@@ -70,6 +70,14 @@ std::string_view cutBytes(std::string_view s, size_t n) {
   return s.substr(0, i);
 }
 
+// Git refused to run outside a repository: the folder (and every folder
+// above it) is none.
+bool notARepository(const base::Err& err) {
+  auto cmd = base::As<git::CommandError>(err);
+  return cmd && cmd->Stderr.find("not a git repository") != std::string::npos &&
+         cmd->Stderr.find("dubious ownership") == std::string::npos;
+}
+
 }  // namespace
 
 std::vector<std::string> bulkSyncPaths(const std::vector<std::string>& paths) {
@@ -136,69 +144,73 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
   }
   if (!S_ISDIR(st.st_mode)) return skipped(std::move(r), reason::NonRepo);
 
+  auto takeDistance = [&](const git::Status& s) {
+    r.Ahead = s.Ahead;
+    r.Behind = s.Behind;
+  };
   git::Runner runner = workspaceRunner(gitPath, path);
+  if (op == model::bulk_sync_op::Fetch) {
+    // A fetch needs nothing of the repository beforehand: git itself says
+    // when the folder is none, and the distance is read once, after it.
+    if (base::Err err = git::Fetch(runner, repoCtx, "", {})) {
+      if (!repoCtx.Done() && notARepository(err)) return skipped(std::move(r), reason::NonRepo);
+      return fail(err);
+    }
+    // A bare repository has no status; it has no distance to show either.
+    if (auto after = git::ReadStatus(runner, repoCtx)) takeDistance(*after);
+    r.OK = true;
+    return r;
+  }
+
+  // A pull: only a clean branch with an upstream that git can fast-forward.
   auto repo = git::Discover(runner, repoCtx, path);
   if (!repo) {
     if (repoCtx.Done()) return fail(repo.error());
     if (base::Is(repo.error(), git::NotARepository)) return skipped(std::move(r), reason::NonRepo);
     return fail(repo.error());
   }
-  const bool pull = op == model::bulk_sync_op::Pull;
-  if (repo->Bare && pull) return skipped(std::move(r), reason::Bare);
+  if (repo->Bare) return skipped(std::move(r), reason::Bare);
 
-  git::Status status;
-  auto takeDistance = [&](const git::Status& s) {
-    r.Ahead = s.Ahead;
-    r.Behind = s.Behind;
-  };
-  if (!repo->Bare) {
-    auto read = git::ReadStatus(runner, repoCtx);
-    if (!read) return fail(read.error());
-    status = std::move(*read);
-    takeDistance(status);
+  auto read = git::ReadStatus(runner, repoCtx);
+  if (!read) return fail(read.error());
+  const git::Status status = std::move(*read);
+  takeDistance(status);
+
+  if (status.Detached) return skipped(std::move(r), reason::Detached);
+  if (status.Unborn) return skipped(std::move(r), reason::Unborn);
+  for (const auto& f : status.Files) {
+    if (!f.Ignored) return skipped(std::move(r), reason::Dirty);
   }
-
-  if (pull) {
-    if (status.Detached) return skipped(std::move(r), reason::Detached);
-    if (status.Unborn) return skipped(std::move(r), reason::Unborn);
-    for (const auto& f : status.Files) {
-      if (!f.Ignored) return skipped(std::move(r), reason::Dirty);
-    }
-    git::UpstreamRef up = git::Upstream(runner, repoCtx);
-    const std::string remote(base::TrimSpace(up.Remote));
-    const std::string branch(base::TrimSpace(up.Branch));
-    if (!up.Found || remote.empty() || branch.empty()) {
-      return skipped(std::move(r), reason::NoUpstream);
-    }
-    // Git replaces ignored files with incoming ones without a word; the
-    // workspace keeps no snapshots, so such a repository is left alone.
-    auto inTheWay = git::IncomingOverUntracked(runner, repoCtx, remote, branch, repo->Root);
-    if (!inTheWay) return fail(inTheWay.error());
-    if (!inTheWay->empty()) {
-      r.Message = bulkSyncDetail(
-          base::New("pull would overwrite untracked files: " + base::Join(*inTheWay, ", ")));
-      return skipped(std::move(r), reason::Dirty);
-    }
-    if (base::Err err = git::Pull(runner, repoCtx, remote, branch, "ff-only", {})) {
-      if (repoCtx.Done()) return fail(err);
-      if (auto again = git::ReadStatus(runner, repoCtx)) {
-        takeDistance(*again);
-        if (again->Ahead > 0 && again->Behind > 0) {
-          r.Reason = reason::Diverged;
-          r.Message = bulkSyncDetail(err);
-          r.Error = apperr::codes::GitRejected;
-          return r;
-        }
+  git::UpstreamRef up = git::Upstream(runner, repoCtx);
+  const std::string remote(base::TrimSpace(up.Remote));
+  const std::string branch(base::TrimSpace(up.Branch));
+  if (!up.Found || remote.empty() || branch.empty()) {
+    return skipped(std::move(r), reason::NoUpstream);
+  }
+  // Git replaces ignored files with incoming ones without a word; the
+  // workspace keeps no snapshots, so such a repository is left alone.
+  auto inTheWay = git::IncomingOverUntracked(runner, repoCtx, remote, branch, repo->Root);
+  if (!inTheWay) return fail(inTheWay.error());
+  if (!inTheWay->empty()) {
+    r.Message = bulkSyncDetail(
+        base::New("pull would overwrite untracked files: " + base::Join(*inTheWay, ", ")));
+    return skipped(std::move(r), reason::Dirty);
+  }
+  if (base::Err err = git::Pull(runner, repoCtx, remote, branch, "ff-only", {})) {
+    if (repoCtx.Done()) return fail(err);
+    if (auto again = git::ReadStatus(runner, repoCtx)) {
+      takeDistance(*again);
+      if (again->Ahead > 0 && again->Behind > 0) {
+        r.Reason = reason::Diverged;
+        r.Message = bulkSyncDetail(err);
+        r.Error = apperr::codes::GitRejected;
+        return r;
       }
-      return fail(err);
     }
-  } else if (base::Err err = git::Fetch(runner, repoCtx, "", {})) {
     return fail(err);
   }
 
-  if (!repo->Bare) {
-    if (auto after = git::ReadStatus(runner, repoCtx)) takeDistance(*after);
-  }
+  if (auto after = git::ReadStatus(runner, repoCtx)) takeDistance(*after);
   r.OK = true;
   return r;
 }

@@ -270,17 +270,20 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
   runOK(auth, {"remote", "set-url", "origin",
                "http://ann:s3cret@127.0.0.1:" + std::to_string(refusing.Port()) + "/r.git"});
 
+  std::filesystem::create_directories(dir.Join("plain"));
+
   auto ws = NewTestWorkspace();
-  auto out = ws->BulkSync(bg, {behind, dirty, bare, dir.Join("gone")}, "fetch");
+  auto out = ws->BulkSync(bg, {behind, dirty, bare, dir.Join("gone"), dir.Join("plain")}, "fetch");
   EXPECT_FALSE(out.Err);
   expectResults(out.Report, {
                                 {.name = "behind", .ok = true, .behind = 2},
                                 {.name = "dirty", .ok = true, .behind = 2},
                                 {.name = "bare.git", .ok = true},
                                 {.name = "gone", .skipped = true, .reason = "non_repo"},
+                                {.name = "plain", .skipped = true, .reason = "non_repo"},
                             });
   EXPECT_EQ(out.Report.OK, 3);
-  EXPECT_EQ(out.Report.Skipped, 1);
+  EXPECT_EQ(out.Report.Skipped, 2);
 
   // A remote that never answers ends at the repository's limit; one that
   // refuses the credentials is an authentication failure, its message
