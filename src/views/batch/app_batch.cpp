@@ -20,10 +20,10 @@ std::string retryRepo(const App& app) {
   return app.gitRepo ? app.gitRepo->ID : std::string();
 }
 
-// Both entry points do nothing without failed paths, without the Git
-// service, or while a batch runs.
+// Both entry points do nothing without failed paths, without the recovery
+// role that lists and clears the locks, or while a batch runs.
 bool retryRefused(const App& app) {
-  return !app.gitBatchOutcome || app.gitBatchOutcome->Failed.empty() || !app.services.Git ||
+  return !app.gitBatchOutcome || app.gitBatchOutcome->Failed.empty() || !app.services.Recovery() ||
          !app.gitBatchOp.empty() || retryRepo(app).empty();
 }
 
@@ -40,8 +40,8 @@ void BatchPart::prepareBatchRetry() {
   auto found = std::make_shared<std::vector<model::GitLock>>();
   app().background(
       "git.locks", TaskKind::Normal,
-      [git = app().services.Git, repoID, found](const base::Context& ctx) -> base::Err {
-        auto locks = git->Locks(ctx, repoID);
+      [recovery = app().services.Recovery(), repoID, found](const base::Context& ctx) -> base::Err {
+        auto locks = recovery->Locks(ctx, repoID);
         if (!locks) return locks.error();
         *found = std::move(*locks);
         return nullptr;
@@ -65,6 +65,9 @@ void BatchPart::retryBatchFailed() {
   if (retryRefused(app())) return;
   const std::string repoID = retryRepo(app());
   const std::string action = app().gitBatchOutcome->Action;
+  auto discards = app().services.Discards();
+  auto staging = app().services.Staging();
+  if (action == "discard" ? !discards : !staging) return;
   std::vector<std::string> paths = app().gitBatchOutcome->Failed;
   app().gitBatchOpen = false;
   app().gitLocks.clear();
@@ -77,20 +80,20 @@ void BatchPart::retryBatchFailed() {
   auto result = std::make_shared<retried>();
   app().background(
       "git.batch.retry", TaskKind::Normal,
-      [git = app().services.Git, repoID, action, paths = std::move(paths),
-       result](const base::Context& ctx) -> base::Err {
+      [recovery = app().services.Recovery(), discards, staging, repoID, action,
+       paths = std::move(paths), result](const base::Context& ctx) -> base::Err {
         // A lock that cannot be removed stops the retry before any path.
-        if (model::ClearedLocks cleared = git->ClearLocks(ctx, repoID); cleared.Err) {
+        if (model::ClearedLocks cleared = recovery->ClearLocks(ctx, repoID); cleared.Err) {
           return cleared.Err;
         }
         if (action == "discard") {
-          model::BatchDiscardResult r = git->BatchDiscard(ctx, repoID, paths);
+          model::BatchDiscardResult r = discards->BatchDiscard(ctx, repoID, paths);
           if (r.Err) return r.Err;
           result->outcome = std::move(r.Outcome);
           result->snapshots = std::move(r.Snapshots);
           return nullptr;
         }
-        model::BatchResult r = git->BatchStage(ctx, repoID, paths, action == "unstage");
+        model::BatchResult r = staging->BatchStage(ctx, repoID, paths, action == "unstage");
         if (r.Err) return r.Err;
         result->outcome = std::move(r.Outcome);
         return nullptr;

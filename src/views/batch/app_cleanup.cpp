@@ -37,13 +37,13 @@ void BatchPart::requestCleanUntracked() {
 }
 
 void BatchPart::runCleanUntracked() {
-  if (!repoIdle(app()) || !app().services.Git) return;
+  if (!repoIdle(app()) || !app().services.Discards()) return;
   const std::string repoID = app().gitRepo->ID;
   auto result = std::make_shared<model::CleanResult>();
   app().background(
       "git.clean", TaskKind::Normal,
-      [git = app().services.Git, repoID, result](const base::Context& ctx) {
-        *result = git->CleanUntracked(ctx, repoID);
+      [discards = app().services.Discards(), repoID, result](const base::Context& ctx) {
+        *result = discards->CleanUntracked(ctx, repoID);
         return result->Err;
       },
       [this, repoID, result](const base::Err& err) {
@@ -71,13 +71,14 @@ void BatchPart::requestDeleteMergedBranches() {
 }
 
 void BatchPart::deleteMergedBranches() {
-  if (!repoIdle(app()) || !app().services.Git) return;
+  if (!repoIdle(app()) || !app().services.Branches()) return;
   const std::string repoID = app().gitRepo->ID;
   auto deleted = std::make_shared<size_t>(0);
   app().background(
       "git.branch.cleanup", TaskKind::Normal,
-      [git = app().services.Git, repoID, deleted](const base::Context& ctx) -> base::Err {
-        auto names = git->DeleteMergedBranches(ctx, repoID);
+      [branches = app().services.Branches(), repoID,
+       deleted](const base::Context& ctx) -> base::Err {
+        auto names = branches->DeleteMergedBranches(ctx, repoID);
         if (!names) return names.error();
         *deleted = names->size();
         return nullptr;
