@@ -16,7 +16,7 @@ namespace L = locales;
 
 // A repository is shown, not opening, and its record is filled.
 bool bundleRepoReady(const App& a) {
-  if (!a.services.Git || a.RepoRoot().empty() || a.gitOpening || !a.gitRepo) return false;
+  if (!a.services.Bundles() || a.RepoRoot().empty() || a.gitOpening || !a.gitRepo) return false;
   const model::Repo& r = *a.gitRepo;
   return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
 }
@@ -45,7 +45,7 @@ bool BundlesPart::bundleExportAllowed() const {
 
 void BundlesPart::exportBundleNow() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || bundleExportBusy) return;
+  if (!a.services.Bundles() || !a.gitRepo || bundleExportBusy) return;
   const std::string scope = bundleScope.empty() ? model::bundle_scope::All : bundleScope;
   const std::string branch(base::TrimSpace(bundleBranch));
   if (scope == model::bundle_scope::Branch && branch.empty()) {
@@ -68,12 +68,12 @@ void BundlesPart::exportBundleNow() {
   bundleExportBusy = true;
   const std::string repoID = a.gitRepo->ID;
   const model::BundleSpec spec{scope, scope == model::bundle_scope::Branch ? branch : ""};
-  auto git = a.services.Git;
+  auto bundles = a.services.Bundles();
   auto info = std::make_shared<model::BundleInfo>();
   a.background(
       "git.bundle.export", TaskKind::Normal,
-      [git, repoID, dest, spec, info](const base::Context& ctx) -> base::Err {
-        auto got = git->ExportBundle(ctx, repoID, dest, spec);
+      [bundles, repoID, dest, spec, info](const base::Context& ctx) -> base::Err {
+        auto got = bundles->ExportBundle(ctx, repoID, dest, spec);
         if (!got) return got.error();
         *info = std::move(*got);
         return nullptr;
@@ -111,12 +111,12 @@ void BundlesPart::ImportBundle() {
   if (path.empty()) return;
   bundleInspectBusy = true;
   const std::string repoID = a.gitRepo->ID;
-  auto git = a.services.Git;
+  auto bundles = a.services.Bundles();
   auto refs = std::make_shared<std::vector<model::BundleRef>>();
   a.background(
       "git.bundle.inspect", TaskKind::Normal,
-      [git, repoID, path, refs](const base::Context& ctx) -> base::Err {
-        auto got = git->InspectBundle(ctx, repoID, path);
+      [bundles, repoID, path, refs](const base::Context& ctx) -> base::Err {
+        auto got = bundles->InspectBundle(ctx, repoID, path);
         if (!got) return got.error();
         *refs = std::move(*got);
         return nullptr;
@@ -147,7 +147,7 @@ bool BundlesPart::bundleImportAllowed() const {
 
 void BundlesPart::runImportBundle() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || bundleImportBusy) return;
+  if (!a.services.Bundles() || !a.gitRepo || bundleImportBusy) return;
   const std::string prefix(base::TrimSpace(bundleImportPrefix));
   if (bundleImportPath.empty() || !validBundlePrefix(prefix)) {
     a.reportError(
@@ -159,12 +159,12 @@ void BundlesPart::runImportBundle() {
   bundleImportBusy = true;
   const std::string repoID = a.gitRepo->ID;
   const std::string path = bundleImportPath;
-  auto git = a.services.Git;
+  auto bundles = a.services.Bundles();
   auto result = std::make_shared<model::BundleImport>();
   a.background(
       "git.bundle.import", TaskKind::Normal,
-      [git, repoID, path, prefix, result](const base::Context& ctx) -> base::Err {
-        auto got = git->ImportBundle(ctx, repoID, path, prefix);
+      [bundles, repoID, path, prefix, result](const base::Context& ctx) -> base::Err {
+        auto got = bundles->ImportBundle(ctx, repoID, path, prefix);
         if (!got) return got.error();
         *result = std::move(*got);
         return nullptr;

@@ -80,8 +80,8 @@ void ClonePart::startClone() {
     a.refresh();
     return;
   }
-  auto git = a.services.Git;
-  if (!git) return;
+  auto repositories = a.services.Repositories();
+  if (!repositories) return;
   model::CloneRequest req;
   req.URL = cloneURL;
   req.Dir = cloneDir;
@@ -93,8 +93,8 @@ void ClonePart::startClone() {
   auto out = std::make_shared<model::Repo>();
   a.background(
       "git.clone", TaskKind::Clone,
-      [git, req = std::move(req), out](const base::Context& ctx) -> base::Err {
-        base::Result<model::Repo> got = git->Clone(ctx, req);
+      [repositories, req = std::move(req), out](const base::Context& ctx) -> base::Err {
+        base::Result<model::Repo> got = repositories->Clone(ctx, req);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -158,8 +158,8 @@ void ClonePart::chooseInitParent() {
 
 void ClonePart::createRepository() {
   App& a = app();
-  auto git = a.services.Git;
-  if (initRepoBusy || !git) return;
+  auto repositories = a.services.Repositories();
+  if (initRepoBusy || !repositories) return;
   const std::string parent(base::TrimSpace(initRepoParent));
   const std::string name(base::TrimSpace(initRepoName));
   if (parent.empty() || name.empty()) {
@@ -177,8 +177,8 @@ void ClonePart::createRepository() {
   auto out = std::make_shared<model::Repo>();
   a.background(
       "git.init", TaskKind::Normal,
-      [git, path, out](const base::Context& ctx) -> base::Err {
-        base::Result<model::Repo> got = git->Init(ctx, path);
+      [repositories, path, out](const base::Context& ctx) -> base::Err {
+        base::Result<model::Repo> got = repositories->Init(ctx, path);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;

@@ -84,7 +84,7 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
 
 void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line) {
   const auto& repo = app().gitRepo;
-  if (!app().services.Git || !repo) return;
+  if (!app().services.Patches() || !repo) return;
   filesHighlightLoad.cancel();
   filesPreviewLoading = true;
   filesPreviewLine = line;
@@ -95,9 +95,9 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
   const std::string repoPath = prefix.empty() ? path : prefix + "/" + path;
   filesPreviewLoad.start(
       app(), "files.markdown-head", TaskKind::Normal, repoID,
-      [git = app().services.Git, repoID, repoPath, path,
+      [patches = app().services.Patches(), repoID, repoPath, path,
        line](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
-        auto file = git->CommitFilePreview(ctx, repoID, "HEAD", repoPath);
+        auto file = patches->CommitFilePreview(ctx, repoID, "HEAD", repoPath);
         if (!file) return std::unexpected(file.error());
         filesPreviewLoaded out;
         out.Preview = filePreviewFromCommit(*file, path, line);

@@ -346,17 +346,17 @@ void PullRequestsPart::closeCreatePullRequest() {
 
 void PullRequestsPart::loadForgeDefaultTitle() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->ID.empty()) return;
+  if (!a.services.History() || !a.gitRepo || a.gitRepo->ID.empty()) return;
   const std::string repoID = a.gitRepo->ID;
-  auto git = a.services.Git;
+  auto history = a.services.History();
   auto out = std::make_shared<model::HistoryPage>();
   a.background(
       "forge.default_title", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
+      [history, repoID, out](const base::Context& ctx) -> base::Err {
         model::HistoryRequest req;
         req.RepoID = repoID;
         req.Limit = 1;
-        auto got = git->History(ctx, req);
+        auto got = history->History(ctx, req);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;

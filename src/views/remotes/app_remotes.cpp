@@ -17,7 +17,7 @@ bool remotesShown(const App& app, const std::string& repoID) {
 }
 
 std::string remotesRepoID(const App& app) {
-  if (!app.services.Git || !app.repoReady()) return {};
+  if (!app.services.Remotes() || !app.repoReady()) return {};
   return app.gitRepo->ID;
 }
 
@@ -97,11 +97,11 @@ void RemotesPart::saveRemote() {
     a.refresh();
     return;
   }
-  auto git = a.services.Git;
+  auto remotes = a.services.Remotes();
   model::RemoteRequest req{repoID, name, url, false};
   a.background(
       "git.remote.save", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Remote(ctx, req); },
+      [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
       [this, repoID](const base::Err& err) {
         App& a = app();
         if (!remotesShown(a, repoID)) return;
@@ -131,11 +131,11 @@ void RemotesPart::deleteRemote(const std::string& name) {
   const std::string repoID = remotesRepoID(a);
   const std::string trimmed(base::TrimSpace(name));
   if (repoID.empty() || trimmed.empty()) return;
-  auto git = a.services.Git;
+  auto remotes = a.services.Remotes();
   model::RemoteRequest req{repoID, trimmed, {}, true};
   a.background(
       "git.remote.delete", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Remote(ctx, req); },
+      [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
       [this, repoID](const base::Err& err) {
         App& a = app();
         if (!remotesShown(a, repoID)) return;
@@ -202,11 +202,11 @@ void RemotesPart::saveRemoteRename() {
     return;
   }
   remoteRenameBusy = true;
-  auto git = a.services.Git;
+  auto remotes = a.services.Remotes();
   a.background(
       "git.remote.rename", TaskKind::Normal,
-      [git, repoID, from, to](const base::Context& ctx) {
-        return git->RenameRemote(ctx, repoID, from, to);
+      [remotes, repoID, from, to](const base::Context& ctx) {
+        return remotes->RenameRemote(ctx, repoID, from, to);
       },
       [this, repoID, from, to](const base::Err& err) {
         App& a = app();

@@ -16,10 +16,10 @@ bool rerereShown(const App& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
-// The Git service and the open repository's id a task needs; empty when
-// either is missing.
+// The conflict-memory role and the open repository's id a task needs; empty
+// when either is missing.
 std::string rerereRepoID(const App& app) {
-  if (!app.services.Git || !app.gitRepo) return {};
+  if (!app.services.ConflictMemory() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
 
@@ -31,7 +31,7 @@ int rerereListHeight(int count, int row) {
 
 void RererePart::openRerere() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty()) return;
+  if (!a.services.ConflictMemory() || !a.gitRepo || a.gitRepo->Root.empty()) return;
   if (a.gitRepo->Bare) {
     a.reportError(apperr::New(apperr::codes::GitBare, "git.rerere", "rerere needs a working tree"));
     a.refresh();
@@ -53,7 +53,7 @@ void RererePart::loadRerere(std::function<void()> then) {
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty()) return;
   rerereBusy = true;
-  auto git = a.services.Git;
+  auto memory = a.services.ConflictMemory();
   struct loaded {
     model::RerereStatus status;
     std::string diff;
@@ -61,10 +61,10 @@ void RererePart::loadRerere(std::function<void()> then) {
   auto out = std::make_shared<loaded>();
   a.background(
       "git.rerere.status", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        base::Result<model::RerereStatus> st = git->RerereStatus(ctx, repoID);
+      [memory, repoID, out](const base::Context& ctx) -> base::Err {
+        base::Result<model::RerereStatus> st = memory->RerereStatus(ctx, repoID);
         if (!st) return st.error();
-        base::Result<std::string> diff = git->RerereDiff(ctx, repoID);
+        base::Result<std::string> diff = memory->RerereDiff(ctx, repoID);
         if (!diff) return diff.error();
         out->status = std::move(*st);
         out->diff = std::move(*diff);
@@ -90,12 +90,12 @@ void RererePart::setRerereEnabled(bool value) {
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
-  auto git = a.services.Git;
+  auto memory = a.services.ConflictMemory();
   const bool autoUpdate = rerereStatus.AutoUpdate;
   a.background(
       "git.rerere.enable", TaskKind::Normal,
-      [git, repoID, value, autoUpdate](const base::Context& ctx) {
-        return git->SetRerereEnabled(ctx, repoID, value, autoUpdate);
+      [memory, repoID, value, autoUpdate](const base::Context& ctx) {
+        return memory->SetRerereEnabled(ctx, repoID, value, autoUpdate);
       },
       [this, repoID](const base::Err& err) {
         rerereBusy = false;
@@ -116,11 +116,11 @@ void RererePart::setRerereAutoUpdate(bool value) {
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled) return;
   rerereBusy = true;
-  auto git = a.services.Git;
+  auto memory = a.services.ConflictMemory();
   a.background(
       "git.rerere.autoupdate", TaskKind::Normal,
-      [git, repoID, value](const base::Context& ctx) {
-        return git->SetRerereEnabled(ctx, repoID, true, value);
+      [memory, repoID, value](const base::Context& ctx) {
+        return memory->SetRerereEnabled(ctx, repoID, true, value);
       },
       [this, repoID](const base::Err& err) {
         rerereBusy = false;
@@ -147,10 +147,10 @@ void RererePart::applyRerere() {
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled || !rerereStatus.HasConflict) return;
   const size_t before = rerereStatus.Remaining.size();
   rerereBusy = true;
-  auto git = a.services.Git;
+  auto memory = a.services.ConflictMemory();
   a.background(
       "git.rerere.apply", TaskKind::Normal,
-      [git, repoID](const base::Context& ctx) { return git->ApplyRerere(ctx, repoID); },
+      [memory, repoID](const base::Context& ctx) { return memory->ApplyRerere(ctx, repoID); },
       [this, repoID, before](const base::Err& err) {
         rerereBusy = false;
         App& a = app();
@@ -183,12 +183,12 @@ void RererePart::forgetRerere(const std::string& path) {
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
-  auto git = a.services.Git;
+  auto memory = a.services.ConflictMemory();
   auto forgotten = std::make_shared<bool>(false);
   a.background(
       "git.rerere.forget", TaskKind::Normal,
-      [git, repoID, path, forgotten](const base::Context& ctx) -> base::Err {
-        base::Result<bool> got = git->ForgetRererePath(ctx, repoID, path);
+      [memory, repoID, path, forgotten](const base::Context& ctx) -> base::Err {
+        base::Result<bool> got = memory->ForgetRererePath(ctx, repoID, path);
         if (!got) return got.error();
         *forgotten = *got;
         return nullptr;
