@@ -26,7 +26,7 @@ bool cancelled(const base::Err& err) {
 
 void HealthPart::openMaintenance() {
   const App& a = app();
-  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Maintenance()) return;
+  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Git) return;
   maintenanceOpen = true;
   maintenanceOutput.clear();
   maintenanceFailed = false;
@@ -45,16 +45,15 @@ void HealthPart::closeMaintenance() {
 }
 
 void HealthPart::loadRepoStats() {
-  if (!app().services.Maintenance() || !app().gitRepo) return;
+  if (!app().services.Git || !app().gitRepo) return;
   const std::string id = app().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
   auto stats = std::make_shared<model::RepoStats>();
   app().background(
       "git.maintenance.stats", TaskKind::Normal,
-      [maintenance = app().services.Maintenance(), id,
-       stats](const base::Context& ctx) -> base::Err {
-        auto got = maintenance->RepoStats(ctx, id);
+      [git = app().services.Git, id, stats](const base::Context& ctx) -> base::Err {
+        auto got = git->RepoStats(ctx, id);
         if (!got) return got.error();
         *stats = std::move(*got);
         return nullptr;
@@ -72,21 +71,19 @@ void HealthPart::loadRepoStats() {
 }
 
 void HealthPart::requestRepoGC() {
-  if (!app().services.Maintenance() || maintenanceBusy) return;
+  if (!app().services.Git || maintenanceBusy) return;
   app().requestConfirm("run-gc");
   app().refresh();
 }
 
 void HealthPart::runRepoGC() {
-  if (!app().services.Maintenance() || !app().gitRepo || maintenanceBusy) return;
+  if (!app().services.Git || !app().gitRepo || maintenanceBusy) return;
   const std::string id = app().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
   app().background(
       "git.maintenance.gc", TaskKind::Normal,
-      [maintenance = app().services.Maintenance(), id](const base::Context& ctx) {
-        return maintenance->RunGC(ctx, id);
-      },
+      [git = app().services.Git, id](const base::Context& ctx) { return git->RunGC(ctx, id); },
       [this, id, epoch](const base::Err& err) {
         if (!shows(app(), id) || epoch != maintenanceEpoch) return;
         --maintenanceBusy;
@@ -103,7 +100,7 @@ void HealthPart::runRepoGC() {
 }
 
 void HealthPart::runRepoFSCK() {
-  if (!app().services.Maintenance() || !app().gitRepo || maintenanceBusy) return;
+  if (!app().services.Git || !app().gitRepo || maintenanceBusy) return;
   const std::string id = app().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
@@ -111,9 +108,8 @@ void HealthPart::runRepoFSCK() {
   auto result = std::make_shared<model::FSCKResult>();
   app().background(
       "git.maintenance.fsck", TaskKind::Normal,
-      [maintenance = app().services.Maintenance(), id,
-       result](const base::Context& ctx) -> base::Err {
-        *result = maintenance->FSCK(ctx, id);
+      [git = app().services.Git, id, result](const base::Context& ctx) -> base::Err {
+        *result = git->FSCK(ctx, id);
         return result->Err;
       },
       [this, id, epoch, result](const base::Err& err) {
@@ -132,14 +128,12 @@ void HealthPart::runRepoFSCK() {
 }
 
 void HealthPart::loadRepoDoctor() {
-  if (!app().services.Maintenance() || !app().gitRepo || app().gitRepo->ID.empty()) return;
+  if (!app().services.Git || !app().gitRepo || app().gitRepo->ID.empty()) return;
   const std::string id = app().gitRepo->ID;
   doctorBusy = true;
   doctorLoad.start(
       app(), "git.doctor.scan", TaskKind::Normal, id,
-      [maintenance = app().services.Maintenance(), id](const base::Context& ctx) {
-        return maintenance->RepoDoctor(ctx, id);
-      },
+      [git = app().services.Git, id](const base::Context& ctx) { return git->RepoDoctor(ctx, id); },
       [this](base::Result<model::DoctorReport> got) {
         doctorBusy = false;
         if (!got) {
@@ -190,7 +184,7 @@ DoctorBody HealthPart::doctorBody() const {
 }
 
 void HealthPart::doctorAction(const std::string& action, const std::string& ref) {
-  if (!app().services.Maintenance() || doctorBusy || maintenanceBusy) return;
+  if (!app().services.Git || doctorBusy || maintenanceBusy) return;
   if (action == "gc") {
     requestRepoGC();
   } else if (action == "fsck") {

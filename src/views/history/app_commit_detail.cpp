@@ -14,10 +14,6 @@ namespace larkspire::views {
 
 namespace {
 
-std::string commitFileRowPath(const model::Diff& d) {
-  return d.Path.empty() ? d.NewPath : d.Path;
-}
-
 MenuItem commitMenuSeparator() {
   return MenuItem{};
 }
@@ -25,35 +21,65 @@ MenuItem commitMenuSeparator() {
 }  // namespace
 
 std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& detail) {
-  std::vector<commitDetailRow> rows;
+  size_t count = 0;
   for (const model::Diff& d : detail.Diffs) {
-    commitDetailRow file;
-    file.Kind = 1;
-    file.File.Path = commitFileRowPath(d);
-    file.File.Binary = d.Binary;
-    for (const model::Hunk& h : d.Hunks) {
-      for (const model::DiffLine& l : h.Lines) {
-        if (l.Kind == '+') ++file.File.Additions;
-        if (l.Kind == '-') ++file.File.Deletions;
+    count += 1 + d.Hunks.size();
+    for (const model::Hunk& h : d.Hunks) count += h.Lines.size();
+  }
+  std::vector<commitDetailRow> rows;
+  rows.reserve(count);
+  for (uint32_t f = 0; f < detail.Diffs.size(); ++f) {
+    const model::Diff& d = detail.Diffs[f];
+    const size_t fileRow = rows.size();
+    rows.push_back(commitDetailRow{.Kind = 1, .File = f});
+    uint32_t adds = 0, dels = 0;
+    for (uint32_t h = 0; h < d.Hunks.size(); ++h) {
+      rows.push_back(commitDetailRow{.Kind = 2, .File = f, .Hunk = h});
+      const std::vector<model::DiffLine>& lines = d.Hunks[h].Lines;
+      for (uint32_t l = 0; l < lines.size(); ++l) {
+        adds += lines[l].Kind == '+';
+        dels += lines[l].Kind == '-';
+        rows.push_back(commitDetailRow{.Kind = 0, .File = f, .Hunk = h, .Line = l});
       }
     }
-    rows.push_back(std::move(file));
-    for (const model::Hunk& h : d.Hunks) {
-      commitDetailRow header;
-      header.Kind = 2;
-      header.Hunk = h.Header;
-      rows.push_back(std::move(header));
-      std::vector<std::vector<model::WordSpan>> words = annotateDiffLines(h.Lines);
-      for (size_t i = 0; i < h.Lines.size(); ++i) {
-        commitDetailRow line;
-        line.Kind = 0;
-        line.Line = h.Lines[i];
-        if (i < words.size()) line.Words = std::move(words[i]);
-        rows.push_back(std::move(line));
-      }
-    }
+    rows[fileRow].Additions = adds;
+    rows[fileRow].Deletions = dels;
   }
   return rows;
+}
+
+const model::Diff& commitRowDiff(const model::CommitDetail& detail, const commitDetailRow& row) {
+  static const model::Diff none;
+  return row.File < detail.Diffs.size() ? detail.Diffs[row.File] : none;
+}
+
+const std::string& commitRowPath(const model::CommitDetail& detail, const commitDetailRow& row) {
+  const model::Diff& d = commitRowDiff(detail, row);
+  return d.Path.empty() ? d.NewPath : d.Path;
+}
+
+const model::Hunk& commitRowHunk(const model::CommitDetail& detail, const commitDetailRow& row) {
+  static const model::Hunk none;
+  const model::Diff& d = commitRowDiff(detail, row);
+  return row.Hunk < d.Hunks.size() ? d.Hunks[row.Hunk] : none;
+}
+
+const model::DiffLine& commitRowLine(const model::CommitDetail& detail,
+                                     const commitDetailRow& row) {
+  static const model::DiffLine none;
+  const model::Hunk& h = commitRowHunk(detail, row);
+  return row.Line < h.Lines.size() ? h.Lines[row.Line] : none;
+}
+
+const std::vector<model::WordSpan>& commitWordSpans::of(const model::CommitDetail& detail,
+                                                        const commitDetailRow& row) {
+  static const std::vector<model::WordSpan> none;
+  if (row.Kind != 0) return none;
+  const model::Hunk& h = commitRowHunk(detail, row);
+  const uint64_t key = (uint64_t{row.File} << 32) | row.Hunk;
+  auto it = hunks_.find(key);
+  if (it == hunks_.end()) it = hunks_.emplace(key, annotateDiffLines(h.Lines)).first;
+  return row.Line < it->second.size() ? it->second[row.Line] : none;
 }
 
 std::string commitFullMessage(std::string_view subject, std::string_view body) {
@@ -66,27 +92,23 @@ std::string commitFullMessage(std::string_view subject, std::string_view body) {
   return out;
 }
 
-commitWidestTexts commitWidestRowTexts(const std::vector<commitDetailRow>& rows) {
+commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail) {
   commitWidestTexts out;
   int line = 0, path = 0, hunk = 0;
   auto keep = [](std::string& into, int& cells, const std::string& text) {
+    // A byte takes at most 8 cells (a tab): shorter texts need no counting.
+    if (8 * std::ssize(text) <= cells) return;
     const int n = displayCells(text);
     if (n > cells) {
       cells = n;
       into = text;
     }
   };
-  for (const commitDetailRow& r : rows) {
-    switch (r.Kind) {
-      case 0:
-        keep(out.Line, line, r.Line.Text);
-        break;
-      case 1:
-        keep(out.Path, path, r.File.Path);
-        break;
-      default:
-        keep(out.Hunk, hunk, r.Hunk);
-        break;
+  for (const model::Diff& d : detail.Diffs) {
+    keep(out.Path, path, d.Path.empty() ? d.NewPath : d.Path);
+    for (const model::Hunk& h : d.Hunks) {
+      keep(out.Hunk, hunk, h.Header);
+      for (const model::DiffLine& l : h.Lines) keep(out.Line, line, l.Text);
     }
   }
   return out;
@@ -94,6 +116,7 @@ commitWidestTexts commitWidestRowTexts(const std::vector<commitDetailRow>& rows)
 
 void HistoryPart::loadCommitDetail(const std::string& hash) {
   App& a = app();
+  gitCommitPending.clear();  // this load replaces one waiting for the cursor to rest
   if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.History()) return;
   gitCommitLoading = true;
   gitCommitSignature = {};
@@ -110,6 +133,7 @@ void HistoryPart::loadCommitDetail(const std::string& hash) {
         if (!got) return std::unexpected(got.error());
         commitDetailLoaded out;
         out.Rows = buildCommitDetailRows(*got);
+        out.Widest = commitWidestRowTexts(*got);
         out.Detail = std::move(*got);
         return out;
       },
@@ -127,6 +151,8 @@ void HistoryPart::loadCommitDetail(const std::string& hash) {
         gitCommitDetail = std::move(got->Detail);
         gitCommitRows = std::move(got->Rows);
         ++gitCommitRowsRevision;
+        gitCommitWidest = std::move(got->Widest);
+        gitCommitWidestKey = gitCommitDetail.Hash;
         loadCommitSignature(gitCommitDetail.Hash);
         a.refresh();
       });
@@ -144,6 +170,7 @@ void HistoryPart::copyCommitHash() {
 
 void HistoryPart::resetCommitDetail() {
   gitCommitDetailLoad.cancel();
+  gitCommitPending.clear();
   gitCommitDetail = {};
   gitCommitRows.clear();
   ++gitCommitRowsRevision;

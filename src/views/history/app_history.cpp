@@ -255,6 +255,35 @@ void HistoryPart::chooseHistoryRow(int row) {
   app().refresh();
 }
 
+void HistoryPart::moveHistoryCursor(int row) {
+  if (row < 0 || row >= std::ssize(gitHistory)) return;
+  gitCommitSelected = row;
+  gitCommitDetailLoad.cancel();
+  const std::string& hash = gitHistory[row].Hash;
+  if (hash == gitCommitDetail.Hash) {
+    // Back on the shown commit before the cursor rested elsewhere.
+    gitCommitPending.clear();
+    gitCommitLoading = false;
+  } else {
+    gitCommitPending = hash;
+    gitCommitPendingDue = std::chrono::steady_clock::now() + kHistoryDetailSettle;
+    gitCommitLoading = true;
+  }
+  if (app().compactLayout) app().queueOpen = false;
+  app().refresh();
+}
+
+std::optional<std::chrono::milliseconds> HistoryPart::settleHistoryDetail(
+    std::chrono::steady_clock::time_point now) {
+  if (gitCommitPending.empty()) return std::nullopt;
+  if (now < gitCommitPendingDue) {
+    return std::chrono::ceil<std::chrono::milliseconds>(gitCommitPendingDue - now);
+  }
+  loadCommitDetail(std::exchange(gitCommitPending, {}));
+  app().refresh();
+  return std::nullopt;
+}
+
 int HistoryPart::historyRowOf(const std::string& hash) {
   if (gitHistoryRowsRevision != gitHistoryRevision || gitHistoryRowsIndexed > gitHistory.size()) {
     gitHistoryRows.clear();

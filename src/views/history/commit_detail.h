@@ -23,12 +23,8 @@ std::vector<MenuItem> commitFileMenu(const App& app, const std::string& hash,
                                      const std::string& path);
 
 // Per group of rows, the text with the most display cells (wide characters
-// counting 2): the only ones the row width is measured from.
-struct commitWidestTexts {
-  std::string Line;  // patch lines, measured at 12 px
-  std::string Path;  // file paths, at 11.5 px
-  std::string Hunk;  // hunk headers, at 10.5 px
-};
-commitWidestTexts commitWidestRowTexts(const std::vector<commitDetailRow>& rows);
+// counting 2): the only ones the row width is measured from. Worked out off
+// the main thread with the rows.
+commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail);
 
 }  // namespace larkspire::views

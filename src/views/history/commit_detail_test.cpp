@@ -63,16 +63,18 @@ class CommitDetailTest : public GitAppTest {
 };
 
 // Kinds and file rows of the flattened patch, as "kind:text" strings.
-std::vector<std::string> rowShape(const std::vector<commitDetailRow>& rows) {
+std::vector<std::string> rowShape(const model::CommitDetail& detail,
+                                  const std::vector<commitDetailRow>& rows) {
   std::vector<std::string> out;
   for (const commitDetailRow& r : rows) {
     if (r.Kind == 1) {
-      out.push_back("file:" + r.File.Path + " +" + std::to_string(r.File.Additions) + " -" +
-                    std::to_string(r.File.Deletions) + (r.File.Binary ? " bin" : ""));
+      out.push_back("file:" + commitRowPath(detail, r) + " +" + std::to_string(r.Additions) + " -" +
+                    std::to_string(r.Deletions) + (commitRowDiff(detail, r).Binary ? " bin" : ""));
     } else if (r.Kind == 2) {
-      out.push_back("hunk");
+      out.push_back(commitRowHunk(detail, r).Header.starts_with("@@ ") ? "hunk" : "?");
     } else {
-      out.push_back(std::string(1, static_cast<char>(r.Line.Kind)) + r.Line.Text);
+      const model::DiffLine& l = commitRowLine(detail, r);
+      out.push_back(std::string(1, static_cast<char>(l.Kind)) + l.Text);
     }
   }
   return out;
@@ -107,13 +109,22 @@ TEST_F(CommitDetailTest, RowsOfRootRenameBinaryAndMergeCommits) {
     SCOPED_TRACE(c.hash);
     show(trimmed(c.hash));
     EXPECT_EQ(app_->gitCommitDetail.Parents.size(), c.parents);
-    EXPECT_EQ(rowShape(app_->gitCommitRows), c.shape);
+    EXPECT_EQ(rowShape(app_->gitCommitDetail, app_->gitCommitRows), c.shape);
   }
 
-  // The changed pair of a rename carries its word spans.
+  // The changed pair of a rename carries its word spans, worked out for its
+  // hunk when a line of it is first asked for; a row past the rows reads empty.
   show(trimmed(repo_.Git({"rev-parse", "HEAD~2"})));
   ASSERT_EQ(app_->gitCommitRows.size(), 5u);
-  EXPECT_FALSE(app_->gitCommitRows[3].Words.empty());
+  commitWordSpans words;
+  EXPECT_TRUE(words.of(app_->gitCommitDetail, app_->gitCommitRows[2]).empty()) << "context";
+  EXPECT_EQ(words.hunks(), 1u);
+  EXPECT_FALSE(words.of(app_->gitCommitDetail, app_->gitCommitRows[3]).empty());
+  EXPECT_FALSE(words.of(app_->gitCommitDetail, app_->gitCommitRows[4]).empty());
+  EXPECT_EQ(words.hunks(), 1u) << "one hunk, worked out once";
+  const commitDetailRow past{.File = 7, .Hunk = 3, .Line = 9};
+  EXPECT_TRUE(words.of(app_->gitCommitDetail, past).empty());
+  EXPECT_TRUE(commitRowLine(app_->gitCommitDetail, past).Text.empty());
 
   // A merge has two parents; loading one of them moves the pane to it.
   show(merge);
@@ -474,7 +485,7 @@ TEST_F(CommitDetailTest, RepositorySwitchEmptiesThePaneAndDialogs) {
   open(repo_.Root());
   drain();
   EXPECT_EQ(app_->gitCommitDetail.Hash, root_);
-  EXPECT_EQ(rowShape(app_->gitCommitRows),
+  EXPECT_EQ(rowShape(app_->gitCommitDetail, app_->gitCommitRows),
             (std::vector<std::string>{"file:a.txt +2 -0", "hunk", "+one", "+two"}));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,48 @@ TEST_F(HistoryListTest, RefsMovedBetweenPagesReloadKeepingTheSelection) {
   drain();
   EXPECT_EQ(app_->gitHistory.size(), 83u);
   EXPECT_TRUE(hashesUnique());
+}
+
+// Keys held over the list (PageDown, End, a run of arrows) select every row
+// they pass; only the row the cursor rests on loads its detail, and a load
+// still running for a row passed over never lands.
+TEST_F(HistoryListTest, CursorMovesLoadOneDetailWhereTheyRest) {
+  addCommits(repo_, 40);
+  open(repo_.Root());
+  drain();
+  const auto start = std::chrono::steady_clock::now();
+  const size_t loads = tasksNamed("git.commit-detail");
+  for (int row = 1; row <= 30; ++row) app_->moveHistoryCursor(row);
+  EXPECT_EQ(app_->gitCommitSelected, 30);
+  EXPECT_EQ(tasksNamed("git.commit-detail"), loads) << "nothing loads while the cursor moves";
+  ASSERT_TRUE(app_->settleHistoryDetail(start)) << "not yet rested: it says how long to wait";
+  EXPECT_EQ(tasksNamed("git.commit-detail"), loads);
+  const auto rested = std::chrono::steady_clock::now() + kHistoryDetailSettle;
+  EXPECT_FALSE(app_->settleHistoryDetail(rested));
+  EXPECT_FALSE(app_->settleHistoryDetail(rested)) << "one load per rest";
+  drain();
+  EXPECT_EQ(tasksNamed("git.commit-detail"), loads + 1);
+  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[30].Hash);
+  EXPECT_FALSE(app_->gitCommitLoading);
+
+  // A load that started for row 31 is dropped when the cursor moves on
+  // before it lands; the row it rests on shows.
+  app_->moveHistoryCursor(31);
+  app_->settleHistoryDetail(std::chrono::steady_clock::now() + kHistoryDetailSettle);
+  app_->moveHistoryCursor(32);
+  drain();
+  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[30].Hash) << "row 31's load dropped";
+  app_->settleHistoryDetail(std::chrono::steady_clock::now() + kHistoryDetailSettle);
+  drain();
+  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[32].Hash);
+
+  // Back on the shown commit before resting elsewhere: nothing loads.
+  const size_t before = tasksNamed("git.commit-detail");
+  app_->moveHistoryCursor(33);
+  app_->moveHistoryCursor(32);
+  EXPECT_FALSE(app_->settleHistoryDetail(std::chrono::steady_clock::now() + kHistoryDetailSettle));
+  EXPECT_EQ(tasksNamed("git.commit-detail"), before);
+  EXPECT_FALSE(app_->gitCommitLoading);
 }
 
 // A jump's commit is selected by the next first page when listed; the page

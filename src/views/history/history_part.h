@@ -5,6 +5,7 @@
 // containing-branches and file-at-commit dialogs, blame and file history,
 // and the comparison of two revisions.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -83,30 +84,76 @@ struct HistoryListState {
   std::unordered_map<std::string, int> gitHistoryRows;
   size_t gitHistoryRowsIndexed = 0;  // rows of gitHistory indexed so far
   uint64_t gitHistoryRowsRevision = 0;
+
+  // The commit the keyboard cursor moved to last, whose detail loads once
+  // the cursor has rested there until gitCommitPendingDue (see
+  // settleHistoryDetail); empty when none waits.
+  std::string gitCommitPending;
+  std::chrono::steady_clock::time_point gitCommitPendingDue;
 };
+
+// How long the keyboard cursor rests on a row before its detail loads:
+// longer than a held key's repeat, short enough not to be noticed.
+inline constexpr std::chrono::milliseconds kHistoryDetailSettle{150};
 
 // ---- commit detail -----------------------------------------------------------
 
-// One row of the commit detail's flattened patch.
+// One row of the commit detail's flattened patch. It holds no text: what it
+// shows is read in place from the commit's diffs it was built from, so a
+// 200,000-line commit costs its rows 24 bytes each.
 struct commitDetailRow {
-  int Kind = 0;  // 0 a patch line, 1 a file header, 2 a hunk header
-  model::CommitFile File;
-  std::string Hunk;
-  model::DiffLine Line;
-  std::vector<model::WordSpan> Words;
+  int Kind = 0;       // 0 a patch line, 1 a file header, 2 a hunk header
+  uint32_t File = 0;  // its diff in CommitDetail::Diffs
+  uint32_t Hunk = 0;  // hunk and line rows: the diff's hunk
+  uint32_t Line = 0;  // line rows: the hunk's line
+  // File rows: the diff's added and removed lines.
+  uint32_t Additions = 0, Deletions = 0;
 };
 
 // The rows of a commit's patch: per file a file row, per hunk a hunk row and
-// its line rows with their word spans.
+// its line rows.
 std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& detail);
+
+// What a row of detail shows; a row that does not fit detail (a paint
+// between a new load and the reset of its rows) reads as empty.
+const model::Diff& commitRowDiff(const model::CommitDetail& detail, const commitDetailRow& row);
+const std::string& commitRowPath(const model::CommitDetail& detail, const commitDetailRow& row);
+const model::Hunk& commitRowHunk(const model::CommitDetail& detail, const commitDetailRow& row);
+const model::DiffLine& commitRowLine(const model::CommitDetail& detail, const commitDetailRow& row);
+
+// The word spans of the shown commit's line rows, worked out per hunk the
+// first time one of its lines is drawn and kept until clear: a commit of
+// 200,000 lines pays only for the hunks scrolled past.
+class commitWordSpans {
+ public:
+  // The spans of a line row; empty for a line without a changed partner.
+  const std::vector<model::WordSpan>& of(const model::CommitDetail& detail,
+                                         const commitDetailRow& row);
+  void clear() { hunks_.clear(); }
+  // Hunks worked out since the last clear.
+  size_t hunks() const { return hunks_.size(); }
+
+ private:
+  std::unordered_map<uint64_t, std::vector<std::vector<model::WordSpan>>> hunks_;
+};
 
 // Subject and body as one message: trimmed, joined by a blank line.
 std::string commitFullMessage(std::string_view subject, std::string_view body);
 
-// A loaded commit and its rows, built together off the main thread.
+// Per group of a commit's rows, the text with the most display cells: the
+// only ones the row width is measured from (see commitWidestRowTexts).
+struct commitWidestTexts {
+  std::string Line;  // patch lines, measured at 12 px
+  std::string Path;  // file paths, at 11.5 px
+  std::string Hunk;  // hunk headers, at 10.5 px
+};
+
+// A loaded commit, its rows and their widest texts, made together off the
+// main thread.
 struct commitDetailLoaded {
   model::CommitDetail Detail;
   std::vector<commitDetailRow> Rows;
+  commitWidestTexts Widest;
 };
 
 struct CommitDetailState {
@@ -120,6 +167,9 @@ struct CommitDetailState {
   // measures; whitespace toggles keep the first measure).
   std::string gitCommitWidthKey;
   float gitCommitWidth = 0;
+  // The widest texts of the hash in gitCommitWidestKey, found by its load.
+  commitWidestTexts gitCommitWidest;
+  std::string gitCommitWidestKey;
   // The newest detail load; a repository switch cancels it.
   Load<commitDetailLoaded> gitCommitDetailLoad;
 
@@ -235,6 +285,15 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The list's cursor moved to row: its detail loads; the compact layout
   // closes the queue drawer so that the detail is seen.
   void chooseHistoryRow(int row);
+  // The keyboard moved the cursor to row: it is selected at once and its
+  // detail waits until the cursor rests (settleHistoryDetail), so PageDown
+  // held over a hundred rows loads one detail. A detail load still running
+  // for a row passed over is dropped.
+  void moveHistoryCursor(int row);
+  // Starts the waiting detail load once now reaches its time; otherwise
+  // says how long it still waits. Nothing when no load waits.
+  std::optional<std::chrono::milliseconds> settleHistoryDetail(
+      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // The row of a listed hash; -1 when it is not listed.
   int historyRowOf(const std::string& hash);
   // The multi-selection in list order (hashes not listed left out).

@@ -33,7 +33,8 @@ namespace larkspire::views {
 namespace L = locales;
 
 // The rows of the shown commit, read in place from App; reset when their
-// revision moves.
+// revision moves. The word spans of a hunk are worked out when one of its
+// lines is first drawn and kept until the rows change.
 class CommitRowsModel : public QAbstractListModel {
  public:
   CommitRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
@@ -43,24 +44,30 @@ class CommitRowsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::ToolTipRole || !index.isValid()) return {};
     const commitDetailRow& r = row(index.row());
-    return r.Kind == 1 ? QVariant(kit::shownText(r.File.Path)) : QVariant();
+    return r.Kind == 1 ? QVariant(kit::shownText(commitRowPath(app_.gitCommitDetail, r)))
+                       : QVariant();
   }
   // A paint may come between a new load and the reset of the next sync: rows
-  // past the new end read as empty.
+  // past the new end read as an empty line.
   const commitDetailRow& row(int i) const {
-    static const commitDetailRow none;
+    static const commitDetailRow none{.File = UINT32_MAX};
     const auto at = static_cast<size_t>(i);
     return at < app_.gitCommitRows.size() ? app_.gitCommitRows[at] : none;
+  }
+  const std::vector<model::WordSpan>& words(const commitDetailRow& r) const {
+    return words_.of(app_.gitCommitDetail, r);
   }
   void reload() {
     beginResetModel();
     count_ = static_cast<int>(app_.gitCommitRows.size());
+    words_.clear();
     endResetModel();
   }
 
  private:
   App& app_;
   int count_ = 0;
+  mutable commitWordSpans words_;
 };
 
 namespace {
@@ -77,6 +84,7 @@ kit::KitButton* headerTool(Icon icon, kit::CatalogueText label, QWidget* parent)
 
 constexpr int kCommitFileRowHeight = 28;
 constexpr int kCommitHunkRowHeight = 22;
+constexpr int kCommitRowsBatch = 2000;
 
 // The chip tone of a signature verdict, named by its text colour (each text
 // colour comes with one background).
@@ -116,7 +124,7 @@ class CommitRowDelegate : public QStyledItemDelegate {
     if (r.Kind == 2) return {width, kCommitHunkRowHeight};
     if (!app_.gitDiffWrap) return {width, kit::DiffLineHeight};
     return {0, kit::wrappedDiffLineHeight(
-                   kit::diffShownText(r.Line.Text),
+                   kit::diffShownText(commitRowLine(app_.gitCommitDetail, r).Text),
                    kit::unifiedDiffCodeWidth(pane_.rows()->viewport()->width()))};
   }
 
@@ -124,6 +132,7 @@ class CommitRowDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const DesignPalette& d = kit::designOf(option.widget);
     const commitDetailRow& r = model_.row(index.row());
+    const model::CommitDetail& c = app_.gitCommitDetail;
     const QRect rect = option.rect;
     p->save();
     p->setClipRect(rect);
@@ -131,15 +140,15 @@ class CommitRowDelegate : public QStyledItemDelegate {
     if (r.Kind == 1) {
       p->fillRect(rect, d.SurfaceWarm);
       p->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), d.BorderSoft);
-      const QString counts =
-          r.File.Binary
-              ? qs(L::WorkbenchBinary())
-              : QStringLiteral("+%1 \u2212%2").arg(r.File.Additions).arg(r.File.Deletions);
-      const QFont countFont = r.File.Binary ? kit::uiFontPx(10) : kit::monoFontPx(10);
+      const bool binary = commitRowDiff(c, r).Binary;
+      const QString counts = binary
+                                 ? qs(L::WorkbenchBinary())
+                                 : QStringLiteral("+%1 \u2212%2").arg(r.Additions).arg(r.Deletions);
+      const QFont countFont = binary ? kit::uiFontPx(10) : kit::monoFontPx(10);
       const int cw = QFontMetrics(countFont).horizontalAdvance(counts);
       const int right = std::min(rect.right(), pane_.rows()->viewport()->width() - 1) - 10;
       p->setFont(countFont);
-      p->setPen(r.File.Binary ? d.TextFaint : d.TextMuted);
+      p->setPen(binary ? d.TextFaint : d.TextMuted);
       p->drawText(QRect(right - cw, rect.top(), cw, rect.height()), Qt::AlignVCenter, counts);
       const QFont pathFont = kit::monoFontPx(11.5);
       const QRect text(rect.left() + 10, rect.top(),
@@ -147,17 +156,18 @@ class CommitRowDelegate : public QStyledItemDelegate {
       p->setFont(pathFont);
       p->setPen(d.TextSoft);
       p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                  QFontMetrics(pathFont).elidedText(kit::shownText(r.File.Path), Qt::ElideMiddle,
-                                                    text.width()));
+                  QFontMetrics(pathFont).elidedText(kit::shownText(commitRowPath(c, r)),
+                                                    Qt::ElideMiddle, text.width()));
     } else if (r.Kind == 2) {
       p->fillRect(rect, d.ChromeAlt);
       const QFont font = kit::monoFontPx(10.5);
       p->setFont(font);
       p->setPen(d.TextMuted);
       p->drawText(rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                  kit::diffShownText(r.Hunk));
+                  kit::diffShownText(commitRowHunk(c, r).Header));
     } else {
-      kit::paintUnifiedDiffLine(*p, rect, r.Line, kit::diffWordText(r.Line.Text, r.Words),
+      const model::DiffLine& line = commitRowLine(c, r);
+      kit::paintUnifiedDiffLine(*p, rect, line, kit::diffWordText(line.Text, model_.words(r)),
                                 app_.gitDiffWrap, d, kit::diffColoursOf(option.widget));
     }
     p->restore();
@@ -182,7 +192,8 @@ class CommitRowsView : public QListView {
     const commitDetailRow& r = model_.row(index.row());
     if (r.Kind != 1) return;
     QMenu menu(this);
-    for (MenuItem& item : commitFileMenu(app_, app_.gitCommitDetail.Hash, r.File.Path)) {
+    for (MenuItem& item :
+         commitFileMenu(app_, app_.gitCommitDetail.Hash, commitRowPath(app_.gitCommitDetail, r))) {
       QAction* a = menu.addAction(qs(item.label));
       a->setEnabled(item.enabled);
       connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
@@ -348,6 +359,10 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   list_->setModel(model_);
   list_->setItemDelegate(new CommitRowDelegate(app_, *this, *model_));
   list_->setUniformItemSizes(false);
+  // A commit of 200,000 lines lays out its first rows for the first paint
+  // and the rest in batches between events, not all before it.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(kCommitRowsBatch);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -361,7 +376,11 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
 int CommitDetailPane::rowWidth() const {
   if (app_.gitDiffWrap || app_.gitCommitRows.empty()) return 0;
   if (app_.gitCommitWidthKey != app_.gitCommitDetail.Hash || app_.gitCommitWidth <= 0) {
-    const commitWidestTexts w = commitWidestRowTexts(app_.gitCommitRows);
+    // The load found them off the main thread; rows brought back from
+    // another repository's visit are measured here.
+    const commitWidestTexts w = app_.gitCommitWidestKey == app_.gitCommitDetail.Hash
+                                    ? app_.gitCommitWidest
+                                    : commitWidestRowTexts(app_.gitCommitDetail);
     const double widest =
         std::max({kit::widestMonoWidth({w.Line}, 12), kit::widestMonoWidth({w.Path}, 11.5),
                   kit::widestMonoWidth({w.Hunk}, 10.5)});

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -215,6 +216,8 @@ HistoryList::HistoryList(App& app, QWidget* parent)
   setAttribute(Qt::WA_Hover);
   viewport()->setAttribute(Qt::WA_Hover);
   restoreLook_ = kit::softSelection(this);
+  settle_.setSingleShot(true);
+  connect(&settle_, &QTimer::timeout, this, [this] { settleDetail(); });
 }
 
 HistoryList::~HistoryList() = default;
@@ -252,9 +255,28 @@ void HistoryList::syncSelection() {
 void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
   if (syncing_ || !current.isValid() || current.row() == app_.gitCommitSelected) return;
-  app_.chooseHistoryRow(current.row());
+  if (keyMoving_) {
+    app_.moveHistoryCursor(current.row());
+  } else {
+    app_.chooseHistoryRow(current.row());
+  }
   shownSelected_ = app_.gitCommitSelected;
   acted();
+}
+
+void HistoryList::keyPressEvent(QKeyEvent* e) {
+  keyMoving_ = true;
+  QListView::keyPressEvent(e);
+  keyMoving_ = false;
+  settleDetail();
+}
+
+void HistoryList::settleDetail() {
+  if (const auto wait = app_.settleHistoryDetail()) {
+    settle_.start(static_cast<int>(wait->count()));
+  } else {
+    settle_.stop();
+  }
 }
 
 void HistoryList::selectionChanged(const QItemSelection& selected,

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 
@@ -41,6 +42,8 @@ class HistoryList : public QListView {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
+  // A key that moves the cursor defers the detail until the cursor rests.
+  void keyPressEvent(QKeyEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -49,11 +52,15 @@ class HistoryList : public QListView {
     if (acted_) acted_();
   }
   void syncSelection();
+  // Starts the waiting detail load when due, else waits for it.
+  void settleDetail();
 
   App& app_;
   std::function<void()> acted_;
   HistoryModel* model_;
   bool syncing_ = false;
+  bool keyMoving_ = false;  // inside a key press: a cursor move waits to settle
+  QTimer settle_;
   int shownSelected_ = -2;
   std::function<void()> restoreLook_;
 };

@@ -1,13 +1,16 @@
 // The History pane offscreen over a real repository: scrolling to the end
 // of the list loads the next page, which is inserted at the end keeping the
-// selected row and the scroll position.
+// selected row and the scroll position; keys move the cursor at once and
+// leave the detail to the row they rest on.
 
 #include "views/history/widgets/history_pane.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
@@ -88,6 +91,22 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   EXPECT_EQ(list->model()->rowCount(), 120);
   EXPECT_FALSE(app_->gitHistoryHasMore);
   EXPECT_EQ(list->currentIndex().row(), 3);
+
+  // PageDown pressed again and again: the cursor moves at once, the detail
+  // waits for the row it rests on.
+  const auto loads = [this] {
+    return std::count(host_.tasks.begin(), host_.tasks.end(), "git.commit-detail");
+  };
+  const auto before = loads();
+  list->setFocus();
+  for (int i = 0; i < 3; ++i) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+  }
+  ASSERT_GT(app_->gitCommitSelected, 3);
+  EXPECT_EQ(list->currentIndex().row(), app_->gitCommitSelected);
+  EXPECT_EQ(loads(), before);
+  EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].Hash);
 }
 
 }  // namespace
