@@ -90,7 +90,7 @@ std::string outputExitText(const model::CommandRecord& r) {
 
 void GitConfigPart::openGitConfig() {
   App& a = app();
-  if (!a.services.Git) return;
+  if (!a.services.Config()) return;
   gitConfigOpen = true;
   gitConfigSearch.clear();
   loadGitConfig();
@@ -104,15 +104,15 @@ void GitConfigPart::closeGitConfig() {
 
 void GitConfigPart::loadGitConfig() {
   App& a = app();
-  if (!a.services.Git) return;
+  if (!a.services.Config()) return;
   const std::string repoID = repoIDOf(a);
   gitConfigBusy = true;
-  auto git = a.services.Git;
+  auto config = a.services.Config();
   auto out = std::make_shared<std::vector<model::GitConfigEntry>>();
   a.background(
       "git.config.list", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        auto got = git->ConfigEntries(ctx, repoID);
+      [config, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = config->ConfigEntries(ctx, repoID);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -147,7 +147,7 @@ void GitConfigPart::copyGitConfig() {
 
 void GitConfigPart::openSparseCheckout() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
+  if (!a.services.Worktrees() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
   sparseOpen = true;
   sparseBusy = true;
   loadSparseCheckout();
@@ -161,15 +161,15 @@ void GitConfigPart::closeSparseCheckout() {
 
 void GitConfigPart::loadSparseCheckout() {
   App& a = app();
-  if (!a.services.Git) return;
+  if (!a.services.Worktrees()) return;
   const std::string repoID = repoIDOf(a);
   sparseBusy = true;
-  auto git = a.services.Git;
+  auto worktrees = a.services.Worktrees();
   auto out = std::make_shared<model::SparseCheckout>();
   a.background(
       "git.sparse", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        auto got = git->SparseCheckout(ctx, repoID);
+      [worktrees, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = worktrees->SparseCheckout(ctx, repoID);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -191,7 +191,7 @@ void GitConfigPart::loadSparseCheckout() {
 
 void GitConfigPart::requestSparseApply() {
   App& a = app();
-  if (!a.services.Git || sparseBusy) return;
+  if (!a.services.Worktrees() || sparseBusy) return;
   if (splitSparsePatterns(a.sparseText).empty()) {
     a.reportError(noPatterns());
     a.refresh();
@@ -225,7 +225,7 @@ void sparseChanged(App& a, const std::string& repoID, const base::Err& err, std:
 
 void GitConfigPart::runSparseApply() {
   App& a = app();
-  if (!a.services.Git || sparseBusy) return;
+  if (!a.services.Worktrees() || sparseBusy) return;
   std::vector<std::string> patterns = splitSparsePatterns(a.sparseText);
   if (patterns.empty()) {
     a.reportError(noPatterns());
@@ -235,11 +235,12 @@ void GitConfigPart::runSparseApply() {
   const bool cone = sparseCone;
   const std::string repoID = repoIDOf(a);
   sparseBusy = true;
-  auto git = a.services.Git;
+  auto worktrees = a.services.Worktrees();
   a.background(
       "git.sparse.set", TaskKind::Normal,
-      [git, repoID, patterns = std::move(patterns), cone](const base::Context& ctx) -> base::Err {
-        auto got = git->SetSparseCheckout(ctx, repoID, patterns, cone);
+      [worktrees, repoID, patterns = std::move(patterns),
+       cone](const base::Context& ctx) -> base::Err {
+        auto got = worktrees->SetSparseCheckout(ctx, repoID, patterns, cone);
         return got ? nullptr : got.error();
       },
       [this, repoID](const base::Err& err) {
@@ -249,20 +250,22 @@ void GitConfigPart::runSparseApply() {
 
 void GitConfigPart::requestSparseDisable() {
   App& a = app();
-  if (!a.services.Git || sparseBusy) return;
+  if (!a.services.Worktrees() || sparseBusy) return;
   a.requestConfirm("disable-sparse");
   a.refresh();
 }
 
 void GitConfigPart::runSparseDisable() {
   App& a = app();
-  if (!a.services.Git || sparseBusy) return;
+  if (!a.services.Worktrees() || sparseBusy) return;
   const std::string repoID = repoIDOf(a);
   sparseBusy = true;
-  auto git = a.services.Git;
+  auto worktrees = a.services.Worktrees();
   a.background(
       "git.sparse.disable", TaskKind::Normal,
-      [git, repoID](const base::Context& ctx) { return git->DisableSparseCheckout(ctx, repoID); },
+      [worktrees, repoID](const base::Context& ctx) {
+        return worktrees->DisableSparseCheckout(ctx, repoID);
+      },
       [this, repoID](const base::Err& err) {
         sparseChanged(app(), repoID, err, L::WorkbenchSparseDisabledToast());
       });
@@ -283,14 +286,14 @@ void GitConfigPart::closeOutput() {
 
 void GitConfigPart::loadOutput() {
   App& a = app();
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty()) return;
+  if (!a.services.Repositories() || !a.gitRepo || a.gitRepo->Root.empty()) return;
   const std::string repoID = a.gitRepo->ID;
-  auto git = a.services.Git;
+  auto repositories = a.services.Repositories();
   auto out = std::make_shared<std::vector<model::CommandRecord>>();
   a.background(
       "git.output", TaskKind::Quiet,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        auto got = git->Output(ctx, repoID, 50);
+      [repositories, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = repositories->Output(ctx, repoID, 50);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;

@@ -26,7 +26,7 @@ bool cancelled(const base::Err& err) {
 
 void HealthPart::openMaintenance() {
   const App& a = app();
-  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Git) return;
+  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Maintenance()) return;
   maintenanceOpen = true;
   maintenanceOutput.clear();
   maintenanceFailed = false;
@@ -45,15 +45,16 @@ void HealthPart::closeMaintenance() {
 }
 
 void HealthPart::loadRepoStats() {
-  if (!app().services.Git || !app().gitRepo) return;
+  if (!app().services.Maintenance() || !app().gitRepo) return;
   const std::string id = app().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
   auto stats = std::make_shared<model::RepoStats>();
   app().background(
       "git.maintenance.stats", TaskKind::Normal,
-      [git = app().services.Git, id, stats](const base::Context& ctx) -> base::Err {
-        auto got = git->RepoStats(ctx, id);
+      [maintenance = app().services.Maintenance(), id,
+       stats](const base::Context& ctx) -> base::Err {
+        auto got = maintenance->RepoStats(ctx, id);
         if (!got) return got.error();
         *stats = std::move(*got);
         return nullptr;
@@ -71,19 +72,21 @@ void HealthPart::loadRepoStats() {
 }
 
 void HealthPart::requestRepoGC() {
-  if (!app().services.Git || maintenanceBusy) return;
+  if (!app().services.Maintenance() || maintenanceBusy) return;
   app().requestConfirm("run-gc");
   app().refresh();
 }
 
 void HealthPart::runRepoGC() {
-  if (!app().services.Git || !app().gitRepo || maintenanceBusy) return;
+  if (!app().services.Maintenance() || !app().gitRepo || maintenanceBusy) return;
   const std::string id = app().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
   app().background(
       "git.maintenance.gc", TaskKind::Normal,
-      [git = app().services.Git, id](const base::Context& ctx) { return git->RunGC(ctx, id); },
+      [maintenance = app().services.Maintenance(), id](const base::Context& ctx) {
+        return maintenance->RunGC(ctx, id);
+      },
       [this, id, epoch](const base::Err& err) {
         if (!shows(app(), id) || epoch != maintenanceEpoch) return;
         --maintenanceBusy;
@@ -100,7 +103,7 @@ void HealthPart::runRepoGC() {
 }
 
 void HealthPart::runRepoFSCK() {
-  if (!app().services.Git || !app().gitRepo || maintenanceBusy) return;
+  if (!app().services.Maintenance() || !app().gitRepo || maintenanceBusy) return;
   const std::string id = app().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
@@ -108,8 +111,9 @@ void HealthPart::runRepoFSCK() {
   auto result = std::make_shared<model::FSCKResult>();
   app().background(
       "git.maintenance.fsck", TaskKind::Normal,
-      [git = app().services.Git, id, result](const base::Context& ctx) -> base::Err {
-        *result = git->FSCK(ctx, id);
+      [maintenance = app().services.Maintenance(), id,
+       result](const base::Context& ctx) -> base::Err {
+        *result = maintenance->FSCK(ctx, id);
         return result->Err;
       },
       [this, id, epoch, result](const base::Err& err) {
@@ -128,12 +132,14 @@ void HealthPart::runRepoFSCK() {
 }
 
 void HealthPart::loadRepoDoctor() {
-  if (!app().services.Git || !app().gitRepo || app().gitRepo->ID.empty()) return;
+  if (!app().services.Maintenance() || !app().gitRepo || app().gitRepo->ID.empty()) return;
   const std::string id = app().gitRepo->ID;
   doctorBusy = true;
   doctorLoad.start(
       app(), "git.doctor.scan", TaskKind::Normal, id,
-      [git = app().services.Git, id](const base::Context& ctx) { return git->RepoDoctor(ctx, id); },
+      [maintenance = app().services.Maintenance(), id](const base::Context& ctx) {
+        return maintenance->RepoDoctor(ctx, id);
+      },
       [this](base::Result<model::DoctorReport> got) {
         doctorBusy = false;
         if (!got) {
@@ -184,7 +190,7 @@ DoctorBody HealthPart::doctorBody() const {
 }
 
 void HealthPart::doctorAction(const std::string& action, const std::string& ref) {
-  if (!app().services.Git || doctorBusy || maintenanceBusy) return;
+  if (!app().services.Maintenance() || doctorBusy || maintenanceBusy) return;
   if (action == "gc") {
     requestRepoGC();
   } else if (action == "fsck") {

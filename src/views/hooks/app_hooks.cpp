@@ -20,9 +20,9 @@ bool shownRepo(const App& a, const std::string& id) {
 }
 
 // The open repository's id when a hooks task can start: a root, no opening
-// and the Git service; else empty.
+// and the hooks role; else empty.
 std::string hooksRepoID(const App& a) {
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
+  if (!a.services.Hooks() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
   return a.gitRepo->ID;
 }
 
@@ -83,14 +83,14 @@ void HooksPart::reloadHooks() {
     std::vector<std::string> samples;
   };
   auto out = std::make_shared<lists>();
-  auto git = a.services.Git;
+  auto hooks = a.services.Hooks();
   a.background(
       "git.hooks", TaskKind::Normal,
-      [git, id, out](const base::Context& ctx) -> base::Err {
-        base::Result<std::vector<model::Hook>> hooks = git->Hooks(ctx, id);
-        if (!hooks) return hooks.error();
-        out->hooks = std::move(*hooks);
-        base::Result<std::vector<std::string>> samples = git->HookSamples(ctx, id);
+      [hooks, id, out](const base::Context& ctx) -> base::Err {
+        base::Result<std::vector<model::Hook>> found = hooks->Hooks(ctx, id);
+        if (!found) return found.error();
+        out->hooks = std::move(*found);
+        base::Result<std::vector<std::string>> samples = hooks->HookSamples(ctx, id);
         if (!samples) return samples.error();
         out->samples = std::move(*samples);
         return nullptr;
@@ -116,11 +116,11 @@ void HooksPart::toggleHook(const model::Hook& hook) {
   hooksBusy = true;
   const bool enable = !hook.Enabled;
   const std::string name = hook.Name;
-  auto git = a.services.Git;
+  auto hooks = a.services.Hooks();
   a.background(
       "git.hooks.toggle", TaskKind::Normal,
-      [git, id, name, enable](const base::Context& ctx) {
-        return git->SetHookEnabled(ctx, id, name, enable);
+      [hooks, id, name, enable](const base::Context& ctx) {
+        return hooks->SetHookEnabled(ctx, id, name, enable);
       },
       [this, id, name, enable](const base::Err& err) {
         App& a = app();
@@ -142,11 +142,11 @@ void HooksPart::installHookSample(const std::string& sample) {
   if (id.empty() || hooksBusy) return;
   hooksBusy = true;
   auto installed = std::make_shared<std::string>();
-  auto git = a.services.Git;
+  auto hooks = a.services.Hooks();
   a.background(
       "git.hooks.install", TaskKind::Normal,
-      [git, id, sample, installed](const base::Context& ctx) -> base::Err {
-        base::Result<std::string> got = git->InstallHookSample(ctx, id, sample);
+      [hooks, id, sample, installed](const base::Context& ctx) -> base::Err {
+        base::Result<std::string> got = hooks->InstallHookSample(ctx, id, sample);
         if (!got) return got.error();
         *installed = std::move(*got);
         return nullptr;
@@ -173,11 +173,11 @@ void HooksPart::openHookEditor(const model::Hook& hook) {
   hooksBusy = true;
   const std::string name = hook.Name;
   auto text = std::make_shared<std::string>();
-  auto git = a.services.Git;
+  auto hooks = a.services.Hooks();
   a.background(
       "git.hooks.read", TaskKind::Normal,
-      [git, id, name, text](const base::Context& ctx) -> base::Err {
-        base::Result<std::string> got = git->HookContent(ctx, id, name);
+      [hooks, id, name, text](const base::Context& ctx) -> base::Err {
+        base::Result<std::string> got = hooks->HookContent(ctx, id, name);
         if (!got) return got.error();
         *text = std::move(*got);
         return nullptr;
@@ -205,16 +205,16 @@ void HooksPart::setHookEditorShown(std::string_view shown) {
 
 void HooksPart::saveHookEditor() {
   App& a = app();
-  if (hookEditorName.empty() || hookEditorBusy || !a.services.Git || !a.gitRepo) return;
+  if (hookEditorName.empty() || hookEditorBusy || !a.services.Hooks() || !a.gitRepo) return;
   const std::string id = a.gitRepo->ID;
   const std::string name = hookEditorName;
   const std::string text = hookEditorText;  // later edits are not part of this save
   hookEditorBusy = true;
-  auto git = a.services.Git;
+  auto hooks = a.services.Hooks();
   a.background(
       "git.hooks.save", TaskKind::Normal,
-      [git, id, name, text](const base::Context& ctx) {
-        return git->SaveHookContent(ctx, id, name, text);
+      [hooks, id, name, text](const base::Context& ctx) {
+        return hooks->SaveHookContent(ctx, id, name, text);
       },
       [this, id, name](const base::Err& err) {
         App& a = app();

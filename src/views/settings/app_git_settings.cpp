@@ -1,6 +1,6 @@
 // The Git tab of the settings window: the commit identity and the signing
 // configuration of the shown repository (written to Git's configuration by
-// the Git service), the executable test, and the working Git values that the
+// the configuration role), the executable test, and the working Git values that the
 // tab and the workbench share and store in the settings.
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::string shownID(const App& app) {
 // runs, since the service knows it only once the open is done (which loads
 // the forms itself).
 bool configReady(const App& app) {
-  return app.services.Git && app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+  return app.services.Config() && app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
 }
 
 // A number field's value as a whole number within the field's range; a value
@@ -130,17 +130,17 @@ std::string SettingsPart::gitRemoteSummary() const {
 // ---- executable test --------------------------------------------------------
 
 void SettingsPart::testGitBinary() {
-  if (gitBinaryTesting || !app().services.Git) return;
+  if (gitBinaryTesting || !app().services.Repositories()) return;
   const std::string candidate(base::TrimSpace(app().gitBinary));
   gitBinaryTesting = true;
   gitBinaryProbe.clear();
   gitBinaryProbeOK = false;
-  auto git = app().services.Git;
+  auto repositories = app().services.Repositories();
   auto found = std::make_shared<model::GitBinary>();
   app().background(
       "git.detect", TaskKind::Normal,
-      [git, candidate, found](const base::Context& ctx) -> base::Err {
-        auto r = git->DetectBinary(ctx, candidate);
+      [repositories, candidate, found](const base::Context& ctx) -> base::Err {
+        auto r = repositories->DetectBinary(ctx, candidate);
         if (!r) return r.error();
         *found = std::move(*r);
         return {};
@@ -172,10 +172,10 @@ void SettingsPart::loadGitIdentity() {
   if (!configReady(app())) return;
   const std::string id = shownID(app());
   gitIdentityBusy = true;
-  auto git = app().services.Git;
+  auto config = app().services.Config();
   gitIdentityLoad.start(
       app(), "git.identity", TaskKind::Normal, id,
-      [git, id](const base::Context& ctx) { return git->Identity(ctx, id); },
+      [config, id](const base::Context& ctx) { return config->Identity(ctx, id); },
       [this](base::Result<model::GitIdentity> got) {
         gitIdentityBusy = false;
         if (!got) {
@@ -205,11 +205,11 @@ void SettingsPart::saveGitIdentity() {
   const bool global = app().gitIdentityGlobal;
   gitIdentitySaveBusy = true;
   app().refresh();
-  auto git = app().services.Git;
+  auto config = app().services.Config();
   app().background(
       "git.identity.save", TaskKind::Normal,
-      [git, id, name, email, global](const base::Context& ctx) -> base::Err {
-        return git->SetIdentity(ctx, id, name, email, global);
+      [config, id, name, email, global](const base::Context& ctx) -> base::Err {
+        return config->SetIdentity(ctx, id, name, email, global);
       },
       [this, id](const base::Err& err) {
         gitIdentitySaveBusy = false;
@@ -230,10 +230,10 @@ void SettingsPart::loadGitSigning() {
   if (!configReady(app())) return;
   const std::string id = shownID(app());
   gitSigningBusy = true;
-  auto git = app().services.Git;
+  auto config = app().services.Config();
   gitSigningLoad.start(
       app(), "git.signing", TaskKind::Normal, id,
-      [git, id](const base::Context& ctx) { return git->SigningConfig(ctx, id); },
+      [config, id](const base::Context& ctx) { return config->SigningConfig(ctx, id); },
       [this](base::Result<model::CommitSigning> got) {
         gitSigningBusy = false;
         if (!got) {
@@ -271,11 +271,11 @@ void SettingsPart::saveGitSigning() {
   gitSigningSaveBusy = true;
   gitSigningError.clear();
   app().refresh();
-  auto git = app().services.Git;
+  auto config = app().services.Config();
   app().background(
       "git.signing.save", TaskKind::Normal,
-      [git, id, signing, global](const base::Context& ctx) -> base::Err {
-        return git->SetSigningConfig(ctx, id, signing, global);
+      [config, id, signing, global](const base::Context& ctx) -> base::Err {
+        return config->SetSigningConfig(ctx, id, signing, global);
       },
       [this, id, signing](const base::Err& err) {
         gitSigningSaveBusy = false;

@@ -26,9 +26,9 @@ bool shownRepo(const App& a, const std::string& id) {
 }
 
 // The open repository's id when a task can start: a root, no opening and the
-// Git service; else empty.
+// submodules role; else empty.
 std::string submoduleRepoID(const App& a) {
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
+  if (!a.services.Submodules() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
   return a.gitRepo->ID;
 }
 
@@ -71,10 +71,10 @@ void SubmodulesPart::reloadSubmodules() {
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
   submodulesBusy = true;
-  auto git = a.services.Git;
+  auto submodules = a.services.Submodules();
   gitSubmodulesLoad.start(
       a, "git.submodules", TaskKind::Normal, id,
-      [git, id](const base::Context& ctx) { return git->Submodules(ctx, id); },
+      [submodules, id](const base::Context& ctx) { return submodules->Submodules(ctx, id); },
       [this](base::Result<std::vector<model::Submodule>> got) {
         App& a = app();
         submodulesBusy = false;
@@ -103,11 +103,11 @@ void SubmodulesPart::addSubmodule() {
     return;
   }
   submodulesBusy = true;
-  auto git = a.services.Git;
+  auto submodules = a.services.Submodules();
   a.background(
       "git.submodule.add", TaskKind::Normal,
-      [git, id, url, path, branch](const base::Context& ctx) {
-        return git->AddSubmodule(ctx, id, url, path, branch);
+      [submodules, id, url, path, branch](const base::Context& ctx) {
+        return submodules->AddSubmodule(ctx, id, url, path, branch);
       },
       [this, id](const base::Err& err) {
         App& a = app();
@@ -143,10 +143,12 @@ void SubmodulesPart::removeSubmodule() {
   const std::string id = submoduleRepoID(a);
   if (path.empty() || id.empty()) return;
   submodulesBusy = true;
-  auto git = a.services.Git;
+  auto submodules = a.services.Submodules();
   a.background(
       "git.submodule.remove", TaskKind::Normal,
-      [git, id, path](const base::Context& ctx) { return git->RemoveSubmodule(ctx, id, path); },
+      [submodules, id, path](const base::Context& ctx) {
+        return submodules->RemoveSubmodule(ctx, id, path);
+      },
       [this, id](const base::Err& err) {
         App& a = app();
         if (!shownRepo(a, id)) return;
@@ -169,10 +171,10 @@ void SubmodulesPart::syncSubmodules() {
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
   submodulesBusy = true;
-  auto git = a.services.Git;
+  auto submodules = a.services.Submodules();
   a.background(
       "git.submodule.sync", TaskKind::Normal,
-      [git, id](const base::Context& ctx) { return git->SyncSubmodules(ctx, id); },
+      [submodules, id](const base::Context& ctx) { return submodules->SyncSubmodules(ctx, id); },
       [this, id](const base::Err& err) {
         App& a = app();
         if (!shownRepo(a, id)) return;
@@ -212,11 +214,13 @@ void SubmodulesPart::updateSubmodule(const std::string& path) {
   const std::string id = submoduleRepoID(a);
   if (id.empty() || submodulesBusy) return;
   if (submodulesOpen) submodulesBusy = true;
-  auto git = a.services.Git;
+  auto submodules = a.services.Submodules();
   const std::string p = trimmed(path);
   a.background(
       "git.submodule.update", TaskKind::Normal,
-      [git, id, p](const base::Context& ctx) { return git->UpdateSubmodules(ctx, id, p); },
+      [submodules, id, p](const base::Context& ctx) {
+        return submodules->UpdateSubmodules(ctx, id, p);
+      },
       [this, id](const base::Err& err) {
         finishSubmoduleUpdate(app(), id, err, L::WorkbenchSubmodulesUpdated());
       });
@@ -227,13 +231,13 @@ void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
   const std::string id = submoduleRepoID(a);
   if (id.empty() || submodulesBusy) return;
   if (submodulesOpen) submodulesBusy = true;
-  auto git = a.services.Git;
+  auto submodules = a.services.Submodules();
   const std::string p = trimmed(path);
   const bool merge = gitSubmoduleRemoteMerge;
   a.background(
       "git.submodule.update-remote", TaskKind::Normal,
-      [git, id, p, merge](const base::Context& ctx) {
-        return git->UpdateSubmodulesRemote(ctx, id, p, merge);
+      [submodules, id, p, merge](const base::Context& ctx) {
+        return submodules->UpdateSubmodulesRemote(ctx, id, p, merge);
       },
       [this, id](const base::Err& err) {
         finishSubmoduleUpdate(app(), id, err, L::WorkbenchSubmodulesRemoteDone());

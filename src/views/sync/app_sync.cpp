@@ -1,5 +1,5 @@
 // Fetch, pull and the pull-from modal. Each action checks the window, runs
-// one call of the Git service in the background and applies its result on
+// one call of the sync role in the background and applies its result on
 // the main thread. A result that arrives after another repository became
 // the shown one never changes what that one shows.
 
@@ -61,8 +61,8 @@ void SyncPart::syncFetchRemote(const std::string& remote) {
 }
 
 void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
-  auto git = app().services.Git;
-  if (!syncRepoOpen(app()) || !git) {
+  auto sync = app().services.Sync();
+  if (!syncRepoOpen(app()) || !sync) {
     if (automatic) autoFetchInflight = false;
     return;
   }
@@ -73,7 +73,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
   req.Remote = remote;
   app().background(
       "git.fetch", TaskKind::Sync,
-      [git, req](const base::Context& ctx) { return git->Fetch(ctx, req); },
+      [sync, req](const base::Context& ctx) { return sync->Fetch(ctx, req); },
       [this, repoID, remote, automatic](const base::Err& err) {
         autoFetchInflight = false;
         // A fetch of a repository no longer shown changes nothing here: its
@@ -101,14 +101,14 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
 }
 
 void SyncPart::fetchTags(const std::string& remoteArg) {
-  auto git = app().services.Git;
-  if (!syncRepoOpen(app()) || !git) return;
+  auto sync = app().services.Sync();
+  if (!syncRepoOpen(app()) || !sync) return;
   const std::string repoID = app().gitRepo->ID;
   const std::string remote(base::TrimSpace(remoteArg));
   app().background(
       "git.fetch-tags", TaskKind::Normal,
-      [git, repoID, remote](const base::Context& ctx) {
-        return git->FetchTags(ctx, repoID, remote);
+      [sync, repoID, remote](const base::Context& ctx) {
+        return sync->FetchTags(ctx, repoID, remote);
       },
       [this, repoID](const base::Err& err) {
         if (!syncShown(app(), repoID)) return;
@@ -124,14 +124,14 @@ void SyncPart::fetchTags(const std::string& remoteArg) {
 }
 
 void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
-  auto git = app().services.Git;
+  auto sync = app().services.Sync();
   const std::string remote(base::TrimSpace(remoteArg));
-  if (!syncRepoOpen(app()) || !git || remote.empty()) return;
+  if (!syncRepoOpen(app()) || !sync || remote.empty()) return;
   const std::string repoID = app().gitRepo->ID;
   app().background(
       "git.remote.prune", TaskKind::Normal,
-      [git, repoID, remote](const base::Context& ctx) {
-        return git->PruneRemote(ctx, repoID, remote);
+      [sync, repoID, remote](const base::Context& ctx) {
+        return sync->PruneRemote(ctx, repoID, remote);
       },
       [this, repoID, remote](const base::Err& err) {
         if (!syncShown(app(), repoID)) return;
@@ -148,7 +148,7 @@ void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
 }
 
 void SyncPart::syncPull() {
-  auto git = app().services.Git;
+  auto sync = app().services.Sync();
   if (!syncRepoOpen(app())) return;
   if (!app().gitStatus || base::TrimSpace(app().gitStatus->Upstream).empty()) {
     app().errorMsg = L::WorkbenchNoUpstream();
@@ -158,13 +158,13 @@ void SyncPart::syncPull() {
     return;
   }
   app().noUpstreamBlock = false;
-  if (!git) return;
+  if (!sync) return;
   const std::string repoID = app().gitRepo->ID;
   model::SyncRequest req;
   req.RepoID = repoID;
   app().background(
       "git.pull", TaskKind::Sync,
-      [git, req](const base::Context& ctx) { return git->Pull(ctx, req); },
+      [sync, req](const base::Context& ctx) { return sync->Pull(ctx, req); },
       [this, repoID](const base::Err& err) {
         // A pull of a repository no longer shown leaves this one's banner.
         if (!syncShown(app(), repoID)) return;
@@ -217,7 +217,7 @@ std::vector<std::string> SyncPart::pullFromRemotes() {
 }
 
 void SyncPart::runPullFrom() {
-  auto git = app().services.Git;
+  auto sync = app().services.Sync();
   if (!syncRepoOpen(app()) || pullFromBusy) return;
   const std::string remote(base::TrimSpace(pullFromRemote));
   const std::string branch(base::TrimSpace(pullFromBranch));
@@ -227,7 +227,7 @@ void SyncPart::runPullFrom() {
     app().refresh();
     return;
   }
-  if (!git) return;
+  if (!sync) return;
   pullFromBusy = true;
   const std::string repoID = app().gitRepo->ID;
   model::SyncRequest req;
@@ -236,7 +236,7 @@ void SyncPart::runPullFrom() {
   req.Branch = branch;
   app().background(
       "git.pull.remote", TaskKind::Normal,
-      [git, req](const base::Context& ctx) { return git->Pull(ctx, req); },
+      [sync, req](const base::Context& ctx) { return sync->Pull(ctx, req); },
       [this, repoID, ref = remote + "/" + branch](const base::Err& err) {
         if (!syncShown(app(), repoID)) return;
         pullFromBusy = false;

@@ -60,7 +60,8 @@ void ThreeWayPart::resetThreeWay() {
 void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   // File names are literal: blanks around one are part of it.
   const std::string path = rawPath;
-  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
+  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Conflicts())
+    return;
   resetThreeWay();
   // The editor takes the place of the block resolver and the whole-file editor.
   app().closeConflictBlocks();
@@ -72,17 +73,17 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   const std::string id = app().gitRepo->ID;
   threeWayLoad.start(
       app(), "git.conflict.threeway", TaskKind::Normal, id,
-      [git = app().services.Git, id,
+      [conflicts = app().services.Conflicts(), id,
        path](const base::Context& ctx) -> base::Result<threeWayLoaded> {
         threeWayLoaded got;
-        auto blocks = git->ConflictBlocks(ctx, id, path);
+        auto blocks = conflicts->ConflictBlocks(ctx, id, path);
         if (!blocks) return std::unexpected(blocks.error());
         got.blocks = std::move(*blocks);
-        auto info = git->ConflictInfo(ctx, id, path);
+        auto info = conflicts->ConflictInfo(ctx, id, path);
         if (!info) return std::unexpected(info.error());
         got.info = *info;
         if (!got.blocks.empty()) {
-          auto sides = git->ConflictSides(ctx, id, path);
+          auto sides = conflicts->ConflictSides(ctx, id, path);
           if (!sides) return std::unexpected(sides.error());
           got.sides = std::move(*sides);
         }
@@ -264,32 +265,35 @@ void ThreeWayPart::runThreeWayBlockChange(std::string op, ThreeWayBlockWork work
 
 void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   const model::ConflictBlock* b = threeWayBlock();
-  if (threeWayBusy || threeWayReadOnly || !b || !app().gitRepo || !app().services.Git) return;
+  if (threeWayBusy || threeWayReadOnly || !b || !app().gitRepo || !app().services.Conflicts())
+    return;
   if (choice != "ours" && choice != "theirs" && choice != "both" && choice != "base") return;
   // A block without a base section takes no "base", even when the index
   // holds a base stage; its button is disabled.
   if (choice == "base" && !threeWayCanUseBase()) return;
   runThreeWayBlockChange(
       "git.conflict.threeway.choice",
-      [git = app().services.Git, choices = std::map<std::string, std::string>{{b->ID, choice}}](
+      [conflicts = app().services.Conflicts(),
+       choices = std::map<std::string, std::string>{{b->ID, choice}}](
           const base::Context& ctx, const std::string& id, const std::string& path) {
-        return git->ApplyConflictChoices(ctx, id, path, choices);
+        return conflicts->ApplyConflictChoices(ctx, id, path, choices);
       });
 }
 
 void ThreeWayPart::applyThreeWayDraft() {
   const model::ConflictBlock* b = threeWayBlock();
-  if (threeWayBusy || !threeWayCanEdit() || !b || !app().gitRepo || !app().services.Git) return;
+  if (threeWayBusy || !threeWayCanEdit() || !b || !app().gitRepo || !app().services.Conflicts())
+    return;
   const auto slot = static_cast<size_t>(threeWaySelected);
   if (slot >= threeWayDrafts.size()) return;
   const std::string draft = threeWayDrafts[slot];
   if (base::TrimSpace(draft).empty()) return;
   runThreeWayBlockChange(
       "git.conflict.threeway.result",
-      [git = app().services.Git, blockID = b->ID,
+      [conflicts = app().services.Conflicts(), blockID = b->ID,
        text = threeWayDraftForFile(draft, threeWayBlockCRLF(*b))](
           const base::Context& ctx, const std::string& id, const std::string& path) {
-        return git->ApplyConflictResult(ctx, id, path, blockID, text);
+        return conflicts->ApplyConflictResult(ctx, id, path, blockID, text);
       });
 }
 
@@ -304,16 +308,16 @@ bool ThreeWayPart::threeWayCanStage() const {
 }
 
 void ThreeWayPart::stageThreeWayFile() {
-  if (!threeWayCanStage() || !app().gitRepo || !app().services.Git) return;
+  if (!threeWayCanStage() || !app().gitRepo || !app().services.Staging()) return;
   runThreeWayChange(
       "git.conflict.threeway.stage",
-      [git = app().services.Git](const base::Context& ctx, const std::string& id,
-                                 const std::string& path) {
+      [staging = app().services.Staging()](const base::Context& ctx, const std::string& id,
+                                           const std::string& path) {
         model::StageRequest req;
         req.RepoID = id;
         req.Path = path;
         req.Hunk = -1;
-        return git->Stage(ctx, req);
+        return staging->Stage(ctx, req);
       },
       [this] {
         app().toastMsg = L::WorkbenchConflictResolved();
@@ -323,13 +327,13 @@ void ThreeWayPart::stageThreeWayFile() {
 }
 
 void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
-  if (threeWayBusy || threeWayPath.empty() || !app().gitRepo || !app().services.Git) return;
+  if (threeWayBusy || threeWayPath.empty() || !app().gitRepo || !app().services.Conflicts()) return;
   if (side != "ours" && side != "theirs") return;
   runThreeWayChange(
       "git.conflict.threeway.side",
-      [git = app().services.Git, side](const base::Context& ctx, const std::string& id,
-                                       const std::string& path) {
-        return git->ResolveConflict(ctx, model::ResolveRequest{id, path, side});
+      [conflicts = app().services.Conflicts(), side](
+          const base::Context& ctx, const std::string& id, const std::string& path) {
+        return conflicts->ResolveConflict(ctx, model::ResolveRequest{id, path, side});
       },
       [this] {
         threeWayOpen = false;

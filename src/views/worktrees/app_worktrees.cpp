@@ -33,9 +33,9 @@ bool shownRepo(const App& a, const std::string& id) {
 }
 
 // The open repository's id when a change can start: a repository shown and
-// not opening, and the Git service; else empty.
+// not opening, and the worktrees role; else empty.
 std::string changeRepoID(const App& a) {
-  if (!a.services.Git || !a.repoReady()) return {};
+  if (!a.services.Worktrees() || !a.repoReady()) return {};
   return a.gitRepo->ID;
 }
 
@@ -97,12 +97,12 @@ void WorktreesPart::closeWorktrees() {
 
 void WorktreesPart::reloadWorktrees() {
   App& a = app();
-  auto git = a.services.Git;
-  if (!git || !a.repoReady()) return;
+  auto worktrees = a.services.Worktrees();
+  if (!worktrees || !a.repoReady()) return;
   const std::string id = a.gitRepo->ID;
   gitWorktreesLoad.start(
       a, "git.worktrees", TaskKind::Quiet, id,
-      [git, id](const base::Context& ctx) { return git->Worktrees(ctx, id); },
+      [worktrees, id](const base::Context& ctx) { return worktrees->Worktrees(ctx, id); },
       [this](base::Result<std::vector<model::WorktreeInfo>> got) {
         App& a = app();
         if (!got) {
@@ -166,10 +166,12 @@ void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeReques
                                       std::function<void()> done) {
   App& a = app();
   const std::string id = req.RepoID;
-  auto git = a.services.Git;
+  auto worktrees = a.services.Worktrees();
   a.background(
       std::string(op), TaskKind::Normal,
-      [git, req = std::move(req)](const base::Context& ctx) { return git->Worktree(ctx, req); },
+      [worktrees, req = std::move(req)](const base::Context& ctx) {
+        return worktrees->Worktree(ctx, req);
+      },
       [this, id, done = std::move(done)](const base::Err& err) {
         App& a = app();
         if (!shownRepo(a, id)) return;
@@ -286,15 +288,15 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
     int removed = 0;
   };
   auto slot = std::make_shared<outcome>();
-  auto git = a.services.Git;
+  auto worktrees = a.services.Worktrees();
   a.background(
       "git.worktree.remove-many", TaskKind::Normal,
-      [git, id, paths, slot](const base::Context& ctx) -> base::Err {
+      [worktrees, id, paths, slot](const base::Context& ctx) -> base::Err {
         base::Err first;
         for (const std::string& p : paths) {
           model::WorktreeRequest req = worktreeRequest(id, p);
           req.Delete = true;
-          base::Err err = git->Worktree(ctx, req);
+          base::Err err = worktrees->Worktree(ctx, req);
           if (err) {
             if (!first) first = err;
           } else {
@@ -373,10 +375,12 @@ void WorktreesPart::repairWorktree() {
   const std::string id = changeRepoID(a);
   if (path.empty() || worktreeRepairBusy || id.empty()) return;
   worktreeRepairBusy = true;
-  auto git = a.services.Git;
+  auto worktrees = a.services.Worktrees();
   a.background(
       "git.worktree.repair", TaskKind::Normal,
-      [git, id, path](const base::Context& ctx) { return git->RepairWorktree(ctx, id, path); },
+      [worktrees, id, path](const base::Context& ctx) {
+        return worktrees->RepairWorktree(ctx, id, path);
+      },
       [this, id, path](const base::Err& err) {
         App& a = app();
         if (!shownRepo(a, id)) return;
