@@ -9,7 +9,7 @@ namespace larkspire::views {
 
 App::~App() {
   // The hook must not post into a window that is gone.
-  if (services.Git) services.Git->SetOnRepoChange({});
+  if (auto repositories = services.Repositories()) repositories->SetOnRepoChange({});
 }
 
 float queueWidthFromSettings(const config::Settings& s) {
@@ -27,12 +27,13 @@ float repoTabsHeightFromSettings(const config::Settings& s) {
 namespace {
 
 void registerRepoChangeHook(App& app) {
-  if (!app.services.Git) return;
+  auto repositories = app.services.Repositories();
+  if (!repositories) return;
   Host* host = app.host;
   std::weak_ptr<bool> alive = app.alive;
   App* self = &app;
   // Runs on the watcher's thread: touches nothing but the host's OnMain.
-  app.services.Git->SetOnRepoChange(
+  repositories->SetOnRepoChange(
       [host, alive, self](const std::string& id, const model::RepoChange& change) {
         if (!host) return;
         host->OnMain([alive, self, id, change] {

@@ -17,13 +17,13 @@ void ReposPart::RestoreRecent(std::vector<model::RecentRepo> list) {
 }
 
 void ReposPart::reloadRecent(bool autoOpen) {
-  if (!app().services.Git) return;
-  auto git = app().services.Git;
+  if (!app().services.Repositories()) return;
+  auto repositories = app().services.Repositories();
   auto list = std::make_shared<std::vector<model::RecentRepo>>();
   app().background(
       "git.recent", TaskKind::Quiet,
-      [git, list](const base::Context& ctx) -> base::Err {
-        auto got = git->Recent(ctx);
+      [repositories, list](const base::Context& ctx) -> base::Err {
+        auto got = repositories->Recent(ctx);
         if (!got) return got.error();
         *list = std::move(*got);
         return {};
@@ -41,11 +41,13 @@ void ReposPart::reloadRecent(bool autoOpen) {
 
 void ReposPart::forgetRecent(std::string_view raw) {
   const std::string path(base::TrimSpace(raw));
-  if (path.empty() || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (path.empty() || !app().services.Repositories()) return;
+  auto repositories = app().services.Repositories();
   app().background(
       "git.recent.forget", TaskKind::Normal,
-      [git, path](const base::Context& ctx) { return git->ForgetRecent(ctx, path); },
+      [repositories, path](const base::Context& ctx) {
+        return repositories->ForgetRecent(ctx, path);
+      },
       [this, path](const base::Err& err) {
         if (err) {
           app().reportError(err);
@@ -58,11 +60,11 @@ void ReposPart::forgetRecent(std::string_view raw) {
 }
 
 void ReposPart::ClearRecentRepos() {
-  if (!app().services.Git) return;
-  auto git = app().services.Git;
+  if (!app().services.Repositories()) return;
+  auto repositories = app().services.Repositories();
   app().background(
       "git.recent.clear", TaskKind::Normal,
-      [git](const base::Context& ctx) { return git->ClearRecent(ctx); },
+      [repositories](const base::Context& ctx) { return repositories->ClearRecent(ctx); },
       [this](const base::Err& err) {
         if (err) {
           app().reportError(err);

@@ -18,17 +18,17 @@ std::string shownID(const App& app) {
 
 void ReposPart::ensureLFSHealth() {
   const std::string id = shownID(app());
-  if (!app().services.Git || id.empty() || lfsRepoID == id) return;
+  if (!app().services.LFS() || id.empty() || lfsRepoID == id) return;
   lfsRepoID = id;
   app().lfsUsed = false;
   app().lfsInstalled = true;
   app().lfsPending = 0;
-  auto git = app().services.Git;
+  auto lfs = app().services.LFS();
   auto health = std::make_shared<model::LFSHealth>();
   app().background(
       "git.lfs-health", TaskKind::Normal,
-      [git, id, health](const base::Context& ctx) -> base::Err {
-        auto got = git->LFSHealth(ctx, id);
+      [lfs, id, health](const base::Context& ctx) -> base::Err {
+        auto got = lfs->LFSHealth(ctx, id);
         if (!got) return got.error();
         *health = *got;
         return {};
@@ -44,15 +44,15 @@ void ReposPart::ensureLFSHealth() {
 
 void ReposPart::ensurePendingBatch() {
   const std::string id = shownID(app());
-  if (!app().services.Git || id.empty() || pendingRepoID == id) return;
+  if (!app().services.Discards() || id.empty() || pendingRepoID == id) return;
   pendingRepoID = id;
   app().pendingBatch = {};
-  auto git = app().services.Git;
+  auto discards = app().services.Discards();
   auto found = std::make_shared<model::PendingJournal>();
   app().background(
       "git.pending-batch", TaskKind::Normal,
-      [git, id, found](const base::Context&) -> base::Err {
-        auto got = git->PendingBatch(id);
+      [discards, id, found](const base::Context&) -> base::Err {
+        auto got = discards->PendingBatch(id);
         if (!got) return got.error();
         *found = std::move(*got);
         return {};
@@ -66,11 +66,11 @@ void ReposPart::ensurePendingBatch() {
 
 void ReposPart::pullLFS() {
   const std::string id = shownID(app());
-  if (id.empty() || gitOpening || !app().services.Git) return;
-  auto git = app().services.Git;
+  if (id.empty() || gitOpening || !app().services.LFS()) return;
+  auto lfs = app().services.LFS();
   app().background(
       "git.lfs.pull", TaskKind::Normal,
-      [git, id](const base::Context& ctx) { return git->LFSPull(ctx, id); },
+      [lfs, id](const base::Context& ctx) { return lfs->LFSPull(ctx, id); },
       [this, id](const base::Err& err) {
         if (shownID(app()) != id) return;
         if (err) {
@@ -91,11 +91,11 @@ void ReposPart::acknowledgePendingBatch() {
   const std::string id = shownID(app());
   app().pendingBatch = {};
   app().commands.run(Command::Recovery);
-  if (!app().services.Git) return;
-  auto git = app().services.Git;
+  if (!app().services.Discards()) return;
+  auto discards = app().services.Discards();
   app().background(
       "git.pending-batch.clear", TaskKind::Normal,
-      [git, id](const base::Context&) { return git->ClearBatchJournal(id); },
+      [discards, id](const base::Context&) { return discards->ClearBatchJournal(id); },
       [this](const base::Err& err) {
         if (err) app().reportError(err);
       });

@@ -169,7 +169,8 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   // The record is taken over whole; the next capture replaces it.
   const bool ready = it->second.Ready;
   applyRepoWorkspace(std::move(it->second));
-  if (app().services.Git) app().services.Git->Activate(gitRepo->ID.empty() ? path : gitRepo->ID);
+  if (auto repositories = app().services.Repositories())
+    repositories->Activate(gitRepo->ID.empty() ? path : gitRepo->ID);
   if (!ready) return true;  // its running open finishes it
 
   gitOpening = false;

@@ -67,7 +67,7 @@ void ReposPart::openRepo(std::string rawPath) {
   entry.Ready = false;
   entry.Opening = true;
   entry.Repo = *gitRepo;
-  if (app().services.Git) app().services.Git->Activate(path);
+  if (auto repositories = app().services.Repositories()) repositories->Activate(path);
   startGitOpen(path, previous);
 }
 
@@ -104,23 +104,23 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
 }
 
 void ReposPart::startGitOpen(const std::string& path, const std::string& previousRoot) {
-  if (!app().services.Git) return;
+  if (!app().services.Repositories()) return;
   // A token per run: a result of a run that was cancelled or replaced finds
   // another token (or none) under its path and is dropped, so an abandoned
   // open can never write into a newer one of the same path.
   const uint64_t token = ++gitOpenToken;
   gitOpenRuns[path] = token;
-  auto git = app().services.Git;
+  auto repositories = app().services.Repositories();
   auto result = std::make_shared<model::Repo>();
   CancelFunc cancel = app().background(
       "git.open", TaskKind::Quiet,
-      [git, path, result](const base::Context& ctx) -> base::Err {
-        auto opened = git->Open(ctx, path);
+      [repositories, path, result](const base::Context& ctx) -> base::Err {
+        auto opened = repositories->Open(ctx, path);
         if (!opened) return opened.error();
         // A folder inside a work tree opens its repository at the top level
         // the service found, never as a repository of its own.
         if (!opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
-          opened = git->Open(ctx, opened->GitRoot);
+          opened = repositories->Open(ctx, opened->GitRoot);
           if (!opened) return opened.error();
         }
         *result = std::move(*opened);
@@ -227,7 +227,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   app().repoEvents.publishClosed();
   gitOpening = false;
   gitRepo = repo;
-  if (app().services.Git) app().services.Git->Activate(repo.ID);
+  if (auto repositories = app().services.Repositories()) repositories->Activate(repo.ID);
   rememberRepoTab(repo.Root);
 
   if (auto it = repoMemory.find(repo.Root); it != repoMemory.end()) {
@@ -286,7 +286,7 @@ void ReposPart::resetRepoSession() {
   resetRepoContents();
   app().resetGitConfigForms();
   app().workbenchTab = 1;  // Changes
-  if (app().services.Git) app().services.Git->Activate("");
+  if (auto repositories = app().services.Repositories()) repositories->Activate("");
 }
 
 void ReposPart::openRepoDialog() {
