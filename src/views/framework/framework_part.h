@@ -271,7 +271,6 @@ struct ConfirmState {
   model::AIScope aiScope;
   bool rebaseStartRoot = false;
   std::string rebaseStartBase;
-  std::vector<std::string> bulkSyncPending;
   std::string pendingPatchText;
   std::string pendingMailboxPath;
   std::string stashBranchName;

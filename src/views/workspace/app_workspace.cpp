@@ -75,7 +75,7 @@ void WorkspacePart::prepareWorkspacePage() {
   if (workspaceTab < 0 || workspaceTab > 2) workspaceTab = 0;
   if (!a.services.Workspace) return;
   if (workspaceTab == 1) {
-    if (!workspaceActivityLoading && !workspaceActivityLoaded) loadWorkspaceActivity();
+    if (!workspaceActivityLoading() && !workspaceActivityLoaded) loadWorkspaceActivity();
   } else if (workspaceTab == 0) {
     if (!workspaceLoading() && !workspaceLoaded) loadWorkspaceOverview();
   }
@@ -88,7 +88,7 @@ void WorkspacePart::onWorkspaceTabChange(int tab) {
     case 1:
       stopWorkspaceLoad(a.workspaceCancel);
       stopWorkspaceLoad(a.workspaceCodeCancel);
-      if (!workspaceActivityLoading && !workspaceActivityLoaded) loadWorkspaceActivity();
+      if (!workspaceActivityLoading() && !workspaceActivityLoaded) loadWorkspaceActivity();
       break;
     case 2:
       stopWorkspaceLoad(a.workspaceCancel);

@@ -1,4 +1,3 @@
-#include <memory>
 #include <utility>
 
 #include "apperr/error.h"
@@ -9,13 +8,6 @@ namespace larkspire::views {
 namespace {
 
 constexpr int64_t kActivityCap = 300;
-
-void stopActivity(CancelFunc& slot) {
-  if (!slot) return;
-  CancelFunc cancel = std::move(slot);
-  slot = nullptr;
-  cancel();
-}
 
 }  // namespace
 
@@ -29,68 +21,57 @@ void WorkspacePart::loadWorkspaceActivity() {
   std::vector<std::string> paths = workspaceCatalogPaths();
   std::string query(base::TrimSpace(workspaceActivityQuery));
   std::string key = views::workspacePathsKey(paths);
-  const uint64_t seq = ++workspaceActivitySeq;
-  workspaceActivityLoading = true;
   workspaceActivityErr.clear();
   auto svc = a.services.Workspace;
-  auto out = std::make_shared<model::WorkspaceActivity>();
-  CancelFunc cancel = a.background(
-      "workspace.activity", TaskKind::Quiet,
-      [svc, paths = std::move(paths), query = std::move(query),
-       out](const base::Context& ctx) -> base::Err {
-        auto got = svc->WorkspaceActivity(ctx, paths, query, kActivityCap);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  workspaceActivityLoad.start(
+      a, "workspace.activity", TaskKind::Quiet, "",
+      [svc, paths = std::move(paths), query = std::move(query)](const base::Context& ctx) {
+        return svc->WorkspaceActivity(ctx, paths, query, kActivityCap);
       },
-      [this, seq, key, out](const base::Err& err) {
-        if (workspaceActivitySeq != seq) return;
+      [this, key](base::Result<model::WorkspaceActivity> got) {
         App& a = app();
-        workspaceActivityLoading = false;
         a.workspaceActivityCancel = nullptr;
         workspaceActivityLoaded = true;
-        if (!err) {
-          workspaceActivity = std::move(*out);
+        if (got) {
+          workspaceActivity = std::move(*got);
           workspaceActivityAt = workspaceNow();
           workspaceActivityPathsKey = key;
-        } else if (apperr::Is(err, apperr::codes::Cancelled)) {
+        } else if (apperr::Is(got.error(), apperr::codes::Cancelled)) {
           workspaceActivityLoaded = false;
         } else {
-          workspaceActivityErr = errorText(err);
+          workspaceActivityErr = errorText(got.error());
         }
         a.refresh();
       });
-  if (workspaceActivitySeq == seq && workspaceActivityLoading) {
-    a.workspaceActivityCancel = std::move(cancel);
+  // Leaving the page or the tab stops the read; the tab reads again when
+  // shown.
+  if (workspaceActivityLoad.running()) {
+    a.workspaceActivityCancel = [this] {
+      workspaceActivityLoad.cancel();
+      workspaceActivityLoaded = false;
+    };
   }
-}
-
-void WorkspacePart::reloadWorkspaceActivity() {
-  App& a = app();
-  if (!a.services.Workspace) return;
-  stopActivity(a.workspaceActivityCancel);
-  loadWorkspaceActivity();
 }
 
 void WorkspacePart::refreshWorkspaceActivity() {
   App& a = app();
   if (!a.services.Workspace) return;
   workspaceActivityLoaded = false;
-  reloadWorkspaceActivity();
+  loadWorkspaceActivity();
   a.refresh();
 }
 
 void WorkspacePart::clearWorkspaceActivityQuery() {
   if (base::TrimSpace(workspaceActivityQuery).empty()) return;
   workspaceActivityQuery.clear();
-  reloadWorkspaceActivity();
+  loadWorkspaceActivity();
   app().refresh();
 }
 
 void WorkspacePart::setWorkspaceActivityQuery(std::string query) {
   if (query == workspaceActivityQuery) return;
   workspaceActivityQuery = std::move(query);
-  reloadWorkspaceActivity();
+  loadWorkspaceActivity();
   app().refresh();
 }
 

@@ -1,4 +1,3 @@
-#include <memory>
 #include <utility>
 
 #include "apperr/error.h"
@@ -32,7 +31,7 @@ bool WorkspacePart::workspaceBulkAllTicked(const std::vector<model::WorkspaceRep
 }
 
 void WorkspacePart::setWorkspaceBulkAll(const std::vector<model::WorkspaceRepo>& visible, bool on) {
-  if (bulkSyncBusy) return;
+  if (bulkSyncBusy()) return;
   if (on && !bulkSyncSelected) bulkSyncSelected.emplace();
   for (const auto& r : visible) {
     if (on) {
@@ -52,7 +51,7 @@ int64_t WorkspacePart::workspaceBulkCount() const {
 
 void WorkspacePart::startWorkspaceBulk(const std::string& op) {
   App& a = app();
-  if (!a.services.Workspace || bulkSyncBusy) return;
+  if (!a.services.Workspace || bulkSyncBusy()) return;
   std::vector<std::string> paths;
   for (const auto& r : workspaceRows) {
     if (bulkSelected(r.Path)) paths.push_back(r.Path);
@@ -62,37 +61,34 @@ void WorkspacePart::startWorkspaceBulk(const std::string& op) {
     runWorkspaceBulk(op, std::move(paths));
     return;
   }
-  a.bulkSyncPending = std::move(paths);
+  bulkSyncPending = std::move(paths);
   a.requestConfirm("workspace-bulk-pull");
   a.refresh();
 }
 
 void WorkspacePart::runWorkspaceBulk(const std::string& op, std::vector<std::string> paths) {
   App& a = app();
-  if (!a.services.Workspace || bulkSyncBusy || paths.empty()) return;
-  const uint64_t seq = ++bulkSyncSeq;
-  bulkSyncBusy = true;
+  if (!a.services.Workspace || bulkSyncBusy() || paths.empty()) return;
   bulkSyncOp = op;
-  a.bulkSyncPending = paths;
+  bulkSyncPending = paths;
   bulkSyncReport.reset();
   bulkSyncOpen = false;
   auto svc = a.services.Workspace;
-  auto out = std::make_shared<model::BulkSyncOutcome>();
-  CancelFunc cancel = a.background(
-      "workspace.bulk", TaskKind::Quiet,
-      [svc, paths = std::move(paths), op, out](const base::Context& ctx) -> base::Err {
-        *out = svc->BulkSync(ctx, paths, op);
-        return out->Err;
+  // The work always answers with the outcome, so a failed or cancelled run
+  // still brings the report of what it did.
+  bulkSyncLoad.start(
+      a, "workspace.bulk", TaskKind::Quiet, "",
+      [svc, paths = std::move(paths), op](const base::Context& ctx) {
+        return base::Result<model::BulkSyncOutcome>(svc->BulkSync(ctx, paths, op));
       },
-      [this, seq, out](const base::Err& err) {
-        if (bulkSyncSeq != seq) return;
+      [this](base::Result<model::BulkSyncOutcome> got) {
         App& a = app();
-        bulkSyncBusy = false;
-        bulkSyncCancel = nullptr;
         bulkSyncOp.clear();
-        a.bulkSyncPending.clear();
-        if (err && !apperr::Is(err, apperr::codes::Cancelled)) a.reportError(err);
-        const model::BulkSyncReport& report = out->Report;
+        bulkSyncPending.clear();
+        const model::BulkSyncOutcome out =
+            got ? std::move(*got) : model::BulkSyncOutcome{{}, got.error()};
+        if (out.Err && !apperr::Is(out.Err, apperr::codes::Cancelled)) a.reportError(out.Err);
+        const model::BulkSyncReport& report = out.Report;
         const int64_t counted = report.OK + report.Skipped + report.Failed;
         if (report.Total > 0 && (report.Cancelled || counted > 0)) {
           bulkSyncReport = report;
@@ -102,15 +98,12 @@ void WorkspacePart::runWorkspaceBulk(const std::string& op, std::vector<std::str
         loadWorkspaceOverview();
         a.refresh();
       });
-  if (bulkSyncSeq == seq && bulkSyncBusy) bulkSyncCancel = std::move(cancel);
   a.refresh();
 }
 
 void WorkspacePart::cancelWorkspaceBulk() {
-  if (!bulkSyncCancel) return;
-  CancelFunc cancel = std::move(bulkSyncCancel);
-  bulkSyncCancel = nullptr;
-  cancel();
+  if (!bulkSyncBusy()) return;
+  bulkSyncLoad.interrupt();
   app().refresh();
 }
 

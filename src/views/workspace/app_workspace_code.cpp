@@ -1,4 +1,3 @@
-#include <memory>
 #include <utility>
 
 #include "apperr/error.h"
@@ -41,46 +40,36 @@ void WorkspacePart::startWorkspaceCodeSearch() {
     a.refresh();
     return;
   }
-  if (a.workspaceCodeCancel) {
-    CancelFunc cancel = std::move(a.workspaceCodeCancel);
-    a.workspaceCodeCancel = nullptr;
-    cancel();
-  }
   std::vector<std::string> paths = workspaceCatalogPaths();
   model::WorkspaceCodeSearchOptions opts;
   opts.Regex = workspaceCodeRegex;
   opts.CaseSensitive = workspaceCodeCase;
   opts.PathFilter = std::string(base::TrimSpace(workspaceCodePath));
-  workspaceCodeLoading = true;
   workspaceCodeSearched = true;
   workspaceCodeErr.clear();
-  const uint64_t seq = ++workspaceCodeSeq;
   auto svc = a.services.Workspace;
-  auto out = std::make_shared<model::WorkspaceCodeSearch>();
-  CancelFunc cancel = a.background(
-      "workspace.code.search", TaskKind::Quiet,
-      [svc, paths = std::move(paths), query, opts, out](const base::Context& ctx) -> base::Err {
-        auto got = svc->WorkspaceCodeSearch(ctx, paths, query, opts);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  // A search still running is replaced; a cancelled one keeps the matches
+  // shown.
+  workspaceCodeLoad.start(
+      a, "workspace.code.search", TaskKind::Quiet, "",
+      [svc, paths = std::move(paths), query, opts](const base::Context& ctx) {
+        return svc->WorkspaceCodeSearch(ctx, paths, query, opts);
       },
-      [this, seq, out](const base::Err& err) {
-        if (workspaceCodeSeq != seq) return;
+      [this](base::Result<model::WorkspaceCodeSearch> got) {
         App& a = app();
-        workspaceCodeLoading = false;
         a.workspaceCodeCancel = nullptr;
-        if (apperr::Is(err, apperr::codes::Cancelled)) return;
-        if (err) {
-          workspaceCode = {};
-          workspaceCodeErr = errorText(err);
-        } else {
-          workspaceCode = std::move(*out);
+        if (got) {
+          workspaceCode = std::move(*got);
           workspaceCodeErr.clear();
+        } else if (!apperr::Is(got.error(), apperr::codes::Cancelled)) {
+          workspaceCode = {};
+          workspaceCodeErr = errorText(got.error());
         }
         a.refresh();
       });
-  if (workspaceCodeSeq == seq && workspaceCodeLoading) a.workspaceCodeCancel = std::move(cancel);
+  if (workspaceCodeLoad.running()) {
+    a.workspaceCodeCancel = [this] { workspaceCodeLoad.cancel(); };
+  }
   a.refresh();
 }
 

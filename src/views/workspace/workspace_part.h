@@ -153,13 +153,13 @@ struct WorkspaceState {
 
   // activity
   model::WorkspaceActivity workspaceActivity;
-  bool workspaceActivityLoading = false;
+  // The activity read: a newer one (each edit of the query) replaces it.
+  Load<model::WorkspaceActivity> workspaceActivityLoad;
   bool workspaceActivityLoaded = false;
   std::string workspaceActivityErr;
   base::Time workspaceActivityAt;
   std::string workspaceActivityQuery;
   std::string workspaceActivityPathsKey;
-  uint64_t workspaceActivitySeq = 0;
   std::optional<workspaceActivityTarget> pendingActivityCommit;
 
   // code
@@ -168,18 +168,20 @@ struct WorkspaceState {
   bool workspaceCodeRegex = false;
   bool workspaceCodeCase = false;
   model::WorkspaceCodeSearch workspaceCode;
-  bool workspaceCodeLoading = false;
+  // The code search: a newer search replaces it.
+  Load<model::WorkspaceCodeSearch> workspaceCodeLoad;
   bool workspaceCodeSearched = false;
   std::string workspaceCodeErr;
-  uint64_t workspaceCodeSeq = 0;
   std::optional<workspaceCodeTarget> pendingCodeMatch;
 
   // bulk sync
   std::optional<std::map<std::string, bool>> bulkSyncSelected;
-  bool bulkSyncBusy = false;
+  // The run; its Cancel interrupts it, and the run still reports what it did.
+  Load<model::BulkSyncOutcome> bulkSyncLoad;
   std::string bulkSyncOp;
-  CancelFunc bulkSyncCancel;
-  uint64_t bulkSyncSeq = 0;
+  // The repositories of the pull being confirmed, then of the run going on.
+  // They are the page's, not the shown repository's: a switch keeps them.
+  std::vector<std::string> bulkSyncPending;
   std::optional<model::BulkSyncReport> bulkSyncReport;
   bool bulkSyncOpen = false;
 
@@ -212,8 +214,10 @@ struct WorkspacePart : WorkspaceState {
   void setWorkspaceQuery(std::string query);
 
   // activity (app_workspace_activity.cpp)
+  // Reads the activity; a read still running is replaced, since it was made
+  // for another query or set.
   void loadWorkspaceActivity();
-  void reloadWorkspaceActivity();
+  bool workspaceActivityLoading() const { return workspaceActivityLoad.running(); }
   void refreshWorkspaceActivity();
   void clearWorkspaceActivityQuery();
   void setWorkspaceActivityQuery(std::string query);
@@ -223,12 +227,14 @@ struct WorkspacePart : WorkspaceState {
 
   // code (app_workspace_code.cpp)
   void startWorkspaceCodeSearch();
+  bool workspaceCodeLoading() const { return workspaceCodeLoad.running(); }
   void openWorkspaceCodeMatch(const model::WorkspaceCodeMatch& match);
   void applyPendingCodeMatch(const std::string& path);
   // Opening path failed: its pending jumps are dropped.
   void dropWorkspaceJumps(const std::string& path);
 
   // bulk sync (app_workspace_bulk.cpp)
+  bool bulkSyncBusy() const { return bulkSyncLoad.running(); }
   bool bulkSelected(const std::string& path) const;
   void setBulkSelected(const std::string& path, bool on);
   // Select all over the visible rows.
@@ -243,7 +249,8 @@ struct WorkspacePart : WorkspaceState {
   void copyWorkspaceBulkSummary();
 };
 
-// Registers the bulk pull confirmation.
+// Registers the bulk pull confirmation and result dialog, and leaves the
+// page for the workbench whenever a repository is shown.
 void registerWorkspace(App& app);
 
 }  // namespace larkspire::views

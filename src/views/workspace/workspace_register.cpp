@@ -5,6 +5,13 @@ namespace larkspire::views {
 
 void registerWorkspace(App& app) {
   namespace L = locales;
+  // A repository that becomes the shown one is what the user asked to see,
+  // whichever road opened it (tabs, Recent, the Open dialog, the rail, a
+  // link): its workbench, never the overview left standing over it.
+  app.repoEvents.onShown([&app](const std::string&) {
+    if (app.router.Path().starts_with("/workspace")) app.Navigate("/workbench");
+  });
+
   app.confirmRows.add({"workspace-bulk-pull", ConfirmIcon::Cloud, false,
                        [](const App&) { return L::WorkspaceBulkPullTitle(); },
                        [](const App& a) {

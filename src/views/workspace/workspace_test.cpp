@@ -1,8 +1,9 @@
 // The workspace page's rules without Qt, over a small in-test workspace
 // service that answers fixed records: the repository set, the filter and
-// sort, staleness and the jumps on a fake clock, the loads and their
-// sequence numbers, tab changes that cancel, the day labels in a fixed zone,
-// the bulk selection under a filter, and the copied sync summary.
+// sort, staleness and the jumps on a fake clock, the loads (the newest wins,
+// leaving the page drops what comes late), tab changes that cancel, the day
+// labels in a fixed zone, the bulk selection under a filter, a cancelled run
+// that still reports, and the copied sync summary.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/frame.h"
 #include "views/framework/test_fakes.h"
 
 // The records are built with designated initialisers naming only what a case needs.
@@ -271,6 +273,41 @@ TEST(WorkspaceTabs, SwitchingCancelsTheOtherLoadsAndReloadsOnReturn) {
   EXPECT_EQ(ops, (std::vector<std::string>{"activity", "overview", "overview"}));
 }
 
+TEST(WorkspaceTabs, LeavingThePageDropsWhatTheLoadsBringLate) {
+  Fixture f;
+  App& a = *f.app;
+  a.gitRecent = {{"/r/a", "", "", {}}};
+  f.ws->rows = {repo("/r/a")};
+  f.ws->activity = [](std::string_view) {
+    model::WorkspaceActivity out;
+    out.Commits.push_back({.RepoPath = "/r/a", .Hash = "abc"});
+    return out;
+  };
+  f.ws->code.Matches = {{.RepoPath = "/r/a", .File = "f", .Line = 1}};
+  a.openWorkspace();
+  a.loadWorkspaceOverview();
+  a.loadWorkspaceActivity();
+  a.workspaceCodeQuery = "needle";
+  a.startWorkspaceCodeSearch();
+  ASSERT_TRUE(a.workspaceLoading() && a.workspaceActivityLoading() && a.workspaceCodeLoading());
+
+  a.Navigate("/workbench");
+  beginFrame(a, {1300}, {});
+  EXPECT_FALSE(a.workspaceLoading() || a.workspaceActivityLoading() || a.workspaceCodeLoading());
+  f.host.Drain();  // the three results arrive after the page was left
+  EXPECT_TRUE(a.workspaceRows.empty());
+  EXPECT_TRUE(a.workspaceActivity.Commits.empty());
+  EXPECT_TRUE(a.workspaceCode.Matches.empty());
+  EXPECT_FALSE(a.workspaceLoaded);
+  EXPECT_FALSE(a.workspaceActivityLoaded);
+
+  // Back on the page, the shown tab reads again.
+  a.openWorkspace();
+  a.prepareWorkspacePage();
+  f.host.Drain();
+  EXPECT_EQ(a.workspaceRows.size(), 1u);
+}
+
 // ---- activity ---------------------------------------------------------------------------
 
 TEST(WorkspaceActivity, EachEditReloadsAndOnlyTheLastResultShows) {
@@ -293,7 +330,7 @@ TEST(WorkspaceActivity, EachEditReloadsAndOnlyTheLastResultShows) {
   f.host.Drain();
   ASSERT_EQ(a.workspaceActivity.Commits.size(), 1u);
   EXPECT_EQ(a.workspaceActivity.Commits[0].Hash, "fix x");
-  EXPECT_FALSE(a.workspaceActivityLoading);
+  EXPECT_FALSE(a.workspaceActivityLoading());
 
   a.setWorkspaceActivityQuery("  ");
   a.clearWorkspaceActivityQuery();  // blank: nothing to clear
@@ -429,7 +466,7 @@ TEST(WorkspaceCode, ShortQueryRefusedAndANewerSearchWins) {
   f.host.Drain();
   EXPECT_EQ(f.ws->calls().back().query, "second|src/");
   EXPECT_EQ(a.workspaceCode.Matches.size(), 2u);
-  EXPECT_FALSE(a.workspaceCodeLoading);
+  EXPECT_FALSE(a.workspaceCodeLoading());
   EXPECT_TRUE(a.workspaceCodeSearched);
 }
 
@@ -478,14 +515,14 @@ TEST(WorkspaceBulk, SelectAllActsOnVisibleRowsAndFetchTakesEveryTicked) {
   f.ws->bulk.Report = {.Op = "fetch", .Total = 2, .OK = 2};
   f.ws->bulk.Report.Results = {{.Path = "/w/api", .OK = true}, {.Path = "/w/docs", .OK = true}};
   a.startWorkspaceBulk("fetch");
-  EXPECT_TRUE(a.bulkSyncBusy);
+  EXPECT_TRUE(a.bulkSyncBusy());
   EXPECT_FALSE(a.confirmOpen);
   f.host.Drain();
   ASSERT_FALSE(f.ws->calls().empty());
   const auto calls = f.ws->calls();
   EXPECT_EQ(calls[0].op, "bulk");
   EXPECT_EQ(calls[0].paths, (std::vector<std::string>{"/w/api", "/w/docs"}));
-  EXPECT_FALSE(a.bulkSyncBusy);
+  EXPECT_FALSE(a.bulkSyncBusy());
   EXPECT_TRUE(a.bulkSyncOpen);
   EXPECT_EQ(calls.back().op, "overview");  // the overview reloads after the run
   EXPECT_EQ(a.workspaceBulkCount(), 2);    // a run never clears the selection
@@ -525,6 +562,24 @@ TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
   EXPECT_FALSE(a.errorMsg.empty());
   EXPECT_FALSE(a.bulkSyncOpen);
   EXPECT_FALSE(a.bulkSyncReport);
+}
+
+TEST(WorkspaceBulk, CancelStopsTheRunWhichStillReportsWhatItDid) {
+  Fixture f(FakeHost::Run::Threads);
+  App& a = *f.app;
+  f.ws->block = true;
+  f.ws->bulk.Report = {.Op = "fetch", .Total = 2, .OK = 1, .Skipped = 1, .Cancelled = true};
+  a.runWorkspaceBulk("fetch", {"/w/api", "/w/web"});
+  ASSERT_TRUE(a.bulkSyncBusy());
+  EXPECT_EQ(a.bulkSyncPending.size(), 2u);
+  a.cancelWorkspaceBulk();
+  f.host.Drain();
+  EXPECT_FALSE(a.bulkSyncBusy());
+  EXPECT_TRUE(a.bulkSyncPending.empty());
+  EXPECT_TRUE(a.errorMsg.empty()) << "a cancel is no failure";
+  ASSERT_TRUE(a.bulkSyncReport);
+  EXPECT_TRUE(a.bulkSyncReport->Cancelled);
+  EXPECT_TRUE(a.bulkSyncOpen);
 }
 
 TEST(WorkspaceBulk, SummaryTextAndRowDetails) {

@@ -809,18 +809,18 @@ void WorkspacePage::sync() {
     setTip(*p.activityClear, qs(L::WorkspaceActivityClear()));
     setLabel(*p.activityRefresh, qs(L::WorkspaceActivityRefresh()));
     setTip(*p.activityRefresh, qs(L::WorkspaceActivityRefresh()));
-    p.activityRefresh->setAllowed(!a.workspaceActivityLoading);
+    p.activityRefresh->setAllowed(!a.workspaceActivityLoading());
     // status line
     const auto& res = a.workspaceActivity;
     const bool held = !res.Commits.empty();
-    setShown(p.activityBusy, a.workspaceActivityLoading);
+    setShown(p.activityBusy, a.workspaceActivityLoading());
     p.activityBusy->setText(
         qs(held ? L::WorkspaceActivityRefreshing() : L::WorkspaceActivityLoading()));
-    showItem(p.activityUpdated, !a.workspaceActivityLoading && !a.workspaceActivityAt.IsZero(),
+    showItem(p.activityUpdated, !a.workspaceActivityLoading() && !a.workspaceActivityAt.IsZero(),
              L::WorkspaceActivityUpdated(formatRelativeTime(a.workspaceActivityAt)));
     showItem(p.activityCount, held, L::WorkspaceActivityCount(std::to_string(res.Commits.size())));
     showItem(p.activityTruncated, res.Truncated, L::WorkspaceActivityTruncated("300"));
-    showItem(p.activityStale, !a.workspaceActivityLoading && a.workspaceActivityIsStale(),
+    showItem(p.activityStale, !a.workspaceActivityLoading() && a.workspaceActivityIsStale(),
              L::WorkspaceActivityStale());
     showItem(p.activityErr, !a.workspaceActivityErr.empty(), a.workspaceActivityErr);
     showItem(p.activityFailed, !res.Errors.empty(),
@@ -860,7 +860,7 @@ void WorkspacePage::sync() {
           }
         }
       }
-    } else if (a.workspaceActivityLoading) {
+    } else if (a.workspaceActivityLoading()) {
       p.activityLoading->setText(qs(L::WorkspaceActivityLoading()));
       setIndex(p.activityStack, p.activityLoadingBox);
     } else {
@@ -899,12 +899,12 @@ void WorkspacePage::sync() {
     const auto& res = a.workspaceCode;
     const std::vector<workspaceCodeRepoGroup> groups = workspaceCodeGroups(res.Matches);
     const bool held = !res.Matches.empty();
-    setShown(p.codeBusy, a.workspaceCodeLoading);
+    setShown(p.codeBusy, a.workspaceCodeLoading());
     p.codeBusy->setText(qs(L::WorkspaceCodeSearching()));
     showItem(p.codeErr, !a.workspaceCodeErr.empty(), a.workspaceCodeErr);
     showItem(
         p.codeCount,
-        !a.workspaceCodeLoading && a.workspaceCodeErr.empty() && a.workspaceCodeSearched && held,
+        !a.workspaceCodeLoading() && a.workspaceCodeErr.empty() && a.workspaceCodeSearched && held,
         L::WorkspaceCodeCount(std::to_string(res.Matches.size()), std::to_string(groups.size())));
     showItem(p.codeCap, res.Truncated,
              L::WorkspaceCodeCapNote(std::to_string(res.Matches.size()), "20", "300"));
@@ -915,7 +915,7 @@ void WorkspacePage::sync() {
     if (noRepos) {
       syncWorkspaceEmpty(p.emptyCodePage);
       setIndex(p.codeStack, p.emptyCodePage);
-    } else if (a.workspaceCodeLoading && !held) {
+    } else if (a.workspaceCodeLoading() && !held) {
       p.codeSearching->setText(qs(L::WorkspaceCodeSearching()));
       setIndex(p.codeStack, p.codeSearchingBox);
     } else if (!a.workspaceCodeErr.empty()) {
@@ -1052,13 +1052,13 @@ void WorkspacePage::sync() {
   if (p.selectAll->text() != qs(L::WorkspaceBulkSelectAll())) {
     p.selectAll->setText(qs(L::WorkspaceBulkSelectAll()));
   }
-  p.selectAll->setEnabled(!a.bulkSyncBusy);
+  p.selectAll->setEnabled(!a.bulkSyncBusy());
   const int64_t ticked = a.workspaceBulkCount();
   p.count->setTextIfChanged(qs(L::WorkspaceBulkSelectedCount(ticked)));
-  setShown(p.runBox, a.bulkSyncBusy);
-  setShown(p.fetch, !a.bulkSyncBusy);
-  setShown(p.pull, !a.bulkSyncBusy);
-  if (a.bulkSyncBusy) {
+  setShown(p.runBox, a.bulkSyncBusy());
+  setShown(p.fetch, !a.bulkSyncBusy());
+  setShown(p.pull, !a.bulkSyncBusy());
+  if (a.bulkSyncBusy()) {
     p.runLabel->setText(qs(
         workspaceBulkProgressLabel(a.bulkSyncOp, static_cast<int64_t>(a.bulkSyncPending.size()))));
     if (p.cancelRun->text() != qs(L::WorkspaceBulkCancel())) {

@@ -1,8 +1,9 @@
 // The workspace page in a shown window over the real Git service: a code
 // match found in a folder of another repository opens that repository, then
-// its file at the match's line, relative to the repository's top folder; a
-// bulk fetch that ends while a slow overview read runs replaces that read, so
-// the page settles on what was fetched.
+// its file at the match's line, relative to the repository's top folder;
+// another repository shown leaves the page for its workbench; a bulk fetch
+// that ends while a slow overview read runs replaces that read, so the page
+// settles on what was fetched.
 
 #include "views/workspace/widgets/workspace_page.h"
 
@@ -198,14 +199,20 @@ TEST_F(WorkspaceBulkPageTest, AFetchEndingDuringASlowReadSettlesOnWhatItFetched)
   ASSERT_TRUE(row(behind.Root()));
   EXPECT_EQ(row(behind.Root())->Behind, 0);
 
-  // Refresh starts a read that takes long; a switch comes meanwhile.
+  // Another repository shown leaves the page for its workbench.
+  app->openRepo(plain.Root());
+  pump();
+  EXPECT_EQ(app->router.Path(), "/workbench");
+  EXPECT_FALSE(page->isVisible());
+  app->openWorkspace();
+  pump();
+  ASSERT_TRUE(page->isVisible());
+
+  // Refresh starts a read that takes long.
   host.holdNextOverview = true;
   page->refreshButton()->click();
   pump();
   ASSERT_TRUE(page->overviewBusy()->isVisible());
-  app->openRepo(plain.Root());
-  pump();
-  ASSERT_EQ(app->router.Path(), "/workspace");
 
   // The bulk fetch ends while that read still runs: a read of what it
   // fetched replaces it, and the page settles.
@@ -214,7 +221,7 @@ TEST_F(WorkspaceBulkPageTest, AFetchEndingDuringASlowReadSettlesOnWhatItFetched)
   ASSERT_TRUE(page->fetchButton()->isEnabled());
   page->fetchButton()->click();
   pump();
-  EXPECT_FALSE(app->bulkSyncBusy);
+  EXPECT_FALSE(app->bulkSyncBusy());
   EXPECT_TRUE(app->bulkSyncOpen) << "the result dialog";
   EXPECT_FALSE(app->workspaceLoading()) << "stuck refreshing";
   EXPECT_FALSE(page->overviewBusy()->isVisible());
