@@ -55,8 +55,7 @@
 
 namespace larkspire::views {
 
-struct App : FrameworkPart,
-             SessionPart,
+struct App : SessionPart,
              WorkbenchPart,
              HistoryPart,
              ReposPart,
@@ -113,12 +112,6 @@ inline App& FrameworkPart::app() {
 inline const App& FrameworkPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& SessionPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& SessionPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& WorkbenchPart::app() {
   return static_cast<App&>(*this);
 }
@@ -149,12 +142,6 @@ inline App& SettingsPart::app() {
 inline const App& SettingsPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& TagsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& TagsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& BatchPart::app() {
   return static_cast<App&>(*this);
 }
@@ -165,12 +152,6 @@ inline App& LogsPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& LogsPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& RecoveryPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& RecoveryPart::app() const {
   return static_cast<const App&>(*this);
 }
 
@@ -239,12 +220,6 @@ inline App& SplitPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SplitPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& PatchesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& PatchesPart::app() const {
   return static_cast<const App&>(*this);
 }
 inline App& BundlesPart::app() {

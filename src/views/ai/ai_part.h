@@ -27,6 +27,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The agent's events waiting for the main thread.
 struct AIEventInbox {
@@ -62,6 +63,9 @@ struct AIState {
 struct AIPart : AIState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // The toolbar and the palette: shows or hides the rail. Opening closes the
   // change-list drawer and loads the history when none is loaded.

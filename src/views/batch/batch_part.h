@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The paths of one section that share one reason text, in their order.
 struct reasonGroup {
@@ -79,6 +80,9 @@ struct BatchPart {
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Moves on whenever gitBatchOutcome is replaced, so the dialog rebuilds
   // its rows only then.

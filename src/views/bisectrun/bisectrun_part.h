@@ -6,9 +6,7 @@
 // progress whatever the outcome; the user inspects the result where it is
 // and ends the bisect with "Abort bisect" (here or in the operation banner).
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +15,12 @@
 #include "model/exchange.h"
 #include "model/history.h"
 #include "views/bisectrun/bisect_output.h"
+#include "views/framework/stream.h"
 
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The longest command the form accepts, in bytes after trimming.
 inline constexpr size_t kBisectCommandBytes = 4096;
@@ -45,14 +45,19 @@ struct BisectRunState {
   uint64_t bisectRunOutputRevision = 0;  // moves with every change of the output
   model::BisectRunResult bisectRunResult;
   std::string bisectRunError;
+  // The run's Cancel (the dialog's and the operation banner's): set while the
+  // newest run goes, it stops the command and the run still reports.
   base::CancelFunc bisectRunCancel;
-  std::atomic<uint64_t> bisectRunSeq{0};
-  std::shared_ptr<BisectLineInbox> bisectRunInbox = std::make_shared<BisectLineInbox>();
+  // The run, reporting each output line.
+  Stream<std::string> bisectRunStream;
 };
 
 struct BisectRunPart : BisectRunState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   void openBisectRun();
   void closeBisectRun();
@@ -65,8 +70,6 @@ struct BisectRunPart : BisectRunState {
   void startBisectRun();
   void cancelBisectRun();
   void appendBisectRunOutput(std::string line);
-  // Main thread: moves the lines waiting in the inbox into the output.
-  void takeBisectRunLines();
   void openBisectRunCommit();
   void requestAbortBisectRun();
   // The status reports a bisect in progress.

@@ -5,7 +5,6 @@
 // tracking, merging (with a read-only preview), rebasing and deleting
 // branches. Every Git call runs through the service in the background.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -23,6 +22,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // One drawn row of the branch list: a section header (Header set, Src -1)
 // or a branch (a copy of the record and its index in gitBranches).
@@ -87,12 +87,10 @@ struct BranchesState {
   bool mergePreviewOpen = false;
   bool mergePreviewBusy = false;
   model::MergePreview mergePreview;
-  std::atomic<uint64_t> mergePreviewSeq{0};
   Load<model::MergePreview> mergePreviewLoad;  // a newer preview or Cancel stops the running one
 
   // the detail pane's recent commits
   std::vector<model::CommitInfo> gitBranchCommits;
-  std::atomic<uint64_t> gitBranchSeq{0};
   bool gitBranchLoading = false;
   // counting a long branch's commits takes seconds: a newer selection stops it
   Load<branchCommitsPage> gitBranchCommitsLoad;
@@ -104,6 +102,9 @@ struct BranchesState {
 struct BranchesPart : BranchesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the list (app_branch_list.cpp) ---------------------------------------
   // Loads the branches of the shown repository; the done step keeps the

@@ -7,12 +7,12 @@
 // reviewed, which the AI service also stores per repository. Read-only
 // towards the repository.
 //
-// Every load, review and freshness check takes the value of branchReviewSeq
-// when it starts; a result or streamed event that arrives after the value
-// moved (an opening, a newer review) is dropped.
+// Every read, review and freshness check is a Load or a Stream: an opening
+// and a newer review replace what still runs, so a result or streamed event
+// of an older one is dropped.
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,16 +21,21 @@
 #include "model/branch_review.h"
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
+#include "views/framework/stream.h"
 
 namespace larkspire::views {
 
 struct App;
-struct AIEventInbox;  // the AI rail's inbox of agent events
+struct SessionPart;
 
 struct BranchReviewState {
   bool branchReviewOpen = false;
   std::string branchReviewRepoID;  // the repository the state belongs to; empty: unbound
-  uint64_t branchReviewSeq = 0;
+  // The reads of an opening: the bases, the stored receipt, the chosen
+  // base's scope.
+  Load<model::BranchReviewBases> branchReviewBasesLoad;
+  Load<std::optional<model::BranchReviewReceipt>> branchReviewReceiptLoad;
+  Load<model::BranchReviewScope> branchReviewScopeLoad;
   bool branchReviewLoading = false;  // bases or scope are being read
   std::string branchReviewLoadErr;   // replaces the body
   model::BranchReviewBases branchReviewBases;
@@ -38,6 +43,10 @@ struct BranchReviewState {
   std::string branchReviewBaseLabel;  // its label in the drop-down
   model::BranchReviewScope branchReviewScope;
   bool branchReviewBusy = false;
+  // The review with the agent's events.
+  Stream<model::AIEvent> branchReviewRun;
+  // The review's Cancel: set while the newest review runs, it stops the
+  // agent and the review still reports.
   base::CancelFunc branchReviewCancel;
   std::string branchReviewStream;
   uint64_t branchReviewStreamRevision = 0;  // moves with every change of the stream
@@ -54,14 +63,14 @@ struct BranchReviewState {
   bool branchReviewRecheck = false;        // the refs moved while a review ran
   std::string branchReviewErrCode;         // of the last failed base load, scope load or review
   std::string branchReviewErrText;         // of the last failed review
-  // The agent's events of the running review, tagged with its sequence value.
-  // Made by the first review.
-  std::shared_ptr<AIEventInbox> branchReviewInbox;
 };
 
 struct BranchReviewPart : BranchReviewState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Entry (palette, the change list's chip, the AI rail): opens the modal
   // bound to the shown repository and reads the bases.
@@ -83,10 +92,6 @@ struct BranchReviewPart : BranchReviewState {
   void selectBranchReviewBase(const std::string& ref);
   void loadBranchReviewScope();
   void sendBranchReview();
-  // The event callback of the review with sequence value seq; any thread.
-  service::AIEventFunc branchReviewStreamHandler(uint64_t seq);
-  // Main thread: applies the events waiting in the inbox.
-  void takeBranchReviewEvents();
   void cancelBranchReview();
   // Checks the receipt against the branch as it is now; announce ends in a
   // toast.
@@ -109,7 +114,8 @@ struct BranchReviewPart : BranchReviewState {
   void clearBranchReviewResult();
   void resetBranchReviewStream();
   void applyBranchReviewEvent(const model::AIEvent& event);
-  uint64_t raiseBranchReviewSeq();
+  // Drops the reads and the freshness check still running.
+  void cancelBranchReviewReads();
 };
 
 // Registers the branch review command.

@@ -16,6 +16,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // A file-name component: ASCII letters, digits, "-", "." and "_" kept, every
 // run of other characters one "-", "-", "." and "_" trimmed from both ends,
@@ -54,6 +55,9 @@ struct BundlesState {
 struct BundlesPart : BundlesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Opens the export dialog on "all" with the current branch preset.
   void ExportBundle();

@@ -22,14 +22,14 @@ void ChromePart::loadBranches() {
   auto branches = app().services.Branches();
   if (!branches || !app().repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
-  gitBranchesLoad.start(
+  app().gitBranchesLoad.start(
       app(), "git.branches", TaskKind::Quiet, repoID,
       [branches, repoID](const base::Context& ctx) { return branches->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
         // A failed read keeps the list it had; the popover is no place for a banner.
         if (got) {
-          gitBranches = std::move(*got);
-          gitBranchesLoaded = true;
+          app().gitBranches = std::move(*got);
+          app().gitBranchesLoaded = true;
           app().commands.run(Command::ReconcileHistoryBranch);
         }
         app().refresh();

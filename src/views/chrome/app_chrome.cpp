@@ -32,7 +32,7 @@ void ChromePart::closeRepo() {
   // Its late result is dropped, and the next visit opens afresh.
   if (app().gitRepo) app().cancelGitOpen(app().gitRepo->Root);
   app().resetRepoSession();
-  gitBranchTotal = 0;
+  app().gitBranchTotal = 0;
   repoPopoverOpen = false;
   branchPopoverOpen = false;
   app().refresh();

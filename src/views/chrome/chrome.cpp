@@ -29,20 +29,6 @@ PopoverRow row(RowIcon icon, std::string title, std::function<void(App&)> click)
 
 }  // namespace
 
-bool repoOpen(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty();
-}
-
-bool repoLoaded(const App& app) {
-  if (!repoOpen(app)) return false;
-  const model::Repo& r = *app.gitRepo;
-  return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
-}
-
-bool plainFolderShown(const App& app) {
-  return repoOpen(app) && !app.gitOpening && !repoLoaded(app);
-}
-
 bool toolbarShowsRepoChrome(const App& app) {
   const std::string path = app.router.Path();
   return path.starts_with("/workbench") || path.starts_with("/home");

@@ -8,16 +8,12 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // What the title bar, toolbar, status bar and the two popovers read that
 // belongs to other screens (status, branches, remotes, recent repositories,
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
-  std::optional<model::Worktree> gitStatus;  // the last status read
-  bool gitStatusWait = false;                // the first status is still awaited
-  base::Time lastFetchAt;                    // zero when none
-  std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
-  bool gitBranchesLoaded = false;            // read for the shown repository
   std::vector<model::RecentRepo> gitRecent;  // in stored order
   std::string gitNewBranch;                  // shared with the create-branch dialog
   bool branchCreateOpen = false;
@@ -26,20 +22,20 @@ struct ChromeInputs {
   bool lfsUsed = false;
   bool lfsInstalled = true;
   int64_t lfsPending = 0;            // LFS files not pulled
-  model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
   CancelFunc gitOpenCancel;          // set while a repository open runs
-  int64_t gitBranchTotal = 0;        // commits of the selected branch
   bool aiBusy = false;               // an AI request runs
 
   // the repository and branch popovers
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;
-  Load<std::vector<model::Branch>> gitBranchesLoad;
 };
 struct ChromePart : ChromeInputs {
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- window chrome (app_chrome.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the
@@ -73,15 +69,6 @@ struct ChromePart : ChromeInputs {
 // Registers the commands the chrome owns (loading and creating branches).
 void registerChrome(App& app);
 
-// Facts about the shown repository that several screens test (chrome.cpp).
-// A repository is open: the shown repository has a root.
-bool repoOpen(const App& app);
-// It is open and Git answered for it: a Git folder, branch or HEAD is known,
-// or it is bare or detached. The branch and sync controls need this.
-bool repoLoaded(const App& app);
-// A folder that is not a Git repository is open (its open finished): nothing
-// may claim a Git state for it.
-bool plainFolderShown(const App& app);
 // The toolbar shows the repository and sync controls on "/workbench" and
 // "/home" (and the paths below them).
 bool toolbarShowsRepoChrome(const App& app);

@@ -13,6 +13,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The folder name a clone of url gets: trailing "/" removed, then a final
 // ".git", then everything up to the last "/" or "\"; user information of a
@@ -42,6 +43,9 @@ struct CloneState {
 struct ClonePart : CloneState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Hides the clone dialog. A running clone goes on; its completion still
   // opens the result.

@@ -8,13 +8,12 @@
 //
 // The state belongs to one (path, repository) pair: it survives closing and
 // reopening the views for that file and is wiped when they open another.
-// Every request has a number; stream events, completions and staleness
-// checks of an older number are dropped, and a request that no longer
+// A request is a Stream and the staleness check a Load: events, completions
+// and checks of an older one are dropped, and a request that no longer
 // belongs to the open file is cancelled rather than left holding the agent.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +23,13 @@
 #include "model/ai.h"
 #include "model/conflict.h"
 #include "service/api/ai_api.h"
+#include "views/framework/load.h"
+#include "views/framework/stream.h"
 
 namespace larkspire::views {
 
 struct App;
-struct AIEventInbox;
+struct SessionPart;
 
 // ---- pure helpers (conflictai_rows.cpp) ----------------------------------------
 
@@ -79,27 +80,29 @@ struct ConflictAIState {
   std::string conflictAIDigestErr;
   std::string conflictAIErrCode;
   std::string conflictAIErrText;
-  // Grows whenever the suggestions are replaced or shortened, so the cards
+  // Moves whenever the suggestions are replaced or shortened, so the cards
   // know when to take their edit buffers afresh.
-  uint64_t conflictAICardsGen = 0;
+  uint64_t conflictAICardsRevision = 0;
 };
 
 struct ConflictAIPart : ConflictAIState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
-  // Raised by one for every request, never reset.
-  uint64_t conflictAISeq = 0;
-  // The agent's events waiting for the main thread, tagged with the request
-  // number; made on the first request.
-  std::shared_ptr<AIEventInbox> conflictAIInbox;
+  // The request with the agent's events, and the check of the file against
+  // the receipt; neither is part of the state a reset empties.
+  Stream<model::AIEvent> conflictAIRequest;
+  Load<std::string> conflictAIDigestLoad;
 
   // Both conflict views, whenever they open a file: keeps the state of the
   // same file in the same repository, else starts afresh for it.
   void prepareConflictAI(const std::string& path);
-  // Every field back to empty but the request number. A running request is
-  // cancelled: its file is no longer the one shown, and it would hold the
-  // window's agent until it ended.
+  // Every field back to empty. A running request is cancelled: its file is
+  // no longer the one shown, and it would hold the window's agent until it
+  // ended.
   void resetConflictAI();
   // "Suggest with AI" of the resolver and the three-way editor.
   void suggestConflictWithAI();
@@ -115,10 +118,6 @@ struct ConflictAIPart : ConflictAIState {
   void markConflictAIStale(const std::string& path);
   // Copies a finished request into view state.
   void applyConflictAIOutcome(const base::Err& err, const model::ConflictAIOutcome& outcome);
-  // The event callback of request seq. Safe on any thread.
-  service::AIEventFunc conflictAIStreamHandler(uint64_t seq);
-  // Main thread: applies the events waiting in the inbox.
-  void takeConflictAIEvents();
   // The header's ×: cancels a running request and closes the modal.
   void closeConflictAIModal();
   // The dialog's own dismissal: only hides it.
@@ -143,6 +142,9 @@ struct ConflictAIPart : ConflictAIState {
 
  private:
   void failConflictAI(const base::Err& err);
+  void applyConflictAIEvent(const model::AIEvent& event);
+  // Empties the state, keeping the cards' revision moving.
+  void clearConflictAIState();
   void updateConflictViewAfterApply(const model::ConflictResult& result,
                                     const std::vector<model::ConflictBlock>& oldBlocks,
                                     const std::vector<std::string>& oldDrafts);

@@ -21,10 +21,12 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "model/conflict.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- pure helpers (conflict_rows.cpp) -----------------------------------------
 
@@ -116,14 +118,27 @@ struct ConflictsState {
   // and it is text the editor may take by hand.
   bool conflictEditorCRLF = false;
   bool conflictEditorEditable = true;
-  // Counts replacements of the text by the screen (load, a side), so the
-  // editor widget knows when to show it afresh.
-  uint64_t conflictEditorGen = 0;
+  // Moves with every replacement of the text by the screen (load, a side),
+  // so the editor widget knows when to show it afresh.
+  uint64_t conflictEditorTextRevision = 0;
+};
+
+// What the whole-file editor reads when it opens: the file, and the three
+// stages for its previews.
+struct ConflictEditorFile {
+  std::string text;
+  model::ConflictSides sides;
 };
 
 struct ConflictsPart : ConflictsState {
+  // The whole-file editor's read; not part of the state a reset empties.
+  Load<ConflictEditorFile> conflictEditorLoad;
+
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the block resolver (app_conflicts.cpp) -----------------------------------
   void openConflictBlocks(const std::string& path);

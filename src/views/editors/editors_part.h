@@ -16,10 +16,14 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 struct EditorsPart {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Starts the detection once per window; without an editors service the
   // window has detected none.

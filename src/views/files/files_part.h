@@ -29,6 +29,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 struct ImageSource;
 class MarkdownImageCache;
 // The diff viewer's loader type: one image reference, decoded off the main
@@ -183,6 +184,9 @@ struct FilesState {
 struct FilesPart : FilesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- tree (app_files_tree.cpp) ----------------------------------------------
   void ensureFilesState();

@@ -22,10 +22,12 @@ enum class Command {
   ReloadStashes,
   ReloadWorktrees,
   ReloadRemotes,
+  RefreshStatus,  // read the shown repository's status again
   // synchronisation
   Fetch,  // target: the remote; empty for the default one
   Pull,
-  Push,  // the current branch with every option off
+  Push,      // the current branch with every option off
+  PushTags,  // through the preflight; target: the remote; option: the tag, empty for all
   OpenPullFrom,
   OpenPushAs,
   AutoFetch,         // every frame: a due automatic fetch

@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The entries whose lower-cased key, else value, else origin contains the
 // trimmed, lower-cased filter, in their order; all for a blank filter.
@@ -52,6 +53,9 @@ struct GitConfigState {
 struct GitConfigPart : GitConfigState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   void openGitConfig();
   void closeGitConfig();

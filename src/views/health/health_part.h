@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- pure helpers (health_texts.cpp) ---------------------------------------------
 
@@ -84,6 +85,9 @@ struct HealthState {
 struct HealthPart : HealthState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- maintenance (app_health.cpp) ---------------------------------------------
   void openMaintenance();

@@ -22,32 +22,12 @@ void linksOpen(App& app, const std::string& url) {
 
 }  // namespace
 
-std::string HistoryPart::preferredRemoteFetchURL() const {
-  const auto& remotes = app().gitRemotes;
-  // The remote of the current branch's upstream ("origin/main"): the longest
-  // remote name that prefixes it before a "/", since a name may hold "/".
-  const std::string_view upstream =
-      app().gitStatus ? base::TrimSpace(app().gitStatus->Upstream) : std::string_view();
-  const model::Remote* tracked = nullptr;
-  for (const model::Remote& r : remotes) {
-    if (!r.Name.empty() && upstream.size() > r.Name.size() + 1 && upstream.starts_with(r.Name) &&
-        upstream[r.Name.size()] == '/' && (!tracked || r.Name.size() > tracked->Name.size())) {
-      tracked = &r;
-    }
-  }
-  if (tracked) return tracked->FetchURL;
-  for (const model::Remote& r : remotes) {
-    if (r.Name == "origin") return r.FetchURL;
-  }
-  return remotes.empty() ? std::string() : remotes.front().FetchURL;
-}
-
 void HistoryPart::openCommitOnRemote(const std::string& hash) {
-  linksOpen(app(), model::CommitBrowserURL(preferredRemoteFetchURL(), hash));
+  linksOpen(app(), model::CommitBrowserURL(preferredRemoteFetchURL(app()), hash));
 }
 
 void HistoryPart::copyCommitLink(const std::string& hash) {
-  const std::string url = model::CommitBrowserURL(preferredRemoteFetchURL(), hash);
+  const std::string url = model::CommitBrowserURL(preferredRemoteFetchURL(app()), hash);
   if (url.empty()) {
     app().ShowToast(locales::WorkbenchOpenCommitMissing());
     return;
@@ -62,7 +42,7 @@ void HistoryPart::openCompareInBrowser() {
     const std::string_view branch = base::TrimSpace(app().gitRepo->Branch);
     if (!branch.empty()) oldRev = std::string(branch);
   }
-  linksOpen(app(), model::CompareBrowserURL(preferredRemoteFetchURL(), oldRev, compareNew));
+  linksOpen(app(), model::CompareBrowserURL(preferredRemoteFetchURL(app()), oldRev, compareNew));
 }
 
 }  // namespace larkspire::views

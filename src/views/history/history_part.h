@@ -25,6 +25,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- history list ------------------------------------------------------------
 
@@ -254,6 +255,9 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- history list (app_history.cpp) ---------------------------------------
   // Loads the first page anew ("git.history").
@@ -402,10 +406,6 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void openCommitOnRemote(const std::string& hash);
   void copyCommitLink(const std::string& hash);
   void openCompareInBrowser();
-  // The fetch URL the web links are built on: the remote of the current
-  // branch's upstream, else the one named "origin", else the first one;
-  // empty without remotes.
-  std::string preferredRemoteFetchURL() const;
 
  private:
   // Starts the first page; keepPlace selects the selected commit again and

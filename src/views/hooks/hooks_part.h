@@ -16,6 +16,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // A sample's name without ".sample" (a name of at least 7 characters ending
 // so), else the name itself.
@@ -41,6 +42,9 @@ struct HooksState {
 struct HooksPart : HooksState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   void openHooks();
   void closeHooks();

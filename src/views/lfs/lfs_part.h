@@ -12,11 +12,12 @@
 
 #include "base/error.h"
 #include "model/admin.h"
-#include "views/framework/host.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The picker lists at most this many of the repository's files.
 inline constexpr size_t lfsLockFilesCap = 200;
@@ -40,29 +41,35 @@ struct LFSState {
   std::vector<std::string> lfsLockFiles;  // the picker's paths
   bool lfsLockFilesOpen = false;
   bool lfsLockFilesBusy = false;
-  CancelFunc lfsLockCancel;  // cancels the running locks load
-  int64_t lfsLocksSeq = 0;   // numbers the locks loads; only the newest owns busy and cancel
 };
 
 struct LFSPart : LFSState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
+
+  // Only the newest locks load lands and ends lfsLocksBusy, so a replaced
+  // load that ends late cannot free the busy flag of the one running. Kept
+  // out of LFSState, which a switch resets whole.
+  Load<std::vector<model::LFSLock>> lfsLocksLoad;
 
   // Both open the panel and load both sections; the patterns entry clears
   // the patterns error, the locks entry the locks error.
   void openLFSPatterns();
   void openLFSLocks();
-  // "Close": cancels a running locks load and hides the panel.
+  // "Close": stops a running locks load (its cancellation still ends
+  // lfsLocksBusy) and hides the panel.
   void closeLFSPanel();
   void loadLFSPatterns();
   void trackLFSPattern();
   void untrackLFSPattern(const std::string& pattern);
   // Cancels a locks load still running and starts a new one.
   void loadLFSLocks();
-  // The completion of locks load seq for repoID: a load replaced by a newer
-  // one leaves lfsLockCancel and lfsLocksBusy to the newer one.
-  void lfsLocksLoaded(int64_t seq, const std::string& repoID, const base::Err& err,
-                      std::vector<model::LFSLock> locks);
+  // What the newest locks load of the shown repository returned: busy ends;
+  // a cancellation leaves the section as it was.
+  void lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got);
   void toggleLFSLockFiles();
   // "Use" in the picker: the path goes into the lock input, the picker closes.
   void useLFSLockFile(const std::string& path);

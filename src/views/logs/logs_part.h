@@ -8,6 +8,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The Logs page.
 struct LogsState {
@@ -29,6 +30,9 @@ struct LogsPart : LogsState {
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- Logs and About pages (app_logs.cpp) ------------------------------------
   // Loads the list of log files, keeps the chosen file while it exists (else

@@ -14,6 +14,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- pure helpers (plan_rows.cpp) --------------------------------------------
 
@@ -77,6 +78,9 @@ struct OperationsState {
 struct OperationsPart : OperationsState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the banner (app_operations.cpp) ---------------------------------------
   // The kind of the operation in progress; empty when none.

@@ -17,6 +17,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // One row of the palette's list: a group title (header set, never
 // selectable) or a command.
@@ -78,6 +79,9 @@ struct PaletteState {
 struct PalettePart : PaletteState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // The table of commands for the window's current state.
   std::vector<paletteCommand> paletteCommands();

@@ -6,8 +6,9 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/patches/patch_tasks.h"
+#include "views/patches/patches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -17,13 +18,13 @@ namespace L = locales;
 const std::vector<std::string> kPatchExts = {"patch", "diff", "mbox"};
 
 // A repository is shown, not opening, and the Git service is there.
-bool applyReady(const App& app) {
+bool applyReady(const SessionPart& app) {
   return !app.gitOpening && !patchRepoID(app).empty();
 }
 
-// The completion of "git.patch.apply": the work tree changed, so the status
-// and the shown diff are read again.
-void patchApplied(App& a, const base::Err& err) {
+// The completion of "git.patch.apply": the work tree changed, so the session
+// reads the status again, and with it the shown diff.
+void patchApplied(SessionPart& a, const base::Err& err) {
   if (err) {
     a.reportError(err);
     return;
@@ -31,13 +32,12 @@ void patchApplied(App& a, const base::Err& err) {
   a.clearError();
   a.ShowToast(L::WorkbenchPatchApplied());
   a.repoWritten({.index = true, .worktree = true});
-  a.loadGitDiff();
 }
 
 }  // namespace
 
 void PatchesPart::ApplyPatch() {
-  App& a = app();
+  SessionPart& a = session();
   if (!applyReady(a)) return;
   const std::string file =
       patchAskFile(a, false, L::WorkbenchApplyPatchTitle(), std::string_view(), kPatchExts);
@@ -52,7 +52,7 @@ void PatchesPart::ApplyPatch() {
 }
 
 void PatchesPart::ApplyPatchFromClipboard() {
-  App& a = app();
+  SessionPart& a = session();
   if (!applyReady(a) || !a.host) return;
   std::string text = a.host->ClipboardText();
   if (base::TrimSpace(text).empty()) {
@@ -70,7 +70,7 @@ void PatchesPart::ApplyPatchFromClipboard() {
 }
 
 void PatchesPart::runApplyClipboardPatch() {
-  App& a = app();
+  SessionPart& a = session();
   std::string text = std::exchange(a.pendingPatchText, std::string());
   const std::string repoID = patchRepoID(a);
   if (repoID.empty() || base::TrimSpace(text).empty()) return;
@@ -83,7 +83,7 @@ void PatchesPart::runApplyClipboardPatch() {
 }
 
 void PatchesPart::ApplyMailbox() {
-  App& a = app();
+  SessionPart& a = session();
   if (!applyReady(a)) return;
   const std::string file =
       patchAskFile(a, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
@@ -94,7 +94,7 @@ void PatchesPart::ApplyMailbox() {
 }
 
 void PatchesPart::runApplyMailbox() {
-  App& a = app();
+  SessionPart& a = session();
   std::string file = std::exchange(a.pendingMailboxPath, std::string());
   const std::string repoID = patchRepoID(a);
   if (repoID.empty() || base::TrimSpace(file).empty()) return;
@@ -103,7 +103,7 @@ void PatchesPart::runApplyMailbox() {
       [repoID, file = std::move(file)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyMailbox(ctx, repoID, file);
       },
-      [](App& a, const base::Err& err) {
+      [](SessionPart& a, const base::Err& err) {
         if (err) {
           a.reportError(err);
         } else {

@@ -6,8 +6,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/patches/patch_tasks.h"
+#include "views/patches/patches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 namespace L = locales;
 
 // Clears the banner and toasts done on success, reports an error otherwise.
-std::function<void(App&, const base::Err&)> toastOnSuccess(std::string done) {
-  return [done = std::move(done)](App& a, const base::Err& err) {
+std::function<void(SessionPart&, const base::Err&)> toastOnSuccess(std::string done) {
+  return [done = std::move(done)](SessionPart& a, const base::Err& err) {
     if (err) {
       a.reportError(err);
       return;
@@ -28,7 +29,7 @@ std::function<void(App&, const base::Err&)> toastOnSuccess(std::string done) {
 
 // Reads a patch text in the background, then copies it and toasts done.
 void copyPatch(
-    App& app, std::string name, std::string repoID,
+    SessionPart& app, std::string name, std::string repoID,
     std::function<base::Result<std::string>(const base::Context&, service::PatchesAPI&)> read,
     std::string done) {
   auto patch = std::make_shared<std::string>();
@@ -41,7 +42,7 @@ void copyPatch(
         *patch = std::move(*got);
         return nullptr;
       },
-      [patch, done = std::move(done)](App& a, const base::Err& err) {
+      [patch, done = std::move(done)](SessionPart& a, const base::Err& err) {
         if (err) {
           a.reportError(err);
           return;
@@ -78,10 +79,10 @@ RangePatchEnds rangePatchEnds(const std::vector<std::string>& hashes) {
 
 void PatchesPart::copyCommitPatch(const std::string& hash) {
   const std::string commit(base::TrimSpace(hash));
-  const std::string repoID = patchRepoID(app());
+  const std::string repoID = patchRepoID(session());
   if (commit.empty() || repoID.empty()) return;
   copyPatch(
-      app(), "git.patch.copy", repoID,
+      session(), "git.patch.copy", repoID,
       [repoID, commit](const base::Context& ctx, service::PatchesAPI& git) {
         return git.CommitPatch(ctx, repoID, commit);
       },
@@ -89,11 +90,11 @@ void PatchesPart::copyCommitPatch(const std::string& hash) {
 }
 
 void PatchesPart::copyCommitRangePatch(const std::vector<std::string>& hashes) {
-  const std::string repoID = patchRepoID(app());
+  const std::string repoID = patchRepoID(session());
   if (hashes.size() < 2 || repoID.empty()) return;
   RangePatchEnds ends = rangePatchEnds(hashes);
   copyPatch(
-      app(), "git.patch.range", repoID,
+      session(), "git.patch.range", repoID,
       [repoID, ends = std::move(ends)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.CommitRangePatch(ctx, repoID, ends.start, ends.end);
       },
@@ -102,13 +103,13 @@ void PatchesPart::copyCommitRangePatch(const std::vector<std::string>& hashes) {
 
 void PatchesPart::exportCommitPatch(const std::string& hash, const std::string& shortHash) {
   const std::string commit(base::TrimSpace(hash));
-  const std::string repoID = patchRepoID(app());
+  const std::string repoID = patchRepoID(session());
   if (commit.empty() || repoID.empty()) return;
-  const std::string dest = patchAskFile(app(), true, L::WorkbenchSavePatchTitle(),
+  const std::string dest = patchAskFile(session(), true, L::WorkbenchSavePatchTitle(),
                                         commitExportName(shortHash, ".patch"), {"patch", "diff"});
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
-      app(), "git.patch.export", repoID,
+      session(), "git.patch.export", repoID,
       [repoID, commit, dest](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ExportCommitPatch(ctx, repoID, commit, dest);
       },
@@ -117,13 +118,13 @@ void PatchesPart::exportCommitPatch(const std::string& hash, const std::string& 
 
 void PatchesPart::exportCommitArchive(const std::string& hash, const std::string& shortHash) {
   const std::string commit(base::TrimSpace(hash));
-  const std::string repoID = patchRepoID(app());
+  const std::string repoID = patchRepoID(session());
   if (commit.empty() || repoID.empty()) return;
-  const std::string dest = patchAskFile(app(), true, L::WorkbenchExportArchiveTitle(),
+  const std::string dest = patchAskFile(session(), true, L::WorkbenchExportArchiveTitle(),
                                         commitExportName(shortHash, ".zip"), {"zip"});
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
-      app(), "git.patch.archive", repoID,
+      session(), "git.patch.archive", repoID,
       [repoID, commit, dest](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ExportCommitArchive(ctx, repoID, commit, dest);
       },
@@ -132,13 +133,14 @@ void PatchesPart::exportCommitArchive(const std::string& hash, const std::string
 
 void PatchesPart::saveCommitFile(const std::string& hash, const std::string& path) {
   const std::string commit(base::TrimSpace(hash));
-  const std::string repoID = patchRepoID(app());
+  const std::string repoID = patchRepoID(session());
   if (commit.empty() || base::TrimSpace(path).empty() || repoID.empty()) return;
   const std::string name = commitFileName(path);
-  const std::string dest = patchAskFile(app(), true, L::WorkbenchSaveFileAtCommitTitle(), name, {});
+  const std::string dest =
+      patchAskFile(session(), true, L::WorkbenchSaveFileAtCommitTitle(), name, {});
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
-      app(), "git.file.commit", repoID,
+      session(), "git.file.commit", repoID,
       [repoID, commit, path, dest](const base::Context& ctx, service::PatchesAPI& git) {
         return git.SaveCommitFile(ctx, repoID, commit, path, dest);
       },
@@ -146,15 +148,15 @@ void PatchesPart::saveCommitFile(const std::string& hash, const std::string& pat
 }
 
 void PatchesPart::saveWorktreeDiff() {
-  const std::string repoID = patchRepoID(app());
+  const std::string repoID = patchRepoID(session());
   if (repoID.empty()) return;
-  const std::string dest =
-      patchAskFile(app(), true, L::WorkbenchSaveDiffTitle(), "changes.patch", {"patch", "diff"});
+  const std::string dest = patchAskFile(session(), true, L::WorkbenchSaveDiffTitle(),
+                                        "changes.patch", {"patch", "diff"});
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
-      app(), "git.patch.worktree", repoID,
-      [repoID, path = app().gitSelectedPath, dest](const base::Context& ctx,
-                                                   service::PatchesAPI& git) {
+      session(), "git.patch.worktree", repoID,
+      [repoID, path = session().gitSelectedPath, dest](const base::Context& ctx,
+                                                       service::PatchesAPI& git) {
         return git.ExportWorktreePatch(ctx, repoID, path, dest);
       },
       toastOnSuccess(L::WorkbenchDiffSaved()));

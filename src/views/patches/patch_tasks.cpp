@@ -3,16 +3,17 @@
 #include <memory>
 #include <utility>
 
-#include "views/app.h"
+#include "views/patches/patches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-std::string patchRepoID(const App& app) {
+std::string patchRepoID(const SessionPart& app) {
   if (!app.services.Patches() || !app.gitRepo || app.RepoRoot().empty()) return {};
   return app.gitRepo->ID;
 }
 
-std::string patchAskFile(App& app, bool save, std::string_view title, std::string_view name,
+std::string patchAskFile(SessionPart& app, bool save, std::string_view title, std::string_view name,
                          const std::vector<std::string>& exts) {
   if (!app.host) return {};
   base::Result<std::string> chosen =
@@ -25,9 +26,9 @@ std::string patchAskFile(App& app, bool save, std::string_view title, std::strin
   return *chosen;
 }
 
-void patchTask(App& app, std::string name, std::string repoID,
+void patchTask(SessionPart& app, std::string name, std::string repoID,
                std::function<base::Err(const base::Context&, service::PatchesAPI&)> work,
-               std::function<void(App&, const base::Err&)> done) {
+               std::function<void(SessionPart&, const base::Err&)> done) {
   auto git = app.services.Patches();
   app.background(
       std::move(name), TaskKind::Normal,

@@ -15,7 +15,7 @@
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
 
 // Clipboard patch text longer than this is refused before the confirmation.
 inline constexpr size_t kClipboardPatchLimit = 4194304;
@@ -36,8 +36,9 @@ struct RangePatchEnds {
 RangePatchEnds rangePatchEnds(const std::vector<std::string>& hashes);
 
 struct PatchesPart {
-  App& app();
-  const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- exports and copies of commits (app_patch_exports.cpp) ---------------
   void copyCommitPatch(const std::string& hash);
@@ -66,6 +67,6 @@ struct PatchesPart {
 
 // Registers the apply commands, the diff header's "Save diff…" and the two
 // confirmation operations.
-void registerPatches(App& app);
+void registerPatches(PatchesPart& part);
 
 }  // namespace larkspire::views

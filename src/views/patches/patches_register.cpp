@@ -1,7 +1,9 @@
 #include <string_view>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/format.h"
+#include "views/patches/patches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -17,35 +19,37 @@ std::string baseName(std::string_view path) {
 }
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& app) {
   using C = ConfirmIcon;
   app.confirmRows.add({"apply-clipboard-patch", C::Warning, true,
                        [](const App&) { return L::WorkbenchApplyClipboardTitle(); },
-                       [](const App& a) {
+                       [&app](const App&) {
                          return L::WorkbenchApplyClipboardMessage(
-                             formatBytes(static_cast<int64_t>(a.pendingPatchText.size())));
+                             formatBytes(static_cast<int64_t>(app.pendingPatchText.size())));
                        },
                        [](const App&) { return L::WorkbenchApplyPatchNote(); },
                        [](const App&) { return L::WorkbenchApplyPatch(); }});
-  app.confirmRows.add(
-      {"apply-mailbox", C::Warning, true,
-       [](const App&) { return L::WorkbenchApplyMailboxTitle(); },
-       [](const App& a) { return L::WorkbenchApplyMailboxMessage(baseName(a.pendingMailboxPath)); },
-       [](const App&) { return L::WorkbenchApplyMailboxNote(); },
-       [](const App&) { return L::WorkbenchApplyMailbox(); }});
+  app.confirmRows.add({"apply-mailbox", C::Warning, true,
+                       [](const App&) { return L::WorkbenchApplyMailboxTitle(); },
+                       [&app](const App&) {
+                         return L::WorkbenchApplyMailboxMessage(baseName(app.pendingMailboxPath));
+                       },
+                       [](const App&) { return L::WorkbenchApplyMailboxNote(); },
+                       [](const App&) { return L::WorkbenchApplyMailbox(); }});
 }
 
 }  // namespace
 
-void registerPatches(App& app) {
-  app.commands.add(Command::ApplyPatch, [&app](const CommandArgs&) { app.ApplyPatch(); });
-  app.commands.add(Command::ApplyClipboardPatch,
-                   [&app](const CommandArgs&) { app.ApplyPatchFromClipboard(); });
-  app.commands.add(Command::ApplyMailbox, [&app](const CommandArgs&) { app.ApplyMailbox(); });
-  app.commands.add(Command::SaveDiff, [&app](const CommandArgs&) { app.saveWorktreeDiff(); });
-  addConfirmRows(app);
-  app.confirmActions.add("apply-clipboard-patch", [](App& a) { a.runApplyClipboardPatch(); });
-  app.confirmActions.add("apply-mailbox", [](App& a) { a.runApplyMailbox(); });
+void registerPatches(PatchesPart& part) {
+  SessionPart& s = part.session();
+  s.commands.add(Command::ApplyPatch, [&part](const CommandArgs&) { part.ApplyPatch(); });
+  s.commands.add(Command::ApplyClipboardPatch,
+                 [&part](const CommandArgs&) { part.ApplyPatchFromClipboard(); });
+  s.commands.add(Command::ApplyMailbox, [&part](const CommandArgs&) { part.ApplyMailbox(); });
+  s.commands.add(Command::SaveDiff, [&part](const CommandArgs&) { part.saveWorktreeDiff(); });
+  addConfirmRows(s);
+  s.confirmActions.add("apply-clipboard-patch", [&part](App&) { part.runApplyClipboardPatch(); });
+  s.confirmActions.add("apply-mailbox", [&part](App&) { part.runApplyMailbox(); });
 }
 
 }  // namespace larkspire::views

@@ -26,6 +26,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- rows (project_rows.cpp) ---------------------------------------------------
 
@@ -138,6 +139,9 @@ struct ProjectsState {
 struct ProjectsPart : ProjectsState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // (visible, hidden): entries of projSnap not covered / covered by its
   // hidden list.

@@ -19,6 +19,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The display name of a provider word; empty for one we do not know.
 std::string forgeProviderName(std::string_view provider);
@@ -159,6 +160,9 @@ struct PullRequestsState {
 struct PullRequestsPart : PullRequestsState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the list -------------------------------------------------------------
   void openPullRequests();

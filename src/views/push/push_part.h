@@ -17,6 +17,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- the preflight dialog's rows (push_rows.cpp) ------------------------------
 
@@ -116,6 +117,9 @@ struct PushState {
 struct PushPart : PushState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the push road (app_push.cpp) -------------------------------------------
   // Where a push of the current branch goes: where the request says, else

@@ -33,6 +33,18 @@ void registerPush(App& app) {
   app.repoEvents.onClosed([&app] { app.resetPush(); });
   app.commands.add(Command::Push, [&app](const CommandArgs&) { app.runPush({}); });
   app.commands.add(Command::OpenPushAs, [&app](const CommandArgs&) { app.openPushAs(); });
+  app.commands.add(Command::PushTags, [&app](const CommandArgs& args) {
+    if (!app.gitRepo || args.target.empty()) return;
+    model::SyncRequest req;
+    req.RepoID = app.gitRepo->ID;
+    req.Remote = args.target;
+    model::PushTarget target;
+    target.Kind =
+        args.option.empty() ? model::push_target_kind::Tags : model::push_target_kind::Tag;
+    target.Remote = args.target;
+    target.Tag = args.option;
+    app.startPushPreflightTarget(std::move(req), std::move(target));
+  });
   addConfirmRows(app);
   app.confirmActions.add("push-upstream", [](App& a) {
     model::SyncRequest req;

@@ -22,6 +22,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The repository's file list as the file service holds it: one list per
 // repository, shared by everything that reads it.
@@ -115,6 +116,9 @@ struct QuickOpenState {
 struct QuickOpenPart : QuickOpenState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   void openQuickOpen();
   void closeQuickOpen();

@@ -6,7 +6,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/recovery/recovery_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -14,12 +15,12 @@ namespace {
 namespace L = locales;
 
 // The shown repository's ID; empty without one.
-std::string recoveryRepoID(const App& a) {
+std::string recoveryRepoID(const SessionPart& a) {
   return a.gitRepo ? a.gitRepo->ID : std::string();
 }
 
 // Whether the window's undo target holds the snapshot with this ID.
-bool undoTargetNames(const App& a, const std::string& id) {
+bool undoTargetNames(const SessionPart& a, const std::string& id) {
   if (a.gitLastSnapshot.ID == id) return true;
   return std::ranges::any_of(a.gitUndoEarlier,
                              [&id](const model::Snapshot& s) { return s.ID == id; });
@@ -34,32 +35,32 @@ bool revealable(const model::SnapshotDetail& d) {
 }  // namespace
 
 void RecoveryPart::openRecovery() {
-  if (recoveryRepoID(app()).empty()) return;
+  if (recoveryRepoID(session()).empty()) return;
   recoveryOpen = true;
   recoverySelected = -1;
   recoverySearch.clear();
   recoveryDetail = {};
   recoveryDetailFailed.clear();
   reloadRecovery();
-  app().refresh();
+  session().refresh();
 }
 
 void RecoveryPart::closeRecovery() {
   recoveryOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void RecoveryPart::reloadRecovery() {
-  const std::string repoID = recoveryRepoID(app());
-  if (repoID.empty() || !app().services.Recovery()) return;
-  auto snapshots = app().services.Recovery();
+  const std::string repoID = recoveryRepoID(session());
+  if (repoID.empty() || !session().services.Recovery()) return;
+  auto snapshots = session().services.Recovery();
   recoveryLoad.start(
-      app(), "git.snapshots", TaskKind::Quiet, repoID,
+      session(), "git.snapshots", TaskKind::Quiet, repoID,
       [snapshots, repoID](const base::Context&) { return snapshots->Snapshots(repoID); },
       [this](base::Result<std::vector<model::Snapshot>> got) {
         if (!got) {
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
         recovery = std::move(*got);
@@ -73,7 +74,7 @@ void RecoveryPart::reloadRecovery() {
         recoveryDetail = {};
         recoveryDetailFailed.clear();
         ensureRecoveryDetail();
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -97,16 +98,16 @@ const model::SnapshotDetail* RecoveryPart::shownRecoveryDetail() const {
 
 void RecoveryPart::ensureRecoveryDetail() {
   const auto selected = selectedSnapshot();
-  const std::string repoID = recoveryRepoID(app());
-  if (!selected || repoID.empty() || !app().services.Recovery()) return;
+  const std::string repoID = recoveryRepoID(session());
+  if (!selected || repoID.empty() || !session().services.Recovery()) return;
   const std::string id = selected->ID;
   if (recoveryDetail.ID == id || recoveryDetailFailed == id) return;
   if (recoveryDetailLoading && recoveryDetailFor == id) return;
   recoveryDetailLoading = true;
   recoveryDetailFor = id;
-  auto snapshots = app().services.Recovery();
+  auto snapshots = session().services.Recovery();
   recoveryDetailLoad.start(
-      app(), "git.snapshot.detail", TaskKind::Quiet, repoID,
+      session(), "git.snapshot.detail", TaskKind::Quiet, repoID,
       [snapshots, repoID, id](const base::Context&) {
         return snapshots->SnapshotDetail(repoID, id);
       },
@@ -117,11 +118,11 @@ void RecoveryPart::ensureRecoveryDetail() {
           // Asked again when the selection moves or the list reloads, not
           // at every redraw.
           recoveryDetailFailed = id;
-          app().reportError(got.error());
+          session().reportError(got.error());
         } else {
           recoveryDetail = std::move(*got);
         }
-        app().refresh();
+        session().refresh();
       },
       [this](base::Result<model::SnapshotDetail>) {
         // Another repository is shown, or a newer load took over.
@@ -137,7 +138,7 @@ void RecoveryPart::selectRecoveryRow(int row) {
   recoverySelected = row;
   recoveryDetailFailed.clear();
   ensureRecoveryDetail();
-  app().refresh();
+  session().refresh();
 }
 
 void RecoveryPart::setRecoverySearch(std::string text) {
@@ -146,24 +147,24 @@ void RecoveryPart::setRecoverySearch(std::string text) {
   const int shown = static_cast<int>(filteredRecoveryIndexes().size());
   recoverySelected = std::min(recoverySelected, shown - 1);
   ensureRecoveryDetail();
-  app().refresh();
+  session().refresh();
 }
 
 void RecoveryPart::requestRestoreSnapshot() {
   if (recoveryBusy || !selectedSnapshot()) return;
-  app().requestConfirm("restore-snapshot");
+  session().requestConfirm("restore-snapshot");
 }
 
 void RecoveryPart::restoreSnapshot() {
   const auto selected = selectedSnapshot();
-  const std::string repoID = recoveryRepoID(app());
-  if (!selected || recoveryBusy || repoID.empty() || !app().services.Recovery()) return;
+  const std::string repoID = recoveryRepoID(session());
+  if (!selected || recoveryBusy || repoID.empty() || !session().services.Recovery()) return;
   const model::Snapshot snap = *selected;
   recoveryBusy = true;
-  auto snapshots = app().services.Recovery();
+  auto snapshots = session().services.Recovery();
   // The undo target stays as it is: the restore removes this snapshot, so it
   // could never be undone again through it.
-  app().background(
+  session().background(
       "git.snapshot.restore", TaskKind::Normal,
       [snapshots, repoID, id = snap.ID](const base::Context& ctx) {
         return snapshots->Restore(ctx, repoID, id);
@@ -171,36 +172,36 @@ void RecoveryPart::restoreSnapshot() {
       [this, snap](const base::Err& err) {
         recoveryBusy = false;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           // The banner's reveal shows this snapshot's saved copy.
-          app().gitRevealSnapshot = snap;
+          session().gitRevealSnapshot = snap;
           reloadRecovery();
-          app().refresh();
+          session().refresh();
           return;
         }
-        app().clearError();
-        if (undoTargetNames(app(), snap.ID)) app().clearUndoTarget();
-        app().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
+        session().clearError();
+        if (undoTargetNames(session(), snap.ID)) session().clearUndoTarget();
+        session().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
         recoveryDetail = {};
         reloadRecovery();
-        app().repoWritten(kSnapshotRestored);
-        app().refresh();
+        session().repoWritten(kSnapshotRestored);
+        session().refresh();
       });
 }
 
 void RecoveryPart::requestDeleteSnapshot() {
   if (recoveryBusy || !selectedSnapshot()) return;
-  app().requestConfirm("delete-snapshot");
+  session().requestConfirm("delete-snapshot");
 }
 
 void RecoveryPart::deleteSnapshot() {
   const auto selected = selectedSnapshot();
-  const std::string repoID = recoveryRepoID(app());
-  if (!selected || recoveryBusy || repoID.empty() || !app().services.Recovery()) return;
+  const std::string repoID = recoveryRepoID(session());
+  if (!selected || recoveryBusy || repoID.empty() || !session().services.Recovery()) return;
   recoveryBusy = true;
-  auto snapshots = app().services.Recovery();
+  auto snapshots = session().services.Recovery();
   const std::string id = selected->ID;
-  app().background(
+  session().background(
       "git.snapshot.delete", TaskKind::Normal,
       [snapshots, repoID, id](const base::Context&) {
         return snapshots->DeleteSnapshot(repoID, id);
@@ -208,13 +209,13 @@ void RecoveryPart::deleteSnapshot() {
       [this, id](const base::Err& err) {
         recoveryBusy = false;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
         // An undo target whose snapshot is gone can only fail.
-        if (undoTargetNames(app(), id)) app().clearUndoTarget();
-        app().ShowToast(L::WorkbenchRecoveryDeleted());
+        if (undoTargetNames(session(), id)) session().clearUndoTarget();
+        session().ShowToast(L::WorkbenchRecoveryDeleted());
         recoveryDetail = {};
         reloadRecovery();
       });
@@ -222,16 +223,16 @@ void RecoveryPart::deleteSnapshot() {
 
 void RecoveryPart::requestPurgeSnapshots() {
   if (recoveryBusy) return;
-  app().requestConfirm("purge-snapshots");
+  session().requestConfirm("purge-snapshots");
 }
 
 void RecoveryPart::purgeSnapshots() {
-  const std::string repoID = recoveryRepoID(app());
-  if (recoveryBusy || repoID.empty() || !app().services.Recovery()) return;
+  const std::string repoID = recoveryRepoID(session());
+  if (recoveryBusy || repoID.empty() || !session().services.Recovery()) return;
   recoveryBusy = true;
-  auto snapshots = app().services.Recovery();
+  auto snapshots = session().services.Recovery();
   auto removed = std::make_shared<int64_t>(0);
-  app().background(
+  session().background(
       "git.snapshots.purge", TaskKind::Normal,
       [snapshots, repoID, removed](const base::Context&) -> base::Err {
         auto n = snapshots->PurgeExpiredSnapshots(repoID);
@@ -242,11 +243,11 @@ void RecoveryPart::purgeSnapshots() {
       [this, removed](const base::Err& err) {
         recoveryBusy = false;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().ShowToast(L::WorkbenchRecoveryPurged(std::to_string(*removed)));
+        session().ShowToast(L::WorkbenchRecoveryPurged(std::to_string(*removed)));
         recoveryDetail = {};
         reloadRecovery();
       });
@@ -255,26 +256,26 @@ void RecoveryPart::purgeSnapshots() {
 void RecoveryPart::exportSnapshot() {
   const auto selected = selectedSnapshot();
   const model::SnapshotDetail* detail = shownRecoveryDetail();
-  const std::string repoID = recoveryRepoID(app());
-  if (recoveryBusy || !selected || !detail || repoID.empty() || !app().services.Recovery() ||
-      !app().host) {
+  const std::string repoID = recoveryRepoID(session());
+  if (recoveryBusy || !selected || !detail || repoID.empty() || !session().services.Recovery() ||
+      !session().host) {
     return;
   }
   const bool patch = detail->Kind == model::snapshot_kind::Patch;
   if (!patch && detail->Kind != model::snapshot_kind::File) return;
   const std::vector<std::string> filters =
       patch ? std::vector<std::string>{"patch"} : std::vector<std::string>{};
-  auto dest = app().host->SaveFile(L::WorkbenchRecoveryExportTitle(), recoveryExportName(*selected),
-                                   filters);
+  auto dest = session().host->SaveFile(L::WorkbenchRecoveryExportTitle(),
+                                       recoveryExportName(*selected), filters);
   if (!dest) {
-    app().reportError(dest.error());
-    app().refresh();
+    session().reportError(dest.error());
+    session().refresh();
     return;
   }
   if (dest->empty()) return;  // cancelled
   recoveryBusy = true;
-  auto snapshots = app().services.Recovery();
-  app().background(
+  auto snapshots = session().services.Recovery();
+  session().background(
       "git.snapshot.export", TaskKind::Normal,
       [snapshots, repoID, id = selected->ID, path = *dest](const base::Context&) {
         return snapshots->ExportSnapshot(repoID, id, path);
@@ -282,32 +283,32 @@ void RecoveryPart::exportSnapshot() {
       [this](const base::Err& err) {
         recoveryBusy = false;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
-        app().ShowToast(L::WorkbenchRecoveryExported());
+        session().clearError();
+        session().ShowToast(L::WorkbenchRecoveryExported());
       });
 }
 
 void RecoveryPart::revealSnapshotSource() {
   const model::SnapshotDetail* detail = shownRecoveryDetail();
-  if (!detail || !revealable(*detail) || !app().host) return;
-  app().host->Reveal(detail->SourcePath);
+  if (!detail || !revealable(*detail) || !session().host) return;
+  session().host->Reveal(detail->SourcePath);
 }
 
 void RecoveryPart::revealSnapshotCopy(const model::Snapshot& snapshot) {
-  if (snapshot.ID.empty() || !recoveryHasSavedCopy(snapshot.Kind) || !app().host) return;
+  if (snapshot.ID.empty() || !recoveryHasSavedCopy(snapshot.Kind) || !session().host) return;
   if (recoveryDetail.ID == snapshot.ID) {
-    if (revealable(recoveryDetail)) app().host->Reveal(recoveryDetail.SourcePath);
+    if (revealable(recoveryDetail)) session().host->Reveal(recoveryDetail.SourcePath);
     return;
   }
-  const std::string repoID = snapshot.RepoID.empty() ? recoveryRepoID(app()) : snapshot.RepoID;
-  if (repoID.empty() || !app().services.Recovery()) return;
-  auto snapshots = app().services.Recovery();
+  const std::string repoID = snapshot.RepoID.empty() ? recoveryRepoID(session()) : snapshot.RepoID;
+  if (repoID.empty() || !session().services.Recovery()) return;
+  auto snapshots = session().services.Recovery();
   auto detail = std::make_shared<model::SnapshotDetail>();
-  app().background(
+  session().background(
       "git.snapshot.detail", TaskKind::Quiet,
       [snapshots, repoID, id = snapshot.ID, detail](const base::Context&) -> base::Err {
         auto got = snapshots->SnapshotDetail(repoID, id);
@@ -317,11 +318,11 @@ void RecoveryPart::revealSnapshotCopy(const model::Snapshot& snapshot) {
       },
       [this, detail](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        if (revealable(*detail) && app().host) app().host->Reveal(detail->SourcePath);
+        if (revealable(*detail) && session().host) session().host->Reveal(detail->SourcePath);
       });
 }
 

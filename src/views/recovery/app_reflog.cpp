@@ -6,7 +6,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/recovery/recovery_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -22,33 +23,33 @@ std::string reflogResetRevision(const std::string& revision) {
 }  // namespace
 
 void RecoveryPart::openReflog() {
-  if (!app().gitRepo || !app().services.History()) return;
+  if (!session().gitRepo || !session().services.History()) return;
   reflogOpen = true;
   gitReflogSelected = -1;
   gitReflogSearch.clear();
-  app().refresh();
-  auto history = app().services.History();
-  const std::string repoID = app().gitRepo->ID;
+  session().refresh();
+  auto history = session().services.History();
+  const std::string repoID = session().gitRepo->ID;
   // The entries shown before stay until the load ends.
   gitReflogLoad.start(
-      app(), "git.reflog", TaskKind::Normal, repoID,
+      session(), "git.reflog", TaskKind::Normal, repoID,
       [history, repoID](const base::Context& ctx) { return history->Reflog(ctx, repoID, 40); },
       [this](base::Result<std::vector<model::ReflogEntry>> got) {
         if (!got) {
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
         gitReflog = std::move(*got);
         ++gitReflogRevision;
         gitReflogSelected = gitReflog.empty() ? -1 : 0;
-        app().refresh();
+        session().refresh();
       });
 }
 
 void RecoveryPart::closeReflog() {
   reflogOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 std::vector<int> RecoveryPart::filteredReflogIndexes() const {
@@ -66,7 +67,7 @@ std::optional<model::ReflogEntry> RecoveryPart::selectedReflogEntry() const {
 void RecoveryPart::selectReflogRow(int row) {
   if (row == gitReflogSelected) return;
   gitReflogSelected = row;
-  app().refresh();
+  session().refresh();
 }
 
 void RecoveryPart::setReflogSearch(std::string text) {
@@ -74,70 +75,72 @@ void RecoveryPart::setReflogSearch(std::string text) {
   gitReflogSearch = std::move(text);
   const int shown = static_cast<int>(filteredReflogIndexes().size());
   gitReflogSelected = std::min(gitReflogSelected, shown - 1);
-  app().refresh();
+  session().refresh();
 }
 
 void RecoveryPart::requestSoftReset(const std::string& revision) {
   const std::string rev = reflogResetRevision(revision);
   if (rev.empty()) return;
-  app().confirmResetHash = rev;
-  app().requestConfirm("reflog-soft-reset");
+  session().confirmResetHash = rev;
+  session().requestConfirm("reflog-soft-reset");
 }
 
 void RecoveryPart::requestMixedReset(const std::string& revision) {
   const std::string rev = reflogResetRevision(revision);
   if (rev.empty()) return;
-  app().confirmResetHash = rev;
-  app().requestConfirm("history-mixed-reset");
+  session().confirmResetHash = rev;
+  session().requestConfirm("history-mixed-reset");
 }
 
 void RecoveryPart::requestHardReset(const std::string& revision) {
   const std::string rev = reflogResetRevision(revision);
   if (rev.empty()) return;
-  app().confirmResetHash = rev;
-  app().requestConfirm("history-hard-reset");
+  session().confirmResetHash = rev;
+  session().requestConfirm("history-hard-reset");
 }
 
 void RecoveryPart::requestReflogSoftReset(const model::ReflogEntry& entry) {
   const std::string rev = entry.Short.empty() ? entry.Hash : entry.Short;
   if (base::TrimSpace(rev).empty()) return;
-  app().confirmResetHash = rev;
-  app().requestConfirm("reflog-soft-reset");
+  session().confirmResetHash = rev;
+  session().requestConfirm("reflog-soft-reset");
 }
 
 void RecoveryPart::copyReflogHash(const model::ReflogEntry& entry) {
   if (entry.Hash.empty()) return;
-  app().copyToClipboard(entry.Hash);
+  session().copyToClipboard(entry.Hash);
 }
 
 void RecoveryPart::resetSoftTo(const std::string& revision) {
-  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Resets()) return;
-  auto resets = app().services.Resets();
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services.Resets())
+    return;
+  auto resets = session().services.Resets();
+  const std::string repoID = session().gitRepo->ID;
+  session().background(
       "git.reset.soft", TaskKind::Normal,
       [resets, repoID, revision](const base::Context& ctx) {
         return resets->ResetSoft(ctx, repoID, revision);
       },
       [this, revision](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         reflogOpen = false;
-        app().ShowToast(L::WorkbenchReflogDone(revision));
-        app().repoWritten({.refs = true});
+        session().ShowToast(L::WorkbenchReflogDone(revision));
+        session().repoWritten({.refs = true});
       });
 }
 
 void RecoveryPart::resetMixedTo(const std::string& revision) {
-  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Resets()) return;
-  auto resets = app().services.Resets();
-  const std::string repoID = app().gitRepo->ID;
+  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services.Resets())
+    return;
+  auto resets = session().services.Resets();
+  const std::string repoID = session().gitRepo->ID;
   auto saved = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.reset.mixed", TaskKind::Normal,
       [resets, repoID, revision, saved](const base::Context& ctx) -> base::Err {
         auto snap = resets->ResetMixed(ctx, repoID, revision);
@@ -147,25 +150,26 @@ void RecoveryPart::resetMixedTo(const std::string& revision) {
       },
       [this, repoID, revision, saved](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         // The index the reset dropped can be put back, like any other
         // destructive action (only in the repository it ran in).
-        app().setUndoTarget(repoID, {*saved});
-        app().ShowToast(L::WorkbenchMixedResetDone(revision));
-        app().repoWritten({.refs = true, .index = true});
+        session().setUndoTarget(repoID, {*saved});
+        session().ShowToast(L::WorkbenchMixedResetDone(revision));
+        session().repoWritten({.refs = true, .index = true});
       });
 }
 
 void RecoveryPart::resetHardTo(const std::string& revision) {
-  if (!app().gitRepo || base::TrimSpace(revision).empty() || !app().services.Resets()) return;
-  auto resets = app().services.Resets();
-  const std::string repoID = app().gitRepo->ID;
+  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services.Resets())
+    return;
+  auto resets = session().services.Resets();
+  const std::string repoID = session().gitRepo->ID;
   auto saved = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.reset.hard", TaskKind::Normal,
       [resets, repoID, revision, saved](const base::Context& ctx) -> base::Err {
         auto snap = resets->ResetHard(ctx, repoID, revision);
@@ -175,16 +179,16 @@ void RecoveryPart::resetHardTo(const std::string& revision) {
       },
       [this, repoID, revision, saved](const base::Err& err) {
         // A result for a repository no longer shown changes nothing here.
-        if (!app().gitRepo || app().gitRepo->ID != repoID) return;
+        if (!session().gitRepo || session().gitRepo->ID != repoID) return;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
-        app().setUndoTarget(repoID, {*saved});
-        app().ShowToast(L::WorkbenchHardResetDone(revision));
-        app().repoWritten({.refs = true, .index = true, .worktree = true});
+        session().clearError();
+        session().setUndoTarget(repoID, {*saved});
+        session().ShowToast(L::WorkbenchHardResetDone(revision));
+        session().repoWritten({.refs = true, .index = true, .worktree = true});
       });
 }
 

@@ -6,8 +6,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
+#include "views/recovery/recovery_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {

@@ -18,7 +18,7 @@
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
 
 // What restoring a snapshot may write back, whatever its kind: a branch or
 // HEAD, the staging area, files, a stopped operation, a stash.
@@ -85,8 +85,9 @@ struct RecoveryState {
 
 struct RecoveryPart : RecoveryState {
   // The window this part belongs to.
-  App& app();
-  const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the recovery screen (app_recovery_screen.cpp) ------------------------
   void openRecovery();
@@ -141,6 +142,6 @@ struct RecoveryPart : RecoveryState {
 
 // Registers the recovery and reflog screens' commands, confirmation
 // operations and list states.
-void registerRecovery(App& app);
+void registerRecovery(RecoveryPart& part);
 
 }  // namespace larkspire::views

@@ -240,7 +240,7 @@ void RemotesPart::resetRemotes() {
 
 void RemotesPart::copyBranchLink(const std::string& branch) {
   const std::string url =
-      model::BranchBrowserURL(app().preferredRemoteFetchURL(), base::TrimSpace(branch));
+      model::BranchBrowserURL(preferredRemoteFetchURL(app()), base::TrimSpace(branch));
   if (url.empty()) {
     app().ShowToast(L::WorkbenchOpenCommitMissing());
     app().refresh();
@@ -251,12 +251,12 @@ void RemotesPart::copyBranchLink(const std::string& branch) {
 
 void RemotesPart::openBranchOnRemote(const std::string& branch) {
   remotesOpenURL(app(),
-                 model::BranchBrowserURL(app().preferredRemoteFetchURL(), base::TrimSpace(branch)));
+                 model::BranchBrowserURL(preferredRemoteFetchURL(app()), base::TrimSpace(branch)));
 }
 
 void RemotesPart::openPullRequestForBranch(const std::string& branch) {
   remotesOpenURL(app(),
-                 model::PullRequestURL(app().preferredRemoteFetchURL(), base::TrimSpace(branch)));
+                 model::PullRequestURL(preferredRemoteFetchURL(app()), base::TrimSpace(branch)));
 }
 
 }  // namespace larkspire::views

@@ -14,6 +14,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // Positions in remotes, in order, whose name, fetch URL or push URL holds
 // the trimmed filter, compared lower-cased; all of them for an empty one.
@@ -37,6 +38,9 @@ struct RemotesState {
 struct RemotesPart : RemotesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   void openRemotes();
   void closeRemotes();

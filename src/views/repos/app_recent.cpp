@@ -13,7 +13,7 @@ namespace larkspire::views {
 void ReposPart::RestoreRecent(std::vector<model::RecentRepo> list) {
   app().gitRecent = std::move(list);
   gitRecentLoaded = true;
-  if (!gitRepo && !app().gitRecent.empty()) openRepo(app().gitRecent.front().Path);
+  if (!app().gitRepo && !app().gitRecent.empty()) openRepo(app().gitRecent.front().Path);
 }
 
 void ReposPart::reloadRecent(bool autoOpen) {
@@ -32,7 +32,7 @@ void ReposPart::reloadRecent(bool autoOpen) {
         gitRecentLoaded = true;
         if (!err) {
           app().gitRecent = std::move(*list);
-          if (autoOpen && !gitRepo && !app().gitRecent.empty())
+          if (autoOpen && !app().gitRepo && !app().gitRecent.empty())
             openRepo(app().gitRecent.front().Path);
         }
         app().refresh();
@@ -78,7 +78,7 @@ void ReposPart::ClearRecentRepos() {
 }
 
 void ReposPart::MaybeShowOnboarding() {
-  if (app().settings.OnboardingDone || onboardingClosed || onboardingOpen || gitRepo) return;
+  if (app().settings.OnboardingDone || onboardingClosed || onboardingOpen || app().gitRepo) return;
   onboardingOpen = true;
   app().refresh();
 }

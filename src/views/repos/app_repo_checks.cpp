@@ -66,7 +66,7 @@ void ReposPart::ensurePendingBatch() {
 
 void ReposPart::pullLFS() {
   const std::string id = shownID(app());
-  if (id.empty() || gitOpening || !app().services.LFS()) return;
+  if (id.empty() || app().gitOpening || !app().services.LFS()) return;
   auto lfs = app().services.LFS();
   app().background(
       "git.lfs.pull", TaskKind::Normal,

@@ -14,9 +14,9 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.HasTab = true;
   m.Tab = app().workbenchTab;
   m.SelectedPath = app().gitSelectedPath;
-  m.Ready = gitRepo && !gitRepo->Root.empty() && !gitOpening;
-  m.Opening = gitOpening;
-  m.Repo = gitRepo.value_or(model::Repo{});
+  m.Ready = app().gitRepo && !app().gitRepo->Root.empty() && !app().gitOpening;
+  m.Opening = app().gitOpening;
+  m.Repo = app().gitRepo.value_or(model::Repo{});
   m.Banner = app().takeErrorBanner();
 
   m.StatusWait = app().gitStatusWait;
@@ -93,8 +93,8 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
 void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   // What the record does not hold belongs to the repository shown before.
   resetRepoContents();
-  gitOpening = m.Opening;
-  gitRepo = m.Repo;
+  app().gitOpening = m.Opening;
+  app().gitRepo = m.Repo;
   app().showErrorBanner(std::move(m.Banner));
   if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) app().workbenchTab = m.Tab;
 
@@ -138,7 +138,7 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitStashes = std::move(m.Stashes);
   app().gitStashFiles = std::move(m.StashFiles);
   app().gitStashFileChosen.assign(app().gitStashFiles.size(), false);
-  ++app().gitStashSeq;
+  ++app().gitStashFilesRevision;
   app().gitStashCounts = std::move(m.StashCounts);
   app().gitStashSelected = m.StashSelected;
   app().gitStashSearch = std::move(m.StashSearch);
@@ -170,14 +170,15 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   const bool ready = it->second.Ready;
   applyRepoWorkspace(std::move(it->second));
   if (auto repositories = app().services.Repositories())
-    repositories->Activate(gitRepo->ID.empty() ? path : gitRepo->ID);
+    repositories->Activate(app().gitRepo->ID.empty() ? path : app().gitRepo->ID);
   if (!ready) return true;  // its running open finishes it
 
-  gitOpening = false;
-  if (gitRepo->Root.empty()) return true;
+  app().gitOpening = false;
+  if (app().gitRepo->Root.empty()) return true;
   app().refreshGit();
   // A tree brought back without any listing is listed again.
-  if (!gitRepo->Bare && app().filesChildren.empty()) app().runOnShownRepo(Command::ReloadFiles);
+  if (!app().gitRepo->Bare && app().filesChildren.empty())
+    app().runOnShownRepo(Command::ReloadFiles);
   if (app().gitHistory.empty()) app().runOnShownRepo(Command::ReloadHistory);
   if (app().gitBranches.empty()) app().runOnShownRepo(Command::ReloadBranches);
   if (app().gitStashes.empty()) app().runOnShownRepo(Command::ReloadStashes);
@@ -191,7 +192,7 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   // A jump from the workspace page waits for this repository.
   app().applyPendingActivityCommit(path);
   app().applyPendingCodeMatch(path);
-  app().repoEvents.publishShown(gitRepo->ID);
+  app().repoEvents.publishShown(app().gitRepo->ID);
   return true;
 }
 

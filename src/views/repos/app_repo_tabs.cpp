@@ -60,14 +60,14 @@ void ReposPart::closeRepoTab(const std::string& path) {
   const size_t i = static_cast<size_t>(it - openRepoTabs.begin());
   openRepoTabs.erase(it);
   persistRepoTabs();
-  const bool shown = gitRepo && gitRepo->Root == path;
+  const bool shown = app().gitRepo && app().gitRepo->Root == path;
   forgetRepoSession(path);
   if (shown) {
     if (!openRepoTabs.empty()) {
       const std::string next = openRepoTabs[std::min(i, openRepoTabs.size() - 1)];
       // The closed repository is neither captured nor compared.
-      gitRepo.reset();
-      gitOpening = false;
+      app().gitRepo.reset();
+      app().gitOpening = false;
       openRepo(next);
       return;
     }
@@ -83,12 +83,12 @@ void ReposPart::closeOtherRepoTabs(const std::string& path) {
   openRepoTabs = {path};
   persistRepoTabs();
   forgetRepoSessionsNotIn({path});
-  if (gitRepo && gitRepo->Root == path) {
+  if (app().gitRepo && app().gitRepo->Root == path) {
     app().refresh();
     return;
   }
-  gitRepo.reset();
-  gitOpening = false;
+  app().gitRepo.reset();
+  app().gitOpening = false;
   openRepo(path);
 }
 
@@ -98,20 +98,20 @@ void ReposPart::closeRepoTabsToRight(const std::string& path) {
   openRepoTabs.erase(it + 1, openRepoTabs.end());
   persistRepoTabs();
   forgetRepoSessionsNotIn(openRepoTabs);
-  const std::string root = gitRepo ? gitRepo->Root : std::string();
+  const std::string root = app().gitRepo ? app().gitRepo->Root : std::string();
   if (std::find(openRepoTabs.begin(), openRepoTabs.end(), root) != openRepoTabs.end()) {
     app().refresh();
     return;
   }
-  gitRepo.reset();
-  gitOpening = false;
+  app().gitRepo.reset();
+  app().gitOpening = false;
   openRepo(path);
 }
 
 void ReposPart::cycleRepoTab(int step) {
   const auto n = static_cast<int>(openRepoTabs.size());
   if (n < 2) return;
-  const std::string root = gitRepo ? gitRepo->Root : std::string();
+  const std::string root = app().gitRepo ? app().gitRepo->Root : std::string();
   auto it = std::find(openRepoTabs.begin(), openRepoTabs.end(), root);
   if (it == openRepoTabs.end()) {
     openRepo(step < 0 ? openRepoTabs.back() : openRepoTabs.front());

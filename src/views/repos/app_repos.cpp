@@ -55,7 +55,8 @@ void ReposPart::openRepo(std::string rawPath) {
   if (showCachedRepo(path)) {
     logging::Default().Info(
         "repo.switch", "via", "cache", "name", logName(path), "ready",
-        gitRepo && !gitRepo->Root.empty() && !gitOpening, "opening", gitOpening, "changes",
+        app().gitRepo && !app().gitRepo->Root.empty() && !app().gitOpening, "opening",
+        app().gitOpening, "changes",
         app().gitStatus ? static_cast<int64_t>(app().gitStatus->Changes.size()) : 0);
     app().refresh();
     return;
@@ -66,7 +67,7 @@ void ReposPart::openRepo(std::string rawPath) {
   repoSessionMemory& entry = repoMemory[path];
   entry.Ready = false;
   entry.Opening = true;
-  entry.Repo = *gitRepo;
+  entry.Repo = *app().gitRepo;
   if (auto repositories = app().services.Repositories()) repositories->Activate(path);
   startGitOpen(path, previous);
 }
@@ -91,13 +92,13 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
     break;
   }
 
-  gitOpening = true;
+  app().gitOpening = true;
   app().gitStatusWait = true;
   app().gitStatusStale = false;
   app().gitStatusRetryN = 0;
   app().gitStatusRetryAt = {};
   app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
-  gitRepo = std::move(provisional);
+  app().gitRepo = std::move(provisional);
   resetRepoContents();
   app().filesLoading = true;
   app().gitHistoryReloading = true;
@@ -166,7 +167,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
     entry.Ready = false;
     entry.Opening = false;
     if (shownAs(app(), path)) {
-      gitOpening = false;
+      app().gitOpening = false;
       removeRepoTab(path);
       app().reportError(err);
       for (const auto& r : app().gitRecent) {
@@ -225,8 +226,8 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
 void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   app().clearError();
   app().repoEvents.publishClosed();
-  gitOpening = false;
-  gitRepo = repo;
+  app().gitOpening = false;
+  app().gitRepo = repo;
   if (auto repositories = app().services.Repositories()) repositories->Activate(repo.ID);
   rememberRepoTab(repo.Root);
 
@@ -279,10 +280,10 @@ void ReposPart::resetRepoSession() {
   saveCommitDraft();
   commitDraftKey.clear();
   gitCommitMessage.clear();
-  gitOpening = false;
+  app().gitOpening = false;
   app().gitStatusWait = false;
   app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
-  gitRepo.reset();
+  app().gitRepo.reset();
   resetRepoContents();
   app().resetGitConfigForms();
   app().workbenchTab = 1;  // Changes

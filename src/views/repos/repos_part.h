@@ -11,14 +11,13 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The repositories of the window: the shown one, its tabs and the projects
 // rail, and the session of the shown one: the open road, the
 // per-repository memory, the commit drafts, the recent list and the checks
 // made once per shown repository.
 struct RepoSessionState {
-  std::optional<model::Repo> gitRepo;  // the shown repository
-  bool gitOpening = false;
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
   bool projRailCollapsed = false;
@@ -52,6 +51,9 @@ struct ReposPart : RepoSessionState {
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- repositories: open and switch (app_repos.cpp) ------------------------
   // Opens or switches to the repository at path (blanks around it ignored):

@@ -14,6 +14,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The height in pixels of a list of count rows of row pixels each: at least
 // one row, at most 160.
@@ -29,6 +30,9 @@ struct RerereState {
 struct RererePart : RerereState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Opens the dialog and loads it; a bare repository is refused in the
   // error banner.

@@ -27,6 +27,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 struct AIEventInbox;
 
 // One row of the file list: a folder header before the first change of
@@ -83,6 +84,9 @@ struct ReviewState {
 struct ReviewPart : ReviewState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // The palette's entry: opens the modal with cleared state and loads the
   // change map. A review still running goes on and stays cancellable.

@@ -6,15 +6,16 @@
 // the history and forgetting a record. The journal list, its selection and
 // the loaded range diff are the window's list fields (lists.h).
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "model/rewrite.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The label of a rewrite kind; an unknown kind is shown as it is.
 std::string rewriteKindLabel(const std::string& kind);
@@ -32,12 +33,17 @@ struct RewritesState {
   bool rewritesOpen = false;
   int64_t rewriteDetailID = 0;  // the record whose range diff is loaded or loading
   bool rewriteDiffLoading = false;
-  std::atomic<uint64_t> rewriteDiffSeq{0};  // only the newest range diff lands
+  // Only the newest range diff lands; its generation keys the entry list,
+  // which resets with every load, every opening and every reset.
+  Load<model::RangeDiff> rewriteDiffLoad;
 };
 
 struct RewritesPart : RewritesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   void openRewrites();
   void closeRewrites();

@@ -1,17 +1,56 @@
 #include "apperr/error.h"
-#include "views/app.h"
+#include "base/strings.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
+bool SessionPart::repoReady() const {
+  return gitRepo && !gitOpening;
+}
+
 void SessionPart::repoWritten(const model::RepoChange& change) {
-  if (!app().repoReady() || !change.Any()) return;
-  if (change.Status()) app().refreshGit();
+  if (!repoReady() || !change.Any()) return;
+  if (change.Status()) commands.run(Command::RefreshStatus);
   repoEvents.publishChanged(change);
 }
 
 void SessionPart::repoWrittenAfter(const base::Err& err, const model::RepoChange& change) {
   if (err && apperr::Is(err, apperr::codes::Validation)) return;
   repoWritten(change);
+}
+
+bool repoOpen(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty();
+}
+
+bool repoLoaded(const SessionPart& s) {
+  if (!repoOpen(s)) return false;
+  const model::Repo& r = *s.gitRepo;
+  return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
+}
+
+bool plainFolderShown(const SessionPart& s) {
+  return repoOpen(s) && !s.gitOpening && !repoLoaded(s);
+}
+
+std::string preferredRemoteFetchURL(const SessionPart& s) {
+  const auto& remotes = s.gitRemotes;
+  // The remote of the current branch's upstream ("origin/main"): the longest
+  // remote name that prefixes it before a "/", since a name may hold "/".
+  const std::string_view upstream =
+      s.gitStatus ? base::TrimSpace(s.gitStatus->Upstream) : std::string_view();
+  const model::Remote* tracked = nullptr;
+  for (const model::Remote& r : remotes) {
+    if (!r.Name.empty() && upstream.size() > r.Name.size() + 1 && upstream.starts_with(r.Name) &&
+        upstream[r.Name.size()] == '/' && (!tracked || r.Name.size() > tracked->Name.size())) {
+      tracked = &r;
+    }
+  }
+  if (tracked) return tracked->FetchURL;
+  for (const model::Remote& r : remotes) {
+    if (r.Name == "origin") return r.FetchURL;
+  }
+  return remotes.empty() ? std::string() : remotes.front().FetchURL;
 }
 
 }  // namespace larkspire::views

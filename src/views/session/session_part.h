@@ -1,22 +1,47 @@
 #pragma once
 
-// The repository session of a window: the events of its shown repository,
-// which the features subscribe to, and the one entry through which a write
-// of the program's own is told.
+// The repository session of a window: the shown repository, its status and
+// branches, the events the features subscribe to, and the one entry through
+// which a write of the program's own is told. It stands on the framework;
+// every feature part reaches both through its session().
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "base/error.h"
+#include "base/time.h"
+#include "model/branch.h"
+#include "model/repo.h"
 #include "model/repo_change.h"
+#include "model/snapshot.h"
+#include "model/status.h"
+#include "views/framework/framework_part.h"
+#include "views/framework/load.h"
 #include "views/session/repo_events.h"
 
 namespace larkspire::views {
 
-struct App;
+// What the window knows of its shown repository; the features read it, the
+// opening, the status read and the branch load fill it.
+struct SessionState {
+  std::optional<model::Repo> gitRepo;        // the shown repository
+  bool gitOpening = false;                   // its open still runs
+  std::optional<model::Worktree> gitStatus;  // the last status read
+  bool gitStatusWait = false;                // the first status is still awaited
+  base::Time lastFetchAt;                    // zero when none
+  std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
+  bool gitBranchesLoaded = false;            // read for the shown repository
+  int64_t gitBranchTotal = 0;                // commits of the selected branch
+  Load<std::vector<model::Branch>> gitBranchesLoad;
+  model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
+};
 
-struct SessionPart {
-  App& app();
-  const App& app() const;
-
+struct SessionPart : FrameworkPart, SessionState {
   RepoEvents repoEvents;
+
+  // A repository is shown and its open has finished.
+  bool repoReady() const;
 
   // The shown repository was written to, by the program (a commit, a fetch,
   // a branch switch…) or, as the watcher reports, by anyone: the status is
@@ -30,5 +55,18 @@ struct SessionPart {
   // whose banner a status read would clear before it was seen.
   void repoWrittenAfter(const base::Err& err, const model::RepoChange& change);
 };
+
+// Facts about the shown repository that several screens test.
+// A repository is open: the shown repository has a root.
+bool repoOpen(const SessionPart& s);
+// It is open and Git answered for it: a Git folder, branch or HEAD is known,
+// or it is bare or detached. The branch and sync controls need this.
+bool repoLoaded(const SessionPart& s);
+// A folder that is not a Git repository is open (its open finished): nothing
+// may claim a Git state for it.
+bool plainFolderShown(const SessionPart& s);
+// The fetch address of the remote the web links point at: the remote of the
+// current branch's upstream, else "origin", else the first; empty for none.
+std::string preferredRemoteFetchURL(const SessionPart& s);
 
 }  // namespace larkspire::views

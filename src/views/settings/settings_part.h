@@ -8,6 +8,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // What a diagnostics load reads: the system information and the backups.
 struct diagnosticsLoaded {
@@ -131,6 +132,9 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- settings (app_settings.cpp) -----------------------------------------
   // Copies a settings snapshot into the window and the form fields made from

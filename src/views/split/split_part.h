@@ -19,6 +19,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // One row of the composer.
 //   Kind 0: header of a file split by hunks (Path, Added, Deleted of the
@@ -87,6 +88,9 @@ struct SplitState {
 struct SplitPart : SplitState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- eligibility and opening (app_split.cpp) ----------------------------------
   bool canSplitHead(std::string_view hash) const;

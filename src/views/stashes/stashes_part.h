@@ -5,7 +5,6 @@
 // and the stash detail with its file list, the stash-to-branch modal and the
 // hunk picker that restores single hunks of one file.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,6 +22,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- pure helpers (stash_rows.cpp) -------------------------------------------
 
@@ -60,9 +60,11 @@ std::vector<std::string> stashHunkPreview(const model::Hunk& hunk, size_t limit 
 struct StashesState {
   // the list (gitStashes, gitStashSelected and gitStashSelection are the
   // window's list fields; gitStashCounts and gitStashSearch the workbench's)
-  std::atomic<uint64_t> gitStashCountsSeq{0};
   std::string gitStashSelectRef;  // the ref the next landed reload selects
   Load<std::vector<model::Stash>> gitStashesLoad;
+  // the tooltips' file counts of the refs a landed list has no count for;
+  // a reload stops them, as they belong to the list before
+  Load<std::map<std::string, int64_t>> gitStashCountsLoad;
   // the create form
   std::string gitStashMessage;
   bool gitStashIncludeUntracked = false;
@@ -72,7 +74,8 @@ struct StashesState {
   // the detail's file list
   std::vector<model::CommitFile> gitStashFiles;
   std::vector<bool> gitStashFileChosen;
-  std::atomic<uint64_t> gitStashSeq{0};
+  uint64_t gitStashFilesRevision = 0;  // moves on whenever gitStashFiles is replaced
+  Load<std::vector<model::CommitFile>> gitStashFilesLoad;  // a newer selection stops it
   bool gitStashLoading = false;
 
   // the hunk picker
@@ -92,6 +95,9 @@ struct StashesState {
 struct StashesPart : StashesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- the list (app_stashes.cpp) ---------------------------------------------
   std::vector<int> filteredStashIndexes() const;

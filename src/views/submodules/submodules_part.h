@@ -16,6 +16,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The status's label: "Conflict", "Modified", "Not initialized", else "Up to date".
 std::string submoduleStatusLabel(std::string_view status);
@@ -39,6 +40,9 @@ struct SubmodulesState {
 struct SubmodulesPart : SubmodulesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   Load<std::vector<model::Submodule>> gitSubmodulesLoad;
 

@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The longest a single wake of the automatic fetch sleeps.
 inline constexpr std::chrono::seconds kAutoFetchMaxWake{30};
@@ -59,6 +60,9 @@ struct SyncState {
 struct SyncPart : SyncState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- fetch and pull (app_sync.cpp) ---------------------------------------
   void syncFetch();

@@ -6,21 +6,21 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/tags/tags_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
-namespace kind = model::push_target_kind;
 
 namespace {
 
-bool tagsShown(const App& app, const std::string& repoID) {
+bool tagsShown(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
 // The open repository's id when it and the Git service are there; else empty.
-std::string tagsRepoID(const App& app) {
+std::string tagsRepoID(const SessionPart& app) {
   if (!app.services.Tags() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
@@ -106,17 +106,17 @@ void TagsPart::openTagsAt(const std::string& revision) {
   gitTagTarget = trimmed(revision);
   tagsOpen = true;
   reloadTags();
-  app().reloadRemotes();
-  app().refresh();
+  session().commands.run(Command::ReloadRemotes);
+  session().refresh();
 }
 
 void TagsPart::closeTags() {
   tagsOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void TagsPart::reloadTags() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty()) return;
   auto tags = a.services.Tags();
@@ -124,7 +124,7 @@ void TagsPart::reloadTags() {
       a, "git.tags", TaskKind::Quiet, repoID,
       [tags, repoID](const base::Context& ctx) { return tags->Tags(ctx, repoID); },
       [this](base::Result<std::vector<model::Tag>> got) {
-        App& a = app();
+        SessionPart& a = session();
         if (!got) {
           a.reportError(got.error());
           a.refresh();
@@ -159,21 +159,21 @@ void TagsPart::reloadTags() {
 }
 
 void TagsPart::setTagSearch(const std::string& text) {
-  App& a = app();
+  SessionPart& a = session();
   gitTagSearch = text;
   a.gitTagSelected = clampTagSelected(a.gitTagSelected, std::ssize(filteredTagIndexes()));
 }
 
 void TagsPart::selectTagRow(int row) {
-  app().gitTagSelected = row;
+  session().gitTagSelected = row;
 }
 
 std::vector<int> TagsPart::filteredTagIndexes() const {
-  return filterTagIndexes(app().gitTags, gitTagSearch);
+  return filterTagIndexes(session().gitTags, gitTagSearch);
 }
 
 const model::Tag* TagsPart::selectedTag() const {
-  const App& a = app();
+  const SessionPart& a = session();
   if (a.gitTagSelected < 0) return nullptr;
   const std::vector<int> rows = filteredTagIndexes();
   if (a.gitTagSelected >= std::ssize(rows)) return nullptr;
@@ -181,7 +181,7 @@ const model::Tag* TagsPart::selectedTag() const {
 }
 
 std::vector<std::string> TagsPart::selectedTagNames() const {
-  const App& a = app();
+  const SessionPart& a = session();
   std::vector<std::string> out;
   if (a.gitTagSelection.empty()) return out;
   for (const model::Tag& t : a.gitTags) {
@@ -193,18 +193,18 @@ std::vector<std::string> TagsPart::selectedTagNames() const {
 // ---- remote and web link ------------------------------------------------------------
 
 std::string TagsPart::tagRemote() {
-  gitTagRemote = tagRemoteChoice(app().gitRemotes, gitTagRemote);
+  gitTagRemote = tagRemoteChoice(session().gitRemotes, gitTagRemote);
   return gitTagRemote;
 }
 
 std::string TagsPart::tagWebLink() const {
   const model::Tag* t = selectedTag();
   if (!t) return {};
-  return model::TagBrowserURL(app().preferredRemoteFetchURL(), t->Name);
+  return model::TagBrowserURL(preferredRemoteFetchURL(session()), t->Name);
 }
 
 void TagsPart::openTagOnRemote() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string url = tagWebLink();
   if (url.empty()) {
     a.ShowToast(L::WorkbenchOpenCommitMissing());
@@ -215,7 +215,7 @@ void TagsPart::openTagOnRemote() {
 }
 
 void TagsPart::copyTagLink() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string url = tagWebLink();
   if (url.empty()) {
     a.ShowToast(L::WorkbenchOpenCommitMissing());
@@ -233,7 +233,7 @@ bool TagsPart::tagCanCreate() const {
 }
 
 void TagsPart::createTag() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty()) return;
   if (base::TrimSpace(gitTagName).empty()) {
@@ -253,7 +253,7 @@ void TagsPart::createTag() {
       "git.tag.create", TaskKind::Normal,
       [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
       [this](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (err) {
           a.reportError(err);
         } else {
@@ -271,23 +271,23 @@ void TagsPart::createTag() {
 
 void TagsPart::openTagRename() {
   const model::Tag* t = selectedTag();
-  if (!t || !app().gitRepo) return;
+  if (!t || !session().gitRepo) return;
   tagRenameFrom = t->Name;
   tagRenameTo = t->Name;
   tagRenameBusy = false;
   tagRenameOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void TagsPart::closeTagRename() {
   tagRenameOpen = false;
   tagRenameFrom.clear();
   tagRenameTo.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void TagsPart::saveTagRename() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   if (tagRenameBusy || repoID.empty()) return;
   const std::string from = trimmed(tagRenameFrom);
@@ -306,7 +306,7 @@ void TagsPart::saveTagRename() {
         return tags->RenameTag(ctx, repoID, from, to);
       },
       [this, repoID, from, to](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!tagsShown(a, repoID)) return;
         tagRenameBusy = false;
         if (err) {
@@ -328,14 +328,14 @@ void TagsPart::saveTagRename() {
 void TagsPart::requestDeleteTag(const std::string& name) {
   const std::string t = trimmed(name);
   if (t.empty()) return;
-  App& a = app();
+  SessionPart& a = session();
   a.confirmTag = t;
   a.requestConfirm("delete-tag");
   a.refresh();
 }
 
 void TagsPart::deleteTag(const std::string& name) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty() || base::TrimSpace(name).empty()) return;
   model::TagRequest req;
@@ -347,7 +347,7 @@ void TagsPart::deleteTag(const std::string& name) {
       "git.tag.delete", TaskKind::Normal,
       [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
       [this](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (err) {
           a.reportError(err);
         } else {
@@ -359,14 +359,14 @@ void TagsPart::deleteTag(const std::string& name) {
 
 void TagsPart::requestDeleteTags(const std::vector<std::string>& names) {
   if (names.size() < 2) return;
-  App& a = app();
+  SessionPart& a = session();
   a.confirmDiscardPaths = names;
   a.requestConfirm("delete-tags");
   a.refresh();
 }
 
 void TagsPart::deleteTags(const std::vector<std::string>& names) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty() || names.empty()) return;
   auto tags = a.services.Tags();
@@ -384,7 +384,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
         return tally->first;
       },
       [this, repoID, tally](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!tagsShown(a, repoID)) return;
         a.gitTagSelection.clear();
         if (tally->deleted > 0)
@@ -402,7 +402,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
 // ---- verify and release notes --------------------------------------------------------
 
 void TagsPart::verifySelectedTag() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   const model::Tag* t = selectedTag();
   if (repoID.empty() || !t || tagVerifyBusy) return;
@@ -421,7 +421,7 @@ void TagsPart::verifySelectedTag() {
         return nullptr;
       },
       [this, repoID, name, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         // Dropped when the tag went from the list meanwhile.
         if (!tagsShown(a, repoID) || tagVerifyName != name) return;
         tagVerifyBusy = false;
@@ -436,7 +436,7 @@ void TagsPart::verifySelectedTag() {
 }
 
 void TagsPart::copyReleaseNotes() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   if (repoID.empty()) return;
   const model::Tag* t = selectedTag();
@@ -452,7 +452,7 @@ void TagsPart::copyReleaseNotes() {
         return nullptr;
       },
       [this, repoID, rev, notes](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!tagsShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -471,15 +471,15 @@ void TagsPart::copyReleaseNotes() {
 void TagsPart::pushSelectedTag() {
   const model::Tag* t = selectedTag();
   if (!t) return;
-  pushTags(kind::Tag, t->Name);
+  pushTags(t->Name);
 }
 
 void TagsPart::pushAllTags() {
-  pushTags(kind::Tags, {});
+  pushTags({});
 }
 
-void TagsPart::pushTags(std::string_view targetKind, const std::string& tag) {
-  App& a = app();
+void TagsPart::pushTags(const std::string& tag) {
+  SessionPart& a = session();
   if (!a.gitRepo) return;
   const std::string remote = tagRemote();
   if (remote.empty()) {
@@ -488,19 +488,12 @@ void TagsPart::pushTags(std::string_view targetKind, const std::string& tag) {
     a.refresh();
     return;
   }
-  model::SyncRequest req;
-  req.RepoID = a.gitRepo->ID;
-  req.Remote = remote;
-  model::PushTarget target;
-  target.Kind = targetKind;
-  target.Remote = remote;
-  target.Tag = tag;
-  a.startPushPreflightTarget(std::move(req), std::move(target));
+  a.commands.run(Command::PushTags, {.target = remote, .option = tag});
   a.refresh();
 }
 
 void TagsPart::requestDeleteRemoteTag() {
-  App& a = app();
+  SessionPart& a = session();
   const model::Tag* t = selectedTag();
   if (!t) return;
   const std::string remote = tagRemote();
@@ -512,7 +505,7 @@ void TagsPart::requestDeleteRemoteTag() {
 }
 
 void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = tagsRepoID(a);
   const std::string r = trimmed(remote);
   const std::string t = trimmed(tag);
@@ -524,7 +517,7 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
         return tags->DeleteRemoteTag(ctx, repoID, t, r);
       },
       [this, r, t](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (err) {
           a.reportError(err);
         } else {
@@ -538,7 +531,7 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
 // ---- repository switch ---------------------------------------------------------------
 
 void TagsPart::resetTags() {
-  App& a = app();
+  SessionPart& a = session();
   gitTagsLoad.cancel();
   tagsOpen = false;
   gitTagName.clear();

@@ -19,7 +19,7 @@
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
 
 // The indexes of tags, in list order, whose lower-cased name holds the
 // trimmed, lower-cased search; all of them for a blank search.
@@ -70,8 +70,9 @@ struct TagsState {
 };
 
 struct TagsPart : TagsState {
-  App& app();
-  const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // Opens the dialog with revision (trimmed; empty for HEAD) as the start
   // point of a new tag and loads the tags and the remotes.
@@ -125,11 +126,11 @@ struct TagsPart : TagsState {
   void resetTags();
 
  private:
-  // Pushes one tag or all of them to the tag remote, after the preflight.
-  void pushTags(std::string_view targetKind, const std::string& tag);
+  // Pushes tag (empty: every tag) to the tag remote, after the preflight.
+  void pushTags(const std::string& tag);
 };
 
 // Registers the dialog's command and confirmation operations.
-void registerTags(App& app);
+void registerTags(TagsPart& tags);
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/tags/tags_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,52 +8,55 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"delete-tag", C::Trash, true,
-                       [](const App&) { return L::WorkbenchDeleteTagTitle(); },
-                       [](const App& a) { return L::WorkbenchDeleteTagMessage(a.confirmTag); },
-                       nullptr, [](const App&) { return L::WorkbenchDeleteTag(); }});
-  app.confirmRows.add(
+  s.confirmRows.add({"delete-tag", C::Trash, true,
+                     [](const App&) { return L::WorkbenchDeleteTagTitle(); },
+                     [&s](const App&) { return L::WorkbenchDeleteTagMessage(s.confirmTag); },
+                     nullptr, [](const App&) { return L::WorkbenchDeleteTag(); }});
+  s.confirmRows.add(
       {"delete-tags", C::Trash, true, [](const App&) { return L::WorkbenchDeleteTagsTitle(); },
-       [](const App& a) {
-         return L::WorkbenchDeleteTagsMessage(confirmCount(a.confirmDiscardPaths.size()));
+       [&s](const App&) {
+         return L::WorkbenchDeleteTagsMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
        [](const App&) { return L::WorkbenchDeleteTagsNote(); },
        [](const App&) { return L::WorkbenchDeleteTagsAction(); }});
-  app.confirmRows.add({"delete-remote-tag", C::Trash, true,
-                       [](const App&) { return L::WorkbenchDeleteRemoteTagTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchDeleteRemoteTagMessage(a.confirmRemote + "/" +
-                                                                   a.confirmTag);
-                       },
-                       [](const App&) { return L::WorkbenchDeleteRemoteTagNote(); },
-                       [](const App&) { return L::WorkbenchDeleteRemoteTagConfirm(); }});
+  s.confirmRows.add({"delete-remote-tag", C::Trash, true,
+                     [](const App&) { return L::WorkbenchDeleteRemoteTagTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchDeleteRemoteTagMessage(s.confirmRemote + "/" +
+                                                                 s.confirmTag);
+                     },
+                     [](const App&) { return L::WorkbenchDeleteRemoteTagNote(); },
+                     [](const App&) { return L::WorkbenchDeleteRemoteTagConfirm(); }});
 }
 
 }  // namespace
 
-void registerTags(App& app) {
+void registerTags(TagsPart& tags) {
+  SessionPart& s = tags.session();
   // the dialogs, form, multi-selection and verification
-  app.repoEvents.onClosed([&app] { app.resetTags(); });
+  s.repoEvents.onClosed([&tags] { tags.resetTags(); });
   // An open list follows the tags; a closed one is read when it opens.
-  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
-    if (change.refs && app.tagsOpen) app.reloadTags();
+  s.repoEvents.onChanged([&tags](const model::RepoChange& change) {
+    if (change.refs && tags.tagsOpen) tags.reloadTags();
   });
-  app.commands.add(Command::Tags, [&app](const CommandArgs& args) { app.openTagsAt(args.option); });
-  addConfirmRows(app);
-  app.confirmActions.add("delete-tag", [](App& a) { a.deleteTag(a.confirmTag); });
-  app.confirmActions.add("delete-tags", [](App& a) { a.deleteTags(a.confirmDiscardPaths); });
-  app.confirmActions.add("delete-remote-tag",
-                         [](App& a) { a.deleteRemoteTag(a.confirmRemote, a.confirmTag); });
+  s.commands.add(Command::Tags, [&tags](const CommandArgs& args) { tags.openTagsAt(args.option); });
+  addConfirmRows(s);
+  s.confirmActions.add("delete-tag", [&tags, &s](App&) { tags.deleteTag(s.confirmTag); });
+  s.confirmActions.add("delete-tags",
+                       [&tags, &s](App&) { tags.deleteTags(s.confirmDiscardPaths); });
+  s.confirmActions.add("delete-remote-tag",
+                       [&tags, &s](App&) { tags.deleteRemoteTag(s.confirmRemote, s.confirmTag); });
 
-  app.dialogTable.add(
-      DialogID::Tags, 370, [](const App& a) { return a.tagsOpen; }, [](App& a) { a.closeTags(); });
+  s.dialogTable.add(
+      DialogID::Tags, 370, [&tags](const App&) { return tags.tagsOpen; },
+      [&tags](App&) { tags.closeTags(); });
   // The rename dialog does not depend on the Tags dialog being open.
-  app.dialogTable.add(
-      DialogID::TagRename, 380, [](const App& a) { return a.tagRenameOpen; },
-      [](App& a) {
-        if (!a.tagRenameBusy) a.closeTagRename();
+  s.dialogTable.add(
+      DialogID::TagRename, 380, [&tags](const App&) { return tags.tagRenameOpen; },
+      [&tags](App&) {
+        if (!tags.tagRenameBusy) tags.closeTagRename();
       });
 }
 

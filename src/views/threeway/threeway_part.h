@@ -22,6 +22,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- pure helpers (threeway_rows.cpp) -------------------------------------------
 
@@ -114,6 +115,9 @@ struct threeWayLoaded {
 struct ThreeWayPart : ThreeWayState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // The open's read; kept out of ThreeWayState, which a reset assigns afresh.
   Load<threeWayLoaded> threeWayLoad;

@@ -319,8 +319,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCommitDetailDialogs(*p.dialogs);
   registerBlameModal(*p.dialogs);
   registerCompareModal(*p.dialogs);
-  registerRecoveryModal(*p.dialogs);
-  registerReflogModal(*p.dialogs);
+  registerRecoveryModal(*p.dialogs, app_);
+  registerReflogModal(*p.dialogs, app_);
   registerBatchModal(*p.dialogs);
   registerBranchDialogs(*p.dialogs);
   registerStashModals(*p.dialogs);
@@ -329,7 +329,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewordModal(*p.dialogs);
   registerConflictModals(*p.dialogs);
   registerRerereModal(*p.dialogs);
-  registerTagsModals(*p.dialogs);
+  registerTagsModals(*p.dialogs, app_);
   registerRewritesModal(*p.dialogs);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);

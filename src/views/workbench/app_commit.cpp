@@ -28,7 +28,7 @@ bool blank(std::string_view text) {
 }  // namespace
 
 void WorkbenchPart::commit() {
-  if (!repoReady()) return;
+  if (!app().repoReady()) return;
   if (rejectIfBare()) return;
   if (app().gitStatus && !app().gitStatus->Operation.Kind.empty()) {
     app().ShowError(L::WorkbenchOperationBusy());
@@ -55,7 +55,7 @@ void WorkbenchPart::commitConfirmed() {
 }
 
 void WorkbenchPart::commitWithOptions(bool noVerify) {
-  if (!repoReady() || gitCommitBusy || !app().services.Commit()) return;
+  if (!app().repoReady() || gitCommitBusy || !app().services.Commit()) return;
   model::CommitRequest req;
   req.Message = std::string(base::TrimSpace(app().gitCommitMessage));
   if (req.Message.empty()) return;
@@ -130,7 +130,7 @@ void WorkbenchPart::setGitAmend(bool on) {
 }
 
 void WorkbenchPart::prefillAmendMessage() {
-  if (!repoReady() || !app().services.History() || !blank(app().gitCommitMessage)) return;
+  if (!app().repoReady() || !app().services.History() || !blank(app().gitCommitMessage)) return;
   const std::string repoID = app().gitRepo->ID;
   const std::string draftKey = app().commitDraftKey;
   auto history = app().services.History();
@@ -161,7 +161,7 @@ void WorkbenchPart::prefillAmendMessage() {
 }
 
 void WorkbenchPart::ensureCommitTemplate() {
-  if (!repoReady() || !app().services.Commit()) return;
+  if (!app().repoReady() || !app().services.Commit()) return;
   const std::string repoID = app().gitRepo->ID;
   if (commitTemplateRepo == repoID) return;
   commitTemplateRepo = repoID;  // one request per repository, failed or not
@@ -184,7 +184,7 @@ void WorkbenchPart::ensureCommitTemplate() {
 }
 
 void WorkbenchPart::ensureRecentMessages() {
-  if (!repoReady() || !app().services.Commit()) return;
+  if (!app().repoReady() || !app().services.Commit()) return;
   const std::string repoID = app().gitRepo->ID;
   if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;

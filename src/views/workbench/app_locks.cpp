@@ -19,7 +19,7 @@ bool showsRepo(const App& app, const std::string& repoID) {
 
 void WorkbenchPart::openLockRecovery() {
   auto recovery = app().services.Recovery();
-  if (!recovery || !repoReady()) return;
+  if (!recovery || !app().repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   auto found = std::make_shared<std::vector<model::GitLock>>();
   app().background(
@@ -49,7 +49,7 @@ void WorkbenchPart::openLockRecovery() {
 
 void WorkbenchPart::clearGitLocks() {
   auto recovery = app().services.Recovery();
-  if (!recovery || !repoReady()) return;
+  if (!recovery || !app().repoReady()) return;
   const std::string repoID = app().gitRepo->ID;
   auto removed = std::make_shared<size_t>(0);
   app().background(

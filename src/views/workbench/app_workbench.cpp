@@ -16,11 +16,6 @@ bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& ch
   return true;
 }
 
-// A tab's data loads for the shown repository only, and not while one opens.
-bool WorkbenchPart::repoReady() const {
-  return app().gitRepo && !app().gitOpening;
-}
-
 std::string lockNote(const std::vector<model::GitLock>& locks, const base::Time& now) {
   constexpr size_t kListed = 6;
   std::string out;

@@ -15,6 +15,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The working Git values the workbench and the settings window's Git tab
 // share, and the workbench's layout.
@@ -167,11 +168,13 @@ using MarkdownImageLoader =
 struct DiffViewState {
   Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
-  std::vector<diffRow> gitDiffRows;   // the unified rows of gitDiff under the collapse set
-  uint64_t gitDiffRowsRevision = 0;   // moves on with every change of gitDiffRows
-  uint64_t gitCollapsedHunksSeq = 0;  // moves on with every collapse toggle
-  int gitDiffSelected = -1;           // the cursor row; -1 for none
-  std::set<int> gitDiffChosen;        // rows chosen for staging, discarding and stashing
+  std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
+  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  // Moves on with every collapse toggle: the find bar's cache compares it
+  // (a set the user folds, no load).
+  uint64_t gitCollapsedHunksRevision = 0;
+  int gitDiffSelected = -1;     // the cursor row; -1 for none
+  std::set<int> gitDiffChosen;  // rows chosen for staging, discarding and stashing
   // The shown diff was loaded with whitespace changes ignored: its hunks and
   // lines are not the ones a patch of the file is cut from.
   bool gitDiffShownIgnoreWS = false;
@@ -192,6 +195,9 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The window this part belongs to.
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // ---- status refresh engine (app_status.cpp) -------------------------------
   // Asks for a status read of the shown repository; folded into the running
@@ -267,9 +273,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // (the status is read again, each feature reloads what it draws). True
   // when it was told.
   bool repoChanged(std::string_view id, const model::RepoChange& change);
-  // A repository is shown and none is being opened: the guard of the loads
-  // and of push.
-  bool repoReady() const;
 
   // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
   // Loads the selected file's diff in the background; a result overtaken by a

@@ -93,6 +93,8 @@ void registerWorkbench(App& app) {
     app.gitRecentMessageRepo.clear();
     app.commitTemplateRepo.clear();
   });
+  // The status read the session asks for after a write.
+  app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
   addConfirmRows(app);
   app.confirmActions.add("skip-hooks", [](App& a) {
     // A fresh hook failure must show a fresh banner.

@@ -24,6 +24,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // ---- pure helpers (workspace_rows.cpp) -------------------------------------
 
@@ -192,6 +193,9 @@ struct WorkspaceState {
 struct WorkspacePart : WorkspaceState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   // page and tabs (app_workspace.cpp)
   void openWorkspace();

@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 
 // The lock reason of every lock taken from the dialog.
 inline constexpr const char* kWorktreeLockReason = "Larkspire";
@@ -49,6 +50,9 @@ struct WorktreesState {
 struct WorktreesPart : WorktreesState {
   App& app();
   const App& app() const;
+  // The window's framework and its shown repository.
+  SessionPart& session();
+  const SessionPart& session() const;
 
   Load<std::vector<model::WorktreeInfo>> gitWorktreesLoad;
 

@@ -12,14 +12,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/recovery/recovery_part.h"
 #include "views/recovery/widgets/recovery_rows.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -42,13 +43,14 @@ std::string recoveryShortOID(std::string_view oid) {
 // A snapshot row: the action and the age, the snapshot's label, its meta line.
 class SnapshotDelegate : public QStyledItemDelegate {
  public:
-  SnapshotDelegate(App& app, const RecoveryModal& modal, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), modal_(modal) {}
+  SnapshotDelegate(RecoveryPart& part, const RecoveryModal& modal, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()), modal_(modal) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
     const std::vector<int>& shown = modal_.shownRows();
-    if (index.row() >= int(shown.size()) || shown[index.row()] >= int(app_.recovery.size())) return;
-    const model::Snapshot& s = app_.recovery[shown[index.row()]];
+    if (index.row() >= int(shown.size()) || shown[index.row()] >= int(part_.recovery.size()))
+      return;
+    const model::Snapshot& s = part_.recovery[shown[index.row()]];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     if (opt.state & QStyle::State_Selected) {
@@ -86,13 +88,15 @@ class SnapshotDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  RecoveryPart& part_;
+  SessionPart& session_;
   const RecoveryModal& modal_;
 };
 
 }  // namespace
 
-RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+RecoveryModal::RecoveryModal(RecoveryPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("recoveryModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +106,7 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   interrupted_ = plainLabel(this, &DesignPalette::Warning, 10, 0, true);
   search_ = new QueueSearchField(QString(), this);
   search_->onChange([this](const QString& text) {
-    if (!syncing_) app_.setRecoverySearch(text.toStdString());
+    if (!syncing_) part_.setRecoverySearch(text.toStdString());
   });
   col->addWidget(note_);
   col->addWidget(interrupted_);
@@ -125,13 +129,13 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
   list_->setFixedWidth(300);
   rows_ = new RecoveryRows(list_);
   auto labelOf = [this](int row) {
-    return row < int(shown_.size()) ? shownText(recoverySnapshotLabel(app_.recovery[shown_[row]]))
+    return row < int(shown_.size()) ? shownText(recoverySnapshotLabel(part_.recovery[shown_[row]]))
                                     : QString();
   };
   rows_->tooltip = labelOf;
   rows_->label = labelOf;
   list_->setModel(rows_);
-  list_->setItemDelegate(new SnapshotDelegate(app_, *this, list_));
+  list_->setItemDelegate(new SnapshotDelegate(part_, *this, list_));
   softSelection(list_);
   row->addWidget(list_);
 
@@ -211,14 +215,14 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
     delete_->setLabel(qs(L::WorkbenchRecoveryDelete()));
     purge_->setLabel(qs(L::WorkbenchRecoveryPurge()));
   });
-  connect(restore_, &QPushButton::clicked, this, [this] { app_.requestRestoreSnapshot(); });
-  connect(export_, &QPushButton::clicked, this, [this] { app_.exportSnapshot(); });
-  connect(reveal_, &QPushButton::clicked, this, [this] { app_.revealSnapshotSource(); });
-  connect(delete_, &QPushButton::clicked, this, [this] { app_.requestDeleteSnapshot(); });
-  connect(purge_, &QPushButton::clicked, this, [this] { app_.requestPurgeSnapshots(); });
+  connect(restore_, &QPushButton::clicked, this, [this] { part_.requestRestoreSnapshot(); });
+  connect(export_, &QPushButton::clicked, this, [this] { part_.exportSnapshot(); });
+  connect(reveal_, &QPushButton::clicked, this, [this] { part_.revealSnapshotSource(); });
+  connect(delete_, &QPushButton::clicked, this, [this] { part_.requestDeleteSnapshot(); });
+  connect(purge_, &QPushButton::clicked, this, [this] { part_.requestPurgeSnapshots(); });
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (!syncing_ && current.isValid()) app_.selectRecoveryRow(current.row());
+            if (!syncing_ && current.isValid()) part_.selectRecoveryRow(current.row());
           });
   sync();
 }
@@ -226,25 +230,25 @@ RecoveryModal::RecoveryModal(App& app, QWidget* parent) : QWidget(parent), app_(
 void RecoveryModal::sync() {
   syncing_ = true;
   setWindowTitle(qs(L::WorkbenchRecovery()));
-  note_->setTextIfChanged(qs(recoveryNote(app_.recovery)));
-  const model::BatchJournal& batch = app_.pendingBatch;
+  note_->setTextIfChanged(qs(recoveryNote(part_.recovery)));
+  const model::BatchJournal& batch = session_.pendingBatch;
   interrupted_->setVisible(!batch.ID.empty());
   if (!batch.ID.empty()) {
     interrupted_->setTextIfChanged(qs(L::WorkbenchRecoveryInterrupted(
         std::to_string(batch.Done()), std::to_string(batch.Paths.size()))));
   }
-  search_->setVisible(!app_.recovery.empty());
+  search_->setVisible(!part_.recovery.empty());
   search_->setPlaceholder(qs(L::WorkbenchRecoverySearchPlaceholder()));
-  search_->setText(qs(app_.recoverySearch));
+  search_->setText(qs(part_.recoverySearch));
 
   // The rows are filtered once per change of the list or the filter.
-  if (rowsKey_ != app_.recoveryRevision || searchKey_ != app_.recoverySearch) {
-    shown_ = app_.filteredRecoveryIndexes();
-    searchKey_ = app_.recoverySearch;
-    rowsKey_ = app_.recoveryRevision;
+  if (rowsKey_ != part_.recoveryRevision || searchKey_ != part_.recoverySearch) {
+    shown_ = part_.filteredRecoveryIndexes();
+    searchKey_ = part_.recoverySearch;
+    rowsKey_ = part_.recoveryRevision;
     rows_->reset(int(shown_.size()), ++rowsGeneration_);
   }
-  if (app_.recovery.empty()) {
+  if (part_.recovery.empty()) {
     empty_->setTextIfChanged(qs(L::WorkbenchRecoveryEmpty()));
     body_->setCurrentWidget(empty_);
   } else if (shown_.empty()) {
@@ -253,9 +257,9 @@ void RecoveryModal::sync() {
   } else {
     body_->setCurrentIndex(1);
   }
-  body_->setFixedHeight(app_.recovery.empty() || shown_.empty() ? 96 : 340);
-  if (app_.recoverySelected >= 0 && app_.recoverySelected < rows_->rowCount()) {
-    const QModelIndex want = rows_->index(app_.recoverySelected);
+  body_->setFixedHeight(part_.recovery.empty() || shown_.empty() ? 96 : 340);
+  if (part_.recoverySelected >= 0 && part_.recoverySelected < rows_->rowCount()) {
+    const QModelIndex want = rows_->index(part_.recoverySelected);
     if (list_->currentIndex() != want) list_->setCurrentIndex(want);
   } else {
     list_->clearSelection();
@@ -263,9 +267,9 @@ void RecoveryModal::sync() {
   }
   syncPreview();
 
-  const auto selected = app_.selectedSnapshot();
-  const model::SnapshotDetail* detail = app_.shownRecoveryDetail();
-  const bool busy = app_.recoveryBusy;
+  const auto selected = part_.selectedSnapshot();
+  const model::SnapshotDetail* detail = part_.shownRecoveryDetail();
+  const bool busy = part_.recoveryBusy;
   restore_->setAllowed(selected && !busy);
   const bool exportable = detail && (detail->Kind == model::snapshot_kind::Patch ||
                                      detail->Kind == model::snapshot_kind::File);
@@ -278,13 +282,13 @@ void RecoveryModal::sync() {
 }
 
 void RecoveryModal::syncPreview() {
-  const model::SnapshotDetail* detail = app_.shownRecoveryDetail();
+  const model::SnapshotDetail* detail = part_.shownRecoveryDetail();
   if (!detail) {
     textKey_.clear();
-    if (app_.recoveryDetailLoading) {
+    if (part_.recoveryDetailLoading) {
       loadingText_->setTextIfChanged(qs(L::WorkbenchRecoveryLoading()));
       preview_->setCurrentWidget(loading_);
-    } else if (!app_.selectedSnapshot()) {
+    } else if (!part_.selectedSnapshot()) {
       select_->setTextIfChanged(qs(L::WorkbenchRecoverySelect()));
       preview_->setCurrentWidget(select_);
     } else {
@@ -341,9 +345,9 @@ void RecoveryModal::syncPreview() {
   truncated_->setTextIfChanged(qs(L::WorkbenchRecoveryTruncated()));
 }
 
-void registerRecoveryModal(DialogStack& stack) {
+void registerRecoveryModal(DialogStack& stack, RecoveryPart& part) {
   stack.registerDialog(
-      DialogID::Recovery, [](App& app) { return new RecoveryModal(app); }, 760);
+      DialogID::Recovery, [&part](App&) { return new RecoveryModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

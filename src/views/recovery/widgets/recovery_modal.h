@@ -17,7 +17,8 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct RecoveryPart;
 class RecoveryRows;
 namespace kit {
 class KitButton;
@@ -27,7 +28,7 @@ class TextLabel;
 
 class RecoveryModal : public QWidget, public Syncable {
  public:
-  explicit RecoveryModal(App& app, QWidget* parent = nullptr);
+  explicit RecoveryModal(RecoveryPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* list() const { return list_; }
@@ -36,13 +37,14 @@ class RecoveryModal : public QWidget, public Syncable {
   kit::KitButton* restoreButton() const { return restore_; }
   kit::KitButton* exportButton() const { return export_; }
   kit::KitButton* revealButton() const { return reveal_; }
-  // The positions in App::recovery that the list shows, in order.
+  // The positions in the snapshots that the list shows, in order.
   const std::vector<int>& shownRows() const { return shown_; }
 
  private:
   void syncPreview();
 
-  App& app_;
+  RecoveryPart& part_;
+  SessionPart& session_;
   std::vector<int> shown_;
   kit::TextLabel* note_;
   kit::TextLabel* interrupted_;
@@ -77,6 +79,6 @@ class RecoveryModal : public QWidget, public Syncable {
 };
 
 // Registers the recovery dialog with the window's stack (760 wide).
-void registerRecoveryModal(DialogStack& stack);
+void registerRecoveryModal(DialogStack& stack, RecoveryPart& part);
 
 }  // namespace larkspire::views

@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/recovery/recovery_part.h"
 #include "views/recovery/widgets/recovery_rows.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -28,15 +29,15 @@ namespace L = locales;
 // An entry: its selector and abbreviated name, its age, then its message.
 class ReflogDelegate : public QStyledItemDelegate {
  public:
-  ReflogDelegate(App& app, const ReflogModal& modal, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), modal_(modal) {}
+  ReflogDelegate(RecoveryPart& part, const ReflogModal& modal, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()), modal_(modal) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
     const std::vector<int>& shown = modal_.shownRows();
-    if (index.row() >= int(shown.size()) || shown[index.row()] >= int(app_.gitReflog.size())) {
+    if (index.row() >= int(shown.size()) || shown[index.row()] >= int(part_.gitReflog.size())) {
       return;
     }
-    const model::ReflogEntry& e = app_.gitReflog[shown[index.row()]];
+    const model::ReflogEntry& e = part_.gitReflog[shown[index.row()]];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     if (opt.state & QStyle::State_Selected) {
@@ -73,13 +74,15 @@ class ReflogDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  RecoveryPart& part_;
+  SessionPart& session_;
   const ReflogModal& modal_;
 };
 
 }  // namespace
 
-ReflogModal::ReflogModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+ReflogModal::ReflogModal(RecoveryPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("reflogModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +95,7 @@ ReflogModal::ReflogModal(App& app, QWidget* parent) : QWidget(parent), app_(app)
   col->addWidget(note_);
   search_ = new QueueSearchField(QString(), this);
   search_->onChange([this](const QString& text) {
-    if (!syncing_) app_.setReflogSearch(text.toStdString());
+    if (!syncing_) part_.setReflogSearch(text.toStdString());
   });
   col->addWidget(search_);
 
@@ -110,12 +113,12 @@ ReflogModal::ReflogModal(App& app, QWidget* parent) : QWidget(parent), app_(app)
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_ = new RecoveryRows(list_);
   auto messageOf = [this](int row) {
-    return row < int(shown_.size()) ? shownText(app_.gitReflog[shown_[row]].Message) : QString();
+    return row < int(shown_.size()) ? shownText(part_.gitReflog[shown_[row]].Message) : QString();
   };
   rows_->tooltip = messageOf;
   rows_->label = messageOf;
   list_->setModel(rows_);
-  list_->setItemDelegate(new ReflogDelegate(app_, *this, list_));
+  list_->setItemDelegate(new ReflogDelegate(part_, *this, list_));
   softSelection(list_);
   body_->addWidget(list_);
   col->addWidget(body_);
@@ -140,21 +143,21 @@ ReflogModal::ReflogModal(App& app, QWidget* parent) : QWidget(parent), app_(app)
     close_->setLabel(qs(L::WorkbenchClose()));
   });
   connect(copy_, &QPushButton::clicked, this, [this] {
-    if (footerEntry_) app_.copyReflogHash(*footerEntry_);
+    if (footerEntry_) part_.copyReflogHash(*footerEntry_);
   });
   connect(soft_, &QPushButton::clicked, this, [this] {
-    if (footerEntry_) app_.requestReflogSoftReset(*footerEntry_);
+    if (footerEntry_) part_.requestReflogSoftReset(*footerEntry_);
   });
   connect(mixed_, &QPushButton::clicked, this, [this] {
-    if (footerEntry_) app_.requestMixedReset(footerEntry_->Hash);
+    if (footerEntry_) part_.requestMixedReset(footerEntry_->Hash);
   });
   connect(hard_, &QPushButton::clicked, this, [this] {
-    if (footerEntry_) app_.requestHardReset(footerEntry_->Hash);
+    if (footerEntry_) part_.requestHardReset(footerEntry_->Hash);
   });
-  connect(close_, &QPushButton::clicked, this, [this] { app_.closeReflog(); });
+  connect(close_, &QPushButton::clicked, this, [this] { part_.closeReflog(); });
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (!syncing_ && current.isValid()) app_.selectReflogRow(current.row());
+            if (!syncing_ && current.isValid()) part_.selectReflogRow(current.row());
           });
   sync();
 }
@@ -163,39 +166,39 @@ void ReflogModal::sync() {
   syncing_ = true;
   setWindowTitle(qs(L::WorkbenchReflog()));
   note_->setTextIfChanged(qs(L::WorkbenchReflogResetNote()));
-  search_->setVisible(!app_.gitReflog.empty());
+  search_->setVisible(!part_.gitReflog.empty());
   search_->setPlaceholder(qs(L::WorkbenchReflogSearchPlaceholder()));
-  search_->setText(qs(app_.gitReflogSearch));
-  if (rowsKey_ != app_.gitReflogRevision || searchKey_ != app_.gitReflogSearch) {
-    shown_ = app_.filteredReflogIndexes();
-    rowsKey_ = app_.gitReflogRevision;
-    searchKey_ = app_.gitReflogSearch;
+  search_->setText(qs(part_.gitReflogSearch));
+  if (rowsKey_ != part_.gitReflogRevision || searchKey_ != part_.gitReflogSearch) {
+    shown_ = part_.filteredReflogIndexes();
+    rowsKey_ = part_.gitReflogRevision;
+    searchKey_ = part_.gitReflogSearch;
     rows_->reset(int(shown_.size()), ++rowsGeneration_);
   }
-  if (app_.gitReflog.empty() || shown_.empty()) {
+  if (part_.gitReflog.empty() || shown_.empty()) {
     empty_->setTextIfChanged(
-        qs(app_.gitReflog.empty() ? L::WorkbenchReflogEmpty() : L::WorkbenchReflogSearchEmpty()));
+        qs(part_.gitReflog.empty() ? L::WorkbenchReflogEmpty() : L::WorkbenchReflogSearchEmpty()));
     body_->setCurrentWidget(empty_);
     body_->setFixedHeight(96);
   } else {
     body_->setCurrentWidget(list_);
     body_->setFixedHeight(280);
   }
-  if (app_.gitReflogSelected >= 0 && app_.gitReflogSelected < rows_->rowCount()) {
-    const QModelIndex want = rows_->index(app_.gitReflogSelected);
+  if (part_.gitReflogSelected >= 0 && part_.gitReflogSelected < rows_->rowCount()) {
+    const QModelIndex want = rows_->index(part_.gitReflogSelected);
     if (list_->currentIndex() != want) list_->setCurrentIndex(want);
   } else {
     list_->clearSelection();
     list_->setCurrentIndex({});
   }
-  footerEntry_ = app_.selectedReflogEntry();
+  footerEntry_ = part_.selectedReflogEntry();
   for (auto* b : {copy_, soft_, mixed_, hard_}) b->setAllowed(footerEntry_.has_value());
   syncing_ = false;
 }
 
-void registerReflogModal(DialogStack& stack) {
+void registerReflogModal(DialogStack& stack, RecoveryPart& part) {
   stack.registerDialog(
-      DialogID::Reflog, [](App& app) { return new ReflogModal(app); }, 680);
+      DialogID::Reflog, [&part](App&) { return new ReflogModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

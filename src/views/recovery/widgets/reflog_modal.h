@@ -17,7 +17,8 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct RecoveryPart;
 class RecoveryRows;
 namespace kit {
 class KitButton;
@@ -27,16 +28,17 @@ class TextLabel;
 
 class ReflogModal : public QWidget, public Syncable {
  public:
-  explicit ReflogModal(App& app, QWidget* parent = nullptr);
+  explicit ReflogModal(RecoveryPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* list() const { return list_; }
   kit::KitButton* hardButton() const { return hard_; }
-  // The positions in App::gitReflog that the list shows, in order.
+  // The positions in the reflog entries that the list shows, in order.
   const std::vector<int>& shownRows() const { return shown_; }
 
  private:
-  App& app_;
+  RecoveryPart& part_;
+  SessionPart& session_;
   std::vector<int> shown_;
   // The entry selected when the footer was last drawn: its buttons act on it.
   std::optional<model::ReflogEntry> footerEntry_;
@@ -58,6 +60,6 @@ class ReflogModal : public QWidget, public Syncable {
 };
 
 // Registers the reflog dialog with the window's stack (680 wide).
-void registerReflogModal(DialogStack& stack);
+void registerReflogModal(DialogStack& stack, RecoveryPart& part);
 
 }  // namespace larkspire::views

@@ -24,7 +24,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
@@ -33,6 +32,8 @@
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
+#include "views/tags/tags_part.h"
 
 namespace larkspire::views {
 
@@ -77,7 +78,8 @@ void setShown(QWidget* w, bool on) {
 
 class TagRowDelegate : public QStyledItemDelegate {
  public:
-  TagRowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  TagRowDelegate(TagsPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, kTagRowHeight};
@@ -88,8 +90,8 @@ class TagRowDelegate : public QStyledItemDelegate {
     const auto* model = static_cast<const TagRowsModel*>(index.model());
     if (index.row() >= std::ssize(model->rows())) return;
     const int at = model->rows()[static_cast<size_t>(index.row())];
-    if (at >= std::ssize(app_.gitTags)) return;
-    const model::Tag& t = app_.gitTags[static_cast<size_t>(at)];
+    if (at >= std::ssize(session_.gitTags)) return;
+    const model::Tag& t = session_.gitTags[static_cast<size_t>(at)];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -126,20 +128,22 @@ class TagRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  TagsPart& part_;
+  SessionPart& session_;
 };
 
 }  // namespace
 
 // ---- the rows ------------------------------------------------------------------------
 
-TagRowsModel::TagRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+TagRowsModel::TagRowsModel(TagsPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part), session_(part.session()) {}
 
 bool TagRowsModel::update() {
-  std::vector<int> rows = app_.filteredTagIndexes();
+  std::vector<int> rows = part_.filteredTagIndexes();
   size_t key = rows.size();
   for (int at : rows) {
-    const model::Tag& t = app_.gitTags[static_cast<size_t>(at)];
+    const model::Tag& t = session_.gitTags[static_cast<size_t>(at)];
     key = key * 31 + std::hash<std::string>{}(t.Name) + static_cast<size_t>(t.Time.Unix()) +
           (t.Annotated ? 1 : 0);
   }
@@ -158,12 +162,12 @@ int TagRowsModel::rowCount(const QModelIndex& parent) const {
 QVariant TagRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= std::ssize(rows_)) return {};
   const int at = rows_[static_cast<size_t>(index.row())];
-  if (at >= std::ssize(app_.gitTags)) return {};
+  if (at >= std::ssize(session_.gitTags)) return {};
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-      return shownText(app_.gitTags[static_cast<size_t>(at)].Name);
+      return shownText(session_.gitTags[static_cast<size_t>(at)].Name);
     default:
       return {};
   }
@@ -171,11 +175,14 @@ QVariant TagRowsModel::data(const QModelIndex& index, int role) const {
 
 // ---- the list ------------------------------------------------------------------------
 
-TagList::TagList(App& app, QWidget* parent)
-    : QListView(parent), app_(app), rows_(new TagRowsModel(app, this)) {
+TagList::TagList(TagsPart& part, QWidget* parent)
+    : QListView(parent),
+      part_(part),
+      session_(part.session()),
+      rows_(new TagRowsModel(part, this)) {
   setObjectName("tagList");
   setModel(rows_);
-  setItemDelegate(new TagRowDelegate(app_, this));
+  setItemDelegate(new TagRowDelegate(part_, this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -190,21 +197,21 @@ void TagList::sync() {
   syncing_ = true;
   const int keepScroll = verticalScrollBar()->value();
   const bool reset = rows_->update();
-  const int want = app_.gitTagSelected;
+  const int want = session_.gitTagSelected;
   if (want < 0 || want >= rows_->rowCount()) {
     if (currentIndex().isValid() || reset) selectionModel()->clear();
   } else if (reset || currentIndex().row() != want) {
     showSelection();
-  } else if (!app_.gitTagSelection.empty() || selectionModel()->selectedIndexes().size() > 1) {
+  } else if (!session_.gitTagSelection.empty() || selectionModel()->selectedIndexes().size() > 1) {
     // The multi-selection changed elsewhere (a delete emptied it).
     std::set<std::string> shown;
     for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
       if (i.row() != want && i.row() < std::ssize(rows_->rows()))
-        shown.insert(app_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
+        shown.insert(session_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
     }
     std::set<std::string> wanted;
-    for (const std::string& n : app_.selectedTagNames()) wanted.insert(n);
-    const model::Tag& current = app_.gitTags[static_cast<size_t>(rows_->rows()[want])];
+    for (const std::string& n : part_.selectedTagNames()) wanted.insert(n);
+    const model::Tag& current = session_.gitTags[static_cast<size_t>(rows_->rows()[want])];
     wanted.erase(current.Name);
     if (shown.size() != wanted.size()) showSelection();
   }
@@ -213,22 +220,23 @@ void TagList::sync() {
 }
 
 void TagList::showSelection() {
-  selectionModel()->setCurrentIndex(rows_->index(app_.gitTagSelected),
+  selectionModel()->setCurrentIndex(rows_->index(session_.gitTagSelected),
                                     QItemSelectionModel::ClearAndSelect);
   // Multi-selected rows come back by name.
-  if (app_.gitTagSelection.empty()) return;
+  if (session_.gitTagSelection.empty()) return;
   for (int i = 0; i < rows_->rowCount(); ++i) {
-    const model::Tag& t = app_.gitTags[static_cast<size_t>(rows_->rows()[static_cast<size_t>(i)])];
-    if (app_.gitTagSelection.contains(t.Name))
+    const model::Tag& t =
+        session_.gitTags[static_cast<size_t>(rows_->rows()[static_cast<size_t>(i)])];
+    if (session_.gitTagSelection.contains(t.Name))
       selectionModel()->select(rows_->index(i), QItemSelectionModel::Select);
   }
 }
 
 void TagList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (syncing_ || !current.isValid() || current.row() == app_.gitTagSelected) return;
-  app_.selectTagRow(current.row());
-  app_.refresh();
+  if (syncing_ || !current.isValid() || current.row() == session_.gitTagSelected) return;
+  part_.selectTagRow(current.row());
+  session_.refresh();
 }
 
 void TagList::mousePressEvent(QMouseEvent* e) {
@@ -250,7 +258,7 @@ void TagList::keyPressEvent(QKeyEvent* e) {
 }
 
 // Only the user's gestures change the multi-selection: the view's own
-// selection moves (focus, resets) leave it as App holds it.
+// selection moves (focus, resets) leave it as the part holds it.
 void TagList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QListView::selectionChanged(selected, deselected);
   if (syncing_ || !gesture_) return;
@@ -260,16 +268,17 @@ void TagList::selectionChanged(const QItemSelection& selected, const QItemSelect
   if (chosen.size() > 1) {
     for (const QModelIndex& i : chosen) {
       if (i.row() < std::ssize(rows_->rows()))
-        names.insert(app_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
+        names.insert(session_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
     }
   }
-  app_.gitTagSelection = std::move(names);
-  app_.refresh();
+  session_.gitTagSelection = std::move(names);
+  session_.refresh();
 }
 
 // ---- the dialog ----------------------------------------------------------------------
 
-TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+TagsModal::TagsModal(TagsPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("tagsModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -285,7 +294,7 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   clearTarget_ = kit::linkButton(QString(), false, targetRow_);
   clearTarget_->setObjectName("tagTargetClear");
   connect(clearTarget_, &QPushButton::clicked, this, [this] {
-    app_.gitTagTarget.clear();
+    part_.gitTagTarget.clear();
     acted();
   });
   targetH->addWidget(clearTarget_);
@@ -298,32 +307,32 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   name_->setObjectName("tagName");
   name_->setFixedHeight(28);
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    app_.gitTagName = t.toStdString();
+    part_.gitTagName = t.toStdString();
     acted();
   });
   connect(name_, &QLineEdit::returnPressed, this, [this] {
-    if (app_.tagCanCreate()) app_.createTag();
+    if (part_.tagCanCreate()) part_.createTag();
     acted();
   });
   create->addWidget(name_, 1);
   annotate_ = new kit::CheckBox(QString(), this);
   annotate_->setObjectName("tagAnnotated");
   connect(annotate_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.gitTagAnnotate = on;
+    part_.gitTagAnnotate = on;
     acted();
   });
   create->addWidget(annotate_);
   sign_ = new kit::CheckBox(QString(), this);
   sign_->setObjectName("tagSigned");
   connect(sign_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.gitTagSign = on;
+    part_.gitTagSign = on;
     acted();
   });
   create->addWidget(sign_);
   create_ = kit::actionButton(QString(), true, false, this);
   create_->setObjectName("tagCreate");
   connect(create_, &QPushButton::clicked, this, [this] {
-    app_.createTag();
+    part_.createTag();
     acted();
   });
   create->addWidget(create_);
@@ -334,7 +343,7 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   message_->setObjectName("tagMessage");
   message_->setFixedHeight(28);
   connect(message_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    app_.gitTagMessage = t.toStdString();
+    part_.gitTagMessage = t.toStdString();
     acted();
   });
   col->addWidget(message_);
@@ -343,14 +352,14 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   search_ = new kit::QueueSearchField(QString(), this);
   search_->setObjectName("tagSearch");
   search_->onChange([this](const QString& t) {
-    app_.setTagSearch(t.toStdString());
+    part_.setTagSearch(t.toStdString());
     acted();
   });
   col->addWidget(search_);
 
   // 5. the list or its empty texts
   body_ = new QStackedWidget(this);
-  list_ = new TagList(app_, body_);
+  list_ = new TagList(part_, body_);
   body_->addWidget(list_);
   noTags_ = label(body_, &DesignPalette::TextMuted, kit::uiFontPx(11.5));
   noTags_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -426,7 +435,7 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   remote_->setObjectName("tagRemote");
   remote_->setFixedWidth(160);
   connect(remote_, &QComboBox::activated, this, [this](int i) {
-    if (i >= 0 && i < std::ssize(remoteNames_)) app_.gitTagRemote = remoteNames_[i];
+    if (i >= 0 && i < std::ssize(remoteNames_)) part_.gitTagRemote = remoteNames_[i];
     acted();
   });
   remoteH->addWidget(remote_);
@@ -444,22 +453,22 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     });
     return b;
   };
-  openLink_ = button("tagOpenLink", [this] { app_.openTagOnRemote(); });
-  copyLink_ = button("tagCopyLink", [this] { app_.copyTagLink(); });
-  verifyButton_ = button("tagVerifyButton", [this] { app_.verifySelectedTag(); });
-  notes_ = button("tagReleaseNotes", [this] { app_.copyReleaseNotes(); });
-  push_ = button("tagPush", [this] { app_.pushSelectedTag(); });
-  pushAll_ = button("tagPushAll", [this] { app_.pushAllTags(); });
-  deleteRemote_ = button("tagDeleteRemote", [this] { app_.requestDeleteRemoteTag(); });
-  rename_ = button("tagRename", [this] { app_.openTagRename(); });
+  openLink_ = button("tagOpenLink", [this] { part_.openTagOnRemote(); });
+  copyLink_ = button("tagCopyLink", [this] { part_.copyTagLink(); });
+  verifyButton_ = button("tagVerifyButton", [this] { part_.verifySelectedTag(); });
+  notes_ = button("tagReleaseNotes", [this] { part_.copyReleaseNotes(); });
+  push_ = button("tagPush", [this] { part_.pushSelectedTag(); });
+  pushAll_ = button("tagPushAll", [this] { part_.pushAllTags(); });
+  deleteRemote_ = button("tagDeleteRemote", [this] { part_.requestDeleteRemoteTag(); });
+  rename_ = button("tagRename", [this] { part_.openTagRename(); });
   deleteMany_ =
-      button("tagDeleteMany", [this] { app_.requestDeleteTags(app_.selectedTagNames()); });
+      button("tagDeleteMany", [this] { part_.requestDeleteTags(part_.selectedTagNames()); });
   delete_ = button("tagDelete", [this] {
-    if (const model::Tag* t = app_.selectedTag()) app_.requestDeleteTag(t->Name);
+    if (const model::Tag* t = part_.selectedTag()) part_.requestDeleteTag(t->Name);
   });
   close_ = kit::ghostButton(QString(), this);
   close_->setObjectName("tagsClose");
-  connect(close_, &QPushButton::clicked, this, [this] { app_.closeTags(); });
+  connect(close_, &QPushButton::clicked, this, [this] { part_.closeTags(); });
   // In their order, wrapped to the dialog's width.
   const std::vector<std::vector<QWidget*>> rows = {
       {openLink_, copyLink_, verifyButton_, notes_},
@@ -477,41 +486,41 @@ TagsModal::TagsModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
 }
 
 void TagsModal::acted() {
-  app_.refresh();
+  session_.refresh();
   sync();
 }
 
 void TagsModal::sync() {
-  App& a = app_;
+  SessionPart& a = session_;
   setWindowTitle(qs(L::WorkbenchTags()));
 
   // 1. the start point
-  const std::string_view target = base::TrimSpace(a.gitTagTarget);
+  const std::string_view target = base::TrimSpace(part_.gitTagTarget);
   setShown(targetRow_, !target.empty());
   target_->setTextIfChanged(shownText(L::WorkbenchTagTarget(tagTargetShort(target))));
   clearTarget_->setLabel(qs(L::WorkbenchClear()));
 
   // 2., 3. the form
   name_->setPlaceholderText(qs(L::WorkbenchTagName()));
-  showText(name_, a.gitTagName);
+  showText(name_, part_.gitTagName);
   {
     QSignalBlocker b1(annotate_), b2(sign_);
     annotate_->setText(qs(L::WorkbenchAnnotatedTag()));
     sign_->setText(qs(L::WorkbenchSignedTag()));
-    annotate_->setChecked(a.gitTagAnnotate);
-    sign_->setChecked(a.gitTagSign);
+    annotate_->setChecked(part_.gitTagAnnotate);
+    sign_->setChecked(part_.gitTagSign);
   }
   create_->setLabel(qs(L::WorkbenchCreateTag()));
-  create_->setAllowed(a.tagCanCreate());
-  setShown(message_, a.gitTagAnnotate || a.gitTagSign);
+  create_->setAllowed(part_.tagCanCreate());
+  setShown(message_, part_.gitTagAnnotate || part_.gitTagSign);
   message_->setPlaceholderText(qs(L::WorkbenchTagMessage()));
-  showText(message_, a.gitTagMessage);
+  showText(message_, part_.gitTagMessage);
 
   // 4., 5. the filter and the list
   const bool any = !a.gitTags.empty();
   setShown(search_, any);
   search_->setPlaceholder(qs(L::WorkbenchTagSearchPlaceholder()));
-  search_->setText(qs(a.gitTagSearch));
+  search_->setText(qs(part_.gitTagSearch));
   list_->sync();
   int page = 0;
   if (!any) {
@@ -521,15 +530,15 @@ void TagsModal::sync() {
   }
   noTags_->setTextIfChanged(qs(L::WorkbenchNoTags()));
   noMatchTitle_->setTextIfChanged(qs(L::WorkbenchTagSearchEmpty()));
-  noMatchText_->setTextIfChanged(shownText(base::TrimSpace(a.gitTagSearch)));
+  noMatchText_->setTextIfChanged(shownText(base::TrimSpace(part_.gitTagSearch)));
   if (body_->currentIndex() != page) body_->setCurrentIndex(page);
   body_->setFixedHeight(page == 0 ? 240 : (page == 1 ? 28 : 56));
 
   // 6. the verification
-  setShown(verify_, !a.tagVerifyName.empty());
-  verifyName_->setTextIfChanged(shownText(a.tagVerifyName));
-  verifyStatus_->setTextIfChanged(qs(tagVerifyLabel(a.tagVerify)));
-  switch (tagVerifyTone(a.tagVerify)) {
+  setShown(verify_, !part_.tagVerifyName.empty());
+  verifyName_->setTextIfChanged(shownText(part_.tagVerifyName));
+  verifyStatus_->setTextIfChanged(qs(tagVerifyLabel(part_.tagVerify)));
+  switch (tagVerifyTone(part_.tagVerify)) {
     case TagVerifyTone::Success:
       verifyStatus_->setRole(&DesignPalette::Success);
       break;
@@ -540,12 +549,12 @@ void TagsModal::sync() {
       verifyStatus_->setRole(&DesignPalette::Warning);
       break;
   }
-  setShown(verifySpinner_, a.tagVerifyBusy);
-  setShown(verifyArea_, !a.tagVerify.Output.empty());
-  verifyOutput_->setTextIfChanged(kit::shownLines(a.tagVerify.Output));
+  setShown(verifySpinner_, part_.tagVerifyBusy);
+  setShown(verifyArea_, !part_.tagVerify.Output.empty());
+  verifyOutput_->setTextIfChanged(kit::shownLines(part_.tagVerify.Output));
 
   // 7. the card
-  const model::Tag* sel = a.selectedTag();
+  const model::Tag* sel = part_.selectedTag();
   setShown(card_, sel != nullptr);
   if (sel) {
     cardName_->setTextIfChanged(shownText(sel->Name));
@@ -564,7 +573,7 @@ void TagsModal::sync() {
   const bool remotes = !a.gitRemotes.empty();
   setShown(remoteRow_, remotes);
   remoteLabel_->setTextIfChanged(qs(L::WorkbenchTagRemote()));
-  const std::string chosen = remotes ? a.tagRemote() : std::string();
+  const std::string chosen = remotes ? part_.tagRemote() : std::string();
   std::vector<std::string> names;
   for (const model::Remote& r : a.gitRemotes) names.push_back(r.Name);
   {
@@ -580,13 +589,13 @@ void TagsModal::sync() {
   }
 
   // 9. the actions
-  const bool link = !a.tagWebLink().empty();
+  const bool link = !part_.tagWebLink().empty();
   openLink_->setLabel(qs(L::WorkbenchOpenTagOnRemote()));
   openLink_->setAllowed(link);
   copyLink_->setLabel(qs(L::WorkbenchCopyTagLink()));
   copyLink_->setAllowed(link);
   verifyButton_->setLabel(qs(L::WorkbenchVerifyTag()));
-  verifyButton_->setAllowed(sel && sel->Annotated && !a.tagVerifyBusy);
+  verifyButton_->setAllowed(sel && sel->Annotated && !part_.tagVerifyBusy);
   notes_->setLabel(qs(L::WorkbenchCopyReleaseNotes()));
   push_->setLabel(qs(L::WorkbenchPushTag()));
   push_->setAllowed(sel && remotes);
@@ -596,7 +605,7 @@ void TagsModal::sync() {
   deleteRemote_->setAllowed(sel && remotes);
   rename_->setLabel(qs(L::WorkbenchRenameTag()));
   rename_->setAllowed(sel != nullptr);
-  const size_t many = a.selectedTagNames().size();
+  const size_t many = part_.selectedTagNames().size();
   setShown(deleteMany_, many > 1);
   deleteMany_->setLabel(qs(L::WorkbenchDeleteTags(std::to_string(many))));
   delete_->setLabel(qs(L::WorkbenchDeleteTag()));
@@ -610,7 +619,7 @@ namespace {
 
 class TagRenameModal : public QWidget, public Syncable {
  public:
-  explicit TagRenameModal(App& app) : app_(app) {
+  explicit TagRenameModal(TagsPart& part) : part_(part), session_(part.session()) {
     setObjectName("tagRenameModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -621,11 +630,11 @@ class TagRenameModal : public QWidget, public Syncable {
     name_->setFont(kit::monoFontPx(11.5));
     name_->setFixedHeight(30);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.tagRenameTo = t.toStdString();
+      part_.tagRenameTo = t.toStdString();
       acted();
     });
     connect(name_, &QLineEdit::returnPressed, this, [this] {
-      app_.saveTagRename();
+      part_.saveTagRename();
       acted();
     });
     col->addWidget(name_);
@@ -634,14 +643,14 @@ class TagRenameModal : public QWidget, public Syncable {
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("tagRenameCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] {
-      app_.closeTagRename();
+      part_.closeTagRename();
       acted();
     });
     footer->addWidget(cancel_);
     save_ = kit::primaryActionButton(QString(), false, false, this);
     save_->setObjectName("tagRenameSave");
     connect(save_, &QPushButton::clicked, this, [this] {
-      app_.saveTagRename();
+      part_.saveTagRename();
       acted();
     });
     footer->addWidget(save_);
@@ -651,25 +660,26 @@ class TagRenameModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchTagRenameTitle()));
-    hint_->setTextIfChanged(shownText(L::WorkbenchTagRenameHint(app_.tagRenameFrom)));
+    hint_->setTextIfChanged(shownText(L::WorkbenchTagRenameHint(part_.tagRenameFrom)));
     name_->setPlaceholderText(qs(L::WorkbenchTagRenamePlaceholder()));
-    showText(name_, app_.tagRenameTo);
-    const bool busy = app_.tagRenameBusy;
+    showText(name_, part_.tagRenameTo);
+    const bool busy = part_.tagRenameBusy;
     name_->setEnabled(!busy);
     cancel_->setLabel(qs(L::ActionCancel()));
     cancel_->setAllowed(!busy);
     save_->setLabel(qs(L::WorkbenchTagRenameAction()));
     save_->setBusy(busy);
-    save_->setAllowed(!base::TrimSpace(app_.tagRenameTo).empty());
+    save_->setAllowed(!base::TrimSpace(part_.tagRenameTo).empty());
   }
 
  private:
   void acted() {
-    app_.refresh();
+    session_.refresh();
     sync();
   }
 
-  App& app_;
+  TagsPart& part_;
+  SessionPart& session_;
   kit::TextLabel* hint_;
   QLineEdit* name_;
   kit::KitButton* cancel_;
@@ -678,11 +688,11 @@ class TagRenameModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerTagsModals(DialogStack& stack) {
+void registerTagsModals(DialogStack& stack, TagsPart& part) {
   stack.registerDialog(
-      DialogID::Tags, [](App& app) { return new TagsModal(app); }, 620);
+      DialogID::Tags, [&part](App&) { return new TagsModal(part); }, 620);
   stack.registerDialog(
-      DialogID::TagRename, [](App& app) { return new TagRenameModal(app); }, 460);
+      DialogID::TagRename, [&part](App&) { return new TagRenameModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

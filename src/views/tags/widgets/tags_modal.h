@@ -19,7 +19,8 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct TagsPart;
 
 namespace kit {
 class CheckBox;
@@ -30,10 +31,10 @@ class Spinner;
 class TextLabel;
 }  // namespace kit
 
-// The filtered tags as rows: positions into App::gitTags.
+// The filtered tags as rows: positions into the window's tags.
 class TagRowsModel : public QAbstractListModel {
  public:
-  TagRowsModel(App& app, QObject* parent);
+  TagRowsModel(TagsPart& part, QObject* parent);
   // Takes the filtered rows; resets only when they or their tags changed.
   // Says whether it reset.
   bool update();
@@ -42,7 +43,8 @@ class TagRowsModel : public QAbstractListModel {
   const std::vector<int>& rows() const { return rows_; }
 
  private:
-  App& app_;
+  TagsPart& part_;
+  SessionPart& session_;
   std::vector<int> rows_;
   size_t key_ = ~size_t(0);
 };
@@ -50,7 +52,7 @@ class TagRowsModel : public QAbstractListModel {
 // The list: a click selects, Ctrl and Shift add rows to the multi-selection.
 class TagList : public QListView {
  public:
-  TagList(App& app, QWidget* parent);
+  TagList(TagsPart& part, QWidget* parent);
   void sync();
   TagRowsModel* rows() const { return rows_; }
 
@@ -65,7 +67,8 @@ class TagList : public QListView {
   // Selects the current row and the multi-selected names.
   void showSelection();
 
-  App& app_;
+  TagsPart& part_;
+  SessionPart& session_;
   TagRowsModel* rows_;
   bool syncing_ = false;
   bool gesture_ = false;  // a click, drag or key of the user is being handled
@@ -73,14 +76,15 @@ class TagList : public QListView {
 
 class TagsModal : public QWidget, public Syncable {
  public:
-  explicit TagsModal(App& app, QWidget* parent = nullptr);
+  explicit TagsModal(TagsPart& part, QWidget* parent = nullptr);
   void sync() override;
   TagList* list() const { return list_; }
 
  private:
   void acted();
 
-  App& app_;
+  TagsPart& part_;
+  SessionPart& session_;
   QWidget* targetRow_;
   kit::TextLabel* target_;
   kit::KitButton* clearTarget_;
@@ -126,6 +130,6 @@ class TagsModal : public QWidget, public Syncable {
 };
 
 // Registers the Tags dialog (620 wide) and the rename dialog (460 wide).
-void registerTagsModals(DialogStack& stack);
+void registerTagsModals(DialogStack& stack, TagsPart& part);
 
 }  // namespace larkspire::views
