@@ -104,7 +104,7 @@ void BM_RangeDiffIntoList(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     w.app->rewriteDetail = diff;
-    w.app->rewriteDiffSeq.fetch_add(1);  // a new result: the list resets
+    w.app->rewriteDiffLoad.cancel();  // a new generation: the list resets
     w.app->rewriteEntrySelected = 0;
     state.ResumeTiming();
     w.modal->sync();

@@ -143,7 +143,6 @@ void BranchesPart::resetBranches() {
   ++gitBranchRowsRevision;
   gitBranchRowSelected = -1;
   gitBranchSelection.clear();
-  ++gitBranchSeq;
   gitBranchCommitsLoad.cancel();
   gitBranchCommits.clear();
   gitBranchLoading = false;
@@ -154,7 +153,6 @@ void BranchesPart::closeBranchOverlays() {
   branchRenameBusy = false;
   branchRenameFrom.clear();
   branchRenameTo.clear();
-  ++mergePreviewSeq;
   mergePreviewLoad.cancel();
   mergePreviewOpen = false;
   mergePreviewBusy = false;

@@ -220,7 +220,6 @@ void BranchesPart::previewMerge(std::string_view raw) {
   auto merges = app().services.Merges();
   const std::string name(base::TrimSpace(raw));
   if (!merges || !app().gitRepo || name.empty()) return;
-  const uint64_t mine = ++mergePreviewSeq;
   mergePreviewOpen = true;
   mergePreviewBusy = true;
   mergePreview = {};
@@ -234,8 +233,7 @@ void BranchesPart::previewMerge(std::string_view raw) {
       [merges, repoID, name](const base::Context& ctx) {
         return merges->PreviewMerge(ctx, repoID, name);
       },
-      [this, mine](base::Result<model::MergePreview> got) {
-        if (mine != mergePreviewSeq.load()) return;
+      [this](base::Result<model::MergePreview> got) {
         mergePreviewBusy = false;
         if (!mergePreviewOpen) return;
         if (!got) {
@@ -249,7 +247,6 @@ void BranchesPart::previewMerge(std::string_view raw) {
 }
 
 void BranchesPart::cancelMergePreview() {
-  ++mergePreviewSeq;
   mergePreviewLoad.cancel();
   mergePreviewOpen = false;
   mergePreviewBusy = false;
@@ -342,13 +339,11 @@ void BranchesPart::loadBranchCommits() {
   auto branches = app().services.Branches();
   const model::Branch* b = selectedBranch();
   if (!history || !branches || !app().gitRepo || !b) {
-    ++gitBranchSeq;
     gitBranchCommitsLoad.cancel();
     gitBranchCommits.clear();
     gitBranchLoading = false;
     return;
   }
-  const uint64_t mine = ++gitBranchSeq;
   gitBranchLoading = true;
   const std::string repoID = app().gitRepo->ID;
   const std::string name = b->Name;
@@ -370,8 +365,7 @@ void BranchesPart::loadBranchCommits() {
         out.Total = *total;
         return out;
       },
-      [this, mine](base::Result<branchCommitsPage> got) {
-        if (mine != gitBranchSeq.load()) return;
+      [this](base::Result<branchCommitsPage> got) {
         gitBranchLoading = false;
         if (!got) {
           app().reportError(got.error());

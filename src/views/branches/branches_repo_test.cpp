@@ -299,6 +299,26 @@ TEST_F(BranchesRepoTest, ALoadLandingAfterASwitchWaitsInItsRepositorysMemory) {
   EXPECT_EQ(app_->gitBranchRows[app_->gitBranchRowSelected].Branch.Name, "main");
 }
 
+// The recent commits of a branch selected just before a switch never land,
+// even when their load ends before anything of the repository shown next.
+TEST_F(BranchesRepoTest, RecentCommitsOfTheRepositoryLeftNeverLand) {
+  sideBranch("feature", "f.txt", "f\n");
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  open(repo_.Root());
+  app_->runOnShownRepo(Command::ReloadBranches);
+  host_.Drain();
+  ASSERT_EQ(app_->gitBranchRows[2].Branch.Name, "feature");
+  app_->selectBranchRow(2);
+  ASSERT_TRUE(app_->gitBranchLoading);
+  app_->openRepo(other.Root());
+  ASSERT_TRUE(host_.RunOne());  // the feature's commits end first
+  EXPECT_TRUE(app_->gitBranchCommits.empty());
+  EXPECT_FALSE(app_->gitBranchLoading);
+  host_.Drain();
+  for (const model::CommitInfo& c : app_->gitBranchCommits) EXPECT_NE(c.Subject, "feature work");
+}
+
 TEST_F(BranchesRepoTest, RebaseOntoAnotherBranch) {
   repo_.Git({"switch", "-q", "-c", "topic"});
   repo_.CommitFile("t.txt", "t\n", "topic work");

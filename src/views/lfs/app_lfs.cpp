@@ -17,14 +17,14 @@ bool lfsShown(const App& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
-// The open repository's id when the Git service is there; empty otherwise.
+// The open repository's id when the LFS role is there; empty otherwise.
 std::string lfsRepoID(const App& app) {
-  if (!app.services.Git || !app.gitRepo) return {};
+  if (!app.services.LFS() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
 
 bool lfsCanOpen(const App& app) {
-  return app.services.Git && app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+  return app.services.LFS() && app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
 }
 
 std::string trimmed(std::string_view s) {
@@ -58,11 +58,7 @@ void LFSPart::openLFSLocks() {
 }
 
 void LFSPart::closeLFSPanel() {
-  if (lfsLockCancel) {
-    CancelFunc cancel = std::move(lfsLockCancel);
-    lfsLockCancel = nullptr;
-    cancel();
-  }
+  lfsLocksLoad.interrupt();
   lfsPanelOpen = false;
   app().refresh();
 }
@@ -70,14 +66,14 @@ void LFSPart::closeLFSPanel() {
 void LFSPart::loadLFSPatterns() {
   App& a = app();
   const std::string repoID = lfsRepoID(a);
-  if (!a.services.Git) return;
+  auto lfs = a.services.LFS();
+  if (!lfs) return;
   lfsPanelBusy = true;
-  auto git = a.services.Git;
   auto out = std::make_shared<std::vector<std::string>>();
   a.background(
       "git.lfs.patterns", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        auto got = git->LFSPatterns(ctx, repoID);
+      [lfs, repoID, out](const base::Context& ctx) -> base::Err {
+        auto got = lfs->LFSPatterns(ctx, repoID);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -121,14 +117,14 @@ void patternChanged(App& a, const std::string& repoID, const base::Err& err, std
 void LFSPart::trackLFSPattern() {
   App& a = app();
   const std::string pattern = trimmed(lfsPatternInput);
-  if (pattern.empty() || lfsPanelBusy || !a.services.Git) return;
+  auto lfs = a.services.LFS();
+  if (pattern.empty() || lfsPanelBusy || !lfs) return;
   const std::string repoID = lfsRepoID(a);
   lfsPanelBusy = true;
-  auto git = a.services.Git;
   a.background(
       "git.lfs.track", TaskKind::Normal,
-      [git, repoID, pattern](const base::Context& ctx) {
-        return git->TrackLFS(ctx, repoID, pattern);
+      [lfs, repoID, pattern](const base::Context& ctx) {
+        return lfs->TrackLFS(ctx, repoID, pattern);
       },
       [this, repoID, pattern](const base::Err& err) {
         patternChanged(app(), repoID, err, L::WorkbenchLFSTracked(pattern), true);
@@ -138,14 +134,14 @@ void LFSPart::trackLFSPattern() {
 void LFSPart::untrackLFSPattern(const std::string& raw) {
   App& a = app();
   const std::string pattern = trimmed(raw);
-  if (pattern.empty() || lfsPanelBusy || !a.services.Git) return;
+  auto lfs = a.services.LFS();
+  if (pattern.empty() || lfsPanelBusy || !lfs) return;
   const std::string repoID = lfsRepoID(a);
   lfsPanelBusy = true;
-  auto git = a.services.Git;
   a.background(
       "git.lfs.untrack", TaskKind::Normal,
-      [git, repoID, pattern](const base::Context& ctx) {
-        return git->UntrackLFS(ctx, repoID, pattern);
+      [lfs, repoID, pattern](const base::Context& ctx) {
+        return lfs->UntrackLFS(ctx, repoID, pattern);
       },
       [this, repoID, pattern](const base::Err& err) {
         patternChanged(app(), repoID, err, L::WorkbenchLFSUntracked(pattern), false);
@@ -156,47 +152,26 @@ void LFSPart::loadLFSLocks() {
   App& a = app();
   const std::string repoID = lfsRepoID(a);
   if (repoID.empty()) return;
-  if (lfsLockCancel) {
-    CancelFunc cancel = std::move(lfsLockCancel);
-    lfsLockCancel = nullptr;
-    cancel();
-  }
-  const int64_t seq = ++lfsLocksSeq;
   lfsLocksBusy = true;
-  auto git = a.services.Git;
-  auto out = std::make_shared<std::vector<model::LFSLock>>();
-  CancelFunc cancel = a.background(
-      "git.lfs.locks", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        auto got = git->LFSLocks(ctx, repoID);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
-      },
-      [this, seq, repoID, out](const base::Err& err) {
-        lfsLocksLoaded(seq, repoID, err, std::move(*out));
-      });
-  // An inline host may have finished the load already.
-  if (seq == lfsLocksSeq && lfsLocksBusy) lfsLockCancel = std::move(cancel);
+  auto lfs = a.services.LFS();
+  lfsLocksLoad.start(
+      a, "git.lfs.locks", TaskKind::Normal, repoID,
+      [lfs, repoID](const base::Context& ctx) { return lfs->LFSLocks(ctx, repoID); },
+      [this](base::Result<std::vector<model::LFSLock>> got) { lfsLocksLoaded(std::move(got)); });
 }
 
-void LFSPart::lfsLocksLoaded(int64_t seq, const std::string& repoID, const base::Err& err,
-                             std::vector<model::LFSLock> locks) {
-  const bool current = seq == lfsLocksSeq;
-  if (current) lfsLockCancel = nullptr;
-  App& a = app();
-  if (!lfsShown(a, repoID)) return;
-  if (current) lfsLocksBusy = false;
-  if (!err) {
+void LFSPart::lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got) {
+  lfsLocksBusy = false;
+  if (got) {
     lfsLocksUnsupported = false;
     lfsLocksError.clear();
-    lfsLocks = std::move(locks);
-  } else if (!apperr::Is(err, apperr::codes::Cancelled)) {
-    lfsLocksUnsupported = apperr::Is(err, apperr::codes::GitLFSUnsupported);
-    lfsLocksError = errorText(err);
+    lfsLocks = std::move(*got);
+  } else if (!apperr::Is(got.error(), apperr::codes::Cancelled)) {
+    lfsLocksUnsupported = apperr::Is(got.error(), apperr::codes::GitLFSUnsupported);
+    lfsLocksError = errorText(got.error());
     lfsLocks.clear();
   }
-  a.refresh();
+  app().refresh();
 }
 
 void LFSPart::toggleLFSLockFiles() {
@@ -271,15 +246,15 @@ void lockChanged(App& a, const std::string& repoID, const base::Err& err,
 void LFSPart::lockLFSPath() {
   App& a = app();
   const std::string path = trimmed(lfsLockInput);
-  if (path.empty() || lfsLocksBusy || !a.services.Git) return;
+  auto lfs = a.services.LFS();
+  if (path.empty() || lfsLocksBusy || !lfs) return;
   const std::string repoID = lfsRepoID(a);
   lfsLocksBusy = true;
-  auto git = a.services.Git;
   auto out = std::make_shared<model::LFSLock>();
   a.background(
       "git.lfs.lock", TaskKind::Normal,
-      [git, repoID, path, out](const base::Context& ctx) -> base::Err {
-        auto got = git->LockLFS(ctx, repoID, path);
+      [lfs, repoID, path, out](const base::Context& ctx) -> base::Err {
+        auto got = lfs->LockLFS(ctx, repoID, path);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -296,7 +271,7 @@ void LFSPart::lockLFSPath() {
 
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   App& a = app();
-  if (lock.Path.empty() || lfsLocksBusy || !a.services.Git) return;
+  if (lock.Path.empty() || lfsLocksBusy || !a.services.LFS()) return;
   a.confirmLFSLock = lock;
   a.requestConfirm(lock.Mine ? "lfs-unlock" : "lfs-unlock-force");
   a.refresh();
@@ -306,14 +281,14 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
   App& a = app();
   // The lock's path as listed: trimming " a.psd" would release a.psd.
   const std::string path = lock.Path;
-  if (path.empty() || lfsLocksBusy || !a.services.Git) return;
+  auto lfs = a.services.LFS();
+  if (path.empty() || lfsLocksBusy || !lfs) return;
   const std::string repoID = lfsRepoID(a);
   lfsLocksBusy = true;
-  auto git = a.services.Git;
   a.background(
       "git.lfs.unlock", TaskKind::Normal,
-      [git, repoID, path, force](const base::Context& ctx) {
-        return git->UnlockLFS(ctx, repoID, path, force);
+      [lfs, repoID, path, force](const base::Context& ctx) {
+        return lfs->UnlockLFS(ctx, repoID, path, force);
       },
       [this, repoID, path](const base::Err& err) {
         App& a = app();
@@ -322,10 +297,8 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
 }
 
 void LFSPart::resetLFSPanel() {
-  if (lfsLockCancel) lfsLockCancel();
-  const int64_t seq = lfsLocksSeq + 1;  // a load still running is no longer the panel's
+  lfsLocksLoad.cancel();  // a load still running is no longer the panel's
   static_cast<LFSState&>(*this) = LFSState();
-  lfsLocksSeq = seq;
 }
 
 }  // namespace larkspire::views

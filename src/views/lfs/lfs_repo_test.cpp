@@ -240,7 +240,7 @@ TEST_F(LFSRepoTest, LockUnlockAndForceUnlockRunThroughGitLFS) {
   EXPECT_TRUE(app_->lfsLocksError.empty()) << app_->lfsLocksError;
   EXPECT_EQ(lockedPaths(), (std::vector<std::string>{"art/hero.psd"}));
   EXPECT_FALSE(app_->lfsLocksBusy);
-  EXPECT_FALSE(app_->lfsLockCancel);
+  EXPECT_FALSE(app_->lfsLocksLoad.running());
 
   // a blank path does nothing; " ./art/map.psd " is locked in its cleaned form
   app_->lfsLockInput = "   ";
@@ -392,11 +392,11 @@ TEST_F(LFSRepoTest, CloseCancelsARunningLocksLoadAndReopeningLoadsAfresh) {
   useServer();
   openPanel();
   app_->loadLFSLocks();
-  ASSERT_TRUE(app_->lfsLockCancel);
+  ASSERT_TRUE(app_->lfsLocksLoad.running());
   app_->closeLFSPanel();
   EXPECT_FALSE(app_->lfsPanelOpen);
-  EXPECT_FALSE(app_->lfsLockCancel);
   host_.Drain();
+  EXPECT_FALSE(app_->lfsLocksLoad.running());
   EXPECT_FALSE(app_->lfsLocksBusy);
   server_.add({"3", "b.bin", "Grace Hopper"});
   app_->openLFSPatterns();

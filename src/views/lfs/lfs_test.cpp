@@ -1,9 +1,11 @@
-// The LFS panel's rules without Git: which locks load owns the busy flag and
-// the cancel function, what each outcome leaves in the locks section, the
-// owner line, the unlock confirmation by owner and the refusals of blank
-// input.
+// The LFS panel's rules without Git: only the newest locks load lands and
+// ends the busy flag, what each outcome leaves in the locks section, a
+// switch dropping a load still running, and the owner line.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
@@ -25,94 +27,153 @@ model::LFSLock lockAt(std::string path, std::string owner, bool mine) {
   return l;
 }
 
+// The LFS role without a server: each locks load answers the next of
+// answers (the last one again once they run out, none when there are
+// none); the rest is refused.
+class ScriptedLocks : public service::LFSAPI {
+ public:
+  std::vector<base::Result<std::vector<model::LFSLock>>> answers;
+
+  base::Result<std::vector<model::LFSLock>> LFSLocks(const base::Context&,
+                                                     std::string_view) override {
+    if (answers.empty()) return std::vector<model::LFSLock>{};
+    return answers[std::min(loads_++, answers.size() - 1)];
+  }
+  base::Result<model::LFSHealth> LFSHealth(const base::Context&, std::string_view) override {
+    return std::unexpected(refused());
+  }
+  base::Err LFSPull(const base::Context&, std::string_view) override { return refused(); }
+  base::Result<std::vector<std::string>> LFSPatterns(const base::Context&,
+                                                     std::string_view) override {
+    return std::vector<std::string>{};
+  }
+  base::Err TrackLFS(const base::Context&, std::string_view, std::string_view) override {
+    return refused();
+  }
+  base::Err UntrackLFS(const base::Context&, std::string_view, std::string_view) override {
+    return refused();
+  }
+  base::Result<model::LFSLock> LockLFS(const base::Context&, std::string_view,
+                                       std::string_view) override {
+    return std::unexpected(refused());
+  }
+  base::Err UnlockLFS(const base::Context&, std::string_view, std::string_view, bool) override {
+    return refused();
+  }
+
+ private:
+  static base::Err refused() {
+    return apperr::New(apperr::codes::Internal, "git.lfs", "not part of this stand-in");
+  }
+  size_t loads_ = 0;
+};
+
 class LFSAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = newTestApp(&host_);
+    service::Services services;
+    services.SetRole<service::LFSAPI>(locks_);
+    app_ = newTestApp(&host_, config::Default(), services);
+    host_.Drain();
     model::Repo repo;
     repo.ID = "r1";
     repo.Root = "/r1";
     app_->gitRepo = repo;
   }
-  FakeHost host_;
+  // The section as a load left it: what failed loads and cancellations keep.
+  void shownBefore(const model::LFSLock& old) {
+    app_->lfsLocks = {old};
+    app_->lfsLocksUnsupported = true;
+    app_->lfsLocksError = "was";
+  }
+  FakeHost host_;  // runs each load's work at once, its completion at Drain or RunOne
+  std::shared_ptr<ScriptedLocks> locks_ = std::make_shared<ScriptedLocks>();
   std::unique_ptr<App> app_;
 };
 
-TEST_F(LFSAppTest, OnlyTheNewestLocksLoadOwnsBusyAndCancel) {
+TEST_F(LFSAppTest, WhatALocksLoadLeavesInTheSection) {
   const model::LFSLock old = lockAt("old.psd", "Ada", true);
   const model::LFSLock fresh = lockAt("new.psd", "Bob", false);
   const struct {
     const char* name;
-    int64_t seq;        // the load that completes; 2 is the newest
-    const char* repo;   // the repository it was started for
     apperr::Code code;  // empty: success
-    bool wantBusy, wantCancelKept;
     std::vector<model::LFSLock> wantLocks;
     bool wantUnsupported;
     std::string wantError;
   } cases[] = {
-      {"newest succeeds", 2, "r1", {}, false, false, {fresh}, false, ""},
-      {"newest cancelled", 2, "r1", apperr::codes::Cancelled, false, false, {old}, true, "was"},
-      {"newest unsupported",
-       2,
-       "r1",
-       apperr::codes::GitLFSUnsupported,
-       false,
-       false,
-       {},
-       true,
-       L::ErrorsGitLFSUnsupported()},
-      {"newest fails otherwise",
-       2,
-       "r1",
+      {"succeeds", {}, {fresh}, false, ""},
+      {"cancelled", apperr::codes::Cancelled, {old}, true, "was"},
+      {"unsupported", apperr::codes::GitLFSUnsupported, {}, true, L::ErrorsGitLFSUnsupported()},
+      {"fails otherwise",
        apperr::codes::GitAuth,
-       false,
-       false,
        {},
        false,
        errorText(apperr::New(apperr::codes::GitAuth, "git.lfs.locks", "x"))},
-      {"replaced and cancelled", 1, "r1", apperr::codes::Cancelled, true, true, {old}, true, "was"},
-      {"replaced but finished", 1, "r1", {}, true, true, {fresh}, false, ""},
-      {"newest for another repository", 2, "r0", {}, true, false, {old}, true, "was"},
   };
   for (const auto& c : cases) {
-    bool cancelled = false;
-    app_->lfsLocksSeq = 2;
+    shownBefore(old);
     app_->lfsLocksBusy = true;
-    app_->lfsLockCancel = [&cancelled] { cancelled = true; };
-    app_->lfsLocks = {old};
-    app_->lfsLocksUnsupported = true;
-    app_->lfsLocksError = "was";
-    base::Err err;
-    if (!c.code.empty()) err = apperr::New(c.code, "git.lfs.locks", "x");
-    app_->lfsLocksLoaded(c.seq, c.repo, err, {fresh});
-    EXPECT_EQ(app_->lfsLocksBusy, c.wantBusy) << c.name;
-    EXPECT_EQ(bool(app_->lfsLockCancel), c.wantCancelKept) << c.name;
-    EXPECT_FALSE(cancelled) << c.name;
+    base::Result<std::vector<model::LFSLock>> got = std::vector<model::LFSLock>{fresh};
+    if (!c.code.empty()) got = std::unexpected(apperr::New(c.code, "git.lfs.locks", "x"));
+    app_->lfsLocksLoaded(std::move(got));
+    EXPECT_FALSE(app_->lfsLocksBusy) << c.name;
     EXPECT_EQ(app_->lfsLocks, c.wantLocks) << c.name;
     EXPECT_EQ(app_->lfsLocksUnsupported, c.wantUnsupported) << c.name;
     EXPECT_EQ(app_->lfsLocksError, c.wantError) << c.name;
   }
 }
 
+TEST_F(LFSAppTest, OnlyTheNewestLocksLoadLandsAndEndsBusy) {
+  const model::LFSLock old = lockAt("old.psd", "Ada", true);
+  const model::LFSLock replaced = lockAt("replaced.psd", "Ada", true);
+  const model::LFSLock fresh = lockAt("new.psd", "Bob", false);
+  locks_->answers = {std::vector<model::LFSLock>{replaced}, std::vector<model::LFSLock>{fresh}};
+  shownBefore(old);
+  app_->loadLFSLocks();
+  app_->loadLFSLocks();
+  // The replaced load ends first: it neither lands nor frees the busy flag.
+  ASSERT_TRUE(host_.RunOne());
+  EXPECT_TRUE(app_->lfsLocksBusy);
+  EXPECT_TRUE(app_->lfsLocksLoad.running());
+  EXPECT_EQ(app_->lfsLocks, (std::vector<model::LFSLock>{old}));
+  ASSERT_TRUE(host_.RunOne());
+  EXPECT_FALSE(app_->lfsLocksBusy);
+  EXPECT_FALSE(app_->lfsLocksLoad.running());
+  EXPECT_EQ(app_->lfsLocks, (std::vector<model::LFSLock>{fresh}));
+  EXPECT_TRUE(app_->lfsLocksError.empty());
+
+  // The newest load of a repository no longer shown changes nothing.
+  locks_->answers = {std::vector<model::LFSLock>{replaced}};
+  app_->loadLFSLocks();
+  app_->gitRepo->ID = "r0";
+  host_.Drain();
+  EXPECT_EQ(app_->lfsLocks, (std::vector<model::LFSLock>{fresh}));
+  EXPECT_TRUE(app_->lfsLocksBusy);
+}
+
 TEST_F(LFSAppTest, ASwitchCancelsTheLoadAndItsLateCompletionTouchesNothing) {
-  bool cancelled = false;
+  const model::LFSLock gone = lockAt("gone.psd", "Ada", true);
+  const model::LFSLock fresh = lockAt("new.psd", "Bob", false);
+  locks_->answers = {std::vector<model::LFSLock>{gone}, std::vector<model::LFSLock>{fresh}};
   app_->lfsPanelOpen = true;
-  app_->lfsLocksSeq = 4;
-  app_->lfsLocksBusy = true;
-  app_->lfsLockCancel = [&cancelled] { cancelled = true; };
+  app_->loadLFSLocks();
   app_->lfsLockInput = "a.psd";
   app_->lfsPatterns = {"*.psd"};
   app_->repoEvents.publishClosed();
-  EXPECT_TRUE(cancelled);
   EXPECT_FALSE(app_->lfsPanelOpen);
   EXPECT_FALSE(app_->lfsLocksBusy);
+  EXPECT_FALSE(app_->lfsLocksLoad.running());
   EXPECT_TRUE(app_->lfsLockInput.empty());
   EXPECT_TRUE(app_->lfsPatterns.empty());
-  // The same repository opened again starts a load of its own meanwhile.
-  app_->lfsLocksBusy = true;
-  app_->lfsLocksLoaded(4, "r1", apperr::New(apperr::codes::Cancelled, "git.lfs.locks", "x"), {});
+  // The same repository opened again starts a load of its own meanwhile;
+  // the load of before ends first and changes nothing.
+  app_->loadLFSLocks();
+  ASSERT_TRUE(host_.RunOne());
   EXPECT_TRUE(app_->lfsLocksBusy);
+  EXPECT_TRUE(app_->lfsLocks.empty());
+  host_.Drain();
+  EXPECT_FALSE(app_->lfsLocksBusy);
+  EXPECT_EQ(app_->lfsLocks, (std::vector<model::LFSLock>{fresh}));
 }
 
 TEST(LFSOwnerLine, TrimmedOwnerOrUnknownAndTheAge) {

@@ -16,7 +16,7 @@ bool rewritesShown(const App& app, const std::string& repoID) {
 }
 
 bool rewritesRepoOpen(const App& app) {
-  return app.services.Git && app.gitRepo && !app.gitRepo->Root.empty();
+  return app.services.Rewrites() && app.gitRepo && !app.gitRepo->Root.empty();
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void RewritesPart::openRewrites() {
   App& a = app();
   if (!rewritesRepoOpen(a)) return;
   rewritesOpen = true;
-  rewriteDiffSeq.fetch_add(1);
+  rewriteDiffLoad.cancel();
   rewriteDiffLoading = false;
   a.rewrites.clear();
   a.rewriteDetail = {};
@@ -66,13 +66,13 @@ void RewritesPart::closeRewrites() {
 void RewritesPart::loadRewrites() {
   App& a = app();
   if (!rewritesRepoOpen(a)) return;
-  auto git = a.services.Git;
+  auto rewrites = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
   auto out = std::make_shared<std::vector<model::Rewrite>>();
   a.background(
       "git.rewrites", TaskKind::Normal,
-      [git, repoID, out](const base::Context& ctx) -> base::Err {
-        base::Result<std::vector<model::Rewrite>> got = git->Rewrites(ctx, repoID);
+      [rewrites, repoID, out](const base::Context& ctx) -> base::Err {
+        base::Result<std::vector<model::Rewrite>> got = rewrites->Rewrites(ctx, repoID);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -113,35 +113,29 @@ void RewritesPart::selectRewrite(int index) {
 void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
   App& a = app();
   if (!rewritesRepoOpen(a) || record.ID == 0) return;
-  const uint64_t seq = rewriteDiffSeq.fetch_add(1) + 1;
   rewriteDiffLoading = true;
   rewriteDetailID = record.ID;
   a.rewriteDetail = {};
   a.rewriteEntrySelected = -1;
-  auto git = a.services.Git;
+  auto rewrites = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
   const int64_t id = record.ID;
-  auto out = std::make_shared<model::RangeDiff>();
-  a.background(
-      "git.range-diff", TaskKind::Normal,
-      [git, repoID, id, out](const base::Context& ctx) -> base::Err {
-        base::Result<model::RangeDiff> got = git->RangeDiffFor(ctx, repoID, id);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  rewriteDiffLoad.start(
+      a, "git.range-diff", TaskKind::Normal, repoID,
+      [rewrites, repoID, id](const base::Context& ctx) {
+        return rewrites->RangeDiffFor(ctx, repoID, id);
       },
-      [this, repoID, seq, out](const base::Err& err) {
+      [this](base::Result<model::RangeDiff> got) {
         App& a = app();
-        if (rewriteDiffSeq.load() != seq || !rewritesShown(a, repoID)) return;
         rewriteDiffLoading = false;
-        if (err) {
+        if (!got) {
           a.rewriteDetail = {};
-          a.reportError(err);
+          a.reportError(got.error());
           a.refresh();
           return;
         }
         a.clearError();
-        a.rewriteDetail = std::move(*out);
+        a.rewriteDetail = std::move(*got);
         if (!a.rewriteDetail.Entries.empty()) a.rewriteEntrySelected = 0;
         a.refresh();
       });
@@ -150,11 +144,13 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
 void RewritesPart::deleteRewrite(int64_t id) {
   App& a = app();
   if (!rewritesRepoOpen(a) || id == 0) return;
-  auto git = a.services.Git;
+  auto rewrites = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
   a.background(
       "git.rewrite.delete", TaskKind::Normal,
-      [git, repoID, id](const base::Context& ctx) { return git->DeleteRewrite(ctx, repoID, id); },
+      [rewrites, repoID, id](const base::Context& ctx) {
+        return rewrites->DeleteRewrite(ctx, repoID, id);
+      },
       [this, repoID, id](const base::Err& err) {
         App& a = app();
         if (!rewritesShown(a, repoID)) return;
@@ -232,7 +228,7 @@ void RewritesPart::openSelectedRewriteEntry() {
 void RewritesPart::resetRewrites() {
   App& a = app();
   rewritesOpen = false;
-  rewriteDiffSeq.fetch_add(1);
+  rewriteDiffLoad.cancel();
   rewriteDiffLoading = false;
   rewriteDetailID = 0;
   a.rewrites.clear();

@@ -54,10 +54,12 @@ void StashesPart::closeStashHunks() {
 
 void StashesPart::loadStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
-  if (!app().gitRepo || !s || !app().services.Stashes()) {
-    ++gitStashSeq;
+  auto stashes = app().services.Stashes();
+  if (!app().gitRepo || !s || !stashes) {
+    gitStashFilesLoad.cancel();
     gitStashLoading = false;
     gitStashFiles.clear();
+    ++gitStashFilesRevision;
     gitStashFileChosen.clear();
     stashHunksOpen = false;
     stashHunksRef.clear();
@@ -75,26 +77,20 @@ void StashesPart::loadStashFiles() {
     stashHunksChosen.clear();
   }
   if (!stashRestoreResult.Ref.empty() && stashRestoreResult.Ref != s->Ref) stashRestoreResult = {};
-  const uint64_t seq = ++gitStashSeq;
   gitStashLoading = true;
   const std::string id = app().gitRepo->ID;
-  auto files = std::make_shared<std::vector<model::CommitFile>>();
-  app().background(
-      "git.stash.files", TaskKind::Quiet,
-      [stashes = app().services.Stashes(), id, ref = s->Ref,
-       files](const base::Context& ctx) -> base::Err {
-        auto got = stashes->StashFiles(ctx, id, ref);
-        if (!got) return got.error();
-        *files = std::move(*got);
-        return nullptr;
+  gitStashFilesLoad.start(
+      app(), "git.stash.files", TaskKind::Quiet, id,
+      [stashes, id, ref = s->Ref](const base::Context& ctx) {
+        return stashes->StashFiles(ctx, id, ref);
       },
-      [this, seq, files](const base::Err& err) {
-        if (gitStashSeq.load() != seq) return;
+      [this](base::Result<std::vector<model::CommitFile>> got) {
         gitStashLoading = false;
-        if (err) {
-          app().reportError(err);  // the old list stays
+        if (!got) {
+          app().reportError(got.error());  // the old list stays
         } else {
-          gitStashFiles = std::move(*files);
+          gitStashFiles = std::move(*got);
+          ++gitStashFilesRevision;
           gitStashFileChosen.assign(gitStashFiles.size(), false);
         }
         app().refresh();
@@ -313,12 +309,13 @@ void StashesPart::runRestoreStashHunks() {
 
 void StashesPart::resetStashes() {
   gitStashesLoad.outdate();
-  ++gitStashCountsSeq;
-  ++gitStashSeq;
+  gitStashCountsLoad.cancel();
+  gitStashFilesLoad.cancel();
   gitStashSelectRef.clear();
   gitStashMessage.clear();
   gitStashRestoreIndex = false;
   gitStashFiles.clear();
+  ++gitStashFilesRevision;
   gitStashFileChosen.clear();
   gitStashLoading = false;
   stashHunksOpen = false;

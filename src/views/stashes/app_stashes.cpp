@@ -71,7 +71,7 @@ void StashesPart::reloadStashes() {
     app().refresh();
     return;
   }
-  ++gitStashCountsSeq;
+  gitStashCountsLoad.cancel();
   const std::string id = app().gitRepo->ID;
   auto oldList = std::make_shared<std::vector<model::Stash>>(app().gitStashes);
   auto oldCounts = std::make_shared<std::map<std::string, int64_t>>(app().gitStashCounts);
@@ -132,24 +132,22 @@ void StashesPart::loadStashCounts(const std::string& repoID,
   for (const model::Stash& s : list) {
     if (!app().gitStashCounts.contains(s.Ref)) refs.push_back(s.Ref);
   }
-  if (refs.empty() || !app().services.Stashes()) return;
-  const uint64_t seq = gitStashCountsSeq.load();
-  auto got = std::make_shared<std::map<std::string, int64_t>>();
-  app().background(
-      "git.stash-counts", TaskKind::Normal,
-      [stashes = app().services.Stashes(), repoID, refs = std::move(refs),
-       got](const base::Context& ctx) -> base::Err {
+  auto stashes = app().services.Stashes();
+  if (refs.empty() || !stashes) return;
+  gitStashCountsLoad.start(
+      app(), "git.stash-counts", TaskKind::Normal, repoID,
+      [stashes, repoID, refs = std::move(refs)](
+          const base::Context& ctx) -> base::Result<std::map<std::string, int64_t>> {
+        std::map<std::string, int64_t> got;
         for (const std::string& ref : refs) {
-          if (ctx.Err()) return ctx.Err();
+          if (ctx.Err()) return std::unexpected(ctx.Err());
           auto n = stashes->StashFileCount(ctx, repoID, ref);
-          if (n) (*got)[ref] = *n;  // a failed count leaves the tooltip at the ref
+          if (n) got[ref] = *n;  // a failed count leaves the tooltip at the ref
         }
-        return nullptr;
+        return got;
       },
-      [this, repoID, seq, got](const base::Err&) {
-        if (gitStashCountsSeq.load() != seq || !app().gitRepo || app().gitRepo->ID != repoID) {
-          return;
-        }
+      [this](base::Result<std::map<std::string, int64_t>> got) {
+        if (!got) return;
         // the shown repository's memory takes them with the list on a switch
         for (auto& [ref, n] : *got) app().gitStashCounts[ref] = n;
         app().refresh();

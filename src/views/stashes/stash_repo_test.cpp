@@ -1,7 +1,8 @@
 // The stash operations over the real Git service: a stash of staged and
 // untracked parts and its apply and pop, a drop and its undo byte for byte,
-// a ref renumbered from a terminal refused, several drops, stash to branch
-// and the hunk restore with a skipped path and a stale refusal.
+// a ref renumbered from a terminal refused, several drops, stash to branch,
+// only the last selection's files landing (a switch drops them) and the hunk
+// restore with a skipped path and a stale refusal.
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,45 @@ TEST_F(StashRepoTest, StashToBranch) {
   EXPECT_EQ(repo_.Git({"rev-parse", "--abbrev-ref", "HEAD"}), "topic\n");
   EXPECT_EQ(repo_.Read("a.txt"), "a on branch\n");
   EXPECT_EQ(stashCount(), 0);
+}
+
+// Quick selections: only the last stash's files land, and a load ending
+// late never frees the busy flag of the one running; a switch drops a files
+// load still running, even one that ends before anything of the next
+// repository.
+TEST_F(StashRepoTest, OnlyTheLastSelectionsFilesLandAndASwitchDropsThem) {
+  repo_.CommitFile("a.txt", "a\n", "a");
+  repo_.CommitFile("b.txt", "b\n", "b");
+  stashAs("a.txt", "a2\n", "first");   // stash@{1}
+  stashAs("b.txt", "b2\n", "second");  // stash@{0}
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  open(repo_.Root());
+  reload();
+  auto paths = [this] {
+    std::vector<std::string> out;
+    for (const model::CommitFile& f : app_->gitStashFiles) out.push_back(f.Path);
+    return out;
+  };
+  ASSERT_EQ(app_->gitStashes.size(), 2u);
+  ASSERT_EQ(paths(), (std::vector<std::string>{"b.txt"}));
+
+  app_->selectStashRow(1);
+  app_->selectStashRow(0);
+  ASSERT_TRUE(host_.RunOne());  // stash@{1}'s files end first
+  EXPECT_TRUE(app_->gitStashLoading);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"b.txt"}));
+  host_.Drain();
+  EXPECT_FALSE(app_->gitStashLoading);
+  EXPECT_EQ(paths(), (std::vector<std::string>{"b.txt"}));
+
+  app_->selectStashRow(1);
+  app_->openRepo(other.Root());
+  ASSERT_TRUE(host_.RunOne());
+  EXPECT_TRUE(paths().empty());
+  EXPECT_FALSE(app_->gitStashLoading);
+  host_.Drain();
+  EXPECT_TRUE(paths().empty());
 }
 
 // A file of twenty lines whose stash changes line 2 and line 18: two hunks.

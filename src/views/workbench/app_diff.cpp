@@ -117,7 +117,7 @@ void WorkbenchPart::toggleHunkCollapsed(int hunk) {
   if (hunk < 0 || static_cast<size_t>(hunk) >= gitDiff.Hunks.size()) return;
   bool& folded = gitCollapsedHunks[hunk];
   folded = !folded;
-  ++gitCollapsedHunksSeq;
+  ++gitCollapsedHunksRevision;
   setGitDiffRows(buildDiffRows(&gitCollapsedHunks, gitDiff));
   const int count = static_cast<int>(gitDiffRows.size());
   if (gitDiffSelected >= count) gitDiffSelected = count - 1;

@@ -38,7 +38,7 @@ const std::vector<int>& WorkbenchPart::diffFindMatches() {
   const std::string_view trimmed = base::TrimSpace(gitDiffFindQuery);
   if (trimmed.empty()) return none;
   diffFindCacheKey key{std::string(trimmed), app().gitRepo ? app().gitRepo->ID : std::string(),
-                       gitDiffLoad.generation(), gitCollapsedHunksSeq, gitDiffSplit};
+                       gitDiffLoad.generation(), gitCollapsedHunksRevision, gitDiffSplit};
   if (gitDiffFindRows && key == gitDiffFindCache) return *gitDiffFindRows;
   gitDiffFindRows = computeDiffFindMatches(trimmed);
   gitDiffFindCache = std::move(key);

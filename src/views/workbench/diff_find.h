@@ -18,8 +18,8 @@ namespace larkspire::views {
 struct diffFindCacheKey {
   std::string query;  // trimmed
   std::string repoID;
-  uint64_t diffSeq = 0;
-  uint64_t collapseSeq = 0;
+  uint64_t diffGeneration = 0;    // the diff load's
+  uint64_t collapseRevision = 0;  // the collapse set's
   bool split = false;
   bool operator==(const diffFindCacheKey&) const = default;
 };

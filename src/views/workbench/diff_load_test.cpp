@@ -179,7 +179,7 @@ TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
   EXPECT_EQ(app_->gitDiffRows.size(), all - second + 1);
   EXPECT_EQ(app_->gitDiffSelected, static_cast<int>(all - second)) << "clamped to the last row";
   EXPECT_TRUE(app_->gitDiffChosen.empty());
-  EXPECT_EQ(app_->gitCollapsedHunksSeq, 1u);
+  EXPECT_EQ(app_->gitCollapsedHunksRevision, 1u);
   EXPECT_GT(app_->gitDiffRowsRevision, revision);
 
   app_->gitDiffSelected = 1;
@@ -189,13 +189,13 @@ TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
   EXPECT_EQ(app_->gitDiffSelected, 1) << "inside the rows: kept";
   EXPECT_TRUE(app_->gitDiffChosen.empty());
   app_->toggleHunkCollapsed(7);  // no such hunk
-  EXPECT_EQ(app_->gitCollapsedHunksSeq, 2u);
+  EXPECT_EQ(app_->gitCollapsedHunksRevision, 2u);
 
   app_->loadGitDiff();
   host_.Drain();
   EXPECT_EQ(app_->gitDiffRows.size(), all);
   EXPECT_TRUE(app_->gitCollapsedHunks.empty());
-  EXPECT_EQ(app_->gitCollapsedHunksSeq, 2u) << "a load does not move the collapse sequence";
+  EXPECT_EQ(app_->gitCollapsedHunksRevision, 2u) << "a load does not move the collapse revision";
   EXPECT_EQ(app_->gitDiffSelected, 1) << "a load keeps the cursor";
 }
 

@@ -409,7 +409,7 @@ void RewritesModal::sync() {
   }
   const auto& entries = app_.rewriteDetail.Entries;
   entryRows_->reset(int(entries.size()),
-                    app_.rewriteDiffSeq.load() * 2 + (app_.rewriteDiffLoading ? 1 : 0));
+                    app_.rewriteDiffLoad.generation() * 2 + (app_.rewriteDiffLoading ? 1 : 0));
   entriesBox_->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(noChanges_)
                                                 : static_cast<QWidget*>(entries_));
   if (app_.rewriteEntrySelected >= 0 && app_.rewriteEntrySelected < entryRows_->rowCount()) {

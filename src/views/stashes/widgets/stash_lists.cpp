@@ -239,11 +239,11 @@ StashFilesModel::StashFilesModel(App& app, QObject* parent)
 
 void StashFilesModel::update() {
   const int n = int(app_.gitStashFiles.size());
-  const uint64_t seq = app_.gitStashSeq.load();
-  if (n != n_ || seq != seq_) {
+  const uint64_t revision = app_.gitStashFilesRevision;
+  if (n != n_ || revision != revision_) {
     beginResetModel();
     n_ = n;
-    seq_ = seq;
+    revision_ = revision;
     endResetModel();
   } else if (n > 0) {
     emit dataChanged(index(0), index(n - 1));

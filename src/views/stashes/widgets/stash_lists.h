@@ -54,7 +54,7 @@ class StashFilesModel : public QAbstractListModel {
  private:
   App& app_;
   int n_ = -1;
-  uint64_t seq_ = 0;
+  uint64_t revision_ = 0;  // the gitStashFilesRevision the rows were reset for
 };
 
 // The file rows: tick box, status chip, name over its folder, the binary
