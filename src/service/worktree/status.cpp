@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/file.h"
 #include "base/path.h"
+#include "base/rooted.h"
 #include "git/blob.h"
 #include "git/operation.h"
 #include "service/core/classify.h"
@@ -23,9 +27,10 @@
 namespace larkspire::service {
 namespace {
 
-// Only this many changes have their work-tree file examined.
-// Git LFS pointers are small; only files of this size are opened to check.
+// Git LFS pointers are small; only files of this size are opened to check,
+// and their first bytes decide (as git::FileLooksLikeLFSPointer reads them).
 constexpr int64_t kMaxLFSPointerBytes = 1023;
+constexpr size_t kLFSSniffBytes = 256;
 
 // A porcelain status letter as text; empty when the entry has none.
 std::string letter(char32_t c) {
@@ -81,15 +86,64 @@ std::jthread startTask(std::function<void()> fn) {
   }
 }
 
-// Fills ModTime, and LFS for a small file, from the work-tree file of c.
-void examineFile(const std::string& root, model::Change& c) {
-  struct stat sb;
-  if (::stat(base::JoinPath(root, c.Path).c_str(), &sb) != 0 || S_ISDIR(sb.st_mode)) return;
-  c.ModTime = base::Time::FromUnix(sb.st_mtim.tv_sec, sb.st_mtim.tv_nsec).Local();
-  if (!c.Submodule && sb.st_size >= 1 && sb.st_size <= kMaxLFSPointerBytes) {
-    c.LFS = git::FileLooksLikeLFSPointer(root, c.Path);
+// Fills ModTime, and LFS for a small file, from the work-tree files of the
+// changes. The work tree is opened once and each folder once for its run of
+// changes (they come in path order): a file then costs a stat, and for a small
+// one an open and a read, instead of resolving the whole path again for each.
+class fileExaminer {
+ public:
+  explicit fileExaminer(std::string root) : root_(std::move(root)) {
+    if (auto tree = base::Root::Open(root_)) tree_.emplace(std::move(*tree));
   }
-}
+
+  void examine(model::Change& c) {
+    const base::RootEntry* entry = entryOf(c.Path);
+    struct stat sb;
+    // Followed like a plain stat of the path; a path whose folder cannot be
+    // reached below the root (or no root) gets that stat and no LFS check.
+    const int rc = entry != nullptr ? ::fstatat(entry->Dir.get(), entry->Name.c_str(), &sb, 0)
+                                    : ::stat(base::JoinPath(root_, c.Path).c_str(), &sb);
+    if (rc != 0 || S_ISDIR(sb.st_mode)) return;
+    c.ModTime = base::Time::FromUnix(sb.st_mtim.tv_sec, sb.st_mtim.tv_nsec).Local();
+    if (entry != nullptr && !c.Submodule && sb.st_size >= 1 && sb.st_size <= kMaxLFSPointerBytes) {
+      c.LFS = looksLikeLFSPointer(*entry);
+    }
+  }
+
+ private:
+  // The entry of rel in its folder, the folder reused from the last call when
+  // it is the same; null when it cannot be reached below the root.
+  const base::RootEntry* entryOf(std::string_view rel) {
+    if (!tree_) return nullptr;
+    const size_t slash = rel.rfind('/');
+    const std::string_view dir = slash == std::string_view::npos ? "" : rel.substr(0, slash);
+    const std::string_view name = rel.substr(slash == std::string_view::npos ? 0 : slash + 1);
+    if (entry_ && dir == dir_ && !name.empty()) {
+      entry_->Name.assign(name);
+      entry_->Path = base::JoinPath(root_, rel);
+      return &*entry_;
+    }
+    entry_.reset();
+    auto found = tree_->Entry(rel);
+    if (!found) return nullptr;
+    dir_.assign(dir);
+    entry_.emplace(std::move(*found));
+    return &*entry_;
+  }
+
+  // The first bytes of the regular file (never a link) are an LFS pointer.
+  static bool looksLikeLFSPointer(const base::RootEntry& entry) {
+    auto fd = entry.OpenRegular();
+    if (!fd) return false;
+    auto head = base::ReadUpTo(fd->get(), kLFSSniffBytes, entry.Path);
+    return head && !head->empty() && git::IsLFSPointer(*head);
+  }
+
+  std::string root_;
+  std::optional<base::Root> tree_;
+  std::string dir_;
+  std::optional<base::RootEntry> entry_;
+};
 
 }  // namespace
 
@@ -171,7 +225,8 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
       worktreeTask = startTask([&] { worktree = readNumStat(st->runner, passCtx, false); });
     }
     const size_t examined = std::min(out.size(), limits_.ExaminedChanges);
-    for (size_t i = 0; i < examined && !passCtx.Done(); ++i) examineFile(st->repo.Root, out[i]);
+    fileExaminer files(st->repo.Root);
+    for (size_t i = 0; i < examined && !passCtx.Done(); ++i) files.examine(out[i]);
   }
   // A pass cut short by a newer one (or its caller) has no numbers to give.
   if (passCtx.Done()) return {changes, classify(ctx, "git.status.stats", passCtx.Err())};

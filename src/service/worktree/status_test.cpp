@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -217,6 +218,46 @@ TEST_F(ServiceStatusTest, OnlyTheFirstChangesUpToTheCapHaveTheirFilesExamined) {
     ASSERT_EQ(out[i].LFS, examined) << out[i].Path;
     ASSERT_EQ(out[i].Additions, 3) << out[i].Path;
     ASSERT_EQ(out[i].Deletions, 1) << out[i].Path;
+  }
+}
+
+// The statistics pass walks the changes folder by folder: a pointer is found
+// wherever it lies, whichever folder came before, and a link is never read.
+TEST_F(ServiceStatusTest, PointersAreFoundInEveryFolderAndNeverThroughALink) {
+  testing::TempRepo repo;
+  struct Want {
+    std::string path;
+    bool lfs;
+  } wants[] = {
+      {"a/b/c/p.ptr", true}, {"a/b/c/plain.txt", false}, {"a/b/p.ptr", true},   {"a/p.ptr", true},
+      {"a/q.ptr", true},     {"big/p.ptr", false},       {"link/p.ptr", false}, {"p.ptr", true},
+      {"z/p.ptr", true},
+  };
+  for (const auto& w : wants) repo.Write(w.path, "x\n");
+  repo.Commit("files");
+  for (const auto& w : wants) {
+    if (w.path == "a/b/c/plain.txt") {
+      repo.Write(w.path, "plain\n");
+    } else if (w.path == "big/p.ptr") {
+      repo.Write(w.path, kPointer + std::string(2000, ' '));  // too large to be one
+    } else if (w.path != "link/p.ptr") {
+      repo.Write(w.path, kPointer);
+    }
+  }
+  const std::string link = repo.Root() + "/link/p.ptr";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("../p.ptr", link);
+
+  const std::string id = open(repo);
+  ASSERT_OK_AND_ASSIGN(auto wt, git_->Status(ctx_, id));
+  ASSERT_EQ(wt.Changes.size(), std::size(wants));
+  auto [out, err] = git_->EnrichChangeStats(ctx_, id, wt.Changes);
+  ASSERT_FALSE(err) << err.what();
+  auto changes = byPath(out);
+  for (const auto& w : wants) {
+    SCOPED_TRACE(w.path);
+    EXPECT_EQ(changes[w.path].LFS, w.lfs);
+    EXPECT_FALSE(changes[w.path].ModTime.IsZero());
   }
 }
 
