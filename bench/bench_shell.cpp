@@ -1,11 +1,13 @@
 // The desktop program's spine: the background round trip of a window's work
 // (start on the main thread, run on a runner thread, completion back on the
 // main thread) against a bare thread plus one queued call, and the time from
-// starting the program to its first window (offscreen, private folders).
+// starting the program to its first window (offscreen, private folders) with
+// the processor time the start cost.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -62,9 +65,40 @@ void BM_BareThreadQueuedCall(benchmark::State& state) {
   }
 }
 
-// Starts the program with private folders, waits for its first window, then
-// ends it with SIGTERM (its ordinary shutdown) and waits for it to exit.
-base::Err startToWindow(const std::string& root, std::chrono::nanoseconds& shown) {
+// The processor time (user and system, all threads) the process has used so
+// far, from /proc; zero when it cannot be read.
+std::chrono::milliseconds cpuOf(pid_t pid) {
+  auto stat = base::ReadFile(fmt::format("/proc/{}/stat", pid));
+  if (!stat) return {};
+  // Fields after the command name in parentheses: state is the 3rd field,
+  // utime and stime the 14th and 15th.
+  const size_t close = stat->rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(stat->substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  return std::chrono::milliseconds(ticks > 0 ? (utime + stime) * 1000 / ticks : 0);
+}
+
+// What one start cost: the wall time to "window.opened", the processor time
+// by then, and the processor time once the program has settled (no processor
+// time for 300 ms: the first frames, the tray and the housekeeping after the
+// window included).
+struct StartCost {
+  std::chrono::nanoseconds shown{};
+  std::chrono::milliseconds cpuShown{};
+  std::chrono::milliseconds cpuSettled{};
+};
+
+// Starts the program with private folders, waits for its first window and for
+// the program to settle, then ends it with SIGTERM (its ordinary shutdown) and
+// waits for it to exit.
+base::Err startToWindow(const std::string& root, StartCost& cost) {
   base::ProcessSpec spec;
   spec.Path = LARKSPIRE_BINARY;
   spec.Args = {spec.Path};
@@ -98,11 +132,20 @@ base::Err startToWindow(const std::string& root, std::chrono::nanoseconds& shown
   base::ProcessResult result;
   std::thread runner([&] { result = base::RunProcess(ctx, spec); });
   while (!opened && !ctx.Err()) std::this_thread::sleep_for(200us);
-  shown = std::chrono::steady_clock::now() - start;
+  cost.shown = std::chrono::steady_clock::now() - start;
   // The pid is in run.lock: {"pid":N,...}.
   auto lock = base::ReadFile(root + "/data/Larkspire/run.lock");
   if (lock && lock->find(':') != std::string::npos) {
-    ::kill(static_cast<pid_t>(std::stol(lock->substr(lock->find(':') + 1))), SIGTERM);
+    const auto pid = static_cast<pid_t>(std::stol(lock->substr(lock->find(':') + 1)));
+    cost.cpuShown = cpuOf(pid);
+    cost.cpuSettled = cost.cpuShown;
+    for (int still = 0; still < 6 && opened && !ctx.Err();) {
+      std::this_thread::sleep_for(50ms);
+      const auto now = cpuOf(pid);
+      still = now == cost.cpuSettled ? still + 1 : 0;
+      cost.cpuSettled = now;
+    }
+    ::kill(pid, SIGTERM);
   }
   runner.join();
   cancel();
@@ -118,19 +161,27 @@ void BM_StartToFirstWindow(benchmark::State& state) {
       return;
     }
   }
-  std::chrono::nanoseconds shown{};
+  StartCost cost;
   // The first start creates the database and settings; time warm starts.
-  if (auto err = startToWindow(root, shown)) {
+  if (auto err = startToWindow(root, cost)) {
     state.SkipWithError(err.what().c_str());
     return;
   }
+  double cpuShown = 0, cpuSettled = 0;
   for (auto _ : state) {
-    if (auto err = startToWindow(root, shown)) {
+    if (auto err = startToWindow(root, cost)) {
       state.SkipWithError(err.what().c_str());
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(shown).count());
+    state.SetIterationTime(std::chrono::duration<double>(cost.shown).count());
+    cpuShown += static_cast<double>(cost.cpuShown.count());
+    cpuSettled += static_cast<double>(cost.cpuSettled.count());
   }
+  // Milliseconds of processor time per start (the process's own accounting).
+  state.counters["cpu_ms_window"] =
+      benchmark::Counter(cpuShown, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms_settled"] =
+      benchmark::Counter(cpuSettled, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_BackgroundRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
