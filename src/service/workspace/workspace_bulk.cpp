@@ -70,12 +70,10 @@ std::string_view cutBytes(std::string_view s, size_t n) {
   return s.substr(0, i);
 }
 
-// Git refused to run outside a repository: the folder (and every folder
-// above it) is none.
+// Git refused to run outside a repository.
 bool notARepository(const base::Err& err) {
   auto cmd = base::As<git::CommandError>(err);
-  return cmd && cmd->Stderr.find("not a git repository") != std::string::npos &&
-         cmd->Stderr.find("dubious ownership") == std::string::npos;
+  return cmd && cmd->Stderr.find("not a git repository") != std::string::npos;
 }
 
 }  // namespace
@@ -150,10 +148,18 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
   };
   git::Runner runner = workspaceRunner(gitPath, path);
   if (op == model::bulk_sync_op::Fetch) {
-    // A fetch needs nothing of the repository beforehand: git itself says
-    // when the folder is none, and the distance is read once, after it.
+    // A fetch needs nothing of the repository beforehand: git itself
+    // refuses a folder that is none, and the distance is read once, after
+    // it.
     if (base::Err err = git::Fetch(runner, repoCtx, "", {})) {
-      if (!repoCtx.Done() && notARepository(err)) return skipped(std::move(r), reason::NonRepo);
+      // The words may also come from the remote's side: only a discovery
+      // that finds no repository here makes the folder none.
+      if (!repoCtx.Done() && notARepository(err)) {
+        auto repo = git::Discover(runner, repoCtx, path);
+        if (!repo && base::Is(repo.error(), git::NotARepository)) {
+          return skipped(std::move(r), reason::NonRepo);
+        }
+      }
       return fail(err);
     }
     // A bare repository has no status; it has no distance to show either.
