@@ -1,7 +1,6 @@
 // The automated bisect dialog: form, confirmation, running and result.
 
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "apperr/codes.h"
@@ -57,7 +56,7 @@ void BisectRunPart::openBisectRun() {
   App& a = app();
   // A run in progress is cancelled from the operation banner; the dialog
   // opens again, on a fresh form, once it has ended.
-  if (!a.services.Git || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty() ||
+  if (!a.services.Bisect() || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty() ||
       a.bisectRunRunning) {
     return;
   }
@@ -88,17 +87,18 @@ void BisectRunPart::closeBisectRun() {
 }
 
 void BisectRunPart::loadBisectRunRecent() {
-  if (!app().services.Git || !app().gitRepo) return;
+  auto history = app().services.History();
+  if (!history || !app().gitRepo) return;
   const std::string id = app().gitRepo->ID;
   bisectRunRecentBusy = true;
   auto page = std::make_shared<model::HistoryPage>();
   app().background(
       "git.bisect.recent", TaskKind::Quiet,
-      [git = app().services.Git, id, page](const base::Context& ctx) -> base::Err {
+      [history, id, page](const base::Context& ctx) -> base::Err {
         model::HistoryRequest req;
         req.RepoID = id;
         req.Limit = 6;
-        auto got = git->History(ctx, req);
+        auto got = history->History(ctx, req);
         if (!got) return got.error();
         *page = std::move(*got);
         return nullptr;
@@ -144,7 +144,7 @@ void BisectRunPart::backBisectRun() {
 
 void BisectRunPart::startBisectRun() {
   App& a = app();
-  if (!bisectRunConfirm || a.bisectRunRunning || !a.services.Git || !a.gitRepo ||
+  if (!bisectRunConfirm || a.bisectRunRunning || !a.services.Bisect() || !a.gitRepo ||
       a.gitRepo->ID.empty()) {
     return;
   }
@@ -156,7 +156,6 @@ void BisectRunPart::startBisectRun() {
     a.refresh();
     return;
   }
-  const uint64_t seq = ++bisectRunSeq;
   bisectRunConfirm = false;
   a.bisectRunRunning = true;
   bisectRunFinished = false;
@@ -167,38 +166,24 @@ void BisectRunPart::startBisectRun() {
   bisectRunGood = good;
   bisectRunBad = bad;
   bisectRunCommand = command;
-  {
-    std::lock_guard lock(bisectRunInbox->mu);
-    bisectRunInbox->pending.clear();
-    bisectRunInbox->seq = seq;
-  }
 
   const std::string id = a.gitRepo->ID;
-  // Reader threads: a line joins the inbox; the first of a batch posts the
-  // one step that moves the whole batch on the main thread.
-  auto onEvent = [inbox = bisectRunInbox, host = a.host, alive = std::weak_ptr<bool>(a.alive),
-                  self = &a, seq](const model::BisectEvent& e) {
-    if (pushBisectLine(*inbox, seq, e.Line) && host) {
-      host->OnMain([alive, self] {
-        if (alive.expired()) return;
-        self->takeBisectRunLines();
-      });
-    }
-  };
   auto result = std::make_shared<model::BisectRunResult>();
-  auto cancel = a.background(
-      "git.bisect.run", TaskKind::Normal,
-      [git = a.services.Git, id, good, bad, command, onEvent,
-       result](const base::Context& ctx) -> base::Err {
-        *result = git->BisectRun(ctx, id, good, bad, command, onEvent);
+  bisectRunStream.start(
+      a, "git.bisect.run", TaskKind::Normal, id,
+      [bisect = a.services.Bisect(), id, good, bad, command, result](
+          const base::Context& ctx, const Stream<std::string>::Emit& emit) -> base::Err {
+        *result = bisect->BisectRun(ctx, id, good, bad, command,
+                                    [&emit](const model::BisectEvent& e) { emit(e.Line); });
         return result->Err;
       },
-      [this, id, seq, result](const base::Err& err) {
-        if (seq != bisectRunSeq) return;
-        takeBisectRunLines();  // lines still waiting belong before the result
+      [this](std::string line) {
+        appendBisectRunOutput(std::move(line));
+        app().refresh();
+      },
+      [this, result](const base::Err& err) {
         app().bisectRunRunning = false;
         bisectRunCancel = nullptr;
-        if (!shows(app(), id)) return;
         bisectRunFinished = true;
         bisectRunResult = *result;
         if (!err) {
@@ -215,16 +200,12 @@ void BisectRunPart::startBisectRun() {
         app().refreshGit();
         app().refresh();
       });
-  if (a.bisectRunRunning && seq == bisectRunSeq) bisectRunCancel = std::move(cancel);
+  if (bisectRunStream.running()) {
+    bisectRunCancel = [this] { bisectRunStream.interrupt(); };
+  } else {
+    a.bisectRunRunning = false;
+  }
   a.refresh();
-}
-
-void BisectRunPart::takeBisectRunLines() {
-  uint64_t seq = 0;
-  BisectOutputRing batch = takeBisectLines(*bisectRunInbox, seq);
-  if (seq != bisectRunSeq || batch.lines.empty()) return;
-  for (std::string& line : batch.lines) appendBisectRunOutput(std::move(line));
-  app().refresh();
 }
 
 void BisectRunPart::appendBisectRunOutput(std::string line) {
@@ -270,13 +251,7 @@ void BisectRunPart::resetBisectRun() {
   // back. Its lines and its completion belong to no run any more, so nothing
   // of it reaches the next repository's dialog or banner.
   if (app().bisectRunRunning) {
-    const uint64_t seq = ++bisectRunSeq;
-    {
-      std::lock_guard lock(bisectRunInbox->mu);
-      bisectRunInbox->pending.clear();
-      bisectRunInbox->seq = seq;
-    }
-    if (bisectRunCancel) std::exchange(bisectRunCancel, nullptr)();
+    bisectRunStream.cancel();
     app().bisectRunRunning = false;
   }
   bisectRunCancel = nullptr;

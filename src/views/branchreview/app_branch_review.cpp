@@ -3,7 +3,6 @@
 // freshness check, and opening a finding or a commit.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -103,22 +102,20 @@ void BranchReviewPart::resetBranchReviewStream() {
   ++branchReviewStreamRevision;
 }
 
-// Moves the sequence on; the inbox takes only events of the new value.
-uint64_t BranchReviewPart::raiseBranchReviewSeq() {
-  const uint64_t seq = ++branchReviewSeq;
-  if (!branchReviewInbox) branchReviewInbox = std::make_shared<AIEventInbox>();
-  std::lock_guard lock(branchReviewInbox->mu);
-  branchReviewInbox->events.clear();
-  branchReviewInbox->turn = seq;
-  return seq;
+void BranchReviewPart::cancelBranchReviewReads() {
+  branchReviewBasesLoad.cancel();
+  branchReviewReceiptLoad.cancel();
+  branchReviewScopeLoad.cancel();
+  branchReviewCheck.cancel();
 }
 
 void BranchReviewPart::openBranchReview() {
   App& a = app();
   if (!repoReadyForReview(a)) return;
-  // A review still running (after the frame's own dismissal) ends first:
-  // its result would belong to a sequence value that is about to move.
-  if (branchReviewBusy && branchReviewCancel) std::exchange(branchReviewCancel, nullptr)();
+  // A review still running (after the frame's own dismissal) ends first,
+  // and its result is dropped: this opening starts afresh.
+  branchReviewRun.cancel();
+  cancelBranchReviewReads();
   branchReviewOpen = true;
   if (branchReviewRepoID != a.gitRepo->ID) {
     branchReviewRepoID = a.gitRepo->ID;
@@ -128,7 +125,6 @@ void BranchReviewPart::openBranchReview() {
     resetBranchReviewStream();
     clearBranchReviewResult();
   }
-  raiseBranchReviewSeq();
   branchReviewLoading = true;
   branchReviewLoadErr.clear();
   branchReviewStatus.clear();
@@ -136,7 +132,6 @@ void BranchReviewPart::openBranchReview() {
   branchReviewErrText.clear();
   branchReviewBusy = false;
   branchReviewCancel = nullptr;
-  branchReviewCheck.cancel();
   branchReviewRecheck = false;
   if (branchReviewAvailable()) {
     loadBranchReviewBases();
@@ -161,8 +156,9 @@ void BranchReviewPart::dismissBranchReview() {
 void BranchReviewPart::closeBranchReviewOverlays() {
   branchReviewOpen = false;
   if (branchReviewCancel) std::exchange(branchReviewCancel, nullptr)();
+  branchReviewRun.cancel();
   branchReviewBusy = false;
-  branchReviewCheck.cancel();
+  cancelBranchReviewReads();
   branchReviewRecheck = false;
   branchReviewRepoID.clear();
   branchReviewReceipt = {};
@@ -175,24 +171,17 @@ void BranchReviewPart::loadBranchReviewBases() {
   auto svc = branchReviewService(a);
   if (!svc) return;
   const std::string id = branchReviewRepoID;
-  const uint64_t seq = branchReviewSeq;
-  auto got = std::make_shared<model::BranchReviewBases>();
-  a.background(
-      "ai.branch-review.bases", TaskKind::Normal,
-      [svc, id, got](const base::Context& ctx) -> base::Err {
-        auto bases = svc->ReviewBranchBases(ctx, id);
-        if (!bases) return bases.error();
-        *got = std::move(*bases);
-        return {};
-      },
-      [this, id, seq, got](const base::Err& err) {
+  branchReviewBasesLoad.start(
+      a, "ai.branch-review.bases", TaskKind::Normal, id,
+      [svc, id](const base::Context& ctx) { return svc->ReviewBranchBases(ctx, id); },
+      [this, id](base::Result<model::BranchReviewBases> got) {
         App& a = app();
-        if (seq != branchReviewSeq || !branchReviewOpen || !stillShown(a, id)) return;
+        if (!branchReviewOpen || !stillShown(a, id)) return;
         branchReviewLoading = false;
-        if (err) {
-          branchReviewLoadErr = errorText(err);
-          branchReviewErrCode = apperr::CodeOf(err);
-          a.reportError(err);
+        if (!got) {
+          branchReviewLoadErr = errorText(got.error());
+          branchReviewErrCode = apperr::CodeOf(got.error());
+          a.reportError(got.error());
           a.refresh();
           return;
         }
@@ -220,17 +209,15 @@ void BranchReviewPart::loadBranchReviewReceipt() {
   auto svc = branchReviewService(a);
   if (!svc || !branchReviewReceipt.Digest.empty()) return;
   const std::string id = branchReviewRepoID;
-  const uint64_t seq = branchReviewSeq;
-  auto got = std::make_shared<std::optional<model::BranchReviewReceipt>>();
-  a.background(
-      "ai.branch-review.receipt", TaskKind::Normal,
-      [svc, id, got](const base::Context& ctx) -> base::Err {
-        *got = svc->ReviewBranchReceipt(ctx, id);
-        return {};
+  branchReviewReceiptLoad.start(
+      a, "ai.branch-review.receipt", TaskKind::Normal, id,
+      [svc,
+       id](const base::Context& ctx) -> base::Result<std::optional<model::BranchReviewReceipt>> {
+        return svc->ReviewBranchReceipt(ctx, id);
       },
-      [this, id, seq, got](const base::Err&) {
-        if (seq != branchReviewSeq || !stillShown(app(), id)) return;
-        if (!got->has_value() || (*got)->Digest.empty()) return;
+      [this, id](base::Result<std::optional<model::BranchReviewReceipt>> got) {
+        if (!stillShown(app(), id)) return;
+        if (!got || !got->has_value() || (*got)->Digest.empty()) return;
         if (!branchReviewReceipt.Digest.empty()) return;
         branchReviewReceipt = std::move(**got);
         app().refresh();
@@ -286,31 +273,21 @@ void BranchReviewPart::loadBranchReviewScope() {
   if (!svc) return;
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
-  const uint64_t seq = branchReviewSeq;
   branchReviewLoading = true;
   branchReviewLoadErr.clear();
   branchReviewErrCode.clear();
   branchReviewErrText.clear();
-  auto got = std::make_shared<model::BranchReviewScope>();
-  a.background(
-      "ai.branch-review.scope", TaskKind::Normal,
-      [svc, id, base, got](const base::Context& ctx) -> base::Err {
-        auto scope = svc->ReviewBranchScope(ctx, id, base);
-        if (!scope) return scope.error();
-        *got = std::move(*scope);
-        return {};
-      },
-      [this, id, base, seq, got](const base::Err& err) {
+  branchReviewScopeLoad.start(
+      a, "ai.branch-review.scope", TaskKind::Normal, id,
+      [svc, id, base](const base::Context& ctx) { return svc->ReviewBranchScope(ctx, id, base); },
+      [this, id, base](base::Result<model::BranchReviewScope> got) {
         App& a = app();
-        if (seq != branchReviewSeq || !branchReviewOpen || !stillShown(a, id) ||
-            base != branchReviewBase) {
-          return;
-        }
+        if (!branchReviewOpen || !stillShown(a, id) || base != branchReviewBase) return;
         branchReviewLoading = false;
-        if (err) {
+        if (!got) {
           branchReviewScope = {};
-          branchReviewLoadErr = errorText(err);
-          branchReviewErrCode = apperr::CodeOf(err);
+          branchReviewLoadErr = errorText(got.error());
+          branchReviewErrCode = apperr::CodeOf(got.error());
           a.refresh();
           return;
         }
@@ -333,26 +310,30 @@ void BranchReviewPart::sendBranchReview() {
   }
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
-  const uint64_t seq = raiseBranchReviewSeq();
+  // The review brings a scope and a receipt of its own.
+  cancelBranchReviewReads();
   branchReviewBusy = true;
-  branchReviewCheck.cancel();  // the review brings a receipt of its own
   resetBranchReviewStream();
   branchReviewStatus.clear();
   branchReviewErrCode.clear();
   branchReviewErrText.clear();
   clearBranchReviewResult();
   auto run = std::make_shared<service::BranchReviewRun>();
-  auto cancel = a.background(
-      "ai.branch-review", TaskKind::Normal,
-      [svc, id, base, run,
-       onEvent = branchReviewStreamHandler(seq)](const base::Context& ctx) -> base::Err {
-        *run = svc->ReviewBranchStream(ctx, id, base, onEvent);
+  // Only the newest review owns the busy state: an older one's completion
+  // is dropped and cannot end a review started after it.
+  branchReviewRun.start(
+      a, "ai.branch-review", TaskKind::Normal, id,
+      [svc, id, base, run](const base::Context& ctx,
+                           const Stream<model::AIEvent>::Emit& emit) -> base::Err {
+        *run =
+            svc->ReviewBranchStream(ctx, id, base, [&emit](const model::AIEvent& e) { emit(e); });
         return run->Err;
       },
-      [this, id, seq, run](const base::Err& err) {
-        // Only the newest review owns the busy state: an older one's
-        // completion must not end a review started after it.
-        if (seq != branchReviewSeq) return;
+      [this](model::AIEvent e) {
+        applyBranchReviewEvent(e);
+        app().refresh();
+      },
+      [this, id, run](const base::Err& err) {
         branchReviewBusy = false;
         branchReviewCancel = nullptr;
         branchReviewStatus.clear();
@@ -382,28 +363,12 @@ void BranchReviewPart::sendBranchReview() {
         if (std::exchange(branchReviewRecheck, false)) checkBranchReviewFreshness(false);
         a.refresh();
       });
-  if (branchReviewBusy && seq == branchReviewSeq) branchReviewCancel = std::move(cancel);
+  if (branchReviewRun.running()) {
+    branchReviewCancel = [this] { branchReviewRun.interrupt(); };
+  } else {
+    branchReviewBusy = false;
+  }
   a.refresh();
-}
-
-service::AIEventFunc BranchReviewPart::branchReviewStreamHandler(uint64_t seq) {
-  return [inbox = branchReviewInbox, host = app().host, alive = std::weak_ptr<bool>(app().alive),
-          self = &app(), seq](const model::AIEvent& e) {
-    if (!pushAIEvent(*inbox, seq, e) || !host) return;
-    host->OnMain([alive, self] {
-      if (alive.expired()) return;
-      self->takeBranchReviewEvents();
-    });
-  };
-}
-
-void BranchReviewPart::takeBranchReviewEvents() {
-  if (!branchReviewInbox) return;
-  uint64_t seq = 0;
-  std::vector<model::AIEvent> events = takeAIEvents(*branchReviewInbox, seq);
-  if (events.empty() || seq != branchReviewSeq || !branchReviewBusy) return;
-  for (const model::AIEvent& e : events) applyBranchReviewEvent(e);
-  app().refresh();
 }
 
 void BranchReviewPart::applyBranchReviewEvent(const model::AIEvent& e) {
@@ -443,15 +408,14 @@ void BranchReviewPart::checkBranchReviewFreshness(bool announce) {
   const model::BranchReviewReceipt receipt = branchReviewReceipt;
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
-  const uint64_t seq = branchReviewSeq;
   branchReviewCheck.start(
       a, "ai.branch-review.fingerprint", TaskKind::Normal, id,
       [svc, id, base](const base::Context& ctx) {
         return svc->ReviewBranchFingerprint(ctx, id, base);
       },
-      [this, id, base, seq, receipt, announce](base::Result<model::BranchReviewFingerprint> got) {
+      [this, id, base, receipt, announce](base::Result<model::BranchReviewFingerprint> got) {
         App& a = app();
-        if (seq != branchReviewSeq || !stillShown(a, id) || base != branchReviewBase) return;
+        if (!stillShown(a, id) || base != branchReviewBase) return;
         branchReviewStale = !got || got->Stale(receipt);
         if (announce) {
           a.toastMsg = branchReviewStale ? L::WorkbenchBranchReviewStaleToast()

@@ -110,19 +110,19 @@ void ConflictAIPart::prepareConflictAI(const std::string& path) {
   conflictAIRepoID = shownRepoID(app());
 }
 
+void ConflictAIPart::clearConflictAIState() {
+  const uint64_t revision = conflictAICardsRevision;
+  static_cast<ConflictAIState&>(*this) = ConflictAIState{};
+  conflictAICardsRevision = revision + 1;
+}
+
 void ConflictAIPart::resetConflictAI() {
   // A request for the file left behind would keep the agent (and any of its
-  // permission prompts) busy for nothing: it ends now, and its completion is
-  // dropped by the request number.
-  if (conflictAICancel) conflictAICancel();
-  if (conflictAIInbox) {
-    std::lock_guard lock(conflictAIInbox->mu);
-    conflictAIInbox->events.clear();
-    conflictAIInbox->turn = 0;
-  }
-  const uint64_t gen = conflictAICardsGen;
-  static_cast<ConflictAIState&>(*this) = ConflictAIState{};
-  conflictAICardsGen = gen + 1;
+  // permission prompts) busy for nothing: it ends now, and its events and
+  // completion are dropped.
+  conflictAIRequest.cancel();
+  conflictAIDigestLoad.cancel();
+  clearConflictAIState();
 }
 
 // ---- the request -----------------------------------------------------------------
@@ -157,14 +157,11 @@ void ConflictAIPart::suggestConflictWithAI() {
   ids.reserve(view.blocks->size());
   for (const model::ConflictBlock& b : *view.blocks) ids.push_back(b.ID);
 
-  const uint64_t seq = ++conflictAISeq;
   const std::string path = view.path;
   const std::string repoID = conflictAIRepoID;
   {
-    const uint64_t gen = conflictAICardsGen;
     const bool open = conflictAIOpen;
-    static_cast<ConflictAIState&>(*this) = ConflictAIState{};
-    conflictAICardsGen = gen + 1;
+    clearConflictAIState();
     conflictAIOpen = open;
     conflictAIPath = path;
     conflictAIRepoID = repoID;
@@ -177,68 +174,50 @@ void ConflictAIPart::suggestConflictWithAI() {
                      .BytesLimit = 0,
                      .Truncated = false,
                      .Skipped = 0};
-  if (!conflictAIInbox) conflictAIInbox = std::make_shared<AIEventInbox>();
-  {
-    std::lock_guard lock(conflictAIInbox->mu);
-    conflictAIInbox->events.clear();
-    conflictAIInbox->turn = seq;
-  }
+  conflictAIDigestLoad.cancel();  // the request brings a receipt of its own
   auto run = std::make_shared<service::ConflictSuggestionRun>();
-  auto cancel = a.background(
-      "ai.conflict.suggest", TaskKind::Normal,
-      [conflict, repoID, path, ids, run,
-       onEvent = conflictAIStreamHandler(seq)](const base::Context& ctx) -> base::Err {
-        *run = conflict->SuggestConflictResolutionStream(ctx, repoID, path, ids, onEvent);
+  // Only the newest request owns the busy flag: an older one's events and
+  // end are dropped. No repository rule: another repository only hides the
+  // dialog, so the end still frees the busy flag, and lands only for its
+  // own file and repository.
+  conflictAIRequest.start(
+      a, "ai.conflict.suggest", TaskKind::Normal, "",
+      [conflict, repoID, path, ids, run](const base::Context& ctx,
+                                         const Stream<model::AIEvent>::Emit& emit) -> base::Err {
+        *run = conflict->SuggestConflictResolutionStream(
+            ctx, repoID, path, ids, [&emit](const model::AIEvent& e) { emit(e); });
         return run->Err;
       },
-      [this, seq, path, repoID, run](const base::Err& err) {
-        // Only the newest request owns the busy flag: an older one's late
-        // end must not free the window while the newer one runs.
-        if (seq != conflictAISeq) return;
+      [this](model::AIEvent e) {
+        applyConflictAIEvent(e);
+        app().refresh();
+      },
+      [this, path, repoID, run](const base::Err& err) {
         conflictAIBusy = false;
         conflictAICancel = nullptr;
         conflictAIStatus.clear();
-        {
-          std::lock_guard lock(conflictAIInbox->mu);
-          conflictAIInbox->events.clear();
-          conflictAIInbox->turn = 0;
-        }
         if (conflictAIPath != path || shownRepoID(app()) != repoID) {
           app().refresh();
           return;
         }
         applyConflictAIOutcome(err, run->Outcome);
       });
-  if (conflictAIBusy && seq == conflictAISeq) conflictAICancel = std::move(cancel);
+  if (conflictAIRequest.running()) {
+    conflictAICancel = [this] { conflictAIRequest.interrupt(); };
+  } else {
+    conflictAIBusy = false;
+  }
   a.refresh();
 }
 
-service::AIEventFunc ConflictAIPart::conflictAIStreamHandler(uint64_t seq) {
-  return [inbox = conflictAIInbox, host = app().host, alive = std::weak_ptr<bool>(app().alive),
-          self = &app(), seq](const model::AIEvent& e) {
-    if (!inbox || !pushAIEvent(*inbox, seq, e) || !host) return;
-    host->OnMain([alive, self] {
-      if (alive.expired()) return;
-      self->takeConflictAIEvents();
-    });
-  };
-}
-
-void ConflictAIPart::takeConflictAIEvents() {
-  if (!conflictAIInbox) return;
-  uint64_t turn = 0;
-  std::vector<model::AIEvent> events = takeAIEvents(*conflictAIInbox, turn);
-  if (events.empty() || turn != conflictAISeq || !conflictAIBusy) return;
-  for (const model::AIEvent& e : events) {
-    if (e.Kind == model::ai_event_kind::Tool) {
-      if (std::string t = trimmed(e.Title); !t.empty()) conflictAIStatus = std::move(t);
-    } else if (e.Kind == model::ai_event_kind::Message) {
-      conflictAIStream += e.Text;
-    } else if (e.Kind == model::ai_event_kind::Thought) {
-      if (std::string t = trimmed(e.Text); !t.empty()) conflictAIStatus = std::move(t);
-    }
+void ConflictAIPart::applyConflictAIEvent(const model::AIEvent& e) {
+  if (e.Kind == model::ai_event_kind::Tool) {
+    if (std::string t = trimmed(e.Title); !t.empty()) conflictAIStatus = std::move(t);
+  } else if (e.Kind == model::ai_event_kind::Message) {
+    conflictAIStream += e.Text;
+  } else if (e.Kind == model::ai_event_kind::Thought) {
+    if (std::string t = trimmed(e.Text); !t.empty()) conflictAIStatus = std::move(t);
   }
-  app().refresh();
 }
 
 void ConflictAIPart::applyConflictAIOutcome(const base::Err& err,
@@ -251,7 +230,7 @@ void ConflictAIPart::applyConflictAIOutcome(const base::Err& err,
   for (const model::ConflictSuggestion& s : conflictAISuggestions) {
     conflictAIEdits.push_back(s.Proposed);
   }
-  ++conflictAICardsGen;
+  ++conflictAICardsRevision;
   conflictAIUnparsed = outcome.Unparsed;
   conflictAIUnknown = outcome.Unknown;
   conflictAIDuplicates = outcome.Duplicates;
@@ -310,7 +289,8 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   if (index < 0 || static_cast<size_t>(index) >= conflictAISuggestions.size()) return;
   App& a = app();
   const ConflictAIView view = conflictAIOpenView();
-  if (view.path.empty() || view.path != conflictAIPath || !a.gitRepo || !a.services.Git ||
+  auto conflicts = a.services.Conflicts();
+  if (view.path.empty() || view.path != conflictAIPath || !a.gitRepo || !conflicts ||
       shownRepoID(a) != conflictAIRepoID) {
     return;
   }
@@ -332,9 +312,8 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   auto out = std::make_shared<model::ConflictResult>();
   a.background(
       "git.conflict.ai.apply", TaskKind::Normal,
-      [git = a.services.Git, repoID, path, blockID, text,
-       out](const base::Context& ctx) -> base::Err {
-        auto got = git->ApplyConflictResult(ctx, repoID, path, blockID, text);
+      [conflicts, repoID, path, blockID, text, out](const base::Context& ctx) -> base::Err {
+        auto got = conflicts->ApplyConflictResult(ctx, repoID, path, blockID, text);
         if (!got) return got.error();
         *out = std::move(*got);
         return base::Err{};
@@ -364,7 +343,7 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
         }
         conflictAISuggestions = std::move(suggestions);
         conflictAIEdits = std::move(edits);
-        ++conflictAICardsGen;
+        ++conflictAICardsRevision;
         updateConflictViewAfterApply(*out, oldBlocks, oldDrafts);
         a.refresh();
       });
@@ -383,23 +362,18 @@ void ConflictAIPart::recheckConflictAI(const std::string& path) {
   if (conflictAIBusy || conflictAIApplying) return;
   auto conflict = conflictAPI(app());
   if (!conflict) return;
-  const uint64_t seq = conflictAISeq;
   const std::string repoID = shownRepoID(app());
   const std::string digest = conflictAIReceipt.Digest;
-  auto now = std::make_shared<std::string>();
-  app().background(
-      "ai.conflict.fingerprint", TaskKind::Normal,
-      [conflict, repoID, path, now](const base::Context& ctx) -> base::Err {
-        auto got = conflict->ConflictSuggestionDigest(ctx, repoID, path);
-        if (!got) return got.error();
-        *now = std::move(*got);
-        return base::Err{};
+  conflictAIDigestLoad.start(
+      app(), "ai.conflict.fingerprint", TaskKind::Normal, repoID,
+      [conflict, repoID, path](const base::Context& ctx) {
+        return conflict->ConflictSuggestionDigest(ctx, repoID, path);
       },
-      [this, seq, repoID, path, digest, now](const base::Err& err) {
-        if (seq != conflictAISeq || path != conflictAIPath || shownRepoID(app()) != repoID) return;
-        if (err) {
+      [this, path, digest](base::Result<std::string> now) {
+        if (path != conflictAIPath) return;
+        if (!now) {
           // Unknown is not unchanged: proposals marked stale stay so.
-          conflictAIDigestErr = errorText(err);
+          conflictAIDigestErr = errorText(now.error());
         } else {
           conflictAIStale = *now != digest;
           conflictAIDigestErr.clear();

@@ -202,7 +202,7 @@ TEST_F(ConflictAITest, RefusalsBeforeAnyRequest) {
     EXPECT_EQ(app_->conflictAIErrCode, c.code);
     EXPECT_EQ(app_->errorCode, c.code);
     EXPECT_FALSE(app_->conflictAIErrText.empty());
-    EXPECT_EQ(app_->conflictAISeq, 0u) << "no request was started";
+    EXPECT_FALSE(app_->conflictAIRequest.running()) << "no request was started";
   }
   EXPECT_TRUE(ai_->asked.empty());
 }

@@ -32,7 +32,8 @@ bool ConflictsPart::conflictGuard(const std::string& repoID, const std::string& 
 void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   // File names are literal: blanks around one are part of it.
   const std::string path = rawPath;
-  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Git) return;
+  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Conflicts())
+    return;
   conflictOpen = true;
   conflictPath = path;
   conflictBlocks.clear();
@@ -49,10 +50,11 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   auto out = std::make_shared<Loaded>();
   app().background(
       "git.conflict.blocks", TaskKind::Normal,
-      [git = app().services.Git, repoID, path, out](const base::Context& ctx) -> base::Err {
-        auto blocks = git->ConflictBlocks(ctx, repoID, path);
+      [conflicts = app().services.Conflicts(), repoID, path,
+       out](const base::Context& ctx) -> base::Err {
+        auto blocks = conflicts->ConflictBlocks(ctx, repoID, path);
         if (!blocks) return blocks.error();
-        auto info = git->ConflictInfo(ctx, repoID, path);
+        auto info = conflicts->ConflictInfo(ctx, repoID, path);
         if (!info) return info.error();
         out->blocks = std::move(*blocks);
         out->info = *info;
@@ -85,7 +87,7 @@ void ConflictsPart::runConflictUpdate(ConflictWork work) {
 
 void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen, ConflictWork work,
                                       std::function<void()> landed) {
-  if (conflictPath.empty() || !app().gitRepo || !app().services.Git) return;
+  if (conflictPath.empty() || !app().gitRepo || !app().services.Conflicts()) return;
   busy = true;
   const std::string repoID = app().gitRepo->ID;
   const std::string path = conflictPath;
@@ -132,9 +134,9 @@ void ConflictsPart::adoptConflictResult(const model::ConflictResult& result,
 void ConflictsPart::chooseConflictBlock(const model::ConflictBlock& block,
                                         const std::string& choice) {
   std::map<std::string, std::string> choices = {{block.ID, choice}};
-  runConflictUpdate([git = app().services.Git, choices](
+  runConflictUpdate([conflicts = app().services.Conflicts(), choices](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
-    return git->ApplyConflictChoices(ctx, id, path, choices);
+    return conflicts->ApplyConflictChoices(ctx, id, path, choices);
   });
 }
 
@@ -142,9 +144,9 @@ void ConflictsPart::chooseAllConflictBlocks(const std::string& choice) {
   if (conflictBusy || conflictBlocks.empty() || conflictPath.empty()) return;
   std::map<std::string, std::string> choices;
   for (const model::ConflictBlock& b : conflictBlocks) choices[b.ID] = choice;
-  runConflictUpdate([git = app().services.Git, choices](
+  runConflictUpdate([conflicts = app().services.Conflicts(), choices](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
-    return git->ApplyConflictChoices(ctx, id, path, choices);
+    return conflicts->ApplyConflictChoices(ctx, id, path, choices);
   });
 }
 
@@ -165,9 +167,9 @@ void ConflictsPart::applyConflictDraft(int index, const model::ConflictBlock& bl
     return;
   }
   const std::string text = conflictDraftToSend(draft, conflictBlockCRLF(block));
-  runConflictUpdate([git = app().services.Git, blockID = block.ID, text](
+  runConflictUpdate([conflicts = app().services.Conflicts(), blockID = block.ID, text](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
-    return git->ApplyConflictResult(ctx, id, path, blockID, text);
+    return conflicts->ApplyConflictResult(ctx, id, path, blockID, text);
   });
 }
 
@@ -192,15 +194,15 @@ void ConflictsPart::setConflictDraft(int index, const std::string& text) {
 }
 
 void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
-  if (conflictBusy || conflictPath.empty() || !app().gitRepo || !app().services.Git) return;
+  if (conflictBusy || conflictPath.empty() || !app().gitRepo || !app().services.Conflicts()) return;
   conflictBusy = true;
   const std::string repoID = app().gitRepo->ID;
   const std::string path = conflictPath;
   const model::ResolveRequest req{repoID, path, choice};
   app().background(
       "git.conflict.resolve", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) {
-        return git->ResolveConflict(ctx, req);
+      [conflicts = app().services.Conflicts(), req](const base::Context& ctx) {
+        return conflicts->ResolveConflict(ctx, req);
       },
       [this, repoID, path](const base::Err& err) {
         conflictBusy = false;
@@ -232,44 +234,41 @@ void ConflictsPart::setConflictEditorContent(std::string text) {
   conflictEditorCRLF = conflictTextCRLF(text);
   conflictEditorEditable = views::conflictHandEditable(text);
   conflictEditorText = std::move(text);
-  ++conflictEditorGen;
+  ++conflictEditorTextRevision;
 }
 
 void ConflictsPart::openConflictEditor() {
   if (conflictPath.empty() || conflictBusy || conflictEditorBusy || !app().gitRepo ||
-      !app().services.Git) {
+      !app().services.Conflicts()) {
     return;
   }
   conflictEditorBusy = true;
   conflictSides = {};
   const std::string repoID = app().gitRepo->ID;
   const std::string path = conflictPath;
-  struct Loaded {
-    std::string text;
-    model::ConflictSides sides;
-  };
-  auto out = std::make_shared<Loaded>();
-  app().background(
-      "git.conflict.file", TaskKind::Normal,
-      [git = app().services.Git, repoID, path, out](const base::Context& ctx) -> base::Err {
-        auto text = git->ConflictFile(ctx, repoID, path);
-        if (!text) return text.error();
-        out->text = std::move(*text);
+  conflictEditorLoad.start(
+      app(), "git.conflict.file", TaskKind::Normal, repoID,
+      [conflicts = app().services.Conflicts(), repoID,
+       path](const base::Context& ctx) -> base::Result<ConflictEditorFile> {
+        auto text = conflicts->ConflictFile(ctx, repoID, path);
+        if (!text) return std::unexpected(text.error());
+        ConflictEditorFile file{.text = std::move(*text), .sides = {}};
         // Without the stages the editor opens without previews.
-        if (auto sides = git->ConflictSides(ctx, repoID, path)) out->sides = std::move(*sides);
-        return nullptr;
+        if (auto sides = conflicts->ConflictSides(ctx, repoID, path))
+          file.sides = std::move(*sides);
+        return file;
       },
-      [this, repoID, path, out](const base::Err& err) {
+      [this, repoID, path](base::Result<ConflictEditorFile> got) {
         conflictEditorBusy = false;
         if (!conflictGuard(repoID, path, false)) return;
-        if (err) {
-          app().reportError(err);
+        if (!got) {
+          app().reportError(got.error());
           app().refresh();
           return;
         }
         app().clearError();
-        setConflictEditorContent(std::move(out->text));
-        conflictSides = std::move(out->sides);
+        setConflictEditorContent(std::move(got->text));
+        conflictSides = std::move(got->sides);
         conflictEditorOpen = true;
         conflictOpen = false;
         app().refresh();
@@ -278,12 +277,12 @@ void ConflictsPart::openConflictEditor() {
 
 void ConflictsPart::saveConflictEditor() {
   if (conflictEditorBusy) return;
-  auto git = app().services.Git;
+  auto conflicts = app().services.Conflicts();
   runConflictChange(
       "git.conflict.file.save", conflictEditorBusy, false,
-      [git, text = conflictEditorText](const base::Context& ctx, const std::string& repoID,
-                                       const std::string& path) {
-        return git->SaveConflictFile(ctx, repoID, path, text);
+      [conflicts, text = conflictEditorText](const base::Context& ctx, const std::string& repoID,
+                                             const std::string& path) {
+        return conflicts->SaveConflictFile(ctx, repoID, path, text);
       },
       [this] {
         conflictEditorOpen = false;
@@ -368,12 +367,12 @@ void ConflictsPart::selectAdjacentConflict(int delta) {
 }
 
 void ConflictsPart::resolveConflictPath(const std::string& path, const std::string& choice) {
-  if (!app().gitRepo || path.empty() || !app().services.Git) return;
+  if (!app().gitRepo || path.empty() || !app().services.Conflicts()) return;
   const model::ResolveRequest req{app().gitRepo->ID, path, choice};
   app().background(
       "git.conflict.resolve", TaskKind::Normal,
-      [git = app().services.Git, req](const base::Context& ctx) {
-        return git->ResolveConflict(ctx, req);
+      [conflicts = app().services.Conflicts(), req](const base::Context& ctx) {
+        return conflicts->ResolveConflict(ctx, req);
       },
       [this, repoID = req.RepoID](const base::Err& err) {
         // A result for a repository no longer shown does not land.
@@ -391,9 +390,10 @@ void ConflictsPart::resolveConflictPath(const std::string& path, const std::stri
 }
 
 void ConflictsPart::resetConflicts() {
-  const uint64_t gen = conflictEditorGen;
+  conflictEditorLoad.cancel();
+  const uint64_t revision = conflictEditorTextRevision;
   static_cast<ConflictsState&>(*this) = ConflictsState{};
-  conflictEditorGen = gen + 1;
+  conflictEditorTextRevision = revision + 1;
 }
 
 }  // namespace larkspire::views

@@ -229,7 +229,7 @@ TEST_F(ConflictAppTest, ARepositoryResetClosesBothModals) {
   app_->conflictBlocks = {block("a")};
   app_->conflictDrafts = {"d"};
   app_->conflictEditorText = "text";
-  const uint64_t gen = app_->conflictEditorGen;
+  const uint64_t revision = app_->conflictEditorTextRevision;
   app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->conflictOpen);
   EXPECT_FALSE(app_->conflictEditorOpen);
@@ -237,7 +237,7 @@ TEST_F(ConflictAppTest, ARepositoryResetClosesBothModals) {
   EXPECT_TRUE(app_->conflictBlocks.empty());
   EXPECT_TRUE(app_->conflictDrafts.empty());
   EXPECT_TRUE(app_->conflictEditorText.empty());
-  EXPECT_NE(app_->conflictEditorGen, gen);  // the editor widget shows the text afresh
+  EXPECT_NE(app_->conflictEditorTextRevision, revision);  // the editor widget shows the text afresh
 }
 
 }  // namespace

@@ -378,8 +378,8 @@ class ConflictAIModal : public QWidget, public Syncable {
 
     // The cards are made afresh only when the proposals were replaced or one
     // was applied; otherwise each follows its own entry.
-    if (cardsGen_ != a.conflictAICardsGen) {
-      cardsGen_ = a.conflictAICardsGen;
+    if (cardsRevision_ != a.conflictAICardsRevision) {
+      cardsRevision_ = a.conflictAICardsRevision;
       for (SuggestionCard* c : cards_) {
         c->hide();
         c->deleteLater();  // a card may be inside its own Apply click
@@ -403,7 +403,7 @@ class ConflictAIModal : public QWidget, public Syncable {
   }
 
   App& app_;
-  uint64_t cardsGen_ = ~uint64_t(0);
+  uint64_t cardsRevision_ = ~uint64_t(0);
   size_t streamShown_ = 0;
   kit::TextLabel* title_;
   kit::TextLabel* path_;

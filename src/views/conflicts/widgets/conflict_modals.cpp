@@ -648,8 +648,8 @@ class ConflictEditorModal : public QWidget, public Syncable {
     const bool editable = app_.conflictEditorHandEditable();
     showText(raw_, editable ? "" : L::WorkbenchConflictRawBytes());
     text_->setMinimumHeight(previews ? 340 : 520);
-    if (shownGen_ != app_.conflictEditorGen) {
-      shownGen_ = app_.conflictEditorGen;
+    if (shownRevision_ != app_.conflictEditorTextRevision) {
+      shownRevision_ = app_.conflictEditorTextRevision;
       QSignalBlocker block(text_);
       // Bytes that are not text are drawn with visible replacements and
       // never read back.
@@ -677,7 +677,7 @@ class ConflictEditorModal : public QWidget, public Syncable {
 
  private:
   App& app_;
-  uint64_t shownGen_ = ~uint64_t{0};
+  uint64_t shownRevision_ = ~uint64_t{0};
   kit::TextLabel* path_;
   kit::Spinner* spinner_;
   kit::TextLabel* hint_;
