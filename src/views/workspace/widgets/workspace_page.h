@@ -4,7 +4,8 @@
 // strip, then the Overview tab (filter, sort chips, status line, the bulk
 // bar and one row per repository), the Activity tab (commits by day) or the
 // Code tab (a search of the repositories' tracked files, grouped by
-// repository and file). Lists are rebuilt only when what they show changed;
+// repository and file); each tab is a widget of its own
+// (workspace_*_tab.h). Lists are rebuilt only when what they show changed;
 // every other sync only compares and sets.
 
 #include <QWidget>
