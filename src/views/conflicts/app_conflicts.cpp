@@ -246,8 +246,10 @@ void ConflictsPart::openConflictEditor() {
   conflictSides = {};
   const std::string repoID = app().gitRepo->ID;
   const std::string path = conflictPath;
+  // No repository rule: the end frees the busy flag whatever is shown, and
+  // conflictGuard decides whether the file still belongs on screen.
   conflictEditorLoad.start(
-      app(), "git.conflict.file", TaskKind::Normal, repoID,
+      app(), "git.conflict.file", TaskKind::Normal, "",
       [conflicts = app().services.Conflicts(), repoID,
        path](const base::Context& ctx) -> base::Result<ConflictEditorFile> {
         auto text = conflicts->ConflictFile(ctx, repoID, path);
