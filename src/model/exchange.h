@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace larkspire::model {
 
 // Values of BundleSpec::Scope.

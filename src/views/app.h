@@ -148,12 +148,6 @@ inline App& BatchPart::app() {
 inline const App& BatchPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& LogsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& LogsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& BranchesPart::app() {
   return static_cast<App&>(*this);
@@ -204,52 +198,16 @@ inline const App& ConflictsPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& RererePart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& RererePart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& RewritesPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& RewritesPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& SplitPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& SplitPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& BundlesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& BundlesPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ThreeWayPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& WorktreesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& WorktreesPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& SubmodulesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& SubmodulesPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& HooksPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& HooksPart::app() const {
   return static_cast<const App&>(*this);
 }
 
@@ -272,18 +230,6 @@ inline App& LFSPart::app() {
 inline const App& LFSPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& GitConfigPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& GitConfigPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& HealthPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& HealthPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& BisectRunPart::app() {
   return static_cast<App&>(*this);
 }
@@ -297,12 +243,6 @@ inline const App& WorkspacePart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& QuickOpenPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& QuickOpenPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& EditorsPart::app() {
   return static_cast<App&>(*this);
 }
@@ -317,12 +257,6 @@ inline const App& FilesPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& PullRequestsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& PullRequestsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& AIPart::app() {
   return static_cast<App&>(*this);
@@ -345,15 +279,52 @@ inline const App& ConflictAIPart::app() const {
   return static_cast<const App&>(*this);
 }
 
+
+// Builds the view state of one window; main thread, before its first frame.
+std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
+                         Services services);
+
 inline App& ReviewPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& ReviewPart::app() const {
   return static_cast<const App&>(*this);
 }
-
-// Builds the view state of one window; main thread, before its first frame.
-std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
-                         Services services);
+inline App& QuickOpenPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& QuickOpenPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& SplitPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& SplitPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& HealthPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& HealthPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& PullRequestsPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& PullRequestsPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& WorktreesPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& WorktreesPart::app() const {
+  return static_cast<const App&>(*this);
+}
+inline App& GitConfigPart::app() {
+  return static_cast<App&>(*this);
+}
+inline const App& GitConfigPart::app() const {
+  return static_cast<const App&>(*this);
+}
 
 }  // namespace larkspire::views

@@ -62,6 +62,7 @@ struct RawRules {
   std::map<std::string, NameList> packages;
   std::map<std::string, NameList> groups;
   NameList testIncludes;
+  std::map<std::string, NameList> also;
 };
 
 base::Err lineError(int line, std::string_view what, std::string_view name) {
@@ -168,7 +169,10 @@ std::vector<std::string> starFolders(const Package& p) {
 // package binds its "*" to the same folders: "views/*/widgets" may include
 // "views/*" of its own feature only.
 bool allows(const Rules& rules, const Package& pkg, const Package& target) {
-  if (!rules.allowed.at(pkg.rule).contains(target.rule)) return false;
+  if (!rules.allowed.at(pkg.rule).contains(target.rule)) {
+    const auto also = rules.also.find(pkg.name);
+    return also != rules.also.end() && also->second.contains(target.rule);
+  }
   const auto own = starFolders(pkg);
   const auto theirs = starFolders(target);
   const std::size_t n = std::min(own.size(), theirs.size());
@@ -297,6 +301,14 @@ base::Result<Rules> ParseRules(std::string_view text) {
       rules.testFiles.insert(rules.testFiles.end(), fields.begin(), fields.end());
     } else if (keyword == "test-includes") {
       list = &raw.testIncludes;
+    } else if (keyword == "also") {
+      const std::string name = fields.empty() ? "" : fields[0];
+      if (!validPackageName(name) || name.find('*') != std::string::npos) {
+        err = lineError(lineNo, "bad also folder", name);
+        return;
+      }
+      fields.erase(fields.begin());
+      list = &raw.also[name];
     } else {
       err = lineError(lineNo, "unknown keyword", keyword);
       return;
@@ -314,6 +326,18 @@ base::Result<Rules> ParseRules(std::string_view text) {
   }
   for (const auto& [name, list] : raw.groups) {
     if (auto names = expandList(raw, list); !names) return base::Fail(names.error());
+  }
+  for (const auto& [name, list] : raw.also) {
+    auto names = expandList(raw, list);
+    if (!names) return base::Fail(names.error());
+    auto parts = splitPath(name);
+    parts.push_back("x");  // a file in the folder
+    const auto pkg = matchPackage(rules, parts, true);
+    if (!pkg || pkg->name != name || pkg->rule == name) {
+      return base::Fail(lineError(list.empty() ? 0 : list.front().line,
+                                  "also names no folder of a pattern:", name));
+    }
+    rules.also[name].insert(names->begin(), names->end());
   }
   auto testIncludes = expandList(raw, raw.testIncludes);
   if (!testIncludes) return base::Fail(testIncludes.error());

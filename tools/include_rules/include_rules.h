@@ -21,6 +21,10 @@ struct Rules {
   // A pattern in the list of a pattern binds its "*" to the folders the
   // including package's "*" matched.
   std::map<std::string, std::set<std::string>> allowed;
+  // One folder a pattern matched ("views/history") → what it may include on
+  // top of its pattern's list, without becoming a package of its own: the
+  // others' patterns still name it.
+  std::map<std::string, std::set<std::string>> also;
   // Folders beside src/ whose files form one package named like the folder.
   std::vector<std::string> trees;
   // File-name patterns (fnmatch) of test code, and what test code may include

@@ -39,6 +39,8 @@ package service/api  base
 package views/*      service/api views/kit
 package views/kit    qt
 package views/*/widgets  views/* views/kit qt
+also views/history   service
+also views/history/widgets service
 tree bench
 package bench        base
 package testing      base
@@ -96,6 +98,17 @@ TEST(IncludeRulesTest, ReportsEveryBrokenIncludeWithItsLine) {
         "\"views/branches/list.h\" (package views/branches)",
         "src/views/history/widgets/list.cpp:5: package views/history/widgets may not include "
         "\"views/branches/widgets/x.h\" (package views/branches/widgets)"}},
+      // A folder a pattern matched may be let include more, and stays the
+      // pattern's: another folder of the pattern may not, and a widgets
+      // folder may still include its own feature.
+      {"src/views/history/more.cpp", "#include \"service/git.h\"\n", {}},
+      {"src/views/history/widgets/more.cpp",
+       "#include \"service/git.h\"\n#include \"views/history/list.h\"\n",
+       {}},
+      {"src/views/branches/more.cpp",
+       "#include \"service/git.h\"\n",
+       {"src/views/branches/more.cpp:1: package views/branches may not include \"service/git.h\" "
+        "(package service)"}},
       // A quoted name is first looked up beside the including file.
       {"src/base/strings.cpp",
        "#include \"../git/runner.h\"\n#include \"strings.h\"\n",
@@ -143,6 +156,8 @@ TEST(IncludeRulesTest, RefusesRulesThatNameUnknownThings) {
       {"package views/x* base\n", "rules line 1: bad package name \"views/x*\""},
       {"tree bench\n", "rules line 1: tree is not a declared package: \"bench\""},
       {"pakage git\n", "rules line 1: unknown keyword \"pakage\""},
+      {"package base\nalso base base\n", "also names no folder of a pattern: \"base\""},
+      {"package views/* base\nalso views/* base\n", "rules line 2: bad also folder \"views/*\""},
   };
   for (const auto& c : cases) {
     const auto rules = ParseRules(c.text);

@@ -7,7 +7,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/bundles/bundles_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -15,20 +16,20 @@ namespace {
 namespace L = locales;
 
 // A repository is shown, not opening, and its record is filled.
-bool bundleRepoReady(const App& a) {
+bool bundleRepoReady(const SessionPart& a) {
   if (!a.services.Bundles() || a.RepoRoot().empty() || a.gitOpening || !a.gitRepo) return false;
   const model::Repo& r = *a.gitRepo;
   return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
 }
 
-bool bundleShown(const App& a, const std::string& repoID) {
+bool bundleShown(const SessionPart& a, const std::string& repoID) {
   return a.gitRepo && a.gitRepo->ID == repoID;
 }
 
 }  // namespace
 
 void BundlesPart::ExportBundle() {
-  App& a = app();
+  SessionPart& a = session();
   if (!bundleRepoReady(a) || bundleExportBusy) return;
   std::string_view branch = a.gitStatus ? base::TrimSpace(a.gitStatus->Branch) : "";
   if (branch.empty()) branch = base::TrimSpace(a.gitRepo->Branch);
@@ -44,7 +45,7 @@ bool BundlesPart::bundleExportAllowed() const {
 }
 
 void BundlesPart::exportBundleNow() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Bundles() || !a.gitRepo || bundleExportBusy) return;
   const std::string scope = bundleScope.empty() ? model::bundle_scope::All : bundleScope;
   const std::string branch(base::TrimSpace(bundleBranch));
@@ -80,7 +81,7 @@ void BundlesPart::exportBundleNow() {
       },
       [this, repoID, info](const base::Err& err) {
         bundleExportBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!bundleShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -95,11 +96,11 @@ void BundlesPart::exportBundleNow() {
 
 void BundlesPart::closeBundleExport() {
   bundleExportOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BundlesPart::ImportBundle() {
-  App& a = app();
+  SessionPart& a = session();
   if (!bundleRepoReady(a) || bundleInspectBusy || !a.host) return;
   auto chosen = a.host->PickFile(L::WorkbenchImportBundleTitle(), {"bundle"});
   if (!chosen) {
@@ -123,7 +124,7 @@ void BundlesPart::ImportBundle() {
       },
       [this, repoID, path, refs](const base::Err& err) {
         bundleInspectBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!bundleShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -146,7 +147,7 @@ bool BundlesPart::bundleImportAllowed() const {
 }
 
 void BundlesPart::runImportBundle() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Bundles() || !a.gitRepo || bundleImportBusy) return;
   const std::string prefix(base::TrimSpace(bundleImportPrefix));
   if (bundleImportPath.empty() || !validBundlePrefix(prefix)) {
@@ -171,7 +172,7 @@ void BundlesPart::runImportBundle() {
       },
       [this, repoID, result](const base::Err& err) {
         bundleImportBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!bundleShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -195,12 +196,12 @@ void BundlesPart::runImportBundle() {
 void BundlesPart::closeBundleImport() {
   if (bundleImportBusy) return;
   bundleImportOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BundlesPart::closeBundleImportResult() {
   bundleImportResultOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BundlesPart::resetBundles() {

@@ -15,7 +15,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // A file-name component: ASCII letters, digits, "-", "." and "_" kept, every
@@ -53,8 +52,6 @@ struct BundlesState {
 };
 
 struct BundlesPart : BundlesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -84,6 +81,6 @@ struct BundlesPart : BundlesState {
 };
 
 // Registers the export and import commands.
-void registerBundles(App& app);
+void registerBundles(BundlesPart& part);
 
 }  // namespace larkspire::views

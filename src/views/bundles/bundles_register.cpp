@@ -1,25 +1,27 @@
-#include "views/app.h"
+#include "views/bundles/bundles_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerBundles(App& app) {
+void registerBundles(BundlesPart& part) {
+  SessionPart& s = part.session();
   // a running export, inspection or import is dropped
-  app.repoEvents.onClosed([&app] { app.resetBundles(); });
-  app.commands.add(Command::ExportBundle, [&app](const CommandArgs&) { app.ExportBundle(); });
-  app.commands.add(Command::ImportBundle, [&app](const CommandArgs&) { app.ImportBundle(); });
+  s.repoEvents.onClosed([&part] { part.resetBundles(); });
+  s.commands.add(Command::ExportBundle, [&part](const CommandArgs&) { part.ExportBundle(); });
+  s.commands.add(Command::ImportBundle, [&part](const CommandArgs&) { part.ImportBundle(); });
 
   // The bundle dialogs: closed, the export's scope and branch and the
   // import's prefix stay until the next opening sets them.
-  app.dialogTable.add(
-      DialogID::BundleExport, 340, [](const App& a) { return a.bundleExportOpen; },
-      [](App& a) { a.closeBundleExport(); });
-  app.dialogTable.add(
-      DialogID::BundleImport, 350, [](const App& a) { return a.bundleImportOpen; },
-      [](App& a) { a.closeBundleImport(); });
-  app.dialogTable.add(
+  s.dialogTable.add(
+      DialogID::BundleExport, 340, [&part](const App&) { return part.bundleExportOpen; },
+      [&part](App&) { part.closeBundleExport(); });
+  s.dialogTable.add(
+      DialogID::BundleImport, 350, [&part](const App&) { return part.bundleImportOpen; },
+      [&part](App&) { part.closeBundleImport(); });
+  s.dialogTable.add(
       DialogID::BundleImportResult, 360,
-      [](const App& a) { return a.bundleImportResultOpen && a.bundleImportResult; },
-      [](App& a) { a.closeBundleImportResult(); });
+      [&part](const App&) { return part.bundleImportResultOpen && part.bundleImportResult; },
+      [&part](App&) { part.closeBundleImportResult(); });
 }
 
 }  // namespace larkspire::views

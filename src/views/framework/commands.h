@@ -74,6 +74,7 @@ enum class Command {
   ToggleAIRail,
   ApplyAISettings,  // the window's settings changed: refill the AI form
   // repositories
+  OpenRepository,  // target: the folder
   QuickOpen,
   OpenFileAt,  // target: a path relative to the open repository's folder; number: the line
   NewRepository,

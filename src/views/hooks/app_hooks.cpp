@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/hooks/hooks_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -15,13 +16,13 @@ namespace L = locales;
 
 constexpr std::string_view kSampleSuffix = ".sample";
 
-bool shownRepo(const App& a, const std::string& id) {
+bool shownRepo(const SessionPart& a, const std::string& id) {
   return a.gitRepo && a.gitRepo->ID == id;
 }
 
 // The open repository's id when a hooks task can start: a root, no opening
 // and the hooks role; else empty.
-std::string hooksRepoID(const App& a) {
+std::string hooksRepoID(const SessionPart& a) {
   if (!a.services.Hooks() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
   return a.gitRepo->ID;
 }
@@ -62,19 +63,19 @@ std::string hookEditorScript(std::string_view shown, bool crlf) {
 }
 
 void HooksPart::openHooks() {
-  if (hooksRepoID(app()).empty()) return;
+  if (hooksRepoID(session()).empty()) return;
   hooksOpen = true;
   reloadHooks();
-  app().refresh();
+  session().refresh();
 }
 
 void HooksPart::closeHooks() {
   hooksOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void HooksPart::reloadHooks() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = hooksRepoID(a);
   if (id.empty()) return;
   hooksBusy = true;
@@ -96,7 +97,7 @@ void HooksPart::reloadHooks() {
         return nullptr;
       },
       [this, id, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         hooksBusy = false;
         if (err) {
@@ -110,7 +111,7 @@ void HooksPart::reloadHooks() {
 }
 
 void HooksPart::toggleHook(const model::Hook& hook) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = hooksRepoID(a);
   if (id.empty() || hooksBusy) return;
   hooksBusy = true;
@@ -123,7 +124,7 @@ void HooksPart::toggleHook(const model::Hook& hook) {
         return hooks->SetHookEnabled(ctx, id, name, enable);
       },
       [this, id, name, enable](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         hooksBusy = false;
         if (err) {
@@ -137,7 +138,7 @@ void HooksPart::toggleHook(const model::Hook& hook) {
 }
 
 void HooksPart::installHookSample(const std::string& sample) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = hooksRepoID(a);
   if (id.empty() || hooksBusy) return;
   hooksBusy = true;
@@ -152,7 +153,7 @@ void HooksPart::installHookSample(const std::string& sample) {
         return nullptr;
       },
       [this, id, installed](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         hooksBusy = false;
         if (err) {
@@ -167,7 +168,7 @@ void HooksPart::installHookSample(const std::string& sample) {
 }
 
 void HooksPart::openHookEditor(const model::Hook& hook) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = hooksRepoID(a);
   if (id.empty() || hooksBusy || !hooksOpen) return;
   hooksBusy = true;
@@ -183,7 +184,7 @@ void HooksPart::openHookEditor(const model::Hook& hook) {
         return nullptr;
       },
       [this, id, name, text](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         hooksBusy = false;
         if (err) {
@@ -204,7 +205,7 @@ void HooksPart::setHookEditorShown(std::string_view shown) {
 }
 
 void HooksPart::saveHookEditor() {
-  App& a = app();
+  SessionPart& a = session();
   if (hookEditorName.empty() || hookEditorBusy || !a.services.Hooks() || !a.gitRepo) return;
   const std::string id = a.gitRepo->ID;
   const std::string name = hookEditorName;
@@ -217,7 +218,7 @@ void HooksPart::saveHookEditor() {
         return hooks->SaveHookContent(ctx, id, name, text);
       },
       [this, id, name](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         hookEditorBusy = false;
         if (!shownRepo(a, id) || !hookEditorOpen || hookEditorName != name) {
           a.refresh();
@@ -244,12 +245,12 @@ void HooksPart::cancelHookEditor() {
   hookEditorName.clear();
   hookEditorText.clear();
   openHooks();
-  app().refresh();
+  session().refresh();
 }
 
 void HooksPart::closeHookEditor() {
   hookEditorOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void HooksPart::resetHooks() {

@@ -15,7 +15,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // A sample's name without ".sample" (a name of at least 7 characters ending
@@ -40,8 +39,6 @@ struct HooksState {
 };
 
 struct HooksPart : HooksState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -62,6 +59,6 @@ struct HooksPart : HooksState {
   void resetHooks();
 };
 
-void registerHooks(App& app);
+void registerHooks(HooksPart& part);
 
 }  // namespace larkspire::views

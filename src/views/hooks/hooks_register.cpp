@@ -1,19 +1,21 @@
-#include "views/app.h"
+#include "views/hooks/hooks_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerHooks(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetHooks(); });
-  app.commands.add(Command::Hooks, [&app](const CommandArgs&) { app.openHooks(); });
+void registerHooks(HooksPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetHooks(); });
+  s.commands.add(Command::Hooks, [&part](const CommandArgs&) { part.openHooks(); });
 
-  app.dialogTable.add(
-      DialogID::Hooks, 420, [](const App& a) { return a.hooksOpen; },
-      [](App& a) { a.closeHooks(); });
+  s.dialogTable.add(
+      DialogID::Hooks, 420, [&part](const App&) { return part.hooksOpen; },
+      [&part](App&) { part.closeHooks(); });
   // The editor's frame only hides it: its name and text stay until the
   // next read replaces them.
-  app.dialogTable.add(
-      DialogID::HookEditor, 430, [](const App& a) { return a.hookEditorOpen; },
-      [](App& a) { a.closeHookEditor(); });
+  s.dialogTable.add(
+      DialogID::HookEditor, 430, [&part](const App&) { return part.hookEditorOpen; },
+      [&part](App&) { part.closeHookEditor(); });
 }
 
 }  // namespace larkspire::views

@@ -6,21 +6,22 @@
 
 #include "locales/catalog_gen.h"
 #include "logging/secrets.h"
-#include "views/app.h"
 #include "views/logs/logs.h"
+#include "views/logs/logs_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 void LogsPart::reloadLogs() {
-  if (!app().services.Diagnostics) return;
-  auto diagnostics = app().services.Diagnostics;
+  if (!session().services.Diagnostics) return;
+  auto diagnostics = session().services.Diagnostics;
   logListLoad.start(
-      app(), "logs.list", TaskKind::Quiet, "",
+      session(), "logs.list", TaskKind::Quiet, "",
       [diagnostics](const base::Context&) { return diagnostics->LogFiles(); },
       [this](base::Result<std::vector<model::LogFile>> files) {
         if (!files) {
-          app().reportError(files.error());
-          app().refresh();
+          session().reportError(files.error());
+          session().refresh();
           return;
         }
         logs = std::move(*files);
@@ -39,16 +40,16 @@ void LogsPart::reloadLogs() {
           ++logLinesRevision;
         }
         if (!selectedLog.empty()) loadTail(selectedLog);
-        app().refresh();
+        session().refresh();
       });
 }
 
 void LogsPart::loadTail(const std::string& name) {
-  if (!app().services.Diagnostics) return;
+  if (!session().services.Diagnostics) return;
   selectedLog = name;
-  auto diagnostics = app().services.Diagnostics;
+  auto diagnostics = session().services.Diagnostics;
   logTailLoad.start(
-      app(), "logs.tail", TaskKind::Quiet, "",
+      session(), "logs.tail", TaskKind::Quiet, "",
       [diagnostics, name](const base::Context&) -> base::Result<std::vector<std::string>> {
         auto got = diagnostics->Tail(name, kLogTailLines);
         if (!got) return got;
@@ -59,14 +60,14 @@ void LogsPart::loadTail(const std::string& name) {
       },
       [this](base::Result<std::vector<std::string>> lines) {
         if (!lines) {
-          app().reportError(lines.error());
+          session().reportError(lines.error());
         } else {
           logLines = std::move(*lines);
           ++logLinesRevision;
         }
-        app().refresh();
+        session().refresh();
       });
-  app().refresh();
+  session().refresh();
 }
 
 void LogsPart::chooseLog(int index) {
@@ -81,27 +82,27 @@ std::vector<std::string> LogsPart::filteredLogLines() const {
 
 void LogsPart::copyLogLines() {
   const std::vector<std::string> lines = filteredLogLines();
-  if (!app().host || lines.empty()) return;
+  if (!session().host || lines.empty()) return;
   std::string text = lines.front();
   for (size_t i = 1; i < lines.size(); ++i) {
     text += '\n';
     text += lines[i];
   }
-  app().host->Copy(text);
-  app().toastMsg = locales::LogsCopied();
-  app().refresh();
+  session().host->Copy(text);
+  session().toastMsg = locales::LogsCopied();
+  session().refresh();
 }
 
 void LogsPart::setLogsWidth(float width) {
   logsWidth = std::clamp(width, 160.0f, 480.0f);
-  app().refresh();
+  session().refresh();
 }
 
 void LogsPart::openAboutLink(AboutLink link) {
-  if (!app().host) return;
+  if (!session().host) return;
   for (const AboutLinkItem& item : aboutLinks()) {
     // Opening an address reports nothing.
-    if (item.Link == link) (void)app().host->OpenURL(item.URL);
+    if (item.Link == link) (void)session().host->OpenURL(item.URL);
   }
 }
 

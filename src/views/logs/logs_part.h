@@ -7,7 +7,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The Logs page.
@@ -28,8 +27,6 @@ struct LogsState {
 };
 struct LogsPart : LogsState {
   // The window this part belongs to.
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -5,20 +5,21 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/rerere/rerere_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool rerereShown(const App& app, const std::string& repoID) {
+bool rerereShown(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
 // The conflict-memory role and the open repository's id a task needs; empty
 // when either is missing.
-std::string rerereRepoID(const App& app) {
+std::string rerereRepoID(const SessionPart& app) {
   if (!app.services.ConflictMemory() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
@@ -30,7 +31,7 @@ int rerereListHeight(int count, int row) {
 }
 
 void RererePart::openRerere() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.ConflictMemory() || !a.gitRepo || a.gitRepo->Root.empty()) return;
   if (a.gitRepo->Bare) {
     a.reportError(apperr::New(apperr::codes::GitBare, "git.rerere", "rerere needs a working tree"));
@@ -45,11 +46,11 @@ void RererePart::openRerere() {
 
 void RererePart::closeRerere() {
   rerereOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void RererePart::loadRerere(std::function<void()> then) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty()) return;
   rerereBusy = true;
@@ -72,7 +73,7 @@ void RererePart::loadRerere(std::function<void()> then) {
       },
       [this, repoID, out, then = std::move(then)](const base::Err& err) {
         rerereBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!rerereShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -86,7 +87,7 @@ void RererePart::loadRerere(std::function<void()> then) {
 }
 
 void RererePart::setRerereEnabled(bool value) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
@@ -99,7 +100,7 @@ void RererePart::setRerereEnabled(bool value) {
       },
       [this, repoID](const base::Err& err) {
         rerereBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!rerereShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -112,7 +113,7 @@ void RererePart::setRerereEnabled(bool value) {
 }
 
 void RererePart::setRerereAutoUpdate(bool value) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled) return;
   rerereBusy = true;
@@ -124,7 +125,7 @@ void RererePart::setRerereAutoUpdate(bool value) {
       },
       [this, repoID](const base::Err& err) {
         rerereBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!rerereShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -142,7 +143,7 @@ bool RererePart::rerereCanApply() const {
 }
 
 void RererePart::applyRerere() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled || !rerereStatus.HasConflict) return;
   const size_t before = rerereStatus.Remaining.size();
@@ -153,7 +154,7 @@ void RererePart::applyRerere() {
       [memory, repoID](const base::Context& ctx) { return memory->ApplyRerere(ctx, repoID); },
       [this, repoID, before](const base::Err& err) {
         rerereBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!rerereShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -162,8 +163,9 @@ void RererePart::applyRerere() {
         }
         a.clearError();
         loadRerere([this, before] {
-          app().toastMsg = rerereStatus.Remaining.size() < before ? L::WorkbenchRerereApplied()
-                                                                  : L::WorkbenchRerereAppliedNone();
+          session().toastMsg = rerereStatus.Remaining.size() < before
+                                   ? L::WorkbenchRerereApplied()
+                                   : L::WorkbenchRerereAppliedNone();
         });
         a.refresh();
       });
@@ -172,14 +174,14 @@ void RererePart::applyRerere() {
 void RererePart::requestForgetRerere(const std::string& path) {
   const std::string trimmed(base::TrimSpace(path));
   if (trimmed.empty()) return;
-  App& a = app();
+  SessionPart& a = session();
   a.confirmRererePath = trimmed;
   a.requestConfirm("rerere-forget");
   a.refresh();
 }
 
 void RererePart::forgetRerere(const std::string& path) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = rerereRepoID(a);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
@@ -195,7 +197,7 @@ void RererePart::forgetRerere(const std::string& path) {
       },
       [this, repoID, path, forgotten](const base::Err& err) {
         rerereBusy = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!rerereShown(a, repoID)) return;
         if (err) {
           a.reportError(err);

@@ -13,7 +13,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The height in pixels of a list of count rows of row pixels each: at least
@@ -28,8 +27,6 @@ struct RerereState {
 };
 
 struct RererePart : RerereState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -54,6 +51,6 @@ struct RererePart : RerereState {
 };
 
 // Registers the dialog's command and confirmation operation.
-void registerRerere(App& app);
+void registerRerere(RererePart& part);
 
 }  // namespace larkspire::views

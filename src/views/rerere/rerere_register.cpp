@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/rerere/rerere_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,26 +8,28 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"rerere-forget", C::Warning, true,
        [](const App&) { return L::WorkbenchRerereForgetTitle(); },
-       [](const App& a) { return L::WorkbenchRerereForgetMessage(a.confirmRererePath); }, nullptr,
+       [&s](const App&) { return L::WorkbenchRerereForgetMessage(s.confirmRererePath); }, nullptr,
        [](const App&) { return L::WorkbenchRerereForgetAction(); }});
 }
 
 }  // namespace
 
-void registerRerere(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetRerere(); });
-  app.commands.add(Command::Rerere, [&app](const CommandArgs&) { app.openRerere(); });
-  addConfirmRows(app);
-  app.confirmActions.add("rerere-forget", [](App& a) { a.forgetRerere(a.confirmRererePath); });
+void registerRerere(RererePart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetRerere(); });
+  s.commands.add(Command::Rerere, [&part](const CommandArgs&) { part.openRerere(); });
+  addConfirmRows(s);
+  s.confirmActions.add("rerere-forget",
+                       [&part, &s](App&) { part.forgetRerere(s.confirmRererePath); });
 
-  app.dialogTable.add(
-      DialogID::Rerere, 250, [](const App& a) { return a.rerereOpen; },
-      [](App& a) { a.closeRerere(); });
+  s.dialogTable.add(
+      DialogID::Rerere, 250, [&part](const App&) { return part.rerereOpen; },
+      [&part](App&) { part.closeRerere(); });
 }
 
 }  // namespace larkspire::views

@@ -10,7 +10,8 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -21,13 +22,13 @@ std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
 
-bool shownRepo(const App& a, const std::string& id) {
+bool shownRepo(const SessionPart& a, const std::string& id) {
   return a.gitRepo && a.gitRepo->ID == id;
 }
 
 // The open repository's id when a task can start: a root, no opening and the
 // submodules role; else empty.
-std::string submoduleRepoID(const App& a) {
+std::string submoduleRepoID(const SessionPart& a) {
   if (!a.services.Submodules() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
   return a.gitRepo->ID;
 }
@@ -55,19 +56,19 @@ bool submoduleOffersOpen(std::string_view status) {
 }
 
 void SubmodulesPart::openSubmodules() {
-  if (submoduleRepoID(app()).empty()) return;
+  if (submoduleRepoID(session()).empty()) return;
   submodulesOpen = true;
   reloadSubmodules();
-  app().refresh();
+  session().refresh();
 }
 
 void SubmodulesPart::closeSubmodules() {
   submodulesOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void SubmodulesPart::reloadSubmodules() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
   submodulesBusy = true;
@@ -76,7 +77,7 @@ void SubmodulesPart::reloadSubmodules() {
       a, "git.submodules", TaskKind::Normal, id,
       [submodules, id](const base::Context& ctx) { return submodules->Submodules(ctx, id); },
       [this](base::Result<std::vector<model::Submodule>> got) {
-        App& a = app();
+        SessionPart& a = session();
         submodulesBusy = false;
         if (got) {
           gitSubmodules = std::move(*got);
@@ -90,7 +91,7 @@ void SubmodulesPart::reloadSubmodules() {
 }
 
 void SubmodulesPart::addSubmodule() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
   const std::string url = trimmed(gitSubmoduleURL);
@@ -110,7 +111,7 @@ void SubmodulesPart::addSubmodule() {
         return submodules->AddSubmodule(ctx, id, url, path, branch);
       },
       [this, id](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         submodulesBusy = false;
         if (err) {
@@ -122,7 +123,7 @@ void SubmodulesPart::addSubmodule() {
           gitSubmoduleBranch.clear();
           a.toastMsg = L::WorkbenchSubmoduleAdded();
           reloadSubmodules();
-          a.refreshGit();
+          a.commands.run(Command::RefreshStatus);
         }
         a.refresh();
       });
@@ -131,14 +132,14 @@ void SubmodulesPart::addSubmodule() {
 void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
   const std::string p = trimmed(path);
   if (p.empty()) return;
-  App& a = app();
+  SessionPart& a = session();
   a.confirmSubmodulePath = p;
   a.requestConfirm("remove-submodule");
   a.refresh();
 }
 
 void SubmodulesPart::removeSubmodule() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string path = trimmed(a.confirmSubmodulePath);
   const std::string id = submoduleRepoID(a);
   if (path.empty() || id.empty()) return;
@@ -150,7 +151,7 @@ void SubmodulesPart::removeSubmodule() {
         return submodules->RemoveSubmodule(ctx, id, path);
       },
       [this, id](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         submodulesBusy = false;
         if (err) {
@@ -160,14 +161,14 @@ void SubmodulesPart::removeSubmodule() {
           a.confirmSubmodulePath.clear();
           a.toastMsg = L::WorkbenchSubmoduleRemoved();
           reloadSubmodules();
-          a.refreshGit();
+          a.commands.run(Command::RefreshStatus);
         }
         a.refresh();
       });
 }
 
 void SubmodulesPart::syncSubmodules() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
   submodulesBusy = true;
@@ -176,7 +177,7 @@ void SubmodulesPart::syncSubmodules() {
       "git.submodule.sync", TaskKind::Normal,
       [submodules, id](const base::Context& ctx) { return submodules->SyncSubmodules(ctx, id); },
       [this, id](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         submodulesBusy = false;
         if (err) {
@@ -193,16 +194,18 @@ void SubmodulesPart::syncSubmodules() {
 namespace {
 
 // The completion of an update or an update to the remote.
-void finishSubmoduleUpdate(App& a, const std::string& id, const base::Err& err, std::string toast) {
+void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const base::Err& err,
+                           std::string toast) {
+  SessionPart& a = part.session();
   if (!shownRepo(a, id)) return;
-  if (a.submodulesOpen) a.submodulesBusy = false;
+  if (part.submodulesOpen) part.submodulesBusy = false;
   if (err) {
     a.reportError(err);
   } else {
     a.clearError();
     a.toastMsg = std::move(toast);
-    if (a.submodulesOpen) a.reloadSubmodules();
-    a.refreshGit();
+    if (part.submodulesOpen) part.reloadSubmodules();
+    a.commands.run(Command::RefreshStatus);
   }
   a.refresh();
 }
@@ -210,7 +213,7 @@ void finishSubmoduleUpdate(App& a, const std::string& id, const base::Err& err, 
 }  // namespace
 
 void SubmodulesPart::updateSubmodule(const std::string& path) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty() || submodulesBusy) return;
   if (submodulesOpen) submodulesBusy = true;
@@ -222,12 +225,12 @@ void SubmodulesPart::updateSubmodule(const std::string& path) {
         return submodules->UpdateSubmodules(ctx, id, p);
       },
       [this, id](const base::Err& err) {
-        finishSubmoduleUpdate(app(), id, err, L::WorkbenchSubmodulesUpdated());
+        finishSubmoduleUpdate(*this, id, err, L::WorkbenchSubmodulesUpdated());
       });
 }
 
 void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty() || submodulesBusy) return;
   if (submodulesOpen) submodulesBusy = true;
@@ -240,31 +243,31 @@ void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
         return submodules->UpdateSubmodulesRemote(ctx, id, p, merge);
       },
       [this, id](const base::Err& err) {
-        finishSubmoduleUpdate(app(), id, err, L::WorkbenchSubmodulesRemoteDone());
+        finishSubmoduleUpdate(*this, id, err, L::WorkbenchSubmodulesRemoteDone());
       });
 }
 
 void SubmodulesPart::openSubmodule(const std::string& path) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string p = trimmed(path);
   if (!a.gitRepo || a.gitRepo->Root.empty() || p.empty()) return;
-  a.openRepo(base::JoinPath(a.gitRepo->Root, p));
+  a.commands.run(Command::OpenRepository, {.target = base::JoinPath(a.gitRepo->Root, p)});
 }
 
 void SubmodulesPart::copySubmoduleUpdateCommand(const std::string& path) {
   if (trimmed(path).empty()) return;
-  app().copyToClipboard(submoduleUpdateCommand(path));
+  session().copyToClipboard(submoduleUpdateCommand(path));
 }
 
 void SubmodulesPart::revealSubmoduleParent() {
-  App& a = app();
+  SessionPart& a = session();
   if (gitSubmodules.empty() || !a.gitRepo || !a.host) return;
   a.host->Reveal(base::JoinPath(a.gitRepo->Root, gitSubmodules.front().Path));
 }
 
 void SubmodulesPart::resetSubmodules() {
   static_cast<SubmodulesState&>(*this) = SubmodulesState{};
-  app().confirmSubmodulePath.clear();
+  session().confirmSubmodulePath.clear();
 }
 
 }  // namespace larkspire::views

@@ -15,7 +15,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The status's label: "Conflict", "Modified", "Not initialized", else "Up to date".
@@ -38,8 +37,6 @@ struct SubmodulesState {
 };
 
 struct SubmodulesPart : SubmodulesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -66,6 +63,6 @@ struct SubmodulesPart : SubmodulesState {
   void resetSubmodules();
 };
 
-void registerSubmodules(App& app);
+void registerSubmodules(SubmodulesPart& part);
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,29 +8,30 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"remove-submodule", C::Trash, true,
        [](const App&) { return L::WorkbenchRemoveSubmoduleTitle(); },
-       [](const App& a) { return L::WorkbenchRemoveSubmoduleMessage(a.confirmSubmodulePath); },
+       [&s](const App&) { return L::WorkbenchRemoveSubmoduleMessage(s.confirmSubmodulePath); },
        [](const App&) { return L::WorkbenchRemoveSubmoduleNote(); },
        [](const App&) { return L::WorkbenchRemove(); }});
 }
 
 }  // namespace
 
-void registerSubmodules(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetSubmodules(); });
-  app.commands.add(Command::Submodules, [&app](const CommandArgs&) { app.openSubmodules(); });
-  app.commands.add(Command::UpdateSubmodules,
-                   [&app](const CommandArgs&) { app.updateSubmodules(); });
-  addConfirmRows(app);
-  app.confirmActions.add("remove-submodule", [](App& a) { a.removeSubmodule(); });
+void registerSubmodules(SubmodulesPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetSubmodules(); });
+  s.commands.add(Command::Submodules, [&part](const CommandArgs&) { part.openSubmodules(); });
+  s.commands.add(Command::UpdateSubmodules,
+                 [&part](const CommandArgs&) { part.updateSubmodules(); });
+  addConfirmRows(s);
+  s.confirmActions.add("remove-submodule", [&part](App&) { part.removeSubmodule(); });
 
-  app.dialogTable.add(
-      DialogID::Submodules, 410, [](const App& a) { return a.submodulesOpen; },
-      [](App& a) { a.closeSubmodules(); });
+  s.dialogTable.add(
+      DialogID::Submodules, 410, [&part](const App&) { return part.submodulesOpen; },
+      [&part](App&) { part.closeSubmodules(); });
 }
 
 }  // namespace larkspire::views

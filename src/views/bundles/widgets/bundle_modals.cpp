@@ -16,12 +16,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/bundles/bundles_part.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -84,7 +85,7 @@ QHBoxLayout* footer(QWidget* parent, QPushButton*& cancel, KitButton*& action,
 
 class BundleExportModal : public QWidget, public Syncable {
  public:
-  explicit BundleExportModal(App& app) : app_(app) {
+  explicit BundleExportModal(BundlesPart& part) : part_(part), session_(part.session()) {
     setObjectName("bundleExportModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +102,7 @@ class BundleExportModal : public QWidget, public Syncable {
       col->addWidget(radio);
     }
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
-      app_.bundleScope = kScopes[id];
+      part_.bundleScope = kScopes[id];
       sync();
     });
     branchBox_ = new QWidget(this);
@@ -112,15 +113,15 @@ class BundleExportModal : public QWidget, public Syncable {
     branchCol->addWidget(branchLabel_);
     branch_ = monoField(branchBox_, "bundleBranch");
     connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.bundleBranch = t.toStdString();
+      part_.bundleBranch = t.toStdString();
       sync();
     });
     branchCol->addWidget(branch_);
     col->addWidget(branchBox_);
     col->addSpacing(6);
     col->addLayout(footer(this, cancel_, export_, "bundleExportCancel", "bundleExportAction"));
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeBundleExport(); });
-    connect(export_, &QPushButton::clicked, this, [this] { app_.exportBundleNow(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeBundleExport(); });
+    connect(export_, &QPushButton::clicked, this, [this] { part_.exportBundleNow(); });
     sync();
   }
 
@@ -130,23 +131,24 @@ class BundleExportModal : public QWidget, public Syncable {
     radios_[0]->setText(qs(L::WorkbenchBundleScopeAll()));
     radios_[1]->setText(qs(L::WorkbenchBundleScopeBranch()));
     radios_[2]->setText(qs(L::WorkbenchBundleScopeHead()));
-    const std::string scope = app_.bundleScope.empty() ? kScopes[0] : app_.bundleScope;
+    const std::string scope = part_.bundleScope.empty() ? kScopes[0] : part_.bundleScope;
     for (int i = 0; i < 3; ++i) {
       if (kScopes[i] == scope && !radios_[i]->isChecked()) radios_[i]->setChecked(true);
     }
     branchBox_->setVisible(scope == model::bundle_scope::Branch);
     branchLabel_->setTextIfChanged(qs(L::WorkbenchBundleBranchLabel()));
-    syncField(branch_, app_.bundleBranch);
+    syncField(branch_, part_.bundleBranch);
     cancel_->setText(qs(L::ActionCancel()));
     export_->setLabel(qs(L::WorkbenchBundleExportAction()));
-    export_->setBusy(app_.bundleExportBusy);
-    export_->setAllowed(app_.bundleExportAllowed());
+    export_->setBusy(part_.bundleExportBusy);
+    export_->setAllowed(part_.bundleExportAllowed());
   }
 
  private:
   static inline const std::string kScopes[3] = {
       model::bundle_scope::All, model::bundle_scope::Branch, model::bundle_scope::Head};
-  App& app_;
+  BundlesPart& part_;
+  SessionPart& session_;
   TextLabel* include_;
   QButtonGroup* group_;
   QRadioButton* radios_[3];
@@ -159,7 +161,7 @@ class BundleExportModal : public QWidget, public Syncable {
 
 class BundleImportModal : public QWidget, public Syncable {
  public:
-  explicit BundleImportModal(App& app) : app_(app) {
+  explicit BundleImportModal(BundlesPart& part) : part_(part), session_(part.session()) {
     setObjectName("bundleImportModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -174,11 +176,11 @@ class BundleImportModal : public QWidget, public Syncable {
     col->addWidget(prefixLabel_);
     prefix_ = monoField(this, "bundleImportPrefix");
     connect(prefix_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.bundleImportPrefix = t.toStdString();
+      part_.bundleImportPrefix = t.toStdString();
       sync();
     });
     connect(prefix_, &QLineEdit::returnPressed, this, [this] {
-      if (app_.bundleImportAllowed()) app_.runImportBundle();
+      if (part_.bundleImportAllowed()) part_.runImportBundle();
     });
     col->addWidget(prefix_);
     note_ = plainLabel(this, &DesignPalette::TextMuted, 11, 0, true);
@@ -186,33 +188,34 @@ class BundleImportModal : public QWidget, public Syncable {
     col->addWidget(note_);
     col->addSpacing(6);
     col->addLayout(footer(this, cancel_, import_, "bundleImportCancel", "bundleImportAction"));
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeBundleImport(); });
-    connect(import_, &QPushButton::clicked, this, [this] { app_.runImportBundle(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeBundleImport(); });
+    connect(import_, &QPushButton::clicked, this, [this] { part_.runImportBundle(); });
     sync();
   }
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchImportBundleTitle()));
-    std::string_view name = app_.bundleImportPath;
+    std::string_view name = part_.bundleImportPath;
     if (const size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) {
       name = name.substr(slash + 1);
     }
     message_->setTextIfChanged(shownText(L::WorkbenchBundleImportMessage(
-        std::to_string(app_.bundleImportRefs.size()), std::string(name))));
-    refs_->setLines(bundleRefList(app_.bundleImportRefs));
+        std::to_string(part_.bundleImportRefs.size()), std::string(name))));
+    refs_->setLines(bundleRefList(part_.bundleImportRefs));
     prefixLabel_->setTextIfChanged(qs(L::WorkbenchBundlePrefixLabel()));
-    syncField(prefix_, app_.bundleImportPrefix);
+    syncField(prefix_, part_.bundleImportPrefix);
     note_->setTextIfChanged(shownText(
-        L::WorkbenchBundleImportNote(std::string(base::TrimSpace(app_.bundleImportPrefix)))));
+        L::WorkbenchBundleImportNote(std::string(base::TrimSpace(part_.bundleImportPrefix)))));
     cancel_->setText(qs(L::ActionCancel()));
-    cancel_->setEnabled(!app_.bundleImportBusy);
+    cancel_->setEnabled(!part_.bundleImportBusy);
     import_->setLabel(qs(L::WorkbenchBundleImportAction()));
-    import_->setBusy(app_.bundleImportBusy);
-    import_->setAllowed(app_.bundleImportAllowed());
+    import_->setBusy(part_.bundleImportBusy);
+    import_->setAllowed(part_.bundleImportAllowed());
   }
 
  private:
-  App& app_;
+  BundlesPart& part_;
+  SessionPart& session_;
   TextLabel* message_;
   RefBox* refs_;
   TextLabel* prefixLabel_;
@@ -224,7 +227,7 @@ class BundleImportModal : public QWidget, public Syncable {
 
 class BundleImportResultModal : public QWidget, public Syncable {
  public:
-  explicit BundleImportResultModal(App& app) : app_(app) {
+  explicit BundleImportResultModal(BundlesPart& part) : part_(part), session_(part.session()) {
     setObjectName("bundleImportResultModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +255,7 @@ class BundleImportResultModal : public QWidget, public Syncable {
     row->addStretch(1);
     close_ = primaryActionButton(QString(), false, true, this);
     close_->setObjectName("bundleResultClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeBundleImportResult(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeBundleImportResult(); });
     row->addWidget(close_);
     col->addLayout(row);
     sync();
@@ -261,7 +264,7 @@ class BundleImportResultModal : public QWidget, public Syncable {
   void sync() override {
     setWindowTitle(qs(L::WorkbenchBundleImportResultTitle()));
     static const model::BundleImport none;
-    const model::BundleImport& r = app_.bundleImportResult ? *app_.bundleImportResult : none;
+    const model::BundleImport& r = part_.bundleImportResult ? *part_.bundleImportResult : none;
     message_->setTextIfChanged(shownText(L::WorkbenchBundleImportResultMessage(r.Path)));
     const std::vector<std::string>* lists[4] = {&r.Created, &r.Updated, &r.Skipped, &r.Ignored};
     const std::string titles[4] = {L::WorkbenchBundleCreated(), L::WorkbenchBundleUpdated(),
@@ -286,7 +289,8 @@ class BundleImportResultModal : public QWidget, public Syncable {
     TextLabel* title;
     RefBox* refs;
   };
-  App& app_;
+  BundlesPart& part_;
+  SessionPart& session_;
   TextLabel* message_;
   Group groups_[4];
   TextLabel* empty_;
@@ -295,13 +299,14 @@ class BundleImportResultModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerBundleModals(DialogStack& stack) {
+void registerBundleModals(DialogStack& stack, BundlesPart& part) {
   stack.registerDialog(
-      DialogID::BundleExport, [](App& app) { return new BundleExportModal(app); }, 500);
+      DialogID::BundleExport, [&part](App&) { return new BundleExportModal(part); }, 500);
   stack.registerDialog(
-      DialogID::BundleImport, [](App& app) { return new BundleImportModal(app); }, 560);
+      DialogID::BundleImport, [&part](App&) { return new BundleImportModal(part); }, 560);
   stack.registerDialog(
-      DialogID::BundleImportResult, [](App& app) { return new BundleImportResultModal(app); }, 560);
+      DialogID::BundleImportResult, [&part](App&) { return new BundleImportResultModal(part); },
+      560);
 }
 
 }  // namespace larkspire::views

@@ -16,14 +16,15 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/hooks/hooks_part.h"
 #include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -65,7 +66,7 @@ bool sameHooks(const std::vector<model::Hook>& a, const std::vector<model::Hook>
 
 class HooksModal : public QWidget, public Syncable {
  public:
-  explicit HooksModal(App& app) : app_(app) {
+  explicit HooksModal(HooksPart& part) : part_(part), session_(part.session()) {
     setObjectName("hooksModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +77,7 @@ class HooksModal : public QWidget, public Syncable {
     header->addStretch(1);
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("hooksRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.reloadHooks(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadHooks(); });
     header->addWidget(refresh_);
     col->addLayout(header);
 
@@ -106,7 +107,7 @@ class HooksModal : public QWidget, public Syncable {
     footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("hooksClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeHooks(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeHooks(); });
     footer->addWidget(close_);
     col->addLayout(footer);
     col->addStretch(1);
@@ -114,12 +115,12 @@ class HooksModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const bool busy = app_.hooksBusy;
+    const bool busy = part_.hooksBusy;
     setWindowTitle(qs(L::WorkbenchHooks()));
     spinner_->setVisible(busy);
     refresh_->setToolTip(qs(L::WorkbenchRefresh()));
     refresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
-    const auto& hooks = app_.gitHooks;
+    const auto& hooks = part_.gitHooks;
     loading_->setText(qs(L::WorkbenchHooksLoading()));
     loading_->setVisible(busy && hooks.empty());
     hooksArea_->setVisible(!hooks.empty());
@@ -130,7 +131,7 @@ class HooksModal : public QWidget, public Syncable {
       shownHooks_ = hooks;
       rebuildHooks();
     }
-    const auto& samples = app_.gitHookSamples;
+    const auto& samples = part_.gitHookSamples;
     samplesTitle_->setTextIfChanged(qs(L::WorkbenchHookSamples()));
     samplesTitle_->setVisible(!samples.empty());
     samplesArea_->setVisible(!samples.empty());
@@ -164,17 +165,17 @@ class HooksModal : public QWidget, public Syncable {
       line->addWidget(badge);
       auto* reveal = ghostButton(qs(L::WorkbenchReveal()), row);
       connect(reveal, &QPushButton::clicked, this, [this, path = h.Path] {
-        if (app_.host) app_.host->Reveal(path);
+        if (session_.host) session_.host->Reveal(path);
       });
       line->addWidget(reveal);
       auto* edit = ghostButton(qs(L::WorkbenchHookEdit()), row);
       edit->setObjectName("hookEdit");
-      connect(edit, &QPushButton::clicked, this, [this, h] { app_.openHookEditor(h); });
+      connect(edit, &QPushButton::clicked, this, [this, h] { part_.openHookEditor(h); });
       line->addWidget(edit);
       auto* toggle =
           ghostButton(qs(h.Enabled ? L::WorkbenchHookDisable() : L::WorkbenchHookEnable()), row);
       toggle->setObjectName("hookToggle");
-      connect(toggle, &QPushButton::clicked, this, [this, h] { app_.toggleHook(h); });
+      connect(toggle, &QPushButton::clicked, this, [this, h] { part_.toggleHook(h); });
       line->addWidget(toggle);
       busyButtons_.push_back(edit);
       busyButtons_.push_back(toggle);
@@ -198,7 +199,7 @@ class HooksModal : public QWidget, public Syncable {
       line->addWidget(monoName(row, hookSampleShortName(s)), 1);
       auto* install = ghostButton(qs(L::WorkbenchHookInstall()), row);
       install->setObjectName("hookInstall");
-      connect(install, &QPushButton::clicked, this, [this, s] { app_.installHookSample(s); });
+      connect(install, &QPushButton::clicked, this, [this, s] { part_.installHookSample(s); });
       line->addWidget(install);
       sampleButtons_.push_back(install);
       busyButtons_.push_back(install);
@@ -206,7 +207,8 @@ class HooksModal : public QWidget, public Syncable {
     }
   }
 
-  App& app_;
+  HooksPart& part_;
+  SessionPart& session_;
   Spinner* spinner_;
   KitButton* refresh_;
   BusyLabel* loading_;
@@ -235,7 +237,7 @@ std::string editorText(const QPlainTextEdit& edit) {
 
 class HookEditorModal : public QWidget, public Syncable {
  public:
-  explicit HookEditorModal(App& app) : app_(app) {
+  explicit HookEditorModal(HooksPart& part) : part_(part), session_(part.session()) {
     setObjectName("hookEditorModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -259,8 +261,8 @@ class HookEditorModal : public QWidget, public Syncable {
     text_->setMinimumHeight(480);
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
-      app_.setHookEditorShown(editorText(*text_));
-      shown_ = app_.hookEditorText;
+      part_.setHookEditorShown(editorText(*text_));
+      shown_ = part_.hookEditorText;
     });
     col->addWidget(text_, 1);
     col->addSpacing(2);
@@ -269,24 +271,24 @@ class HookEditorModal : public QWidget, public Syncable {
     footer->addStretch(1);
     cancel_ = ghostButton(QString(), this);
     cancel_->setObjectName("hookEditorCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelHookEditor(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelHookEditor(); });
     footer->addWidget(cancel_);
     save_ = secondaryButton(QString(), false, false, this);
     save_->setObjectName("hookEditorSave");
-    connect(save_, &QPushButton::clicked, this, [this] { app_.saveHookEditor(); });
+    connect(save_, &QPushButton::clicked, this, [this] { part_.saveHookEditor(); });
     footer->addWidget(save_);
     col->addLayout(footer);
     sync();
   }
 
   void sync() override {
-    const bool busy = app_.hookEditorBusy;
-    setWindowTitle(shownText(L::WorkbenchHookEditorTitle(app_.hookEditorName)));
-    name_->setTextIfChanged(shownText(app_.hookEditorName));
+    const bool busy = part_.hookEditorBusy;
+    setWindowTitle(shownText(L::WorkbenchHookEditorTitle(part_.hookEditorName)));
+    name_->setTextIfChanged(shownText(part_.hookEditorName));
     hint_->setTextIfChanged(qs(L::WorkbenchHookEditorHint()));
-    if (app_.hookEditorText != shown_) {
-      // Another script, or the text the App holds changed: show it.
-      shown_ = app_.hookEditorText;
+    if (part_.hookEditorText != shown_) {
+      // Another script, or the text the part holds changed: show it.
+      shown_ = part_.hookEditorText;
       syncing_ = true;
       text_->setPlainText(qs(hookEditorShown(shown_)));
       syncing_ = false;
@@ -298,7 +300,8 @@ class HookEditorModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  HooksPart& part_;
+  SessionPart& session_;
   TextLabel* name_;
   TextLabel* hint_;
   QPlainTextEdit* text_;
@@ -310,11 +313,11 @@ class HookEditorModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerHooksModals(DialogStack& stack) {
+void registerHooksModals(DialogStack& stack, HooksPart& part) {
   stack.registerDialog(
-      DialogID::Hooks, [](App& app) { return new HooksModal(app); }, 620);
+      DialogID::Hooks, [&part](App&) { return new HooksModal(part); }, 620);
   stack.registerDialog(
-      DialogID::HookEditor, [](App& app) { return new HookEditorModal(app); }, 780);
+      DialogID::HookEditor, [&part](App&) { return new HookEditorModal(part); }, 780);
 }
 
 }  // namespace larkspire::views

@@ -4,9 +4,11 @@
 
 namespace larkspire::views {
 
+struct HooksPart;
+
 class DialogStack;
 
 // Registers the hooks dialog (620 wide) and the hook editor (780 wide).
-void registerHooksModals(DialogStack& stack);
+void registerHooksModals(DialogStack& stack, HooksPart& part);
 
 }  // namespace larkspire::views

@@ -15,7 +15,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
@@ -23,6 +22,8 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/toggle_switch.h"
+#include "views/rerere/rerere_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -82,7 +83,7 @@ TextLabel* pathLabel(QWidget* parent, const std::string& path) {
 
 class RerereModal : public QWidget, public Syncable {
  public:
-  explicit RerereModal(App& app) : app_(app) {
+  explicit RerereModal(RererePart& part) : part_(part), session_(part.session()) {
     setObjectName("rerereModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -100,13 +101,13 @@ class RerereModal : public QWidget, public Syncable {
 
     enable_ = switchRow(this, "rerereEnable");
     connect(enable_.toggle, &QAbstractButton::clicked, this, [this](bool on) {
-      app_.setRerereEnabled(on);
+      part_.setRerereEnabled(on);
       sync();
     });
     col->addWidget(enable_.row);
     auto_ = switchRow(this, "rerereAutoUpdate");
     connect(auto_.toggle, &QAbstractButton::clicked, this, [this](bool on) {
-      app_.setRerereAutoUpdate(on);
+      part_.setRerereAutoUpdate(on);
       sync();
     });
     col->addWidget(auto_.row);
@@ -162,11 +163,11 @@ class RerereModal : public QWidget, public Syncable {
     buttons->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("rerereClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeRerere(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeRerere(); });
     apply_ = primaryActionButton(QString(), false, false, this);
     apply_->setObjectName("rerereApply");
     connect(apply_, &QPushButton::clicked, this, [this] {
-      app_.applyRerere();
+      part_.applyRerere();
       sync();
     });
     buttons->addWidget(close_);
@@ -176,8 +177,8 @@ class RerereModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const model::RerereStatus& st = app_.rerereStatus;
-    const bool busy = app_.rerereBusy;
+    const model::RerereStatus& st = part_.rerereStatus;
+    const bool busy = part_.rerereBusy;
     setWindowTitle(qs(L::WorkbenchRerereTitle()));
     hint_->setTextIfChanged(qs(L::WorkbenchRerereHint()));
     only_->setTextIfChanged(qs(L::WorkbenchRerereOnlyConflicts()));
@@ -226,7 +227,7 @@ class RerereModal : public QWidget, public Syncable {
         h->addWidget(pathLabel(row, p), 1);
         auto* forget = ghostButton(language_, row);
         forget->setObjectName("rerereForget");
-        connect(forget, &QPushButton::clicked, this, [this, p] { app_.requestForgetRerere(p); });
+        connect(forget, &QPushButton::clicked, this, [this, p] { part_.requestForgetRerere(p); });
         h->addWidget(forget);
         forgets_.push_back(forget);
         recordedColumn_->insertWidget(at++, row);
@@ -238,7 +239,7 @@ class RerereModal : public QWidget, public Syncable {
     recordedNone_->setTextIfChanged(qs(L::WorkbenchRerereNoRecorded()));
     recordedNone_->setVisible(st.Recorded.empty());
 
-    const std::string_view diff = base::TrimSpace(app_.rerereDiff);
+    const std::string_view diff = base::TrimSpace(part_.rerereDiff);
     diffSection_->setVisible(!diff.empty());
     diffTitle_->setTextIfChanged(qs(L::WorkbenchRerereDiff()));
     diff_->setTextIfChanged(shownLines(diff));
@@ -249,13 +250,14 @@ class RerereModal : public QWidget, public Syncable {
     close_->setText(qs(L::ActionClose()));
     apply_->setLabel(qs(L::WorkbenchRerereApply()));
     apply_->setBusy(false);
-    apply_->setAllowed(app_.rerereCanApply());
+    apply_->setAllowed(part_.rerereCanApply());
     enable_.toggle->setEnabled(!busy);
     auto_.toggle->setEnabled(!busy);
   }
 
  private:
-  App& app_;
+  RererePart& part_;
+  SessionPart& session_;
   TextLabel* hint_;
   TextLabel* only_;
   BusyLabel* busy_;
@@ -285,9 +287,9 @@ class RerereModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerRerereModal(DialogStack& stack) {
+void registerRerereModal(DialogStack& stack, RererePart& part) {
   stack.registerDialog(
-      DialogID::Rerere, [](App& app) { return new RerereModal(app); }, 680);
+      DialogID::Rerere, [&part](App&) { return new RerereModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

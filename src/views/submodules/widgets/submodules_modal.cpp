@@ -23,7 +23,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/dialog_stack.h"
@@ -32,6 +31,8 @@
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
 
@@ -87,8 +88,8 @@ std::vector<RowButton> rowButtons(const model::Submodule& s, const QRect& r, boo
 // A row: icon, path over its commit, the status badge, then the buttons.
 class SubmoduleDelegate : public QStyledItemDelegate {
  public:
-  SubmoduleDelegate(App& app, SubmoduleModel& model, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), model_(model) {}
+  SubmoduleDelegate(SubmodulesPart& part, SubmoduleModel& model, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()), model_(model) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, 8 + QFontMetrics(uiFontPx(12)).height() + QFontMetrics(monoFontPx(10)).height() + 8};
@@ -109,7 +110,7 @@ class SubmoduleDelegate : public QStyledItemDelegate {
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     p->drawPixmap(QRect(r.left(), r.center().y() - 7, 14, 14),
                   iconPixmap(Icon::Layers, d.TextMuted, 14, dpr));
-    const std::vector<RowButton> buttons = rowButtons(s, r, app_.submodulesBusy);
+    const std::vector<RowButton> buttons = rowButtons(s, r, part_.submodulesBusy);
     p->setFont(buttonFont());
     for (const RowButton& b : buttons) {
       p->setPen(QPen(d.BorderStrong, 1));
@@ -145,21 +146,21 @@ class SubmoduleDelegate : public QStyledItemDelegate {
     if (me->button() != Qt::LeftButton) return false;
     const model::Submodule s = model_.row(index.row()).s;
     const QRect r = option.rect.adjusted(6, 8, -6, -8);
-    for (const RowButton& b : rowButtons(s, r, app_.submodulesBusy)) {
+    for (const RowButton& b : rowButtons(s, r, part_.submodulesBusy)) {
       if (!b.box.contains(me->position().toPoint())) continue;
       if (!b.enabled) return true;
       switch (b.action) {
         case RowAction::Update:
-          app_.updateSubmodule(s.Path);
+          part_.updateSubmodule(s.Path);
           break;
         case RowAction::Open:
-          app_.openSubmodule(s.Path);
+          part_.openSubmodule(s.Path);
           break;
         case RowAction::Remote:
-          app_.updateSubmoduleRemote(s.Path);
+          part_.updateSubmoduleRemote(s.Path);
           break;
         case RowAction::Remove:
-          app_.requestRemoveSubmodule(s.Path);
+          part_.requestRemoveSubmodule(s.Path);
           break;
       }
       return true;
@@ -182,7 +183,8 @@ class SubmoduleDelegate : public QStyledItemDelegate {
     return d.Success;
   }
 
-  App& app_;
+  SubmodulesPart& part_;
+  SessionPart& session_;
   SubmoduleModel& model_;
 };
 
@@ -199,7 +201,7 @@ void showText(QLineEdit* f, const std::string& text) {
 
 class SubmodulesModal : public QWidget, public Syncable {
  public:
-  explicit SubmodulesModal(App& app) : app_(app) {
+  explicit SubmodulesModal(SubmodulesPart& part) : part_(part), session_(part.session()) {
     setObjectName("submodulesModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +213,7 @@ class SubmodulesModal : public QWidget, public Syncable {
     header->addStretch(1);
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("submodulesRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.reloadSubmodules(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadSubmodules(); });
     header->addWidget(refresh_);
     col->addLayout(header);
 
@@ -230,7 +232,7 @@ class SubmodulesModal : public QWidget, public Syncable {
     model_ = new SubmoduleModel([](const SubmoduleRow& r) { return r.s.Path; },
                                 [](const SubmoduleRow& r) { return r.s.Path; }, list_);
     list_->setModel(model_);
-    list_->setItemDelegate(new SubmoduleDelegate(app_, *model_, list_));
+    list_->setItemDelegate(new SubmoduleDelegate(part_, *model_, list_));
     stack_->addWidget(list_);
     none_ = new TextLabel(QString(), &DesignPalette::TextMuted, stack_);
     none_->setFont(uiFontPx(11.5));
@@ -247,7 +249,7 @@ class SubmodulesModal : public QWidget, public Syncable {
     url_ = lineField(this);
     url_->setObjectName("submoduleURL");
     connect(url_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitSubmoduleURL = t.toStdString();
+      part_.gitSubmoduleURL = t.toStdString();
       sync();
     });
     col->addWidget(url_);
@@ -256,7 +258,7 @@ class SubmodulesModal : public QWidget, public Syncable {
     path_ = lineField(this);
     path_->setObjectName("submodulePath");
     connect(path_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitSubmodulePath = t.toStdString();
+      part_.gitSubmodulePath = t.toStdString();
       sync();
     });
     row->addWidget(path_, 1);
@@ -264,11 +266,11 @@ class SubmodulesModal : public QWidget, public Syncable {
     branch_->setObjectName("submoduleBranch");
     branch_->setFixedWidth(140);
     connect(branch_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.gitSubmoduleBranch = t.toStdString(); });
+            [this](const QString& t) { part_.gitSubmoduleBranch = t.toStdString(); });
     row->addWidget(branch_);
     add_ = secondaryButton(QString(), true, false, this);
     add_->setObjectName("submoduleAdd");
-    connect(add_, &QPushButton::clicked, this, [this] { app_.addSubmodule(); });
+    connect(add_, &QPushButton::clicked, this, [this] { part_.addSubmodule(); });
     row->addWidget(add_);
     col->addLayout(row);
 
@@ -276,7 +278,7 @@ class SubmodulesModal : public QWidget, public Syncable {
     merge_ = new CheckBox(QString(), this);
     merge_->setObjectName("submoduleRemoteMerge");
     connect(merge_, &QCheckBox::toggled, this,
-            [this](bool on) { app_.gitSubmoduleRemoteMerge = on; });
+            [this](bool on) { part_.gitSubmoduleRemoteMerge = on; });
     col->addWidget(merge_);
     remoteHint_ = new TextLabel(QString(), &DesignPalette::TextMuted, this);
     remoteHint_->setFont(uiFontPx(9.5));
@@ -288,32 +290,32 @@ class SubmodulesModal : public QWidget, public Syncable {
     actions->setSpacing(8);
     sync_ = ghostButton(QString(), this);
     sync_->setObjectName("submodulesSync");
-    connect(sync_, &QPushButton::clicked, this, [this] { app_.syncSubmodules(); });
+    connect(sync_, &QPushButton::clicked, this, [this] { part_.syncSubmodules(); });
     actions->addWidget(sync_);
     reveal_ = ghostButton(QString(), this);
     reveal_->setObjectName("submodulesRevealParent");
-    connect(reveal_, &QPushButton::clicked, this, [this] { app_.revealSubmoduleParent(); });
+    connect(reveal_, &QPushButton::clicked, this, [this] { part_.revealSubmoduleParent(); });
     actions->addWidget(reveal_);
     actions->addStretch(1);
     remoteAll_ = ghostButton(QString(), this);
     remoteAll_->setObjectName("submodulesRemoteAll");
-    connect(remoteAll_, &QPushButton::clicked, this, [this] { app_.updateSubmoduleRemote({}); });
+    connect(remoteAll_, &QPushButton::clicked, this, [this] { part_.updateSubmoduleRemote({}); });
     actions->addWidget(remoteAll_);
     updateAll_ = secondaryButton(QString(), true, false, this);
     updateAll_->setObjectName("submodulesUpdateAll");
-    connect(updateAll_, &QPushButton::clicked, this, [this] { app_.updateSubmodules(); });
+    connect(updateAll_, &QPushButton::clicked, this, [this] { part_.updateSubmodules(); });
     actions->addWidget(updateAll_);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("submodulesClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeSubmodules(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeSubmodules(); });
     actions->addWidget(close_);
     col->addLayout(actions);
     sync();
   }
 
   void sync() override {
-    const bool busy = app_.submodulesBusy;
-    const auto& all = app_.gitSubmodules;
+    const bool busy = part_.submodulesBusy;
+    const auto& all = part_.gitSubmodules;
     setWindowTitle(qs(L::WorkbenchSubmodules()));
     spinner_->setVisible(busy);
     refresh_->setToolTip(qs(L::WorkbenchRefresh()));
@@ -336,19 +338,19 @@ class SubmodulesModal : public QWidget, public Syncable {
 
     addTitle_->setTextIfChanged(qs(L::WorkbenchAddSubmodule()));
     url_->setPlaceholderText(qs(L::WorkbenchSubmoduleURL()));
-    showText(url_, app_.gitSubmoduleURL);
+    showText(url_, part_.gitSubmoduleURL);
     path_->setPlaceholderText(qs(L::WorkbenchSubmodulePath()));
-    showText(path_, app_.gitSubmodulePath);
+    showText(path_, part_.gitSubmodulePath);
     branch_->setPlaceholderText(qs(L::WorkbenchSubmoduleBranch()));
-    showText(branch_, app_.gitSubmoduleBranch);
+    showText(branch_, part_.gitSubmoduleBranch);
     for (QLineEdit* f : {url_, path_, branch_}) f->setEnabled(!busy);
     add_->setLabel(qs(L::WorkbenchAdd()));
-    add_->setAllowed(!busy && !base::TrimSpace(app_.gitSubmoduleURL).empty() &&
-                     !base::TrimSpace(app_.gitSubmodulePath).empty());
+    add_->setAllowed(!busy && !base::TrimSpace(part_.gitSubmoduleURL).empty() &&
+                     !base::TrimSpace(part_.gitSubmodulePath).empty());
     merge_->setText(qs(L::WorkbenchSubmoduleRemoteMerge()));
-    if (merge_->isChecked() != app_.gitSubmoduleRemoteMerge) {
+    if (merge_->isChecked() != part_.gitSubmoduleRemoteMerge) {
       QSignalBlocker block(merge_);
-      merge_->setChecked(app_.gitSubmoduleRemoteMerge);
+      merge_->setChecked(part_.gitSubmoduleRemoteMerge);
     }
     remoteHint_->setTextIfChanged(qs(L::WorkbenchSubmoduleRemoteHint()));
 
@@ -365,7 +367,8 @@ class SubmodulesModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  SubmodulesPart& part_;
+  SessionPart& session_;
   Spinner* spinner_;
   KitButton* refresh_;
   QStackedWidget* stack_;
@@ -393,9 +396,9 @@ class SubmodulesModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerSubmodulesModal(DialogStack& stack) {
+void registerSubmodulesModal(DialogStack& stack, SubmodulesPart& part) {
   stack.registerDialog(
-      DialogID::Submodules, [](App& app) { return new SubmodulesModal(app); }, 620);
+      DialogID::Submodules, [&part](App&) { return new SubmodulesModal(part); }, 620);
 }
 
 }  // namespace larkspire::views

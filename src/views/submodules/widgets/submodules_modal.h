@@ -4,9 +4,11 @@
 
 namespace larkspire::views {
 
+struct SubmodulesPart;
+
 class DialogStack;
 
 // Registers the Submodules dialog (620 wide).
-void registerSubmodulesModal(DialogStack& stack);
+void registerSubmodulesModal(DialogStack& stack, SubmodulesPart& part);
 
 }  // namespace larkspire::views
