@@ -102,10 +102,11 @@ bool showsEveryRow(benchmark::State& state, Window& w) {
   return true;
 }
 
-// One status refresh as the window takes it: the new status applied, the
-// window synced and the event loop's turn (layout, paint).
-void update(Window& w, model::Worktree status) {
-  w.app->applyWorktree(std::move(status));
+// One status refresh as the window takes it: the new status applied (with the
+// rows the read built beside it, when given), the window synced and the event
+// loop's turn (layout, paint).
+void update(Window& w, model::Worktree status, views::preparedChangeRows rows = {}) {
+  w.app->applyWorktree(std::move(status), std::move(rows));
   w.view.sync();
   QApplication::processEvents();
 }
@@ -117,12 +118,19 @@ void BM_WindowSyncAfterRefresh(benchmark::State& state) {
   update(w, a);
   w.settle();
   if (!showsEveryRow(state, w)) return;
+  // The rows as the status read builds them off the main thread (untimed).
+  const bool prepared = state.range(2) != 0;
+  auto rowsOf = [&](const model::Worktree& wt) {
+    return prepared ? views::prepareChangeRows(wt.Changes, w.app->gitRowSettings())
+                    : views::preparedChangeRows{};
+  };
   bool useB = true;
   for (auto _ : state) {
     state.PauseTiming();
     model::Worktree next = useB ? b : a;
+    views::preparedChangeRows rows = rowsOf(next);
     state.ResumeTiming();
-    update(w, std::move(next));
+    update(w, std::move(next), std::move(rows));
     state.PauseTiming();
     w.settle();
     useB = !useB;
@@ -131,8 +139,8 @@ void BM_WindowSyncAfterRefresh(benchmark::State& state) {
   showsEveryRow(state, w);
 }
 BENCHMARK(BM_WindowSyncAfterRefresh)
-    ->ArgsProduct({{kChanges}, {0, 1}})
-    ->ArgNames({"", "tree"})
+    ->ArgsProduct({{kChanges}, {0, 1}, {0, 1}})
+    ->ArgNames({"", "tree", "prepared"})
     ->MinTime(2)  // steady state: the first passes only pay for fresh pages
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -148,8 +156,11 @@ void BM_FirstShow(benchmark::State& state) {
     state.PauseTiming();
     auto w = std::make_unique<Window>(false);
     model::Worktree next = status;
+    views::preparedChangeRows rows;
+    if (state.range(1) != 0)
+      rows = views::prepareChangeRows(next.Changes, w->app->gitRowSettings());
     state.ResumeTiming();
-    update(*w, std::move(next));
+    update(*w, std::move(next), std::move(rows));
     state.PauseTiming();
     w->settle();
     const bool shown = showsEveryRow(state, *w);
@@ -159,7 +170,8 @@ void BM_FirstShow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstShow)
-    ->Arg(kChanges)
+    ->ArgsProduct({{kChanges}, {0, 1}})
+    ->ArgNames({"", "prepared"})
     ->Iterations(3)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -19,22 +19,32 @@ std::array<std::string, 3> changeGroupTitles() {
 
 }  // namespace
 
-void WorkbenchPart::syncGitRows() {
+changeRowSettings WorkbenchPart::gitRowSettings() const {
+  changeRowSettings s;
+  s.sortMode = static_cast<int>(gitSortMode);
+  s.tree = gitTreeMode;
+  s.showUntracked = gitShowUntracked;
+  s.search = gitSearch;
+  s.collapsed = gitCollapsedDirs;
+  s.titles = changeGroupTitles();
+  s.locale = locales::CurrentLocale();
+  return s;
+}
+
+void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
   gitChosen.clear();
   ++gitRowsRevision;
   if (!app().gitStatus) {
     gitRows.clear();
     return;
   }
-  changeRowOptions o;
-  o.sortMode = static_cast<int>(gitSortMode);
-  o.tree = gitTreeMode;
-  o.showUntracked = gitShowUntracked;
-  o.search = gitSearch;
-  o.collapsed = &gitCollapsedDirs;
-  std::ranges::copy(changeGroupTitles(), o.titles);
-  gitRowsLocale = locales::CurrentLocale();
-  gitRows = buildChangeRows(app().gitStatus->Changes, o);
+  changeRowSettings settings = gitRowSettings();
+  gitRowsLocale = settings.locale;
+  if (prepared.ready && prepared.settings == settings) {
+    gitRows = std::move(prepared.rows);
+    return;
+  }
+  gitRows = buildChangeRows(app().gitStatus->Changes, settings.options());
 }
 
 void WorkbenchPart::retitleGitRows() {

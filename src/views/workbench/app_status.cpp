@@ -62,15 +62,25 @@ void WorkbenchPart::refreshGit() {
   const std::string id = app().gitRepo->ID;
   auto status = app().services.Status();
   ++gitStatusReads;
+  // The change rows are built with the read, off the main thread, with the
+  // list's settings of now; the task fills them before its result is handed
+  // over.
+  auto rows = std::make_shared<preparedChangeRows>();
   gitStatusLoad.start(
       app(), "git.status", TaskKind::Quiet, id,
-      [status, id](const base::Context& ctx) { return status->Status(ctx, id); },
-      [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, false, std::move(got)); },
+      [status, id, rows, settings = gitRowSettings()](const base::Context& ctx) {
+        auto wt = status->Status(ctx, id);
+        if (wt && !ctx.Done()) *rows = prepareChangeRows(wt->Changes, settings);
+        return wt;
+      },
+      [this, id, rows](base::Result<model::Worktree> got) {
+        finishGitStatus(id, false, std::move(got), std::move(*rows));
+      },
       [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, true, std::move(got)); });
 }
 
 void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
-                                    base::Result<model::Worktree> got) {
+                                    base::Result<model::Worktree> got, preparedChangeRows rows) {
   gitStatusInflight.store(0);
   gitStatusReadDone = gitStatusReads;
   const bool queued = gitStatusQueued.exchange(0) != 0;
@@ -102,7 +112,7 @@ void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
     app().gitStatusStale = false;
     gitStatusRetryN = 0;
     gitStatusRetryAt = {};
-    applyWorktree(std::move(wt));
+    applyWorktree(std::move(wt), std::move(rows));
     restoreSelectedChange();
     if (queued) refreshGit();
     app().refresh();
@@ -156,7 +166,7 @@ void WorkbenchPart::kickGitStatus() {
   refreshGit();
 }
 
-void WorkbenchPart::applyWorktree(model::Worktree wt) {
+void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
   app().gitStatusWait = false;
   const std::string remembered = app().gitSelectedPath;
   if (app().gitRepo) {
@@ -166,7 +176,7 @@ void WorkbenchPart::applyWorktree(model::Worktree wt) {
     app().gitRepo->Detached = wt.Detached;
   }
   app().gitStatus = std::move(wt);
-  syncGitRows();
+  syncGitRows(std::move(rows));
 
   // The remembered file on the side it was shown, else on its other side,
   // else the first file. Keeping the side matters after a partial stage: the
@@ -202,19 +212,22 @@ void WorkbenchPart::scheduleChangeStats() {
   const base::Time scanned = app().gitStatus->ScannedAt;
   auto status = app().services.Status();
   auto changes = std::make_shared<const std::vector<model::Change>>(app().gitStatus->Changes);
+  auto rows = std::make_shared<preparedChangeRows>();  // built by the pass, as with the read
   // Starting cancels the pass of the status before: its numbers would be
   // dropped anyway, and on a large repository it runs for minutes.
   gitStatsLoad.start(
       app(), "git.stats", TaskKind::Quiet, id,
-      [status, id, changes](const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
+      [status, id, changes, rows, settings = gitRowSettings()](
+          const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
         auto enriched = status->EnrichChangeStats(ctx, id, *changes);
         if (enriched.Err) return base::Fail(std::move(enriched.Err));
+        if (!ctx.Done()) *rows = prepareChangeRows(enriched.Changes, settings);
         return std::move(enriched.Changes);
       },
-      [this, scanned](base::Result<std::vector<model::Change>> got) {
+      [this, scanned, rows](base::Result<std::vector<model::Change>> got) {
         if (!got || !app().gitStatus || app().gitStatus->ScannedAt != scanned) return;
         app().gitStatus->Changes = std::move(*got);
-        syncGitRows();
+        syncGitRows(std::move(*rows));
         app().refresh();
       });
 }

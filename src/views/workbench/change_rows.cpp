@@ -201,6 +201,26 @@ void appendChangeTreeRows(std::vector<workbenchRow>& rows, const changeTreeNode&
   }
 }
 
+changeRowOptions changeRowSettings::options() const {
+  changeRowOptions o;
+  o.sortMode = sortMode;
+  o.tree = tree;
+  o.showUntracked = showUntracked;
+  o.search = search;
+  o.collapsed = &collapsed;
+  std::ranges::copy(titles, o.titles);
+  return o;
+}
+
+preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
+                                     changeRowSettings settings) {
+  preparedChangeRows out;
+  out.rows = buildChangeRows(changes, settings.options());
+  out.settings = std::move(settings);
+  out.ready = true;
+  return out;
+}
+
 std::vector<workbenchRow> buildChangeRows(const std::vector<model::Change>& changes,
                                           const changeRowOptions& o) {
   std::vector<int> groups[3];

@@ -5,6 +5,7 @@
 // compacted directory tree. Plain data and functions; the App's methods in
 // app_changes.cpp keep them in line with the status.
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -62,6 +63,35 @@ struct changeRowOptions {
 
 std::vector<workbenchRow> buildChangeRows(const std::vector<model::Change>& changes,
                                           const changeRowOptions& options);
+
+// The list's settings the rows depend on, held by value, so that rows can be
+// built on another thread while the list's own settings move on.
+struct changeRowSettings {
+  int sortMode = 0;
+  bool tree = false;
+  bool showUntracked = true;
+  std::string search;
+  std::set<std::string> collapsed;
+  std::array<std::string, 3> titles;
+  std::string locale;  // the language of the titles
+
+  // The options of buildChangeRows; they point into this.
+  changeRowOptions options() const;
+  friend bool operator==(const changeRowSettings&, const changeRowSettings&) = default;
+};
+
+// Rows built ahead of the list, in the background with the status read or the
+// statistics pass, and the settings they were built with. The list takes them
+// only while its settings are still these, and builds its rows itself
+// otherwise.
+struct preparedChangeRows {
+  changeRowSettings settings;
+  std::vector<workbenchRow> rows;
+  bool ready = false;
+};
+
+preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
+                                     changeRowSettings settings);
 
 // The compacted, sorted tree of the changes at indexes.
 changeTreeNode buildChangeTree(const std::vector<model::Change>& changes,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "apperr/error.h"
 #include "base/path.h"
@@ -203,6 +205,58 @@ TEST_F(StatusEngineTest, TheStatisticsPassFillsCountsOnlyForTheSnapshotShown) {
   app_->gitStatus->Changes[0].Additions = 0;
   host_.Drain();
   EXPECT_EQ(app_->gitStatus->Changes[0].Additions, 0);
+}
+
+// The rows are built with the read, off the main thread, and taken only while
+// the list's settings still fit them: a search typed, or the tree turned on,
+// while a read or its statistics pass runs shapes the rows that come back.
+TEST_F(StatusEngineTest, RowsBuiltWithTheReadFollowSettingsChangedMeanwhile) {
+  repo_.Write("a.txt", "a2\n");
+  repo_.Write("dir/c.txt", "c\n");
+  open(repo_.Root());
+  app_->showWorkbenchTab(1);
+  auto files = [&] {
+    std::vector<std::string> out;
+    for (const workbenchRow& r : app_->gitRows) {
+      if (r.file()) out.push_back(r.Path);
+    }
+    return out;
+  };
+  auto ownRows = [&] {
+    return buildChangeRows(app_->gitStatus->Changes, app_->gitRowSettings().options());
+  };
+  // Runs completions up to the read's own: the rows seen are the ones it
+  // handed over, before its statistics pass lands.
+  auto finishRead = [&] {
+    while (app_->gitStatusReadDone != app_->gitStatusReads && host_.RunOne()) {
+    }
+  };
+  ASSERT_EQ(files(), (std::vector<std::string>{"a.txt", "dir/c.txt"}));
+
+  repo_.Write("b.txt", "b2\n");
+  app_->refreshGit();  // built with no search
+  app_->setGitSearch("b.txt");
+  finishRead();
+  EXPECT_EQ(files(), (std::vector<std::string>{"b.txt"}));
+  EXPECT_EQ(app_->gitRows, ownRows());
+  host_.Drain();
+  EXPECT_EQ(app_->gitRows, ownRows());
+
+  app_->setGitSearch("");
+  host_.Drain();
+  app_->refreshGit();  // built flat
+  app_->setGitTreeMode(true);
+  finishRead();
+  EXPECT_EQ(app_->gitRows, ownRows());
+  EXPECT_TRUE(std::any_of(app_->gitRows.begin(), app_->gitRows.end(),
+                          [](const workbenchRow& r) { return r.Dir; }));
+  host_.Drain();
+
+  // Nothing changed meanwhile: the rows handed over are the list's own.
+  app_->refreshGit();
+  finishRead();
+  EXPECT_EQ(app_->gitRows, ownRows());
+  EXPECT_EQ(files().size(), 3u);
 }
 
 }  // namespace

@@ -215,15 +215,21 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The done step of a read of repository id; a late one (overtaken by a
   // repository switch, or of a repository no longer shown) is filed into that
   // repository's memory.
-  void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got);
-  // Makes a fresh snapshot current and keeps the selected change.
-  void applyWorktree(model::Worktree wt);
+  // rows: the change rows the read built beside the status.
+  void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got,
+                       preparedChangeRows rows = {});
+  // Makes a fresh snapshot current and keeps the selected change; rows built
+  // for it ahead are taken while the list's settings still fit them.
+  void applyWorktree(model::Worktree wt, preparedChangeRows rows = {});
   // The second pass: line counts, binary and LFS marks, times.
   void scheduleChangeStats();
   void restoreSelectedChange();
 
   // ---- change list (app_changes.cpp) ------------------------------------------
-  void syncGitRows();
+  // Rebuilds gitRows from the status, or takes rows built ahead for it.
+  void syncGitRows(preparedChangeRows prepared = {});
+  // The settings the rows depend on, as they are now.
+  changeRowSettings gitRowSettings() const;
   void selectGitRow(int index);
   void selectFirstGitRow();
   // Selects path again after a rebuild (its side first) without loading.
