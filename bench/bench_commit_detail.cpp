@@ -1,7 +1,7 @@
 // The commit detail of a commit touching 5,000 files and 200,000 lines:
-// the Git service's read of it, the rows built from it (with the word spans
-// of every changed pair), and the detail pane's sync and first paint,
-// offscreen.
+// the Git service's read of it, the rows built from it, the two together
+// beside `git show` collected the same way, and the detail pane's sync and
+// first paint, offscreen.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -17,11 +17,14 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/process.h"
 #include "bench_env.h"
 #include "scratch_dir.h"
 #include "service/git.h"
+#include "spawn_loop.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/history/commit_detail.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/theme.h"
 
@@ -157,6 +160,52 @@ void BM_RawGitShow(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGitShow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same patch spawned bare with its output collected through a pipe, as
+// the service reads it: the floor of the service's read.
+void BM_RawGitShowCollected(benchmark::State& state) {
+  const DetailRepo& repo = detailRepo();
+  if (!repo.Error.empty()) {
+    state.SkipWithError(repo.Error.c_str());
+    return;
+  }
+  auto git = base::LookPath("git");
+  if (!git) {
+    state.SkipWithError(git.error().what().c_str());
+    return;
+  }
+  base::ProcessSpec spec;
+  spec.Path = *git;
+  spec.Args = {"git",        "show",           "--format=",     "--patch",
+               "--no-color", "--no-ext-diff",  "--no-textconv", "--find-renames",
+               "-m",         "--first-parent", "HEAD",          "--"};
+  spec.Env = base::Environ();
+  spec.Dir = repo.Dir;
+  bench::TimeBareSpawn(state, spec);
+}
+BENCHMARK(BM_RawGitShowCollected)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a click on the commit costs off the main thread: the service's read
+// and the pane's rows built from it.
+void BM_CommitDetailWithRows(benchmark::State& state) {
+  const DetailRepo& repo = detailRepo();
+  if (!repo.Error.empty()) {
+    state.SkipWithError(repo.Error.c_str());
+    return;
+  }
+  size_t rows = 0;
+  for (auto _ : state) {
+    auto detail = repo.Service->CommitDetailWhitespace(base::Context::Background(), repo.ID,
+                                                       repo.Hash, false);
+    if (!detail) {
+      state.SkipWithError(detail.error().what().c_str());
+      return;
+    }
+    rows = views::buildCommitDetailRows(*detail).size();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_CommitDetailWithRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_BuildCommitDetailRows(benchmark::State& state) {
   const std::optional<model::CommitDetail> detail = readDetail(state);
   if (!detail) return;
@@ -170,14 +219,18 @@ BENCHMARK(BM_BuildCommitDetailRows)->Unit(benchmark::kMillisecond)->Iterations(3
 
 // A new pane (made untimed) synced with the detail and its rows and painted
 // once into an image of the viewer's size: the rows applied to the model,
-// the row width measured, laid out, and the visible ones painted.
+// the row width measured from the widest texts, the first rows laid out and
+// the visible ones painted with the word spans of their hunks.
 void BM_CommitDetailPaneFirstPaint(benchmark::State& state) {
   const std::optional<model::CommitDetail> detail = readDetail(state);
   if (!detail) return;
   views::FakeHost host;
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
   app->gitCommitDetail = *detail;
+  // The rows and their widest texts come with the load, off the main thread.
   app->gitCommitRows = views::buildCommitDetailRows(*detail);
+  app->gitCommitWidest = views::commitWidestRowTexts(*detail);
+  app->gitCommitWidestKey = detail->Hash;
   QImage image(760, 800, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     state.PauseTiming();

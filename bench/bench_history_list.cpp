@@ -235,6 +235,51 @@ void BM_ListWalkPages(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
 }
 
+// The memory of the window's rows: 1,000,000 commits appended in pages of
+// 50 as a walk to the end of the list appends them (the overlap check, the
+// append, the model's insertion), with the texts a real history has: full
+// hashes and parents, an author and e-mail, a subject line, a graph, and refs
+// on some commits. No git runs, so the counters are the rows' alone: peak
+// resident memory, and its growth over the rows per row. Run it alone
+// (--benchmark_filter=BM_ListRowsMemory): the peak is the process's.
+void BM_ListRowsMemory(benchmark::State& state) {
+  const double before = peakRSSMegabytes();
+  for (auto _ : state) {
+    views::FakeHost host;
+    auto app = views::New(&host, "bench", false, true, {});
+    model::Repo repo;
+    repo.ID = repo.Root = repo.GitRoot = "/r";
+    app->gitRepo = repo;
+    views::HistoryModel model(*app, nullptr);
+    int next = 0;
+    while (next < kCommits) {
+      model::HistoryPage page;
+      page.Commits.reserve(kPage);
+      for (int i = 0; i < kPage; ++i, ++next) {
+        model::CommitInfo c = syntheticCommit(next);
+        c.Author = fmt::format("Author {}", next % 40);
+        c.Email = fmt::format("author{}@example.com", next % 40);
+        c.Subject = fmt::format("Teach the parser case {} of the grammar's rules", next);
+        c.Time = base::Time::FromUnix(1'700'000'000 - next, 0);
+        if (next % 10 == 0) c.Parents.push_back(fmt::format("{:040x}", next + 7));
+        if (next % 1000 == 0) c.Refs = {fmt::format("v1.{}", next / 1000), "origin/main"};
+        c.Graph = next % 10 == 0 ? "*-. |" : "* | |";
+        page.Commits.push_back(std::move(c));
+      }
+      page.HasMore = next < kCommits;
+      app->appendHistoryPage(std::move(page));
+      model.follow();
+    }
+    if (model.rowCount() != kCommits) {
+      state.SkipWithError(fmt::format("{} rows listed", model.rowCount()).c_str());
+      return;
+    }
+    state.counters["bytes_per_row"] =
+        (peakRSSMegabytes() - before) * 1024 * 1024 / static_cast<double>(kCommits);
+  }
+  state.counters["peak_rss_MB"] = peakRSSMegabytes();
+}
+
 // The History pane offscreen with 1,000,000 rows: one paint of the list's
 // viewport, and one PageDown with the repaint it causes.
 struct PaneAtAMillion {
@@ -309,6 +354,7 @@ BENCHMARK(BM_ListWalkPages)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRowsMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageDown)->UseRealTime()->Unit(benchmark::kMillisecond);
 
