@@ -1,21 +1,29 @@
 // The automated bisect's output at 100,000 lines: the ring the dialog keeps
-// (200 lines, 24,576 bytes) taking every line, and the hand-over from a
-// reader thread that pushes the lines as fast as it can to a main thread
-// that takes whatever waits in one step per turn. The counter "turns" is
-// how many main-thread steps the 100,000 lines needed.
+// (200 lines, 24,576 bytes) taking every line, and the run's Stream handing
+// the lines over from a reader thread that emits them as fast as it can to a
+// main thread that runs each posted step as it arrives. The counter "turns"
+// is how many main-thread steps the 100,000 lines needed.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "views/app.h"
 #include "views/bisectrun/bisect_output.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/stream.h"
 
 namespace {
 
 namespace views = larkspire::views;
+namespace model = larkspire::model;
+namespace base = larkspire::base;
 
 std::vector<std::string> outputLines(int n) {
   std::vector<std::string> lines;
@@ -46,36 +54,67 @@ void BM_OutputJoined(benchmark::State& state) {
 }
 BENCHMARK(BM_OutputJoined)->Unit(benchmark::kMicrosecond);
 
+// The work runs on a thread of its own, as FakeHost's Threads do, but the
+// steps the Stream posts wait here for the benchmark's main thread, which
+// runs them while the work is still emitting (FakeHost's Drain would wait
+// for the work first).
+class ReaderHost : public views::FakeHost {
+ public:
+  ReaderHost() : FakeHost(Run::Threads) {}
+  void OnMain(std::function<void()> fn) override {
+    std::lock_guard lock(mu_);
+    steps_.push_back(std::move(fn));
+  }
+  // Runs the oldest posted step; false when none waits.
+  bool RunStep() {
+    std::function<void()> step;
+    {
+      std::lock_guard lock(mu_);
+      if (steps_.empty()) return false;
+      step = std::move(steps_.front());
+      steps_.pop_front();
+    }
+    step();
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::deque<std::function<void()>> steps_;
+};
+
 void BM_ReaderToMainThread(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto lines = outputLines(n);
+  ReaderHost host;
+  auto app = views::New(&host, "bench", false, true, views::Services{});
+  model::Repo repo;
+  repo.ID = repo.Root = "/bench/repo";
+  app->gitRepo = repo;
+  views::Stream<std::string> stream;
   int64_t turns = 0;
   for (auto _ : state) {
-    views::BisectLineInbox inbox;
-    inbox.seq = 1;
-    std::atomic<int> posts{0};
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-      for (const std::string& l : lines) {
-        if (views::pushBisectLine(inbox, 1, l)) posts.fetch_add(1, std::memory_order_release);
-      }
-      done.store(true, std::memory_order_release);
-    });
-    // The main thread: one take per posted step.
+    std::atomic<bool> emitted{false};
     views::BisectOutputRing shown;
-    int taken = 0;
+    stream.start(
+        *app, "git.bisect.run", views::TaskKind::Normal, repo.ID,
+        [&lines, &emitted](const base::Context&, const views::Stream<std::string>::Emit& emit) {
+          for (const std::string& l : lines) emit(l);
+          emitted.store(true, std::memory_order_release);
+          return base::Err{};
+        },
+        [&shown](std::string line) { shown.append(std::move(line)); }, {});
+    // The main thread: every posted step as it comes, until the work has
+    // emitted its last line and no step waits.
     for (;;) {
-      const bool finished = done.load(std::memory_order_acquire);
-      if (taken < posts.load(std::memory_order_acquire)) {
-        ++taken;
-        uint64_t seq = 0;
-        for (std::string& l : views::takeBisectLines(inbox, seq).lines) shown.append(std::move(l));
+      const bool finished = emitted.load(std::memory_order_acquire);
+      if (host.RunStep()) {
+        ++turns;
       } else if (finished) {
         break;
       }
     }
-    reader.join();
-    turns += taken;
+    host.Drain();  // the completion
     benchmark::DoNotOptimize(shown.bytes);
   }
   state.counters["turns"] =

@@ -21,22 +21,4 @@ std::string BisectOutputRing::joined() const {
   return out;
 }
 
-bool pushBisectLine(BisectLineInbox& inbox, uint64_t seq, std::string line) {
-  std::lock_guard lock(inbox.mu);
-  if (inbox.seq != seq) return false;  // a run no longer shown
-  inbox.pending.append(std::move(line));
-  if (inbox.posted) return false;
-  inbox.posted = true;
-  return true;
-}
-
-BisectOutputRing takeBisectLines(BisectLineInbox& inbox, uint64_t& seq) {
-  BisectOutputRing batch;
-  std::lock_guard lock(inbox.mu);
-  std::swap(batch, inbox.pending);
-  seq = inbox.seq;
-  inbox.posted = false;
-  return batch;
-}
-
 }  // namespace larkspire::views
