@@ -76,7 +76,6 @@ void BisectRunPart::openBisectRun() {
   bisectRunResult = {};
   bisectRunError.clear();
   bisectRunRecent.clear();
-  bisectRunCancel = nullptr;
   loadBisectRunRecent();
   a.refresh();
 }
@@ -183,7 +182,6 @@ void BisectRunPart::startBisectRun() {
       },
       [this, result](const base::Err& err) {
         app().bisectRunRunning = false;
-        bisectRunCancel = nullptr;
         bisectRunFinished = true;
         bisectRunResult = *result;
         if (!err) {
@@ -200,11 +198,7 @@ void BisectRunPart::startBisectRun() {
         app().refreshGit();
         app().refresh();
       });
-  if (bisectRunStream.running()) {
-    bisectRunCancel = [this] { bisectRunStream.interrupt(); };
-  } else {
-    a.bisectRunRunning = false;
-  }
+  if (!bisectRunStream.running()) a.bisectRunRunning = false;
   a.refresh();
 }
 
@@ -214,9 +208,9 @@ void BisectRunPart::appendBisectRunOutput(std::string line) {
 }
 
 void BisectRunPart::cancelBisectRun() {
-  if (!bisectRunCancel) return;
+  if (!bisectRunStream.running()) return;
   bisectRunError = L::WorkbenchBisectRunCancelling();
-  bisectRunCancel();
+  bisectRunStream.interrupt();
   app().refresh();
 }
 
@@ -254,7 +248,6 @@ void BisectRunPart::resetBisectRun() {
     bisectRunStream.cancel();
     app().bisectRunRunning = false;
   }
-  bisectRunCancel = nullptr;
   bisectRunOpen = false;
   bisectRunConfirm = false;
   bisectRunFinished = false;

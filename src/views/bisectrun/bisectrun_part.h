@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/context.h"
 #include "model/exchange.h"
 #include "model/history.h"
 #include "views/bisectrun/bisect_output.h"
@@ -45,10 +44,9 @@ struct BisectRunState {
   uint64_t bisectRunOutputRevision = 0;  // moves with every change of the output
   model::BisectRunResult bisectRunResult;
   std::string bisectRunError;
-  // The run's Cancel (the dialog's and the operation banner's): set while the
-  // newest run goes, it stops the command and the run still reports.
-  base::CancelFunc bisectRunCancel;
-  // The run, reporting each output line.
+  // The run, reporting each output line. Its Cancel (the dialog's and the
+  // operation banner's) is offered while it runs: cancelBisectRun stops the
+  // command and the run still reports.
   Stream<std::string> bisectRunStream;
 };
 

@@ -381,7 +381,7 @@ class BisectRunModal : public QWidget, public Syncable {
     runningError_->setVisible(!app_.bisectRunError.empty());
     runningError_->setTextIfChanged(shownText(app_.bisectRunError));
     cancelRun_->setText(qs(L::WorkbenchBisectRunCancel()));
-    cancelRun_->setEnabled(bool(app_.bisectRunCancel));
+    cancelRun_->setEnabled(app_.bisectRunStream.running());
   }
 
   // ---- result ----------------------------------------------------------------------------

@@ -389,7 +389,7 @@ void OperationBanners::sync() {
   if (running) {
     runText_->setText(qs(L::WorkbenchBisectRunBanner()));
     runCancel_->setLabel(qs(L::WorkbenchBisectRunCancel()));
-    runCancel_->setAllowed(bool(app_.bisectRunCancel));
+    runCancel_->setAllowed(app_.bisectRunStream.running());
   }
   for (kit::KitButton* b : {good_, bad_, bisectSkip_}) setShown(b, bisect && !running);
   good_->setLabel(qs(L::WorkbenchBisectGood()));
