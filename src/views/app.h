@@ -308,12 +308,6 @@ inline App& HealthPart::app() {
 inline const App& HealthPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& PullRequestsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& PullRequestsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& WorktreesPart::app() {
   return static_cast<App&>(*this);
 }

@@ -72,7 +72,8 @@ enum class Command {
   AIExplain,
   AIDraftCommit,
   ToggleAIRail,
-  ApplyAISettings,  // the window's settings changed: refill the AI form
+  ApplyAISettings,   // the window's settings changed: refill the AI form
+  SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // repositories
   OpenRepository,  // target: the folder
   QuickOpen,

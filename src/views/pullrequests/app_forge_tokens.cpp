@@ -9,7 +9,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/pullrequests/pullrequests_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -45,7 +46,7 @@ std::vector<std::string> forgeProviderOptions() {
 }
 
 void PullRequestsPart::ensureForgeHosts() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge) return;
   if (!a.gitRepo || a.gitRepo->ID.empty()) {
     forgeHosts.clear();
@@ -70,7 +71,7 @@ void PullRequestsPart::ensureForgeHosts() {
         return nullptr;
       },
       [this, key, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         forgeHostBusy = false;
         if (forgeHostSig != key || !a.gitRepo || a.gitRepo->ID != repoID) return;
         if (err) {
@@ -86,31 +87,23 @@ void PullRequestsPart::ensureForgeHosts() {
 }
 
 void PullRequestsPart::setForgeProvider(int index, const std::string& provider) {
-  App& a = app();
-  if (index < 0 || index >= std::ssize(forgeHosts)) return;
+  SessionPart& a = session();
+  if (!a.services.Settings || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
-  a.updateSettings(
-      [host, provider](config::Settings& s) -> base::Err {
-        if (provider.empty()) {
-          s.Git.ForgeProviders.erase(host);
-        } else {
-          s.Git.ForgeProviders[host] = provider;
-        }
-        return nullptr;
-      },
-      [this, index, host, provider](const config::Settings& saved) {
-        const auto it = saved.Git.ForgeProviders.find(host);
-        const std::string now = it == saved.Git.ForgeProviders.end() ? "" : it->second;
-        if (now != provider || index >= std::ssize(forgeHosts)) return;
-        forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
-        if (row.Host != host) return;
-        row.Override = provider;
-        row.Provider = provider.empty() ? row.Detected : provider;
-      });
+  a.commands.run(Command::SetForgeProvider, {.target = host, .option = provider});
+  // The row takes the choice once it is saved; a failed save left the old one.
+  const config::Settings saved = a.services.Settings->Snapshot();
+  const auto it = saved.Git.ForgeProviders.find(host);
+  const std::string now = it == saved.Git.ForgeProviders.end() ? "" : it->second;
+  if (now != provider || index >= std::ssize(forgeHosts)) return;
+  forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
+  if (row.Host != host) return;
+  row.Override = provider;
+  row.Provider = provider.empty() ? row.Detected : provider;
 }
 
 void PullRequestsPart::saveForgeToken(int index) {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
   const forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
   std::string token(base::TrimSpace(row.Token));
@@ -124,7 +117,7 @@ void PullRequestsPart::saveForgeToken(int index) {
         return forge->SetToken(host, token);
       },
       [this, index, host](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         forgeTokenBusy = false;
         if (err) {
           a.reportError(err);
@@ -143,7 +136,7 @@ void PullRequestsPart::saveForgeToken(int index) {
 }
 
 void PullRequestsPart::deleteForgeToken(int index) {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
   forgeTokenBusy = true;
@@ -152,7 +145,7 @@ void PullRequestsPart::deleteForgeToken(int index) {
       "forge.token.delete", TaskKind::Normal,
       [forge, host](const base::Context&) { return forge->DeleteToken(host); },
       [this, index, host](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         forgeTokenBusy = false;
         if (err) {
           a.reportError(err);

@@ -12,14 +12,15 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/pullrequests/pullrequests_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool detailRepoShown(const App& app, const std::string& repoID) {
+bool detailRepoShown(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
@@ -95,7 +96,7 @@ const model::PullRequest* PullRequestsPart::forgeListItem(int64_t number) const 
 }
 
 void PullRequestsPart::openPullRequestDetail(int64_t number) {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || number <= 0 || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) {
     return;
   }
@@ -134,7 +135,7 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
 }
 
 void PullRequestsPart::closePullRequestDetail() {
-  App& a = app();
+  SessionPart& a = session();
   forgeDetailOpen = false;
   a.forgeDetail = {};
   forgeCommits.clear();
@@ -154,7 +155,7 @@ void PullRequestsPart::closePullRequestDetail() {
 }
 
 void PullRequestsPart::loadPullRequestDetail() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || forgeDetailBusy || a.forgeDetailFor <= 0 || !a.gitRepo ||
       a.gitRepo->Root.empty() || a.gitOpening) {
     return;
@@ -193,7 +194,7 @@ void PullRequestsPart::loadPullRequestDetail() {
         return out;
       },
       [this, number](base::Result<pullDetailLoaded> got) {
-        App& a = app();
+        SessionPart& a = session();
         // The window's dialog table closes it without closePullRequestDetail.
         if (!forgeDetailOpen || a.forgeDetailFor != number) return;
         forgeDetailBusy = false;
@@ -218,7 +219,7 @@ void PullRequestsPart::loadPullRequestDetail() {
 }
 
 void PullRequestsPart::syncMergeMethod() {
-  const std::vector<std::string>& offered = app().forgeDetail.MergeMethods;
+  const std::vector<std::string>& offered = session().forgeDetail.MergeMethods;
   if (offered.empty()) {
     forgeMergeMethod.clear();
   } else if (std::find(offered.begin(), offered.end(), forgeMergeMethod) == offered.end()) {
@@ -229,7 +230,7 @@ void PullRequestsPart::syncMergeMethod() {
 // ---- merging ------------------------------------------------------------------------
 
 bool PullRequestsPart::canMergePullRequest() const {
-  const App& a = app();
+  const SessionPart& a = session();
   const model::PullRequestDetail& d = a.forgeDetail;
   if (!a.services.Forge || !forgeDetailOpen) return false;
   if (forgeMergeBusy || forgeReviewBusy || forgeDetailBusy) return false;
@@ -239,7 +240,7 @@ bool PullRequestsPart::canMergePullRequest() const {
 }
 
 void PullRequestsPart::requestMergePullRequest() {
-  App& a = app();
+  SessionPart& a = session();
   if (!canMergePullRequest()) return;
   forgeMergeErr.clear();
   a.requestConfirm("merge-pull-request");
@@ -247,7 +248,7 @@ void PullRequestsPart::requestMergePullRequest() {
 }
 
 void PullRequestsPart::submitMergePullRequest() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || forgeMergeBusy || a.forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
       !a.gitRepo) {
     return;
@@ -270,7 +271,7 @@ void PullRequestsPart::submitMergePullRequest() {
         return nullptr;
       },
       [this, run, repoID, req, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (run == forgeMergeRun) forgeMergeBusy = false;
         if (!detailRepoShown(a, repoID)) return;
         if (err) {
@@ -290,12 +291,12 @@ void PullRequestsPart::submitMergePullRequest() {
 // ---- reviewing ----------------------------------------------------------------------
 
 bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
-  const std::vector<std::string>& offered = app().forgeDetail.ReviewEvents;
+  const std::vector<std::string>& offered = session().forgeDetail.ReviewEvents;
   return std::find(offered.begin(), offered.end(), event) != offered.end();
 }
 
 bool PullRequestsPart::canSubmitReview(std::string_view event) const {
-  const App& a = app();
+  const SessionPart& a = session();
   if (!a.services.Forge || !forgeDetailOpen) return false;
   if (forgeDetailBusy || forgeMergeBusy || forgeReviewBusy || a.forgeDetailFor <= 0) return false;
   if (a.forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
@@ -304,7 +305,7 @@ bool PullRequestsPart::canSubmitReview(std::string_view event) const {
 }
 
 void PullRequestsPart::requestPullRequestReview(const std::string& event) {
-  App& a = app();
+  SessionPart& a = session();
   if (!canSubmitReview(event)) return;
   forgeReviewErr.clear();
   a.forgeReviewEvent = event;
@@ -313,7 +314,7 @@ void PullRequestsPart::requestPullRequestReview(const std::string& event) {
 }
 
 void PullRequestsPart::submitPullRequestReview() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || forgeReviewBusy || a.forgeDetailFor <= 0 || a.forgeReviewEvent.empty() ||
       !reviewBodyValid(a.forgeReviewEvent, forgeReviewBody) || !a.gitRepo) {
     return;
@@ -337,7 +338,7 @@ void PullRequestsPart::submitPullRequestReview() {
         return nullptr;
       },
       [this, run, repoID, req, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (run == forgeReviewRun) forgeReviewBusy = false;
         if (!detailRepoShown(a, repoID)) return;
         if (err) {
@@ -358,7 +359,7 @@ void PullRequestsPart::submitPullRequestReview() {
 // ---- notes and the error pane -------------------------------------------------------
 
 ForgeNote PullRequestsPart::mergeStateNote() const {
-  const model::PullRequestDetail& d = app().forgeDetail;
+  const model::PullRequestDetail& d = session().forgeDetail;
   if (d.MergeState == "blocked") return {L::WorkbenchPullRequestMergeBlocked(), ForgeTone::Warning};
   if (d.MergeState == "unknown") return {L::WorkbenchPullRequestMergeUnknown(), ForgeTone::Muted};
   if (d.MergeState == "conflict") {
@@ -374,7 +375,7 @@ ForgeNote PullRequestsPart::mergeStateNote() const {
 }
 
 std::string PullRequestsPart::reviewUnavailableNote() const {
-  if (app().forgeDetail.State == "open") return L::WorkbenchPullRequestReviewUnsupported();
+  if (session().forgeDetail.State == "open") return L::WorkbenchPullRequestReviewUnsupported();
   return L::WorkbenchPullRequestReviewClosed();
 }
 
@@ -393,7 +394,7 @@ std::string PullRequestsPart::forgeDetailErrAction() const {
 std::function<void()> PullRequestsPart::forgeDetailErrActionFunc() {
   switch (forgeErrFix(forgeDetailErrCode)) {
     case ForgeErrFix::GitSettings:
-      return [this] { app().openGitSettings(); };
+      return [this] { session().openGitSettings(); };
     case ForgeErrFix::None:
       return {};
     case ForgeErrFix::Retry:

@@ -13,19 +13,20 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/history.h"
-#include "views/app.h"
+#include "views/pullrequests/pullrequests_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool stillShown(const App& app, const std::string& repoID) {
+bool stillShown(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
 // The shown repository's id when the forge can be asked about it.
-std::string forgeRepoID(const App& app) {
+std::string forgeRepoID(const SessionPart& app) {
   if (!app.services.Forge || !app.gitRepo || app.gitRepo->Root.empty() || app.gitOpening) {
     return {};
   }
@@ -120,7 +121,7 @@ std::string forgeHeaderText(const model::ForgePullRequests& info) {
 // ---- the list ---------------------------------------------------------------
 
 void PullRequestsPart::openPullRequests() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge) {
     a.reportError(apperr::New(apperr::codes::Forge, "forge.open", "forge service is unavailable"));
     a.refresh();
@@ -150,11 +151,11 @@ void PullRequestsPart::closePullRequests() {
   forgeOpen = false;
   forgeChecksFor = 0;
   closePullRequestDetail();
-  app().refresh();
+  session().refresh();
 }
 
 void PullRequestsPart::reloadPullRequests() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = forgeRepoID(a);
   if (repoID.empty() || forgeBusy) return;
   forgeBusy = true;
@@ -164,7 +165,7 @@ void PullRequestsPart::reloadPullRequests() {
       a, "forge.pull_requests", TaskKind::Normal, repoID,
       [forge, repoID](const base::Context& ctx) { return forge->ListPullRequests(ctx, repoID); },
       [this](base::Result<model::ForgePullRequests> got) {
-        App& a = app();
+        SessionPart& a = session();
         forgeBusy = false;
         forgeMoreBusy = false;
         if (!got) {
@@ -189,7 +190,7 @@ void PullRequestsPart::reloadPullRequests() {
 }
 
 void PullRequestsPart::loadMorePullRequests() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = forgeRepoID(a);
   if (repoID.empty() || forgeMoreBusy || forgeBusy || !forgeInfo.HasMore || forgeInfo.Capped) {
     return;
@@ -203,7 +204,7 @@ void PullRequestsPart::loadMorePullRequests() {
         return forge->ListPullRequestsPage(ctx, repoID, page);
       },
       [this](base::Result<model::ForgePullRequests> got) {
-        App& a = app();
+        SessionPart& a = session();
         forgeMoreBusy = false;
         if (!got) {
           a.reportError(got.error());
@@ -228,7 +229,7 @@ void PullRequestsPart::loadMorePullRequests() {
 }
 
 void PullRequestsPart::loadForgeChecks(int64_t number) {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || number <= 0 || !a.gitRepo) return;
   const std::string repoID = a.gitRepo->ID;
   forgeChecksBusy = true;
@@ -241,7 +242,7 @@ void PullRequestsPart::loadForgeChecks(int64_t number) {
         return forge->PullRequestChecks(ctx, repoID, number);
       },
       [this](base::Result<model::PullRequestChecks> got) {
-        App& a = app();
+        SessionPart& a = session();
         forgeChecksBusy = false;
         if (!got) {
           a.reportError(got.error());
@@ -283,7 +284,7 @@ std::string PullRequestsPart::forgeErrAction() const {
 std::function<void()> PullRequestsPart::forgeErrActionFunc() {
   switch (forgeErrFix(forgeErrCode)) {
     case ForgeErrFix::GitSettings:
-      return [this] { app().openGitSettings(); };
+      return [this] { session().openGitSettings(); };
     case ForgeErrFix::None:
       return {};
     case ForgeErrFix::Retry:
@@ -296,11 +297,11 @@ void PullRequestsPart::showPullRequestChecks(int index) {
   if (index < 0 || index >= std::ssize(forgeInfo.Items)) return;
   forgeSelected = index;
   loadForgeChecks(forgeInfo.Items[static_cast<size_t>(index)].Number);
-  app().refresh();
+  session().refresh();
 }
 
 void PullRequestsPart::openForgeURL(const std::string& url) {
-  App& a = app();
+  SessionPart& a = session();
   if (base::TrimSpace(url).empty() || !a.host) return;
   a.reportError(a.host->OpenURL(trimmed(url)));
   a.refresh();
@@ -309,21 +310,21 @@ void PullRequestsPart::openForgeURL(const std::string& url) {
 // ---- creating ---------------------------------------------------------------
 
 std::string PullRequestsPart::forgeBranch() const {
-  const App& a = app();
+  const SessionPart& a = session();
   std::string b = a.gitStatus ? trimmed(a.gitStatus->Branch) : std::string();
   if (b.empty() && a.gitRepo) b = trimmed(a.gitRepo->Branch);
   return b;
 }
 
 bool PullRequestsPart::canCreatePullRequest() const {
-  const App& a = app();
+  const SessionPart& a = session();
   if (!a.services.Forge || forgeInfo.Provider.empty()) return false;
   if (a.gitStatus && (a.gitStatus->Detached || a.gitStatus->Unborn)) return false;
   return !forgeBranch().empty();
 }
 
 void PullRequestsPart::openCreatePullRequest() {
-  App& a = app();
+  SessionPart& a = session();
   if (!canCreatePullRequest()) return;
   a.forgeCreateSource = forgeBranch();
   a.forgeCreateTarget = trimmed(forgeInfo.DefaultBranch);
@@ -341,11 +342,11 @@ void PullRequestsPart::closeCreatePullRequest() {
   if (forgeCreateBusy) return;
   forgeCreateOpen = false;
   forgeCreateErr.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void PullRequestsPart::loadForgeDefaultTitle() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.History() || !a.gitRepo || a.gitRepo->ID.empty()) return;
   const std::string repoID = a.gitRepo->ID;
   auto history = a.services.History();
@@ -362,7 +363,7 @@ void PullRequestsPart::loadForgeDefaultTitle() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (err || !stillShown(a, repoID) || !forgeCreateOpen || out->Commits.empty()) return;
         if (!base::TrimSpace(forgeCreateTitle).empty()) return;
         forgeCreateTitle = out->Commits.front().Subject;
@@ -371,7 +372,7 @@ void PullRequestsPart::loadForgeDefaultTitle() {
 }
 
 void PullRequestsPart::requestCreatePullRequest() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string title = trimmed(forgeCreateTitle);
   const std::string source = trimmed(a.forgeCreateSource);
   const std::string target = trimmed(a.forgeCreateTarget);
@@ -389,7 +390,7 @@ void PullRequestsPart::requestCreatePullRequest() {
 }
 
 void PullRequestsPart::submitCreatePullRequest() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Forge || forgeCreateBusy || !a.gitRepo) return;
   model::CreatePullRequestRequest req;
   req.Title = trimmed(forgeCreateTitle);
@@ -410,7 +411,7 @@ void PullRequestsPart::submitCreatePullRequest() {
         return nullptr;
       },
       [this, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         forgeCreateBusy = false;
         if (err) {
           a.reportError(err);

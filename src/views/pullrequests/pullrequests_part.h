@@ -18,7 +18,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The display name of a provider word; empty for one we do not know.
@@ -158,8 +157,6 @@ struct PullRequestsState {
 };
 
 struct PullRequestsPart : PullRequestsState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -227,6 +224,6 @@ struct PullRequestsPart : PullRequestsState {
 };
 
 // Registers the list's command and the create confirmation.
-void registerPullRequests(App& app);
+void registerPullRequests(PullRequestsPart& part);
 
 }  // namespace larkspire::views

@@ -35,6 +35,17 @@ void registerSettings(App& app) {
   app.confirmActions.add("delete-ai-profile", [](App& a) { a.deleteAIProfile(); });
   app.commands.add(Command::ApplyAISettings,
                    [&app](const CommandArgs&) { app.applyAISettings(app.settings); });
+  // The forge tokens section saves a host's provider choice at once.
+  app.commands.add(Command::SetForgeProvider, [&app](const CommandArgs& args) {
+    app.updateSettings([host = args.target, provider = args.option](config::Settings& s) {
+      if (provider.empty()) {
+        s.Git.ForgeProviders.erase(host);
+      } else {
+        s.Git.ForgeProviders[host] = provider;
+      }
+      return base::Err();
+    });
+  });
 }
 
 }  // namespace larkspire::views

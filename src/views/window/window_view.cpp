@@ -343,8 +343,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerGitConfigModals(*p.dialogs);
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);
-  registerPullRequestsModals(*p.dialogs);
-  registerPullRequestDetail(*p.dialogs);
+  registerPullRequestsModals(*p.dialogs, app_);
+  registerPullRequestDetail(*p.dialogs, app_);
   registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs);

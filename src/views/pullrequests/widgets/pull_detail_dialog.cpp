@@ -25,7 +25,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
@@ -35,7 +34,9 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/pullrequests/pullrequests_part.h"
 #include "views/pullrequests/widgets/forge_parts.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -220,7 +221,8 @@ class CommitRow : public QWidget {
 
 class CheckRow : public QWidget {
  public:
-  CheckRow(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  CheckRow(PullRequestsPart& part, QWidget* parent)
+      : QWidget(parent), part_(part), session_(part.session()) {
     setObjectName("pullRequestDetailCheck");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 1, 0, 1);
@@ -232,7 +234,7 @@ class CheckRow : public QWidget {
     result_->setFixedWidth(120);
     row->addWidget(result_);
     open_ = kit::secondaryButton(QString(), false, false, this);
-    connect(open_, &QPushButton::clicked, this, [this] { app_.openForgeURL(url_); });
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openForgeURL(url_); });
     row->addWidget(open_);
   }
 
@@ -249,7 +251,8 @@ class CheckRow : public QWidget {
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   std::string url_;
   ElidedLabel* name_;
   kit::TextLabel* result_;
@@ -258,7 +261,8 @@ class CheckRow : public QWidget {
 
 class CommentCard : public FilledBox {
  public:
-  CommentCard(App& app, QWidget* parent) : FilledBox(&DesignPalette::Chrome, 4, parent), app_(app) {
+  CommentCard(PullRequestsPart& part, QWidget* parent)
+      : FilledBox(&DesignPalette::Chrome, 4, parent), part_(part), session_(part.session()) {
     setObjectName("pullRequestDetailComment");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 6, 8, 6);
@@ -268,7 +272,7 @@ class CommentCard : public FilledBox {
     meta_ = elidedText(&DesignPalette::TextFaint, 10, this);
     top->addWidget(meta_, 1);
     open_ = kit::secondaryButton(QString(), false, false, this);
-    connect(open_, &QPushButton::clicked, this, [this] { app_.openForgeURL(url_); });
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openForgeURL(url_); });
     top->addWidget(open_);
     col->addLayout(top);
     body_ = new WrapText(&DesignPalette::TextSoft, 10.5, 145, this);
@@ -289,7 +293,8 @@ class CommentCard : public FilledBox {
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   std::string url_;
   ElidedLabel* meta_;
   kit::KitButton* open_;
@@ -322,7 +327,7 @@ bool sameRuns(const std::vector<model::PullRequestCheck>& a,
 
 class PullRequestDetailModal : public QWidget, public Syncable {
  public:
-  explicit PullRequestDetailModal(App& app) : app_(app) {
+  explicit PullRequestDetailModal(PullRequestsPart& part) : part_(part), session_(part.session()) {
     setObjectName("pullRequestDetailModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -347,12 +352,12 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     header->addWidget(spin_);
     refresh_ = kit::iconAction(Icon::Refresh, QString(), false, this);
     refresh_->setObjectName("pullRequestDetailRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.loadPullRequestDetail(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.loadPullRequestDetail(); });
     header->addWidget(refresh_);
     open_ = kit::iconAction(Icon::External, QString(), false, this);
     open_->setObjectName("pullRequestDetailOpen");
     connect(open_, &QPushButton::clicked, this,
-            [this] { app_.openForgeURL(app_.forgeDetail.URL); });
+            [this] { part_.openForgeURL(session_.forgeDetail.URL); });
     header->addWidget(open_);
     col->addLayout(header);
     meta_ = elidedText(&DesignPalette::TextMuted, 10.5, this);
@@ -384,7 +389,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     errorAction_ = kit::secondaryButton(QString(), false, false, errorBox_);
     errorAction_->setObjectName("pullRequestDetailErrorAction");
     connect(errorAction_, &QPushButton::clicked, this, [this] {
-      if (auto run = app_.forgeDetailErrActionFunc()) run();
+      if (auto run = part_.forgeDetailErrActionFunc()) run();
     });
     err->addWidget(errorAction_, 0, Qt::AlignTop);
     col->addWidget(errorBox_);
@@ -413,16 +418,16 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     footer->addWidget(footerHint_, 1);
     close_ = kit::secondaryButton(QString(), false, false, this);
     close_->setObjectName("pullRequestDetailClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closePullRequestDetail(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closePullRequestDetail(); });
     footer->addWidget(close_);
     col->addLayout(footer);
   }
 
   void sync() override {
-    const model::PullRequestDetail& d = app_.forgeDetail;
-    const bool loading = app_.forgeDetailBusy;
-    const bool anyBusy = loading || app_.forgeMergeBusy || app_.forgeReviewBusy;
-    setWindowTitle(qs(L::WorkbenchPullRequestDetailTitle(std::to_string(app_.forgeDetailFor))));
+    const model::PullRequestDetail& d = session_.forgeDetail;
+    const bool loading = part_.forgeDetailBusy;
+    const bool anyBusy = loading || part_.forgeMergeBusy || part_.forgeReviewBusy;
+    setWindowTitle(qs(L::WorkbenchPullRequestDetailTitle(std::to_string(session_.forgeDetailFor))));
 
     title_->setFullText(kit::shownText(d.Title));
     setTip(*title_, kit::shownText(d.Title));
@@ -454,11 +459,11 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
     loading_->setVisible(loading);
     loadingLabel_->setText(qs(L::WorkbenchPullRequestDetailLoading()));
-    const bool failed = !loading && !app_.forgeDetailErr.empty();
+    const bool failed = !loading && !part_.forgeDetailErr.empty();
     errorBox_->setVisible(failed);
     if (failed) {
-      errorText_->setText(kit::shownText(app_.forgeDetailErr));
-      const std::string action = app_.forgeDetailErrAction();
+      errorText_->setText(kit::shownText(part_.forgeDetailErr));
+      const std::string action = part_.forgeDetailErrAction();
       setLabel(*errorAction_, qs(action));
       errorAction_->setVisible(!action.empty());
     }
@@ -542,8 +547,8 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     reviewText_->setFixedHeight(64);
     reviewText_->setTabChangesFocus(true);
     connect(reviewText_, &QPlainTextEdit::textChanged, this, [this] {
-      app_.forgeReviewBody = reviewText_->toPlainText().toStdString();
-      app_.refresh();
+      part_.forgeReviewBody = reviewText_->toPlainText().toStdString();
+      session_.refresh();
     });
     rev->addWidget(reviewText_);
     auto* hintRow = new QHBoxLayout;
@@ -567,7 +572,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       reviewButtons_[i]->setObjectName(qs("pullRequestReview_" + events[i]));
       // A click only asks for the confirmation; the review goes out from there.
       connect(reviewButtons_[i], &QPushButton::clicked, this,
-              [this, event = events[i]] { app_.requestPullRequestReview(event); });
+              [this, event = events[i]] { part_.requestPullRequestReview(event); });
       buttons->addWidget(reviewButtons_[i]);
       reviewEvents_[i] = events[i];
     }
@@ -597,33 +602,33 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     method_->setObjectName("pullRequestMergeMethod");
     method_->setFixedSize(180, 28);
     connect(method_, &QComboBox::activated, this, [this](int i) {
-      const auto& offered = app_.forgeDetail.MergeMethods;
+      const auto& offered = session_.forgeDetail.MergeMethods;
       if (offered.empty()) return;
       const size_t at =
           i >= 0 && static_cast<size_t>(i) < offered.size() ? static_cast<size_t>(i) : 0;
-      app_.forgeMergeMethod = offered[at];
-      app_.refresh();
+      part_.forgeMergeMethod = offered[at];
+      session_.refresh();
     });
     row->addWidget(method_);
     deleteBranch_ = new kit::CheckBox(QString(), mergeRow_);
     deleteBranch_->setObjectName("pullRequestMergeDelete");
     connect(deleteBranch_, &QCheckBox::clicked, this, [this](bool on) {
-      app_.forgeMergeDelete = on;
-      app_.refresh();
+      part_.forgeMergeDelete = on;
+      session_.refresh();
     });
     row->addWidget(deleteBranch_);
     row->addStretch(1);
     merge_ = kit::secondaryButton(QString(), true, false, mergeRow_);
     merge_->setObjectName("pullRequestMergeAction");
-    connect(merge_, &QPushButton::clicked, this, [this] { app_.requestMergePullRequest(); });
+    connect(merge_, &QPushButton::clicked, this, [this] { part_.requestMergePullRequest(); });
     row->addWidget(merge_);
     sec->addWidget(mergeRow_);
   }
 
   void syncSections() {
-    const model::PullRequestDetail& d = app_.forgeDetail;
-    warn_->setVisible(!app_.forgeDetailWarn.empty());
-    warn_->setText(kit::shownText(app_.forgeDetailWarn));
+    const model::PullRequestDetail& d = session_.forgeDetail;
+    warn_->setVisible(!part_.forgeDetailWarn.empty());
+    warn_->setText(kit::shownText(part_.forgeDetailWarn));
 
     descHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailDescription()));
     const bool described = !base::TrimSpace(d.Body).empty();
@@ -633,8 +638,8 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     noDescription_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailNoDescription()));
 
     commitsHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailCommits()));
-    if (!sameCommits(app_.forgeCommits, shownCommits_) || language_ != open()) {
-      shownCommits_ = app_.forgeCommits;
+    if (!sameCommits(part_.forgeCommits, shownCommits_) || language_ != open()) {
+      shownCommits_ = part_.forgeCommits;
       commits_.resize(shownCommits_.size(), [](QWidget* box) { return new CommitRow(box); });
       for (size_t i = 0; i < shownCommits_.size(); ++i) commits_.rows[i]->fill(shownCommits_[i]);
     }
@@ -642,12 +647,12 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     commitsEmpty_->setVisible(shownCommits_.empty());
     commitsEmpty_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailCommitsEmpty()));
 
-    const model::PullRequestChecks& checks = app_.forgeDetailChecks;
+    const model::PullRequestChecks& checks = part_.forgeDetailChecks;
     checksHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailChecks()));
     checksSummary_->setTextIfChanged(qs(checksSummary(checks.State, checks.Passed, checks.Total)));
     if (!sameRuns(checks.Runs, shownRuns_) || language_ != open()) {
       shownRuns_ = checks.Runs;
-      checks_.resize(shownRuns_.size(), [this](QWidget* box) { return new CheckRow(app_, box); });
+      checks_.resize(shownRuns_.size(), [this](QWidget* box) { return new CheckRow(part_, box); });
       for (size_t i = 0; i < shownRuns_.size(); ++i) checks_.rows[i]->fill(shownRuns_[i]);
     }
     checks_.area->setVisible(!shownRuns_.empty());
@@ -655,10 +660,10 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     checksEmpty_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailChecksEmpty()));
 
     commentsHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailComments()));
-    if (!sameComments(app_.forgeComments, shownComments_) || language_ != open()) {
-      shownComments_ = app_.forgeComments;
+    if (!sameComments(part_.forgeComments, shownComments_) || language_ != open()) {
+      shownComments_ = part_.forgeComments;
       comments_.resize(shownComments_.size(),
-                       [this](QWidget* box) { return new CommentCard(app_, box); });
+                       [this](QWidget* box) { return new CommentCard(part_, box); });
       for (size_t i = 0; i < shownComments_.size(); ++i) {
         comments_.rows[i]->fill(shownComments_[i]);
       }
@@ -674,34 +679,34 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
   void syncReview(const model::PullRequestDetail& d) {
     reviewHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestReviewSection()));
-    const bool offered = app_.services.Forge && !d.ReviewEvents.empty() && d.State == "open";
+    const bool offered = session_.services.Forge && !d.ReviewEvents.empty() && d.State == "open";
     review_->setVisible(offered);
     reviewUnavailable_->setVisible(!offered);
     if (!offered) {
-      reviewUnavailable_->setTextIfChanged(qs(app_.reviewUnavailableNote()));
+      reviewUnavailable_->setTextIfChanged(qs(part_.reviewUnavailableNote()));
       return;
     }
     reviewRemote_->setText(qs(L::WorkbenchPullRequestReviewRemote()));
-    reviewErr_->setVisible(!app_.forgeReviewErr.empty());
-    reviewErr_->setText(kit::shownText(app_.forgeReviewErr));
+    reviewErr_->setVisible(!part_.forgeReviewErr.empty());
+    reviewErr_->setText(kit::shownText(part_.forgeReviewErr));
     reviewText_->setPlaceholderText(qs(L::WorkbenchPullRequestReviewPlaceholder()));
-    if (reviewText_->toPlainText().toStdString() != app_.forgeReviewBody) {
+    if (reviewText_->toPlainText().toStdString() != part_.forgeReviewBody) {
       const QSignalBlocker block(reviewText_);
-      reviewText_->setPlainText(qs(app_.forgeReviewBody));
+      reviewText_->setPlainText(qs(part_.forgeReviewBody));
     }
-    reviewText_->setEnabled(!app_.forgeReviewBusy);
+    reviewText_->setEnabled(!part_.forgeReviewBusy);
     bool tooLong = false;
-    reviewHint_->setTextIfChanged(qs(app_.reviewHint(&tooLong)));
+    reviewHint_->setTextIfChanged(qs(part_.reviewHint(&tooLong)));
     reviewHint_->setRole(tooLong ? &DesignPalette::Danger : &DesignPalette::TextFaint);
-    reviewCount_->setTextIfChanged(qs(app_.reviewCounter()));
+    reviewCount_->setTextIfChanged(qs(part_.reviewCounter()));
     reviewCount_->setRole(tooLong ? &DesignPalette::Danger : &DesignPalette::TextFaint);
     for (size_t i = 0; i < reviewButtons_.size(); ++i) {
       kit::KitButton* b = reviewButtons_[i];
       const std::string& event = reviewEvents_[i];
-      b->setVisible(app_.reviewEventSupported(event));
+      b->setVisible(part_.reviewEventSupported(event));
       setLabel(*b, qs(reviewEventLabel(event)));
-      b->setBusy(app_.forgeReviewBusy && app_.forgeReviewEvent == event);
-      b->setAllowed(app_.canSubmitReview(event));
+      b->setBusy(part_.forgeReviewBusy && session_.forgeReviewEvent == event);
+      b->setAllowed(part_.canSubmitReview(event));
     }
     // The buttons follow the pull request's own order of its actions.
     std::vector<size_t> order;
@@ -724,9 +729,9 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
   void syncMerge(const model::PullRequestDetail& d) {
     mergeHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestMergeSection()));
-    mergeErr_->setVisible(!app_.forgeMergeErr.empty());
-    mergeErr_->setText(kit::shownText(app_.forgeMergeErr));
-    const ForgeNote note = app_.mergeStateNote();
+    mergeErr_->setVisible(!part_.forgeMergeErr.empty());
+    mergeErr_->setText(kit::shownText(part_.forgeMergeErr));
+    const ForgeNote note = part_.mergeStateNote();
     mergeNote_->setVisible(!note.text.empty());
     mergeNote_->setText(qs(note.text));
     mergeNote_->setRole(forgeToneRole(note.tone));
@@ -743,27 +748,28 @@ class PullRequestDetailModal : public QWidget, public Syncable {
         method_->clear();
         method_->addItems(labels);
       }
-      const int at = labels.indexOf(qs(mergeMethodLabel(app_.forgeMergeMethod)));
+      const int at = labels.indexOf(qs(mergeMethodLabel(part_.forgeMergeMethod)));
       if (at >= 0 && at != method_->currentIndex()) method_->setCurrentIndex(at);
     }
-    const bool can = app_.canMergePullRequest();
-    method_->setEnabled(!app_.forgeMergeBusy);
+    const bool can = part_.canMergePullRequest();
+    method_->setEnabled(!part_.forgeMergeBusy);
     if (deleteBranch_->text() != qs(L::WorkbenchPullRequestMergeDeleteBranch())) {
       deleteBranch_->setText(qs(L::WorkbenchPullRequestMergeDeleteBranch()));
     }
     {
       const QSignalBlocker block(deleteBranch_);
-      deleteBranch_->setChecked(app_.forgeMergeDelete);
+      deleteBranch_->setChecked(part_.forgeMergeDelete);
     }
-    deleteBranch_->setEnabled(!app_.forgeMergeBusy && can);
+    deleteBranch_->setEnabled(!part_.forgeMergeBusy && can);
     setLabel(*merge_, qs(L::WorkbenchPullRequestMergeAction()));
-    merge_->setBusy(app_.forgeMergeBusy);
+    merge_->setBusy(part_.forgeMergeBusy);
     merge_->setAllowed(can);
   }
 
   static QString open() { return qs(L::WorkbenchPullRequestsOpen()); }
 
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   ElidedLabel* title_;
   QLabel* state_;
   QLabel* draft_;
@@ -823,9 +829,9 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerPullRequestDetail(DialogStack& stack) {
+void registerPullRequestDetail(DialogStack& stack, PullRequestsPart& part) {
   stack.registerDialog(
-      DialogID::PullRequestDetail, [](App& app) { return new PullRequestDetailModal(app); }, 760,
+      DialogID::PullRequestDetail, [&part](App&) { return new PullRequestDetailModal(part); }, 760,
       780);
 }
 

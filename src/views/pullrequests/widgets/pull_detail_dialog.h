@@ -5,7 +5,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct PullRequestsPart;
 
-void registerPullRequestDetail(DialogStack& stack);
+void registerPullRequestDetail(DialogStack& stack, PullRequestsPart& part);
 
 }  // namespace larkspire::views

@@ -23,7 +23,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
@@ -33,7 +32,9 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/pullrequests/pullrequests_part.h"
 #include "views/pullrequests/widgets/forge_parts.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -59,7 +60,8 @@ void showText(QLineEdit* f, const std::string& text) {
 // on the row opens its detail.
 class PullRequestRow : public QFrame {
  public:
-  PullRequestRow(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+  PullRequestRow(PullRequestsPart& part, QWidget* parent)
+      : QFrame(parent), part_(part), session_(part.session()) {
     setObjectName("pullRequestRow");
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -98,16 +100,16 @@ class PullRequestRow : public QFrame {
     row->addWidget(checks_);
     details_ = kit::secondaryButton(QString(), false, false, this);
     details_->setObjectName("pullRequestDetails");
-    connect(details_, &QPushButton::clicked, this, [this] { app_.openPullRequestDetail(pr_); });
+    connect(details_, &QPushButton::clicked, this, [this] { part_.openPullRequestDetail(pr_); });
     row->addWidget(details_);
     checksButton_ = kit::secondaryButton(QString(), false, false, this);
     checksButton_->setObjectName("pullRequestChecks");
     connect(checksButton_, &QPushButton::clicked, this,
-            [this] { app_.showPullRequestChecks(index_); });
+            [this] { part_.showPullRequestChecks(index_); });
     row->addWidget(checksButton_);
     open_ = kit::secondaryButton(QString(), false, false, this);
     open_->setObjectName("pullRequestOpen");
-    connect(open_, &QPushButton::clicked, this, [this] { app_.openForgeURL(url_); });
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openForgeURL(url_); });
     row->addWidget(open_);
   }
 
@@ -137,12 +139,12 @@ class PullRequestRow : public QFrame {
   }
 
   void syncState() {
-    const bool selected = app_.forgeSelected == index_;
+    const bool selected = part_.forgeSelected == index_;
     if (selected != selected_) {
       selected_ = selected;
       update();
     }
-    checksButton_->setAllowed(!(app_.forgeChecksBusy && app_.forgeChecksFor == pr_));
+    checksButton_->setAllowed(!(part_.forgeChecksBusy && part_.forgeChecksFor == pr_));
   }
 
  protected:
@@ -156,13 +158,14 @@ class PullRequestRow : public QFrame {
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->pos())) {
-      app_.openPullRequestDetail(pr_);
+      part_.openPullRequestDetail(pr_);
     }
     QFrame::mouseReleaseEvent(e);
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   int index_ = 0;
   int64_t pr_ = 0;
   std::string url_;
@@ -181,7 +184,8 @@ class PullRequestRow : public QFrame {
 // One check run of the checks panel.
 class CheckRunRow : public QWidget {
  public:
-  CheckRunRow(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  CheckRunRow(PullRequestsPart& part, QWidget* parent)
+      : QWidget(parent), part_(part), session_(part.session()) {
     setObjectName("checkRunRow");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
@@ -194,7 +198,7 @@ class CheckRunRow : public QWidget {
     result_->setFixedWidth(120);
     row->addWidget(result_);
     open_ = kit::secondaryButton(QString(), false, false, this);
-    connect(open_, &QPushButton::clicked, this, [this] { app_.openForgeURL(url_); });
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openForgeURL(url_); });
     row->addWidget(open_);
   }
 
@@ -209,7 +213,8 @@ class CheckRunRow : public QWidget {
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   std::string url_;
   ElidedLabel* name_;
   ElidedLabel* result_;
@@ -232,7 +237,7 @@ bool sameItems(const std::vector<model::PullRequest>& a, const std::vector<model
 
 class PullRequestsModal : public QWidget, public Syncable {
  public:
-  explicit PullRequestsModal(App& app) : app_(app) {
+  explicit PullRequestsModal(PullRequestsPart& part) : part_(part), session_(part.session()) {
     setObjectName("pullRequestsModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -248,7 +253,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     header->addWidget(host_, 1);
     refreshIcon_ = kit::iconAction(Icon::Refresh, QString(), false, this);
     refreshIcon_->setObjectName("pullRequestsRefreshIcon");
-    connect(refreshIcon_, &QPushButton::clicked, this, [this] { app_.reloadPullRequests(); });
+    connect(refreshIcon_, &QPushButton::clicked, this, [this] { part_.reloadPullRequests(); });
     header->addWidget(refreshIcon_);
     col->addLayout(header);
 
@@ -265,7 +270,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     errorAction_ = kit::secondaryButton(QString(), false, false, errorBox_);
     errorAction_->setObjectName("pullRequestsErrorAction");
     connect(errorAction_, &QPushButton::clicked, this, [this] {
-      if (auto run = app_.forgeErrActionFunc()) run();
+      if (auto run = part_.forgeErrActionFunc()) run();
     });
     err->addWidget(errorAction_, 0, Qt::AlignTop);
     col->addWidget(errorBox_);
@@ -291,7 +296,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     foot->setSpacing(8);
     more_ = kit::secondaryButton(QString(), false, false, footer_);
     more_->setObjectName("pullRequestsLoadMore");
-    connect(more_, &QPushButton::clicked, this, [this] { app_.loadMorePullRequests(); });
+    connect(more_, &QPushButton::clicked, this, [this] { part_.loadMorePullRequests(); });
     foot->addWidget(more_);
     moreSpin_ = new kit::Spinner(&DesignPalette::TextMuted, 12, footer_);
     foot->addWidget(moreSpin_);
@@ -335,33 +340,33 @@ class PullRequestsModal : public QWidget, public Syncable {
     buttons->setSpacing(8);
     refresh_ = kit::secondaryButton(QString(), false, false, this);
     refresh_->setObjectName("pullRequestsRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.reloadPullRequests(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadPullRequests(); });
     buttons->addWidget(refresh_);
     buttons->addStretch(1);
     create_ = kit::secondaryButton(QString(), true, false, this);
     create_->setObjectName("pullRequestsCreate");
-    connect(create_, &QPushButton::clicked, this, [this] { app_.openCreatePullRequest(); });
+    connect(create_, &QPushButton::clicked, this, [this] { part_.openCreatePullRequest(); });
     buttons->addWidget(create_);
     close_ = kit::secondaryButton(QString(), false, false, this);
     close_->setObjectName("pullRequestsClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closePullRequests(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closePullRequests(); });
     buttons->addWidget(close_);
     col->addLayout(buttons);
   }
 
   void sync() override {
-    const model::ForgePullRequests& info = app_.forgeInfo;
+    const model::ForgePullRequests& info = part_.forgeInfo;
     setWindowTitle(qs(L::WorkbenchPullRequestsTitle()));
     headerText_->setTextIfChanged(kit::shownText(forgeHeaderText(info)));
     host_->setFullText(kit::shownText(info.Host));
     refreshIcon_->setHint(QString());
     refreshIcon_->setToolTip(qs(L::WorkbenchPullRequestsRefresh()));
     refreshIcon_->setAccessibleName(qs(L::WorkbenchPullRequestsRefresh()));
-    refreshIcon_->setAllowed(!app_.forgeBusy);
+    refreshIcon_->setAllowed(!part_.forgeBusy);
 
-    errorBox_->setVisible(!app_.forgeLoadErr.empty());
-    setParagraph(*errorText_, app_.forgeLoadErr, 150);
-    const std::string action = app_.forgeErrAction();
+    errorBox_->setVisible(!part_.forgeLoadErr.empty());
+    setParagraph(*errorText_, part_.forgeLoadErr, 150);
+    const std::string action = part_.forgeErrAction();
     errorAction_->setLabel(qs(action));
     errorAction_->setVisible(!action.empty());
 
@@ -369,22 +374,22 @@ class PullRequestsModal : public QWidget, public Syncable {
     const bool any = !info.Items.empty();
     loading_->setText(qs(L::WorkbenchPullRequestsLoading()));
     empty_->setTextIfChanged(qs(L::WorkbenchPullRequestsEmpty()));
-    loading_->setVisible(app_.forgeBusy && !any);
+    loading_->setVisible(part_.forgeBusy && !any);
     listPage_->setVisible(any);
-    empty_->setVisible(!any && !app_.forgeBusy && app_.forgeLoadErr.empty());
+    empty_->setVisible(!any && !part_.forgeBusy && part_.forgeLoadErr.empty());
     footer_->setVisible(info.HasMore || info.Capped);
     more_->setLabel(qs(L::WorkbenchPullRequestsLoadMore()));
     more_->setVisible(info.HasMore);
-    more_->setAllowed(!app_.forgeMoreBusy && !app_.forgeBusy);
-    moreSpin_->setVisible(app_.forgeMoreBusy);
+    more_->setAllowed(!part_.forgeMoreBusy && !part_.forgeBusy);
+    moreSpin_->setVisible(part_.forgeMoreBusy);
     cap_->setTextIfChanged(qs(L::WorkbenchPullRequestsCap(std::to_string(info.Cap))));
 
     syncChecks();
 
     refresh_->setLabel(qs(L::WorkbenchPullRequestsRefresh()));
-    refresh_->setAllowed(!app_.forgeBusy);
+    refresh_->setAllowed(!part_.forgeBusy);
     create_->setLabel(qs(L::WorkbenchCreatePullRequest()));
-    create_->setAllowed(app_.canCreatePullRequest());
+    create_->setAllowed(part_.canCreatePullRequest());
     close_->setLabel(qs(L::WorkbenchClose()));
   }
 
@@ -398,7 +403,7 @@ class PullRequestsModal : public QWidget, public Syncable {
         rowWidgets_.pop_back();
       }
       while (rowWidgets_.size() < shown_.size()) {
-        auto* r = new PullRequestRow(app_, rowsBox_);
+        auto* r = new PullRequestRow(part_, rowsBox_);
         rows_->insertWidget(rows_->count() - 1, r);
         rowWidgets_.push_back(r);
       }
@@ -410,23 +415,23 @@ class PullRequestsModal : public QWidget, public Syncable {
   }
 
   void syncChecks() {
-    const bool shown = app_.forgeChecksFor > 0;
+    const bool shown = part_.forgeChecksFor > 0;
     checksPanel_->setVisible(shown);
     if (!shown) return;
-    const bool busy = app_.forgeChecksBusy;
+    const bool busy = part_.forgeChecksBusy;
     checksFor_->setTextIfChanged(
-        qs(L::WorkbenchPullRequestsChecksFor(std::to_string(app_.forgeChecksFor))));
+        qs(L::WorkbenchPullRequestsChecksFor(std::to_string(part_.forgeChecksFor))));
     checksSpin_->setVisible(busy);
     checksSummary_->setVisible(!busy);
-    checksSummary_->setTextIfChanged(
-        qs(checksSummary(app_.forgeChecks.State, app_.forgeChecks.Passed, app_.forgeChecks.Total)));
-    const auto& runs = app_.forgeChecks.Runs;
+    checksSummary_->setTextIfChanged(qs(
+        checksSummary(part_.forgeChecks.State, part_.forgeChecks.Passed, part_.forgeChecks.Total)));
+    const auto& runs = part_.forgeChecks.Runs;
     while (runWidgets_.size() > runs.size()) {
       delete runWidgets_.back();
       runWidgets_.pop_back();
     }
     while (runWidgets_.size() < runs.size()) {
-      auto* r = new CheckRunRow(app_, runsBox_);
+      auto* r = new CheckRunRow(part_, runsBox_);
       runs_->insertWidget(runs_->count() - 1, r);
       runWidgets_.push_back(r);
     }
@@ -434,7 +439,8 @@ class PullRequestsModal : public QWidget, public Syncable {
     runsList_->setVisible(!busy && !runs.empty());
   }
 
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   kit::TextLabel* headerText_;
   ElidedLabel* host_;
   kit::KitButton* refreshIcon_;
@@ -469,7 +475,7 @@ class PullRequestsModal : public QWidget, public Syncable {
 
 class CreatePullRequestModal : public QWidget, public Syncable {
  public:
-  explicit CreatePullRequestModal(App& app) : app_(app) {
+  explicit CreatePullRequestModal(PullRequestsPart& part) : part_(part), session_(part.session()) {
     setObjectName("createPullRequestModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -483,8 +489,8 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     title_->setObjectName("createPullRequestTitle");
     title_->setFixedHeight(30);
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.forgeCreateTitle = t.toStdString();
-      app_.refresh();
+      part_.forgeCreateTitle = t.toStdString();
+      session_.refresh();
     });
     col->addWidget(title_);
 
@@ -509,8 +515,8 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     target_->setFont(kit::monoFontPx(11.5));
     target_->setFixedHeight(28);
     connect(target_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.forgeCreateTarget = t.toStdString();
-      app_.refresh();
+      session_.forgeCreateTarget = t.toStdString();
+      session_.refresh();
     });
     targetCol->addWidget(target_);
     branches->addLayout(targetCol, 1);
@@ -522,7 +528,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     body_->setObjectName("createPullRequestBody");
     body_->setFixedHeight(90);
     connect(body_, &QPlainTextEdit::textChanged, this,
-            [this] { app_.forgeCreateBody = body_->toPlainText().toStdString(); });
+            [this] { part_.forgeCreateBody = body_->toPlainText().toStdString(); });
     col->addWidget(body_);
 
     auto* draftRow = new QHBoxLayout;
@@ -530,8 +536,8 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     draft_ = new kit::CheckBox(QString(), this);
     draft_->setObjectName("createPullRequestDraft");
     connect(draft_, &QCheckBox::clicked, this, [this](bool on) {
-      app_.forgeCreateDraft = on;
-      app_.refresh();
+      part_.forgeCreateDraft = on;
+      session_.refresh();
     });
     draftRow->addWidget(draft_, 0, Qt::AlignTop);
     draftNote_ = paragraphLabel(&DesignPalette::TextMuted, 10.5, this);
@@ -543,43 +549,43 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("createPullRequestCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeCreatePullRequest(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeCreatePullRequest(); });
     footer->addWidget(cancel_);
     create_ = kit::primaryActionButton(QString(), false, false, this);
     create_->setObjectName("createPullRequestAction");
-    connect(create_, &QPushButton::clicked, this, [this] { app_.requestCreatePullRequest(); });
+    connect(create_, &QPushButton::clicked, this, [this] { part_.requestCreatePullRequest(); });
     footer->addWidget(create_);
     col->addLayout(footer);
   }
 
   void sync() override {
-    const bool busy = app_.forgeCreateBusy;
+    const bool busy = part_.forgeCreateBusy;
     setWindowTitle(qs(L::WorkbenchCreatePullRequestTitle()));
-    error_->setVisible(!app_.forgeCreateErr.empty());
-    error_->setTextIfChanged(kit::shownText(app_.forgeCreateErr));
+    error_->setVisible(!part_.forgeCreateErr.empty());
+    error_->setTextIfChanged(kit::shownText(part_.forgeCreateErr));
     titleLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTitleLabel()));
     title_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestTitlePlaceholder()));
-    showText(title_, app_.forgeCreateTitle);
+    showText(title_, part_.forgeCreateTitle);
     title_->setEnabled(!busy);
     sourceLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestSource()));
-    source_->setFullText(kit::shownText(app_.forgeCreateSource));
+    source_->setFullText(kit::shownText(session_.forgeCreateSource));
     targetLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTarget()));
-    showText(target_, app_.forgeCreateTarget);
+    showText(target_, session_.forgeCreateTarget);
     target_->setEnabled(!busy);
     bodyLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestBody()));
     body_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestBodyPlaceholder()));
-    if (body_->toPlainText().toStdString() != app_.forgeCreateBody) {
+    if (body_->toPlainText().toStdString() != part_.forgeCreateBody) {
       const QSignalBlocker block(body_);
-      body_->setPlainText(qs(app_.forgeCreateBody));
+      body_->setPlainText(qs(part_.forgeCreateBody));
     }
     body_->setEnabled(!busy);
-    const bool drafts = app_.forgeInfo.DraftSupported;
+    const bool drafts = part_.forgeInfo.DraftSupported;
     if (draft_->text() != qs(L::WorkbenchCreatePullRequestDraft())) {
       draft_->setText(qs(L::WorkbenchCreatePullRequestDraft()));
     }
     {
       const QSignalBlocker block(draft_);
-      draft_->setChecked(app_.forgeCreateDraft && drafts);
+      draft_->setChecked(part_.forgeCreateDraft && drafts);
     }
     draft_->setEnabled(drafts && !busy);
     setParagraph(*draftNote_,
@@ -591,11 +597,12 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     cancel_->setAllowed(!busy);
     create_->setLabel(qs(L::WorkbenchCreatePullRequest()));
     create_->setBusy(busy);
-    create_->setAllowed(!base::TrimSpace(app_.forgeCreateTitle).empty());
+    create_->setAllowed(!base::TrimSpace(part_.forgeCreateTitle).empty());
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
+  SessionPart& session_;
   kit::TextLabel* error_;
   kit::TextLabel* titleLabel_;
   QLineEdit* title_;
@@ -613,11 +620,11 @@ class CreatePullRequestModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerPullRequestsModals(DialogStack& stack) {
+void registerPullRequestsModals(DialogStack& stack, PullRequestsPart& part) {
   stack.registerDialog(
-      DialogID::PullRequests, [](App& app) { return new PullRequestsModal(app); }, 760);
+      DialogID::PullRequests, [&part](App&) { return new PullRequestsModal(part); }, 760);
   stack.registerDialog(
-      DialogID::CreatePullRequest, [](App& app) { return new CreatePullRequestModal(app); }, 560);
+      DialogID::CreatePullRequest, [&part](App&) { return new CreatePullRequestModal(part); }, 560);
 }
 
 }  // namespace larkspire::views

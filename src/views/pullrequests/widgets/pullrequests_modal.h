@@ -5,7 +5,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct PullRequestsPart;
 
-void registerPullRequestsModals(DialogStack& stack);
+void registerPullRequestsModals(DialogStack& stack, PullRequestsPart& part);
 
 }  // namespace larkspire::views
