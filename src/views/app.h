@@ -314,11 +314,5 @@ inline App& WorktreesPart::app() {
 inline const App& WorktreesPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& GitConfigPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& GitConfigPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 }  // namespace larkspire::views

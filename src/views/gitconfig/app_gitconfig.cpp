@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -5,19 +6,20 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/gitconfig/gitconfig_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool configShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool configShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
-std::string repoIDOf(const App& app) {
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+std::string repoIDOf(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 std::string lowered(std::string_view s) {
@@ -86,10 +88,22 @@ std::string outputExitText(const model::CommandRecord& r) {
   return "exit " + std::to_string(r.ExitCode) + " · " + std::to_string(r.DurationMS) + "ms";
 }
 
+std::vector<std::string> splitSparsePatterns(std::string_view text) {
+  std::vector<std::string> out;
+  while (!text.empty()) {
+    size_t end = std::min(text.find('\n'), text.size());
+    std::string pattern(base::TrimSpace(text.substr(0, end)));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (pattern.empty() || std::find(out.begin(), out.end(), pattern) != out.end()) continue;
+    out.push_back(std::move(pattern));
+  }
+  return out;
+}
+
 // ---- configuration -----------------------------------------------------------
 
 void GitConfigPart::openGitConfig() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Config()) return;
   gitConfigOpen = true;
   gitConfigSearch.clear();
@@ -99,11 +113,11 @@ void GitConfigPart::openGitConfig() {
 
 void GitConfigPart::closeGitConfig() {
   gitConfigOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void GitConfigPart::loadGitConfig() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Config()) return;
   const std::string repoID = repoIDOf(a);
   gitConfigBusy = true;
@@ -118,7 +132,7 @@ void GitConfigPart::loadGitConfig() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (repoIDOf(a) != repoID) return;
         gitConfigBusy = false;
         if (err) {
@@ -137,7 +151,7 @@ std::vector<const model::GitConfigEntry*> GitConfigPart::filteredGitConfigEntrie
 void GitConfigPart::copyGitConfig() {
   const std::string text = gitConfigCopyText(filteredGitConfigEntries());
   if (text.empty() && filteredGitConfigEntries().empty()) return;
-  App& a = app();
+  SessionPart& a = session();
   if (a.host) a.host->Copy(text);
   a.toastMsg = L::WorkbenchCopied();
   a.refresh();
@@ -146,7 +160,7 @@ void GitConfigPart::copyGitConfig() {
 // ---- sparse checkout -----------------------------------------------------------
 
 void GitConfigPart::openSparseCheckout() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Worktrees() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
   sparseOpen = true;
   sparseBusy = true;
@@ -156,11 +170,11 @@ void GitConfigPart::openSparseCheckout() {
 
 void GitConfigPart::closeSparseCheckout() {
   sparseOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void GitConfigPart::loadSparseCheckout() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Worktrees()) return;
   const std::string repoID = repoIDOf(a);
   sparseBusy = true;
@@ -175,7 +189,7 @@ void GitConfigPart::loadSparseCheckout() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!configShown(a, repoID)) return;
         sparseBusy = false;
         if (err) {
@@ -190,7 +204,7 @@ void GitConfigPart::loadSparseCheckout() {
 }
 
 void GitConfigPart::requestSparseApply() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
   if (splitSparsePatterns(a.sparseText).empty()) {
     a.reportError(noPatterns());
@@ -205,9 +219,11 @@ namespace {
 
 // The completion of apply and disable: the dialog stays (or comes back) and
 // reloads what Git now reports.
-void sparseChanged(App& a, const std::string& repoID, const base::Err& err, std::string toast) {
+void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::Err& err,
+                   std::string toast) {
+  SessionPart& a = part.session();
   if (!configShown(a, repoID)) return;
-  a.sparseBusy = false;
+  part.sparseBusy = false;
   if (err) {
     a.reportError(err);
     a.refresh();
@@ -215,16 +231,16 @@ void sparseChanged(App& a, const std::string& repoID, const base::Err& err, std:
   }
   a.clearError();
   a.toastMsg = std::move(toast);
-  a.sparseOpen = true;
-  a.refreshGit();
-  a.loadSparseCheckout();
+  part.sparseOpen = true;
+  a.commands.run(Command::RefreshStatus);
+  part.loadSparseCheckout();
   a.refresh();
 }
 
 }  // namespace
 
 void GitConfigPart::runSparseApply() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
   std::vector<std::string> patterns = splitSparsePatterns(a.sparseText);
   if (patterns.empty()) {
@@ -244,19 +260,19 @@ void GitConfigPart::runSparseApply() {
         return got ? nullptr : got.error();
       },
       [this, repoID](const base::Err& err) {
-        sparseChanged(app(), repoID, err, L::WorkbenchSparseApplied());
+        sparseChanged(*this, repoID, err, L::WorkbenchSparseApplied());
       });
 }
 
 void GitConfigPart::requestSparseDisable() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
   a.requestConfirm("disable-sparse");
   a.refresh();
 }
 
 void GitConfigPart::runSparseDisable() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
   const std::string repoID = repoIDOf(a);
   sparseBusy = true;
@@ -267,25 +283,25 @@ void GitConfigPart::runSparseDisable() {
         return worktrees->DisableSparseCheckout(ctx, repoID);
       },
       [this, repoID](const base::Err& err) {
-        sparseChanged(app(), repoID, err, L::WorkbenchSparseDisabledToast());
+        sparseChanged(*this, repoID, err, L::WorkbenchSparseDisabledToast());
       });
 }
 
 // ---- output log -----------------------------------------------------------------
 
 void GitConfigPart::openOutput() {
-  app().outputOpen = true;
+  session().outputOpen = true;
   loadOutput();
-  app().refresh();
+  session().refresh();
 }
 
 void GitConfigPart::closeOutput() {
-  app().outputOpen = false;
-  app().refresh();
+  session().outputOpen = false;
+  session().refresh();
 }
 
 void GitConfigPart::loadOutput() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.services.Repositories() || !a.gitRepo || a.gitRepo->Root.empty()) return;
   const std::string repoID = a.gitRepo->ID;
   auto repositories = a.services.Repositories();
@@ -299,7 +315,7 @@ void GitConfigPart::loadOutput() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         // Another repository's commands never fill the log shown now.
         if (!configShown(a, repoID)) return;
         if (err) {
@@ -324,8 +340,8 @@ void GitConfigPart::resetGitConfigDialogs() {
   sparseBusy = false;
   sparseEnabled = false;
   sparseCone = false;
-  app().sparseText.clear();
-  app().outputOpen = false;
+  session().sparseText.clear();
+  session().outputOpen = false;
 }
 
 }  // namespace larkspire::views

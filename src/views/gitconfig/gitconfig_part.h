@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The entries whose lower-cased key, else value, else origin contains the
@@ -34,6 +33,9 @@ std::vector<size_t> filterOutputIndexes(const std::vector<model::CommandRecord>&
 // A record's command line, "git " and its arguments, and its "exit · ms" text.
 std::string outputCommandLine(const model::CommandRecord& r);
 std::string outputExitText(const model::CommandRecord& r);
+// The sparse-checkout patterns of a text: lines trimmed, empty lines and
+// repeats dropped, in first-seen order.
+std::vector<std::string> splitSparsePatterns(std::string_view text);
 
 struct GitConfigState {
   bool gitConfigOpen = false;
@@ -51,8 +53,6 @@ struct GitConfigState {
 };
 
 struct GitConfigPart : GitConfigState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -83,6 +83,6 @@ struct GitConfigPart : GitConfigState {
 };
 
 // Registers the dialogs' commands and confirmation operations.
-void registerGitConfig(App& app);
+void registerGitConfig(GitConfigPart& part);
 
 }  // namespace larkspire::views

@@ -29,6 +29,8 @@ void addConfirmRows(App& app) {
 }  // namespace
 
 void registerSettings(App& app) {
+  // The identity and signing forms show the repository they were loaded for.
+  app.repoEvents.onClosed([&app] { app.resetGitConfigForms(); });
   addConfirmRows(app);
   app.confirmActions.add("clear-notes", [](App& a) { a.clearNotes(); });
   app.confirmActions.add("reset-settings", [](App& a) { a.resetSettings(); });

@@ -340,7 +340,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerSubmodulesModal(*p.dialogs, app_);
   registerHooksModals(*p.dialogs, app_);
   registerLFSModal(*p.dialogs);
-  registerGitConfigModals(*p.dialogs);
+  registerGitConfigModals(*p.dialogs, app_);
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);
   registerPullRequestsModals(*p.dialogs, app_);

@@ -51,18 +51,6 @@ std::string WorkbenchPart::operationLabel() const {
   return {};
 }
 
-std::vector<std::string> splitSparsePatterns(std::string_view text) {
-  std::vector<std::string> out;
-  while (!text.empty()) {
-    size_t end = std::min(text.find('\n'), text.size());
-    std::string pattern(base::TrimSpace(text.substr(0, end)));
-    text.remove_prefix(std::min(end + 1, text.size()));
-    if (pattern.empty() || std::find(out.begin(), out.end(), pattern) != out.end()) continue;
-    out.push_back(std::move(pattern));
-  }
-  return out;
-}
-
 std::string WorkbenchPart::branchLabel() const {
   return branchPillLabel(app());
 }

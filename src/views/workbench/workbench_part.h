@@ -499,9 +499,6 @@ float queueWidthFromSettings(const config::Settings& s);
 // the first 6, then "…" when there are more; one line each.
 std::string lockNote(const std::vector<model::GitLock>& locks, const base::Time& now);
 std::string lockNote(const std::vector<model::GitLock>& locks);
-// The sparse-checkout patterns of a text: lines trimmed, empty lines and
-// repeats dropped, in first-seen order.
-std::vector<std::string> splitSparsePatterns(std::string_view text);
 // The status failures after which the window keeps waiting and retries:
 // "git", "cancelled" and "git_locked".
 bool gitStatusRetryable(std::string_view code);

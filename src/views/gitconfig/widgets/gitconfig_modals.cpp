@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
+#include "views/gitconfig/gitconfig_part.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -123,7 +124,7 @@ class ConfigDelegate : public QStyledItemDelegate {
 
 class GitConfigModal : public QWidget, public Syncable {
  public:
-  explicit GitConfigModal(App& app) : app_(app) {
+  explicit GitConfigModal(GitConfigPart& part) : part_(part) {
     setObjectName("gitConfigModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -134,18 +135,18 @@ class GitConfigModal : public QWidget, public Syncable {
     header->addWidget(spinner_);
     header->addStretch(1);
     refresh_ = refreshButton(this, "gitConfigRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.loadGitConfig(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.loadGitConfig(); });
     header->addWidget(refresh_);
     copy_ = ghostButton(QString(), this);
     copy_->setObjectName("gitConfigCopyAll");
-    connect(copy_, &QPushButton::clicked, this, [this] { app_.copyGitConfig(); });
+    connect(copy_, &QPushButton::clicked, this, [this] { part_.copyGitConfig(); });
     header->addWidget(copy_);
     col->addLayout(header);
 
     search_ = new QueueSearchField(QString(), this);
     search_->setObjectName("gitConfigSearch");
     search_->onChange([this](const QString& t) {
-      app_.gitConfigSearch = t.toStdString();
+      part_.gitConfigSearch = t.toStdString();
       sync();
     });
     col->addWidget(search_);
@@ -172,7 +173,7 @@ class GitConfigModal : public QWidget, public Syncable {
     footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("gitConfigClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeGitConfig(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeGitConfig(); });
     footer->addWidget(close_);
     col->addSpacing(0);
     col->addLayout(footer);
@@ -181,14 +182,14 @@ class GitConfigModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchGitConfig()));
-    spinner_->setVisible(app_.gitConfigBusy);
+    spinner_->setVisible(part_.gitConfigBusy);
     labelRefresh(refresh_);
     copy_->setText(qs(L::WorkbenchCopyAll()));
-    copy_->setEnabled(!app_.gitConfigEntries.empty());
+    copy_->setEnabled(!part_.gitConfigEntries.empty());
     search_->setPlaceholder(qs(L::WorkbenchGitConfigSearchPlaceholder()));
-    search_->setText(qs(app_.gitConfigSearch));
+    search_->setText(qs(part_.gitConfigSearch));
     hint_->setTextIfChanged(qs(L::WorkbenchGitConfigHint()));
-    std::vector<const model::GitConfigEntry*> rows = app_.filteredGitConfigEntries();
+    std::vector<const model::GitConfigEntry*> rows = part_.filteredGitConfigEntries();
     const bool any = !rows.empty();
     model_->setEntries(std::move(rows));
     list_->setVisible(any);
@@ -198,7 +199,7 @@ class GitConfigModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  GitConfigPart& part_;
   Spinner* spinner_;
   KitButton* refresh_;
   QPushButton* copy_;
@@ -214,7 +215,7 @@ class GitConfigModal : public QWidget, public Syncable {
 
 class SparseModal : public QWidget, public Syncable {
  public:
-  explicit SparseModal(App& app) : app_(app) {
+  explicit SparseModal(GitConfigPart& part) : part_(part), session_(part.session()) {
     setObjectName("sparseModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -238,7 +239,7 @@ class SparseModal : public QWidget, public Syncable {
     cone_->setObjectName("sparseCone");
     connect(cone_, &QCheckBox::toggled, this, [this](bool on) {
       if (syncing_) return;
-      app_.sparseCone = on;
+      part_.sparseCone = on;
     });
     col->addWidget(cone_);
     text_ = new QPlainTextEdit(this);
@@ -247,7 +248,7 @@ class SparseModal : public QWidget, public Syncable {
     text_->setMinimumHeight(260);
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
-      app_.sparseText = text_->toPlainText().toStdString();
+      session_.sparseText = text_->toPlainText().toStdString();
     });
     col->addWidget(text_, 1);
     col->addSpacing(2);
@@ -255,16 +256,16 @@ class SparseModal : public QWidget, public Syncable {
     footer->setSpacing(8);
     disable_ = ghostButton(QString(), this);
     disable_->setObjectName("sparseDisable");
-    connect(disable_, &QPushButton::clicked, this, [this] { app_.requestSparseDisable(); });
+    connect(disable_, &QPushButton::clicked, this, [this] { part_.requestSparseDisable(); });
     footer->addWidget(disable_);
     footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("sparseClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeSparseCheckout(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeSparseCheckout(); });
     footer->addWidget(close_);
     apply_ = secondaryButton(QString(), true, false, this);
     apply_->setObjectName("sparseApply");
-    connect(apply_, &QPushButton::clicked, this, [this] { app_.requestSparseApply(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { part_.requestSparseApply(); });
     footer->addWidget(apply_);
     col->addLayout(footer);
     sync();
@@ -272,23 +273,24 @@ class SparseModal : public QWidget, public Syncable {
 
   void sync() override {
     syncing_ = true;
-    const bool busy = app_.sparseBusy;
+    const bool busy = part_.sparseBusy;
     setWindowTitle(qs(L::WorkbenchSparseCheckout()));
     badge_->setTextIfChanged(
-        qs(app_.sparseEnabled ? L::WorkbenchSparseEnabled() : L::WorkbenchSparseDisabled()));
+        qs(part_.sparseEnabled ? L::WorkbenchSparseEnabled() : L::WorkbenchSparseDisabled()));
     const DesignPalette& d = designOf(this);
     QPalette pal = badge_->palette();
-    pal.setColor(QPalette::Window, app_.sparseEnabled ? d.AccentSoft : d.Chrome);
+    pal.setColor(QPalette::Window, part_.sparseEnabled ? d.AccentSoft : d.Chrome);
     badge_->setPalette(pal);
-    badge_->setRole(app_.sparseEnabled ? &DesignPalette::Accent : &DesignPalette::TextMuted);
+    badge_->setRole(part_.sparseEnabled ? &DesignPalette::Accent : &DesignPalette::TextMuted);
     spinner_->setVisible(busy);
     hint_->setTextIfChanged(qs(L::WorkbenchSparseHint()));
     warning_->setTextIfChanged(qs(L::WorkbenchSparseWarning()));
     cone_->setText(qs(L::WorkbenchSparseCone()));
-    if (cone_->isChecked() != app_.sparseCone) cone_->setChecked(app_.sparseCone);
-    if (const QString t = qs(app_.sparseText); text_->toPlainText() != t) text_->setPlainText(t);
+    if (cone_->isChecked() != part_.sparseCone) cone_->setChecked(part_.sparseCone);
+    if (const QString t = qs(session_.sparseText); text_->toPlainText() != t)
+      text_->setPlainText(t);
     disable_->setText(qs(L::WorkbenchSparseDisable()));
-    disable_->setVisible(app_.sparseEnabled);
+    disable_->setVisible(part_.sparseEnabled);
     disable_->setEnabled(!busy);
     close_->setText(qs(L::WorkbenchClose()));
     apply_->setLabel(qs(L::WorkbenchSparseApply()));
@@ -297,7 +299,8 @@ class SparseModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  GitConfigPart& part_;
+  SessionPart& session_;
   TextLabel* badge_;
   Spinner* spinner_;
   TextLabel* hint_;
@@ -314,7 +317,7 @@ class SparseModal : public QWidget, public Syncable {
 
 class OutputModal : public QWidget, public Syncable {
  public:
-  explicit OutputModal(App& app) : app_(app) {
+  explicit OutputModal(GitConfigPart& part) : part_(part) {
     setObjectName("outputModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -334,7 +337,7 @@ class OutputModal : public QWidget, public Syncable {
     search_->setStyleSheet("QLineEdit{background:transparent;border:none;padding:0;}");
     search_->setFont(uiFontPx(11.5));
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitOutputSearch = t.toStdString();
+      part_.gitOutputSearch = t.toStdString();
       sync();
     });
     sb->addWidget(search_, 1);
@@ -343,11 +346,11 @@ class OutputModal : public QWidget, public Syncable {
     spacer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     header->addWidget(spacer_, 1);
     refresh_ = refreshButton(this, "outputRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.loadOutput(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.loadOutput(); });
     header->addWidget(refresh_);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("outputClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeOutput(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeOutput(); });
     header->addWidget(close_);
     col->addLayout(header);
 
@@ -377,16 +380,16 @@ class OutputModal : public QWidget, public Syncable {
     searchBox_->setStyleSheet(QString("QFrame#outputSearchBox{background:%1;border:1px solid "
                                       "%2;border-radius:6px;}")
                                   .arg(d.Surface.name(), d.BorderStrong.name()));
-    const bool any = !app_.gitOutput.empty();
+    const bool any = !part_.gitOutput.empty();
     searchBox_->setVisible(any);
     spacer_->setVisible(!any);
     search_->setPlaceholderText(qs(L::WorkbenchOutputSearchPlaceholder()));
-    if (const QString t = qs(app_.gitOutputSearch); search_->text() != t && !search_->hasFocus()) {
+    if (const QString t = qs(part_.gitOutputSearch); search_->text() != t && !search_->hasFocus()) {
       search_->setText(t);
     }
     labelRefresh(refresh_);
     close_->setText(qs(L::WorkbenchClose()));
-    const std::vector<size_t> kept = app_.filteredOutputIndexes();
+    const std::vector<size_t> kept = part_.filteredOutputIndexes();
     if (!any) {
       empty_->setTextIfChanged(qs(L::WorkbenchNoOutput()));
     } else if (kept.empty()) {
@@ -395,10 +398,10 @@ class OutputModal : public QWidget, public Syncable {
     empty_->setVisible(kept.empty());
     area_->setVisible(!kept.empty());
     std::vector<const model::CommandRecord*> shown;
-    for (size_t i : kept) shown.push_back(&app_.gitOutput[i]);
-    if (shown != shown_ || app_.gitOutput.data() != records_) {
+    for (size_t i : kept) shown.push_back(&part_.gitOutput[i]);
+    if (shown != shown_ || part_.gitOutput.data() != records_) {
       shown_ = shown;
-      records_ = app_.gitOutput.data();
+      records_ = part_.gitOutput.data();
       rebuild();
     }
   }
@@ -440,7 +443,7 @@ class OutputModal : public QWidget, public Syncable {
     }
   }
 
-  App& app_;
+  GitConfigPart& part_;
   QFrame* searchBox_;
   QLineEdit* search_;
   QWidget* spacer_;
@@ -455,13 +458,13 @@ class OutputModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerGitConfigModals(DialogStack& stack) {
+void registerGitConfigModals(DialogStack& stack, GitConfigPart& part) {
   stack.registerDialog(
-      DialogID::GitConfig, [](App& app) { return new GitConfigModal(app); }, 760);
+      DialogID::GitConfig, [&part](App&) { return new GitConfigModal(part); }, 760);
   stack.registerDialog(
-      DialogID::Sparse, [](App& app) { return new SparseModal(app); }, 720);
+      DialogID::Sparse, [&part](App&) { return new SparseModal(part); }, 720);
   stack.registerDialog(
-      DialogID::GitOutput, [](App& app) { return new OutputModal(app); }, 760);
+      DialogID::GitOutput, [&part](App&) { return new OutputModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

@@ -6,8 +6,9 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct GitConfigPart;
 
 // Registers the three dialogs (760, 720 and 760 wide).
-void registerGitConfigModals(DialogStack& stack);
+void registerGitConfigModals(DialogStack& stack, GitConfigPart& part);
 
 }  // namespace larkspire::views
