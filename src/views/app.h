@@ -217,12 +217,6 @@ inline App& ClonePart::app() {
 inline const App& ClonePart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& RemotesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& RemotesPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& LFSPart::app() {
   return static_cast<App&>(*this);

@@ -26,8 +26,10 @@ enum class Command {
   // synchronisation
   Fetch,  // target: the remote; empty for the default one
   Pull,
-  Push,      // the current branch with every option off
-  PushTags,  // through the preflight; target: the remote; option: the tag, empty for all
+  Push,         // the current branch with every option off
+  PushTags,     // through the preflight; target: the remote; option: the tag, empty for all
+  FetchTags,    // target: the remote; empty for every remote
+  PruneRemote,  // target: the remote
   OpenPullFrom,
   OpenPushAs,
   AutoFetch,         // every frame: a due automatic fetch

@@ -5,30 +5,31 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
-#include "views/app.h"
+#include "views/remotes/remotes_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool remotesShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool remotesShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
-std::string remotesRepoID(const App& app) {
-  if (!app.services.Remotes() || !app.repoReady()) return {};
-  return app.gitRepo->ID;
+std::string remotesRepoID(const SessionPart& s) {
+  if (!s.services.Remotes() || !s.repoReady()) return {};
+  return s.gitRepo->ID;
 }
 
 // Opens url through the host, or says that the repository has no web page.
-void remotesOpenURL(App& app, const std::string& url) {
+void remotesOpenURL(SessionPart& s, const std::string& url) {
   if (url.empty()) {
-    app.ShowToast(L::WorkbenchOpenCommitMissing());
-  } else if (app.host) {
-    app.reportError(app.host->OpenURL(url));
+    s.ShowToast(L::WorkbenchOpenCommitMissing());
+  } else if (s.host) {
+    s.reportError(s.host->OpenURL(url));
   }
-  app.refresh();
+  s.refresh();
 }
 
 }  // namespace
@@ -49,45 +50,45 @@ std::vector<int> filteredRemoteIndexes(const std::vector<model::Remote>& remotes
 }
 
 std::vector<int> RemotesPart::shownRemoteIndexes() const {
-  return filteredRemoteIndexes(app().gitRemotes, gitRemoteSearch);
+  return filteredRemoteIndexes(session().gitRemotes, gitRemoteSearch);
 }
 
 std::optional<model::Remote> RemotesPart::selectedRemote() const {
   const std::vector<int> shown = shownRemoteIndexes();
-  const int at = app().gitRemoteSelected;
+  const int at = session().gitRemoteSelected;
   if (at < 0 || at >= std::ssize(shown)) return std::nullopt;
-  return app().gitRemotes[static_cast<size_t>(shown[static_cast<size_t>(at)])];
+  return session().gitRemotes[static_cast<size_t>(shown[static_cast<size_t>(at)])];
 }
 
 void RemotesPart::openRemotes() {
   remotesOpen = true;
-  app().reloadRemotes();
-  app().refresh();
+  session().commands.run(Command::ReloadRemotes);
+  session().refresh();
 }
 
 void RemotesPart::closeRemotes() {
   remotesOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void RemotesPart::setRemoteSearch(std::string text) {
   gitRemoteSearch = std::move(text);
   const int count = static_cast<int>(shownRemoteIndexes().size());
-  app().gitRemoteSelected = std::min(app().gitRemoteSelected, count - 1);
-  app().refresh();
+  session().gitRemoteSelected = std::min(session().gitRemoteSelected, count - 1);
+  session().refresh();
 }
 
 void RemotesPart::selectRemote(int row) {
-  app().gitRemoteSelected = row;
+  session().gitRemoteSelected = row;
   if (const std::optional<model::Remote> r = selectedRemote()) {
     gitRemoteName = r->Name;
     gitRemoteURL = r->FetchURL;
   }
-  app().refresh();
+  session().refresh();
 }
 
 void RemotesPart::saveRemote() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = remotesRepoID(a);
   if (repoID.empty()) return;
   const std::string name(base::TrimSpace(gitRemoteName));
@@ -103,7 +104,7 @@ void RemotesPart::saveRemote() {
       "git.remote.save", TaskKind::Normal,
       [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
       [this, repoID](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!remotesShown(a, repoID)) return;
         if (err) {
           // The form keeps what was typed, for a correction.
@@ -111,15 +112,15 @@ void RemotesPart::saveRemote() {
         } else {
           a.clearError();
           gitRemoteURL.clear();
-          a.reloadRemotes();
-          a.refreshGit();
+          a.commands.run(Command::ReloadRemotes);
+          a.commands.run(Command::RefreshStatus);
         }
         a.refresh();
       });
 }
 
 void RemotesPart::requestDeleteRemote(const std::string& name) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string trimmed(base::TrimSpace(name));
   if (remotesRepoID(a).empty() || trimmed.empty()) return;
   a.confirmRemote = trimmed;
@@ -127,7 +128,7 @@ void RemotesPart::requestDeleteRemote(const std::string& name) {
 }
 
 void RemotesPart::deleteRemote(const std::string& name) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = remotesRepoID(a);
   const std::string trimmed(base::TrimSpace(name));
   if (repoID.empty() || trimmed.empty()) return;
@@ -137,27 +138,28 @@ void RemotesPart::deleteRemote(const std::string& name) {
       "git.remote.delete", TaskKind::Normal,
       [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
       [this, repoID](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!remotesShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
         } else {
           a.clearError();
-          a.reloadRemotes();
-          a.refreshGit();
+          a.commands.run(Command::ReloadRemotes);
+          a.commands.run(Command::RefreshStatus);
         }
         a.refresh();
       });
 }
 
 void RemotesPart::fetchRemoteTags() {
-  if (app().gitRemotes.empty()) return;
+  if (session().gitRemotes.empty()) return;
   const std::optional<model::Remote> r = selectedRemote();
-  app().fetchTags(r ? r->Name : std::string());
+  session().commands.run(Command::FetchTags, {.target = r ? r->Name : std::string()});
 }
 
 void RemotesPart::pruneSelectedRemote() {
-  if (const std::optional<model::Remote> r = selectedRemote()) app().pruneRemoteNamed(r->Name);
+  if (const std::optional<model::Remote> r = selectedRemote())
+    session().commands.run(Command::PruneRemote, {.target = r->Name});
 }
 
 std::string RemotesPart::selectedRemoteWebURL() const {
@@ -167,18 +169,18 @@ std::string RemotesPart::selectedRemoteWebURL() const {
 
 void RemotesPart::openSelectedRemote() {
   const std::string url = selectedRemoteWebURL();
-  if (url.empty() || !app().host) return;
-  app().reportError(app().host->OpenURL(url));
-  app().refresh();
+  if (url.empty() || !session().host) return;
+  session().reportError(session().host->OpenURL(url));
+  session().refresh();
 }
 
 void RemotesPart::openRemoteRename() {
   const std::optional<model::Remote> r = selectedRemote();
-  if (!r || remotesRepoID(app()).empty()) return;
+  if (!r || remotesRepoID(session()).empty()) return;
   remoteRenameFrom = remoteRenameTo = r->Name;
   remoteRenameBusy = false;
   remoteRenameOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void RemotesPart::cancelRemoteRename() {
@@ -186,11 +188,11 @@ void RemotesPart::cancelRemoteRename() {
   remoteRenameOpen = false;
   remoteRenameFrom.clear();
   remoteRenameTo.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void RemotesPart::saveRemoteRename() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = remotesRepoID(a);
   if (remoteRenameBusy || repoID.empty()) return;
   const std::string from(base::TrimSpace(remoteRenameFrom));
@@ -209,7 +211,7 @@ void RemotesPart::saveRemoteRename() {
         return remotes->RenameRemote(ctx, repoID, from, to);
       },
       [this, repoID, from, to](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!remotesShown(a, repoID)) return;
         remoteRenameBusy = false;
         if (err) {
@@ -222,8 +224,8 @@ void RemotesPart::saveRemoteRename() {
           remoteRenameTo.clear();
           gitRemoteName.clear();
           a.ShowToast(L::WorkbenchRenameRemoteDone(from, to));
-          a.reloadRemotes();
-          a.refreshGit();
+          a.commands.run(Command::ReloadRemotes);
+          a.commands.run(Command::RefreshStatus);
         }
         a.refresh();
       });
@@ -240,23 +242,23 @@ void RemotesPart::resetRemotes() {
 
 void RemotesPart::copyBranchLink(const std::string& branch) {
   const std::string url =
-      model::BranchBrowserURL(preferredRemoteFetchURL(app()), base::TrimSpace(branch));
+      model::BranchBrowserURL(preferredRemoteFetchURL(session()), base::TrimSpace(branch));
   if (url.empty()) {
-    app().ShowToast(L::WorkbenchOpenCommitMissing());
-    app().refresh();
+    session().ShowToast(L::WorkbenchOpenCommitMissing());
+    session().refresh();
     return;
   }
-  app().copyToClipboard(url);
+  session().copyToClipboard(url);
 }
 
 void RemotesPart::openBranchOnRemote(const std::string& branch) {
-  remotesOpenURL(app(),
-                 model::BranchBrowserURL(preferredRemoteFetchURL(app()), base::TrimSpace(branch)));
+  remotesOpenURL(session(), model::BranchBrowserURL(preferredRemoteFetchURL(session()),
+                                                    base::TrimSpace(branch)));
 }
 
 void RemotesPart::openPullRequestForBranch(const std::string& branch) {
-  remotesOpenURL(app(),
-                 model::PullRequestURL(preferredRemoteFetchURL(app()), base::TrimSpace(branch)));
+  remotesOpenURL(session(), model::PullRequestURL(preferredRemoteFetchURL(session()),
+                                                  base::TrimSpace(branch)));
 }
 
 }  // namespace larkspire::views

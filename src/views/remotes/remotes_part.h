@@ -13,7 +13,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // Positions in remotes, in order, whose name, fetch URL or push URL holds
@@ -36,8 +35,6 @@ struct RemotesState {
 };
 
 struct RemotesPart : RemotesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -73,6 +70,6 @@ struct RemotesPart : RemotesState {
 };
 
 // Registers the remotes command and the delete confirmation.
-void registerRemotes(App& app);
+void registerRemotes(RemotesPart& part);
 
 }  // namespace larkspire::views

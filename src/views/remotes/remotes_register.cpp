@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/remotes/remotes_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,15 +8,15 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"delete-remote", C::Trash, true, [](const App&) { return L::WorkbenchDeleteRemoteTitle(); },
-       [](const App& a) { return L::WorkbenchDeleteRemoteMessage(a.confirmRemote); },
-       [](const App& a) {
+       [&s](const App&) { return L::WorkbenchDeleteRemoteMessage(s.confirmRemote); },
+       [&s](const App& a) {
          // Only a branch tracking this very remote ("origin/", not "origin2/").
          std::string upstream = confirmUpstream(a);
-         if (!a.confirmRemote.empty() && upstream.starts_with(a.confirmRemote + "/")) {
+         if (!s.confirmRemote.empty() && upstream.starts_with(s.confirmRemote + "/")) {
            return L::WorkbenchDeleteRemoteUpstreamNote(upstream);
          }
          return std::string();
@@ -25,18 +26,19 @@ void addConfirmRows(App& app) {
 
 }  // namespace
 
-void registerRemotes(App& app) {
+void registerRemotes(RemotesPart& part) {
+  SessionPart& s = part.session();
   // the remotes and rename dialogs; the clone and create dialogs stay
-  app.repoEvents.onClosed([&app] { app.resetRemotes(); });
-  addConfirmRows(app);
-  app.confirmActions.add("delete-remote", [](App& a) { a.deleteRemote(a.confirmRemote); });
+  s.repoEvents.onClosed([&part] { part.resetRemotes(); });
+  addConfirmRows(s);
+  s.confirmActions.add("delete-remote", [&part, &s](App&) { part.deleteRemote(s.confirmRemote); });
 
-  app.dialogTable.add(
-      DialogID::Remotes, 320, [](const App& a) { return a.remotesOpen; },
-      [](App& a) { a.closeRemotes(); });
-  app.dialogTable.add(
-      DialogID::RemoteRename, 330, [](const App& a) { return a.remoteRenameOpen; },
-      [](App& a) { a.cancelRemoteRename(); });
+  s.dialogTable.add(
+      DialogID::Remotes, 320, [&part](const App&) { return part.remotesOpen; },
+      [&part](App&) { part.closeRemotes(); });
+  s.dialogTable.add(
+      DialogID::RemoteRename, 330, [&part](const App&) { return part.remoteRenameOpen; },
+      [&part](App&) { part.cancelRemoteRename(); });
 }
 
 }  // namespace larkspire::views

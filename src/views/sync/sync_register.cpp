@@ -13,6 +13,9 @@ void registerSync(App& app) {
     }
   });
   app.commands.add(Command::Pull, [&app](const CommandArgs&) { app.syncPull(); });
+  app.commands.add(Command::FetchTags, [&app](const CommandArgs& a) { app.fetchTags(a.target); });
+  app.commands.add(Command::PruneRemote,
+                   [&app](const CommandArgs& a) { app.pruneRemoteNamed(a.target); });
   app.commands.add(Command::OpenPullFrom, [&app](const CommandArgs&) { app.openPullFrom(); });
   app.commands.add(Command::AutoFetch, [&app](const CommandArgs&) { app.maybeAutoFetch(); });
   app.commands.add(Command::ArmAutoFetchWake,

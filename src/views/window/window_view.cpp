@@ -334,7 +334,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
   registerCloneModals(*p.dialogs);
-  registerRemotesModals(*p.dialogs);
+  registerRemotesModals(*p.dialogs, app_);
   registerBundleModals(*p.dialogs, app_);
   registerWorktreeModals(*p.dialogs);
   registerSubmodulesModal(*p.dialogs, app_);

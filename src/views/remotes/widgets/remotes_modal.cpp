@@ -20,7 +20,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
@@ -29,6 +28,8 @@
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/remotes/remotes_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -110,7 +111,7 @@ kit::TextLabel* muted(QWidget* parent) {
 
 class RemotesModal : public QWidget, public Syncable {
  public:
-  explicit RemotesModal(App& app) : app_(app) {
+  explicit RemotesModal(RemotesPart& part) : part_(part), session_(part.session()) {
     setObjectName("remotesModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -124,8 +125,8 @@ class RemotesModal : public QWidget, public Syncable {
     kit::retranslate(*name_, &L::WorkbenchRemoteName,
                      [this](const QString& t) { name_->setPlaceholderText(t); });
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitRemoteName = t.toStdString();
-      app_.refresh();
+      part_.gitRemoteName = t.toStdString();
+      session_.refresh();
     });
     form->addWidget(name_);
     url_ = new QLineEdit(this);
@@ -135,20 +136,20 @@ class RemotesModal : public QWidget, public Syncable {
     kit::retranslate(*url_, &L::WorkbenchRemoteURL,
                      [this](const QString& t) { url_->setPlaceholderText(t); });
     connect(url_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitRemoteURL = t.toStdString();
-      app_.refresh();
+      part_.gitRemoteURL = t.toStdString();
+      session_.refresh();
     });
-    connect(url_, &QLineEdit::returnPressed, this, [this] { app_.saveRemote(); });
+    connect(url_, &QLineEdit::returnPressed, this, [this] { part_.saveRemote(); });
     form->addWidget(url_, 1);
     save_ = kit::secondaryButton(QString(), true, false, this);
     save_->setObjectName("remoteSave");
-    connect(save_, &QPushButton::clicked, this, [this] { app_.saveRemote(); });
+    connect(save_, &QPushButton::clicked, this, [this] { part_.saveRemote(); });
     form->addWidget(save_);
     col->addLayout(form);
 
     search_ = new kit::QueueSearchField(QString(), this);
     search_->setObjectName("remoteSearch");
-    search_->onChange([this](const QString& t) { app_.setRemoteSearch(t.toStdString()); });
+    search_->onChange([this](const QString& t) { part_.setRemoteSearch(t.toStdString()); });
     col->addWidget(search_);
 
     stack_ = new QStackedWidget(this);
@@ -170,7 +171,7 @@ class RemotesModal : public QWidget, public Syncable {
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
       const QModelIndexList rows = list_->selectionModel()->selectedRows();
       if (rows.isEmpty()) return;
-      app_.selectRemote(rows.front().row());
+      part_.selectRemote(rows.front().row());
     });
     stack_->addWidget(list_);
     col->addWidget(stack_);
@@ -186,33 +187,33 @@ class RemotesModal : public QWidget, public Syncable {
       actions->addWidget(b);
       return b;
     };
-    fetchTags_ = button("remoteFetchTags", [this] { app_.fetchRemoteTags(); });
-    prune_ = button("remotePrune", [this] { app_.pruneSelectedRemote(); });
-    open_ = button("remoteOpen", [this] { app_.openSelectedRemote(); });
-    rename_ = button("remoteRename", [this] { app_.openRemoteRename(); });
+    fetchTags_ = button("remoteFetchTags", [this] { part_.fetchRemoteTags(); });
+    prune_ = button("remotePrune", [this] { part_.pruneSelectedRemote(); });
+    open_ = button("remoteOpen", [this] { part_.openSelectedRemote(); });
+    rename_ = button("remoteRename", [this] { part_.openRemoteRename(); });
     delete_ = button("remoteDelete", [this] {
-      if (const auto r = app_.selectedRemote()) app_.requestDeleteRemote(r->Name);
+      if (const auto r = part_.selectedRemote()) part_.requestDeleteRemote(r->Name);
     });
     close_ = kit::ghostButton(QString(), this);
     close_->setObjectName("remotesClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeRemotes(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeRemotes(); });
     actions->addWidget(close_);
     col->addLayout(actions);
   }
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchRemotes()));
-    showText(name_, app_.gitRemoteName);
-    showText(url_, app_.gitRemoteURL);
+    showText(name_, part_.gitRemoteName);
+    showText(url_, part_.gitRemoteURL);
     save_->setLabel(qs(L::WorkbenchSaveRemote()));
-    const bool any = !app_.gitRemotes.empty();
+    const bool any = !session_.gitRemotes.empty();
     search_->setVisible(any);
     search_->setPlaceholder(qs(L::WorkbenchRemoteSearchPlaceholder()));
-    search_->setText(qs(app_.gitRemoteSearch));
+    search_->setText(qs(part_.gitRemoteSearch));
 
     std::vector<RemoteRow> rows;
-    for (int i : app_.shownRemoteIndexes()) {
-      const model::Remote& r = app_.gitRemotes[static_cast<size_t>(i)];
+    for (int i : part_.shownRemoteIndexes()) {
+      const model::Remote& r = session_.gitRemotes[static_cast<size_t>(i)];
       rows.push_back({r.Name, r.FetchURL});
     }
     if (rows != shown_) {
@@ -227,7 +228,7 @@ class RemotesModal : public QWidget, public Syncable {
       // The selection follows gitRemoteSelected without reporting itself.
       QItemSelectionModel* selection = list_->selectionModel();
       QSignalBlocker block(selection);
-      const int want = app_.gitRemoteSelected;
+      const int want = session_.gitRemoteSelected;
       if (want >= 0 && want < model_->rowCount()) {
         const QModelIndex index = model_->index(want);
         if (!selection->isSelected(index)) {
@@ -240,13 +241,13 @@ class RemotesModal : public QWidget, public Syncable {
       list_->viewport()->update();
     }
 
-    const bool selected = app_.selectedRemote().has_value();
+    const bool selected = part_.selectedRemote().has_value();
     fetchTags_->setLabel(qs(L::WorkbenchFetchTags()));
     fetchTags_->setAllowed(any);
     prune_->setLabel(qs(L::WorkbenchPruneRemote()));
     prune_->setAllowed(selected);
     open_->setLabel(qs(L::WorkbenchOpenRemote()));
-    open_->setAllowed(!app_.selectedRemoteWebURL().empty());
+    open_->setAllowed(!part_.selectedRemoteWebURL().empty());
     rename_->setLabel(qs(L::WorkbenchRenameRemote()));
     rename_->setAllowed(selected);
     delete_->setLabel(qs(L::WorkbenchDeleteRemote()));
@@ -255,7 +256,8 @@ class RemotesModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  RemotesPart& part_;
+  SessionPart& session_;
   QLineEdit* name_;
   QLineEdit* url_;
   kit::KitButton* save_;
@@ -276,7 +278,7 @@ class RemotesModal : public QWidget, public Syncable {
 
 class RemoteRenameModal : public QWidget, public Syncable {
  public:
-  explicit RemoteRenameModal(App& app) : app_(app) {
+  explicit RemoteRenameModal(RemotesPart& part) : part_(part), session_(part.session()) {
     setObjectName("remoteRenameModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -292,39 +294,40 @@ class RemoteRenameModal : public QWidget, public Syncable {
     kit::retranslate(*name_, &L::WorkbenchRenameRemotePlaceholder,
                      [this](const QString& t) { name_->setPlaceholderText(t); });
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.remoteRenameTo = t.toStdString();
-      app_.refresh();
+      part_.remoteRenameTo = t.toStdString();
+      session_.refresh();
     });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.saveRemoteRename(); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { part_.saveRemoteRename(); });
     col->addWidget(name_);
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("remoteRenameCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelRemoteRename(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelRemoteRename(); });
     footer->addWidget(cancel_);
     rename_ = kit::primaryActionButton(QString(), false, false, this);
     rename_->setObjectName("remoteRenameAction");
-    connect(rename_, &QPushButton::clicked, this, [this] { app_.saveRemoteRename(); });
+    connect(rename_, &QPushButton::clicked, this, [this] { part_.saveRemoteRename(); });
     footer->addWidget(rename_);
     col->addLayout(footer);
   }
 
   void sync() override {
-    const bool busy = app_.remoteRenameBusy;
+    const bool busy = part_.remoteRenameBusy;
     setWindowTitle(qs(L::WorkbenchRenameRemoteTitle()));
-    hint_->setTextIfChanged(kit::shownText(L::WorkbenchRenameRemoteHint(app_.remoteRenameFrom)));
-    showText(name_, app_.remoteRenameTo);
+    hint_->setTextIfChanged(kit::shownText(L::WorkbenchRenameRemoteHint(part_.remoteRenameFrom)));
+    showText(name_, part_.remoteRenameTo);
     name_->setEnabled(!busy);
     cancel_->setLabel(qs(L::ActionCancel()));
     cancel_->setAllowed(!busy);
     rename_->setLabel(qs(L::WorkbenchRenameRemoteAction()));
     rename_->setBusy(busy);
-    rename_->setAllowed(!base::TrimSpace(app_.remoteRenameTo).empty());
+    rename_->setAllowed(!base::TrimSpace(part_.remoteRenameTo).empty());
   }
 
  private:
-  App& app_;
+  RemotesPart& part_;
+  SessionPart& session_;
   kit::TextLabel* hint_;
   QLineEdit* name_;
   kit::KitButton* cancel_;
@@ -333,11 +336,11 @@ class RemoteRenameModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerRemotesModals(DialogStack& stack) {
+void registerRemotesModals(DialogStack& stack, RemotesPart& part) {
   stack.registerDialog(
-      DialogID::Remotes, [](App& app) { return new RemotesModal(app); }, 680);
+      DialogID::Remotes, [&part](App&) { return new RemotesModal(part); }, 680);
   stack.registerDialog(
-      DialogID::RemoteRename, [](App& app) { return new RemoteRenameModal(app); }, 460);
+      DialogID::RemoteRename, [&part](App&) { return new RemoteRenameModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

@@ -4,8 +4,9 @@
 
 namespace larkspire::views {
 
+struct RemotesPart;
 class DialogStack;
 
-void registerRemotesModals(DialogStack& stack);
+void registerRemotesModals(DialogStack& stack, RemotesPart& part);
 
 }  // namespace larkspire::views
