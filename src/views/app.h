@@ -218,12 +218,6 @@ inline const App& ClonePart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& LFSPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& LFSPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& BisectRunPart::app() {
   return static_cast<App&>(*this);
 }

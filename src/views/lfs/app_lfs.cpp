@@ -5,26 +5,27 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
+#include "views/lfs/lfs_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool lfsShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool lfsShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
 // The open repository's id when the LFS role is there; empty otherwise.
-std::string lfsRepoID(const App& app) {
-  if (!app.services.LFS() || !app.gitRepo) return {};
-  return app.gitRepo->ID;
+std::string lfsRepoID(const SessionPart& s) {
+  if (!s.services.LFS() || !s.gitRepo) return {};
+  return s.gitRepo->ID;
 }
 
-bool lfsCanOpen(const App& app) {
-  return app.services.LFS() && app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+bool lfsCanOpen(const SessionPart& s) {
+  return s.services.LFS() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
 std::string trimmed(std::string_view s) {
@@ -40,31 +41,31 @@ std::string lfsLockOwnerLine(const model::LFSLock& lock, const base::Time& now) 
 }
 
 void LFSPart::openLFSPatterns() {
-  if (!lfsCanOpen(app())) return;
+  if (!lfsCanOpen(session())) return;
   lfsPanelOpen = true;
   lfsPanelError.clear();
   loadLFSPatterns();
   loadLFSLocks();
-  app().refresh();
+  session().refresh();
 }
 
 void LFSPart::openLFSLocks() {
-  if (!lfsCanOpen(app())) return;
+  if (!lfsCanOpen(session())) return;
   lfsPanelOpen = true;
   lfsLocksError.clear();
   loadLFSPatterns();
   loadLFSLocks();
-  app().refresh();
+  session().refresh();
 }
 
 void LFSPart::closeLFSPanel() {
   lfsLocksLoad.interrupt();
   lfsPanelOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void LFSPart::loadLFSPatterns() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = lfsRepoID(a);
   auto lfs = a.services.LFS();
   if (!lfs) return;
@@ -79,7 +80,7 @@ void LFSPart::loadLFSPatterns() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!lfsShown(a, repoID)) return;
         lfsPanelBusy = false;
         if (err) {
@@ -95,27 +96,28 @@ void LFSPart::loadLFSPatterns() {
 namespace {
 
 // The completion of track and untrack.
-void patternChanged(App& a, const std::string& repoID, const base::Err& err, std::string toast,
-                    bool clearInput) {
+void patternChanged(LFSPart& part, const std::string& repoID, const base::Err& err,
+                    std::string toast, bool clearInput) {
+  SessionPart& a = part.session();
   if (!lfsShown(a, repoID)) return;
-  a.lfsPanelBusy = false;
+  part.lfsPanelBusy = false;
   if (err) {
     a.reportError(err);
     a.refresh();
     return;
   }
   a.clearError();
-  if (clearInput) a.lfsPatternInput.clear();
+  if (clearInput) part.lfsPatternInput.clear();
   a.toastMsg = std::move(toast);
-  a.loadLFSPatterns();
-  a.refreshGit();
+  part.loadLFSPatterns();
+  a.commands.run(Command::RefreshStatus);
   a.refresh();
 }
 
 }  // namespace
 
 void LFSPart::trackLFSPattern() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string pattern = trimmed(lfsPatternInput);
   auto lfs = a.services.LFS();
   if (pattern.empty() || lfsPanelBusy || !lfs) return;
@@ -127,12 +129,12 @@ void LFSPart::trackLFSPattern() {
         return lfs->TrackLFS(ctx, repoID, pattern);
       },
       [this, repoID, pattern](const base::Err& err) {
-        patternChanged(app(), repoID, err, L::WorkbenchLFSTracked(pattern), true);
+        patternChanged(*this, repoID, err, L::WorkbenchLFSTracked(pattern), true);
       });
 }
 
 void LFSPart::untrackLFSPattern(const std::string& raw) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string pattern = trimmed(raw);
   auto lfs = a.services.LFS();
   if (pattern.empty() || lfsPanelBusy || !lfs) return;
@@ -144,12 +146,12 @@ void LFSPart::untrackLFSPattern(const std::string& raw) {
         return lfs->UntrackLFS(ctx, repoID, pattern);
       },
       [this, repoID, pattern](const base::Err& err) {
-        patternChanged(app(), repoID, err, L::WorkbenchLFSUntracked(pattern), false);
+        patternChanged(*this, repoID, err, L::WorkbenchLFSUntracked(pattern), false);
       });
 }
 
 void LFSPart::loadLFSLocks() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string repoID = lfsRepoID(a);
   if (repoID.empty()) return;
   lfsLocksBusy = true;
@@ -171,11 +173,11 @@ void LFSPart::lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got) {
     lfsLocksError = errorText(got.error());
     lfsLocks.clear();
   }
-  app().refresh();
+  session().refresh();
 }
 
 void LFSPart::toggleLFSLockFiles() {
-  App& a = app();
+  SessionPart& a = session();
   if (lfsLockFilesOpen) {
     lfsLockFilesOpen = false;
     a.refresh();
@@ -199,7 +201,7 @@ void LFSPart::toggleLFSLockFiles() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!lfsShown(a, repoID)) return;
         lfsLockFilesBusy = false;
         if (!err) {
@@ -214,20 +216,21 @@ void LFSPart::toggleLFSLockFiles() {
 void LFSPart::useLFSLockFile(const std::string& path) {
   lfsLockInput = path;
   lfsLockFilesOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 namespace {
 
 // The completion of lock and unlock; on success done runs before the reload.
-void lockChanged(App& a, const std::string& repoID, const base::Err& err,
+void lockChanged(LFSPart& part, const std::string& repoID, const base::Err& err,
                  const std::function<void()>& done) {
+  SessionPart& a = part.session();
   if (!lfsShown(a, repoID)) return;
-  a.lfsLocksBusy = false;
+  part.lfsLocksBusy = false;
   if (err) {
     if (apperr::Is(err, apperr::codes::GitLFSUnsupported)) {
-      a.lfsLocksUnsupported = true;
-      a.lfsLocksError = errorText(err);
+      part.lfsLocksUnsupported = true;
+      part.lfsLocksError = errorText(err);
     } else {
       a.reportError(err);
     }
@@ -235,16 +238,16 @@ void lockChanged(App& a, const std::string& repoID, const base::Err& err,
     return;
   }
   a.clearError();
-  a.lfsLocksError.clear();
+  part.lfsLocksError.clear();
   done();
-  a.loadLFSLocks();
+  part.loadLFSLocks();
   a.refresh();
 }
 
 }  // namespace
 
 void LFSPart::lockLFSPath() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string path = trimmed(lfsLockInput);
   auto lfs = a.services.LFS();
   if (path.empty() || lfsLocksBusy || !lfs) return;
@@ -260,17 +263,17 @@ void LFSPart::lockLFSPath() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
-        lockChanged(a, repoID, err, [&a, out] {
-          a.lfsLockInput.clear();
-          a.lfsLockFilesOpen = false;
+        SessionPart& a = session();
+        lockChanged(*this, repoID, err, [this, &a, out] {
+          lfsLockInput.clear();
+          lfsLockFilesOpen = false;
           a.toastMsg = L::WorkbenchLFSLockCreated(out->Path);
         });
       });
 }
 
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
-  App& a = app();
+  SessionPart& a = session();
   if (lock.Path.empty() || lfsLocksBusy || !a.services.LFS()) return;
   a.confirmLFSLock = lock;
   a.requestConfirm(lock.Mine ? "lfs-unlock" : "lfs-unlock-force");
@@ -278,7 +281,7 @@ void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
 }
 
 void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
-  App& a = app();
+  SessionPart& a = session();
   // The lock's path as listed: trimming " a.psd" would release a.psd.
   const std::string path = lock.Path;
   auto lfs = a.services.LFS();
@@ -291,8 +294,9 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
         return lfs->UnlockLFS(ctx, repoID, path, force);
       },
       [this, repoID, path](const base::Err& err) {
-        App& a = app();
-        lockChanged(a, repoID, err, [&a, path] { a.toastMsg = L::WorkbenchLFSLockReleased(path); });
+        SessionPart& a = session();
+        lockChanged(*this, repoID, err,
+                    [&a, path] { a.toastMsg = L::WorkbenchLFSLockReleased(path); });
       });
 }
 

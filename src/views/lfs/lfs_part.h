@@ -16,7 +16,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The picker lists at most this many of the repository's files.
@@ -44,8 +43,6 @@ struct LFSState {
 };
 
 struct LFSPart : LFSState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -82,6 +79,6 @@ struct LFSPart : LFSState {
 };
 
 // Registers the panel's commands and its two confirmation operations.
-void registerLFS(App& app);
+void registerLFS(LFSPart& part);
 
 }  // namespace larkspire::views

@@ -1,6 +1,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/lfs/lfs_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -8,41 +9,43 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"lfs-unlock", C::Warning, false, [](const App&) { return L::WorkbenchLFSUnlockTitle(); },
-       [](const App& a) { return L::WorkbenchLFSUnlockMessage(a.confirmLFSLock.Path); }, nullptr,
+       [&s](const App&) { return L::WorkbenchLFSUnlockMessage(s.confirmLFSLock.Path); }, nullptr,
        [](const App&) { return L::WorkbenchLFSUnlock(); }});
-  app.confirmRows.add({"lfs-unlock-force", C::Warning, true,
-                       [](const App&) { return L::WorkbenchLFSForceUnlockTitle(); },
-                       [](const App& a) {
-                         std::string owner(base::TrimSpace(a.confirmLFSLock.Owner));
-                         if (owner.empty()) {
-                           return L::WorkbenchLFSForceUnlockUnknownOwner(a.confirmLFSLock.Path);
-                         }
-                         return L::WorkbenchLFSForceUnlockMessage(a.confirmLFSLock.Path, owner);
-                       },
-                       [](const App& a) { return a.confirmLFSLock.Path; },
-                       [](const App&) { return L::WorkbenchLFSForceUnlock(); }});
+  s.confirmRows.add({"lfs-unlock-force", C::Warning, true,
+                     [](const App&) { return L::WorkbenchLFSForceUnlockTitle(); },
+                     [&s](const App&) {
+                       std::string owner(base::TrimSpace(s.confirmLFSLock.Owner));
+                       if (owner.empty()) {
+                         return L::WorkbenchLFSForceUnlockUnknownOwner(s.confirmLFSLock.Path);
+                       }
+                       return L::WorkbenchLFSForceUnlockMessage(s.confirmLFSLock.Path, owner);
+                     },
+                     [&s](const App&) { return s.confirmLFSLock.Path; },
+                     [](const App&) { return L::WorkbenchLFSForceUnlock(); }});
 }
 
 }  // namespace
 
-void registerLFS(App& app) {
+void registerLFS(LFSPart& part) {
+  SessionPart& s = part.session();
   // a running locks load is cancelled
-  app.repoEvents.onClosed([&app] { app.resetLFSPanel(); });
-  app.commands.add(Command::LFSPatterns, [&app](const CommandArgs&) { app.openLFSPatterns(); });
-  app.commands.add(Command::LFSLocks, [&app](const CommandArgs&) { app.openLFSLocks(); });
-  addConfirmRows(app);
-  app.confirmActions.add("lfs-unlock", [](App& a) { a.unlockLFSLock(a.confirmLFSLock, false); });
-  app.confirmActions.add("lfs-unlock-force",
-                         [](App& a) { a.unlockLFSLock(a.confirmLFSLock, true); });
+  s.repoEvents.onClosed([&part] { part.resetLFSPanel(); });
+  s.commands.add(Command::LFSPatterns, [&part](const CommandArgs&) { part.openLFSPatterns(); });
+  s.commands.add(Command::LFSLocks, [&part](const CommandArgs&) { part.openLFSLocks(); });
+  addConfirmRows(s);
+  s.confirmActions.add("lfs-unlock",
+                       [&part, &s](App&) { part.unlockLFSLock(s.confirmLFSLock, false); });
+  s.confirmActions.add("lfs-unlock-force",
+                       [&part, &s](App&) { part.unlockLFSLock(s.confirmLFSLock, true); });
 
   // The LFS panel's frame hides it without cancelling a locks load.
-  app.dialogTable.add(
-      DialogID::LFSPanel, 440, [](const App& a) { return a.lfsPanelOpen; },
-      [](App& a) { a.lfsPanelOpen = false; });
+  s.dialogTable.add(
+      DialogID::LFSPanel, 440, [&part](const App&) { return part.lfsPanelOpen; },
+      [&part](App&) { part.lfsPanelOpen = false; });
 }
 
 }  // namespace larkspire::views

@@ -339,7 +339,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerWorktreeModals(*p.dialogs);
   registerSubmodulesModal(*p.dialogs, app_);
   registerHooksModals(*p.dialogs, app_);
-  registerLFSModal(*p.dialogs);
+  registerLFSModal(*p.dialogs, app_);
   registerGitConfigModals(*p.dialogs, app_);
   registerMaintenanceModal(*p.dialogs);
   registerBisectRunModal(*p.dialogs);

@@ -21,13 +21,14 @@
 #include "base/strings.h"
 #include "base/time.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/lfs/lfs_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -139,7 +140,7 @@ class PickerDelegate : public QStyledItemDelegate {
 
 class LFSModal : public QWidget, public Syncable {
  public:
-  explicit LFSModal(App& app) : app_(app) {
+  explicit LFSModal(LFSPart& part) : part_(part), session_(part.session()) {
     setObjectName("lfsModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -151,9 +152,9 @@ class LFSModal : public QWidget, public Syncable {
     header->addStretch(1);
     refresh_ = refreshButton(this, "lfsRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] {
-      app_.loadLFSPatterns();
-      app_.loadLFSLocks();
-      app_.refresh();
+      part_.loadLFSPatterns();
+      part_.loadLFSLocks();
+      session_.refresh();
     });
     header->addWidget(refresh_);
     col->addLayout(header);
@@ -174,14 +175,14 @@ class LFSModal : public QWidget, public Syncable {
     track->setSpacing(8);
     patternInput_ = field(this, "lfsPatternInput");
     connect(patternInput_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.lfsPatternInput = t.toStdString();
+      part_.lfsPatternInput = t.toStdString();
       sync();
     });
-    connect(patternInput_, &QLineEdit::returnPressed, this, [this] { app_.trackLFSPattern(); });
+    connect(patternInput_, &QLineEdit::returnPressed, this, [this] { part_.trackLFSPattern(); });
     track->addWidget(patternInput_, 1);
     track_ = secondaryButton(QString(), true, false, this);
     track_->setObjectName("lfsTrack");
-    connect(track_, &QPushButton::clicked, this, [this] { app_.trackLFSPattern(); });
+    connect(track_, &QPushButton::clicked, this, [this] { part_.trackLFSPattern(); });
     track->addWidget(track_);
     col->addLayout(track);
     commitHint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
@@ -198,7 +199,7 @@ class LFSModal : public QWidget, public Syncable {
     locksSpinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
     locksHeader->addWidget(locksSpinner_);
     locksRefresh_ = refreshButton(this, "lfsLocksRefresh");
-    connect(locksRefresh_, &QPushButton::clicked, this, [this] { app_.loadLFSLocks(); });
+    connect(locksRefresh_, &QPushButton::clicked, this, [this] { part_.loadLFSLocks(); });
     locksHeader->addWidget(locksRefresh_);
     col->addLayout(locksHeader);
     locksHint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
@@ -220,18 +221,18 @@ class LFSModal : public QWidget, public Syncable {
     lockRow->setSpacing(8);
     lockInput_ = field(locksSection_, "lfsLockInput");
     connect(lockInput_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.lfsLockInput = t.toStdString();
+      part_.lfsLockInput = t.toStdString();
       sync();
     });
-    connect(lockInput_, &QLineEdit::returnPressed, this, [this] { app_.lockLFSPath(); });
+    connect(lockInput_, &QLineEdit::returnPressed, this, [this] { part_.lockLFSPath(); });
     lockRow->addWidget(lockInput_, 1);
     choose_ = ghostButton(QString(), locksSection_);
     choose_->setObjectName("lfsLockChoose");
-    connect(choose_, &QPushButton::clicked, this, [this] { app_.toggleLFSLockFiles(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { part_.toggleLFSLockFiles(); });
     lockRow->addWidget(choose_);
     lock_ = secondaryButton(QString(), true, false, locksSection_);
     lock_->setObjectName("lfsLock");
-    connect(lock_, &QPushButton::clicked, this, [this] { app_.lockLFSPath(); });
+    connect(lock_, &QPushButton::clicked, this, [this] { part_.lockLFSPath(); });
     lockRow->addWidget(lock_);
     ls->addLayout(lockRow);
 
@@ -249,10 +250,10 @@ class LFSModal : public QWidget, public Syncable {
     pickerDelegate_ = new PickerDelegate(picker_);
     picker_->setItemDelegate(pickerDelegate_);
     connect(picker_, &QListView::clicked, this, [this](const QModelIndex& i) {
-      if (i.isValid()) app_.useLFSLockFile(pickerModel_->path(i.row()));
+      if (i.isValid()) part_.useLFSLockFile(pickerModel_->path(i.row()));
     });
     connect(picker_, &QListView::activated, this, [this](const QModelIndex& i) {
-      if (i.isValid()) app_.useLFSLockFile(pickerModel_->path(i.row()));
+      if (i.isValid()) part_.useLFSLockFile(pickerModel_->path(i.row()));
     });
     ls->addWidget(picker_);
     pickerNote_ = plainLabel(locksSection_, &DesignPalette::TextMuted, 10.5, 0, true);
@@ -267,15 +268,15 @@ class LFSModal : public QWidget, public Syncable {
     footer->addWidget(footerHint_, 1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("lfsClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeLFSPanel(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeLFSPanel(); });
     footer->addWidget(close_);
     col->addLayout(footer);
     sync();
   }
 
   void sync() override {
-    const bool busy = app_.lfsPanelBusy;
-    const bool locksBusy = app_.lfsLocksBusy;
+    const bool busy = part_.lfsPanelBusy;
+    const bool locksBusy = part_.lfsLocksBusy;
     setWindowTitle(qs(L::WorkbenchLFS()));
     spinner_->setVisible(busy || locksBusy);
     refresh_->setToolTip(qs(L::WorkbenchRefresh()));
@@ -283,11 +284,11 @@ class LFSModal : public QWidget, public Syncable {
 
     patternsTitle_->setTextIfChanged(qs(L::WorkbenchLFSPatterns()));
     hint_->setTextIfChanged(qs(L::WorkbenchLFSHint()));
-    patternsError_->setTextIfChanged(shownText(app_.lfsPanelError));
-    patternsError_->setVisible(!app_.lfsPanelError.empty());
+    patternsError_->setTextIfChanged(shownText(part_.lfsPanelError));
+    patternsError_->setVisible(!part_.lfsPanelError.empty());
     const QString untrack = qs(L::WorkbenchLFSUntrack());
-    if (app_.lfsPatterns != shownPatterns_ || untrack != untrackText_) {
-      shownPatterns_ = app_.lfsPatterns;
+    if (part_.lfsPatterns != shownPatterns_ || untrack != untrackText_) {
+      shownPatterns_ = part_.lfsPatterns;
       untrackText_ = untrack;
       kit::clearColumn(patternsColumn_);
       untracks_.clear();
@@ -300,21 +301,21 @@ class LFSModal : public QWidget, public Syncable {
         h->addWidget(monoLine(row, p, &DesignPalette::TextSoft, 11), 1);
         auto* b = ghostButton(untrack, row);
         b->setObjectName("lfsUntrack");
-        connect(b, &QPushButton::clicked, this, [this, p] { app_.untrackLFSPattern(p); });
+        connect(b, &QPushButton::clicked, this, [this, p] { part_.untrackLFSPattern(p); });
         h->addWidget(b);
         untracks_.push_back(b);
         patternsColumn_->insertWidget(at++, row);
       }
     }
     for (QPushButton* b : untracks_) b->setEnabled(!busy);
-    patternsArea_->setVisible(!app_.lfsPatterns.empty());
+    patternsArea_->setVisible(!part_.lfsPatterns.empty());
     noPatterns_->setTextIfChanged(qs(L::WorkbenchLFSNoPatterns()));
-    noPatterns_->setVisible(app_.lfsPatterns.empty());
-    showText(patternInput_, app_.lfsPatternInput);
+    noPatterns_->setVisible(part_.lfsPatterns.empty());
+    showText(patternInput_, part_.lfsPatternInput);
     patternInput_->setPlaceholderText(qs(L::WorkbenchLFSTrackPlaceholder()));
     patternInput_->setEnabled(!busy);
     track_->setLabel(qs(L::WorkbenchLFSTrack()));
-    track_->setAllowed(!busy && !base::TrimSpace(app_.lfsPatternInput).empty());
+    track_->setAllowed(!busy && !base::TrimSpace(part_.lfsPatternInput).empty());
     commitHint_->setTextIfChanged(qs(L::WorkbenchLFSCommitHint()));
 
     locksTitle_->setTextIfChanged(qs(L::WorkbenchLFSLocks()));
@@ -322,24 +323,24 @@ class LFSModal : public QWidget, public Syncable {
     locksRefresh_->setToolTip(qs(L::WorkbenchRefresh()));
     locksRefresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
     locksHint_->setTextIfChanged(qs(L::WorkbenchLFSLocksHint()));
-    locksError_->setTextIfChanged(shownText(app_.lfsLocksError));
-    locksError_->setVisible(!app_.lfsLocksError.empty());
-    locksSection_->setVisible(!app_.lfsLocksUnsupported);
+    locksError_->setTextIfChanged(shownText(part_.lfsLocksError));
+    locksError_->setVisible(!part_.lfsLocksError.empty());
+    locksSection_->setVisible(!part_.lfsLocksUnsupported);
     syncLocks(locksBusy);
     noLocks_->setTextIfChanged(qs(L::WorkbenchLFSLocksEmpty()));
-    noLocks_->setVisible(app_.lfsLocks.empty());
-    locksArea_->setVisible(!app_.lfsLocks.empty());
-    showText(lockInput_, app_.lfsLockInput);
+    noLocks_->setVisible(part_.lfsLocks.empty());
+    locksArea_->setVisible(!part_.lfsLocks.empty());
+    showText(lockInput_, part_.lfsLockInput);
     lockInput_->setPlaceholderText(qs(L::WorkbenchLFSLockPathPlaceholder()));
     lockInput_->setEnabled(!locksBusy);
     choose_->setText(qs(L::WorkbenchLFSLockChoose()));
     choose_->setEnabled(!locksBusy);
     lock_->setLabel(qs(L::WorkbenchLFSLock()));
-    lock_->setAllowed(!locksBusy && !base::TrimSpace(app_.lfsLockInput).empty());
+    lock_->setAllowed(!locksBusy && !base::TrimSpace(part_.lfsLockInput).empty());
 
-    const bool pickerOpen = app_.lfsLockFilesOpen;
-    const bool loading = app_.lfsLockFilesBusy;
-    const std::vector<std::string>& files = app_.lfsLockFiles;
+    const bool pickerOpen = part_.lfsLockFilesOpen;
+    const bool loading = part_.lfsLockFilesBusy;
+    const std::vector<std::string>& files = part_.lfsLockFiles;
     pickerSpinner_->setVisible(pickerOpen && loading);
     const size_t listed = std::min(files.size(), lfsLockFilesCap);
     pickerModel_->setPaths(std::vector<std::string>(files.begin(), files.begin() + long(listed)));
@@ -366,9 +367,9 @@ class LFSModal : public QWidget, public Syncable {
     // Owner lines show an age: rebuilt with each sync that changes them.
     std::vector<std::string> lines;
     const base::Time now = base::Time::Now();
-    for (const model::LFSLock& l : app_.lfsLocks) lines.push_back(lfsLockOwnerLine(l, now));
-    if (app_.lfsLocks != shownLocks_ || lines != shownLines_ || unlock != unlockText_) {
-      shownLocks_ = app_.lfsLocks;
+    for (const model::LFSLock& l : part_.lfsLocks) lines.push_back(lfsLockOwnerLine(l, now));
+    if (part_.lfsLocks != shownLocks_ || lines != shownLines_ || unlock != unlockText_) {
+      shownLocks_ = part_.lfsLocks;
       shownLines_ = lines;
       unlockText_ = unlock;
       kit::clearColumn(locksColumn_);
@@ -392,7 +393,7 @@ class LFSModal : public QWidget, public Syncable {
         auto* b = ghostButton(
             qs(lock.Mine ? L::WorkbenchLFSUnlock() : L::WorkbenchLFSForceUnlock()), row);
         b->setObjectName(lock.Mine ? "lfsUnlock" : "lfsForceUnlock");
-        connect(b, &QPushButton::clicked, this, [this, lock] { app_.requestUnlockLFSLock(lock); });
+        connect(b, &QPushButton::clicked, this, [this, lock] { part_.requestUnlockLFSLock(lock); });
         h->addWidget(b);
         unlocks_.push_back(b);
         locksColumn_->insertWidget(at++, row);
@@ -401,7 +402,8 @@ class LFSModal : public QWidget, public Syncable {
     for (QPushButton* b : unlocks_) b->setEnabled(!busy);
   }
 
-  App& app_;
+  LFSPart& part_;
+  SessionPart& session_;
   Spinner* spinner_;
   KitButton* refresh_;
   TextLabel* patternsTitle_;
@@ -443,9 +445,9 @@ class LFSModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerLFSModal(DialogStack& stack) {
+void registerLFSModal(DialogStack& stack, LFSPart& part) {
   stack.registerDialog(
-      DialogID::LFSPanel, [](App& app) { return new LFSModal(app); }, 660);
+      DialogID::LFSPanel, [&part](App&) { return new LFSModal(part); }, 660);
 }
 
 }  // namespace larkspire::views

@@ -4,9 +4,10 @@
 
 namespace larkspire::views {
 
+struct LFSPart;
 class DialogStack;
 
 // Registers the LFS panel (660 wide).
-void registerLFSModal(DialogStack& stack);
+void registerLFSModal(DialogStack& stack, LFSPart& part);
 
 }  // namespace larkspire::views
