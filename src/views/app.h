@@ -198,12 +198,6 @@ inline const App& ConflictsPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& RewritesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& RewritesPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& ThreeWayPart::app() {
   return static_cast<App&>(*this);
 }

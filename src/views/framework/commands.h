@@ -50,6 +50,7 @@ enum class Command {
   ReconcileHistoryBranch,  // after a branch load: drop a history filter on a branch now gone
   FileHistory,             // target: the path
   Blame,                   // target: the path; option: the revision, empty for the working tree
+  ShowCommit,              // target: the commit, shown selected in the history tab
   // conflicts
   ConflictBlocks,    // target: the path
   ThreeWay,          // target: the path

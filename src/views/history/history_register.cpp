@@ -78,6 +78,13 @@ void registerHistory(App& app) {
                    [&app](const CommandArgs& a) { app.showFileHistory(a.target); });
   app.commands.add(Command::Blame,
                    [&app](const CommandArgs& a) { app.openBlameRev(a.target, a.option); });
+  // The history reload of the tab switch selects the commit's row, if
+  // listed, and loads no other detail over it.
+  app.commands.add(Command::ShowCommit, [&app](const CommandArgs& a) {
+    app.gitHistoryFocus = a.target;
+    app.showWorkbenchTab(2);
+    app.loadCommitDetail(a.target);
+  });
   app.dialogTable.add(
       DialogID::Blame, 100, [](const App& a) { return a.blameOpen; },
       [](App& a) { a.closeBlame(); });

@@ -4,19 +4,20 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/rewrites/rewrites_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool rewritesShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool rewritesShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
-bool rewritesRepoOpen(const App& app) {
-  return app.services.Rewrites() && app.gitRepo && !app.gitRepo->Root.empty();
+bool rewritesRepoOpen(const SessionPart& s) {
+  return s.services.Rewrites() && s.gitRepo && !s.gitRepo->Root.empty();
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ std::string rewritePosition(int64_t index) {
 }
 
 void RewritesPart::openRewrites() {
-  App& a = app();
+  SessionPart& a = session();
   if (!rewritesRepoOpen(a)) return;
   rewritesOpen = true;
   rewriteDiffLoad.cancel();
@@ -60,11 +61,11 @@ void RewritesPart::openRewrites() {
 
 void RewritesPart::closeRewrites() {
   rewritesOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void RewritesPart::loadRewrites() {
-  App& a = app();
+  SessionPart& a = session();
   if (!rewritesRepoOpen(a)) return;
   auto rewrites = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
@@ -78,7 +79,7 @@ void RewritesPart::loadRewrites() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!rewritesShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -100,7 +101,7 @@ void RewritesPart::loadRewrites() {
 }
 
 void RewritesPart::selectRewrite(int index) {
-  App& a = app();
+  SessionPart& a = session();
   if (index >= 0 && index < static_cast<int>(a.rewrites.size())) {
     loadRewriteDiff(a.rewrites[static_cast<size_t>(index)]);
     return;
@@ -111,7 +112,7 @@ void RewritesPart::selectRewrite(int index) {
 }
 
 void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
-  App& a = app();
+  SessionPart& a = session();
   if (!rewritesRepoOpen(a) || record.ID == 0) return;
   rewriteDiffLoading = true;
   rewriteDetailID = record.ID;
@@ -126,7 +127,7 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
         return rewrites->RangeDiffFor(ctx, repoID, id);
       },
       [this](base::Result<model::RangeDiff> got) {
-        App& a = app();
+        SessionPart& a = session();
         rewriteDiffLoading = false;
         if (!got) {
           a.rewriteDetail = {};
@@ -142,7 +143,7 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
 }
 
 void RewritesPart::deleteRewrite(int64_t id) {
-  App& a = app();
+  SessionPart& a = session();
   if (!rewritesRepoOpen(a) || id == 0) return;
   auto rewrites = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
@@ -152,7 +153,7 @@ void RewritesPart::deleteRewrite(int64_t id) {
         return rewrites->DeleteRewrite(ctx, repoID, id);
       },
       [this, repoID, id](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!rewritesShown(a, repoID)) return;
         if (err) {
           a.reportError(err);
@@ -176,18 +177,14 @@ void RewritesPart::deleteRewrite(int64_t id) {
 
 void RewritesPart::openRewriteCommit(const std::string& name) {
   if (name.empty()) return;
-  App& a = app();
+  SessionPart& a = session();
   rewritesOpen = false;
-  // The history reload of the tab switch then selects this commit's row, if
-  // listed, and loads no other detail over it.
-  a.gitHistoryFocus = name;
-  a.showWorkbenchTab(2);
-  a.loadCommitDetail(name);
+  a.commands.run(Command::ShowCommit, {.target = name});
   a.refresh();
 }
 
 const model::Rewrite* RewritesPart::selectedRewrite() const {
-  const App& a = app();
+  const SessionPart& a = session();
   if (a.rewriteSelected < 0 || a.rewriteSelected >= static_cast<int>(a.rewrites.size())) {
     return nullptr;
   }
@@ -201,16 +198,16 @@ bool RewritesPart::rewriteDetailReady() const {
 
 bool RewritesPart::rewriteCanCopyRaw() const {
   return selectedRewrite() && rewriteDetailID != 0 && !rewriteDiffLoading &&
-         !app().rewriteDetail.Raw.empty();
+         !session().rewriteDetail.Raw.empty();
 }
 
 bool RewritesPart::rewriteCanOpenCommit() const {
   return selectedRewrite() && rewriteDetailID != 0 && !rewriteDiffLoading &&
-         !app().rewriteDetail.Entries.empty();
+         !session().rewriteDetail.Entries.empty();
 }
 
 void RewritesPart::copyRewriteRaw() {
-  App& a = app();
+  SessionPart& a = session();
   if (!rewriteCanCopyRaw() || !a.host) return;
   a.host->Copy(a.rewriteDetail.Raw);
   a.toastMsg = L::WorkbenchCopied();
@@ -218,7 +215,7 @@ void RewritesPart::copyRewriteRaw() {
 }
 
 void RewritesPart::openSelectedRewriteEntry() {
-  const App& a = app();
+  const SessionPart& a = session();
   if (!rewriteCanOpenCommit()) return;
   const int i = a.rewriteEntrySelected;
   if (i < 0 || i >= static_cast<int>(a.rewriteDetail.Entries.size())) return;
@@ -226,7 +223,7 @@ void RewritesPart::openSelectedRewriteEntry() {
 }
 
 void RewritesPart::resetRewrites() {
-  App& a = app();
+  SessionPart& a = session();
   rewritesOpen = false;
   rewriteDiffLoad.cancel();
   rewriteDiffLoading = false;

@@ -14,7 +14,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The label of a rewrite kind; an unknown kind is shown as it is.
@@ -39,8 +38,6 @@ struct RewritesState {
 };
 
 struct RewritesPart : RewritesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -72,6 +69,6 @@ struct RewritesPart : RewritesState {
 };
 
 // Registers the dialog's command.
-void registerRewrites(App& app);
+void registerRewrites(RewritesPart& part);
 
 }  // namespace larkspire::views

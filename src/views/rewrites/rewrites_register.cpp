@@ -1,14 +1,16 @@
-#include "views/app.h"
+#include "views/rewrites/rewrites_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerRewrites(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetRewrites(); });
-  app.commands.add(Command::Rewrites, [&app](const CommandArgs&) { app.openRewrites(); });
+void registerRewrites(RewritesPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetRewrites(); });
+  s.commands.add(Command::Rewrites, [&part](const CommandArgs&) { part.openRewrites(); });
 
-  app.dialogTable.add(
-      DialogID::Rewrites, 260, [](const App& a) { return a.rewritesOpen; },
-      [](App& a) { a.closeRewrites(); });
+  s.dialogTable.add(
+      DialogID::Rewrites, 260, [&part](const App&) { return part.rewritesOpen; },
+      [&part](App&) { part.closeRewrites(); });
 }
 
 }  // namespace larkspire::views

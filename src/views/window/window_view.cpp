@@ -330,7 +330,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerConflictModals(*p.dialogs);
   registerRerereModal(*p.dialogs, app_);
   registerTagsModals(*p.dialogs, app_);
-  registerRewritesModal(*p.dialogs);
+  registerRewritesModal(*p.dialogs, app_);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
   registerCloneModals(*p.dialogs);

@@ -18,12 +18,13 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/rewrites/rewrites_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -79,11 +80,12 @@ void paintRowBackground(QPainter* p, const QStyleOptionViewItem& opt, const Desi
 // A journal record: its kind over the old and new tips and its time.
 class JournalDelegate : public QStyledItemDelegate {
  public:
-  JournalDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  JournalDelegate(const SessionPart& session, QObject* parent)
+      : QStyledItemDelegate(parent), session_(session) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    if (index.row() >= int(app_.rewrites.size())) return;
-    const model::Rewrite& r = app_.rewrites[size_t(index.row())];
+    if (index.row() >= int(session_.rewrites.size())) return;
+    const model::Rewrite& r = session_.rewrites[size_t(index.row())];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     paintRowBackground(p, opt, d);
@@ -125,17 +127,18 @@ class JournalDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  const SessionPart& session_;
 };
 
 // A range-diff entry: status, old and new positions, subject and the
 // "↗" link that opens its commit.
 class EntryDelegate : public QStyledItemDelegate {
  public:
-  EntryDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  EntryDelegate(const SessionPart& session, QObject* parent)
+      : QStyledItemDelegate(parent), session_(session) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    const auto& entries = app_.rewriteDetail.Entries;
+    const auto& entries = session_.rewriteDetail.Entries;
     if (index.row() >= int(entries.size())) return;
     const model::RangeDiffEntry& e = entries[size_t(index.row())];
     const DesignPalette& d = designOf(opt.widget);
@@ -182,13 +185,14 @@ class EntryDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  const SessionPart& session_;
 };
 
 // The entries list: a click on a row's "↗" opens that entry's commit.
 class EntryList : public QListView {
  public:
-  EntryList(App& app, QWidget* parent) : QListView(parent), app_(app) {}
+  EntryList(RewritesPart& part, QWidget* parent)
+      : QListView(parent), part_(part), session_(part.session()) {}
 
  protected:
   // Over a row's "↗" the tooltip names the action, elsewhere the subject.
@@ -205,13 +209,13 @@ class EntryList : public QListView {
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const QModelIndex at = indexAt(e->pos());
-    const auto& entries = app_.rewriteDetail.Entries;
+    const auto& entries = session_.rewriteDetail.Entries;
     if (e->button() == Qt::LeftButton && at.isValid() && at.row() < int(entries.size())) {
       const QRect row = visualRect(at);
       if (e->pos().x() >= row.right() - 4 - OpenLinkWidth) {
         const std::string name = rewriteEntryCommit(entries[size_t(at.row())]);
         if (!name.empty()) {
-          app_.openRewriteCommit(name);
+          part_.openRewriteCommit(name);
           return;
         }
       }
@@ -220,7 +224,8 @@ class EntryList : public QListView {
   }
 
  private:
-  App& app_;
+  RewritesPart& part_;
+  SessionPart& session_;
 };
 
 QListView* rowList(QListView* list) {
@@ -234,7 +239,8 @@ QListView* rowList(QListView* list) {
 
 }  // namespace
 
-RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("rewritesModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +265,7 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   emptyButtons->addStretch(1);
   emptyClose_ = ghostButton(QString(), this);
   emptyClose_->setObjectName("rewritesEmptyClose");
-  connect(emptyClose_, &QPushButton::clicked, this, [this] { app_.closeRewrites(); });
+  connect(emptyClose_, &QPushButton::clicked, this, [this] { part_.closeRewrites(); });
   emptyButtons->addWidget(emptyClose_);
   col->addLayout(emptyButtons);
 
@@ -275,12 +281,12 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   journal_->setFixedSize(300, 340);
   journalRows_ = new RewriteRows(journal_);
   journalRows_->text = [this](int row) {
-    if (row >= int(app_.rewrites.size())) return QString();
-    const model::Rewrite& r = app_.rewrites[size_t(row)];
+    if (row >= int(session_.rewrites.size())) return QString();
+    const model::Rewrite& r = session_.rewrites[size_t(row)];
     return shownText(rewriteKindLabel(r.Kind) + " · " + formatRelativeTime(r.CreatedAt));
   };
   journal_->setModel(journalRows_);
-  journal_->setItemDelegate(new JournalDelegate(app_, journal_));
+  journal_->setItemDelegate(new JournalDelegate(session_, journal_));
   columns->addWidget(journal_, 0, Qt::AlignTop);
 
   detail_ = new QStackedWidget(body_);
@@ -307,15 +313,15 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   range_->setFont(monoFontPx(10));
   rangesCol->addWidget(range_);
   entriesBox_ = new QStackedWidget(ranges_);
-  entries_ = rowList(new EntryList(app_, entriesBox_));
+  entries_ = rowList(new EntryList(part_, entriesBox_));
   entries_->setObjectName("rewritesEntries");
   entryRows_ = new RewriteRows(entries_);
   entryRows_->text = [this](int row) {
-    const auto& entries = app_.rewriteDetail.Entries;
+    const auto& entries = session_.rewriteDetail.Entries;
     return row < int(entries.size()) ? shownText(entries[size_t(row)].Subject) : QString();
   };
   entries_->setModel(entryRows_);
-  entries_->setItemDelegate(new EntryDelegate(app_, entries_));
+  entries_->setItemDelegate(new EntryDelegate(session_, entries_));
   entriesBox_->addWidget(entries_);
   noChanges_ = plainLabel(entriesBox_, &DesignPalette::TextMuted, 11);
   noChanges_->setContentsMargins(0, 8, 0, 8);
@@ -348,22 +354,22 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
   bodyCol->addLayout(buttons);
   col->addWidget(body_);
 
-  connect(copy_, &QPushButton::clicked, this, [this] { app_.copyRewriteRaw(); });
-  connect(open_, &QPushButton::clicked, this, [this] { app_.openSelectedRewriteEntry(); });
+  connect(copy_, &QPushButton::clicked, this, [this] { part_.copyRewriteRaw(); });
+  connect(open_, &QPushButton::clicked, this, [this] { part_.openSelectedRewriteEntry(); });
   connect(forget_, &QPushButton::clicked, this, [this] {
-    if (const model::Rewrite* r = app_.selectedRewrite()) app_.deleteRewrite(r->ID);
+    if (const model::Rewrite* r = part_.selectedRewrite()) part_.deleteRewrite(r->ID);
   });
-  connect(close_, &QPushButton::clicked, this, [this] { app_.closeRewrites(); });
+  connect(close_, &QPushButton::clicked, this, [this] { part_.closeRewrites(); });
   connect(journal_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_ || !current.isValid()) return;
-            if (current.row() == app_.rewriteSelected) return;
-            app_.rewriteSelected = current.row();
-            app_.selectRewrite(current.row());
+            if (current.row() == session_.rewriteSelected) return;
+            session_.rewriteSelected = current.row();
+            part_.selectRewrite(current.row());
           });
   connect(entries_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (!syncing_ && current.isValid()) app_.rewriteEntrySelected = current.row();
+            if (!syncing_ && current.isValid()) session_.rewriteEntrySelected = current.row();
           });
   sync();
 }
@@ -371,10 +377,10 @@ RewritesModal::RewritesModal(App& app, QWidget* parent) : QWidget(parent), app_(
 void RewritesModal::sync() {
   syncing_ = true;
   setWindowTitle(qs(L::WorkbenchRewrites()));
-  errorRow_->setVisible(!app_.errorMsg.empty());
-  errorText_->setTextIfChanged(shownText(app_.errorMsg));
+  errorRow_->setVisible(!session_.errorMsg.empty());
+  errorText_->setTextIfChanged(shownText(session_.errorMsg));
 
-  const bool none = app_.rewrites.empty();
+  const bool none = session_.rewrites.empty();
   empty_->setTitle(qs(L::WorkbenchRewritesEmpty()));
   empty_->setMessage(qs(L::WorkbenchRewritesEmptyHint()));
   empty_->setVisible(none);
@@ -383,21 +389,21 @@ void RewritesModal::sync() {
   body_->setVisible(!none);
 
   uint64_t key = 1469598103934665603ull;
-  for (const model::Rewrite& r : app_.rewrites) key = (key ^ uint64_t(r.ID)) * 1099511628211ull;
-  journalRows_->reset(int(app_.rewrites.size()), key);
-  if (app_.rewriteSelected >= 0 && app_.rewriteSelected < journalRows_->rowCount()) {
-    const QModelIndex want = journalRows_->index(app_.rewriteSelected);
+  for (const model::Rewrite& r : session_.rewrites) key = (key ^ uint64_t(r.ID)) * 1099511628211ull;
+  journalRows_->reset(int(session_.rewrites.size()), key);
+  if (session_.rewriteSelected >= 0 && session_.rewriteSelected < journalRows_->rowCount()) {
+    const QModelIndex want = journalRows_->index(session_.rewriteSelected);
     if (journal_->currentIndex() != want) journal_->setCurrentIndex(want);
   } else {
     journal_->clearSelection();
   }
 
-  const model::Rewrite* selected = app_.selectedRewrite();
+  const model::Rewrite* selected = part_.selectedRewrite();
   select_->setTextIfChanged(qs(L::WorkbenchRewritesSelect()));
   noChanges_->setTextIfChanged(qs(L::WorkbenchRewritesNoChanges()));
   if (!selected) {
     detail_->setCurrentWidget(select_);
-  } else if (!app_.rewriteDetailReady()) {
+  } else if (!part_.rewriteDetailReady()) {
     detail_->setCurrentIndex(1);
   } else {
     detail_->setCurrentWidget(ranges_);
@@ -407,31 +413,32 @@ void RewritesModal::sync() {
         rewriteShortName(selected->NewBase) + ".." + rewriteShortName(selected->NewTip);
     range_->setTextIfChanged(shownText(L::WorkbenchRewritesRange(oldRange, newRange)));
   }
-  const auto& entries = app_.rewriteDetail.Entries;
+  const auto& entries = session_.rewriteDetail.Entries;
   entryRows_->reset(int(entries.size()),
-                    app_.rewriteDiffLoad.generation() * 2 + (app_.rewriteDiffLoading ? 1 : 0));
+                    part_.rewriteDiffLoad.generation() * 2 + (part_.rewriteDiffLoading ? 1 : 0));
   entriesBox_->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(noChanges_)
                                                 : static_cast<QWidget*>(entries_));
-  if (app_.rewriteEntrySelected >= 0 && app_.rewriteEntrySelected < entryRows_->rowCount()) {
-    const QModelIndex want = entryRows_->index(app_.rewriteEntrySelected);
+  if (session_.rewriteEntrySelected >= 0 &&
+      session_.rewriteEntrySelected < entryRows_->rowCount()) {
+    const QModelIndex want = entryRows_->index(session_.rewriteEntrySelected);
     if (entries_->currentIndex() != want) entries_->setCurrentIndex(want);
   } else {
     entries_->clearSelection();
   }
 
   copy_->setText(qs(L::WorkbenchRewritesCopyRaw()));
-  copy_->setEnabled(app_.rewriteCanCopyRaw());
+  copy_->setEnabled(part_.rewriteCanCopyRaw());
   open_->setText(qs(L::WorkbenchRewritesOpenCommit()));
-  open_->setEnabled(app_.rewriteCanOpenCommit());
+  open_->setEnabled(part_.rewriteCanOpenCommit());
   forget_->setText(qs(L::WorkbenchRewritesDelete()));
   forget_->setEnabled(selected != nullptr);
   close_->setText(qs(L::WorkbenchClose()));
   syncing_ = false;
 }
 
-void registerRewritesModal(DialogStack& stack) {
+void registerRewritesModal(DialogStack& stack, RewritesPart& part) {
   stack.registerDialog(
-      DialogID::Rewrites, [](App& app) { return new RewritesModal(app); }, 900);
+      DialogID::Rewrites, [&part](App&) { return new RewritesModal(part); }, 900);
 }
 
 }  // namespace larkspire::views

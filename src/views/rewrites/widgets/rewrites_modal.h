@@ -15,7 +15,8 @@ class QPushButton;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct RewritesPart;
 class RewriteRows;
 
 namespace kit {
@@ -26,14 +27,15 @@ class IconView;
 
 class RewritesModal : public QWidget, public Syncable {
  public:
-  explicit RewritesModal(App& app, QWidget* parent = nullptr);
+  explicit RewritesModal(RewritesPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* journal() const { return journal_; }
   QListView* entries() const { return entries_; }
 
  private:
-  App& app_;
+  RewritesPart& part_;
+  SessionPart& session_;
   bool syncing_ = false;
   QWidget* errorRow_;
   kit::TextLabel* errorText_;
@@ -59,6 +61,6 @@ class RewritesModal : public QWidget, public Syncable {
 };
 
 // Registers the dialog (900 wide).
-void registerRewritesModal(DialogStack& stack);
+void registerRewritesModal(DialogStack& stack, RewritesPart& part);
 
 }  // namespace larkspire::views
