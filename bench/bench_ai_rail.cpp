@@ -4,7 +4,8 @@
 // one main-thread step per chunk: the events applied, the window synced, the
 // event loop's turn with layout and paint. The counter "longest_ms" is the
 // longest step, the stall a user would feel; "first_ms" the turn's first
-// step, which also shows the busy rail and modal; "mean_ms" the mean step,
+// step, which also shows the busy rail and modal (and "first_sync_ms" its
+// events and sync, before the event loop's turn); "mean_ms" the mean step,
 // "sync_ms" and "loop_ms" the mean sync and event-loop turn within it.
 // Replies come as prose with a line feed about every 80 bytes and as one
 // line without any.
@@ -112,6 +113,7 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
   }
   double longest = 0;
   double first = 0;
+  double firstSync = 0;
   double sum = 0;
   int64_t steps = 0;
   double syncMs = 0;
@@ -131,7 +133,10 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
       loopMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
       const double ms = std::chrono::duration<double, std::milli>(t3 - start).count();
       longest = std::max(longest, ms);
-      if (steps == 0) first = ms;
+      if (steps == 0) {
+        first = ms;
+        firstSync = std::chrono::duration<double, std::milli>(t2 - start).count();
+      }
       sum += ms;
       ++steps;
     }
@@ -143,6 +148,7 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
   const double n = std::max<double>(1, static_cast<double>(steps));
   state.counters["longest_ms"] = longest;
   state.counters["first_ms"] = first;
+  state.counters["first_sync_ms"] = firstSync;
   state.counters["mean_ms"] = sum / n;
   state.counters["sync_ms"] = syncMs / n;
   state.counters["loop_ms"] = loopMs / n;
