@@ -284,12 +284,6 @@ inline App& SplitPart::app() {
 inline const App& SplitPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& HealthPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& HealthPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& WorktreesPart::app() {
   return static_cast<App&>(*this);
 }

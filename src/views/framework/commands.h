@@ -99,6 +99,7 @@ enum class Command {
   // the administration dialogs
   LFSPatterns,     // the LFS panel, from its patterns entry
   LFSLocks,        // the LFS panel, from its locks entry
+  PullLFS,         // download the shown repository's LFS objects
   GitConfig,       // the Git configuration view
   SparseCheckout,  // the sparse-checkout dialog
   Maintenance,     // the repository-health dialog

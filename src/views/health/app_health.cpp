@@ -6,16 +6,17 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
+#include "views/health/health_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool shows(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool shows(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 bool cancelled(const base::Err& err) {
@@ -25,7 +26,7 @@ bool cancelled(const base::Err& err) {
 }  // namespace
 
 void HealthPart::openMaintenance() {
-  const App& a = app();
+  const SessionPart& a = session();
   if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Maintenance()) return;
   maintenanceOpen = true;
   maintenanceOutput.clear();
@@ -35,24 +36,24 @@ void HealthPart::openMaintenance() {
   doctorStale = false;
   loadRepoStats();
   loadRepoDoctor();
-  app().refresh();
+  session().refresh();
 }
 
 void HealthPart::closeMaintenance() {
   // A running scan goes on; its report is kept for the next opening.
   maintenanceOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void HealthPart::loadRepoStats() {
-  if (!app().services.Maintenance() || !app().gitRepo) return;
-  const std::string id = app().gitRepo->ID;
+  if (!session().services.Maintenance() || !session().gitRepo) return;
+  const std::string id = session().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
   auto stats = std::make_shared<model::RepoStats>();
-  app().background(
+  session().background(
       "git.maintenance.stats", TaskKind::Normal,
-      [maintenance = app().services.Maintenance(), id,
+      [maintenance = session().services.Maintenance(), id,
        stats](const base::Context& ctx) -> base::Err {
         auto got = maintenance->RepoStats(ctx, id);
         if (!got) return got.error();
@@ -60,84 +61,85 @@ void HealthPart::loadRepoStats() {
         return nullptr;
       },
       [this, id, epoch, stats](const base::Err& err) {
-        if (!shows(app(), id) || epoch != maintenanceEpoch) return;
+        if (!shows(session(), id) || epoch != maintenanceEpoch) return;
         --maintenanceBusy;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
           maintenanceStats = *stats;
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void HealthPart::requestRepoGC() {
-  if (!app().services.Maintenance() || maintenanceBusy) return;
-  app().requestConfirm("run-gc");
-  app().refresh();
+  if (!session().services.Maintenance() || maintenanceBusy) return;
+  session().requestConfirm("run-gc");
+  session().refresh();
 }
 
 void HealthPart::runRepoGC() {
-  if (!app().services.Maintenance() || !app().gitRepo || maintenanceBusy) return;
-  const std::string id = app().gitRepo->ID;
+  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy) return;
+  const std::string id = session().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
-  app().background(
+  session().background(
       "git.maintenance.gc", TaskKind::Normal,
-      [maintenance = app().services.Maintenance(), id](const base::Context& ctx) {
+      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
         return maintenance->RunGC(ctx, id);
       },
       [this, id, epoch](const base::Err& err) {
-        if (!shows(app(), id) || epoch != maintenanceEpoch) return;
+        if (!shows(session(), id) || epoch != maintenanceEpoch) return;
         --maintenanceBusy;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchMaintenanceGCDone();
+          session().clearError();
+          session().toastMsg = L::WorkbenchMaintenanceGCDone();
           loadRepoStats();
           if (maintenanceOpen) loadRepoDoctor();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void HealthPart::runRepoFSCK() {
-  if (!app().services.Maintenance() || !app().gitRepo || maintenanceBusy) return;
-  const std::string id = app().gitRepo->ID;
+  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy) return;
+  const std::string id = session().gitRepo->ID;
   const uint64_t epoch = maintenanceEpoch;
   ++maintenanceBusy;
   maintenanceFailed = false;
   auto result = std::make_shared<model::FSCKResult>();
-  app().background(
+  session().background(
       "git.maintenance.fsck", TaskKind::Normal,
-      [maintenance = app().services.Maintenance(), id,
+      [maintenance = session().services.Maintenance(), id,
        result](const base::Context& ctx) -> base::Err {
         *result = maintenance->FSCK(ctx, id);
         return result->Err;
       },
       [this, id, epoch, result](const base::Err& err) {
-        if (!shows(app(), id) || epoch != maintenanceEpoch) return;
+        if (!shows(session(), id) || epoch != maintenanceEpoch) return;
         --maintenanceBusy;
         maintenanceRan = true;
         maintenanceOutput = result->Output;
         if (err) {
           maintenanceFailed = true;
-          if (base::TrimSpace(result->Output).empty()) app().reportError(err);
+          if (base::TrimSpace(result->Output).empty()) session().reportError(err);
         } else {
-          app().clearError();
+          session().clearError();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void HealthPart::loadRepoDoctor() {
-  if (!app().services.Maintenance() || !app().gitRepo || app().gitRepo->ID.empty()) return;
-  const std::string id = app().gitRepo->ID;
+  if (!session().services.Maintenance() || !session().gitRepo || session().gitRepo->ID.empty())
+    return;
+  const std::string id = session().gitRepo->ID;
   doctorBusy = true;
   doctorLoad.start(
-      app(), "git.doctor.scan", TaskKind::Normal, id,
-      [maintenance = app().services.Maintenance(), id](const base::Context& ctx) {
+      session(), "git.doctor.scan", TaskKind::Normal, id,
+      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
         return maintenance->RepoDoctor(ctx, id);
       },
       [this](base::Result<model::DoctorReport> got) {
@@ -154,20 +156,20 @@ void HealthPart::loadRepoDoctor() {
           doctorAt = doctorReport.CheckedAt.IsZero() ? healthClock() : doctorReport.CheckedAt;
           doctorStale = false;
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void HealthPart::cancelDoctorScan() {
   if (!doctorLoad.running()) return;
   doctorLoad.interrupt();
-  app().refresh();
+  session().refresh();
 }
 
 void HealthPart::refreshDoctor() {
   loadRepoStats();
   loadRepoDoctor();
-  app().refresh();
+  session().refresh();
 }
 
 bool HealthPart::doctorIsStale() const {
@@ -190,34 +192,34 @@ DoctorBody HealthPart::doctorBody() const {
 }
 
 void HealthPart::doctorAction(const std::string& action, const std::string& ref) {
-  if (!app().services.Maintenance() || doctorBusy || maintenanceBusy) return;
+  if (!session().services.Maintenance() || doctorBusy || maintenanceBusy) return;
   if (action == "gc") {
     requestRepoGC();
   } else if (action == "fsck") {
     runRepoFSCK();
   } else if (action == "lfs-pull") {
-    app().pullLFS();
+    session().commands.run(Command::PullLFS);
   } else if (action == "prune-remote") {
     if (base::TrimSpace(ref).empty()) return;
-    app().confirmRemote = ref;
-    app().requestConfirm("doctor-prune-remote");
-    app().refresh();
+    session().confirmRemote = ref;
+    session().requestConfirm("doctor-prune-remote");
+    session().refresh();
   } else if (action == "delete-merged") {
-    app().requestConfirm("delete-merged-branches");
-    app().refresh();
+    session().requestConfirm("delete-merged-branches");
+    session().refresh();
   }
 }
 
 std::string HealthPart::doctorReportText() const {
-  const std::string name = app().gitRepo ? app().gitRepo->Name : std::string();
+  const std::string name = session().gitRepo ? session().gitRepo->Name : std::string();
   return doctorReportTextOf(name, doctorReport, formatTime(doctorAt));
 }
 
 void HealthPart::copyDoctorReport() {
-  if (!doctorLoaded || !app().host) return;
-  app().host->Copy(doctorReportText());
-  app().toastMsg = L::WorkbenchDoctorCopied();
-  app().refresh();
+  if (!doctorLoaded || !session().host) return;
+  session().host->Copy(doctorReportText());
+  session().toastMsg = L::WorkbenchDoctorCopied();
+  session().refresh();
 }
 
 void HealthPart::resetHealth() {

@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (health_texts.cpp) ---------------------------------------------
@@ -83,8 +82,6 @@ struct HealthState {
 };
 
 struct HealthPart : HealthState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -114,6 +111,6 @@ struct HealthPart : HealthState {
   void resetHealth();
 };
 
-void registerHealth(App& app);
+void registerHealth(HealthPart& part);
 
 }  // namespace larkspire::views

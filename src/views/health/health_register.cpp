@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/health/health_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,41 +8,43 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"run-gc", C::Refresh, false,
-                       [](const App&) { return L::WorkbenchMaintenanceGCTitle(); },
-                       [](const App&) { return L::WorkbenchMaintenanceGCMessage(); },
-                       [](const App&) { return L::WorkbenchMaintenanceNote(); },
-                       [](const App&) { return L::WorkbenchMaintenanceRunGC(); }});
-  app.confirmRows.add({"doctor-prune-remote", C::Refresh, false,
-                       [](const App&) { return L::WorkbenchDoctorPruneTitle(); },
-                       [](const App& a) { return L::WorkbenchDoctorPruneMessage(a.confirmRemote); },
-                       [](const App&) { return L::WorkbenchDoctorPruneNote(); },
-                       [](const App&) { return L::WorkbenchDoctorPruneAction(); }});
+  s.confirmRows.add({"run-gc", C::Refresh, false,
+                     [](const App&) { return L::WorkbenchMaintenanceGCTitle(); },
+                     [](const App&) { return L::WorkbenchMaintenanceGCMessage(); },
+                     [](const App&) { return L::WorkbenchMaintenanceNote(); },
+                     [](const App&) { return L::WorkbenchMaintenanceRunGC(); }});
+  s.confirmRows.add({"doctor-prune-remote", C::Refresh, false,
+                     [](const App&) { return L::WorkbenchDoctorPruneTitle(); },
+                     [&s](const App&) { return L::WorkbenchDoctorPruneMessage(s.confirmRemote); },
+                     [](const App&) { return L::WorkbenchDoctorPruneNote(); },
+                     [](const App&) { return L::WorkbenchDoctorPruneAction(); }});
 }
 
 }  // namespace
 
-void registerHealth(App& app) {
+void registerHealth(HealthPart& part) {
+  SessionPart& s = part.session();
   // a running scan is cancelled
-  app.repoEvents.onClosed([&app] { app.resetHealth(); });
-  app.commands.add(Command::Maintenance, [&app](const CommandArgs&) { app.openMaintenance(); });
+  s.repoEvents.onClosed([&part] { part.resetHealth(); });
+  s.commands.add(Command::Maintenance, [&part](const CommandArgs&) { part.openMaintenance(); });
   // After a repair elsewhere (pulling LFS objects, pruning a remote,
   // deleting merged branches): a fresh scan while the dialog shows.
-  app.commands.add(Command::RepoDoctor, [&app](const CommandArgs&) {
-    if (app.maintenanceOpen) app.loadRepoDoctor();
+  s.commands.add(Command::RepoDoctor, [&part](const CommandArgs&) {
+    if (part.maintenanceOpen) part.loadRepoDoctor();
   });
-  addConfirmRows(app);
-  app.confirmActions.add("run-gc", [](App& a) { a.runRepoGC(); });
-  app.confirmActions.add("doctor-prune-remote",
-                         [](App& a) { a.pruneRemoteNamed(a.confirmRemote); });
+  addConfirmRows(s);
+  s.confirmActions.add("run-gc", [&part](App&) { part.runRepoGC(); });
+  s.confirmActions.add("doctor-prune-remote", [&s](App&) {
+    s.commands.run(Command::PruneRemote, {.target = s.confirmRemote});
+  });
 
   // Repository health: closing keeps a running scan, whose report is
   // stored when it arrives.
-  app.dialogTable.add(
-      DialogID::Maintenance, 480, [](const App& a) { return a.maintenanceOpen; },
-      [](App& a) { a.closeMaintenance(); });
+  s.dialogTable.add(
+      DialogID::Maintenance, 480, [&part](const App&) { return part.maintenanceOpen; },
+      [&part](App&) { part.closeMaintenance(); });
 }
 
 }  // namespace larkspire::views

@@ -341,7 +341,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerHooksModals(*p.dialogs, app_);
   registerLFSModal(*p.dialogs, app_);
   registerGitConfigModals(*p.dialogs, app_);
-  registerMaintenanceModal(*p.dialogs);
+  registerMaintenanceModal(*p.dialogs, app_);
   registerBisectRunModal(*p.dialogs);
   registerPullRequestsModals(*p.dialogs, app_);
   registerPullRequestDetail(*p.dialogs, app_);

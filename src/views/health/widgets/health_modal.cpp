@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/health/health_part.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
@@ -97,7 +97,7 @@ QScrollArea* scrollArea(QWidget* parent, int height) {
 
 class MaintenanceModal : public QWidget, public Syncable {
  public:
-  explicit MaintenanceModal(App& app) : app_(app) {
+  explicit MaintenanceModal(HealthPart& part) : part_(part) {
     setObjectName("maintenanceModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -113,13 +113,13 @@ class MaintenanceModal : public QWidget, public Syncable {
     state_->setObjectName("doctorState");
     cancel_ = ghostButton(QString(), this);
     cancel_->setObjectName("doctorCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelDoctorScan(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelDoctorScan(); });
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("doctorRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.refreshDoctor(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.refreshDoctor(); });
     copy_ = ghostButton(QString(), this);
     copy_->setObjectName("doctorCopy");
-    connect(copy_, &QPushButton::clicked, this, [this] { app_.copyDoctorReport(); });
+    connect(copy_, &QPushButton::clicked, this, [this] { part_.copyDoctorReport(); });
     header->addWidget(spinner_);
     header->addWidget(staleIcon_);
     header->addWidget(scannedDot_, 0, Qt::AlignVCenter);
@@ -164,7 +164,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     err->addLayout(errText, 1);
     retry_ = ghostButton(QString(), errorCard_);
     retry_->setObjectName("doctorRetry");
-    connect(retry_, &QPushButton::clicked, this, [this] { app_.refreshDoctor(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { part_.refreshDoctor(); });
     err->addWidget(retry_, 0, Qt::AlignTop);
     col->addWidget(errorCard_);
 
@@ -224,13 +224,13 @@ class MaintenanceModal : public QWidget, public Syncable {
     footer->setSpacing(8);
     gc_ = secondaryButton(QString(), true, false, this);
     gc_->setObjectName("maintenanceGC");
-    connect(gc_, &QPushButton::clicked, this, [this] { app_.requestRepoGC(); });
+    connect(gc_, &QPushButton::clicked, this, [this] { part_.requestRepoGC(); });
     fsck_ = ghostButton(QString(), this);
     fsck_->setObjectName("maintenanceFSCK");
-    connect(fsck_, &QPushButton::clicked, this, [this] { app_.runRepoFSCK(); });
+    connect(fsck_, &QPushButton::clicked, this, [this] { part_.runRepoFSCK(); });
     close_ = ghostButton(QString(), this);
     close_->setObjectName("maintenanceClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeMaintenance(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeMaintenance(); });
     footer->addWidget(gc_);
     footer->addWidget(fsck_);
     footer->addStretch(1);
@@ -249,11 +249,11 @@ class MaintenanceModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchMaintenance()));
-    const bool scanBusy = app_.doctorBusy;
-    const bool actionsAllowed = app_.maintenanceActionsAllowed();
+    const bool scanBusy = part_.doctorBusy;
+    const bool actionsAllowed = part_.maintenanceActionsAllowed();
 
     // header
-    const DoctorHeader h = app_.doctorHeader();
+    const DoctorHeader h = part_.doctorHeader();
     spinner_->setVisible(h == DoctorHeader::Scanning);
     staleIcon_->setVisible(h == DoctorHeader::Stale);
     scannedDot_->setVisible(h == DoctorHeader::Scanned);
@@ -272,7 +272,7 @@ class MaintenanceModal : public QWidget, public Syncable {
       case DoctorHeader::Scanned:
         state_->setRole(&DesignPalette::TextMuted);
         state_->setTextIfChanged(
-            qs(L::WorkbenchDoctorScanned(formatRelativeTime(app_.doctorAt, app_.healthClock()))));
+            qs(L::WorkbenchDoctorScanned(formatRelativeTime(part_.doctorAt, part_.healthClock()))));
         break;
       case DoctorHeader::None:
         break;
@@ -281,12 +281,12 @@ class MaintenanceModal : public QWidget, public Syncable {
     refresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
     refresh_->setAllowed(!scanBusy);
     copy_->setText(qs(L::WorkbenchDoctorCopy()));
-    copy_->setEnabled(app_.doctorLoaded);
+    copy_->setEnabled(part_.doctorLoaded);
 
     hint_->setTextIfChanged(qs(L::WorkbenchDoctorHint()));
 
     // statistics
-    const model::RepoStats& s = app_.maintenanceStats;
+    const model::RepoStats& s = part_.maintenanceStats;
     loose_->setTextIfChanged(
         shownText(L::WorkbenchMaintenanceSize(std::to_string(s.Count), s.Size)));
     packs_->setTextIfChanged(shownText(L::WorkbenchMaintenancePacks(
@@ -295,18 +295,18 @@ class MaintenanceModal : public QWidget, public Syncable {
     garbage_->setTextIfChanged(qs(L::WorkbenchMaintenanceGarbage(std::to_string(s.Garbage))));
 
     // error card
-    errorCard_->setVisible(!app_.doctorErr.empty());
+    errorCard_->setVisible(!part_.doctorErr.empty());
     errorTitle_->setTextIfChanged(qs(L::WorkbenchDoctorErrorTitle()));
-    errorText_->setTextIfChanged(shownText(app_.doctorErr));
+    errorText_->setTextIfChanged(shownText(part_.doctorErr));
     retry_->setText(qs(L::WorkbenchDoctorRetry()));
     retry_->setEnabled(!scanBusy);
 
     // body
-    const DoctorBody body = app_.doctorBody();
+    const DoctorBody body = part_.doctorBody();
     loading_->setText(qs(L::WorkbenchDoctorLoading()));
     loading_->setBusy(body == DoctorBody::Loading);
     loading_->setVisible(body == DoctorBody::Loading || body == DoctorBody::Idle);
-    const model::DoctorReport& r = app_.doctorReport;
+    const model::DoctorReport& r = part_.doctorReport;
     limited_->setVisible(body == DoctorBody::Findings && r.Limited);
     limited_->setTextIfChanged(qs(L::WorkbenchDoctorLimited(std::to_string(r.Scanned))));
     groupsArea_->setVisible(body == DoctorBody::Findings);
@@ -317,14 +317,14 @@ class MaintenanceModal : public QWidget, public Syncable {
     for (QPushButton* b : actions_) b->setEnabled(actionsAllowed);
 
     // fsck
-    fsckFailed_->setVisible(app_.maintenanceFailed);
+    fsckFailed_->setVisible(part_.maintenanceFailed);
     fsckFailed_->setTextIfChanged(qs(L::WorkbenchMaintenanceFSCKFailed()));
-    const bool output = !app_.maintenanceOutput.empty();
+    const bool output = !part_.maintenanceOutput.empty();
     fsckCaption_->setVisible(output);
     fsckCaption_->setTextIfChanged(qs(L::WorkbenchMaintenanceFSCKOutput()));
     fsckArea_->setVisible(output);
-    fsckOutput_->setTextIfChanged(shownLines(app_.maintenanceOutput));
-    fsckEmpty_->setVisible(!output && app_.maintenanceRan && actionsAllowed);
+    fsckOutput_->setTextIfChanged(shownLines(part_.maintenanceOutput));
+    fsckEmpty_->setVisible(!output && part_.maintenanceRan && actionsAllowed);
     fsckEmpty_->setTextIfChanged(qs(L::WorkbenchMaintenanceFSCKEmpty()));
 
     gc_->setLabel(qs(L::WorkbenchMaintenanceRunGC()));
@@ -338,10 +338,10 @@ class MaintenanceModal : public QWidget, public Syncable {
   // The groups are rebuilt when another report or language is shown.
   void rebuildGroups() {
     const QString language = qs(L::WorkbenchDoctorActionGC());
-    if (builtRevision_ == app_.doctorReportRevision && builtLanguage_ == language && built_) {
+    if (builtRevision_ == part_.doctorReportRevision && builtLanguage_ == language && built_) {
       return;
     }
-    builtRevision_ = app_.doctorReportRevision;
+    builtRevision_ = part_.doctorReportRevision;
     builtLanguage_ = language;
     built_ = true;
     while (groups_->count() > 1) {
@@ -351,7 +351,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     }
     actions_.clear();
     QWidget* host = groupsArea_->widget();
-    const model::DoctorReport& r = app_.doctorReport;
+    const model::DoctorReport& r = part_.doctorReport;
     int at = 0;
     for (const DoctorGroup& g : doctorGroups(r)) {
       auto* group = new QWidget(host);
@@ -394,7 +394,7 @@ class MaintenanceModal : public QWidget, public Syncable {
       QPushButton* action = ghostButton(qs(doctorActionLabel(f.Action)), card);
       action->setObjectName("doctorAction");
       connect(action, &QPushButton::clicked, this,
-              [this, a = f.Action, ref = f.ActionRef] { app_.doctorAction(a, ref); });
+              [this, a = f.Action, ref = f.ActionRef] { part_.doctorAction(a, ref); });
       actions_.push_back(action);
       row->addWidget(action, 0, Qt::AlignTop);
     }
@@ -412,7 +412,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     return card;
   }
 
-  App& app_;
+  HealthPart& part_;
   Spinner* spinner_;
   IconView* staleIcon_;
   Dot* scannedDot_;
@@ -453,9 +453,9 @@ class MaintenanceModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerMaintenanceModal(DialogStack& stack) {
+void registerMaintenanceModal(DialogStack& stack, HealthPart& part) {
   stack.registerDialog(
-      DialogID::Maintenance, [](App& app) { return new MaintenanceModal(app); }, 780);
+      DialogID::Maintenance, [&part](App&) { return new MaintenanceModal(part); }, 780);
 }
 
 }  // namespace larkspire::views

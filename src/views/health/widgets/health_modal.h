@@ -7,7 +7,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct HealthPart;
 
-void registerMaintenanceModal(DialogStack& stack);
+void registerMaintenanceModal(DialogStack& stack, HealthPart& part);
 
 }  // namespace larkspire::views
