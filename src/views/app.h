@@ -239,7 +239,6 @@ inline const App& FilesPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-
 inline App& AIPart::app() {
   return static_cast<App&>(*this);
 }
@@ -260,7 +259,6 @@ inline App& ConflictAIPart::app() {
 inline const App& ConflictAIPart::app() const {
   return static_cast<const App&>(*this);
 }
-
 
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,

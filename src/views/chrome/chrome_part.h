@@ -21,9 +21,9 @@ struct ChromeInputs {
   bool aiRailOpen = false;
   bool lfsUsed = false;
   bool lfsInstalled = true;
-  int64_t lfsPending = 0;            // LFS files not pulled
-  CancelFunc gitOpenCancel;          // set while a repository open runs
-  bool aiBusy = false;               // an AI request runs
+  int64_t lfsPending = 0;    // LFS files not pulled
+  CancelFunc gitOpenCancel;  // set while a repository open runs
+  bool aiBusy = false;       // an AI request runs
 
   // the repository and branch popovers
   bool repoPopoverOpen = false;
