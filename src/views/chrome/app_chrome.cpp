@@ -8,20 +8,6 @@
 
 namespace larkspire::views {
 
-void ChromePart::updateSettings(const std::function<base::Err(config::Settings&)>& change,
-                                const std::function<void(const config::Settings&)>& after) {
-  if (!app().services.Settings) return;
-  config::Updated saved = app().services.Settings->Update(change);
-  if (saved.Err) {
-    app().reportError(saved.Err);
-    app().toastMsg = locales::ToastSettingsFailed();
-  } else {
-    app().applySettingsState(saved.Settings);
-    if (after) after(saved.Settings);
-  }
-  app().refresh();
-}
-
 void ChromePart::closeRepo() {
   if (gitOpenCancel) {
     // The open's run token drops its late result.
@@ -39,7 +25,7 @@ void ChromePart::closeRepo() {
 }
 
 void ChromePart::setLanguage(std::string tag) {
-  updateSettings(
+  app().updateSettings(
       [tag](config::Settings& s) {
         s.Language = tag;
         return base::Err();

@@ -38,12 +38,6 @@ struct ChromePart : ChromeInputs {
   const SessionPart& session() const;
 
   // ---- window chrome (app_chrome.cpp) --------------------------------------
-  // Saves the settings changed by change; on success copies them into the
-  // window and runs after with them, on failure reports the error with the
-  // "could not save" toast. Redraws either way; nothing without a settings
-  // service.
-  void updateSettings(const std::function<base::Err(config::Settings&)>& change,
-                      const std::function<void(const config::Settings&)>& after = {});
   // Closes the shown repository, abandoning an open still running.
   void closeRepo();
   // Saves the language (empty: follow the system), then shows it.

@@ -94,6 +94,7 @@ enum class Command {
   // submodules and hooks
   Submodules,
   UpdateSubmodules,
+  SettingsSaved,     // the window's settings were saved: copy them into its working fields
   Hooks,
 
   // the administration dialogs

@@ -88,6 +88,9 @@ struct FrameworkState {
   std::string lastRoute;
   bool routeChanged = false;
 
+  // the stored settings, as last read or saved
+  config::Settings settings;
+
   // layout
   bool compactLayout = false;
 
@@ -331,6 +334,14 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
                      base::Time now = base::Time::Now());
   // Forgets the undo target and its notice.
   void clearUndoTarget();
+
+  // ---- settings (settings_update.cpp) --------------------------------------
+  // Saves the settings changed by change; on success copies them into the
+  // window (the command SettingsSaved) and runs after with them, on failure
+  // reports the error with the "could not save" toast. Redraws either way;
+  // nothing without a settings service.
+  void updateSettings(const std::function<base::Err(config::Settings&)>& change,
+                      const std::function<void(const config::Settings&)>& after = {});
 
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.

@@ -14,7 +14,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/git_app_fixture.h"
-#include "views/repos/repo_memory.h"
+#include "views/session/repo_memory.h"
 
 namespace larkspire::views {
 namespace {

@@ -99,18 +99,6 @@ inline constexpr std::chrono::milliseconds kHistoryDetailSettle{150};
 
 // ---- commit detail -----------------------------------------------------------
 
-// One row of the commit detail's flattened patch. It holds no text: what it
-// shows is read in place from the commit's diffs it was built from, so a
-// 200,000-line commit costs its rows 24 bytes each.
-struct commitDetailRow {
-  int Kind = 0;       // 0 a patch line, 1 a file header, 2 a hunk header
-  uint32_t File = 0;  // its diff in CommitDetail::Diffs
-  uint32_t Hunk = 0;  // hunk and line rows: the diff's hunk
-  uint32_t Line = 0;  // line rows: the hunk's line
-  // File rows: the diff's added and removed lines.
-  uint32_t Additions = 0, Deletions = 0;
-};
-
 // The rows of a commit's patch: per file a file row, per hunk a hunk row and
 // its line rows.
 std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& detail);

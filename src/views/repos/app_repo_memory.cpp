@@ -164,8 +164,8 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
 }
 
 bool ReposPart::showCachedRepo(const std::string& path) {
-  auto it = repoMemory.find(path);
-  if (it == repoMemory.end() || !(it->second.Ready || it->second.Opening)) return false;
+  auto it = app().repoMemory.find(path);
+  if (it == app().repoMemory.end() || !(it->second.Ready || it->second.Opening)) return false;
   // The record is taken over whole; the next capture replaces it.
   const bool ready = it->second.Ready;
   applyRepoWorkspace(std::move(it->second));
@@ -196,27 +196,14 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   return true;
 }
 
-void ReposPart::patchSession(std::string_view key,
-                             const std::function<void(repoSessionMemory&)>& change) {
-  if (key.empty()) return;
-  auto it = repoMemory.find(std::string(key));
-  if (it == repoMemory.end()) {
-    for (it = repoMemory.begin(); it != repoMemory.end(); ++it) {
-      if (repoMemoryMatches(it->first, it->second, key)) break;
-    }
-  }
-  if (it == repoMemory.end()) return;  // forgotten meanwhile: dropped
-  change(it->second);
-}
-
 void ReposPart::forgetRepoSession(const std::string& key) {
-  repoMemory.erase(key);
+  app().repoMemory.erase(key);
   cancelGitOpen(key);
 }
 
 void ReposPart::forgetRepoSessionsNotIn(const std::vector<std::string>& keep) {
   std::vector<std::string> gone;
-  for (const auto& [key, record] : repoMemory) {
+  for (const auto& [key, record] : app().repoMemory) {
     if (std::find(keep.begin(), keep.end(), key) == keep.end()) gone.push_back(key);
   }
   // Opens of paths that have no record yet stop too.

@@ -45,7 +45,7 @@ void ReposPart::openRepo(std::string rawPath) {
   const std::string previous = shownRoot(app());
   if (path == previous) return;
 
-  if (!previous.empty()) repoMemory[previous] = captureRepoWorkspace();
+  if (!previous.empty()) app().repoMemory[previous] = captureRepoWorkspace();
   app().repoEvents.publishClosed();
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
@@ -64,7 +64,7 @@ void ReposPart::openRepo(std::string rawPath) {
 
   logging::Default().Info("repo.switch", "via", "open", "name", logName(path));
   adoptRepoIdentity(path);
-  repoSessionMemory& entry = repoMemory[path];
+  repoSessionMemory& entry = app().repoMemory[path];
   entry.Ready = false;
   entry.Opening = true;
   entry.Repo = *app().gitRepo;
@@ -141,8 +141,8 @@ void ReposPart::cancelGitOpen(const std::string& path) {
   gitOpenRuns.erase(path);
   // A record still waiting for this open would claim an open that no longer
   // runs: the next visit must open afresh.
-  if (auto m = repoMemory.find(path); m != repoMemory.end() && !m->second.Ready) {
-    repoMemory.erase(m);
+  if (auto m = app().repoMemory.find(path); m != app().repoMemory.end() && !m->second.Ready) {
+    app().repoMemory.erase(m);
   }
   auto it = gitOpenCancels.find(path);
   if (path == shownRoot(app())) app().gitOpenCancel = nullptr;
@@ -163,7 +163,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
 
   if (err) {
     app().dropWorkspaceJumps(path);
-    repoSessionMemory& entry = repoMemory[path];
+    repoSessionMemory& entry = app().repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
     if (shownAs(app(), path)) {
@@ -190,7 +190,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
       return;
     }
     if (apperr::CodeOf(err) == apperr::codes::Cancelled) {
-      repoMemory.erase(path);
+      app().repoMemory.erase(path);
     } else {
       logging::Default().Warn("repo.open failed", "name", logName(path), "offscreen", true);
     }
@@ -200,15 +200,15 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
   // One repository, one identity: the record the open road keyed by the
   // path as given moves to the resolved Root that tabs and captures use.
   repoSessionMemory entry;
-  if (auto it = repoMemory.find(path); it != repoMemory.end()) {
+  if (auto it = app().repoMemory.find(path); it != app().repoMemory.end()) {
     entry = std::move(it->second);
-    repoMemory.erase(it);
+    app().repoMemory.erase(it);
   }
   entry.Ready = true;
   entry.Opening = false;
   entry.Repo = repo;
   const std::string key = repo.Root.empty() ? path : repo.Root;
-  repoMemory[key] = std::move(entry);
+  app().repoMemory[key] = std::move(entry);
   rememberRepoTab(key);
 
   const bool shown = shownAs(app(), path) || shownAs(app(), repo.Root) || shownAs(app(), repo.ID);
@@ -231,7 +231,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   if (auto repositories = app().services.Repositories()) repositories->Activate(repo.ID);
   rememberRepoTab(repo.Root);
 
-  if (auto it = repoMemory.find(repo.Root); it != repoMemory.end()) {
+  if (auto it = app().repoMemory.find(repo.Root); it != app().repoMemory.end()) {
     const repoSessionMemory& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
       app().workbenchTab = m.Tab;

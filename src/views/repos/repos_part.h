@@ -6,7 +6,7 @@
 
 #include "model/projects.h"
 #include "views/framework/framework_part.h"
-#include "views/repos/repo_memory.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -36,7 +36,6 @@ struct RepoSessionState {
   std::string gitCommitMessage;                 // the commit box text
   std::string restoreSelectedPath;              // a change to select again after the next status
   base::Time repoOpenedAt;
-  std::map<std::string, repoSessionMemory> repoMemory;
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;
@@ -93,8 +92,6 @@ struct ReposPart : RepoSessionState {
   void applyRepoWorkspace(repoSessionMemory record);
   // Shows a remembered repository; false when there is nothing usable.
   bool showCachedRepo(const std::string& path);
-  // Applies a late result to a remembered repository's record.
-  void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
   // Forgets every record whose key is not in keep, stopping its open.
   void forgetRepoSessionsNotIn(const std::vector<std::string>& keep);
   // Forgets one record and stops its open.

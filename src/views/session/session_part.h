@@ -6,7 +6,11 @@
 // every feature part reaches both through its session().
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -19,6 +23,7 @@
 #include "views/framework/framework_part.h"
 #include "views/framework/load.h"
 #include "views/session/repo_events.h"
+#include "views/session/repo_memory.h"
 
 namespace larkspire::views {
 
@@ -35,6 +40,8 @@ struct SessionState {
   int64_t gitBranchTotal = 0;                // commits of the selected branch
   Load<std::vector<model::Branch>> gitBranchesLoad;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
+  // What the window remembers of each repository it has shown, by repoMemoryKey.
+  std::map<std::string, repoSessionMemory> repoMemory;
 };
 
 struct SessionPart : FrameworkPart, SessionState {
@@ -54,6 +61,9 @@ struct SessionPart : FrameworkPart, SessionState {
   // for a refusal before Git ran ("validation"), which wrote nothing and
   // whose banner a status read would clear before it was seen.
   void repoWrittenAfter(const base::Err& err, const model::RepoChange& change);
+  // Applies a late result to a remembered repository's record; nothing when
+  // the record was forgotten meanwhile.
+  void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
 };
 
 // Facts about the shown repository that several screens test.

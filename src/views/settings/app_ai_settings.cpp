@@ -144,7 +144,7 @@ void SettingsPart::persistAISettings(bool showToast) {
 
 SettingsChoices SettingsPart::aiProfileChoices() const {
   SettingsChoices out;
-  const auto& profiles = settings.AI.Profiles;
+  const auto& profiles = app().settings.AI.Profiles;
   if (profiles.empty()) {
     out.labels.push_back(locales::SettingsAIProfileNone());
     out.values.emplace_back();
@@ -205,7 +205,7 @@ void SettingsPart::newAIProfile() {
   const AIFormValues f = aiFormValues(*this);
   config::AgentProfile p;
   p.ID = "profile-" + std::to_string(nanos) + "-" + std::to_string(n);
-  p.Name = locales::SettingsAIProfileDefaultName(std::to_string(settings.AI.Profiles.size() + 1));
+  p.Name = locales::SettingsAIProfileDefaultName(std::to_string(app().settings.AI.Profiles.size() + 1));
   p.Command = f.command;
   p.Args = f.args;
   p.Model = f.model;

@@ -182,7 +182,7 @@ void SettingsPart::resetSettings() {
     return;
   }
   const config::Settings& d = reset.Settings;
-  settings = d;
+  app().settings = d;
   launchAtLogin = d.General.OpenAtLogin;
   shortcutDraft = d.General.GlobalShortcut;
   app().errorMsg.clear();
@@ -215,7 +215,7 @@ void SettingsPart::resetSettings() {
 }
 
 void SettingsPart::applySettingsState(const config::Settings& s) {
-  settings = s;
+  app().settings = s;
   // The drafts the user may be editing keep their values.
   loadWorkingCopies(app(), s, /*opening=*/false);
   app().commands.run(Command::ApplyAISettings);

@@ -19,8 +19,7 @@ struct diagnosticsLoaded {
 // The settings window: the stored settings and the working fields of its
 // sections, and the data pages.
 struct SettingsState {
-  // settings
-  config::Settings settings;
+  // settings (the stored ones are the framework's `settings`)
   bool launchAtLogin = false;
   std::string shortcutDraft;
   double mcpPortDraft = 0;

@@ -35,6 +35,8 @@ void registerSettings(App& app) {
   app.confirmActions.add("clear-notes", [](App& a) { a.clearNotes(); });
   app.confirmActions.add("reset-settings", [](App& a) { a.resetSettings(); });
   app.confirmActions.add("delete-ai-profile", [](App& a) { a.deleteAIProfile(); });
+  app.commands.add(Command::SettingsSaved,
+                   [&app](const CommandArgs&) { app.applySettingsState(app.settings); });
   app.commands.add(Command::ApplyAISettings,
                    [&app](const CommandArgs&) { app.applyAISettings(app.settings); });
   // The forge tokens section saves a host's provider choice at once.

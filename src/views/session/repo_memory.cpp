@@ -1,4 +1,4 @@
-#include "views/repos/repo_memory.h"
+#include "views/session/repo_memory.h"
 
 #include "base/path.h"
 #include "base/strings.h"

@@ -22,10 +22,9 @@
 #include "model/stash.h"
 #include "model/status.h"
 #include "views/framework/banner_state.h"
+#include "views/framework/diff_rows.h"
 
 namespace larkspire::views {
-
-struct commitDetailRow;  // views/history/history_part.h
 
 // One remembered repository's workbench. A capture moves the window's lists
 // into the record, so the next repository starts with fresh containers.

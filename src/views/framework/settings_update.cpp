@@ -1,0 +1,21 @@
+#include "locales/catalog_gen.h"
+#include "views/framework/framework_part.h"
+
+namespace larkspire::views {
+
+void FrameworkPart::updateSettings(const std::function<base::Err(config::Settings&)>& change,
+                                   const std::function<void(const config::Settings&)>& after) {
+  if (!services.Settings) return;
+  config::Updated saved = services.Settings->Update(change);
+  if (saved.Err) {
+    reportError(saved.Err);
+    toastMsg = locales::ToastSettingsFailed();
+  } else {
+    settings = saved.Settings;
+    commands.run(Command::SettingsSaved);
+    if (after) after(saved.Settings);
+  }
+  refresh();
+}
+
+}  // namespace larkspire::views
