@@ -34,17 +34,6 @@ bool toolbarShowsRepoChrome(const App& app) {
   return path.starts_with("/workbench") || path.starts_with("/home");
 }
 
-std::string branchPillLabel(const App& app) {
-  const model::Repo repo = app.gitRepo.value_or(model::Repo{});
-  const bool detached = app.gitStatus && app.gitStatus->Detached;
-  if (!detached && (!repo.Branch.empty() || repo.Head.empty())) {
-    if (app.gitStatus && !app.gitStatus->Branch.empty()) return app.gitStatus->Branch;
-    if (repo.Unborn) return "main · " + L::WorkbenchUnborn();
-    return repo.Branch;
-  }
-  return "HEAD " + repo.Head.substr(0, 8);
-}
-
 Indicator titleIndicator(const App& app, const base::Time& now) {
   Indicator out{Dot::Faint, L::StatusNoRepo()};
   if (plainFolderShown(app)) {
@@ -100,7 +89,7 @@ ToolbarState toolbarState(const App& app) {
 
   const bool loaded = repoLoaded(app);
   t.branchButton = t.repoChrome && loaded;
-  if (t.branchButton) t.branchLabel = branchPillLabel(app);
+  if (t.branchButton) t.branchLabel = branchLabel(app);
   if (t.branchButton && !t.compact) {
     const model::Repo& r = *app.gitRepo;
     t.aheadBehind = !app.gitStatusWait;
@@ -195,7 +184,7 @@ RepoPopoverModel repoPopover(const App& app) {
 
 BranchPopoverModel branchPopover(const App& app) {
   BranchPopoverModel m;
-  m.label = branchPillLabel(app);
+  m.label = branchLabel(app);
   for (const model::Branch& b : app.gitBranches) {
     if (b.Remote) continue;
     if (static_cast<int>(m.branches.size()) == PopoverBranches) break;

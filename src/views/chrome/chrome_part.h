@@ -66,9 +66,5 @@ void registerChrome(App& app);
 // The toolbar shows the repository and sync controls on "/workbench" and
 // "/home" (and the paths below them).
 bool toolbarShowsRepoChrome(const App& app);
-// The branch button's label: the status's branch, "main · No commits yet"
-// on an unborn branch, the repository's branch; "HEAD " and the first 8
-// characters of HEAD when detached or without a branch but with a HEAD.
-std::string branchPillLabel(const App& app);
 
 }  // namespace larkspire::views

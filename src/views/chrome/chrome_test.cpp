@@ -245,7 +245,7 @@ TEST_F(ChromeTest, BranchPillLabel) {
     a->gitRepo = repoAt("/r");
     a->gitStatus = model::Worktree{};
     c.set(*a);
-    EXPECT_EQ(branchPillLabel(*a), c.want) << c.name;
+    EXPECT_EQ(branchLabel(*a), c.want) << c.name;
     EXPECT_EQ(a->branchLabel(), c.want) << c.name;
   }
 }

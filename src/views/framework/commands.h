@@ -54,6 +54,7 @@ enum class Command {
   // conflicts
   ConflictBlocks,    // target: the path
   ThreeWay,          // target: the path
+  CommitPushed,            // a push took the last commit: the commit bar stops offering its undo
   ResolveConflict,   // target: the path; option: "ours", "theirs" or "both"
   AdjacentConflict,  // number: +1 or -1
   Rerere,

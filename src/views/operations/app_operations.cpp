@@ -81,7 +81,8 @@ std::string OperationsPart::operationHint() const {
     return L::WorkbenchOperationHintContinue();
   }
   if (kind == "bisect") {
-    return bisectRunRunning ? L::WorkbenchBisectRunBannerHint() : L::WorkbenchOperationHintBisect();
+    return app().bisectRunRunning ? L::WorkbenchBisectRunBannerHint()
+                                  : L::WorkbenchOperationHintBisect();
   }
   if (op.Conflicts > 0) return L::WorkbenchOperationHintConflicts();
   return L::WorkbenchOperationHintContinue();
@@ -143,7 +144,7 @@ void OperationsPart::skipOperation() {
 
 void OperationsPart::requestAbortOperation() {
   if (!app().gitRepo || app().gitRepo->Root.empty() || operationKind().empty()) return;
-  if (bisectRunRunning) return;
+  if (app().bisectRunRunning) return;
   app().requestConfirm("abort-operation");
   app().refresh();
 }
@@ -220,7 +221,7 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
 }
 
 void OperationsPart::bisectMark(const std::string& mark) {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || bisectRunRunning ||
+  if (!app().gitRepo || app().gitRepo->Root.empty() || app().bisectRunRunning ||
       !app().services.Bisect()) {
     return;
   }
@@ -245,7 +246,7 @@ void OperationsPart::bisectMark(const std::string& mark) {
 void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string& mark) {
   const std::string rev(base::TrimSpace(rawRev));
   if (!app().gitRepo || app().gitRepo->Root.empty() || rev.empty() || operationKind() != "bisect" ||
-      bisectRunRunning || !app().services.Bisect()) {
+      app().bisectRunRunning || !app().services.Bisect()) {
     return;
   }
   const std::string id = app().gitRepo->ID;

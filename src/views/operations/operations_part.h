@@ -56,9 +56,6 @@ int planMoreCount(size_t entries);
 std::string planRowKey(const std::vector<std::string>& plan, int i);
 
 struct OperationsState {
-  // An automated bisect is running (the run itself comes later).
-  bool bisectRunRunning = false;
-
   // plan edits run one at a time: from an edit's start until the status
   // read that shows its result has landed
   bool rebasePlanEditing = false;

@@ -345,7 +345,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         } else if (target.Kind == kind::Tags) {
           a.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
         } else {
-          a.gitLastCommitAt = {};
+          a.commands.run(Command::CommitPushed);
           a.toastMsg = L::WorkbenchPushDone();
           // The replaced remote tip can be put back from the undo notice.
           a.setUndoTarget(id, {*saved});

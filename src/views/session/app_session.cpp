@@ -1,5 +1,6 @@
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -64,6 +65,28 @@ void SessionPart::patchSession(std::string_view key,
   }
   if (it == repoMemory.end()) return;  // forgotten meanwhile: dropped
   change(it->second);
+}
+
+std::string branchLabel(const SessionPart& s) {
+  const model::Repo repo = s.gitRepo.value_or(model::Repo{});
+  const bool detached = s.gitStatus && s.gitStatus->Detached;
+  if (!detached && (!repo.Branch.empty() || repo.Head.empty())) {
+    if (s.gitStatus && !s.gitStatus->Branch.empty()) return s.gitStatus->Branch;
+    if (repo.Unborn) return "main · " + locales::WorkbenchUnborn();
+    return repo.Branch;
+  }
+  return "HEAD " + repo.Head.substr(0, 8);
+}
+
+std::string operationLabel(const SessionPart& s) {
+  const std::string kind = s.gitStatus ? s.gitStatus->Operation.Kind : std::string();
+  if (kind == "am") return locales::WorkbenchOperationAm();
+  if (kind == "merge") return locales::WorkbenchOperationMerge();
+  if (kind == "bisect") return locales::WorkbenchOperationBisect();
+  if (kind == "rebase") return locales::WorkbenchOperationRebase();
+  if (kind == "revert") return locales::WorkbenchOperationRevert();
+  if (kind == "cherry-pick") return locales::WorkbenchOperationCherryPick();
+  return {};
 }
 
 }  // namespace larkspire::views

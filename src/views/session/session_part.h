@@ -5,6 +5,7 @@
 // which a write of the program's own is told. It stands on the framework;
 // every feature part reaches both through its session().
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,13 @@ struct SessionState {
 };
 
 struct SessionPart : FrameworkPart, SessionState {
+  // Status reads, numbered as they start: a write waits for the read that
+  // shows it.
+  std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
+  std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
+  uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
+  uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
+  bool bisectRunRunning = false;               // an automated bisect run goes on
   RepoEvents repoEvents;
 
   // A repository is shown and its open has finished.
@@ -80,3 +88,11 @@ bool plainFolderShown(const SessionPart& s);
 std::string preferredRemoteFetchURL(const SessionPart& s);
 
 }  // namespace larkspire::views
+// The current branch as the window's texts name it: the status's branch,
+// "main · No commits yet" on an unborn branch, the repository's branch;
+// "HEAD " and the first 8 characters of HEAD when detached or without a
+// branch but with a HEAD.
+std::string branchLabel(const SessionPart& s);
+// The name of the operation in progress (merge, rebase, ...); empty when none
+// or an unknown one.
+std::string operationLabel(const SessionPart& s);

@@ -51,17 +51,17 @@ void WorkbenchPart::refreshGit() {
   app().ensureLFSHealth();
   app().ensurePendingBatch();
   uint32_t idle = 0;
-  if (!gitStatusInflight.compare_exchange_strong(idle, 1)) {
-    gitStatusQueued.store(1);
+  if (!app().gitStatusInflight.compare_exchange_strong(idle, 1)) {
+    app().gitStatusQueued.store(1);
     return;
   }
   if (!app().services.Status()) {
-    gitStatusInflight.store(0);
+    app().gitStatusInflight.store(0);
     return;
   }
   const std::string id = app().gitRepo->ID;
   auto status = app().services.Status();
-  ++gitStatusReads;
+  ++app().gitStatusReads;
   // The change rows are built with the read, off the main thread, with the
   // list's settings of now; the task fills them before its result is handed
   // over.
@@ -81,9 +81,9 @@ void WorkbenchPart::refreshGit() {
 
 void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
                                     base::Result<model::Worktree> got, preparedChangeRows rows) {
-  gitStatusInflight.store(0);
-  gitStatusReadDone = gitStatusReads;
-  const bool queued = gitStatusQueued.exchange(0) != 0;
+  app().gitStatusInflight.store(0);
+  app().gitStatusReadDone = app().gitStatusReads;
+  const bool queued = app().gitStatusQueued.exchange(0) != 0;
   const bool stale = late || app().gitOpening;
   const base::Err err = got ? base::Err() : got.error();
   model::Worktree wt = got ? std::move(*got) : model::Worktree();
@@ -148,7 +148,7 @@ std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
     return {};
   const auto remaining = gitStatusRetryAt.Sub(base::Time::Now());
   if (remaining <= std::chrono::nanoseconds::zero()) {
-    if (gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
+    if (app().gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
     gitStatusRetryAt = {};
     refreshGit();
     return {};
@@ -159,8 +159,8 @@ std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
 void WorkbenchPart::kickGitStatus() {
   if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening)
     return;
-  if (gitStatusInflight.load() == 1) {
-    gitStatusQueued.store(1);
+  if (app().gitStatusInflight.load() == 1) {
+    app().gitStatusQueued.store(1);
     return;
   }
   refreshGit();

@@ -41,18 +41,11 @@ std::string lockNote(const std::vector<model::GitLock>& locks) {
 }
 
 std::string WorkbenchPart::operationLabel() const {
-  const std::string kind = app().gitStatus ? app().gitStatus->Operation.Kind : std::string();
-  if (kind == "am") return locales::WorkbenchOperationAm();
-  if (kind == "merge") return locales::WorkbenchOperationMerge();
-  if (kind == "bisect") return locales::WorkbenchOperationBisect();
-  if (kind == "rebase") return locales::WorkbenchOperationRebase();
-  if (kind == "revert") return locales::WorkbenchOperationRevert();
-  if (kind == "cherry-pick") return locales::WorkbenchOperationCherryPick();
-  return {};
+  return views::operationLabel(app());
 }
 
 std::string WorkbenchPart::branchLabel() const {
-  return branchPillLabel(app());
+  return views::branchLabel(app());
 }
 
 }  // namespace larkspire::views

@@ -225,7 +225,7 @@ queueFooterView queueFooter(const App& app, const base::Time& now) {
       f.icon = FooterIcon::Branch;
       f.text = std::to_string(app.gitHistory.size());
       f.text.append(" · ");
-      f.text.append(branchPillLabel(app));
+      f.text.append(branchLabel(app));
       return f;
     case 3: {
       f.icon = FooterIcon::Branch;

@@ -56,10 +56,6 @@ struct WorkbenchState {
 struct ChangesState {
   // status engine and change list
   Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch
-  std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
-  std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
-  uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
-  uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   // The statistics pass of the shown status: a newer status cancels it.
   Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;

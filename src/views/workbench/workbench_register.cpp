@@ -99,6 +99,7 @@ void registerWorkbench(App& app) {
   app.confirmActions.add("skip-hooks", [](App& a) {
     // A fresh hook failure must show a fresh banner.
     a.clearError();
+  app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
     a.commitWithOptions(true);
   });
   app.confirmActions.add("commit-lfs", [](App& a) { a.commitConfirmed(); });
