@@ -47,6 +47,7 @@ enum class Command {
   StashSelectedHunks,
   // history and blame
   UndoCommit,              // the commit bar's undo of the commit it just made
+  CommitPushed,            // a push took the last commit: the commit bar drops its undo
   ReconcileHistoryBranch,  // after a branch load: drop a history filter on a branch now gone
   FileHistory,             // target: the path
   Blame,                   // target: the path; option: the revision, empty for the working tree
@@ -54,7 +55,6 @@ enum class Command {
   // conflicts
   ConflictBlocks,    // target: the path
   ThreeWay,          // target: the path
-  CommitPushed,            // a push took the last commit: the commit bar stops offering its undo
   ResolveConflict,   // target: the path; option: "ours", "theirs" or "both"
   AdjacentConflict,  // number: +1 or -1
   Rerere,
@@ -77,6 +77,7 @@ enum class Command {
   AIDraftCommit,
   ToggleAIRail,
   ApplyAISettings,   // the window's settings changed: refill the AI form
+  SettingsSaved,     // the settings were saved: refill the window's working fields
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // repositories
   OpenRepository,  // target: the folder
@@ -95,7 +96,6 @@ enum class Command {
   // submodules and hooks
   Submodules,
   UpdateSubmodules,
-  SettingsSaved,     // the window's settings were saved: copy them into its working fields
   Hooks,
 
   // the administration dialogs

@@ -41,11 +41,6 @@ struct SessionState {
   int64_t gitBranchTotal = 0;                // commits of the selected branch
   Load<std::vector<model::Branch>> gitBranchesLoad;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
-  // What the window remembers of each repository it has shown, by repoMemoryKey.
-  std::map<std::string, repoSessionMemory> repoMemory;
-};
-
-struct SessionPart : FrameworkPart, SessionState {
   // Status reads, numbered as they start: a write waits for the read that
   // shows it.
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
@@ -53,6 +48,11 @@ struct SessionPart : FrameworkPart, SessionState {
   uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
   uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   bool bisectRunRunning = false;               // an automated bisect run goes on
+  // What the window remembers of each repository it has shown, by repoMemoryKey.
+  std::map<std::string, repoSessionMemory> repoMemory;
+};
+
+struct SessionPart : FrameworkPart, SessionState {
   RepoEvents repoEvents;
 
   // A repository is shown and its open has finished.
@@ -86,8 +86,6 @@ bool plainFolderShown(const SessionPart& s);
 // The fetch address of the remote the web links point at: the remote of the
 // current branch's upstream, else "origin", else the first; empty for none.
 std::string preferredRemoteFetchURL(const SessionPart& s);
-
-}  // namespace larkspire::views
 // The current branch as the window's texts name it: the status's branch,
 // "main · No commits yet" on an unborn branch, the repository's branch;
 // "HEAD " and the first 8 characters of HEAD when detached or without a
@@ -96,3 +94,5 @@ std::string branchLabel(const SessionPart& s);
 // The name of the operation in progress (merge, rebase, ...); empty when none
 // or an unknown one.
 std::string operationLabel(const SessionPart& s);
+
+}  // namespace larkspire::views

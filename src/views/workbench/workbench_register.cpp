@@ -95,11 +95,11 @@ void registerWorkbench(App& app) {
   });
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
+  app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
   addConfirmRows(app);
   app.confirmActions.add("skip-hooks", [](App& a) {
     // A fresh hook failure must show a fresh banner.
     a.clearError();
-  app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
     a.commitWithOptions(true);
   });
   app.confirmActions.add("commit-lfs", [](App& a) { a.commitConfirmed(); });
