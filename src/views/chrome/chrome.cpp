@@ -174,7 +174,7 @@ RepoPopoverModel repoPopover(const App& app) {
   }));
   m.actions.push_back(row(RowIcon::Download, L::WorkbenchClone(), [](App& a) {
     a.repoPopoverOpen = false;
-    a.cloneOpen = true;
+    a.commands.run(Command::Clone);
     a.refresh();
   }));
   m.actions.push_back(

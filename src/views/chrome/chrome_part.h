@@ -17,7 +17,6 @@ struct ChromeInputs {
   std::vector<model::RecentRepo> gitRecent;  // in stored order
   std::string gitNewBranch;                  // shared with the create-branch dialog
   bool branchCreateOpen = false;
-  bool cloneOpen = false;
   bool aiRailOpen = false;
   bool lfsUsed = false;
   bool lfsInstalled = true;

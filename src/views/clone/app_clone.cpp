@@ -6,7 +6,8 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/clone/clone_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -44,13 +45,18 @@ std::string initRepoNameProblem(std::string_view name) {
   return {};
 }
 
+void ClonePart::openClone() {
+  cloneOpen = true;
+  session().refresh();
+}
+
 void ClonePart::closeClone() {
-  app().cloneOpen = false;
-  app().refresh();
+  cloneOpen = false;
+  session().refresh();
 }
 
 void ClonePart::cloneCloseOrCancel() {
-  if (app().cloneBusy) {
+  if (session().cloneBusy) {
     cancelClone();
   } else {
     closeClone();
@@ -58,7 +64,7 @@ void ClonePart::cloneCloseOrCancel() {
 }
 
 void ClonePart::chooseCloneDir() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.host) return;
   base::Result<std::string> picked = a.host->PickFolder(L::WorkbenchCloneChoose());
   if (!picked) {
@@ -72,7 +78,7 @@ void ClonePart::chooseCloneDir() {
 }
 
 void ClonePart::startClone() {
-  App& a = app();
+  SessionPart& a = session();
   if (a.cloneBusy) return;
   if (base::TrimSpace(cloneURL).empty() || base::TrimSpace(cloneDir).empty()) {
     a.errorMsg = L::ErrorsValidation();
@@ -100,7 +106,7 @@ void ClonePart::startClone() {
         return nullptr;
       },
       [this, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (cloneCancelled(err)) {
           a.clearError();
           a.ShowToast(L::WorkbenchCloneCanceled());
@@ -109,29 +115,30 @@ void ClonePart::startClone() {
           // The banner's recovery steps for these lie under the dialog.
           if (apperr::Is(err, apperr::codes::GitAuth) ||
               apperr::Is(err, apperr::codes::GitMissing)) {
-            a.cloneOpen = false;
+            cloneOpen = false;
           }
         } else {
           a.clearError();
-          a.cloneOpen = false;
+          cloneOpen = false;
           cloneURL.clear();
           cloneDir.clear();
           cloneBranch.clear();
           a.ShowToast(L::WorkbenchCloneDone(out->Name));
-          a.openRepo(out->ID.empty() ? out->Root : out->ID);
+          a.commands.run(Command::OpenRepository,
+                         {.target = out->ID.empty() ? out->Root : out->ID});
         }
         a.refresh();
       });
 }
 
 void ClonePart::cancelClone() {
-  App& a = app();
+  SessionPart& a = session();
   if (CancelFunc cancel = a.cloneCancel) cancel();
   a.refresh();
 }
 
 void ClonePart::NewRepository() {
-  App& a = app();
+  SessionPart& a = session();
   initRepoOpen = true;
   initRepoBusy = false;
   initRepoName.clear();
@@ -144,11 +151,11 @@ void ClonePart::NewRepository() {
 
 void ClonePart::closeNewRepository() {
   initRepoOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void ClonePart::chooseInitParent() {
-  App& a = app();
+  SessionPart& a = session();
   if (!a.host) return;
   base::Result<std::string> picked = a.host->PickFolder(L::WorkbenchNewRepositoryTitle());
   if (!picked || base::TrimSpace(*picked).empty()) return;
@@ -157,7 +164,7 @@ void ClonePart::chooseInitParent() {
 }
 
 void ClonePart::createRepository() {
-  App& a = app();
+  SessionPart& a = session();
   auto repositories = a.services.Repositories();
   if (initRepoBusy || !repositories) return;
   const std::string parent(base::TrimSpace(initRepoParent));
@@ -184,7 +191,7 @@ void ClonePart::createRepository() {
         return nullptr;
       },
       [this, out](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         initRepoBusy = false;
         if (err) {
           a.reportError(err);
@@ -194,7 +201,8 @@ void ClonePart::createRepository() {
           initRepoParent.clear();
           initRepoName.clear();
           a.ShowToast(L::WorkbenchRepoCreated(out->Name));
-          a.openRepo(out->ID.empty() ? out->Root : out->ID);
+          a.commands.run(Command::OpenRepository,
+                         {.target = out->ID.empty() ? out->Root : out->ID});
         }
         a.refresh();
       });

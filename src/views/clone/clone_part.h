@@ -25,7 +25,8 @@ std::string cloneDirName(std::string_view url);
 std::string initRepoNameProblem(std::string_view name);
 
 struct CloneState {
-  // cloneOpen is the chrome's; cloneBusy and cloneCancel the framework's.
+  // cloneBusy and cloneCancel are the framework's.
+  bool cloneOpen = false;
   std::string cloneURL;
   std::string cloneDir;
   std::string cloneBranch;
@@ -47,6 +48,8 @@ struct ClonePart : CloneState {
   SessionPart& session();
   const SessionPart& session() const;
 
+  // Shows the clone dialog (Command::Clone).
+  void openClone();
   // Hides the clone dialog. A running clone goes on; its completion still
   // opens the result.
   void closeClone();
@@ -66,6 +69,6 @@ struct ClonePart : CloneState {
 };
 
 // Registers the clone and new-repository commands.
-void registerClone(App& app);
+void registerClone(ClonePart& part);
 
 }  // namespace larkspire::views

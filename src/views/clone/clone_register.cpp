@@ -1,19 +1,21 @@
-#include "views/app.h"
+#include "views/clone/clone_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerClone(App& app) {
-  app.commands.add(Command::Clone, [&app](const CommandArgs&) { app.OpenClone(); });
-  app.commands.add(Command::NewRepository, [&app](const CommandArgs&) { app.NewRepository(); });
+void registerClone(ClonePart& part) {
+  SessionPart& s = part.session();
+  s.commands.add(Command::Clone, [&part](const CommandArgs&) { part.openClone(); });
+  s.commands.add(Command::NewRepository, [&part](const CommandArgs&) { part.NewRepository(); });
 
   // Dismissing the clone dialog while Git runs only hides it: the clone
   // goes on and still opens its result.
-  app.dialogTable.add(
-      DialogID::Clone, 300, [](const App& a) { return a.cloneOpen; },
-      [](App& a) { a.closeClone(); });
-  app.dialogTable.add(
-      DialogID::NewRepository, 310, [](const App& a) { return a.initRepoOpen; },
-      [](App& a) { a.closeNewRepository(); });
+  s.dialogTable.add(
+      DialogID::Clone, 300, [&part](const App&) { return part.cloneOpen; },
+      [&part](App&) { part.closeClone(); });
+  s.dialogTable.add(
+      DialogID::NewRepository, 310, [&part](const App&) { return part.initRepoOpen; },
+      [&part](App&) { part.closeNewRepository(); });
 }
 
 }  // namespace larkspire::views

@@ -48,7 +48,7 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
       G::Repository, L::WorkbenchOpenRepo(), I::Folder, [&a] { a.openRepoDialog(); },
       keys({"⌘", "O"}));
   t.add(G::Repository, L::WorkbenchClone(), I::Download, [&a] {
-    a.cloneOpen = true;
+    a.commands.run(Command::Clone);
     a.refresh();
   });
   const bool windows = a.WindowHostAvailable();

@@ -315,7 +315,7 @@ void ReposPart::OpenFile(std::string rawPath) {
 }
 
 void ReposPart::OpenClone() {
-  app().cloneOpen = true;
+  app().commands.run(Command::Clone);
   app().refresh();
 }
 

@@ -333,7 +333,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRewritesModal(*p.dialogs, app_);
   registerSplitCommitModal(*p.dialogs);
   registerThreeWayModal(*p.dialogs);
-  registerCloneModals(*p.dialogs);
+  registerCloneModals(*p.dialogs, app_);
   registerRemotesModals(*p.dialogs, app_);
   registerBundleModals(*p.dialogs, app_);
   registerWorktreeModals(*p.dialogs);

@@ -15,12 +15,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/clone/clone_part.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -34,14 +35,14 @@ void showText(QLineEdit* f, const std::string& text) {
 }
 
 QLineEdit* field(QWidget* parent, const char* name, double px, bool mono,
-                 std::function<void(std::string)> edited, App& app) {
+                 std::function<void(std::string)> edited, SessionPart& s) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(name);
   f->setFont(mono ? kit::monoFontPx(px) : kit::uiFontPx(px));
   f->setFixedHeight(30);
-  QObject::connect(f, &QLineEdit::textEdited, f, [&app, edited](const QString& t) {
+  QObject::connect(f, &QLineEdit::textEdited, f, [&s, edited](const QString& t) {
     edited(t.toStdString());
-    app.refresh();
+    s.refresh();
   });
   return f;
 }
@@ -53,13 +54,13 @@ kit::TextLabel* caption(QWidget* parent) {
   return l;
 }
 
-bool cloneReady(const App& a) {
-  return !base::TrimSpace(a.cloneURL).empty() && !base::TrimSpace(a.cloneDir).empty();
+bool cloneReady(const ClonePart& part) {
+  return !base::TrimSpace(part.cloneURL).empty() && !base::TrimSpace(part.cloneDir).empty();
 }
 
 class CloneModal : public QWidget, public Syncable {
  public:
-  explicit CloneModal(App& app) : app_(app) {
+  explicit CloneModal(ClonePart& part) : part_(part), session_(part.session()) {
     setObjectName("cloneModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +73,7 @@ class CloneModal : public QWidget, public Syncable {
     close_ = kit::ghostButton(QStringLiteral("×"), this);
     close_->setObjectName("cloneClose");
     close_->setFont(kit::uiFontPx(18));
-    connect(close_, &QPushButton::clicked, this, [this] { app_.cloneCloseOrCancel(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.cloneCloseOrCancel(); });
     head->addWidget(close_);
     col->addLayout(head);
     col->addSpacing(6);
@@ -80,8 +81,8 @@ class CloneModal : public QWidget, public Syncable {
     urlLabel_ = caption(this);
     col->addWidget(urlLabel_);
     url_ = field(
-        this, "cloneURL", 11.5, true, [this](std::string t) { app_.cloneURL = std::move(t); },
-        app_);
+        this, "cloneURL", 11.5, true, [this](std::string t) { part_.cloneURL = std::move(t); },
+        session_);
     url_->setPlaceholderText(QStringLiteral("https://…"));
     col->addWidget(url_);
     col->addSpacing(4);
@@ -91,19 +92,19 @@ class CloneModal : public QWidget, public Syncable {
     auto* dirRow = new QHBoxLayout;
     dirRow->setSpacing(8);
     dir_ = field(
-        this, "cloneDir", 11.5, true, [this](std::string t) { app_.cloneDir = std::move(t); },
-        app_);
+        this, "cloneDir", 11.5, true, [this](std::string t) { part_.cloneDir = std::move(t); },
+        session_);
     dirRow->addWidget(dir_, 1);
     choose_ = kit::secondaryButton(QString(), false, false, this);
     choose_->setObjectName("cloneChoose");
-    connect(choose_, &QPushButton::clicked, this, [this] { app_.chooseCloneDir(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { part_.chooseCloneDir(); });
     dirRow->addWidget(choose_);
     col->addLayout(dirRow);
     col->addSpacing(4);
 
     branch_ = field(
         this, "cloneBranch", 11.5, false,
-        [this](std::string t) { app_.cloneBranch = std::move(t); }, app_);
+        [this](std::string t) { part_.cloneBranch = std::move(t); }, session_);
     kit::retranslate(*branch_, &L::WorkbenchCloneBranch,
                      [this](const QString& t) { branch_->setPlaceholderText(t); });
     col->addWidget(branch_);
@@ -118,8 +119,8 @@ class CloneModal : public QWidget, public Syncable {
       auto* b = new kit::CheckBox(QString(), this);
       b->setObjectName(name);
       connect(b, &QAbstractButton::clicked, this, [this, flag](bool on) {
-        app_.*flag = on;
-        app_.refresh();
+        part_.*flag = on;
+        session_.refresh();
       });
       boxes->addWidget(b, at / 2, at % 2, Qt::AlignLeft);
       ++at;
@@ -144,31 +145,31 @@ class CloneModal : public QWidget, public Syncable {
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("cloneCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] {
-      if (app_.cloneBusy) {
-        app_.cancelClone();
+      if (session_.cloneBusy) {
+        part_.cancelClone();
       } else {
-        app_.closeClone();
+        part_.closeClone();
       }
     });
     footer->addWidget(cancel_);
     start_ = kit::primaryActionButton(QString(), false, false, this);
     start_->setObjectName("cloneStart");
-    connect(start_, &QPushButton::clicked, this, [this] { app_.startClone(); });
+    connect(start_, &QPushButton::clicked, this, [this] { part_.startClone(); });
     footer->addWidget(start_);
     col->addLayout(footer);
   }
 
   void sync() override {
-    const bool busy = app_.cloneBusy;
+    const bool busy = session_.cloneBusy;
     setWindowTitle(qs(L::WorkbenchClone()));
     title_->setTextIfChanged(qs(L::WorkbenchClone()));
     close_->setToolTip(qs(L::ActionCancel()));
     urlLabel_->setTextIfChanged(qs(L::WorkbenchCloneURL()));
     dirLabel_->setTextIfChanged(qs(L::WorkbenchCloneDir()));
     choose_->setLabel(qs(L::WorkbenchCloneChoose()));
-    showText(url_, app_.cloneURL);
-    showText(dir_, app_.cloneDir);
-    showText(branch_, app_.cloneBranch);
+    showText(url_, part_.cloneURL);
+    showText(dir_, part_.cloneDir);
+    showText(branch_, part_.cloneBranch);
     for (QWidget* w : {static_cast<QWidget*>(url_), static_cast<QWidget*>(dir_),
                        static_cast<QWidget*>(branch_)}) {
       w->setEnabled(!busy);
@@ -179,20 +180,21 @@ class CloneModal : public QWidget, public Syncable {
       if (b->isChecked() != on) b->setChecked(on);
       b->setEnabled(!busy);
     };
-    syncBox(shallow_, L::WorkbenchCloneShallow(), app_.cloneShallow);
-    syncBox(submodules_, L::WorkbenchCloneSubmodules(), app_.cloneSubmodules);
-    syncBox(partial_, L::WorkbenchClonePartial(), app_.clonePartial);
-    syncBox(single_, L::WorkbenchCloneSingleBranch(), app_.cloneSingleBranch);
+    syncBox(shallow_, L::WorkbenchCloneShallow(), part_.cloneShallow);
+    syncBox(submodules_, L::WorkbenchCloneSubmodules(), part_.cloneSubmodules);
+    syncBox(partial_, L::WorkbenchClonePartial(), part_.clonePartial);
+    syncBox(single_, L::WorkbenchCloneSingleBranch(), part_.cloneSingleBranch);
     note_->setTextIfChanged(qs(L::WorkbenchCloneBusy()));
     note_->setVisible(busy);
     cancel_->setLabel(qs(busy ? L::WorkbenchCloneCancel() : L::ActionCancel()));
     start_->setLabel(qs(L::WorkbenchCloneStart()));
     start_->setBusy(busy);
-    start_->setAllowed(cloneReady(app_));
+    start_->setAllowed(cloneReady(part_));
   }
 
  private:
-  App& app_;
+  ClonePart& part_;
+  SessionPart& session_;
   kit::TextLabel* title_;
   QPushButton* close_;
   kit::TextLabel* urlLabel_;
@@ -212,7 +214,7 @@ class CloneModal : public QWidget, public Syncable {
 
 class NewRepositoryModal : public QWidget, public Syncable {
  public:
-  explicit NewRepositoryModal(App& app) : app_(app) {
+  explicit NewRepositoryModal(ClonePart& part) : part_(part), session_(part.session()) {
     setObjectName("newRepositoryModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -225,21 +227,21 @@ class NewRepositoryModal : public QWidget, public Syncable {
     row->setSpacing(8);
     parent_ = field(
         this, "initRepoParent", 11, true,
-        [this](std::string t) { app_.initRepoParent = std::move(t); }, app_);
+        [this](std::string t) { part_.initRepoParent = std::move(t); }, session_);
     kit::retranslate(*parent_, &L::WorkbenchNewRepositoryParent,
                      [this](const QString& t) { parent_->setPlaceholderText(t); });
     row->addWidget(parent_, 1);
     choose_ = kit::secondaryButton(QString(), false, false, this);
     choose_->setObjectName("initRepoChoose");
-    connect(choose_, &QPushButton::clicked, this, [this] { app_.chooseInitParent(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { part_.chooseInitParent(); });
     row->addWidget(choose_);
     col->addLayout(row);
     name_ = field(
         this, "initRepoName", 11.5, false,
-        [this](std::string t) { app_.initRepoName = std::move(t); }, app_);
+        [this](std::string t) { part_.initRepoName = std::move(t); }, session_);
     kit::retranslate(*name_, &L::WorkbenchNewRepositoryName,
                      [this](const QString& t) { name_->setPlaceholderText(t); });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.createRepository(); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { part_.createRepository(); });
     col->addWidget(name_);
     col->addSpacing(2);
     auto* footer = new QHBoxLayout;
@@ -247,21 +249,21 @@ class NewRepositoryModal : public QWidget, public Syncable {
     footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("initRepoCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeNewRepository(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeNewRepository(); });
     footer->addWidget(cancel_);
     create_ = kit::primaryActionButton(QString(), false, false, this);
     create_->setObjectName("initRepoCreate");
-    connect(create_, &QPushButton::clicked, this, [this] { app_.createRepository(); });
+    connect(create_, &QPushButton::clicked, this, [this] { part_.createRepository(); });
     footer->addWidget(create_);
     col->addLayout(footer);
   }
 
   void sync() override {
-    const bool busy = app_.initRepoBusy;
+    const bool busy = part_.initRepoBusy;
     setWindowTitle(qs(L::WorkbenchNewRepositoryTitle()));
     hint_->setTextIfChanged(qs(L::WorkbenchNewRepositoryHint()));
-    showText(parent_, app_.initRepoParent);
-    showText(name_, app_.initRepoName);
+    showText(parent_, part_.initRepoParent);
+    showText(name_, part_.initRepoName);
     parent_->setEnabled(!busy);
     name_->setEnabled(!busy);
     choose_->setLabel(qs(L::WorkbenchChoose()));
@@ -270,12 +272,13 @@ class NewRepositoryModal : public QWidget, public Syncable {
     cancel_->setAllowed(!busy);
     create_->setLabel(qs(L::WorkbenchNewRepositoryCreate()));
     create_->setBusy(busy);
-    create_->setAllowed(!base::TrimSpace(app_.initRepoParent).empty() &&
-                        !base::TrimSpace(app_.initRepoName).empty());
+    create_->setAllowed(!base::TrimSpace(part_.initRepoParent).empty() &&
+                        !base::TrimSpace(part_.initRepoName).empty());
   }
 
  private:
-  App& app_;
+  ClonePart& part_;
+  SessionPart& session_;
   kit::TextLabel* hint_;
   QLineEdit* parent_;
   kit::KitButton* choose_;
@@ -286,12 +289,12 @@ class NewRepositoryModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerCloneModals(DialogStack& stack) {
+void registerCloneModals(DialogStack& stack, ClonePart& part) {
   stack.registerDialog(
-      DialogID::Clone, [](App& app) { return new CloneModal(app); }, 560, 0, true);
+      DialogID::Clone, [&part](App&) { return new CloneModal(part); }, 560, 0, true);
   stack.frameDialog(DialogID::Clone, QMargins(20, 18, 20, 16), 90, 90);
   stack.registerDialog(
-      DialogID::NewRepository, [](App& app) { return new NewRepositoryModal(app); }, 520);
+      DialogID::NewRepository, [&part](App&) { return new NewRepositoryModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

@@ -6,7 +6,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct ClonePart;
 
-void registerCloneModals(DialogStack& stack);
+void registerCloneModals(DialogStack& stack, ClonePart& part);
 
 }  // namespace larkspire::views
