@@ -45,6 +45,8 @@ enum class Command {
   // stashes
   StashFile,  // target: the path
   StashSelectedHunks,
+  RestoreStashFile,   // target: the stash; option: the path; after a confirmation
+  RestoreStashFiles,  // target: the stash; list: the paths; after a confirmation
   // history and blame
   UndoCommit,              // the commit bar's undo of the commit it just made
   CommitPushed,            // a push took the last commit: the commit bar drops its undo
@@ -52,6 +54,7 @@ enum class Command {
   FileHistory,             // target: the path
   Blame,                   // target: the path; option: the revision, empty for the working tree
   ShowCommit,              // target: the commit, shown selected in the history tab
+  ViewCommitFile,          // target: the commit or stash; option: the path, previewed
   // conflicts
   ConflictBlocks,    // target: the path
   ThreeWay,          // target: the path
@@ -72,6 +75,8 @@ enum class Command {
   Rewrites,
   BranchReview,
   SaveDiff,
+  // layout
+  CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
   // the AI assistant
   AIExplain,
   AIDraftCommit,

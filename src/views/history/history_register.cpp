@@ -66,6 +66,8 @@ void registerHistory(App& app) {
 
   // the commit detail and its dialogs (each of the History tab's dialogs
   // stops its load when closed)
+  app.commands.add(Command::ViewCommitFile,
+                   [&app](const CommandArgs& a) { app.openCommitFile(a.target, a.option); });
   app.dialogTable.add(
       DialogID::CommitFile, 60, [](const App& a) { return a.commitFileOpen; },
       [](App& a) { a.closeCommitFile(); });

@@ -41,6 +41,10 @@ struct SessionState {
   int64_t gitBranchTotal = 0;                // commits of the selected branch
   Load<std::vector<model::Branch>> gitBranchesLoad;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
+  // the stash list's filter and its tooltips' file counts by ref (the list
+  // itself is the window's)
+  std::string gitStashSearch;
+  std::map<std::string, int64_t> gitStashCounts;
   // Status reads, numbered as they start: a write waits for the read that
   // shows it.
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs

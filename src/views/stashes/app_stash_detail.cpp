@@ -7,15 +7,16 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool shownRepo(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool shownRepo(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
@@ -29,21 +30,28 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
 
 }  // namespace
 
-std::vector<MenuItem> StashesPart::stashFileMenu(int row) const {
+std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
   const std::optional<model::Stash> s = selectedStashEntry();
   if (!s || row < 0 || row >= std::ssize(gitStashFiles)) return {};
   const model::CommitFile& f = gitStashFiles[static_cast<size_t>(row)];
   const std::string ref = s->Ref;
   const std::string path = f.Path;
+  // The items act on what they capture; the window record handed to a menu
+  // item is not needed.
   std::vector<MenuItem> menu = {
       actionItem(L::WorkbenchViewStashFile(), true,
-                 [ref, path](App& a) { a.openCommitFile(ref, path); }),
+                 [this, ref, path](App&) {
+                   session().commands.run(Command::ViewCommitFile, {.target = ref, .option = path});
+                 }),
       actionItem(L::WorkbenchRestoreStashFile(), true,
-                 [ref, path](App& a) { a.requestRestoreStashFile(ref, path); }),
+                 [this, ref, path](App&) {
+                   session().commands.run(Command::RestoreStashFile,
+                                          {.target = ref, .option = path});
+                 }),
   };
   if (stashFileTakesHunks(f)) {
     menu.push_back(actionItem(L::WorkbenchStashHunksAction(), true,
-                              [ref, path](App& a) { a.openStashHunks(ref, path); }));
+                              [this, ref, path](App&) { openStashHunks(ref, path); }));
   }
   return menu;
 }
@@ -54,8 +62,8 @@ void StashesPart::closeStashHunks() {
 
 void StashesPart::loadStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
-  auto stashes = app().services.Stashes();
-  if (!app().gitRepo || !s || !stashes) {
+  auto stashes = session().services.Stashes();
+  if (!session().gitRepo || !s || !stashes) {
     gitStashFilesLoad.cancel();
     gitStashLoading = false;
     gitStashFiles.clear();
@@ -78,22 +86,22 @@ void StashesPart::loadStashFiles() {
   }
   if (!stashRestoreResult.Ref.empty() && stashRestoreResult.Ref != s->Ref) stashRestoreResult = {};
   gitStashLoading = true;
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   gitStashFilesLoad.start(
-      app(), "git.stash.files", TaskKind::Quiet, id,
+      session(), "git.stash.files", TaskKind::Quiet, id,
       [stashes, id, ref = s->Ref](const base::Context& ctx) {
         return stashes->StashFiles(ctx, id, ref);
       },
       [this](base::Result<std::vector<model::CommitFile>> got) {
         gitStashLoading = false;
         if (!got) {
-          app().reportError(got.error());  // the old list stays
+          session().reportError(got.error());  // the old list stays
         } else {
           gitStashFiles = std::move(*got);
           ++gitStashFilesRevision;
           gitStashFileChosen.assign(gitStashFiles.size(), false);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -109,80 +117,80 @@ void StashesPart::requestRestoreChosenStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
   const std::vector<std::string> paths = chosenStashPaths();
   if (!s || paths.empty()) return;
-  app().requestRestoreStashFiles(s->Ref, paths);
-  app().refresh();
+  session().commands.run(Command::RestoreStashFiles, {.target = s->Ref, .list = paths});
+  session().refresh();
 }
 
 // ---- stash to branch ----------------------------------------------------------
 
 void StashesPart::openStashBranch() {
   if (!selectedStashEntry()) return;
-  app().stashBranchName.clear();
+  session().stashBranchName.clear();
   stashBranchOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void StashesPart::closeStashBranch() {
   if (stashBranchBusy) return;
   stashBranchOpen = false;
-  app().stashBranchName.clear();
-  app().refresh();
+  session().stashBranchName.clear();
+  session().refresh();
 }
 
 void StashesPart::requestStashBranch() {
   const std::optional<model::Stash> s = selectedStashEntry();
   if (!s) return;
-  if (base::TrimSpace(app().stashBranchName).empty()) {
-    app().reportError(
+  if (base::TrimSpace(session().stashBranchName).empty()) {
+    session().reportError(
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
   } else {
-    app().selectedStash = s;  // the confirmation names it
-    app().requestConfirm("stash-branch");
+    session().selectedStash = s;  // the confirmation names it
+    session().requestConfirm("stash-branch");
   }
-  app().refresh();
+  session().refresh();
 }
 
 void StashesPart::createStashBranch() {
   const std::optional<model::Stash> s = selectedStashEntry();
-  if (!s || stashBranchBusy || !app().gitRepo || !app().services.Stashes()) return;
-  const std::string name(base::TrimSpace(app().stashBranchName));
+  if (!s || stashBranchBusy || !session().gitRepo || !session().services.Stashes()) return;
+  const std::string name(base::TrimSpace(session().stashBranchName));
   if (name.empty()) {
-    app().reportError(
+    session().reportError(
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
-    app().refresh();
+    session().refresh();
     return;
   }
   stashBranchBusy = true;
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.stash.branch", TaskKind::Normal,
-      [stashes = app().services.Stashes(), id, ref = s->Ref, name](const base::Context& ctx) {
+      [stashes = session().services.Stashes(), id, ref = s->Ref, name](const base::Context& ctx) {
         return stashes->StashBranch(ctx, id, ref, name);
       },
       [this, id, name](const base::Err& err) {
-        if (!shownRepo(app(), id)) return;
+        if (!shownRepo(session(), id)) return;
         stashBranchBusy = false;
         if (err) {
-          app().reportError(err);  // the modal stays for another name
-          app().refresh();
+          session().reportError(err);  // the modal stays for another name
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         stashBranchOpen = false;
-        app().stashBranchName.clear();
-        app().toastMsg = L::WorkbenchStashBranchDone(name);
+        session().stashBranchName.clear();
+        session().toastMsg = L::WorkbenchStashBranchDone(name);
         // The branch is made and checked out with the stash applied, and
         // the stash dropped.
-        app().repoWritten({.refs = true, .index = true, .worktree = true, .stashes = true});
-        app().refresh();
+        session().repoWritten({.refs = true, .index = true, .worktree = true, .stashes = true});
+        session().refresh();
       });
-  app().refresh();
+  session().refresh();
 }
 
 // ---- the hunk picker ------------------------------------------------------------
 
 void StashesPart::openStashHunks(const std::string& rawRef, const std::string& rawPath) {
-  if (!app().gitRepo || !app().services.Stashes()) return;
+  if (!session().gitRepo || !session().services.Stashes()) return;
   const std::string ref(base::TrimSpace(rawRef));
   const std::string& path = rawPath;  // a literal file name, never trimmed
   if (ref.empty() || path.empty()) return;
@@ -193,20 +201,20 @@ void StashesPart::openStashHunks(const std::string& rawRef, const std::string& r
   stashHunksDiff = {};
   stashHunksChosen.clear();
   loadStashHunkDiff();
-  app().refresh();
+  session().refresh();
 }
 
 void StashesPart::loadStashHunkDiff() {
-  if (!app().gitRepo || !app().services.Stashes() || stashHunksRef.empty() ||
+  if (!session().gitRepo || !session().services.Stashes() || stashHunksRef.empty() ||
       stashHunksPath.empty()) {
     return;
   }
   stashHunksLoading = true;
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   auto diff = std::make_shared<model::Diff>();
-  app().background(
+  session().background(
       "git.stash.hunks", TaskKind::Normal,
-      [stashes = app().services.Stashes(), id, ref = stashHunksRef, path = stashHunksPath,
+      [stashes = session().services.Stashes(), id, ref = stashHunksRef, path = stashHunksPath,
        diff](const base::Context& ctx) -> base::Err {
         auto got = stashes->StashDiff(ctx, id, ref, path);
         if (!got) return got.error();
@@ -214,96 +222,96 @@ void StashesPart::loadStashHunkDiff() {
         return nullptr;
       },
       [this, id, ref = stashHunksRef, path = stashHunksPath, diff](const base::Err& err) {
-        if (!shownRepo(app(), id) || stashHunksRef != ref || stashHunksPath != path) return;
+        if (!shownRepo(session(), id) || stashHunksRef != ref || stashHunksPath != path) return;
         stashHunksLoading = false;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           stashHunksOpen = false;
         } else {
           stashHunksDiff = std::move(*diff);
           stashHunksChosen.assign(stashHunksDiff.Hunks.size(), true);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void StashesPart::requestRestoreStashHunks() {
-  if (!app().gitRepo || stashHunksRef.empty() || stashHunksPath.empty()) return;
+  if (!session().gitRepo || stashHunksRef.empty() || stashHunksPath.empty()) return;
   std::vector<model::DiffOp> ops;
   for (size_t i = 0; i < stashHunksChosen.size() && i < stashHunksDiff.Hunks.size(); ++i) {
     if (stashHunksChosen[i]) ops.push_back(model::DiffOp{static_cast<int64_t>(i), {}});
   }
   if (ops.empty()) {
-    app().toastMsg = L::WorkbenchStashSelectionEmpty();
-    app().refresh();
+    session().toastMsg = L::WorkbenchStashSelectionEmpty();
+    session().refresh();
     return;
   }
-  app().confirmStash = stashHunksRef;
-  app().confirmStashPath = stashHunksPath;
-  app().confirmStashHunks = static_cast<int64_t>(ops.size());
-  app().confirmStashOps = std::move(ops);
-  app().confirmStashExpected = stashHunksDiff.Fingerprint;
-  app().confirmStashFiles = 1;
-  app().requestConfirm("restore-stash-hunks");
+  session().confirmStash = stashHunksRef;
+  session().confirmStashPath = stashHunksPath;
+  session().confirmStashHunks = static_cast<int64_t>(ops.size());
+  session().confirmStashOps = std::move(ops);
+  session().confirmStashExpected = stashHunksDiff.Fingerprint;
+  session().confirmStashFiles = 1;
+  session().requestConfirm("restore-stash-hunks");
   stashHunksOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void StashesPart::runRestoreStashHunks() {
-  if (!app().gitRepo || !app().services.Stashes() || app().confirmStash.empty() ||
-      app().confirmStashPath.empty() || app().confirmStashOps.empty()) {
+  if (!session().gitRepo || !session().services.Stashes() || session().confirmStash.empty() ||
+      session().confirmStashPath.empty() || session().confirmStashOps.empty()) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
-  const std::string ref = app().confirmStash;
+  const std::string id = session().gitRepo->ID;
+  const std::string ref = session().confirmStash;
   model::RestoreStashSelectionRequest req;
   model::StashPathSelection sel;
-  sel.Path = app().confirmStashPath;
+  sel.Path = session().confirmStashPath;
   sel.Whole = false;
-  sel.Ops = app().confirmStashOps;
-  sel.Expected = app().confirmStashExpected;
+  sel.Ops = session().confirmStashOps;
+  sel.Expected = session().confirmStashExpected;
   req.Paths.push_back(std::move(sel));
   auto out = std::make_shared<model::RestoreStashSelectionResult>();
-  app().background(
+  session().background(
       "git.stash.restore-hunks", TaskKind::Normal,
-      [stashes = app().services.Stashes(), id, ref, req,
+      [stashes = session().services.Stashes(), id, ref, req,
        out](const base::Context& ctx) -> base::Err {
         *out = stashes->RestoreStashSelection(ctx, id, ref, req);
         return out->Err;
       },
       [this, id, ref, out](const base::Err& err) {
-        if (!shownRepo(app(), id)) return;
+        if (!shownRepo(session(), id)) return;
         if (err) {
           const bool stale = apperr::Is(err, apperr::codes::GitStale);
-          if (!stale) app().repoWritten({.index = true, .worktree = true});
+          if (!stale) session().repoWritten({.index = true, .worktree = true});
           reloadStashes();
           if (stale && !stashHunksRef.empty() && !stashHunksPath.empty()) {
             stashHunksOpen = true;
             loadStashHunkDiff();
           }
-          app().reportError(err);
+          session().reportError(err);
           if (apperr::Is(err, apperr::codes::GitConflict) && !out->Conflicts.empty()) {
-            app().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
+            session().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
           }
-          if (!out->Snapshot.ID.empty()) app().setUndoTarget(id, {out->Snapshot});
-          app().refresh();
+          if (!out->Snapshot.ID.empty()) session().setUndoTarget(id, {out->Snapshot});
+          session().refresh();
           return;
         }
-        app().clearError();
-        if (!out->Snapshot.ID.empty()) app().setUndoTarget(id, {out->Snapshot});
+        session().clearError();
+        if (!out->Snapshot.ID.empty()) session().setUndoTarget(id, {out->Snapshot});
         stashRestoreResult = *out;
         if (stashRestoreResult.Ref.empty()) stashRestoreResult.Ref = ref;
         if (out->Files > 0 || out->Skipped.empty()) {
-          app().toastMsg = L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
-                                                             std::to_string(out->Files));
+          session().toastMsg = L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
+                                                                 std::to_string(out->Files));
         } else {
-          app().toastMsg = L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size()));
+          session().toastMsg = L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size()));
         }
         stashHunksDiff = {};
         stashHunksChosen.clear();
-        app().repoWritten({.index = true, .worktree = true});
+        session().repoWritten({.index = true, .worktree = true});
         reloadStashes();
-        app().refresh();
+        session().refresh();
       });
 }
 

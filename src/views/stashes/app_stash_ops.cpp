@@ -10,7 +10,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -18,8 +19,8 @@ namespace {
 namespace L = locales;
 
 // The listed entry of ref; nothing when the shown list has none.
-std::optional<model::Stash> listedStash(const App& app, std::string_view ref) {
-  for (const model::Stash& s : app.gitStashes) {
+std::optional<model::Stash> listedStash(const SessionPart& session, std::string_view ref) {
+  for (const model::Stash& s : session.gitStashes) {
     if (s.Ref == ref) return s;
   }
   return std::nullopt;
@@ -57,79 +58,79 @@ model::Snapshot newestStashSnapshot(service::RecoveryAPI& recovery, const std::s
 }  // namespace
 
 void StashesPart::createStash() {
-  if (!app().gitRepo || !app().services.Stashes()) return;
+  if (!session().gitRepo || !session().services.Stashes()) return;
   if (stashableCount() == 0) {
     // the banner with the text alone, no error code
-    app().clearError();
-    app().ShowError(L::WorkbenchStashNothing());
+    session().clearError();
+    session().ShowError(L::WorkbenchStashNothing());
     return;
   }
   model::StashRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = session().gitRepo->ID;
   req.Message = std::string(base::TrimSpace(gitStashMessage));
   req.IncludeUntracked = gitStashIncludeUntracked && !gitStashStagedOnly;
   req.StagedOnly = gitStashStagedOnly;
-  app().background(
+  session().background(
       "git.stash.create", TaskKind::Normal,
-      [stashes = app().services.Stashes(), req](const base::Context& ctx) {
+      [stashes = session().services.Stashes(), req](const base::Context& ctx) {
         return stashes->Stash(ctx, req);
       },
       [this](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         gitStashMessage.clear();
-        app().toastMsg = L::WorkbenchStashCreated();
-        app().repoWritten(kStashed);
-        app().refresh();
+        session().toastMsg = L::WorkbenchStashCreated();
+        session().repoWritten(kStashed);
+        session().refresh();
       });
 }
 
 void StashesPart::createStashPath(const std::string& rawPath) {
   // A file name is literal (" a" and "a " are files): only a blank one is refused.
   const std::string& path = rawPath;
-  if (!app().gitRepo || path.empty() || !app().services.Stashes()) return;
+  if (!session().gitRepo || path.empty() || !session().services.Stashes()) return;
   model::StashRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = session().gitRepo->ID;
   req.Message = L::WorkbenchStashPathMessage(path);
-  if (app().gitStatus) {
-    for (const model::Change& c : app().gitStatus->Changes) {
+  if (session().gitStatus) {
+    for (const model::Change& c : session().gitStatus->Changes) {
       if (c.Untracked && c.Path == path) req.IncludeUntracked = true;
     }
   }
   req.Paths = {path};
-  app().background(
+  session().background(
       "git.stash.path", TaskKind::Normal,
-      [stashes = app().services.Stashes(), req](const base::Context& ctx) {
+      [stashes = session().services.Stashes(), req](const base::Context& ctx) {
         return stashes->Stash(ctx, req);
       },
       [this, path](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
-        app().toastMsg = L::WorkbenchStashPathDone(path);
-        app().repoWritten(kStashed);
-        app().refresh();
+        session().clearError();
+        session().toastMsg = L::WorkbenchStashPathDone(path);
+        session().repoWritten(kStashed);
+        session().refresh();
       });
 }
 
 void StashesPart::applyStash(bool pop) {
   const std::optional<model::Stash> seen = selectedStashEntry();
-  if (!seen || !app().gitRepo || !app().services.Stashes()) return;
+  if (!seen || !session().gitRepo || !session().services.Stashes()) return;
   model::StashRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = session().gitRepo->ID;
   req.Ref = seen->Ref;
   req.RestoreIndex = gitStashRestoreIndex;
   req.Pop = pop;
-  app().background(
+  session().background(
       "git.stash.apply", TaskKind::Normal,
-      [stashes = app().services.Stashes(), req,
+      [stashes = session().services.Stashes(), req,
        seen = *seen](const base::Context& ctx) -> base::Err {
         if (base::Err e = checkStashesSeen(*stashes, ctx, req.RepoID, {seen})) return e;
         return stashes->Stash(ctx, req);
@@ -138,42 +139,42 @@ void StashesPart::applyStash(bool pop) {
         if (apperr::Is(err, apperr::codes::GitStale)) {
           // Refused before Git ran: nothing changed but the list shown. A
           // status read would clear the banner that says so.
-          app().reportError(err);
+          session().reportError(err);
           reloadStashes();
-          app().refresh();
+          session().refresh();
           return;
         }
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
+          session().clearError();
         }
         // A pop that stopped on a conflict keeps its stash.
-        app().repoWritten({.index = true, .worktree = true, .stashes = pop && !err});
-        app().refresh();
+        session().repoWritten({.index = true, .worktree = true, .stashes = pop && !err});
+        session().refresh();
       });
 }
 
 void StashesPart::requestDropStash() {
   const std::optional<model::Stash> s = selectedStashEntry();
   if (!s) return;
-  app().confirmStash = s->Ref;
-  app().requestConfirm("drop-stash");
+  session().confirmStash = s->Ref;
+  session().requestConfirm("drop-stash");
 }
 
 void StashesPart::dropStash(const std::string& rawRef) {
   const std::string ref(base::TrimSpace(rawRef));
-  auto stashes = app().services.Stashes();
-  auto recovery = app().services.Recovery();
-  if (!app().gitRepo || ref.empty() || !stashes || !recovery) return;
-  const std::string id = app().gitRepo->ID;
-  const std::optional<model::Stash> seen = listedStash(app(), ref);
+  auto stashes = session().services.Stashes();
+  auto recovery = session().services.Recovery();
+  if (!session().gitRepo || ref.empty() || !stashes || !recovery) return;
+  const std::string id = session().gitRepo->ID;
+  const std::optional<model::Stash> seen = listedStash(session(), ref);
   model::StashRequest req;
   req.RepoID = id;
   req.Ref = ref;
   req.Drop = true;
   auto snap = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.stash.drop", TaskKind::Normal,
       [stashes, recovery, req, seen, snap](const base::Context& ctx) -> base::Err {
         if (!seen) {
@@ -187,43 +188,43 @@ void StashesPart::dropStash(const std::string& rawRef) {
       },
       [this, id, snap](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           if (apperr::Is(err, apperr::codes::GitStale)) reloadStashes();
-          app().refresh();
+          session().refresh();
           return;
         }
-        if (!snap->ID.empty()) app().setUndoTarget(id, {*snap});
-        app().repoWritten({.stashes = true});
-        app().refresh();
+        if (!snap->ID.empty()) session().setUndoTarget(id, {*snap});
+        session().repoWritten({.stashes = true});
+        session().refresh();
       });
 }
 
 std::vector<std::string> StashesPart::selectedStashRefs() const {
   std::vector<std::string> out;
-  for (const model::Stash& s : app().gitStashes) {
-    if (app().gitStashSelection.contains(s.Ref)) out.push_back(s.Ref);
+  for (const model::Stash& s : session().gitStashes) {
+    if (session().gitStashSelection.contains(s.Ref)) out.push_back(s.Ref);
   }
   return out;
 }
 
 void StashesPart::requestDropStashes(const std::vector<std::string>& refs) {
   if (refs.size() < 2) return;
-  app().confirmDiscardPaths = refs;
-  app().requestConfirm("drop-stashes");
-  app().refresh();
+  session().confirmDiscardPaths = refs;
+  session().requestConfirm("drop-stashes");
+  session().refresh();
 }
 
 void StashesPart::dropStashes(std::vector<std::string> refs) {
-  auto stashes = app().services.Stashes();
-  auto recovery = app().services.Recovery();
-  if (!app().gitRepo || !stashes || !recovery || refs.empty()) return;
+  auto stashes = session().services.Stashes();
+  auto recovery = session().services.Recovery();
+  if (!session().gitRepo || !stashes || !recovery || refs.empty()) return;
   refs = stashDropOrder(refs);
   if (refs.empty()) return;
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   std::vector<model::Stash> seen;
   bool unlisted = false;
   for (const std::string& r : refs) {
-    if (auto s = listedStash(app(), r)) {
+    if (auto s = listedStash(session(), r)) {
       seen.push_back(*s);
     } else {
       unlisted = true;
@@ -231,7 +232,7 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
   }
   auto done = std::make_shared<int>(0);
   auto snap = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.stash.drop-many", TaskKind::Normal,
       [stashes, recovery, id, refs, seen, unlisted, done,
        snap](const base::Context& ctx) -> base::Err {
@@ -258,25 +259,25 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
         return first;
       },
       [this, id, done, snap](const base::Err& err) {
-        if (!app().gitRepo || app().gitRepo->ID != id) return;
-        app().gitStashSelection.clear();
+        if (!session().gitRepo || session().gitRepo->ID != id) return;
+        session().gitStashSelection.clear();
         if (*done > 0) {
-          app().toastMsg = L::WorkbenchDropStashesDone(std::to_string(*done));
-          if (!snap->ID.empty()) app().setUndoTarget(id, {*snap});
+          session().toastMsg = L::WorkbenchDropStashesDone(std::to_string(*done));
+          if (!snap->ID.empty()) session().setUndoTarget(id, {*snap});
         }
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else if (*done > 0) {
-          app().clearError();
+          session().clearError();
         }
         // A refusal before the first drop changed nothing but shows a list
         // that is no longer the repository's.
         if (apperr::Is(err, apperr::codes::GitStale)) {
           reloadStashes();
         } else {
-          app().repoWritten({.stashes = true});
+          session().repoWritten({.stashes = true});
         }
-        app().refresh();
+        session().refresh();
       });
 }
 

@@ -9,25 +9,27 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 
 std::vector<int> StashesPart::filteredStashIndexes() const {
-  return filterStashIndexes(app().gitStashes, app().gitStashSearch);
+  return filterStashIndexes(session().gitStashes, session().gitStashSearch);
 }
 
 std::optional<model::Stash> StashesPart::selectedStashEntry() const {
   const std::vector<int> rows = filteredStashIndexes();
-  const int sel = app().gitStashSelected;
+  const int sel = session().gitStashSelected;
   if (sel < 0 || sel >= std::ssize(rows)) return std::nullopt;
-  return app().gitStashes[rows[sel]];
+  return session().gitStashes[rows[sel]];
 }
 
 int StashesPart::stashableCount() const {
-  if (!app().gitStatus) return 0;
+  const SessionPart& s = session();
+  if (!s.gitStatus) return 0;
   int n = 0;
-  for (const model::Change& c : app().gitStatus->Changes) {
+  for (const model::Change& c : s.gitStatus->Changes) {
     if (c.Conflict) continue;
     if (gitStashStagedOnly) {
       if (c.Staged) ++n;
@@ -39,86 +41,89 @@ int StashesPart::stashableCount() const {
 }
 
 void StashesPart::setStashSearch(std::string text) {
-  app().gitStashSearch = std::move(text);
+  SessionPart& s = session();
+  s.gitStashSearch = std::move(text);
   const int rows = static_cast<int>(filteredStashIndexes().size());
-  app().gitStashSelected = std::min(app().gitStashSelected, rows - 1);
-  if (app().gitStashSelected >= 0) loadStashFiles();
-  app().refresh();
+  s.gitStashSelected = std::min(s.gitStashSelected, rows - 1);
+  if (s.gitStashSelected >= 0) loadStashFiles();
+  s.refresh();
 }
 
 void StashesPart::selectStashRow(int row) {
-  app().gitStashSelected = row;
+  SessionPart& s = session();
+  s.gitStashSelected = row;
   loadStashFiles();
-  if (app().compactLayout) app().queueOpen = false;
-  app().refresh();
+  s.commands.run(Command::CloseQueueDrawer);
+  s.refresh();
 }
 
 int64_t StashesPart::stashCountOf(const std::string& ref) const {
-  auto it = app().gitStashCounts.find(ref);
-  return it == app().gitStashCounts.end() ? -1 : it->second;
+  const auto& counts = session().gitStashCounts;
+  auto it = counts.find(ref);
+  return it == counts.end() ? -1 : it->second;
 }
 
 void StashesPart::reloadStashes() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening ||
-      !app().services.Stashes()) {
+  SessionPart& s = session();
+  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening || !s.services.Stashes()) {
     return;
   }
-  if (app().gitRepo->Bare) {
+  if (s.gitRepo->Bare) {
     // A bare repository has no work tree to stash from, and git refuses to
     // list stashes there: the list is empty, not an error.
-    app().gitStashes.clear();
-    app().gitStashesLoaded = true;
-    app().refresh();
+    s.gitStashes.clear();
+    s.gitStashesLoaded = true;
+    s.refresh();
     return;
   }
   gitStashCountsLoad.cancel();
-  const std::string id = app().gitRepo->ID;
-  auto oldList = std::make_shared<std::vector<model::Stash>>(app().gitStashes);
-  auto oldCounts = std::make_shared<std::map<std::string, int64_t>>(app().gitStashCounts);
-  auto stashes = app().services.Stashes();
+  const std::string id = s.gitRepo->ID;
+  auto oldList = std::make_shared<std::vector<model::Stash>>(s.gitStashes);
+  auto oldCounts = std::make_shared<std::map<std::string, int64_t>>(s.gitStashCounts);
+  auto stashes = s.services.Stashes();
   gitStashesLoad.start(
-      app(), "git.stashes", TaskKind::Quiet, id,
+      s, "git.stashes", TaskKind::Quiet, id,
       [stashes, id](const base::Context& ctx) { return stashes->Stashes(ctx, id); },
-      [this, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
+      [this, &s, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
         // the load's repository rule keeps this to the shown one (id)
         if (!got) {
-          app().reportError(got.error());
-          app().refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
         auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
-        app().gitStashes = std::move(*got);
-        app().gitStashesLoaded = true;
-        app().gitStashCounts = std::move(counts);
-        app().gitStashSelection.clear();
+        s.gitStashes = std::move(*got);
+        s.gitStashesLoaded = true;
+        s.gitStashCounts = std::move(counts);
+        s.gitStashSelection.clear();
         if (!gitStashSelectRef.empty()) {
           const std::string want = std::exchange(gitStashSelectRef, {});
           auto rowOf = [&]() {
             const std::vector<int> rows = filteredStashIndexes();
             for (int i = 0; i < std::ssize(rows); ++i) {
-              if (app().gitStashes[rows[i]].Ref == want) return i;
+              if (s.gitStashes[rows[i]].Ref == want) return i;
             }
             return -1;
           };
           int row = rowOf();
-          if (row < 0 && !app().gitStashSearch.empty()) {
-            app().gitStashSearch.clear();
+          if (row < 0 && !s.gitStashSearch.empty()) {
+            s.gitStashSearch.clear();
             row = rowOf();
           }
-          if (row >= 0) app().gitStashSelected = row;
+          if (row >= 0) s.gitStashSelected = row;
         }
-        const int n = static_cast<int>(app().gitStashes.size());
-        if (app().gitStashSelected >= n) app().gitStashSelected = n - 1;
-        if (app().gitStashSelected < 0 && n > 0) app().gitStashSelected = 0;
+        const int n = static_cast<int>(s.gitStashes.size());
+        if (s.gitStashSelected >= n) s.gitStashSelected = n - 1;
+        if (s.gitStashSelected < 0 && n > 0) s.gitStashSelected = 0;
         loadStashFiles();
-        loadStashCounts(id, app().gitStashes);
-        app().refresh();
+        loadStashCounts(id, s.gitStashes);
+        s.refresh();
       },
-      [this, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
+      [&s, id, oldList, oldCounts](base::Result<std::vector<model::Stash>> got) {
         // Landed after a switch: the list goes to its repository's memory.
-        if (!got || (app().gitRepo && app().gitRepo->ID == id)) return;
+        if (!got || (s.gitRepo && s.gitRepo->ID == id)) return;
         auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
-        app().patchSession(id, [&](repoSessionMemory& m) {
+        s.patchSession(id, [&](repoSessionMemory& m) {
           m.Stashes = std::move(*got);
           m.StashCounts = std::move(counts);
           m.StashSelected = std::min(m.StashSelected, static_cast<int>(m.Stashes.size()) - 1);
@@ -128,14 +133,15 @@ void StashesPart::reloadStashes() {
 
 void StashesPart::loadStashCounts(const std::string& repoID,
                                   const std::vector<model::Stash>& list) {
+  SessionPart& s = session();
   std::vector<std::string> refs;
-  for (const model::Stash& s : list) {
-    if (!app().gitStashCounts.contains(s.Ref)) refs.push_back(s.Ref);
+  for (const model::Stash& st : list) {
+    if (!s.gitStashCounts.contains(st.Ref)) refs.push_back(st.Ref);
   }
-  auto stashes = app().services.Stashes();
+  auto stashes = s.services.Stashes();
   if (refs.empty() || !stashes) return;
   gitStashCountsLoad.start(
-      app(), "git.stash-counts", TaskKind::Normal, repoID,
+      s, "git.stash-counts", TaskKind::Normal, repoID,
       [stashes, repoID, refs = std::move(refs)](
           const base::Context& ctx) -> base::Result<std::map<std::string, int64_t>> {
         std::map<std::string, int64_t> got;
@@ -146,32 +152,35 @@ void StashesPart::loadStashCounts(const std::string& repoID,
         }
         return got;
       },
-      [this](base::Result<std::map<std::string, int64_t>> got) {
+      [&s](base::Result<std::map<std::string, int64_t>> got) {
         if (!got) return;
         // the shown repository's memory takes them with the list on a switch
-        for (auto& [ref, n] : *got) app().gitStashCounts[ref] = n;
-        app().refresh();
+        for (auto& [ref, n] : *got) s.gitStashCounts[ref] = n;
+        s.refresh();
       });
 }
 
-std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) const {
-  const auto& wts = app().gitWorktrees;
+std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
+  SessionPart& s = session();
+  const auto& wts = s.gitWorktrees;
   if (index < 0 || index >= std::ssize(wts)) return {};
   const model::WorktreeInfo& w = wts[static_cast<size_t>(index)];
   if (w.Current || w.Stale) return {};
   const std::string path = w.Path;
+  // The items act on the session they capture; the window record handed to
+  // a menu item is not needed.
   return {
       actionItem(locales::WorkbenchWorktreeOpen(), true,
-                 [path](App& a) { a.openWorktreeTab(path); }),
+                 [&s, path](App&) { s.commands.run(Command::OpenRepository, {.target = path}); }),
       actionItem(locales::WorkbenchReveal(), true,
-                 [path](App& a) {
-                   if (a.host) a.host->Reveal(path);
+                 [&s, path](App&) {
+                   if (s.host) s.host->Reveal(path);
                  }),
       actionItem(locales::WorkbenchWorktreeRemove(), true,
-                 [path](App& a) {
-                   a.confirmWorktree = path;
-                   a.requestConfirm("remove-worktree");
-                   a.refresh();
+                 [&s, path](App&) {
+                   s.confirmWorktree = path;
+                   s.requestConfirm("remove-worktree");
+                   s.refresh();
                  }),
   };
 }

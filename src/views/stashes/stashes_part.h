@@ -59,7 +59,7 @@ std::vector<std::string> stashHunkPreview(const model::Hunk& hunk, size_t limit 
 
 struct StashesState {
   // the list (gitStashes, gitStashSelected and gitStashSelection are the
-  // window's list fields; gitStashCounts and gitStashSearch the workbench's)
+  // window's list fields; gitStashCounts and gitStashSearch the session's)
   std::string gitStashSelectRef;  // the ref the next landed reload selects
   Load<std::vector<model::Stash>> gitStashesLoad;
   // the tooltips' file counts of the refs a landed list has no count for;
@@ -115,7 +115,7 @@ struct StashesPart : StashesState {
   int64_t stashCountOf(const std::string& ref) const;
   // The menu of the worktree row at index of gitWorktrees: open it in a tab,
   // reveal it, remove it; nothing for the current or a stale worktree.
-  std::vector<MenuItem> worktreeRowMenu(int index) const;
+  std::vector<MenuItem> worktreeRowMenu(int index);
 
   // ---- the operations (app_stash_ops.cpp) --------------------------------------
   void createStash();
@@ -131,7 +131,7 @@ struct StashesPart : StashesState {
   void loadStashFiles();
   // The menu of the selected stash's file at row: view this version,
   // restore it whole, and for a file that takes one, the hunk picker.
-  std::vector<MenuItem> stashFileMenu(int row) const;
+  std::vector<MenuItem> stashFileMenu(int row);
   // The ticked files' paths in list order.
   std::vector<std::string> chosenStashPaths() const;
   void requestRestoreChosenStashFiles();
@@ -149,6 +149,6 @@ struct StashesPart : StashesState {
 };
 
 // Registers the tab's commands and confirmation operations.
-void registerStashes(App& app);
+void registerStashes(StashesPart& stashes);
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,68 +8,71 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"drop-stash", C::Trash, true,
-                       [](const App&) { return L::WorkbenchDropStashTitle(); },
-                       [](const App& a) { return L::WorkbenchDropStashMessage(a.confirmStash); },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchDrop(); }});
-  app.confirmRows.add(
+  s.confirmRows.add({"drop-stash", C::Trash, true,
+                     [](const App&) { return L::WorkbenchDropStashTitle(); },
+                     [&s](const App&) { return L::WorkbenchDropStashMessage(s.confirmStash); },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchDrop(); }});
+  s.confirmRows.add(
       {"drop-stashes", C::Trash, true, [](const App&) { return L::WorkbenchDropStashesTitle(); },
-       [](const App& a) {
-         return L::WorkbenchDropStashesMessage(confirmCount(a.confirmDiscardPaths.size()));
+       [&s](const App&) {
+         return L::WorkbenchDropStashesMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
        [](const App&) { return L::ModalSnapshotNote(); },
        [](const App&) { return L::WorkbenchDropStashesAction(); }});
-  app.confirmRows.add({"stash-branch", C::Branch, false,
-                       [](const App&) { return L::WorkbenchStashBranchTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchStashBranchMessage(
-                             a.stashBranchName, a.selectedStash ? a.selectedStash->Ref : "");
-                       },
-                       [](const App&) { return L::WorkbenchStashBranchNote(); },
-                       [](const App&) { return L::WorkbenchStashBranchAction(); }});
-  app.confirmRows.add({"restore-stash-hunks", C::Undo, false,
-                       [](const App& a) { return L::WorkbenchStashHunksTitle(a.confirmStash); },
-                       [](const App& a) {
-                         return L::WorkbenchStashRestoreHunksMessage(
-                             confirmCount(a.confirmStashHunks), confirmCount(a.confirmStashFiles),
-                             a.confirmStash);
-                       },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchStashHunksAction(); }});
+  s.confirmRows.add({"stash-branch", C::Branch, false,
+                     [](const App&) { return L::WorkbenchStashBranchTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchStashBranchMessage(
+                           s.stashBranchName, s.selectedStash ? s.selectedStash->Ref : "");
+                     },
+                     [](const App&) { return L::WorkbenchStashBranchNote(); },
+                     [](const App&) { return L::WorkbenchStashBranchAction(); }});
+  s.confirmRows.add({"restore-stash-hunks", C::Undo, false,
+                     [&s](const App&) { return L::WorkbenchStashHunksTitle(s.confirmStash); },
+                     [&s](const App&) {
+                       return L::WorkbenchStashRestoreHunksMessage(
+                           confirmCount(s.confirmStashHunks), confirmCount(s.confirmStashFiles),
+                           s.confirmStash);
+                     },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchStashHunksAction(); }});
 }
 
 }  // namespace
 
-void registerStashes(App& app) {
+void registerStashes(StashesPart& stashes) {
+  SessionPart& s = stashes.session();
   // the list, which follows the stashes; its filter belongs to the
   // repository left, whose memory keeps it for the way back
-  app.commands.add(Command::ReloadStashes, [&app](const CommandArgs&) { app.reloadStashes(); });
-  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
-    if (change.stashes) app.reloadStashes();
+  s.commands.add(Command::ReloadStashes,
+                 [&stashes](const CommandArgs&) { stashes.reloadStashes(); });
+  s.repoEvents.onChanged([&stashes](const model::RepoChange& change) {
+    if (change.stashes) stashes.reloadStashes();
   });
-  app.repoEvents.onClosed([&app] { app.gitStashSearch.clear(); });
+  s.repoEvents.onClosed([&s] { s.gitStashSearch.clear(); });
 
   // the operations
-  app.commands.add(Command::StashFile,
-                   [&app](const CommandArgs& a) { app.createStashPath(a.target); });
-  addConfirmRows(app);
-  app.confirmActions.add("drop-stash", [](App& a) { a.dropStash(a.confirmStash); });
-  app.confirmActions.add("drop-stashes", [](App& a) { a.dropStashes(a.confirmDiscardPaths); });
+  s.commands.add(Command::StashFile,
+                 [&stashes](const CommandArgs& a) { stashes.createStashPath(a.target); });
+  addConfirmRows(s);
+  s.confirmActions.add("drop-stash", [&stashes, &s](App&) { stashes.dropStash(s.confirmStash); });
+  s.confirmActions.add("drop-stashes",
+                       [&stashes, &s](App&) { stashes.dropStashes(s.confirmDiscardPaths); });
 
   // the detail
-  app.confirmActions.add("stash-branch", [](App& a) { a.createStashBranch(); });
-  app.confirmActions.add("restore-stash-hunks", [](App& a) { a.runRestoreStashHunks(); });
+  s.confirmActions.add("stash-branch", [&stashes](App&) { stashes.createStashBranch(); });
+  s.confirmActions.add("restore-stash-hunks", [&stashes](App&) { stashes.runRestoreStashHunks(); });
 
   // The stash detail's modals: closed, their fields stay for the next open.
-  app.dialogTable.add(
-      DialogID::StashBranch, 160, [](const App& a) { return a.stashBranchOpen; },
-      [](App& a) { a.closeStashBranch(); });
-  app.dialogTable.add(
-      DialogID::StashHunks, 170, [](const App& a) { return a.stashHunksOpen; },
-      [](App& a) { a.closeStashHunks(); });
+  s.dialogTable.add(
+      DialogID::StashBranch, 160, [&stashes](const App&) { return stashes.stashBranchOpen; },
+      [&stashes](App&) { stashes.closeStashBranch(); });
+  s.dialogTable.add(
+      DialogID::StashHunks, 170, [&stashes](const App&) { return stashes.stashHunksOpen; },
+      [&stashes](App&) { stashes.closeStashHunks(); });
 }
 
 }  // namespace larkspire::views

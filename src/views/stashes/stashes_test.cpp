@@ -234,6 +234,32 @@ TEST_F(StashAppTest, FileMenuOffersTheHunkPickerOnlyForFilesThatTakeHunks) {
   EXPECT_TRUE(app_->stashFileMenu(3).empty());
 }
 
+// The restores are the workbench's and the queue drawer is the window's
+// layout: the tab reaches them through commands, which must arrive.
+TEST_F(StashAppTest, RestoresAndTheQueueDrawerReachTheirOwners) {
+  app_->gitStashSelected = 1;
+  app_->gitStashFiles = {{"a.txt", "M", 2, 1, false}, {"b.txt", "M", 1, 0, false}};
+  app_->stashFileMenu(1)[1].run(*app_);
+  EXPECT_EQ(app_->confirmKind, "restore-stash-file");
+  EXPECT_EQ(app_->confirmStash, "stash@{1}");
+  EXPECT_EQ(app_->confirmDiscard, "b.txt");
+  app_->confirmCancel();
+  app_->settleConfirm();
+
+  app_->gitStashFileChosen = {true, true};
+  app_->requestRestoreChosenStashFiles();
+  EXPECT_EQ(app_->confirmKind, "restore-stash-files");
+  EXPECT_EQ(app_->confirmStash, "stash@{1}");
+  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "b.txt"}));
+
+  for (bool compact : {false, true}) {
+    app_->compactLayout = compact;
+    app_->queueOpen = true;
+    app_->selectStashRow(2);
+    EXPECT_EQ(app_->queueOpen, !compact) << "compact " << compact;
+  }
+}
+
 TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {
   model::WorktreeInfo current, linked, stale;
   current.Path = "/src/app";

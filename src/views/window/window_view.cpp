@@ -269,10 +269,10 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* branches = new BranchesPane(app_, p.workbenchMain);
   branches->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(3, branches);
-  auto* stashDetail = new StashDetailPane(app_);
+  auto* stashDetail = new StashDetailPane(app_, app_);
   stashDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(4, stashDetail);
-  auto* stashes = new StashesPane(app_, p.workbenchMain);
+  auto* stashes = new StashesPane(app_, app_, p.workbenchMain);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
   auto* filesPreview = new FilesPreviewPane(app_);
@@ -323,7 +323,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerReflogModal(*p.dialogs, app_);
   registerBatchModal(*p.dialogs);
   registerBranchDialogs(*p.dialogs);
-  registerStashModals(*p.dialogs);
+  registerStashModals(*p.dialogs, app_);
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs);

@@ -73,11 +73,9 @@ struct ChangesState {
   bool gitDiffLoadAll = false;        // the whole diff, past the truncation limit
   hunkCollapseMap gitCollapsedHunks;  // hunks folded in the diff viewer; empty: none
 
-  // branches and stashes (their tabs own them)
+  // branches (their tab owns them)
   int gitBranchSelected = -1;
   std::string gitBranchSearch;
-  std::map<std::string, int64_t> gitStashCounts;
-  std::string gitStashSearch;
   bool filesLoading = false;
   bool filesSearchLoading = false;  // a file search runs
   std::string filesQuery;           // the file search text

@@ -93,6 +93,10 @@ void registerWorkbench(App& app) {
     app.gitRecentMessageRepo.clear();
     app.commitTemplateRepo.clear();
   });
+  // The queue column, a drawer in the compact layout, closes after a choice in it.
+  app.commands.add(Command::CloseQueueDrawer, [&app](const CommandArgs&) {
+    if (app.compactLayout) app.queueOpen = false;
+  });
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
   app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
@@ -134,6 +138,12 @@ void registerWorkbench(App& app) {
     a.restoreStashFiles(a.confirmStash, a.confirmDiscardPaths);
   });
   app.confirmActions.add("restore-commit-file", [](App& a) { a.restoreCommitFile(); });
+  app.commands.add(Command::RestoreStashFile, [&app](const CommandArgs& a) {
+    app.requestRestoreStashFile(a.target, a.option);
+  });
+  app.commands.add(Command::RestoreStashFiles, [&app](const CommandArgs& a) {
+    app.requestRestoreStashFiles(a.target, a.list);
+  });
 
   // the partial stash
   app.commands.add(Command::StashSelectedHunks,

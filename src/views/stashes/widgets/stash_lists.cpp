@@ -7,7 +7,6 @@
 #include <QStyledItemDelegate>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
@@ -16,6 +15,8 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -42,7 +43,8 @@ QRect paintRowFrame(QPainter* p, QStyleOptionViewItem opt) {
 
 class StashRowDelegate : public QStyledItemDelegate {
  public:
-  StashRowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  StashRowDelegate(StashesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), session_(part.session()) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, kStashRowHeight};
@@ -53,8 +55,8 @@ class StashRowDelegate : public QStyledItemDelegate {
     const auto* model = static_cast<const StashRowsModel*>(index.model());
     if (index.row() >= std::ssize(model->rows())) return;
     const int at = model->rows()[static_cast<size_t>(index.row())];
-    if (at >= std::ssize(app_.gitStashes)) return;
-    const model::Stash& s = app_.gitStashes[static_cast<size_t>(at)];
+    if (at >= std::ssize(session_.gitStashes)) return;
+    const model::Stash& s = session_.gitStashes[static_cast<size_t>(at)];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QRect inner = paintRowFrame(p, opt);
@@ -82,7 +84,7 @@ class StashRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  const SessionPart& session_;
 };
 
 // A stash file's name and folder (split at its last "/").
@@ -116,17 +118,18 @@ QRect linkRectIn(const QRect& row) {
 
 class StashFileDelegate : public QStyledItemDelegate {
  public:
-  StashFileDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  StashFileDelegate(StashesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    if (index.row() >= std::ssize(app_.gitStashFiles)) return {0, 26};
-    return {0, stashFileRowHeight(app_.gitStashFiles[static_cast<size_t>(index.row())])};
+    if (index.row() >= std::ssize(part_.gitStashFiles)) return {0, 26};
+    return {0, stashFileRowHeight(part_.gitStashFiles[static_cast<size_t>(index.row())])};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (index.row() >= std::ssize(app_.gitStashFiles)) return;
-    const model::CommitFile& f = app_.gitStashFiles[static_cast<size_t>(index.row())];
+    if (index.row() >= std::ssize(part_.gitStashFiles)) return;
+    const model::CommitFile& f = part_.gitStashFiles[static_cast<size_t>(index.row())];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QRect inner = paintRowFrame(p, opt);
@@ -164,19 +167,20 @@ class StashFileDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  const StashesPart& part_;
 };
 
 }  // namespace
 
 // ---- the stash rows --------------------------------------------------------------
 
-StashRowsModel::StashRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+StashRowsModel::StashRowsModel(StashesPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part), session_(part.session()) {}
 
 bool StashRowsModel::update() {
-  std::vector<int> rows = app_.filteredStashIndexes();
-  size_t key = std::hash<std::string>{}(app_.gitStashSearch);
-  for (const model::Stash& s : app_.gitStashes) {
+  std::vector<int> rows = part_.filteredStashIndexes();
+  size_t key = std::hash<std::string>{}(session_.gitStashSearch);
+  for (const model::Stash& s : session_.gitStashes) {
     key = key * 31 + std::hash<std::string>{}(s.Ref) + std::hash<std::string>{}(s.Message) +
           static_cast<size_t>(s.Time.Unix());
   }
@@ -198,15 +202,15 @@ int StashRowsModel::rowCount(const QModelIndex& parent) const {
 QVariant StashRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
   const int at = rows_[index.row()];
-  if (at >= int(app_.gitStashes.size())) return {};
-  const model::Stash& s = app_.gitStashes[at];
+  if (at >= int(session_.gitStashes.size())) return {};
+  const model::Stash& s = session_.gitStashes[at];
   switch (role) {
     case Qt::DisplayRole:
       return shownText(s.Message);
     case Qt::AccessibleTextRole:
       return shownText(s.Message) + ", " + qs(formatRelativeTime(s.Time));
     case Qt::ToolTipRole: {
-      const int64_t n = app_.stashCountOf(s.Ref);
+      const int64_t n = part_.stashCountOf(s.Ref);
       if (n > 0) return shownText(s.Ref) + " · " + qs(L::WorkbenchHistoryFiles(n));
       return shownText(s.Ref);
     }
@@ -217,11 +221,11 @@ QVariant StashRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-StashRowsView::StashRowsView(App& app, QWidget* parent)
-    : QListView(parent), rows_(new StashRowsModel(app, this)) {
+StashRowsView::StashRowsView(StashesPart& part, QWidget* parent)
+    : QListView(parent), rows_(new StashRowsModel(part, this)) {
   setObjectName("stashList");
   setModel(rows_);
-  setItemDelegate(new StashRowDelegate(app, this));
+  setItemDelegate(new StashRowDelegate(part, this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformItemSizes(true);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -234,12 +238,12 @@ StashRowsView::StashRowsView(App& app, QWidget* parent)
 
 // ---- the file rows ---------------------------------------------------------------
 
-StashFilesModel::StashFilesModel(App& app, QObject* parent)
-    : QAbstractListModel(parent), app_(app) {}
+StashFilesModel::StashFilesModel(StashesPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part) {}
 
 void StashFilesModel::update() {
-  const int n = int(app_.gitStashFiles.size());
-  const uint64_t revision = app_.gitStashFilesRevision;
+  const int n = int(part_.gitStashFiles.size());
+  const uint64_t revision = part_.gitStashFilesRevision;
   if (n != n_ || revision != revision_) {
     beginResetModel();
     n_ = n;
@@ -256,19 +260,19 @@ int StashFilesModel::rowCount(const QModelIndex& parent) const {
 
 Qt::ItemFlags StashFilesModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (index.row() < int(app_.gitStashFileChosen.size())) f |= Qt::ItemIsUserCheckable;
+  if (index.row() < int(part_.gitStashFileChosen.size())) f |= Qt::ItemIsUserCheckable;
   return f;
 }
 
 QVariant StashFilesModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(app_.gitStashFiles.size())) return {};
-  const model::CommitFile& f = app_.gitStashFiles[index.row()];
+  if (!index.isValid() || index.row() >= int(part_.gitStashFiles.size())) return {};
+  const model::CommitFile& f = part_.gitStashFiles[index.row()];
   switch (role) {
     case Qt::DisplayRole:
       return shownText(f.Path);
     case Qt::CheckStateRole:
-      if (index.row() >= int(app_.gitStashFileChosen.size())) return {};
-      return app_.gitStashFileChosen[index.row()] ? Qt::Checked : Qt::Unchecked;
+      if (index.row() >= int(part_.gitStashFileChosen.size())) return {};
+      return part_.gitStashFileChosen[index.row()] ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
       if (f.Binary || f.Additions + f.Deletions == 0) return shownText(f.Path);
       return shownText(f.Path) + QString("\n+%1 −%2").arg(f.Additions).arg(f.Deletions);
@@ -278,23 +282,25 @@ QVariant StashFilesModel::data(const QModelIndex& index, int role) const {
 }
 
 bool StashFilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::CheckStateRole || index.row() >= int(app_.gitStashFileChosen.size())) {
+  if (role != Qt::CheckStateRole || index.row() >= int(part_.gitStashFileChosen.size())) {
     return false;
   }
-  app_.gitStashFileChosen[index.row()] = value.toInt() == Qt::Checked;
+  part_.gitStashFileChosen[index.row()] = value.toInt() == Qt::Checked;
   emit dataChanged(index, index);
   if (onChanged) onChanged();
   return true;
 }
 
-StashFilesView::StashFilesView(App& app, std::function<void()> acted, QWidget* parent)
+StashFilesView::StashFilesView(StashesPart& part, App& window, std::function<void()> acted,
+                               QWidget* parent)
     : QListView(parent),
-      app_(app),
+      part_(part),
+      window_(window),
       acted_(std::move(acted)),
-      files_(new StashFilesModel(app, this)) {
+      files_(new StashFilesModel(part, this)) {
   setObjectName("stashFiles");
   setModel(files_);
-  setItemDelegate(new StashFileDelegate(app, this));
+  setItemDelegate(new StashFileDelegate(part, this));
   setUniformItemSizes(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -303,17 +309,17 @@ StashFilesView::StashFilesView(App& app, std::function<void()> acted, QWidget* p
 }
 
 QRect StashFilesView::hunksLinkRect(const QModelIndex& index) const {
-  if (!index.isValid() || index.row() >= std::ssize(app_.gitStashFiles)) return {};
-  if (!stashFileTakesHunks(app_.gitStashFiles[static_cast<size_t>(index.row())])) return {};
+  if (!index.isValid() || index.row() >= std::ssize(part_.gitStashFiles)) return {};
+  if (!stashFileTakesHunks(part_.gitStashFiles[static_cast<size_t>(index.row())])) return {};
   return linkRectIn(visualRect(index));
 }
 
 void StashFilesView::mouseReleaseEvent(QMouseEvent* e) {
   const QModelIndex index = indexAt(e->position().toPoint());
-  const auto s = app_.selectedStashEntry();
+  const auto s = part_.selectedStashEntry();
   if (e->button() == Qt::LeftButton && s &&
       hunksLinkRect(index).contains(e->position().toPoint())) {
-    app_.openStashHunks(s->Ref, app_.gitStashFiles[static_cast<size_t>(index.row())].Path);
+    part_.openStashHunks(s->Ref, part_.gitStashFiles[static_cast<size_t>(index.row())].Path);
     acted_();
     return;
   }
@@ -323,10 +329,10 @@ void StashFilesView::mouseReleaseEvent(QMouseEvent* e) {
 void StashFilesView::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
   if (!index.isValid()) return;
-  const std::vector<MenuItem> items = app_.stashFileMenu(index.row());
+  const std::vector<MenuItem> items = part_.stashFileMenu(index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, app_, acted_);
+  fillMenu(menu, items, window_, acted_);
   menu.exec(e->globalPos());
 }
 

@@ -2,7 +2,7 @@
 
 // The two lists of the Stashes tab: the filtered stash rows of the queue
 // column and the selected stash's files in the detail pane, each a model
-// over the App's fields with a delegate that paints its rows.
+// over the tab's and the session's fields with a delegate that paints its rows.
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -12,12 +12,14 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct StashesPart;
 
 // The filtered stash rows: an icon, the message on one line over its
 // relative time; the ref and the file count in the tooltip.
 class StashRowsModel : public QAbstractListModel {
  public:
-  StashRowsModel(App& app, QObject* parent);
+  StashRowsModel(StashesPart& part, QObject* parent);
   // Resets only when the rows changed, so selection and scroll survive syncs.
   bool update();
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -25,7 +27,8 @@ class StashRowsModel : public QAbstractListModel {
   const std::vector<int>& rows() const { return rows_; }
 
  private:
-  App& app_;
+  StashesPart& part_;
+  SessionPart& session_;
   std::vector<int> rows_;
   size_t key_ = ~size_t(0);
 };
@@ -33,7 +36,7 @@ class StashRowsModel : public QAbstractListModel {
 // The stash list view with its row delegate and the soft selection look.
 class StashRowsView : public QListView {
  public:
-  StashRowsView(App& app, QWidget* parent);
+  StashRowsView(StashesPart& part, QWidget* parent);
   StashRowsModel* rows() const { return rows_; }
 
  private:
@@ -43,7 +46,7 @@ class StashRowsView : public QListView {
 // The selected stash's files with their tick boxes.
 class StashFilesModel : public QAbstractListModel {
  public:
-  StashFilesModel(App& app, QObject* parent);
+  StashFilesModel(StashesPart& part, QObject* parent);
   void update();
   int rowCount(const QModelIndex& parent = {}) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -52,17 +55,18 @@ class StashFilesModel : public QAbstractListModel {
   std::function<void()> onChanged;
 
  private:
-  App& app_;
+  StashesPart& part_;
   int n_ = -1;
   uint64_t revision_ = 0;  // the gitStashFilesRevision the rows were reset for
 };
 
 // The file rows: tick box, status chip, name over its folder, the binary
 // note, and a "Hunks…" link for a file that takes a hunk restore; the row
-// menu comes from the App.
+// menu comes from the part.
 class StashFilesView : public QListView {
  public:
-  StashFilesView(App& app, std::function<void()> acted, QWidget* parent);
+  // window is the record the kit's menu hands to its items.
+  StashFilesView(StashesPart& part, App& window, std::function<void()> acted, QWidget* parent);
   StashFilesModel* files() const { return files_; }
   // The link's rectangle in the row at index, empty when it has none.
   QRect hunksLinkRect(const QModelIndex& index) const;
@@ -72,7 +76,8 @@ class StashFilesView : public QListView {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  App& app_;
+  StashesPart& part_;
+  App& window_;  // handed to the menu's items
   std::function<void()> acted_;
   StashFilesModel* files_;
 };

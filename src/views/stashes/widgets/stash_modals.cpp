@@ -11,11 +11,12 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 #include "views/stashes/widgets/stashes_pane.h"
 
 namespace larkspire::views {
@@ -33,7 +34,7 @@ QLabel* modalLabel(QWidget* parent, const QFont& font) {
 
 class StashBranchModal : public QWidget, public Syncable {
  public:
-  explicit StashBranchModal(App& app) : app_(app) {
+  explicit StashBranchModal(StashesPart& part) : part_(part), session_(part.session()) {
     setObjectName("stashBranchModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -43,15 +44,15 @@ class StashBranchModal : public QWidget, public Syncable {
     name_->setObjectName("stashBranchName");
     name_->setFont(kit::monoFontPx(12.5));
     connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.stashBranchName = t.toStdString(); });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { app_.requestStashBranch(); });
+            [this](const QString& t) { session_.stashBranchName = t.toStdString(); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { part_.requestStashBranch(); });
     col->addWidget(name_);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeStashBranch(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeStashBranch(); });
     create_ = kit::actionButton(QString(), true, false, this);
-    connect(create_, &QPushButton::clicked, this, [this] { app_.requestStashBranch(); });
+    connect(create_, &QPushButton::clicked, this, [this] { part_.requestStashBranch(); });
     row->addWidget(cancel_);
     row->addWidget(create_);
     col->addLayout(row);
@@ -59,21 +60,22 @@ class StashBranchModal : public QWidget, public Syncable {
   }
   void sync() override {
     setWindowTitle(qs(L::WorkbenchStashBranchTitle()));
-    const auto s = app_.selectedStashEntry();
+    const auto s = part_.selectedStashEntry();
     base_->setText(qs(L::WorkbenchStashBranchBase(s ? s->Ref : std::string())));
     name_->setPlaceholderText(qs(L::WorkbenchStashBranchPlaceholder()));
-    if (name_->text().toStdString() != app_.stashBranchName) {
-      name_->setText(QString::fromStdString(app_.stashBranchName));
+    if (name_->text().toStdString() != session_.stashBranchName) {
+      name_->setText(QString::fromStdString(session_.stashBranchName));
     }
     cancel_->setLabel(qs(L::ActionCancel()));
-    cancel_->setAllowed(!app_.stashBranchBusy);
+    cancel_->setAllowed(!part_.stashBranchBusy);
     create_->setLabel(qs(L::WorkbenchStashBranchAction()));
-    create_->setBusy(app_.stashBranchBusy);
-    create_->setAllowed(!base::TrimSpace(app_.stashBranchName).empty());
+    create_->setBusy(part_.stashBranchBusy);
+    create_->setAllowed(!base::TrimSpace(session_.stashBranchName).empty());
   }
 
  private:
-  App& app_;
+  StashesPart& part_;
+  SessionPart& session_;
   QLabel* base_;
   QLineEdit* name_;
   kit::KitButton* cancel_;
@@ -82,7 +84,7 @@ class StashBranchModal : public QWidget, public Syncable {
 
 class StashHunksModal : public QWidget, public Syncable {
  public:
-  explicit StashHunksModal(App& app) : app_(app) {
+  explicit StashHunksModal(StashesPart& part) : part_(part) {
     setObjectName("stashHunksModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -105,9 +107,9 @@ class StashHunksModal : public QWidget, public Syncable {
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeStashHunks(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeStashHunks(); });
     restore_ = kit::actionButton(QString(), true, false, this);
-    connect(restore_, &QPushButton::clicked, this, [this] { app_.requestRestoreStashHunks(); });
+    connect(restore_, &QPushButton::clicked, this, [this] { part_.requestRestoreStashHunks(); });
     row->addWidget(cancel_);
     row->addWidget(restore_);
     col->addLayout(row);
@@ -115,42 +117,42 @@ class StashHunksModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    setWindowTitle(qs(L::WorkbenchStashHunksTitle(app_.stashHunksRef)));
-    path_->setText(shownText(app_.stashHunksPath));
+    setWindowTitle(qs(L::WorkbenchStashHunksTitle(part_.stashHunksRef)));
+    path_->setText(shownText(part_.stashHunksPath));
     hint_->setText(qs(L::WorkbenchStashHunksHint()));
     loading_->setText(qs(L::WorkbenchStashHunksLoading()));
     wholeOnly_->setText(qs(L::WorkbenchStashHunksWholeOnly()));
-    const auto& hunks = app_.stashHunksDiff.Hunks;
-    const int page = app_.stashHunksLoading ? 0 : (hunks.empty() ? 2 : 1);
+    const auto& hunks = part_.stashHunksDiff.Hunks;
+    const int page = part_.stashHunksLoading ? 0 : (hunks.empty() ? 2 : 1);
     if (body_->currentIndex() != page) body_->setCurrentIndex(page);
-    const std::string key = app_.stashHunksRef + "\n" + app_.stashHunksPath + "\n" +
-                            app_.stashHunksDiff.Fingerprint + "\n" + std::to_string(hunks.size());
+    const std::string key = part_.stashHunksRef + "\n" + part_.stashHunksPath + "\n" +
+                            part_.stashHunksDiff.Fingerprint + "\n" + std::to_string(hunks.size());
     if (key != built_) rebuild();
     for (size_t i = 0; i < ticks_.size(); ++i) {
       QSignalBlocker block(ticks_[i]);
-      const bool drawn = i < app_.stashHunksChosen.size();
+      const bool drawn = i < part_.stashHunksChosen.size();
       ticks_[i]->setVisible(drawn);
-      if (drawn) ticks_[i]->setChecked(app_.stashHunksChosen[i]);
+      if (drawn) ticks_[i]->setChecked(part_.stashHunksChosen[i]);
     }
     cancel_->setLabel(qs(L::ActionCancel()));
     restore_->setLabel(qs(L::WorkbenchStashHunksAction()));
     bool any = false;
-    for (size_t i = 0; i < app_.stashHunksChosen.size() && i < hunks.size(); ++i) {
-      any = any || app_.stashHunksChosen[i];
+    for (size_t i = 0; i < part_.stashHunksChosen.size() && i < hunks.size(); ++i) {
+      any = any || part_.stashHunksChosen[i];
     }
-    restore_->setAllowed(!app_.stashHunksLoading && any);
+    restore_->setAllowed(!part_.stashHunksLoading && any);
   }
 
  private:
   void rebuild() {
-    built_ = app_.stashHunksRef + "\n" + app_.stashHunksPath + "\n" +
-             app_.stashHunksDiff.Fingerprint + "\n" +
-             std::to_string(app_.stashHunksDiff.Hunks.size());
+    built_ = part_.stashHunksRef + "\n" + part_.stashHunksPath + "\n" +
+             part_.stashHunksDiff.Fingerprint + "\n" +
+             std::to_string(part_.stashHunksDiff.Hunks.size());
     ticks_.clear();
     auto* inner = new QWidget();
     auto* col = new QVBoxLayout(inner);
     col->setSpacing(8);
-    const auto& hunks = app_.stashHunksDiff.Hunks;
+    const auto& hunks = part_.stashHunksDiff.Hunks;
     const DesignPalette& p = kit::designOf(this);
     for (size_t i = 0; i < hunks.size(); ++i) {
       auto* card = new QFrame(inner);
@@ -159,7 +161,7 @@ class StashHunksModal : public QWidget, public Syncable {
       auto* top = new QHBoxLayout();
       auto* tick = new kit::CheckBox(QString(), card);
       connect(tick, &QCheckBox::clicked, this, [this, i](bool on) {
-        if (i < app_.stashHunksChosen.size()) app_.stashHunksChosen[i] = on;
+        if (i < part_.stashHunksChosen.size()) part_.stashHunksChosen[i] = on;
         sync();
       });
       ticks_.push_back(tick);
@@ -190,7 +192,7 @@ class StashHunksModal : public QWidget, public Syncable {
     scroll_->setWidget(inner);
   }
 
-  App& app_;
+  StashesPart& part_;
   QLabel* path_;
   QLabel* hint_;
   QStackedWidget* body_;
@@ -205,11 +207,11 @@ class StashHunksModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerStashModals(DialogStack& stack) {
+void registerStashModals(DialogStack& stack, StashesPart& part) {
   stack.registerDialog(
-      DialogID::StashBranch, [](App& app) { return new StashBranchModal(app); }, 460);
+      DialogID::StashBranch, [&part](App&) { return new StashBranchModal(part); }, 460);
   stack.registerDialog(
-      DialogID::StashHunks, [](App& app) { return new StashHunksModal(app); }, 580);
+      DialogID::StashHunks, [&part](App&) { return new StashHunksModal(part); }, 580);
 }
 
 }  // namespace larkspire::views

@@ -15,13 +15,14 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/stashes/stashes_part.h"
 #include "views/stashes/widgets/stash_lists.h"
 
 namespace larkspire::views {
@@ -46,7 +47,8 @@ void setShown(QWidget* w, bool on) {
 
 // ---- the list column --------------------------------------------------------------
 
-StashesPane::StashesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+StashesPane::StashesPane(StashesPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
   setObjectName("stashesPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -61,19 +63,19 @@ StashesPane::StashesPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   message_ = new QLineEdit(form);
   message_->setObjectName("stashMessage");
   connect(message_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    app_.gitStashMessage = t.toStdString();
+    part_.gitStashMessage = t.toStdString();
     acted();
   });
   formCol->addWidget(message_);
   auto* opts = new QHBoxLayout();
   untracked_ = new kit::CheckBox(QString(), form);
   connect(untracked_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.gitStashIncludeUntracked = on;
+    part_.gitStashIncludeUntracked = on;
     acted();
   });
   stagedOnly_ = new kit::CheckBox(QString(), form);
   connect(stagedOnly_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.gitStashStagedOnly = on;
+    part_.gitStashStagedOnly = on;
     acted();
   });
   opts->addWidget(untracked_);
@@ -85,7 +87,7 @@ StashesPane::StashesPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   create_ = kit::actionButton(QString(), true, false, form);
   create_->setObjectName("stashCreate");
   connect(create_, &QPushButton::clicked, this, [this] {
-    app_.createStash();
+    part_.createStash();
     acted();
   });
   createRow->addWidget(create_);
@@ -95,21 +97,21 @@ StashesPane::StashesPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
 
   // The list or its empty states.
   body_ = new QStackedWidget(this);
-  list_ = new StashRowsView(app_, body_);
+  list_ = new StashRowsView(part_, body_);
   rows_ = list_->rows();
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     std::set<std::string> refs;
     for (const QModelIndex& i : list_->selectionModel()->selectedRows()) {
       if (i.row() < int(rows_->rows().size()))
-        refs.insert(app_.gitStashes[rows_->rows()[i.row()]].Ref);
+        refs.insert(session_.gitStashes[rows_->rows()[i.row()]].Ref);
     }
-    app_.gitStashSelection = std::move(refs);
+    session_.gitStashSelection = std::move(refs);
     acted();
   });
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
-            if (!cur.isValid() || cur.row() == app_.gitStashSelected) return;
-            app_.selectStashRow(cur.row());
+            if (!cur.isValid() || cur.row() == session_.gitStashSelected) return;
+            part_.selectStashRow(cur.row());
             acted();
           });
   body_->addWidget(list_);
@@ -144,34 +146,34 @@ int StashesPane::bodyIndex() const {
 
 void StashesPane::sync() {
   message_->setPlaceholderText(qs(L::WorkbenchStashMessage()));
-  if (message_->text().toStdString() != app_.gitStashMessage) {
-    message_->setText(QString::fromStdString(app_.gitStashMessage));
+  if (message_->text().toStdString() != part_.gitStashMessage) {
+    message_->setText(QString::fromStdString(part_.gitStashMessage));
   }
   {
     QSignalBlocker a(untracked_), b(stagedOnly_);
     untracked_->setText(qs(L::WorkbenchStashIncludeUntracked()));
     stagedOnly_->setText(qs(L::WorkbenchStashStagedOnly()));
-    untracked_->setChecked(app_.gitStashIncludeUntracked);
-    untracked_->setEnabled(!app_.gitStashStagedOnly);
-    stagedOnly_->setChecked(app_.gitStashStagedOnly);
+    untracked_->setChecked(part_.gitStashIncludeUntracked);
+    untracked_->setEnabled(!part_.gitStashStagedOnly);
+    stagedOnly_->setChecked(part_.gitStashStagedOnly);
   }
   create_->setLabel(qs(L::WorkbenchStashCreate()));
-  create_->setAllowed(app_.stashableCount() > 0);
+  create_->setAllowed(part_.stashableCount() > 0);
 
   int page = 0;
-  if (app_.gitStashes.empty()) {
-    page = app_.gitOpening ? 1 : 2;
-  } else if (app_.filteredStashIndexes().empty()) {
+  if (session_.gitStashes.empty()) {
+    page = session_.gitOpening ? 1 : 2;
+  } else if (part_.filteredStashIndexes().empty()) {
     page = 3;
   }
   noStashes_->setTextIfChanged(qs(L::WorkbenchNoStashes()));
   noMatch_->setTitle(qs(L::WorkbenchStashSearchEmpty()));
-  noMatch_->setMessage(shownText(app_.gitStashSearch));
+  noMatch_->setMessage(shownText(session_.gitStashSearch));
   if (body_->currentIndex() != page) body_->setCurrentIndex(page);
   {
     QSignalBlocker block(list_->selectionModel());
     rows_->update();
-    const int sel = app_.gitStashSelected;
+    const int sel = session_.gitStashSelected;
     if (sel >= 0 && sel < rows_->rowCount() && list_->currentIndex().row() != sel) {
       list_->setCurrentIndex(rows_->index(sel));
     }
@@ -182,7 +184,7 @@ void StashesPane::sync() {
 }
 
 void StashesPane::syncWorktrees() {
-  const auto& wts = app_.gitWorktrees;
+  const auto& wts = session_.gitWorktrees;
   setShown(worktrees_, !wts.empty());
   worktreesHeader_->setTextIfChanged(qs(L::WorkbenchWorktrees()) +
                                      QString("  %1").arg(static_cast<qlonglong>(wts.size())));
@@ -226,10 +228,10 @@ void StashesPane::syncWorktrees() {
     rc->addWidget(branch);
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, row, [this, row, i](const QPoint& at) {
-      const std::vector<MenuItem> items = app_.worktreeRowMenu(i);
+      const std::vector<MenuItem> items = part_.worktreeRowMenu(i);
       if (items.empty()) return;
       QMenu menu(row);
-      fillMenu(menu, items, app_, [this] { acted(); });
+      fillMenu(menu, items, window_, [this] { acted(); });
       menu.exec(row->mapToGlobal(at));
     });
     worktreeRows_->addWidget(row);
@@ -238,7 +240,8 @@ void StashesPane::syncWorktrees() {
 
 // ---- the detail -------------------------------------------------------------------
 
-StashDetailPane::StashDetailPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+StashDetailPane::StashDetailPane(StashesPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("stashDetailPane");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -295,33 +298,33 @@ StashDetailPane::StashDetailPane(App& app, QWidget* parent) : QWidget(parent), a
   actions->addStretch(1);
   ic->addLayout(actions);
   connect(apply_, &QPushButton::clicked, this, [this] {
-    app_.applyStash(false);
+    part_.applyStash(false);
     acted();
   });
   connect(pop_, &QPushButton::clicked, this, [this] {
-    app_.applyStash(true);
+    part_.applyStash(true);
     acted();
   });
   connect(drop_, &QPushButton::clicked, this, [this] {
-    app_.requestDropStash();
+    part_.requestDropStash();
     acted();
   });
   connect(branch_, &QPushButton::clicked, this, [this] {
-    app_.openStashBranch();
+    part_.openStashBranch();
     acted();
   });
   connect(restoreChosen_, &QPushButton::clicked, this, [this] {
-    app_.requestRestoreChosenStashFiles();
+    part_.requestRestoreChosenStashFiles();
     acted();
   });
   connect(dropMany_, &QPushButton::clicked, this, [this] {
-    app_.requestDropStashes(app_.selectedStashRefs());
+    part_.requestDropStashes(part_.selectedStashRefs());
     acted();
   });
 
   restoreIndex_ = new kit::CheckBox(QString(), inner);
   connect(restoreIndex_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.gitStashRestoreIndex = on;
+    part_.gitStashRestoreIndex = on;
     acted();
   });
   ic->addWidget(restoreIndex_);
@@ -338,7 +341,7 @@ StashDetailPane::StashDetailPane(App& app, QWidget* parent) : QWidget(parent), a
   otop->addWidget(outcomeText_, 1);
   auto* close = kit::ghostButton("×", outcome_);
   connect(close, &QPushButton::clicked, this, [this] {
-    app_.stashRestoreResult = {};
+    part_.stashRestoreResult = {};
     acted();
   });
   otop->addWidget(close);
@@ -354,7 +357,7 @@ StashDetailPane::StashDetailPane(App& app, QWidget* parent) : QWidget(parent), a
   ic->addWidget(filesHint_);
   filesBody_ = new QStackedWidget(inner);
   files_ = new StashFilesView(
-      app_, [this] { acted(); }, filesBody_);
+      part_, window, [this] { acted(); }, filesBody_);
   fileRows_ = files_->files();
   fileRows_->onChanged = [this] { acted(); };
   filesBody_->addWidget(files_);
@@ -377,14 +380,14 @@ int StashDetailPane::bodyIndex() const {
 }
 
 void StashDetailPane::sync() {
-  const std::optional<model::Stash> s = app_.selectedStashEntry();
+  const std::optional<model::Stash> s = part_.selectedStashEntry();
   if (!s) {
-    const bool filtered = !std::string(base::TrimSpace(app_.gitStashSearch)).empty();
+    const bool filtered = !std::string(base::TrimSpace(session_.gitStashSearch)).empty();
     int page = 2;
     if (filtered) {
       empty_->setTitle(qs(L::WorkbenchStashSearchEmpty()));
-      empty_->setMessage(shownText(app_.gitStashSearch));
-    } else if (app_.gitOpening) {
+      empty_->setMessage(shownText(session_.gitStashSearch));
+    } else if (session_.gitOpening) {
       page = 1;
     } else {
       empty_->setTitle(qs(L::WorkbenchNoStashes()));
@@ -395,27 +398,27 @@ void StashDetailPane::sync() {
   }
   if (body_->currentIndex() != 0) body_->setCurrentIndex(0);
   ref_->setText(shownText(s->Ref));
-  badge_->setText(qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(app_.gitStashFiles.size()))));
+  badge_->setText(qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(part_.gitStashFiles.size()))));
   title_->setText(shownText(s->Message));
   meta_->setText(shownText(s->Ref) + " · " + qs(formatRelativeTime(s->Time)));
   static_cast<kit::KitButton*>(apply_)->setLabel(qs(L::WorkbenchApply()));
   pop_->setText(qs(L::WorkbenchPop()));
   drop_->setText(qs(L::WorkbenchDrop()));
   branch_->setText(qs(L::WorkbenchStashBranch()));
-  const std::vector<std::string> chosen = app_.chosenStashPaths();
+  const std::vector<std::string> chosen = part_.chosenStashPaths();
   setShown(restoreChosen_, !chosen.empty());
   restoreChosen_->setText(qs(L::WorkbenchRestoreStashSelected(std::to_string(chosen.size()))));
-  const size_t many = app_.selectedStashRefs().size();
+  const size_t many = part_.selectedStashRefs().size();
   setShown(dropMany_, many >= 2);
   dropMany_->setText(qs(L::WorkbenchDropStashes(std::to_string(many))));
   {
     QSignalBlocker block(restoreIndex_);
     restoreIndex_->setText(qs(L::WorkbenchStashRestoreIndex()));
-    restoreIndex_->setChecked(app_.gitStashRestoreIndex);
+    restoreIndex_->setChecked(part_.gitStashRestoreIndex);
   }
   restoreHint_->setText(qs(L::WorkbenchStashRestoreIndexHint()));
 
-  const model::RestoreStashSelectionResult& r = app_.stashRestoreResult;
+  const model::RestoreStashSelectionResult& r = part_.stashRestoreResult;
   const bool outcome = r.Ref == s->Ref && (!r.Paths.empty() || !r.Skipped.empty());
   setShown(outcome_, outcome);
   if (outcome) {
@@ -441,9 +444,9 @@ void StashDetailPane::sync() {
 
   filesHeading_->setText(qs(L::WorkbenchStashFiles()));
   filesHint_->setText(qs(L::WorkbenchStashHunksHint()));
-  setShown(filesHint_, !app_.gitStashFiles.empty());
+  setShown(filesHint_, !part_.gitStashFiles.empty());
   noFiles_->setText(qs(L::WorkbenchNoDiff()));
-  const int fpage = app_.gitStashLoading ? 1 : (app_.gitStashFiles.empty() ? 2 : 0);
+  const int fpage = part_.gitStashLoading ? 1 : (part_.gitStashFiles.empty() ? 2 : 0);
   if (filesBody_->currentIndex() != fpage) filesBody_->setCurrentIndex(fpage);
   fileRows_->update();
 }

@@ -23,6 +23,8 @@ class QVBoxLayout;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct StashesPart;
 namespace kit {
 class EmptyState;
 class KitButton;
@@ -32,7 +34,8 @@ class TextLabel;
 
 class StashesPane : public QWidget, public Syncable {
  public:
-  explicit StashesPane(App& app, QWidget* parent = nullptr);
+  // window is the record the kit's menus hand to their items.
+  StashesPane(StashesPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   QListView* list() const { return list_; }
@@ -45,7 +48,9 @@ class StashesPane : public QWidget, public Syncable {
   }
   void syncWorktrees();
 
-  App& app_;
+  StashesPart& part_;
+  SessionPart& session_;
+  App& window_;  // handed to the menus' items
   std::function<void()> acted_;
   QLineEdit* message_;
   QCheckBox* untracked_;
@@ -64,7 +69,7 @@ class StashesPane : public QWidget, public Syncable {
 
 class StashDetailPane : public QWidget, public Syncable {
  public:
-  explicit StashDetailPane(App& app, QWidget* parent = nullptr);
+  StashDetailPane(StashesPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   // 0 the stash, 1 loading, 2 empty state.
@@ -75,7 +80,8 @@ class StashDetailPane : public QWidget, public Syncable {
     if (acted_) acted_();
   }
 
-  App& app_;
+  StashesPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* empty_;
@@ -103,6 +109,6 @@ class StashDetailPane : public QWidget, public Syncable {
 };
 
 // Registers the stash-to-branch modal (460 wide) and the hunk picker (580).
-void registerStashModals(DialogStack& stack);
+void registerStashModals(DialogStack& stack, StashesPart& part);
 
 }  // namespace larkspire::views

@@ -42,7 +42,7 @@ class StashesPaneTest : public QtAppTest {
 };
 
 TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
-  StashesPane pane(*app_);
+  StashesPane pane(*app_, *app_);
   pane.resize(320, 700);
   pane.show();
   pane.sync();
@@ -65,7 +65,7 @@ TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
 }
 
 TEST_F(StashesPaneTest, DetailOffersRestoreOfTickedFilesAndSeveralDrops) {
-  StashDetailPane detail(*app_);
+  StashDetailPane detail(*app_, *app_);
   detail.resize(700, 600);
   detail.show();
   app_->gitStashFiles = {{"src/a.txt", "M", 1, 1, false}, {"b.bin", "M", 0, 0, true}};
@@ -95,7 +95,7 @@ TEST_F(StashesPaneTest, TheHunksLinkOpensThePickerOnlyForFilesThatTakeHunks) {
   model::Repo repo;
   repo.ID = repo.Root = "/home/me/src/larkspire";
   app_->gitRepo = repo;
-  StashDetailPane detail(*app_);
+  StashDetailPane detail(*app_, *app_);
   detail.resize(700, 600);
   detail.show();
   app_->gitStashFiles = {
