@@ -336,7 +336,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCloneModals(*p.dialogs, app_);
   registerRemotesModals(*p.dialogs, app_);
   registerBundleModals(*p.dialogs, app_);
-  registerWorktreeModals(*p.dialogs);
+  registerWorktreeModals(*p.dialogs, app_);
   registerSubmodulesModal(*p.dialogs, app_);
   registerHooksModals(*p.dialogs, app_);
   registerLFSModal(*p.dialogs, app_);

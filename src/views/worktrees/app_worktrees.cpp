@@ -11,7 +11,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -28,13 +29,13 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-bool shownRepo(const App& a, const std::string& id) {
+bool shownRepo(const SessionPart& a, const std::string& id) {
   return a.gitRepo && a.gitRepo->ID == id;
 }
 
 // The open repository's id when a change can start: a repository shown and
 // not opening, and the worktrees role; else empty.
-std::string changeRepoID(const App& a) {
+std::string changeRepoID(const SessionPart& a) {
   if (!a.services.Worktrees() || !a.repoReady()) return {};
   return a.gitRepo->ID;
 }
@@ -80,7 +81,7 @@ std::string worktreeRefLine(const model::WorktreeInfo& w) {
 void WorktreesPart::openWorktrees() {
   worktreesOpen = true;
   reloadWorktrees();
-  app().refresh();
+  session().refresh();
 }
 
 void WorktreesPart::openWorktreeAtCommit(const std::string& hash) {
@@ -92,11 +93,11 @@ void WorktreesPart::openWorktreeAtCommit(const std::string& hash) {
 
 void WorktreesPart::closeWorktrees() {
   worktreesOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void WorktreesPart::reloadWorktrees() {
-  App& a = app();
+  SessionPart& a = session();
   auto worktrees = a.services.Worktrees();
   if (!worktrees || !a.repoReady()) return;
   const std::string id = a.gitRepo->ID;
@@ -104,7 +105,7 @@ void WorktreesPart::reloadWorktrees() {
       a, "git.worktrees", TaskKind::Quiet, id,
       [worktrees, id](const base::Context& ctx) { return worktrees->Worktrees(ctx, id); },
       [this](base::Result<std::vector<model::WorktreeInfo>> got) {
-        App& a = app();
+        SessionPart& a = session();
         if (!got) {
           a.reportError(got.error());
           a.refresh();
@@ -117,26 +118,28 @@ void WorktreesPart::reloadWorktrees() {
       },
       [this, id](base::Result<std::vector<model::WorktreeInfo>> got) {
         // Landed after a switch: the list goes to its repository's memory.
-        if (!got || shownRepo(app(), id)) return;
-        app().patchSession(id, [&](repoSessionMemory& m) { m.Worktrees = std::move(*got); });
+        if (!got || shownRepo(session(), id)) return;
+        session().patchSession(id, [&](repoSessionMemory& m) { m.Worktrees = std::move(*got); });
       });
 }
 
 std::vector<int> WorktreesPart::filteredWorktreeIndexes() const {
-  return filterWorktrees(app().gitWorktrees, gitWorktreeSearch);
+  return filterWorktrees(session().gitWorktrees, gitWorktreeSearch);
 }
 
 const model::WorktreeInfo* WorktreesPart::selectedWorktree() const {
+  const SessionPart& a = session();
   const std::vector<int> rows = filteredWorktreeIndexes();
-  const int sel = app().gitWorktreeSelected;
+  const int sel = a.gitWorktreeSelected;
   if (sel < 0 || sel >= std::ssize(rows)) return nullptr;
-  return &app().gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(sel)])];
+  return &a.gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(sel)])];
 }
 
 std::vector<std::string> WorktreesPart::selectedWorktreePaths() const {
+  const SessionPart& a = session();
   std::vector<std::string> out;
-  for (const model::WorktreeInfo& w : app().gitWorktrees) {
-    if (w.Current || w.Stale || !app().gitWorktreeSelection.contains(w.Path)) continue;
+  for (const model::WorktreeInfo& w : a.gitWorktrees) {
+    if (w.Current || w.Stale || !a.gitWorktreeSelection.contains(w.Path)) continue;
     out.push_back(w.Path);
   }
   return out;
@@ -144,13 +147,14 @@ std::vector<std::string> WorktreesPart::selectedWorktreePaths() const {
 
 void WorktreesPart::setWorktreeSearch(std::string text) {
   gitWorktreeSearch = std::move(text);
+  SessionPart& a = session();
   const int n = static_cast<int>(filteredWorktreeIndexes().size());
-  if (app().gitWorktreeSelected > n - 1) app().gitWorktreeSelected = n - 1;
-  app().refresh();
+  if (a.gitWorktreeSelected > n - 1) a.gitWorktreeSelected = n - 1;
+  a.refresh();
 }
 
 void WorktreesPart::selectCurrentWorktree() {
-  App& a = app();
+  SessionPart& a = session();
   a.gitWorktreeSelected = -1;
   const auto current =
       std::ranges::find_if(a.gitWorktrees, [](const model::WorktreeInfo& w) { return w.Current; });
@@ -164,7 +168,7 @@ void WorktreesPart::selectCurrentWorktree() {
 
 void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeRequest req,
                                       std::function<void()> done) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = req.RepoID;
   auto worktrees = a.services.Worktrees();
   a.background(
@@ -173,7 +177,7 @@ void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeReques
         return worktrees->Worktree(ctx, req);
       },
       [this, id, done = std::move(done)](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         if (err) {
           a.reportError(err);
@@ -187,7 +191,7 @@ void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeReques
 }
 
 void WorktreesPart::createWorktree() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = changeRepoID(a);
   if (id.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, trimmed(gitWorktreePath));
@@ -209,7 +213,7 @@ void WorktreesPart::createWorktree() {
 }
 
 void WorktreesPart::moveWorktree() {
-  App& a = app();
+  SessionPart& a = session();
   const model::WorktreeInfo* w = selectedWorktree();
   const std::string id = changeRepoID(a);
   const std::string to = trimmed(gitWorktreeMovePath);
@@ -219,12 +223,12 @@ void WorktreesPart::moveWorktree() {
   req.NewPath = to;
   runWorktreeChange("git.worktree.move", req, [this] {
     gitWorktreeMovePath.clear();
-    app().toastMsg = L::WorkbenchWorktreeMoved();
+    session().toastMsg = L::WorkbenchWorktreeMoved();
   });
 }
 
 void WorktreesPart::toggleWorktreeLock() {
-  App& a = app();
+  SessionPart& a = session();
   const model::WorktreeInfo* w = selectedWorktree();
   const std::string id = changeRepoID(a);
   if (!w || id.empty()) return;
@@ -234,13 +238,13 @@ void WorktreesPart::toggleWorktreeLock() {
   req.Unlock = unlock;
   if (!unlock) req.Reason = kWorktreeLockReason;
   runWorktreeChange("git.worktree.lock", req, [this, unlock] {
-    app().toastMsg =
+    session().toastMsg =
         unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
   });
 }
 
 void WorktreesPart::pruneWorktrees() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = changeRepoID(a);
   if (id.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, {});
@@ -249,7 +253,7 @@ void WorktreesPart::pruneWorktrees() {
 }
 
 void WorktreesPart::requestRemoveWorktree() {
-  App& a = app();
+  SessionPart& a = session();
   const model::WorktreeInfo* w = selectedWorktree();
   if (!w) return;
   if (w->Current) {
@@ -263,7 +267,7 @@ void WorktreesPart::requestRemoveWorktree() {
 }
 
 void WorktreesPart::removeWorktree(const std::string& path) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = changeRepoID(a);
   if (id.empty() || trimmed(path).empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, path);
@@ -274,14 +278,14 @@ void WorktreesPart::removeWorktree(const std::string& path) {
 
 void WorktreesPart::requestRemoveWorktrees(const std::vector<std::string>& paths) {
   if (paths.size() < 2) return;
-  App& a = app();
+  SessionPart& a = session();
   a.confirmDiscardPaths = paths;
   a.requestConfirm("remove-worktrees");
   a.refresh();
 }
 
 void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string id = changeRepoID(a);
   if (id.empty() || paths.empty()) return;
   struct outcome {
@@ -306,7 +310,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
         return first;
       },
       [this, id, slot](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         a.gitWorktreeSelection.clear();
         if (slot->removed > 0) {
@@ -318,7 +322,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
           a.clearError();
         }
         reloadWorktrees();
-        a.refreshGit();
+        a.commands.run(Command::RefreshStatus);
         a.refresh();
       });
 }
@@ -328,21 +332,23 @@ void WorktreesPart::openSelectedWorktree() {
   if (!w || w->Current || w->Stale) return;
   const std::string path = w->Path;
   worktreesOpen = false;
-  app().openRepo(path);
-  app().refresh();
+  session().commands.run(Command::OpenRepository, {.target = path});
+  session().refresh();
 }
 
 void WorktreesPart::openWorktreeTab(const std::string& path) {
   const std::string p = trimmed(path);
-  if (p.empty() || (app().gitRepo && app().gitRepo->Root == p)) return;
-  app().openRepo(p);
+  SessionPart& a = session();
+  if (p.empty() || (a.gitRepo && a.gitRepo->Root == p)) return;
+  a.commands.run(Command::OpenRepository, {.target = p});
 }
 
 void WorktreesPart::revealSelectedWorktreeParent() {
   const model::WorktreeInfo* w = selectedWorktree();
-  if (!w || !w->Stale || !app().host) return;
+  SessionPart& a = session();
+  if (!w || !w->Stale || !a.host) return;
   const std::string parent = worktreeParentFolder(w->Path);
-  if (!parent.empty()) app().host->Reveal(parent);
+  if (!parent.empty()) a.host->Reveal(parent);
 }
 
 void WorktreesPart::openWorktreeRepair() {
@@ -351,7 +357,7 @@ void WorktreesPart::openWorktreeRepair() {
   worktreeRepairTarget = w->Path;
   worktreeRepairPath.clear();
   worktreeRepairOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void WorktreesPart::closeWorktreeRepair() {
@@ -359,18 +365,19 @@ void WorktreesPart::closeWorktreeRepair() {
   worktreeRepairOpen = false;
   worktreeRepairTarget.clear();
   worktreeRepairPath.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void WorktreesPart::chooseWorktreeRepairPath() {
-  if (!app().host || worktreeRepairBusy) return;
-  base::Result<std::string> got = app().host->PickFolder(L::WorkbenchWorktreeRepairTitle());
+  SessionPart& a = session();
+  if (!a.host || worktreeRepairBusy) return;
+  base::Result<std::string> got = a.host->PickFolder(L::WorkbenchWorktreeRepairTitle());
   if (got && !base::TrimSpace(*got).empty()) worktreeRepairPath = *got;
-  app().refresh();
+  a.refresh();
 }
 
 void WorktreesPart::repairWorktree() {
-  App& a = app();
+  SessionPart& a = session();
   const std::string path = trimmed(worktreeRepairPath);
   const std::string id = changeRepoID(a);
   if (path.empty() || worktreeRepairBusy || id.empty()) return;
@@ -382,7 +389,7 @@ void WorktreesPart::repairWorktree() {
         return worktrees->RepairWorktree(ctx, id, path);
       },
       [this, id, path](const base::Err& err) {
-        App& a = app();
+        SessionPart& a = session();
         if (!shownRepo(a, id)) return;
         worktreeRepairBusy = false;
         if (err) {
@@ -394,7 +401,7 @@ void WorktreesPart::repairWorktree() {
           worktreeRepairTarget.clear();
           worktreeRepairPath.clear();
           reloadWorktrees();
-          a.refreshGit();
+          a.commands.run(Command::RefreshStatus);
         }
         a.refresh();
       });
@@ -404,7 +411,7 @@ void WorktreesPart::resetWorktrees() {
   // A load still running is left alone: its list goes to its repository's
   // memory when it lands.
   static_cast<WorktreesState&>(*this) = WorktreesState{};
-  App& a = app();
+  SessionPart& a = session();
   a.gitWorktrees.clear();
   a.gitWorktreeSelected = -1;
   a.gitWorktreeSelection.clear();

@@ -99,6 +99,6 @@ struct WorktreesPart : WorktreesState {
                          std::function<void()> done);
 };
 
-void registerWorktrees(App& app);
+void registerWorktrees(WorktreesPart& part);
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,43 +8,45 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"remove-worktree", C::Trash, true,
        [](const App&) { return L::WorkbenchWorktreeRemoveTitle(); },
-       [](const App& a) { return L::WorkbenchWorktreeRemoveMessage(a.confirmWorktree); }, nullptr,
+       [&s](const App&) { return L::WorkbenchWorktreeRemoveMessage(s.confirmWorktree); }, nullptr,
        [](const App&) { return L::WorkbenchWorktreeRemove(); }});
-  app.confirmRows.add({"remove-worktrees", C::Trash, true,
-                       [](const App&) { return L::WorkbenchRemoveWorktreesTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchRemoveWorktreesMessage(
-                             confirmCount(a.confirmDiscardPaths.size()));
-                       },
-                       [](const App&) { return L::WorkbenchRemoveWorktreesNote(); },
-                       [](const App&) { return L::WorkbenchWorktreeRemove(); }});
+  s.confirmRows.add({"remove-worktrees", C::Trash, true,
+                     [](const App&) { return L::WorkbenchRemoveWorktreesTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchRemoveWorktreesMessage(
+                           confirmCount(s.confirmDiscardPaths.size()));
+                     },
+                     [](const App&) { return L::WorkbenchRemoveWorktreesNote(); },
+                     [](const App&) { return L::WorkbenchWorktreeRemove(); }});
 }
 
 }  // namespace
 
-void registerWorktrees(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetWorktrees(); });
-  app.commands.add(Command::ReloadWorktrees, [&app](const CommandArgs&) { app.reloadWorktrees(); });
-  app.commands.add(Command::Worktrees, [&app](const CommandArgs&) { app.openWorktrees(); });
-  app.commands.add(Command::WorktreeAtCommit,
-                   [&app](const CommandArgs& a) { app.openWorktreeAtCommit(a.target); });
-  addConfirmRows(app);
-  app.confirmActions.add("remove-worktree", [](App& a) { a.removeWorktree(a.confirmWorktree); });
-  app.confirmActions.add("remove-worktrees",
-                         [](App& a) { a.removeWorktrees(a.confirmDiscardPaths); });
+void registerWorktrees(WorktreesPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetWorktrees(); });
+  s.commands.add(Command::ReloadWorktrees, [&part](const CommandArgs&) { part.reloadWorktrees(); });
+  s.commands.add(Command::Worktrees, [&part](const CommandArgs&) { part.openWorktrees(); });
+  s.commands.add(Command::WorktreeAtCommit,
+                 [&part](const CommandArgs& a) { part.openWorktreeAtCommit(a.target); });
+  addConfirmRows(s);
+  s.confirmActions.add("remove-worktree",
+                       [&part, &s](App&) { part.removeWorktree(s.confirmWorktree); });
+  s.confirmActions.add("remove-worktrees",
+                       [&part, &s](App&) { part.removeWorktrees(s.confirmDiscardPaths); });
 
-  app.dialogTable.add(
-      DialogID::Worktrees, 390, [](const App& a) { return a.worktreesOpen; },
-      [](App& a) { a.closeWorktrees(); });
+  s.dialogTable.add(
+      DialogID::Worktrees, 390, [&part](const App&) { return part.worktreesOpen; },
+      [&part](App&) { part.closeWorktrees(); });
   // The repair dialog, opened from the Worktrees dialog, lies above it.
-  app.dialogTable.add(
-      DialogID::WorktreeRepair, 400, [](const App& a) { return a.worktreeRepairOpen; },
-      [](App& a) { a.closeWorktreeRepair(); });
+  s.dialogTable.add(
+      DialogID::WorktreeRepair, 400, [&part](const App&) { return part.worktreeRepairOpen; },
+      [&part](App&) { part.closeWorktreeRepair(); });
 }
 
 }  // namespace larkspire::views

@@ -22,7 +22,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/dialog_stack.h"
@@ -31,6 +30,8 @@
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
 
@@ -166,7 +167,7 @@ TextLabel* mutedLabel(QWidget* parent, double px) {
 
 class WorktreesModal : public QWidget, public Syncable {
  public:
-  explicit WorktreesModal(App& app) : app_(app) {
+  explicit WorktreesModal(WorktreesPart& part) : part_(part), session_(part.session()) {
     setObjectName("worktreesModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -176,14 +177,14 @@ class WorktreesModal : public QWidget, public Syncable {
     header->addStretch(1);
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("worktreesRefresh");
-    connect(refresh_, &QPushButton::clicked, this, [this] { app_.reloadWorktrees(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadWorktrees(); });
     header->addWidget(refresh_);
     col->addLayout(header);
 
     search_ = new QueueSearchField(QString(), this);
     search_->setObjectName("worktreesSearch");
     search_->onChange([this](const QString& t) {
-      app_.setWorktreeSearch(t.toStdString());
+      part_.setWorktreeSearch(t.toStdString());
       sync();
     });
     col->addWidget(search_);
@@ -211,8 +212,8 @@ class WorktreesModal : public QWidget, public Syncable {
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { takeSelection(); });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& i) {
-      app_.gitWorktreeSelected = i.row();
-      app_.openSelectedWorktree();
+      session_.gitWorktreeSelected = i.row();
+      part_.openSelectedWorktree();
     });
     stack_->addWidget(list_);
     filteredNone_ = mutedLabel(stack_, 11.5);
@@ -237,7 +238,7 @@ class WorktreesModal : public QWidget, public Syncable {
     clearTarget_ = ghostButton(QStringLiteral("×"), targetRow_);
     clearTarget_->setObjectName("worktreeTargetClear");
     connect(clearTarget_, &QPushButton::clicked, this, [this] {
-      app_.gitWorktreeTarget.clear();
+      part_.gitWorktreeTarget.clear();
       sync();
     });
     tr->addWidget(clearTarget_);
@@ -247,7 +248,7 @@ class WorktreesModal : public QWidget, public Syncable {
     path_ = lineField(this, true);
     path_->setObjectName("worktreePath");
     connect(path_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitWorktreePath = t.toStdString();
+      part_.gitWorktreePath = t.toStdString();
       sync();
     });
     col->addWidget(path_);
@@ -256,12 +257,12 @@ class WorktreesModal : public QWidget, public Syncable {
     branch_ = lineField(this, true);
     branch_->setObjectName("worktreeBranch");
     connect(branch_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.gitWorktreeBranch = t.toStdString(); });
+            [this](const QString& t) { part_.gitWorktreeBranch = t.toStdString(); });
     col->addWidget(branch_);
     newBranch_ = new CheckBox(QString(), this);
     newBranch_->setObjectName("worktreeNewBranch");
     connect(newBranch_, &QCheckBox::toggled, this,
-            [this](bool on) { app_.gitWorktreeNewBranch = on; });
+            [this](bool on) { part_.gitWorktreeNewBranch = on; });
     col->addWidget(newBranch_);
 
     // move
@@ -273,13 +274,13 @@ class WorktreesModal : public QWidget, public Syncable {
     movePath_ = lineField(this, true);
     movePath_->setObjectName("worktreeMovePath");
     connect(movePath_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitWorktreeMovePath = t.toStdString();
+      part_.gitWorktreeMovePath = t.toStdString();
       sync();
     });
     mr->addWidget(movePath_, 1);
     move_ = secondaryButton(QString(), true, false, this);
     move_->setObjectName("worktreeMove");
-    connect(move_, &QPushButton::clicked, this, [this] { app_.moveWorktree(); });
+    connect(move_, &QPushButton::clicked, this, [this] { part_.moveWorktree(); });
     mr->addWidget(move_);
     col->addLayout(mr);
 
@@ -289,33 +290,33 @@ class WorktreesModal : public QWidget, public Syncable {
     ar->setSpacing(6);
     prune_ = ghostButton(QString(), this);
     prune_->setObjectName("worktreePrune");
-    connect(prune_, &QPushButton::clicked, this, [this] { app_.pruneWorktrees(); });
+    connect(prune_, &QPushButton::clicked, this, [this] { part_.pruneWorktrees(); });
     removeMany_ = ghostButton(QString(), this);
     removeMany_->setObjectName("worktreeRemoveMany");
     connect(removeMany_, &QPushButton::clicked, this,
-            [this] { app_.requestRemoveWorktrees(app_.selectedWorktreePaths()); });
+            [this] { part_.requestRemoveWorktrees(part_.selectedWorktreePaths()); });
     remove_ = ghostButton(QString(), this);
     remove_->setObjectName("worktreeRemove");
-    connect(remove_, &QPushButton::clicked, this, [this] { app_.requestRemoveWorktree(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { part_.requestRemoveWorktree(); });
     lock_ = ghostButton(QString(), this);
     lock_->setObjectName("worktreeLock");
-    connect(lock_, &QPushButton::clicked, this, [this] { app_.toggleWorktreeLock(); });
+    connect(lock_, &QPushButton::clicked, this, [this] { part_.toggleWorktreeLock(); });
     create_ = secondaryButton(QString(), true, false, this);
     create_->setObjectName("worktreeCreate");
-    connect(create_, &QPushButton::clicked, this, [this] { app_.createWorktree(); });
+    connect(create_, &QPushButton::clicked, this, [this] { part_.createWorktree(); });
     revealParent_ = ghostButton(QString(), this);
     revealParent_->setObjectName("worktreeRevealParent");
     connect(revealParent_, &QPushButton::clicked, this,
-            [this] { app_.revealSelectedWorktreeParent(); });
+            [this] { part_.revealSelectedWorktreeParent(); });
     repair_ = ghostButton(QString(), this);
     repair_->setObjectName("worktreeRepair");
-    connect(repair_, &QPushButton::clicked, this, [this] { app_.openWorktreeRepair(); });
+    connect(repair_, &QPushButton::clicked, this, [this] { part_.openWorktreeRepair(); });
     open_ = ghostButton(QString(), this);
     open_->setObjectName("worktreeOpen");
-    connect(open_, &QPushButton::clicked, this, [this] { app_.openSelectedWorktree(); });
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openSelectedWorktree(); });
     close_ = ghostButton(QString(), this);
     close_->setObjectName("worktreesClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeWorktrees(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeWorktrees(); });
     // Two lines: the changes of the listed worktrees, then adding, the
     // stale worktree's actions, opening and closing.
     for (QWidget* w : {static_cast<QWidget*>(prune_), static_cast<QWidget*>(removeMany_),
@@ -340,12 +341,12 @@ class WorktreesModal : public QWidget, public Syncable {
     setWindowTitle(qs(L::WorkbenchWorktrees()));
     refresh_->setToolTip(qs(L::WorkbenchRefresh()));
     refresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
-    const auto& all = app_.gitWorktrees;
+    const auto& all = session_.gitWorktrees;
     search_->setPlaceholder(qs(L::WorkbenchWorktreeSearchPlaceholder()));
-    search_->setText(qs(app_.gitWorktreeSearch));
+    search_->setText(qs(part_.gitWorktreeSearch));
     search_->setVisible(!all.empty());
 
-    const std::vector<int> rows = app_.filteredWorktreeIndexes();
+    const std::vector<int> rows = part_.filteredWorktreeIndexes();
     none_->setTextIfChanged(qs(L::WorkbenchNoWorktrees()));
     filteredNone_->setTextIfChanged(qs(L::WorkbenchWorktreeSearchEmpty()));
     stack_->setCurrentIndex(all.empty() ? 0 : rows.empty() ? 2 : 1);
@@ -360,33 +361,33 @@ class WorktreesModal : public QWidget, public Syncable {
     }
     putSelection();
 
-    const model::WorktreeInfo* sel = app_.selectedWorktree();
+    const model::WorktreeInfo* sel = part_.selectedWorktree();
     addTitle_->setTextIfChanged(qs(L::WorkbenchWorktreeAdd()));
-    const std::string target(base::TrimSpace(app_.gitWorktreeTarget));
+    const std::string target(base::TrimSpace(part_.gitWorktreeTarget));
     targetRow_->setVisible(!target.empty());
     target_->setTextIfChanged(shownText(
         L::WorkbenchWorktreeTarget(target.substr(0, std::min<size_t>(12, target.size())))));
     clearTarget_->setToolTip(qs(L::WorkbenchClear()));
     pathLabel_->setTextIfChanged(qs(L::WorkbenchWorktreePath()));
     path_->setPlaceholderText(qs(L::WorkbenchWorktreePathHint()));
-    showText(path_, app_.gitWorktreePath);
+    showText(path_, part_.gitWorktreePath);
     branchLabel_->setTextIfChanged(qs(L::WorkbenchWorktreeBranch()));
     branch_->setPlaceholderText(qs(L::WorkbenchWorktreeBranchHint()));
-    showText(branch_, app_.gitWorktreeBranch);
+    showText(branch_, part_.gitWorktreeBranch);
     newBranch_->setText(qs(L::WorkbenchWorktreeNewBranch()));
-    if (newBranch_->isChecked() != app_.gitWorktreeNewBranch) {
+    if (newBranch_->isChecked() != part_.gitWorktreeNewBranch) {
       QSignalBlocker block(newBranch_);
-      newBranch_->setChecked(app_.gitWorktreeNewBranch);
+      newBranch_->setChecked(part_.gitWorktreeNewBranch);
     }
 
     moveTitle_->setTextIfChanged(qs(L::WorkbenchWorktreeMoveTo()));
     movePath_->setPlaceholderText(qs(L::WorkbenchWorktreeMoveHint()));
-    showText(movePath_, app_.gitWorktreeMovePath);
+    showText(movePath_, part_.gitWorktreeMovePath);
     move_->setLabel(qs(L::WorkbenchWorktreeMove()));
-    move_->setAllowed(sel && !sel->Current && !base::TrimSpace(app_.gitWorktreeMovePath).empty());
+    move_->setAllowed(sel && !sel->Current && !base::TrimSpace(part_.gitWorktreeMovePath).empty());
 
     prune_->setText(qs(L::WorkbenchWorktreePrune()));
-    const size_t many = app_.selectedWorktreePaths().size();
+    const size_t many = part_.selectedWorktreePaths().size();
     removeMany_->setVisible(many >= 2);
     removeMany_->setText(qs(L::WorkbenchRemoveWorktrees(std::to_string(many))));
     remove_->setText(qs(L::WorkbenchWorktreeRemove()));
@@ -395,7 +396,7 @@ class WorktreesModal : public QWidget, public Syncable {
                                          : L::WorkbenchWorktreeLockAction()));
     lock_->setEnabled(sel && !sel->Current);
     create_->setLabel(qs(L::WorkbenchWorktreeCreate()));
-    create_->setAllowed(!base::TrimSpace(app_.gitWorktreePath).empty());
+    create_->setAllowed(!base::TrimSpace(part_.gitWorktreePath).empty());
     revealParent_->setText(qs(L::WorkbenchRevealParent()));
     revealParent_->setEnabled(sel && sel->Stale);
     repair_->setText(qs(L::WorkbenchWorktreeRepair()));
@@ -417,18 +418,18 @@ class WorktreesModal : public QWidget, public Syncable {
     QItemSelectionModel* s = list_->selectionModel();
     std::set<std::string> chosen;
     for (const QModelIndex& i : s->selectedRows()) chosen.insert(model_->row(i.row()).w.Path);
-    app_.gitWorktreeSelection = std::move(chosen);
+    session_.gitWorktreeSelection = std::move(chosen);
     const QModelIndex current = s->currentIndex();
-    app_.gitWorktreeSelected = current.isValid() && s->isSelected(current) ? current.row() : -1;
+    session_.gitWorktreeSelected = current.isValid() && s->isSelected(current) ? current.row() : -1;
     sync();
   }
 
   // The App's selection on the list, without reporting it as the user's.
   void putSelection() {
     QItemSelectionModel* s = list_->selectionModel();
-    const int sel = app_.gitWorktreeSelected;
+    const int sel = session_.gitWorktreeSelected;
     const int n = model_->rowCount();
-    std::set<std::string> want = app_.gitWorktreeSelection;
+    std::set<std::string> want = session_.gitWorktreeSelection;
     if (sel >= 0 && sel < n) want.insert(model_->row(sel).w.Path);
     std::set<std::string> have;
     for (const QModelIndex& i : s->selectedRows()) have.insert(model_->row(i.row()).w.Path);
@@ -450,7 +451,8 @@ class WorktreesModal : public QWidget, public Syncable {
     list_->viewport()->update();
   }
 
-  App& app_;
+  WorktreesPart& part_;
+  SessionPart& session_;
   KitButton* refresh_;
   QueueSearchField* search_;
   QStackedWidget* stack_;
@@ -486,7 +488,7 @@ class WorktreesModal : public QWidget, public Syncable {
 
 class WorktreeRepairModal : public QWidget, public Syncable {
  public:
-  explicit WorktreeRepairModal(App& app) : app_(app) {
+  explicit WorktreeRepairModal(WorktreesPart& part) : part_(part), session_(part.session()) {
     setObjectName("worktreeRepairModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -501,14 +503,14 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     path_ = lineField(this, true);
     path_->setObjectName("worktreeRepairPath");
     connect(path_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.worktreeRepairPath = t.toStdString();
+      part_.worktreeRepairPath = t.toStdString();
       sync();
     });
-    connect(path_, &QLineEdit::returnPressed, this, [this] { app_.repairWorktree(); });
+    connect(path_, &QLineEdit::returnPressed, this, [this] { part_.repairWorktree(); });
     row->addWidget(path_, 1);
     choose_ = ghostButton(QString(), this);
     choose_->setObjectName("worktreeRepairChoose");
-    connect(choose_, &QPushButton::clicked, this, [this] { app_.chooseWorktreeRepairPath(); });
+    connect(choose_, &QPushButton::clicked, this, [this] { part_.chooseWorktreeRepairPath(); });
     row->addWidget(choose_);
     col->addLayout(row);
     col->addSpacing(4);
@@ -517,22 +519,22 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     buttons->addStretch(1);
     cancel_ = ghostButton(QString(), this);
     cancel_->setObjectName("worktreeRepairCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeWorktreeRepair(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeWorktreeRepair(); });
     buttons->addWidget(cancel_);
     repair_ = primaryActionButton(QString(), false, false, this);
     repair_->setObjectName("worktreeRepairRun");
-    connect(repair_, &QPushButton::clicked, this, [this] { app_.repairWorktree(); });
+    connect(repair_, &QPushButton::clicked, this, [this] { part_.repairWorktree(); });
     buttons->addWidget(repair_);
     col->addLayout(buttons);
     sync();
   }
 
   void sync() override {
-    const bool busy = app_.worktreeRepairBusy;
+    const bool busy = part_.worktreeRepairBusy;
     setWindowTitle(qs(L::WorkbenchWorktreeRepairTitle()));
-    hint_->setTextIfChanged(shownText(L::WorkbenchWorktreeRepairHint(app_.worktreeRepairTarget)));
+    hint_->setTextIfChanged(shownText(L::WorkbenchWorktreeRepairHint(part_.worktreeRepairTarget)));
     path_->setPlaceholderText(qs(L::WorkbenchWorktreeRepairPlaceholder()));
-    showText(path_, app_.worktreeRepairPath);
+    showText(path_, part_.worktreeRepairPath);
     path_->setEnabled(!busy);
     choose_->setText(qs(L::WorkbenchChoose()));
     choose_->setEnabled(!busy);
@@ -540,11 +542,12 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     cancel_->setEnabled(!busy);
     repair_->setLabel(qs(L::WorkbenchWorktreeRepair()));
     repair_->setBusy(busy);
-    repair_->setAllowed(!base::TrimSpace(app_.worktreeRepairPath).empty());
+    repair_->setAllowed(!base::TrimSpace(part_.worktreeRepairPath).empty());
   }
 
  private:
-  App& app_;
+  WorktreesPart& part_;
+  SessionPart& session_;
   TextLabel* hint_;
   QLineEdit* path_;
   QPushButton* choose_;
@@ -554,11 +557,11 @@ class WorktreeRepairModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerWorktreeModals(DialogStack& stack) {
+void registerWorktreeModals(DialogStack& stack, WorktreesPart& part) {
   stack.registerDialog(
-      DialogID::Worktrees, [](App& app) { return new WorktreesModal(app); }, 680);
+      DialogID::Worktrees, [&part](App&) { return new WorktreesModal(part); }, 680);
   stack.registerDialog(
-      DialogID::WorktreeRepair, [](App& app) { return new WorktreeRepairModal(app); }, 560);
+      DialogID::WorktreeRepair, [&part](App&) { return new WorktreeRepairModal(part); }, 560);
 }
 
 }  // namespace larkspire::views

@@ -5,8 +5,9 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct WorktreesPart;
 
 // Registers the Worktrees dialog (680 wide) and the repair dialog (560 wide).
-void registerWorktreeModals(DialogStack& stack);
+void registerWorktreeModals(DialogStack& stack, WorktreesPart& part);
 
 }  // namespace larkspire::views
