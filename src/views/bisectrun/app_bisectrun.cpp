@@ -7,15 +7,16 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/bisectrun/bisectrun_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool shows(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool shows(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 std::string trimmed(std::string_view s) {
@@ -34,7 +35,8 @@ bool bisectCommandValid(std::string_view command) {
 }
 
 bool BisectRunPart::bisectInProgress() const {
-  return app().gitStatus && app().gitStatus->Operation.Kind == "bisect";
+  const SessionPart& s = session();
+  return s.gitStatus && s.gitStatus->Operation.Kind == "bisect";
 }
 
 bool BisectRunPart::bisectRunCanAbort() const {
@@ -42,18 +44,19 @@ bool BisectRunPart::bisectRunCanAbort() const {
 }
 
 bool BisectRunPart::bisectRunBlocked() const {
-  return app().gitStatus && !app().gitStatus->Operation.Kind.empty();
+  const SessionPart& s = session();
+  return s.gitStatus && !s.gitStatus->Operation.Kind.empty();
 }
 
 BisectPanel BisectRunPart::bisectRunPanel() const {
   if (bisectRunFinished) return BisectPanel::Result;
-  if (app().bisectRunRunning) return BisectPanel::Running;
+  if (session().bisectRunRunning) return BisectPanel::Running;
   if (bisectRunConfirm) return BisectPanel::Confirm;
   return BisectPanel::Form;
 }
 
 void BisectRunPart::openBisectRun() {
-  App& a = app();
+  SessionPart& a = session();
   // A run in progress is cancelled from the operation banner; the dialog
   // opens again, on a fresh form, once it has ended.
   if (!a.services.Bisect() || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty() ||
@@ -82,16 +85,17 @@ void BisectRunPart::openBisectRun() {
 
 void BisectRunPart::closeBisectRun() {
   bisectRunOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BisectRunPart::loadBisectRunRecent() {
-  auto history = app().services.History();
-  if (!history || !app().gitRepo) return;
-  const std::string id = app().gitRepo->ID;
+  SessionPart& a = session();
+  auto history = a.services.History();
+  if (!history || !a.gitRepo) return;
+  const std::string id = a.gitRepo->ID;
   bisectRunRecentBusy = true;
   auto page = std::make_shared<model::HistoryPage>();
-  app().background(
+  a.background(
       "git.bisect.recent", TaskKind::Quiet,
       [history, id, page](const base::Context& ctx) -> base::Err {
         model::HistoryRequest req;
@@ -104,26 +108,26 @@ void BisectRunPart::loadBisectRunRecent() {
       },
       [this, id, page](const base::Err& err) {
         bisectRunRecentBusy = false;
-        if (!shows(app(), id)) return;
+        if (!shows(session(), id)) return;
         bisectRunRecent = err ? std::vector<model::CommitInfo>{} : page->Commits;
         if (bisectRunRecent.size() > 6) bisectRunRecent.resize(6);
-        app().refresh();
+        session().refresh();
       });
 }
 
 void BisectRunPart::useBisectRunRecent(const std::string& hash) {
-  if (app().bisectRunRunning) return;
+  if (session().bisectRunRunning) return;
   bisectRunGood = hash;
-  app().refresh();
+  session().refresh();
 }
 
 bool BisectRunPart::bisectRunCanReview() const {
   return !trimmed(bisectRunGood).empty() && !trimmed(bisectRunBad).empty() &&
-         bisectCommandValid(bisectRunCommand) && !bisectRunBlocked() && !app().bisectRunRunning;
+         bisectCommandValid(bisectRunCommand) && !bisectRunBlocked() && !session().bisectRunRunning;
 }
 
 void BisectRunPart::requestBisectRun() {
-  if (app().bisectRunRunning || bisectRunConfirm) return;
+  if (session().bisectRunRunning || bisectRunConfirm) return;
   if (trimmed(bisectRunGood).empty() || trimmed(bisectRunBad).empty()) {
     bisectRunError = errorText(apperr::New(apperr::codes::GitBisectRev, "git.bisect.run", ""));
   } else if (bisectCommandValid(bisectRunCommand)) {
@@ -132,17 +136,17 @@ void BisectRunPart::requestBisectRun() {
   } else {
     bisectRunError = errorText(apperr::New(apperr::codes::GitBisectCommand, "git.bisect.run", ""));
   }
-  app().refresh();
+  session().refresh();
 }
 
 void BisectRunPart::backBisectRun() {
-  if (app().bisectRunRunning) return;
+  if (session().bisectRunRunning) return;
   bisectRunConfirm = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BisectRunPart::startBisectRun() {
-  App& a = app();
+  SessionPart& a = session();
   if (!bisectRunConfirm || a.bisectRunRunning || !a.services.Bisect() || !a.gitRepo ||
       a.gitRepo->ID.empty()) {
     return;
@@ -178,15 +182,16 @@ void BisectRunPart::startBisectRun() {
       },
       [this](std::string line) {
         appendBisectRunOutput(std::move(line));
-        app().refresh();
+        session().refresh();
       },
       [this, result](const base::Err& err) {
-        app().bisectRunRunning = false;
+        SessionPart& a = session();
+        a.bisectRunRunning = false;
         bisectRunFinished = true;
         bisectRunResult = *result;
         if (!err) {
           if (result->Status == model::bisect_run_status::Found) {
-            app().toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
+            a.toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
           }
         } else if (apperr::Is(err, apperr::codes::Cancelled)) {
           bisectRunError = L::WorkbenchBisectRunCancelled();
@@ -195,8 +200,8 @@ void BisectRunPart::startBisectRun() {
           // Refused before the bisect started: back to the form.
           if (result->Good.empty()) bisectRunFinished = false;
         }
-        app().refreshGit();
-        app().refresh();
+        a.commands.run(Command::RefreshStatus);
+        a.refresh();
       });
   if (!bisectRunStream.running()) a.bisectRunRunning = false;
   a.refresh();
@@ -211,21 +216,22 @@ void BisectRunPart::cancelBisectRun() {
   if (!bisectRunStream.running()) return;
   bisectRunError = L::WorkbenchBisectRunCancelling();
   bisectRunStream.interrupt();
-  app().refresh();
+  session().refresh();
 }
 
 void BisectRunPart::openBisectRunCommit() {
   const std::string hash = trimmed(bisectRunResult.FirstBad);
   if (hash.empty()) return;
   bisectRunOpen = false;
-  app().openCommitFromBlame(hash);
-  app().refresh();
+  session().commands.run(Command::ShowCommit, {.target = hash});
+  session().refresh();
 }
 
 void BisectRunPart::requestAbortBisectRun() {
+  SessionPart& a = session();
   bisectRunOpen = false;
-  app().requestConfirm("abort-operation");
-  app().refresh();
+  a.requestConfirm("abort-operation");
+  a.refresh();
 }
 
 std::string BisectRunPart::bisectRunRangeLabel() const {
@@ -244,9 +250,10 @@ void BisectRunPart::resetBisectRun() {
   // there, and git leaves that bisect in progress for the user to abort once
   // back. Its lines and its completion belong to no run any more, so nothing
   // of it reaches the next repository's dialog or banner.
-  if (app().bisectRunRunning) {
+  SessionPart& a = session();
+  if (a.bisectRunRunning) {
     bisectRunStream.cancel();
-    app().bisectRunRunning = false;
+    a.bisectRunRunning = false;
   }
   bisectRunOpen = false;
   bisectRunConfirm = false;

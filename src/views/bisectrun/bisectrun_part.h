@@ -34,7 +34,7 @@ struct BisectRunState {
   bool bisectRunOpen = false;
   bool bisectRunConfirm = false;
   bool bisectRunFinished = false;
-  // bisectRunRunning lives with the operation banner (OperationsState).
+  // bisectRunRunning lives in the session: the operation banner reads it too.
   std::string bisectRunGood;
   std::string bisectRunBad;
   std::string bisectRunCommand;
@@ -86,6 +86,6 @@ struct BisectRunPart : BisectRunState {
   void resetBisectRun();
 };
 
-void registerBisectRun(App& app);
+void registerBisectRun(BisectRunPart& part);
 
 }  // namespace larkspire::views

@@ -1,16 +1,18 @@
-#include "views/app.h"
+#include "views/bisectrun/bisectrun_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerBisectRun(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetBisectRun(); });
-  app.commands.add(Command::BisectRun, [&app](const CommandArgs&) { app.openBisectRun(); });
+void registerBisectRun(BisectRunPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetBisectRun(); });
+  s.commands.add(Command::BisectRun, [&part](const CommandArgs&) { part.openBisectRun(); });
 
   // The automated bisect: closing leaves a run going (the operation
   // banner offers its cancel).
-  app.dialogTable.add(
-      DialogID::BisectRun, 490, [](const App& a) { return a.bisectRunOpen; },
-      [](App& a) { a.closeBisectRun(); });
+  s.dialogTable.add(
+      DialogID::BisectRun, 490, [&part](const App&) { return part.bisectRunOpen; },
+      [&part](App&) { part.closeBisectRun(); });
 }
 
 }  // namespace larkspire::views

@@ -342,7 +342,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerLFSModal(*p.dialogs, app_);
   registerGitConfigModals(*p.dialogs, app_);
   registerMaintenanceModal(*p.dialogs, app_);
-  registerBisectRunModal(*p.dialogs);
+  registerBisectRunModal(*p.dialogs, app_);
   registerPullRequestsModals(*p.dialogs, app_);
   registerPullRequestDetail(*p.dialogs, app_);
   registerFilesDialogs(*p.dialogs);

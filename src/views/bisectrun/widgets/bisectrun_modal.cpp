@@ -14,12 +14,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/bisectrun/bisectrun_part.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -87,15 +88,15 @@ struct OutputPanel {
     col->addWidget(empty);
   }
 
-  void sync(const App& app) {
+  void sync(const BisectRunPart& part) {
     title->setTextIfChanged(qs(L::WorkbenchBisectRunOutput()));
     empty->setTextIfChanged(qs(L::WorkbenchBisectRunEmptyOutput()));
-    const bool lines = !app.bisectRunOutput.lines.empty();
+    const bool lines = !part.bisectRunOutput.lines.empty();
     box->setVisible(lines);
     empty->setVisible(!lines);
-    if (revision == app.bisectRunOutputRevision) return;
-    revision = app.bisectRunOutputRevision;
-    box->setPlainText(shownLines(app.bisectRunOutput.joined()));
+    if (revision == part.bisectRunOutputRevision) return;
+    revision = part.bisectRunOutputRevision;
+    box->setPlainText(shownLines(part.bisectRunOutput.joined()));
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
   }
 };
@@ -108,7 +109,7 @@ QHBoxLayout* buttonRow() {
 
 class BisectRunModal : public QWidget, public Syncable {
  public:
-  explicit BisectRunModal(App& app) : app_(app) {
+  explicit BisectRunModal(BisectRunPart& part) : part_(part), session_(part.session()) {
     setObjectName("bisectRunModal");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +129,7 @@ class BisectRunModal : public QWidget, public Syncable {
   void sync() override {
     setWindowTitle(qs(L::WorkbenchBisectRunTitle()));
     QWidget* shown = form_;
-    switch (app_.bisectRunPanel()) {
+    switch (part_.bisectRunPanel()) {
       case BisectPanel::Form:
         break;
       case BisectPanel::Confirm:
@@ -151,7 +152,7 @@ class BisectRunModal : public QWidget, public Syncable {
       stack_->setCurrentWidget(shown);
       stack_->adjustSize();
     }
-    switch (app_.bisectRunPanel()) {
+    switch (part_.bisectRunPanel()) {
       case BisectPanel::Form:
         stack_->setCurrentWidget(form_);
         syncForm();
@@ -186,7 +187,7 @@ class BisectRunModal : public QWidget, public Syncable {
     good_ = field(form_, "bisectRunGood");
     good_->setPlaceholderText("HEAD~10");
     connect(good_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.bisectRunGood = t.toStdString();
+      part_.bisectRunGood = t.toStdString();
       sync();
     });
     col->addWidget(good_);
@@ -200,7 +201,7 @@ class BisectRunModal : public QWidget, public Syncable {
     bad_ = field(form_, "bisectRunBad");
     bad_->setPlaceholderText("HEAD");
     connect(bad_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.bisectRunBad = t.toStdString();
+      part_.bisectRunBad = t.toStdString();
       sync();
     });
     col->addWidget(bad_);
@@ -209,7 +210,7 @@ class BisectRunModal : public QWidget, public Syncable {
     command_ = field(form_, "bisectRunCommand");
     command_->setPlaceholderText("make test");
     connect(command_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.bisectRunCommand = t.toStdString();
+      part_.bisectRunCommand = t.toStdString();
       sync();
     });
     col->addWidget(command_);
@@ -225,10 +226,10 @@ class BisectRunModal : public QWidget, public Syncable {
     auto* row = buttonRow();
     row->addStretch(1);
     formCancel_ = ghostButton(QString(), form_);
-    connect(formCancel_, &QPushButton::clicked, this, [this] { app_.closeBisectRun(); });
+    connect(formCancel_, &QPushButton::clicked, this, [this] { part_.closeBisectRun(); });
     review_ = primaryActionButton(QString(), false, false, form_);
     review_->setObjectName("bisectRunReview");
-    connect(review_, &QPushButton::clicked, this, [this] { app_.requestBisectRun(); });
+    connect(review_, &QPushButton::clicked, this, [this] { part_.requestBisectRun(); });
     row->addWidget(formCancel_);
     row->addWidget(review_);
     col->addLayout(row);
@@ -236,34 +237,35 @@ class BisectRunModal : public QWidget, public Syncable {
   }
 
   void syncForm() {
-    const bool running = app_.bisectRunRunning;
+    const bool running = session_.bisectRunRunning;
     hint_->setTextIfChanged(qs(L::WorkbenchBisectRunHint()));
     goodLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunGoodLabel()));
     badLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunBadLabel()));
     commandLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunCommandLabel()));
-    showText(good_, app_.bisectRunGood);
-    showText(bad_, app_.bisectRunBad);
-    showText(command_, app_.bisectRunCommand);
+    showText(good_, part_.bisectRunGood);
+    showText(bad_, part_.bisectRunBad);
+    showText(command_, part_.bisectRunCommand);
     for (QLineEdit* f : {good_, bad_, command_}) f->setEnabled(!running);
-    recentLoading_->setVisible(app_.bisectRunRecentBusy);
+    recentLoading_->setVisible(part_.bisectRunRecentBusy);
     recentLoading_->setTextIfChanged(qs(L::WorkbenchBisectRunRecentLoading()));
     rebuildRecent();
     warning_->setTextIfChanged(qs(L::WorkbenchBisectRunWarning()));
-    formError_->setVisible(!app_.bisectRunError.empty());
-    formError_->setTextIfChanged(shownText(app_.bisectRunError));
-    const bool blocked = app_.bisectRunBlocked();
+    formError_->setVisible(!part_.bisectRunError.empty());
+    formError_->setTextIfChanged(shownText(part_.bisectRunError));
+    const bool blocked = part_.bisectRunBlocked();
     blocked_->setVisible(blocked);
     if (blocked) {
-      blocked_->setTextIfChanged(qs(L::WorkbenchBisectRunOperationBlocked(app_.operationLabel())));
+      blocked_->setTextIfChanged(
+          qs(L::WorkbenchBisectRunOperationBlocked(operationLabel(session_))));
     }
     formCancel_->setText(qs(L::ActionCancel()));
     review_->setLabel(qs(L::WorkbenchBisectRunReview()));
-    review_->setAllowed(app_.bisectRunCanReview());
+    review_->setAllowed(part_.bisectRunCanReview());
   }
 
   void rebuildRecent() {
     std::vector<std::string> hashes;
-    for (const model::CommitInfo& c : app_.bisectRunRecent) hashes.push_back(c.Hash);
+    for (const model::CommitInfo& c : part_.bisectRunRecent) hashes.push_back(c.Hash);
     const QString use = qs(L::WorkbenchBisectRunUseRecent());
     if (hashes == recentShown_ && use == recentLanguage_) return;
     recentShown_ = hashes;
@@ -272,7 +274,7 @@ class BisectRunModal : public QWidget, public Syncable {
       if (item->widget()) item->widget()->deleteLater();
       delete item;
     }
-    for (const model::CommitInfo& c : app_.bisectRunRecent) {
+    for (const model::CommitInfo& c : part_.bisectRunRecent) {
       auto* row = new QWidget(form_);
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(0, 0, 0, 0);
@@ -285,7 +287,7 @@ class BisectRunModal : public QWidget, public Syncable {
       QPushButton* pick = ghostButton(use, row);
       pick->setObjectName("bisectRunUse");
       connect(pick, &QPushButton::clicked, this,
-              [this, full = c.Hash] { app_.useBisectRunRecent(full); });
+              [this, full = c.Hash] { part_.useBisectRunRecent(full); });
       h->addWidget(hash);
       h->addWidget(subject, 1);
       h->addWidget(pick);
@@ -319,10 +321,10 @@ class BisectRunModal : public QWidget, public Syncable {
     row->addStretch(1);
     back_ = ghostButton(QString(), confirm_);
     back_->setObjectName("bisectRunBack");
-    connect(back_, &QPushButton::clicked, this, [this] { app_.backBisectRun(); });
+    connect(back_, &QPushButton::clicked, this, [this] { part_.backBisectRun(); });
     start_ = primaryActionButton(QString(), false, true, confirm_);
     start_->setObjectName("bisectRunStart");
-    connect(start_, &QPushButton::clicked, this, [this] { app_.startBisectRun(); });
+    connect(start_, &QPushButton::clicked, this, [this] { part_.startBisectRun(); });
     row->addWidget(back_);
     row->addWidget(start_);
     col->addLayout(row);
@@ -332,9 +334,9 @@ class BisectRunModal : public QWidget, public Syncable {
   void syncConfirm() {
     confirmTitle_->setTextIfChanged(qs(L::WorkbenchBisectRunConfirmTitle()));
     confirmMessage_->setTextIfChanged(shownText(L::WorkbenchBisectRunConfirmMessage(
-        base::TrimSpace(app_.bisectRunCommand), app_.bisectRunRangeLabel())));
+        base::TrimSpace(part_.bisectRunCommand), part_.bisectRunRangeLabel())));
     confirmCommandLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunCommandLabel()));
-    confirmCommand_->setTextIfChanged(shownText(base::TrimSpace(app_.bisectRunCommand)));
+    confirmCommand_->setTextIfChanged(shownText(base::TrimSpace(part_.bisectRunCommand)));
     confirmNote_->setTextIfChanged(qs(L::WorkbenchBisectRunConfirmNote()));
     back_->setText(qs(L::WorkbenchBisectRunBack()));
     start_->setLabel(qs(L::WorkbenchBisectRunStart()));
@@ -367,7 +369,7 @@ class BisectRunModal : public QWidget, public Syncable {
     row->addStretch(1);
     cancelRun_ = ghostButton(QString(), running_);
     cancelRun_->setObjectName("bisectRunCancel");
-    connect(cancelRun_, &QPushButton::clicked, this, [this] { app_.cancelBisectRun(); });
+    connect(cancelRun_, &QPushButton::clicked, this, [this] { part_.cancelBisectRun(); });
     row->addWidget(cancelRun_);
     col->addLayout(row);
     stack_->addWidget(running_);
@@ -375,13 +377,13 @@ class BisectRunModal : public QWidget, public Syncable {
 
   void syncRunning() {
     runningTitle_->setTextIfChanged(qs(L::WorkbenchBisectRunRunning()));
-    runningRange_->setTextIfChanged(shownText(app_.bisectRunShortRange()));
-    runningCommand_->setTextIfChanged(shownText(base::TrimSpace(app_.bisectRunCommand)));
-    runningOutput_->sync(app_);
-    runningError_->setVisible(!app_.bisectRunError.empty());
-    runningError_->setTextIfChanged(shownText(app_.bisectRunError));
+    runningRange_->setTextIfChanged(shownText(part_.bisectRunShortRange()));
+    runningCommand_->setTextIfChanged(shownText(base::TrimSpace(part_.bisectRunCommand)));
+    runningOutput_->sync(part_);
+    runningError_->setVisible(!part_.bisectRunError.empty());
+    runningError_->setTextIfChanged(shownText(part_.bisectRunError));
     cancelRun_->setText(qs(L::WorkbenchBisectRunCancel()));
-    cancelRun_->setEnabled(app_.bisectRunStream.running());
+    cancelRun_->setEnabled(part_.bisectRunStream.running());
   }
 
   // ---- result ----------------------------------------------------------------------------
@@ -428,23 +430,23 @@ class BisectRunModal : public QWidget, public Syncable {
     col->addStretch(1);
     auto* row = buttonRow();
     closeResult_ = ghostButton(QString(), result_);
-    connect(closeResult_, &QPushButton::clicked, this, [this] { app_.closeBisectRun(); });
+    connect(closeResult_, &QPushButton::clicked, this, [this] { part_.closeBisectRun(); });
     row->addWidget(closeResult_);
     row->addStretch(1);
     abort_ = ghostButton(QString(), result_);
     abort_->setObjectName("bisectRunAbort");
-    connect(abort_, &QPushButton::clicked, this, [this] { app_.requestAbortBisectRun(); });
+    connect(abort_, &QPushButton::clicked, this, [this] { part_.requestAbortBisectRun(); });
     row->addWidget(abort_);
     open_ = primaryActionButton(QString(), false, true, result_);
     open_->setObjectName("bisectRunOpenCommit");
-    connect(open_, &QPushButton::clicked, this, [this] { app_.openBisectRunCommit(); });
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openBisectRunCommit(); });
     row->addWidget(open_);
     col->addLayout(row);
     stack_->addWidget(result_);
   }
 
   void syncResult() {
-    const model::BisectRunResult& r = app_.bisectRunResult;
+    const model::BisectRunResult& r = part_.bisectRunResult;
     const std::string& st = r.Status;
     found_->setVisible(st == model::bisect_run_status::Found);
     foundTitle_->setTextIfChanged(qs(L::WorkbenchBisectRunFirstBad()));
@@ -469,17 +471,18 @@ class BisectRunModal : public QWidget, public Syncable {
     intact_->setTextIfChanged(qs(L::WorkbenchBisectRunStateIntact()));
     stats_->setTextIfChanged(
         qs(L::WorkbenchBisectRunStats(std::to_string(r.Steps), std::to_string(r.Skipped))));
-    resultError_->setVisible(!app_.bisectRunError.empty());
-    resultError_->setTextIfChanged(shownText(app_.bisectRunError));
-    resultOutput_->sync(app_);
+    resultError_->setVisible(!part_.bisectRunError.empty());
+    resultError_->setTextIfChanged(shownText(part_.bisectRunError));
+    resultOutput_->sync(part_);
     closeResult_->setText(qs(L::WorkbenchClose()));
     abort_->setText(qs(L::WorkbenchBisectRunAbort()));
-    abort_->setVisible(app_.bisectRunCanAbort());
+    abort_->setVisible(part_.bisectRunCanAbort());
     open_->setLabel(qs(L::WorkbenchBisectRunOpenCommit()));
     open_->setVisible(!base::TrimSpace(r.FirstBad).empty());
   }
 
-  App& app_;
+  BisectRunPart& part_;
+  SessionPart& session_;
   QStackedWidget* stack_;
   QWidget* shownPage_ = nullptr;
   // form
@@ -538,9 +541,9 @@ class BisectRunModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerBisectRunModal(DialogStack& stack) {
+void registerBisectRunModal(DialogStack& stack, BisectRunPart& part) {
   stack.registerDialog(
-      DialogID::BisectRun, [](App& app) { return new BisectRunModal(app); }, 660);
+      DialogID::BisectRun, [&part](App&) { return new BisectRunModal(part); }, 660);
 }
 
 }  // namespace larkspire::views

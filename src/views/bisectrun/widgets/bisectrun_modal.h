@@ -6,7 +6,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct BisectRunPart;
 
-void registerBisectRunModal(DialogStack& stack);
+void registerBisectRunModal(DialogStack& stack, BisectRunPart& part);
 
 }  // namespace larkspire::views
