@@ -76,7 +76,7 @@ void ConflictAIPart::setConflictAIEdit(size_t index, std::string text) {
 
 bool ConflictAIPart::conflictAICanApply(size_t index) {
   if (index >= conflictAISuggestions.size()) return false;
-  if (conflictAIStale || conflictAIApplying || conflictAIBusy) return false;
+  if (conflictAIStale || session().conflictAIApplying || session().conflictAIBusy) return false;
   if (!conflictAIBlock(conflictAISuggestions[index].BlockID, nullptr)) return false;
   return !base::TrimSpace(conflictAIEdit(index)).empty();
 }
@@ -97,10 +97,6 @@ std::string ConflictAIPart::conflictAIReceiptLine() const {
                                        std::to_string(r.BlockIDs.size()));
 }
 
-bool ConflictAIPart::conflictAISuggestAllowed(bool viewBusy, size_t blocks) const {
-  return !viewBusy && !conflictAIBusy && !conflictAIApplying && blocks > 0 && app().services.AI;
-}
-
 // ---- the pair the state belongs to ------------------------------------------------
 
 void ConflictAIPart::prepareConflictAI(const std::string& path) {
@@ -113,6 +109,8 @@ void ConflictAIPart::prepareConflictAI(const std::string& path) {
 void ConflictAIPart::clearConflictAIState() {
   const uint64_t revision = conflictAICardsRevision;
   static_cast<ConflictAIState&>(*this) = ConflictAIState{};
+  session().conflictAIBusy = false;
+  session().conflictAIApplying = false;
   conflictAICardsRevision = revision + 1;
 }
 
@@ -136,7 +134,7 @@ void ConflictAIPart::failConflictAI(const base::Err& err) {
 }
 
 void ConflictAIPart::suggestConflictWithAI() {
-  if (conflictAIBusy || conflictAIApplying) return;
+  if (session().conflictAIBusy || session().conflictAIApplying) return;
   App& a = app();
   const ConflictAIView view = conflictAIOpenView();
   if (view.path.empty() || !view.blocks || view.blocks->empty() || !a.gitRepo) return;
@@ -166,7 +164,7 @@ void ConflictAIPart::suggestConflictWithAI() {
     conflictAIPath = path;
     conflictAIRepoID = repoID;
   }
-  conflictAIBusy = true;
+  session().conflictAIBusy = true;
   conflictAIScope = {.Path = path,
                      .Blocks = static_cast<int64_t>(ids.size()),
                      .BlockIDs = ids,
@@ -193,7 +191,7 @@ void ConflictAIPart::suggestConflictWithAI() {
         app().refresh();
       },
       [this, path, repoID, run](const base::Err& err) {
-        conflictAIBusy = false;
+        session().conflictAIBusy = false;
         conflictAICancel = nullptr;
         conflictAIStatus.clear();
         if (conflictAIPath != path || shownRepoID(app()) != repoID) {
@@ -205,7 +203,7 @@ void ConflictAIPart::suggestConflictWithAI() {
   if (conflictAIRequest.running()) {
     conflictAICancel = [this] { conflictAIRequest.interrupt(); };
   } else {
-    conflictAIBusy = false;
+    session().conflictAIBusy = false;
   }
   a.refresh();
 }
@@ -256,7 +254,7 @@ void ConflictAIPart::cancelConflictAISuggest() {
 }
 
 void ConflictAIPart::closeConflictAIModal() {
-  if (conflictAIBusy) cancelConflictAISuggest();
+  if (session().conflictAIBusy) cancelConflictAISuggest();
   conflictAIOpen = false;
   app().refresh();
 }
@@ -285,7 +283,7 @@ void ConflictAIPart::updateConflictViewAfterApply(
 }
 
 void ConflictAIPart::applyConflictAISuggestion(int index) {
-  if (conflictAIBusy || conflictAIApplying || conflictAIStale) return;
+  if (session().conflictAIBusy || session().conflictAIApplying || conflictAIStale) return;
   if (index < 0 || static_cast<size_t>(index) >= conflictAISuggestions.size()) return;
   App& a = app();
   const ConflictAIView view = conflictAIOpenView();
@@ -305,7 +303,7 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   const std::vector<model::ConflictBlock> oldBlocks = *view.blocks;
   const std::vector<std::string> oldDrafts =
       view.kind == ConflictAIView::Kind::ThreeWay ? a.threeWayDrafts : a.conflictDrafts;
-  conflictAIApplying = true;
+  session().conflictAIApplying = true;
   a.refresh();
   const std::string repoID = conflictAIRepoID;
   const std::string path = conflictAIPath;
@@ -319,7 +317,7 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
         return base::Err{};
       },
       [this, repoID, path, blockID, out, oldBlocks, oldDrafts](const base::Err& err) {
-        conflictAIApplying = false;
+        session().conflictAIApplying = false;
         App& a = app();
         if (shownRepoID(a) != repoID || conflictAIPath != path ||
             conflictAIOpenView().path != path) {
@@ -359,7 +357,7 @@ void ConflictAIPart::markConflictAIStale(const std::string& path) {
 
 void ConflictAIPart::recheckConflictAI(const std::string& path) {
   if (path != conflictAIPath || conflictAIReceipt.Digest.empty()) return;
-  if (conflictAIBusy || conflictAIApplying) return;
+  if (session().conflictAIBusy || session().conflictAIApplying) return;
   auto conflict = conflictAPI(app());
   if (!conflict) return;
   const std::string repoID = shownRepoID(app());

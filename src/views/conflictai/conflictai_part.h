@@ -59,8 +59,8 @@ struct ConflictAIState {
   bool conflictAIOpen = false;
   std::string conflictAIPath;    // repository-relative
   std::string conflictAIRepoID;  // the repository open when the path was taken
-  bool conflictAIBusy = false;
-  bool conflictAIApplying = false;
+  // The request's and an apply's busy flags are the session's
+  // conflictAIBusy and conflictAIApplying: the conflict views read them.
   base::CancelFunc conflictAICancel;
   std::string conflictAIStream;
   std::string conflictAIStatus;
@@ -137,8 +137,6 @@ struct ConflictAIPart : ConflictAIState {
   bool conflictAICanApply(size_t index);
   std::string conflictAIScopeLine() const;
   std::string conflictAIReceiptLine() const;
-  // "Suggest with AI" may start: blocks, nothing running, an AI service.
-  bool conflictAISuggestAllowed(bool viewBusy, size_t blocks) const;
 
  private:
   void failConflictAI(const base::Err& err);
@@ -150,7 +148,8 @@ struct ConflictAIPart : ConflictAIState {
                                     const std::vector<std::string>& oldDrafts);
 };
 
-// Registers the proposals dialog (conflictai_register.cpp).
+// Registers the proposals dialog and the commands the conflict views run
+// (conflictai_register.cpp).
 void registerConflictAI(App& app);
 
 }  // namespace larkspire::views

@@ -9,6 +9,11 @@ void registerConflicts(App& app) {
                    [&app](const CommandArgs& a) { app.openConflictBlocks(a.target); });
   app.commands.add(Command::ResolveConflict,
                    [&app](const CommandArgs& a) { app.resolveConflictPath(a.target, a.option); });
+  // The three-way editor takes the place of both.
+  app.commands.add(Command::CloseConflictBlocks, [&app](const CommandArgs&) {
+    app.closeConflictBlocks();
+    app.closeConflictEditor();
+  });
   app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
     app.selectAdjacentConflict(a.number < 0 ? -1 : 1);
   });

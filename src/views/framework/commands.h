@@ -56,11 +56,17 @@ enum class Command {
   ShowCommit,              // target: the commit, shown selected in the history tab
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed
   // conflicts
-  ConflictBlocks,    // target: the path
-  ThreeWay,          // target: the path
-  ResolveConflict,   // target: the path; option: "ours", "theirs" or "both"
-  AdjacentConflict,  // number: +1 or -1
+  ConflictBlocks,       // target: the path
+  CloseConflictBlocks,  // close the block resolver and its whole-file editor
+  ThreeWay,             // target: the path
+  ResolveConflict,      // target: the path; option: "ours", "theirs" or "both"
+  AdjacentConflict,     // number: +1 or -1
   Rerere,
+  // the AI proposals for the file a conflict view has open
+  PrepareConflictAI,  // target: the path a view opens; proposals of another file go
+  RecheckConflictAI,  // target: the path whose blocks a view loaded again
+  ConflictAIStale,    // target: the path a view's own write changed
+  SuggestConflictAI,  // ask the agent about the open view's blocks
   // tags
   Tags,  // option: the start point of a new tag, empty for HEAD
   // recovery

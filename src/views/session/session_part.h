@@ -41,6 +41,10 @@ struct SessionState {
   int64_t gitBranchTotal = 0;                // commits of the selected branch
   Load<std::vector<model::Branch>> gitBranchesLoad;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
+  // The AI proposals for a conflicted file: their request runs, or one of
+  // them is being applied. Both conflict views hold "Suggest with AI" back.
+  bool conflictAIBusy = false;
+  bool conflictAIApplying = false;
   // the stash list's filter and its tooltips' file counts by ref (the list
   // itself is the window's)
   std::string gitStashSearch;
@@ -98,5 +102,10 @@ std::string branchLabel(const SessionPart& s);
 // The name of the operation in progress (merge, rebase, ...); empty when none
 // or an unknown one.
 std::string operationLabel(const SessionPart& s);
+// A conflict view's "Suggest with AI" may start: the view is not busy and
+// has blocks, no proposal request or apply runs, and an AI service is there.
+inline bool conflictAISuggestAllowed(const SessionPart& s, bool viewBusy, size_t blocks) {
+  return !viewBusy && !s.conflictAIBusy && !s.conflictAIApplying && blocks > 0 && s.services.AI;
+}
 
 }  // namespace larkspire::views

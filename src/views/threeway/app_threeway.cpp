@@ -8,16 +8,21 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "model/repo_change.h"
 #include "views/framework/commands.h"
+#include "views/session/session_part.h"
+#include "views/threeway/threeway_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-std::string shownRepoID(const App& app) {
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+// What a write of the file changes: its bytes and, once resolved, its index entry.
+constexpr model::RepoChange kConflictWritten{.index = true, .worktree = true};
+
+std::string shownRepoID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 bool rawBytesIn(const model::ConflictSides& sides,
@@ -36,7 +41,7 @@ bool rawBytesIn(const model::ConflictSides& sides,
 }  // namespace
 
 bool ThreeWayPart::threeWayCurrent(const std::string& repoID, const std::string& path) const {
-  return threeWayOpen && threeWayPath == path && shownRepoID(app()) == repoID;
+  return threeWayOpen && threeWayPath == path && shownRepoID(session()) == repoID;
 }
 
 void ThreeWayPart::relocateThreeWay() {
@@ -60,20 +65,20 @@ void ThreeWayPart::resetThreeWay() {
 void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   // File names are literal: blanks around one are part of it.
   const std::string path = rawPath;
-  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Conflicts())
+  if (path.empty() || !session().gitRepo || session().gitRepo->Root.empty() ||
+      !session().services.Conflicts())
     return;
   resetThreeWay();
   // The editor takes the place of the block resolver and the whole-file editor.
-  app().closeConflictBlocks();
-  app().closeConflictEditor();
+  session().commands.run(Command::CloseConflictBlocks);
   threeWayOpen = true;
   threeWayPath = path;
   threeWayBusy = true;
-  app().prepareConflictAI(path);
-  const std::string id = app().gitRepo->ID;
+  session().commands.run(Command::PrepareConflictAI, {.target = path});
+  const std::string id = session().gitRepo->ID;
   threeWayLoad.start(
-      app(), "git.conflict.threeway", TaskKind::Normal, id,
-      [conflicts = app().services.Conflicts(), id,
+      session(), "git.conflict.threeway", TaskKind::Normal, id,
+      [conflicts = session().services.Conflicts(), id,
        path](const base::Context& ctx) -> base::Result<threeWayLoaded> {
         threeWayLoaded got;
         auto blocks = conflicts->ConflictBlocks(ctx, id, path);
@@ -94,11 +99,11 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
         if (!threeWayCurrent(id, path)) return;
         if (!got) {
           threeWayOpen = false;
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         threeWayBlocks = std::move(got->blocks);
         threeWayInfo = got->info;
         threeWaySides = std::move(got->sides);
@@ -114,15 +119,15 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
         threeWaySelected = 0;
         threeWayJump = !threeWayBlocks.empty();
         relocateThreeWay();
-        app().recheckConflictAI(path);
-        app().refresh();
+        session().commands.run(Command::RecheckConflictAI, {.target = path});
+        session().refresh();
       },
       // Dropped for another repository: the busy state still ends, unless a
       // newer open runs.
       [this](base::Result<threeWayLoaded>) {
         if (!threeWayLoad.running()) threeWayBusy = false;
       });
-  app().refresh();
+  session().refresh();
 }
 
 void ThreeWayPart::closeThreeWay() {
@@ -130,7 +135,7 @@ void ThreeWayPart::closeThreeWay() {
   threeWayBlockOnly = false;
   threeWayJump = false;
   ++threeWayLayout;
-  app().refresh();
+  session().refresh();
 }
 
 void ThreeWayPart::selectThreeWayBlock(int i) {
@@ -139,7 +144,7 @@ void ThreeWayPart::selectThreeWayBlock(int i) {
   threeWayJump = true;
   threeWayFocusResult = false;
   relocateThreeWay();
-  app().refresh();
+  session().refresh();
 }
 
 void ThreeWayPart::threeWayNext() {
@@ -174,7 +179,7 @@ std::string ThreeWayPart::threeWayDraftValue() const {
 
 void ThreeWayPart::setThreeWayDraft(std::string text) {
   if (std::string* d = threeWayDraft()) *d = std::move(text);
-  app().refresh();
+  session().refresh();
 }
 
 bool ThreeWayPart::threeWayShowsBase() const {
@@ -202,7 +207,7 @@ void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
     threeWayBlockOnly = false;
     threeWayDrafts.clear();
     threeWaySelected = 0;
-    app().toastMsg = L::WorkbenchConflictResolved();
+    session().toastMsg = L::WorkbenchConflictResolved();
   } else {
     std::vector<std::string> drafts(threeWayBlocks.size());
     for (size_t i = 0; i < threeWayBlocks.size(); ++i) {
@@ -220,31 +225,30 @@ void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
   }
   relocateThreeWay();
   // The file no longer is the one any proposals were made for.
-  app().markConflictAIStale(threeWayPath);
-  app().refreshGit();
-  app().loadGitDiff();
+  session().commands.run(Command::ConflictAIStale, {.target = threeWayPath});
+  session().repoWritten(kConflictWritten);
 }
 
 void ThreeWayPart::runThreeWayChange(std::string op, ThreeWayWork work,
                                      std::function<void()> landed) {
   threeWayBusy = true;
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   const std::string path = threeWayPath;
-  app().background(
+  session().background(
       std::move(op), TaskKind::Normal,
       [work = std::move(work), id, path](const base::Context& ctx) { return work(ctx, id, path); },
       [this, id, path, landed = std::move(landed)](const base::Err& err) {
         threeWayBusy = false;
         if (!threeWayCurrent(id, path)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
+          session().clearError();
           landed();
         }
-        app().refresh();
+        session().refresh();
       });
-  app().refresh();
+  session().refresh();
 }
 
 void ThreeWayPart::runThreeWayBlockChange(std::string op, ThreeWayBlockWork work) {
@@ -265,7 +269,8 @@ void ThreeWayPart::runThreeWayBlockChange(std::string op, ThreeWayBlockWork work
 
 void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   const model::ConflictBlock* b = threeWayBlock();
-  if (threeWayBusy || threeWayReadOnly || !b || !app().gitRepo || !app().services.Conflicts())
+  if (threeWayBusy || threeWayReadOnly || !b || !session().gitRepo ||
+      !session().services.Conflicts())
     return;
   if (choice != "ours" && choice != "theirs" && choice != "both" && choice != "base") return;
   // A block without a base section takes no "base", even when the index
@@ -273,7 +278,7 @@ void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   if (choice == "base" && !threeWayCanUseBase()) return;
   runThreeWayBlockChange(
       "git.conflict.threeway.choice",
-      [conflicts = app().services.Conflicts(),
+      [conflicts = session().services.Conflicts(),
        choices = std::map<std::string, std::string>{{b->ID, choice}}](
           const base::Context& ctx, const std::string& id, const std::string& path) {
         return conflicts->ApplyConflictChoices(ctx, id, path, choices);
@@ -282,7 +287,8 @@ void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
 
 void ThreeWayPart::applyThreeWayDraft() {
   const model::ConflictBlock* b = threeWayBlock();
-  if (threeWayBusy || !threeWayCanEdit() || !b || !app().gitRepo || !app().services.Conflicts())
+  if (threeWayBusy || !threeWayCanEdit() || !b || !session().gitRepo ||
+      !session().services.Conflicts())
     return;
   const auto slot = static_cast<size_t>(threeWaySelected);
   if (slot >= threeWayDrafts.size()) return;
@@ -290,7 +296,7 @@ void ThreeWayPart::applyThreeWayDraft() {
   if (base::TrimSpace(draft).empty()) return;
   runThreeWayBlockChange(
       "git.conflict.threeway.result",
-      [conflicts = app().services.Conflicts(), blockID = b->ID,
+      [conflicts = session().services.Conflicts(), blockID = b->ID,
        text = threeWayDraftForFile(draft, threeWayBlockCRLF(*b))](
           const base::Context& ctx, const std::string& id, const std::string& path) {
         return conflicts->ApplyConflictResult(ctx, id, path, blockID, text);
@@ -300,7 +306,7 @@ void ThreeWayPart::applyThreeWayDraft() {
 void ThreeWayPart::threeWayEditResult() {
   if (!threeWayCanEdit()) return;
   threeWayFocusResult = true;
-  app().refresh();
+  session().refresh();
 }
 
 bool ThreeWayPart::threeWayCanStage() const {
@@ -308,11 +314,11 @@ bool ThreeWayPart::threeWayCanStage() const {
 }
 
 void ThreeWayPart::stageThreeWayFile() {
-  if (!threeWayCanStage() || !app().gitRepo || !app().services.Staging()) return;
+  if (!threeWayCanStage() || !session().gitRepo || !session().services.Staging()) return;
   runThreeWayChange(
       "git.conflict.threeway.stage",
-      [staging = app().services.Staging()](const base::Context& ctx, const std::string& id,
-                                           const std::string& path) {
+      [staging = session().services.Staging()](const base::Context& ctx, const std::string& id,
+                                               const std::string& path) {
         model::StageRequest req;
         req.RepoID = id;
         req.Path = path;
@@ -320,28 +326,27 @@ void ThreeWayPart::stageThreeWayFile() {
         return staging->Stage(ctx, req);
       },
       [this] {
-        app().toastMsg = L::WorkbenchConflictResolved();
-        app().refreshGit();
-        app().loadGitDiff();
+        session().toastMsg = L::WorkbenchConflictResolved();
+        session().repoWritten(kConflictWritten);
       });
 }
 
 void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
-  if (threeWayBusy || threeWayPath.empty() || !app().gitRepo || !app().services.Conflicts()) return;
+  if (threeWayBusy || threeWayPath.empty() || !session().gitRepo || !session().services.Conflicts())
+    return;
   if (side != "ours" && side != "theirs") return;
   runThreeWayChange(
       "git.conflict.threeway.side",
-      [conflicts = app().services.Conflicts(), side](
+      [conflicts = session().services.Conflicts(), side](
           const base::Context& ctx, const std::string& id, const std::string& path) {
         return conflicts->ResolveConflict(ctx, model::ResolveRequest{id, path, side});
       },
       [this] {
         threeWayOpen = false;
         threeWayResolved = true;
-        app().markConflictAIStale(threeWayPath);
-        app().toastMsg = L::WorkbenchConflictResolved();
-        app().refreshGit();
-        app().loadGitDiff();
+        session().commands.run(Command::ConflictAIStale, {.target = threeWayPath});
+        session().toastMsg = L::WorkbenchConflictResolved();
+        session().repoWritten(kConflictWritten);
       });
 }
 
@@ -349,22 +354,22 @@ void ThreeWayPart::openThreeWayBlocks() {
   threeWayOpen = false;
   const std::string path = threeWayPath;
   // The block resolver registers this command when it is built.
-  app().commands.run(Command::ConflictBlocks, {.target = path});
-  app().refresh();
+  session().commands.run(Command::ConflictBlocks, {.target = path});
+  session().refresh();
 }
 
 void ThreeWayPart::threeWayJumpToBlock() {
   threeWayBlockOnly = true;
   threeWayJump = true;
   ++threeWayLayout;
-  app().refresh();
+  session().refresh();
 }
 
 void ThreeWayPart::threeWayWholeFile() {
   threeWayBlockOnly = false;
   threeWayJump = true;
   ++threeWayLayout;
-  app().refresh();
+  session().refresh();
 }
 
 }  // namespace larkspire::views

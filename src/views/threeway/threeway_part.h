@@ -155,7 +155,7 @@ struct ThreeWayPart : ThreeWayState {
   void resetThreeWay();
   // Takes a write's result: its blocks and resolved flag, the drafts
   // following their blocks from oldBlocks and oldDrafts, the selection kept
-  // in range; then refreshes the status and the diff.
+  // in range; then tells the session the file was written.
   void adoptThreeWayResult(const model::ConflictResult& result,
                            const std::vector<model::ConflictBlock>& oldBlocks,
                            const std::vector<std::string>& oldDrafts);
@@ -177,6 +177,6 @@ struct ThreeWayPart : ThreeWayState {
 };
 
 // Registers the editor's command.
-void registerThreeWay(App& app);
+void registerThreeWay(ThreeWayPart& part);
 
 }  // namespace larkspire::views

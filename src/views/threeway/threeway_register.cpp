@@ -1,15 +1,17 @@
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/threeway/threeway_part.h"
 
 namespace larkspire::views {
 
-void registerThreeWay(App& app) {
+void registerThreeWay(ThreeWayPart& part) {
+  SessionPart& s = part.session();
   // a running task's result is dropped
-  app.repoEvents.onClosed([&app] { app.resetThreeWay(); });
-  app.commands.add(Command::ThreeWay, [&app](const CommandArgs& a) { app.openThreeWay(a.target); });
+  s.repoEvents.onClosed([&part] { part.resetThreeWay(); });
+  s.commands.add(Command::ThreeWay, [&part](const CommandArgs& a) { part.openThreeWay(a.target); });
 
-  app.dialogTable.add(
-      DialogID::ThreeWay, 280, [](const App& a) { return a.threeWayOpen; },
-      [](App& a) { a.closeThreeWay(); });
+  s.dialogTable.add(
+      DialogID::ThreeWay, 280, [&part](const App&) { return part.threeWayOpen; },
+      [&part](App&) { part.closeThreeWay(); });
 }
 
 }  // namespace larkspire::views

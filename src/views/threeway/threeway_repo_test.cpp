@@ -116,6 +116,25 @@ TEST_F(ThreeWayRepoTest, ChoicesAndDraftsFollowTheirBlocksUntilTheFileIsStaged) 
             "1\nx-theirs\n2\n3\n4\n5\n6\ny-ours\n7\n8\n9\n10\n11\n\nz by hand\n\n12\n");
 }
 
+TEST_F(ThreeWayRepoTest, ItTakesTheBlockResolversPlaceAndItsWritesAreReadBack) {
+  mergeConflict(repo(), "f.txt", ThreeBlocks::base(), ThreeBlocks::side("-ours"),
+                ThreeBlocks::side("-theirs"));
+  open(repo().Root());
+  app_->openConflictBlocks("f.txt");
+  host_.Drain();
+  ASSERT_TRUE(app_->conflictOpen);
+  app_->conflictEditorOpen = true;
+  app_->openThreeWay("f.txt");
+  EXPECT_FALSE(app_->conflictOpen);
+  EXPECT_FALSE(app_->conflictEditorOpen);
+  host_.Drain();
+  ASSERT_EQ(app_->threeWayBlocks.size(), 3u);
+
+  const size_t reads = tasks("git.status");
+  run([&] { app_->chooseThreeWayBlock("ours"); });
+  EXPECT_EQ(tasks("git.status"), reads + 1) << "the write is read back once";
+}
+
 TEST_F(ThreeWayRepoTest, BaseSectionsOfDiff3AndZdiff3AreAChoice) {
   for (const char* style : {"diff3", "zdiff3"}) {
     SCOPED_TRACE(style);

@@ -332,7 +332,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerTagsModals(*p.dialogs, app_);
   registerRewritesModal(*p.dialogs, app_);
   registerSplitCommitModal(*p.dialogs);
-  registerThreeWayModal(*p.dialogs);
+  registerThreeWayModal(*p.dialogs, app_);
   registerCloneModals(*p.dialogs, app_);
   registerRemotesModals(*p.dialogs, app_);
   registerBundleModals(*p.dialogs, app_);

@@ -504,7 +504,7 @@ class ConflictModal : public QWidget, public Syncable {
       all_[i]->setAllowed(!app_.conflictBusy);
     }
     ai_->setLabel(qs(L::WorkbenchConflictAISuggest()));
-    ai_->setAllowed(app_.conflictAISuggestAllowed(app_.conflictBusy, n));
+    ai_->setAllowed(conflictAISuggestAllowed(app_, app_.conflictBusy, n));
     edit_->setLabel(qs(L::WorkbenchConflictEditFile()));
     edit_->setAllowed(!app_.conflictBusy && !app_.conflictPath.empty());
   }

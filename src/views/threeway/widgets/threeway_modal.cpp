@@ -22,11 +22,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/commands.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/threeway/threeway_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -81,7 +83,7 @@ QFrame* card(QWidget* parent) {
 // the selected block on a wash, and the truncation note.
 class SideColumn : public QWidget {
  public:
-  SideColumn(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+  SideColumn(ThreeWayPart& part, QWidget* parent) : QWidget(parent), part_(part) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
@@ -110,7 +112,7 @@ class SideColumn : public QWidget {
     note->addWidget(truncated_, 1);
     jump_ = kit::ghostButton(QString(), this);
     jump_->setObjectName("threeWayJumpToBlock");
-    connect(jump_, &QPushButton::clicked, this, [this] { app_.threeWayJumpToBlock(); });
+    connect(jump_, &QPushButton::clicked, this, [this] { part_.threeWayJumpToBlock(); });
     note->addWidget(jump_);
     col->addLayout(note);
     setMinimumWidth(0);
@@ -119,14 +121,14 @@ class SideColumn : public QWidget {
   void sync(ThreeWaySide side, const std::string& titleText, bool present, bool rebuild) {
     title_->setTextIfChanged(qs(titleText));
     focus_->setTextIfChanged(qs(L::WorkbenchThreeWayBlockOnly()));
-    focus_->setVisible(app_.threeWayBlockOnly);
+    focus_->setVisible(part_.threeWayBlockOnly);
     jump_->setText(qs(L::WorkbenchThreeWayJumpToBlock()));
-    if (!rebuild && !app_.threeWayJump) return;
-    const model::ConflictBlock* block = app_.threeWayBlock();
+    if (!rebuild && !part_.threeWayJump) return;
+    const model::ConflictBlock* block = part_.threeWayBlock();
     const auto s = static_cast<size_t>(side);
-    const std::string& full = s == 0   ? app_.threeWaySides.Ours
-                              : s == 1 ? app_.threeWaySides.Theirs
-                                       : app_.threeWaySides.Base;
+    const std::string& full = s == 0   ? part_.threeWaySides.Ours
+                              : s == 1 ? part_.threeWaySides.Theirs
+                                       : part_.threeWaySides.Base;
     const std::string& blockText = block ? threeWayBlockSide(*block, side) : full;
     const bool gone = !present || (base::TrimSpace(full).empty() && blockText.empty());
     deleted_->setTextIfChanged(qs(L::WorkbenchThreeWayDeletedSide()));
@@ -140,9 +142,9 @@ class SideColumn : public QWidget {
     }
     if (rebuild) {
       std::vector<std::string> own;
-      const std::vector<std::string>* lines = &app_.threeWaySideLines[s];
-      ThreeWayRange range = app_.threeWayRanges[s];
-      if (app_.threeWayBlockOnly) {
+      const std::vector<std::string>* lines = &part_.threeWaySideLines[s];
+      ThreeWayRange range = part_.threeWayRanges[s];
+      if (part_.threeWayBlockOnly) {
         own = splitThreeWayLines(blockText);
         lines = &own;
         range = {};
@@ -153,8 +155,8 @@ class SideColumn : public QWidget {
       const size_t shown = std::min<size_t>(total, ThreeWayMaxLines);
       // The text is laid out again only when it changes: in the whole file a
       // move to another block changes only the highlight.
-      const std::string key = std::to_string(app_.threeWaySidesRevision) +
-                              (app_.threeWayBlockOnly ? "\n" + blockText : std::string());
+      const std::string key = std::to_string(part_.threeWaySidesRevision) +
+                              (part_.threeWayBlockOnly ? "\n" + blockText : std::string());
       if (key != textKey_) {
         textKey_ = key;
         QString text = shownLines(*lines, 0, shown);
@@ -181,11 +183,11 @@ class SideColumn : public QWidget {
       truncated_->setVisible(cut);
       truncated_->setTextIfChanged(qs(
           L::WorkbenchThreeWayTruncated(std::to_string(ThreeWayMaxLines), std::to_string(total))));
-      jump_->setVisible(cut && !app_.threeWayBlockOnly && range.found &&
+      jump_->setVisible(cut && !part_.threeWayBlockOnly && range.found &&
                         range.start >= ThreeWayMaxLines);
     }
     // Scrolled once the layout has given the text its size.
-    if (app_.threeWayJump)
+    if (part_.threeWayJump)
       QMetaObject::invokeMethod(
           this, [this] { jump(); }, Qt::QueuedConnection);
   }
@@ -211,7 +213,7 @@ class SideColumn : public QWidget {
   }
 
  private:
-  App& app_;
+  ThreeWayPart& part_;
   kit::TextLabel* title_;
   kit::TextLabel* focus_;
   kit::TextLabel* deleted_;
@@ -225,7 +227,7 @@ class SideColumn : public QWidget {
 
 class ThreeWayModal : public QWidget, public Syncable {
  public:
-  explicit ThreeWayModal(App& app) : app_(app) {
+  explicit ThreeWayModal(ThreeWayPart& part) : part_(part), session_(part.session()) {
     setObjectName("threeWayModal");
     setFocusPolicy(Qt::StrongFocus);
     auto* col = new QVBoxLayout(this);
@@ -254,7 +256,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     head->addWidget(readOnly_);
     close_ = kit::ghostButton(QStringLiteral("×"), this);
     close_->setObjectName("threeWayClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeThreeWay(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeThreeWay(); });
     head->addWidget(close_);
     col->addLayout(head);
 
@@ -280,9 +282,9 @@ class ThreeWayModal : public QWidget, public Syncable {
     sidesText_ = cardText(sidesCard_, &DesignPalette::TextMuted);
     auto* sb = new QHBoxLayout();
     sb->setSpacing(8);
-    useOursFile_ = ghost("threeWayFileOurs", [this] { app_.resolveThreeWaySide("ours"); });
-    useTheirsFile_ = ghost("threeWayFileTheirs", [this] { app_.resolveThreeWaySide("theirs"); });
-    blocks_ = ghost("threeWayOpenBlocks", [this] { app_.openThreeWayBlocks(); });
+    useOursFile_ = ghost("threeWayFileOurs", [this] { part_.resolveThreeWaySide("ours"); });
+    useTheirsFile_ = ghost("threeWayFileTheirs", [this] { part_.resolveThreeWaySide("theirs"); });
+    blocks_ = ghost("threeWayOpenBlocks", [this] { part_.openThreeWayBlocks(); });
     sb->addWidget(useOursFile_);
     sb->addWidget(useTheirsFile_);
     sb->addWidget(blocks_);
@@ -300,20 +302,20 @@ class ThreeWayModal : public QWidget, public Syncable {
     foot->setSpacing(8);
     keys_ = label(this, kit::uiFontPx(9), &DesignPalette::TextFaint);
     foot->addWidget(keys_);
-    prev_ = ghost("threeWayPrev", [this] { app_.threeWayPrev(); });
-    next_ = ghost("threeWayNext", [this] { app_.threeWayNext(); });
-    ai_ = ghost("threeWaySuggestAI", [this] { app_.suggestConflictWithAI(); });
+    prev_ = ghost("threeWayPrev", [this] { part_.threeWayPrev(); });
+    next_ = ghost("threeWayNext", [this] { part_.threeWayNext(); });
+    ai_ = ghost("threeWaySuggestAI", [this] { session_.commands.run(Command::SuggestConflictAI); });
     foot->addWidget(prev_);
     foot->addWidget(next_);
     foot->addWidget(ai_);
     foot->addStretch(1);
     stage_ = kit::secondaryButton(QString(), false, false, this);
     stage_->setObjectName("threeWayStage");
-    connect(stage_, &QPushButton::clicked, this, [this] { app_.stageThreeWayFile(); });
+    connect(stage_, &QPushButton::clicked, this, [this] { part_.stageThreeWayFile(); });
     foot->addWidget(stage_);
     closeFoot_ = kit::secondaryButton(QString(), false, false, this);
     closeFoot_->setObjectName("threeWayCloseFooter");
-    connect(closeFoot_, &QPushButton::clicked, this, [this] { app_.closeThreeWay(); });
+    connect(closeFoot_, &QPushButton::clicked, this, [this] { part_.closeThreeWay(); });
     foot->addWidget(closeFoot_);
     col->addLayout(foot);
     sync();
@@ -332,7 +334,7 @@ class ThreeWayModal : public QWidget, public Syncable {
       for (SideColumn* c : columns_) c->restyle(p);
       shownLayout_ = ~uint64_t(0);  // the wash follows the theme
     }
-    const App& a = app_;
+    const ThreeWayPart& a = part_;
     const int n = static_cast<int>(a.threeWayBlocks.size());
     const bool haveBlock = a.threeWayBlock() != nullptr;
 
@@ -383,7 +385,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     next_->setEnabled(!a.threeWayBusy);
     ai_->setVisible(!a.threeWayResolved && n > 0);
     ai_->setText(qs(L::WorkbenchConflictAISuggest()));
-    ai_->setEnabled(a.conflictAISuggestAllowed(a.threeWayBusy, static_cast<size_t>(n)));
+    ai_->setEnabled(conflictAISuggestAllowed(session_, a.threeWayBusy, static_cast<size_t>(n)));
     const bool canStage = a.threeWayCanStage();
     stage_->setLabel(
         qs(canStage ? L::WorkbenchThreeWayStage() : L::WorkbenchThreeWayStageBlocked()));
@@ -407,11 +409,11 @@ class ThreeWayModal : public QWidget, public Syncable {
     const bool inDraft = draft_ && draft_->hasFocus();
     if (!inDraft && (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)) {
       if (e->key() == Qt::Key_Up) {
-        app_.threeWayPrev();
+        part_.threeWayPrev();
         return;
       }
       if (e->key() == Qt::Key_Down) {
-        app_.threeWayNext();
+        part_.threeWayNext();
         return;
       }
     }
@@ -438,7 +440,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     col->setSpacing(10);
     strip_ = new ThreeWayChipStrip();
     strip_->setObjectName("threeWayChips");
-    strip_->setOnPick([this](int i) { app_.selectThreeWayBlock(i); });
+    strip_->setOnPick([this](int i) { part_.selectThreeWayBlock(i); });
     stripArea_ = new QScrollArea(blockView_);
     stripArea_->setObjectName("threeWayChipArea");
     stripArea_->setWidget(strip_);
@@ -452,7 +454,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     auto* cols = new QHBoxLayout();
     cols->setSpacing(10);
     for (int i = 0; i < 3; ++i) {
-      auto* c = new SideColumn(app_, blockView_);
+      auto* c = new SideColumn(part_, blockView_);
       c->setObjectName(i == 0 ? "threeWayOurs" : i == 1 ? "threeWayTheirs" : "threeWayBase");
       columns_.push_back(c);
       cols->addWidget(c, 1);
@@ -463,13 +465,13 @@ class ThreeWayModal : public QWidget, public Syncable {
     tools->setSpacing(8);
     blockLabel_ = label(blockView_, kit::uiFontPx(10, 600), &DesignPalette::TextMuted);
     tools->addWidget(blockLabel_);
-    wholeFile_ = ghost("threeWayWholeFile", [this] { app_.threeWayWholeFile(); });
+    wholeFile_ = ghost("threeWayWholeFile", [this] { part_.threeWayWholeFile(); });
     tools->addWidget(wholeFile_);
     tools->addStretch(1);
-    useOurs_ = ghost("threeWayUseOurs", [this] { app_.chooseThreeWayBlock("ours"); });
-    useTheirs_ = ghost("threeWayUseTheirs", [this] { app_.chooseThreeWayBlock("theirs"); });
-    useBoth_ = ghost("threeWayUseBoth", [this] { app_.chooseThreeWayBlock("both"); });
-    useBase_ = ghost("threeWayUseBase", [this] { app_.chooseThreeWayBlock("base"); });
+    useOurs_ = ghost("threeWayUseOurs", [this] { part_.chooseThreeWayBlock("ours"); });
+    useTheirs_ = ghost("threeWayUseTheirs", [this] { part_.chooseThreeWayBlock("theirs"); });
+    useBoth_ = ghost("threeWayUseBoth", [this] { part_.chooseThreeWayBlock("both"); });
+    useBase_ = ghost("threeWayUseBase", [this] { part_.chooseThreeWayBlock("base"); });
     for (QPushButton* b : {useOurs_, useTheirs_, useBoth_, useBase_}) tools->addWidget(b);
     col->addLayout(tools);
 
@@ -482,7 +484,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     line->addWidget(resultTitle_);
     resultHint_ = label(blockView_, kit::uiFontPx(10), &DesignPalette::TextFaint);
     line->addWidget(resultHint_, 1);
-    editResult_ = ghost("threeWayEditResult", [this] { app_.threeWayEditResult(); });
+    editResult_ = ghost("threeWayEditResult", [this] { part_.threeWayEditResult(); });
     line->addWidget(editResult_);
     rc->addLayout(line);
     rawNote_ = label(blockView_, kit::uiFontPx(10), &DesignPalette::Warning, true);
@@ -495,19 +497,19 @@ class ThreeWayModal : public QWidget, public Syncable {
     draft_->setTabChangesFocus(true);
     connect(draft_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
-      app_.setThreeWayDraft(draft_->toPlainText().toStdString());
+      part_.setThreeWayDraft(draft_->toPlainText().toStdString());
     });
     rc->addWidget(draft_);
     result->addLayout(rc, 1);
     apply_ = kit::secondaryButton(QString(), true, false, blockView_);
     apply_->setObjectName("threeWayApplyResult");
-    connect(apply_, &QPushButton::clicked, this, [this] { app_.applyThreeWayDraft(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { part_.applyThreeWayDraft(); });
     result->addWidget(apply_, 0, Qt::AlignBottom);
     col->addLayout(result);
   }
 
   void syncBlockView() {
-    App& a = app_;
+    ThreeWayPart& a = part_;
     const model::ConflictBlock& b = *a.threeWayBlock();
     strip_->setChips(static_cast<int>(a.threeWayBlocks.size()), a.threeWaySelected);
     const bool rebuild = shownLayout_ != a.threeWayLayout;
@@ -572,7 +574,8 @@ class ThreeWayModal : public QWidget, public Syncable {
     apply_->setAllowed(!a.threeWayBusy && editable && !base::TrimSpace(draft).empty());
   }
 
-  App& app_;
+  ThreeWayPart& part_;
+  SessionPart& session_;
   bool styled_ = false;
   bool styledDark_ = false;
   uint64_t shownLayout_ = ~uint64_t(0);
@@ -702,9 +705,9 @@ void ThreeWayChipStrip::paintEvent(QPaintEvent* event) {
   }
 }
 
-void registerThreeWayModal(DialogStack& stack) {
+void registerThreeWayModal(DialogStack& stack, ThreeWayPart& part) {
   stack.registerDialog(
-      DialogID::ThreeWay, [](App& app) { return new ThreeWayModal(app); }, 1240, 880, true);
+      DialogID::ThreeWay, [&part](App&) { return new ThreeWayModal(part); }, 1240, 880, true);
   stack.frameDialog(DialogID::ThreeWay, QMargins(20, 16, 20, 14), 96, 92);
 }
 

@@ -15,6 +15,8 @@ class QScrollArea;
 
 namespace larkspire::views {
 
+struct ThreeWayPart;
+
 // The navigator: one chip per block, numbered from 1, painted in a single
 // widget so a file of a thousand blocks costs one widget; the selected chip
 // is filled, every other one carries a dot.
@@ -43,6 +45,6 @@ class ThreeWayChipStrip : public QWidget {
   std::function<void(int)> onPick_;
 };
 
-void registerThreeWayModal(DialogStack& stack);
+void registerThreeWayModal(DialogStack& stack, ThreeWayPart& part);
 
 }  // namespace larkspire::views
