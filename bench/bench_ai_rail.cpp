@@ -70,11 +70,14 @@ struct Window {
     settle();
   }
 
+  // Runs what is posted, syncs the window, then lets the event loop lay out
+  // and paint what the sync changed, as a real step does: what a sync leaves
+  // posted would otherwise land in the next timed step.
   void settle() {
     while (host.Drain() > 0) {
     }
-    QApplication::processEvents();
     view.sync();
+    QApplication::processEvents();
   }
 
   // A new turn, as starting a draft or an explanation sets it.
