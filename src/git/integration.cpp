@@ -190,6 +190,14 @@ base::Result<std::vector<BranchInfo>> Branches(const Runner& runner, const base:
   return branches;
 }
 
+base::Result<std::pair<int64_t, int64_t>> UpstreamDistance(const Runner& runner,
+                                                           const base::Context& ctx) {
+  std::string out = TRY(runner.Output(ctx, {"rev-list", "--left-right", "--count",
+                                            "--end-of-options", "@{upstream}...HEAD", "--"}));
+  const auto [behind, ahead] = parseLeftRight(out);
+  return std::pair{ahead, behind};
+}
+
 base::Result<std::vector<BranchInfo>> BranchRefs(const Runner& runner, const base::Context& ctx) {
   std::string out = TRY(runner.Output(
       ctx, {"for-each-ref", std::string(kBranchRefFormat), "refs/heads", "refs/remotes"}));

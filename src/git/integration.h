@@ -126,6 +126,13 @@ base::Err RevertMerge(const Runner& runner, const base::Context& ctx, std::strin
 base::Result<int64_t> CommitCount(const Runner& runner, const base::Context& ctx,
                                   std::string_view revision);
 
+// How far the current branch is from its upstream, as (ahead, behind): one
+// rev-list, without the work-tree scan of a status. Fails where a status
+// shows no distance: a detached or unborn HEAD, no upstream, or one that is
+// gone.
+base::Result<std::pair<int64_t, int64_t>> UpstreamDistance(const Runner& runner,
+                                                           const base::Context& ctx);
+
 // ---- Parsers, exposed for tests ---------------------------------------------
 
 // The for-each-ref output of Branches as records, in git's order, without the

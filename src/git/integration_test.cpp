@@ -353,6 +353,33 @@ TEST(GitIntegrationTest, ParseBranchesSurvivesTruncatedOutput) {
   }
 }
 
+// The current branch's distance as a status shows it, one rev-list, and a
+// failure wherever a status shows none.
+TEST(GitIntegrationTest, UpstreamDistanceOfTheCurrentBranch) {
+  BranchRepo br;
+  struct Case {
+    std::string checkout;
+    bool ok;
+    int64_t ahead, behind;
+  };
+  const Case cases[] = {
+      {"alpha", true, 1, 2},      // a commit of its own, two of the upstream's missing
+      {"main", true, 0, 0},       // level with its upstream
+      {"zeta", false, 0, 0},      // no upstream
+      {"gone", false, 0, 0},      // its upstream does not exist
+      {"--detach", false, 0, 0},  // no branch
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.checkout);
+    br.repo.Git({"checkout", "-q", c.checkout});
+    auto d = UpstreamDistance(testing::RepoRunner(br.repo), ctx);
+    ASSERT_EQ(d.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(*d, std::pair(c.ahead, c.behind));
+    }
+  }
+}
+
 TEST(GitIntegrationTest, BranchesContaining) {
   BranchRepo br;
   Runner run = testing::RepoRunner(br.repo);

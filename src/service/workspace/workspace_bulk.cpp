@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/discover.h"
+#include "git/integration.h"
 #include "git/redact.h"
 #include "git/status.h"
 #include "git/sync.h"
@@ -142,11 +144,15 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
   }
   if (!S_ISDIR(st.st_mode)) return skipped(std::move(r), reason::NonRepo);
 
-  auto takeDistance = [&](const git::Status& s) {
-    r.Ahead = s.Ahead;
-    r.Behind = s.Behind;
-  };
   git::Runner runner = workspaceRunner(gitPath, path);
+  // After a fetch or a pull only the distance is wanted: one rev-list, not a
+  // status with its scan of the work tree. A repository without one (bare,
+  // detached, no upstream) keeps what it had.
+  auto readDistance = [&] {
+    auto d = git::UpstreamDistance(runner, repoCtx);
+    if (d) std::tie(r.Ahead, r.Behind) = *d;
+    return d.has_value();
+  };
   if (op == model::bulk_sync_op::Fetch) {
     // A fetch needs nothing of the repository beforehand: git itself
     // refuses a folder that is none, and the distance is read once, after
@@ -162,8 +168,7 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
       }
       return fail(err);
     }
-    // A bare repository has no status; it has no distance to show either.
-    if (auto after = git::ReadStatus(runner, repoCtx)) takeDistance(*after);
+    readDistance();
     r.OK = true;
     return r;
   }
@@ -180,7 +185,8 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
   auto read = git::ReadStatus(runner, repoCtx);
   if (!read) return fail(read.error());
   const git::Status status = std::move(*read);
-  takeDistance(status);
+  r.Ahead = status.Ahead;
+  r.Behind = status.Behind;
 
   if (status.Detached) return skipped(std::move(r), reason::Detached);
   if (status.Unborn) return skipped(std::move(r), reason::Unborn);
@@ -204,9 +210,8 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
   }
   if (base::Err err = git::Pull(runner, repoCtx, remote, branch, "ff-only", {})) {
     if (repoCtx.Done()) return fail(err);
-    if (auto again = git::ReadStatus(runner, repoCtx)) {
-      takeDistance(*again);
-      if (again->Ahead > 0 && again->Behind > 0) {
+    if (readDistance()) {
+      if (r.Ahead > 0 && r.Behind > 0) {
         r.Reason = reason::Diverged;
         r.Message = bulkSyncDetail(err);
         r.Error = apperr::codes::GitRejected;
@@ -216,7 +221,7 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
     return fail(err);
   }
 
-  if (auto after = git::ReadStatus(runner, repoCtx)) takeDistance(*after);
+  readDistance();
   r.OK = true;
   return r;
 }
